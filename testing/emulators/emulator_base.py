@@ -1,0 +1,265 @@
+"""Base of the local service emulators used by the tests.
+
+Each emulator is a small threaded HTTP server on 127.0.0.1 that keeps its state in
+memory. It binds port 0 unless told otherwise and reports the port it got, as the line
+"LISTENING <port>" on standard output and, with --port-file, in that file.
+
+Every emulator also answers a control interface under /__control/, used by tests to
+inject faults and to read what the emulator received:
+
+  POST /__control/fault    JSON rule, answers {"id": n}. A rule matches requests by
+                           "method", "path" (exact), "path_regex" (re.search) and
+                           "headers" ({name: value}, exact); all given criteria must hold.
+                           "count" is how many matching requests it applies to (default 1;
+                           -1 means every one). Its action: "delay" (seconds, before
+                           anything else), then one of "drop" (close the connection with no
+                           answer) or "status" with optional "body" and "reply_headers"; a rule
+                           with only a delay lets the request through afterwards.
+  POST /__control/reset    remove every fault rule and clear the request journal
+  GET  /__control/requests the journal of received requests (method, path, headers, body size)
+  GET  /__control/state    the emulator's state, as the subclass reports it
+
+Subclasses override handle(request) and, if they have state, snapshot_state().
+"""
+
+import argparse
+import json
+import re
+import signal
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+CONTROL_PREFIX = "/__control/"
+JOURNAL_LIMIT = 10000
+
+
+class Request:
+    """One received request, as the service handlers see it."""
+
+    def __init__(self, method, path, headers, body):
+        self.method = method
+        self.path = path
+        self.headers = headers
+        self.body = body
+
+    def header(self, name, default=None):
+        return self.headers.get(name, default)
+
+
+class Response:
+    def __init__(self, status=200, body=b"", headers=None):
+        self.status = status
+        self.body = body if isinstance(body, bytes) else body.encode()
+        self.headers = dict(headers or {})
+
+
+class FaultRule:
+    def __init__(self, rule_id, spec):
+        if not isinstance(spec, dict):
+            raise ValueError("a fault rule is a JSON object")
+        self.id = rule_id
+        self.method = spec.get("method")
+        self.path = spec.get("path")
+        self.path_regex = re.compile(spec["path_regex"]) if spec.get("path_regex") else None
+        self.headers = spec.get("headers") or {}
+        self.remaining = int(spec.get("count", 1))
+        self.delay = float(spec.get("delay", 0))
+        self.drop = bool(spec.get("drop", False))
+        self.status = spec.get("status")
+        self.body = spec.get("body", "")
+        self.reply_headers = spec.get("reply_headers") or {}
+        if self.status is not None:
+            self.status = int(self.status)
+            if not 100 <= self.status <= 599:
+                raise ValueError("status must be an HTTP status code")
+
+    def matches(self, method, path, headers):
+        if self.remaining == 0:
+            return False
+        if self.method and self.method != method:
+            return False
+        if self.path is not None and self.path != path:
+            return False
+        if self.path_regex and not self.path_regex.search(path):
+            return False
+        for name, value in self.headers.items():
+            if headers.get(name) != value:
+                return False
+        return True
+
+
+class EmulatorServer(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, address, service):
+        super().__init__(address, EmulatorHandler)
+        self.service = service
+
+
+class Emulator:
+    """The service behind the server. Subclass it; keep handle() plain and readable."""
+
+    name = "echo"
+
+    def __init__(self):
+        self.lock = threading.RLock()
+        self.faults = []
+        self.next_fault_id = 1
+        self.journal = []
+
+    # --- to override -------------------------------------------------------------
+    def handle(self, request):
+        """Answers one request. The base echoes what it received."""
+        reply = {"method": request.method, "path": request.path, "body_size": len(request.body)}
+        return Response(200, json.dumps(reply), {"Content-Type": "application/json"})
+
+    def snapshot_state(self):
+        return {}
+
+    # --- fault switchboard --------------------------------------------------------
+    def add_fault(self, spec):
+        with self.lock:
+            rule = FaultRule(self.next_fault_id, spec)
+            self.next_fault_id += 1
+            self.faults.append(rule)
+            return rule.id
+
+    def take_fault(self, method, path, headers):
+        with self.lock:
+            for rule in self.faults:
+                if rule.matches(method, path, headers):
+                    if rule.remaining > 0:
+                        rule.remaining -= 1
+                    return rule
+        return None
+
+    def record(self, request):
+        with self.lock:
+            if len(self.journal) >= JOURNAL_LIMIT:
+                self.journal.pop(0)
+            self.journal.append({
+                "method": request.method,
+                "path": request.path,
+                "headers": dict(request.headers.items()),
+                "body_size": len(request.body),
+            })
+
+    def control(self, request):
+        what = request.path[len(CONTROL_PREFIX):]
+        if request.method == "POST" and what == "fault":
+            try:
+                rule_id = self.add_fault(json.loads(request.body or b"{}"))
+            except (ValueError, TypeError, re.error) as err:
+                return Response(400, json.dumps({"error": str(err)}))
+            return Response(200, json.dumps({"id": rule_id}))
+        if request.method == "POST" and what == "reset":
+            with self.lock:
+                self.faults.clear()
+                self.journal.clear()
+            return Response(200, "{}")
+        if request.method == "GET" and what == "requests":
+            with self.lock:
+                return Response(200, json.dumps(self.journal))
+        if request.method == "GET" and what == "state":
+            with self.lock:
+                return Response(200, json.dumps(self.snapshot_state()))
+        return Response(404, json.dumps({"error": "no control endpoint " + what}))
+
+
+class EmulatorHandler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "wirax-emulator"
+
+    def log_message(self, fmt, *args):  # keep test output quiet
+        pass
+
+    def _read_body(self):
+        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+            chunks = []
+            while True:
+                size_line = self.rfile.readline(65537)
+                size = int(size_line.split(b";")[0].strip() or b"0", 16)
+                if size == 0:
+                    while self.rfile.readline(65537) not in (b"\r\n", b"\n", b""):
+                        pass
+                    return b"".join(chunks)
+                chunks.append(self.rfile.read(size))
+                self.rfile.readline(3)
+        length = int(self.headers.get("Content-Length") or 0)
+        if length < 0:
+            raise ValueError("negative Content-Length")
+        return self.rfile.read(length) if length else b""
+
+    def _send(self, response, head_only=False):
+        self.send_response(response.status)
+        headers = dict(response.headers)
+        headers.setdefault("Content-Length", str(len(response.body)))
+        for name, value in headers.items():
+            self.send_header(name, value)
+        self.end_headers()
+        if not head_only and response.body:
+            self.wfile.write(response.body)
+
+    def _dispatch(self):
+        service = self.server.service
+        try:
+            body = self._read_body()
+        except ValueError:
+            self._send(Response(400, "bad body"))
+            self.close_connection = True
+            return
+        request = Request(self.command, self.path, self.headers, body)
+        if self.path.startswith(CONTROL_PREFIX):
+            self._send(service.control(request))
+            return
+        service.record(request)
+        rule = service.take_fault(self.command, self.path, self.headers)
+        if rule is not None:
+            if rule.delay > 0:
+                time.sleep(rule.delay)
+            if rule.drop:
+                self.close_connection = True
+                self.connection.close()
+                return
+            if rule.status is not None:
+                self._send(Response(rule.status, rule.body, rule.reply_headers), self.command == "HEAD")
+                return
+        try:
+            response = service.handle(request)
+        except Exception as err:  # an emulator bug must show, not hang the client
+            response = Response(500, "emulator error: %r" % (err,))
+        self._send(response, self.command == "HEAD")
+
+    do_GET = do_PUT = do_POST = do_DELETE = do_HEAD = do_PATCH = _dispatch
+
+
+def main(service_factory=Emulator, argv=None):
+    parser = argparse.ArgumentParser(description="local %s emulator" % service_factory.name)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--port-file")
+    args = parser.parse_args(argv)
+
+    server = EmulatorServer(("127.0.0.1", args.port), service_factory())
+    port = server.server_address[1]
+    if args.port_file:
+        with open(args.port_file, "w") as f:
+            f.write("%d\n" % port)
+    print("LISTENING %d" % port, flush=True)
+
+    def stop(_signum, _frame):
+        threading.Thread(target=server.shutdown, daemon=True).start()
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    try:
+        server.serve_forever(poll_interval=0.1)
+    finally:
+        server.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

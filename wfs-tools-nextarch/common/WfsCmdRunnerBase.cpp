@@ -1,0 +1,49 @@
+#include "wfs-tools-nextarch/common/WfsCmdRunnerBase.h"
+
+#include <iostream>
+
+WfsCmdRunnerBase::WfsCmdRunnerBase(bool multiRunner, int argc, char** argv)
+    : multiRunner(multiRunner), argc(argc), argv(argv) {}
+
+int WfsCmdRunnerBase::run() {
+    const int commandIndex = multiRunner ? 2 : 1;
+    if (argc <= commandIndex) {
+        printHelp();
+        return 0;
+    }
+
+    const std::string word = argv[commandIndex] ? argv[commandIndex] : "";
+    std::shared_ptr<WfsStatus> failure;
+    std::shared_ptr<WfsCommandBase> command;
+    if (word.empty() || word[0] != '-') {
+        failure = WfsStatus::InvalidArgument("command name must starts with '-'");
+    } else if (word.size() == 1) {
+        failure = WfsStatus::InvalidArgument("command name is empty.");
+    } else {
+        const std::string name = word.substr(1);
+        command = getCommand(name);
+        if (!command) {
+            failure = WfsStatus::InvalidArgument("command name not found: " + name);
+        }
+    }
+    if (failure) {
+        printError(*failure);
+        return 1;
+    }
+
+    auto words = std::make_shared<WfsCommandBase::WordList>();
+    for (int i = commandIndex + 1; i < argc; ++i) {
+        words->push_back(std::make_shared<std::string>(argv[i] ? argv[i] : ""));
+    }
+    const auto status = command->run(words);
+    if (status && !status->ok()) {
+        printError(*status);
+        return 1;
+    }
+    return 0;
+}
+
+void WfsCmdRunnerBase::printError(const WfsStatus& status) {
+    std::cout << "ERROR: code=" << static_cast<unsigned>(status.getCode()) << ", message=" << status.toString()
+              << std::endl;
+}

@@ -1,0 +1,139 @@
+#include "wfs-tools-nextarch/common/WfsCommandBase.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// A command with the shapes the tool's commands use: value parameters and a flag.
+class ProbeCommand : public WfsCommandBase {
+public:
+    explicit ProbeCommand(int32_t expected = 0) : WfsCommandBase(expected) {}
+    std::shared_ptr<WordList> getOptions() override { return makeWordList({"-recursively", "-both"}); }
+    std::shared_ptr<WordList> getParams() override { return makeWordList({"-path", "-policy", "-both"}); }
+    std::shared_ptr<WfsStatus> doRun() override {
+        ++runs;
+        return WfsStatus::OK();
+    }
+    int runs = 0;
+    using WfsCommandBase::optionsGiven;
+    using WfsCommandBase::params;
+};
+
+std::shared_ptr<WfsCommandBase::WordList> words(std::initializer_list<const char*> list) {
+    auto out = std::make_shared<WfsCommandBase::WordList>();
+    for (const char* w : list) {
+        out->push_back(w ? std::make_shared<std::string>(w) : nullptr);
+    }
+    return out;
+}
+
+struct ParseCase {
+    const char* name;
+    std::initializer_list<const char*> words;
+    int32_t expected;
+    const char* error;  // null when the parse succeeds
+};
+
+TEST(WfsCommandBaseParse, FailuresAndTheirMessages) {
+    const ParseCase cases[] = {
+        {"empty word", {"-path", "/a", ""}, 0, "Empty argument"},
+        {"null word", {nullptr}, 0, "Empty argument"},
+        {"parameter last", {"-path"}, 0, "Absent value for parameter key -path"},
+        {"extraConf last", {"--extraConf"}, 0, "Extra conf is absent: should be 'key=value' format"},
+        {"extraConf empty", {"--extraConf", ""}, 0, "Extra conf is invalid: should be 'key=value' format"},
+        {"extraConf no equals", {"--extraConf", "ab"}, 0, "Extra conf is invalid: should be 'key=value' format"},
+        {"extraConf nothing after equals", {"--extraConf", "a="}, 0,
+         "Extra conf is invalid: should be 'key=value' format"},
+        {"unknown dash word", {"-x"}, 0, "Unknown argument -x"},
+        {"extraConf in other case", {"--extraconf", "a=b"}, 0, "Unknown argument --extraconf"},
+        {"positional with count 0", {"-path", "/a", "word"}, 0, "There should be 0 arguments but 1 provided."},
+        {"too few positional", {"one"}, 2, "There should be 2 arguments but 1 provided."},
+        {"first failure wins", {"-nope", ""}, 0, "Unknown argument -nope"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProbeCommand command(c.expected);
+        auto status = command.run(words(c.words));
+        ASSERT_FALSE(status->ok());
+        EXPECT_EQ(status->getCode(), WfsCode::InvalidArgument);
+        EXPECT_EQ(status->getMessage(), c.error);
+        EXPECT_EQ(command.runs, 0) << "doRun must not run after a failed parse";
+    }
+}
+
+TEST(WfsCommandBaseParse, ExtraConfPairs) {
+    struct Case {
+        const char* pair;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"a=b=c", "a", "b=c"}, {"a= ", "a", ""},       {"=v", "", "v"},
+        {" k = v ", "k", "v"}, {"k=\tv", "k", "\tv"},  {"fs.kvy.endpoint=http://h:1/?x=y", "fs.kvy.endpoint", "http://h:1/?x=y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pair);
+        ProbeCommand command;
+        ASSERT_TRUE(command.parse(words({"--extraConf", c.pair}))->ok());
+        ASSERT_EQ(command.getExtraConf()->size(), 1u);
+        EXPECT_EQ(command.getExtraConf()->at(c.key), c.value);
+    }
+}
+
+TEST(WfsCommandBaseParse, ExtraConfKeepsTheFirstValueOfAKey) {
+    ProbeCommand command;
+    ASSERT_TRUE(command.parse(words({"--extraConf", "k=1", "--extraConf", "k=2", "--extraConf", "j=3"}))->ok());
+    EXPECT_EQ(command.getExtraConf()->at("k"), "1");
+    EXPECT_EQ(command.getExtraConf()->at("j"), "3");
+}
+
+TEST(WfsCommandBaseParse, ParametersFlagsAndPositionalWords) {
+    ProbeCommand command(-1);
+    ASSERT_TRUE(command.run(words({"-path", "/a", "pos1", "-recursively", "-path", "/b", "-recursively",
+                                   "-policy", "-x", "-policy", "", "pos2", "-both"}))
+                    ->ok());
+    EXPECT_EQ(command.runs, 1);
+    EXPECT_TRUE(command.checkParam("-path"));
+    EXPECT_FALSE(command.checkParam("path")) << "names keep their leading '-'";
+    EXPECT_EQ(*command.getParam("-path"), "/a") << "the first value of a repeated parameter";
+    EXPECT_EQ(*command.getParam("-policy"), "-x") << "a value may begin with '-'";
+    EXPECT_EQ(command.params->size(), 4u);
+    EXPECT_EQ(command.params->at(3).second, "") << "a value may be empty";
+    EXPECT_TRUE(command.checkOption("-recursively"));
+    EXPECT_TRUE(command.checkOption("-both")) << "a word that is flag and parameter is a flag";
+    EXPECT_EQ(command.optionsGiven->size(), 2u);
+    ASSERT_EQ(command.getArguments()->size(), 2u);
+    EXPECT_EQ(*command.getArguments()->at(0), "pos1");
+    EXPECT_EQ(*command.getArguments()->at(1), "pos2");
+}
+
+TEST(WfsCommandBaseParse, AbsentValuesBeforeAndAfterParse) {
+    ProbeCommand command;
+    EXPECT_FALSE(command.getParam("-path"));
+    EXPECT_FALSE(command.checkParam("-path"));
+    EXPECT_FALSE(command.checkOption("-recursively"));
+    ASSERT_TRUE(command.parse(words({}))->ok());
+    EXPECT_FALSE(command.getParam("-path"));
+    EXPECT_FALSE(command.checkParam("-path"));
+}
+
+TEST(WfsCommandBaseParse, GetParamReturnsACopy) {
+    ProbeCommand command;
+    ASSERT_TRUE(command.parse(words({"-path", "/a"}))->ok());
+    auto value = command.getParam("-path");
+    *value = "changed";
+    EXPECT_EQ(*command.getParam("-path"), "/a");
+}
+
+TEST(WfsCommandBaseParse, ParseStartsAfresh) {
+    ProbeCommand command;
+    ASSERT_TRUE(command.parse(words({"-path", "/a", "--extraConf", "k=v", "-recursively"}))->ok());
+    ASSERT_TRUE(command.parse(words({"-policy", "CLOUD_IA"}))->ok());
+    EXPECT_FALSE(command.checkParam("-path"));
+    EXPECT_FALSE(command.checkOption("-recursively"));
+    EXPECT_TRUE(command.getExtraConf()->empty());
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// End-to-end cases of the built program: its standard output and exit status.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ProgramRun {
+    int exit = -1;
+    std::string out;
+};
+
+ProgramRun runProgram(const std::vector<std::string>& words, const char* argv0 = WIRAXFSCK_BINARY) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return {};
+    }
+    std::vector<std::string> all{argv0};
+    all.insert(all.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (auto& w : all) {
+        argv.push_back(w.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::execv(WIRAXFSCK_BINARY, argv.data());
+        _exit(127);
+    }
+    ::close(pipeFds[1]);
+    ProgramRun run;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0) {
+        run.out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+const std::string kRunnerHelp =
+    "\twiraxfsck\n"
+    "\t\t[-restoreFileBlocks -tqrUri <path> [-restoreDays <restoreDays>]]\n"
+    "\t\t[-restoreBlock -tqrUri <path> -block <block> [-restoreDays <restoreDays>]]\n"
+    "\t\t[-restoreBlocks -tqrUri <path> [-days <days>] [-restoreDays <restoreDays>]]\n"
+    "\t\t[-clearSnapshot -tqrUri <path> ]\n";
+const std::string kAllHelp = "\twiraxfsck\n\t\t[-help]\n\t\t[-version]\n" + kRunnerHelp;
+
+std::string error(int code, const std::string& text) {
+    return "ERROR: code=" + std::to_string(code) + ", message=" + text + "\n";
+}
+
+TEST(WiraxfsckProgram, WordsAndTheirOutput) {
+    struct Case {
+        std::vector<std::string> words;
+        int exit;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{}, 0, kAllHelp},
+        {{"-help", "a", "b"}, 0, kAllHelp},
+        {{"--help"}, 0, kAllHelp},
+        {{"-?"}, 0, kAllHelp},
+        {{"-Help"}, 1, error(30004, "Invalid argument: command name not found: Help")},
+        {{"-restoreblock"}, 1, error(30004, "Invalid argument: command name not found: restoreblock")},
+        {{"--restoreBlock"}, 1, error(30004, "Invalid argument: command name not found: -restoreBlock")},
+        {{"restoreBlock"}, 1, error(30004, "Invalid argument: command name must starts with '-'")},
+        {{""}, 1, error(30004, "Invalid argument: command name must starts with '-'")},
+        {{"-"}, 1, error(30004, "Invalid argument: command name is empty.")},
+        {{"-clearSnapshot", "-tqrUri", "tqr://b/p", "extra"}, 1,
+         error(30004, "Invalid argument: There should be 0 arguments but 1 provided.")},
+        {{"-clearSnapshot", "-tqrUri"}, 1, error(30004, "Invalid argument: Absent value for parameter key -tqrUri")},
+        {{"-restoreBlock", "-recursively"}, 1, error(30004, "Invalid argument: Unknown argument -recursively")},
+        {{"-restoreBlock", "--extraConf", "a="}, 1,
+         error(30004, "Invalid argument: Extra conf is invalid: should be 'key=value' format")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        const auto run = runProgram(c.words);
+        EXPECT_EQ(run.exit, c.exit);
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
+TEST(WiraxfsckProgram, VersionWords) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"-version"},
+                                                  std::vector<std::string>{"--version", "more", "words"}}) {
+        const auto run = runProgram(words);
+        EXPECT_EQ(run.exit, 0);
+        EXPECT_TRUE(std::regex_match(run.out, std::regex("Project Version: [0-9]+\\.[0-9]+\\.[0-9]+\n"
+                                                         "CommitId: [0-9a-f]{40}\n")))
+            << run.out;
+    }
+}
+
+TEST(WiraxfsckProgram, HelpNamesTheProgramByItsLastPathComponent) {
+    EXPECT_EQ(runProgram({}, "/opt/x/bin/fsck-tool").out.rfind("\tfsck-tool\n\t\t[-help]\n", 0), 0u);
+    EXPECT_EQ(runProgram({}, "plainname").out.rfind("\tplainname\n", 0), 0u);
+}
+
+// Until each command's work lands, running it must fail loudly, never succeed.
+TEST(WiraxfsckProgram, CommandsNotYetBuiltFailWithNotImplemented) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"-fixMigFileInfo", "-path", "/a"},
+        {"-getMigFileInfo", "-path", "/a"},
+        {"-createMigFileInfo", "-path", "/a", "-policy", "CLOUD_IA", "-state", "1"},
+        {"-fixMigStdInfo", "-path", "/a"},
+        {"-fixStoragePolicy", "-path", "/a", "-policy", "CLOUD_IA", "-restoreDays", "2", "-recursively"},
+        {"-restoreFileBlocks", "-tqrUri", "tqr://b/f", "-restoreDays", "2"},
+        {"-restoreBlock", "-tqrUri", "tqr://b/f", "-block", "7", "-restoreDays", "2", "--extraConf", "a=b"},
+        {"-restoreBlocks", "-tqrUri", "tqr://b/f", "-days", "3", "-restoreDays", "2"},
+        {"-clearSnapshot", "-tqrUri", "tqr://b/f"},
+    };
+    for (const auto& words : lines) {
+        SCOPED_TRACE(words[0]);
+        const auto run = runProgram(words);
+        EXPECT_EQ(run.exit, 1);
+        EXPECT_EQ(run.out, error(30003, "Not implemented: command " + words[0] +
+                                            " is not available in this build yet"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+#include <memory>
+
+#include "wfs-tools-nextarch/common/WfsCmdMain.h"
+#include "wfs-tools-nextarch/wiraxfsck/WfsFsckCmdRunner.h"
+
+int main(int argc, char** argv) {
+    auto cmdMain = std::make_shared<WfsCmdMain>(false);
+    auto runner = std::make_shared<WfsFsckCmdRunner>(argc, argv);
+    cmdMain->addRunner("fsck", runner);
+    return cmdMain->run(argc, argv);
+}
