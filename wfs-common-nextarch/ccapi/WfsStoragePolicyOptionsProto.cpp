@@ -32,15 +32,17 @@ std::shared_ptr<WfsStoragePolicyOptionsProto> WfsStoragePolicyOptionsProto::from
 }
 
 int32_t WfsStoragePolicyOptionsProto::getRestoreDays() {
-    if (restoreDays_ != 1 || !table_) {
+    if (restoreDaysKnown_ || !table_) {
         return restoreDays_;
     }
     restoreDays_ = table_->restoreDays();
+    restoreDaysKnown_ = true;
     return restoreDays_;
 }
 
 void WfsStoragePolicyOptionsProto::setRestoreDays(int32_t days) {
     restoreDays_ = days;
+    restoreDaysKnown_ = true;
     dirty_ = true;
 }
 
@@ -48,7 +50,7 @@ std::shared_ptr<std::string> WfsStoragePolicyOptionsProto::encode() {
     if (!dirty_) {
         return data_;
     }
-    const int32_t days = getRestoreDays();
+    const int32_t days = getRestoreDays();  // a set value, or the viewed buffer's
     flatbuffers::FlatBufferBuilder builder(kWfsPolicyBuilderInitialSize);
     builder.ForceDefaults(true);  // the field is written even when it holds its default
     WfsStoragePolicyOptionsBuilder table(builder);

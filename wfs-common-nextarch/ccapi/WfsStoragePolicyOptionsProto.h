@@ -27,5 +27,8 @@ private:
     std::shared_ptr<std::string> data_;
     const WfsStoragePolicyOptions* table_ = nullptr;
     bool dirty_ = true;
-    int32_t restoreDays_ = 1;  // 1 counts as not yet read
+    int32_t restoreDays_ = 1;
+    // Whether restoreDays_ holds the value: set, or read from the table. The value 1 alone
+    // cannot tell, since a caller may set 1 over a buffer that holds another value.
+    bool restoreDaysKnown_ = false;
 };

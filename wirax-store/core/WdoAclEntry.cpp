@@ -132,6 +132,10 @@ std::shared_ptr<WdoAclEntry::EntryList> WdoAclEntry::parseAclSpec(const StringPt
     WdoStrUtil::StringList pieces;
     WdoStrUtil::splitString(*spec, ",", pieces);
     for (const auto& piece : pieces) {
+        // The splitter keeps a piece of blanks as it is; between commas it is no entry.
+        if (piece->find_first_not_of(' ') == std::string::npos) {
+            continue;
+        }
         auto entry = parseAclEntry(piece, includePermission);
         if (!entry) {
             return nullptr;
