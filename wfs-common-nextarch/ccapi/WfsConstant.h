@@ -55,8 +55,7 @@ public:
     // Header of a block's checksum meta file: version 1 (16-bit big-endian), checksum type
     // 2 (CRC32C), 512 bytes per checksum (32-bit big-endian).
     static constexpr int32_t CHECKSUM_HEADER_SIZE = 7;
-    static constexpr char CHECKSUM_HEADER_DEFAULT[CHECKSUM_HEADER_SIZE] = {0x00, 0x01, 0x02, 0x00,
-                                                                           0x00, 0x02, 0x00};
+    static constexpr char CHECKSUM_HEADER_DEFAULT[CHECKSUM_HEADER_SIZE] = {0x00, 0x01, 0x02, 0x00, 0x00, 0x02, 0x00};
 
     // Request type names of the namespace service.
     static constexpr const char* REQUEST_TYPE_ADD_BLOCK = "addBlock";
@@ -155,46 +154,50 @@ public:
     static constexpr const char* REQUEST_TYPE_UNSET_ROOT_POLICY = "unsetRootPolicy";
     static constexpr const char* REQUEST_TYPE_UNSET_STORAGE_POLICY = "unsetStoragePolicy";
 
-    static constexpr const char* DFS_REQUEST_TYPE = "x-kvy-hdfs-extend-field";  // request header name of the namespace requests
+    static constexpr const char* DFS_REQUEST_TYPE =
+        "x-kvy-hdfs-extend-field";  // request header name of the namespace requests
     static constexpr const char* DFS_REQUEST_ID = "x-spantracer-traceid";  // request header name for a trace id
-    static constexpr const char* DFS_SOURCE_ADDR = "x-kvy-dfs-source-addr";  // request header carrying the client address
+    static constexpr const char* DFS_SOURCE_ADDR =
+        "x-kvy-dfs-source-addr";                                         // request header carrying the client address
     static constexpr const char* DFS_REQUESTER = "x-kvy-dfs-requester";  // request header carrying the requesting user
-    static constexpr const char* DFS_NS_HEADER = "x-kvy-dfs-ns";  // request header naming the namespace
-    static constexpr const char* KVY_DEFAULT_BACKEND_LOCATION = ".tqrdata";  // default backend location (data directory) of blocks
+    static constexpr const char* DFS_NS_HEADER = "x-kvy-dfs-ns";         // request header naming the namespace
+    static constexpr const char* KVY_DEFAULT_BACKEND_LOCATION =
+        ".tqrdata";  // default backend location (data directory) of blocks
     static constexpr const char* KVY_STATS_DB_FILE = "STATS_DB_NAME";  // name of the statistics database file
-    static constexpr const char* NAMESPACE_CONFIG_KEY = "NamespaceConfiguration";  // key of namespace configuration records
-    static constexpr const char* PROPERTY_KEY = "property";  // key of one configuration property
-    static constexpr const char* NAME_KEY = "name";  // key of a property's name
-    static constexpr const char* VALUE_KEY = "value";  // key of a property's value
-    static constexpr const char* ANALYZER_JOBS = "analyzerJobs";  // key of the list of analyzer jobs
-    static constexpr const char* ANALYZER_JOB = "analyzerJob";  // key of one analyzer job
-    static constexpr const char* ANALYZER_JOB_ID = "id";  // analyzer job field
-    static constexpr const char* ANALYZER_JOB_TYPE = "type";  // analyzer job field
-    static constexpr const char* ANALYZER_JOB_STATE = "state";  // analyzer job field
+    static constexpr const char* NAMESPACE_CONFIG_KEY =
+        "NamespaceConfiguration";                                          // key of namespace configuration records
+    static constexpr const char* PROPERTY_KEY = "property";                // key of one configuration property
+    static constexpr const char* NAME_KEY = "name";                        // key of a property's name
+    static constexpr const char* VALUE_KEY = "value";                      // key of a property's value
+    static constexpr const char* ANALYZER_JOBS = "analyzerJobs";           // key of the list of analyzer jobs
+    static constexpr const char* ANALYZER_JOB = "analyzerJob";             // key of one analyzer job
+    static constexpr const char* ANALYZER_JOB_ID = "id";                   // analyzer job field
+    static constexpr const char* ANALYZER_JOB_TYPE = "type";               // analyzer job field
+    static constexpr const char* ANALYZER_JOB_STATE = "state";             // analyzer job field
     static constexpr const char* ANALYZER_JOB_CREATE_TIME = "createTime";  // analyzer job field
-    static constexpr const char* ANALYZER_JOB_INVENTORY_DATA_LOC = "inventoryDataLoc";  // analyzer job field
+    static constexpr const char* ANALYZER_JOB_INVENTORY_DATA_LOC = "inventoryDataLoc";    // analyzer job field
     static constexpr const char* ANALYZER_JOB_BACKUP_META_OUTPATH = "backupMetaOutpath";  // analyzer job field
     static constexpr const char* BACKEND_DB_SNAPSHOT_NAME = "snapshotName";  // backend database snapshot field
     static constexpr const char* BACKEND_DB_SNAPSHOT_INFO = "snapshotInfo";  // backend database snapshot field
-    static constexpr const char* BACKEND_DB_SNAPSHOT_STATE = "state";  // backend database snapshot field
-    static constexpr const char* INVENTORY_FIELDS_KEY = "fields";  // key of the inventory field list
-    static constexpr const char* INVENTORY_FIELD_ENTRY_KEY = "field";  // key of one inventory field
+    static constexpr const char* BACKEND_DB_SNAPSHOT_STATE = "state";        // backend database snapshot field
+    static constexpr const char* INVENTORY_FIELDS_KEY = "fields";            // key of the inventory field list
+    static constexpr const char* INVENTORY_FIELD_ENTRY_KEY = "field";        // key of one inventory field
 
     static const std::string DATA_BLOCK_DUMMYFILE_SUFFIX;  // suffix of a data block's placeholder file
-    static const std::string BLOCK_FILE_PREFIX;  // prefix of block names
-    static const std::string FS_DEFAULT_NAME_KEY;  // configuration key of the default file system
-    static const std::string DEFAULT_FS;  // default file system
-    static const std::string HDFS_URI_SCHEME;  // URI scheme
-    static const std::string DELTA_SUFFIX;  // suffix of delta files
-    static const std::string MIGRATE_SCHEME;  // prefix of migration sources
-    static const std::string METRIC_PREFIX;  // prefix of metric names
-    static const std::string TAG_DIRECTIVE;  // object-store request header
-    static const std::string TAG_COPY_MODE;  // value of the tagging directive
-    static const std::string RESTORE_STATUS;  // object-store response header with the restore state
-    static const std::string RESTORE_EXPIRE;  // key of the restore expiry inside that header
-    static const std::string SYNC_REQUEST;  // object-store request header
-    static const std::string HDFS_TYPE;  // service type text
-    static const std::string BLOCK_TOKEN_HEADER;  // request header carrying a block token
+    static const std::string BLOCK_FILE_PREFIX;            // prefix of block names
+    static const std::string FS_DEFAULT_NAME_KEY;          // configuration key of the default file system
+    static const std::string DEFAULT_FS;                   // default file system
+    static const std::string HDFS_URI_SCHEME;              // URI scheme
+    static const std::string DELTA_SUFFIX;                 // suffix of delta files
+    static const std::string MIGRATE_SCHEME;               // prefix of migration sources
+    static const std::string METRIC_PREFIX;                // prefix of metric names
+    static const std::string TAG_DIRECTIVE;                // object-store request header
+    static const std::string TAG_COPY_MODE;                // value of the tagging directive
+    static const std::string RESTORE_STATUS;               // object-store response header with the restore state
+    static const std::string RESTORE_EXPIRE;               // key of the restore expiry inside that header
+    static const std::string SYNC_REQUEST;                 // object-store request header
+    static const std::string HDFS_TYPE;                    // service type text
+    static const std::string BLOCK_TOKEN_HEADER;           // request header carrying a block token
 
     static const std::shared_ptr<std::string> EMPTY_STRING;  // shared by all holders: never written through
     static const std::shared_ptr<std::string> KVY_DEFAULT_BACKEND_LOCATION_PTR;

@@ -56,8 +56,7 @@ std::shared_ptr<std::string> WfsStoragePolicyOptionsProto::encode() {
     WfsStoragePolicyOptionsBuilder table(builder);
     table.add_restoreDays(days);
     builder.Finish(table.Finish());
-    data_ = std::make_shared<std::string>(reinterpret_cast<const char*>(builder.GetBufferPointer()),
-                                          builder.GetSize());
+    data_ = std::make_shared<std::string>(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize());
     table_ = GetWfsStoragePolicyOptions(data_->data());
     dirty_ = false;
     return data_;

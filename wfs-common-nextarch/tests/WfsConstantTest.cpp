@@ -53,7 +53,8 @@ TEST(WfsConstantTest, ChecksumHeaderIsVersionOneCrc32cEvery512Bytes) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(WfsConstant::CHECKSUM_HEADER_DEFAULT);
     EXPECT_EQ((bytes[0] << 8) | bytes[1], 1);
     EXPECT_EQ(bytes[2], 2);
-    EXPECT_EQ((bytes[3] << 24) | (bytes[4] << 16) | (bytes[5] << 8) | bytes[6], WfsConstant::BYTES_PER_CHECKSUM_DEFAULT);
+    EXPECT_EQ((bytes[3] << 24) | (bytes[4] << 16) | (bytes[5] << 8) | bytes[6],
+              WfsConstant::BYTES_PER_CHECKSUM_DEFAULT);
 }
 
 }  // namespace

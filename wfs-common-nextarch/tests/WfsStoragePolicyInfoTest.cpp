@@ -10,8 +10,7 @@
 namespace {
 
 std::shared_ptr<std::string> policyBuffer(flatbuffers::FlatBufferBuilder& builder) {
-    return std::make_shared<std::string>(reinterpret_cast<const char*>(builder.GetBufferPointer()),
-                                         builder.GetSize());
+    return std::make_shared<std::string>(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize());
 }
 
 TEST(WfsStoragePolicyInfoTest, TextForm) {
@@ -29,8 +28,8 @@ TEST(WfsStoragePolicyInfoTest, EncodeWritesTheFieldEvenAtItsDefault) {
         auto data = WfsStoragePolicyInfo::encode(info);
         ASSERT_TRUE(data);
         const auto* table = flatbuffers::GetRoot<WfsStoragePolicyOptions>(data->data());
-        EXPECT_TRUE(reinterpret_cast<const flatbuffers::Table*>(table)->CheckField(
-            WfsStoragePolicyOptions::VT_RESTOREDAYS))
+        EXPECT_TRUE(
+            reinterpret_cast<const flatbuffers::Table*>(table)->CheckField(WfsStoragePolicyOptions::VT_RESTOREDAYS))
             << "written explicitly";
         EXPECT_EQ(table->restoreDays(), days);
         auto decoded = WfsStoragePolicyInfo::decode(data);

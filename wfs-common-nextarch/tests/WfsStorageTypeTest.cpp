@@ -12,10 +12,14 @@ TEST(WfsStorageTypeTest, ParsesNamesExactly) {
         int32_t value;
     };
     const Case cases[] = {
-        {std::make_shared<std::string>("RAM_DISK"), 0}, {std::make_shared<std::string>("SSD"), 1},
-        {std::make_shared<std::string>("DISK"), 2},     {std::make_shared<std::string>("ARCHIVE"), 3},
-        {std::make_shared<std::string>("archive"), 2},  {std::make_shared<std::string>("Disk"), 2},
-        {std::make_shared<std::string>(""), 2},         {std::make_shared<std::string>("TAPE"), 2},
+        {std::make_shared<std::string>("RAM_DISK"), 0},
+        {std::make_shared<std::string>("SSD"), 1},
+        {std::make_shared<std::string>("DISK"), 2},
+        {std::make_shared<std::string>("ARCHIVE"), 3},
+        {std::make_shared<std::string>("archive"), 2},
+        {std::make_shared<std::string>("Disk"), 2},
+        {std::make_shared<std::string>(""), 2},
+        {std::make_shared<std::string>("TAPE"), 2},
         {nullptr, 2},
     };
     for (const auto& c : cases) {
@@ -44,7 +48,7 @@ TEST(WfsStorageTypeTest, TypesFromNumbers) {
         bool transient;
     };
     const Case cases[] = {
-        {0, 0, "RAM_DISK", true}, {1, 1, "SSD", false}, {2, 2, "DISK", false},
+        {0, 0, "RAM_DISK", true}, {1, 1, "SSD", false},   {2, 2, "DISK", false},
         {3, 3, "ARCHIVE", false}, {9, 0, nullptr, false},
     };
     for (const auto& c : cases) {

@@ -8,17 +8,15 @@
 namespace {
 
 constexpr std::array<const char*, 4> kWdoAclTypeNames = {"USER", "GROUP", "MASK", "OTHER"};
-constexpr std::array<const char*, 8> kWdoAclActionNames = {"NONE", "EXECUTE",    "WRITE",      "WRITE_EXECUTE",
+constexpr std::array<const char*, 8> kWdoAclActionNames = {"NONE", "EXECUTE",      "WRITE",      "WRITE_EXECUTE",
                                                            "READ", "READ_EXECUTE", "READ_WRITE", "ALL"};
-constexpr std::array<const char*, 8> kWdoAclActionSymbols = {"---", "--x", "-w-", "-wx",
-                                                             "r--", "r-x", "rw-", "rwx"};
+constexpr std::array<const char*, 8> kWdoAclActionSymbols = {"---", "--x", "-w-", "-wx", "r--", "r-x", "rw-", "rwx"};
 constexpr int32_t kWdoAclInvalidArgument = 4120;
 
 // Tries the rows in value order, ignoring letter case; on a match stores the row's index.
 template <size_t N>
 std::shared_ptr<WdoStatus> wdoAclMatchWord(const std::shared_ptr<std::string>& text,
-                                           const std::array<const char*, N>& rows, int32_t& out,
-                                           const char* refusal) {
+                                           const std::array<const char*, N>& rows, int32_t& out, const char* refusal) {
     if (text) {
         for (size_t i = 0; i < N; ++i) {
             if (WdoStrUtil::equalsIgnoreCase(*text, std::string(rows[i]))) {

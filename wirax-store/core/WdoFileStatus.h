@@ -14,7 +14,7 @@ class WdoXAttr;
 // zero-filled: every number 0, every shared field absent. Times are milliseconds since
 // the epoch.
 struct WdoFileStatus {
-    int32_t type = 0;  // 1 directory, 2 file, 3 symbolic link
+    int32_t type = 0;                     // 1 directory, 2 file, 3 symbolic link
     std::shared_ptr<std::string> fileId;  // inode id in decimal (namespace side)
     int64_t size = 0;
     std::shared_ptr<WdoPath> path;

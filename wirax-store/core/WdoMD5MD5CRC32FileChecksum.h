@@ -8,8 +8,8 @@ class WdoMD5MD5CRC32FileChecksum : public WdoFileChecksum {
 public:
     static constexpr int32_t kCrcTypeCrc32C = 1;
 
-    WdoMD5MD5CRC32FileChecksum(int64_t length, std::shared_ptr<std::string> md5, int32_t crcType,
-                               int32_t bytesPerCrc, int64_t crcPerBlock)
+    WdoMD5MD5CRC32FileChecksum(int64_t length, std::shared_ptr<std::string> md5, int32_t crcType, int32_t bytesPerCrc,
+                               int64_t crcPerBlock)
         : WdoFileChecksum(length),
           md5(std::move(md5)),
           crcType(crcType),

@@ -8,9 +8,7 @@ void WdoStoreCapSet::setCap(int id, const char* name) {
     names_[id] = name ? name : "";
 }
 
-bool WdoStoreCapSet::hasCapOf(int id) const {
-    return static_cast<uint32_t>(id) <= kMaxCapId && ids_.count(id) != 0;
-}
+bool WdoStoreCapSet::hasCapOf(int id) const { return static_cast<uint32_t>(id) <= kMaxCapId && ids_.count(id) != 0; }
 
 std::string WdoStoreCapSet::toString() const {
     std::string text;

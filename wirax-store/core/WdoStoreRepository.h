@@ -25,8 +25,7 @@ class WdoStoreConfig;
 // store that is being created; only registering a create function waits for creations.
 class WdoStoreRepository {
 public:
-    using IdentityFunc =
-        std::function<std::string(std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoStoreConfig>)>;
+    using IdentityFunc = std::function<std::string(std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoStoreConfig>)>;
     using CreateFunc = WdoStoreFactory::CreateFunc;
     using StoreCache = WcomLruCache<std::string, std::shared_ptr<WdoStore>, std::hash<std::string>>;
 

@@ -72,9 +72,7 @@ WdoStrUtil::StringPtr WdoStrUtil::toPtr(int64_t value) { return std::make_shared
 
 WdoStrUtil::StringPtr WdoStrUtil::toPtr(int32_t value) { return std::make_shared<std::string>(std::to_string(value)); }
 
-WdoStrUtil::StringPtr WdoStrUtil::toPtr(const char* text) {
-    return std::make_shared<std::string>(text ? text : "");
-}
+WdoStrUtil::StringPtr WdoStrUtil::toPtr(const char* text) { return std::make_shared<std::string>(text ? text : ""); }
 
 WdoStrUtil::StringPtr WdoStrUtil::toPtr(const StringPtr& text) {
     return text ? std::make_shared<std::string>(*text) : std::make_shared<std::string>();
@@ -374,7 +372,7 @@ int WdoStrUtil::replace(char* buffer, int bufferSize, const char* source, const 
     if (result.size() >= static_cast<size_t>(bufferSize)) {
         const size_t needed = result.size() + 1;
         return needed > static_cast<size_t>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                              : static_cast<int>(needed);
+                                                                             : static_cast<int>(needed);
     }
     std::memcpy(buffer, result.c_str(), result.size() + 1);
     return 0;

@@ -37,8 +37,8 @@ public:
     // Making strings. Every result is a new string.
     static StringPtr toPtr(int64_t value);
     static StringPtr toPtr(int32_t value);
-    static StringPtr toPtr(const char* text);         // null gives ""
-    static StringPtr toPtr(const StringPtr& text);    // a copy, never the argument; null gives ""
+    static StringPtr toPtr(const char* text);                      // null gives ""
+    static StringPtr toPtr(const StringPtr& text);                 // a copy, never the argument; null gives ""
     static std::string toStrAllowingEmtpy(const StringPtr& text);  // null gives ""
     // 18 bytes of 0x7F, appended to a prefix to close a key range over everything below it.
     static const std::string* getEndKeyTail();
@@ -59,7 +59,7 @@ public:
     static StringList::iterator findFromList(std::shared_ptr<StringList>& list, const std::string& text);
 
     // Parsing: false on bad text; the out-parameter is left unchanged unless a row says otherwise.
-    static bool stoi(const StringPtr& text, int32_t& out);   // leading digits; trailing text ignored
+    static bool stoi(const StringPtr& text, int32_t& out);  // leading digits; trailing text ignored
     static bool stoll(const StringPtr& text, int64_t& out);
     // The whole text must be a finite number; on a trailing rest the parsed value is still stored.
     static bool strToDouble(const StringPtr& text, double& out);
@@ -82,8 +82,7 @@ public:
     static bool replaceAll(std::string& text, const char* pattern, const char* replacement);
     // 0 on success; -1, -2, -3 for a null buffer, a negative size, a null source; otherwise
     // the size the buffer would need (result length + 1), with the buffer untouched.
-    static int replace(char* buffer, int bufferSize, const char* source, const char* pattern,
-                       const char* replacement);
+    static int replace(char* buffer, int bufferSize, const char* source, const char* pattern, const char* replacement);
 
     // Splitting: pieces are trimmed with toTrim; a separator at the very end adds no piece.
     // The vector is appended to, not cleared. The separator must not be null.

@@ -191,9 +191,8 @@ TEST(WdoFilePermissionTest, ModeShortAndSymbolicForm) {
         const char* symbol;
     };
     const Case cases[] = {
-        {01755, 7, 5, 5, true, "rwxr-xr-t"},  {01777, 7, 7, 7, true, "rwxrwxrwt"},
-        {01770, 7, 7, 0, true, "rwxrwx--T"},  {01754, 7, 5, 4, true, "rwxr-xr-T"},
-        {0755, 7, 5, 5, false, "rwxr-xr-x"},  {0, 0, 0, 0, false, "---------"},
+        {01755, 7, 5, 5, true, "rwxr-xr-t"}, {01777, 7, 7, 7, true, "rwxrwxrwt"}, {01770, 7, 7, 0, true, "rwxrwx--T"},
+        {01754, 7, 5, 4, true, "rwxr-xr-T"}, {0755, 7, 5, 5, false, "rwxr-xr-x"}, {0, 0, 0, 0, false, "---------"},
         {0640, 6, 4, 0, false, "rw-r-----"},
     };
     for (const auto& c : cases) {

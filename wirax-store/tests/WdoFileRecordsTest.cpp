@@ -105,13 +105,16 @@ TEST(WdoFileChecksumTest, TextAndByteForms) {
     const Case cases[] = {
         {std::make_shared<WdoMD5MD5CRC32FileChecksum>(1024, recDigest(), 1, 512, 0), 1, "MD5-of-0MD5-of-512CRC32C",
          "MD5-of-0MD5-of-512CRC32C:00112233445566778899aabbccddeeff",
-         "000002000000000000000000" "00112233445566778899aabbccddeeff"},
+         "000002000000000000000000"
+         "00112233445566778899aabbccddeeff"},
         {std::make_shared<WdoMD5MD5CRC32FileChecksum>(0, recDigest(), 2, 0, 0), 1, "MD5-of-0MD5-of-0CRC32",
          "MD5-of-0MD5-of-0CRC32:00112233445566778899aabbccddeeff",
-         "000000000000000000000000" "00112233445566778899aabbccddeeff"},
+         "000000000000000000000000"
+         "00112233445566778899aabbccddeeff"},
         {std::make_shared<WdoMD5MD5CRC32FileChecksum>(1, recDigest(), 1, 512, 262144), 1,
          "MD5-of-262144MD5-of-512CRC32C", "MD5-of-262144MD5-of-512CRC32C:00112233445566778899aabbccddeeff",
-         "000002000000000000040000" "00112233445566778899aabbccddeeff"},
+         "000002000000000000040000"
+         "00112233445566778899aabbccddeeff"},
         {std::make_shared<WdoCompositeCrcFileChecksum>(10, 0xFFFFFFFFu, 1, 512), 0, "COMPOSITE-CRC32C",
          "COMPOSITE-CRC32C:0xffffffff", "ffffffff"},
         {std::make_shared<WdoCompositeCrcFileChecksum>(10, 0x1Au, 0, 512), 0, "COMPOSITE-CRC32",

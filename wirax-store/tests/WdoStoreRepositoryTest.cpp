@@ -41,15 +41,15 @@ struct RepoFixture {
     std::shared_ptr<std::atomic<int>> created = std::make_shared<std::atomic<int>>(0);
 
     RepoFixture() {
-        repository->registerIdentityFunc("TestStore", [](std::shared_ptr<WdoHandleCtx> ctx,
-                                                         std::shared_ptr<WdoStoreConfig> config) -> std::string {
-            if (!config) {
-                ctx->setError(4120, "config is null");
-                return "";
-            }
-            auto key = config->getCacheKey();
-            return std::string("TYPE:TestStore") + (key && !key->empty() ? "." + *key : "");
-        });
+        repository->registerIdentityFunc(
+            "TestStore", [](std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoStoreConfig> config) -> std::string {
+                if (!config) {
+                    ctx->setError(4120, "config is null");
+                    return "";
+                }
+                auto key = config->getCacheKey();
+                return std::string("TYPE:TestStore") + (key && !key->empty() ? "." + *key : "");
+            });
         auto counter = created;
         repository->registerCreateFunc(
             "TestStore", [counter](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoStoreConfig> config) {
@@ -115,11 +115,11 @@ TEST(WdoStoreRepositoryTest, Failures) {
     RepoFixture fixture;
     fixture.repository->registerIdentityFunc(
         "NoCreator", [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoStoreConfig>) { return std::string("x"); });
-    fixture.repository->registerIdentityFunc(
-        "Refusing", [](std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoStoreConfig>) {
-            ctx->setError(4112, "bad uri");
-            return std::string();
-        });
+    fixture.repository->registerIdentityFunc("Refusing",
+                                             [](std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoStoreConfig>) {
+                                                 ctx->setError(4112, "bad uri");
+                                                 return std::string();
+                                             });
     fixture.repository->registerIdentityFunc(
         "Failing", [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoStoreConfig>) { return std::string("f"); });
     fixture.repository->registerCreateFunc("Failing",
@@ -138,12 +138,8 @@ TEST(WdoStoreRepositoryTest, Failures) {
         const char* message;  // null: no message
     };
     const Case cases[] = {
-        {"Unregistered", 0, nullptr},
-        {"WdoStore", 0, nullptr},
-        {"NoCreator", 4120, "store is null"},
-        {"Refusing", 4112, "bad uri"},
-        {"Failing", 3005, "init failed"},
-        {"Silent", 4120, "store is null"},
+        {"Unregistered", 0, nullptr},  {"WdoStore", 0, nullptr},         {"NoCreator", 4120, "store is null"},
+        {"Refusing", 4112, "bad uri"}, {"Failing", 3005, "init failed"}, {"Silent", 4120, "store is null"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -179,10 +175,10 @@ TEST(WdoStoreRepositoryTest, AnEarlierErrorStaysAndIsNotFlippedToOk) {
 
 TEST(WdoStoreRepositoryTest, RegisteringAgainReplacesTheFunctions) {
     RepoFixture fixture;
-    fixture.repository->registerCreateFunc(
-        "TestStore", [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoStoreConfig>) {
-            return std::make_shared<RepoTestStore>("replacement");
-        });
+    fixture.repository->registerCreateFunc("TestStore",
+                                           [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoStoreConfig>) {
+                                               return std::make_shared<RepoTestStore>("replacement");
+                                           });
     auto store = fixture.repository->getStore(std::make_shared<WdoHandleCtx>(), repoConfig("a"));
     ASSERT_TRUE(store);
     EXPECT_EQ(std::static_pointer_cast<RepoTestStore>(store)->key, "replacement");
@@ -243,9 +239,8 @@ TEST(WdoStoreServiceTest, OneServiceAndRepositoryPerProcess) {
     std::vector<std::thread> threads;
     std::vector<WdoStoreRepository*> repositories(8);
     for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([&repositories, t] {
-            repositories[t] = WdoStoreService::getInstance()->getRepository().get();
-        });
+        threads.emplace_back(
+            [&repositories, t] { repositories[t] = WdoStoreService::getInstance()->getRepository().get(); });
     }
     for (auto& thread : threads) {
         thread.join();

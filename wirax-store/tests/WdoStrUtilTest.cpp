@@ -64,9 +64,9 @@ TEST(WdoStrUtilTest, PrefixSuffixAndContainment) {
         bool starts, ends, contains;
     };
     const Case cases[] = {
-        {"abc", "", true, true, true},          {"", "a", false, false, false},
-        {"abc", "ab", true, false, true},       {"abc", "bc", false, true, true},
-        {"abc", "abcd", false, false, false},   {nullptr, "a", false, false, false},
+        {"abc", "", true, true, true},         {"", "a", false, false, false},
+        {"abc", "ab", true, false, true},      {"abc", "bc", false, true, true},
+        {"abc", "abcd", false, false, false},  {nullptr, "a", false, false, false},
         {"abc", nullptr, false, false, false},
     };
     for (const auto& c : cases) {
@@ -103,9 +103,9 @@ TEST(WdoStrUtilTest, IntegerParsing) {
         int32_t value;
     };
     const Case cases[] = {
-        {strOf("123abc"), true, 123},  {strOf("  -7"), true, -7},         {strOf("+5"), true, 5},
-        {strOf("abc"), false, 99},     {strOf(""), false, 99},            {nullptr, false, 99},
-        {strOf("-"), false, 99},       {strOf("2147483648"), false, 99},  {strOf("-2147483648"), true, INT32_MIN},
+        {strOf("123abc"), true, 123}, {strOf("  -7"), true, -7},        {strOf("+5"), true, 5},
+        {strOf("abc"), false, 99},    {strOf(""), false, 99},           {nullptr, false, 99},
+        {strOf("-"), false, 99},      {strOf("2147483648"), false, 99}, {strOf("-2147483648"), true, INT32_MIN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? *c.text : "<null>");
@@ -145,9 +145,9 @@ TEST(WdoStrUtilTest, BoolParsing) {
         const char* text;
         bool ok, value;
     };
-    const Case cases[] = {{"true", true, true},   {"TrUe", true, true},   {"1", true, true},
-                          {"FALSE", true, false}, {"0", true, false},     {"10", false, false},
-                          {"01", false, false},   {"yes", false, false},  {"", false, false}};
+    const Case cases[] = {{"true", true, true},   {"TrUe", true, true},  {"1", true, true},
+                          {"FALSE", true, false}, {"0", true, false},    {"10", false, false},
+                          {"01", false, false},   {"yes", false, false}, {"", false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         bool out = !c.value;
@@ -216,8 +216,8 @@ TEST(WdoStrUtilTest, ReplaceAllReportsALengthChange) {
     const Case cases[] = {
         {"aXbXc", "X", "Y", false, "aYbYc"},  // same length: replaced but false
         {"prefix-rest", "prefix-", "", true, "rest"},
-        {"aaa", "aa", "b", true, "ba"},        // no overlapping matches
-        {"abc", "b", "bb", true, "abbc"},      // the inserted text is not searched again
+        {"aaa", "aa", "b", true, "ba"},    // no overlapping matches
+        {"abc", "b", "bb", true, "abbc"},  // the inserted text is not searched again
         {"abc", "", "x", false, "abc"},
         {"", "a", "x", false, ""},
         {"abc", "z", "x", false, "abc"},
@@ -287,14 +287,10 @@ TEST(WdoStrUtilTest, SplittingWithALimit) {
         std::vector<std::string> pieces;
     };
     const Case cases[] = {
-        {"k=v=w", 2, {"k", "v=w"}},
-        {"k=v=w", 1, {"k=v=w"}},
-        {"k=v=w", 0, {"k=v=w"}},
-        {"a=b=c=d", 3, {"a", "b", "c=d"}},
-        {"a=b", 5, {"a", "b"}},
-        {"=v", 2, {"v"}},            // the empty key is left out and still uses the cut
-        {"==v=w", 2, {"=v=w"}},
-        {" a = b ", 2, {"a", "b"}},
+        {"k=v=w", 2, {"k", "v=w"}},  {"k=v=w", 1, {"k=v=w"}},
+        {"k=v=w", 0, {"k=v=w"}},     {"a=b=c=d", 3, {"a", "b", "c=d"}},
+        {"a=b", 5, {"a", "b"}},      {"=v", 2, {"v"}},  // the empty key is left out and still uses the cut
+        {"==v=w", 2, {"=v=w"}},      {" a = b ", 2, {"a", "b"}},
         {"novalue", 2, {"novalue"}},
     };
     for (const auto& c : cases) {
