@@ -33,6 +33,9 @@ TEST(WdoPathTest, ParsesTheParts) {
         {"kvy://bucket:/p", true, "kvy", "", "bucket", "bucket", "", 0, "/p", ""},
         {"kvy://:80/p", true, "kvy", "", ":80", ":80", "", -1, "/p", ""},
         {"kvy://b:x80/p", true, "kvy", "", "b:x80", "b:x80", "", -1, "/p", ""},
+        // User info is taken once; a later '@' stays in the host. It may even come before the scheme.
+        {"kvy://a@b@c/p", true, "kvy", "a", "b@c", "b@c", "", -1, "/p", ""},
+        {"u@kvy://h/p", true, "kvy", "u", "h", "h", "", -1, "/p", ""},
         {"kvy://b:65535/p", true, "kvy", "", "b", "b", "", 65535, "/p", ""},
         {"kvy://b:000080/p", true, "kvy", "", "b", "b", "", 80, "/p", ""},
         {"kvy://b/p#frag ment", true, "kvy", "", "b", "b", "", -1, "/p#frag ment", ""},
