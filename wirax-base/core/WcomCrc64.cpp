@@ -115,10 +115,10 @@ uint64_t crc64::detail::update_simd(uint64_t reg, const void* data, size_t lengt
         return update_table(reg, data, length);
     }
     const auto* p = static_cast<const uint8_t*>(data);
-    alignas(16) uint8_t lane[16];
-    const size_t folded = WcomCrcFold::fold(level, kCrc64FoldKeys, reg, p, length, lane);
-    reg = update_table(0, lane, sizeof(lane));
-    return update_table(reg, p + folded, length - folded);
+    size_t folded = 0;
+    reg = WcomCrcFold::fold64(level, kCrc64FoldKeys, reg, p, length, 0x9C3E466C172963D5ULL, 0x92D8AF2BAF0E1E85ULL,
+                              &folded);
+    return folded == length ? reg : update_table(reg, p + folded, length - folded);
 }
 
 uint64_t WcomCrc64::CalcCrc(uint64_t crc, const void* data, uint64_t length) {

@@ -3,8 +3,6 @@
 #include <cpu_features/cpuinfo_x86.h>
 #include <immintrin.h>
 
-#include <cstring>
-
 namespace {
 
 WcomCrcFold::Level detectCrcFoldLevel() {
@@ -18,8 +16,9 @@ WcomCrcFold::Level detectCrcFoldLevel() {
     return WcomCrcFold::Level::kSse;
 }
 
-#define WCOM_FOLD_SSE_TARGET __attribute__((target("sse2,sse4.1,pclmul")))
-#define WCOM_FOLD_AVX512_TARGET __attribute__((target("sse2,sse4.1,pclmul,avx2,avx512f,avx512vl,avx512bw,vpclmulqdq")))
+#define WCOM_FOLD_SSE_TARGET __attribute__((target("sse2,sse4.1,sse4.2,pclmul")))
+#define WCOM_FOLD_AVX512_TARGET \
+    __attribute__((target("sse2,sse4.1,sse4.2,pclmul,avx2,avx512f,avx512vl,avx512bw,vpclmulqdq")))
 
 WCOM_FOLD_SSE_TARGET inline __m128i crcFoldKeyPair(const uint64_t pair[2]) {
     return _mm_set_epi64x(static_cast<long long>(pair[1]), static_cast<long long>(pair[0]));
@@ -46,12 +45,11 @@ WCOM_FOLD_SSE_TARGET inline size_t crcFoldSingle(const WcomCrcFold::Keys& keys, 
     return done;
 }
 
-// Eight 16-byte lanes over 128-byte blocks, then one lane at a time.
-WCOM_FOLD_SSE_TARGET size_t crcFoldSse(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p, size_t length,
-                                       uint8_t lane[16]) {
+// Eight 16-byte lanes over 128-byte blocks, then one lane at a time. Needs length >= 16.
+WCOM_FOLD_SSE_TARGET inline __m128i crcFoldSse(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
+                                               size_t length, size_t& done) {
     const __m128i regLane = _mm_cvtsi64_si128(static_cast<long long>(reg));
     __m128i acc;
-    size_t done;
     if (length >= 128) {
         __m128i x0 = _mm_xor_si128(crcFoldLoad(p), regLane);
         __m128i x1 = crcFoldLoad(p + 16);
@@ -75,20 +73,21 @@ WCOM_FOLD_SSE_TARGET size_t crcFoldSse(const WcomCrcFold::Keys& keys, uint64_t r
             x7 = _mm_xor_si128(crcFoldLane(x7, k1024), crcFoldLoad(b + 112));
             done += 128;
         }
-        acc = _mm_xor_si128(x7, crcFoldLane(x6, crcFoldKeyPair(keys.d128)));
-        acc = _mm_xor_si128(acc, crcFoldLane(x5, crcFoldKeyPair(keys.d256)));
-        acc = _mm_xor_si128(acc, crcFoldLane(x4, crcFoldKeyPair(keys.d384)));
-        acc = _mm_xor_si128(acc, crcFoldLane(x3, crcFoldKeyPair(keys.d512)));
-        acc = _mm_xor_si128(acc, crcFoldLane(x2, crcFoldKeyPair(keys.d640)));
-        acc = _mm_xor_si128(acc, crcFoldLane(x1, crcFoldKeyPair(keys.d768)));
-        acc = _mm_xor_si128(acc, crcFoldLane(x0, crcFoldKeyPair(keys.d896)));
+        // Lanes 0 to 6 move forward onto lane 7, independently of each other.
+        const __m128i a = _mm_xor_si128(x7, crcFoldLane(x6, crcFoldKeyPair(keys.d128)));
+        const __m128i b = _mm_xor_si128(crcFoldLane(x5, crcFoldKeyPair(keys.d256)),
+                                        crcFoldLane(x4, crcFoldKeyPair(keys.d384)));
+        const __m128i c = _mm_xor_si128(crcFoldLane(x3, crcFoldKeyPair(keys.d512)),
+                                        crcFoldLane(x2, crcFoldKeyPair(keys.d640)));
+        const __m128i d = _mm_xor_si128(crcFoldLane(x1, crcFoldKeyPair(keys.d768)),
+                                        crcFoldLane(x0, crcFoldKeyPair(keys.d896)));
+        acc = _mm_xor_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d));
     } else {
         acc = _mm_xor_si128(crcFoldLoad(p), regLane);
         done = 16;
     }
     done += crcFoldSingle(keys, acc, p + done, length - done);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lane), acc);
-    return done;
+    return acc;
 }
 
 WCOM_FOLD_AVX512_TARGET inline __m512i crcFoldKeys512(const uint64_t pair[2]) {
@@ -103,16 +102,22 @@ WCOM_FOLD_AVX512_TARGET inline __m512i crcFold512(__m512i x, __m512i k, __m512i 
                                      0x96);
 }
 
+// GCC 12 takes the undefined upper operand of the lane-extract intrinsics for an
+// uninitialised read.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 // Sixteen 16-byte lanes (four 512-bit registers) over 256-byte blocks, then 64-byte blocks,
-// then one lane at a time.
-WCOM_FOLD_AVX512_TARGET size_t crcFoldAvx512(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
-                                             size_t length, uint8_t lane[16]) {
+// then one lane at a time. Needs length >= 16.
+WCOM_FOLD_AVX512_TARGET inline __m128i crcFoldAvx512(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
+                                                     size_t length, size_t& done) {
     if (length < 128) {
-        return crcFoldSse(keys, reg, p, length, lane);
+        return crcFoldSse(keys, reg, p, length, done);
     }
     const __m512i regLane = _mm512_zextsi128_si512(_mm_cvtsi64_si128(static_cast<long long>(reg)));
     __m512i z;
-    size_t done;
     if (length >= 256) {
         __m512i z0 = _mm512_xor_si512(_mm512_loadu_si512(p), regLane);
         __m512i z1 = _mm512_loadu_si512(p + 64);
@@ -128,9 +133,15 @@ WCOM_FOLD_AVX512_TARGET size_t crcFoldAvx512(const WcomCrcFold::Keys& keys, uint
             z3 = crcFold512(z3, k2048, _mm512_loadu_si512(b + 192));
             done += 256;
         }
-        z = crcFold512(z0, crcFoldKeys512(keys.d1536), z3);
-        z = crcFold512(z1, crcFoldKeys512(keys.d1024), z);
-        z = crcFold512(z2, crcFoldKeys512(keys.d512), z);
+        // Three independent folds onto z3, so their latencies overlap.
+        const __m512i k1536 = crcFoldKeys512(keys.d1536);
+        const __m512i k1024 = crcFoldKeys512(keys.d1024);
+        const __m512i k512 = crcFoldKeys512(keys.d512);
+        const __m512i a = crcFold512(z0, k1536, z3);
+        const __m512i b = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z1, k1024, 0x00),
+                                                    _mm512_clmulepi64_epi128(z1, k1024, 0x11),
+                                                    _mm512_clmulepi64_epi128(z2, k512, 0x00), 0x96);
+        z = _mm512_ternarylogic_epi64(a, b, _mm512_clmulepi64_epi128(z2, k512, 0x11), 0x96);
     } else {
         z = _mm512_xor_si512(_mm512_loadu_si512(p), regLane);
         done = 64;
@@ -145,17 +156,70 @@ WCOM_FOLD_AVX512_TARGET size_t crcFoldAvx512(const WcomCrcFold::Keys& keys, uint
                                              static_cast<long long>(keys.d128[0]), static_cast<long long>(keys.d256[1]),
                                              static_cast<long long>(keys.d256[0]), static_cast<long long>(keys.d384[1]),
                                              static_cast<long long>(keys.d384[0]));
-    const __m512i moved = _mm512_xor_si512(_mm512_clmulepi64_epi128(z, perLane, 0x00),
-                                           _mm512_clmulepi64_epi128(z, perLane, 0x11));
-    // Through memory: GCC 12 warns about the lane-extract intrinsics' undefined operand.
-    alignas(64) __m128i movedLanes[4];
-    alignas(64) __m128i zLanes[4];
-    _mm512_store_si512(movedLanes, moved);
-    _mm512_store_si512(zLanes, z);
-    __m128i acc = _mm_xor_si128(_mm_xor_si128(movedLanes[0], movedLanes[1]), _mm_xor_si128(movedLanes[2], zLanes[3]));
+    const __m512i moved = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z, perLane, 0x00),
+                                                    _mm512_clmulepi64_epi128(z, perLane, 0x11),
+                                                    _mm512_maskz_mov_epi64(0xC0, z), 0x96);
+    const __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(moved), _mm512_extracti64x4_epi64(moved, 1));
+    __m128i acc = _mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
     done += crcFoldSingle(keys, acc, p + done, length - done);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lane), acc);
+    return acc;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// The 64-bit register of a folded CRC-64 lane, by Barrett reduction.
+WCOM_FOLD_SSE_TARGET inline uint64_t crcFoldReduce64(const WcomCrcFold::Keys& keys, __m128i v, uint64_t mu,
+                                                     uint64_t polyPrime) {
+    // The low half moves onto the high half.
+    const __m128i k127 = _mm_set_epi64x(0, static_cast<long long>(keys.d128[1]));
+    const __m128i f = _mm_xor_si128(_mm_srli_si128(v, 8), _mm_clmulepi64_si128(v, k127, 0x00));
+    const __m128i muPoly = _mm_set_epi64x(static_cast<long long>(polyPrime), static_cast<long long>(mu));
+    const __m128i g = _mm_clmulepi64_si128(f, muPoly, 0x00);
+    const __m128i h = _mm_clmulepi64_si128(g, muPoly, 0x10);
+    const __m128i r = _mm_xor_si128(_mm_xor_si128(_mm_slli_si128(g, 8), h), f);
+    return static_cast<uint64_t>(_mm_extract_epi64(r, 1));
+}
+
+// The CRC-32C register of a folded lane: the lane's 16 bytes from a zero register.
+WCOM_FOLD_SSE_TARGET inline uint32_t crcFoldReduce32c(__m128i v) {
+    const uint64_t r = _mm_crc32_u64(0, static_cast<uint64_t>(_mm_cvtsi128_si64(v)));
+    return static_cast<uint32_t>(_mm_crc32_u64(r, static_cast<uint64_t>(_mm_extract_epi64(v, 1))));
+}
+
+WCOM_FOLD_SSE_TARGET size_t crcFoldStoreSse(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
+                                            size_t length, uint8_t lane[16]) {
+    size_t done = 0;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lane), crcFoldSse(keys, reg, p, length, done));
     return done;
+}
+
+WCOM_FOLD_AVX512_TARGET size_t crcFoldStoreAvx512(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
+                                                  size_t length, uint8_t lane[16]) {
+    size_t done = 0;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lane), crcFoldAvx512(keys, reg, p, length, done));
+    return done;
+}
+
+WCOM_FOLD_SSE_TARGET uint64_t crcFold64Sse(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
+                                           size_t length, uint64_t mu, uint64_t polyPrime, size_t& done) {
+    return crcFoldReduce64(keys, crcFoldSse(keys, reg, p, length, done), mu, polyPrime);
+}
+
+WCOM_FOLD_AVX512_TARGET uint64_t crcFold64Avx512(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
+                                                 size_t length, uint64_t mu, uint64_t polyPrime, size_t& done) {
+    return crcFoldReduce64(keys, crcFoldAvx512(keys, reg, p, length, done), mu, polyPrime);
+}
+
+WCOM_FOLD_SSE_TARGET uint32_t crcFold32cSse(const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* p,
+                                            size_t length, size_t& done) {
+    return crcFoldReduce32c(crcFoldSse(keys, reg, p, length, done));
+}
+
+WCOM_FOLD_AVX512_TARGET uint32_t crcFold32cAvx512(const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* p,
+                                                  size_t length, size_t& done) {
+    return crcFoldReduce32c(crcFoldAvx512(keys, reg, p, length, done));
 }
 
 }  // namespace
@@ -168,7 +232,25 @@ WcomCrcFold::Level WcomCrcFold::level() {
 size_t WcomCrcFold::fold(Level level, const Keys& keys, uint64_t reg, const uint8_t* data, size_t length,
                          uint8_t lane[16]) {
     if (level == Level::kAvx512) {
-        return crcFoldAvx512(keys, reg, data, length, lane);
+        return crcFoldStoreAvx512(keys, reg, data, length, lane);
     }
-    return crcFoldSse(keys, reg, data, length, lane);
+    return crcFoldStoreSse(keys, reg, data, length, lane);
+}
+
+uint64_t WcomCrcFold::fold64(Level level, const Keys& keys, uint64_t reg, const uint8_t* data, size_t length,
+                             uint64_t mu, uint64_t polyPrime, size_t* folded) {
+    size_t done = 0;
+    const uint64_t r = level == Level::kAvx512 ? crcFold64Avx512(keys, reg, data, length, mu, polyPrime, done)
+                                               : crcFold64Sse(keys, reg, data, length, mu, polyPrime, done);
+    *folded = done;
+    return r;
+}
+
+uint32_t WcomCrcFold::fold32c(Level level, const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
+                              size_t* folded) {
+    size_t done = 0;
+    const uint32_t r = level == Level::kAvx512 ? crcFold32cAvx512(keys, reg, data, length, done)
+                                               : crcFold32cSse(keys, reg, data, length, done);
+    *folded = done;
+    return r;
 }

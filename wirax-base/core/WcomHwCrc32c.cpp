@@ -92,9 +92,8 @@ WCOM_CRC32C_TARGET uint32_t WcomHwCrc32c::updateRegister(uint32_t reg, const uin
     if (length >= WcomCrcFold::kMinLength && level != WcomCrcFold::Level::kNone) {
         // One instruction chain manages 8 bytes per instruction latency; carry-less folding
         // over many independent lanes gives the same register several times faster.
-        alignas(16) uint8_t lane[16];
-        const size_t folded = WcomCrcFold::fold(level, kCrc32cFoldKeys, reg, p, length, lane);
-        reg = crc32cWords(0, lane, 2);
+        size_t folded = 0;
+        reg = WcomCrcFold::fold32c(level, kCrc32cFoldKeys, reg, p, length, &folded);
         p += folded;
         length -= folded;
     }

@@ -176,6 +176,17 @@ TEST(WcomChecksumTest, FoldKernelsMatchTheReferenceAtEveryLevel) {
                     for (uint8_t b : lane) r64 = refStep64(r64, b);
                     for (size_t i = done; i < len; ++i) r64 = refStep64(r64, p[i]);
                     ASSERT_EQ(r64, ref64);
+
+                    // The in-register finishes.
+                    r64 = WcomCrcFold::fold64(level, keys64, 0x0123456789ABCDEFULL, p, len, 0x9C3E466C172963D5ULL,
+                                              0x92D8AF2BAF0E1E85ULL, &done);
+                    for (size_t i = done; i < len; ++i) r64 = refStep64(r64, p[i]);
+                    ASSERT_EQ(r64, ref64);
+                    if (WcomHwCrc32c::available()) {
+                        r = WcomCrcFold::fold32c(level, keys32c, 0x9ABCDEF0u, p, len, &done);
+                        for (size_t i = done; i < len; ++i) r = refStep32(r, p[i], kPolyCrc32c);
+                        ASSERT_EQ(r, ref32c);
+                    }
                 }
                 if (len < 2048) {
                     ref32 = refStep32(ref32, p[len], kPolyCrc32);
