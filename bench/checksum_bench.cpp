@@ -57,7 +57,9 @@ void BM_Crc32c_Wcom(benchmark::State& s) {
     runChecksum(s, [](const uint8_t* p, size_t n) { return WcomHwCrc32c::updateRegister(0xFFFFFFFFu, p, n); });
 }
 void BM_Crc32c_IsaL(benchmark::State& s) {
-    runChecksum(s, [](const uint8_t* p, size_t n) { return crc32_iscsi(const_cast<uint8_t*>(p), static_cast<int>(n), 0xFFFFFFFFu); });
+    runChecksum(s, [](const uint8_t* p, size_t n) {
+        return crc32_iscsi(const_cast<uint8_t*>(p), static_cast<int>(n), 0xFFFFFFFFu);
+    });
 }
 void BM_Crc32_Wcom(benchmark::State& s) {
     runChecksum(s, [](const uint8_t* p, size_t n) { return WcomCrc32::updateRegister(0xFFFFFFFFu, p, n); });

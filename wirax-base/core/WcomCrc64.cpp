@@ -149,8 +149,8 @@ uint64_t WcomCrc64::CalcCrc(uint64_t crc, const void* data, uint64_t length, boo
     for (; length >= 8; p += 8, length -= 8) {
         const uint64_t a = crc64LoadWord(p) ^ reg;
         reg = crc64_table[7][a & 0xFF] ^ crc64_table[6][(a >> 8) & 0xFF] ^ crc64_table[5][(a >> 16) & 0xFF] ^
-              crc64_table[4][(a >> 24) & 0xFF] ^ crc64_table[3][(a >> 32) & 0xFF] ^
-              crc64_table[2][(a >> 40) & 0xFF] ^ crc64_table[1][(a >> 48) & 0xFF] ^ crc64_table[0][a >> 56];
+              crc64_table[4][(a >> 24) & 0xFF] ^ crc64_table[3][(a >> 32) & 0xFF] ^ crc64_table[2][(a >> 40) & 0xFF] ^
+              crc64_table[1][(a >> 48) & 0xFF] ^ crc64_table[0][a >> 56];
     }
     for (; length > 0; --length) {
         reg = (reg >> 8) ^ crc64_table[0][(reg ^ *p++) & 0xFF];

@@ -75,12 +75,12 @@ WCOM_FOLD_SSE_TARGET inline __m128i crcFoldSse(const WcomCrcFold::Keys& keys, ui
         }
         // Lanes 0 to 6 move forward onto lane 7, independently of each other.
         const __m128i a = _mm_xor_si128(x7, crcFoldLane(x6, crcFoldKeyPair(keys.d128)));
-        const __m128i b = _mm_xor_si128(crcFoldLane(x5, crcFoldKeyPair(keys.d256)),
-                                        crcFoldLane(x4, crcFoldKeyPair(keys.d384)));
-        const __m128i c = _mm_xor_si128(crcFoldLane(x3, crcFoldKeyPair(keys.d512)),
-                                        crcFoldLane(x2, crcFoldKeyPair(keys.d640)));
-        const __m128i d = _mm_xor_si128(crcFoldLane(x1, crcFoldKeyPair(keys.d768)),
-                                        crcFoldLane(x0, crcFoldKeyPair(keys.d896)));
+        const __m128i b =
+            _mm_xor_si128(crcFoldLane(x5, crcFoldKeyPair(keys.d256)), crcFoldLane(x4, crcFoldKeyPair(keys.d384)));
+        const __m128i c =
+            _mm_xor_si128(crcFoldLane(x3, crcFoldKeyPair(keys.d512)), crcFoldLane(x2, crcFoldKeyPair(keys.d640)));
+        const __m128i d =
+            _mm_xor_si128(crcFoldLane(x1, crcFoldKeyPair(keys.d768)), crcFoldLane(x0, crcFoldKeyPair(keys.d896)));
         acc = _mm_xor_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d));
     } else {
         acc = _mm_xor_si128(crcFoldLoad(p), regLane);
@@ -152,13 +152,13 @@ WCOM_FOLD_AVX512_TARGET inline __m128i crcFoldAvx512(const WcomCrcFold::Keys& ke
         done += 64;
     }
     // Lanes 0 to 2 of z move forward onto lane 3 (by 48, 32 and 16 bytes).
-    const __m512i perLane = _mm512_set_epi64(0, 0, static_cast<long long>(keys.d128[1]),
-                                             static_cast<long long>(keys.d128[0]), static_cast<long long>(keys.d256[1]),
-                                             static_cast<long long>(keys.d256[0]), static_cast<long long>(keys.d384[1]),
-                                             static_cast<long long>(keys.d384[0]));
-    const __m512i moved = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z, perLane, 0x00),
-                                                    _mm512_clmulepi64_epi128(z, perLane, 0x11),
-                                                    _mm512_maskz_mov_epi64(0xC0, z), 0x96);
+    const __m512i perLane =
+        _mm512_set_epi64(0, 0, static_cast<long long>(keys.d128[1]), static_cast<long long>(keys.d128[0]),
+                         static_cast<long long>(keys.d256[1]), static_cast<long long>(keys.d256[0]),
+                         static_cast<long long>(keys.d384[1]), static_cast<long long>(keys.d384[0]));
+    const __m512i moved =
+        _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z, perLane, 0x00),
+                                  _mm512_clmulepi64_epi128(z, perLane, 0x11), _mm512_maskz_mov_epi64(0xC0, z), 0x96);
     const __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(moved), _mm512_extracti64x4_epi64(moved, 1));
     __m128i acc = _mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
     done += crcFoldSingle(keys, acc, p + done, length - done);
@@ -202,8 +202,8 @@ WCOM_FOLD_AVX512_TARGET size_t crcFoldStoreAvx512(const WcomCrcFold::Keys& keys,
     return done;
 }
 
-WCOM_FOLD_SSE_TARGET uint64_t crcFold64Sse(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
-                                           size_t length, uint64_t mu, uint64_t polyPrime, size_t& done) {
+WCOM_FOLD_SSE_TARGET uint64_t crcFold64Sse(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p, size_t length,
+                                           uint64_t mu, uint64_t polyPrime, size_t& done) {
     return crcFoldReduce64(keys, crcFoldSse(keys, reg, p, length, done), mu, polyPrime);
 }
 

@@ -78,8 +78,8 @@ public:
     // fold() and the reduction of the lane in registers: the register of a 64-bit CRC,
     // by Barrett reduction with mu (bit reflection of x^128 / P over 65 bits) and the
     // reflected polynomial without its top bit. *folded receives the bytes folded.
-    static uint64_t fold64(Level level, const Keys& keys, uint64_t reg, const uint8_t* data, size_t length,
-                           uint64_t mu, uint64_t polyPrime, size_t* folded);
+    static uint64_t fold64(Level level, const Keys& keys, uint64_t reg, const uint8_t* data, size_t length, uint64_t mu,
+                           uint64_t polyPrime, size_t* folded);
     // The same for CRC-32C, finished with the CRC-32C instruction (needs SSE4.2).
     static uint32_t fold32c(Level level, const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
                             size_t* folded);

@@ -111,9 +111,9 @@ void WcomTmpfileCleaner::processDir(const std::shared_ptr<std::string>& dir) {
         return;
     }
     try {
-        const int64_t nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                  std::chrono::system_clock::now().time_since_epoch())
-                                  .count();
+        const int64_t nowNs =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         const int fd = open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ENOENT || errno == ENOTDIR) {

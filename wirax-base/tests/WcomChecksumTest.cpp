@@ -155,8 +155,8 @@ TEST(WcomChecksumTest, FoldKernelsMatchTheReferenceAtEveryLevel) {
             uint64_t ref64 = 0x0123456789ABCDEFULL;
             for (size_t len = 0; len <= 2048; ++len) {
                 if (len >= 16) {
-                    SCOPED_TRACE(::testing::Message() << "level " << static_cast<int>(level) << " align " << align
-                                                      << " length " << len);
+                    SCOPED_TRACE(::testing::Message()
+                                 << "level " << static_cast<int>(level) << " align " << align << " length " << len);
                     uint8_t lane[16];
                     size_t done = WcomCrcFold::fold(level, keys32, 0x12345678u, p, len, lane);
                     ASSERT_EQ(done, len & ~size_t{15});

@@ -97,8 +97,9 @@ TEST(WcomFixedThreadPoolTest, FullQueueRunsTheTaskOnTheCallerWithTheInfoLine) {
     pool->submit(poolTask([&] { ranOn = std::this_thread::get_id(); }));
     EXPECT_EQ(ranOn, std::this_thread::get_id());
     EXPECT_EQ(pool->getQueueSize(), 2);
-    EXPECT_NE(log.text().find("Too many pending tasks in queue which exceeds max queue size 2, will run in synchronize"),
-              std::string::npos);
+    EXPECT_NE(
+        log.text().find("Too many pending tasks in queue which exceeds max queue size 2, will run in synchronize"),
+        std::string::npos);
 
     pool->start();
     pool->stop();
