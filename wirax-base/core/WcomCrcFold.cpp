@@ -20,8 +20,9 @@ WcomCrcFold::Level detectCrcFoldLevel() {
 #define WCOM_FOLD_AVX512_TARGET \
     __attribute__((target("sse2,sse4.1,sse4.2,pclmul,avx2,avx512f,avx512vl,avx512bw,vpclmulqdq")))
 
+// A pair of keys is one 16-byte load: the low-half key in the low 64 bits.
 WCOM_FOLD_SSE_TARGET inline __m128i crcFoldKeyPair(const uint64_t pair[2]) {
-    return _mm_set_epi64x(static_cast<long long>(pair[1]), static_cast<long long>(pair[0]));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pair));
 }
 
 // The lane moved forward by the distance of `k`, still to be XORed into the lane there.
@@ -47,7 +48,8 @@ WCOM_FOLD_SSE_TARGET inline size_t crcFoldSingle(const WcomCrcFold::Keys& keys, 
 
 // Eight 16-byte lanes over 128-byte blocks, then one lane at a time. Needs length >= 16.
 WCOM_FOLD_SSE_TARGET inline __m128i crcFoldSse(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
-                                               size_t length, size_t& done) {
+                                               size_t length, size_t& doneOut) {
+    size_t done = 0;  // a local, so the loops keep it in a register
     const __m128i regLane = _mm_cvtsi64_si128(static_cast<long long>(reg));
     __m128i acc;
     if (length >= 128) {
@@ -87,13 +89,8 @@ WCOM_FOLD_SSE_TARGET inline __m128i crcFoldSse(const WcomCrcFold::Keys& keys, ui
         done = 16;
     }
     done += crcFoldSingle(keys, acc, p + done, length - done);
+    doneOut = done;
     return acc;
-}
-
-WCOM_FOLD_AVX512_TARGET inline __m512i crcFoldKeys512(const uint64_t pair[2]) {
-    const auto lo = static_cast<long long>(pair[0]);
-    const auto hi = static_cast<long long>(pair[1]);
-    return _mm512_set_epi64(hi, lo, hi, lo, hi, lo, hi, lo);
 }
 
 // x moved forward by the distance of k, XORed with y (0x96: three-way XOR).
@@ -102,19 +99,25 @@ WCOM_FOLD_AVX512_TARGET inline __m512i crcFold512(__m512i x, __m512i k, __m512i 
                                      0x96);
 }
 
-// GCC 12 takes the undefined upper operand of the lane-extract intrinsics for an
-// uninitialised read.
+// GCC 12 takes the undefined operand inside the broadcast and lane-extract intrinsics for
+// an uninitialised read.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+// The same pair in each of the four 128-bit lanes.
+WCOM_FOLD_AVX512_TARGET inline __m512i crcFoldKeys512(const uint64_t pair[2]) {
+    return _mm512_broadcast_i32x4(crcFoldKeyPair(pair));
+}
+
 // Sixteen 16-byte lanes (four 512-bit registers) over 256-byte blocks, then 64-byte blocks,
 // then one lane at a time. Needs length >= 16.
 WCOM_FOLD_AVX512_TARGET inline __m128i crcFoldAvx512(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
-                                                     size_t length, size_t& done) {
+                                                     size_t length, size_t& doneOut) {
+    size_t done = 0;  // a local, so the loops keep it in a register
     if (length < 128) {
-        return crcFoldSse(keys, reg, p, length, done);
+        return crcFoldSse(keys, reg, p, length, doneOut);
     }
     const __m512i regLane = _mm512_zextsi128_si512(_mm_cvtsi64_si128(static_cast<long long>(reg)));
     __m512i z;
@@ -162,6 +165,7 @@ WCOM_FOLD_AVX512_TARGET inline __m128i crcFoldAvx512(const WcomCrcFold::Keys& ke
     const __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(moved), _mm512_extracti64x4_epi64(moved, 1));
     __m128i acc = _mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
     done += crcFoldSingle(keys, acc, p + done, length - done);
+    doneOut = done;
     return acc;
 }
 
