@@ -7,6 +7,7 @@
 #include <isa-l/crc64.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -73,6 +74,8 @@ void BM_Crc32_IsaL(benchmark::State& s) {
 
 void checksumArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"bytes", "offset"});
+    // With --benchmark_repetitions: the best time is the least disturbed by other load.
+    b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
     for (int64_t size : {512, 1 << 20}) {
         for (int64_t offset : {0, 1}) {
             b->Args({size, offset});
