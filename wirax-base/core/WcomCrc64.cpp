@@ -111,7 +111,7 @@ uint64_t crc64::detail::update_table(uint64_t reg, const void* data, size_t leng
 }
 
 uint64_t crc64::detail::update_simd(uint64_t reg, const void* data, size_t length, WcomCrcFold::Level level) {
-    if (length < WcomCrcFold::kMinLength) {
+    if (length < WcomCrcFold::kMinLength || level == WcomCrcFold::Level::kNone) {
         return update_table(reg, data, length);
     }
     const auto* p = static_cast<const uint8_t*>(data);

@@ -16,7 +16,9 @@ WcomCrcFold::Level detectCrcFoldLevel() {
     return WcomCrcFold::Level::kSse;
 }
 
-#define WCOM_FOLD_SSE_TARGET __attribute__((target("sse2,sse4.1,sse4.2,pclmul")))
+#define WCOM_FOLD_SSE_TARGET __attribute__((target("sse2,sse4.1,pclmul")))
+// The CRC-32C finish also uses the SSE4.2 CRC-32C instruction.
+#define WCOM_FOLD_CRC32C_TARGET __attribute__((target("sse2,sse4.1,sse4.2,pclmul")))
 #define WCOM_FOLD_AVX512_TARGET \
     __attribute__((target("sse2,sse4.1,sse4.2,pclmul,avx2,avx512f,avx512vl,avx512bw,vpclmulqdq")))
 
@@ -187,7 +189,7 @@ WCOM_FOLD_SSE_TARGET inline uint64_t crcFoldReduce64(const WcomCrcFold::Keys& ke
 }
 
 // The CRC-32C register of a folded lane: the lane's 16 bytes from a zero register.
-WCOM_FOLD_SSE_TARGET inline uint32_t crcFoldReduce32c(__m128i v) {
+WCOM_FOLD_CRC32C_TARGET inline uint32_t crcFoldReduce32c(__m128i v) {
     const uint64_t r = _mm_crc32_u64(0, static_cast<uint64_t>(_mm_cvtsi128_si64(v)));
     return static_cast<uint32_t>(_mm_crc32_u64(r, static_cast<uint64_t>(_mm_extract_epi64(v, 1))));
 }
@@ -216,8 +218,8 @@ WCOM_FOLD_AVX512_TARGET uint64_t crcFold64Avx512(const WcomCrcFold::Keys& keys, 
     return crcFoldReduce64(keys, crcFoldAvx512(keys, reg, p, length, done), mu, polyPrime);
 }
 
-WCOM_FOLD_SSE_TARGET uint32_t crcFold32cSse(const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* p,
-                                            size_t length, size_t& done) {
+WCOM_FOLD_CRC32C_TARGET uint32_t crcFold32cSse(const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* p,
+                                               size_t length, size_t& done) {
     return crcFoldReduce32c(crcFoldSse(keys, reg, p, length, done));
 }
 
