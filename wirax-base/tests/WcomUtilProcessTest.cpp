@@ -184,8 +184,6 @@ TEST(WcomUtilAddressTest, AddressesAndHosts) {
 }
 
 TEST(WcomUtilPathsTest, BasePathAndItsChildren) {
-    EXPECT_EQ(WcomUtil::getBasePath(), nullptr);
-    EXPECT_EQ(WcomUtil::getConfPath(), nullptr);
     WcomUtil::setBasePath("/opt/wirax");
     EXPECT_EQ(*WcomUtil::getConfPath(), "/opt/wirax/conf");
     EXPECT_EQ(*WcomUtil::getBinPath(), "/opt/wirax/bin");
@@ -193,7 +191,7 @@ TEST(WcomUtilPathsTest, BasePathAndItsChildren) {
     EXPECT_EQ(*WcomUtil::getPluginsPath(), "/opt/wirax/plugins");
     WcomUtil::setBasePath(nullptr);
     EXPECT_EQ(*WcomUtil::getBasePath(), "");
-    WcomUtil::setBasePath("/opt/wirax");
+    EXPECT_EQ(*WcomUtil::getConfPath(), "/conf");
 }
 
 TEST(WcomUtilPathsTest, ExecutableBaseIsTheParentOfItsDirectory) {
