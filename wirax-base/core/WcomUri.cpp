@@ -11,7 +11,7 @@
 namespace {
 
 // Compiled once, before main.
-const boost::regex ex("(wfs|tqr|kvy|wsc|hdfs|s3|s3a|s3n|cos|obs|file|wms)://([^/ ]+)(.*)");
+const boost::regex gWcomUriEx("(wfs|tqr|kvy|wsc|hdfs|s3|s3a|s3n|cos|obs|file|wms)://([^/ ]+)(.*)");
 
 }  // namespace
 
@@ -19,7 +19,7 @@ WcomUri::WcomUri(const std::string& text) : uri(text) {
     boost::cmatch match;
     bool matched = false;
     try {
-        matched = boost::regex_match(uri.c_str(), match, ex);
+        matched = boost::regex_match(uri.c_str(), match, gWcomUriEx);
     } catch (const std::runtime_error&) {
         // The matcher gives up on pathological input: such a text is simply not a URI.
     }
