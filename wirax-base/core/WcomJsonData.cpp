@@ -82,8 +82,7 @@ pt::ptree& jsonNodeCreating(pt::ptree& root, const std::string& path) {
         const auto dot = path.find('.', from);
         const std::string part = path.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
         auto it = node->find(part);
-        node = it == node->not_found() ? &node->push_back(std::make_pair(part, pt::ptree()))->second
-                                       : &it->second;
+        node = it == node->not_found() ? &node->push_back(std::make_pair(part, pt::ptree()))->second : &it->second;
         if (dot == std::string::npos) {
             return *node;
         }

@@ -171,7 +171,7 @@ bool WcomOptionsImpl::loadConfigFromFile(const std::shared_ptr<std::string>& pat
 }
 
 std::shared_ptr<std::string> WcomOptionsImpl::getConfValue(const std::shared_ptr<std::string>& section,
-                                                          const char* key) {
+                                                           const char* key) {
     if (!section || key == nullptr) {
         return nullptr;
     }
@@ -187,8 +187,8 @@ std::shared_ptr<std::string> WcomOptionsImpl::getConfValue(const std::shared_ptr
     }
 }
 
-std::shared_ptr<std::string> WcomOptionsImpl::getConfValue(const std::shared_ptr<std::string>& section,
-                                                          const char* key, const char* defaultValue) {
+std::shared_ptr<std::string> WcomOptionsImpl::getConfValue(const std::shared_ptr<std::string>& section, const char* key,
+                                                           const char* defaultValue) {
     const std::string fallback = defaultValue ? defaultValue : "";
     if (!section || key == nullptr) {
         return std::make_shared<std::string>(fallback);
@@ -244,18 +244,17 @@ int64_t WcomOptionsImpl::getConfValue(const std::shared_ptr<std::string>& sectio
     return lookupTyped<int64_t>(section, key, defaultValue, failed);
 }
 
-double WcomOptionsImpl::getConfValue(const std::shared_ptr<std::string>& section, const char* key,
-                                     double defaultValue, bool* failed) {
+double WcomOptionsImpl::getConfValue(const std::shared_ptr<std::string>& section, const char* key, double defaultValue,
+                                     bool* failed) {
     return lookupTyped<double>(section, key, defaultValue, failed);
 }
 
-bool WcomOptionsImpl::getConfValue(const std::shared_ptr<std::string>& section, const char* key,
-                                   bool defaultValue, bool* failed) {
+bool WcomOptionsImpl::getConfValue(const std::shared_ptr<std::string>& section, const char* key, bool defaultValue,
+                                   bool* failed) {
     return lookupTyped<bool>(section, key, defaultValue, failed);
 }
 
-void WcomOptionsImpl::setConfValue(const std::shared_ptr<std::string>& section, const char* key,
-                                   const char* value) {
+void WcomOptionsImpl::setConfValue(const std::shared_ptr<std::string>& section, const char* key, const char* value) {
     if (!section || key == nullptr || value == nullptr) {
         return;
     }

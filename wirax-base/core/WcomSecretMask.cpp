@@ -34,8 +34,7 @@ bool WcomSecretMask::isSecretKey(std::string_view key) {
     }
     // "fs.s3.secret.key", "crypto.sse.key": a key whose last word is "key".
     return wcomSecretEndsWith(norm, "key") && !key.empty() &&
-           (key.size() == 3 || key[key.size() - 4] == '.' || key[key.size() - 4] == '_' ||
-            key[key.size() - 4] == '-');
+           (key.size() == 3 || key[key.size() - 4] == '.' || key[key.size() - 4] == '_' || key[key.size() - 4] == '-');
 }
 
 std::string WcomSecretMask::maskValue(std::string_view key, std::string_view value) {

@@ -31,8 +31,7 @@ WcomUri::WcomUri(const std::string& text) : uri(text) {
         valid = false;
     }
     if (scheme.empty() || ns.empty()) {
-        LOG(WARNING) << "Not valid uri " << WcomSecretMask::maskUrl(uri) << ", ns " << ns
-                     << ", scheme " << scheme;
+        LOG(WARNING) << "Not valid uri " << WcomSecretMask::maskUrl(uri) << ", ns " << ns << ", scheme " << scheme;
         valid = false;
         return;
     }

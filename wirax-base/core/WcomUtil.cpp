@@ -520,9 +520,15 @@ int64_t WcomUtil::parseDataSizeString(std::string text) {
     }
     int shift = 0;
     switch (unit) {
-        case 'k': shift = 10; break;
-        case 'm': shift = 20; break;
-        case 'g': shift = 30; break;
+        case 'k':
+            shift = 10;
+            break;
+        case 'm':
+            shift = 20;
+            break;
+        case 'g':
+            shift = 30;
+            break;
         default:
             std::cerr << text << " doesn't have valid unit. " << kWcomDataSizeHint << std::endl;
             return -1;

@@ -20,8 +20,8 @@ struct FastUrlCase {
 
 TEST(WcomFastUrlTest, TakesUrlsApart) {
     const FastUrlCase cases[] = {
-        {"kvy://mybucket.endpoint-a.b/dir/file", true, "kvy", "", "mybucket.endpoint-a.b", -1, "/dir/file",
-         "/dir/file", "", "mybucket", "endpoint-a.b"},
+        {"kvy://mybucket.endpoint-a.b/dir/file", true, "kvy", "", "mybucket.endpoint-a.b", -1, "/dir/file", "/dir/file",
+         "", "mybucket", "endpoint-a.b"},
         {"s3://my.bucket/x", true, "s3", "", "my.bucket", -1, "/x", "/x", "", "my.bucket", ""},
         {"s3a://my.bucket/x", true, "s3a", "", "my.bucket", -1, "/x", "/x", "", "my", "bucket"},
         {"http://u@h:8080/a/b/?x=1", true, "http", "u", "h", 8080, "/a/b/", "/a/b", "x=1", "h", ""},

@@ -30,9 +30,9 @@ TEST(WcomJsonDataTest, NewDocument) {
 
 TEST(WcomJsonDataTest, IntegerReadsNeedTheWholeText) {
     const std::pair<const char*, int32_t> cases[] = {
-        {R"({"a": 12})", 12},       {R"({"a": "12 "})", 12},      {R"({"a": " -4"})", -4},
-        {R"({"a": 3.5})", 7},       {R"({"a": "12a"})", 7},       {R"({"a": "0x1F"})", 7},
-        {R"({"a": 3000000000})", 7}, {R"({"a": {"b": 1}})", 7},   {R"({"b": 1})", 7},
+        {R"({"a": 12})", 12},        {R"({"a": "12 "})", 12},   {R"({"a": " -4"})", -4},
+        {R"({"a": 3.5})", 7},        {R"({"a": "12a"})", 7},    {R"({"a": "0x1F"})", 7},
+        {R"({"a": 3000000000})", 7}, {R"({"a": {"b": 1}})", 7}, {R"({"b": 1})", 7},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);

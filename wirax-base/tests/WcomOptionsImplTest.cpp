@@ -76,7 +76,8 @@ protected:
 TEST_F(WcomOptionsImplTest, NoCandidateIsReported) {
     LogCapture log;
     EXPECT_FALSE(impl_.loadConfig());
-    EXPECT_TRUE(log.contains("error|Failed to load configure file <null> or from base <null> or from default conf dir"));
+    EXPECT_TRUE(
+        log.contains("error|Failed to load configure file <null> or from base <null> or from default conf dir"));
     EXPECT_EQ(impl_.getEffectiveConfFile(), nullptr);
 }
 
@@ -128,10 +129,7 @@ TEST_F(WcomOptionsImplTest, FallsThroughMissingAndBrokenFilesToBaseAndDefault) {
 TEST_F(WcomOptionsImplTest, MalformedFilesAreRefusedAndKeepTheOldTree) {
     ASSERT_TRUE(loadText("[common]\na=1\n"));
     const char* broken[] = {
-        "[common]\nno equals sign\n",
-        "[common]\na=1\na=2\n",
-        "[common]\nb=1\n[common]\nc=2\n",
-        "[common\na=1\n",
+        "[common]\nno equals sign\n", "[common]\na=1\na=2\n", "[common]\nb=1\n[common]\nc=2\n", "[common\na=1\n",
         "[common]\n=value\n",
     };
     for (const char* text : broken) {
@@ -187,8 +185,9 @@ TEST_F(WcomOptionsImplTest, EnvironmentWinsOverTheFile) {
         bool failed = false;
         EXPECT_EQ(impl_.getConfValue(confSection("common/"), "logger.level", 2, &failed), 2);
         EXPECT_TRUE(failed);
-        EXPECT_TRUE(log.contains("Failed to get config common/logger.level, due to: bad lexical cast: source type "
-                                 "value could not be interpreted as target"));
+        EXPECT_TRUE(
+            log.contains("Failed to get config common/logger.level, due to: bad lexical cast: source type "
+                         "value could not be interpreted as target"));
     }
     {
         ConfEnv empty("LOGGER_DIR", "");
@@ -199,18 +198,18 @@ TEST_F(WcomOptionsImplTest, EnvironmentWinsOverTheFile) {
 }
 
 TEST_F(WcomOptionsImplTest, TypedValuesFromTheFile) {
-    ASSERT_TRUE(loadText(
-        "[s]\nspaced =   42  \nletter=42a\nhex=0x10\nbig=3000000000\nneg=-7\n"
-        "b1=1\nb0=0\nbt=true\nbf=false\nbT=True\nbyes=yes\nb2=2\n"
-        "d=2.5\ndinf=inf\n"));
+    ASSERT_TRUE(
+        loadText("[s]\nspaced =   42  \nletter=42a\nhex=0x10\nbig=3000000000\nneg=-7\n"
+                 "b1=1\nb0=0\nbt=true\nbf=false\nbT=True\nbyes=yes\nb2=2\n"
+                 "d=2.5\ndinf=inf\n"));
     struct IntCase {
         const char* key;
         int32_t expected;
         bool failed;
     };
     const IntCase ints[] = {
-        {"spaced", 42, false}, {"letter", 7, true}, {"hex", 7, true}, {"big", 7, true},
-        {"neg", -7, false},    {"missing", 7, false},
+        {"spaced", 42, false}, {"letter", 7, true}, {"hex", 7, true},
+        {"big", 7, true},      {"neg", -7, false},  {"missing", 7, false},
     };
     for (const auto& c : ints) {
         SCOPED_TRACE(c.key);
@@ -226,8 +225,8 @@ TEST_F(WcomOptionsImplTest, TypedValuesFromTheFile) {
         bool failed;
     };
     const BoolCase bools[] = {
-        {"b1", true, false},  {"b0", false, false},  {"bt", true, false}, {"bf", false, false},
-        {"bT", false, true},  {"byes", false, true}, {"b2", false, true},
+        {"b1", true, false}, {"b0", false, false},  {"bt", true, false}, {"bf", false, false},
+        {"bT", false, true}, {"byes", false, true}, {"b2", false, true},
     };
     for (const auto& c : bools) {
         SCOPED_TRACE(c.key);
@@ -302,8 +301,9 @@ TEST_F(WcomOptionsImplTest, SectionsAndMaps) {
 }
 
 TEST_F(WcomOptionsImplTest, JsonDumpHidesCredentials) {
-    ASSERT_TRUE(loadText("[common]\nsts.access.key=AKID\nsts.access.secret=S3CR3T\nlogger.dir=/d\n"
-                         "[client]\nfs.kvy.securityToken=TOK\nfs.kvy.endpoint=e\n"));
+    ASSERT_TRUE(
+        loadText("[common]\nsts.access.key=AKID\nsts.access.secret=S3CR3T\nlogger.dir=/d\n"
+                 "[client]\nfs.kvy.securityToken=TOK\nfs.kvy.endpoint=e\n"));
     const auto json = impl_.dumpToJsonString();
     EXPECT_EQ(json->find("AKID"), std::string::npos);
     EXPECT_EQ(json->find("S3CR3T"), std::string::npos);

@@ -6,17 +6,26 @@ namespace {
 
 TEST(WcomSecretMaskTest, CredentialKeys) {
     const char* secret[] = {
-        "sts.access.key",        "sts.access.secret", "fs.kvy.accessKeyId",    "fs.kvy.accessKeySecret",
-        "fs.kvy.securityToken",  "fs.s3.secret.key",  "fs.s3.session.token",   "crypto.provider.kms.accessKeySecret",
-        "migration.shiftdata.kvy.accessKeyId",        "assume.role.sts.accessKeySecret", "db.password",
-        "FS_KVY_ACCESS_KEY_SECRET", "key",
+        "sts.access.key",
+        "sts.access.secret",
+        "fs.kvy.accessKeyId",
+        "fs.kvy.accessKeySecret",
+        "fs.kvy.securityToken",
+        "fs.s3.secret.key",
+        "fs.s3.session.token",
+        "crypto.provider.kms.accessKeySecret",
+        "migration.shiftdata.kvy.accessKeyId",
+        "assume.role.sts.accessKeySecret",
+        "db.password",
+        "FS_KVY_ACCESS_KEY_SECRET",
+        "key",
     };
     for (const char* key : secret) {
         EXPECT_TRUE(WcomSecretMask::isSecretKey(key)) << key;
     }
     const char* plain[] = {
-        "logger.dir", "sts.role.session.name", "default.credential.provider", "fs.kvy.endpoint", "monkey",
-        "sts.duration.seconds", "assume.role.roleArn",
+        "logger.dir", "sts.role.session.name", "default.credential.provider", "fs.kvy.endpoint",
+        "monkey",     "sts.duration.seconds",  "assume.role.roleArn",
     };
     for (const char* key : plain) {
         EXPECT_FALSE(WcomSecretMask::isSecretKey(key)) << key;

@@ -14,9 +14,7 @@
 
 namespace {
 
-std::shared_ptr<std::string> utilText(const char* text) {
-    return text ? std::make_shared<std::string>(text) : nullptr;
-}
+std::shared_ptr<std::string> utilText(const char* text) { return text ? std::make_shared<std::string>(text) : nullptr; }
 
 // A scratch directory removed at the end of the test.
 class UtilScratchDir {
@@ -104,9 +102,8 @@ TEST(WcomUtilSizeTest, DataSizeStrings) {
 
 TEST(WcomUtilSizeTest, BytesForPeople) {
     const std::pair<int64_t, const char*> cases[] = {
-        {0, "0Bytes"},          {512, "512Bytes"},          {1023, "1023Bytes"},
-        {1024, "1.00KB"},       {1536, "1.50KB"},           {1LL << 20, "1.00MB"},
-        {3LL << 29, "1.50GB"},  {1LL << 40, "1.00TB"},      {-5, "-5Bytes"},
+        {0, "0Bytes"},         {512, "512Bytes"},     {1023, "1023Bytes"},   {1024, "1.00KB"}, {1536, "1.50KB"},
+        {1LL << 20, "1.00MB"}, {3LL << 29, "1.50GB"}, {1LL << 40, "1.00TB"}, {-5, "-5Bytes"},
     };
     for (const auto& [bytes, text] : cases) {
         SCOPED_TRACE(bytes);
@@ -210,9 +207,14 @@ TEST(WcomUtilPathsTest, AncestorsOfUris) {
         bool expected;
     };
     const Case cases[] = {
-        {"kvy://b/a/b", "kvy://b/a", true}, {"kvy://b/a", "kvy://b/a", true}, {"kvy://b/a", "kvy://b", true},
-        {"kvy://b/ab", "kvy://b/a", false}, {"kvy://b/a", "kvy://b/a/b", false}, {"kvy://c/a", "kvy://b", false},
-        {"/a/b", "/a", false},             {"kvy://b/a", nullptr, false},
+        {"kvy://b/a/b", "kvy://b/a", true},
+        {"kvy://b/a", "kvy://b/a", true},
+        {"kvy://b/a", "kvy://b", true},
+        {"kvy://b/ab", "kvy://b/a", false},
+        {"kvy://b/a", "kvy://b/a/b", false},
+        {"kvy://c/a", "kvy://b", false},
+        {"/a/b", "/a", false},
+        {"kvy://b/a", nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + (c.parent ? c.parent : "<null>"));

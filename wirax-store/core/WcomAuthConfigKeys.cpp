@@ -8,7 +8,8 @@ const std::shared_ptr<std::string> WcomAuthConfigKeys::AR_STS_ACCESS_KEY_SECRET 
     std::make_shared<std::string>("assume.role.sts.accessKeySecret");
 const std::shared_ptr<std::string> WcomAuthConfigKeys::AR_STS_ENDPOINT =
     std::make_shared<std::string>("assume.role.sts.endpoint");
-const std::shared_ptr<std::string> WcomAuthConfigKeys::AR_ROLE_ARN = std::make_shared<std::string>("assume.role.roleArn");
+const std::shared_ptr<std::string> WcomAuthConfigKeys::AR_ROLE_ARN =
+    std::make_shared<std::string>("assume.role.roleArn");
 const std::shared_ptr<std::string> WcomAuthConfigKeys::AR_ROLE_SESSION_NAME =
     std::make_shared<std::string>("assume.role.roleSessionName");
 const std::shared_ptr<std::string> WcomAuthConfigKeys::AR_POLICY = std::make_shared<std::string>("assume.role.policy");

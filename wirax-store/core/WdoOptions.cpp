@@ -15,8 +15,7 @@
 namespace {
 
 // Parse failures name the text and, when known, the key; a credential's value is hidden.
-void wdoOptionFail(std::shared_ptr<WdoHandleCtx>& ctx, const char* prefix, const char* text,
-                   const std::string* key) {
+void wdoOptionFail(std::shared_ptr<WdoHandleCtx>& ctx, const char* prefix, const char* text, const std::string* key) {
     std::string message(prefix);
     if (key != nullptr) {
         message += WcomSecretMask::maskValue(*key, text);
@@ -223,8 +222,8 @@ void WdoOptions::setDouble(std::string key, double value) {
 
 template <typename T>
 void WdoOptions::addDescriptor(T* member, std::string key, T defaultValue, WdoOptionChecker<T> checker) {
-    descriptors_.push_back(std::make_shared<WdoOptionConfigTemplate<T>>(std::move(key), member,
-                                                                        std::move(defaultValue), std::move(checker)));
+    descriptors_.push_back(std::make_shared<WdoOptionConfigTemplate<T>>(std::move(key), member, std::move(defaultValue),
+                                                                        std::move(checker)));
 }
 
 void WdoOptions::setupStringOption(std::string* member, std::string key) {
@@ -271,8 +270,8 @@ namespace {
 // Reads one descriptor of value type T into its member and runs its checker; false when
 // the walk must stop. Returns std::nullopt-like "not this type" through `matched`.
 template <typename T, typename Read>
-bool wdoApplyDescriptor(const std::shared_ptr<WdoOptionConfig>& base, std::shared_ptr<WdoHandleCtx>& ctx,
-                        bool& matched, Read read) {
+bool wdoApplyDescriptor(const std::shared_ptr<WdoOptionConfig>& base, std::shared_ptr<WdoHandleCtx>& ctx, bool& matched,
+                        Read read) {
     auto descriptor = std::dynamic_pointer_cast<WdoOptionConfigTemplate<T>>(base);
     if (!descriptor) {
         return true;
@@ -295,24 +294,24 @@ void WdoOptions::load(std::shared_ptr<WdoHandleCtx>& ctx) {
             continue;
         }
         bool matched = false;
-        bool goOn = wdoApplyDescriptor<std::string>(descriptor, ctx, matched, [&](const std::string& key, const std::string& def) {
-            return getString(key, def);
-        });
+        bool goOn = wdoApplyDescriptor<std::string>(
+            descriptor, ctx, matched,
+            [&](const std::string& key, const std::string& def) { return getString(key, def); });
         if (!matched) {
-            goOn = wdoApplyDescriptor<int32_t>(descriptor, ctx, matched,
-                                               [&](const std::string& key, int32_t def) { return getInt32(ctx, key, def); });
+            goOn = wdoApplyDescriptor<int32_t>(
+                descriptor, ctx, matched, [&](const std::string& key, int32_t def) { return getInt32(ctx, key, def); });
         }
         if (!matched) {
-            goOn = wdoApplyDescriptor<int64_t>(descriptor, ctx, matched,
-                                               [&](const std::string& key, int64_t def) { return getInt64(ctx, key, def); });
+            goOn = wdoApplyDescriptor<int64_t>(
+                descriptor, ctx, matched, [&](const std::string& key, int64_t def) { return getInt64(ctx, key, def); });
         }
         if (!matched) {
             goOn = wdoApplyDescriptor<bool>(descriptor, ctx, matched,
                                             [&](const std::string& key, bool def) { return getBool(ctx, key, def); });
         }
         if (!matched) {
-            goOn = wdoApplyDescriptor<double>(descriptor, ctx, matched,
-                                              [&](const std::string& key, double def) { return getDouble(ctx, key, def); });
+            goOn = wdoApplyDescriptor<double>(
+                descriptor, ctx, matched, [&](const std::string& key, double def) { return getDouble(ctx, key, def); });
         }
         if (!goOn) {
             return;

@@ -74,11 +74,9 @@ public:
     void setupStringOption(std::string* member, std::string key, std::string defaultValue,
                            WdoOptionChecker<std::string> checker);
     void setupInt32Option(int32_t* member, std::string key, int32_t defaultValue);
-    void setupInt32Option(int32_t* member, std::string key, int32_t defaultValue,
-                          WdoOptionChecker<int32_t> checker);
+    void setupInt32Option(int32_t* member, std::string key, int32_t defaultValue, WdoOptionChecker<int32_t> checker);
     void setupInt64Option(int64_t* member, std::string key, int64_t defaultValue);
-    void setupInt64Option(int64_t* member, std::string key, int64_t defaultValue,
-                          WdoOptionChecker<int64_t> checker);
+    void setupInt64Option(int64_t* member, std::string key, int64_t defaultValue, WdoOptionChecker<int64_t> checker);
     void setupBoolOption(bool* member, std::string key, bool defaultValue);
     void setupDoubleOption(double* member, std::string key, double defaultValue);
 

@@ -93,8 +93,9 @@ TEST_F(WcomOptionsTest, DefaultsWithoutAFile) {
 
 TEST_F(WcomOptionsTest, CommonKeysFromTheFileAndTheEnvironment) {
     FrontEnv level("LOGGER_LEVEL", "4");
-    auto front = loaded("logger.dir=/var/log/w\nlogger.level=1\nlogger.maxfiles=9\nsts.access.key=AK\n"
-                        "sts.access.secret=SK\nsts.role.arn=arn:x\nlogger.sync=true\nmigration.shiftdata.kvy.uri=kvy://m");
+    auto front = loaded(
+        "logger.dir=/var/log/w\nlogger.level=1\nlogger.maxfiles=9\nsts.access.key=AK\n"
+        "sts.access.secret=SK\nsts.role.arn=arn:x\nlogger.sync=true\nmigration.shiftdata.kvy.uri=kvy://m");
     EXPECT_EQ(*front->getLogDir(), "/var/log/w");
     EXPECT_EQ(front->getLogLevel(), 4);
     EXPECT_EQ(front->getLogMaxFiles(), 9);

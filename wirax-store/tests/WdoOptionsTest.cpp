@@ -79,10 +79,10 @@ TEST(WdoOptionsTest, BoolReaders) {
         bool error;
     };
     const Case cases[] = {
-        {"true", true, true, false},   {"TRUE", true, true, false},    {"1", true, true, false},
+        {"true", true, true, false},    {"TRUE", true, true, false},    {"1", true, true, false},
         {"FALSE", false, false, false}, {"False", false, false, false}, {"0", false, false, false},
-        {"no", false, true, true},     {"yes", false, true, true},     {"on", false, true, true},
-        {" true", false, true, true},  {"01", false, true, true},      {"", false, true, true},
+        {"no", false, true, true},      {"yes", false, true, true},     {"on", false, true, true},
+        {" true", false, true, true},   {"01", false, true, true},      {"", false, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -157,8 +157,10 @@ TEST(WdoOptionsTest, Writers) {
     options.setInt64("i", -1);
     options.setInt32("j", 4096);
     options.setString("s", "x");
-    EXPECT_EQ(options.getAll(), (WdoOptions::ValueMap{{"d", "0.100000"}, {"f", "0"}, {"i", "-1"}, {"j", "4096"},
-                                                      {"n", "-2.000000"}, {"s", "x"}, {"t", "1"}}));
+    EXPECT_EQ(
+        options.getAll(),
+        (WdoOptions::ValueMap{
+            {"d", "0.100000"}, {"f", "0"}, {"i", "-1"}, {"j", "4096"}, {"n", "-2.000000"}, {"s", "x"}, {"t", "1"}}));
     EXPECT_TRUE(options.contains("d"));
     EXPECT_FALSE(options.contains("D"));
 }
@@ -237,11 +239,12 @@ TEST(WdoOptionsTest, CheckerRejectsAnEmptyDefault) {
     class Named : public WdoOptions {
     public:
         void configure() override {
-            setupStringOption(&name, "name", "", [](std::shared_ptr<WdoHandleCtx>& ctx, std::string key, std::string v) {
-                if (v.empty()) {
-                    ctx->setError(1008, ("Invalid configure item: \"" + key + "\"").c_str());
-                }
-            });
+            setupStringOption(&name, "name", "",
+                              [](std::shared_ptr<WdoHandleCtx>& ctx, std::string key, std::string v) {
+                                  if (v.empty()) {
+                                      ctx->setError(1008, ("Invalid configure item: \"" + key + "\"").c_str());
+                                  }
+                              });
             setupInt32Option(&after, "after", 3);
         }
         std::string name = "before";
