@@ -207,6 +207,14 @@ int WcomUtil::checkAndWritePidFile(const std::shared_ptr<std::string>& path) {
         LOG(WARNING) << "Could not open PID lock file " << *path << ", exiting";
         return 1;
     }
+    // In a shared directory the name may already belong to someone else: never lock,
+    // truncate or write a file this user does not own.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        LOG(WARNING) << "Could not open PID lock file " << *path << ", exiting";
+        ::close(fd);
+        return 1;
+    }
     if (lockFile(fd, F_SETLK, F_WRLCK) < 0) {
         LOG(WARNING) << "Could not lock PID lock file  " << *path << ", exiting";
         ::close(fd);

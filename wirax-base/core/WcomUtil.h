@@ -36,8 +36,9 @@ public:
     // fcntl(fd, cmd, lock) with a record lock of the given type over the whole file.
     static int lockFile(int fd, int cmd, int type);
     // Writes this process id into a PID file and keeps it write-locked for the life of the
-    // process. 0 on success; 1 null path or open failed, 2 locked by another process,
-    // 3 truncate failed, 4 write failed. Symbolic links are not followed; the file is 0600.
+    // process. 0 on success; 1 null path, open failed or a file this user does not own,
+    // 2 locked by another process, 3 truncate failed, 4 write failed. Symbolic links are
+    // not followed; a new file is 0600.
     static int checkAndWritePidFile(const std::shared_ptr<std::string>& path);
     // The process id in a PID file, or -1 (no file, not a regular file owned by this user,
     // unreadable, or no positive number in it).

@@ -281,6 +281,21 @@ TEST(WcomUtilProcessTest, PidFilesThatCannotBeTrusted) {
     EXPECT_EQ(kept, "12345");
 }
 
+TEST(WcomUtilProcessTest, PidFileOfAnotherUserIsLeftAlone) {
+    UtilScratchDir dir;
+    dir.write("other.pid", "4242\n");
+    const std::string path = dir.path() + "/other.pid";
+    if (::chown(path.c_str(), 65534, 65534) != 0) {
+        GTEST_SKIP() << "needs the right to give a file away";
+    }
+    EXPECT_EQ(WcomUtil::checkAndWritePidFile(std::make_shared<std::string>(path)), 1);
+    EXPECT_EQ(WcomUtil::readPidFile(std::make_shared<std::string>(path)), -1);
+    std::ifstream in(path);
+    std::string kept;
+    std::getline(in, kept);
+    EXPECT_EQ(kept, "4242");
+}
+
 TEST(WcomUtilProcessTest, KillRefusesGroupsAndReportsSurvivors) {
     LogCapture log;
     EXPECT_FALSE(WcomUtil::killPid(0, 0));
