@@ -1,5 +1,6 @@
 #include "wirax-base/core/WcomLogging.h"
 
+#include <spdlog/async.h>
 #include <spdlog/async_logger.h>
 #include <spdlog/details/thread_pool.h>
 #include <spdlog/spdlog.h>
