@@ -9,7 +9,7 @@
 
 // A safe-logger output to a file of its own. The file is opened without following a
 // symbolic link, created with mode 0600, and used only when it is a regular file of this
-// user; it is truncated unless `append` is set. A file that cannot be used leaves the
+// user with no other name (no hard link planted under a predictable name); it is truncated unless `append` is set. A file that cannot be used leaves the
 // stream in the failed state and its lines are dropped.
 class FileLogBackend : public LogBackend {
 public:

@@ -178,6 +178,9 @@ void fatalPrepareBacktrace() {
         fatalBacktraceState = backtrace_create_state(nullptr, 1, fatalBacktraceError, nullptr);
         // Reads the debug information now, so a crash only walks memory already loaded.
         backtrace_full(fatalBacktraceState, 0, fatalWarmUpFrame, fatalBacktraceError, nullptr);
+        const char* name = nullptr;
+        backtrace_syminfo(fatalBacktraceState, reinterpret_cast<uintptr_t>(&fatalPrepareBacktrace), fatalSymbolName,
+                          fatalBacktraceError, &name);
 #else
         void* frames[1];
         ::backtrace(frames, 1);  // loads the unwinder now, not in the handler

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,13 +131,7 @@ inline std::string describe(const ChildRun& run) {
 }
 
 // Regular files of a directory whose names match `pattern`.
-inline std::vector<std::string> filesMatching(const std::string& dir, const std::string& pattern);
-
-}  // namespace wcomtest
-
-#include <regex>
-
-inline std::vector<std::string> wcomtest::filesMatching(const std::string& dir, const std::string& pattern) {
+inline std::vector<std::string> filesMatching(const std::string& dir, const std::string& pattern) {
     std::vector<std::string> names;
     const std::regex re(pattern);
     std::error_code ec;
@@ -149,3 +144,5 @@ inline std::vector<std::string> wcomtest::filesMatching(const std::string& dir, 
     std::sort(names.begin(), names.end());
     return names;
 }
+
+}  // namespace wcomtest

@@ -10,10 +10,10 @@ namespace {
 
 using wcomtest::CapturedLog;
 
-class VerbosityScope {
+class Spd2GlogVerbosityScope {
 public:
-    explicit VerbosityScope(int v) : saved_(FLAGS_v) { FLAGS_v = v; }
-    ~VerbosityScope() { FLAGS_v = saved_; }
+    explicit Spd2GlogVerbosityScope(int v) : saved_(FLAGS_v) { FLAGS_v = v; }
+    ~Spd2GlogVerbosityScope() { FLAGS_v = saved_; }
 
 private:
     int saved_;
@@ -67,14 +67,14 @@ TEST(Spd2GlogLogMessageTest, VerboseStatementsAreGatedAndNotEvaluatedAboveTheVer
     int evaluated = 0;
     auto touch = [&] { return ++evaluated; };
     {
-        VerbosityScope v(0);
+        Spd2GlogVerbosityScope v(0);
         VLOG(1) << touch();
         EXPECT_FALSE(VLOG_IS_ON(1));
     }
     EXPECT_EQ(evaluated, 0);
     EXPECT_EQ(log.text(), "");
     {
-        VerbosityScope v(1);
+        Spd2GlogVerbosityScope v(1);
         VLOG(1) << "shown " << touch();
         VLOG(99) << "hidden " << touch();
     }

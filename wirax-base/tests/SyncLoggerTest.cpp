@@ -101,19 +101,23 @@ TEST(SyncLoggerTest, InitWithTruncatesTheSafeLogAndWritesTheFirstEntry) {
     EXPECT_FALSE(std::filesystem::exists(SyncLogger::safeLogPath("other")));
 }
 
-TEST(SyncLoggerTest, APlantedLinkAtTheSafeLogPathIsNotFollowed) {
-    TempDir scratch;
-    wcomtest::writeWhole(scratch / "victim", "precious");
-    const auto run = runInChild(scratch.path(), [&] {
-        const std::string path = SyncLogger::safeLogPath(syncLoggerTestProgram());
-        if (::symlink((scratch / "victim").c_str(), path.c_str()) != 0) return 1;
-        SyncLogger::initWith("a.cpp", 1, std::make_shared<std::string>(syncLoggerTestProgram()), true);
-        SyncLogger::getInstance()->log("a.cpp", 2, 2, "lost");
-        ::unlink(path.c_str());
-        return 0;
-    });
-    ASSERT_TRUE(run.exitedWith(0)) << describe(run);
-    EXPECT_EQ(readWhole(scratch / "victim"), "precious");
+TEST(SyncLoggerTest, APlantedLinkAtTheSafeLogPathIsNotWrittenThrough) {
+    for (const bool symbolic : {true, false}) {
+        SCOPED_TRACE(symbolic);
+        TempDir scratch;
+        wcomtest::writeWhole(scratch / "victim", "precious");
+        const auto run = runInChild(scratch.path(), [&] {
+            const std::string path = SyncLogger::safeLogPath(syncLoggerTestProgram());
+            const std::string victim = scratch / "victim";
+            if ((symbolic ? ::symlink(victim.c_str(), path.c_str()) : ::link(victim.c_str(), path.c_str())) != 0) return 1;
+            SyncLogger::initWith("a.cpp", 1, std::make_shared<std::string>(syncLoggerTestProgram()), true);
+            SyncLogger::getInstance()->log("a.cpp", 2, 2, "lost");
+            ::unlink(path.c_str());
+            return 0;
+        });
+        ASSERT_TRUE(run.exitedWith(0)) << describe(run);
+        EXPECT_EQ(readWhole(scratch / "victim"), "precious");
+    }
     EXPECT_EQ(SyncLogger::safeLogPath("../etc/x"), "");
 }
 

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomConsoleLogging.h"
@@ -75,6 +80,47 @@ TEST(WcomConsoleLoggingTest, TheConsoleLoggerStaysTheDefaultAfterShutDown) {
     });
     ASSERT_TRUE(run.exitedWith(0)) << describe(run);
     EXPECT_NE(run.out.find("] after shut-down"), std::string::npos) << run.out;
+}
+
+// Standard output on a colour terminal: an info line is green up to its end, and the line
+// end follows the reset sequence.
+TEST(WcomConsoleLoggingTest, OnAColourTerminalTheLineIsColouredUpToItsEnd) {
+    TempDir scratch;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    const auto run = runInChild(scratch.path(), [&] {
+        const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+        struct termios raw {};
+        ::tcgetattr(fd, &raw);
+        ::cfmakeraw(&raw);  // no newline translation
+        ::tcsetattr(fd, TCSANOW, &raw);
+        ::dup2(fd, STDOUT_FILENO);
+        ::setenv("TERM", "xterm-256color", 1);
+        WcomLogging::initWith(consoleTestConf(scratch.path(), true, 2), consoleFactory);
+        LOG(INFO) << "green line";
+        return 0;
+    });
+    ASSERT_TRUE(run.exitedWith(0)) << describe(run);
+    std::string shown;
+    char buffer[4096];
+    struct pollfd pfd {
+        master, POLLIN, 0
+    };
+    while (::poll(&pfd, 1, 200) > 0) {
+        const ssize_t n = ::read(master, buffer, sizeof(buffer));
+        if (n <= 0) break;
+        shown.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(master);
+    const size_t at = shown.find("green line");
+    ASSERT_NE(at, std::string::npos) << shown;
+    const size_t start = shown.rfind("\033[32m", at);
+    ASSERT_NE(start, std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(start + 5, 1), "I");
+    EXPECT_EQ(shown.substr(at, 17), "green line\033[m\n");
 }
 
 }  // namespace

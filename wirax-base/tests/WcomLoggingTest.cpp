@@ -19,8 +19,8 @@ using wcomtest::readWhole;
 using wcomtest::runInChild;
 using wcomtest::TempDir;
 
-const char* const kLogFileShape = R"(wtest-\d{8}-\d{6}-\d+\.LOG)";
-const char* const kLineShape = R"([TDIWECO]\d{4} \d\d:\d\d:\d\d\.\d{6} \d+ [^ /]+:\d+\] .*)";
+const char* const kFileLoggingNameShape = R"(wtest-\d{8}-\d{6}-\d+\.LOG)";
+const char* const kFileLoggingLineShape = R"([TDIWECO]\d{4} \d\d:\d\d:\d\d\.\d{6} \d+ [^ /]+:\d+\] .*)";
 
 WcomLoggingConf loggingTestConf(const std::string& dir, bool sync) {
     WcomLoggingConf conf(std::make_shared<std::string>(dir), std::make_shared<std::string>("wtest"), 2, 0, sync, !sync,
@@ -31,7 +31,7 @@ WcomLoggingConf loggingTestConf(const std::string& dir, bool sync) {
 WcomLogging* fileLoggingFactory() { return new WcomFileLogging(); }
 
 std::string loggingOnlyLogFile(const std::string& dir) {
-    const auto files = filesMatching(dir, kLogFileShape);
+    const auto files = filesMatching(dir, kFileLoggingNameShape);
     return files.size() == 1 ? dir + "/" + files[0] : std::string();
 }
 
@@ -70,7 +70,7 @@ TEST(WcomFileLoggingTest, StartsOnceWithNamedFileLinkPatternAndStartLines) {
     const auto lines = linesOf(readWhole(file));
     ASSERT_EQ(lines.size(), 5u) << readWhole(file);
     for (const auto& line : lines) {
-        EXPECT_TRUE(std::regex_match(line, std::regex(kLineShape))) << line;
+        EXPECT_TRUE(std::regex_match(line, std::regex(kFileLoggingLineShape))) << line;
     }
     const auto text = [&](size_t i) { return lines[i].substr(lines[i].find("] ") + 2); };
     EXPECT_EQ(text(0), "Version 1.2.3");
@@ -226,7 +226,7 @@ TEST(WcomFileLoggingTest, ShutDownCountsDownAndTheSingleInstanceFlagKeepsLogging
     ASSERT_TRUE(run.exitedWith(0)) << describe(run);
     EXPECT_NE(readWhole(scratch / "logs/wtest.LOG").find("Version 1.2.3"), std::string::npos);
     bool sawStill = false;
-    for (const auto& name : filesMatching(scratch / "logs", kLogFileShape)) {
+    for (const auto& name : filesMatching(scratch / "logs", kFileLoggingNameShape)) {
         sawStill |= readWhole(scratch / ("logs/" + name)).find("still running") != std::string::npos;
     }
     EXPECT_TRUE(sawStill);
@@ -272,7 +272,7 @@ TEST(WcomFileLoggingTest, FilesRotateBySizeAndKeepMaxFilesRotatedOnes) {
             return 0;
         });
         ASSERT_TRUE(run.exitedWith(0)) << describe(run);
-        const auto current = filesMatching(dir, kLogFileShape);
+        const auto current = filesMatching(dir, kFileLoggingNameShape);
         ASSERT_EQ(current.size(), 1u);
         const std::string base = current[0].substr(0, current[0].size() - 4);
         EXPECT_EQ(filesMatching(dir, R"(wtest-.*\.\d\.LOG)"),
