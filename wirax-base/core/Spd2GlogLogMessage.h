@@ -148,8 +148,12 @@ const std::ostream* printCheckOperand(std::ostream& out, const void* value) {
     } else if constexpr (std::is_same_v<T, char> || std::is_same_v<T, signed char> ||
                          std::is_same_v<T, unsigned char>) {
         out << static_cast<int>(v);
-    } else {
+    } else if constexpr (requires { out << v; }) {
         out << v;
+    } else if constexpr (std::is_enum_v<T>) {
+        out << static_cast<std::underlying_type_t<T>>(v);
+    } else {
+        out << "(unprintable)";
     }
     return &out;
 }

@@ -149,8 +149,7 @@ bool WcomLogCleanerImpl::runOnce() {
                 ++keptCount;
                 keptBytes += file.size;
             } else {
-                keptCount = WcomLogCleaner::kMaxKeptFiles;  // once a limit is reached, every older file goes
-                toDelete.push_back(file.path);
+                toDelete.push_back(file.path);  // both totals only grow: every older file goes too
             }
         }
         for (const auto& path : toDelete) {

@@ -94,6 +94,13 @@ TEST(Spd2GlogLogMessageTest, FailedChecksLogAtCriticalAndExecutionContinues) {
     CHECK_LT(3u, 2) << "unsigned";
     CHECK(a == 5);
     CHECK_EQ(a, 1) << "passes";
+    enum class Spd2GlogCheckKind { kOne = 1, kTwo = 2 };
+    struct Spd2GlogOpaque {
+        int v;
+        bool operator==(const Spd2GlogOpaque& o) const { return v == o.v; }
+    };
+    CHECK_EQ(Spd2GlogCheckKind::kOne, Spd2GlogCheckKind::kTwo);
+    CHECK_EQ(Spd2GlogOpaque{1}, Spd2GlogOpaque{2});
     int* nothing = nullptr;
     int* same = CHECK_NOTNULL(nothing);
     if (a == 1)
@@ -101,7 +108,7 @@ TEST(Spd2GlogLogMessageTest, FailedChecksLogAtCriticalAndExecutionContinues) {
     else
         ADD_FAILURE() << "the check macro must not take an else";
     const auto lines = log.lines();
-    ASSERT_EQ(lines.size(), 5u) << log.text();
+    ASSERT_EQ(lines.size(), 7u) << log.text();
     for (const auto& line : lines) {
         EXPECT_EQ(line[0], 'C');
     }
@@ -110,8 +117,10 @@ TEST(Spd2GlogLogMessageTest, FailedChecksLogAtCriticalAndExecutionContinues) {
     EXPECT_NE(lines[0].find("] Check failed: a == two() (1 vs. 2) context"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("] Check failed: 3u < 2 (3 vs. 2) unsigned"), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find("] Check failed: a == 5 "), std::string::npos) << lines[2];
-    EXPECT_NE(lines[3].find("] Check failed: 'nothing' Must be non NULL"), std::string::npos) << lines[3];
-    EXPECT_NE(lines[4].find("] Check failed: a != 1 (1 vs. 1)"), std::string::npos) << lines[4];
+    EXPECT_NE(lines[3].find("(1 vs. 2)"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[4].find("((unprintable) vs. (unprintable))"), std::string::npos) << lines[4];
+    EXPECT_NE(lines[5].find("] Check failed: 'nothing' Must be non NULL"), std::string::npos) << lines[5];
+    EXPECT_NE(lines[6].find("] Check failed: a != 1 (1 vs. 1)"), std::string::npos) << lines[6];
 }
 
 TEST(Spd2GlogLogMessageTest, LevelBelowTheLoggerIsDroppedAndBacktraceKeepsIt) {
