@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomFatalSignalHandler.h"
+#include "wirax-base/core/WcomFileLogging.h"
+#include "wirax-base/core/WcomLogging.h"
+#include "wirax-base/tests/LoggingTestSupport.h"
+
+namespace {
+
+using wcomtest::describe;
+using wcomtest::filesMatching;
+using wcomtest::readWhole;
+using wcomtest::runInChild;
+using wcomtest::TempDir;
+
+// A real invalid memory access: a store into a page with no access rights.
+__attribute__((noinline)) void wcomCrashInNamedFrame() {
+    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+}
+
+int fatalTestStartLogging(const std::string& dir) {
+    WcomLoggingConf conf(std::make_shared<std::string>(dir), std::make_shared<std::string>("wtest"), 2, 0, false, true,
+                         true, false, nullptr, nullptr);
+    return WcomLogging::initWith(conf, [] { return new WcomFileLogging(); }) ? 0 : 1;
+}
+
+TEST(WcomFatalSignalHandlerTest, ARealSegvLeavesTheReportTheCoreInfoFileAndTheLastLogLines) {
+    TempDir scratch;
+    const std::string dir = scratch / "logs";
+    const auto run = runInChild(scratch.path(), [&] {
+        if (fatalTestStartLogging(dir) != 0) return 1;
+        for (int i = 0; i < 2000; ++i) LOG(INFO) << "before the crash " << i;
+        wcomCrashInNamedFrame();
+        return 2;
+    });
+    ASSERT_TRUE(run.killedBy(SIGSEGV)) << describe(run);
+
+    const std::regex head("^Error: signal 11 Segmentation fault, PID " + std::to_string(run.pid) + ", TID [0-9a-f]+\n");
+    EXPECT_TRUE(std::regex_search(run.err, head)) << run.err;
+    const size_t glog = run.err.find("Stacktrace with Glog: \n");
+    const size_t full = run.err.find("Stacktrace with Boost: \n");
+    ASSERT_NE(glog, std::string::npos);
+    ASSERT_NE(full, std::string::npos);
+    EXPECT_LT(glog, full);
+    // Symbolised: the crashing function by name, with its source file and line.
+    EXPECT_NE(run.err.find("wcomCrashInNamedFrame", glog), std::string::npos) << run.err;
+    EXPECT_TRUE(std::regex_search(run.err.substr(full), std::regex(R"(\d# \S*wcomCrashInNamedFrame\S* at \S*WcomFatalSignalHandlerTest\.cpp:\d+)")))
+        << run.err;
+
+    const auto cores = filesMatching(dir, R"(core-wtest-\d{8}-\d{6}-)" + std::to_string(run.pid) + R"(\.core)");
+    ASSERT_EQ(cores.size(), 1u);
+    const std::string report = readWhole(dir + "/" + cores[0]);
+    EXPECT_EQ(report.rfind("Error: signal 11 ", 0), 0u);
+    EXPECT_NE(run.err.find(report), std::string::npos) << "the core-info file holds the same report";
+    struct stat st {};
+    ASSERT_EQ(::stat((dir + "/" + cores[0]).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::string log = readWhole(dir + "/wtest.LOG");
+    EXPECT_NE(log.find("before the crash 1999"), std::string::npos) << "the asynchronous queue was flushed";
+}
+
+TEST(WcomFatalSignalHandlerTest, WithoutLoggingTheReportGoesToMinicoreInTheWorkingDirectoryAndIsAppended) {
+    TempDir scratch;
+    const auto run = runInChild(scratch.path(), [&] {
+        if (::chdir(scratch.path().c_str()) != 0) return 1;
+        wcomtest::writeWhole("minicore_" + std::to_string(::getpid()), "earlier report\n");
+        WcomLogging::installSignalHandler();
+        std::abort();
+        return 2;
+    });
+    ASSERT_TRUE(run.killedBy(SIGABRT)) << describe(run);
+    EXPECT_EQ(run.err.rfind("Error: signal 6 Aborted, PID " + std::to_string(run.pid) + ", TID ", 0), 0u) << run.err;
+    const std::string report = readWhole(scratch / ("minicore_" + std::to_string(run.pid)));
+    EXPECT_EQ(report.rfind("earlier report\nError: signal 6 Aborted", 0), 0u) << report;
+    EXPECT_NE(report.find("Stacktrace with Boost: "), std::string::npos);
+}
+
+TEST(WcomFatalSignalHandlerTest, TheCoreInfoFileIsNeverWrittenThroughALink) {
+    TempDir scratch;
+    wcomtest::writeWhole(scratch / "victim", "precious");
+    const auto run = runInChild(scratch.path(), [&] {
+        const std::string core = scratch / "core-link";
+        if (::symlink((scratch / "victim").c_str(), core.c_str()) != 0) return 1;
+        WcomLogging::installSignalHandler();
+        WcomFatalSignalHandler::setCoreFileName(core.c_str());
+        ::raise(SIGFPE);
+        return 2;
+    });
+    ASSERT_TRUE(run.killedBy(SIGFPE)) << describe(run);
+    EXPECT_EQ(run.err.rfind("Error: signal 8 ", 0), 0u) << run.err;
+    EXPECT_EQ(readWhole(scratch / "victim"), "precious");
+}
+
+TEST(WcomFatalSignalHandlerTest, OtherSignalsAreNotHandled) {
+    TempDir scratch;
+    const auto run = runInChild(scratch.path(), [&] {
+        WcomLogging::installSignalHandler();
+        ::raise(SIGTERM);
+        return 2;
+    });
+    EXPECT_TRUE(run.killedBy(SIGTERM)) << describe(run);
+    EXPECT_EQ(run.err.find("Error: signal"), std::string::npos);
+}
+
+TEST(WcomFatalSignalHandlerTest, StackDumpToStringNamesTheCaller) {
+    std::string dump;
+    MyDumpStackTraceToString(&dump);
+    EXPECT_NE(dump.find("    @     0x"), std::string::npos) << dump;
+}
+
+}  // namespace
