@@ -34,7 +34,15 @@ SyncLogger* SyncLogger::getInstance() {
     return instance;
 }
 
-void SyncLogger::setImpl(std::shared_ptr<SyncLoggerImpl> newImpl) { impl = std::move(newImpl); }
+void SyncLogger::setImpl(std::shared_ptr<SyncLoggerImpl> newImpl) {
+    std::lock_guard<std::mutex> lock(_m);
+    impl = std::move(newImpl);
+}
+
+std::shared_ptr<SyncLoggerImpl> SyncLogger::getImpl() {
+    std::lock_guard<std::mutex> lock(_m);
+    return impl;
+}
 
 std::string SyncLogger::safeLogPath(const std::string& program) {
     if (program.empty() || program.find('/') != std::string::npos || program == "." || program == "..") {

@@ -28,6 +28,7 @@ public:
     static SyncLogger* getInstance();
 
     void setImpl(std::shared_ptr<SyncLoggerImpl> impl);
+    std::shared_ptr<SyncLoggerImpl> getImpl();
     static void initWith(const char* file, int line, const std::shared_ptr<std::string>& program, bool toFile);
     void init(const std::shared_ptr<std::string>& path, int level, bool flush);
     static void initWithFilePath(const std::shared_ptr<std::string>& path, int level, bool flush);

@@ -14,6 +14,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomStartupReport.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-base/core/WcomUtil.h"
 
@@ -27,12 +28,8 @@ namespace {
 
 // Every configuration report goes through here, so the early-start log can take them over
 // in one place. Reports run before logging is set up, so they must stay cheap and safe.
-void wcomConfReport(const char* file, int line, int severity, const std::string& text) {
-    Spd2GlogLogMessage(file, line, severity).stream() << text;
-}
-
-#define WCOM_CONF_ERROR(text) wcomConfReport(__FILE__, __LINE__, ::wcomlog::ERROR, (text))
-#define WCOM_CONF_INFO(text) wcomConfReport(__FILE__, __LINE__, ::wcomlog::INFO, (text))
+#define WCOM_CONF_ERROR(text) wcomStartupReport(__FILE__, __LINE__, ::wcomlog::ERROR, (text))
+#define WCOM_CONF_INFO(text) wcomStartupReport(__FILE__, __LINE__, ::wcomlog::INFO, (text))
 
 std::string wcomConfText(const std::shared_ptr<std::string>& text) { return text ? *text : "<null>"; }
 

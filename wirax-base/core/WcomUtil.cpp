@@ -85,6 +85,7 @@ std::shared_ptr<std::string> WcomUtil::getParent(const std::shared_ptr<std::stri
 #include <vector>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomStartupReport.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-base/core/WcomUri.h"
 
@@ -285,7 +286,7 @@ std::shared_ptr<std::string> WcomUtil::getPidFile() {
         return nullptr;
     }
     auto path = std::make_shared<std::string>(std::string(kWcomPidDir) + kWcomPidName);
-    LOG(INFO) << "Pid path of monitor " << *path;
+    wcomStartupReport(__FILE__, __LINE__, ::wcomlog::INFO, "Pid path of monitor " + *path);
     return path;
 }
 

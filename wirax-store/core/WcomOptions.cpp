@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomStartupReport.h"
 #include "wirax-base/core/WcomJsonData.h"
 #include "wirax-base/core/WcomOptionsImpl.h"
 #include "wirax-base/core/WcomSecretMask.h"
@@ -19,7 +20,7 @@ std::shared_ptr<std::string> frontText(const char* text) { return std::make_shar
 
 // Reports of the front; kept in one place so the early-start log can take them over.
 void wcomFrontError(const char* file, int line, const std::string& text) {
-    Spd2GlogLogMessage(file, line, ::wcomlog::ERROR).stream() << text;
+    wcomStartupReport(file, line, ::wcomlog::ERROR, text);
 }
 
 }  // namespace
