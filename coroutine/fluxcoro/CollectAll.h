@@ -12,6 +12,11 @@
 // does not stop the others. Each child gets a slot on a fresh signal; the caller's slot is
 // chained to it, so a signal raised on the caller reaches every child.
 
+// Coroutine frames instantiated with callers' local lambdas trip GCC's linkage check;
+// the frames never leave the caller's translation unit.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
 namespace fluxcoro::coro {
 
 namespace detail {
@@ -91,3 +96,5 @@ Lazy<std::vector<Try<T>>> collectAll(std::vector<Lazy<T>> tasks) {
 }
 
 }  // namespace fluxcoro::coro
+
+#pragma GCC diagnostic pop

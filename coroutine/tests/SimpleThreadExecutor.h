@@ -20,6 +20,7 @@ public:
         worker_.join();
     }
 
+    using Executor::schedule;
     bool schedule(Func func) override {
         {
             std::lock_guard<std::mutex> lock(mutex_);
