@@ -4,6 +4,9 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/read.hpp>
 #include <asio/read_until.hpp>
+#include <asio/ip/address.hpp>
+#include <asio/ssl/context.hpp>
+#include <asio/ssl/host_name_verification.hpp>
 #include <asio/ssl/stream.hpp>
 #include <asio/streambuf.hpp>
 #include <asio/write.hpp>
@@ -61,11 +64,29 @@ inline fluxcoro::coro::Lazy<std::error_code> async_connect(tcp_socket& socket,
     bool bound = !ec && !(local.address().is_v4() && local.address().to_v4().is_unspecified());
     if (bound) {
         std::error_code result;
+        bool first = true;
         for (const auto& endpoint : endpoints) {
+            if (!first) {
+                // A TCP socket whose connect failed cannot connect again (the kernel answers
+                // ECONNABORTED): start over with a fresh socket bound to the same address.
+                std::error_code rebind;
+                socket.close(rebind);
+                socket.open(local.protocol(), rebind);
+                if (!rebind) {
+                    socket.set_option(asio::socket_base::reuse_address(true), rebind);
+                }
+                if (!rebind) {
+                    socket.bind(local, rebind);
+                }
+                if (rebind) {
+                    co_return rebind;
+                }
+            }
+            first = false;
             result = co_await async_io<std::error_code>(
                 [&](auto&& handler) { socket.async_connect(endpoint, std::forward<decltype(handler)>(handler)); },
                 socket);
-            if (!result) {
+            if (!result || result == std::errc::operation_canceled) {
                 break;
             }
         }
@@ -74,6 +95,33 @@ inline fluxcoro::coro::Lazy<std::error_code> async_connect(tcp_socket& socket,
     co_return co_await async_io<std::error_code>(
         [&](auto&& handler) { asio::async_connect(socket, endpoints, std::forward<decltype(handler)>(handler)); },
         socket);
+}
+
+// A client TLS context that verifies peer certificates against ca_file, or against the
+// system's trust store when ca_file is empty.
+inline asio::ssl::context make_tls_client_context(const std::string& ca_file = "") {
+    asio::ssl::context ctx(asio::ssl::context::tls_client);
+    ctx.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                    asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
+    if (ca_file.empty()) {
+        ctx.set_default_verify_paths();
+    } else {
+        ctx.load_verify_file(ca_file);
+    }
+    ctx.set_verify_mode(asio::ssl::verify_peer);
+    return ctx;
+}
+
+// Before a client handshake: sends the exact host as SNI (names only; IP literals carry
+// none) and makes the handshake fail unless the peer's certificate is valid for that host.
+inline void verify_tls_host(tls_stream& stream, const std::string& host) {
+    std::error_code ec;
+    asio::ip::make_address(host, ec);
+    if (ec) {
+        SSL_set_tlsext_host_name(stream.native_handle(), host.c_str());
+    }
+    stream.set_verify_mode(asio::ssl::verify_peer);
+    stream.set_verify_callback(asio::ssl::host_name_verification(host));
 }
 
 inline fluxcoro::coro::Lazy<std::error_code> async_handshake(std::unique_ptr<tls_stream>& stream,

@@ -225,7 +225,7 @@ TEST_F(CoroIoLoop, CancelRacingWithCompletionNeverOutlivesTheTask) {
         auto task = coro_io::async_io<std::error_code>(
             [&](auto&& handler) { timer->async_wait(std::forward<decltype(handler)>(handler)); }, *timer);
         auto ec = syncAwaitWithSignal(std::move(task), *signal);
-        EXPECT_TRUE(!ec || ec == std::errc::operation_canceled) << ec.message();
+        EXPECT_TRUE(!ec || ec.value() == ECANCELED) << ec.message();
         // The task has finished: the IO object may go now, whatever the canceller does.
         timer.reset();
         raiser.join();
