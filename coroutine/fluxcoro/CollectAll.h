@@ -44,9 +44,13 @@ public:
         Executor* ex = h.promise().executor_;
         const std::size_t n = input_.size();
         count_.store(n, std::memory_order_relaxed);
+        // Every input is checked before any starts: a started child's callback refers to
+        // this awaiter, which an exception here would free under it.
+        for (auto& child : input_) {
+            logicAssert(static_cast<bool>(child), kUsedLazyMessage);
+        }
         for (std::size_t i = 0; i < n; ++i) {
             auto& child = input_[i];
-            logicAssert(static_cast<bool>(child), kUsedLazyMessage);
             if (child.getExecutor() == nullptr) {
                 child = std::move(child).setEx(ex);
             }

@@ -211,6 +211,21 @@ TEST(FluxcoroCollectAll, KeepsOrderAndFailuresAndSharesExecutor) {
     EXPECT_EQ(&other, seen[2]);
 }
 
+TEST(FluxcoroCollectAll, AUsedInputIsRefusedBeforeAnyChildStarts) {
+    int started = 0;
+    auto child = [&]() -> Lazy<void> {
+        ++started;
+        co_return;
+    };
+    auto used = child();
+    syncAwait(used);
+    std::vector<Lazy<void>> tasks;
+    tasks.push_back(child());
+    tasks.push_back(std::move(used));
+    expectLogicError([&] { syncAwait(collectAll(std::move(tasks))); }, kUsedLazyMessage);
+    EXPECT_EQ(1, started);  // only the earlier syncAwait ran a child
+}
+
 TEST(FluxcoroCollectAll, SignalOnTheParentReachesEveryChild) {
     SimpleThreadExecutor ex;
     auto signal = Signal::create();
