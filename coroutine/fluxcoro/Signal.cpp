@@ -26,7 +26,7 @@ void SignalSlotSharedState::deliver(SignalType bits, Signal* signal) {
     if (remaining == 0) {
         return;
     }
-    if (auto fw = forwarder.load(std::memory_order_acquire)) {
+    if (auto fw = forwarder.load()) {
         (*fw)(static_cast<SignalType>(remaining));
     }
     for (Node* n = handlers.load(std::memory_order_seq_cst); n != nullptr && remaining != 0;
@@ -90,7 +90,7 @@ Slot::Slot(Signal* signal, SignalType filter)
     signal_->push(state_);
 }
 
-Slot::~Slot() { state_->forwarder.store(nullptr, std::memory_order_release); }
+Slot::~Slot() { state_->forwarder.store(nullptr); }
 
 bool Slot::install(SignalType type, detail::SignalHandler* handler) {
     uint8_t key = static_cast<uint8_t>(std::countr_zero(static_cast<uint64_t>(type)));
@@ -144,7 +144,7 @@ void Slot::chainedSignal(Signal* child) {
             c->raise(bits);
         }
     });
-    state_->forwarder.store(std::move(fw), std::memory_order_release);
+    state_->forwarder.store(std::move(fw));
 }
 
 void signalHelper::checkHasCanceled(Slot* slot, const std::string& message) const {

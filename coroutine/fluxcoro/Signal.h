@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "coroutine/fluxcoro/MoveOnlyFunction.h"
+#include "coroutine/util/atomic_shared_ptr.h"
 
 // Cooperative, lock-free cancellation. A Signal is shared by a group of tasks; each task
 // reaches it through its own Slot. An interruptible wait registers a handler for a signal
@@ -58,7 +59,7 @@ struct SignalSlotSharedState {
     std::atomic<Node*> handlers{nullptr};
     // Shared so a delivery that is calling the forwarder keeps it alive while the slot
     // replaces or drops it.
-    std::atomic<std::shared_ptr<SignalForwarder>> forwarder;
+    zdq::util::atomic_shared_ptr<SignalForwarder> forwarder;
     SignalType filter;
     SignalSlotSharedState* next = nullptr;
 };

@@ -22,11 +22,11 @@ public:
 
     using Executor::schedule;
     bool schedule(Func func) override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            queue_.push_back(std::move(func));
-            ++scheduled_;
-        }
+        // Notify under the lock: a delayed-schedule thread's last touch of this executor is
+        // the unlock, after which the executor may go.
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(std::move(func));
+        ++scheduled_;
         cond_.notify_all();
         return true;
     }
