@@ -132,3 +132,41 @@ TEST(WcomResourceManager, ControllersAreCreatedOnceWithTheConfiguredLimits) {
     manager.init(WcomResourceManagerConf{1, 1, 1, 1, 1, 1});  // existing controllers keep theirs
     EXPECT_EQ(7, manager.getUploadCoroutineController()->getLimit());
 }
+
+#ifdef WCOM_RESOURCE_MANAGER_HAS_POOLS
+namespace {
+class ResourceManagerProbeTask : public WcomRunnable {
+public:
+    explicit ResourceManagerProbeTask(std::promise<void>& done) : done_(done) {}
+    void doRun() override { done_.set_value(); }
+
+private:
+    std::promise<void>& done_;
+};
+}  // namespace
+
+TEST(WcomResourceManager, PoolsAreSharedUntilResetAndOldPoolsKeepRunning) {
+    auto& manager = WcomResourceManager::Instance();
+    manager.init(WcomResourceManagerConf{7, 9, 2, 4, 2, 4});
+    std::vector<std::shared_ptr<WcomFixedThreadPool>> seen(8);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&, i] { seen[i] = manager.getUploadThreadPool(); });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (auto& s : seen) {
+        EXPECT_EQ(seen[0], s);
+    }
+    auto oldPool = manager.getUploadThreadPool();
+    auto download = manager.getDownloadThreadPool();
+    EXPECT_NE(oldPool, download);
+    manager.reset();
+    auto newPool = manager.getUploadThreadPool();
+    EXPECT_NE(oldPool, newPool);
+    std::promise<void> done;
+    oldPool->submit(std::make_shared<ResourceManagerProbeTask>(done));
+    EXPECT_EQ(std::future_status::ready, done.get_future().wait_for(5s));
+}
+#endif
