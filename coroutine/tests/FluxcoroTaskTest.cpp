@@ -76,6 +76,8 @@ TEST(FluxcoroLazy, AwaitingPassesValuesExceptionsAndExecutor) {
         }
         Executor* childEx = co_await taskExecutor();
         EXPECT_EQ(&ex, childEx);
+        SimpleThreadExecutor other;
+        EXPECT_EQ(&ex, co_await std::move(taskExecutor()).setEx(&other));  // the parent's wins
         co_return v;
     };
     EXPECT_EQ(42, syncAwait(parent(), &ex));
