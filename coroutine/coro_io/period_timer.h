@@ -1,0 +1,62 @@
+#pragma once
+
+#include <asio/steady_timer.hpp>
+#include <chrono>
+#include <system_error>
+
+#include "coroutine/coro_io/ExecutorWrapper.h"
+#include "coroutine/coro_io/async_io.h"
+#include "coroutine/coro_io/io_context_pool.h"
+#include "coroutine/fluxcoro/Sleep.h"
+
+// Timers for tasks. Waits report a bool instead of throwing: true when the time elapsed,
+// false when the wait was cut short (cancel, new expiry, destruction, Cancel on the slot).
+
+// Coroutine frames instantiated with callers' local lambdas trip GCC's linkage check;
+// the frames never leave the caller's translation unit.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
+namespace coro_io {
+
+class period_timer : public asio::steady_timer {
+public:
+    explicit period_timer(ExecutorWrapper* executor)
+        : asio::steady_timer(asio::any_io_executor(executor->context().get_executor())) {}
+
+    fluxcoro::coro::Lazy<bool> async_await() noexcept {
+        auto ec = co_await async_io<std::error_code>(
+            [this](auto&& handler) { this->async_wait(std::forward<decltype(handler)>(handler)); }, *this);
+        co_return !ec;
+    }
+};
+
+// Waits d on a timer of the executor's event loop.
+inline fluxcoro::coro::Lazy<bool> sleep_for(std::chrono::milliseconds d, ExecutorWrapper* executor) {
+    period_timer timer(executor);
+    timer.expires_after(d);
+    co_return co_await timer.async_await();
+}
+
+// Waits d on the awaiting task's executor, the calling thread's event loop, or the
+// process-wide pool, in that order of preference.
+inline fluxcoro::coro::Lazy<bool> sleep_for(std::chrono::milliseconds d) {
+    fluxcoro::Executor* ex = co_await fluxcoro::coro::CurrentExecutorQuery{};
+    if (ex != nullptr) {
+        try {
+            co_await fluxcoro::coro::sleep(d, 7);
+        } catch (const fluxcoro::SignalException&) {
+            co_return false;
+        }
+        co_return true;
+    }
+    if (asio::io_context* current = get_current(); current != nullptr) {
+        ExecutorWrapper wrapper(*current);
+        co_return co_await sleep_for(d, &wrapper);
+    }
+    co_return co_await sleep_for(d, g_io_context_pool(std::thread::hardware_concurrency()).next_executor());
+}
+
+}  // namespace coro_io
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <asio/post.hpp>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "coroutine/coro_io/async_io.h"
+#include "coroutine/coro_io/io_context_pool.h"
+#include "coroutine/coro_io/period_timer.h"
+#include "coroutine/fluxcoro/SyncAwait.h"
+#include "coroutine/tests/CoroIoTestSupport.h"
+
+using namespace std::chrono_literals;
+using coro_test::DelayedCancel;
+using coro_test::syncAwaitWithSignal;
+using fluxcoro::Signal;
+using fluxcoro::SignalType;
+using fluxcoro::coro::Lazy;
+using fluxcoro::coro::syncAwait;
+
+class CoroIoLoop : public coro_test::PoolFixture {};
+
+namespace {
+
+template <typename F>
+auto onLoop(coro_io::ExecutorWrapper* ex, F f) {
+    std::promise<decltype(f())> p;
+    ex->schedule([&] { p.set_value(f()); });
+    return p.get_future().get();
+}
+
+auto elapsedSince(std::chrono::steady_clock::time_point start) { return std::chrono::steady_clock::now() - start; }
+
+}  // namespace
+
+TEST(CoroIoPool, SizesRunStopAndRoundRobin) {
+    auto before = coro_io::io_context_pool::total_thread_num();
+    {
+        coro_io::io_context_pool zero(0);
+        EXPECT_EQ(1u, zero.pool_size());
+        coro_io::io_context_pool two(2);
+        coro_io::io_context_pool three(3);
+        EXPECT_EQ(before + 6, coro_io::io_context_pool::total_thread_num());
+
+        std::vector<coro_io::ExecutorWrapper*> seen;
+        for (int i = 0; i < 5; ++i) {
+            seen.push_back(three.next_executor());
+        }
+        EXPECT_EQ((std::vector<coro_io::ExecutorWrapper*>{three.executor(0), three.executor(1), three.executor(2),
+                                                           three.executor(0), three.executor(1)}),
+                  seen);
+
+        // Never run: stop runs what was posted on the calling thread; a later run returns.
+        bool ran = false;
+        two.executor(1)->schedule([&] { ran = true; });
+        two.stop();
+        EXPECT_TRUE(ran);
+        two.run();
+    }
+    coro_io::io_context_pool pool(2);
+    std::thread runner([&] { pool.run(); });
+    std::promise<void> running;
+    pool.executor(0)->schedule([&] { running.set_value(); });
+    running.get_future().wait();
+    pool.run();  // a second run returns at once
+    pool.stop();  // returns once every pool thread has ended
+    runner.join();
+}
+
+TEST(CoroIoPool, ProcessWidePoolIsFixedByTheFirstCaller) {
+    auto& a = coro_io::g_io_context_pool(4);
+    auto& b = coro_io::g_io_context_pool(16);
+    EXPECT_EQ(&a, &b);
+    std::promise<bool> onPool;
+    a.next_executor()->schedule([&] { onPool.set_value(coro_io::get_current() != nullptr); });
+    EXPECT_TRUE(onPool.get_future().get());
+    EXPECT_NE(&a, &coro_io::g_block_io_context_pool());
+}
+
+TEST_F(CoroIoLoop, WrapperSchedulesDispatchesAndChecksIn) {
+    auto* ex = loop(0);
+    EXPECT_FALSE(ex->currentThreadInExecutor());
+    EXPECT_EQ(0u, ex->currentContextId());
+    auto order = onLoop(ex, [&] {
+        std::vector<int> o;
+        ex->schedule([&] { o.push_back(3); }, 3);
+        o.push_back(1);
+        return o;
+    });
+    EXPECT_EQ((std::vector<int>{3, 1}), order);
+    std::promise<std::vector<int>> posted;
+    ex->schedule([&] {
+        auto* o = new std::vector<int>;
+        ex->schedule([o, &posted] {
+            o->push_back(8);
+            posted.set_value(*o);
+            delete o;
+        }, 8);
+        o->push_back(1);
+    });
+    EXPECT_EQ((std::vector<int>{1, 8}), posted.get_future().get());
+    EXPECT_TRUE(onLoop(ex, [&] { return ex->currentThreadInExecutor() && ex->currentContextId() != 0; }));
+    auto ctx = ex->checkout();
+    std::promise<bool> checkedIn;
+    loop(1)->checkin([&] { checkedIn.set_value(ex->currentThreadInExecutor()); }, ctx);
+    EXPECT_TRUE(checkedIn.get_future().get());
+}
+
+TEST_F(CoroIoLoop, CancellableTimerRunsTheFunctionEarly) {
+    auto* ex = loop(0);
+    auto signal = Signal::create();
+    fluxcoro::Slot slot(signal.get());
+    {
+        std::promise<void> ran;
+        auto start = std::chrono::steady_clock::now();
+        ex->schedule([&] { ran.set_value(); }, 1s, 7, &slot);
+        std::this_thread::sleep_for(50ms);
+        signal->raise(SignalType::Cancel);
+        ran.get_future().wait();
+        EXPECT_LT(elapsedSince(start), 800ms);
+    }
+    {
+        std::promise<void> ran;
+        auto start = std::chrono::steady_clock::now();
+        ex->schedule([&] { ran.set_value(); }, 5s, 7, &slot);  // already cancelled
+        ran.get_future().wait();
+        EXPECT_LT(elapsedSince(start), 1s);
+    }
+}
+
+TEST_F(CoroIoLoop, TimerWaitsReportElapsedOrCutShort) {
+    auto* ex = loop(0);
+    EXPECT_TRUE(syncAwait(coro_io::sleep_for(0ms, ex)));
+    EXPECT_TRUE(syncAwait(coro_io::sleep_for(-5ms, ex)));
+    auto fresh = [&]() -> Lazy<bool> {
+        coro_io::period_timer timer(ex);
+        co_return co_await timer.async_await();
+    };
+    EXPECT_TRUE(syncAwait(fresh()));
+
+    auto preCancelled = Signal::create();
+    preCancelled->raise(SignalType::Cancel);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(syncAwaitWithSignal(coro_io::sleep_for(5000ms, ex), *preCancelled));
+    EXPECT_LT(elapsedSince(start), 1s);
+
+    auto signal = Signal::create();
+    start = std::chrono::steady_clock::now();
+    {
+        DelayedCancel cancel(signal, 50ms);
+        EXPECT_FALSE(syncAwaitWithSignal(coro_io::sleep_for(5000ms, ex), *signal));
+    }
+    EXPECT_LT(elapsedSince(start), 2s);
+
+    // With an executor the task sleeps through the executor's delayed execution.
+    auto withExecutor = [&]() -> Lazy<bool> { co_return co_await coro_io::sleep_for(30ms); };
+    start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(syncAwait(std::move(withExecutor()).setEx(ex)));
+    EXPECT_GE(elapsedSince(start), 30ms);
+    auto cancelled = Signal::create();
+    {
+        DelayedCancel cancel(cancelled, 50ms);
+        start = std::chrono::steady_clock::now();
+        auto task = [&]() -> Lazy<bool> { co_return co_await coro_io::sleep_for(5000ms); };
+        EXPECT_FALSE(syncAwaitWithSignal(std::move(task()).setEx(ex), *cancelled));
+        EXPECT_LT(elapsedSince(start), 2s);
+    }
+    // No executor, plain thread: the process-wide pool's timers.
+    EXPECT_TRUE(syncAwait(coro_io::sleep_for(10ms)));
+}
+
+TEST_F(CoroIoLoop, AsyncIoCancellationCases) {
+    auto* ex = loop(0);
+    asio::steady_timer timer(ex->context());
+    auto wait = [&]() -> Lazy<std::pair<std::error_code, bool>> {
+        auto ec = co_await coro_io::async_io<std::error_code>(
+            [&](auto&& handler) { timer.async_wait(std::forward<decltype(handler)>(handler)); }, timer);
+        co_return std::make_pair(ec, ex->currentThreadInExecutor());
+    };
+
+    // Already cancelled: generic operation_canceled, the timer untouched, on the loop thread.
+    auto preCancelled = Signal::create();
+    preCancelled->raise(SignalType::Cancel);
+    timer.expires_after(10s);
+    auto [ec, onLoopThread] = syncAwaitWithSignal(wait(), *preCancelled);
+    EXPECT_EQ(std::make_error_code(std::errc::operation_canceled), ec);
+    EXPECT_EQ(std::generic_category(), ec.category());
+    EXPECT_TRUE(onLoopThread);
+
+    // Cancelled while outstanding: asio's operation_aborted, well before expiry.
+    auto signal = Signal::create();
+    auto start = std::chrono::steady_clock::now();
+    {
+        DelayedCancel cancel(signal, 30ms);
+        auto r = syncAwaitWithSignal(wait(), *signal);
+        EXPECT_EQ(asio::error::operation_aborted, r.first);
+        EXPECT_NE(std::generic_category(), r.first.category());
+        EXPECT_EQ(ECANCELED, r.first.value());
+    }
+    EXPECT_LT(elapsedSince(start), 5s);
+
+    // A cancel after completion finds nothing registered.
+    auto late = Signal::create();
+    timer.expires_after(1ms);
+    EXPECT_FALSE(syncAwaitWithSignal(wait(), *late).first);
+    late->raise(SignalType::Cancel);
+
+    // Without a slot nothing can cancel the wait.
+    timer.expires_after(20ms);
+    EXPECT_FALSE(syncAwait(wait()).first);
+}
+
+TEST_F(CoroIoLoop, CancelRacingWithCompletionNeverOutlivesTheTask) {
+    auto* ex = loop(0);
+    for (int round = 0; round < 300; ++round) {
+        auto timer = std::make_unique<asio::steady_timer>(ex->context());
+        timer->expires_after(std::chrono::microseconds(round % 50));
+        auto signal = Signal::create();
+        std::thread raiser([signal, round] {
+            std::this_thread::sleep_for(std::chrono::microseconds(round % 40));
+            signal->raise(SignalType::Cancel);
+        });
+        auto task = coro_io::async_io<std::error_code>(
+            [&](auto&& handler) { timer->async_wait(std::forward<decltype(handler)>(handler)); }, *timer);
+        auto ec = syncAwaitWithSignal(std::move(task), *signal);
+        EXPECT_TRUE(!ec || ec.value() == ECANCELED) << ec.message();
+        // The task has finished: the IO object may go now, whatever the canceller does.
+        timer.reset();
+        raiser.join();
+    }
+}
+
+TEST_F(CoroIoLoop, PostQueuesAndCarriesExceptions) {
+    auto* ex = loop(0);
+    auto asioEx = ex->context().get_executor();
+    auto failing = syncAwait(coro_io::post([]() -> int { throw std::runtime_error("boom"); }, asioEx));
+    EXPECT_TRUE(failing.hasError());
+    EXPECT_EQ(5, syncAwait(coro_io::post([] { return 5; }, asioEx)).value());
+
+    auto queuedEvenOnItsLoop = [&]() -> Lazy<std::vector<int>> {
+        std::vector<int> order;
+        co_await coro_io::post([&] { order.push_back(1); }, asioEx);
+        co_return order;
+    };
+    std::promise<std::vector<int>> result;
+    ex->schedule([&] {
+        auto* order = new std::vector<int>;
+        coro_io::post([order] { order->push_back(2); }, asioEx).start([&, order](auto&&) {
+            result.set_value(*order);
+            delete order;
+        });
+        order->push_back(1);
+    });
+    EXPECT_EQ((std::vector<int>{1, 2}), result.get_future().get());
+    EXPECT_EQ((std::vector<int>{1}), syncAwait(queuedEvenOnItsLoop()));
+}
+
+TEST_F(CoroIoLoop, SyncAwaitOnTheLoopItNeedsFailsLoudly) {
+    auto* ex = loop(0);
+    auto message = onLoop(ex, [&]() -> std::string {
+        try {
+            syncAwait(coro_io::sleep_for(10ms, ex));
+            return "no error";
+        } catch (const std::logic_error& e) {
+            return e.what();
+        }
+    });
+    EXPECT_EQ(coro_io::detail::kBlockedLoopMessage, message);
+    message = onLoop(ex, [&]() -> std::string {
+        try {
+            syncAwait(std::move(coro_io::sleep_for(10ms)).setEx(ex));
+            return "no error";
+        } catch (const std::logic_error& e) {
+            return e.what();
+        }
+    });
+    EXPECT_EQ("do not sync await in the same executor with Lazy", message);
+    // Blocking one loop for work on another is allowed.
+    EXPECT_TRUE(onLoop(ex, [&] { return syncAwait(coro_io::sleep_for(1ms, loop(1))); }));
+}
