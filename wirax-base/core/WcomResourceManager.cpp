@@ -16,7 +16,6 @@ void WcomResourceManager::init(WcomResourceManagerConf conf) {
         std::lock_guard<std::mutex> lock(download_.mutex);
         download_.coroutinesLimit = conf.downloadCoroutinesLimit;
     }
-#ifdef WCOM_RESOURCE_MANAGER_HAS_POOLS
     {
         std::lock_guard<std::mutex> lock(uploadPool_.mutex);
         uploadPool_.threads = conf.uploadThreads;
@@ -26,7 +25,6 @@ void WcomResourceManager::init(WcomResourceManagerConf conf) {
     std::lock_guard<std::mutex> lock(downloadPool_.mutex);
     downloadPool_.threads = conf.downloadThreads;
     downloadPool_.queueSize = conf.downloadQueueSize;
-#endif
 }
 
 std::shared_ptr<WcomCoroutineController> WcomResourceManager::getController(ControllerHolder& holder,
@@ -53,7 +51,6 @@ std::shared_ptr<WcomCoroutineController> WcomResourceManager::getDownloadCorouti
     return getController(download_, "download");
 }
 
-#ifdef WCOM_RESOURCE_MANAGER_HAS_POOLS
 std::shared_ptr<WcomFixedThreadPool> WcomResourceManager::getPool(PoolHolder& holder, const char* kind,
                                                                   const char* name) {
     if (auto existing = holder.pool.load()) {
@@ -89,4 +86,3 @@ void WcomResourceManager::reset() {
     std::lock_guard<std::mutex> lock(downloadPool_.mutex);
     downloadPool_.pool.store(nullptr);
 }
-#endif

@@ -6,12 +6,7 @@
 #include "coroutine/util/atomic_shared_ptr.h"
 #include "wirax-base/core/WcomCoroutineController.h"
 
-// The thread pools come with the fixed thread pool of this library; until that class is
-// present the manager holds only the coroutine controllers.
-#if __has_include("wirax-base/core/WcomFixedThreadPool.h")
 #include "wirax-base/core/WcomFixedThreadPool.h"
-#define WCOM_RESOURCE_MANAGER_HAS_POOLS 1
-#endif
 
 // Limits the store set-up hands to the resource manager.
 struct WcomResourceManagerConf {
@@ -37,13 +32,11 @@ public:
 
     std::shared_ptr<WcomCoroutineController> getUploadCoroutineController();
     std::shared_ptr<WcomCoroutineController> getDownloadCoroutineController();
-#ifdef WCOM_RESOURCE_MANAGER_HAS_POOLS
     std::shared_ptr<WcomFixedThreadPool> getUploadThreadPool();
     std::shared_ptr<WcomFixedThreadPool> getDownloadThreadPool();
     // Drops the manager's pools (upload, then download); the next request makes new ones.
     // Nothing is stopped: tasks already given to the old pools still run.
     void reset();
-#endif
 
 private:
     struct ControllerHolder {
@@ -52,7 +45,6 @@ private:
         zdq::util::atomic_shared_ptr<WcomCoroutineController> controller;
     };
 
-#ifdef WCOM_RESOURCE_MANAGER_HAS_POOLS
     struct PoolHolder {
         PoolHolder(int q) : queueSize(q) {}
         std::mutex mutex;
@@ -61,7 +53,6 @@ private:
         zdq::util::atomic_shared_ptr<WcomFixedThreadPool> pool;
     };
     static std::shared_ptr<WcomFixedThreadPool> getPool(PoolHolder& holder, const char* kind, const char* name);
-#endif
 
     WcomResourceManager() = default;
     static std::shared_ptr<WcomCoroutineController> getController(ControllerHolder& holder, const char* kind);
@@ -69,8 +60,6 @@ private:
     // Released at exit in reverse order: download pool, upload pool, then the controllers.
     ControllerHolder upload_;
     ControllerHolder download_;
-#ifdef WCOM_RESOURCE_MANAGER_HAS_POOLS
     PoolHolder uploadPool_{5};
     PoolHolder downloadPool_{5};
-#endif
 };
