@@ -219,6 +219,7 @@ public:
         }
         timer_guard guard(this, connect_timeout_duration_, "connect timer");
         socket_->timed_out = false;
+        host_header_ = host_with_port(uri);
         bool via_proxy = !proxy_host_.empty();
         host_ = via_proxy ? proxy_host_ : std::string(uri.bare_host());
         port_ = via_proxy ? proxy_port_ : uri.get_port();
@@ -462,11 +463,7 @@ public:
             // The port goes with the host unless it is the scheme's default. A target
             // without a host, sent on the open connection, names the host it was opened to.
             if (!uri.host.empty()) {
-                host_header_.assign(uri.host);
-                if (!uri.port.empty() && uri.port != (uri.secure ? "443" : "80")) {
-                    host_header_ += ':';
-                    host_header_ += uri.port;
-                }
+                host_header_ = host_with_port(uri);
             }
             head += " HTTP/1.1\r\nHost:";
             head += host_header_;
@@ -1221,6 +1218,16 @@ private:
         } else if (!keep_alive) {
             close_socket(*socket_);
         }
+    }
+
+    // The Host field of a URL: its host, and its port unless that is the scheme's default.
+    static std::string host_with_port(const uri_t& uri) {
+        std::string h(uri.host);
+        if (!uri.port.empty() && uri.port != (uri.secure ? "443" : "80")) {
+            h += ':';
+            h += uri.port;
+        }
+        return h;
     }
 
     static resp_data fail_record(std::error_code ec) {
