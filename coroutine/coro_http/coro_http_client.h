@@ -1105,7 +1105,7 @@ private:
     };
 
     fluxcoro::coro::Lazy<io_result> read_some(asio::mutable_buffer region) {
-        if (tls_initialized_) {
+        if (tls_initialized_ && !tunnel_setup_) {
             auto& s = *socket_->tls_stream;
             co_return co_await coro_io::async_io<io_result>(
                 [&](auto&& handler) { s.async_read_some(region, std::forward<decltype(handler)>(handler)); }, s);
@@ -1157,7 +1157,10 @@ private:
         if (ec) {
             co_return ec;
         }
+        // The proxy's answer comes in clear, before any TLS.
+        tunnel_setup_ = true;
         std::tie(ec, n) = co_await read_until_bounded(head_buffer_, TWO_CRCF, kMaxHeadSize);
+        tunnel_setup_ = false;
         if (ec) {
             co_return ec;
         }
@@ -1284,6 +1287,7 @@ private:
     std::string host_header_;
     std::string proxy_request_uri_;
     bool proxy_absolute_form_ = false;
+    bool tunnel_setup_ = false;
     std::string proxy_host_;
     std::string proxy_port_;
     std::string proxy_user_;

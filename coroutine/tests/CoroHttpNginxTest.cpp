@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <asio/read_until.hpp>
+#include <asio/write.hpp>
+
 #include "coroutine/coro_http/coro_http_client.h"
 #include "coroutine/tests/CoroHttpClientSupport.h"
 #include "coroutine/tests/NginxPeer.h"
@@ -228,4 +231,88 @@ TEST_F(CoroHttpNginx, UploadRefusalsSendNothing) {
     EXPECT_EQ(std::errc::invalid_argument, shortFile.net_error);
     EXPECT_TRUE(c->has_closed());
     std::filesystem::remove(file);
+}
+
+namespace {
+
+// A proxy that answers one CONNECT for the expected authority and then relays bytes both
+// ways to the target port until either side closes.
+class TunnelProxy {
+public:
+    explicit TunnelProxy(int targetPort) : targetPort_(targetPort) {
+        peer_.serve([this](asio::ip::tcp::socket& client) {
+            asio::streambuf head;
+            std::error_code ec;
+            asio::read_until(client, head, "\r\n\r\n", ec);
+            request_.assign(asio::buffers_begin(head.data()), asio::buffers_end(head.data()));
+            asio::io_context io;
+            asio::ip::tcp::socket upstream(io);
+            upstream.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(targetPort_)}, ec);
+            asio::write(client, asio::buffer(std::string("HTTP/1.1 200 Connection established\r\n\r\n")), ec);
+            auto pump = [](asio::ip::tcp::socket& from, asio::ip::tcp::socket& to) {
+                char buf[16384];
+                std::error_code e;
+                while (true) {
+                    auto n = from.read_some(asio::buffer(buf), e);
+                    if (e || asio::write(to, asio::buffer(buf, n), e) != n || e) {
+                        break;
+                    }
+                }
+                to.shutdown(asio::ip::tcp::socket::shutdown_send, e);
+            };
+            std::thread back([&] { pump(upstream, client); });
+            pump(client, upstream);
+            back.join();
+        });
+    }
+    int port() const { return peer_.endpoint().port(); }
+    void join() { peer_.join(); }
+    const std::string& request() const { return request_; }
+
+private:
+    int targetPort_;
+    coro_test::LoopbackPeer peer_;
+    std::string request_;
+};
+
+}  // namespace
+
+TEST_F(CoroHttpNginx, HttpsThroughAProxyUsesATunnel) {
+    TunnelProxy proxy(nginx_->tlsPort());
+    auto c = newTlsClient();
+    coro_http_client::config conf;
+    conf.proxy_host = "127.0.0.1";
+    conf.proxy_port = std::to_string(proxy.port());
+    conf.proxy_token = "tok";
+    ASSERT_TRUE(c->init_config(conf));
+    auto r = get(*c, nginx_->tlsUrl("/small.bin"));
+    ASSERT_FALSE(r.net_error) << r.net_error.message();
+    EXPECT_EQ(small_, r.body);
+    c->close();
+    c.reset();
+    proxy.join();
+    std::string authority = "localhost:" + std::to_string(nginx_->tlsPort());
+    EXPECT_EQ(0u, proxy.request().find("CONNECT " + authority + " HTTP/1.1\r\n")) << proxy.request();
+    // The proxy's credentials go to the proxy with the CONNECT, never into the tunnel.
+    EXPECT_NE(std::string::npos, proxy.request().find("Proxy-Authorization: Bearer tok\r\n"));
+}
+
+TEST_F(CoroHttpNginx, ConnectTimerCoversTheTlsHandshake) {
+    coro_test::LoopbackPeer silent;
+    silent.serve([](asio::ip::tcp::socket& s) {
+        char b[1024];
+        std::error_code ec;
+        while (!ec) {
+            s.read_some(asio::buffer(b), ec);  // never answers the handshake
+        }
+    });
+    auto c = newTlsClient();
+    c->set_connect_timeout(std::chrono::milliseconds(100));
+    std::string url = "https://localhost:" + std::to_string(silent.endpoint().port()) + "/";
+    auto r = runOnClient(*c, c->connect(url));
+    EXPECT_EQ(marlode::make_error_code(marlode::http_errc::connect_timeout), r.net_error);
+    EXPECT_EQ(404, r.status);
+    EXPECT_TRUE(c->has_closed());
+    c.reset();
+    silent.join();
 }

@@ -122,14 +122,14 @@ private:
     }
 
     void makeCertificates() {
-        std::string cmd = "cd " + dir_.string() +
+        std::string cmd = "(cd " + dir_.string() +
                           " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
                           " -keyout ca.key -out ca.pem -days 2 -subj /CN=CoroHttpTestCA"
                           " && openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
                           " -keyout server.key -out server.csr -subj /CN=localhost"
                           " && printf 'subjectAltName=DNS:localhost\\n' > ext.cnf"
                           " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial"
-                          " -out server.pem -days 2 -extfile ext.cnf >/dev/null 2>&1";
+                          " -out server.pem -days 2 -extfile ext.cnf) >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) {
             throw std::runtime_error("openssl could not make the test certificates");
         }
