@@ -19,6 +19,7 @@
 
 #include "coroutine/coro_http/coro_http_client.h"
 #include "coroutine/coro_io/io_context_pool.h"
+#include "coroutine/fluxcoro/CollectAll.h"
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "coroutine/tests/NginxPeer.h"
 
@@ -74,21 +75,60 @@ marlode::resp_data coroGet(marlode::coro_http_client& c, const std::string& url,
             .via(&c.get_executor()));
 }
 
+// The client as the transport drives it: requests awaited one after another by a task
+// on the client's own event loop (the caller blocks once, not per request).
+fluxcoro::coro::Lazy<bool> coroRequestLoop(benchmark::State& state, marlode::coro_http_client& client,
+                                          std::string url) {
+    for (auto _ : state) {
+        auto r = co_await client.async_request(url, marlode::http_method::GET, marlode::req_context<std::string>{});
+        if (r.net_error || r.body.size() != 4096) {
+            co_return false;
+        }
+    }
+    co_return true;
+}
+
 void BM_CoroGet4KiB(benchmark::State& state) {
     auto& p = peer();
-    auto* ex = p.pool.executor(static_cast<std::size_t>(state.thread_index()) % p.pool.pool_size());
-    marlode::coro_http_client client(ex->context().get_executor());
-    std::string url = p.nginx.plainUrl("/small.bin");
-    for (auto _ : state) {
-        auto r = coroGet(client, url);
-        if (r.net_error || r.body.size() != 4096) {
-            state.SkipWithError("request failed");
-            break;
-        }
+    marlode::coro_http_client client(p.pool.executor(0)->context().get_executor());
+    if (!fluxcoro::coro::syncAwait(coroRequestLoop(state, client, p.nginx.plainUrl("/small.bin")).via(&client.get_executor()))) {
+        state.SkipWithError("request failed");
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CoroGet4KiB)->Threads(1)->Threads(64)->UseRealTime();
+BENCHMARK(BM_CoroGet4KiB)->UseRealTime();
+
+// 64 requests in flight: 64 clients spread over the event loops, each request of a round
+// awaited together; a round counts 64 requests.
+fluxcoro::coro::Lazy<bool> coroOne(marlode::coro_http_client& client, const std::string& url) {
+    auto r = co_await client.async_request(url, marlode::http_method::GET, marlode::req_context<std::string>{});
+    co_return !r.net_error && r.body.size() == 4096;
+}
+
+void BM_CoroGet4KiB64InFlight(benchmark::State& state) {
+    auto& p = peer();
+    std::vector<std::unique_ptr<marlode::coro_http_client>> clients;
+    for (int i = 0; i < 64; ++i) {
+        clients.push_back(std::make_unique<marlode::coro_http_client>(
+            p.pool.executor(static_cast<std::size_t>(i) % p.pool.pool_size())->context().get_executor()));
+    }
+    std::string url = p.nginx.plainUrl("/small.bin");
+    for (auto _ : state) {
+        std::vector<fluxcoro::coro::Lazy<bool>> round;
+        for (auto& c : clients) {
+            round.push_back(coroOne(*c, url).setEx(&c->get_executor()));
+        }
+        auto results = fluxcoro::coro::syncAwait(fluxcoro::coro::collectAll(std::move(round)));
+        for (auto& r : results) {
+            if (!r.value()) {
+                state.SkipWithError("request failed");
+                return;
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+BENCHMARK(BM_CoroGet4KiB64InFlight)->UseRealTime();
 
 std::size_t curlSink(char* data, std::size_t size, std::size_t n, void* user) {
     auto* out = static_cast<std::string*>(user);
