@@ -15,9 +15,9 @@ namespace {
 
 constexpr int kWfsUrlError = 4112;
 
-// The URL text for a log line or a message: user info (which may hold a secret and a
-// token) is replaced.
-std::string urlForLog(const std::shared_ptr<std::string>& text) {
+}  // namespace
+
+std::string WfsUrl::redactUserInfo(const StringPtr& text) {
     if (!text) {
         return "<null>";
     }
@@ -30,6 +30,8 @@ std::string urlForLog(const std::shared_ptr<std::string>& text) {
     }
     return text->substr(0, authorityStart) + "<redacted>" + text->substr(at);
 }
+
+namespace {
 
 // The canonical segments of a path; `escapes` tells whether a ".." found nothing to cancel.
 std::deque<std::shared_ptr<std::string>> urlCanonicalSegments(const std::shared_ptr<std::string>& path,
@@ -75,14 +77,14 @@ std::shared_ptr<std::string> urlJoinSegments(const std::deque<std::shared_ptr<st
 void WfsUrl::init(std::shared_ptr<WdoHandleCtx> ctx) {
     WdoPath::init(ctx);
     if (!valid) {
-        const std::string shown = urlForLog(text);
+        const std::string shown = redactUserInfo(text);
         LOG(WARNING) << "Invalid Wfs path: " << shown;
         ctx->setError(kWfsUrlError, ("Invalid url for the path " + shown).c_str());
         return;
     }
     rawPath = std::make_shared<std::string>(*path);
     if (!bucket || bucket->empty()) {
-        LOG(WARNING) << "Failed parse Wfs path due to bucket is empty: " << urlForLog(text);
+        LOG(WARNING) << "Failed parse Wfs path due to bucket is empty: " << redactUserInfo(text);
         ctx->setError(kWfsUrlError, "Empty bucket");
     }
     auto pieces = WdoStrUtil::splitString(userInfo ? *userInfo : std::string(), ":");

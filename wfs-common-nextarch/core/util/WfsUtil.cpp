@@ -4,10 +4,15 @@
 #include <uuid/uuid.h>
 
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <random>
 
+#include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
+#include "wfs-common-nextarch/core/util/WfsUrl.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-store/core/WdoFileStatus.h"
+#include "wirax-store/core/WdoPath.h"
 
 namespace {
 
@@ -247,4 +252,88 @@ sigset_t ThreadBlockSignal() {
 
 void ThreadUnBlockSignal(sigset_t oldMask) {
     pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+}
+
+// The conversions between the namespace file record and the store layer's one.
+
+namespace {
+
+constexpr int32_t kConvDirectory = 1;
+constexpr int32_t kConvFile = 2;
+constexpr int32_t kConvSymlink = 3;
+
+// A WfsUrl under the parent path's root whose path part is `path`.
+std::shared_ptr<WfsUrl> convUrlUnder(const std::shared_ptr<WdoPath>& parentPath, const std::shared_ptr<std::string>& path) {
+    auto parentText = parentPath ? parentPath->toString() : nullptr;
+    auto url = std::make_shared<WfsUrl>(parentText ? parentText : std::make_shared<std::string>());
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    url->init(ctx);
+    if (!ctx->isOk()) {
+        LOG(WARNING) << "shouldn't be here, parse parent path failed, path " << WfsUrl::redactUserInfo(parentText);
+    }
+    url->setPath(path);
+    return url;
+}
+
+bool convWholeNumber(const std::shared_ptr<std::string>& text, int64_t& out) {
+    if (!text || text->empty()) {
+        return false;
+    }
+    const char* end = text->data() + text->size();
+    auto [ptr, ec] = std::from_chars(text->data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+std::shared_ptr<WdoFileStatus> WfsUtil::convertWfsFileStatus(const std::shared_ptr<WdoPath>& parentPath,
+                                                             const std::shared_ptr<WfsFileStatus>& status) {
+    if (!status) {
+        return nullptr;
+    }
+    auto result = std::make_shared<WdoFileStatus>();
+    result->fileId = std::make_shared<std::string>(std::to_string(status->getFileId()));
+    result->size = status->getLen();
+    result->type = status->isDir() ? kConvDirectory : (status->isSymlink() ? kConvSymlink : kConvFile);
+    result->replication = status->getReplication();
+    result->blockSize = status->getBlockSize();
+    result->mtime = status->getModificationTime();
+    result->atime = status->getAccessTime();
+    result->permission = status->getPermission();
+    result->owner = status->getOwner();
+    result->group = status->getGroup();
+    result->childrenNum = status->getChildrenNum();
+    result->deltaGeneration = status->getDeltaGeneration();
+    result->backendLocation = status->getBackendLocation();
+    // Walkers that check storage policies read these from the store-layer record.
+    result->storagePolicy = status->getStoragePolicy();
+    result->fsState = status->getFsState();
+    result->storageState = status->getStorageState();
+    result->path = convUrlUnder(parentPath, status->getLocalName());
+    if (result->type == kConvSymlink && status->getSymlinklink()) {
+        result->symlink = convUrlUnder(parentPath, status->getSymlinklink());
+    }
+    return result;
+}
+
+std::shared_ptr<WfsFileStatus> WfsUtil::convertWdoFileStatus(const std::shared_ptr<WdoFileStatus>& status) {
+    if (!status) {
+        return nullptr;
+    }
+    int64_t fileId = 0;
+    if (!convWholeNumber(status->fileId, fileId)) {
+        return nullptr;
+    }
+    auto result = std::make_shared<WfsFileStatus>(
+        status->size, status->type == kConvDirectory, status->replication, status->blockSize, status->mtime,
+        status->atime, status->permission, status->owner, status->group,
+        status->path ? status->path->toString() : nullptr, static_cast<uint64_t>(fileId), status->childrenNum,
+        status->deltaGeneration, status->backendLocation);
+    if (status->type == kConvSymlink && status->symlink) {
+        result->setSymlink(status->symlink->toString());
+    }
+    result->setStoragePolicy(status->storagePolicy);
+    result->setFsState(status->fsState);
+    result->setStorageState(status->storageState);
+    return result;
 }

@@ -6,6 +6,10 @@
 #include <memory>
 #include <string>
 
+class WdoPath;
+class WfsFileStatus;
+struct WdoFileStatus;
+
 // General helpers of the file-system client: UTF-8 validation of path names, percent
 // encoding and decoding, path joining and tidying, unchecked fast integer parsing, UUIDs,
 // the wall clock and per-thread random ranges. Stateless apart from the per-thread random
@@ -46,6 +50,14 @@ public:
     // Uniform in [min, max], bounds included (min <= max). Not for secrets.
     static int thread_safe_rand_range_int32(int min, int max);
     static int64_t thread_safe_rand_range_int64(int64_t min, int64_t max);
+
+    // The store-layer form of a namespace record, its path the local name under the parent
+    // path's root; null for a null record. Storage policy and states are carried over.
+    static std::shared_ptr<WdoFileStatus> convertWfsFileStatus(const std::shared_ptr<WdoPath>& parentPath,
+                                                               const std::shared_ptr<WfsFileStatus>& status);
+    // The namespace form of a store-layer record; null for a null record or an inode id
+    // that is not a whole decimal number. Storage policy and states are carried over.
+    static std::shared_ptr<WfsFileStatus> convertWdoFileStatus(const std::shared_ptr<WdoFileStatus>& status);
 };
 
 // Blocks SIGHUP, SIGINT, SIGTERM, SIGUSR1 and SIGUSR2 in the calling thread and returns the
