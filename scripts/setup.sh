@@ -14,6 +14,8 @@ PACKAGES=(
   libssl-dev libcurl4-openssl-dev librapidxml-dev libmxml-dev rapidjson-dev
   libflatbuffers-dev flatbuffers-compiler libtbb-dev libcctz-dev zlib1g-dev uuid-dev
   libcpu-features-dev libconcurrentqueue-dev libprotobuf-dev protobuf-compiler
+  # benchmark reference libraries (linked only by bench programs)
+  libisal-dev
 )
 
 missing=()

@@ -1,31 +1,57 @@
 #pragma once
 
-#include <memory>
+#include <cstdint>
 #include <string>
 
-// A quick URL split: scheme "://" [userinfo "@"] host [":" port] [path] ["?" query].
-// Never fails: a text without "://" or with blanks inside is marked invalid, and the getters
-// then give empty parts. Immutable after construction.
+// A URL taken apart in one forward pass: scheme, user info, host, port, path and query,
+// with the host split into an object store's bucket and endpoint ("bucket.endpoint"; an
+// "s3" host is never split). A plain value: built from a text, then read. A text that is
+// not an acceptable URL leaves the value invalid: its getters give empty strings and
+// getPort gives -1. Nothing is logged here.
 class WcomFastUrl {
 public:
     explicit WcomFastUrl(const std::string& text);
+    virtual ~WcomFastUrl() = default;
 
-    bool isValid() const { return valid_; }
-    const std::string& getScheme() const { return scheme_; }
-    const std::string& getUserInfo() const { return userInfo_; }
-    const std::string& getHost() const { return host_; }
-    const std::string& getPort() const { return port_; }
-    // The path without one trailing '/', except for "/" itself; empty when invalid.
+    std::string getScheme() const;
+    std::string getUserInfo() const;
+    std::string getHost() const;
+    // The path exactly as parsed ("/" when the URL has none).
+    std::string getRawPath() const;
+    // The raw path less one trailing '/', unless it is "/".
     std::string getPath() const;
-    const std::string& getQuery() const { return query_; }
+    std::string getQuery() const;
+    std::string getBucket() const;
+    std::string getEndpoint() const;
+    int32_t getPort() const;
+    bool isValid() const { return valid; }
+
+    // scheme://[userinfo@]host[:port]path, without the query.
+    std::string toString() const;
+    // scheme://[userinfo@]host[:port]
+    std::string getRoot() const;
+    // [userinfo@]host[:port]
+    std::string getAuthority() const;
+
+    // Each replaces one member only: no parse, no change of validity, bucket or endpoint.
+    void setScheme(const std::string& value) { scheme = value; }
+    void setUserInfo(const std::string& value) { userInfo = value; }
+    void setHost(const std::string& value) { host = value; }
+    void setPath(const std::string& value) { path = value; }
+    void setQurey(const std::string& value) { query = value; }
+    void setPort(int value) { port = value; }
 
 private:
-    std::string text_;
-    bool valid_ = false;
-    std::string scheme_;
-    std::string userInfo_;
-    std::string host_;
-    std::string port_;
-    std::string path_;
-    std::string query_;
+    void parseUrl(const std::string& text);
+
+    bool valid = true;
+    std::string url;
+    std::string scheme;
+    std::string userInfo;
+    std::string host;
+    int32_t port = -1;
+    std::string path;
+    std::string query;
+    std::string bucket;
+    std::string endpoint;
 };

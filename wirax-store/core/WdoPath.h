@@ -9,8 +9,11 @@ class WdoHandleCtx;
 // A parsed path or URI: the text it was made from and, after init, its scheme, user info,
 // host, port, bucket, endpoint, path and query. A text that does not parse leaves `valid`
 // false; every accessor then gives a new empty string. The parts are read directly by the
-// URL classes that derive from this one and by callers. No lock: toString may replace the
-// stored text, so it must not run beside other readers of `text`.
+// URL classes that derive from this one and by callers.
+//
+// No lock: the parts must not change while other threads read them. toString may replace
+// the stored text with the rebuilt one; concurrent toString calls are serialised among
+// themselves, but a direct reader of `text` must not run beside them.
 class WdoPath {
 public:
     using StringPtr = std::shared_ptr<std::string>;
@@ -27,6 +30,7 @@ public:
     void setPath(StringPtr newPath);
     // scheme "://" [userinfo "@"] host [":" port]
     StringPtr getRoot();
+    StringPtr getParent();
     // The path without its leading '/'; a trailing '/' stays.
     StringPtr getObjectKey();
     // The root followed by the path; the query is not part of it.

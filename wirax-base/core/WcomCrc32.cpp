@@ -1,0 +1,78 @@
+#include "wirax-base/core/WcomCrc32.h"
+
+#include <boost/crc.hpp>
+
+#include <cstring>
+
+#include "wirax-base/core/WcomCrcFold.h"
+
+namespace {
+
+// Eight tables for the word step; table 0 is the byte-step table.
+struct Crc32SliceTables {
+    uint32_t t[8][256];
+};
+
+// Built once, on first use, from the boost CRC library's reflected table.
+const Crc32SliceTables& crc32SliceTables() {
+    static const Crc32SliceTables tables = [] {
+        Crc32SliceTables s{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            boost::crc_optimal<32, 0x04C11DB7, 0, 0, true, true> one;
+            one.process_byte(static_cast<unsigned char>(i));
+            s.t[0][i] = one.checksum();
+        }
+        for (int k = 1; k < 8; ++k) {
+            for (int i = 0; i < 256; ++i) {
+                s.t[k][i] = (s.t[k - 1][i] >> 8) ^ s.t[0][s.t[k - 1][i] & 0xFF];
+            }
+        }
+        return s;
+    }();
+    return tables;
+}
+
+constexpr WcomCrcFold::Keys kCrc32FoldKeys = WcomCrcFold::makeKeys(0x04C11DB7, 32);
+
+uint32_t crc32SliceUpdate(const Crc32SliceTables& s, uint32_t reg, const uint8_t* p, size_t length) {
+    for (; length >= 8; p += 8, length -= 8) {
+        uint32_t lo;
+        uint32_t hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + 4, 4);
+        lo ^= reg;
+        reg = s.t[7][lo & 0xFF] ^ s.t[6][(lo >> 8) & 0xFF] ^ s.t[5][(lo >> 16) & 0xFF] ^ s.t[4][lo >> 24] ^
+              s.t[3][hi & 0xFF] ^ s.t[2][(hi >> 8) & 0xFF] ^ s.t[1][(hi >> 16) & 0xFF] ^ s.t[0][hi >> 24];
+    }
+    for (; length > 0; --length) {
+        reg = (reg >> 8) ^ s.t[0][(reg ^ *p++) & 0xFF];
+    }
+    return reg;
+}
+
+}  // namespace
+
+WcomCrc32::WcomCrc32() : crc_(0xFFFFFFFFu) { crc32SliceTables(); }
+
+const uint32_t* WcomCrc32::table() { return crc32SliceTables().t[0]; }
+
+uint32_t WcomCrc32::updateRegister(uint32_t reg, const uint8_t* data, size_t length) {
+    const Crc32SliceTables& s = crc32SliceTables();
+    const WcomCrcFold::Level level = WcomCrcFold::level();
+    if (length >= WcomCrcFold::kMinLength && level != WcomCrcFold::Level::kNone) {
+        // Carry-less folding gives the same register much faster on long runs.
+        alignas(16) uint8_t lane[16];
+        const size_t folded = WcomCrcFold::fold(level, kCrc32FoldKeys, reg, data, length, lane);
+        reg = crc32SliceUpdate(s, 0, lane, sizeof(lane));
+        data += folded;
+        length -= folded;
+    }
+    return crc32SliceUpdate(s, reg, data, length);
+}
+
+void WcomCrc32::update(const void* data, int length) {
+    if (data == nullptr || length <= 0) {
+        return;
+    }
+    crc_ = updateRegister(crc_, static_cast<const uint8_t*>(data), static_cast<size_t>(length));
+}

@@ -1,0 +1,262 @@
+#include "wirax-base/core/WcomCrcFold.h"
+
+#include <cpu_features/cpuinfo_x86.h>
+#include <immintrin.h>
+
+namespace {
+
+WcomCrcFold::Level detectCrcFoldLevel() {
+    const cpu_features::X86Features f = cpu_features::GetX86Info().features;
+    if (!f.pclmulqdq || !f.sse2 || !f.sse4_1) {
+        return WcomCrcFold::Level::kNone;
+    }
+    if (f.vpclmulqdq && f.avx512f && f.avx512vl && f.avx512bw) {
+        return WcomCrcFold::Level::kAvx512;
+    }
+    return WcomCrcFold::Level::kSse;
+}
+
+#define WCOM_FOLD_SSE_TARGET __attribute__((target("sse2,sse4.1,pclmul")))
+// The CRC-32C finish also uses the SSE4.2 CRC-32C instruction.
+#define WCOM_FOLD_CRC32C_TARGET __attribute__((target("sse2,sse4.1,sse4.2,pclmul")))
+#define WCOM_FOLD_AVX512_TARGET \
+    __attribute__((target("sse2,sse4.1,sse4.2,pclmul,avx2,avx512f,avx512vl,avx512bw,vpclmulqdq")))
+
+// A pair of keys is one 16-byte load: the low-half key in the low 64 bits.
+WCOM_FOLD_SSE_TARGET inline __m128i crcFoldKeyPair(const uint64_t pair[2]) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pair));
+}
+
+// The lane moved forward by the distance of `k`, still to be XORed into the lane there.
+WCOM_FOLD_SSE_TARGET inline __m128i crcFoldLane(__m128i x, __m128i k) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11));
+}
+
+WCOM_FOLD_SSE_TARGET inline __m128i crcFoldLoad(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Folds 16-byte blocks one at a time into acc; returns the bytes consumed.
+WCOM_FOLD_SSE_TARGET inline size_t crcFoldSingle(const WcomCrcFold::Keys& keys, __m128i& acc, const uint8_t* p,
+                                                 size_t length) {
+    const __m128i k128 = crcFoldKeyPair(keys.d128);
+    size_t done = 0;
+    while (length - done >= 16) {
+        acc = _mm_xor_si128(crcFoldLane(acc, k128), crcFoldLoad(p + done));
+        done += 16;
+    }
+    return done;
+}
+
+// Eight 16-byte lanes over 128-byte blocks, then one lane at a time. Needs length >= 16.
+WCOM_FOLD_SSE_TARGET inline __m128i crcFoldSse(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
+                                               size_t length, size_t& doneOut) {
+    size_t done = 0;  // a local, so the loops keep it in a register
+    const __m128i regLane = _mm_cvtsi64_si128(static_cast<long long>(reg));
+    __m128i acc;
+    if (length >= 128) {
+        __m128i x0 = _mm_xor_si128(crcFoldLoad(p), regLane);
+        __m128i x1 = crcFoldLoad(p + 16);
+        __m128i x2 = crcFoldLoad(p + 32);
+        __m128i x3 = crcFoldLoad(p + 48);
+        __m128i x4 = crcFoldLoad(p + 64);
+        __m128i x5 = crcFoldLoad(p + 80);
+        __m128i x6 = crcFoldLoad(p + 96);
+        __m128i x7 = crcFoldLoad(p + 112);
+        done = 128;
+        const __m128i k1024 = crcFoldKeyPair(keys.d1024);
+        while (length - done >= 128) {
+            const uint8_t* b = p + done;
+            x0 = _mm_xor_si128(crcFoldLane(x0, k1024), crcFoldLoad(b));
+            x1 = _mm_xor_si128(crcFoldLane(x1, k1024), crcFoldLoad(b + 16));
+            x2 = _mm_xor_si128(crcFoldLane(x2, k1024), crcFoldLoad(b + 32));
+            x3 = _mm_xor_si128(crcFoldLane(x3, k1024), crcFoldLoad(b + 48));
+            x4 = _mm_xor_si128(crcFoldLane(x4, k1024), crcFoldLoad(b + 64));
+            x5 = _mm_xor_si128(crcFoldLane(x5, k1024), crcFoldLoad(b + 80));
+            x6 = _mm_xor_si128(crcFoldLane(x6, k1024), crcFoldLoad(b + 96));
+            x7 = _mm_xor_si128(crcFoldLane(x7, k1024), crcFoldLoad(b + 112));
+            done += 128;
+        }
+        // Lanes 0 to 6 move forward onto lane 7, independently of each other.
+        const __m128i a = _mm_xor_si128(x7, crcFoldLane(x6, crcFoldKeyPair(keys.d128)));
+        const __m128i b =
+            _mm_xor_si128(crcFoldLane(x5, crcFoldKeyPair(keys.d256)), crcFoldLane(x4, crcFoldKeyPair(keys.d384)));
+        const __m128i c =
+            _mm_xor_si128(crcFoldLane(x3, crcFoldKeyPair(keys.d512)), crcFoldLane(x2, crcFoldKeyPair(keys.d640)));
+        const __m128i d =
+            _mm_xor_si128(crcFoldLane(x1, crcFoldKeyPair(keys.d768)), crcFoldLane(x0, crcFoldKeyPair(keys.d896)));
+        acc = _mm_xor_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d));
+    } else {
+        acc = _mm_xor_si128(crcFoldLoad(p), regLane);
+        done = 16;
+    }
+    done += crcFoldSingle(keys, acc, p + done, length - done);
+    doneOut = done;
+    return acc;
+}
+
+// x moved forward by the distance of k, XORed with y (0x96: three-way XOR).
+WCOM_FOLD_AVX512_TARGET inline __m512i crcFold512(__m512i x, __m512i k, __m512i y) {
+    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11), y,
+                                     0x96);
+}
+
+// GCC 12 takes the undefined operand inside the broadcast and lane-extract intrinsics for
+// an uninitialised read.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The same pair in each of the four 128-bit lanes.
+WCOM_FOLD_AVX512_TARGET inline __m512i crcFoldKeys512(const uint64_t pair[2]) {
+    return _mm512_broadcast_i32x4(crcFoldKeyPair(pair));
+}
+
+// Sixteen 16-byte lanes (four 512-bit registers) over 256-byte blocks, then 64-byte blocks,
+// then one lane at a time. Needs length >= 16.
+WCOM_FOLD_AVX512_TARGET inline __m128i crcFoldAvx512(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
+                                                     size_t length, size_t& doneOut) {
+    size_t done = 0;  // a local, so the loops keep it in a register
+    if (length < 128) {
+        return crcFoldSse(keys, reg, p, length, doneOut);
+    }
+    const __m512i regLane = _mm512_zextsi128_si512(_mm_cvtsi64_si128(static_cast<long long>(reg)));
+    __m512i z;
+    if (length >= 256) {
+        __m512i z0 = _mm512_xor_si512(_mm512_loadu_si512(p), regLane);
+        __m512i z1 = _mm512_loadu_si512(p + 64);
+        __m512i z2 = _mm512_loadu_si512(p + 128);
+        __m512i z3 = _mm512_loadu_si512(p + 192);
+        done = 256;
+        const __m512i k2048 = crcFoldKeys512(keys.d2048);
+        while (length - done >= 256) {
+            const uint8_t* b = p + done;
+            z0 = crcFold512(z0, k2048, _mm512_loadu_si512(b));
+            z1 = crcFold512(z1, k2048, _mm512_loadu_si512(b + 64));
+            z2 = crcFold512(z2, k2048, _mm512_loadu_si512(b + 128));
+            z3 = crcFold512(z3, k2048, _mm512_loadu_si512(b + 192));
+            done += 256;
+        }
+        // Three independent folds onto z3, so their latencies overlap.
+        const __m512i k1536 = crcFoldKeys512(keys.d1536);
+        const __m512i k1024 = crcFoldKeys512(keys.d1024);
+        const __m512i k512 = crcFoldKeys512(keys.d512);
+        const __m512i a = crcFold512(z0, k1536, z3);
+        const __m512i b = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z1, k1024, 0x00),
+                                                    _mm512_clmulepi64_epi128(z1, k1024, 0x11),
+                                                    _mm512_clmulepi64_epi128(z2, k512, 0x00), 0x96);
+        z = _mm512_ternarylogic_epi64(a, b, _mm512_clmulepi64_epi128(z2, k512, 0x11), 0x96);
+    } else {
+        z = _mm512_xor_si512(_mm512_loadu_si512(p), regLane);
+        done = 64;
+    }
+    const __m512i k512 = crcFoldKeys512(keys.d512);
+    while (length - done >= 64) {
+        z = crcFold512(z, k512, _mm512_loadu_si512(p + done));
+        done += 64;
+    }
+    // Lanes 0 to 2 of z move forward onto lane 3 (by 48, 32 and 16 bytes).
+    const __m512i perLane =
+        _mm512_set_epi64(0, 0, static_cast<long long>(keys.d128[1]), static_cast<long long>(keys.d128[0]),
+                         static_cast<long long>(keys.d256[1]), static_cast<long long>(keys.d256[0]),
+                         static_cast<long long>(keys.d384[1]), static_cast<long long>(keys.d384[0]));
+    const __m512i moved =
+        _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z, perLane, 0x00),
+                                  _mm512_clmulepi64_epi128(z, perLane, 0x11), _mm512_maskz_mov_epi64(0xC0, z), 0x96);
+    const __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(moved), _mm512_extracti64x4_epi64(moved, 1));
+    __m128i acc = _mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+    done += crcFoldSingle(keys, acc, p + done, length - done);
+    doneOut = done;
+    return acc;
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// The 64-bit register of a folded CRC-64 lane, by Barrett reduction.
+WCOM_FOLD_SSE_TARGET inline uint64_t crcFoldReduce64(const WcomCrcFold::Keys& keys, __m128i v, uint64_t mu,
+                                                     uint64_t polyPrime) {
+    // The low half moves onto the high half.
+    const __m128i k127 = _mm_set_epi64x(0, static_cast<long long>(keys.d128[1]));
+    const __m128i f = _mm_xor_si128(_mm_srli_si128(v, 8), _mm_clmulepi64_si128(v, k127, 0x00));
+    const __m128i muPoly = _mm_set_epi64x(static_cast<long long>(polyPrime), static_cast<long long>(mu));
+    const __m128i g = _mm_clmulepi64_si128(f, muPoly, 0x00);
+    const __m128i h = _mm_clmulepi64_si128(g, muPoly, 0x10);
+    const __m128i r = _mm_xor_si128(_mm_xor_si128(_mm_slli_si128(g, 8), h), f);
+    return static_cast<uint64_t>(_mm_extract_epi64(r, 1));
+}
+
+// The CRC-32C register of a folded lane: the lane's 16 bytes from a zero register.
+WCOM_FOLD_CRC32C_TARGET inline uint32_t crcFoldReduce32c(__m128i v) {
+    const uint64_t r = _mm_crc32_u64(0, static_cast<uint64_t>(_mm_cvtsi128_si64(v)));
+    return static_cast<uint32_t>(_mm_crc32_u64(r, static_cast<uint64_t>(_mm_extract_epi64(v, 1))));
+}
+
+WCOM_FOLD_SSE_TARGET size_t crcFoldStoreSse(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
+                                            size_t length, uint8_t lane[16]) {
+    size_t done = 0;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lane), crcFoldSse(keys, reg, p, length, done));
+    return done;
+}
+
+WCOM_FOLD_AVX512_TARGET size_t crcFoldStoreAvx512(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
+                                                  size_t length, uint8_t lane[16]) {
+    size_t done = 0;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lane), crcFoldAvx512(keys, reg, p, length, done));
+    return done;
+}
+
+WCOM_FOLD_SSE_TARGET uint64_t crcFold64Sse(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p, size_t length,
+                                           uint64_t mu, uint64_t polyPrime, size_t& done) {
+    return crcFoldReduce64(keys, crcFoldSse(keys, reg, p, length, done), mu, polyPrime);
+}
+
+WCOM_FOLD_AVX512_TARGET uint64_t crcFold64Avx512(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
+                                                 size_t length, uint64_t mu, uint64_t polyPrime, size_t& done) {
+    return crcFoldReduce64(keys, crcFoldAvx512(keys, reg, p, length, done), mu, polyPrime);
+}
+
+WCOM_FOLD_CRC32C_TARGET uint32_t crcFold32cSse(const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* p,
+                                               size_t length, size_t& done) {
+    return crcFoldReduce32c(crcFoldSse(keys, reg, p, length, done));
+}
+
+WCOM_FOLD_AVX512_TARGET uint32_t crcFold32cAvx512(const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* p,
+                                                  size_t length, size_t& done) {
+    return crcFoldReduce32c(crcFoldAvx512(keys, reg, p, length, done));
+}
+
+}  // namespace
+
+WcomCrcFold::Level WcomCrcFold::level() {
+    static const Level detected = detectCrcFoldLevel();
+    return detected;
+}
+
+size_t WcomCrcFold::fold(Level level, const Keys& keys, uint64_t reg, const uint8_t* data, size_t length,
+                         uint8_t lane[16]) {
+    if (level == Level::kAvx512) {
+        return crcFoldStoreAvx512(keys, reg, data, length, lane);
+    }
+    return crcFoldStoreSse(keys, reg, data, length, lane);
+}
+
+uint64_t WcomCrcFold::fold64(Level level, const Keys& keys, uint64_t reg, const uint8_t* data, size_t length,
+                             uint64_t mu, uint64_t polyPrime, size_t* folded) {
+    size_t done = 0;
+    const uint64_t r = level == Level::kAvx512 ? crcFold64Avx512(keys, reg, data, length, mu, polyPrime, done)
+                                               : crcFold64Sse(keys, reg, data, length, mu, polyPrime, done);
+    *folded = done;
+    return r;
+}
+
+uint32_t WcomCrcFold::fold32c(Level level, const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
+                              size_t* folded) {
+    size_t done = 0;
+    const uint32_t r = level == Level::kAvx512 ? crcFold32cAvx512(keys, reg, data, length, done)
+                                               : crcFold32cSse(keys, reg, data, length, done);
+    *folded = done;
+    return r;
+}

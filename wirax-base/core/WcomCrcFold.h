@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Carry-less-multiply folding shared by the reflected CRCs (CRC-32, CRC-32C, CRC-64).
+// It turns a long run of data into one 16-byte lane with the same remainder modulo the
+// CRC polynomial; the caller finishes with its byte-wise step over that lane, starting
+// from a zero register, and then over whatever bytes the fold left. Stateless; any thread.
+class WcomCrcFold {
+public:
+    // Widest carry-less multiply the processor offers (read once through cpu_features).
+    enum class Level { kNone, kSse, kAvx512 };
+
+    // Folding constants of one reflected CRC. Each pair folds a 128-bit lane forward by
+    // a distance D bits: the low half is multiplied by x^(D+63) mod P and the high half by
+    // x^(D-1) mod P, both bit-reflected over 64 bits (the one-bit offset of a reflected
+    // carry-less product is in the exponents).
+    struct Keys {
+        uint64_t d128[2];
+        uint64_t d256[2];
+        uint64_t d384[2];
+        uint64_t d512[2];
+        uint64_t d640[2];
+        uint64_t d768[2];
+        uint64_t d896[2];
+        uint64_t d1024[2];
+        uint64_t d1536[2];
+        uint64_t d2048[2];
+    };
+
+    // Keys for the polynomial given in normal form (without its top bit) of `width` bits.
+    static constexpr Keys makeKeys(uint64_t normalPoly, int width) {
+        return Keys{{reflectedXPow(127 + 64, normalPoly, width), reflectedXPow(127, normalPoly, width)},
+                    {reflectedXPow(255 + 64, normalPoly, width), reflectedXPow(255, normalPoly, width)},
+                    {reflectedXPow(383 + 64, normalPoly, width), reflectedXPow(383, normalPoly, width)},
+                    {reflectedXPow(511 + 64, normalPoly, width), reflectedXPow(511, normalPoly, width)},
+                    {reflectedXPow(639 + 64, normalPoly, width), reflectedXPow(639, normalPoly, width)},
+                    {reflectedXPow(767 + 64, normalPoly, width), reflectedXPow(767, normalPoly, width)},
+                    {reflectedXPow(895 + 64, normalPoly, width), reflectedXPow(895, normalPoly, width)},
+                    {reflectedXPow(1023 + 64, normalPoly, width), reflectedXPow(1023, normalPoly, width)},
+                    {reflectedXPow(1535 + 64, normalPoly, width), reflectedXPow(1535, normalPoly, width)},
+                    {reflectedXPow(2047 + 64, normalPoly, width), reflectedXPow(2047, normalPoly, width)}};
+    }
+
+    // x^n mod P, bit-reflected over 64 bits (bit j holds the coefficient of x^(63-j)).
+    static constexpr uint64_t reflectedXPow(int n, uint64_t normalPoly, int width) {
+        const uint64_t top = uint64_t{1} << (width - 1);
+        const uint64_t mask = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+        uint64_t r = 1;
+        for (int i = 0; i < n; ++i) {
+            const bool carry = (r & top) != 0;
+            r = (r << 1) & mask;
+            if (carry) {
+                r ^= normalPoly;
+            }
+        }
+        uint64_t reflected = 0;
+        for (int bit = 0; bit < 64; ++bit) {
+            if ((r >> bit) & 1) {
+                reflected |= uint64_t{1} << (63 - bit);
+            }
+        }
+        return reflected;
+    }
+
+    static Level level();
+
+    // The smallest length worth folding; shorter runs are cheaper byte- or word-wise.
+    static constexpr size_t kMinLength = 64;
+
+    // Folds the register (`width` bits, reflected, in the low bits) and the longest run of
+    // whole 16-byte blocks of data (length at least 16) into one lane written to `lane`.
+    // Returns the number of bytes folded. `level` must not be kNone and must be supported.
+    static size_t fold(Level level, const Keys& keys, uint64_t reg, const uint8_t* data, size_t length,
+                       uint8_t lane[16]);
+
+    // fold() and the reduction of the lane in registers: the register of a 64-bit CRC,
+    // by Barrett reduction with mu (bit reflection of x^128 / P over 65 bits) and the
+    // reflected polynomial without its top bit. *folded receives the bytes folded.
+    static uint64_t fold64(Level level, const Keys& keys, uint64_t reg, const uint8_t* data, size_t length, uint64_t mu,
+                           uint64_t polyPrime, size_t* folded);
+    // The same for CRC-32C, finished with the CRC-32C instruction (needs SSE4.2).
+    static uint32_t fold32c(Level level, const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
+                            size_t* folded);
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Decides which configuration values are credentials and hides them before any text that
+// carries them reaches a log line, standard output, an error text or a JSON description.
+// Stateless; every operation may be called from any thread.
+class WcomSecretMask {
+public:
+    // The text that stands in for a hidden value.
+    static constexpr std::string_view kMasked = "******";
+
+    // True when the key names a credential: a secret, a password, a token or an access,
+    // private or signing key ("sts.access.key", "fs.kvy.accessKeySecret",
+    // "fs.kvy.securityToken"). Letter case and the separators '.', '-' and '_' do not count.
+    static bool isSecretKey(std::string_view key);
+
+    // The value itself, or kMasked when the key names a credential.
+    static std::string maskValue(std::string_view key, std::string_view value);
+
+    // A "key=value" word with its value hidden when the key names a credential, and a URL
+    // with its user info hidden; any other word unchanged.
+    static std::string maskWord(std::string_view word);
+
+    // Hides the user info ("id:secret:token@") of a URL: the text between "://" and the
+    // last '@' of the authority becomes kMasked. Text without user info is unchanged.
+    static std::string maskUrl(std::string_view url);
+};

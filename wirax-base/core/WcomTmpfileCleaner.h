@@ -1,0 +1,52 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+// Removes leftover temporary write files from registered local directories. A detached
+// thread waits ten seconds after start(), then about once a minute looks at the entries
+// directly inside each directory (never below) and removes the regular files the process
+// owns whose names begin with the prefix and whose age in whole hours exceeds the minimum.
+// Symbolic links and anything else are left alone. Must be held by a shared pointer before
+// start(); addDir/addDirs/stop may be called from any thread.
+class WcomTmpfileCleaner : public std::enable_shared_from_this<WcomTmpfileCleaner> {
+public:
+    // A minimum age of 0 or less is taken as 1 hour; a null or empty prefix matches any name.
+    WcomTmpfileCleaner(int32_t minAgeHours, std::shared_ptr<std::string> namePrefix);
+    virtual ~WcomTmpfileCleaner() = default;
+
+    // An absolute path other than "/" (its existence is not checked).
+    bool isValidDir(const std::shared_ptr<std::string>& dir);
+    void addDir(const std::shared_ptr<std::string>& dir);
+    void addDirs(const std::shared_ptr<std::vector<std::shared_ptr<std::string>>>& dirs);
+
+    void start();
+    // The worker notices within 100 ms while it waits; a pass under way runs to its end.
+    void stop();
+
+    void workThread();
+    // One cleaning pass over one directory.
+    void processDir(const std::shared_ptr<std::string>& dir);
+    // Whether the file at `path` may be removed by its name.
+    virtual bool filenameMatch(const std::filesystem::path& path);
+
+    int32_t getMinAgeHours() const { return minAgeHours; }
+
+private:
+    // Sleeps up to `steps` times 100 ms; false when a stop was requested meanwhile.
+    bool waitSteps(int steps);
+
+    int32_t minAgeHours;
+    std::shared_ptr<std::string> namePrefix;
+    std::shared_ptr<std::thread> workerThread;
+    std::unordered_map<std::string, bool> tmpDirs;
+    std::mutex tmpDirsMutex;
+    std::atomic<bool> stopRequested{false};
+};

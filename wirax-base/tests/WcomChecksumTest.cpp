@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "wirax-base/core/WcomChecksum.h"
+#include "wirax-base/core/WcomCrc32.h"
+#include "wirax-base/core/WcomCrc64.h"
+#include "wirax-base/core/WcomCrcFold.h"
+#include "wirax-base/core/WcomHwCrc32c.h"
+#include "wirax-base/core/WcomSwCrc32c.h"
+
+namespace {
+
+constexpr char kCheckDigits[] = "123456789";
+
+// Bit-at-a-time reflected CRC steps, independent of every table and kernel under test.
+uint32_t refStep32(uint32_t reg, uint8_t byte, uint32_t poly) {
+    reg ^= byte;
+    for (int i = 0; i < 8; ++i) {
+        reg = (reg & 1) ? (reg >> 1) ^ poly : reg >> 1;
+    }
+    return reg;
+}
+
+uint64_t refStep64(uint64_t reg, uint8_t byte) {
+    reg ^= byte;
+    for (int i = 0; i < 8; ++i) {
+        reg = (reg & 1) ? (reg >> 1) ^ 0xC96C5795D7870F42ULL : reg >> 1;
+    }
+    return reg;
+}
+
+constexpr uint32_t kPolyCrc32 = 0xEDB88320u;
+constexpr uint32_t kPolyCrc32c = 0x82F63B78u;
+
+std::vector<uint8_t> randomBytes(size_t n, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::vector<uint8_t> v(n);
+    for (auto& b : v) {
+        b = static_cast<uint8_t>(gen());
+    }
+    return v;
+}
+
+std::vector<WcomCrcFold::Level> supportedFoldLevels() {
+    std::vector<WcomCrcFold::Level> levels;
+    if (WcomCrcFold::level() != WcomCrcFold::Level::kNone) {
+        levels.push_back(WcomCrcFold::Level::kSse);
+    }
+    if (WcomCrcFold::level() == WcomCrcFold::Level::kAvx512) {
+        levels.push_back(WcomCrcFold::Level::kAvx512);
+    }
+    return levels;
+}
+
+uint32_t checksumOf(WcomChecksum& sum, const void* data, int length) {
+    sum.reset();
+    sum.update(data, length);
+    return sum.getValue();
+}
+
+TEST(WcomChecksumTest, CheckValuesOfEveryModelAndPath) {
+    auto crc32 = WcomChecksum::newCrc32();
+    EXPECT_EQ(checksumOf(*crc32, kCheckDigits, 9), 0xCBF43926u);
+    auto crc32c = WcomChecksum::newCrc32c();
+    EXPECT_EQ(checksumOf(*crc32c, kCheckDigits, 9), 0xE3069283u);
+    WcomSwCrc32c sw;
+    EXPECT_EQ(checksumOf(sw, kCheckDigits, 9), 0xE3069283u);
+    if (WcomHwCrc32c::available()) {
+        WcomHwCrc32c hw;
+        EXPECT_EQ(checksumOf(hw, kCheckDigits, 9), 0xE3069283u);
+    }
+
+    EXPECT_EQ(WcomCrc64::CalcCrc(0, kCheckDigits, 9), 0x995DC9BBDF1939FAULL);
+    EXPECT_EQ(WcomCrc64::CalcCrc(0, kCheckDigits, 9, true), 0x995DC9BBDF1939FAULL);
+    EXPECT_EQ(WcomCrc64::CalcCrc(0, kCheckDigits, 9, false), 0x995DC9BBDF1939FAULL);
+    EXPECT_EQ(~crc64::detail::update_table(~0ULL, kCheckDigits, 9), 0x995DC9BBDF1939FAULL);
+
+    // Long enough to go through the folding kernels: 0x31..0x39 repeated.
+    std::vector<uint8_t> digits;
+    for (int i = 0; i < 1000; ++i) {
+        digits.insert(digits.end(), kCheckDigits, kCheckDigits + 9);
+    }
+    uint64_t ref = ~0ULL;
+    for (uint8_t b : digits) {
+        ref = refStep64(ref, b);
+    }
+    for (auto level : supportedFoldLevels()) {
+        EXPECT_EQ(crc64::detail::update_simd(~0ULL, digits.data(), digits.size(), level), ref);
+    }
+}
+
+TEST(WcomChecksumTest, TablesHoldThePublishedEntries) {
+    EXPECT_EQ(WcomCrc32::table()[1], 0x77073096u);
+    EXPECT_EQ(crc_tableil8_o32[1], 0xF26B8303u);
+    EXPECT_EQ(crc64::detail::TABLES[0][1], 0xB32E4CBE03A75F6FULL);
+    for (size_t k = 0; k < 8; ++k) {
+        for (size_t i = 0; i < 256; ++i) {
+            ASSERT_EQ(crc64_table[k][i], crc64::detail::TABLES[k][i]);
+        }
+    }
+}
+
+// Every path against the bit-wise reference on every length 0..4096 at every start
+// address modulo 64 (the reference runs once per alignment, prefix by prefix).
+TEST(WcomChecksumTest, EveryPathAgreesOnEveryLengthAndAlignment) {
+    constexpr size_t kMaxLength = 4096;
+    const auto data = randomBytes(kMaxLength + 64 + 64, 7);
+    const auto* base = data.data() + (64 - reinterpret_cast<uintptr_t>(data.data()) % 64);
+    const bool hw = WcomHwCrc32c::available();
+    const auto levels = supportedFoldLevels();
+    for (size_t align = 0; align < 64; ++align) {
+        const uint8_t* p = base + align;
+        uint32_t ref32 = 0xFFFFFFFFu;
+        uint32_t ref32c = 0xFFFFFFFFu;
+        uint64_t ref64 = ~0ULL;
+        for (size_t len = 0;; ++len) {
+            SCOPED_TRACE(::testing::Message() << "align " << align << " length " << len);
+            ASSERT_EQ(WcomCrc32::updateRegister(0xFFFFFFFFu, p, len), ref32);
+            ASSERT_EQ(WcomSwCrc32c::updateRegister(0xFFFFFFFFu, p, len), ref32c);
+            if (hw) {
+                ASSERT_EQ(WcomHwCrc32c::updateRegister(0xFFFFFFFFu, p, len), ref32c);
+            }
+            ASSERT_EQ(crc64::detail::update_table(~0ULL, p, len), ref64);
+            for (auto level : levels) {
+                ASSERT_EQ(crc64::detail::update_simd(~0ULL, p, len, level), ref64);
+            }
+            ASSERT_EQ(WcomCrc64::CalcCrc(0, p, len), ~ref64);
+            ASSERT_EQ(WcomCrc64::CalcCrc(0, p, len, true), ~ref64);
+            if (len == kMaxLength) {
+                break;
+            }
+            ref32 = refStep32(ref32, p[len], kPolyCrc32);
+            ref32c = refStep32(ref32c, p[len], kPolyCrc32c);
+            ref64 = refStep64(ref64, p[len]);
+        }
+    }
+}
+
+// The folding kernels at each level the processor has, for all three polynomials: the
+// folded lane, finished bit-wise from a zero register, gives the reference register.
+TEST(WcomChecksumTest, FoldKernelsMatchTheReferenceAtEveryLevel) {
+    const auto data = randomBytes(2048 + 64, 11);
+    const WcomCrcFold::Keys keys32 = WcomCrcFold::makeKeys(0x04C11DB7, 32);
+    const WcomCrcFold::Keys keys32c = WcomCrcFold::makeKeys(0x1EDC6F41, 32);
+    const WcomCrcFold::Keys keys64 = WcomCrcFold::makeKeys(0x42F0E1EBA9EA3693ULL, 64);
+    for (auto level : supportedFoldLevels()) {
+        for (size_t align = 0; align < 64; align += 7) {
+            const uint8_t* p = data.data() + align;
+            uint32_t ref32 = 0x12345678u;
+            uint32_t ref32c = 0x9ABCDEF0u;
+            uint64_t ref64 = 0x0123456789ABCDEFULL;
+            for (size_t len = 0; len <= 2048; ++len) {
+                if (len >= 16) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "level " << static_cast<int>(level) << " align " << align << " length " << len);
+                    uint8_t lane[16];
+                    size_t done = WcomCrcFold::fold(level, keys32, 0x12345678u, p, len, lane);
+                    ASSERT_EQ(done, len & ~size_t{15});
+                    uint32_t r = 0;
+                    for (uint8_t b : lane) r = refStep32(r, b, kPolyCrc32);
+                    for (size_t i = done; i < len; ++i) r = refStep32(r, p[i], kPolyCrc32);
+                    ASSERT_EQ(r, ref32);
+
+                    done = WcomCrcFold::fold(level, keys32c, 0x9ABCDEF0u, p, len, lane);
+                    r = 0;
+                    for (uint8_t b : lane) r = refStep32(r, b, kPolyCrc32c);
+                    for (size_t i = done; i < len; ++i) r = refStep32(r, p[i], kPolyCrc32c);
+                    ASSERT_EQ(r, ref32c);
+
+                    done = WcomCrcFold::fold(level, keys64, 0x0123456789ABCDEFULL, p, len, lane);
+                    uint64_t r64 = 0;
+                    for (uint8_t b : lane) r64 = refStep64(r64, b);
+                    for (size_t i = done; i < len; ++i) r64 = refStep64(r64, p[i]);
+                    ASSERT_EQ(r64, ref64);
+
+                    // The in-register finishes.
+                    r64 = WcomCrcFold::fold64(level, keys64, 0x0123456789ABCDEFULL, p, len, 0x9C3E466C172963D5ULL,
+                                              0x92D8AF2BAF0E1E85ULL, &done);
+                    for (size_t i = done; i < len; ++i) r64 = refStep64(r64, p[i]);
+                    ASSERT_EQ(r64, ref64);
+                    if (WcomHwCrc32c::available()) {
+                        r = WcomCrcFold::fold32c(level, keys32c, 0x9ABCDEF0u, p, len, &done);
+                        for (size_t i = done; i < len; ++i) r = refStep32(r, p[i], kPolyCrc32c);
+                        ASSERT_EQ(r, ref32c);
+                    }
+                }
+                if (len < 2048) {
+                    ref32 = refStep32(ref32, p[len], kPolyCrc32);
+                    ref32c = refStep32(ref32c, p[len], kPolyCrc32c);
+                    ref64 = refStep64(ref64, p[len]);
+                }
+            }
+        }
+    }
+}
+
+TEST(WcomChecksumTest, HardwareShortUpdatesEqualTheTableAtEveryAlignment) {
+    if (!WcomHwCrc32c::available()) {
+        GTEST_SKIP() << "no SSE4.2";
+    }
+    const auto data = randomBytes(64, 3);
+    for (size_t align = 0; align < 8; ++align) {
+        for (size_t n = 0; n <= 8; ++n) {
+            const uint32_t expected =
+                (n >= 1 && n <= 7) ? WcomSwCrc32c::updateRegister(0xDEADBEEFu, data.data() + align, n) : 0xDEADBEEFu;
+            EXPECT_EQ(WcomHwCrc32c::updateInt64(0xDEADBEEFu, data.data() + align, n), expected)
+                << "align " << align << " n " << n;
+        }
+    }
+}
+
+TEST(WcomChecksumTest, ObjectsFeedInPiecesResetAndIgnoreEmptyInput) {
+    const auto data = randomBytes(1000, 5);
+    std::vector<std::shared_ptr<WcomChecksum>> sums = {WcomChecksum::newCrc32(), WcomChecksum::newCrc32c(),
+                                                       std::make_shared<WcomSwCrc32c>()};
+    for (auto& sum : sums) {
+        const uint32_t whole = checksumOf(*sum, data.data(), 1000);
+        sum->reset();
+        EXPECT_EQ(sum->getValue(), 0u);  // nothing fed: complement of all ones
+        sum->update(data.data(), 3);
+        EXPECT_EQ(sum->getValue(), sum->getValue());  // reading does not change the register
+        sum->update(data.data() + 3, 0);
+        sum->update(data.data() + 3, -4);
+        sum->update(nullptr, 10);
+        sum->update(data.data() + 3, 500);
+        sum->update(data.data() + 503, 497);
+        EXPECT_EQ(sum->getValue(), whole);
+    }
+}
+
+TEST(WcomChecksumTest, Crc64ChainsAndCombines) {
+    const auto data = randomBytes(5000, 9);
+    const uint64_t whole = WcomCrc64::CalcCrc(0, data.data(), data.size());
+    EXPECT_EQ(WcomCrc64::CalcCrc(0x1234, data.data(), 0), 0x1234u);
+    EXPECT_EQ(WcomCrc64::CombineCrc(0x1234, 0x5678, 0), 0x1234u);
+    for (size_t split : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{127}, size_t{128}, size_t{2500},
+                         size_t{4999}, size_t{5000}}) {
+        const uint64_t a = WcomCrc64::CalcCrc(0, data.data(), split);
+        const uint64_t b = WcomCrc64::CalcCrc(0, data.data() + split, data.size() - split);
+        EXPECT_EQ(WcomCrc64::CalcCrc(a, data.data() + split, data.size() - split), whole) << split;
+        EXPECT_EQ(WcomCrc64::CalcCrc(a, data.data() + split, data.size() - split, true), whole) << split;
+        EXPECT_EQ(WcomCrc64::CombineCrc(a, b, data.size() - split), whole) << split;
+    }
+    // Combining over a length far beyond the data: CRC(a + 1 MiB of zeros) from the pieces.
+    std::vector<uint8_t> zeros(1 << 20, 0);
+    const uint64_t a = WcomCrc64::CalcCrc(0, data.data(), 100);
+    EXPECT_EQ(WcomCrc64::CombineCrc(a, WcomCrc64::CalcCrc(0, zeros.data(), zeros.size()), zeros.size()),
+              WcomCrc64::CalcCrc(a, zeros.data(), zeros.size()));
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "wirax-store/core/WdoFileStatus.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "wirax-store/core/WdoPath.h"
+
+namespace {
+
+const std::string& wdoFileStatusText(const std::shared_ptr<std::string>& text) {
+    static const std::string kNull = "<null>";
+    return text ? *text : kNull;
+}
+
+}  // namespace
+
+int64_t WdoFileStatus::getFileIdInt64() const {
+    if (!fileId || fileId->empty()) {
+        return -1;
+    }
+    const char* begin = fileId->c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(begin, &end, 10);
+    if (end == begin || errno == ERANGE) {
+        return -1;
+    }
+    return value;
+}
+
+std::string WdoFileStatus::toString() const {
+    std::string line = "[ InodeInfo ";
+    line.append(path ? *path->toString() : std::string("<null>"));
+    line.append(" id ").append(wdoFileStatusText(fileId));
+    line.append(" size ").append(std::to_string(size));
+    line.append(" children ").append(std::to_string(childrenNum));
+    line.append(" type ").append(type == 1 ? "Directory" : "File");
+    line.append(" at/mt ").append(std::to_string(atime)).append("/").append(std::to_string(mtime));
+    line.append(" o/g ").append(wdoFileStatusText(owner)).append("/").append(wdoFileStatusText(group));
+    line.append(" s/p ").append(std::to_string(storageState)).append("/").append(std::to_string(storagePolicy));
+    line.append(" delta ").append(std::to_string(deltaGeneration));
+    line.append(" loc ").append(wdoFileStatusText(backendLocation));
+    line.append(" ]");
+    return line;
+}

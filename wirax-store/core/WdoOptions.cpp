@@ -1,0 +1,320 @@
+#include "wirax-store/core/WdoOptions.h"
+
+#include <strings.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-store/core/WdoHandleCtx.h"
+
+namespace {
+
+// Parse failures name the text and, when known, the key; a credential's value is hidden.
+void wdoOptionFail(std::shared_ptr<WdoHandleCtx>& ctx, const char* prefix, const char* text, const std::string* key) {
+    std::string message(prefix);
+    if (key != nullptr) {
+        message += WcomSecretMask::maskValue(*key, text);
+        message += ", key: ";
+        message += *key;
+    } else {
+        message += text;
+    }
+    if (ctx) {
+        ctx->setError(WdoOptions::kOptionParseError, message.c_str());
+    }
+}
+
+// strtoll in base 0 over the whole text; -1 with the error set on failure.
+bool wdoParseInt64(std::shared_ptr<WdoHandleCtx>& ctx, const char* text, const std::string* key, int64_t& out) {
+    if (text == nullptr || *text == '\0') {
+        wdoOptionFail(ctx, "Invalid int64_t type: ", text ? text : "", key);
+        out = -1;
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 0);
+    if (errno == EINVAL || end == nullptr || *end != '\0' || end == text) {
+        wdoOptionFail(ctx, "Invalid int64_t type: ", text, key);
+        out = -1;
+        return false;
+    }
+    if (errno == ERANGE) {
+        wdoOptionFail(ctx, "Underflow/Overflow int64_t type: ", text, key);
+        out = -1;
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+int32_t wdoToInt32(std::shared_ptr<WdoHandleCtx>& ctx, const char* text, const std::string* key) {
+    int64_t value = 0;
+    if (!wdoParseInt64(ctx, text, key, value)) {
+        return -1;
+    }
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
+        wdoOptionFail(ctx, "Underflow/Overflow int64_t type: ", text, key);
+        return -1;
+    }
+    return static_cast<int32_t>(value);
+}
+
+int64_t wdoToInt64(std::shared_ptr<WdoHandleCtx>& ctx, const char* text, const std::string* key) {
+    int64_t value = 0;
+    return wdoParseInt64(ctx, text, key, value) ? value : -1;
+}
+
+bool wdoToBool(std::shared_ptr<WdoHandleCtx>& ctx, const char* text, const std::string* key) {
+    if (text != nullptr) {
+        if (strcasecmp(text, "true") == 0 || (text[0] == '1' && text[1] == '\0')) {
+            return true;
+        }
+        if (strcasecmp(text, "false") == 0 || (text[0] == '0' && text[1] == '\0')) {
+            return false;
+        }
+    }
+    wdoOptionFail(ctx, "Invalid bool type: ", text ? text : "", key);
+    return false;
+}
+
+// Finite values only: NaN would slip past every range checker, and an infinity or a
+// value beyond the double range is an overflow.
+double wdoToDouble(std::shared_ptr<WdoHandleCtx>& ctx, const char* text, const std::string* key) {
+    if (text == nullptr || *text == '\0') {
+        wdoOptionFail(ctx, "Invalid double type: ", text ? text : "", key);
+        return -1.0;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (errno == EINVAL || end == nullptr || *end != '\0' || end == text || std::isnan(value)) {
+        wdoOptionFail(ctx, "Invalid double type: ", text, key);
+        return -1.0;
+    }
+    if (errno == ERANGE || std::isinf(value)) {
+        wdoOptionFail(ctx, "Underflow/Overflow int64_t type: ", text, key);
+        return -1.0;
+    }
+    return value;
+}
+
+// Runs a context-taking reader against a private context; a failure gives the default
+// and a warning, since these callers have no status to report it through.
+template <typename T, typename Reader>
+T wdoReadQuietly(const std::string& key, T defaultValue, Reader reader) {
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    T value = reader(ctx);
+    if (!ctx->isOk()) {
+        auto status = ctx->getStatus();
+        LOG(WARNING) << "Option " << key << " ignored, using its default: "
+                     << (status && status->message ? *status->message : std::string());
+        return defaultValue;
+    }
+    return value;
+}
+
+}  // namespace
+
+WdoOptions::WdoOptions() = default;
+
+WdoOptions::WdoOptions(const std::shared_ptr<WdoOptions>& source) {
+    if (source) {
+        values_ = source->values_;
+    }
+}
+
+WdoOptions::WdoOptions(const WdoOptions& other) : values_(other.values_) {}
+
+WdoOptions& WdoOptions::operator=(const WdoOptions& other) {
+    if (this != &other) {
+        values_ = other.values_;
+    }
+    return *this;
+}
+
+WdoOptions::~WdoOptions() = default;
+
+WdoOptions::ValueMap::iterator WdoOptions::find(const std::string& key) { return values_.find(key); }
+
+void WdoOptions::configure() {}
+
+bool WdoOptions::contains(const std::string& key) { return find(key) != values_.end(); }
+
+std::string WdoOptions::getString(std::shared_ptr<WdoHandleCtx>& /*ctx*/, std::string key, std::string defaultValue) {
+    auto it = find(key);
+    return it == values_.end() ? defaultValue : it->second;
+}
+
+int32_t WdoOptions::getInt32(std::shared_ptr<WdoHandleCtx>& ctx, std::string key, int32_t defaultValue) {
+    auto it = find(key);
+    return it == values_.end() ? defaultValue : wdoToInt32(ctx, it->second.c_str(), &key);
+}
+
+int64_t WdoOptions::getInt64(std::shared_ptr<WdoHandleCtx>& ctx, std::string key, int64_t defaultValue) {
+    auto it = find(key);
+    return it == values_.end() ? defaultValue : wdoToInt64(ctx, it->second.c_str(), &key);
+}
+
+bool WdoOptions::getBool(std::shared_ptr<WdoHandleCtx>& ctx, std::string key, bool defaultValue) {
+    auto it = find(key);
+    return it == values_.end() ? defaultValue : wdoToBool(ctx, it->second.c_str(), &key);
+}
+
+double WdoOptions::getDouble(std::shared_ptr<WdoHandleCtx>& ctx, std::string key, double defaultValue) {
+    auto it = find(key);
+    return it == values_.end() ? defaultValue : wdoToDouble(ctx, it->second.c_str(), &key);
+}
+
+std::string WdoOptions::getString(std::string key, std::string defaultValue) {
+    auto it = find(key);
+    return it == values_.end() ? defaultValue : it->second;
+}
+
+int32_t WdoOptions::getInt32(std::string key, int32_t defaultValue) {
+    return wdoReadQuietly<int32_t>(key, defaultValue, [&](auto& ctx) { return getInt32(ctx, key, defaultValue); });
+}
+
+int64_t WdoOptions::getInt64(std::string key, int64_t defaultValue) {
+    return wdoReadQuietly<int64_t>(key, defaultValue, [&](auto& ctx) { return getInt64(ctx, key, defaultValue); });
+}
+
+bool WdoOptions::getBool(std::string key, bool defaultValue) {
+    return wdoReadQuietly<bool>(key, defaultValue, [&](auto& ctx) { return getBool(ctx, key, defaultValue); });
+}
+
+double WdoOptions::getDouble(std::string key, double defaultValue) {
+    return wdoReadQuietly<double>(key, defaultValue, [&](auto& ctx) { return getDouble(ctx, key, defaultValue); });
+}
+
+int32_t WdoOptions::toInt32(std::shared_ptr<WdoHandleCtx>& ctx, const char* text) {
+    return wdoToInt32(ctx, text, nullptr);
+}
+
+int64_t WdoOptions::toInt64(std::shared_ptr<WdoHandleCtx>& ctx, const char* text) {
+    return wdoToInt64(ctx, text, nullptr);
+}
+
+bool WdoOptions::toBool(std::shared_ptr<WdoHandleCtx>& ctx, const char* text) { return wdoToBool(ctx, text, nullptr); }
+
+double WdoOptions::toDouble(std::shared_ptr<WdoHandleCtx>& ctx, const char* text) {
+    return wdoToDouble(ctx, text, nullptr);
+}
+
+void WdoOptions::setString(std::string key, std::string value) { values_[std::move(key)] = std::move(value); }
+
+void WdoOptions::setInt32(std::string key, int32_t value) { values_[std::move(key)] = std::to_string(value); }
+
+void WdoOptions::setInt64(std::string key, int64_t value) { values_[std::move(key)] = std::to_string(value); }
+
+void WdoOptions::setBool(std::string key, bool value) { values_[std::move(key)] = value ? "1" : "0"; }
+
+void WdoOptions::setDouble(std::string key, double value) {
+    char buffer[400];
+    std::snprintf(buffer, sizeof(buffer), "%f", value);
+    values_[std::move(key)] = buffer;
+}
+
+template <typename T>
+void WdoOptions::addDescriptor(T* member, std::string key, T defaultValue, WdoOptionChecker<T> checker) {
+    descriptors_.push_back(std::make_shared<WdoOptionConfigTemplate<T>>(std::move(key), member, std::move(defaultValue),
+                                                                        std::move(checker)));
+}
+
+void WdoOptions::setupStringOption(std::string* member, std::string key) {
+    addDescriptor<std::string>(member, std::move(key), std::string(), nullptr);
+}
+
+void WdoOptions::setupStringOption(std::string* member, std::string key, std::string defaultValue) {
+    addDescriptor<std::string>(member, std::move(key), std::move(defaultValue), nullptr);
+}
+
+void WdoOptions::setupStringOption(std::string* member, std::string key, std::string defaultValue,
+                                   WdoOptionChecker<std::string> checker) {
+    addDescriptor<std::string>(member, std::move(key), std::move(defaultValue), std::move(checker));
+}
+
+void WdoOptions::setupInt32Option(int32_t* member, std::string key, int32_t defaultValue) {
+    addDescriptor<int32_t>(member, std::move(key), defaultValue, nullptr);
+}
+
+void WdoOptions::setupInt32Option(int32_t* member, std::string key, int32_t defaultValue,
+                                  WdoOptionChecker<int32_t> checker) {
+    addDescriptor<int32_t>(member, std::move(key), defaultValue, std::move(checker));
+}
+
+void WdoOptions::setupInt64Option(int64_t* member, std::string key, int64_t defaultValue) {
+    addDescriptor<int64_t>(member, std::move(key), defaultValue, nullptr);
+}
+
+void WdoOptions::setupInt64Option(int64_t* member, std::string key, int64_t defaultValue,
+                                  WdoOptionChecker<int64_t> checker) {
+    addDescriptor<int64_t>(member, std::move(key), defaultValue, std::move(checker));
+}
+
+void WdoOptions::setupBoolOption(bool* member, std::string key, bool defaultValue) {
+    addDescriptor<bool>(member, std::move(key), defaultValue, nullptr);
+}
+
+void WdoOptions::setupDoubleOption(double* member, std::string key, double defaultValue) {
+    addDescriptor<double>(member, std::move(key), defaultValue, nullptr);
+}
+
+namespace {
+
+// Reads one descriptor of value type T into its member and runs its checker; false when
+// the walk must stop. Returns std::nullopt-like "not this type" through `matched`.
+template <typename T, typename Read>
+bool wdoApplyDescriptor(const std::shared_ptr<WdoOptionConfig>& base, std::shared_ptr<WdoHandleCtx>& ctx, bool& matched,
+                        Read read) {
+    auto descriptor = std::dynamic_pointer_cast<WdoOptionConfigTemplate<T>>(base);
+    if (!descriptor) {
+        return true;
+    }
+    matched = true;
+    *descriptor->member = read(descriptor->key, descriptor->defaultValue);
+    if (!descriptor->checker) {
+        return true;
+    }
+    descriptor->checker(ctx, descriptor->key, *descriptor->member);
+    return !ctx || ctx->isOk();
+}
+
+}  // namespace
+
+void WdoOptions::load(std::shared_ptr<WdoHandleCtx>& ctx) {
+    for (size_t i = 0; i < descriptors_.size(); ++i) {
+        const auto descriptor = descriptors_[i];
+        if (!descriptor) {
+            continue;
+        }
+        bool matched = false;
+        bool goOn = wdoApplyDescriptor<std::string>(
+            descriptor, ctx, matched,
+            [&](const std::string& key, const std::string& def) { return getString(key, def); });
+        if (!matched) {
+            goOn = wdoApplyDescriptor<int32_t>(
+                descriptor, ctx, matched, [&](const std::string& key, int32_t def) { return getInt32(ctx, key, def); });
+        }
+        if (!matched) {
+            goOn = wdoApplyDescriptor<int64_t>(
+                descriptor, ctx, matched, [&](const std::string& key, int64_t def) { return getInt64(ctx, key, def); });
+        }
+        if (!matched) {
+            goOn = wdoApplyDescriptor<bool>(descriptor, ctx, matched,
+                                            [&](const std::string& key, bool def) { return getBool(ctx, key, def); });
+        }
+        if (!matched) {
+            goOn = wdoApplyDescriptor<double>(
+                descriptor, ctx, matched, [&](const std::string& key, double def) { return getDouble(ctx, key, def); });
+        }
+        if (!goOn) {
+            return;
+        }
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class WdoStoreService;
+
+// The process-wide store core: holds the store layer's shared services, each created on
+// first use under its own mutex and kept until exit. Built on the first getInstance call,
+// which may come from static initialisation (the store kinds' registrators).
+class WdoStoreCore {
+public:
+    static WdoStoreCore& getInstance();
+
+    WdoStoreCore(const WdoStoreCore&) = delete;
+    WdoStoreCore& operator=(const WdoStoreCore&) = delete;
+
+    std::shared_ptr<WdoStoreService> storeService;  // empty until WdoStoreService::getInstance fills it
+    std::mutex storeServiceMutex;
+    // Set after storeService is complete, so a reader that sees it also sees the service.
+    std::atomic<bool> storeServiceReady{false};
+
+private:
+    WdoStoreCore() = default;
+};
