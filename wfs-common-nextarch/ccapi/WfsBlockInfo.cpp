@@ -9,9 +9,7 @@
 
 WfsBlockInfo::WfsBlockInfo() : backLoc(std::make_shared<std::string>(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION)) {}
 
-bool WfsBlockInfo::isCompleteBlock() const {
-    return !ucFeature || ucFeature->getUcState() == 0;
-}
+bool WfsBlockInfo::isCompleteBlock() const { return !ucFeature || ucFeature->getUcState() == 0; }
 
 void WfsBlockInfo::setInodeBlockKey(const std::shared_ptr<std::string>& key) {
     inodeBlockKey = key;
@@ -31,9 +29,9 @@ std::shared_ptr<std::string> WfsBlockInfo::toString() const {
     std::ostringstream out;
     out << "[ Block " << text(inodeBlockKey) << ", id " << id << " fid " << text(fid) << ", size " << size
         << " isComplete " << (isCompleteBlock() ? "1" : "0") << ", type "
-        << EnumNameWfsBackendType(static_cast<WfsBackendType>(static_cast<int8_t>(type)))
-        << ", backLoc " << text(backLoc) << ", truncated " << (truncated ? "1" : "0") << ", blockCrc " << blockCrc
-        << ", gs " << gs << ", ver " << ver << ", off " << off << " ]";
+        << EnumNameWfsBackendType(static_cast<WfsBackendType>(static_cast<int8_t>(type))) << ", backLoc "
+        << text(backLoc) << ", truncated " << (truncated ? "1" : "0") << ", blockCrc " << blockCrc << ", gs " << gs
+        << ", ver " << ver << ", off " << off << " ]";
     return std::make_shared<std::string>(out.str());
 }
 
@@ -89,8 +87,8 @@ std::shared_ptr<WfsBlockInfo> WfsBlockInfo::decodeFromBackend(const std::shared_
     if (featureBytes && !featureBytes->empty()) {
         auto featureStatus = WfsBlockUCFeatureProto::verify(featureBytes);
         if (!featureStatus->ok()) {
-            status = WfsStatus::Corruption("under-construction feature of block " + std::to_string(record->id) +
-                                           ": " + featureStatus->getMessage());
+            status = WfsStatus::Corruption("under-construction feature of block " + std::to_string(record->id) + ": " +
+                                           featureStatus->getMessage());
             return nullptr;
         }
         record->ucFeature = proto->getUcFeatureInfo();

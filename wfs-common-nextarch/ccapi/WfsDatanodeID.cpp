@@ -34,9 +34,7 @@ void WfsDatanodeID::setIpAndXferPort(std::shared_ptr<std::string> ip, int32_t xf
     xferAddr = datanodeAddr(ipAddr, xferPort);
 }
 
-void WfsDatanodeID::setIpAddr(std::shared_ptr<std::string> ip) {
-    setIpAndXferPort(std::move(ip), xferPort);
-}
+void WfsDatanodeID::setIpAddr(std::shared_ptr<std::string> ip) { setIpAndXferPort(std::move(ip), xferPort); }
 
 void WfsDatanodeID::updateRegInfo(const WfsDatanodeID& other) {
     setIpAndXferPort(other.ipAddr, other.xferPort);
@@ -51,29 +49,17 @@ std::shared_ptr<std::string> WfsDatanodeID::getXferAddr(bool useHostname) const 
     return useHostname ? getXferAddrWithHostname() : getXferAddr();
 }
 
-std::shared_ptr<std::string> WfsDatanodeID::getXferAddrWithHostname() const {
-    return datanodeAddr(ipAddr, xferPort);
-}
+std::shared_ptr<std::string> WfsDatanodeID::getXferAddrWithHostname() const { return datanodeAddr(ipAddr, xferPort); }
 
-std::shared_ptr<std::string> WfsDatanodeID::getInfoAddr() const {
-    return datanodeAddr(ipAddr, infoPort);
-}
+std::shared_ptr<std::string> WfsDatanodeID::getInfoAddr() const { return datanodeAddr(ipAddr, infoPort); }
 
-std::shared_ptr<std::string> WfsDatanodeID::getInfoSecureAddr() const {
-    return datanodeAddr(ipAddr, infoSecurePort);
-}
+std::shared_ptr<std::string> WfsDatanodeID::getInfoSecureAddr() const { return datanodeAddr(ipAddr, infoSecurePort); }
 
-std::shared_ptr<std::string> WfsDatanodeID::getIpcAddr() const {
-    return datanodeAddr(ipAddr, ipcPort);
-}
+std::shared_ptr<std::string> WfsDatanodeID::getIpcAddr() const { return datanodeAddr(ipAddr, ipcPort); }
 
-std::shared_ptr<std::string> WfsDatanodeID::getIpcAddr(bool) const {
-    return getIpcAddr();
-}
+std::shared_ptr<std::string> WfsDatanodeID::getIpcAddr(bool) const { return getIpcAddr(); }
 
-std::shared_ptr<std::string> WfsDatanodeID::getIpcAddrWithHostname() const {
-    return getIpcAddr();
-}
+std::shared_ptr<std::string> WfsDatanodeID::getIpcAddrWithHostname() const { return getIpcAddr(); }
 
 bool WfsDatanodeID::operator==(const WfsDatanodeID& other) const {
     return WdoStrUtil::equals(xferAddr, other.xferAddr) && WdoStrUtil::equals(datanodeUuid, other.datanodeUuid);

@@ -10,8 +10,8 @@ class WfsDatanodeID {
 public:
     // The IP address must be present.
     WfsDatanodeID(std::shared_ptr<std::string> ipAddr, std::shared_ptr<std::string> hostName,
-                  std::shared_ptr<std::string> datanodeUuid, int32_t xferPort, int32_t infoPort,
-                  int32_t infoSecurePort, int32_t ipcPort);
+                  std::shared_ptr<std::string> datanodeUuid, int32_t xferPort, int32_t infoPort, int32_t infoSecurePort,
+                  int32_t ipcPort);
     WfsDatanodeID(std::shared_ptr<std::string> datanodeUuid, const WfsDatanodeID& from);
     WfsDatanodeID(const WfsDatanodeID& from);
     WfsDatanodeID& operator=(const WfsDatanodeID&) = default;

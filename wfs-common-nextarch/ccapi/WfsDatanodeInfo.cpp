@@ -19,8 +19,8 @@ WfsDatanodeInfo::WfsDatanodeInfo(std::shared_ptr<std::string> ipAddr, std::share
                                  int64_t lastUpdateMonotonic_, int32_t xceiverCount_,
                                  std::shared_ptr<std::string> networkLocation, WfsDatanodeAdminStates adminState_,
                                  std::shared_ptr<std::string> upgradeDomain_)
-    : WfsDatanodeID(std::move(ipAddr), std::move(hostName), std::move(datanodeUuid), xferPort, infoPort,
-                    infoSecurePort, ipcPort),
+    : WfsDatanodeID(std::move(ipAddr), std::move(hostName), std::move(datanodeUuid), xferPort, infoPort, infoSecurePort,
+                    ipcPort),
       capacity(capacity_),
       dfsUsed(dfsUsed_),
       nonDfsUsed(nonDfsUsed_),
@@ -38,10 +38,10 @@ WfsDatanodeInfo::WfsDatanodeInfo(std::shared_ptr<std::string> ipAddr, std::share
 WfsDatanodeInfo::WfsDatanodeInfo(std::shared_ptr<std::string> ipAddr, std::shared_ptr<std::string> hostName,
                                  std::shared_ptr<std::string> datanodeUuid, int32_t xferPort, int32_t infoPort,
                                  int32_t infoSecurePort, int32_t ipcPort, int64_t capacity_, int64_t dfsUsed_,
-                                 int64_t remaining_, int64_t blockPoolUsed_, int64_t cacheCapacity_,
-                                 int64_t cacheUsed_, int64_t lastUpdate_, int64_t lastUpdateMonotonic_,
-                                 int32_t xceiverCount_, std::shared_ptr<std::string> networkLocation,
-                                 WfsDatanodeAdminStates adminState_, std::shared_ptr<std::string> upgradeDomain_)
+                                 int64_t remaining_, int64_t blockPoolUsed_, int64_t cacheCapacity_, int64_t cacheUsed_,
+                                 int64_t lastUpdate_, int64_t lastUpdateMonotonic_, int32_t xceiverCount_,
+                                 std::shared_ptr<std::string> networkLocation, WfsDatanodeAdminStates adminState_,
+                                 std::shared_ptr<std::string> upgradeDomain_)
     : WfsDatanodeInfo(std::move(ipAddr), std::move(hostName), std::move(datanodeUuid), xferPort, infoPort,
                       infoSecurePort, ipcPort, capacity_, dfsUsed_, 0, remaining_, blockPoolUsed_, cacheCapacity_,
                       cacheUsed_, lastUpdate_, lastUpdateMonotonic_, xceiverCount_, std::move(networkLocation),
@@ -50,10 +50,9 @@ WfsDatanodeInfo::WfsDatanodeInfo(std::shared_ptr<std::string> ipAddr, std::share
 WfsDatanodeInfo::WfsDatanodeInfo(std::shared_ptr<std::string> ipAddr, std::shared_ptr<std::string> hostName,
                                  std::shared_ptr<std::string> datanodeUuid, int32_t xferPort, int32_t infoPort,
                                  int32_t infoSecurePort, int32_t ipcPort, int64_t capacity_, int64_t dfsUsed_,
-                                 int64_t remaining_, int64_t blockPoolUsed_, int64_t cacheCapacity_,
-                                 int64_t cacheUsed_, int64_t lastUpdate_, int64_t lastUpdateMonotonic_,
-                                 int32_t xceiverCount_, std::shared_ptr<std::string> networkLocation,
-                                 WfsDatanodeAdminStates adminState_)
+                                 int64_t remaining_, int64_t blockPoolUsed_, int64_t cacheCapacity_, int64_t cacheUsed_,
+                                 int64_t lastUpdate_, int64_t lastUpdateMonotonic_, int32_t xceiverCount_,
+                                 std::shared_ptr<std::string> networkLocation, WfsDatanodeAdminStates adminState_)
     : WfsDatanodeInfo(std::move(ipAddr), std::move(hostName), std::move(datanodeUuid), xferPort, infoPort,
                       infoSecurePort, ipcPort, capacity_, dfsUsed_, 0, remaining_, blockPoolUsed_, cacheCapacity_,
                       cacheUsed_, lastUpdate_, lastUpdateMonotonic_, xceiverCount_, std::move(networkLocation),
@@ -92,9 +91,7 @@ void WfsDatanodeInfo::setNetworkLocation(std::shared_ptr<std::string> networkLoc
     location = normalized;
 }
 
-float WfsDatanodeInfo::getDfsUsedPercent() const {
-    return WfsDfsUtilClient::getPercentUsed(dfsUsed, capacity);
-}
+float WfsDatanodeInfo::getDfsUsedPercent() const { return WfsDfsUtilClient::getPercentUsed(dfsUsed, capacity); }
 
 float WfsDatanodeInfo::getBlockPoolUsedPercent() const {
     return WfsDfsUtilClient::getPercentUsed(blockPoolUsed, capacity);
@@ -113,10 +110,10 @@ float WfsDatanodeInfo::getCacheRemainingPercent() const {
 }
 
 bool WfsDatanodeInfo::isStale(int64_t staleInterval) const {
-    const int64_t nowMs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count() /
-                          1000000;
+    const int64_t nowMs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count() /
+        1000000;
     return nowMs - lastUpdateMonotonic >= staleInterval;
 }
 

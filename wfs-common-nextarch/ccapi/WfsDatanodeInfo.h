@@ -42,8 +42,8 @@ public:
                     int64_t lastUpdateMonotonic, int32_t xceiverCount, std::shared_ptr<std::string> networkLocation,
                     WfsDatanodeAdminStates adminState);
     WfsDatanodeInfo(const WfsDatanodeID& nodeID, std::shared_ptr<std::string> networkLocation, int64_t capacity,
-                    int64_t dfsUsed, int64_t remaining, int64_t blockPoolUsed, int64_t cacheCapacity,
-                    int64_t cacheUsed, int64_t lastUpdate, int64_t lastUpdateMonotonic, int32_t xceiverCount,
+                    int64_t dfsUsed, int64_t remaining, int64_t blockPoolUsed, int64_t cacheCapacity, int64_t cacheUsed,
+                    int64_t lastUpdate, int64_t lastUpdateMonotonic, int32_t xceiverCount,
                     WfsDatanodeAdminStates adminState, std::shared_ptr<std::string> upgradeDomain);
     // A copy of the source's identity, figures, location, admin state and upgrade domain;
     // software version, dependent host names and parent are not copied.

@@ -80,7 +80,7 @@ std::shared_ptr<WfsDeltaBlockProto> WfsDeltaBlockInfo::toProto() const {
 }
 
 std::shared_ptr<WfsDeltaBlockInfo> WfsDeltaBlockInfo::fromProto(WfsDeltaBlockProto& proto,
-                                                                 std::shared_ptr<WfsStatus>& status) {
+                                                                std::shared_ptr<WfsStatus>& status) {
     status = deltaCheckNested<WfsMigrateImportBlockInfoProto>(proto.getMigrateImportBlock(), "migrate-import record");
     if (status->ok()) {
         status = deltaCheckNested<WfsObjImportBlockInfoProto>(proto.getObjImportBlock(), "object-import record");

@@ -83,8 +83,7 @@ void WfsDeltaBlockProto::setBackendLocation(std::shared_ptr<std::string> backend
 
 std::shared_ptr<std::string> WfsDeltaBlockProto::getMigrateImportBlock() {
     if (!migrateImportBlock_) {
-        migrateImportBlock_ =
-            table_ != nullptr ? WfsFlatBufferUtil::copyString(table_->migrateImportBlock()) : nullptr;
+        migrateImportBlock_ = table_ != nullptr ? WfsFlatBufferUtil::copyString(table_->migrateImportBlock()) : nullptr;
         migrateImportBlockInfo_.reset();
     }
     return *migrateImportBlock_;

@@ -76,4 +76,3 @@ std::shared_ptr<std::string> WfsDeltaBlocksProto::encode() {
     dirty_ = false;
     return data_;
 }
-

@@ -8,8 +8,8 @@
 
 namespace {
 constexpr std::array<std::string_view, 4> kDfsAclEntryTypeNames = {"USER", "GROUP", "MASK", "OTHER"};
-constexpr std::array<std::string_view, 8> kDfsFsActionNames = {
-    "NONE", "EXECUTE", "WRITE", "WRITE_EXECUTE", "READ", "READ_EXECUTE", "READ_WRITE", "ALL"};
+constexpr std::array<std::string_view, 8> kDfsFsActionNames = {"NONE", "EXECUTE",      "WRITE",      "WRITE_EXECUTE",
+                                                               "READ", "READ_EXECUTE", "READ_WRITE", "ALL"};
 
 template <size_t N>
 int32_t dfsIndexOfName(const std::array<std::string_view, N>& names, const std::shared_ptr<std::string>& name) {

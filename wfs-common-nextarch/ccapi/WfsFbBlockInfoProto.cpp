@@ -19,16 +19,16 @@ std::shared_ptr<WfsFbBlockInfoProto> WfsFbBlockInfoProto::fromData(const std::sh
 
 // Scalar fields: the cache, else the read view (the table default when absent), else the
 // default of a wrapper created empty.
-#define WFS_FB_BLOCK_INFO_SCALAR(Name, member, field, Type, defaultValue)    \
-    Type WfsFbBlockInfoProto::get##Name() {                                 \
-        if (!member) {                                                      \
+#define WFS_FB_BLOCK_INFO_SCALAR(Name, member, field, Type, defaultValue)            \
+    Type WfsFbBlockInfoProto::get##Name() {                                          \
+        if (!member) {                                                               \
             member = table_ != nullptr ? Type(table_->field()) : Type(defaultValue); \
-        }                                                                   \
-        return *member;                                                     \
-    }                                                                       \
-    void WfsFbBlockInfoProto::set##Name(Type value) {                       \
-        member = value;                                                     \
-        dirty_ = true;                                                      \
+        }                                                                            \
+        return *member;                                                              \
+    }                                                                                \
+    void WfsFbBlockInfoProto::set##Name(Type value) {                                \
+        member = value;                                                              \
+        dirty_ = true;                                                               \
     }
 
 WFS_FB_BLOCK_INFO_SCALAR(Id, id_, id, int64_t, 0)

@@ -49,6 +49,4 @@ std::shared_ptr<std::string> WfsNodeBase::getPath(const std::shared_ptr<WfsNode>
     return result;
 }
 
-std::string WfsNodeBase::toString() {
-    return *getPath(shared_from_this());
-}
+std::string WfsNodeBase::toString() { return *getPath(shared_from_this()); }

@@ -2,8 +2,7 @@
 
 #include "wfs-common-nextarch/ccapi/WfsFlatBufferUtil.h"
 
-WfsReplicaUCFeatureProto::WfsReplicaUCFeatureProto(std::shared_ptr<std::string> data,
-                                                   const WfsReplicaUCFeature* table)
+WfsReplicaUCFeatureProto::WfsReplicaUCFeatureProto(std::shared_ptr<std::string> data, const WfsReplicaUCFeature* table)
     : data_(std::move(data)), table_(table), dirty_(true) {}
 
 std::shared_ptr<std::string> WfsReplicaUCFeatureProto::getReplicaData() {

@@ -138,8 +138,12 @@ TEST(WfsBlockInfo, CompletenessFollowsTheFeatureState) {
 
 TEST(WfsBlockInfo, InodeBlockKeyGivesTheFileId) {
     const std::vector<std::pair<std::shared_ptr<std::string>, std::shared_ptr<std::string>>> cases = {
-        {blkStr("16385-7"), blkStr("16385")}, {blkStr("-7"), blkStr("7")}, {blkStr(" 42 -x"), blkStr("42")},
-        {blkStr(""), nullptr},                {blkStr("-"), nullptr},     {nullptr, nullptr},
+        {blkStr("16385-7"), blkStr("16385")},
+        {blkStr("-7"), blkStr("7")},
+        {blkStr(" 42 -x"), blkStr("42")},
+        {blkStr(""), nullptr},
+        {blkStr("-"), nullptr},
+        {nullptr, nullptr},
     };
     for (const auto& [key, fid] : cases) {
         WfsBlockInfo info;

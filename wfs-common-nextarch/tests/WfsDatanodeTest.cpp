@@ -8,9 +8,7 @@
 
 namespace {
 
-std::shared_ptr<std::string> dnStr(const char* text) {
-    return text ? std::make_shared<std::string>(text) : nullptr;
-}
+std::shared_ptr<std::string> dnStr(const char* text) { return text ? std::make_shared<std::string>(text) : nullptr; }
 
 WfsDatanodeID makeDatanodeID(const char* ip, int32_t port, const char* uuid, const char* host = "h") {
     return WfsDatanodeID(dnStr(ip), dnStr(host), dnStr(uuid), port, 9864, 9865, 9867);
@@ -23,9 +21,12 @@ TEST(WfsNodeBase, NormalizesLocations) {
         const char* result;  // normalized text, or the end of the message
     };
     const Row rows[] = {
-        {"", true, ""},     {"/", true, ""},
-        {"/r1/", true, "/r1"}, {"/a//", true, "/a/"},
-        {"/d/r", true, "/d/r"}, {"r1", false, "Network Location path does not start with /:r1"},
+        {"", true, ""},
+        {"/", true, ""},
+        {"/r1/", true, "/r1"},
+        {"/a//", true, "/a/"},
+        {"/d/r", true, "/d/r"},
+        {"r1", false, "Network Location path does not start with /:r1"},
         {nullptr, false, "Network Location is null"},
     };
     for (const auto& row : rows) {
@@ -116,9 +117,9 @@ TEST(WfsDatanodeInfo, DefaultsFromAnIdAndFigures) {
 
 TEST(WfsDatanodeInfo, StalenessUsesTheMonotonicClock) {
     WfsDatanodeInfo info(makeDatanodeID("10.0.0.1", 1, nullptr));
-    const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count();
+    const int64_t nowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     info.setLastUpdateMonotonic(nowMs);
     EXPECT_FALSE(info.isStale(60000));
     info.setLastUpdateMonotonic(nowMs - 60000);
@@ -126,8 +127,8 @@ TEST(WfsDatanodeInfo, StalenessUsesTheMonotonicClock) {
 }
 
 TEST(WfsDatanodeInfo, WithStorageCopiesTheSourceAndItsTopology) {
-    auto source = std::make_shared<WfsDatanodeInfo>(dnStr("10.0.0.1"), dnStr("h"), dnStr("u"), 1, 2, 3, 4, 100, 10,
-                                                    5, 80, 7, 8, 9, 1000, 2000, 3, dnStr("/r"),
+    auto source = std::make_shared<WfsDatanodeInfo>(dnStr("10.0.0.1"), dnStr("h"), dnStr("u"), 1, 2, 3, 4, 100, 10, 5,
+                                                    80, 7, 8, 9, 1000, 2000, 3, dnStr("/r"),
                                                     WfsDatanodeAdminStates::DECOMMISSIONED, dnStr("ud"));
     source->setSoftwareVersion(dnStr("3.3"));
     source->addDependentHostName(dnStr("dep"));

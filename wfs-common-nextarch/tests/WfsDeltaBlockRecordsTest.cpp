@@ -37,8 +37,7 @@ TEST(WfsDeltaBlockInfo, TextForms) {
     obj->setMd5(drStr("abc"));
     odd.setObjImportBlock(obj);
     EXPECT_EQ(*odd.getDataTypeStr(), "");
-    EXPECT_EQ(*odd.toString(),
-              "[ DT:  range 0 ~ 0 BT: LOCAL loc: <null> migrateId: <null> objImportBlock: md5 abc ]");
+    EXPECT_EQ(*odd.toString(), "[ DT:  range 0 ~ 0 BT: LOCAL loc: <null> migrateId: <null> objImportBlock: md5 abc ]");
 }
 
 TEST(WfsDeltaBlockInfo, CopySharesLocationAndImportRecords) {
@@ -96,7 +95,8 @@ TEST(WfsDeltaBlockInfo, EmptyLocationFallsBackOnlyForASingleBlock) {
     empty->setBackendLocation(drStr(""));
     auto absent = std::make_shared<WfsDeltaBlockProto>();
     WfsDeltaBlocksProto generation;
-    generation.setBlocks(std::make_shared<WfsDeltaBlocksProto::BlockList>(WfsDeltaBlocksProto::BlockList{empty, absent}));
+    generation.setBlocks(
+        std::make_shared<WfsDeltaBlocksProto::BlockList>(WfsDeltaBlocksProto::BlockList{empty, absent}));
     auto decoded = WfsDeltaBlocksInfo::decodeFromBackend(drStr("1-2"), generation.encode());
     ASSERT_NE(decoded, nullptr);
     EXPECT_EQ(*decoded->get(0)->getBackendLocation(), "");
@@ -114,8 +114,10 @@ TEST(WfsDeltaBlocksInfo, GenerationKeys) {
         int64_t generation;
     };
     const Row rows[] = {
-        {"16385-2", true, 16385, 2}, {" 7 - 0 ", true, 7, 0},   {"16385", false, 0, 0}, {"1-2-3", false, 0, 0},
-        {"", false, 0, 0},           {nullptr, false, 0, 0},     {"7-0/", false, 0, 0},  {"7-1x", false, 0, 0},
+        {"16385-2", true, 16385, 2}, {" 7 - 0 ", true, 7, 0},
+        {"16385", false, 0, 0},      {"1-2-3", false, 0, 0},
+        {"", false, 0, 0},           {nullptr, false, 0, 0},
+        {"7-0/", false, 0, 0},       {"7-1x", false, 0, 0},
         {"x-2", false, 0, 0},        {"7-99999999999999999999", false, 0, 0},
     };
     for (const auto& row : rows) {
@@ -177,8 +179,8 @@ TEST(WfsDeltaBlocksInfo, ListHandling) {
     generation.addDeltaBlockInfo(drBlock(1, 1));
     EXPECT_EQ(callers->size(), 2u);
     EXPECT_EQ(generation.get(2), nullptr);
-    generation.addDeltaBlockInfos(std::make_shared<WfsDeltaBlocksInfo::BlockList>(
-        WfsDeltaBlocksInfo::BlockList{drBlock(2, 1)}));
+    generation.addDeltaBlockInfos(
+        std::make_shared<WfsDeltaBlocksInfo::BlockList>(WfsDeltaBlocksInfo::BlockList{drBlock(2, 1)}));
     EXPECT_EQ(generation.getDeltaBlocks()->size(), 3u);
 }
 

@@ -57,11 +57,8 @@ TEST(WfsDeltaBlockTables, RefusesBuffersThatAreNotTables) {
     auto rootPastEnd = std::make_shared<std::string>(16, '\0');
     (*rootPastEnd)[0] = 100;
     const std::vector<std::pair<const char*, std::shared_ptr<std::string>>> cases = {
-        {"null", nullptr},
-        {"empty", deltaStr("")},
-        {"four bytes", deltaStr("abcd")},
-        {"root offset 0", rootZero},
-        {"root past end", rootPastEnd},
+        {"null", nullptr},           {"empty", deltaStr("")},        {"four bytes", deltaStr("abcd")},
+        {"root offset 0", rootZero}, {"root past end", rootPastEnd},
     };
     for (const auto& [name, buffer] : cases) {
         SCOPED_TRACE(name);

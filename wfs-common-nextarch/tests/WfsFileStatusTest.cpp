@@ -35,8 +35,8 @@ TEST(WfsFileStatus, FieldsAndPredicates) {
     EXPECT_EQ(status->getStoragePolicy(), 0);
     status->setBackendLocation(fsStr(""));
     EXPECT_EQ(*status->getBackendLocation(), "");
-    auto absentOwner = std::make_shared<WfsFileStatus>(0, false, 70000, 0, 0, 0, int16_t{-1}, nullptr, nullptr,
-                                                       nullptr, 1u, 0, 0, fsStr("dir"));
+    auto absentOwner = std::make_shared<WfsFileStatus>(0, false, 70000, 0, 0, 0, int16_t{-1}, nullptr, nullptr, nullptr,
+                                                       1u, 0, 0, fsStr("dir"));
     EXPECT_EQ(*absentOwner->getOwner(), "");
     EXPECT_EQ(*absentOwner->getBackendLocation(), "dir");
     EXPECT_TRUE(absentOwner->isEmptyLocalName());

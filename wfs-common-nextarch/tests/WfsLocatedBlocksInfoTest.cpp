@@ -14,7 +14,8 @@ std::shared_ptr<WfsLocatedBlock> lbsBlock(int64_t start, int64_t length) {
     return block;
 }
 
-std::shared_ptr<WfsLocatedBlocksInfo::LocatedBlockList> lbsList(std::initializer_list<std::pair<int64_t, int64_t>> spec) {
+std::shared_ptr<WfsLocatedBlocksInfo::LocatedBlockList> lbsList(
+    std::initializer_list<std::pair<int64_t, int64_t>> spec) {
     auto list = std::make_shared<WfsLocatedBlocksInfo::LocatedBlockList>();
     for (const auto& [start, length] : spec) {
         list->push_back(lbsBlock(start, length));
@@ -208,7 +209,8 @@ TEST(WfsLocatedBlocksInfo, MatchesTheReferenceModelOnRandomLayouts) {
             // Each fetch sees a layout; a file rewritten between fetches has a new one.
             const auto layout = randomLayout(rng, fileLength);
             const size_t from = std::uniform_int_distribution<size_t>(0, layout.size() - 1)(rng);
-            const size_t count = std::uniform_int_distribution<size_t>(1, std::min<size_t>(5, layout.size() - from))(rng);
+            const size_t count =
+                std::uniform_int_distribution<size_t>(1, std::min<size_t>(5, layout.size() - from))(rng);
             auto run = std::make_shared<WfsLocatedBlocksInfo::LocatedBlockList>();
             for (size_t i = from; i < from + count; ++i) {
                 run->push_back(lbsBlock(layout[i].first, layout[i].second));

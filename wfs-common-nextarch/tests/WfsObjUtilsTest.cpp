@@ -117,8 +117,12 @@ TEST(WfsObjUtilsTime, Formats) {
 
 TEST(WfsObjUtilsHeaders, Readers) {
     WfsObjUtils::HeaderMap headers = {
-        {"etag", ouStr("\"x\"")},       {"quotes", ouStr("\"\"")},      {"len", ouStr("123abc")},
-        {"bad", ouStr("abc")},          {"flag", ouStr("untrue")},      {"Flag", ouStr("True")},
+        {"etag", ouStr("\"x\"")},
+        {"quotes", ouStr("\"\"")},
+        {"len", ouStr("123abc")},
+        {"bad", ouStr("abc")},
+        {"flag", ouStr("untrue")},
+        {"Flag", ouStr("True")},
         {"mtime", ouStr("Thu, 01 Jan 1970 00:01:00 GMT")},
     };
     auto dflt = ouStr("default");
@@ -146,8 +150,9 @@ TEST(WfsObjUtilsHeaders, StripExcessSpaces) {
 }
 
 TEST(WfsObjUtilsXml, ValuesPrefixesAndRestoreBody) {
-    std::string xml = "<R><Name>n</Name><CommonPrefixes><Prefix>a/</Prefix></CommonPrefixes>"
-                      "<CommonPrefixes></CommonPrefixes><CommonPrefixes><Prefix>b/</Prefix></CommonPrefixes></R>";
+    std::string xml =
+        "<R><Name>n</Name><CommonPrefixes><Prefix>a/</Prefix></CommonPrefixes>"
+        "<CommonPrefixes></CommonPrefixes><CommonPrefixes><Prefix>b/</Prefix></CommonPrefixes></R>";
     rapidxml::xml_document<char> doc;
     doc.parse<0>(xml.data());
     auto* root = doc.first_node();

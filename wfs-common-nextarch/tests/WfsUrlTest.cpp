@@ -15,16 +15,8 @@ TEST(WfsUrlCanonicalize, Table) {
         const char* canonical;  // nullptr: refused
     };
     const Row rows[] = {
-        {"/", "/"},
-        {"", "/"},
-        {"/a/./b//c/", "/a/b/c"},
-        {"/../a", "/a"},
-        {"/a/b/../../../c", "/c"},
-        {"a/b", "/a/b"},
-        {"/a:b/c", nullptr},
-        {"/x/a:b/../c", "/x/c"},
-        {"/ /a", "/ /a"},
-        {"/a/..", "/"},
+        {"/", "/"},      {"", "/"},           {"/a/./b//c/", "/a/b/c"}, {"/../a", "/a"},  {"/a/b/../../../c", "/c"},
+        {"a/b", "/a/b"}, {"/a:b/c", nullptr}, {"/x/a:b/../c", "/x/c"},  {"/ /a", "/ /a"}, {"/a/..", "/"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path);
@@ -160,7 +152,7 @@ TEST(WfsUrlInit, ErrorsNeverShowUserInfo) {
     WfsUrl invalid(urlStr("kvyhdfs://id:secret@b c/p"));
     invalid.init(ctx);
     EXPECT_EQ(ctx->getStatus()->code, 4112);
-    EXPECT_EQ(*ctx->getStatus()->message, "Invalid url for the path kvyhdfs://<redacted>@b c/p");
+    EXPECT_EQ(*ctx->getStatus()->message, "Invalid url for the path kvyhdfs://******@b c/p");
     EXPECT_EQ(invalid.getRawPath(), nullptr);
 }
 

@@ -13,29 +13,29 @@ namespace {
 std::shared_ptr<std::string> utilStr(const std::string& text) { return std::make_shared<std::string>(text); }
 
 TEST(WfsUtilUtf8, AcceptsWellFormedText) {
-    for (const std::string& text : {std::string(""), std::string("plain/ascii path"),
-                                    std::string("\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80/\xEF\xBF\xBD"),
-                                    std::string("\xF4\x8F\xBF\xBF")}) {
+    for (const std::string& text :
+         {std::string(""), std::string("plain/ascii path"),
+          std::string("\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80/\xEF\xBF\xBD"), std::string("\xF4\x8F\xBF\xBF")}) {
         EXPECT_TRUE(WfsUtil::utf8Check(utilStr(text))) << text;
     }
 }
 
 TEST(WfsUtilUtf8, RefusesMalformedText) {
     const std::vector<std::string> bad = {
-        "\xC0\x80",             // overlong two-byte form
-        "\xC1\xBF",             // overlong two-byte form
-        "\xE0\x80\x80",         // overlong three-byte form
-        "\xED\xA0\x80",         // surrogate
-        "\xEF\xBF\xBF",         // U+FFFF
-        "\xEF\xBF\xBE",         // U+FFFE
-        "\xF0\x80\x80\x80",     // overlong four-byte form
-        "\xF4\x90\x80\x80",     // beyond U+10FFFF
-        "\xF5\x80\x80\x80",     // lead byte above F4
-        "\x80",                 // continuation without lead
-        "\xFF",                 // no such prefix
-        "ab\xC3",               // two-byte lead as the last byte
-        "\xE4\xB8",             // three-byte sequence cut short
-        "\xC3\x28",             // bad continuation
+        "\xC0\x80",          // overlong two-byte form
+        "\xC1\xBF",          // overlong two-byte form
+        "\xE0\x80\x80",      // overlong three-byte form
+        "\xED\xA0\x80",      // surrogate
+        "\xEF\xBF\xBF",      // U+FFFF
+        "\xEF\xBF\xBE",      // U+FFFE
+        "\xF0\x80\x80\x80",  // overlong four-byte form
+        "\xF4\x90\x80\x80",  // beyond U+10FFFF
+        "\xF5\x80\x80\x80",  // lead byte above F4
+        "\x80",              // continuation without lead
+        "\xFF",              // no such prefix
+        "ab\xC3",            // two-byte lead as the last byte
+        "\xE4\xB8",          // three-byte sequence cut short
+        "\xC3\x28",          // bad continuation
     };
     for (const auto& text : bad) {
         EXPECT_FALSE(WfsUtil::utf8Check(utilStr(text))) << testing::PrintToString(text);

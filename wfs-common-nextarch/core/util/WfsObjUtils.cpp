@@ -22,8 +22,7 @@ namespace {
 using StringPtr = WfsObjUtils::StringPtr;
 
 constexpr const char* g_s_wday[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr const char* g_s_mon[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* g_s_mon[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr const char* gmt_format = "%s, %.2d %s %.4d %.2d:%.2d:%.2d GMT";
 
 // The endpoint hosts and domains that the dialect tests compare against, in one place.
@@ -233,9 +232,7 @@ StringPtr WfsObjUtils::encodeCopySource(const StringPtr& objectPath) {
     return std::make_shared<std::string>(work);
 }
 
-int WfsObjUtils::base64EncodeMaxLength(int count) {
-    return 4 * ((count + 2) / 3);
-}
+int WfsObjUtils::base64EncodeMaxLength(int count) { return 4 * ((count + 2) / 3); }
 
 int WfsObjUtils::base64Encode(const unsigned char* bytes, int count, char* output) {
     if (count <= 0) {
@@ -292,9 +289,7 @@ StringPtr WfsObjUtils::SHA256(const StringPtr& text) {
     return objDigest(EVP_sha256(), data.data(), data.size());
 }
 
-StringPtr WfsObjUtils::SHA256_HEX(const StringPtr& text, bool upper) {
-    return toHEX(SHA256(text), upper);
-}
+StringPtr WfsObjUtils::SHA256_HEX(const StringPtr& text, bool upper) { return toHEX(SHA256(text), upper); }
 
 StringPtr WfsObjUtils::SHA256_HEX(const StringPtr& path, long n, bool upper) {
     auto digest = objFileDigest("SHA256_HEX", EVP_sha256(), path, n);
@@ -312,9 +307,7 @@ StringPtr WfsObjUtils::HMAC_SHA1(const StringPtr& data, const StringPtr& key) {
     return objBase64(mac);
 }
 
-StringPtr WfsObjUtils::HMAC_SHA256(const StringPtr& data, const StringPtr& key) {
-    return objHmac("SHA256", data, key);
-}
+StringPtr WfsObjUtils::HMAC_SHA256(const StringPtr& data, const StringPtr& key) { return objHmac("SHA256", data, key); }
 
 StringPtr WfsObjUtils::HMAC_SHA256_HEX(const StringPtr& data, const StringPtr& key, bool upper) {
     auto mac = objHmac("SHA256", data, key);
@@ -328,9 +321,7 @@ StringPtr WfsObjUtils::getISO8601Time(long seconds, bool local) {
     return objFormatTime(seconds, local, "%Y%m%dT%H%M%SZ");
 }
 
-StringPtr WfsObjUtils::getyyyymmddTime(long seconds, bool local) {
-    return objFormatTime(seconds, local, "%Y%m%d");
-}
+StringPtr WfsObjUtils::getyyyymmddTime(long seconds, bool local) { return objFormatTime(seconds, local, "%Y%m%d"); }
 
 StringPtr WfsObjUtils::getGmtStrTime(long seconds) {
     time_t t = static_cast<time_t>(seconds);
@@ -340,9 +331,9 @@ StringPtr WfsObjUtils::getGmtStrTime(long seconds) {
     struct tm parts {};
     gmtime_r(&t, &parts);
     char text[64];
-    const int length = std::snprintf(text, sizeof(text), gmt_format, g_s_wday[parts.tm_wday], parts.tm_mday,
-                                     g_s_mon[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min,
-                                     parts.tm_sec);
+    const int length =
+        std::snprintf(text, sizeof(text), gmt_format, g_s_wday[parts.tm_wday], parts.tm_mday, g_s_mon[parts.tm_mon],
+                      parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
     return std::make_shared<std::string>(text, static_cast<size_t>(std::max(length, 0)));
 }
 
@@ -466,8 +457,8 @@ std::string WfsObjUtils::buildRestoreObjectXml(int days) {
     if (days != 0) {
         const std::string daysText = std::to_string(days);
         auto* daysNode =
-            doc.allocate_node(rapidxml::node_element, "Days", doc.allocate_string(daysText.c_str(), daysText.size() + 1),
-                              0, daysText.size());
+            doc.allocate_node(rapidxml::node_element, "Days",
+                              doc.allocate_string(daysText.c_str(), daysText.size() + 1), 0, daysText.size());
         request->append_node(daysNode);
     }
     return newXmlBuff(&doc);

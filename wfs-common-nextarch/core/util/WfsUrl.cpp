@@ -6,6 +6,7 @@
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFastUrl.h"
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 const std::shared_ptr<std::string> DIR_FLAG = std::make_shared<std::string>("/DIR/");
@@ -15,27 +16,13 @@ namespace {
 
 constexpr int kWfsUrlError = 4112;
 
-}  // namespace
-
-std::string WfsUrl::redactUserInfo(const StringPtr& text) {
-    if (!text) {
-        return "<null>";
-    }
-    const size_t scheme = text->find("://");
-    const size_t authorityStart = scheme == std::string::npos ? 0 : scheme + 3;
-    const size_t authorityEnd = text->find_first_of("/?#", authorityStart);
-    const size_t at = text->find('@', authorityStart);
-    if (at == std::string::npos || (authorityEnd != std::string::npos && at > authorityEnd)) {
-        return *text;
-    }
-    return text->substr(0, authorityStart) + "<redacted>" + text->substr(at);
+// The URL text for a log line or a message, its user info (a secret and a token) hidden.
+std::string urlMasked(const std::shared_ptr<std::string>& text) {
+    return text ? WcomSecretMask::maskUrl(*text) : std::string("<null>");
 }
 
-namespace {
-
 // The canonical segments of a path; `escapes` tells whether a ".." found nothing to cancel.
-std::deque<std::shared_ptr<std::string>> urlCanonicalSegments(const std::shared_ptr<std::string>& path,
-                                                              bool& escapes) {
+std::deque<std::shared_ptr<std::string>> urlCanonicalSegments(const std::shared_ptr<std::string>& path, bool& escapes) {
     std::vector<std::shared_ptr<std::string>> pieces;
     WfsUrl::splitStringWithSpace(path, "/", pieces);
     std::deque<std::shared_ptr<std::string>> kept;
@@ -77,14 +64,14 @@ std::shared_ptr<std::string> urlJoinSegments(const std::deque<std::shared_ptr<st
 void WfsUrl::init(std::shared_ptr<WdoHandleCtx> ctx) {
     WdoPath::init(ctx);
     if (!valid) {
-        const std::string shown = redactUserInfo(text);
+        const std::string shown = urlMasked(text);
         LOG(WARNING) << "Invalid Wfs path: " << shown;
         ctx->setError(kWfsUrlError, ("Invalid url for the path " + shown).c_str());
         return;
     }
     rawPath = std::make_shared<std::string>(*path);
     if (!bucket || bucket->empty()) {
-        LOG(WARNING) << "Failed parse Wfs path due to bucket is empty: " << redactUserInfo(text);
+        LOG(WARNING) << "Failed parse Wfs path due to bucket is empty: " << urlMasked(text);
         ctx->setError(kWfsUrlError, "Empty bucket");
     }
     auto pieces = WdoStrUtil::splitString(userInfo ? *userInfo : std::string(), ":");
@@ -104,11 +91,9 @@ void WfsUrl::init(std::shared_ptr<WdoHandleCtx> ctx) {
             userInfoThird = (*pieces)[2];
             break;
         default:
-            // The pieces are credentials: only their number is told.
-            LOG(WARNING) << "Invalid user info <redacted> of " << pieces->size() << " pieces";
-            ctx->setError(kWfsUrlError, ("Invalid user info <redacted> of " + std::to_string(pieces->size()) +
-                                         " pieces")
-                                            .c_str());
+            // The pieces are credentials: they are never shown.
+            LOG(WARNING) << "Invalid user info " << WcomSecretMask::kMasked;
+            ctx->setError(kWfsUrlError, ("Invalid user info " + std::string(WcomSecretMask::kMasked)).c_str());
             break;
     }
     kvyPath = pathToKvyPath(rawPath);

@@ -43,10 +43,6 @@ public:
     // Appends the non-empty pieces between separators, untrimmed.
     static void splitStringWithSpace(const StringPtr& text, const char* separator, StringList& out);
 
-    // The text for a log line or a message: user info (which may hold a secret and a
-    // token) is replaced by "<redacted>".
-    static std::string redactUserInfo(const StringPtr& text);
-
     const StringPtr& getRawPath() const { return rawPath; }
     const StringPtr& getKvyPath() const { return kvyPath; }
     const StringPtr& getUserInfoFirst() const { return userInfoFirst; }

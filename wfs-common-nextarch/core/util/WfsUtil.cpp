@@ -11,6 +11,7 @@
 #include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
 #include "wfs-common-nextarch/core/util/WfsUrl.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoPath.h"
 
@@ -18,9 +19,7 @@ namespace {
 
 bool wfsUtf8Cont(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
 
-bool wfsUnreserved(unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
+bool wfsUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
 int wfsHexValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -70,8 +69,7 @@ bool WfsUtil::utf8Check(const std::shared_ptr<std::string>& text) {
             }
             i += 3;
         } else if (c >= 0xF0 && c <= 0xF7) {
-            bool ok = c <= 0xF4 && i + 3 < n && wfsUtf8Cont(s[i + 1]) && wfsUtf8Cont(s[i + 2]) &&
-                      wfsUtf8Cont(s[i + 3]);
+            bool ok = c <= 0xF4 && i + 3 < n && wfsUtf8Cont(s[i + 1]) && wfsUtf8Cont(s[i + 2]) && wfsUtf8Cont(s[i + 3]);
             if (ok && c == 0xF0 && s[i + 1] < 0x90) {
                 ok = false;
             }
@@ -92,8 +90,7 @@ bool WfsUtil::utf8Check(const std::shared_ptr<std::string>& text) {
 }
 
 int64_t WfsUtil::getCurrentMilliSeconds() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -250,9 +247,7 @@ sigset_t ThreadBlockSignal() {
     return old;
 }
 
-void ThreadUnBlockSignal(sigset_t oldMask) {
-    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
-}
+void ThreadUnBlockSignal(sigset_t oldMask) { pthread_sigmask(SIG_SETMASK, &oldMask, nullptr); }
 
 // The conversions between the namespace file record and the store layer's one.
 
@@ -263,13 +258,15 @@ constexpr int32_t kConvFile = 2;
 constexpr int32_t kConvSymlink = 3;
 
 // A WfsUrl under the parent path's root whose path part is `path`.
-std::shared_ptr<WfsUrl> convUrlUnder(const std::shared_ptr<WdoPath>& parentPath, const std::shared_ptr<std::string>& path) {
+std::shared_ptr<WfsUrl> convUrlUnder(const std::shared_ptr<WdoPath>& parentPath,
+                                     const std::shared_ptr<std::string>& path) {
     auto parentText = parentPath ? parentPath->toString() : nullptr;
     auto url = std::make_shared<WfsUrl>(parentText ? parentText : std::make_shared<std::string>());
     auto ctx = std::make_shared<WdoHandleCtx>();
     url->init(ctx);
     if (!ctx->isOk()) {
-        LOG(WARNING) << "shouldn't be here, parse parent path failed, path " << WfsUrl::redactUserInfo(parentText);
+        LOG(WARNING) << "shouldn't be here, parse parent path failed, path "
+                     << (parentText ? WcomSecretMask::maskUrl(*parentText) : std::string("<null>"));
     }
     url->setPath(path);
     return url;
