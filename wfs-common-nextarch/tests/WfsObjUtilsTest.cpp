@@ -119,11 +119,12 @@ TEST(WfsObjUtilsHeaders, Readers) {
     WfsObjUtils::HeaderMap headers = {
         {"etag", ouStr("\"x\"")},
         {"quotes", ouStr("\"\"")},
-        {"len", ouStr("123abc")},
-        {"bad", ouStr("abc")},
+        {"len", ouStr(" 123 ")},
+        {"bad", ouStr("123abc")},
         {"flag", ouStr("untrue")},
         {"Flag", ouStr("True")},
         {"mtime", ouStr("Thu, 01 Jan 1970 00:01:00 GMT")},
+        {"huge", ouStr("99999999999999999999")},
     };
     auto dflt = ouStr("default");
     EXPECT_EQ(*WfsObjUtils::getHeaderStr(headers, "etag", dflt), "x");
@@ -133,6 +134,7 @@ TEST(WfsObjUtilsHeaders, Readers) {
     EXPECT_EQ(WfsObjUtils::getHeaderInt64(headers, "len"), 123);
     EXPECT_EQ(WfsObjUtils::getHeaderInt64(headers, "bad"), 0);
     EXPECT_EQ(WfsObjUtils::getHeaderInt64(headers, "absent"), 0);
+    EXPECT_EQ(WfsObjUtils::getHeaderInt64(headers, "huge"), 0);
     EXPECT_TRUE(WfsObjUtils::getHeaderBool(headers, "flag"));
     EXPECT_FALSE(WfsObjUtils::getHeaderBool(headers, "Flag"));
     EXPECT_FALSE(WfsObjUtils::getHeaderBool(headers, "absent"));

@@ -7,6 +7,7 @@
 
 #include <boost/regex.hpp>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -376,8 +377,19 @@ int64_t WfsObjUtils::getHeaderInt64(const HeaderMap& headers, const std::string&
     if (it == headers.end()) {
         return 0;
     }
+    // The whole value must be a number: "12abc" is refused rather than read as 12.
     int64_t value = 0;
-    if (!WdoStrUtil::stoll(it->second, value)) {
+    const std::string text = it->second ? *it->second : std::string();
+    const size_t first = text.find_first_not_of(" \t");
+    const size_t last = text.find_last_not_of(" \t");
+    bool ok = first != std::string::npos;
+    if (ok) {
+        const char* begin = text.data() + first;
+        const char* end = text.data() + last + 1;
+        auto [ptr, ec] = std::from_chars(begin, end, value);
+        ok = ec == std::errc() && ptr == end;
+    }
+    if (!ok) {
         LOG(ERROR) << "parse header value failed " << (it->second ? *it->second : "<null>");
         return 0;
     }
