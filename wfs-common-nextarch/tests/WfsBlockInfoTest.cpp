@@ -251,4 +251,24 @@ TEST(WfsBlockInfo, AbsentLocationsReadAsNullEveryTime) {
     EXPECT_EQ(read->getLocations(), nullptr);
 }
 
+std::string blkHex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex.push_back(digits[c >> 4]);
+        hex.push_back(digits[c & 15]);
+    }
+    return hex;
+}
+
+// The stored bytes of a new record: fields are added from `off` down to `id`, every scalar
+// written, so a change of field order, defaults or add order shows here.
+TEST(WfsBlockInfo, StoredBytesOfANewRecordAreFixed) {
+    WfsBlockInfo info;
+    EXPECT_EQ(blkHex(*info.encode()),
+              "24000000000000001c00440004000c000000140020000000230024002b002c0034003c001c000000000000000000000000000000"
+              "0000000000000000000000000000000000000000200000000000000000000000000000000000000000000000ffffffffffffffff"
+              "080000002e7471726461746100000000");
+}
+
 }  // namespace

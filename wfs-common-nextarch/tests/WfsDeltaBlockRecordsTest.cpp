@@ -184,4 +184,24 @@ TEST(WfsDeltaBlocksInfo, ListHandling) {
     EXPECT_EQ(generation.getDeltaBlocks()->size(), 3u);
 }
 
+// The stored bytes of a one-block generation; a change of the stored format shows here.
+TEST(WfsDeltaBlocksInfo, StoredBytesAreFixed) {
+    auto block = std::make_shared<WfsDeltaBlockInfo>();
+    block->setNumBytes(10);
+    block->setFileOffset(4);
+    block->setBackendType(WfsBackendType::CLOUD);
+    WfsDeltaBlocksInfo generation(1, 2);
+    generation.addDeltaBlockInfo(block);
+    auto bytes = generation.encode();
+    std::string hex;
+    for (unsigned char c : *bytes) {
+        static const char* digits = "0123456789abcdef";
+        hex.push_back(digits[c >> 4]);
+        hex.push_back(digits[c & 15]);
+    }
+    EXPECT_EQ(hex,
+              "100000000000000008000c0007000800080000000000000004000000010000001400000000000e001c0004000c00160017001800"
+              "0e0000000a0000000000000004000000000000000000010004000000080000002e7471726461746100000000");
+}
+
 }  // namespace
