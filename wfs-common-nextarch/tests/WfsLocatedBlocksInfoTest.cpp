@@ -15,9 +15,9 @@ std::shared_ptr<WfsLocatedBlock> lbsBlock(int64_t start, int64_t length) {
 }
 
 std::shared_ptr<WfsLocatedBlocksInfo::LocatedBlockList> lbsList(
-    std::initializer_list<std::pair<int64_t, int64_t>> spec) {
+    std::initializer_list<std::pair<int64_t, int64_t>> layout) {
     auto list = std::make_shared<WfsLocatedBlocksInfo::LocatedBlockList>();
-    for (const auto& [start, length] : spec) {
+    for (const auto& [start, length] : layout) {
         list->push_back(lbsBlock(start, length));
     }
     return list;
