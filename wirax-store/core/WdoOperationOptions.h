@@ -58,11 +58,12 @@ public:
 // parse or does not fit its field is refused with code 1008 on ctx, the field unchanged.
 template <class R>
 void wdoApplyOptionKeys(const std::shared_ptr<WdoHandleCtx>& ctx, R& record) {
-    for (const auto& [name, value] : record.getAll()) {
+    for (const auto& entry : record.getAll()) {
+        const std::string& name = entry.first;
         const auto* key = wdoFindOptionKey(R::kKeys, name);
         if (key == nullptr) {
             if (wdoFindOptionKey(WdoOperationOptions::kKeys, name) == nullptr) {
-                WdoOperationOptions::logUnknownOption(name, value);
+                WdoOperationOptions::logUnknownOption(name, entry.second);
             }
             continue;
         }
