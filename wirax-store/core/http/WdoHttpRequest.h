@@ -58,6 +58,10 @@ public:
     // The body string; built once from the view when there is none.
     StringPtr getBody();
 
+    // The bytes of the memory body without building a string: the body string when one
+    // is set, else the view.
+    std::string_view getBodyBytes() const { return body_ ? std::string_view(*body_) : bodyView_; }
+
     // The body is `length` bytes of the file at `path` from byte `offset` (length first).
     void setBodyWithLocalFile(StringPtr path, int64_t length, uint64_t offset);
     StringPtr getBodyWithLocalFile() const { return localFilePath_; }
