@@ -161,10 +161,10 @@ TEST_P(WdoHttpTransportBehaviourTest, BodiesArriveIntoStringsAndCallerBuffers) {
     c->sendRequest(into, response);
     ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
     EXPECT_EQ(buffer, servers_->blob);
-    EXPECT_EQ(*response->getBody(), servers_->blob);
     if (!isCurl()) {
         EXPECT_EQ(response->getBodyView().data(), buffer.data());  // written in place, not copied
     }
+    EXPECT_EQ(*response->getBody(), servers_->blob);
 
     // A buffer too small for the body never gets written past its end.
     std::string small(1000, '#');
