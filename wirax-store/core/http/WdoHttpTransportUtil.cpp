@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "wirax-store/core/WdoStrUtil.h"
+#include <vector>
 #include "wirax-store/core/http/WdoHttpClientOptions.h"
 
 namespace {
@@ -36,9 +36,15 @@ std::string WdoHttpTransportUtil::userAgent(std::string_view mark, const std::st
     if (features != nullptr && !features->empty()) {
         std::vector<std::string> words;
         if (keepEmptyWords) {
-            auto pieces = WdoStrUtil::splitString(*features, " ");
-            for (const auto& piece : *pieces) {
-                words.push_back(piece ? *piece : std::string());
+            // Every blank cuts: two blanks in a row give an empty word; what follows the
+            // last blank is a word only when it is not empty.
+            std::string_view rest(*features);
+            for (auto blank = rest.find(' '); blank != std::string_view::npos; blank = rest.find(' ')) {
+                words.emplace_back(rest.substr(0, blank));
+                rest.remove_prefix(blank + 1);
+            }
+            if (!rest.empty()) {
+                words.emplace_back(rest);
             }
         } else {
             std::string_view rest(*features);
