@@ -16,7 +16,7 @@ PACKAGES=(
   libcpu-features-dev libconcurrentqueue-dev libprotobuf-dev protobuf-compiler
   # benchmark reference libraries (linked only by bench programs)
   libisal-dev
-  # web server the HTTP transport tests start privately
+  # real peers of the HTTP client tests
   nginx
 )
 
