@@ -121,6 +121,7 @@ protected:
         options->setRetryCount(1);
         options->setTimeout(timeoutMs);
         options->setConnectionTimeout(1000);
+        options->setRetryInterval(50);
         auto ctx = std::make_shared<WdoHandleCtx>();
         auto c = WdoHttpClient::create(ctx, options);
         EXPECT_TRUE(ctx->isOk());
@@ -143,6 +144,17 @@ protected:
     }
 
     bool isCurl() const { return GetParam().lib == WDO_HTTP_LIB_CURL; }
+    // The expected value for this transport.
+    int byLib(int curl, int brpc, int coro) const {
+        switch (GetParam().lib) {
+            case WDO_HTTP_LIB_CURL:
+                return curl;
+            case WDO_HTTP_LIB_BRPC:
+                return brpc;
+            default:
+                return coro;
+        }
+    }
 
     TransportServers* servers_ = nullptr;
 };
@@ -168,13 +180,14 @@ TEST_P(WdoHttpTransportBehaviourTest, BodiesArriveIntoStringsAndCallerBuffers) {
 
     // A buffer too small for the body never gets written past its end.
     std::string small(1000, '#');
-    std::string guard = small;
+    const std::string guard = small;
     auto tooSmall = request(baseUrl() + "/data/blob");
     tooSmall->setRespBodyView(std::span<char>(small.data(), small.size()));
     response = std::make_shared<WdoHttpResponse>();
     c->sendRequest(tooSmall, response);
     EXPECT_FALSE(response->isOk());
-    EXPECT_EQ(response->getStatus()->code, isCurl() ? 2000 : 3009) << response->getStatus()->toString();
+    EXPECT_EQ(response->getStatus()->code, byLib(2000, 3009, 3009)) << response->getStatus()->toString();
+    EXPECT_EQ(small, guard);
 }
 
 TEST_P(WdoHttpTransportBehaviourTest, HttpStatusesMapToStoreCodes) {
@@ -259,17 +272,17 @@ TEST_P(WdoHttpTransportBehaviourTest, TimeOutsAndConnectionFailures) {
     const auto start = std::chrono::steady_clock::now();
     c->sendRequest(request(baseUrl() + "/slow/blob"), response);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(response->getStatus()->code, isCurl() ? 2000 : 2002) << response->getStatus()->toString();
+    EXPECT_EQ(response->getStatus()->code, byLib(2000, 2002, 2002)) << response->getStatus()->toString();
     EXPECT_LT(took, std::chrono::milliseconds(1500));
 
     response = std::make_shared<WdoHttpResponse>();
     c->sendRequest(request(baseUrl() + "/drop"), response);
-    EXPECT_EQ(response->getStatus()->code, 2000) << response->getStatus()->toString();
+    EXPECT_EQ(response->getStatus()->code, byLib(2000, 2000, 2001)) << response->getStatus()->toString();
 
     // Nothing listens on port 1.
     response = std::make_shared<WdoHttpResponse>();
     c->sendRequest(request("http://127.0.0.1:1/x"), response);
-    EXPECT_EQ(response->getStatus()->code, isCurl() ? 2000 : 2001) << response->getStatus()->toString();
+    EXPECT_EQ(response->getStatus()->code, byLib(2000, 2001, 2001)) << response->getStatus()->toString();
     if (isCurl()) {
         EXPECT_TRUE(response->getStatus()->toString().ends_with(" ERROR_CODE : 0"));
     }
@@ -346,7 +359,9 @@ INSTANTIATE_TEST_SUITE_P(Transports, WdoHttpTransportBehaviourTest,
                          ::testing::Values(TransportParam{WDO_HTTP_LIB_CURL, Server::NGINX, "curl"},
                                            TransportParam{WDO_HTTP_LIB_CURL, Server::EMULATOR, "curl"},
                                            TransportParam{WDO_HTTP_LIB_BRPC, Server::NGINX, "brpc"},
-                                           TransportParam{WDO_HTTP_LIB_BRPC, Server::EMULATOR, "brpc"}),
+                                           TransportParam{WDO_HTTP_LIB_BRPC, Server::EMULATOR, "brpc"},
+                                           TransportParam{WDO_HTTP_LIB_CORO, Server::NGINX, "coro_http"},
+                                           TransportParam{WDO_HTTP_LIB_CORO, Server::EMULATOR, "coro_http"}),
                          transportParamName);
 
 }  // namespace

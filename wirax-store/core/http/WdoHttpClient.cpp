@@ -10,6 +10,7 @@
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/http/WdoHttpBrpcClient.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
+#include "wirax-store/core/http/WdoHttpCoroClient.h"
 #include "wirax-store/core/http/WdoHttpCurlClient.h"
 
 namespace {
@@ -40,10 +41,10 @@ std::shared_ptr<WdoHttpAbstractClient> WdoHttpClient::makeTransport(WdoHttpLibTy
     switch (kind) {
         case WDO_HTTP_LIB_BRPC:
             return std::make_shared<WdoHttpBrpcClient>(std::move(options));
-        default:
-            // The coroutine transport is not part of this build yet: kind 2 (and any
-            // unknown kind) is served by curl until it is.
+        case WDO_HTTP_LIB_CURL:
             return std::make_shared<WdoHttpCurlClient>(std::move(options));
+        default:
+            return std::make_shared<WdoHttpCoroClient>(std::move(options));
     }
 }
 
