@@ -14,6 +14,7 @@
 #include "testing/cpp/NginxProcess.h"
 #include "wirax-store/core/http/WdoHttpBrpcClient.h"
 #include "wirax-store/core/http/WdoHttpClient.h"
+#include "wirax-store/core/http/WdoHttpCoroClient.h"
 #include "wirax-store/core/http/WdoHttpCurlClient.h"
 
 namespace {
@@ -116,6 +117,16 @@ void BM_FacadeOverChannel(benchmark::State& state) {
     benchRequests(state, [&](auto rq, auto rs) { client->sendRequest(rq, rs); });
 }
 
+void BM_CoroTransport(benchmark::State& state) {
+    static auto transport = std::make_shared<WdoHttpCoroClient>(benchOptions(WDO_HTTP_LIB_CORO));
+    benchRequests(state, [](auto rq, auto rs) { transport->sendRequest(rq, rs); });
+}
+
+void BM_FacadeOverCoro(benchmark::State& state) {
+    auto client = benchClient(WDO_HTTP_LIB_CORO);
+    benchRequests(state, [&](auto rq, auto rs) { client->sendRequest(rq, rs); });
+}
+
 }  // namespace
 
 BENCHMARK(BM_BareLibcurl)->Threads(kInFlight)->UseRealTime()->MinTime(2.0);
@@ -123,3 +134,5 @@ BENCHMARK(BM_CurlTransport)->Threads(kInFlight)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FacadeOverCurl)->Threads(kInFlight)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ChannelTransport)->Threads(kInFlight)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FacadeOverChannel)->Threads(kInFlight)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CoroTransport)->Threads(kInFlight)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_FacadeOverCoro)->Threads(kInFlight)->UseRealTime()->MinTime(2.0);

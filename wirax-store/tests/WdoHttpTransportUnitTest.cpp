@@ -1,10 +1,16 @@
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "testing/cpp/EmulatorProcess.h"
 #include "wirax-store/core/http/WdoHttpBrpcChannelPool.h"
 #include "wirax-store/core/http/WdoHttpBrpcClient.h"
+#include "coroutine/coro_http/http_define.h"
+#include "wirax-store/core/http/WdoHttpCoroClient.h"
 #include "wirax-store/core/http/WdoHttpCurlClient.h"
 #include "wirax-store/core/http/WdoHttpRequest.h"
 #include "wirax-store/core/http/WdoHttpResponse.h"
@@ -168,6 +174,114 @@ TEST(WdoHttpBrpcChannelPoolTest, CreationIsRetriedWithBackOffThenGivesUp) {
     EXPECT_NE(pool.getChannel("127.0.0.1:1, 127.0.0.1:2", 1, true).get(), channel.get());
     pool.retryCount = savedCount;
     pool.retryIntervalMs = savedInterval;
+}
+
+}  // namespace
+
+namespace {
+
+class WdoHttpCoroTransportTest : public wirax::testing::EmulatorSuite<kUnitEmulator> {
+protected:
+    std::shared_ptr<WdoHttpRequest> get(const std::string& path) {
+        auto r = std::make_shared<WdoHttpRequest>();
+        r->setUrl(std::make_shared<std::string>("http://" + emulator().endpoint() + path));
+        return r;
+    }
+    static std::shared_ptr<WdoHttpClientOptions> fastOptions() {
+        auto options = std::make_shared<WdoHttpClientOptions>();
+        options->setRetryCount(1);
+        options->setRetryInterval(20);
+        return options;
+    }
+    size_t journalCount(const std::string& what) {
+        const std::string journal = emulator().request("GET", "/__control/requests").body;
+        size_t count = 0;
+        for (size_t at = journal.find(what); at != std::string::npos; at = journal.find(what, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(WdoHttpCoroTransportTest, HelpersConvertSplitAndNameTheAgent) {
+    EXPECT_EQ(http_method_convert(PUT), marlode::http_method::PUT);
+    EXPECT_EQ(http_method_convert(static_cast<WdoHttpMethod>(9)), marlode::http_method::NIL);
+    EXPECT_EQ(split(",a,,b,", ','), (std::vector<std::string_view>{"a", "b"}));
+    EXPECT_TRUE(split("", ',').empty());
+    EXPECT_EQ(WdoHttpCoroClient::getUserAgent("", "", ""), "GHX WiraxFS 6.14.0(coro_http)");
+    EXPECT_EQ(WdoHttpCoroClient::getUserAgent("M", "a  b", "x"), "M(coro_http;a;b) x");
+
+    auto r = get("/x");
+    r->setHeader(std::make_shared<std::string>("USER-AGENT-MODULE"), std::make_shared<std::string>("Mod"));
+    r->setHeader(std::make_shared<std::string>("Host"), std::make_shared<std::string>("mine"));
+    auto cntl = prepare_cntl(nullptr, r);
+    EXPECT_EQ(cntl->headers.count("USER-AGENT-MODULE"), 0u);
+    EXPECT_EQ(cntl->headers["user-agent"], "Mod(coro_http)");
+    EXPECT_EQ(cntl->headers["Host"], "mine");
+}
+
+TEST_F(WdoHttpCoroTransportTest, ProxyRuleAndHostLists) {
+    auto options = fastOptions();
+    options->setProxySource(std::make_shared<std::string>("example.com"));
+    WdoHttpCoroClient noServices(options);
+    auto response = std::make_shared<WdoHttpResponse>();
+    auto r = std::make_shared<WdoHttpRequest>();
+    r->setUrl(std::make_shared<std::string>("https://bucket.example.com/obj"));
+    noServices.sendRequest(r, response);
+    EXPECT_EQ(response->getStatus()->code, 1001);
+    EXPECT_EQ(response->getStatus()->toString(), "proxy source configured, but no matching proxy services");
+
+    // Both proxies are the emulator: the request keeps its own URL and Host.
+    options->setProxyServices(std::make_shared<std::string>(emulator().endpoint() + "," + emulator().endpoint()));
+    WdoHttpCoroClient proxied(options);
+    auto plain = std::make_shared<WdoHttpRequest>();
+    plain->setUrl(std::make_shared<std::string>("http://bucket.example.com/via-proxy"));
+    proxied.sendRequest(plain, response);
+    EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
+    EXPECT_EQ(journalCount("bucket.example.com"), 1u);
+
+    // A root URL naming two hosts spreads requests over both pools.
+    WdoHttpCoroClient spread(fastOptions());
+    auto two = get("/two");
+    two->setRootUrl(std::make_shared<std::string>(emulator().endpoint() + "," + emulator().endpoint()));
+    spread.sendRequest(two, response);
+    EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
+}
+
+TEST_F(WdoHttpCoroTransportTest, OnlyAStaleConnectionIsSentToAgain) {
+    WdoHttpCoroClient coro(fastOptions());
+    auto response = std::make_shared<WdoHttpResponse>();
+    coro.sendRequest(get("/warm"), response);  // leaves a kept-alive connection in the pool
+    ASSERT_TRUE(response->isOk());
+    ASSERT_TRUE(emulator().addFault(R"({"path": "/lost", "drop": true})"));
+    coro.sendRequest(get("/lost"), response);
+    EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
+    EXPECT_EQ(journalCount("\"/lost\""), 2u);
+
+    // A server that closes every connection: never more than five sends, then 2001.
+    ASSERT_TRUE(emulator().addFault(R"({"path": "/always-lost", "drop": true, "count": -1})"));
+    coro.sendRequest(get("/always-lost"), response);
+    EXPECT_EQ(response->getStatus()->code, 2001);
+    EXPECT_EQ(response->getStatus()->toString(),
+              "Failed to connect Http service: http://" + emulator().endpoint() + "/always-lost");
+    EXPECT_LE(journalCount("/always-lost"), 5u);
+}
+
+TEST_F(WdoHttpCoroTransportTest, ChunkedUploadsGoAsPut) {
+    const std::string path = (std::filesystem::temp_directory_path() / ("wirax-chunked-" + std::to_string(getpid()))).string();
+    std::ofstream(path) << "abc";
+    WdoHttpCoroClient coro(fastOptions());
+    auto r = get("/chunked");
+    r->setMethod(POST);
+    r->setChunkedUpload(true);
+    r->setBodyWithLocalFile(std::make_shared<std::string>(path), 3, 0);
+    auto response = std::make_shared<WdoHttpResponse>();
+    coro.sendRequest(r, response);
+    std::filesystem::remove(path);
+    EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
+    const std::string journal = emulator().request("GET", "/__control/requests").body;
+    EXPECT_NE(journal.find("\"method\": \"PUT\", \"path\": \"/chunked\""), std::string::npos) << journal;
+    EXPECT_NE(journal.find("\"body_size\": 3"), std::string::npos);
 }
 
 }  // namespace
