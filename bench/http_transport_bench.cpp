@@ -127,8 +127,42 @@ void BM_FacadeOverCoro(benchmark::State& state) {
     benchRequests(state, [&](auto rq, auto rs) { client->sendRequest(rq, rs); });
 }
 
+// The facade's own cost per request: the same call over a transport that answers at once.
+class BenchInstantTransport : public WdoHttpAbstractClient {
+public:
+    void reset() override {}
+    void sendRequest(std::shared_ptr<WdoHttpRequest>, std::shared_ptr<WdoHttpResponse> response) override {
+        response->reset();
+    }
+    fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest> rq,
+                                                std::shared_ptr<WdoHttpResponse> rs) override {
+        sendRequest(std::move(rq), std::move(rs));
+        co_return;
+    }
+};
+
+class BenchInstantClient : public WdoHttpClient {
+public:
+    BenchInstantClient() {
+        WdoHttpClient::init(std::make_shared<WdoHandleCtx>(), benchOptions(WDO_HTTP_LIB_CURL));
+        setClient(WDO_HTTP_LIB_CURL, std::make_shared<BenchInstantTransport>());
+    }
+};
+
+void BM_FacadeOwnCost(benchmark::State& state) {
+    static auto client = std::make_shared<BenchInstantClient>();
+    auto request = std::make_shared<WdoHttpRequest>();
+    for (auto _ : state) {
+        auto response = std::make_shared<WdoHttpResponse>();
+        client->sendRequest(request, response);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
+BENCHMARK(BM_FacadeOwnCost);
+BENCHMARK(BM_FacadeOwnCost)->Threads(kInFlight)->UseRealTime();
 BENCHMARK(BM_BareLibcurl)->Threads(kInFlight)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_CurlTransport)->Threads(kInFlight)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_FacadeOverCurl)->Threads(kInFlight)->UseRealTime()->MinTime(2.0);
