@@ -12,6 +12,13 @@ find_package(FlatBuffers CONFIG QUIET)
 find_program(WIRAX_FLATC flatc REQUIRED)
 
 function(wirax_flatbuffers target)
+  # A schema may include another of the same call by file name, so each one is regenerated
+  # when any of them changes.
+  set(_all_fbs)
+  foreach(_fbs IN LISTS ARGN)
+    get_filename_component(_abs ${_fbs} ABSOLUTE)
+    list(APPEND _all_fbs ${_abs})
+  endforeach()
   foreach(_fbs IN LISTS ARGN)
     get_filename_component(_abs ${_fbs} ABSOLUTE)
     get_filename_component(_name ${_fbs} NAME_WE)
@@ -23,7 +30,7 @@ function(wirax_flatbuffers target)
       OUTPUT ${_out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${_out_dir}
       COMMAND ${WIRAX_FLATC} --cpp --scoped-enums --no-warnings -o ${_out_dir} ${_abs}
-      DEPENDS ${_abs}
+      DEPENDS ${_all_fbs}
       COMMENT "flatc ${_rel}"
       VERBATIM)
     target_sources(${target} PRIVATE ${_out})

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testing/cpp/ScratchDir.h"
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 #include <fcntl.h>
@@ -21,24 +22,7 @@
 
 namespace wcomtest {
 
-// A private directory under the test temp directory, removed with its contents.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "wcomlog-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using TempDir = wirax::testing::ScratchDir;
 
 inline std::string readWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

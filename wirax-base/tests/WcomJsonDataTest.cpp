@@ -1,3 +1,4 @@
+#include "testing/cpp/ScratchDir.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -151,9 +152,8 @@ TEST(WcomJsonDataTest, RoundTripThroughTextAndFiles) {
     EXPECT_EQ(*again.get(jsonPath("s")), "x\"y");
     EXPECT_EQ(again.getChildren(jsonPath("a.b"))->size(), 2u);
 
-    char pattern[] = "/tmp/wcomjson-XXXXXX";
-    const std::string dir = ::mkdtemp(pattern);
-    auto file = std::make_shared<std::string>(dir + "/doc.json");
+    wirax::testing::ScratchDir dir("wcomjson");
+    auto file = std::make_shared<std::string>(dir / "doc.json");
     EXPECT_TRUE(document.toFile(file));
     WcomJsonData loaded;
     EXPECT_TRUE(loaded.fromFile(file));
@@ -169,9 +169,9 @@ TEST(WcomJsonDataTest, RoundTripThroughTextAndFiles) {
     EXPECT_EQ(*loaded.get(jsonPath("s")), "x\"y");
 
     // Never written through a symbolic link.
-    const std::string target = dir + "/target";
+    const std::string target = dir / "target";
     std::ofstream(target) << "keep";
-    const std::string link = dir + "/link.json";
+    const std::string link = dir / "link.json";
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     EXPECT_FALSE(document.toFile(std::make_shared<std::string>(link)));
     EXPECT_TRUE(log.contains("Failed to write json to " + link + ", due to "));
@@ -180,7 +180,7 @@ TEST(WcomJsonDataTest, RoundTripThroughTextAndFiles) {
     in >> kept;
     EXPECT_EQ(kept, "keep");
     EXPECT_FALSE(document.toFile(std::make_shared<std::string>("/nonexistent/dir/doc.json")));
-    std::filesystem::remove_all(dir);
+
 }
 
 }  // namespace

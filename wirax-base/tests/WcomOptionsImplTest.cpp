@@ -1,3 +1,4 @@
+#include "testing/cpp/ScratchDir.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,41 +19,9 @@ const char* const kConfDirVar = "WCOM_TEST_CONF_DIR";
 
 std::shared_ptr<std::string> confSection(const char* text) { return std::make_shared<std::string>(text); }
 
-class ConfScratchDir {
-public:
-    ConfScratchDir() {
-        char pattern[] = "/tmp/wcomconf-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~ConfScratchDir() { std::filesystem::remove_all(path_); }
-    const std::string& path() const { return path_; }
-    std::string write(const std::string& relative, const std::string& content) const {
-        const auto full = std::filesystem::path(path_) / relative;
-        std::filesystem::create_directories(full.parent_path());
-        std::ofstream(full) << content;
-        return full.string();
-    }
+using ConfScratchDir = wirax::testing::ScratchDir;
 
-private:
-    std::string path_;
-};
-
-class ConfEnv {
-public:
-    ConfEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ConfEnv() { had_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
+using ConfEnv = wirax::testing::ScopedEnv;
 
 class WcomOptionsImplTest : public ::testing::Test {
 protected:

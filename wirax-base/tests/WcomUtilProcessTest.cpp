@@ -1,3 +1,4 @@
+#include "testing/cpp/ScratchDir.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,53 +17,9 @@ namespace {
 
 std::shared_ptr<std::string> utilText(const char* text) { return text ? std::make_shared<std::string>(text) : nullptr; }
 
-// A scratch directory removed at the end of the test.
-class UtilScratchDir {
-public:
-    UtilScratchDir() {
-        char pattern[] = "/tmp/wcomutil-XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~UtilScratchDir() { std::filesystem::remove_all(path_); }
-    const std::string& path() const { return path_; }
-    void write(const std::string& relative, const std::string& content) const {
-        const auto full = std::filesystem::path(path_) / relative;
-        std::filesystem::create_directories(full.parent_path());
-        std::ofstream(full) << content;
-    }
+using UtilScratchDir = wirax::testing::ScratchDir;
 
-private:
-    std::string path_;
-};
-
-// Sets or unsets an environment variable for one scope.
-class UtilEnvVar {
-public:
-    UtilEnvVar(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        if (old != nullptr) {
-            had_ = true;
-            old_ = old;
-        }
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~UtilEnvVar() {
-        if (had_) {
-            ::setenv(name_, old_.c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
+using UtilEnvVar = wirax::testing::ScopedEnv;
 
 TEST(WcomUtilSizeTest, DataSizeStrings) {
     struct Case {

@@ -1,3 +1,4 @@
+#include "testing/cpp/ScratchDir.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,22 +27,7 @@ public:
     std::shared_ptr<std::string> getGitRevision() override { return nullptr; }
 };
 
-class FrontEnv {
-public:
-    FrontEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~FrontEnv() { had_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
+using FrontEnv = wirax::testing::ScopedEnv;
 
 class WcomOptionsTest : public ::testing::Test {
 protected:

@@ -1,0 +1,612 @@
+#include "wfs-common-nextarch/core/util/WfsObjUtils.h"
+
+#include <cctz/time_zone.h>
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <boost/regex.hpp>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <iterator>
+#include <rapidxml/rapidxml.hpp>
+#include <rapidxml/rapidxml_print.hpp>
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-store/core/WdoStrUtil.h"
+
+namespace {
+
+using StringPtr = WfsObjUtils::StringPtr;
+
+constexpr const char* g_s_wday[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* g_s_mon[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* gmt_format = "%s, %.2d %s %.4d %.2d:%.2d:%.2d GMT";
+
+// The endpoint hosts and domains that the dialect tests compare against, in one place.
+// Domains start with '.' so that a suffix test only matches at a label boundary.
+struct ObjEndpointNames {
+    static constexpr const char* kGoogle = "storage.googleapis.com";
+    static constexpr const char* kAmazonGlobal = "s3.amazonaws.com";
+    static constexpr const char* kAmazonUsEastExternal = "s3-external-1.amazonaws.com";
+    static constexpr const char* kAmazonGovCloud = "s3-us-gov-west-1.amazonaws.com";
+    static constexpr const char* kAmazonFipsGovCloud = "s3-fips-us-gov-west-1.amazonaws.com";
+    static constexpr const char* kAmazonFipsGovCloudDualStack = "s3-fips.dualstack.us-gov-west-1.amazonaws.com";
+    static constexpr const char* kGovCloudRegion = "us-gov-west-1";
+    static constexpr const char* kKvyDomain = ".kvyobj.tavloncloud.com";
+    static constexpr const char* kCosDomain = ".myqcloud.com";
+    static constexpr const char* kObsDomain = ".myhuaweicloud.com";
+};
+
+// Region patterns, matched against the whole host. Dots of the fixed parts are literal.
+const boost::regex& objKvyRegionPattern() {
+    static const boost::regex pattern(R"((.*?)\.kvyobj\.tavloncloud\.com)");
+    return pattern;
+}
+const boost::regex& objCosRegionPattern() {
+    static const boost::regex pattern(R"(cos\.(.*?)\.myqcloud\.com)");
+    return pattern;
+}
+const boost::regex& objObsRegionPattern() {
+    static const boost::regex pattern(R"(obs\.(.*?)\.myhuaweicloud\.com)");
+    return pattern;
+}
+const boost::regex& objS3LoadBalancerPattern() {
+    static const boost::regex pattern(R"(elb.*?\.(amazonaws\.com|amazonaws\.com\.cn))");
+    return pattern;
+}
+const boost::regex& objS3DualStackPattern() {
+    static const boost::regex pattern(R"(s3\.dualstack\.(.*?)\.amazonaws\.com)");
+    return pattern;
+}
+const boost::regex& objS3DashPattern() {
+    static const boost::regex pattern(R"(s3-(.*?)\.amazonaws\.com)");
+    return pattern;
+}
+const boost::regex& objS3ChinaPattern() {
+    static const boost::regex pattern(R"(s3\.(cn.*?)\.amazonaws\.com\.cn)");
+    return pattern;
+}
+const boost::regex& objS3DotPattern() {
+    static const boost::regex pattern(R"(s3\.(.*?)\.amazonaws\.com)");
+    return pattern;
+}
+
+StringPtr objCapture(const StringPtr& host, const boost::regex& pattern) {
+    boost::smatch match;
+    if (host && boost::regex_match(*host, match, pattern)) {
+        return std::make_shared<std::string>(match[1].str());
+    }
+    return nullptr;
+}
+
+bool objIsEmpty(const StringPtr& text) { return !text || text->empty(); }
+
+bool objUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+constexpr char kObjUpperHex[] = "0123456789ABCDEF";
+constexpr char kObjLowerHex[] = "0123456789abcdef";
+
+StringPtr objDigest(const EVP_MD* type, const void* data, size_t count) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(data, count, digest, &length, type, nullptr) != 1) {
+        return std::make_shared<std::string>();
+    }
+    return std::make_shared<std::string>(reinterpret_cast<const char*>(digest), length);
+}
+
+StringPtr objHmac(const char* digestName, const StringPtr& data, const StringPtr& key) {
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    size_t length = 0;
+    const std::string emptyText;
+    const std::string& keyText = key ? *key : emptyText;
+    const std::string& dataText = data ? *data : emptyText;
+    if (EVP_Q_mac(nullptr, "HMAC", nullptr, digestName, nullptr, keyText.data(), keyText.size(),
+                  reinterpret_cast<const unsigned char*>(dataText.data()), dataText.size(), mac, sizeof(mac),
+                  &length) == nullptr) {
+        return std::make_shared<std::string>();
+    }
+    return std::make_shared<std::string>(reinterpret_cast<const char*>(mac), length);
+}
+
+StringPtr objBase64(const StringPtr& bytes) {
+    std::string out(static_cast<size_t>(WfsObjUtils::base64EncodeMaxLength(static_cast<int>(bytes->size()))), '\0');
+    const int written = WfsObjUtils::base64Encode(reinterpret_cast<const unsigned char*>(bytes->data()),
+                                                  static_cast<int>(bytes->size()), out.data());
+    out.resize(static_cast<size_t>(written));
+    return std::make_shared<std::string>(std::move(out));
+}
+
+// Digest of the first n bytes of a local file, read in blocks of at most 1 MiB; empty when
+// the file cannot be opened or ends (or fails) early.
+StringPtr objFileDigest(const char* name, const EVP_MD* type, const StringPtr& path, long n) {
+    const int fd = path ? ::open(path->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0) {
+        LOG(WARNING) << name << " cannot find file on local disk";
+        return std::make_shared<std::string>();
+    }
+    constexpr long kBlock = 1024 * 1024;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    bool ok = ctx && EVP_DigestInit_ex(ctx.get(), type, nullptr) == 1;
+    std::vector<char> buffer(static_cast<size_t>(kBlock));
+    long remaining = n > 0 ? n : 0;
+    long offset = 0;
+    while (ok && remaining > 0) {
+        const ssize_t got = ::pread(fd, buffer.data(), static_cast<size_t>(std::min(remaining, kBlock)), offset);
+        if (got <= 0) {
+            break;
+        }
+        ok = EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<size_t>(got)) == 1;
+        remaining -= got;
+        offset += got;
+    }
+    ::close(fd);
+    if (remaining > 0) {
+        LOG(WARNING) << name << " reach end of file, readed: " << offset << " , excepted: " << n;
+        return std::make_shared<std::string>();
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!ok || EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) {
+        return std::make_shared<std::string>();
+    }
+    return std::make_shared<std::string>(reinterpret_cast<const char*>(digest), length);
+}
+
+StringPtr objFormatTime(long seconds, bool local, const char* format) {
+    const time_t t = static_cast<time_t>(seconds);
+    struct tm parts {};
+    if (local) {
+        localtime_r(&t, &parts);
+    } else {
+        gmtime_r(&t, &parts);
+    }
+    char text[64];
+    const size_t length = std::strftime(text, sizeof(text), format, &parts);
+    return std::make_shared<std::string>(text, length);
+}
+
+}  // namespace
+
+const StringPtr WfsObjUtils::S3_HEAD_MTIME_FORMAT = std::make_shared<std::string>("%a, %d %h %Y %H:%M:%S GMT");
+const StringPtr WfsObjUtils::S3_CCTZ_HEAD_MTIME_FORMAT = std::make_shared<std::string>("%d %h %Y %H:%M:%S GMT");
+
+int WfsObjUtils::urlEncode(char* output, const char* input, int maxLength) {
+    char* out = output;
+    int position = 0;
+    for (const char* p = input; *p != '\0'; ++p) {
+        if (++position > maxLength) {
+            *out = '\0';
+            return -1;
+        }
+        const auto c = static_cast<unsigned char>(*p);
+        if (objUnreserved(c)) {
+            *out++ = static_cast<char>(c);
+        } else {
+            *out++ = '%';
+            *out++ = kObjUpperHex[c >> 4];
+            *out++ = kObjUpperHex[c & 0x0F];
+        }
+    }
+    *out = '\0';
+    return 0;
+}
+
+StringPtr WfsObjUtils::urlEncode(const StringPtr& text, const char* safe) {
+    const std::string safeChars(safe != nullptr ? safe : "");
+    auto result = std::make_shared<std::string>();
+    if (!text) {
+        return result;
+    }
+    result->reserve(text->size() * 3);
+    for (const char ch : *text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (objUnreserved(c) || safeChars.find(ch) != std::string::npos) {
+            result->push_back(ch);
+        } else {
+            result->push_back('%');
+            result->push_back(kObjUpperHex[c >> 4]);
+            result->push_back(kObjUpperHex[c & 0x0F]);
+        }
+    }
+    return result;
+}
+
+StringPtr WfsObjUtils::encodeCopySource(const StringPtr& objectPath) {
+    constexpr int kMaxSource = 1024;
+    if (!objectPath) {
+        return std::make_shared<std::string>();
+    }
+    if (objectPath->size() > static_cast<size_t>(kMaxSource)) {
+        // A cut name would copy another object: longer sources are encoded whole.
+        return urlEncode(objectPath, "");
+    }
+    char work[3 * kMaxSource + 1];
+    urlEncode(work, objectPath->c_str(), kMaxSource);
+    return std::make_shared<std::string>(work);
+}
+
+int WfsObjUtils::base64EncodeMaxLength(int count) { return 4 * ((count + 2) / 3); }
+
+int WfsObjUtils::base64Encode(const unsigned char* bytes, int count, char* output) {
+    if (count <= 0) {
+        return 0;
+    }
+    // EVP_EncodeBlock writes a terminating zero; encode into a scratch buffer to keep the
+    // caller's buffer to exactly the characters.
+    std::string scratch(static_cast<size_t>(base64EncodeMaxLength(count)) + 1, '\0');
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(scratch.data()), bytes, count);
+    std::copy(scratch.data(), scratch.data() + written, output);
+    return written;
+}
+
+StringPtr WfsObjUtils::toHEX(const StringPtr& bytes, bool upper) {
+    auto result = std::make_shared<std::string>();
+    if (!bytes) {
+        return result;
+    }
+    const char* digits = upper ? kObjUpperHex : kObjLowerHex;
+    result->reserve(bytes->size() * 2);
+    for (const char ch : *bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        result->push_back(digits[c >> 4]);
+        result->push_back(digits[c & 0x0F]);
+    }
+    return result;
+}
+
+StringPtr WfsObjUtils::md5(const unsigned char* bytes, unsigned long count) {
+    return objDigest(EVP_md5(), bytes, count);
+}
+
+StringPtr WfsObjUtils::md5WithFile(const StringPtr& path, long n) {
+    return objFileDigest("md5WithFile", EVP_md5(), path, n);
+}
+
+StringPtr WfsObjUtils::contentMd5(const StringPtr& text) {
+    const std::string empty;
+    const std::string& data = text ? *text : empty;
+    return objBase64(md5(reinterpret_cast<const unsigned char*>(data.data()), data.size()));
+}
+
+StringPtr WfsObjUtils::contentMd5(const StringPtr& path, long n) {
+    auto digest = md5WithFile(path, n);
+    if (digest->empty()) {
+        return digest;
+    }
+    return objBase64(digest);
+}
+
+StringPtr WfsObjUtils::SHA256(const StringPtr& text) {
+    const std::string empty;
+    const std::string& data = text ? *text : empty;
+    return objDigest(EVP_sha256(), data.data(), data.size());
+}
+
+StringPtr WfsObjUtils::SHA256_HEX(const StringPtr& text, bool upper) { return toHEX(SHA256(text), upper); }
+
+StringPtr WfsObjUtils::SHA256_HEX(const StringPtr& path, long n, bool upper) {
+    auto digest = objFileDigest("SHA256_HEX", EVP_sha256(), path, n);
+    if (digest->empty()) {
+        return digest;
+    }
+    return toHEX(digest, upper);
+}
+
+StringPtr WfsObjUtils::HMAC_SHA1(const StringPtr& data, const StringPtr& key) {
+    auto mac = objHmac("SHA1", data, key);
+    if (mac->empty()) {
+        return mac;
+    }
+    return objBase64(mac);
+}
+
+StringPtr WfsObjUtils::HMAC_SHA256(const StringPtr& data, const StringPtr& key) { return objHmac("SHA256", data, key); }
+
+StringPtr WfsObjUtils::HMAC_SHA256_HEX(const StringPtr& data, const StringPtr& key, bool upper) {
+    auto mac = objHmac("SHA256", data, key);
+    if (mac->empty()) {
+        return mac;
+    }
+    return toHEX(mac, upper);
+}
+
+StringPtr WfsObjUtils::getISO8601Time(long seconds, bool local) {
+    return objFormatTime(seconds, local, "%Y%m%dT%H%M%SZ");
+}
+
+StringPtr WfsObjUtils::getyyyymmddTime(long seconds, bool local) { return objFormatTime(seconds, local, "%Y%m%d"); }
+
+StringPtr WfsObjUtils::getGmtStrTime(long seconds) {
+    time_t t = static_cast<time_t>(seconds);
+    if (t == 0) {
+        t = std::time(nullptr);
+    }
+    struct tm parts {};
+    gmtime_r(&t, &parts);
+    char text[64];
+    const int length =
+        std::snprintf(text, sizeof(text), gmt_format, g_s_wday[parts.tm_wday], parts.tm_mday, g_s_mon[parts.tm_mon],
+                      parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return std::make_shared<std::string>(text, static_cast<size_t>(std::max(length, 0)));
+}
+
+long WfsObjUtils::convertGMTtoTimeStamp(const std::string& time, const std::string& format) {
+    static const cctz::time_zone utc = cctz::utc_time_zone();
+    std::string input = time;
+    std::string used = format;
+    if (format == *S3_HEAD_MTIME_FORMAT && !time.empty()) {
+        const size_t comma = time.find(',');
+        if (comma == std::string::npos) {
+            used = *S3_CCTZ_HEAD_MTIME_FORMAT;
+        } else if (comma != 0 && comma != time.size() - 1) {
+            // The weekday is never parsed.
+            input = time.substr(comma + 1);
+            used = *S3_CCTZ_HEAD_MTIME_FORMAT;
+        }
+    }
+    cctz::time_point<cctz::seconds> point;
+    if (!cctz::parse(used, input, utc, &point)) {
+        LOG(WARNING) << "Failed to parse time " << time << " format " << format;
+        return 0;
+    }
+    return static_cast<long>(point.time_since_epoch().count());
+}
+
+StringPtr WfsObjUtils::getHeaderStr(HeaderMap& headers, const std::string& key, const StringPtr& defaultValue) {
+    auto it = headers.find(key);
+    if (it == headers.end()) {
+        return defaultValue;
+    }
+    auto& value = it->second;
+    if (value && value->size() > 2 && value->front() == '"') {
+        *value = value->substr(1, value->size() - 2);
+    }
+    return value;
+}
+
+int64_t WfsObjUtils::getHeaderInt64(const HeaderMap& headers, const std::string& key) {
+    auto it = headers.find(key);
+    if (it == headers.end()) {
+        return 0;
+    }
+    // The whole value must be a number: "12abc" is refused rather than read as 12.
+    int64_t value = 0;
+    const std::string text = it->second ? *it->second : std::string();
+    const size_t first = text.find_first_not_of(" \t");
+    const size_t last = text.find_last_not_of(" \t");
+    bool ok = first != std::string::npos;
+    if (ok) {
+        const char* begin = text.data() + first;
+        const char* end = text.data() + last + 1;
+        auto [ptr, ec] = std::from_chars(begin, end, value);
+        ok = ec == std::errc() && ptr == end;
+    }
+    if (!ok) {
+        LOG(ERROR) << "parse header value failed " << (it->second ? *it->second : "<null>");
+        return 0;
+    }
+    return value;
+}
+
+bool WfsObjUtils::getHeaderBool(const HeaderMap& headers, const std::string& key) {
+    auto it = headers.find(key);
+    return it != headers.end() && it->second && it->second->find("true") != std::string::npos;
+}
+
+long WfsObjUtils::getHeaderTimeStamp(const HeaderMap& headers, const std::string& key) {
+    auto it = headers.find(key);
+    if (it == headers.end() || !it->second) {
+        return 0;
+    }
+    return convertGMTtoTimeStamp(*it->second, *S3_HEAD_MTIME_FORMAT) * 1000;
+}
+
+StringPtr WfsObjUtils::stripExcessSpaces(const StringPtr& text) {
+    if (objIsEmpty(text)) {
+        return text;
+    }
+    WdoStrUtil::ltrim(text);
+    while (!text->empty() && std::isspace(static_cast<unsigned char>(text->back()))) {
+        text->pop_back();
+    }
+    if (text->find("  ") == std::string::npos) {
+        return text;
+    }
+    auto result = std::make_shared<std::string>();
+    result->reserve(text->size());
+    for (const char c : *text) {
+        if (c == ' ' && !result->empty() && result->back() == ' ') {
+            continue;
+        }
+        result->push_back(c);
+    }
+    return result;
+}
+
+std::string WfsObjUtils::getXmlNodeValue(rapidxml::xml_node<char>* node, const char* name) {
+    if (node == nullptr) {
+        return std::string();
+    }
+    rapidxml::xml_node<char>* child = name == nullptr ? node->first_node() : node->first_node(name, 0, true);
+    if (child == nullptr) {
+        return std::string();
+    }
+    return std::string(child->value(), child->value_size());
+}
+
+void WfsObjUtils::getCommonPrefix(rapidxml::xml_node<char>* node, std::shared_ptr<std::vector<StringPtr>>& out) {
+    if (node == nullptr) {
+        return;
+    }
+    for (auto* prefixes = node->first_node("CommonPrefixes", 0, true); prefixes != nullptr;
+         prefixes = prefixes->next_sibling("CommonPrefixes", 0, true)) {
+        if (auto* prefix = prefixes->first_node("Prefix", 0, true)) {
+            out->push_back(std::make_shared<std::string>(prefix->value(), prefix->value_size()));
+        }
+    }
+}
+
+std::string WfsObjUtils::newXmlBuff(rapidxml::xml_document<char>* doc) {
+    std::string text;
+    if (doc != nullptr) {
+        rapidxml::print(std::back_inserter(text), *doc, rapidxml::print_no_indenting);
+    }
+    return text;
+}
+
+std::string WfsObjUtils::buildRestoreObjectXml(int days) {
+    rapidxml::xml_document<char> doc;
+    auto* request = doc.allocate_node(rapidxml::node_element, "RestoreRequest");
+    doc.append_node(request);
+    if (days != 0) {
+        const std::string daysText = std::to_string(days);
+        auto* daysNode =
+            doc.allocate_node(rapidxml::node_element, "Days",
+                              doc.allocate_string(daysText.c_str(), daysText.size() + 1), 0, daysText.size());
+        request->append_node(daysNode);
+    }
+    return newXmlBuff(&doc);
+}
+
+StringPtr WfsObjUtils::pathToKvyPath(const StringPtr& path) {
+    if (!path || *path == "/") {
+        return std::make_shared<std::string>();
+    }
+    if (!path->empty() && path->front() == '/') {
+        return std::make_shared<std::string>(path->substr(1));
+    }
+    return std::make_shared<std::string>(*path);
+}
+
+StringPtr WfsObjUtils::pathToLegalPath(const StringPtr& path) {
+    if (objIsEmpty(path)) {
+        return std::make_shared<std::string>();
+    }
+    const size_t last = path->find_last_not_of('/');
+    if (last == std::string::npos) {
+        return std::make_shared<std::string>("/");
+    }
+    return std::make_shared<std::string>(path->substr(0, last + 1));
+}
+
+StringPtr WfsObjUtils::getParent(const StringPtr& path) {
+    if (path && *path == "/") {
+        return std::make_shared<std::string>("/");
+    }
+    auto legal = pathToLegalPath(path);
+    const size_t slash = legal->rfind('/');
+    if (legal->empty() || slash == std::string::npos || slash == 0) {
+        return std::make_shared<std::string>("/");
+    }
+    return std::make_shared<std::string>(legal->substr(0, slash));
+}
+
+StringPtr WfsObjUtils::maybeAddTrailingSlash(const StringPtr& path) {
+    if (objIsEmpty(path)) {
+        return std::make_shared<std::string>();
+    }
+    auto result = std::make_shared<std::string>(*path);
+    if (result->back() != '/') {
+        result->push_back('/');
+    }
+    return result;
+}
+
+bool WfsObjUtils::isGoogleEndpoint(const StringPtr& endpoint) {
+    return !objIsEmpty(endpoint) && *endpoint == ObjEndpointNames::kGoogle;
+}
+
+bool WfsObjUtils::isAmazonFIPSGovCloudEndpoint(const StringPtr& endpoint) {
+    return !objIsEmpty(endpoint) && (*endpoint == ObjEndpointNames::kAmazonFipsGovCloud ||
+                                     *endpoint == ObjEndpointNames::kAmazonFipsGovCloudDualStack);
+}
+
+bool WfsObjUtils::isAmazonGovCloudEndpoint(const StringPtr& endpoint) {
+    return !objIsEmpty(endpoint) &&
+           (*endpoint == ObjEndpointNames::kAmazonGovCloud || isAmazonFIPSGovCloudEndpoint(endpoint));
+}
+
+bool WfsObjUtils::isTavlonKvyEndpoint(const StringPtr& endpoint) {
+    return !objIsEmpty(endpoint) && WdoStrUtil::isEndWith(*endpoint, ObjEndpointNames::kKvyDomain);
+}
+
+bool WfsObjUtils::isTencentCosEndpoint(const StringPtr& endpoint) {
+    return !objIsEmpty(endpoint) && WdoStrUtil::isEndWith(*endpoint, ObjEndpointNames::kCosDomain);
+}
+
+bool WfsObjUtils::isHuaweiObsEndpoint(const StringPtr& endpoint) {
+    return !objIsEmpty(endpoint) && WdoStrUtil::isEndWith(*endpoint, ObjEndpointNames::kObsDomain);
+}
+
+bool WfsObjUtils::isAmazonEndpoint(const StringPtr& endpoint) {
+    if (objIsEmpty(endpoint)) {
+        return false;
+    }
+    return *endpoint == ObjEndpointNames::kAmazonGlobal || *endpoint == ObjEndpointNames::kAmazonUsEastExternal ||
+           !getS3RegionFromURL(endpoint)->empty();
+}
+
+StringPtr WfsObjUtils::getS3RegionFromURL(const StringPtr& endpoint) {
+    if (objIsEmpty(endpoint) || *endpoint == ObjEndpointNames::kAmazonUsEastExternal) {
+        return std::make_shared<std::string>();
+    }
+    if (*endpoint == ObjEndpointNames::kAmazonGovCloud || isAmazonFIPSGovCloudEndpoint(endpoint)) {
+        return std::make_shared<std::string>(ObjEndpointNames::kGovCloudRegion);
+    }
+    if (boost::regex_match(*endpoint, objS3LoadBalancerPattern())) {
+        return std::make_shared<std::string>();
+    }
+    for (const boost::regex* pattern :
+         {&objS3DualStackPattern(), &objS3DashPattern(), &objS3ChinaPattern(), &objS3DotPattern()}) {
+        if (auto region = objCapture(endpoint, *pattern)) {
+            return region;
+        }
+    }
+    return std::make_shared<std::string>();
+}
+
+StringPtr WfsObjUtils::getKvyRegionFromURL(const StringPtr& endpoint) {
+    static const std::string kInternal = "-internal";
+    auto region = objCapture(endpoint, objKvyRegionPattern());
+    if (!region) {
+        return std::make_shared<std::string>();
+    }
+    if (WdoStrUtil::isEndWith(*region, kInternal)) {
+        region->resize(region->size() - kInternal.size());
+    }
+    return region;
+}
+
+StringPtr WfsObjUtils::getCosRegionFromURL(const StringPtr& endpoint) {
+    auto region = objCapture(endpoint, objCosRegionPattern());
+    return region ? region : std::make_shared<std::string>();
+}
+
+StringPtr WfsObjUtils::getObsRegionFromURL(const StringPtr& endpoint) {
+    auto region = objCapture(endpoint, objObsRegionPattern());
+    return region ? region : std::make_shared<std::string>();
+}
+
+StringPtr WfsObjUtils::getRegionFromEndpoint(const StringPtr& endpoint) {
+    if (isAmazonEndpoint(endpoint)) {
+        return getS3RegionFromURL(endpoint);
+    }
+    if (isTavlonKvyEndpoint(endpoint)) {
+        return getKvyRegionFromURL(endpoint);
+    }
+    if (isHuaweiObsEndpoint(endpoint)) {
+        return getObsRegionFromURL(endpoint);
+    }
+    if (isTencentCosEndpoint(endpoint)) {
+        return getCosRegionFromURL(endpoint);
+    }
+    return std::make_shared<std::string>();
+}

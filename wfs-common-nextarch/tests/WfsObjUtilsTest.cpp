@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <rapidxml/rapidxml.hpp>
+
+#include "wfs-common-nextarch/core/util/WfsObjUtils.h"
+
+namespace {
+
+using StringPtr = WfsObjUtils::StringPtr;
+
+StringPtr ouStr(const std::string& text) { return std::make_shared<std::string>(text); }
+
+std::string ouHex(const StringPtr& bytes) { return *WfsObjUtils::toHEX(bytes, false); }
+
+// A temporary file with fixed contents, removed at the end of the test.
+class ObjUtilsTempFile {
+public:
+    explicit ObjUtilsTempFile(const std::string& contents) {
+        char name[] = "/tmp/wfs-objutils-XXXXXX";
+        const int fd = mkstemp(name);
+        path_ = name;
+        EXPECT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+        close(fd);
+    }
+    ~ObjUtilsTempFile() { std::remove(path_.c_str()); }
+    StringPtr path() const { return ouStr(path_); }
+
+private:
+    std::string path_;
+};
+
+TEST(WfsObjUtilsEncoding, UrlEncode) {
+    EXPECT_EQ(*WfsObjUtils::urlEncode(ouStr("a/b c~\xC8"), ""), "a%2Fb%20c~%C8");
+    EXPECT_EQ(*WfsObjUtils::urlEncode(ouStr("a/b c~"), "/"), "a/b%20c~");
+
+    char buffer[16];
+    EXPECT_EQ(WfsObjUtils::urlEncode(buffer, "ab c", 3), -1);
+    EXPECT_STREQ(buffer, "ab%20");
+    EXPECT_EQ(WfsObjUtils::urlEncode(buffer, "ab c", 4), 0);
+    EXPECT_STREQ(buffer, "ab%20c");
+
+    EXPECT_EQ(*WfsObjUtils::encodeCopySource(ouStr("/bkt/a b")), "%2Fbkt%2Fa%20b");
+    // Sources beyond the work area are encoded whole, never cut.
+    const std::string longName(1500, 'k');
+    EXPECT_EQ(*WfsObjUtils::encodeCopySource(ouStr("/" + longName)), "%2F" + longName);
+}
+
+TEST(WfsObjUtilsEncoding, Base64AndHex) {
+    const int expected[] = {0, 4, 4, 4, 8};
+    for (int n = 0; n <= 4; ++n) {
+        EXPECT_EQ(WfsObjUtils::base64EncodeMaxLength(n), expected[n]);
+    }
+    char out[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+    const unsigned char one[] = {'M'};
+    EXPECT_EQ(WfsObjUtils::base64Encode(one, 1, out), 4);
+    EXPECT_EQ(std::string(out, 5), "TQ==x");
+    EXPECT_EQ(WfsObjUtils::base64Encode(one, 0, out), 0);
+
+    EXPECT_EQ(*WfsObjUtils::toHEX(ouStr("\x0A\xFF"), false), "0aff");
+    EXPECT_EQ(*WfsObjUtils::toHEX(ouStr("\x0A\xFF"), true), "0AFF");
+    EXPECT_EQ(*WfsObjUtils::toHEX(ouStr(""), true), "");
+}
+
+TEST(WfsObjUtilsDigest, KnownVectors) {
+    EXPECT_EQ(ouHex(WfsObjUtils::md5(reinterpret_cast<const unsigned char*>(""), 0)),
+              "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(*WfsObjUtils::contentMd5(ouStr("")), "1B2M2Y8AsgTpgAmY7PhCfg==");
+    EXPECT_EQ(*WfsObjUtils::SHA256_HEX(ouStr("abc"), false),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(WfsObjUtils::SHA256(ouStr("abc"))->size(), 32u);
+    const auto data = ouStr("what do ya want for nothing?");
+    const auto key = ouStr("Jefe");
+    EXPECT_EQ(*WfsObjUtils::HMAC_SHA1(data, key), "7/zfauXrL6LSdBbV8YTfnCWafHk=");
+    EXPECT_EQ(*WfsObjUtils::HMAC_SHA256_HEX(data, key, false),
+              "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+    EXPECT_EQ(*WfsObjUtils::HMAC_SHA256_HEX(data, key, true),
+              "5BDCC146BF60754E6A042426089575C75A003F089D2739839DEC58B964EC3843");
+    EXPECT_EQ(WfsObjUtils::HMAC_SHA256(data, key)->size(), 32u);
+}
+
+TEST(WfsObjUtilsDigest, FilePrefixes) {
+    ObjUtilsTempFile file("0123456789");
+    EXPECT_EQ(ouHex(WfsObjUtils::md5WithFile(file.path(), 4)), "eb62f6b9306db575c2d596b1279627a4");
+    EXPECT_EQ(*WfsObjUtils::md5WithFile(file.path(), 20), "");
+    EXPECT_EQ(*WfsObjUtils::contentMd5(file.path(), 20), "");
+    EXPECT_EQ(ouHex(WfsObjUtils::md5WithFile(file.path(), 0)), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(*WfsObjUtils::SHA256_HEX(file.path(), 10, false),
+              "84d89877f0d4041efb6bf91a16f0248f2fd573e6af05c19f96bedb9f882f7882");
+    EXPECT_EQ(*WfsObjUtils::SHA256_HEX(ouStr("/nonexistent/wfs-objutils"), 10, false), "");
+}
+
+TEST(WfsObjUtilsDigest, LargeFileIsReadInBlocks) {
+    const std::string contents(3 * 1024 * 1024 + 7, 'z');
+    ObjUtilsTempFile file(contents);
+    EXPECT_EQ(*WfsObjUtils::SHA256_HEX(file.path(), static_cast<long>(contents.size()), false),
+              *WfsObjUtils::SHA256_HEX(ouStr(contents), false));
+}
+
+TEST(WfsObjUtilsTime, Formats) {
+    EXPECT_EQ(*WfsObjUtils::getISO8601Time(0, false), "19700101T000000Z");
+    EXPECT_EQ(*WfsObjUtils::getyyyymmddTime(0, false), "19700101");
+    EXPECT_EQ(*WfsObjUtils::getGmtStrTime(86400), "Fri, 02 Jan 1970 00:00:00 GMT");
+    EXPECT_EQ(WfsObjUtils::getGmtStrTime(0)->size(), 29u);
+
+    const std::string& head = *WfsObjUtils::S3_HEAD_MTIME_FORMAT;
+    EXPECT_EQ(WfsObjUtils::convertGMTtoTimeStamp("Thu, 01 Jan 1970 00:01:00 GMT", head), 60);
+    // The weekday is never read, so a wrong one does not matter.
+    EXPECT_EQ(WfsObjUtils::convertGMTtoTimeStamp("Mon, 02 Jan 1970 00:00:00 GMT", head), 86400);
+    EXPECT_EQ(WfsObjUtils::convertGMTtoTimeStamp("02 Jan 1970 00:00:00 GMT", head), 86400);
+    EXPECT_EQ(WfsObjUtils::convertGMTtoTimeStamp("not a date", head), 0);
+    EXPECT_EQ(WfsObjUtils::convertGMTtoTimeStamp("2026-12-16T10:00:00Z", "%Y-%m-%dT%H:%M:%SZ"), 1797415200);
+}
+
+TEST(WfsObjUtilsHeaders, Readers) {
+    WfsObjUtils::HeaderMap headers = {
+        {"etag", ouStr("\"x\"")},
+        {"quotes", ouStr("\"\"")},
+        {"len", ouStr(" 123 ")},
+        {"bad", ouStr("123abc")},
+        {"flag", ouStr("untrue")},
+        {"Flag", ouStr("True")},
+        {"mtime", ouStr("Thu, 01 Jan 1970 00:01:00 GMT")},
+        {"huge", ouStr("99999999999999999999")},
+    };
+    auto dflt = ouStr("default");
+    EXPECT_EQ(*WfsObjUtils::getHeaderStr(headers, "etag", dflt), "x");
+    EXPECT_EQ(*headers["etag"], "x");
+    EXPECT_EQ(*WfsObjUtils::getHeaderStr(headers, "quotes", dflt), "\"\"");
+    EXPECT_EQ(WfsObjUtils::getHeaderStr(headers, "absent", dflt), dflt);
+    EXPECT_EQ(WfsObjUtils::getHeaderInt64(headers, "len"), 123);
+    EXPECT_EQ(WfsObjUtils::getHeaderInt64(headers, "bad"), 0);
+    EXPECT_EQ(WfsObjUtils::getHeaderInt64(headers, "absent"), 0);
+    EXPECT_EQ(WfsObjUtils::getHeaderInt64(headers, "huge"), 0);
+    EXPECT_TRUE(WfsObjUtils::getHeaderBool(headers, "flag"));
+    EXPECT_FALSE(WfsObjUtils::getHeaderBool(headers, "Flag"));
+    EXPECT_FALSE(WfsObjUtils::getHeaderBool(headers, "absent"));
+    EXPECT_EQ(WfsObjUtils::getHeaderTimeStamp(headers, "mtime"), 60000);
+    EXPECT_EQ(WfsObjUtils::getHeaderTimeStamp(headers, "absent"), 0);
+}
+
+TEST(WfsObjUtilsHeaders, StripExcessSpaces) {
+    auto text = ouStr("  a   b\t");
+    EXPECT_EQ(*WfsObjUtils::stripExcessSpaces(text), "a b");
+    auto single = ouStr(" a b ");
+    EXPECT_EQ(WfsObjUtils::stripExcessSpaces(single), single);
+    EXPECT_EQ(*single, "a b");
+    EXPECT_EQ(WfsObjUtils::stripExcessSpaces(nullptr), nullptr);
+}
+
+TEST(WfsObjUtilsXml, ValuesPrefixesAndRestoreBody) {
+    std::string xml =
+        "<R><Name>n</Name><CommonPrefixes><Prefix>a/</Prefix></CommonPrefixes>"
+        "<CommonPrefixes></CommonPrefixes><CommonPrefixes><Prefix>b/</Prefix></CommonPrefixes></R>";
+    rapidxml::xml_document<char> doc;
+    doc.parse<0>(xml.data());
+    auto* root = doc.first_node();
+    EXPECT_EQ(WfsObjUtils::getXmlNodeValue(root, "Name"), "n");
+    EXPECT_EQ(WfsObjUtils::getXmlNodeValue(root, nullptr), "n");
+    EXPECT_EQ(WfsObjUtils::getXmlNodeValue(root, "name"), "");
+    EXPECT_EQ(WfsObjUtils::getXmlNodeValue(nullptr, "Name"), "");
+    auto prefixes = std::make_shared<std::vector<StringPtr>>();
+    WfsObjUtils::getCommonPrefix(root, prefixes);
+    ASSERT_EQ(prefixes->size(), 2u);
+    EXPECT_EQ(*(*prefixes)[1], "b/");
+
+    EXPECT_EQ(WfsObjUtils::buildRestoreObjectXml(0), "<RestoreRequest/>");
+    EXPECT_EQ(WfsObjUtils::buildRestoreObjectXml(3), "<RestoreRequest><Days>3</Days></RestoreRequest>");
+    EXPECT_EQ(WfsObjUtils::buildRestoreObjectXml(-2), "<RestoreRequest><Days>-2</Days></RestoreRequest>");
+    EXPECT_EQ(WfsObjUtils::newXmlBuff(nullptr), "");
+}
+
+TEST(WfsObjUtilsPaths, Shapes) {
+    struct Row {
+        const char* path;
+        const char* kvy;
+        const char* legal;
+        const char* parent;
+        const char* slash;
+    };
+    const Row rows[] = {
+        {"/", "", "/", "/", "/"},
+        {"/a/b//", "a/b//", "/a/b", "/a", "/a/b//"},
+        {"/a/b/", "a/b/", "/a/b", "/a", "/a/b/"},
+        {"/a", "a", "/a", "/", "/a/"},
+        {"a/b", "a/b", "a/b", "a", "a/b/"},
+        {"a", "a", "a", "/", "a/"},
+        {"", "", "", "/", ""},
+        {"//", "/", "/", "/", "//"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(*WfsObjUtils::pathToKvyPath(ouStr(row.path)), row.kvy);
+        EXPECT_EQ(*WfsObjUtils::pathToLegalPath(ouStr(row.path)), row.legal);
+        EXPECT_EQ(*WfsObjUtils::getParent(ouStr(row.path)), row.parent);
+        EXPECT_EQ(*WfsObjUtils::maybeAddTrailingSlash(ouStr(row.path)), row.slash);
+    }
+    EXPECT_EQ(*WfsObjUtils::pathToKvyPath(nullptr), "");
+}
+
+TEST(WfsObjUtilsEndpoints, ClassificationAndRegions) {
+    struct Row {
+        const char* host;
+        bool amazon;
+        const char* region;
+    };
+    const Row rows[] = {
+        {"s3.amazonaws.com", true, ""},
+        {"s3-external-1.amazonaws.com", true, ""},
+        {"s3-us-gov-west-1.amazonaws.com", true, "us-gov-west-1"},
+        {"s3-fips-us-gov-west-1.amazonaws.com", true, "us-gov-west-1"},
+        {"s3-fips.dualstack.us-gov-west-1.amazonaws.com", true, "us-gov-west-1"},
+        {"s3.dualstack.eu-west-1.amazonaws.com", true, "eu-west-1"},
+        {"s3-ap-south-1.amazonaws.com", true, "ap-south-1"},
+        {"s3.us-west-2.amazonaws.com", true, "us-west-2"},
+        {"s3.cn-north-1.amazonaws.com.cn", true, "cn-north-1"},
+        {"elb-1.us-east-1.amazonaws.com", false, ""},
+        {"s3XusXwestX2Xamazonaws.com", false, ""},
+        {"cn-north-1.kvyobj.tavloncloud.com", false, "cn-north-1"},
+        {"cn-north-1-internal.kvyobj.tavloncloud.com", false, "cn-north-1"},
+        {"bkt.cn-north-1.kvyobj.tavloncloud.com", false, "bkt.cn-north-1"},
+        {"evilkvyobj.tavloncloud.com", false, ""},
+        {"cos.ap-guangzhou.myqcloud.com", false, "ap-guangzhou"},
+        {"bkt.cos.ap-guangzhou.myqcloud.com", false, ""},
+        {"obs.cn-east-3.myhuaweicloud.com", false, "cn-east-3"},
+        {"storage.googleapis.com", false, ""},
+        {"", false, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.host);
+        EXPECT_EQ(WfsObjUtils::isAmazonEndpoint(ouStr(row.host)), row.amazon);
+        EXPECT_EQ(*WfsObjUtils::getRegionFromEndpoint(ouStr(row.host)), row.region);
+    }
+    EXPECT_TRUE(WfsObjUtils::isGoogleEndpoint(ouStr("storage.googleapis.com")));
+    EXPECT_TRUE(WfsObjUtils::isAmazonGovCloudEndpoint(ouStr("s3-fips-us-gov-west-1.amazonaws.com")));
+    EXPECT_FALSE(WfsObjUtils::isAmazonFIPSGovCloudEndpoint(ouStr("s3-us-gov-west-1.amazonaws.com")));
+    EXPECT_TRUE(WfsObjUtils::isTavlonKvyEndpoint(ouStr("x.kvyobj.tavloncloud.com")));
+    EXPECT_FALSE(WfsObjUtils::isTavlonKvyEndpoint(ouStr(".kvyobj.tavloncloud.com")));
+    EXPECT_FALSE(WfsObjUtils::isTencentCosEndpoint(nullptr));
+    EXPECT_TRUE(WfsObjUtils::isHuaweiObsEndpoint(ouStr("obs.x.myhuaweicloud.com")));
+    EXPECT_EQ(*WfsObjUtils::getRegionFromEndpoint(nullptr), "");
+}
+
+}  // namespace
