@@ -639,7 +639,7 @@ public:
                 head_buffer_.consume(buffered);
             }
             auto region = asio::buffer(dest + buffered, content_length - buffered);
-            std::tie(ec, size) = co_await async_read(region, content_length - buffered);
+            std::tie(ec, size) = co_await read_body_exact(region, content_length - buffered);
             if (ec) {
                 co_return data;
             }
@@ -1113,6 +1113,23 @@ private:
         auto& s = socket_->tcp_socket;
         co_return co_await coro_io::async_io<io_result>(
             [&](auto&& handler) { s.async_read_some(region, std::forward<decltype(handler)>(handler)); }, s);
+    }
+
+    // Exact read of a body straight into its destination, in steps of up to 4 MiB rather
+    // than the usual 64 KiB: a large body then costs few event-loop round trips.
+    fluxcoro::coro::Lazy<io_result> read_body_exact(asio::mutable_buffers_1 region, std::size_t size) {
+        auto condition = [size](const std::error_code& ec, std::size_t done) -> std::size_t {
+            return ec ? 0 : std::min<std::size_t>(size - done, std::size_t{4} << 20);
+        };
+        if (tls_initialized_) {
+            auto& s = *socket_->tls_stream;
+            co_return co_await coro_io::async_io<io_result>(
+                [&](auto&& handler) { asio::async_read(s, region, condition, std::forward<decltype(handler)>(handler)); },
+                s);
+        }
+        auto& s = socket_->tcp_socket;
+        co_return co_await coro_io::async_io<io_result>(
+            [&](auto&& handler) { asio::async_read(s, region, condition, std::forward<decltype(handler)>(handler)); }, s);
     }
 
     // Reads what remains of a body that ends with the connection, into the client's own

@@ -87,7 +87,8 @@ TEST(CoroHttpParser, FieldsLengthAndFraming) {
         {"X: y", false},
     };
     for (const auto& [field, chunked] : chunkedCases) {
-        ASSERT_GT(parseHead(p, "HTTP/1.1 200 OK\r\n" + field + "\r\n\r\n"), 0);
+        const std::string text = "HTTP/1.1 200 OK\r\n" + field + "\r\n\r\n";  // the views point into it
+        ASSERT_GT(parseHead(p, text), 0);
         EXPECT_EQ(chunked, p.is_chunked()) << field;
     }
 
