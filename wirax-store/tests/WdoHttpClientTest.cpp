@@ -303,6 +303,7 @@ TEST(WdoHttpClientRepositoryTest, FailuresLeaveTheReasonInTheContext) {
         c->setError(1002, "no key");
         return std::string();
     });
+    ctx = std::make_shared<WdoHandleCtx>();
     EXPECT_FALSE(repo->getHttpClient(ctx, std::make_shared<RepoTestOptions>("BadKind", "x")));
     EXPECT_EQ(ctx->getStatus()->code, 1002);
 }
