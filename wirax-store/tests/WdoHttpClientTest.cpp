@@ -285,9 +285,13 @@ TEST(WdoHttpClientRepositoryTest, SharesByKeyAndEvictsTheLeastRecentlyUsed) {
 TEST(WdoHttpClientRepositoryTest, FailuresLeaveTheReasonInTheContext) {
     auto repo = repoWithTestKind();
     auto ctx = std::make_shared<WdoHandleCtx>();
-    ctx->setError(7, "stale");
+    ctx->setError(7, "earlier failure");
+    EXPECT_FALSE(repo->getHttpClient(ctx, std::make_shared<RepoTestOptions>("RepoKind", "x")));
+    EXPECT_EQ(ctx->getStatus()->code, 7);  // an earlier error stays and nothing is handed out
+
+    ctx = std::make_shared<WdoHandleCtx>();
     EXPECT_FALSE(repo->getHttpClient(ctx, std::make_shared<RepoTestOptions>("Unregistered", "x")));
-    EXPECT_TRUE(ctx->isOk());  // no identity function: empty result, status cleared
+    EXPECT_TRUE(ctx->isOk());  // no identity function: empty result, status clear
 
     repo->registerIdentityFunc("NullKind", [](auto, auto) { return std::string("n"); });
     repo->registerCreateFunc("NullKind", [](auto, auto) { return std::shared_ptr<WdoHttpClient>(); });
@@ -299,6 +303,7 @@ TEST(WdoHttpClientRepositoryTest, FailuresLeaveTheReasonInTheContext) {
         c->setError(1002, "no key");
         return std::string();
     });
+    ctx = std::make_shared<WdoHandleCtx>();
     EXPECT_FALSE(repo->getHttpClient(ctx, std::make_shared<RepoTestOptions>("BadKind", "x")));
     EXPECT_EQ(ctx->getStatus()->code, 1002);
 }

@@ -20,6 +20,11 @@ void WdoHttpClientRepository::registerCreateFunc(const std::string& kind, const 
 
 std::shared_ptr<WdoHttpClient> WdoHttpClientRepository::getHttpClient(std::shared_ptr<WdoHandleCtx> ctx,
                                                                       std::shared_ptr<WdoHttpClientOptions> options) {
+    // A context that already carries an error keeps it: no client is handed out for a
+    // request that has failed before.
+    if (!ctx->isOk()) {
+        return nullptr;
+    }
     ctx->clear();
     if (!options) {
         ctx->setError(1001, "http options is null");

@@ -34,7 +34,8 @@ public:
     void registerIdentityFunc(const std::string& kind, const IdentityFunc& func);
     void registerCreateFunc(const std::string& kind, const CreateFunc& func);
 
-    // The shared client for these options, or empty with the reason (if any) in ctx.
+    // The shared client for these options, or empty with the reason (if any) in ctx. A
+    // context that already holds an error gets nothing and keeps its error.
     std::shared_ptr<WdoHttpClient> getHttpClient(std::shared_ptr<WdoHandleCtx> ctx,
                                                  std::shared_ptr<WdoHttpClientOptions> options);
 

@@ -1,12 +1,19 @@
 #include "wirax-store/core/http/WdoHttpCoroClient.h"
 
+#include <version>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <expected>
 
 #include "coroutine/coro_http/coro_http_client.h"
+#if defined(__cpp_lib_expected)
+// The client pools need std::expected, which clang 14 over libstdc++ 12 lacks; the fuzz
+// build (clang) compiles this transport without its sending path.
+#define WDO_HTTP_CORO_POOLS 1
 #include "coroutine/coro_io/client_pools.h"
+#endif
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomSecretMask.h"
@@ -15,19 +22,25 @@
 #include "wirax-store/core/http/WdoHttpResponse.h"
 #include "wirax-store/core/http/WdoHttpTransportUtil.h"
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsubobject-linkage"
+#endif
 
+#ifdef WDO_HTTP_CORO_POOLS
 using WdoCoroBalancer = coro_io::load_balancer<marlode::coro_http_client, coro_io::io_context_pool>;
 
 struct WdoHttpCoroClient::load_balancer_config : WdoCoroBalancer::load_balancer_config {};
+#else
+struct WdoHttpCoroClient::load_balancer_config {};
+#endif
 
 namespace {
 
 // How an exchange on a borrowed client ended.
 enum class WdoCoroStep { DONE, PEER_CLOSED_REUSED, PEER_CLOSED_FRESH };
 
-bool wdoCoroPeerClosed(const std::error_code& ec) {
+[[maybe_unused]] bool wdoCoroPeerClosed(const std::error_code& ec) {
     if (ec == asio::error::misc_errors::eof) {
         return true;
     }
@@ -38,6 +51,7 @@ bool wdoCoroPeerClosed(const std::error_code& ec) {
 
 WdoHttpCoroClient::WdoHttpCoroClient(std::shared_ptr<WdoHttpClientOptions> opts)
     : lbConfig(std::make_unique<load_balancer_config>()), options(std::move(opts)) {
+#ifdef WDO_HTTP_CORO_POOLS
     auto& pool = lbConfig->pool_config;
     pool.max_connection = static_cast<uint32_t>(std::max(options->getMaxConnsPerHost(), 0));
     pool.connect_retry_count = static_cast<uint32_t>(std::max(options->getRetryCount(), 0));
@@ -48,6 +62,7 @@ WdoHttpCoroClient::WdoHttpCoroClient(std::shared_ptr<WdoHttpClientOptions> opts)
     pool.client_config.use_tls = options->getEnableHttps();
     pool.client_config.tcp_no_delay = true;
     lbConfig->algorithm = coro_io::load_balance_algorithm::random;
+#endif
     if (auto source = options->getProxySource(); source && !source->empty()) {
         proxySource = source;
     }
@@ -149,6 +164,14 @@ void WdoHttpCoroClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     fluxcoro::coro::syncAwait(asyncSendRequest(std::move(request), std::move(response)));
 }
 
+#ifndef WDO_HTTP_CORO_POOLS
+fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest>,
+                                                               std::shared_ptr<WdoHttpResponse> response) {
+    response->reset();
+    response->setStatus(1001, std::make_shared<std::string>("coroutine transport not built with this compiler"));
+    co_return;
+}
+#else
 fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
                                                                std::shared_ptr<WdoHttpResponse> response) {
     response->reset();
@@ -293,5 +316,8 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
         response->setStatus(2000, std::make_shared<std::string>(e.what()));
     }
 }
+#endif
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif

@@ -10,6 +10,7 @@
 
 #include "wirax-store/core/http/WdoHttpAbstractClient.h"
 #include "wirax-store/core/http/WdoHttpClientOptions.h"
+#include "wirax-store/core/http/WdoHttpRequest.h"
 
 namespace marlode {
 enum class http_method : int32_t;
