@@ -146,6 +146,7 @@ class Emulator:
                 "path": request.path,
                 "headers": dict(request.headers.items()),
                 "body_size": len(request.body),
+                "port": request.local_port,
             })
 
     def control(self, request):
