@@ -5,6 +5,8 @@
 #include <mutex>
 
 class WdoStoreService;
+class WdoMetricsService;
+class WdoHttpClientService;
 
 // The process-wide store core: holds the store layer's shared services, each created on
 // first use under its own mutex and kept until exit. Built on the first getInstance call,
@@ -21,6 +23,17 @@ public:
     // Set after storeService is complete, so a reader that sees it also sees the service.
     std::atomic<bool> storeServiceReady{false};
 
+    // The metrics front; created on first use. Tests may replace it under metricsMutex.
+    std::shared_ptr<WdoMetricsService> getMetricsService();
+    std::shared_ptr<WdoMetricsService> metricsService;
+    std::mutex metricsMutex;
+
+    // The HTTP client service with its client repository; created on first use.
+    std::shared_ptr<WdoHttpClientService> getHttpClientService();
+
 private:
     WdoStoreCore() = default;
+
+    std::shared_ptr<WdoHttpClientService> httpClientService_;
+    std::mutex httpClientServiceMutex_;
 };
