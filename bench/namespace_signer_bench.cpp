@@ -18,9 +18,7 @@
 
 namespace {
 
-std::shared_ptr<std::string> benchStr(const std::string& text) {
-    return std::make_shared<std::string>(text);
-}
+std::shared_ptr<std::string> benchStr(const std::string& text) { return std::make_shared<std::string>(text); }
 
 std::shared_ptr<WfsHttpRequest> benchRequest() {
     auto request = std::make_shared<WfsHttpRequest>();

@@ -27,9 +27,7 @@ constexpr char kFailoverScript[] = "namespace_service.py";
 
 using StringPtr = std::shared_ptr<std::string>;
 
-StringPtr foStr(const std::string& text) {
-    return std::make_shared<std::string>(text);
-}
+StringPtr foStr(const std::string& text) { return std::make_shared<std::string>(text); }
 
 // A loopback port nobody listens on.
 int foClosedPort() {
@@ -63,7 +61,9 @@ protected:
 
     static std::string addr(int port) { return "127.0.0.1:" + std::to_string(port); }
 
-    void setRoles(const std::string& json) { ASSERT_EQ(emulator().request("POST", "/__control/roles", json).status, 200); }
+    void setRoles(const std::string& json) {
+        ASSERT_EQ(emulator().request("POST", "/__control/roles", json).status, 200);
+    }
 
     std::shared_ptr<WfsHttpClient> client(const std::string& list, const std::string& id = "ak1",
                                           const std::string& secret = "sk1") {

@@ -11,9 +11,7 @@ namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
 
-StringPtr rqStr(const std::string& text) {
-    return std::make_shared<std::string>(text);
-}
+StringPtr rqStr(const std::string& text) { return std::make_shared<std::string>(text); }
 
 std::shared_ptr<WfsHttpRequest> signedRequest(bool pathStyle) {
     auto request = std::make_shared<WfsHttpRequest>();

@@ -6,9 +6,7 @@ namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
 
-StringPtr rsStr(const std::string& text) {
-    return std::make_shared<std::string>(text);
-}
+StringPtr rsStr(const std::string& text) { return std::make_shared<std::string>(text); }
 
 TEST(WfsHttpResponseStatus, DecorationIsAddedOnce) {
     WfsHttpResponse response;
@@ -33,8 +31,7 @@ TEST(WfsHttpResponseStatus, ErrorBodies) {
          "no such file! [RequestId]: R "},
         {"<response><errCode>30001</errCode></response>", 30001, "namespace service error 30001 [RequestId]: R "},
         {"<response><errCode>0</errCode><errMsg>x</errMsg></response>", 0, ""},
-        {"<response><errCode>30001</errCode><errMsg>a%4</errMsg></response>", 30002,
-         "Failed to decode error message"},
+        {"<response><errCode>30001</errCode><errMsg>a%4</errMsg></response>", 30002, "Failed to decode error message"},
         {"<response><errCode>30001</errCode><errMsg>a%00b</errMsg></response>", 30001, "a [RequestId]: R "},
         {"<response><errCode>65537</errCode><errMsg>x</errMsg></response>", 30002, "Invalid errCode 65537"},
         {"abc", 30002, "Bad Rest Response"},

@@ -6,9 +6,7 @@ namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
 
-StringPtr s(const std::string& text) {
-    return std::make_shared<std::string>(text);
-}
+StringPtr s(const std::string& text) { return std::make_shared<std::string>(text); }
 
 TEST(WfsHttpUtilsEncoding, UrlEncodeKeepsOnlyUnreservedAndSafe) {
     EXPECT_EQ(*WfsHttpUtils::urlEncode(s("a b"), ""), "a%20b");

@@ -21,19 +21,19 @@ constexpr char kNamespaceScript[] = "namespace_service.py";
 
 using StringPtr = std::shared_ptr<std::string>;
 
-StringPtr rtStr(const std::string& text) {
-    return std::make_shared<std::string>(text);
-}
+StringPtr rtStr(const std::string& text) { return std::make_shared<std::string>(text); }
 
 class NamespaceRoundTrip : public wirax::testing::EmulatorSuite<kNamespaceScript> {
 protected:
     void SetUp() override {
         EmulatorSuite::SetUp();
-        ASSERT_EQ(emulator().request("POST", "/__control/keys",
-                                     R"({"ak1": {"secret": "sk1", "token": ""}, "ak2": {"secret": "sk2", "token": "tok2"}})")
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/keys",
+                               R"({"ak1": {"secret": "sk1", "token": ""}, "ak2": {"secret": "sk2", "token": "tok2"}})")
                       .status,
                   200);
-        ASSERT_EQ(emulator().request("POST", "/__control/inodes", R"([{"path": "/data", "isDir": true},
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/inodes", R"([{"path": "/data", "isDir": true},
             {"path": "/data/f", "length": 5, "owner": "alice"}])")
                       .status,
                   200);
@@ -105,13 +105,50 @@ TEST_F(NamespaceRoundTrip, TamperedRequestsAreRefused) {
         std::function<void(WfsHttpRequest&)> tamper;
         const char* ec;
     } cases[] = {
-        {"wrong secret V1", 1, [](WfsHttpRequest& r) { r.setAuthCredentials(std::make_shared<WdoAuthCredentials>(rtStr("ak1"), rtStr("bad"))); r.internalPrepareRequest(); }, "SignatureDoesNotMatch"},
-        {"wrong secret V4", 4, [](WfsHttpRequest& r) { r.setAuthCredentials(std::make_shared<WdoAuthCredentials>(rtStr("ak1"), rtStr("bad"))); r.internalPrepareRequest(); }, "SignatureDoesNotMatch"},
-        {"unknown key", 4, [](WfsHttpRequest& r) { r.setAuthCredentials(std::make_shared<WdoAuthCredentials>(rtStr("nobody"), rtStr("x"))); r.internalPrepareRequest(); }, "InvalidAccessKeyId"},
-        {"header changed V1", 1, [](WfsHttpRequest& r) { r.internalPrepareRequest(); r.setHeader(rtStr("x-kvy-dfs-requester"), rtStr("mallory")); }, "SignatureDoesNotMatch"},
-        {"header changed V4", 4, [](WfsHttpRequest& r) { r.internalPrepareRequest(); r.setHeader(rtStr("x-kvy-dfs-requester"), rtStr("mallory")); }, "SignatureDoesNotMatch"},
-        {"sub-resource changed V1", 1, [](WfsHttpRequest& r) { r.internalPrepareRequest(); auto url = *r.getUrl(); url.replace(url.find("?dfs"), 4, "?dfsadmin"); r.setUrl(rtStr(url)); }, "SignatureDoesNotMatch"},
-        {"query changed V4", 4, [](WfsHttpRequest& r) { r.internalPrepareRequest(); r.setUrl(rtStr(*r.getUrl() + "&k=v")); }, "SignatureDoesNotMatch"},
+        {"wrong secret V1", 1,
+         [](WfsHttpRequest& r) {
+             r.setAuthCredentials(std::make_shared<WdoAuthCredentials>(rtStr("ak1"), rtStr("bad")));
+             r.internalPrepareRequest();
+         },
+         "SignatureDoesNotMatch"},
+        {"wrong secret V4", 4,
+         [](WfsHttpRequest& r) {
+             r.setAuthCredentials(std::make_shared<WdoAuthCredentials>(rtStr("ak1"), rtStr("bad")));
+             r.internalPrepareRequest();
+         },
+         "SignatureDoesNotMatch"},
+        {"unknown key", 4,
+         [](WfsHttpRequest& r) {
+             r.setAuthCredentials(std::make_shared<WdoAuthCredentials>(rtStr("nobody"), rtStr("x")));
+             r.internalPrepareRequest();
+         },
+         "InvalidAccessKeyId"},
+        {"header changed V1", 1,
+         [](WfsHttpRequest& r) {
+             r.internalPrepareRequest();
+             r.setHeader(rtStr("x-kvy-dfs-requester"), rtStr("mallory"));
+         },
+         "SignatureDoesNotMatch"},
+        {"header changed V4", 4,
+         [](WfsHttpRequest& r) {
+             r.internalPrepareRequest();
+             r.setHeader(rtStr("x-kvy-dfs-requester"), rtStr("mallory"));
+         },
+         "SignatureDoesNotMatch"},
+        {"sub-resource changed V1", 1,
+         [](WfsHttpRequest& r) {
+             r.internalPrepareRequest();
+             auto url = *r.getUrl();
+             url.replace(url.find("?dfs"), 4, "?dfsadmin");
+             r.setUrl(rtStr(url));
+         },
+         "SignatureDoesNotMatch"},
+        {"query changed V4", 4,
+         [](WfsHttpRequest& r) {
+             r.internalPrepareRequest();
+             r.setUrl(rtStr(*r.getUrl() + "&k=v"));
+         },
+         "SignatureDoesNotMatch"},
     };
     for (const auto& c : cases) {
         auto request = makeRequest(c.signer, "ak1", "sk1", "", "getFileInfo", "/data/f");

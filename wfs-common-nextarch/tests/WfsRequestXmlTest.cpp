@@ -14,9 +14,7 @@ namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
 
-StringPtr str(const char* text) {
-    return std::make_shared<std::string>(text);
-}
+StringPtr str(const char* text) { return std::make_shared<std::string>(text); }
 
 std::unique_ptr<WfsRequestXml> envelope() {
     auto xml = std::make_unique<WfsRequestXml>();
@@ -89,8 +87,8 @@ TEST(WfsRequestXmlCompound, BatchTasks) {
     auto renames = std::make_shared<std::vector<std::shared_ptr<WdoRenameBatchTask>>>();
     renames->push_back(std::make_shared<WdoRenameBatchTask>(WdoRenameBatchTask{str("/s"), str("")}));
     EXPECT_EQ(xml->addRequestParameter(str("r"), renames), 1);
-    EXPECT_EQ(xml->addRequestParameter(str("none"), std::make_shared<std::vector<std::shared_ptr<WdoRemoveBatchTask>>>()),
-              0);
+    EXPECT_EQ(
+        xml->addRequestParameter(str("none"), std::make_shared<std::vector<std::shared_ptr<WdoRemoveBatchTask>>>()), 0);
     EXPECT_EQ(params(*xml),
               "<task><task><path>%2Fa%20b</path><recursive>true</recursive></task>"
               "<task><path>%2Fc</path><recursive>false</recursive></task></task>"

@@ -365,8 +365,7 @@ TEST(WfsResponseXmlDiff, ReportAndTypes) {
     EXPECT_TRUE(none->getDiffReport(none->getResponseNode(), "result", untouched)->ok());
     EXPECT_EQ(untouched, nullptr);
     auto noList = parsedReply("<result><fromSnapshot/><toSnapshot/><snapshotRoot/></result>");
-    EXPECT_EQ(noList->getDiffReport(noList->getResponseNode(), "result", untouched)->getMessage(),
-              "Missing diffList");
+    EXPECT_EQ(noList->getDiffReport(noList->getResponseNode(), "result", untouched)->getMessage(), "Missing diffList");
 }
 
 TEST(WfsResponseXmlBatch, SimpleKindsAndFailedTasks) {

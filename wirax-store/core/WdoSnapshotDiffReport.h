@@ -6,8 +6,13 @@
 #include <vector>
 
 // The kinds of change between two snapshots; 4 stands for a name the client does not know.
-enum WfsDiffType : int32_t { WFS_DIFF_CREATE = 0, WFS_DIFF_MODIFY = 1, WFS_DIFF_DELETE = 2, WFS_DIFF_RENAME = 3,
-                             WFS_DIFF_UNKNOWN = 4 };
+enum WfsDiffType : int32_t {
+    WFS_DIFF_CREATE = 0,
+    WFS_DIFF_MODIFY = 1,
+    WFS_DIFF_DELETE = 2,
+    WFS_DIFF_RENAME = 3,
+    WFS_DIFF_UNKNOWN = 4
+};
 
 // One changed path of a snapshot diff; the paths are as the service sent them.
 class WdoDiffReportEntry {

@@ -25,15 +25,15 @@ constexpr int kHaHostDownCode = 2001;
 // The curl transport reports a refused or failed connection as 2000.
 constexpr int kHaConnectFailedCode = 2000;
 
-bool haIsHostDown(int code) {
-    return code == kHaHostDownCode || code == kHaConnectFailedCode;
-}
+bool haIsHostDown(int code) { return code == kHaHostDownCode || code == kHaConnectFailedCode; }
 
-const char* const kHaIgnoredWithRoles[] = {"404 Not Found", "NoSuchKey", "Bad Request", "ObjectDoesNotMatchPrefixLink",
-                                           "InvalidObjectState", "InvalidRange", "UserDisable"};
-const char* const kHaIgnoredWithKeys[] = {"404 Not Found", "NoSuchKey", "Bad Request",
-                                          "ObjectDoesNotMatchPrefixLink", "SignatureDoesNotMatch",
-                                          "InvalidAccessKeyId", "403 Forbidden", "InvalidObjectState", "InvalidRange"};
+const char* const kHaIgnoredWithRoles[] = {
+    "404 Not Found",      "NoSuchKey",    "Bad Request", "ObjectDoesNotMatchPrefixLink",
+    "InvalidObjectState", "InvalidRange", "UserDisable"};
+const char* const kHaIgnoredWithKeys[] = {
+    "404 Not Found",         "NoSuchKey",          "Bad Request",   "ObjectDoesNotMatchPrefixLink",
+    "SignatureDoesNotMatch", "InvalidAccessKeyId", "403 Forbidden", "InvalidObjectState",
+    "InvalidRange"};
 const char* const kHaForceUpdateKeys[] = {"SecurityTokenExpired", "SignatureDoesNotMatch", "InvalidAccessKeyId"};
 
 template <size_t N>
@@ -103,9 +103,7 @@ void WfsHttpClient::init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoH
     }
 }
 
-int64_t WfsHttpClient::retryIntervalMs() const {
-    return options ? options->getRetryInterval() : 0;
-}
+int64_t WfsHttpClient::retryIntervalMs() const { return options ? options->getRetryInterval() : 0; }
 
 void WfsHttpClient::initAddressList(const StringPtr& text) {
     LOG(INFO) << "new address list: " << (text ? *text : std::string("<null>"));
@@ -333,7 +331,8 @@ fluxcoro::coro::Lazy<void> WfsHttpClient::attempt(std::shared_ptr<WdoHttpRequest
         co_return;
     }
     auto ctx = std::make_shared<WdoHandleCtx>();
-    auto credentials = co_await credentialProvider->asyncGetCredentials(ctx, std::make_shared<WdoAuthCredentialsOptions>());
+    auto credentials =
+        co_await credentialProvider->asyncGetCredentials(ctx, std::make_shared<WdoAuthCredentialsOptions>());
     if (!ctx->isOk() || !credentials) {
         auto status = ctx->getStatus();
         std::string message = status && status->message ? *status->message : std::string("<null>");

@@ -14,9 +14,7 @@ const std::string WfsHttpRequest::PATH_STYLE_HOST = "127.0.0.1";
 
 namespace {
 
-std::shared_ptr<std::string> reqEmpty() {
-    return std::make_shared<std::string>();
-}
+std::shared_ptr<std::string> reqEmpty() { return std::make_shared<std::string>(); }
 
 const std::shared_ptr<std::string>& reqHeaderName(const char* name) {
     // One shared name per constant, made at first use.
@@ -67,9 +65,7 @@ void WfsHttpRequest::initRequestXml(const StringPtr& type) {
     requestXml->initRequest(type, requestUser, bucket, useNewClientVersion, callerContext, callerContextSignature);
 }
 
-WfsHttpRequest::StringPtr WfsHttpRequest::encodePath(const StringPtr& text) {
-    return WfsRequestXml::encodePath(text);
-}
+WfsHttpRequest::StringPtr WfsHttpRequest::encodePath(const StringPtr& text) { return WfsRequestXml::encodePath(text); }
 
 void WfsHttpRequest::internalPrepareRequest() {
     prepareStatus = WfsStatus::OK();

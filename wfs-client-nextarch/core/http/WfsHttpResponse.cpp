@@ -28,21 +28,13 @@ void WfsHttpResponse::reset() {
     status_ = std::make_shared<WfsStatus>(0, "");
 }
 
-WfsHttpResponse::StringPtr WfsHttpResponse::getRequestId() {
-    return getHeader("x-kvy-request-id");
-}
+WfsHttpResponse::StringPtr WfsHttpResponse::getRequestId() { return getHeader("x-kvy-request-id"); }
 
-WfsHttpResponse::StringPtr WfsHttpResponse::getServerTime() {
-    return getHeader("x-kvy-server-time");
-}
+WfsHttpResponse::StringPtr WfsHttpResponse::getServerTime() { return getHeader("x-kvy-server-time"); }
 
-WfsHttpResponse::StringPtr WfsHttpResponse::getServiceEc() {
-    return getHeader("x-kvy-ec");
-}
+WfsHttpResponse::StringPtr WfsHttpResponse::getServiceEc() { return getHeader("x-kvy-ec"); }
 
-WfsHttpResponse::StringPtr WfsHttpResponse::getServiceError() {
-    return getHeader("x-kvy-err");
-}
+WfsHttpResponse::StringPtr WfsHttpResponse::getServiceError() { return getHeader("x-kvy-err"); }
 
 std::shared_ptr<WdoStatus> WfsHttpResponse::getStatus() {
     if (!status_ || status_->code == 0) return status_;

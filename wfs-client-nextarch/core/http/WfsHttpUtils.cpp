@@ -15,11 +15,45 @@ const std::string WfsHttpUtils::DATA_LAKE_ENDPOINT_DOMAIN = "dls.tavlonkvy.com";
 namespace {
 
 constexpr const char* kSubResources[] = {
-    "acl", "location", "bucketInfo", "stat", "referer", "cors", "website", "restore", "logging", "symlink",
-    "qos", "uploadId", "uploads", "partNumber", "response-content-type", "response-content-language",
-    "response-expires", "response-cache-control", "response-content-disposition", "response-content-encoding",
-    "append", "position", "lifecycle", "delete", "copy", "live", "status", "comp", "vod", "startTime", "endTime",
-    "x-kvy-process", "security-token", "objectMeta", "versions", "versionId", "dfs", "dfssecurity", "dfsadmin",
+    "acl",
+    "location",
+    "bucketInfo",
+    "stat",
+    "referer",
+    "cors",
+    "website",
+    "restore",
+    "logging",
+    "symlink",
+    "qos",
+    "uploadId",
+    "uploads",
+    "partNumber",
+    "response-content-type",
+    "response-content-language",
+    "response-expires",
+    "response-cache-control",
+    "response-content-disposition",
+    "response-content-encoding",
+    "append",
+    "position",
+    "lifecycle",
+    "delete",
+    "copy",
+    "live",
+    "status",
+    "comp",
+    "vod",
+    "startTime",
+    "endTime",
+    "x-kvy-process",
+    "security-token",
+    "objectMeta",
+    "versions",
+    "versionId",
+    "dfs",
+    "dfssecurity",
+    "dfsadmin",
 };
 
 constexpr int kQueryArgLimit = 1024;
@@ -35,9 +69,7 @@ bool httpEncodeArg(const std::string& text, std::string& out) {
 
 }  // namespace
 
-int WfsHttpUtils::urlEncode(char* out, const char* in, int len) {
-    return WfsObjUtils::urlEncode(out, in, len);
-}
+int WfsHttpUtils::urlEncode(char* out, const char* in, int len) { return WfsObjUtils::urlEncode(out, in, len); }
 
 WfsHttpUtils::StringPtr WfsHttpUtils::urlEncode(const StringPtr& text, const char* safe) {
     return WfsObjUtils::urlEncode(text, safe);
@@ -64,13 +96,9 @@ WfsHttpUtils::StringPtr WfsHttpUtils::getyyyymmddTime(long seconds, bool local) 
     return WfsObjUtils::getyyyymmddTime(seconds, local);
 }
 
-WfsHttpUtils::StringPtr WfsHttpUtils::getGmtStrTime() {
-    return WfsObjUtils::getGmtStrTime(0);
-}
+WfsHttpUtils::StringPtr WfsHttpUtils::getGmtStrTime() { return WfsObjUtils::getGmtStrTime(0); }
 
-WfsHttpUtils::StringPtr WfsHttpUtils::SHA256(const StringPtr& text) {
-    return WfsObjUtils::SHA256(text);
-}
+WfsHttpUtils::StringPtr WfsHttpUtils::SHA256(const StringPtr& text) { return WfsObjUtils::SHA256(text); }
 
 WfsHttpUtils::StringPtr WfsHttpUtils::toHEX(const StringPtr& bytes, bool upper) {
     return WfsObjUtils::toHEX(bytes, upper);

@@ -65,8 +65,8 @@ void WfsTavlonSignerV1::setAuthorizeHeader(const std::shared_ptr<WfsHttpRequest>
 
     auto credentials = request->getAuthCredentials();
     auto id = credentials && credentials->accessKeyId ? credentials->accessKeyId : std::make_shared<std::string>();
-    auto secret = credentials && credentials->accessKeySecret ? credentials->accessKeySecret
-                                                               : std::make_shared<std::string>();
+    auto secret =
+        credentials && credentials->accessKeySecret ? credentials->accessKeySecret : std::make_shared<std::string>();
     auto signature = WfsHttpUtils::HMAC_SHA1(std::make_shared<std::string>(toSign), secret);
     request->setHeader(std::make_shared<std::string>("Authorization"),
                        std::make_shared<std::string>("KVY " + *id + ":" + *signature));

@@ -19,9 +19,7 @@ namespace {
 
 using V4StringPtr = std::shared_ptr<std::string>;
 
-V4StringPtr v4Str(std::string text) {
-    return std::make_shared<std::string>(std::move(text));
-}
+V4StringPtr v4Str(std::string text) { return std::make_shared<std::string>(std::move(text)); }
 
 void v4TrimInPlace(std::string& text) {
     size_t begin = 0;
@@ -116,8 +114,8 @@ WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getStringToSign(const RequestPtr
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getSigningKey(const RequestPtr& request, long time, bool local) {
     auto region = request->getRegion() ? request->getRegion() : v4Str("");
     auto service = request->getService() ? request->getService() : v4Str("");
-    auto key = WfsHttpUtils::HMAC_SHA256(WfsHttpUtils::getyyyymmddTime(time, local),
-                                         v4Str("tavlon_v4" + *v4Secret(request)));
+    auto key =
+        WfsHttpUtils::HMAC_SHA256(WfsHttpUtils::getyyyymmddTime(time, local), v4Str("tavlon_v4" + *v4Secret(request)));
     key = WfsHttpUtils::HMAC_SHA256(region, key);
     key = WfsHttpUtils::HMAC_SHA256(service, key);
     return WfsHttpUtils::HMAC_SHA256(v4Str("tavlon_v4_request"), key);
@@ -134,9 +132,7 @@ WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getSignature(const StringPtr& si
     return WfsHttpUtils::HMAC_SHA256_HEX(stringToSign, signingKey, false);
 }
 
-WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getSignedHeader(const RequestPtr&) {
-    return v4Str("");
-}
+WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getSignedHeader(const RequestPtr&) { return v4Str(""); }
 
 void WfsTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const StringPtr& query, long time, bool local) {
     auto payload = buildHashedPayload(request);

@@ -26,9 +26,7 @@ namespace {
 
 using ReqStringPtr = std::shared_ptr<std::string>;
 
-ReqStringPtr reqName(const char* name) {
-    return std::make_shared<std::string>(name);
-}
+ReqStringPtr reqName(const char* name) { return std::make_shared<std::string>(name); }
 
 }  // namespace
 

@@ -96,9 +96,7 @@ bool rxParseDecimal(const std::string& text, bool isSigned, int64_t& signedOut, 
 
 WfsResponseXml::WfsResponseXml() : body_(std::make_shared<std::string>()) {}
 
-WfsResponseXml::~WfsResponseXml() {
-    document_.clear();
-}
+WfsResponseXml::~WfsResponseXml() { document_.clear(); }
 
 WfsResponseXml::StatusPtr WfsResponseXml::parseResponse(const StringPtr& body) {
     // Nothing of an earlier reply may be read once its body is released.
@@ -107,14 +105,16 @@ WfsResponseXml::StatusPtr WfsResponseXml::parseResponse(const StringPtr& body) {
     document_.clear();
     body_ = body ? body : std::make_shared<std::string>();
     if (rxEstimateDepth(*body_) > kMaxDepth) {
-        LOG(INFO) << "parseResponse" << " Bad Rest Response";
+        LOG(INFO) << "parseResponse"
+                  << " Bad Rest Response";
         return WfsStatus::Corruption("Bad Rest Response");
     }
     try {
         document_.parse<0>(body_->data());
     } catch (const rapidxml::parse_error&) {
         document_.clear();
-        LOG(INFO) << "parseResponse" << " Bad Rest Response";
+        LOG(INFO) << "parseResponse"
+                  << " Bad Rest Response";
         return WfsStatus::Corruption("Bad Rest Response");
     }
     for (RxNode child = document_.first_node(); child != nullptr; child = child->next_sibling()) {
@@ -125,14 +125,16 @@ WfsResponseXml::StatusPtr WfsResponseXml::parseResponse(const StringPtr& body) {
             return WfsStatus::OK();
         }
     }
-    LOG(INFO) << "parseResponse" << " Missing response";
+    LOG(INFO) << "parseResponse"
+              << " Missing response";
     return WfsStatus::Corruption("Missing response key");
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeString(Node node, const char* name, StringPtr& out,
                                                         const StringPtr& defaultValue, bool required) {
     if (!parsed_ || node == nullptr) {
-        LOG(INFO) << "getNodeString" << " Bad Rest Response";
+        LOG(INFO) << "getNodeString"
+                  << " Bad Rest Response";
         return WfsStatus::Corruption("Bad Rest Response");
     }
     RxNode child = name != nullptr ? rxFirstChild(node, name) : nullptr;
@@ -142,7 +144,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeString(Node node, const char* n
     }
     if (required) {
         const char* shown = name != nullptr ? name : "";
-        LOG(WARNING) << "getNodeString" << " Not Found required value : " << shown;
+        LOG(WARNING) << "getNodeString"
+                     << " Not Found required value : " << shown;
         return WfsStatus::Corruption(std::string("Not Found required value : ") + shown);
     }
     out = defaultValue;
@@ -163,16 +166,16 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeBool(Node node, const char* nam
     } else if (WdoStrUtil::equalsIgnoreCase(*text, std::string("false"))) {
         out = false;
     } else {
-        LOG(INFO) << "getNodeBool" << " Invalid bool value" << *text;
+        LOG(INFO) << "getNodeBool"
+                  << " Invalid bool value" << *text;
         return WfsStatus::Corruption(" Invalid bool value" + *text);
     }
     return WfsStatus::OK();
 }
 
-WfsResponseXml::StatusPtr WfsResponseXml::readNumber(Node node, const char* name, const char* getter,
-                                                     const char* what, bool isSigned, int64_t minValue,
-                                                     uint64_t maxValue, bool required, bool& present,
-                                                     int64_t& signedOut, uint64_t& unsignedOut) {
+WfsResponseXml::StatusPtr WfsResponseXml::readNumber(Node node, const char* name, const char* getter, const char* what,
+                                                     bool isSigned, int64_t minValue, uint64_t maxValue, bool required,
+                                                     bool& present, int64_t& signedOut, uint64_t& unsignedOut) {
     present = false;
     StringPtr text = std::make_shared<std::string>();
     StatusPtr status = getNodeString(node, name, text, nullptr, required);
@@ -193,8 +196,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::readNumber(Node node, const char* name
     return WfsStatus::OK();
 }
 
-WfsResponseXml::StatusPtr WfsResponseXml::getNodeShort(Node node, const char* name, int16_t& out,
-                                                       int16_t defaultValue, bool required) {
+WfsResponseXml::StatusPtr WfsResponseXml::getNodeShort(Node node, const char* name, int16_t& out, int16_t defaultValue,
+                                                       bool required) {
     bool present = false;
     int64_t s = 0;
     uint64_t u = 0;
@@ -204,8 +207,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeShort(Node node, const char* na
     return status;
 }
 
-WfsResponseXml::StatusPtr WfsResponseXml::getNodeInt(Node node, const char* name, int32_t& out,
-                                                     int32_t defaultValue, bool required) {
+WfsResponseXml::StatusPtr WfsResponseXml::getNodeInt(Node node, const char* name, int32_t& out, int32_t defaultValue,
+                                                     bool required) {
     bool present = false;
     int64_t s = 0;
     uint64_t u = 0;
@@ -215,8 +218,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeInt(Node node, const char* name
     return status;
 }
 
-WfsResponseXml::StatusPtr WfsResponseXml::getNodeLong(Node node, const char* name, int64_t& out,
-                                                      int64_t defaultValue, bool required) {
+WfsResponseXml::StatusPtr WfsResponseXml::getNodeLong(Node node, const char* name, int64_t& out, int64_t defaultValue,
+                                                      bool required) {
     bool present = false;
     int64_t s = 0;
     uint64_t u = 0;
@@ -231,8 +234,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeUint32(Node node, const char* n
     bool present = false;
     int64_t s = 0;
     uint64_t u = 0;
-    StatusPtr status = readNumber(node, name, "getNodeUint32", "uint32", false, 0,
-                                  std::numeric_limits<uint32_t>::max(), required, present, s, u);
+    StatusPtr status = readNumber(node, name, "getNodeUint32", "uint32", false, 0, std::numeric_limits<uint32_t>::max(),
+                                  required, present, s, u);
     if (status->ok()) out = present ? static_cast<uint32_t>(u) : defaultValue;
     return status;
 }
@@ -242,8 +245,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeUint64(Node node, const char* n
     bool present = false;
     int64_t s = 0;
     uint64_t u = 0;
-    StatusPtr status = readNumber(node, name, "getNodeUint64", "uint64", false, 0,
-                                  std::numeric_limits<uint64_t>::max(), required, present, s, u);
+    StatusPtr status = readNumber(node, name, "getNodeUint64", "uint64", false, 0, std::numeric_limits<uint64_t>::max(),
+                                  required, present, s, u);
     if (status->ok()) out = present ? u : defaultValue;
     return status;
 }
@@ -351,12 +354,14 @@ WfsResponseXml::StatusPtr WfsResponseXml::getFileInfo(Node node, std::shared_ptr
 
 WfsResponseXml::StatusPtr WfsResponseXml::getFileStatus(Node node, std::shared_ptr<WfsFileStatus>& status) {
     if (!parsed_) {
-        LOG(INFO) << "getFileStatus" << "Missing response";
+        LOG(INFO) << "getFileStatus"
+                  << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
     RxNode statusNode = rxFirstChild(node, "status");
     if (statusNode == nullptr) {
-        LOG(INFO) << "getFileStatus" << "Missing status";
+        LOG(INFO) << "getFileStatus"
+                  << "Missing status";
         return WfsStatus::Corruption("Missing status");
     }
     return getFileInfo(statusNode, status);
@@ -400,7 +405,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeFileStatuses(Node node, std::sh
 
 WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::shared_ptr<WfsLocatedBlocksInfo>& info) {
     if (!parsed_) {
-        LOG(INFO) << "getLocatedBlocks" << "Missing response";
+        LOG(INFO) << "getLocatedBlocks"
+                  << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
     StatusPtr st;
@@ -420,7 +426,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::share
     }
     RxNode blocksNode = rxFirstChild(node, "blocks");
     if (blocksNode == nullptr) {
-        LOG(INFO) << "getLocatedBlocks" << "Missing blocks";
+        LOG(INFO) << "getLocatedBlocks"
+                  << "Missing blocks";
         return WfsStatus::Corruption("Missing blocks");
     }
     auto blocks = std::make_shared<WfsLocatedBlocksInfo::LocatedBlockList>();
@@ -438,7 +445,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::share
 
 WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlock(Node node, std::shared_ptr<WfsLocatedBlock>& block) {
     if (!parsed_) {
-        LOG(INFO) << "getLocatedBlock" << "Missing response";
+        LOG(INFO) << "getLocatedBlock"
+                  << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
     block = std::make_shared<WfsLocatedBlock>();
@@ -493,12 +501,14 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlock(Node node, std::shared
 WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlocksInfos(
     Node node, std::shared_ptr<std::vector<std::shared_ptr<WfsDeltaBlocksInfo>>>& list) {
     if (!parsed_) {
-        LOG(INFO) << "getDeltaBlocksInfos" << " Missing response";
+        LOG(INFO) << "getDeltaBlocksInfos"
+                  << " Missing response";
         return WfsStatus::Corruption("Missiong response");
     }
     RxNode deltas = rxFirstChild(node, "deltaBlocks");
     if (deltas == nullptr) {
-        LOG(INFO) << "getDeltaBlocksInfos" << " Missing deltaBlocks";
+        LOG(INFO) << "getDeltaBlocksInfos"
+                  << " Missing deltaBlocks";
         return WfsStatus::OK();
     }
     if (!list) list = std::make_shared<std::vector<std::shared_ptr<WfsDeltaBlocksInfo>>>();
@@ -521,14 +531,16 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlocksInfo(Node node, std::sha
     if (!(st = getNodeInt(node, "deltaOpType", op, -1, true))->ok()) return st;
     // The operation is kept in one byte: anything else is no operation this client knows.
     if (op < std::numeric_limits<int8_t>::min() || op > std::numeric_limits<int8_t>::max()) {
-        LOG(INFO) << "getDeltaBlocksInfo" << " Invalid deltaOpType " << op;
+        LOG(INFO) << "getDeltaBlocksInfo"
+                  << " Invalid deltaOpType " << op;
         return WfsStatus::Corruption("Invalid deltaOpType " + std::to_string(op));
     }
     info->setDeltaGeneration(generation);
     info->setDeltaOp(static_cast<WfsDeltaOp>(op));
     RxNode blocks = rxFirstChild(node, "blocks");
     if (blocks == nullptr) {
-        LOG(INFO) << "getDeltaBlocksInfo" << "Missing blocks";
+        LOG(INFO) << "getDeltaBlocksInfo"
+                  << "Missing blocks";
         return WfsStatus::Corruption("Missing blocks");
     }
     for (RxNode b = blocks->first_node("block", 0, true); b != nullptr; b = b->next_sibling("block", 0, true)) {
@@ -553,7 +565,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlock(Node node, std::shared_p
              ->ok())
         return st;
     if (dataType < std::numeric_limits<int8_t>::min() || dataType > std::numeric_limits<int8_t>::max()) {
-        LOG(INFO) << "getDeltaBlock" << " Invalid dataType " << dataType;
+        LOG(INFO) << "getDeltaBlock"
+                  << " Invalid dataType " << dataType;
         return WfsStatus::Corruption("Invalid dataType " + std::to_string(dataType));
     }
     if (backendType == 0 || backendType == 1) {
@@ -606,7 +619,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getAccessPolicy(Node node, std::shared
     int32_t type = 1;
     if (!(st = getNodeInt(node, "policyType", type, 1, true))->ok()) return st;
     if (type < 0 || type > 255) {
-        LOG(INFO) << "getAccessPolicy" << " Invalid policyType " << type;
+        LOG(INFO) << "getAccessPolicy"
+                  << " Invalid policyType " << type;
         return WfsStatus::Corruption("Invalid policyType " + std::to_string(type));
     }
     StringPtr text;
@@ -662,9 +676,9 @@ WfsResponseXml::StatusPtr WfsResponseXml::getServerDefaults(Node, std::shared_pt
     if (!(st = getNodeString(n, "keyProviderUri", keyProviderUri, nullptr, true))->ok()) return st;
     if (!(st = getNodeInt(n, "storagePolicyId", policyId, -1, true))->ok()) return st;
     if (policyId < 0) return negative("storagePolicyId", policyId);
-    defaults = std::make_shared<WdoServerDefaults>(blockSize, bytesPerChecksum, writePacketSize, replication,
-                                                   fileBufferSize, encrypt, trashInterval, checksumType,
-                                                   keyProviderUri, policyId);
+    defaults =
+        std::make_shared<WdoServerDefaults>(blockSize, bytesPerChecksum, writePacketSize, replication, fileBufferSize,
+                                            encrypt, trashInterval, checksumType, keyProviderUri, policyId);
     return WfsStatus::OK();
 }
 
@@ -674,10 +688,14 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDirStats(Node, std::shared_ptr<WfsD
     if (n == nullptr) return failure;
     if (!stats) stats = std::make_shared<WfsDirectoryStats>();
     const std::pair<const char*, int64_t WfsDirectoryStats::*> fields[] = {
-        {"timestamp", &WfsDirectoryStats::timestamp},   {"directoryCount", &WfsDirectoryStats::directoryCount},
-        {"fileCount", &WfsDirectoryStats::fileCount},   {"size", &WfsDirectoryStats::size},
-        {"stdSize", &WfsDirectoryStats::stdSize},       {"iaSize", &WfsDirectoryStats::iaSize},
-        {"arSize", &WfsDirectoryStats::arSize},         {"coldArSize", &WfsDirectoryStats::coldArSize},
+        {"timestamp", &WfsDirectoryStats::timestamp},
+        {"directoryCount", &WfsDirectoryStats::directoryCount},
+        {"fileCount", &WfsDirectoryStats::fileCount},
+        {"size", &WfsDirectoryStats::size},
+        {"stdSize", &WfsDirectoryStats::stdSize},
+        {"iaSize", &WfsDirectoryStats::iaSize},
+        {"arSize", &WfsDirectoryStats::arSize},
+        {"coldArSize", &WfsDirectoryStats::coldArSize},
         {"deepColdArSize", &WfsDirectoryStats::deepColdArSize},
     };
     for (const auto& [name, member] : fields) {
@@ -701,7 +719,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getQuotaUsage(Node, std::shared_ptr<Wf
     if (!(st = getNodeLong(n, "spaceConsumed", usage->spaceConsumed, -1, true))->ok()) return st;
     RxNode types = rxFirstChild(n, "storageTypeQuotas");
     if (types == nullptr) {
-        LOG(INFO) << "getQuotaUsage" << "Missing storageTypeQuotas";
+        LOG(INFO) << "getQuotaUsage"
+                  << "Missing storageTypeQuotas";
         return WfsStatus::Corruption("Missing storageTypeQuotas");
     }
     for (RxNode q = types->first_node("storageTypeQuota", 0, true); q != nullptr;
@@ -718,13 +737,15 @@ WfsResponseXml::StatusPtr WfsResponseXml::getQuotaUsage(Node, std::shared_ptr<Wf
 WfsResponseXml::StatusPtr WfsResponseXml::getXAttrs(Node, const char* name,
                                                     std::shared_ptr<std::vector<std::shared_ptr<WdoXAttr>>>& xattrs) {
     if (!parsed_) {
-        LOG(INFO) << "getXAttrs" << "Missing response";
+        LOG(INFO) << "getXAttrs"
+                  << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
     xattrs = std::make_shared<std::vector<std::shared_ptr<WdoXAttr>>>();
     RxNode list = name != nullptr ? rxFirstChild(responseNode_, name) : nullptr;
     if (list == nullptr) {
-        LOG(INFO) << "getXAttrs" << "Missing xAttrs";
+        LOG(INFO) << "getXAttrs"
+                  << "Missing xAttrs";
         return WfsStatus::Corruption("Missing xAttrs");
     }
     for (RxNode x = list->first_node("xAttr", 0, true); x != nullptr; x = x->next_sibling("xAttr", 0, true)) {
@@ -741,12 +762,14 @@ WfsResponseXml::StatusPtr WfsResponseXml::getXAttrs(Node, const char* name,
 
 WfsResponseXml::StatusPtr WfsResponseXml::getAclStatus(Node, const char* name, std::shared_ptr<WdoAclStatus>& status) {
     if (!parsed_) {
-        LOG(INFO) << "getAclStatus" << "Missing response";
+        LOG(INFO) << "getAclStatus"
+                  << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
     RxNode n = name != nullptr ? rxFirstChild(responseNode_, name) : nullptr;
     if (n == nullptr) {
-        LOG(INFO) << "getAclStatus" << "Missing result";
+        LOG(INFO) << "getAclStatus"
+                  << "Missing result";
         return WfsStatus::Corruption("Missing result");
     }
     status = std::make_shared<WdoAclStatus>();
@@ -805,11 +828,10 @@ WfsResponseXml::StatusPtr WfsResponseXml::getJobList(Node, std::shared_ptr<std::
 
 int WfsResponseXml::mapBatchErrorCode(int32_t errCode) {
     static constexpr std::pair<int32_t, int> kTable[] = {
-        {0, 0},        {30001, 3001}, {30003, 4001}, {30004, 4120}, {30007, 4112}, {30008, 4130},
-        {30009, 4121}, {30013, 4122}, {30014, 4001}, {30015, 4129}, {30018, 5002}, {30019, 4133},
-        {30020, 4110}, {30021, 5002}, {30022, 5002}, {30026, 4111}, {30027, 4123}, {30028, 4124},
-        {30029, 4125}, {30034, 5002}, {30038, 4126}, {30044, 1005}, {30045, 1005}, {30060, 4127},
-        {30061, 4128},
+        {0, 0},        {30001, 3001}, {30003, 4001}, {30004, 4120}, {30007, 4112}, {30008, 4130}, {30009, 4121},
+        {30013, 4122}, {30014, 4001}, {30015, 4129}, {30018, 5002}, {30019, 4133}, {30020, 4110}, {30021, 5002},
+        {30022, 5002}, {30026, 4111}, {30027, 4123}, {30028, 4124}, {30029, 4125}, {30034, 5002}, {30038, 4126},
+        {30044, 1005}, {30045, 1005}, {30060, 4127}, {30061, 4128},
     };
     for (const auto& [from, to] : kTable) {
         if (from == errCode) return to;
@@ -820,7 +842,8 @@ int WfsResponseXml::mapBatchErrorCode(int32_t errCode) {
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeBatchJobWdoError(Node node, const StringPtr& jobId,
                                                                   std::shared_ptr<WdoStatus>& status) {
     if (!parsed_ || node == nullptr) {
-        LOG(INFO) << "getNodeBatchJobWdoError" << " Missing Response";
+        LOG(INFO) << "getNodeBatchJobWdoError"
+                  << " Missing Response";
         return WfsStatus::Corruption("Missing Response");
     }
     StatusPtr st;
@@ -834,7 +857,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeBatchJobWdoError(Node node, con
     }
     // The code is a 16-bit service code; a wider number is no code the service sends.
     if (errCode < 0 || errCode > 0xFFFF) {
-        LOG(INFO) << "getNodeBatchJobWdoError" << " Invalid errCode " << errCode;
+        LOG(INFO) << "getNodeBatchJobWdoError"
+                  << " Invalid errCode " << errCode;
         return WfsStatus::Corruption("Invalid errCode " + std::to_string(errCode));
     }
     std::string text;
@@ -905,17 +929,20 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDiffList(
 WfsResponseXml::StatusPtr WfsResponseXml::getDiffReport(Node node, const char* name,
                                                         std::shared_ptr<WdoSnapshotDiffReport>& report) {
     if (!parsed_) {
-        LOG(INFO) << "getDiffReport" << "Missing response";
+        LOG(INFO) << "getDiffReport"
+                  << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
     RxNode reportNode = name != nullptr ? rxFirstChild(node, name) : nullptr;
     if (reportNode == nullptr) {
-        LOG(INFO) << "getDiffReport" << "Missing diff report";
+        LOG(INFO) << "getDiffReport"
+                  << "Missing diff report";
         return WfsStatus::OK();
     }
     RxNode list = rxFirstChild(reportNode, "diffList");
     if (list == nullptr) {
-        LOG(INFO) << "getDiffReport" << "Missing diff list";
+        LOG(INFO) << "getDiffReport"
+                  << "Missing diff list";
         return WfsStatus::Corruption("Missing diffList");
     }
     StatusPtr st;
@@ -991,7 +1018,8 @@ WfsResponseXml::StatusPtr rxReadSimpleBatch(WfsResponseXml& reader, RxNode node,
 WfsResponseXml::StatusPtr WfsResponseXml::getWdoRenameBatchResult(Node node,
                                                                   std::shared_ptr<WdoRenameBatchResult>& result) {
     if (!parsed_) {
-        LOG(INFO) << "getWdoRenameBatchResult" << "Missing response";
+        LOG(INFO) << "getWdoRenameBatchResult"
+                  << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
     result = std::make_shared<WdoRenameBatchResult>();
@@ -1005,7 +1033,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getWdoRenameBatchResult(Node node,
 WfsResponseXml::StatusPtr WfsResponseXml::getWdoRemoveBatchResult(Node node,
                                                                   std::shared_ptr<WdoRemoveBatchResult>& result) {
     if (!parsed_) {
-        LOG(INFO) << "getWdoRemoveBatchResult" << "Missing response";
+        LOG(INFO) << "getWdoRemoveBatchResult"
+                  << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
     result = std::make_shared<WdoRemoveBatchResult>();
@@ -1019,7 +1048,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getWdoRemoveBatchResult(Node node,
 WfsResponseXml::StatusPtr WfsResponseXml::getWdoGetContentSummaryBatchResult(
     Node node, std::shared_ptr<WdoGetContentSummaryBatchResult>& result) {
     if (!parsed_) {
-        LOG(INFO) << "getWdoGetContentSummaryBatchResult" << "Missing response";
+        LOG(INFO) << "getWdoGetContentSummaryBatchResult"
+                  << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
     result = std::make_shared<WdoGetContentSummaryBatchResult>();
@@ -1028,7 +1058,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getWdoGetContentSummaryBatchResult(
     return rxReadSimpleBatch(*this, node, *result, [this](Node d, WdoGetContentSummaryBatchResultDetail& detail) {
         RxNode s = rxFirstChild(d, "summary");
         if (s == nullptr) {
-            LOG(INFO) << "getWdoGetContentSummaryBatchResult" << " missing summary";
+            LOG(INFO) << "getWdoGetContentSummaryBatchResult"
+                      << " missing summary";
             return WfsStatus::Corruption("Missing summary");
         }
         auto summary = std::make_shared<WdoContentSummary>();
@@ -1047,7 +1078,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getWdoGetContentSummaryBatchResult(
 WfsResponseXml::StatusPtr WfsResponseXml::getWfsGetFileStatusBatchResult(
     Node node, std::shared_ptr<WfsGetFileStatusBatchResult>& result) {
     if (!parsed_) {
-        LOG(INFO) << "getWfsGetFileStatusBatchResult" << "Missing response";
+        LOG(INFO) << "getWfsGetFileStatusBatchResult"
+                  << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
     result = std::make_shared<WfsGetFileStatusBatchResult>();
@@ -1062,7 +1094,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getWfsGetFileStatusBatchResult(
 WfsResponseXml::StatusPtr WfsResponseXml::getWfsListDirBatchResult(Node node,
                                                                    std::shared_ptr<WfsListDirBatchResult>& result) {
     if (!parsed_) {
-        LOG(INFO) << "getWfsListDirBatchResult" << "Missing response";
+        LOG(INFO) << "getWfsListDirBatchResult"
+                  << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
     result = std::make_shared<WfsListDirBatchResult>();

@@ -56,8 +56,7 @@ public:
 
     // Scalar getters: the first direct child named `name` of node. Absent and required:
     // "Not Found required value : <name>"; absent or empty otherwise: the default.
-    StatusPtr getNodeString(Node node, const char* name, StringPtr& out, const StringPtr& defaultValue,
-                            bool required);
+    StatusPtr getNodeString(Node node, const char* name, StringPtr& out, const StringPtr& defaultValue, bool required);
     StatusPtr getNodeBool(Node node, const char* name, bool& out, bool defaultValue, bool required);
     StatusPtr getNodeShort(Node node, const char* name, int16_t& out, int16_t defaultValue, bool required);
     StatusPtr getNodeInt(Node node, const char* name, int32_t& out, int32_t defaultValue, bool required);
