@@ -1,5 +1,6 @@
 #include "wfs-common-nextarch/core/xml/WfsResponseXml.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -74,7 +75,7 @@ bool rxPercentDecode(const std::string& text, std::string& out) {
 
 // Whole-text decimal parse with blanks allowed around the number. Negative numbers are
 // refused for unsigned fields.
-bool rxParseDecimal(const std::string& text, bool isSigned, int64_t& signedOut, uint64_t& unsignedOut) {
+bool rxParseDecimal(std::string_view text, bool isSigned, int64_t& signedOut, uint64_t& unsignedOut) {
     size_t begin = 0;
     size_t end = text.size();
     while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
@@ -152,23 +153,52 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeString(Node node, const char* n
     return WfsStatus::OK();
 }
 
+// The text of the first child `name` as a view into the body (no copy); empty when absent.
+WfsResponseXml::StatusPtr WfsResponseXml::findText(Node node, const char* name, bool required, std::string_view& text) {
+    text = {};
+    if (!parsed_ || node == nullptr) {
+        LOG(INFO) << "getNodeString"
+                  << " Bad Rest Response";
+        return WfsStatus::Corruption("Bad Rest Response");
+    }
+    RxNode child = name != nullptr ? rxFirstChild(node, name) : nullptr;
+    if (child != nullptr) {
+        text = std::string_view(child->value(), child->value_size());
+        return WfsStatus::OK();
+    }
+    if (required) {
+        const char* shown = name != nullptr ? name : "";
+        LOG(WARNING) << "getNodeString"
+                     << " Not Found required value : " << shown;
+        return WfsStatus::Corruption(std::string("Not Found required value : ") + shown);
+    }
+    return WfsStatus::OK();
+}
+
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeBool(Node node, const char* name, bool& out, bool defaultValue,
                                                       bool required) {
-    StringPtr text = std::make_shared<std::string>();
-    StatusPtr status = getNodeString(node, name, text, nullptr, required);
+    std::string_view view;
+    StatusPtr status = findText(node, name, required, view);
     if (!status->ok()) return status;
-    if (!text || text->empty()) {
+    if (view.empty()) {
         out = defaultValue;
         return WfsStatus::OK();
     }
-    if (WdoStrUtil::equalsIgnoreCase(*text, std::string("true"))) {
+    // Only two spellings, in any letter case; compared without copying the text.
+    auto sameIgnoringCase = [&view](std::string_view word) {
+        return view.size() == word.size() && std::equal(view.begin(), view.end(), word.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    if (sameIgnoringCase("true")) {
         out = true;
-    } else if (WdoStrUtil::equalsIgnoreCase(*text, std::string("false"))) {
+    } else if (sameIgnoringCase("false")) {
         out = false;
     } else {
+        const std::string text(view);
         LOG(INFO) << "getNodeBool"
-                  << " Invalid bool value" << *text;
-        return WfsStatus::Corruption(" Invalid bool value" + *text);
+                  << " Invalid bool value" << text;
+        return WfsStatus::Corruption(" Invalid bool value" + text);
     }
     return WfsStatus::OK();
 }
@@ -177,18 +207,18 @@ WfsResponseXml::StatusPtr WfsResponseXml::readNumber(Node node, const char* name
                                                      bool isSigned, int64_t minValue, uint64_t maxValue, bool required,
                                                      bool& present, int64_t& signedOut, uint64_t& unsignedOut) {
     present = false;
-    StringPtr text = std::make_shared<std::string>();
-    StatusPtr status = getNodeString(node, name, text, nullptr, required);
+    std::string_view text;
+    StatusPtr status = findText(node, name, required, text);
     if (!status->ok()) return status;
-    if (!text || text->empty()) return WfsStatus::OK();
+    if (text.empty()) return WfsStatus::OK();
     int64_t s = 0;
     uint64_t u = 0;
-    bool good = rxParseDecimal(*text, isSigned, s, u);
+    bool good = rxParseDecimal(text, isSigned, s, u);
     if (good && isSigned) good = s >= minValue && s <= static_cast<int64_t>(maxValue);
     if (good && !isSigned) good = u <= maxValue;
     if (!good) {
-        LOG(INFO) << getter << " Invalid " << what << " value" << *text;
-        return WfsStatus::Corruption(std::string(" Invalid ") + what + " value" + *text);
+        LOG(INFO) << getter << " Invalid " << what << " value" << text;
+        return WfsStatus::Corruption(std::string(" Invalid ") + what + " value" + std::string(text));
     }
     present = true;
     signedOut = s;
@@ -279,7 +309,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getFileInfo(Node node, std::shared_ptr
     if (!(st = getNodeLong(node, "length", length, -1, true))->ok()) return st;
     status->setLen(length);
     StringPtr path;
-    if (!(st = getPath(node, "path", path, std::make_shared<std::string>(), true))->ok()) return st;
+    if (!(st = getPath(node, "path", path, nullptr, true))->ok()) return st;
     status->setPath(path);
     int16_t permission = -1;
     if (!(st = getNodeShort(node, "permission", permission, -1, true))->ok()) return st;
@@ -287,10 +317,10 @@ WfsResponseXml::StatusPtr WfsResponseXml::getFileInfo(Node node, std::shared_ptr
     if (!(st = getNodeBool(node, "hasAcl", hasAcl, false, false))->ok()) return st;
     status->setPermission(std::make_shared<WdoFilePermissionExtension>(permission, hasAcl));
     StringPtr owner;
-    if (!(st = getNodeString(node, "owner", owner, std::make_shared<std::string>(), true))->ok()) return st;
+    if (!(st = getNodeString(node, "owner", owner, nullptr, true))->ok()) return st;
     status->setOwner(owner);
     StringPtr group;
-    if (!(st = getNodeString(node, "ownerGroup", group, std::make_shared<std::string>(), true))->ok()) return st;
+    if (!(st = getNodeString(node, "ownerGroup", group, nullptr, true))->ok()) return st;
     status->setGroup(group);
     int64_t mtime = -1;
     if (!(st = getNodeLong(node, "mtime", mtime, -1, true))->ok()) return st;
@@ -324,8 +354,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getFileInfo(Node node, std::shared_ptr
     if (!(st = getNodeLong(node, "deltaGeneration", deltaGeneration, 0, false))->ok()) return st;
     status->setDeltaGeneration(deltaGeneration);
     StringPtr backendLocation;
-    if (!(st = getNodeString(node, "backendLocation", backendLocation,
-                             std::make_shared<std::string>(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION), false))
+    if (!(st = getNodeString(node, "backendLocation", backendLocation, WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR,
+                             false))
              ->ok())
         return st;
     status->setBackendLocation(backendLocation);
@@ -462,8 +492,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlock(Node node, std::shared
         if (!(st = getNodeLong(ext, "generationStamp", gs, -1, true))->ok()) return st;
         if (!(st = getNodeLong(ext, "numBytes", numBytes, -1, true))->ok()) return st;
         if (!(st = getNodeInt(ext, "backendType", backendType, -1, true))->ok()) return st;
-        if (!(st = getNodeString(ext, "backendLocation", location,
-                                 std::make_shared<std::string>(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION), false))
+        if (!(st =
+                  getNodeString(ext, "backendLocation", location, WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR, false))
                  ->ok())
             return st;
         block->setPoolId(poolId);
@@ -560,8 +590,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlock(Node node, std::shared_p
     if (!(st = getNodeLong(node, "numBytes", numBytes, -1, true))->ok()) return st;
     if (!(st = getNodeInt(node, "backendType", backendType, -1, true))->ok()) return st;
     if (!(st = getNodeInt(node, "dataType", dataType, -1, true))->ok()) return st;
-    if (!(st = getNodeString(node, "backendLocation", location,
-                             std::make_shared<std::string>(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION), true))
+    if (!(st = getNodeString(node, "backendLocation", location, WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR, true))
              ->ok())
         return st;
     if (dataType < std::numeric_limits<int8_t>::min() || dataType > std::numeric_limits<int8_t>::max()) {

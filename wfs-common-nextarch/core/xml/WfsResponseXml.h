@@ -4,6 +4,7 @@
 #include <memory>
 #include <rapidxml/rapidxml.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "wfs-common-nextarch/ccapi/WfsBatchJobResults.h"
@@ -112,6 +113,7 @@ private:
     StatusPtr readNumber(Node node, const char* name, const char* getter, const char* what, bool isSigned,
                          int64_t minValue, uint64_t maxValue, bool required, bool& present, int64_t& signedOut,
                          uint64_t& unsignedOut);
+    StatusPtr findText(Node node, const char* name, bool required, std::string_view& text);
     Node findRootChild(const char* reader, const char* element, const char* message, StatusPtr& failure);
     StatusPtr readBatchBase(Node node, WdoBatchJobResult& result);
 
