@@ -44,11 +44,12 @@ JOURNAL_LIMIT = 10000
 class Request:
     """One received request, as the service handlers see it."""
 
-    def __init__(self, method, path, headers, body):
+    def __init__(self, method, path, headers, body, local_port=0):
         self.method = method
         self.path = path
         self.headers = headers
         self.body = body
+        self.local_port = local_port  # the port of the address the request arrived on
 
     def header(self, name, default=None):
         return self.headers.get(name, default)
@@ -155,6 +156,7 @@ class Emulator:
                 "path": request.path,
                 "headers": dict(request.headers.items()),
                 "body_size": len(request.body),
+                "port": request.local_port,
             })
 
     def control(self, request):
@@ -228,7 +230,7 @@ class EmulatorHandler(BaseHTTPRequestHandler):
             self._send(Response(400, "bad body"))
             self.close_connection = True
             return
-        request = Request(self.command, self.path, self.headers, body)
+        request = Request(self.command, self.path, self.headers, body, self.server.server_address[1])
         if self.path.startswith(CONTROL_PREFIX):
             self._send(service.control(request))
             return

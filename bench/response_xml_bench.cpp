@@ -1,0 +1,60 @@
+// Reading a listing reply of 1,000 and 10,000 file statuses with the namespace reply reader
+// (parse, then every status read into a record) beside a bare rapidxml parse of the same
+// text. Both parse a fresh copy of the body each iteration, since parsing is in place.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <rapidxml/rapidxml.hpp>
+#include <string>
+
+#include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
+#include "wfs-common-nextarch/core/xml/WfsResponseXml.h"
+
+namespace {
+
+std::string listingReply(int count) {
+    std::string body = "<response><fileStatuses>";
+    for (int i = 0; i < count; ++i) {
+        body += "<status><fileId>" + std::to_string(16385 + i) + "</fileId><length>" + std::to_string(i * 4096) +
+                "</length><path>file-" + std::to_string(i) +
+                "</path><permission>420</permission><hasAcl>false</hasAcl><owner>hdfs</owner>"
+                "<ownerGroup>supergroup</ownerGroup><mtime>1700000000000</mtime><atime>1700000000000</atime>"
+                "<isDir>false</isDir><storagePolicy>0</storagePolicy><fsState>0</fsState>"
+                "<storageState>0</storageState><childNum>0</childNum><blockSize>134217728</blockSize>"
+                "<deltaGeneration>0</deltaGeneration><backendLocation>.tqrdata</backendLocation>"
+                "<replication>1</replication></status>";
+    }
+    return body + "</fileStatuses></response>";
+}
+
+void BM_ReaderListing(benchmark::State& state) {
+    const std::string text = listingReply(static_cast<int>(state.range(0)));
+    auto reader = std::make_unique<WfsResponseXml>();
+    for (auto _ : state) {
+        auto body = std::make_shared<std::string>(text);
+        auto list = std::make_shared<WfsResponseXml::FileStatusList>();
+        if (!reader->parseResponse(body)->ok() || !reader->getFileStatuses(nullptr, list)->ok()) {
+            state.SkipWithError("listing did not read");
+            break;
+        }
+        benchmark::DoNotOptimize(list->size());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void BM_BareRapidxmlParse(benchmark::State& state) {
+    const std::string text = listingReply(static_cast<int>(state.range(0)));
+    auto document = std::make_unique<rapidxml::xml_document<char>>();
+    for (auto _ : state) {
+        std::string body = text;
+        document->clear();
+        document->parse<0>(body.data());
+        benchmark::DoNotOptimize(document->first_node());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReaderListing)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_BareRapidxmlParse)->Arg(1000)->Arg(10000);

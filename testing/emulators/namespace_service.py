@@ -1,0 +1,463 @@
+"""Namespace service emulator.
+
+Speaks the namespace service's HTTP protocol: every RPC is a POST to
+  http://E/B/?dfs          (path style: the instance name B is the first path segment)
+  http://B.E/?dfs          (virtual-host style: B is the first label of the Host header)
+with "?dfsadmin" for administrative RPCs, an XML request body
+
+  <request><clientVersion/><instanceName/><requestType/>[<user/>][<callerContext/>]
+           <parameters>...</parameters></request>
+
+(or the older form with requestType, user and parameters side by side at the top level),
+and a signature in the Authorization header, V1 ("KVY id:base64(HMAC-SHA1)") or V4
+("KVY4-HMAC-SHA256 Credential=id/date/region/service/tavlon_v4_request,Signature=hex").
+Signatures are verified with this module's own code, written from the protocol, not with
+the client's. Replies are XML with the root element "response"; a failure of an RPC is
+HTTP 200 with "errCode" (the file-system code) and "errMsg" (percent-encoded), plus the
+headers x-kvy-request-id, x-kvy-server-time and x-kvy-ec.
+
+Several addresses: the address the emulator reports is node 0; POST /__control/nodes
+{"count": n} opens n more addresses served by the same state and answers {"ports": [...]}
+with every node's port. POST /__control/roles {"roles": {"<port>": "active"|"standby"},
+"leader_hint": {"<port>": "ip:port"}} sets roles. A standby node answers HTTP 502; its body
+holds the percent-encoded "<leaderEndpoint>ip:port</leaderEndpoint>" when a hint is set.
+
+State: access keys (POST /__control/keys {"id": {"secret": s, "token": t}}) and a tree of
+inodes (POST /__control/inodes [{"path": "/a", "isDir": true, ...}]) with file status
+fields, blocks and storage policies; GET /__control/state shows both.
+"""
+
+import base64
+import hashlib
+import hmac
+import json
+import sys
+import threading
+import time
+import uuid
+import xml.etree.ElementTree as ET
+from email.utils import parsedate_to_datetime
+from urllib.parse import quote, unquote_plus
+
+import emulator_base
+from emulator_base import Emulator, EmulatorServer, Response
+
+SUB_RESOURCES = {
+    "acl", "location", "bucketInfo", "stat", "referer", "cors", "website", "restore", "logging", "symlink",
+    "qos", "uploadId", "uploads", "partNumber", "response-content-type", "response-content-language",
+    "response-expires", "response-cache-control", "response-content-disposition", "response-content-encoding",
+    "append", "position", "lifecycle", "delete", "copy", "live", "status", "comp", "vod", "startTime", "endTime",
+    "x-kvy-process", "security-token", "objectMeta", "versions", "versionId", "dfs", "dfssecurity", "dfsadmin",
+}
+
+# Storage policy ids the emulator knows (id -> name).
+STORAGE_POLICIES = {0: "UNSPECIFIED", 1: "STANDARD", 2: "IA", 3: "ARCHIVE", 4: "COLD_ARCHIVE"}
+
+CLOCK_SKEW_SECONDS = 15 * 60
+
+FILE_NOT_FOUND = 30001
+INVALID_ARGUMENT = 30004
+ACCESS_DENIED = 30018
+FILE_EXISTS = 30026
+
+
+def percent_encode(text):
+    """Letters, digits and -._~ stay; every other byte is %XX (the slash too)."""
+    return quote(text, safe="-_.~")
+
+
+class SignatureError(Exception):
+    def __init__(self, code, message):
+        super().__init__(message)
+        self.code = code
+
+
+class Inode:
+    FIELDS = {
+        "fileId": 0, "length": 0, "permission": 0o644, "hasAcl": False, "owner": "hdfs", "ownerGroup": "supergroup",
+        "mtime": 0, "atime": 0, "symlink": None, "isDir": False, "storagePolicy": 0, "fsState": 0,
+        "storageState": 0, "blockSize": 134217728, "deltaGeneration": 0, "backendLocation": ".tqrdata",
+        "replication": 1, "blocks": [], "xattrs": {},
+    }
+
+    def __init__(self, path, **fields):
+        self.path = path
+        for name, default in self.FIELDS.items():
+            value = fields.get(name, default)
+            setattr(self, name, list(value) if isinstance(value, list) else value)
+
+    def to_json(self):
+        data = {"path": self.path}
+        data.update({name: getattr(self, name) for name in self.FIELDS})
+        return data
+
+
+def el(parent, name, value=None):
+    node = ET.SubElement(parent, name)
+    if value is not None:
+        node.text = "true" if value is True else "false" if value is False else str(value)
+    return node
+
+
+class NamespaceService(Emulator):
+    name = "namespace"
+
+    def __init__(self):
+        super().__init__()
+        self.keys = {"test-ak": {"secret": "test-sk", "token": ""}}
+        self.inodes = {}
+        self.next_file_id = 16385
+        self.extra_servers = []
+        self.roles = {}
+        self.leader_hints = {}
+        self.add_inode({"path": "/", "isDir": True, "permission": 0o755})
+
+    # --- state ---------------------------------------------------------------------
+    def add_inode(self, spec):
+        path = spec["path"]
+        if "fileId" not in spec:
+            spec = dict(spec, fileId=self.next_file_id)
+            self.next_file_id += 1
+        self.inodes[path] = Inode(path, **{k: v for k, v in spec.items() if k != "path"})
+
+    def snapshot_state(self):
+        return {
+            "inodes": [inode.to_json() for inode in self.inodes.values()],
+            "roles": self.roles,
+            "storagePolicies": STORAGE_POLICIES,
+        }
+
+    def control(self, request):
+        what = request.path[len(emulator_base.CONTROL_PREFIX):]
+        if request.method == "POST" and what in ("keys", "inodes", "roles", "nodes"):
+            try:
+                spec = json.loads(request.body or b"{}")
+                with self.lock:
+                    if what == "keys":
+                        self.keys.update(spec)
+                    elif what == "inodes":
+                        for item in spec:
+                            self.add_inode(item)
+                    elif what == "roles":
+                        self.roles.update({int(p): r for p, r in spec.get("roles", {}).items()})
+                        self.leader_hints.update({int(p): h for p, h in spec.get("leader_hint", {}).items()})
+                    else:
+                        return Response(200, json.dumps({"ports": self.open_nodes(int(spec.get("count", 0)))}))
+            except (ValueError, TypeError, KeyError) as err:
+                return Response(400, json.dumps({"error": str(err)}))
+            return Response(200, "{}")
+        if request.method == "POST" and what == "reset":
+            with self.lock:
+                self.roles.clear()
+                self.leader_hints.clear()
+        return super().control(request)
+
+    def open_nodes(self, count):
+        for _ in range(count):
+            server = EmulatorServer(("127.0.0.1", 0), self)
+            threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True).start()
+            self.extra_servers.append(server)
+        return [MAIN_PORT[0]] + [s.server_address[1] for s in self.extra_servers]
+
+    # --- signatures ------------------------------------------------------------------
+    def verify_signature(self, request, bucket, query_pairs):
+        auth = request.header("Authorization", "")
+        headers = list(request.headers.items())
+        if auth.startswith("KVY4-HMAC-SHA256 "):
+            key_id = self.verify_v4(request, auth, bucket, query_pairs, headers)
+        elif auth.startswith("KVY "):
+            key_id = self.verify_v1(request, auth, bucket, query_pairs, headers)
+        else:
+            raise SignatureError("AccessDenied", "request is not signed")
+        token = self.keys[key_id].get("token", "")
+        if token and request.header("x-kvy-security-token") != token:
+            raise SignatureError("InvalidSecurityToken", "security token does not match")
+
+    def lookup_secret(self, key_id):
+        if key_id not in self.keys:
+            raise SignatureError("InvalidAccessKeyId", "unknown access key id")
+        return self.keys[key_id]["secret"]
+
+    def verify_v1(self, request, auth, bucket, query_pairs, headers):
+        key_id, _, signature = auth[len("KVY "):].rpartition(":")
+        secret = self.lookup_secret(key_id)
+        date = request.header("Date", "")
+        try:
+            sent = parsedate_to_datetime(date).timestamp()
+        except (TypeError, ValueError):
+            raise SignatureError("AccessDenied", "bad Date header")
+        if abs(time.time() - sent) > CLOCK_SKEW_SECONDS:
+            raise SignatureError("RequestTimeTooSkewed", "Date too far from now")
+        lines = [request.method, request.header("Content-MD5", ""), request.header("Content-Type", ""), date]
+        signed = "\n".join(lines) + "\n"
+        kvy = sorted((name, value) for name, value in headers if name.startswith("x-kvy-"))
+        signed += "".join("%s:%s\n" % (name, value) for name, value in kvy)
+        sub = [(k, v) for k, v in query_pairs if k in SUB_RESOURCES]
+        resource = "/" + bucket + "/"
+        if sub:
+            resource += "?" + "&".join(k + ("=" + v if v else "") for k, v in sub)
+        signed += resource
+        expected = base64.b64encode(hmac.new(secret.encode(), signed.encode(), hashlib.sha1).digest()).decode()
+        if not hmac.compare_digest(expected, signature):
+            raise SignatureError("SignatureDoesNotMatch", "V1 signature does not match")
+        return key_id
+
+    def verify_v4(self, request, auth, bucket, query_pairs, headers):
+        fields = dict(part.split("=", 1) for part in auth[len("KVY4-HMAC-SHA256 "):].split(",") if "=" in part)
+        credential = fields.get("Credential", "").split("/")
+        if len(credential) != 5 or credential[4] != "tavlon_v4_request":
+            raise SignatureError("AccessDenied", "bad credential scope")
+        key_id, day, region, service, _ = credential
+        secret = self.lookup_secret(key_id)
+        stamp = request.header("X-Kvy-Date", "")
+        try:
+            sent = time.mktime(time.strptime(stamp, "%Y%m%dT%H%M%SZ")) - time.timezone
+        except ValueError:
+            raise SignatureError("AccessDenied", "bad X-Kvy-Date header")
+        if abs(time.time() - sent) > CLOCK_SKEW_SECONDS or stamp[:8] != day:
+            raise SignatureError("RequestTimeTooSkewed", "X-Kvy-Date too far from now or not the scope's day")
+
+        uri = quote("/" + bucket + "/" if bucket else "/", safe="/-_.~")
+        query = sorted((quote(k, safe="/-_.~"), quote(v, safe="-_.~")) for k, v in query_pairs)
+        canonical_query = "&".join(k + ("=" + v if v else "") for k, v in query)
+        groups = {}
+        for name, value in headers:
+            lower = name.lower()
+            if lower in ("content-type", "content-md5") or lower.startswith("x-kvy-"):
+                groups.setdefault(lower, []).append(value.strip())
+        lines = []
+        for name in sorted(groups):
+            values = ",".join(v for v in sorted(groups[name]) if v)
+            line = name + ":" + values
+            while "  " in line:
+                line = line.replace("  ", " ")
+            lines.append(line)
+        canonical = "\n".join([request.method, uri, canonical_query, "\n".join(lines)]) + "\n\n\nUNSIGNED-PAYLOAD"
+        scope = "/".join([day, region, service, "tavlon_v4_request"])
+        to_sign = "\n".join(["KVY4-HMAC-SHA256", stamp, scope, hashlib.sha256(canonical.encode()).hexdigest()])
+
+        def mac(key, data):
+            return hmac.new(key, data.encode(), hashlib.sha256).digest()
+
+        key = mac(mac(mac(mac(("tavlon_v4" + secret).encode(), day), region), service), "tavlon_v4_request")
+        expected = hmac.new(key, to_sign.encode(), hashlib.sha256).hexdigest()
+        if not hmac.compare_digest(expected, fields.get("Signature", "")):
+            raise SignatureError("SignatureDoesNotMatch", "V4 signature does not match")
+        return key_id
+
+    # --- requests ----------------------------------------------------------------------
+    def handle(self, request):
+        request_id = uuid.uuid4().hex
+        port = request.local_port
+        with self.lock:
+            role = self.roles.get(port, "active")
+            hint = self.leader_hints.get(port)
+        if role == "standby":
+            body = "standby"
+            if hint:
+                body = percent_encode("<leaderEndpoint>%s</leaderEndpoint>" % hint)
+            return Response(502, body, {"x-kvy-request-id": request_id})
+        if request.method != "POST":
+            return self.error(request_id, 405, INVALID_ARGUMENT, "MethodNotAllowed", "namespace RPCs are POSTs")
+
+        target, _, query_text = request.path.partition("?")
+        query_pairs = []
+        for item in query_text.split("&") if query_text else []:
+            key, _, value = item.partition("=")
+            query_pairs.append((unquote_plus(key), unquote_plus(value)))
+        bucket = target.strip("/").split("/")[0] if target.strip("/") else ""
+        if not bucket:
+            host = request.header("Host", "")
+            bucket = host.split(".")[0] if "." in host else ""
+        if not any(k in ("dfs", "dfsadmin") for k, _ in query_pairs):
+            return self.error(request_id, 400, INVALID_ARGUMENT, "InvalidRequest", "no dfs sub-resource")
+
+        with self.lock:
+            try:
+                self.verify_signature(request, bucket, query_pairs)
+            except SignatureError as err:
+                return self.error(request_id, 403, ACCESS_DENIED, err.code, str(err))
+        try:
+            envelope = parse_envelope(request.body)
+        except ET.ParseError:
+            return self.error(request_id, 400, INVALID_ARGUMENT, "MalformedXML", "request body is no XML")
+        if envelope["instanceName"] is not None and envelope["instanceName"] != bucket:
+            return self.error(request_id, 200, INVALID_ARGUMENT, "InvalidInstance", "instance name differs")
+        if request.header("x-kvy-hdfs-extend-field") not in (None, envelope["requestType"]):
+            return self.error(request_id, 200, INVALID_ARGUMENT, "InvalidRequest", "request type header differs")
+
+        handler = getattr(self, "rpc_" + envelope["requestType"], None)
+        if handler is None:
+            return self.error(request_id, 200, 30003, "NotImplemented", "unknown request " + envelope["requestType"])
+        with self.lock:
+            result = handler(envelope["parameters"])
+        if isinstance(result, tuple):
+            code, message = result
+            return self.error(request_id, 200, code, "Error%d" % code, message)
+        return Response(200, ET.tostring(result, encoding="unicode"),
+                        {"x-kvy-request-id": request_id, "x-kvy-server-time": "1", "Content-Type": "text/xml"})
+
+    def error(self, request_id, http_status, code, ec, message):
+        root = ET.Element("response")
+        el(root, "errCode", code)
+        el(root, "errMsg", quote(message, safe="-_.~"))
+        return Response(http_status, ET.tostring(root, encoding="unicode"),
+                        {"x-kvy-request-id": request_id, "x-kvy-ec": ec, "Content-Type": "text/xml"})
+
+    # --- RPCs: each takes the parameters element and answers a "response" element, or a
+    # (code, message) pair for a failure ------------------------------------------------------
+    def path_param(self, params, name="path"):
+        node = params.find(name)
+        return unquote_plus(node.text or "") if node is not None else ""
+
+    def rpc_echo(self, params):
+        root = ET.Element("response")
+        el(root, "result", True)
+        return root
+
+    def rpc_getFileInfo(self, params):
+        path = self.path_param(params)
+        inode = self.inodes.get(path)
+        if inode is None:
+            return FILE_NOT_FOUND, "File does not exist: " + path
+        root = ET.Element("response")
+        status_xml(el(root, "status"), inode)
+        return root
+
+    def rpc_getListing(self, params):
+        path = self.path_param(params)
+        inode = self.inodes.get(path)
+        if inode is None:
+            return FILE_NOT_FOUND, "File does not exist: " + path
+        prefix = path.rstrip("/") + "/"
+        root = ET.Element("response")
+        listing = el(root, "fileStatuses")
+        for child_path in sorted(self.inodes):
+            rest = child_path[len(prefix):]
+            if child_path.startswith(prefix) and rest and "/" not in rest:
+                status_xml(el(listing, "status"), self.inodes[child_path])
+        return root
+
+    def rpc_mkdirs(self, params):
+        path = self.path_param(params)
+        if path in self.inodes and not self.inodes[path].isDir:
+            return FILE_EXISTS, "Path is a file: " + path
+        parts = [p for p in path.split("/") if p]
+        for i in range(1, len(parts) + 1):
+            sub = "/" + "/".join(parts[:i])
+            if sub not in self.inodes:
+                self.add_inode({"path": sub, "isDir": True, "permission": 0o755})
+        root = ET.Element("response")
+        el(root, "result", True)
+        return root
+
+    def rpc_getBlockLocations(self, params):
+        path = self.path_param(params)
+        inode = self.inodes.get(path)
+        if inode is None or inode.isDir:
+            return FILE_NOT_FOUND, "File does not exist: " + path
+        root = ET.Element("response")
+        el(root, "fileLength", inode.length)
+        el(root, "underConstruction", False)
+        el(root, "isLastBlockComplete", True)
+        el(root, "fileId", inode.fileId)
+        blocks = el(root, "blocks")
+        offset = 0
+        for block in inode.blocks:
+            node = el(blocks, "block")
+            ext = el(node, "extendedBlock")
+            el(ext, "poolId", block.get("poolId", "pool"))
+            el(ext, "blockId", block["blockId"])
+            el(ext, "generationStamp", block.get("generationStamp", 1001))
+            el(ext, "numBytes", block["numBytes"])
+            el(ext, "backendType", block.get("backendType", 1))
+            el(ext, "backendLocation", inode.backendLocation)
+            el(node, "offset", offset)
+            el(node, "corrupt", False)
+            offset += block["numBytes"]
+        return root
+
+    def rpc_getStoragePolicy(self, params):
+        inode = self.inodes.get(self.path_param(params))
+        if inode is None:
+            return FILE_NOT_FOUND, "File does not exist"
+        root = ET.Element("response")
+        el(root, "storagePolicy", inode.storagePolicy)
+        el(root, "storagePolicyName", STORAGE_POLICIES.get(inode.storagePolicy, ""))
+        return root
+
+    def rpc_getXAttrs(self, params):
+        inode = self.inodes.get(self.path_param(params))
+        if inode is None:
+            return FILE_NOT_FOUND, "File does not exist"
+        root = ET.Element("response")
+        attrs = el(root, "xAttrs")
+        for name, (namespace, value) in sorted(inode.xattrs.items()):
+            node = el(attrs, "xAttr")
+            el(node, "namespace", namespace)
+            el(node, "name", name)
+            el(node, "value", value)
+        return root
+
+    def rpc_getServerDefaults(self, params):
+        root = ET.Element("response")
+        defaults = el(root, "serverDefaults")
+        for name, value in (("blockSize", 134217728), ("bytesPerChecksum", 512), ("writePacketSize", 65536),
+                            ("replication", 3), ("fileBufferSize", 4096), ("encryptDataTransfer", False),
+                            ("trashInterval", 0), ("checksumType", 2), ("keyProviderUri", ""),
+                            ("storagePolicyId", 0)):
+            el(defaults, name, value)
+        return root
+
+
+def parse_envelope(body):
+    text = body.decode("utf-8") if isinstance(body, bytes) else body
+    root = ET.fromstring("<envelope>" + text + "</envelope>")
+    request = root.find("request")
+    holder = request if request is not None else root
+    params = holder.find("parameters")
+    return {
+        "requestType": (holder.findtext("requestType") or ""),
+        "user": holder.findtext("user"),
+        "instanceName": holder.findtext("instanceName") if request is not None else None,
+        "clientVersion": holder.findtext("clientVersion"),
+        "parameters": params if params is not None else ET.Element("parameters"),
+    }
+
+
+def status_xml(node, inode):
+    el(node, "fileId", inode.fileId)
+    el(node, "length", inode.length)
+    el(node, "path", percent_encode(inode.path.rsplit("/", 1)[-1]))
+    el(node, "permission", inode.permission)
+    el(node, "hasAcl", inode.hasAcl)
+    el(node, "owner", inode.owner)
+    el(node, "ownerGroup", inode.ownerGroup)
+    el(node, "mtime", inode.mtime)
+    el(node, "atime", inode.atime)
+    if inode.symlink is not None:
+        el(node, "symlink", inode.symlink)
+    el(node, "isDir", inode.isDir)
+    el(node, "storagePolicy", inode.storagePolicy)
+    el(node, "fsState", inode.fsState)
+    el(node, "storageState", inode.storageState)
+    el(node, "childNum", 0)
+    el(node, "blockSize", inode.blockSize)
+    el(node, "deltaGeneration", inode.deltaGeneration)
+    el(node, "backendLocation", inode.backendLocation)
+    el(node, "replication", inode.replication)
+
+
+# The port of node 0, known once main() has bound it.
+MAIN_PORT = [0]
+
+
+class _MainServer(EmulatorServer):
+    def __init__(self, address, service):
+        super().__init__(address, service)
+        MAIN_PORT[0] = self.server_address[1]
+
+
+if __name__ == "__main__":
+    emulator_base.EmulatorServer = _MainServer
+    sys.exit(emulator_base.main(NamespaceService))

@@ -1,0 +1,94 @@
+#include "wfs-client-nextarch/core/http/WfsHttpResponse.h"
+
+#include <vector>
+
+#include "wfs-common-nextarch/core/util/WfsUtil.h"
+#include "wfs-common-nextarch/core/xml/WfsResponseXml.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomBase64Util.h"
+
+WfsHttpResponse::WfsHttpResponse()
+    : responseXml(std::make_shared<WfsResponseXml>()), status_(std::make_shared<WfsStatus>(0, "")) {}
+
+WfsHttpResponse::~WfsHttpResponse() = default;
+
+void WfsHttpResponse::setStatus(int code, StringPtr message) {
+    WdoHttpResponse::setStatus(code, message);
+    status_ = std::make_shared<WfsStatus>(code, message ? *message : std::string());
+}
+
+void WfsHttpResponse::setWfsStatus(std::shared_ptr<WfsStatus> status) {
+    if (!status) status = std::make_shared<WfsStatus>(0, "");
+    WdoHttpResponse::setStatus(status->code, status->message);
+    status_ = std::move(status);
+}
+
+void WfsHttpResponse::reset() {
+    WdoHttpResponse::reset();
+    status_ = std::make_shared<WfsStatus>(0, "");
+}
+
+WfsHttpResponse::StringPtr WfsHttpResponse::getRequestId() { return getHeader("x-kvy-request-id"); }
+
+WfsHttpResponse::StringPtr WfsHttpResponse::getServerTime() { return getHeader("x-kvy-server-time"); }
+
+WfsHttpResponse::StringPtr WfsHttpResponse::getServiceEc() { return getHeader("x-kvy-ec"); }
+
+WfsHttpResponse::StringPtr WfsHttpResponse::getServiceError() { return getHeader("x-kvy-err"); }
+
+std::shared_ptr<WdoStatus> WfsHttpResponse::getStatus() {
+    if (!status_ || status_->code == 0) return status_;
+    std::string message = status_->message ? *status_->message : std::string();
+    if (message.find("[RequestId]") == std::string::npos) {
+        auto id = getRequestId();
+        message += " [RequestId]: " + (id ? *id : std::string());
+    }
+    auto ec = getServiceEc();
+    if (message.find("[EC]") == std::string::npos && ec && !ec->empty()) message += " [EC]: " + *ec;
+    auto error = getServiceError();
+    auto body = getBody();
+    if (message.find("[Error]") == std::string::npos && (!body || body->empty()) && error && !error->empty()) {
+        std::vector<unsigned char> decoded(error->size() + 1, 0);
+        int n = WcomBase64Util::base64Decode(decoded.data(), error->c_str(), static_cast<int>(error->size()),
+                                             static_cast<int>(decoded.size()));
+        if (n > 0) message += " [Error]: " + std::string(reinterpret_cast<const char*>(decoded.data()), n);
+    }
+    status_->message = std::make_shared<std::string>(std::move(message));
+    return status_;
+}
+
+std::shared_ptr<WfsStatus> WfsHttpResponse::parseErrorXml(const StringPtr& body) {
+    auto status = responseXml->parseResponse(body);
+    if (!status->ok()) return status;
+    auto root = responseXml->getResponseNode();
+    int32_t errCode = 0;
+    status = responseXml->getNodeInt(root, "errCode", errCode, 0, false);
+    if (!status->ok()) return status;
+    StringPtr errMsg;
+    status = responseXml->getNodeString(root, "errMsg", errMsg, nullptr, false);
+    if (!status->ok()) return status;
+    if (errCode == 0) return WfsStatus::OK();
+    // The code is the service's 16-bit file-system code; any other number is no answer of it.
+    if (errCode < 0 || errCode > 0xFFFF) {
+        return WfsStatus::Corruption("Invalid errCode " + std::to_string(errCode));
+    }
+    std::string message;
+    if (errMsg && !errMsg->empty()) {
+        std::vector<char> decoded(errMsg->size() + 1, '\0');
+        if (WfsUtil::decode(errMsg->c_str(), decoded.data()) != 0) {
+            LOG(WARNING) << "Failed to decode error message: " << *errMsg;
+            return WfsStatus::Corruption("Failed to decode error message");
+        }
+        message = decoded.data();
+    }
+    // The code decides: an error without a text is still an error.
+    if (message.empty()) message = "namespace service error " + std::to_string(errCode);
+    auto id = getRequestId();
+    if (id && !id->empty()) message += " [RequestId]: " + *id + " ";
+    return std::make_shared<WfsStatus>(static_cast<WfsCode>(errCode), message);
+}
+
+void WfsHttpResponse::parseResponse() {
+    auto status = parseXml();
+    if (status && !status->ok()) setWfsStatus(status);
+}

@@ -1,0 +1,1169 @@
+#include "wfs-common-nextarch/core/xml/WfsResponseXml.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "wfs-common-nextarch/ccapi/WfsConstant.h"
+#include "wfs-common-nextarch/ccapi/WfsDeltaBlockInfo.h"
+#include "wfs-common-nextarch/ccapi/WfsDeltaBlocksInfo.h"
+#include "wfs-common-nextarch/ccapi/WfsDirectoryStats.h"
+#include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
+#include "wfs-common-nextarch/ccapi/WfsFileStatusExtendedInfo.h"
+#include "wfs-common-nextarch/ccapi/WfsLocatedBlock.h"
+#include "wfs-common-nextarch/ccapi/WfsLocatedBlocksInfo.h"
+#include "wfs-common-nextarch/ccapi/WfsMigrateImportBlockInfoProto.h"
+#include "wfs-common-nextarch/ccapi/WfsObjImportBlockInfoProto.h"
+#include "wfs-common-nextarch/ccapi/WfsQuotaUsage.h"
+#include "wfs-common-nextarch/ccapi/WfsStoragePolicyInfo.h"
+#include "wfs-common-nextarch/ccapi/WfsToken.h"
+#include "wfs-common-nextarch/core/util/WfsUtil.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-store/core/WdoAccessPolicy.h"
+#include "wirax-store/core/WdoAclEntry.h"
+#include "wirax-store/core/WdoAclStatus.h"
+#include "wirax-store/core/WdoFilePermissionExtension.h"
+#include "wirax-store/core/WdoServerDefaults.h"
+#include "wirax-store/core/WdoSnapshotDiffReport.h"
+#include "wirax-store/core/WdoStrUtil.h"
+#include "wirax-store/core/WdoXAttr.h"
+
+const std::string WfsResponseXml::RESPONSE_KEY = "response";
+
+namespace {
+
+using RxNode = rapidxml::xml_node<char>*;
+
+RxNode rxFirstChild(RxNode node, const char* name) {
+    if (node == nullptr) return nullptr;
+    return node->first_node(name, 0, true);
+}
+
+// An upper bound of the element nesting of a text, cheap enough to run before parsing:
+// every "<x" opens, every "</" and "/>" closes. Comments or CDATA holding '<' only make the
+// estimate larger.
+int rxEstimateDepth(const std::string& text) {
+    int depth = 0;
+    int maxDepth = 0;
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        char c = text[i];
+        if (c == '<' && i + 1 < n) {
+            char next = text[i + 1];
+            if (next == '/') {
+                --depth;
+            } else if (next != '!' && next != '?') {
+                ++depth;
+                if (depth > maxDepth) maxDepth = depth;
+            }
+        } else if (c == '/' && i + 1 < n && text[i + 1] == '>') {
+            --depth;
+        }
+    }
+    return maxDepth;
+}
+
+// Percent-decodes text; false on a malformed escape.
+bool rxPercentDecode(const std::string& text, std::string& out) {
+    std::string buffer(text.size() + 1, '\0');
+    if (WfsUtil::decode(text.c_str(), buffer.data()) != 0) return false;
+    out.assign(buffer.c_str());
+    return true;
+}
+
+// Whole-text decimal parse with blanks allowed around the number. Negative numbers are
+// refused for unsigned fields.
+bool rxParseDecimal(std::string_view text, bool isSigned, int64_t& signedOut, uint64_t& unsignedOut) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    if (begin < end && text[begin] == '+') ++begin;
+    if (begin == end) return false;
+    const char* first = text.data() + begin;
+    const char* last = text.data() + end;
+    if (isSigned) {
+        auto [ptr, ec] = std::from_chars(first, last, signedOut);
+        return ec == std::errc() && ptr == last;
+    }
+    if (*first == '-') return false;
+    auto [ptr, ec] = std::from_chars(first, last, unsignedOut);
+    return ec == std::errc() && ptr == last;
+}
+
+}  // namespace
+
+WfsResponseXml::WfsResponseXml() : body_(std::make_shared<std::string>()) {}
+
+WfsResponseXml::~WfsResponseXml() { document_.clear(); }
+
+WfsResponseXml::StatusPtr WfsResponseXml::parseResponse(const StringPtr& body) {
+    // Nothing of an earlier reply may be read once its body is released.
+    parsed_ = false;
+    responseNode_ = nullptr;
+    document_.clear();
+    body_ = body ? body : std::make_shared<std::string>();
+    if (rxEstimateDepth(*body_) > kMaxDepth) {
+        LOG(INFO) << "parseResponse"
+                  << " Bad Rest Response";
+        return WfsStatus::Corruption("Bad Rest Response");
+    }
+    try {
+        document_.parse<0>(body_->data());
+    } catch (const rapidxml::parse_error&) {
+        document_.clear();
+        LOG(INFO) << "parseResponse"
+                  << " Bad Rest Response";
+        return WfsStatus::Corruption("Bad Rest Response");
+    }
+    for (RxNode child = document_.first_node(); child != nullptr; child = child->next_sibling()) {
+        if (child->type() == rapidxml::node_element &&
+            std::string_view(child->name(), child->name_size()) == RESPONSE_KEY) {
+            responseNode_ = child;
+            parsed_ = true;
+            return WfsStatus::OK();
+        }
+    }
+    LOG(INFO) << "parseResponse"
+              << " Missing response";
+    return WfsStatus::Corruption("Missing response key");
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getNodeString(Node node, const char* name, StringPtr& out,
+                                                        const StringPtr& defaultValue, bool required) {
+    if (!parsed_ || node == nullptr) {
+        LOG(INFO) << "getNodeString"
+                  << " Bad Rest Response";
+        return WfsStatus::Corruption("Bad Rest Response");
+    }
+    RxNode child = name != nullptr ? rxFirstChild(node, name) : nullptr;
+    if (child != nullptr) {
+        out = std::make_shared<std::string>(child->value(), child->value_size());
+        return WfsStatus::OK();
+    }
+    if (required) {
+        const char* shown = name != nullptr ? name : "";
+        LOG(WARNING) << "getNodeString"
+                     << " Not Found required value : " << shown;
+        return WfsStatus::Corruption(std::string("Not Found required value : ") + shown);
+    }
+    out = defaultValue;
+    return WfsStatus::OK();
+}
+
+// The text of the first child `name` as a view into the body (no copy); empty when absent.
+WfsResponseXml::StatusPtr WfsResponseXml::findText(Node node, const char* name, bool required, std::string_view& text) {
+    text = {};
+    if (!parsed_ || node == nullptr) {
+        LOG(INFO) << "getNodeString"
+                  << " Bad Rest Response";
+        return WfsStatus::Corruption("Bad Rest Response");
+    }
+    RxNode child = name != nullptr ? rxFirstChild(node, name) : nullptr;
+    if (child != nullptr) {
+        text = std::string_view(child->value(), child->value_size());
+        return WfsStatus::OK();
+    }
+    if (required) {
+        const char* shown = name != nullptr ? name : "";
+        LOG(WARNING) << "getNodeString"
+                     << " Not Found required value : " << shown;
+        return WfsStatus::Corruption(std::string("Not Found required value : ") + shown);
+    }
+    return WfsStatus::OK();
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getNodeBool(Node node, const char* name, bool& out, bool defaultValue,
+                                                      bool required) {
+    std::string_view view;
+    StatusPtr status = findText(node, name, required, view);
+    if (!status->ok()) return status;
+    if (view.empty()) {
+        out = defaultValue;
+        return WfsStatus::OK();
+    }
+    // Only two spellings, in any letter case; compared without copying the text.
+    auto sameIgnoringCase = [&view](std::string_view word) {
+        return view.size() == word.size() && std::equal(view.begin(), view.end(), word.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    if (sameIgnoringCase("true")) {
+        out = true;
+    } else if (sameIgnoringCase("false")) {
+        out = false;
+    } else {
+        const std::string text(view);
+        LOG(INFO) << "getNodeBool"
+                  << " Invalid bool value" << text;
+        return WfsStatus::Corruption(" Invalid bool value" + text);
+    }
+    return WfsStatus::OK();
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::readNumber(Node node, const char* name, const char* getter, const char* what,
+                                                     bool isSigned, int64_t minValue, uint64_t maxValue, bool required,
+                                                     bool& present, int64_t& signedOut, uint64_t& unsignedOut) {
+    present = false;
+    std::string_view text;
+    StatusPtr status = findText(node, name, required, text);
+    if (!status->ok()) return status;
+    if (text.empty()) return WfsStatus::OK();
+    int64_t s = 0;
+    uint64_t u = 0;
+    bool good = rxParseDecimal(text, isSigned, s, u);
+    if (good && isSigned) good = s >= minValue && s <= static_cast<int64_t>(maxValue);
+    if (good && !isSigned) good = u <= maxValue;
+    if (!good) {
+        LOG(INFO) << getter << " Invalid " << what << " value" << text;
+        return WfsStatus::Corruption(std::string(" Invalid ") + what + " value" + std::string(text));
+    }
+    present = true;
+    signedOut = s;
+    unsignedOut = u;
+    return WfsStatus::OK();
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getNodeShort(Node node, const char* name, int16_t& out, int16_t defaultValue,
+                                                       bool required) {
+    bool present = false;
+    int64_t s = 0;
+    uint64_t u = 0;
+    StatusPtr status = readNumber(node, name, "getNodeShort", "short", true, std::numeric_limits<int16_t>::min(),
+                                  std::numeric_limits<int16_t>::max(), required, present, s, u);
+    if (status->ok()) out = present ? static_cast<int16_t>(s) : defaultValue;
+    return status;
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getNodeInt(Node node, const char* name, int32_t& out, int32_t defaultValue,
+                                                     bool required) {
+    bool present = false;
+    int64_t s = 0;
+    uint64_t u = 0;
+    StatusPtr status = readNumber(node, name, "getNodeInt", "int", true, std::numeric_limits<int32_t>::min(),
+                                  std::numeric_limits<int32_t>::max(), required, present, s, u);
+    if (status->ok()) out = present ? static_cast<int32_t>(s) : defaultValue;
+    return status;
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getNodeLong(Node node, const char* name, int64_t& out, int64_t defaultValue,
+                                                      bool required) {
+    bool present = false;
+    int64_t s = 0;
+    uint64_t u = 0;
+    StatusPtr status = readNumber(node, name, "getNodeLong", "long", true, std::numeric_limits<int64_t>::min(),
+                                  std::numeric_limits<int64_t>::max(), required, present, s, u);
+    if (status->ok()) out = present ? s : defaultValue;
+    return status;
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getNodeUint32(Node node, const char* name, uint32_t& out,
+                                                        uint32_t defaultValue, bool required) {
+    bool present = false;
+    int64_t s = 0;
+    uint64_t u = 0;
+    StatusPtr status = readNumber(node, name, "getNodeUint32", "uint32", false, 0, std::numeric_limits<uint32_t>::max(),
+                                  required, present, s, u);
+    if (status->ok()) out = present ? static_cast<uint32_t>(u) : defaultValue;
+    return status;
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getNodeUint64(Node node, const char* name, uint64_t& out,
+                                                        uint64_t defaultValue, bool required) {
+    bool present = false;
+    int64_t s = 0;
+    uint64_t u = 0;
+    StatusPtr status = readNumber(node, name, "getNodeUint64", "uint64", false, 0, std::numeric_limits<uint64_t>::max(),
+                                  required, present, s, u);
+    if (status->ok()) out = present ? u : defaultValue;
+    return status;
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getPath(Node node, const char* name, StringPtr& out,
+                                                  const StringPtr& defaultValue, bool required) {
+    StringPtr text;
+    StatusPtr status = getNodeString(node, name, text, defaultValue, required);
+    if (!status->ok()) return status;
+    if (!text || text->empty()) {
+        out = text;
+        return WfsStatus::OK();
+    }
+    std::string decoded;
+    if (!rxPercentDecode(*text, decoded)) {
+        return std::make_shared<WfsStatus>(WfsCode::InvalidArgument, "Failed to decode path: " + *text);
+    }
+    out = std::make_shared<std::string>(std::move(decoded));
+    return WfsStatus::OK();
+}
+
+// ---- file statuses ----------------------------------------------------------------------
+
+WfsResponseXml::StatusPtr WfsResponseXml::getFileInfo(Node node, std::shared_ptr<WfsFileStatus>& status) {
+    StatusPtr st;
+    int64_t fileId = -1;
+    if (!(st = getNodeLong(node, "fileId", fileId, -1, true))->ok()) return st;
+    status->setFileId(static_cast<uint64_t>(fileId));
+    int64_t length = -1;
+    if (!(st = getNodeLong(node, "length", length, -1, true))->ok()) return st;
+    status->setLen(length);
+    StringPtr path;
+    if (!(st = getPath(node, "path", path, nullptr, true))->ok()) return st;
+    status->setPath(path);
+    int16_t permission = -1;
+    if (!(st = getNodeShort(node, "permission", permission, -1, true))->ok()) return st;
+    bool hasAcl = false;
+    if (!(st = getNodeBool(node, "hasAcl", hasAcl, false, false))->ok()) return st;
+    status->setPermission(std::make_shared<WdoFilePermissionExtension>(permission, hasAcl));
+    StringPtr owner;
+    if (!(st = getNodeString(node, "owner", owner, nullptr, true))->ok()) return st;
+    status->setOwner(owner);
+    StringPtr group;
+    if (!(st = getNodeString(node, "ownerGroup", group, nullptr, true))->ok()) return st;
+    status->setGroup(group);
+    int64_t mtime = -1;
+    if (!(st = getNodeLong(node, "mtime", mtime, -1, true))->ok()) return st;
+    status->setModificationTime(mtime);
+    int64_t atime = -1;
+    if (!(st = getNodeLong(node, "atime", atime, -1, true))->ok()) return st;
+    status->setAccessTime(atime);
+    StringPtr symlink;
+    if (!(st = getNodeString(node, "symlink", symlink, nullptr, false))->ok()) return st;
+    if (symlink) status->setSymlink(symlink);
+    bool isDir = false;
+    if (!(st = getNodeBool(node, "isDir", isDir, false, false))->ok()) return st;
+    status->setIsdir(isDir);
+    int32_t storagePolicy = 0;
+    if (!(st = getNodeInt(node, "storagePolicy", storagePolicy, 0, true))->ok()) return st;
+    status->setStoragePolicy(storagePolicy);
+    int32_t fsState = 0;
+    if (!(st = getNodeInt(node, "fsState", fsState, 0, false))->ok()) return st;
+    status->setFsState(fsState);
+    int32_t storageState = 0;
+    if (!(st = getNodeInt(node, "storageState", storageState, 0, false))->ok()) return st;
+    status->setStorageState(storageState);
+    // The count is kept in 32 bits: a larger count is refused, not cut.
+    int32_t childNum = 0;
+    if (!(st = getNodeInt(node, "childNum", childNum, 0, false))->ok()) return st;
+    status->setChildrenNum(childNum);
+    int64_t blockSize = 0;
+    if (!(st = getNodeLong(node, "blockSize", blockSize, 0, false))->ok()) return st;
+    status->setBlockSize(blockSize);
+    int64_t deltaGeneration = 0;
+    if (!(st = getNodeLong(node, "deltaGeneration", deltaGeneration, 0, false))->ok()) return st;
+    status->setDeltaGeneration(deltaGeneration);
+    StringPtr backendLocation;
+    if (!(st = getNodeString(node, "backendLocation", backendLocation, WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR,
+                             false))
+             ->ok())
+        return st;
+    status->setBackendLocation(backendLocation);
+    int16_t replication = 0;
+    if (!(st = getNodeShort(node, "replication", replication, 0, false))->ok()) return st;
+    status->setReplication(replication);
+
+    RxNode extended = rxFirstChild(node, "extended");
+    if (extended != nullptr) {
+        auto info = std::make_shared<WfsFileStatusExtendedInfo>();
+        status->setExtendedInfo(info);
+        int64_t convertTime = -1;
+        if (!(st = getNodeLong(extended, "storageConvertTime", convertTime, -1, false))->ok()) return st;
+        info->storageConvertTime = convertTime;
+        RxNode policyNode = rxFirstChild(extended, "storagePolicyInfo");
+        if (policyNode != nullptr) {
+            auto policy = std::make_shared<WfsStoragePolicyInfo>();
+            int32_t restoreDays = -1;
+            if (!(st = getNodeInt(policyNode, "restoreDays", restoreDays, -1, false))->ok()) return st;
+            policy->setRestoreDays(restoreDays);
+            info->storagePolicyInfo = policy;
+        }
+    }
+    return WfsStatus::OK();
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getFileStatus(Node node, std::shared_ptr<WfsFileStatus>& status) {
+    if (!parsed_) {
+        LOG(INFO) << "getFileStatus"
+                  << "Missing response";
+        return WfsStatus::Corruption("Missing response");
+    }
+    RxNode statusNode = rxFirstChild(node, "status");
+    if (statusNode == nullptr) {
+        LOG(INFO) << "getFileStatus"
+                  << "Missing status";
+        return WfsStatus::Corruption("Missing status");
+    }
+    return getFileInfo(statusNode, status);
+}
+
+namespace {
+
+WfsResponseXml::StatusPtr rxReadStatusList(WfsResponseXml& reader, const char* op, RxNode parent, bool parsed,
+                                           std::shared_ptr<WfsResponseXml::FileStatusList>& list) {
+    if (!parsed) {
+        LOG(INFO) << op << "Missing response";
+        return WfsStatus::Corruption("Missing response");
+    }
+    RxNode statuses = rxFirstChild(parent, "fileStatuses");
+    if (statuses == nullptr) {
+        LOG(INFO) << op << "Missing fileStatuses";
+        return WfsStatus::Corruption("Missing fileStatues");
+    }
+    if (!list) list = std::make_shared<WfsResponseXml::FileStatusList>();
+    for (RxNode entry = statuses->first_node("status", 0, true); entry != nullptr;
+         entry = entry->next_sibling("status", 0, true)) {
+        auto record = std::make_shared<WfsFileStatus>();
+        auto status = reader.getFileInfo(entry, record);
+        if (!status->ok()) return status;
+        list->push_back(std::move(record));
+    }
+    return WfsStatus::OK();
+}
+
+}  // namespace
+
+WfsResponseXml::StatusPtr WfsResponseXml::getFileStatuses(Node, std::shared_ptr<FileStatusList>& list) {
+    return rxReadStatusList(*this, "getFileStatuses", responseNode_, parsed_, list);
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getNodeFileStatuses(Node node, std::shared_ptr<FileStatusList>& list) {
+    return rxReadStatusList(*this, "getNodeFileStatuses", node, parsed_, list);
+}
+
+// ---- blocks -------------------------------------------------------------------------------
+
+WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::shared_ptr<WfsLocatedBlocksInfo>& info) {
+    if (!parsed_) {
+        LOG(INFO) << "getLocatedBlocks"
+                  << "Missing response";
+        return WfsStatus::Corruption("Missing response");
+    }
+    StatusPtr st;
+    int64_t fileLength = -1;
+    if (!(st = getNodeLong(node, "fileLength", fileLength, -1, true))->ok()) return st;
+    bool underConstruction = false;
+    if (!(st = getNodeBool(node, "underConstruction", underConstruction, false, true))->ok()) return st;
+    bool lastComplete = false;
+    if (!(st = getNodeBool(node, "isLastBlockComplete", lastComplete, false, true))->ok()) return st;
+    int64_t fileId = -1;
+    if (!(st = getNodeLong(node, "fileId", fileId, -1, false))->ok()) return st;
+    std::shared_ptr<WfsLocatedBlock> lastBlock;
+    RxNode lastNode = rxFirstChild(node, "lastBlock");
+    if (lastNode != nullptr) {
+        VLOG(99) << "Last block exists";
+        if (!(st = getLocatedBlock(lastNode, lastBlock))->ok()) return st;
+    }
+    RxNode blocksNode = rxFirstChild(node, "blocks");
+    if (blocksNode == nullptr) {
+        LOG(INFO) << "getLocatedBlocks"
+                  << "Missing blocks";
+        return WfsStatus::Corruption("Missing blocks");
+    }
+    auto blocks = std::make_shared<WfsLocatedBlocksInfo::LocatedBlockList>();
+    for (RxNode b = blocksNode->first_node("block", 0, true); b != nullptr; b = b->next_sibling("block", 0, true)) {
+        std::shared_ptr<WfsLocatedBlock> block;
+        if (!(st = getLocatedBlock(b, block))->ok()) return st;
+        blocks->push_back(std::move(block));
+    }
+    auto deltas = std::make_shared<WfsLocatedBlocksInfo::DeltaList>();
+    if (!(st = getDeltaBlocksInfos(node, deltas))->ok()) return st;
+    info = std::make_shared<WfsLocatedBlocksInfo>(fileLength, underConstruction, blocks, lastBlock, lastComplete,
+                                                  nullptr, fileId, deltas);
+    return WfsStatus::OK();
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlock(Node node, std::shared_ptr<WfsLocatedBlock>& block) {
+    if (!parsed_) {
+        LOG(INFO) << "getLocatedBlock"
+                  << "Missing response";
+        return WfsStatus::Corruption("Missing response");
+    }
+    block = std::make_shared<WfsLocatedBlock>();
+    StatusPtr st;
+    RxNode ext = rxFirstChild(node, "extendedBlock");
+    if (ext != nullptr) {
+        StringPtr poolId;
+        int64_t blockId = -1, gs = -1, numBytes = -1;
+        int32_t backendType = -1;
+        StringPtr location;
+        if (!(st = getNodeString(ext, "poolId", poolId, std::make_shared<std::string>(), true))->ok()) return st;
+        if (!(st = getNodeLong(ext, "blockId", blockId, -1, true))->ok()) return st;
+        if (!(st = getNodeLong(ext, "generationStamp", gs, -1, true))->ok()) return st;
+        if (!(st = getNodeLong(ext, "numBytes", numBytes, -1, true))->ok()) return st;
+        if (!(st = getNodeInt(ext, "backendType", backendType, -1, true))->ok()) return st;
+        if (!(st =
+                  getNodeString(ext, "backendLocation", location, WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR, false))
+                 ->ok())
+            return st;
+        block->setPoolId(poolId);
+        block->setBlockId(blockId);
+        block->setGenerationStamp(gs);
+        block->setNumBytes(numBytes);
+        if (backendType == 0) {
+            block->setBackendType(0);
+        } else if (backendType == 1) {
+            block->setBackendType(1);
+            block->setBackendLocation(location);
+        } else {
+            LOG(INFO) << "The Block backendType is unsupport : " << backendType;
+        }
+    }
+    RxNode tokenNode = rxFirstChild(node, "blockToken");
+    if (tokenNode != nullptr) {
+        StringPtr identifier, password, kind, service;
+        auto empty = std::make_shared<std::string>();
+        if (!(st = getNodeString(tokenNode, "identifier", identifier, empty, true))->ok()) return st;
+        if (!(st = getNodeString(tokenNode, "password", password, empty, true))->ok()) return st;
+        if (!(st = getNodeString(tokenNode, "kind", kind, empty, true))->ok()) return st;
+        if (!(st = getNodeString(tokenNode, "service", service, empty, true))->ok()) return st;
+        block->setToken(std::make_shared<WfsToken>(identifier, password, kind, service));
+    }
+    int64_t offset = -1;
+    bool corrupt = false;
+    if (!(st = getNodeLong(node, "offset", offset, -1, true))->ok()) return st;
+    if (!(st = getNodeBool(node, "corrupt", corrupt, false, true))->ok()) return st;
+    block->setStartOffset(offset);
+    block->setCorrupt(corrupt);
+    return WfsStatus::OK();
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlocksInfos(
+    Node node, std::shared_ptr<std::vector<std::shared_ptr<WfsDeltaBlocksInfo>>>& list) {
+    if (!parsed_) {
+        LOG(INFO) << "getDeltaBlocksInfos"
+                  << " Missing response";
+        return WfsStatus::Corruption("Missiong response");
+    }
+    RxNode deltas = rxFirstChild(node, "deltaBlocks");
+    if (deltas == nullptr) {
+        LOG(INFO) << "getDeltaBlocksInfos"
+                  << " Missing deltaBlocks";
+        return WfsStatus::OK();
+    }
+    if (!list) list = std::make_shared<std::vector<std::shared_ptr<WfsDeltaBlocksInfo>>>();
+    for (RxNode d = deltas->first_node("deltaBlock", 0, true); d != nullptr;
+         d = d->next_sibling("deltaBlock", 0, true)) {
+        auto info = std::make_shared<WfsDeltaBlocksInfo>(nullptr);
+        StatusPtr st = getDeltaBlocksInfo(d, info);
+        if (!st->ok()) return st;
+        VLOG(1) << "Parse delta block " << *info->toString();
+        list->push_back(std::move(info));
+    }
+    return WfsStatus::OK();
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlocksInfo(Node node, std::shared_ptr<WfsDeltaBlocksInfo>& info) {
+    StatusPtr st;
+    int64_t generation = -1;
+    int32_t op = -1;
+    if (!(st = getNodeLong(node, "generationStamp", generation, -1, true))->ok()) return st;
+    if (!(st = getNodeInt(node, "deltaOpType", op, -1, true))->ok()) return st;
+    // The operation is kept in one byte: anything else is no operation this client knows.
+    if (op < std::numeric_limits<int8_t>::min() || op > std::numeric_limits<int8_t>::max()) {
+        LOG(INFO) << "getDeltaBlocksInfo"
+                  << " Invalid deltaOpType " << op;
+        return WfsStatus::Corruption("Invalid deltaOpType " + std::to_string(op));
+    }
+    info->setDeltaGeneration(generation);
+    info->setDeltaOp(static_cast<WfsDeltaOp>(op));
+    RxNode blocks = rxFirstChild(node, "blocks");
+    if (blocks == nullptr) {
+        LOG(INFO) << "getDeltaBlocksInfo"
+                  << "Missing blocks";
+        return WfsStatus::Corruption("Missing blocks");
+    }
+    for (RxNode b = blocks->first_node("block", 0, true); b != nullptr; b = b->next_sibling("block", 0, true)) {
+        auto block = std::make_shared<WfsDeltaBlockInfo>();
+        if (!(st = getDeltaBlock(b, block))->ok()) return st;
+        info->addDeltaBlockInfo(block);
+    }
+    return WfsStatus::OK();
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlock(Node node, std::shared_ptr<WfsDeltaBlockInfo>& block) {
+    StatusPtr st;
+    int64_t offset = -1, numBytes = -1;
+    int32_t backendType = -1, dataType = -1;
+    StringPtr location;
+    if (!(st = getNodeLong(node, "fileOffset", offset, -1, true))->ok()) return st;
+    if (!(st = getNodeLong(node, "numBytes", numBytes, -1, true))->ok()) return st;
+    if (!(st = getNodeInt(node, "backendType", backendType, -1, true))->ok()) return st;
+    if (!(st = getNodeInt(node, "dataType", dataType, -1, true))->ok()) return st;
+    if (!(st = getNodeString(node, "backendLocation", location, WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR, true))
+             ->ok())
+        return st;
+    if (dataType < std::numeric_limits<int8_t>::min() || dataType > std::numeric_limits<int8_t>::max()) {
+        LOG(INFO) << "getDeltaBlock"
+                  << " Invalid dataType " << dataType;
+        return WfsStatus::Corruption("Invalid dataType " + std::to_string(dataType));
+    }
+    if (backendType == 0 || backendType == 1) {
+        block->setBackendType(static_cast<WfsBackendType>(backendType));
+    } else {
+        LOG(INFO) << "The Block backendType is unsupport : " << backendType;
+    }
+    block->setNumBytes(numBytes);
+    block->setFileOffset(offset);
+    block->setDataType(static_cast<WfsDataType>(dataType));
+    block->setBackendLocation(location);
+    RxNode migrate = rxFirstChild(node, "migrateImportBlock");
+    if (migrate != nullptr) {
+        StringPtr inodeId;
+        if (!(st = getNodeString(migrate, "inodeId", inodeId, std::make_shared<std::string>(), true))->ok()) return st;
+        auto record = std::make_shared<WfsMigrateImportBlockInfoProto>();
+        record->setInodeId(inodeId);
+        block->setMigrateImportBlock(record);
+    }
+    RxNode obj = rxFirstChild(node, "objImportBlock");
+    if (obj != nullptr) {
+        StringPtr md5;
+        if (!(st = getNodeString(obj, "md5", md5, std::make_shared<std::string>(), false))->ok()) return st;
+        auto record = std::make_shared<WfsObjImportBlockInfoProto>();
+        record->setMd5(md5);
+        block->setObjImportBlock(record);
+    }
+    return WfsStatus::OK();
+}
+
+// ---- namespace records --------------------------------------------------------------------
+
+WfsResponseXml::Node WfsResponseXml::findRootChild(const char* reader, const char* element, const char* message,
+                                                   StatusPtr& failure) {
+    if (!parsed_) {
+        LOG(INFO) << reader << "Missing response";
+        failure = WfsStatus::Corruption("Missing response");
+        return nullptr;
+    }
+    RxNode found = rxFirstChild(responseNode_, element);
+    if (found == nullptr) {
+        LOG(INFO) << reader << message;
+        failure = WfsStatus::Corruption(message);
+    }
+    return found;
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getAccessPolicy(Node node, std::shared_ptr<WdoAccessPolicy>& policy) {
+    StatusPtr st;
+    int32_t type = 1;
+    if (!(st = getNodeInt(node, "policyType", type, 1, true))->ok()) return st;
+    if (type < 0 || type > 255) {
+        LOG(INFO) << "getAccessPolicy"
+                  << " Invalid policyType " << type;
+        return WfsStatus::Corruption("Invalid policyType " + std::to_string(type));
+    }
+    StringPtr text;
+    if (!(st = getNodeString(node, "policyStr", text, std::make_shared<std::string>(), true))->ok()) return st;
+    policy->policyType = static_cast<uint8_t>(type);
+    policy->policyStr = text;
+    return WfsStatus::OK();
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getAccessPolicies(
+    Node, std::shared_ptr<std::vector<std::shared_ptr<WdoAccessPolicy>>>& policies) {
+    StatusPtr failure;
+    RxNode list = findRootChild("getAccessPolicies", "accessPolicies", "Missing accessPolicies", failure);
+    if (list == nullptr) return failure;
+    if (!policies) policies = std::make_shared<std::vector<std::shared_ptr<WdoAccessPolicy>>>();
+    for (RxNode p = list->first_node("policy", 0, true); p != nullptr; p = p->next_sibling("policy", 0, true)) {
+        auto policy = std::make_shared<WdoAccessPolicy>();
+        StatusPtr st = getAccessPolicy(p, policy);
+        if (!st->ok()) return st;
+        policies->push_back(std::move(policy));
+    }
+    return WfsStatus::OK();
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getServerDefaults(Node, std::shared_ptr<WdoServerDefaults>& defaults) {
+    StatusPtr failure;
+    RxNode n = findRootChild("getServerDefaults", "serverDefaults", "Missing serverDefaults", failure);
+    if (n == nullptr) return failure;
+    StatusPtr st;
+    auto negative = [](const char* name, int64_t value) {
+        return WfsStatus::InvalidArgument(std::string("Invalid ") + name + " " + std::to_string(value));
+    };
+    int64_t blockSize = -1, trashInterval = -1;
+    int32_t bytesPerChecksum = -1, writePacketSize = -1, fileBufferSize = -1, checksumType = -1, policyId = -1;
+    int16_t replication = -1;
+    bool encrypt = false;
+    StringPtr keyProviderUri;
+    if (!(st = getNodeLong(n, "blockSize", blockSize, -1, true))->ok()) return st;
+    if (blockSize < 0) return negative("blockSize", blockSize);
+    if (!(st = getNodeInt(n, "bytesPerChecksum", bytesPerChecksum, -1, true))->ok()) return st;
+    if (bytesPerChecksum < 0) return negative("bytesPerChecksum", bytesPerChecksum);
+    if (!(st = getNodeInt(n, "writePacketSize", writePacketSize, -1, true))->ok()) return st;
+    if (writePacketSize < 0) return negative("writePacketSize", writePacketSize);
+    if (!(st = getNodeShort(n, "replication", replication, -1, true))->ok()) return st;
+    if (replication < 0) return negative("replication", replication);
+    if (!(st = getNodeInt(n, "fileBufferSize", fileBufferSize, -1, true))->ok()) return st;
+    if (fileBufferSize < 0) return negative("fileBufferSize", fileBufferSize);
+    if (!(st = getNodeBool(n, "encryptDataTransfer", encrypt, false, true))->ok()) return st;
+    if (!(st = getNodeLong(n, "trashInterval", trashInterval, -1, true))->ok()) return st;
+    if (trashInterval < 0) return negative("trashInterval", trashInterval);
+    if (!(st = getNodeInt(n, "checksumType", checksumType, -1, true))->ok()) return st;
+    if (checksumType < 0) return negative("checksumType", checksumType);
+    if (!(st = getNodeString(n, "keyProviderUri", keyProviderUri, nullptr, true))->ok()) return st;
+    if (!(st = getNodeInt(n, "storagePolicyId", policyId, -1, true))->ok()) return st;
+    if (policyId < 0) return negative("storagePolicyId", policyId);
+    defaults =
+        std::make_shared<WdoServerDefaults>(blockSize, bytesPerChecksum, writePacketSize, replication, fileBufferSize,
+                                            encrypt, trashInterval, checksumType, keyProviderUri, policyId);
+    return WfsStatus::OK();
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getDirStats(Node, std::shared_ptr<WfsDirectoryStats>& stats) {
+    StatusPtr failure;
+    RxNode n = findRootChild("getDirStats", "stats", "Missing stats", failure);
+    if (n == nullptr) return failure;
+    if (!stats) stats = std::make_shared<WfsDirectoryStats>();
+    const std::pair<const char*, int64_t WfsDirectoryStats::*> fields[] = {
+        {"timestamp", &WfsDirectoryStats::timestamp},
+        {"directoryCount", &WfsDirectoryStats::directoryCount},
+        {"fileCount", &WfsDirectoryStats::fileCount},
+        {"size", &WfsDirectoryStats::size},
+        {"stdSize", &WfsDirectoryStats::stdSize},
+        {"iaSize", &WfsDirectoryStats::iaSize},
+        {"arSize", &WfsDirectoryStats::arSize},
+        {"coldArSize", &WfsDirectoryStats::coldArSize},
+        {"deepColdArSize", &WfsDirectoryStats::deepColdArSize},
+    };
+    for (const auto& [name, member] : fields) {
+        int64_t value = 0;
+        StatusPtr st = getNodeLong(n, name, value, 0, true);
+        if (!st->ok()) return st;
+        (*stats).*member = value;
+    }
+    return WfsStatus::OK();
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getQuotaUsage(Node, std::shared_ptr<WfsQuotaUsage>& usage) {
+    StatusPtr failure;
+    RxNode n = findRootChild("getQuotaUsage", "quotaUsage", "Missing quotaUsage", failure);
+    if (n == nullptr) return failure;
+    if (!usage) usage = std::make_shared<WfsQuotaUsage>();
+    StatusPtr st;
+    if (!(st = getNodeLong(n, "quota", usage->quota, -1, true))->ok()) return st;
+    if (!(st = getNodeLong(n, "fileAndDirectoryCount", usage->fileAndDirectoryCount, -1, true))->ok()) return st;
+    if (!(st = getNodeLong(n, "spaceQuota", usage->spaceQuota, -1, true))->ok()) return st;
+    if (!(st = getNodeLong(n, "spaceConsumed", usage->spaceConsumed, -1, true))->ok()) return st;
+    RxNode types = rxFirstChild(n, "storageTypeQuotas");
+    if (types == nullptr) {
+        LOG(INFO) << "getQuotaUsage"
+                  << "Missing storageTypeQuotas";
+        return WfsStatus::Corruption("Missing storageTypeQuotas");
+    }
+    for (RxNode q = types->first_node("storageTypeQuota", 0, true); q != nullptr;
+         q = q->next_sibling("storageTypeQuota", 0, true)) {
+        auto entry = std::make_shared<WfsStorageTypeQuotaUsage>();
+        if (!(st = getNodeInt(q, "storageType", entry->storageType, -1, true))->ok()) return st;
+        if (!(st = getNodeLong(q, "quota", entry->quota, -1, true))->ok()) return st;
+        if (!(st = getNodeLong(q, "consumed", entry->consumed, -1, true))->ok()) return st;
+        usage->typeQuotaUsage.emplace(entry->storageType, entry);
+    }
+    return WfsStatus::OK();
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getXAttrs(Node, const char* name,
+                                                    std::shared_ptr<std::vector<std::shared_ptr<WdoXAttr>>>& xattrs) {
+    if (!parsed_) {
+        LOG(INFO) << "getXAttrs"
+                  << "Missing response";
+        return WfsStatus::Corruption("Missing response");
+    }
+    xattrs = std::make_shared<std::vector<std::shared_ptr<WdoXAttr>>>();
+    RxNode list = name != nullptr ? rxFirstChild(responseNode_, name) : nullptr;
+    if (list == nullptr) {
+        LOG(INFO) << "getXAttrs"
+                  << "Missing xAttrs";
+        return WfsStatus::Corruption("Missing xAttrs");
+    }
+    for (RxNode x = list->first_node("xAttr", 0, true); x != nullptr; x = x->next_sibling("xAttr", 0, true)) {
+        StatusPtr st;
+        int32_t nameSpace = -1;
+        StringPtr attrName, value;
+        if (!(st = getNodeInt(x, "namespace", nameSpace, -1, true))->ok()) return st;
+        if (!(st = getNodeString(x, "name", attrName, std::make_shared<std::string>(), true))->ok()) return st;
+        if (!(st = getNodeString(x, "value", value, std::make_shared<std::string>(), false))->ok()) return st;
+        xattrs->push_back(std::make_shared<WdoXAttr>(nameSpace, attrName, value));
+    }
+    return WfsStatus::OK();
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getAclStatus(Node, const char* name, std::shared_ptr<WdoAclStatus>& status) {
+    if (!parsed_) {
+        LOG(INFO) << "getAclStatus"
+                  << "Missing response";
+        return WfsStatus::Corruption("Missing response");
+    }
+    RxNode n = name != nullptr ? rxFirstChild(responseNode_, name) : nullptr;
+    if (n == nullptr) {
+        LOG(INFO) << "getAclStatus"
+                  << "Missing result";
+        return WfsStatus::Corruption("Missing result");
+    }
+    status = std::make_shared<WdoAclStatus>();
+    StatusPtr st;
+    StringPtr owner, group;
+    int16_t permission = -1;
+    bool sticky = false, hasAcl = false;
+    auto empty = std::make_shared<std::string>();
+    if (!(st = getNodeString(n, "owner", owner, empty, true))->ok()) return st;
+    if (!(st = getNodeString(n, "group", group, empty, true))->ok()) return st;
+    if (!(st = getNodeShort(n, "permission", permission, -1, true))->ok()) return st;
+    if (!(st = getNodeBool(n, "stickyBit", sticky, false, true))->ok()) return st;
+    if (!(st = getNodeBool(n, "hasAcl", hasAcl, false, false))->ok()) return st;
+    status->setOwner(owner);
+    status->setGroup(group);
+    status->setPermission(std::make_shared<WdoFilePermissionExtension>(permission, hasAcl));
+    status->setStickyBit(sticky);
+    auto entries = std::make_shared<WdoAclStatus::EntryList>();
+    RxNode entriesNode = rxFirstChild(n, "entries");
+    if (entriesNode != nullptr) {
+        auto read = std::make_shared<WdoAclStatus::EntryList>();
+        for (RxNode e = entriesNode->first_node("aclEntry", 0, true); e != nullptr;
+             e = e->next_sibling("aclEntry", 0, true)) {
+            int32_t type = -1, scope = -1, action = -1;
+            StringPtr entryName;
+            if (!(st = getNodeInt(e, "type", type, -1, true))->ok()) return st;
+            if (!(st = getNodeInt(e, "scope", scope, -1, true))->ok()) return st;
+            if (!(st = getNodeInt(e, "permission", action, -1, true))->ok()) return st;
+            if (!(st = getNodeString(e, "name", entryName, std::make_shared<std::string>(), false))->ok()) return st;
+            auto entry = std::make_shared<WdoAclEntry>();
+            entry->setPermission(action);
+            entry->setType(type);
+            entry->setScope(scope);
+            entry->setName(entryName);
+            read->push_back(std::move(entry));
+        }
+        entries = read;
+    }
+    status->setEntries(entries);
+    return WfsStatus::OK();
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getJobList(Node, std::shared_ptr<std::vector<StringPtr>>& states) {
+    StatusPtr failure;
+    RxNode n = findRootChild("getJobList", "jobList", "Missing job list", failure);
+    if (n == nullptr) return failure;
+    if (!states) states = std::make_shared<std::vector<StringPtr>>();
+    for (RxNode e = n->first_node("jobEntry", 0, true); e != nullptr; e = e->next_sibling("jobEntry", 0, true)) {
+        StringPtr state;
+        StatusPtr st = getNodeString(e, "jobState", state, nullptr, true);
+        if (!st->ok()) return st;
+        states->push_back(state);
+    }
+    return WfsStatus::OK();
+}
+
+int WfsResponseXml::mapBatchErrorCode(int32_t errCode) {
+    static constexpr std::pair<int32_t, int> kTable[] = {
+        {0, 0},        {30001, 3001}, {30003, 4001}, {30004, 4120}, {30007, 4112}, {30008, 4130}, {30009, 4121},
+        {30013, 4122}, {30014, 4001}, {30015, 4129}, {30018, 5002}, {30019, 4133}, {30020, 4110}, {30021, 5002},
+        {30022, 5002}, {30026, 4111}, {30027, 4123}, {30028, 4124}, {30029, 4125}, {30034, 5002}, {30038, 4126},
+        {30044, 1005}, {30045, 1005}, {30060, 4127}, {30061, 4128},
+    };
+    for (const auto& [from, to] : kTable) {
+        if (from == errCode) return to;
+    }
+    return 3005;
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getNodeBatchJobWdoError(Node node, const StringPtr& jobId,
+                                                                  std::shared_ptr<WdoStatus>& status) {
+    if (!parsed_ || node == nullptr) {
+        LOG(INFO) << "getNodeBatchJobWdoError"
+                  << " Missing Response";
+        return WfsStatus::Corruption("Missing Response");
+    }
+    StatusPtr st;
+    int32_t errCode = 0;
+    StringPtr errMsg;
+    if (!(st = getNodeInt(node, "errCode", errCode, 0, true))->ok()) return st;
+    if (!(st = getNodeString(node, "errMsg", errMsg, nullptr, true))->ok()) return st;
+    if (errCode == 0) {
+        status = std::make_shared<WdoStatus>();
+        return WfsStatus::OK();
+    }
+    // The code is a 16-bit service code; a wider number is no code the service sends.
+    if (errCode < 0 || errCode > 0xFFFF) {
+        LOG(INFO) << "getNodeBatchJobWdoError"
+                  << " Invalid errCode " << errCode;
+        return WfsStatus::Corruption("Invalid errCode " + std::to_string(errCode));
+    }
+    std::string text;
+    if (errMsg && !errMsg->empty()) {
+        std::string decoded;
+        if (!rxPercentDecode(*errMsg, decoded)) {
+            LOG(WARNING) << "Failed to decode error message: " << *errMsg;
+            return WfsStatus::Corruption("Failed to decode error message");
+        }
+        text = decoded + " [BatchJobId]: " + (jobId && !jobId->empty() ? *jobId : std::string("<EMPTY>"));
+    }
+    std::string rendered = WfsStatus(static_cast<WfsCode>(errCode), text).toString();
+    std::erase(rendered, '\n');
+    status = std::make_shared<WdoStatus>(mapBatchErrorCode(errCode),
+                                         "Caused by error " + std::to_string(errCode) + ": " + rendered);
+    return WfsStatus::OK();
+}
+
+// ---- snapshot diffs -----------------------------------------------------------------------
+
+WfsResponseXml::StatusPtr WfsResponseXml::getDiffReportTypeFromStr(StringPtr text, int32_t& type) {
+    static const char* const kNames[] = {"Create", "Modify", "Delete", "Rename", ""};
+    for (int32_t value = 0; value < 5; ++value) {
+        if (text && WdoStrUtil::equalsIgnoreCase(*text, std::string(kNames[value]))) {
+            type = value;
+            return WfsStatus::OK();
+        }
+    }
+    type = WFS_DIFF_UNKNOWN;
+    return WfsStatus::InvalidArgument("Cannot find type for " + (text ? *text : std::string()));
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getDiffReportEntry(Node node, std::shared_ptr<WdoDiffReportEntry>& entry) {
+    StatusPtr st;
+    StringPtr typeText;
+    if (!(st = getNodeString(node, "diffType", typeText, nullptr, true))->ok()) return st;
+    if (!typeText || typeText->empty()) {
+        LOG(WARNING) << "Invalid diff report entry";
+        return WfsStatus::Corruption("Invalid diff report entry");
+    }
+    int32_t type = WFS_DIFF_UNKNOWN;
+    if (!(st = getDiffReportTypeFromStr(typeText, type))->ok()) {
+        LOG(WARNING) << "Invalid diff type " << *typeText;
+        return st;
+    }
+    StringPtr source, target;
+    if (!(st = getNodeString(node, "sourcePath", source, std::make_shared<std::string>(), true))->ok()) return st;
+    if (!(st = getNodeString(node, "targetPath", target, std::make_shared<std::string>(), true))->ok()) return st;
+    entry = std::make_shared<WdoDiffReportEntry>(type, source, target);
+    return WfsStatus::OK();
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getDiffList(
+    Node, std::shared_ptr<std::vector<std::shared_ptr<WdoDiffReportEntry>>>& entries) {
+    StatusPtr failure;
+    RxNode list = findRootChild("getDiffList", "diffList", "Missing diff list", failure);
+    if (list == nullptr) return failure;
+    if (!entries) entries = std::make_shared<std::vector<std::shared_ptr<WdoDiffReportEntry>>>();
+    for (RxNode e = list->first_node("diffEntry", 0, true); e != nullptr; e = e->next_sibling("diffEntry", 0, true)) {
+        std::shared_ptr<WdoDiffReportEntry> entry;
+        StatusPtr st = getDiffReportEntry(e, entry);
+        if (!st->ok()) return st;
+        entries->push_back(entry);
+    }
+    return WfsStatus::OK();
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getDiffReport(Node node, const char* name,
+                                                        std::shared_ptr<WdoSnapshotDiffReport>& report) {
+    if (!parsed_) {
+        LOG(INFO) << "getDiffReport"
+                  << "Missing response";
+        return WfsStatus::Corruption("Missing response");
+    }
+    RxNode reportNode = name != nullptr ? rxFirstChild(node, name) : nullptr;
+    if (reportNode == nullptr) {
+        LOG(INFO) << "getDiffReport"
+                  << "Missing diff report";
+        return WfsStatus::OK();
+    }
+    RxNode list = rxFirstChild(reportNode, "diffList");
+    if (list == nullptr) {
+        LOG(INFO) << "getDiffReport"
+                  << "Missing diff list";
+        return WfsStatus::Corruption("Missing diffList");
+    }
+    StatusPtr st;
+    StringPtr from, to, root;
+    auto empty = std::make_shared<std::string>();
+    if (!(st = getNodeString(reportNode, "fromSnapshot", from, empty, true))->ok()) return st;
+    if (!(st = getNodeString(reportNode, "toSnapshot", to, empty, true))->ok()) return st;
+    if (!(st = getNodeString(reportNode, "snapshotRoot", root, empty, true))->ok()) return st;
+    auto entries = std::make_shared<WdoSnapshotDiffReport::EntryList>();
+    for (RxNode e = list->first_node("diffEntry", 0, true); e != nullptr; e = e->next_sibling("diffEntry", 0, true)) {
+        std::shared_ptr<WdoDiffReportEntry> entry;
+        if (!(st = getDiffReportEntry(e, entry))->ok()) return st;
+        entries->push_back(entry);
+    }
+    report = std::make_shared<WdoSnapshotDiffReport>(root, from, to, entries);
+    return WfsStatus::OK();
+}
+
+// ---- batch results ------------------------------------------------------------------------
+
+WfsResponseXml::StatusPtr WfsResponseXml::readBatchBase(Node node, WdoBatchJobResult& result) {
+    StatusPtr st;
+    auto empty = std::make_shared<std::string>();
+    if (!(st = getNodeString(node, "state", result.state, empty, true))->ok()) return st;
+    if (!(st = getNodeString(node, "jobId", result.jobId, std::make_shared<std::string>(), false))->ok()) return st;
+    if (!(st = getNodeString(node, "nextContinuationToken", result.nextContinuationToken,
+                             std::make_shared<std::string>(), false))
+             ->ok())
+        return st;
+    if (!(st = getNodeBool(node, "truncated", result.truncated, false, false))->ok()) return st;
+    return WfsStatus::OK();
+}
+
+namespace {
+
+// A task reported as failed is a failure even when the service sent no error code.
+void rxFailedWithoutCode(std::shared_ptr<WdoStatus>& status, uint32_t taskNo) {
+    if (status && status->isOk()) {
+        status = std::make_shared<WdoStatus>(
+            3005, "Caused by error 0: task " + std::to_string(taskNo) + " failed without an error code");
+    }
+}
+
+// Walks the "resultDetail" elements of a batch reply for the four kinds with one detail per
+// element; readSuccess fills a detail of a task that succeeded.
+template <class Result, class ReadSuccess>
+WfsResponseXml::StatusPtr rxReadSimpleBatch(WfsResponseXml& reader, RxNode node, Result& result,
+                                            ReadSuccess readSuccess) {
+    using Detail = typename Result::DetailList::value_type::element_type;
+    RxNode list = rxFirstChild(node, "resultList");
+    if (list == nullptr) return WfsStatus::OK();
+    for (RxNode d = list->first_node("resultDetail", 0, true); d != nullptr;
+         d = d->next_sibling("resultDetail", 0, true)) {
+        auto detail = std::make_shared<Detail>();
+        WfsResponseXml::StatusPtr st;
+        bool success = false;
+        if (!(st = reader.getNodeUint32(d, "taskNo", detail->taskNo, 0, true))->ok()) return st;
+        if (!(st = reader.getNodeBool(d, "success", success, false, true))->ok()) return st;
+        if (success) {
+            if (!(st = readSuccess(d, *detail))->ok()) return st;
+            detail->status = std::make_shared<WdoStatus>();
+        } else {
+            if (!(st = reader.getNodeBatchJobWdoError(d, result.jobId, detail->status))->ok()) return st;
+            rxFailedWithoutCode(detail->status, detail->taskNo);
+        }
+        result.resultList->push_back(detail);
+    }
+    return WfsStatus::OK();
+}
+
+}  // namespace
+
+WfsResponseXml::StatusPtr WfsResponseXml::getWdoRenameBatchResult(Node node,
+                                                                  std::shared_ptr<WdoRenameBatchResult>& result) {
+    if (!parsed_) {
+        LOG(INFO) << "getWdoRenameBatchResult"
+                  << "Missing response";
+        return WfsStatus::Corruption("Missing response");
+    }
+    result = std::make_shared<WdoRenameBatchResult>();
+    StatusPtr st = readBatchBase(node, *result);
+    if (!st->ok()) return st;
+    return rxReadSimpleBatch(*this, node, *result, [this](Node d, WdoRenameBatchResultDetail& detail) {
+        return getNodeBool(d, "result", detail.result, false, true);
+    });
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getWdoRemoveBatchResult(Node node,
+                                                                  std::shared_ptr<WdoRemoveBatchResult>& result) {
+    if (!parsed_) {
+        LOG(INFO) << "getWdoRemoveBatchResult"
+                  << "Missing response";
+        return WfsStatus::Corruption("Missing response");
+    }
+    result = std::make_shared<WdoRemoveBatchResult>();
+    StatusPtr st = readBatchBase(node, *result);
+    if (!st->ok()) return st;
+    return rxReadSimpleBatch(*this, node, *result, [this](Node d, WdoRemoveBatchResultDetail& detail) {
+        return getNodeBool(d, "result", detail.result, false, true);
+    });
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getWdoGetContentSummaryBatchResult(
+    Node node, std::shared_ptr<WdoGetContentSummaryBatchResult>& result) {
+    if (!parsed_) {
+        LOG(INFO) << "getWdoGetContentSummaryBatchResult"
+                  << "Missing response";
+        return WfsStatus::Corruption("Missing response");
+    }
+    result = std::make_shared<WdoGetContentSummaryBatchResult>();
+    StatusPtr st = readBatchBase(node, *result);
+    if (!st->ok()) return st;
+    return rxReadSimpleBatch(*this, node, *result, [this](Node d, WdoGetContentSummaryBatchResultDetail& detail) {
+        RxNode s = rxFirstChild(d, "summary");
+        if (s == nullptr) {
+            LOG(INFO) << "getWdoGetContentSummaryBatchResult"
+                      << " missing summary";
+            return WfsStatus::Corruption("Missing summary");
+        }
+        auto summary = std::make_shared<WdoContentSummary>();
+        StatusPtr r;
+        if (!(r = getNodeLong(s, "length", summary->length, -1, true))->ok()) return r;
+        if (!(r = getNodeLong(s, "fileCount", summary->fileCount, -1, true))->ok()) return r;
+        if (!(r = getNodeLong(s, "directoryCount", summary->directoryCount, -1, true))->ok()) return r;
+        if (!(r = getNodeLong(s, "quota", summary->quota, -1, true))->ok()) return r;
+        if (!(r = getNodeLong(s, "spaceConsumed", summary->spaceConsumed, -1, true))->ok()) return r;
+        if (!(r = getNodeLong(s, "spaceQuota", summary->spaceQuota, -1, true))->ok()) return r;
+        detail.summary = summary;
+        return WfsStatus::OK();
+    });
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getWfsGetFileStatusBatchResult(
+    Node node, std::shared_ptr<WfsGetFileStatusBatchResult>& result) {
+    if (!parsed_) {
+        LOG(INFO) << "getWfsGetFileStatusBatchResult"
+                  << "Missing response";
+        return WfsStatus::Corruption("Missing response");
+    }
+    result = std::make_shared<WfsGetFileStatusBatchResult>();
+    StatusPtr st = readBatchBase(node, *result);
+    if (!st->ok()) return st;
+    return rxReadSimpleBatch(*this, node, *result, [this](Node d, WfsGetFileStatusBatchResultDetail& detail) {
+        detail.fileStatus = std::make_shared<WfsFileStatus>();
+        return getFileStatus(d, detail.fileStatus);
+    });
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getWfsListDirBatchResult(Node node,
+                                                                   std::shared_ptr<WfsListDirBatchResult>& result) {
+    if (!parsed_) {
+        LOG(INFO) << "getWfsListDirBatchResult"
+                  << "Missing response";
+        return WfsStatus::Corruption("Missing response");
+    }
+    result = std::make_shared<WfsListDirBatchResult>();
+    StatusPtr st = readBatchBase(node, *result);
+    if (!st->ok()) return st;
+    RxNode list = rxFirstChild(node, "resultList");
+    if (list == nullptr) return WfsStatus::OK();
+    std::shared_ptr<WfsListDirBatchResultDetail> current;
+    for (RxNode d = list->first_node("resultDetail", 0, true); d != nullptr;
+         d = d->next_sibling("resultDetail", 0, true)) {
+        uint32_t taskNo = 0;
+        bool success = false;
+        if (!(st = getNodeUint32(d, "taskNo", taskNo, 0, true))->ok()) return st;
+        if (!(st = getNodeBool(d, "success", success, false, true))->ok()) return st;
+        if (current && current->taskNo == taskNo) {
+            if (!current->status->isOk()) continue;  // the task failed already: later pages are void
+            if (success) {
+                // A page after a failed page always has a list to go into.
+                if (!current->fileStatuses) current->fileStatuses = std::make_shared<FileStatusList>();
+                if (!(st = getNodeFileStatuses(d, current->fileStatuses))->ok()) return st;
+            } else {
+                current->fileStatuses = nullptr;
+                if (!(st = getNodeBatchJobWdoError(d, result->jobId, current->status))->ok()) return st;
+                rxFailedWithoutCode(current->status, taskNo);
+            }
+            continue;
+        }
+        if (current) result->resultList->push_back(current);
+        current = std::make_shared<WfsListDirBatchResultDetail>();
+        current->taskNo = taskNo;
+        current->status = std::make_shared<WdoStatus>();
+        if (success) {
+            current->fileStatuses = std::make_shared<FileStatusList>();
+            if (!(st = getNodeFileStatuses(d, current->fileStatuses))->ok()) return st;
+        } else {
+            if (!(st = getNodeBatchJobWdoError(d, result->jobId, current->status))->ok()) return st;
+            rxFailedWithoutCode(current->status, taskNo);
+        }
+    }
+    if (current) result->resultList->push_back(current);
+    return WfsStatus::OK();
+}

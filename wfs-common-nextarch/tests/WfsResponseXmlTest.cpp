@@ -1,0 +1,448 @@
+#include "wfs-common-nextarch/core/xml/WfsResponseXml.h"
+
+#include <gtest/gtest.h>
+
+#include "wfs-common-nextarch/ccapi/WfsDeltaBlockInfo.h"
+#include "wfs-common-nextarch/ccapi/WfsDeltaBlocksInfo.h"
+#include "wfs-common-nextarch/ccapi/WfsDirectoryStats.h"
+#include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
+#include "wfs-common-nextarch/ccapi/WfsLocatedBlock.h"
+#include "wfs-common-nextarch/ccapi/WfsLocatedBlocksInfo.h"
+#include "wfs-common-nextarch/ccapi/WfsObjImportBlockInfoProto.h"
+#include "wfs-common-nextarch/ccapi/WfsQuotaUsage.h"
+#include "wfs-common-nextarch/ccapi/WfsStoragePolicyInfo.h"
+#include "wirax-store/core/WdoAccessPolicy.h"
+#include "wirax-store/core/WdoAclStatus.h"
+#include "wirax-store/core/WdoServerDefaults.h"
+#include "wirax-store/core/WdoSnapshotDiffReport.h"
+#include "wirax-store/core/WdoXAttr.h"
+
+namespace {
+
+using StringPtr = std::shared_ptr<std::string>;
+
+std::unique_ptr<WfsResponseXml> parsedReply(const std::string& inner) {
+    auto reader = std::make_unique<WfsResponseXml>();
+    auto status = reader->parseResponse(std::make_shared<std::string>("<response>" + inner + "</response>"));
+    EXPECT_TRUE(status->ok()) << status->toString();
+    return reader;
+}
+
+const char* kStatusXml =
+    "<fileId>16386</fileId><length>10</length><path>%2Fa%20b</path><permission>1005</permission>"
+    "<hasAcl>true</hasAcl><owner>u</owner><ownerGroup>g</ownerGroup><mtime>5</mtime><atime>6</atime>"
+    "<isDir>false</isDir><storagePolicy>7</storagePolicy><childNum>3</childNum><replication>3</replication>";
+
+TEST(WfsResponseXmlParse, RootAndBodyForms) {
+    struct Case {
+        std::string body;
+        bool ok;
+        std::string message;
+    } cases[] = {
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?><response><a>1</a></response>", true, ""},
+        {"<Response/>", false, "Missing response key"},
+        {"<result><response/></result>", false, "Missing response key"},
+        {"", false, "Missing response key"},
+        {"  \n ", false, "Missing response key"},
+        {"abc", false, "Bad Rest Response"},
+        {"<response><a>", false, "Bad Rest Response"},
+        {std::string(300, '<'), false, "Bad Rest Response"},
+    };
+    for (const auto& c : cases) {
+        WfsResponseXml reader;
+        auto status = reader.parseResponse(std::make_shared<std::string>(c.body));
+        EXPECT_EQ(status->ok(), c.ok) << c.body;
+        if (!c.ok) {
+            EXPECT_EQ(status->getCode(), WfsCode::Corruption);
+            EXPECT_EQ(status->getMessage(), c.message) << c.body;
+            EXPECT_EQ(reader.getResponseNode(), nullptr);
+        }
+    }
+}
+
+TEST(WfsResponseXmlParse, FailedReparseForgetsTheEarlierDocument) {
+    WfsResponseXml reader;
+    ASSERT_TRUE(reader.parseResponse(std::make_shared<std::string>("<response><n>1</n></response>"))->ok());
+    ASSERT_FALSE(reader.parseResponse(std::make_shared<std::string>("junk"))->ok());
+    StringPtr out;
+    EXPECT_EQ(reader.getNodeString(reader.getResponseNode(), "n", out, nullptr, false)->getMessage(),
+              "Bad Rest Response");
+}
+
+TEST(WfsResponseXmlGetters, TextsDefaultsAndRequired) {
+    auto reader = parsedReply("<n> 42 </n><e></e><w>  </w><d>first</d><d>second</d><b>TRUE</b>");
+    auto root = reader->getResponseNode();
+    int32_t i = 0;
+    ASSERT_TRUE(reader->getNodeInt(root, "n", i, 0, true)->ok());
+    EXPECT_EQ(i, 42);
+    StringPtr s;
+    ASSERT_TRUE(reader->getNodeString(root, "n", s, nullptr, true)->ok());
+    EXPECT_EQ(*s, " 42 ");
+    ASSERT_TRUE(reader->getNodeString(root, "e", s, nullptr, true)->ok());
+    EXPECT_EQ(*s, "");
+    int64_t l = 0;
+    ASSERT_TRUE(reader->getNodeLong(root, "w", l, -7, true)->ok());
+    EXPECT_EQ(l, -7);
+    ASSERT_TRUE(reader->getNodeString(root, "absent", s, nullptr, false)->ok());
+    EXPECT_EQ(s, nullptr);
+    ASSERT_TRUE(reader->getNodeString(root, "d", s, nullptr, true)->ok());
+    EXPECT_EQ(*s, "first");
+    bool b = false;
+    ASSERT_TRUE(reader->getNodeBool(root, "b", b, false, true)->ok());
+    EXPECT_TRUE(b);
+    auto missing = reader->getNodeInt(root, "absent", i, 0, true);
+    EXPECT_EQ(missing->getMessage(), "Not Found required value : absent");
+    EXPECT_EQ(reader->getNodeInt(nullptr, "n", i, 0, true)->getMessage(), "Bad Rest Response");
+}
+
+// Numbers outside their field are refused, never cut down to fit.
+TEST(WfsResponseXmlGetters, NumbersAreRefusedRatherThanCut) {
+    auto reader = parsedReply(
+        "<big>2147483648</big><short>70000</short><u32>4294967296</u32><neg>-1</neg><junk>12abc</junk>"
+        "<one>1</one><sp> true </sp><u64>18446744073709551615</u64>");
+    auto root = reader->getResponseNode();
+    int32_t i = 5;
+    auto st = reader->getNodeInt(root, "big", i, 0, true);
+    EXPECT_EQ(st->getMessage(), " Invalid int value2147483648");
+    EXPECT_EQ(i, 5);
+    int16_t s = 5;
+    EXPECT_EQ(reader->getNodeShort(root, "short", s, 0, true)->getMessage(), " Invalid short value70000");
+    uint32_t u = 5;
+    EXPECT_FALSE(reader->getNodeUint32(root, "u32", u, 0, true)->ok());
+    uint64_t u64 = 5;
+    EXPECT_FALSE(reader->getNodeUint64(root, "neg", u64, 0, true)->ok());
+    EXPECT_FALSE(reader->getNodeInt(root, "junk", i, 0, true)->ok());
+    ASSERT_TRUE(reader->getNodeUint64(root, "u64", u64, 0, true)->ok());
+    EXPECT_EQ(u64, 18446744073709551615ULL);
+    bool b = false;
+    EXPECT_EQ(reader->getNodeBool(root, "one", b, false, true)->getMessage(), " Invalid bool value1");
+    EXPECT_EQ(reader->getNodeBool(root, "sp", b, false, true)->getMessage(), " Invalid bool value true ");
+}
+
+TEST(WfsResponseXmlFileStatus, ReadsEveryField) {
+    auto reader = parsedReply(std::string("<status>") + kStatusXml +
+                              "<extended><storagePolicyInfo><restoreDays>7</restoreDays></storagePolicyInfo>"
+                              "</extended></status>");
+    auto status = std::make_shared<WfsFileStatus>();
+    ASSERT_TRUE(reader->getFileStatus(reader->getResponseNode(), status)->ok());
+    EXPECT_EQ(status->getFileId(), 16386u);
+    EXPECT_EQ(*status->getPath(), "/a b");
+    EXPECT_EQ(status->getPermission()->getUserAction(), 7);
+    EXPECT_EQ(status->getPermission()->getGroupAction(), 5);
+    EXPECT_TRUE(status->getPermission()->getStickyBit());
+    EXPECT_TRUE(status->getPermission()->getAclBit());
+    EXPECT_EQ(*status->getOwner(), "u");
+    EXPECT_EQ(*status->getGroup(), "g");
+    EXPECT_EQ(status->getStoragePolicy(), 7);
+    EXPECT_EQ(status->getChildrenNum(), 3);
+    EXPECT_EQ(status->getReplication(), 3);
+    EXPECT_EQ(*status->getBackendLocation(), ".tqrdata");
+    ASSERT_NE(status->getExtendedInfo(), nullptr);
+    EXPECT_EQ(status->getExtendedInfo()->storageConvertTime, -1);
+    EXPECT_EQ(status->getExtendedInfo()->storagePolicyInfo->getRestoreDays(), 7);
+}
+
+TEST(WfsResponseXmlFileStatus, Failures) {
+    struct Case {
+        std::string xml;
+        WfsCode code;
+        std::string message;
+    } cases[] = {
+        {"<status><length>1</length></status>", WfsCode::Corruption, "Not Found required value : fileId"},
+        {"<status><fileId>1</fileId><length>1</length><path>%2</path></status>", WfsCode::InvalidArgument,
+         "Failed to decode path: %2"},
+        {std::string("<status>") + kStatusXml + "<childNum>4294967297</childNum></status>", WfsCode::Ok, ""},
+        {"<nostatus/>", WfsCode::Corruption, "Missing status"},
+    };
+    // The first childNum wins, so the third case reads 3 and succeeds.
+    for (const auto& c : cases) {
+        auto reader = parsedReply(c.xml);
+        auto status = std::make_shared<WfsFileStatus>();
+        auto st = reader->getFileStatus(reader->getResponseNode(), status);
+        EXPECT_EQ(st->getCode(), c.code) << c.xml;
+        if (c.code != WfsCode::Ok) {
+            EXPECT_EQ(st->getMessage(), c.message);
+        }
+    }
+    auto reader = parsedReply(
+        "<status><fileId>1</fileId><length>1</length><path>p</path><permission>493</permission><owner>o</owner>"
+        "<ownerGroup>g</ownerGroup><mtime>1</mtime><atime>1</atime><storagePolicy>0</storagePolicy>"
+        "<replication>65539</replication></status>");
+    auto status = std::make_shared<WfsFileStatus>();
+    EXPECT_EQ(reader->getFileStatus(reader->getResponseNode(), status)->getMessage(), " Invalid short value65539");
+}
+
+TEST(WfsResponseXmlFileStatus, ListingKeepsEntriesBeforeAFailure) {
+    auto reader = parsedReply(std::string("<fileStatuses><status>") + kStatusXml + "</status><status>" +
+                              "<fileId>2</fileId><length>1</length><path>x</path><permission>1</permission>" +
+                              "</status></fileStatuses>");
+    auto list = std::make_shared<WfsResponseXml::FileStatusList>();
+    auto st = reader->getFileStatuses(nullptr, list);
+    EXPECT_EQ(st->getMessage(), "Not Found required value : owner");
+    EXPECT_EQ(list->size(), 1u);
+
+    auto empty = parsedReply("<other/>");
+    EXPECT_EQ(empty->getFileStatuses(nullptr, list)->getMessage(), "Missing fileStatues");
+}
+
+TEST(WfsResponseXmlBlocks, LocatedBlocksWithTokensAndDeltas) {
+    auto reader = parsedReply(
+        "<fileLength>20</fileLength><underConstruction>false</underConstruction>"
+        "<isLastBlockComplete>true</isLastBlockComplete><fileId>9</fileId>"
+        "<blocks><block><extendedBlock><poolId>p</poolId><blockId>1</blockId><generationStamp>2</generationStamp>"
+        "<numBytes>10</numBytes><backendType>1</backendType></extendedBlock>"
+        "<blockToken><identifier>i</identifier><password>pw</password><kind>k</kind><service>s</service>"
+        "</blockToken><offset>0</offset><corrupt>false</corrupt></block>"
+        "<block><extendedBlock><poolId>p</poolId><blockId>3</blockId><generationStamp>2</generationStamp>"
+        "<numBytes>10</numBytes><backendType>0</backendType><backendLocation>x</backendLocation></extendedBlock>"
+        "<offset>10</offset><corrupt>true</corrupt></block></blocks>"
+        "<deltaBlocks><deltaBlock><generationStamp>4</generationStamp><deltaOpType>0</deltaOpType><blocks><block>"
+        "<fileOffset>1</fileOffset><numBytes>2</numBytes><backendType>1</backendType><dataType>5</dataType>"
+        "<backendLocation>loc</backendLocation><objImportBlock/></block></blocks></deltaBlock></deltaBlocks>");
+    std::shared_ptr<WfsLocatedBlocksInfo> info;
+    auto st = reader->getLocatedBlocks(reader->getResponseNode(), info);
+    ASSERT_TRUE(st->ok()) << st->toString();
+    EXPECT_EQ(info->getFileLength(), 20);
+    EXPECT_EQ(info->getFileId(), 9);
+    ASSERT_EQ(info->locatedBlockCount(), 2);
+    EXPECT_EQ(*info->get(0)->getBackendLocation(), ".tqrdata");
+    EXPECT_EQ(*info->get(0)->getToken()->getPassword(), "pw");
+    EXPECT_EQ(info->get(1)->getBackendType(), 0);
+    EXPECT_TRUE(info->get(1)->isCorrupt());
+    ASSERT_EQ(info->getDeltaBlocks()->size(), 1u);
+    auto delta = info->getDeltaBlocks()->at(0);
+    EXPECT_EQ(delta->getDeltaGeneration(), 4);
+    auto block = delta->get(0);
+    EXPECT_EQ(static_cast<int>(block->getDataType()), 5);
+    EXPECT_EQ(*block->getBackendLocation(), "loc");
+    ASSERT_NE(block->getObjImportBlock(), nullptr);
+}
+
+TEST(WfsResponseXmlBlocks, AFailingBlockLeavesTheOutputUntouched) {
+    auto reader = parsedReply(
+        "<fileLength>20</fileLength><underConstruction>false</underConstruction>"
+        "<isLastBlockComplete>true</isLastBlockComplete>"
+        "<blocks><block><offset>0</offset><corrupt>false</corrupt></block><block><offset>1</offset></block>"
+        "</blocks>");
+    std::shared_ptr<WfsLocatedBlocksInfo> info;
+    EXPECT_EQ(reader->getLocatedBlocks(reader->getResponseNode(), info)->getMessage(),
+              "Not Found required value : corrupt");
+    EXPECT_EQ(info, nullptr);
+    auto noBlocks = parsedReply(
+        "<fileLength>1</fileLength><underConstruction>true</underConstruction>"
+        "<isLastBlockComplete>true</isLastBlockComplete>");
+    EXPECT_EQ(noBlocks->getLocatedBlocks(noBlocks->getResponseNode(), info)->getMessage(), "Missing blocks");
+}
+
+TEST(WfsResponseXmlRecords, PoliciesDefaultsStatsQuota) {
+    auto reader = parsedReply(
+        "<accessPolicies><policy><policyType>2</policyType><policyStr>x</policyStr></policy></accessPolicies>"
+        "<serverDefaults><blockSize>1</blockSize><bytesPerChecksum>2</bytesPerChecksum>"
+        "<writePacketSize>3</writePacketSize><replication>4</replication><fileBufferSize>5</fileBufferSize>"
+        "<encryptDataTransfer>false</encryptDataTransfer><trashInterval>6</trashInterval>"
+        "<checksumType>7</checksumType><keyProviderUri></keyProviderUri><storagePolicyId>8</storagePolicyId>"
+        "</serverDefaults>"
+        "<stats><timestamp>1</timestamp><directoryCount>2</directoryCount><fileCount>3</fileCount><size>4</size>"
+        "<stdSize>5</stdSize><iaSize>6</iaSize><arSize>7</arSize><coldArSize>8</coldArSize>"
+        "<deepColdArSize>9</deepColdArSize></stats>"
+        "<quotaUsage><quota>1</quota><fileAndDirectoryCount>2</fileAndDirectoryCount><spaceQuota>3</spaceQuota>"
+        "<spaceConsumed>4</spaceConsumed><storageTypeQuotas>"
+        "<storageTypeQuota><storageType>1</storageType><quota>10</quota><consumed>5</consumed></storageTypeQuota>"
+        "<storageTypeQuota><storageType>1</storageType><quota>99</quota><consumed>99</consumed></storageTypeQuota>"
+        "</storageTypeQuotas></quotaUsage><jobList><jobEntry><jobState>RUNNING</jobState></jobEntry></jobList>");
+    auto policies = std::make_shared<std::vector<std::shared_ptr<WdoAccessPolicy>>>();
+    ASSERT_TRUE(reader->getAccessPolicies(nullptr, policies)->ok());
+    ASSERT_EQ(policies->size(), 1u);
+    EXPECT_EQ((*policies)[0]->policyType, 2);
+    std::shared_ptr<WdoServerDefaults> defaults;
+    ASSERT_TRUE(reader->getServerDefaults(nullptr, defaults)->ok());
+    EXPECT_EQ(defaults->replication, 4);
+    EXPECT_EQ(*defaults->keyProviderUri, "");
+    std::shared_ptr<WfsDirectoryStats> stats;
+    ASSERT_TRUE(reader->getDirStats(nullptr, stats)->ok());
+    EXPECT_EQ(stats->deepColdArSize, 9);
+    std::shared_ptr<WfsQuotaUsage> usage;
+    ASSERT_TRUE(reader->getQuotaUsage(nullptr, usage)->ok());
+    EXPECT_EQ(usage->spaceConsumed, 4);
+    EXPECT_EQ(usage->typeQuotaUsage.at(1)->quota, 10);
+    auto jobs = std::make_shared<std::vector<StringPtr>>();
+    ASSERT_TRUE(reader->getJobList(nullptr, jobs)->ok());
+    EXPECT_EQ(*jobs->at(0), "RUNNING");
+}
+
+TEST(WfsResponseXmlRecords, ServerDefaultsRefuseNegativesAndPolicyTypeOutOfByte) {
+    auto reader = parsedReply(
+        "<serverDefaults><blockSize></blockSize></serverDefaults>"
+        "<accessPolicies><policy><policyType>257</policyType><policyStr>x</policyStr></policy></accessPolicies>");
+    auto defaults = std::shared_ptr<WdoServerDefaults>();
+    auto st = reader->getServerDefaults(nullptr, defaults);
+    EXPECT_EQ(st->getCode(), WfsCode::InvalidArgument);
+    EXPECT_EQ(st->getMessage(), "Invalid blockSize -1");
+    EXPECT_EQ(defaults, nullptr);
+    auto policies = std::make_shared<std::vector<std::shared_ptr<WdoAccessPolicy>>>();
+    EXPECT_FALSE(reader->getAccessPolicies(nullptr, policies)->ok());
+}
+
+TEST(WfsResponseXmlRecords, XAttrsAndAclStatus) {
+    auto reader = parsedReply(
+        "<xAttrs><xAttr><namespace>1</namespace><name>user.a</name></xAttr></xAttrs>"
+        "<result><owner>o</owner><group>g</group><permission>1023</permission><stickyBit>false</stickyBit>"
+        "<hasAcl>true</hasAcl><entries><aclEntry><type>0</type><scope>1</scope><permission>7</permission>"
+        "</aclEntry></entries></result>");
+    std::shared_ptr<std::vector<std::shared_ptr<WdoXAttr>>> xattrs;
+    ASSERT_TRUE(reader->getXAttrs(nullptr, "xAttrs", xattrs)->ok());
+    ASSERT_EQ(xattrs->size(), 1u);
+    EXPECT_EQ(*(*xattrs)[0]->getValue(), "");
+    std::shared_ptr<WdoAclStatus> acl;
+    ASSERT_TRUE(reader->getAclStatus(nullptr, "result", acl)->ok());
+    EXPECT_FALSE(acl->isStickyBit());
+    EXPECT_EQ(acl->getPermission()->toExtendedShort(), 0x13FF);
+    ASSERT_EQ(acl->getEntries()->size(), 1u);
+    EXPECT_EQ(*(*acl->getEntries())[0]->getName(), "");
+    EXPECT_EQ(reader->getXAttrs(nullptr, "nothere", xattrs)->getMessage(), "Missing xAttrs");
+    EXPECT_TRUE(xattrs->empty());
+}
+
+TEST(WfsResponseXmlRecords, BatchTaskErrors) {
+    struct Case {
+        std::string xml;
+        StringPtr jobId;
+        bool readOk;
+        int code;
+        std::string message;
+    } cases[] = {
+        {"<t><errCode>0</errCode><errMsg>x</errMsg></t>", nullptr, true, 0, ""},
+        {"<t><errCode>30004</errCode><errMsg>bad+arg</errMsg></t>", std::make_shared<std::string>("J"), true, 4120,
+         "Caused by error 30004: Invalid argument: bad arg [BatchJobId]: J"},
+        {"<t><errCode>12345</errCode><errMsg>a</errMsg></t>", nullptr, true, 3005,
+         "Caused by error 12345: a [BatchJobId]: <EMPTY>"},
+        {"<t><errCode>30001</errCode><errMsg></errMsg></t>", nullptr, true, 3001, "Caused by error 30001: "},
+        {"<t><errCode>30001</errCode><errMsg>a%0Ab</errMsg></t>", nullptr, true, 3001,
+         "Caused by error 30001: ab [BatchJobId]: <EMPTY>"},
+        {"<t><errCode>0</errCode></t>", nullptr, false, 0, "Not Found required value : errMsg"},
+        {"<t><errCode>30001</errCode><errMsg>a%4</errMsg></t>", nullptr, false, 0, "Failed to decode error message"},
+        {"<t><errCode>65537</errCode><errMsg>a</errMsg></t>", nullptr, false, 0, "Invalid errCode 65537"},
+    };
+    for (const auto& c : cases) {
+        auto reader = parsedReply(c.xml);
+        auto node = reader->getResponseNode()->first_node("t");
+        std::shared_ptr<WdoStatus> status;
+        auto st = reader->getNodeBatchJobWdoError(node, c.jobId, status);
+        ASSERT_EQ(st->ok(), c.readOk) << c.xml << " " << st->toString();
+        if (!c.readOk) {
+            EXPECT_EQ(st->getMessage(), c.message);
+            EXPECT_EQ(status, nullptr);
+            continue;
+        }
+        EXPECT_EQ(status->code, c.code) << c.xml;
+        if (c.code != 0) {
+            EXPECT_EQ(*status->message, c.message);
+        }
+    }
+}
+
+TEST(WfsResponseXmlDiff, ReportAndTypes) {
+    int32_t type = -1;
+    EXPECT_TRUE(WfsResponseXml::getDiffReportTypeFromStr(std::make_shared<std::string>("cREATE"), type)->ok());
+    EXPECT_EQ(type, 0);
+    auto bad = WfsResponseXml::getDiffReportTypeFromStr(std::make_shared<std::string>("Created"), type);
+    EXPECT_EQ(bad->getMessage(), "Cannot find type for Created");
+    EXPECT_EQ(type, 4);
+
+    auto reader = parsedReply(
+        "<result><diffList><diffEntry><diffType>rename</diffType><sourcePath>%2Fa</sourcePath>"
+        "<targetPath>b</targetPath></diffEntry></diffList><fromSnapshot>s1</fromSnapshot>"
+        "<toSnapshot>s2</toSnapshot><snapshotRoot>/r</snapshotRoot></result>");
+    std::shared_ptr<WdoSnapshotDiffReport> report;
+    ASSERT_TRUE(reader->getDiffReport(reader->getResponseNode(), "result", report)->ok());
+    EXPECT_EQ(*report->snapshotRoot, "/r");
+    ASSERT_EQ(report->diffList->size(), 1u);
+    EXPECT_EQ((*report->diffList)[0]->type, 3);
+    EXPECT_EQ(*(*report->diffList)[0]->sourcePath, "%2Fa");
+
+    auto none = parsedReply("<x/>");
+    std::shared_ptr<WdoSnapshotDiffReport> untouched;
+    EXPECT_TRUE(none->getDiffReport(none->getResponseNode(), "result", untouched)->ok());
+    EXPECT_EQ(untouched, nullptr);
+    auto noList = parsedReply("<result><fromSnapshot/><toSnapshot/><snapshotRoot/></result>");
+    EXPECT_EQ(noList->getDiffReport(noList->getResponseNode(), "result", untouched)->getMessage(), "Missing diffList");
+}
+
+TEST(WfsResponseXmlBatch, SimpleKindsAndFailedTasks) {
+    auto reader = parsedReply(
+        "<state>DONE</state><jobId>J</jobId><resultList>"
+        "<resultDetail><taskNo>1</taskNo><success>true</success><result>true</result></resultDetail>"
+        "<resultDetail><taskNo>2</taskNo><success>false</success><errCode>30001</errCode><errMsg>gone</errMsg>"
+        "</resultDetail>"
+        "<resultDetail><taskNo>3</taskNo><success>false</success><errCode>0</errCode><errMsg></errMsg>"
+        "</resultDetail></resultList>");
+    std::shared_ptr<WdoRenameBatchResult> result;
+    ASSERT_TRUE(reader->getWdoRenameBatchResult(reader->getResponseNode(), result)->ok());
+    EXPECT_FALSE(result->truncated);
+    ASSERT_EQ(result->resultList->size(), 3u);
+    EXPECT_TRUE((*result->resultList)[0]->result);
+    EXPECT_TRUE((*result->resultList)[0]->status->isOk());
+    EXPECT_EQ((*result->resultList)[1]->status->code, 3001);
+    // A task reported as failed stays a failure without an error code.
+    EXPECT_FALSE((*result->resultList)[2]->status->isOk());
+
+    auto noState = parsedReply("<jobId>J</jobId>");
+    std::shared_ptr<WdoRemoveBatchResult> removed;
+    EXPECT_EQ(noState->getWdoRemoveBatchResult(noState->getResponseNode(), removed)->getMessage(),
+              "Not Found required value : state");
+    ASSERT_NE(removed, nullptr);
+}
+
+TEST(WfsResponseXmlBatch, SummariesAndFileInfos) {
+    auto reader = parsedReply(
+        "<state>DONE</state><resultList><resultDetail><taskNo>1</taskNo><success>true</success><summary>"
+        "<length>1</length><fileCount>2</fileCount><directoryCount>3</directoryCount><quota>4</quota>"
+        "<spaceConsumed>5</spaceConsumed><spaceQuota>6</spaceQuota></summary></resultDetail></resultList>");
+    std::shared_ptr<WdoGetContentSummaryBatchResult> summaries;
+    ASSERT_TRUE(reader->getWdoGetContentSummaryBatchResult(reader->getResponseNode(), summaries)->ok());
+    EXPECT_EQ((*summaries->resultList)[0]->summary->spaceQuota, 6);
+
+    auto infos = parsedReply(std::string("<state>DONE</state><resultList><resultDetail><taskNo>1</taskNo>") +
+                             "<success>true</success><status>" + kStatusXml + "</status></resultDetail></resultList>");
+    std::shared_ptr<WfsGetFileStatusBatchResult> fileInfos;
+    ASSERT_TRUE(infos->getWfsGetFileStatusBatchResult(infos->getResponseNode(), fileInfos)->ok());
+    EXPECT_EQ(*(*fileInfos->resultList)[0]->fileStatus->getOwner(), "u");
+}
+
+TEST(WfsResponseXmlBatch, ListingPagesMerge) {
+    auto page = [](int task, bool ok) {
+        std::string xml = "<resultDetail><taskNo>" + std::to_string(task) + "</taskNo><success>" +
+                          (ok ? "true" : "false") + "</success>";
+        if (ok) {
+            xml += std::string("<fileStatuses><status>") + kStatusXml + "</status></fileStatuses>";
+        } else {
+            xml += "<errCode>30001</errCode><errMsg>x</errMsg>";
+        }
+        return xml + "</resultDetail>";
+    };
+    struct Case {
+        std::string pages;
+        std::vector<size_t> listSizes;  // SIZE_MAX: no listing
+    } cases[] = {
+        {page(1, true) + page(1, true) + page(2, true), {2, 1}},
+        {page(1, true) + page(2, true) + page(1, true), {1, 1, 1}},
+        {page(1, true) + page(1, false) + page(1, true), {SIZE_MAX}},
+    };
+    for (const auto& c : cases) {
+        auto reader = parsedReply("<state>DONE</state><resultList>" + c.pages + "</resultList>");
+        std::shared_ptr<WfsListDirBatchResult> result;
+        ASSERT_TRUE(reader->getWfsListDirBatchResult(reader->getResponseNode(), result)->ok());
+        ASSERT_EQ(result->resultList->size(), c.listSizes.size());
+        for (size_t i = 0; i < c.listSizes.size(); ++i) {
+            const auto& detail = (*result->resultList)[i];
+            if (c.listSizes[i] == SIZE_MAX) {
+                EXPECT_EQ(detail->fileStatuses, nullptr);
+                EXPECT_EQ(detail->status->code, 3001);
+            } else {
+                EXPECT_EQ(detail->fileStatuses->size(), c.listSizes[i]);
+            }
+        }
+    }
+}
+
+}  // namespace

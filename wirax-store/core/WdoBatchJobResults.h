@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "wirax-store/core/WdoBatchJobResult.h"
+#include "wirax-store/core/WdoContentSummary.h"
+#include "wirax-store/core/WdoStatus.h"
+
+// The outcome of one task of a batch job. status is code 0 for a task that succeeded.
+struct WdoRenameBatchResultDetail {
+    uint32_t taskNo = 0;
+    std::shared_ptr<WdoStatus> status;
+    bool result = false;
+};
+
+struct WdoRemoveBatchResultDetail {
+    uint32_t taskNo = 0;
+    std::shared_ptr<WdoStatus> status;
+    bool result = false;
+};
+
+struct WdoGetContentSummaryBatchResultDetail {
+    uint32_t taskNo = 0;
+    std::shared_ptr<WdoStatus> status;
+    std::shared_ptr<WdoContentSummary> summary;
+};
+
+// A batch job's reply: the job fields and one detail per task, in reply order.
+template <class Detail>
+class WdoBatchResultOf : public WdoBatchJobResult {
+public:
+    using DetailList = std::vector<std::shared_ptr<Detail>>;
+    std::shared_ptr<DetailList> resultList = std::make_shared<DetailList>();
+};
+
+using WdoRenameBatchResult = WdoBatchResultOf<WdoRenameBatchResultDetail>;
+using WdoRemoveBatchResult = WdoBatchResultOf<WdoRemoveBatchResultDetail>;
+using WdoGetContentSummaryBatchResult = WdoBatchResultOf<WdoGetContentSummaryBatchResultDetail>;

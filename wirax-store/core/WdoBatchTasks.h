@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+// The tasks of the namespace batch jobs, as the request builder reads them.
+struct WdoRenameBatchTask {
+    std::shared_ptr<std::string> srcPath;
+    std::shared_ptr<std::string> dstPath;
+};
+
+struct WdoRemoveBatchTask {
+    std::shared_ptr<std::string> path;
+    bool recursive = false;
+};
+
+struct WdoGetContentSummaryBatchTask {
+    std::shared_ptr<std::string> path;
+};
+
+struct WdoGetFileStatusBatchTask {
+    std::shared_ptr<std::string> path;
+};
+
+struct WdoListDirBatchTask {
+    std::shared_ptr<std::string> path;
+    bool needLocation = false;
+};
+
+// One source of a concat: only the third text, the source file's path, is sent.
+struct WdoConcatSource {
+    std::shared_ptr<std::string> bucket;
+    std::shared_ptr<std::string> key;
+    std::shared_ptr<std::string> path;
+};
