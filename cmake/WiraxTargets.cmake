@@ -22,6 +22,11 @@ if(WIRAX_SANITIZE)
     add_link_options(-fsanitize=${_s})
   endforeach()
   add_compile_options(-fno-omit-frame-pointer -fno-sanitize-recover=all)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND "undefined" IN_LIST _wirax_sanitizers)
+    # clang 14's function-type check cannot instrument coroutine frames
+    # ("Cannot represent a difference across sections").
+    add_compile_options(-fno-sanitize=function)
+  endif()
   add_link_options(-fno-sanitize-recover=all)
 endif()
 
