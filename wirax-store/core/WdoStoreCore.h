@@ -5,6 +5,7 @@
 #include <mutex>
 
 class WdoStoreService;
+class WdoCloudAuthService;
 
 // The process-wide store core: holds the store layer's shared services, each created on
 // first use under its own mutex and kept until exit. Built on the first getInstance call,
@@ -21,6 +22,13 @@ public:
     // Set after storeService is complete, so a reader that sees it also sees the service.
     std::atomic<bool> storeServiceReady{false};
 
+    // The process-wide credential service, created on first use with the built-in provider
+    // kinds registered.
+    std::shared_ptr<WdoCloudAuthService>& getCloudAuthService();
+    std::shared_ptr<WdoCloudAuthService> cloudAuthService;
+    std::mutex cloudAuthServiceMutex;
+
 private:
     WdoStoreCore() = default;
+    std::atomic<bool> cloudAuthServiceReady_{false};
 };
