@@ -42,7 +42,7 @@ public:
     static std::string getMetadataServiceAddress();
     static void setMetaServerHost(const std::string& host);
     static std::string getMetaServerHost();
-    static constexpr const char* kDefaultMetadataServiceAddress = "100.100.100.200";
+    static constexpr const char* kDefaultMetadataServiceAddress = "169.254.100.10";
     static constexpr const char* kDefaultKmvRole = "default-instance-role";
     static constexpr const char* kDefaultRegion = "cn-default";
 
