@@ -1,0 +1,12 @@
+#include "wirax-store/core/WdoIOOperation.h"
+
+#define WDO_IO_OPTIONS(op, Op, ...) WDO_DEFINE_OPTIONS_FACTORY(WdoIOOperation, op, Op)
+#define WDO_IO_PURE_CALL(op, Op)
+#define WDO_IO_REFUSED_CALL(op, Op, words) WDO_DEFINE_REFUSED_CALL(WdoIOOperation, op, Op, words)
+
+WDO_IO_OPERATIONS(WDO_IO_OPTIONS, WDO_IO_OPTIONS)
+WDO_IO_OPERATIONS(WDO_IO_PURE_CALL, WDO_IO_REFUSED_CALL)
+
+#undef WDO_IO_OPTIONS
+#undef WDO_IO_PURE_CALL
+#undef WDO_IO_REFUSED_CALL

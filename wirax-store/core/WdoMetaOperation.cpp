@@ -1,0 +1,12 @@
+#include "wirax-store/core/WdoMetaOperation.h"
+
+#define WDO_META_OPTIONS(op, Op, ...) WDO_DEFINE_OPTIONS_FACTORY(WdoMetaOperation, op, Op)
+#define WDO_META_PURE_CALL(op, Op)
+#define WDO_META_REFUSED_CALL(op, Op, words) WDO_DEFINE_REFUSED_CALL(WdoMetaOperation, op, Op, words)
+
+WDO_META_OPERATIONS(WDO_META_OPTIONS, WDO_META_OPTIONS)
+WDO_META_OPERATIONS(WDO_META_PURE_CALL, WDO_META_REFUSED_CALL)
+
+#undef WDO_META_OPTIONS
+#undef WDO_META_PURE_CALL
+#undef WDO_META_REFUSED_CALL

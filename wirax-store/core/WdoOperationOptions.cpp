@@ -1,0 +1,55 @@
+#include "wirax-store/core/WdoOperationOptions.h"
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomSecretMask.h"
+
+namespace {
+
+// Caller-context signatures authenticate the caller as a token does.
+bool wdoOptionValueIsHidden(const std::string& key) {
+    return WcomSecretMask::isSecretKey(key) || key.find("SIGNATURE") != std::string::npos;
+}
+
+// Runs one context-taking reader against a private context, so that an error the
+// caller's context already holds does not hide a new one.
+template <typename T, typename Reader>
+void wdoReadField(const std::shared_ptr<WdoHandleCtx>& ctx, T& out, Reader reader) {
+    auto local = std::make_shared<WdoHandleCtx>();
+    T value = reader(local);
+    if (local->isOk()) {
+        out = value;
+    } else if (ctx) {
+        ctx->setStatus(local->getStatus());
+    }
+}
+
+}  // namespace
+
+WdoOperationOptions::WdoOperationOptions(const std::shared_ptr<WdoOperationOptions>& source)
+    : WdoOptions(std::static_pointer_cast<WdoOptions>(source)),
+      credentialsProviderOptions(source ? source->credentialsProviderOptions : nullptr) {}
+
+void WdoOperationOptions::logUnknownOption(const std::string& key, const std::string& value) {
+    VLOG(99) << "unknown options " << key << ":"
+             << (wdoOptionValueIsHidden(key) ? std::string(WcomSecretMask::kMasked) : value);
+}
+
+void WdoOperationOptions::readIntoField(WdoOptions& options, const std::shared_ptr<WdoHandleCtx>& ctx,
+                                        const std::string& key, int32_t& out) {
+    wdoReadField(ctx, out, [&](std::shared_ptr<WdoHandleCtx>& local) { return options.getInt32(local, key, out); });
+}
+
+void WdoOperationOptions::readIntoField(WdoOptions& options, const std::shared_ptr<WdoHandleCtx>& ctx,
+                                        const std::string& key, int64_t& out) {
+    wdoReadField(ctx, out, [&](std::shared_ptr<WdoHandleCtx>& local) { return options.getInt64(local, key, out); });
+}
+
+void WdoOperationOptions::readIntoField(WdoOptions& options, const std::shared_ptr<WdoHandleCtx>&,
+                                        const std::string& key, bool& out) {
+    out = options.getBool(key, false);
+}
+
+void WdoOperationOptions::readIntoField(WdoOptions& options, const std::shared_ptr<WdoHandleCtx>&,
+                                        const std::string& key, std::shared_ptr<std::string>& out) {
+    out = std::make_shared<std::string>(options.getString(key, ""));
+}
