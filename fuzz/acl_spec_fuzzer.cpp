@@ -1,4 +1,4 @@
-// Feeds arbitrary ACL specification text to the parser. A spec that parses prints a text
+// Feeds arbitrary ACL text to the parser. A spec that parses prints a text
 // that parses to the same entries and prints the same again; a refused spec gives null,
 // never a partial list. The first two bytes also drive a permission mode round trip.
 #include <cstddef>

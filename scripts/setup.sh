@@ -16,6 +16,8 @@ PACKAGES=(
   libcpu-features-dev libconcurrentqueue-dev libprotobuf-dev protobuf-compiler
   # benchmark reference libraries (linked only by bench programs)
   libisal-dev
+  # real peers of the HTTP client tests
+  nginx
 )
 
 missing=()

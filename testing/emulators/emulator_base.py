@@ -13,8 +13,12 @@ inject faults and to read what the emulator received:
                            "count" is how many matching requests it applies to (default 1;
                            -1 means every one). Its action: "delay" (seconds, before
                            anything else), then one of "drop" (close the connection with no
-                           answer) or "status" with optional "body" and "reply_headers"; a rule
-                           with only a delay lets the request through afterwards.
+                           answer), "raw" (text sent verbatim as the whole answer, e.g. a
+                           malformed or truncated response; the connection closes after it)
+                           or "status" with optional "body" and "reply_headers"; a rule
+                           with only a delay lets the request through afterwards. "reset":
+                           true closes the connection with a TCP reset instead of a normal
+                           close: before any answer with "drop", after the answer otherwise.
   POST /__control/reset    remove every fault rule, clear the request journal, reset_state()
   GET  /__control/requests the journal of received requests (method, path, headers, body size)
   GET  /__control/state    the emulator's state, as the subclass reports it
@@ -33,6 +37,7 @@ import re
 import signal
 import socket
 import ssl
+import struct
 import sys
 import threading
 import time
@@ -78,6 +83,10 @@ class FaultRule:
         self.status = spec.get("status")
         self.body = spec.get("body", "")
         self.reply_headers = spec.get("reply_headers") or {}
+        self.raw = spec.get("raw")
+        if self.raw is not None and not isinstance(self.raw, str):
+            raise ValueError("raw must be a string")
+        self.reset = bool(spec.get("reset", False))
         if self.status is not None:
             self.status = int(self.status)
             if not 100 <= self.status <= 599:
@@ -248,6 +257,13 @@ class EmulatorHandler(BaseHTTPRequestHandler):
         if not head_only and response.body:
             self.wfile.write(response.body)
 
+    def _close(self, reset):
+        """Ends the connection; with reset the peer sees a TCP reset, not a clean close."""
+        self.close_connection = True
+        if reset:
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.connection.close()
+
     def _dispatch(self):
         service = self.server.service
         try:
@@ -270,11 +286,18 @@ class EmulatorHandler(BaseHTTPRequestHandler):
             if rule.delay > 0:
                 time.sleep(rule.delay)
             if rule.drop:
-                self.close_connection = True
-                self.connection.close()
+                self._close(rule.reset)
+                return
+            if rule.raw is not None:
+                self.wfile.write(rule.raw.encode("latin-1"))
+                self.wfile.flush()
+                self._close(rule.reset)
                 return
             if rule.status is not None:
                 self._send(Response(rule.status, rule.body, rule.reply_headers), self.command == "HEAD")
+                if rule.reset:
+                    self.wfile.flush()
+                    self._close(True)
                 return
         try:
             response = service.handle(request)

@@ -68,6 +68,24 @@ class SwitchboardTest(unittest.TestCase):
             self.call("GET", "/drop")
         self.assertEqual(self.call("GET", "/drop")[0], 200)
 
+    def test_raw_answer_is_sent_verbatim_then_the_connection_closes(self):
+        self.fault(path="/raw", raw="HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort")
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        conn.request("GET", "/raw")
+        reply = conn.getresponse()
+        self.assertEqual(reply.status, 200)
+        with self.assertRaises(http.client.IncompleteRead):
+            reply.read()
+        conn.close()
+
+    def test_reset_after_the_answer_and_before_it(self):
+        self.fault(path="/after", status=200, body="ok", reset=True)
+        status, body = self.call("GET", "/after")
+        self.assertEqual((status, body), (200, b"ok"))
+        self.fault(path="/before", drop=True, reset=True)
+        with self.assertRaises((http.client.RemoteDisconnected, ConnectionResetError)):
+            self.call("GET", "/before")
+
     def test_delay_only_rule_lets_the_request_through(self):
         self.fault(path="/slow", delay=0.3)
         start = time.monotonic()
@@ -77,7 +95,7 @@ class SwitchboardTest(unittest.TestCase):
         self.assertEqual(json.loads(body)["path"], "/slow")
 
     def test_bad_rules_are_refused(self):
-        for rule in (b"[]", b"{\"status\": 42}", b"{\"path_regex\": \"(\"}", b"not json"):
+        for rule in (b"[]", b"{\"status\": 42}", b"{\"raw\": 5}", b"{\"path_regex\": \"(\"}", b"not json"):
             with self.subTest(rule=rule):
                 self.assertEqual(self.call("POST", "/__control/fault", rule)[0], 400)
 

@@ -68,3 +68,67 @@ std::string WcomSecretMask::maskUrl(std::string_view url) {
     out.append(url.substr(authorityStart + at));
     return out;
 }
+
+namespace {
+
+std::string wcomSecretLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+bool wcomSecretQueryKey(std::string_view key) {
+    const std::string lower = wcomSecretLower(key);
+    return lower.find("signature") != std::string::npos || lower.find("token") != std::string::npos ||
+           lower.find("credential") != std::string::npos || WcomSecretMask::isSecretKey(key);
+}
+
+}  // namespace
+
+bool WcomSecretMask::isSecretHeader(std::string_view name) {
+    const std::string lower = wcomSecretLower(name);
+    return wcomSecretEndsWith(lower, "authorization") || wcomSecretEndsWith(lower, "security-token");
+}
+
+std::string WcomSecretMask::maskHeaderValue(std::string_view name, std::string_view value) {
+    return isSecretHeader(name) ? std::string(kMasked) : std::string(value);
+}
+
+std::string WcomSecretMask::maskUrlSecrets(std::string_view url) {
+    std::string base = maskUrl(url);
+    const auto question = base.find('?');
+    if (question == std::string::npos) {
+        return base;
+    }
+    auto fragment = base.find('#', question);
+    if (fragment == std::string::npos) {
+        fragment = base.size();
+    }
+    std::string out = base.substr(0, question + 1);
+    std::string_view query(base.data() + question + 1, fragment - question - 1);
+    bool first = true;
+    while (true) {
+        const auto amp = query.find('&');
+        const std::string_view param = query.substr(0, amp);
+        if (!first) {
+            out.push_back('&');
+        }
+        first = false;
+        const auto eq = param.find('=');
+        if (eq != std::string_view::npos && wcomSecretQueryKey(param.substr(0, eq))) {
+            out.append(param.substr(0, eq + 1)).append(kMasked);
+        } else {
+            out.append(param);
+        }
+        if (amp == std::string_view::npos) {
+            break;
+        }
+        query.remove_prefix(amp + 1);
+    }
+    out.append(base, fragment, std::string::npos);
+    return out;
+}

@@ -26,4 +26,15 @@ public:
     // Hides the user info ("id:secret:token@") of a URL: the text between "://" and the
     // last '@' of the authority becomes kMasked. Text without user info is unchanged.
     static std::string maskUrl(std::string_view url);
+
+    // True for the HTTP headers that carry credentials: "Authorization" (and
+    // "Proxy-Authorization") and every name ending in "security-token", in any letter case.
+    static bool isSecretHeader(std::string_view name);
+    // The header's value, or kMasked when the header carries credentials.
+    static std::string maskHeaderValue(std::string_view name, std::string_view value);
+
+    // A URL fit for a log line: user info hidden as by maskUrl, and the values of query
+    // parameters that carry credentials (names containing "signature", "token" or
+    // "credential", or naming a secret as isSecretKey does) replaced by kMasked.
+    static std::string maskUrlSecrets(std::string_view url);
 };

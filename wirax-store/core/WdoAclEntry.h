@@ -11,7 +11,7 @@
 // in its XML: type 0 USER, 1 GROUP, 2 MASK, 3 OTHER (-1 not set); scope 0 access,
 // 1 default; action 0 to 7 as read (4), write (2) and execute (1) bits (-1 not set).
 // The text form is [default:]TYPE:[name]:[symbol], e.g. "USER:alice:rwx" or
-// "default:GROUP::r-x"; a specification is entries joined by ','.
+// "default:GROUP::r-x"; an ACL text is entries joined by ','.
 class WdoAclEntry {
 public:
     using StringPtr = std::shared_ptr<std::string>;

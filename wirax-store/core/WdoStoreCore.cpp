@@ -1,7 +1,9 @@
 #include "wirax-store/core/WdoStoreCore.h"
 
+#include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStoreService.h"
 #include "wirax-store/core/auth/WdoCloudAuthService.h"
+#include "wirax-store/core/http/WdoHttpClientService.h"
 
 WdoStoreCore& WdoStoreCore::getInstance() {
     static WdoStoreCore core;
@@ -19,4 +21,20 @@ std::shared_ptr<WdoCloudAuthService>& WdoStoreCore::getCloudAuthService() {
         }
     }
     return cloudAuthService;
+}
+
+std::shared_ptr<WdoMetricsService> WdoStoreCore::getMetricsService() {
+    std::lock_guard<std::mutex> guard(metricsMutex);
+    if (!metricsService) {
+        metricsService = std::make_shared<WdoMetricsService>();
+    }
+    return metricsService;
+}
+
+std::shared_ptr<WdoHttpClientService> WdoStoreCore::getHttpClientService() {
+    std::lock_guard<std::mutex> guard(httpClientServiceMutex_);
+    if (!httpClientService_) {
+        httpClientService_ = std::make_shared<WdoHttpClientService>(std::make_shared<WdoHttpClientRepository>());
+    }
+    return httpClientService_;
 }

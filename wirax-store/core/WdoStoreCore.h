@@ -6,6 +6,8 @@
 
 class WdoStoreService;
 class WdoCloudAuthService;
+class WdoMetricsService;
+class WdoHttpClientService;
 
 // The process-wide store core: holds the store layer's shared services, each created on
 // first use under its own mutex and kept until exit. Built on the first getInstance call,
@@ -28,7 +30,18 @@ public:
     std::shared_ptr<WdoCloudAuthService> cloudAuthService;
     std::mutex cloudAuthServiceMutex;
 
+    // The metrics front; created on first use. Tests may replace it under metricsMutex.
+    std::shared_ptr<WdoMetricsService> getMetricsService();
+    std::shared_ptr<WdoMetricsService> metricsService;
+    std::mutex metricsMutex;
+
+    // The HTTP client service with its client repository; created on first use.
+    std::shared_ptr<WdoHttpClientService> getHttpClientService();
+
 private:
     WdoStoreCore() = default;
+
+    std::shared_ptr<WdoHttpClientService> httpClientService_;
+    std::mutex httpClientServiceMutex_;
     std::atomic<bool> cloudAuthServiceReady_{false};
 };

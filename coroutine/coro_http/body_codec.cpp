@@ -1,0 +1,165 @@
+#include "coroutine/coro_http/body_codec.h"
+
+namespace marlode {
+
+namespace {
+
+int codecHexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+std::string_view codecNextLine(std::string_view in, std::size_t& pos) {
+    auto eol = in.find("\r\n", pos);
+    if (eol == std::string_view::npos) {
+        return {};
+    }
+    std::string_view line = in.substr(pos, eol + 2 - pos);
+    pos = eol + 2;
+    return line;
+}
+
+}  // namespace
+
+int64_t parse_chunk_size(std::string_view line) {
+    if (line.size() >= 2 && line.substr(line.size() - 2) == "\r\n") {
+        line.remove_suffix(2);
+    }
+    int64_t size = 0;
+    std::size_t i = 0;
+    for (; i < line.size(); ++i) {
+        int v = codecHexValue(line[i]);
+        if (v < 0) {
+            break;
+        }
+        if (size > (int64_t{1} << 56)) {
+            return -1;
+        }
+        size = size * 16 + v;
+    }
+    if (i == 0) {
+        return -1;
+    }
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+        ++i;
+    }
+    if (i < line.size() && line[i] != ';') {
+        return -1;
+    }
+    return size;
+}
+
+void parse_part_head_line(std::string_view line, part_head_t& head) {
+    auto value_after = [&](std::size_t pos) {
+        if (pos > line.size()) {
+            return std::string();
+        }
+        std::string_view rest = line.substr(pos);
+        auto quote = rest.find('"');
+        if (quote == std::string_view::npos) {
+            auto eol = rest.find("\r\n");
+            return std::string(rest.substr(0, eol));
+        }
+        return std::string(rest.substr(0, quote));
+    };
+    if (auto pos = line.find("name"); pos != std::string_view::npos) {
+        head.name = value_after(pos + 6);
+    }
+    if (auto pos = line.find("filename"); pos != std::string_view::npos) {
+        head.file_name = value_after(pos + 10);
+    }
+}
+
+decode_status decode_chunked(std::string_view in, std::string& out, std::size_t limit, std::size_t& consumed) {
+    std::size_t pos = 0;
+    consumed = 0;
+    while (true) {
+        std::string_view line = codecNextLine(in, pos);
+        if (line.empty()) {
+            return decode_status::incomplete;
+        }
+        int64_t size = parse_chunk_size(line);
+        if (size < 0) {
+            return decode_status::invalid;
+        }
+        if (size == 0) {
+            // Trailer fields up to the empty line.
+            while (true) {
+                std::string_view trailer = codecNextLine(in, pos);
+                if (trailer.empty()) {
+                    return decode_status::incomplete;
+                }
+                if (trailer == "\r\n") {
+                    consumed = pos;
+                    return decode_status::done;
+                }
+            }
+        }
+        auto usize = static_cast<std::size_t>(size);
+        if (usize > limit - out.size()) {
+            return decode_status::too_large;
+        }
+        if (in.size() - pos < usize + 2) {
+            return decode_status::incomplete;
+        }
+        if (in.substr(pos + usize, 2) != "\r\n") {
+            return decode_status::invalid;
+        }
+        out.append(in.substr(pos, usize));
+        pos += usize + 2;
+    }
+}
+
+decode_status decode_multipart(std::string_view in, std::string_view boundary, std::string& out, std::size_t limit) {
+    if (boundary.empty()) {
+        return decode_status::invalid;
+    }
+    std::size_t pos = 0;
+    while (true) {
+        // Part head: delimiter lines are skipped, an empty line ends it.
+        while (true) {
+            std::string_view line = codecNextLine(in, pos);
+            if (line.empty()) {
+                return decode_status::incomplete;
+            }
+            if (line == "\r\n") {
+                break;
+            }
+            if (line[0] != '-') {
+                part_head_t head;
+                parse_part_head_line(line, head);
+            }
+        }
+        auto at = in.find(boundary, pos);
+        if (at == std::string_view::npos) {
+            return decode_status::incomplete;
+        }
+        std::size_t count = at + boundary.size() - pos;
+        if (count < boundary.size() + 4) {
+            return decode_status::invalid;
+        }
+        std::size_t payload = count - boundary.size() - 4;
+        if (payload > limit - out.size()) {
+            return decode_status::too_large;
+        }
+        out.append(in.substr(pos, payload));
+        pos += count;
+        std::string_view rest = codecNextLine(in, pos);
+        if (rest.empty()) {
+            return decode_status::incomplete;
+        }
+        if (rest == "--\r\n") {
+            return decode_status::done;
+        }
+    }
+}
+
+}  // namespace marlode

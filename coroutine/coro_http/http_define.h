@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "coroutine/coro_http/http_parser.h"
+
+
+// Method and content-type codes, a request's context, an exchange's result and the
+// library's fixed texts.
+
+namespace marlode {
+
+enum class http_method : int32_t { NIL = 0, GET, HEAD, POST, PUT, TRACE, PATCH, CONNECT, OPTIONS, DELETE };
+
+enum class req_content_type : int32_t {
+    html = 0,
+    json,
+    text,
+    html_text,
+    multipart,
+    omitted,
+    form_urlencoded,
+    octet_stream,
+    xml,
+    none
+};
+
+inline constexpr std::string_view CRCF = "\r\n";
+inline constexpr std::string_view TWO_CRCF = "\r\n\r\n";
+inline constexpr std::string_view BOUNDARY = "--MarlodeBoundary2B8FAF4A80EDB307";
+
+std::string_view method_name(http_method method);
+// The Content-Type value of a content type; empty for omitted and none.
+std::string_view content_type_str(req_content_type type);
+
+std::string base64_encode(const std::string& input);
+
+// Whether a header field may go on the wire: a non-empty token name and a value without
+// CR, LF or NUL.
+bool is_valid_header_field(std::string_view name, std::string_view value);
+
+namespace detail {
+// Makes s exactly n characters long without filling the added ones.
+inline void resize(std::string& s, std::size_t n) {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    s.resize_and_overwrite(n, [](char*, std::size_t size) { return size; });
+#else
+    s.resize(n);
+#endif
+}
+}  // namespace detail
+
+// The result of one exchange. body and headers point into the client (or the caller's
+// buffer) until the next request on the same client.
+struct resp_data {
+    std::error_code net_error;
+    int status = 0;
+    bool at_end = false;
+    std::string_view body;
+    std::span<http_header> headers;
+};
+
+}  // namespace marlode

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <asio/read_until.hpp>
+#include <asio/write.hpp>
+#include <chrono>
+#include <string>
+
+#include "coroutine/coro_http/coro_http_client.h"
+#include "coroutine/tests/CoroHttpClientSupport.h"
+#include "testing/cpp/EmulatorProcess.h"
+
+using coro_test::get;
+using coro_test::headerOf;
+using coro_test::runOnClient;
+using marlode::coro_http_client;
+using marlode::http_method;
+using marlode::req_content_type;
+using wirax::testing::EmulatorProcess;
+
+namespace {
+
+// Escapes a raw answer for a JSON fault rule.
+std::string jsonText(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+class CoroHttpFaults : public coro_test::PoolFixture {
+protected:
+    static void SetUpTestSuite() {
+        emulator_ = std::make_unique<EmulatorProcess>("emulator_base.py");
+        startError_ = emulator_->start();
+    }
+    static void TearDownTestSuite() { emulator_.reset(); }
+    void SetUp() override {
+        ASSERT_TRUE(startError_.empty()) << startError_;
+        ASSERT_TRUE(emulator_->reset());
+        PoolFixture::SetUp();
+        client_ = std::make_unique<coro_http_client>(loop()->context().get_executor());
+    }
+    void TearDown() override {
+        client_.reset();
+        PoolFixture::TearDown();
+    }
+    std::string url(const std::string& path) const { return "http://" + emulator_->endpoint() + path; }
+    void rawAnswer(const std::string& path, const std::string& raw, bool reset = false) {
+        ASSERT_TRUE(emulator_->addFault("{\"path\": \"" + path + "\", \"raw\": " + jsonText(raw) +
+                                        (reset ? ", \"reset\": true" : "") + "}"));
+    }
+    marlode::resp_data fetch(const std::string& path) { return get(*client_, url(path)); }
+
+    static inline std::unique_ptr<EmulatorProcess> emulator_;
+    static inline std::string startError_;
+    std::unique_ptr<coro_http_client> client_;
+};
+
+TEST_F(CoroHttpFaults, FramingOfOddButValidAnswers) {
+    struct Case {
+        std::string name;
+        std::string raw;
+        std::string body;
+        bool closedAfter;
+    };
+    const Case cases[] = {
+        {"close-delimited body", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil the end", "until the end", true},
+        {"close-delimited without connection header", "HTTP/1.1 200 OK\r\n\r\nrest", "rest", true},
+        {"capital chunked with trailers", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n5\r\nhello\r\n0\r\nX-T: 1\r\n\r\n",
+         "hello", false},
+        {"coding list ending in chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity, chunked\r\n\r\n3;e=1\r\nabc\r\n0\r\n\r\n",
+         "abc", false},
+        {"interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "ok", false},
+        {"HTTP/1.0 closes", "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabc", "abc", true},
+        {"bytes after the body", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokEXTRA", "ok", true},
+        {"multipart", "HTTP/1.1 200 OK\r\nContent-Type: multipart/mixed; boundary=--b\r\n\r\n"
+                      "----b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nAAA\r\n----b\r\n\r\nBB\r\n----b--\r\n",
+         "AAABB", false},
+        {"no content on 204", "HTTP/1.1 204 No Content\r\n\r\n", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(emulator_->reset());
+        rawAnswer("/odd", c.raw);
+        client_ = std::make_unique<coro_http_client>(loop()->context().get_executor());
+        auto r = fetch("/odd");
+        ASSERT_FALSE(r.net_error) << r.net_error.message();
+        EXPECT_EQ(c.body, r.body);
+        if (c.closedAfter) {
+            EXPECT_TRUE(client_->has_closed());
+        }
+    }
+}
+
+TEST_F(CoroHttpFaults, BrokenAnswersFailTheRequestAndCloseTheConnection) {
+    struct Case {
+        std::string name;
+        std::string raw;
+        std::error_code error;
+    };
+    const Case cases[] = {
+        {"body shorter than announced", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", asio::error::eof},
+        {"oversized head", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(70000, 'a') + "\r\n\r\n",
+         std::make_error_code(std::errc::message_size)},
+        {"unparsable head", "HTTP/1.1 20x OK\r\n\r\n", std::make_error_code(std::errc::protocol_error)},
+        {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n0\r\n\r\n",
+         std::make_error_code(std::errc::invalid_argument)},
+        {"chunk not followed by CRLF", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabcXY0\r\n\r\n",
+         std::make_error_code(std::errc::protocol_error)},
+        {"multipart boundary without dashes",
+         "HTTP/1.1 200 OK\r\nContent-Type: multipart/mixed; boundary=b\r\nContent-Length: 5\r\n\r\nxxxxx",
+         std::make_error_code(std::errc::protocol_error)},
+        {"disagreeing lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+         std::make_error_code(std::errc::protocol_error)},
+        {"bare LF head never completes", "HTTP/1.1 200 OK\nContent-Length: 0\n\n", asio::error::eof},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(emulator_->reset());
+        rawAnswer("/bad", c.raw);
+        auto r = fetch("/bad");
+        EXPECT_EQ(c.error, r.net_error) << r.net_error.message();
+        EXPECT_EQ(404, r.status);
+        EXPECT_TRUE(client_->has_closed());
+    }
+}
+
+TEST_F(CoroHttpFaults, ResetsBeforeAndAfterTheAnswer) {
+    ASSERT_TRUE(emulator_->addFault(R"({"path": "/rst", "drop": true, "reset": true})"));
+    auto before = fetch("/rst");
+    EXPECT_TRUE(before.net_error);
+    EXPECT_EQ(404, before.status);
+    EXPECT_TRUE(client_->has_closed());
+
+    ASSERT_TRUE(emulator_->addFault(R"({"path": "/after", "status": 200, "body": "ok", "reset": true})"));
+    auto answered = fetch("/after");
+    ASSERT_FALSE(answered.net_error);
+    EXPECT_EQ("ok", answered.body);
+    // The answer allowed keep-alive, but the peer reset the connection meanwhile: the
+    // next request on it fails, and the one after connects afresh.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto stale = get(*client_, "/x");
+    EXPECT_TRUE(stale.net_error);
+    EXPECT_TRUE(client_->has_closed());
+    auto fresh = fetch("/x");
+    EXPECT_FALSE(fresh.net_error);
+    EXPECT_EQ(200, fresh.status);
+}
+
+TEST_F(CoroHttpFaults, StalledPeerRunsIntoTheRequestTimer) {
+    ASSERT_TRUE(emulator_->addFault(R"({"path": "/slow", "delay": 2})"));
+    client_->set_request_timeout(std::chrono::milliseconds(200));
+    auto start = std::chrono::steady_clock::now();
+    auto r = fetch("/slow");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(marlode::make_error_code(marlode::http_errc::request_timeout), r.net_error);
+    EXPECT_EQ("Request timeout", r.net_error.message());
+    EXPECT_EQ(404, r.status);
+    EXPECT_TRUE(client_->has_closed());
+}
+
+TEST_F(CoroHttpFaults, RefusedPortAndUnparsableUrl) {
+    int port = coro_test::LoopbackPeer().endpoint().port();  // closed again at once
+    auto refused = get(*client_, "http://127.0.0.1:" + std::to_string(port) + "/");
+    EXPECT_EQ(asio::error::connection_refused, refused.net_error);
+    EXPECT_EQ(404, refused.status);
+
+    auto bad = get(*client_, "http://h/a b");
+    EXPECT_EQ(std::errc::protocol_error, bad.net_error);
+    EXPECT_EQ(404, bad.status);
+}
+
+TEST_F(CoroHttpFaults, HeadersOnTheWire) {
+    // Header injection is refused before anything is sent.
+    auto injected = get(*client_, url("/h"), {{"X-Meta", "a\r\nX-Evil: 1"}});
+    EXPECT_EQ(std::errc::invalid_argument, injected.net_error);
+    client_->add_header("Bad Name", "v");
+    auto badName = fetch("/h");
+    EXPECT_EQ(std::errc::invalid_argument, badName.net_error);
+    EXPECT_TRUE(client_->request_headers().empty());  // gone after the failed request
+    auto journal = emulator_->request("GET", "/__control/requests");
+    EXPECT_EQ("[]", journal.body);
+
+    client_->add_header("X-Once", "1");
+    ASSERT_FALSE(fetch("/h").net_error);
+    ASSERT_FALSE(get(*client_, "/h2").net_error);
+    journal = emulator_->request("GET", "/__control/requests");
+    // A non-default port goes with the host; client headers apply to one request only.
+    EXPECT_NE(std::string::npos, journal.body.find("\"Host\": \"" + emulator_->endpoint() + "\""));
+    EXPECT_EQ(1u, [&] {
+        std::size_t n = 0;
+        for (auto p = journal.body.find("X-Once"); p != std::string::npos; p = journal.body.find("X-Once", p + 1)) {
+            ++n;
+        }
+        return n;
+    }());
+}
+
+TEST_F(CoroHttpFaults, PlainProxyGetsAbsoluteFormAndItsCredentials) {
+    marlode::coro_http_client::config conf;
+    conf.proxy_host = "127.0.0.1";
+    conf.proxy_port = std::to_string(emulator_->port());
+    conf.proxy_user = "pu";
+    conf.proxy_password = "pw";
+    ASSERT_TRUE(client_->init_config(conf));
+    auto r = get(*client_, "http://origin.test:8080/a?q=1");
+    ASSERT_FALSE(r.net_error) << r.net_error.message();
+    auto journal = emulator_->request("GET", "/__control/requests");
+    EXPECT_NE(std::string::npos, journal.body.find("\"path\": \"http://origin.test:8080/a?q=1\""));
+    EXPECT_NE(std::string::npos, journal.body.find("Basic " + marlode::base64_encode("pu:pw")));
+
+    // https through a proxy asks for a tunnel; a proxy that refuses it fails the connect.
+    auto tunnelClient = std::make_unique<coro_http_client>(loop()->context().get_executor());
+    ASSERT_TRUE(tunnelClient->init_config(conf));
+    auto tls = get(*tunnelClient, "https://origin.test/a");
+    EXPECT_TRUE(tls.net_error);
+    EXPECT_EQ(404, tls.status);
+}
+
+TEST_F(CoroHttpFaults, ChunkedUploadBytesOnTheWire) {
+    struct Case {
+        std::string content;
+        std::string wire;
+    };
+    const Case cases[] = {{"abc", "3\r\nabc\r\n0\r\n\r\n"}, {"", "0\r\n\r\n"}};
+    for (const auto& c : cases) {
+        char tmpl[] = "/tmp/coro_http_chunk_XXXXXX";
+        int fd = mkstemp(tmpl);
+        ASSERT_EQ(static_cast<ssize_t>(c.content.size()), ::write(fd, c.content.data(), c.content.size()));
+        ::close(fd);
+        coro_test::LoopbackPeer peer;
+        std::string received;
+        peer.serve([&](asio::ip::tcp::socket& s) {
+            asio::streambuf buf;
+            std::error_code ec;
+            asio::read_until(s, buf, "0\r\n\r\n", ec);
+            received.assign(asio::buffers_begin(buf.data()), asio::buffers_end(buf.data()));
+            asio::write(s, asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")), ec);
+        });
+        auto client = std::make_unique<coro_http_client>(loop()->context().get_executor());
+        std::string target = "http://127.0.0.1:" + std::to_string(peer.endpoint().port()) + "/u";
+        auto r = runOnClient(*client, client->async_upload_chunked(target, http_method::PUT, tmpl,
+                                                                   req_content_type::text, {}));
+        peer.join();
+        ::unlink(tmpl);
+        ASSERT_FALSE(r.net_error) << r.net_error.message();
+        auto body = received.substr(received.find("\r\n\r\n") + 4);
+        EXPECT_EQ(c.wire, body);
+        EXPECT_NE(std::string::npos, received.find("Transfer-Encoding: chunked\r\n"));
+        EXPECT_NE(std::string::npos, received.find("Content-Type: text/plain\r\n"));
+        EXPECT_EQ(std::string::npos, received.find("Content-Length"));
+    }
+}

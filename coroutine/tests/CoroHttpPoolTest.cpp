@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <asio/ip/tcp.hpp>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "coroutine/coro_http/coro_http_client.h"
+#include "coroutine/coro_io/client_pools.h"
+#include "coroutine/tests/CoroHttpClientSupport.h"
+#include "coroutine/tests/NginxPeer.h"
+
+using marlode::coro_http_client;
+using pools_t = coro_io::client_pools<coro_http_client>;
+using pool_t = coro_io::client_pool<coro_http_client>;
+using balancer_t = coro_io::load_balancer<coro_http_client>;
+using fluxcoro::coro::Lazy;
+using fluxcoro::coro::syncAwait;
+
+class CoroHttpPool : public coro_test::PoolFixture {
+protected:
+    static void SetUpTestSuite() {
+        nginx_ = std::make_unique<coro_test::NginxPeer>();
+        nginx_->putFile("p.txt", "pooled");
+        startError_ = nginx_->start();
+    }
+    static void TearDownTestSuite() { nginx_.reset(); }
+
+    static std::vector<std::size_t> picks(balancer_t& lb, int n) {
+        std::vector<std::size_t> out;
+        for (int i = 0; i < n; ++i) {
+            auto pool = syncAwait(lb.select());
+            for (std::size_t k = 0; k < lb.pools().size(); ++k) {
+                if (lb.pools()[k] == pool) {
+                    out.push_back(k);
+                }
+            }
+        }
+        return out;
+    }
+
+    // One GET through the pool; the server's connection number, or "" on failure.
+    static std::string connectionOf(pool_t& pool) {
+        auto result = syncAwait(pool.send_request(
+            [](coro_http_client& c, std::string_view) -> Lazy<std::string> {
+                auto r = co_await c.async_request(std::string("/p.txt"), marlode::http_method::GET,
+                                                  marlode::req_context<std::string>{});
+                co_return r.net_error ? std::string() : coro_test::headerOf(r, "X-Conn");
+            },
+            coro_http_client::config{}));
+        return result ? *result : std::string();
+    }
+
+    static inline std::unique_ptr<coro_test::NginxPeer> nginx_;
+    static inline std::string startError_;
+};
+
+TEST_F(CoroHttpPool, LoadBalancerStrategies) {
+    pools_t registry({}, *pool_);
+    std::vector<std::string_view> hosts{"127.0.0.1:1", "127.0.0.1:2", "127.0.0.1:3"};
+    balancer_t wrr;
+    wrr.init(hosts, {{}, coro_io::load_balance_algorithm::WRR}, {3, 1, 2}, registry);
+    EXPECT_EQ((std::vector<std::size_t>{0, 0, 2, 0, 1, 2, 0, 0, 2}), picks(wrr, 9));
+
+    balancer_t wrr2;
+    wrr2.init({hosts[0], hosts[1]}, {{}, coro_io::load_balance_algorithm::WRR}, {2, 4}, registry);
+    EXPECT_EQ((std::vector<std::size_t>{1, 0, 1, 1, 0, 1}), picks(wrr2, 6));
+
+    balancer_t rr;
+    rr.init(hosts, {}, {}, registry);
+    EXPECT_EQ((std::vector<std::size_t>{0, 1, 2, 0}), picks(rr, 4));
+    EXPECT_EQ(wrr.pools()[0], rr.pools()[0]);  // one pool per host, shared
+
+    balancer_t random;
+    random.init({hosts[1]}, {{}, coro_io::load_balance_algorithm::random}, {}, registry);
+    EXPECT_EQ((std::vector<std::size_t>{0, 0, 0}), picks(random, 3));
+    balancer_t spread;
+    spread.init(hosts, {{}, coro_io::load_balance_algorithm::random}, {}, registry);
+    for (auto k : picks(spread, 50)) {
+        EXPECT_LT(k, 3u);
+    }
+
+    balancer_t empty;
+    empty.init({}, {}, {}, registry);
+    EXPECT_TRUE(empty.pools().empty());
+    balancer_t bad;
+    EXPECT_THROW(bad.init(hosts, {{}, coro_io::load_balance_algorithm::WRR}, {}, registry), std::invalid_argument);
+    EXPECT_THROW(bad.init(hosts, {{}, coro_io::load_balance_algorithm::WRR}, {1, 2}, registry), std::invalid_argument);
+
+    // The first caller for a host fixes its configuration.
+    pool_t::pool_config other;
+    other.max_connection = 7;
+    EXPECT_EQ(100u, registry.get_client_pool("127.0.0.1:1", other)->get_config().max_connection);
+}
+
+TEST_F(CoroHttpPool, BorrowedClientsComeBackAndAreReused) {
+    ASSERT_TRUE(startError_.empty()) << startError_;
+    pools_t registry({}, *pool_);
+    auto pool = registry.get_client_pool("127.0.0.1:" + std::to_string(nginx_->plainPort()));
+    auto first = connectionOf(*pool);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(1u, pool->free_client_count());
+    EXPECT_EQ(first, connectionOf(*pool));
+    EXPECT_EQ(1u, pool->free_client_count());
+
+    // A closed client is not taken back.
+    auto closed = syncAwait(pool->get_client({}));
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(0u, pool->free_client_count());
+    closed->close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pool->collect_free_client(std::move(closed));
+    EXPECT_EQ(0u, pool->free_client_count());
+}
+
+TEST_F(CoroHttpPool, IdleClientsAreCollectedAndOverflowGoesShort) {
+    ASSERT_TRUE(startError_.empty()) << startError_;
+    pools_t registry({}, *pool_);
+    pool_t::pool_config config;
+    config.idle_timeout = std::chrono::milliseconds(10);  // raised to 50 ms
+    config.max_connection = 1;
+    auto pool = registry.get_client_pool("127.0.0.1:" + std::to_string(nginx_->plainPort()), config);
+    auto a = syncAwait(pool->get_client({}));
+    auto b = syncAwait(pool->get_client({}));
+    ASSERT_TRUE(a && b);
+    pool->collect_free_client(std::move(a));
+    pool->collect_free_client(std::move(b));
+    EXPECT_EQ(1u, pool->free_client_count());
+    EXPECT_EQ(1u, pool->short_connect_client_count());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((pool->free_client_count() != 0 || pool->short_connect_client_count() != 0) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(0u, pool->free_client_count());
+    EXPECT_EQ(0u, pool->short_connect_client_count());
+}
+
+TEST_F(CoroHttpPool, RefusingHostFailsAfterBoundedTriesThenAliveDetectionFindsIt) {
+    pools_t registry({}, *pool_);
+    int port = coro_test::NginxPeer::freePort();
+    pool_t::pool_config config;
+    config.connect_retry_count = 2;
+    config.reconnect_wait_time = std::chrono::milliseconds(30);
+    config.alive_detect_interval = std::chrono::milliseconds(40);
+    auto pool = registry.get_client_pool("127.0.0.1:" + std::to_string(port), config);
+    bool called = false;
+    auto start = std::chrono::steady_clock::now();
+    auto result = syncAwait(pool->send_request(
+        [&called](coro_http_client&, std::string_view) -> Lazy<int> {
+            called = true;
+            co_return 1;
+        },
+        coro_http_client::config{}));
+    auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(result);
+    EXPECT_EQ(std::errc::connection_refused, result.error());
+    EXPECT_FALSE(called);
+    // Three tries with two waits of 30-36 ms between them, none after the last.
+    EXPECT_GE(took, std::chrono::milliseconds(55));
+    EXPECT_LT(took, std::chrono::seconds(2));
+
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (pool->is_alive() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(pool->is_alive());
+    // The host comes up: the probe connects and hands its client to the pool.
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!pool->is_alive() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(pool->is_alive());
+    EXPECT_EQ(1u, pool->free_client_count());
+}
+
+TEST(CoroHttpPoolJitter, WaitsStayWithinTheJitterBand) {
+    for (int i = 0; i < 100; ++i) {
+        auto w = coro_io::detail::pool_jittered_wait(std::chrono::milliseconds(1000), 200);
+        EXPECT_GE(w.count(), 800);
+        EXPECT_LT(w.count(), 960);
+    }
+    EXPECT_EQ(0, coro_io::detail::pool_jittered_wait(std::chrono::milliseconds(100), 500).count());
+}

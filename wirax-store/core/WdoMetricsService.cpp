@@ -1,0 +1,5 @@
+#include "wirax-store/core/WdoMetricsService.h"
+
+void WdoMetricsService::incCounter(WdoMetricsType, const std::string&, const std::vector<std::string>&, int) {
+    // No metric is registered yet: the update is dropped.
+}

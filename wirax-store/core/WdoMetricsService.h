@@ -1,0 +1,30 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Which manager an update goes to: a metric without labels, or one with exactly one label.
+enum WdoMetricsType : int32_t {
+    WDO_METRICS_STATIC = 0,
+    WDO_METRICS_DYNAMIC = 1,
+};
+
+// The process-wide front of the metrics, reached through WdoStoreCore::getMetricsService.
+// Reporting components check getMetricsLevel (0 = off) and update metrics by name.
+// This first form holds the level only; until metrics are registered, updates are
+// dropped, as updates of unregistered names always are. Any thread.
+class WdoMetricsService {
+public:
+    WdoMetricsService() = default;
+    virtual ~WdoMetricsService() = default;
+
+    virtual int32_t getMetricsLevel() { return level_.load(std::memory_order_acquire); }
+    // Adds value to the counter registered under name (one label for dynamic counters).
+    virtual void incCounter(WdoMetricsType type, const std::string& name, const std::vector<std::string>& labels,
+                            int value);
+
+protected:
+    std::atomic<int32_t> level_{0};
+};

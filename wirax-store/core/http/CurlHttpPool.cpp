@@ -1,0 +1,100 @@
+#include "wirax-store/core/http/CurlHttpPool.h"
+
+#include <curl/curl.h>
+#include <signal.h>
+
+#include <algorithm>
+
+CurlHttpPool& CurlHttpPool::getInstance() {
+    static CurlHttpPool* pool = new CurlHttpPool();
+    return *pool;
+}
+
+CurlHttpPool::CurlHttpPool() {
+    curl_global_init(CURL_GLOBAL_ALL);
+    // A peer closing a connection must not end the process. Handles run with
+    // CURLOPT_NOSIGNAL; ignoring SIGPIPE covers the TLS library's own writes. An existing
+    // handler of the program is kept.
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+        signal(SIGPIPE, SIG_IGN);
+    }
+}
+
+void CurlHttpPool::setLimits(int32_t maxHandles, int32_t timeoutMs, int32_t connectTimeoutMs, int32_t idleTimeoutMs) {
+    maxHandles_ = maxHandles;
+    timeoutMs_ = timeoutMs;
+    connectTimeoutMs_ = connectTimeoutMs;
+    idleTimeoutMs_ = idleTimeoutMs;
+}
+
+void CurlHttpPool::applyDefaults(void* h) {
+    CURL* handle = static_cast<CURL*>(h);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(handle, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs_.load()));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs_.load()));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(idleTimeoutMs_.load() / 1000));
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+}
+
+size_t CurlHttpPool::idleCount() {
+    std::lock_guard<std::mutex> guard(poolMutex_);
+    return idle_.size();
+}
+
+void* CurlHttpPool::Acquire() {
+    {
+        std::lock_guard<std::mutex> guard(poolMutex_);
+        if (!idle_.empty()) {
+            void* handle = idle_.back();
+            idle_.pop_back();
+            return handle;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(createMutex_);
+        const int64_t max = maxHandles_.load();
+        const int64_t made = created_.load();
+        if (made < max) {
+            const int64_t n = std::min<int64_t>(max - made, 2 * std::max<int64_t>(made, 1));
+            for (int64_t i = 0; i < n; ++i) {
+                CURL* handle = curl_easy_init();
+                if (handle == nullptr) {
+                    break;
+                }
+                applyDefaults(handle);
+                ++created_;
+                std::lock_guard<std::mutex> guard(poolMutex_);
+                idle_.push_back(handle);
+                available_.notify_one();
+            }
+        }
+    }
+    std::unique_lock<std::mutex> lock(poolMutex_);
+    if (created_.load() == 0 && idle_.empty()) {
+        return nullptr;  // the library could not make a single handle
+    }
+    available_.wait(lock, [this] { return !idle_.empty(); });
+    void* handle = idle_.back();
+    idle_.pop_back();
+    return handle;
+}
+
+void CurlHttpPool::release(void* h, bool failed) {
+    CURL* handle = static_cast<CURL*>(h);
+    curl_easy_reset(handle);
+    if (failed) {
+        if (CURL* fresh = curl_easy_init(); fresh != nullptr) {
+            curl_easy_cleanup(handle);
+            handle = fresh;
+        }
+    }
+    applyDefaults(handle);
+    std::lock_guard<std::mutex> guard(poolMutex_);
+    idle_.push_back(handle);
+    available_.notify_one();
+}

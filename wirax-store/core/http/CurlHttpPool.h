@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+// The process-wide pool of curl easy handles. Handles keep their connections between
+// transfers; the pool grows 2, 4, 8 ... handles at a time up to maxHandles, and a sender
+// waits while every handle is lent. Never destroyed, so no exit path waits for a lent
+// handle. Any thread.
+class CurlHttpPool {
+public:
+    static CurlHttpPool& getInstance();
+
+    // A handle for one transfer, or nullptr when none can be made.
+    void* Acquire();
+    // Takes a handle back after its transfer; failed says the transfer ended in an error,
+    // after which the handle (and its connections) is replaced by a fresh one.
+    void release(void* handle, bool failed);
+
+    void setLimits(int32_t maxHandles, int32_t timeoutMs, int32_t connectTimeoutMs, int32_t idleTimeoutMs);
+    // Applies the handle defaults: no signals, TCP_NODELAY, no netrc, time-outs, low-speed
+    // window, TLS peer and host verification.
+    void applyDefaults(void* handle);
+
+    uint32_t created() const { return created_.load(); }
+    size_t idleCount();
+
+private:
+    CurlHttpPool();
+
+    std::vector<void*> idle_;
+    std::mutex poolMutex_;
+    std::condition_variable available_;
+    std::atomic<int32_t> maxHandles_{16};
+    std::atomic<int32_t> timeoutMs_{30000};
+    std::atomic<int32_t> connectTimeoutMs_{30000};
+    std::atomic<int32_t> idleTimeoutMs_{30000};
+    std::atomic<uint32_t> created_{0};
+    std::mutex createMutex_;
+};

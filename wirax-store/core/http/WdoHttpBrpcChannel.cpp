@@ -1,0 +1,174 @@
+#include "wirax-store/core/http/WdoHttpBrpcChannel.h"
+
+#include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <limits>
+#include <mutex>
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomFastUrl.h"
+
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = boost::asio::ip::tcp;
+
+// Boost.Asio cannot share a translation unit with the standalone asio of the coroutine
+// runtime, so this file is kept out of unity batches (see the folder's CMakeLists.txt).
+namespace wdo_beast_detail {
+
+struct BeastConnection {
+    boost::asio::io_context ioc;
+    beast::tcp_stream stream{ioc};
+    beast::flat_buffer buffer;
+    bool reused = false;
+};
+
+struct BeastEndpoint {
+    std::string host;
+    tcp::resolver::results_type addresses;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<BeastConnection>> idle;
+};
+
+template <typename Start>
+boost::system::error_code beastRun(BeastConnection& conn, Start&& start) {
+    boost::system::error_code result = boost::asio::error::would_block;
+    start([&result](boost::system::error_code ec, auto&&...) { result = ec; });
+    conn.ioc.restart();
+    conn.ioc.run();
+    return result;
+}
+
+bool beastIsStale(const boost::system::error_code& ec) {
+    return ec == http::error::end_of_stream || ec == boost::asio::error::eof ||
+           ec == boost::asio::error::connection_reset || ec == boost::asio::error::broken_pipe;
+}
+
+}  // namespace wdo_beast_detail
+
+using namespace wdo_beast_detail;
+
+struct WdoHttpBrpcChannel::Impl {
+    std::vector<std::unique_ptr<BeastEndpoint>> endpoints;
+    std::atomic<size_t> next{0};
+};
+
+std::shared_ptr<WdoHttpBrpcChannel> WdoHttpBrpcChannel::create(const std::vector<std::string>& pieces) {
+    auto impl = std::make_unique<Impl>();
+    for (const auto& piece : pieces) {
+        WcomFastUrl url(piece);
+        if (!url.isValid() || url.getHost().empty() || url.getScheme() != "http") {
+            VLOG(99) << "Failed to init sub channel for " << piece << ", ret=-1";
+            continue;
+        }
+        const int port = url.getPort() > 0 ? url.getPort() : 80;
+        try {
+            boost::asio::io_context ioc;
+            tcp::resolver resolver(ioc);
+            auto endpoint = std::make_unique<BeastEndpoint>();
+            endpoint->addresses = resolver.resolve(url.getHost(), std::to_string(port));
+            endpoint->host = url.getHost();
+            impl->endpoints.push_back(std::move(endpoint));
+            VLOG(99) << "Successfully add sub channel for " << piece;
+        } catch (const std::exception& e) {
+            VLOG(99) << "Failed to init sub channel for " << piece << ", ret=" << e.what();
+        }
+    }
+    if (impl->endpoints.empty()) {
+        return nullptr;
+    }
+    return std::make_shared<WdoHttpBrpcChannel>(std::move(impl));
+}
+
+WdoHttpBrpcChannel::WdoHttpBrpcChannel(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+WdoHttpBrpcChannel::~WdoHttpBrpcChannel() = default;
+
+WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
+    Result result;
+    BeastEndpoint& endpoint = *impl_->endpoints[impl_->next++ % impl_->endpoints.size()];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(call.timeoutMs, 1));
+
+    http::request<http::span_body<const char>> request;
+    request.method_string(call.method);
+    request.target(call.target);
+    request.version(11);
+    for (const auto& [name, value] : call.headers) {
+        request.set(name, value);
+    }
+    request.body() = beast::span<const char>(call.body.data(), call.body.size());
+    if (!call.body.empty() || call.method == "PUT" || call.method == "POST") {
+        request.content_length(call.body.size());
+    }
+
+    for (int round = 0; round < 2; ++round) {
+        std::unique_ptr<BeastConnection> conn;
+        {
+            std::lock_guard<std::mutex> guard(endpoint.mutex);
+            if (!endpoint.idle.empty()) {
+                conn = std::move(endpoint.idle.back());
+                endpoint.idle.pop_back();
+            }
+        }
+        if (!conn) {
+            conn = std::make_unique<BeastConnection>();
+            const auto connectBy = std::min(deadline, std::chrono::steady_clock::now() +
+                                                          std::chrono::milliseconds(std::max<int64_t>(call.connectTimeoutMs, 1)));
+            conn->stream.expires_at(connectBy);
+            auto ec = beastRun(*conn, [&](auto handler) { conn->stream.async_connect(endpoint.addresses, handler); });
+            if (ec) {
+                result.failure = ec == beast::error::timeout ? Failure::TIMEOUT : Failure::HOST_DOWN;
+                result.errorText = "connect to " + endpoint.host + " failed: " + ec.message();
+                return result;
+            }
+            conn->stream.socket().set_option(tcp::no_delay(true));
+        }
+        conn->stream.expires_at(deadline);
+        auto ec = beastRun(*conn, [&](auto handler) { http::async_write(conn->stream, request, handler); });
+        if (ec) {
+            if (conn->reused && beastIsStale(ec) && round == 0) {
+                continue;  // a stale keep-alive connection: nothing reached the server
+            }
+            result.failure = ec == beast::error::timeout ? Failure::TIMEOUT : Failure::OTHER;
+            result.errorText = "write failed: " + ec.message();
+            return result;
+        }
+        http::response_parser<http::string_body> parser;
+        parser.header_limit(64 * 1024);
+        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+        if (call.method == "HEAD") {
+            parser.skip(true);
+        }
+        conn->buffer.clear();
+        ec = beastRun(*conn, [&](auto handler) { http::async_read(conn->stream, conn->buffer, parser, handler); });
+        if (ec) {
+            if (conn->reused && !parser.got_some() && beastIsStale(ec) && round == 0) {
+                continue;  // closed before answering: the stale-connection case again
+            }
+            result.failure = ec == beast::error::timeout ? Failure::TIMEOUT : Failure::OTHER;
+            result.errorText = "read failed: " + ec.message();
+            return result;
+        }
+        auto& response = parser.get();
+        result.status = static_cast<int>(response.result_int());
+        for (const auto& field : response) {
+            result.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        }
+        result.body = std::move(response.body());
+        if (response.keep_alive() && conn->buffer.size() == 0) {
+            conn->reused = true;
+            std::lock_guard<std::mutex> guard(endpoint.mutex);
+            if (endpoint.idle.size() < call.maxIdlePerEndpoint) {
+                endpoint.idle.push_back(std::move(conn));
+            }
+        }
+        return result;
+    }
+    result.failure = Failure::OTHER;
+    result.errorText = "connection closed by peer";
+    return result;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// A pooled HTTP/1.1 channel to one target: one or more endpoints ("http://host:port"
+// pieces), each with its own idle keep-alive connections, chosen round robin. Calls are
+// synchronous on the calling thread, bounded by the connect and whole-request time-outs.
+// A request already written is sent again only when it went out on a reused connection
+// that closed before any response byte came back (a stale keep-alive connection).
+// The socket library stays inside the source file. Any thread.
+class WdoHttpBrpcChannel {
+public:
+    enum class Failure {
+        NONE = 0,
+        HOST_DOWN = 1,  // no connection could be made (refused, unreachable, unresolvable)
+        TIMEOUT = 2,    // the connect or the whole-request time-out ran out
+        OTHER = 3,      // any other failure of the exchange
+    };
+
+    struct Call {
+        std::string method;  // "GET", "HEAD", "PUT", "POST", "DELETE"
+        std::string target;  // origin-form request target ("/path?query")
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string_view body;
+        int64_t connectTimeoutMs = 5000;
+        int64_t timeoutMs = 30000;
+        size_t maxIdlePerEndpoint = 100;
+    };
+
+    struct Result {
+        Failure failure = Failure::NONE;
+        std::string errorText;
+        int status = 0;
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+    };
+
+    struct Impl;
+
+    // A channel over the usable pieces of a target (pieces already carry a scheme);
+    // nullptr when no piece could be set up. Each piece is resolved now.
+    static std::shared_ptr<WdoHttpBrpcChannel> create(const std::vector<std::string>& pieces);
+
+    explicit WdoHttpBrpcChannel(std::unique_ptr<Impl> impl);
+    ~WdoHttpBrpcChannel();
+
+    Result call(const Call& call);
+
+private:
+    std::unique_ptr<Impl> impl_;
+};

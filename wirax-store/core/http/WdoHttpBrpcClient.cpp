@@ -1,0 +1,214 @@
+#include "wirax-store/core/http/WdoHttpBrpcClient.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-store/core/http/WdoHttpBrpcChannelPool.h"
+#include "wirax-store/core/http/WdoHttpErrorMapping.h"
+#include "wirax-store/core/http/WdoHttpRequest.h"
+#include "wirax-store/core/http/WdoHttpResponse.h"
+#include "wirax-store/core/http/WdoHttpTransportUtil.h"
+
+WdoHttpBrpcClient::WdoHttpBrpcClient(std::shared_ptr<WdoHttpClientOptions> options) : options_(std::move(options)) {
+    if (auto source = options_->getProxySource(); source && !source->empty()) {
+        proxySource_ = source;
+    }
+    if (auto services = options_->getProxyServices(); services && !services->empty()) {
+        proxyServices_ = services;
+    }
+    auto& pool = WdoHttpBrpcChannelPool::getInstance();
+    pool.retryCount = options_->getRetryCount();
+    pool.retryIntervalMs = options_->getRetryInterval();
+    pool.idleSeconds = options_->getIdleTimeout() / 1000;
+}
+
+std::string WdoHttpBrpcClient::getUserAgent(std::shared_ptr<std::string> module, std::shared_ptr<std::string> features,
+                                            std::shared_ptr<std::string> extended) {
+    return WdoHttpTransportUtil::userAgent("brpc", module.get(), features.get(), extended.get(), true);
+}
+
+int WdoHttpBrpcClient::httpCodeToWdoErrorCode(int status) {
+    std::string_view prefix;
+    bool inTable = false;
+    const int code = WdoHttpErrorMapping::statusCode(status, prefix, inTable);
+    if (!inTable) {
+        resetChannel_ = true;
+    }
+    return code;
+}
+
+int WdoHttpBrpcClient::parseHttpRetCode(const std::string& text) {
+    const auto at = text.find("HTTP/1.1");
+    if (text.size() < 8 || at == std::string::npos || at + 9 >= text.size()) {
+        return 4000;
+    }
+    const char* first = text.data() + at + 9;
+    const char* last = first + std::min<size_t>(3, text.size() - at - 9);
+    int value = 0;
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    return (ec != std::errc() || ptr == first) ? 4000 : value;
+}
+
+fluxcoro::coro::Lazy<void> WdoHttpBrpcClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                                               std::shared_ptr<WdoHttpResponse> response) {
+    sendRequest(std::move(request), std::move(response));
+    co_return;
+}
+
+void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                    std::shared_ptr<WdoHttpResponse> response) {
+    response->reset();
+    WdoHttpBrpcChannel::Call call;
+    switch (request->getMethod()) {
+        case HEAD:
+            call.method = "HEAD";
+            break;
+        case PUT:
+            call.method = "PUT";
+            break;
+        case POST:
+            call.method = "POST";
+            break;
+        case DELETE:
+            call.method = "DELETE";
+            break;
+        default:
+            call.method = "GET";
+            break;
+    }
+    std::shared_ptr<std::string> module;
+    std::shared_ptr<std::string> features;
+    std::shared_ptr<std::string> extended;
+    for (const auto& [name, value] : request->getHeaders()) {
+        const std::string text = value ? *value : std::string("<null>");
+        VLOG(99) << "Request header: [ " << name << " ] [ " << WcomSecretMask::maskHeaderValue(name, text) << " ]";
+        switch (WdoHttpTransportUtil::userAgentKey(name)) {
+            case 1:
+                module = value;
+                continue;
+            case 2:
+                features = value;
+                continue;
+            case 3:
+                extended = value;
+                continue;
+            default:
+                break;
+        }
+        const std::string sent = value ? *value : std::string();
+        if (!WdoHttpTransportUtil::isSafeHeader(name, sent)) {
+            response->setStatus(1001, std::make_shared<std::string>("invalid HTTP header field: " + name));
+            return;
+        }
+        call.headers.emplace_back(name, sent);
+    }
+    const std::string ua = getUserAgent(module, features, extended);
+    const std::string host = *request->getHost();
+    if (!WdoHttpTransportUtil::isSafeHeader("user-agent", ua) || !WdoHttpTransportUtil::isSafeHeader("Host", host)) {
+        response->setStatus(1001, std::make_shared<std::string>("invalid HTTP header field: user-agent or Host"));
+        return;
+    }
+    // The computed agent and the request's host replace headers of the same name.
+    std::erase_if(call.headers, [](const auto& h) {
+        return strcasecmp(h.first.c_str(), "user-agent") == 0 || strcasecmp(h.first.c_str(), "Host") == 0;
+    });
+    call.headers.emplace_back("user-agent", ua);
+    call.headers.emplace_back("Host", host);
+
+    const auto urlPtr = request->getUrl();
+    const std::string url = urlPtr ? *urlPtr : std::string("<null>");
+    const std::string loggedUrl = WcomSecretMask::maskUrlSecrets(url);
+    call.target = WdoHttpTransportUtil::requestTarget(urlPtr ? *urlPtr : std::string());
+    VLOG(99) << "Send request to " << loggedUrl << " method " << WdoHttpTransportUtil::methodName(request->getMethod());
+
+    if (request->isBodyWithLocalFile()) {
+        static const char* kFdBody = "BrpcHttpClient not support FD body, please open a ticket/issue on github.";
+        LOG(ERROR) << kFdBody;
+        response->setStatus(1001, std::make_shared<std::string>(kFdBody));
+        return;
+    }
+    call.body = request->getBodyBytes();
+    VLOG(99) << "Request body: " << call.body.size();
+
+    std::string target = *request->getRootUrl();
+    if (proxySource_) {
+        const std::string name = WdoHttpTransportUtil::proxyName(target, host);
+        if (WdoHttpTransportUtil::proxyMatches(name, *proxySource_)) {
+            if (!proxyServices_) {
+                response->setStatus(
+                    1001, std::make_shared<std::string>("proxy source configured, but no matching proxy services"));
+                return;
+            }
+            target = *proxyServices_;
+        }
+    }
+    auto channel =
+        WdoHttpBrpcChannelPool::getInstance().getChannel(target, options_->getRetryCount(), resetChannel_.load());
+    if (!channel) {
+        VLOG(99) << "Channel init failed " << loggedUrl;
+        response->setStatus(2001, std::make_shared<std::string>("Failed to connect Http service: " + url));
+        return;
+    }
+    call.connectTimeoutMs = options_->getConnectionTimeout();
+    call.timeoutMs = options_->getTimeout();
+    call.maxIdlePerEndpoint = static_cast<size_t>(std::max(options_->getMaxConnsPerHost(), 0));
+    WdoHttpBrpcChannel::Result result = channel->call(call);
+
+    if (result.failure != WdoHttpBrpcChannel::Failure::NONE) {
+        VLOG(99) << "Failed to send request to " << loggedUrl << ", Error " << result.errorText;
+        int code = 2000;
+        int errorCode = 0;
+        switch (result.failure) {
+            case WdoHttpBrpcChannel::Failure::HOST_DOWN:
+                code = 2001;
+                errorCode = 112;
+                break;
+            case WdoHttpBrpcChannel::Failure::TIMEOUT:
+                code = 2002;
+                errorCode = 1008;
+                break;
+            default:
+                errorCode = 2000;
+                break;
+        }
+        resetChannel_ = true;
+        response->setStatus(code, std::make_shared<std::string>(result.errorText + " [ErrorCode]: " +
+                                                                 std::to_string(errorCode)));
+        return;
+    }
+    if (WdoHttpErrorMapping::isHttpError(result.status)) {
+        const int code = httpCodeToWdoErrorCode(result.status);
+        VLOG(99) << "Failed to send request to " << loggedUrl << ", Error HTTP " << result.status;
+        std::string message = "[" + loggedUrl + "] HTTP/1.1 " + std::to_string(result.status) + " " + result.body +
+                              " [ErrorCode]: " + std::to_string(result.status);
+        response->setStatus(code, std::make_shared<std::string>(std::move(message)));
+        response->setBody(std::make_shared<std::string>(std::move(result.body)));
+    } else {
+        resetChannel_ = false;
+        VLOG(99) << "Successful send request to " << loggedUrl;
+        const std::span<char> targetBuffer = request->getRespBodyView();
+        const size_t n = result.body.size();
+        if (n == targetBuffer.size() && n != 0) {
+            std::memcpy(targetBuffer.data(), result.body.data(), n);
+            if (auto respBody = request->getRespBody()) {
+                response->setBody(respBody);
+            } else {
+                response->setBodyView(targetBuffer);
+            }
+        } else {
+            response->setBody(std::make_shared<std::string>(std::move(result.body)));
+            if (!targetBuffer.empty()) {
+                response->setStatus(3009, std::make_shared<std::string>(" ERROR_CODE : 3009. client expected size:" +
+                                                                        std::to_string(targetBuffer.size()) +
+                                                                        ", got size:" + std::to_string(n)));
+            }
+        }
+        VLOG(99) << "Response body " << response->getBodyView().size();
+    }
+    for (const auto& [name, value] : result.headers) {
+        VLOG(99) << "Response header [ " << name << " ] [ " << WcomSecretMask::maskHeaderValue(name, value) << " ]";
+        response->setHeader(std::string_view(name), std::string_view(value));
+    }
+}

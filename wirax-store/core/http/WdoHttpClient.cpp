@@ -1,0 +1,201 @@
+#include "wirax-store/core/http/WdoHttpClient.h"
+
+#include <chrono>
+#include <climits>
+
+#include "coroutine/coro_io/period_timer.h"
+#include "coroutine/fluxcoro/SyncAwait.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-store/core/WdoMetricsService.h"
+#include "wirax-store/core/WdoStoreCore.h"
+#include "wirax-store/core/http/WdoHttpBrpcClient.h"
+#include "wirax-store/core/http/WdoHttpClientService.h"
+#include "wirax-store/core/http/WdoHttpCoroClient.h"
+#include "wirax-store/core/http/WdoHttpCurlClient.h"
+
+namespace {
+
+// T << shift, saturated instead of overflowing; a negative interval waits nothing.
+int64_t wdoHttpBackoffMs(int64_t interval, int shift) {
+    if (interval <= 0) {
+        return 0;
+    }
+    if (shift >= 62 || interval > (INT64_MAX >> shift)) {
+        return INT64_MAX / 2;
+    }
+    return interval << shift;
+}
+
+WdoHttpClient::Registrator wdoHttpClientRegistrator;
+
+}  // namespace
+
+WdoHttpClient::Registrator::Registrator() {
+    auto service = WdoStoreCore::getInstance().getHttpClientService();
+    service->getRepository()->registerIdentityFunc("WdoHttpClient", &WdoHttpClient::identify);
+    service->getRepository()->registerCreateFunc("WdoHttpClient", &WdoHttpClient::create);
+}
+
+std::shared_ptr<WdoHttpAbstractClient> WdoHttpClient::makeTransport(WdoHttpLibType kind,
+                                                                   std::shared_ptr<WdoHttpClientOptions> options) {
+    switch (kind) {
+        case WDO_HTTP_LIB_BRPC:
+            return std::make_shared<WdoHttpBrpcClient>(std::move(options));
+        case WDO_HTTP_LIB_CURL:
+            return std::make_shared<WdoHttpCurlClient>(std::move(options));
+        default:
+            return std::make_shared<WdoHttpCoroClient>(std::move(options));
+    }
+}
+
+void WdoHttpClient::setClient(WdoHttpLibType kind, std::shared_ptr<WdoHttpAbstractClient> transport) {
+    std::lock_guard<std::mutex> guard(transportMutex_);
+    switch (kind) {
+        case WDO_HTTP_LIB_BRPC:
+            brpcClient = std::move(transport);
+            break;
+        case WDO_HTTP_LIB_CURL:
+            curlClient = std::move(transport);
+            break;
+        default:
+            coroClient = std::move(transport);
+            break;
+    }
+}
+
+std::shared_ptr<WdoHttpAbstractClient> WdoHttpClient::getClient(WdoHttpLibType kind) {
+    std::lock_guard<std::mutex> guard(transportMutex_);
+    switch (kind) {
+        case WDO_HTTP_LIB_BRPC:
+            return brpcClient;
+        case WDO_HTTP_LIB_CURL:
+            return curlClient;
+        case WDO_HTTP_LIB_CORO:
+            return coroClient;
+        default:
+            return nullptr;
+    }
+}
+
+void WdoHttpClient::init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> opts) {
+    if (!opts) {
+        ctx->setError(1001, "http options is null");
+        return;
+    }
+    options = opts;
+    const WdoHttpLibType kind = opts->getHttpLib();
+    setClient(kind, makeTransport(kind, opts));
+}
+
+std::shared_ptr<WdoHttpClient> WdoHttpClient::create(std::shared_ptr<WdoHandleCtx> ctx,
+                                                     std::shared_ptr<WdoHttpClientOptions> opts) {
+    auto client = std::make_shared<WdoHttpClient>();
+    client->init(std::move(ctx), std::move(opts));
+    return client;
+}
+
+std::string WdoHttpClient::behaviourKey(const WdoHttpClientOptions& o) {
+    auto text = [](const std::shared_ptr<std::string>& s) { return s ? *s : std::string("<null>"); };
+    return "lib=" + std::to_string(static_cast<int>(o.getHttpLib())) + ";conns=" +
+           std::to_string(o.getMaxConnsPerHost()) + ";retry=" + std::to_string(o.getRetryCount()) +
+           ";interval=" + std::to_string(o.getRetryInterval()) + ";timeout=" + std::to_string(o.getTimeout()) +
+           ";connect=" + std::to_string(o.getConnectionTimeout()) + ";idle=" + std::to_string(o.getIdleTimeout()) +
+           ";https=" + (o.getEnableHttps() ? "1" : "0") + ";sendfile=" + (o.getUploadSendFileEnable() ? "1" : "0") +
+           ";proxy=" + text(o.getProxySource()) + "|" + text(o.getProxyServices());
+}
+
+std::string WdoHttpClient::identify(std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoHttpClientOptions> opts) {
+    std::string key = "WdoHttp.";
+    if (!opts) {
+        return key;
+    }
+    if (auto group = opts->getConnectionGroup()) {
+        key += *group;
+    }
+    return key + "#" + behaviourKey(*opts);
+}
+
+void WdoHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response) {
+    fluxcoro::coro::syncAwait(asyncSendRequest(std::move(request), std::move(response)));
+}
+
+fluxcoro::coro::Lazy<void> WdoHttpClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                                           std::shared_ptr<WdoHttpResponse> response) {
+    std::shared_ptr<WdoHttpAbstractClient> transport;
+    {
+        std::lock_guard<std::mutex> guard(transportMutex_);
+        if ((options->getEnableHttps() || request->isBodyWithLocalFile()) &&
+            options->getHttpLib() == WDO_HTTP_LIB_BRPC) {
+            // The channel transport serves neither TLS nor file bodies: every later request
+            // through these options goes to curl.
+            options->setHttpLib(WDO_HTTP_LIB_CURL);
+            if (!curlClient) {
+                curlClient = makeTransport(WDO_HTTP_LIB_CURL, options);
+            }
+        }
+        switch (options->getHttpLib()) {
+            case WDO_HTTP_LIB_BRPC:
+                transport = brpcClient;
+                break;
+            case WDO_HTTP_LIB_CURL:
+                transport = curlClient;
+                break;
+            default:
+                transport = coroClient;
+                break;
+        }
+    }
+    co_await asyncTask(transport, request, response);
+
+    int code = response->getStatus()->code;
+    if (code > 6000) {
+        code %= 1000;
+    }
+    auto metrics = WdoStoreCore::getInstance().getMetricsService();
+    const int32_t level = metrics->getMetricsLevel();
+    if (level > 1) {
+        metrics->incCounter(WDO_METRICS_DYNAMIC, "wiraxsdk_code_httpclient_count", {std::to_string(code)}, 1);
+    }
+    if (level > 0) {
+        metrics->incCounter(WDO_METRICS_STATIC, "wiraxsdk_request_count", {}, 1);
+    }
+}
+
+fluxcoro::coro::Lazy<void> WdoHttpClient::asyncTask(std::shared_ptr<WdoHttpAbstractClient> transport,
+                                                    std::shared_ptr<WdoHttpRequest> request,
+                                                    std::shared_ptr<WdoHttpResponse> response) {
+    if (!transport) {
+        // A client whose init failed has no transport; nothing can be sent.
+        response->reset();
+        response->setStatus(1001, std::make_shared<std::string>("http client has no transport"));
+        co_return;
+    }
+    for (int attempt = 1;; ++attempt) {
+        co_await transport->asyncSendRequest(request, response);
+        std::shared_ptr<WdoStatus> status = response->getStatus();
+        if (status->code == 0 || !shouldRetry(status)) {
+            co_return;
+        }
+        const int32_t retryCount = options->getRetryCount();
+        if (attempt >= retryCount) {
+            co_return;  // the last attempt: no wait and no refresh after it
+        }
+        VLOG(2) << "errorCode: " << status->code << ", errorMessage: " << status->toString()
+                << ", retry: " << attempt << ", max retry count: " << retryCount << ", start to refresh the client.";
+        co_await coro_io::sleep_for(
+            std::chrono::milliseconds(wdoHttpBackoffMs(options->getRetryInterval(), attempt - 1)));
+        co_await asyncRefreshRequest(request, status);
+        refreshClient(transport, status);
+    }
+}
+
+bool WdoHttpClient::shouldRetry(std::shared_ptr<WdoStatus>) { return true; }
+
+fluxcoro::coro::Lazy<void> WdoHttpClient::asyncRefreshRequest(std::shared_ptr<WdoHttpRequest>,
+                                                              std::shared_ptr<WdoStatus>) {
+    co_return;
+}
+
+void WdoHttpClient::refreshClient(std::shared_ptr<WdoHttpAbstractClient> transport, std::shared_ptr<WdoStatus>) {
+    transport->reset();
+}

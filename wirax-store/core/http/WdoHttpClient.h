@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "coroutine/fluxcoro/Lazy.h"
+#include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoStatus.h"
+#include "wirax-store/core/http/WdoHttpAbstractClient.h"
+#include "wirax-store/core/http/WdoHttpClientOptions.h"
+#include "wirax-store/core/http/WdoHttpRequest.h"
+#include "wirax-store/core/http/WdoHttpResponse.h"
+
+// The HTTP client every protocol layer sends through. It owns its options and the one
+// transport they select, runs each request through a retry loop with exponential
+// back-off, moves HTTPS and file-body requests off the channel transport (kind 0) to curl,
+// and counts requests in the metrics. Protocol clients derive from it and tune the loop
+// through shouldRetry, asyncRefreshRequest and refreshClient.
+//
+// The retry loop sends at most getRetryCount() times (once when it is 0 or less). Between
+// two attempts it logs, waits getRetryInterval() << (attempt - 1) ms, then runs both
+// refresh hooks; after the last attempt it neither waits nor refreshes.
+//
+// Shared by every caller whose options give the same identify() key; any number of
+// threads and coroutines may send at once.
+class WdoHttpClient : public std::enable_shared_from_this<WdoHttpClient> {
+public:
+    WdoHttpClient() = default;
+    virtual ~WdoHttpClient() = default;
+
+    // Stores the options and builds the transport of their kind; error 1001 without options.
+    virtual void init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> options);
+    // Blocks the calling thread until asyncSendRequest ends; exceptions reach the caller.
+    virtual void sendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response);
+    virtual fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                                        std::shared_ptr<WdoHttpResponse> response);
+    // The retry loop over one transport.
+    virtual fluxcoro::coro::Lazy<void> asyncTask(std::shared_ptr<WdoHttpAbstractClient> transport,
+                                                 std::shared_ptr<WdoHttpRequest> request,
+                                                 std::shared_ptr<WdoHttpResponse> response);
+    // Whether a failed status may be retried; true for every status here.
+    virtual bool shouldRetry(std::shared_ptr<WdoStatus> status);
+    // Runs after the back-off wait, before the next attempt (re-sign, re-address).
+    virtual fluxcoro::coro::Lazy<void> asyncRefreshRequest(std::shared_ptr<WdoHttpRequest> request,
+                                                           std::shared_ptr<WdoStatus> status);
+    // Runs after asyncRefreshRequest; here it resets the transport.
+    virtual void refreshClient(std::shared_ptr<WdoHttpAbstractClient> transport, std::shared_ptr<WdoStatus> status);
+
+    // A new client, initialised; returned also when init failed (the context tells).
+    static std::shared_ptr<WdoHttpClient> create(std::shared_ptr<WdoHandleCtx> ctx,
+                                                 std::shared_ptr<WdoHttpClientOptions> options);
+    // The cache key of a client for these options: "WdoHttp." + connection group, then the
+    // settings that change behaviour, so that only callers with equal settings share.
+    static std::string identify(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> options);
+    // The behaviour settings of an options record as one text, for identity functions.
+    static std::string behaviourKey(const WdoHttpClientOptions& options);
+
+    // The transport of kind 0, 1 or 2 (possibly empty); empty for any other kind.
+    std::shared_ptr<WdoHttpAbstractClient> getClient(WdoHttpLibType kind);
+    std::shared_ptr<WdoHttpClientOptions> getOptions() const { return options; }
+
+    // Registers the base kind's identity and creation functions with the process-wide
+    // repository; one instance lives in static storage.
+    struct Registrator {
+        Registrator();
+    };
+
+protected:
+    // Builds the transport of a kind from the options.
+    static std::shared_ptr<WdoHttpAbstractClient> makeTransport(WdoHttpLibType kind,
+                                                                std::shared_ptr<WdoHttpClientOptions> options);
+    void setClient(WdoHttpLibType kind, std::shared_ptr<WdoHttpAbstractClient> transport);
+
+    std::shared_ptr<WdoHttpClientOptions> options;
+    std::shared_ptr<WdoHttpAbstractClient> brpcClient;
+    std::shared_ptr<WdoHttpAbstractClient> curlClient;
+    std::shared_ptr<WdoHttpAbstractClient> coroClient;
+
+private:
+    std::mutex transportMutex_;  // guards the three slots against the switch to curl
+};

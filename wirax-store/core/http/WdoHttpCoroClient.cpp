@@ -1,0 +1,297 @@
+#include "wirax-store/core/http/WdoHttpCoroClient.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <expected>
+
+#include "coroutine/coro_http/coro_http_client.h"
+#include "coroutine/coro_io/client_pools.h"
+#include "coroutine/fluxcoro/SyncAwait.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-store/core/http/WdoHttpErrorMapping.h"
+#include "wirax-store/core/http/WdoHttpRequest.h"
+#include "wirax-store/core/http/WdoHttpResponse.h"
+#include "wirax-store/core/http/WdoHttpTransportUtil.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsubobject-linkage"
+
+using WdoCoroBalancer = coro_io::load_balancer<marlode::coro_http_client, coro_io::io_context_pool>;
+
+struct WdoHttpCoroClient::load_balancer_config : WdoCoroBalancer::load_balancer_config {};
+
+namespace {
+
+// How an exchange on a borrowed client ended.
+enum class WdoCoroStep { DONE, PEER_CLOSED_REUSED, PEER_CLOSED_FRESH };
+
+bool wdoCoroPeerClosed(const std::error_code& ec) {
+    if (ec == asio::error::misc_errors::eof) {
+        return true;
+    }
+    return ec.category() == std::system_category() && (ec.value() == EPIPE || ec.value() == ECONNRESET);
+}
+
+}  // namespace
+
+WdoHttpCoroClient::WdoHttpCoroClient(std::shared_ptr<WdoHttpClientOptions> opts)
+    : lbConfig(std::make_unique<load_balancer_config>()), options(std::move(opts)) {
+    auto& pool = lbConfig->pool_config;
+    pool.max_connection = static_cast<uint32_t>(std::max(options->getMaxConnsPerHost(), 0));
+    pool.connect_retry_count = static_cast<uint32_t>(std::max(options->getRetryCount(), 0));
+    pool.reconnect_wait_time = std::chrono::milliseconds(options->getRetryInterval());
+    pool.idle_timeout = std::chrono::milliseconds(options->getIdleTimeout());
+    pool.client_config.connect_timeout_duration = std::chrono::milliseconds(options->getConnectionTimeout());
+    pool.client_config.request_timeout_duration = std::chrono::milliseconds(options->getTimeout());
+    pool.client_config.use_tls = options->getEnableHttps();
+    pool.client_config.tcp_no_delay = true;
+    lbConfig->algorithm = coro_io::load_balance_algorithm::random;
+    if (auto source = options->getProxySource(); source && !source->empty()) {
+        proxySource = source;
+    }
+    if (auto services = options->getProxyServices(); services && !services->empty()) {
+        proxyServices = services;
+    }
+}
+
+WdoHttpCoroClient::~WdoHttpCoroClient() = default;
+
+std::string WdoHttpCoroClient::getUserAgent(std::string_view module, std::string_view features,
+                                            std::string_view extended) {
+    const std::string m(module), f(features), e(extended);
+    return WdoHttpTransportUtil::userAgent("coro_http", &m, &f, &e, false);
+}
+
+marlode::http_method http_method_convert(WdoHttpMethod method) {
+    switch (method) {
+        case GET:
+            return marlode::http_method::GET;
+        case HEAD:
+            return marlode::http_method::HEAD;
+        case PUT:
+            return marlode::http_method::PUT;
+        case POST:
+            return marlode::http_method::POST;
+        case DELETE:
+            return marlode::http_method::DELETE;
+    }
+    return marlode::http_method::NIL;
+}
+
+std::vector<std::string_view> split(std::string_view text, char delimiter) {
+    std::vector<std::string_view> out;
+    while (!text.empty()) {
+        const auto at = text.find(delimiter);
+        if (at != 0) {
+            out.push_back(text.substr(0, at));
+        }
+        if (at == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(at + 1);
+    }
+    return out;
+}
+
+std::pair<int, std::string> get_wirax_http_error(marlode::resp_data& resp, marlode::coro_http_client& client,
+                                                 uint64_t expected_size) {
+    // The client's own request time-out counts as a time-out, not as a host that is down.
+    const bool timedOut = resp.net_error == marlode::make_error_code(marlode::http_errc::request_timeout);
+    bool closeConnection = false;
+    auto result = WdoHttpErrorMapping::map(resp.net_error.value(), timedOut, resp.net_error.message(), resp.status,
+                                           resp.body, expected_size, closeConnection);
+    if (closeConnection) {
+        client.close();
+    }
+    return result;
+}
+
+std::unique_ptr<WdoHttpCoroClient::coro_http_cntl> prepare_cntl(WdoHttpCoroClient::load_balancer_config*,
+                                                                std::shared_ptr<WdoHttpRequest> request) {
+    auto cntl = std::make_unique<WdoHttpCoroClient::coro_http_cntl>();
+    std::string module, features, extended;
+    for (const auto& [name, value] : request->getHeaders()) {
+        const std::string text = value ? *value : std::string("<null>");
+        VLOG(99) << "Request header [ " << name << " ] [ " << WcomSecretMask::maskHeaderValue(name, text) << " ]";
+        switch (WdoHttpTransportUtil::userAgentKey(name)) {
+            case 1:
+                module = value ? *value : std::string();
+                continue;
+            case 2:
+                features = value ? *value : std::string();
+                continue;
+            case 3:
+                extended = value ? *value : std::string();
+                continue;
+            default:
+                break;
+        }
+        cntl->headers.emplace(name, value ? *value : std::string());
+    }
+    cntl->headers.emplace("user-agent", WdoHttpCoroClient::getUserAgent(module, features, extended));
+    cntl->headers.emplace("Host", *request->getHost());
+    cntl->url = *request->getUrl();
+    cntl->method = http_method_convert(request->getMethod());
+    VLOG(99) << "Send request to " << WcomSecretMask::maskUrlSecrets(cntl->url) << " method "
+             << WdoHttpTransportUtil::methodName(request->getMethod());
+    if (request->isBodyWithLocalFile()) {
+        cntl->headers.emplace("Accept", "*/*");
+    } else {
+        cntl->body = request->getBodyView();
+    }
+    return cntl;
+}
+
+void WdoHttpCoroClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                    std::shared_ptr<WdoHttpResponse> response) {
+    fluxcoro::coro::syncAwait(asyncSendRequest(std::move(request), std::move(response)));
+}
+
+fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                                               std::shared_ptr<WdoHttpResponse> response) {
+    response->reset();
+    const std::string url = *request->getUrl();
+    const std::string loggedUrl = WcomSecretMask::maskUrlSecrets(url);
+    try {
+        for (const auto& [name, value] : request->getHeaders()) {
+            if (!WdoHttpTransportUtil::isSafeHeader(name, value ? *value : std::string())) {
+                response->setStatus(1001, std::make_shared<std::string>("invalid HTTP header field: " + name));
+                co_return;
+            }
+        }
+        const std::span<char> target = request->getRespBodyView();
+        const std::string rootUrl = *request->getRootUrl();
+        std::string hosts = rootUrl;
+        if (proxySource) {
+            const std::string name = WdoHttpTransportUtil::proxyName(rootUrl, *request->getHost());
+            if (WdoHttpTransportUtil::proxyMatches(name, *proxySource)) {
+                if (!proxyServices) {
+                    response->setStatus(1001, std::make_shared<std::string>(
+                                                  "proxy source configured, but no matching proxy services"));
+                    co_return;
+                }
+                hosts = *proxyServices;
+            }
+        }
+        const int64_t timeout = options->getTimeout();
+        std::vector<std::string_view> hostNames;
+        for (size_t start = 0;;) {
+            const auto comma = hosts.find(',', start);
+            hostNames.emplace_back(std::string_view(hosts).substr(start, comma == std::string::npos ? std::string::npos
+                                                                                                      : comma - start));
+            if (comma == std::string::npos) {
+                break;
+            }
+            start = comma + 1;
+        }
+        WdoCoroBalancer balancer;
+        balancer.init(hostNames, *lbConfig, {}, coro_io::g_clients_pool<marlode::coro_http_client>());
+
+        for (int attempt = 0;; ++attempt) {
+            auto cntl = prepare_cntl(lbConfig.get(), request);
+            VLOG(99) << "Timeout: " << timeout << "ms" << ", IsChunkedUpload: " << (request->isChunkedUpload() ? 1 : 0)
+                     << ", Root Url: " << WcomSecretMask::maskUrlSecrets(rootUrl)
+                     << ", Request body: " << cntl->body.size();
+
+            auto step = [&](marlode::coro_http_client& client, std::string_view) -> fluxcoro::coro::Lazy<WdoCoroStep> {
+                const bool reused = !client.has_closed();
+                marlode::resp_data data;
+                if (request->isChunkedUpload()) {
+                    VLOG(99) << "chunked upload file name:" << *request->getBodyWithLocalFile();
+                    client.set_request_timeout(std::chrono::steady_clock::duration::max());
+                    data = co_await client.async_upload_chunked(cntl->url, marlode::http_method::PUT,
+                                                                *request->getBodyWithLocalFile(),
+                                                                marlode::req_content_type::text, cntl->headers);
+                } else {
+                    client.set_request_timeout(std::chrono::milliseconds(timeout));
+                    if (request->isBodyWithLocalFile()) {
+                        VLOG(99) << "upload file name:" << *request->getBodyWithLocalFile();
+                        data = co_await client.async_upload(
+                            cntl->url, cntl->method, *request->getBodyWithLocalFile(),
+                            static_cast<unsigned long>(request->getOffsetWithLocalFile()),
+                            static_cast<long>(request->getBodySizeWithLocalFile()), marlode::req_content_type::none,
+                            cntl->headers);
+                    } else {
+                        marlode::req_context<std::string_view> ctx(marlode::req_content_type::none, "", cntl->body);
+                        data = co_await client.async_request(std::string(cntl->url), cntl->method, std::move(ctx),
+                                                             cntl->headers, target);
+                    }
+                }
+                VLOG(99) << "Responding from " << loggedUrl << " "
+                         << WdoHttpTransportUtil::methodName(request->getMethod()) << ": net_err "
+                         << data.net_error.category().name() << ":" << data.net_error.value();
+                if (wdoCoroPeerClosed(data.net_error)) {
+                    co_return reused ? WdoCoroStep::PEER_CLOSED_REUSED : WdoCoroStep::PEER_CLOSED_FRESH;
+                }
+                auto [code, message] = get_wirax_http_error(data, client, target.size());
+                if (code != 0) {
+                    VLOG(99) << "Failed to send request to " << loggedUrl << ", Error: " << message;
+                    response->setStatus(code, std::make_shared<std::string>(std::move(message)));
+                } else {
+                    VLOG(99) << "Successful send request to " << loggedUrl;
+                }
+                const size_t n = data.body.size();
+                const bool inCallerBuffer = !target.empty() && data.body.data() == target.data();
+                if (!inCallerBuffer) {
+                    response->setBody(std::make_shared<std::string>(data.body));
+                    VLOG(99) << "Response body use new buf, size: " << n;
+                } else if (n == target.size()) {
+                    if (auto respBody = request->getRespBody()) {
+                        response->setBody(respBody);
+                        VLOG(99) << "Response body use request body, size: " << n;
+                    } else {
+                        response->setBodyView(target);
+                        VLOG(99) << "Response body use request body view, size: " << n;
+                    }
+                } else {
+                    response->setBody(std::make_shared<std::string>(data.body));
+                    VLOG(99) << "Response body use new buf, size: " << n;
+                }
+                VLOG(99) << "Response body " << response->getBodyView().size();
+                response->reserveHeader(data.headers.size());
+                for (const auto& header : data.headers) {
+                    VLOG(99) << "Response header [ " << header.name << " ] [ "
+                             << WcomSecretMask::maskHeaderValue(header.name, header.value) << " ]";
+                    response->setHeader(header.name, header.value);
+                }
+                co_return WdoCoroStep::DONE;
+            };
+
+            std::shared_ptr<WdoCoroBalancer::pool_t> pool;
+            const auto& pools = balancer.pools();
+            if (pools.size() == 1) {
+                pool = pools.front();
+            } else {
+                size_t failures = 0;
+                do {
+                    pool = co_await balancer.select();
+                } while (!pool->is_alive() && ++failures <= 2 * pools.size());
+            }
+            auto result = co_await pool->send_request(step, lbConfig->pool_config.client_config);
+            if (!result) {
+                VLOG(2) << "load_balancer connected failed " << loggedUrl;
+                response->setStatus(2001, std::make_shared<std::string>("Failed to connect Http service: " + url));
+                co_return;
+            }
+            if (*result == WdoCoroStep::DONE) {
+                co_return;
+            }
+            // The server closed the connection. Only a reused (stale) connection may have
+            // lost the request before it was read; a fresh one is not sent to again.
+            VLOG(99) << "EOF error, retry connect: " << loggedUrl << " now retry count: " << attempt
+                     << " retry limit: " << lbConfig->pool_config.connect_retry_count;
+            if (*result == WdoCoroStep::PEER_CLOSED_FRESH || attempt + 1 > 4) {
+                VLOG(2) << "request failed by server close connection actively";
+                response->setStatus(2001, std::make_shared<std::string>("Failed to connect Http service: " + url));
+                co_return;
+            }
+        }
+    } catch (const std::exception& e) {
+        VLOG(0) << "coro http unexpected Exception: " << e.what() << ", request failed";
+        response->setStatus(2000, std::make_shared<std::string>(e.what()));
+    }
+}
+
+#pragma GCC diagnostic pop

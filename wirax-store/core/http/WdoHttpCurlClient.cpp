@@ -1,0 +1,327 @@
+#include "wirax-store/core/http/WdoHttpCurlClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomFileUtil.h"
+#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-store/core/http/CurlHttpPool.h"
+#include "wirax-store/core/http/WdoHttpErrorMapping.h"
+#include "wirax-store/core/http/WdoHttpRequest.h"
+#include "wirax-store/core/http/WdoHttpResponse.h"
+#include "wirax-store/core/http/WdoHttpTransportUtil.h"
+
+namespace {
+
+struct CurlTransferState {
+    WdoHttpCurlClient* client = nullptr;
+    CURL* handle = nullptr;
+    std::shared_ptr<WdoHttpRequest> request;
+    std::shared_ptr<WdoHttpResponse> response;
+    int64_t sent = 0;
+    int64_t uploadLength = -1;
+    int64_t received = 0;
+    bool firstWrite = true;
+    int fd = -1;  // the body file, opened once per transfer
+};
+
+int32_t curlClamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX));
+}
+
+size_t curlSendBody(char* buffer, size_t size, size_t count, void* userdata) {
+    auto* state = static_cast<CurlTransferState*>(userdata);
+    if (state == nullptr || !state->request) {
+        return 0;
+    }
+    int64_t want = static_cast<int64_t>(size * count);
+    if (want == 0) {
+        return 0;
+    }
+    if (state->uploadLength >= 0) {
+        want = std::min(want, state->uploadLength - state->sent);
+        if (want <= 0) {
+            return 0;
+        }
+    }
+    auto& request = *state->request;
+    if (request.isBodyWithLocalFile()) {
+        const std::string& path = *request.getBodyWithLocalFile();
+        if (state->fd < 0) {
+            state->fd = WcomFileUtil::openFile(path.c_str(), false, false);
+            if (state->fd < 0) {
+                LOG(WARNING) << "sendBody" << " cannot find file on local disk";
+                return CURL_READFUNC_ABORT;
+            }
+        }
+        const int64_t position = static_cast<int64_t>(request.getOffsetWithLocalFile()) + state->sent;
+        const ssize_t got = WcomFileUtil::readFile(state->fd, buffer, position, static_cast<size_t>(want));
+        if (got < 0) {
+            LOG(WARNING) << "Error read " << want << " bytes start at " << position << " from file " << path;
+            return CURL_READFUNC_ABORT;
+        }
+        if (got == 0 && state->uploadLength > state->sent) {
+            // The file ended before the announced length: a short body is an error.
+            LOG(WARNING) << "Error read " << want << " bytes start at " << position << " from file " << path;
+            return CURL_READFUNC_ABORT;
+        }
+        state->sent += got;
+        return static_cast<size_t>(got);
+    }
+    const std::string_view body = request.getBodyBytes();
+    if (static_cast<int64_t>(body.size()) < state->sent + want) {
+        want = static_cast<int64_t>(body.size()) - state->sent;
+        if (want <= 0) {
+            return 0;
+        }
+    }
+    std::memcpy(buffer, body.data() + state->sent, static_cast<size_t>(want));
+    state->sent += want;
+    return static_cast<size_t>(want);
+}
+
+size_t curlRecvBody(char* data, size_t size, size_t count, void* userdata) {
+    auto* state = static_cast<CurlTransferState*>(userdata);
+    const size_t len = size * count;
+    if (state == nullptr || !state->response) {
+        return len + 1;
+    }
+    std::span<char> target = state->request->getRespBodyView();
+    if (state->firstWrite) {
+        state->firstWrite = false;
+        if (auto respBody = state->request->getRespBody()) {
+            state->response->setBody(respBody);
+        } else if (!target.empty()) {
+            state->response->setBodyView(target);
+        } else {
+            state->response->setBody(std::make_shared<std::string>());
+        }
+    }
+    if (!target.empty()) {
+        if (static_cast<uint64_t>(state->received) + len > target.size()) {
+            VLOG(99) << "http response body is larger than reserve memory, request failed. reserve size="
+                     << target.size() << ", response size >=" << (state->received + static_cast<int64_t>(len));
+            return len + 1;  // anything but len aborts the transfer
+        }
+        std::memcpy(target.data() + state->received, data, len);
+    } else {
+        state->response->getBody()->append(data, len);
+    }
+    state->received += static_cast<int64_t>(len);
+    return len;
+}
+
+size_t curlRecvHeaders(char* data, size_t size, size_t count, void* userdata) {
+    auto* state = static_cast<CurlTransferState*>(userdata);
+    const size_t len = size * count;
+    std::string_view line(data, len);
+    const auto colon = line.find(':');
+    if (state != nullptr && state->response && colon != std::string_view::npos) {
+        std::string_view name = line.substr(0, colon);
+        std::string_view value = line.substr(colon + 1);
+        const auto cr = value.rfind('\r');
+        if (cr != std::string_view::npos) {
+            value = value.substr(0, cr);
+        }
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+            value.remove_prefix(1);
+        }
+        state->response->setHeader(name, value);
+        VLOG(99) << "Response header " << name << ", value " << WcomSecretMask::maskHeaderValue(name, value);
+    }
+    return len;
+}
+
+std::string curlStatusMessage(int httpCode, const std::string& body, int& status) {
+    std::string_view prefix;
+    bool inTable = false;
+    const int code = WdoHttpErrorMapping::statusCode(httpCode, prefix, inTable);
+    status = inTable ? code : 2000;
+    std::string message(prefix);
+    message.append(body).append(" ERROR_CODE : ").append(std::to_string(httpCode));
+    return message;
+}
+
+}  // namespace
+
+WdoHttpCurlClient::WdoHttpCurlClient(std::shared_ptr<WdoHttpClientOptions> options) : options_(std::move(options)) {
+    CurlHttpPool::getInstance().setLimits(options_->getMaxConnsPerHost(), curlClamp32(options_->getTimeout()),
+                                          curlClamp32(options_->getConnectionTimeout()),
+                                          curlClamp32(options_->getIdleTimeout()));
+}
+
+std::string WdoHttpCurlClient::getUserAgent(std::shared_ptr<std::string> module, std::shared_ptr<std::string> features,
+                                            std::shared_ptr<std::string> extended) {
+    return WdoHttpTransportUtil::userAgent("curl", module.get(), features.get(), extended.get(), true);
+}
+
+int WdoHttpCurlClient::parseHttpRetCode(const std::string& line) {
+    const auto at = line.find("HTTP/1.1");
+    if (line.empty() || at == std::string::npos || at + 9 >= line.size()) {
+        return 4000;
+    }
+    const char* first = line.data() + at + 9;
+    const char* last = first + std::min<size_t>(3, line.size() - at - 9);
+    int value = 0;
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || ptr == first) {
+        return 4000;
+    }
+    return value;
+}
+
+fluxcoro::coro::Lazy<void> WdoHttpCurlClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                                               std::shared_ptr<WdoHttpResponse> response) {
+    sendRequest(std::move(request), std::move(response));
+    co_return;
+}
+
+void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                    std::shared_ptr<WdoHttpResponse> response) {
+    response->reset();
+    const std::string url = request->getUrl() ? *request->getUrl() : std::string();
+    const std::string urlText = request->getUrl() ? url : std::string("<null>");
+    const std::string loggedUrl = WcomSecretMask::maskUrlSecrets(urlText);
+    request->setHeader(std::make_shared<std::string>("Host"), request->getHost());
+
+    std::shared_ptr<std::string> module;
+    std::shared_ptr<std::string> features;
+    std::shared_ptr<std::string> extended;
+    curl_slist* lines = nullptr;
+    struct SlistGuard {
+        curl_slist*& list;
+        ~SlistGuard() { curl_slist_free_all(list); }
+    } slistGuard{lines};
+    for (const auto& [name, value] : request->getHeaders()) {
+        const std::string text = value ? *value : std::string();
+        VLOG(99) << "Request header " << name << ", value " << WcomSecretMask::maskHeaderValue(name, text);
+        switch (WdoHttpTransportUtil::userAgentKey(name)) {
+            case 1:
+                module = value;
+                continue;
+            case 2:
+                features = value;
+                continue;
+            case 3:
+                extended = value;
+                continue;
+            default:
+                break;
+        }
+        if (!WdoHttpTransportUtil::isSafeHeader(name, text)) {
+            response->setStatus(1001, std::make_shared<std::string>("invalid HTTP header field: " + name));
+            return;
+        }
+        lines = curl_slist_append(lines, (name + ": " + text).c_str());
+    }
+    const std::string ua = getUserAgent(module, features, extended);
+    lines = curl_slist_append(lines, "Expect:");
+    if (!WdoHttpTransportUtil::isSafeHeader("User-Agent", ua)) {
+        response->setStatus(1001, std::make_shared<std::string>("invalid HTTP header field: User-Agent"));
+        return;
+    }
+
+    CurlHttpPool& pool = CurlHttpPool::getInstance();
+    CURL* handle = static_cast<CURL*>(pool.Acquire());
+    if (handle == nullptr) {
+        response->setStatus(4001, std::make_shared<std::string>("Failed to connect Http service: " + urlText));
+        return;
+    }
+    CurlTransferState state;
+    state.client = this;
+    state.handle = handle;
+    state.request = request;
+    state.response = response;
+    CURLcode result = CURLE_OK;
+    struct HandleGuard {
+        CurlHttpPool& pool;
+        CURL* handle;
+        CURLcode& result;
+        int& fd;
+        ~HandleGuard() {
+            if (fd >= 0) {
+                WcomFileUtil::closeFile(fd);
+            }
+            pool.release(handle, result != CURLE_OK);
+        }
+    } handleGuard{pool, handle, result, state.fd};
+
+    const bool fileBody = request->isBodyWithLocalFile();
+    if (fileBody) {
+        state.uploadLength = request->getBodySizeWithLocalFile();
+    } else {
+        state.uploadLength = static_cast<int64_t>(request->getBodyBytes().size());
+    }
+    // Every transfer takes its time-outs from this client's options; a file upload has no
+    // overall limit, only the low-speed window.
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, fileBody ? 0L : static_cast<long>(options_->getTimeout()));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_->getConnectionTimeout()));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_->getIdleTimeout() / 1000));
+
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    // The body goes with its length (Content-Length) unless the request asks for chunks or
+    // the length of a file body is not known.
+    const bool withLength = !request->isChunkedUpload() && state.uploadLength >= 0;
+    switch (request->getMethod()) {
+        case HEAD:
+            curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+            break;
+        case PUT:
+            curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+            if (withLength) {
+                curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(state.uploadLength));
+            }
+            break;
+        case POST:
+            curl_easy_setopt(handle, CURLOPT_POST, 1L);
+            if (withLength) {
+                curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(state.uploadLength));
+            }
+            break;
+        case DELETE:
+            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE");
+            break;
+        default:
+            break;
+    }
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, ua.c_str());
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, lines);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &curlRecvHeaders);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &curlRecvBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &curlSendBody);
+    curl_easy_setopt(handle, CURLOPT_READDATA, &state);
+    char errorBuffer[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    VLOG(99) << "Send request to " << loggedUrl << " method "
+             << WdoHttpTransportUtil::methodName(request->getMethod());
+
+    result = curl_easy_perform(handle);
+    long httpCode = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &httpCode);
+
+    if (result == CURLE_OK && httpCode >= 200 && httpCode <= 299) {
+        response->getBody();
+        VLOG(99) << "Successful send request to " << loggedUrl;
+        return;
+    }
+    int status = 2000;
+    std::string message;
+    if (WdoHttpErrorMapping::isHttpError(static_cast<int>(httpCode))) {
+        const std::string body = response->getBodyView().data() != nullptr ? *response->getBody() : std::string();
+        message = curlStatusMessage(static_cast<int>(httpCode), body, status);
+    } else {
+        message = curl_easy_strerror(result);
+        if (result != CURLE_OK) {
+            message.append(".").append(errorBuffer);
+        }
+        message.append(" ERROR_CODE : ").append(std::to_string(httpCode));
+    }
+    response->setStatus(status, std::make_shared<std::string>(message));
+    VLOG(99) << "Failed to send request to " << loggedUrl << ", Error " << WcomSecretMask::maskUrlSecrets(message);
+}

@@ -1,0 +1,79 @@
+#include "wirax-store/core/http/WdoHttpErrorMapping.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+
+namespace {
+
+struct WdoHttpStatusRow {
+    int status;
+    std::string_view prefix;
+};
+
+constexpr std::array<WdoHttpStatusRow, 13> kWdoHttpStatusRows = {{
+    {203, "203 Non-Authoritative Informational "},
+    {400, "400 Bad Request "},
+    {403, "403 Forbidden "},
+    {404, "404 Not Found "},
+    {405, "405 Method Not Allowed "},
+    {409, "409 Conflict "},
+    {411, "411 Length Required "},
+    {412, "412 Precondition Failed "},
+    {416, "416 Requested Range Not Satisfiable "},
+    {424, "424 "},
+    {500, "500 Internal Server Error "},
+    {502, "502 Bad Gateway "},
+    {503, "503 Service Unavailable "},
+}};
+
+}  // namespace
+
+int WdoHttpErrorMapping::statusCode(int httpStatus, std::string_view& prefix, bool& inTable) {
+    auto it = std::lower_bound(kWdoHttpStatusRows.begin(), kWdoHttpStatusRows.end(), httpStatus,
+                               [](const WdoHttpStatusRow& row, int s) { return row.status < s; });
+    if (it != kWdoHttpStatusRows.end() && it->status == httpStatus) {
+        prefix = it->prefix;
+        inTable = true;
+        return 6000 + httpStatus;
+    }
+    prefix = {};
+    inTable = false;
+    return 50000 + httpStatus;
+}
+
+WdoHttpErrorMapping::Result WdoHttpErrorMapping::map(int netError, bool timedOut, std::string_view netErrorMessage,
+                                                     int httpStatus, std::string_view body, uint64_t expectedSize,
+                                                     bool& closeConnection) {
+    closeConnection = false;
+    if (netError != 0 || timedOut) {
+        VLOG(99) << "Net Error Code: " << netError << ", Net Error Msg: " << netErrorMessage;
+        int code = 2001;
+        std::string message(netErrorMessage);
+        if (timedOut || netError == ETIMEDOUT || netError == ECANCELED) {
+            code = 2002;
+            message = "Request timeout";
+        } else if (netError == ENOBUFS) {
+            code = 1009;
+        }
+        message.append(" ERROR_CODE : ").append(std::to_string(code));
+        return {code, std::move(message)};
+    }
+    if (isHttpError(httpStatus)) {
+        VLOG(99) << "HTTP Error Code: " << httpStatus;
+        std::string_view prefix;
+        bool inTable = false;
+        const int code = statusCode(httpStatus, prefix, inTable);
+        closeConnection = !inTable || httpStatus == 502;
+        std::string message(prefix);
+        message.append(body).append(" ERROR_CODE : ").append(std::to_string(code));
+        return {code, std::move(message)};
+    }
+    if (expectedSize != 0 && expectedSize != body.size()) {
+        return {3009, " ERROR_CODE : 3009. client expected size:" + std::to_string(expectedSize) +
+                          ", got size:" + std::to_string(body.size())};
+    }
+    return {0, std::string()};
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+// Turns the outcome of one HTTP exchange into the store status a transport writes into
+// the response: a code (0 = success) and a message.
+//   HTTP statuses of the table: 6000 + status with a fixed prefix ("404 Not Found ");
+//   other statuses 300..599: 50000 + status, no prefix; 203 is the one 2xx error.
+//   Network errors: time-outs 2002, no buffer space 1009, anything else 2001.
+//   A body whose length differs from a non-zero expected size: 3009.
+// Stateless; any thread.
+class WdoHttpErrorMapping {
+public:
+    using Result = std::pair<int, std::string>;
+
+    // The store code of a mapped HTTP status and its message prefix; inTable tells whether
+    // the status has a row of its own (otherwise 50000 + status and an empty prefix).
+    static int statusCode(int httpStatus, std::string_view& prefix, bool& inTable);
+    // Whether a status is an HTTP error at all: 203 or 300..599.
+    static bool isHttpError(int httpStatus) { return httpStatus == 203 || (httpStatus >= 300 && httpStatus <= 599); }
+
+    // The whole classification. netError is the system error value of a failed exchange
+    // (0 when the exchange completed); timedOut marks a transport's own request time-out,
+    // which counts as a time-out whatever its value. closeConnection is set when the
+    // connection must not be reused (a 502, or a status outside the table).
+    static Result map(int netError, bool timedOut, std::string_view netErrorMessage, int httpStatus,
+                      std::string_view body, uint64_t expectedSize, bool& closeConnection);
+};

@@ -1,0 +1,50 @@
+#include "wirax-store/core/http/WdoHttpResponse.h"
+
+WdoHttpResponse::WdoHttpResponse() : status_(std::make_shared<WdoStatus>()) {}
+
+void WdoHttpResponse::setStatus(int code, StringPtr message) {
+    status_->code = code;
+    status_->message = std::move(message);
+}
+
+void WdoHttpResponse::reset() {
+    status_->code = 0;
+    status_->message.reset();
+    headers_.clear();
+    ++retryCnt_;
+    bodyView_ = {};
+    body_.reset();
+}
+
+void WdoHttpResponse::setBodyView(std::span<char> view) {
+    body_.reset();
+    bodyView_ = view;
+}
+
+std::span<char> WdoHttpResponse::getBodyView() const {
+    if (body_) {
+        return std::span<char>(body_->data(), body_->size());
+    }
+    return bodyView_;
+}
+
+WdoHttpResponse::StringPtr WdoHttpResponse::getBody() {
+    if (!body_) {
+        body_ = bodyView_.data() != nullptr ? std::make_shared<std::string>(bodyView_.data(), bodyView_.size())
+                                            : std::make_shared<std::string>();
+    }
+    return body_;
+}
+
+void WdoHttpResponse::setHeader(const std::string& name, StringPtr value) {
+    headers_[name] = std::move(value);
+}
+
+void WdoHttpResponse::setHeader(std::string_view name, std::string_view value) {
+    headers_[std::string(name)] = std::make_shared<std::string>(value);
+}
+
+WdoHttpResponse::StringPtr WdoHttpResponse::getHeader(const std::string& name) const {
+    auto it = headers_.find(name);
+    return it != headers_.end() ? it->second : std::make_shared<std::string>();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "wirax-store/core/WdoStatus.h"
+
+// The transport-neutral outcome of one HTTP exchange: status (code 0 = success), headers
+// and body. The body is either a string of its own or a span of the caller's buffer into
+// which the transport wrote it. Reused across the attempts of one request: every attempt
+// starts with reset(). The status object is made once and then changed in place, so a
+// pointer taken from getStatus() keeps seeing the current outcome. Not locked.
+class WdoHttpResponse {
+public:
+    using StringPtr = std::shared_ptr<std::string>;
+    using HeaderMap = std::unordered_map<std::string, StringPtr>;
+
+    WdoHttpResponse();
+    virtual ~WdoHttpResponse() = default;
+
+    virtual void setStatus(int code, StringPtr message);
+    virtual std::shared_ptr<WdoStatus> getStatus() { return status_; }
+    // Clears status, headers and body and counts one more send.
+    virtual void reset();
+
+    bool isOk() const { return status_->code == 0; }
+    // Sends minus one, never below 0.
+    int32_t getRetryCnt() const { return retryCnt_ < 0 ? 0 : retryCnt_; }
+
+    void setBody(StringPtr body) { body_ = std::move(body); }
+    // Drops the body string; the body lives in the caller's buffer.
+    void setBodyView(std::span<char> view);
+    std::span<char> getBodyView() const;
+    // The body string; copied once from the buffer when there is none.
+    StringPtr getBody();
+
+    HeaderMap& getHeaders() { return headers_; }
+    void setHeader(const std::string& name, StringPtr value);
+    void setHeader(std::string_view name, std::string_view value);
+    StringPtr getHeader(const std::string& name) const;
+    void reserveHeader(size_t n) { headers_.reserve(n); }
+
+private:
+    StringPtr body_;
+    int32_t retryCnt_ = -1;
+    std::span<char> bodyView_;
+    std::shared_ptr<WdoStatus> status_;
+    HeaderMap headers_;
+};

@@ -1,0 +1,130 @@
+#include "wirax-store/core/http/WdoHttpTransportUtil.h"
+
+#include <strings.h>
+
+#include <vector>
+#include "wirax-store/core/http/WdoHttpClientOptions.h"
+
+namespace {
+
+bool wdoHttpEqualsNoCase(std::string_view a, const std::string& b) {
+    return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+int WdoHttpTransportUtil::userAgentKey(std::string_view name) {
+    if (wdoHttpEqualsNoCase(name, USER_AGENT_MODULE_KEY)) {
+        return 1;
+    }
+    if (wdoHttpEqualsNoCase(name, USER_AGENT_FEATURES_KEY)) {
+        return 2;
+    }
+    if (wdoHttpEqualsNoCase(name, USER_AGENT_EXTENDED_KEY)) {
+        return 3;
+    }
+    return 0;
+}
+
+std::string WdoHttpTransportUtil::userAgent(std::string_view mark, const std::string* module,
+                                            const std::string* features, const std::string* extended,
+                                            bool keepEmptyWords) {
+    std::string ua = *WdoHttpRequest::getDefaultUserAgent();
+    if (module != nullptr && !module->empty()) {
+        ua = *module;
+    }
+    if (features != nullptr && !features->empty()) {
+        std::vector<std::string> words;
+        if (keepEmptyWords) {
+            // Every blank cuts: two blanks in a row give an empty word; what follows the
+            // last blank is a word only when it is not empty.
+            std::string_view rest(*features);
+            for (auto blank = rest.find(' '); blank != std::string_view::npos; blank = rest.find(' ')) {
+                words.emplace_back(rest.substr(0, blank));
+                rest.remove_prefix(blank + 1);
+            }
+            if (!rest.empty()) {
+                words.emplace_back(rest);
+            }
+        } else {
+            std::string_view rest(*features);
+            while (!rest.empty()) {
+                const auto blank = rest.find(' ');
+                if (blank != 0) {
+                    words.emplace_back(rest.substr(0, blank));
+                }
+                if (blank == std::string_view::npos) {
+                    break;
+                }
+                rest.remove_prefix(blank + 1);
+            }
+        }
+        if (!words.empty()) {
+            ua.append("(").append(mark);
+            for (const auto& word : words) {
+                ua.append(";").append(word);
+            }
+            ua.append(")");
+        }
+    } else {
+        ua.append("(").append(mark).append(")");
+    }
+    if (extended != nullptr && !extended->empty()) {
+        ua.append(" ").append(*extended);
+    }
+    return ua;
+}
+
+const char* WdoHttpTransportUtil::methodName(WdoHttpMethod method) {
+    switch (method) {
+        case GET:
+            return "GET";
+        case HEAD:
+            return "HEAD";
+        case PUT:
+            return "PUT";
+        case POST:
+            return "POST";
+        case DELETE:
+            return "DELETE";
+    }
+    return "UNKNOWN";
+}
+
+bool WdoHttpTransportUtil::isSafeHeader(std::string_view name, std::string_view value) {
+    if (name.empty() || name.find_first_of(std::string_view("\r\n\0: \t", 6)) != std::string_view::npos) {
+        return false;
+    }
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+std::string WdoHttpTransportUtil::proxyName(const std::string& rootUrl, const std::string& host) {
+    if (rootUrl.starts_with("http:") || rootUrl.starts_with("https:")) {
+        return host;
+    }
+    return rootUrl;
+}
+
+bool WdoHttpTransportUtil::proxyMatches(const std::string& name, const std::string& source) {
+    if (source == "*" || name == source) {
+        return true;
+    }
+    return name.size() > source.size() && name.ends_with(source) && name[name.size() - source.size() - 1] == '.';
+}
+
+std::string WdoHttpTransportUtil::requestTarget(std::string_view url) {
+    const auto scheme = url.find("://");
+    const size_t authority = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const auto start = url.find_first_of("/?", authority);
+    if (start == std::string_view::npos) {
+        return "/";
+    }
+    std::string_view rest = url.substr(start);
+    rest = rest.substr(0, rest.find('#'));
+    std::string target;
+    if (rest.empty() || rest.front() == '?') {
+        target.push_back('/');
+    }
+    target.append(rest);
+    return target;
+}

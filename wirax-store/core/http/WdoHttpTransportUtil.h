@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "wirax-store/core/http/WdoHttpRequest.h"
+
+// Helpers the three transports share: the user agent, the method names of the logs, the
+// checks of header fields and the pseudo-headers that shape the user agent.
+class WdoHttpTransportUtil {
+public:
+    // Which user-agent pseudo-header a name is (any letter case): 1 module, 2 features,
+    // 3 extended, 0 none.
+    static int userAgentKey(std::string_view name);
+
+    // The default agent (or the module text when set), then "(" + mark + ";word..." + ")"
+    // from the features, then " " + extended. keepEmptyWords keeps the empty words between
+    // two blanks and appends nothing for features that give no word at all; otherwise
+    // empty words are skipped. Without features the agent gets "(" + mark + ")".
+    static std::string userAgent(std::string_view mark, const std::string* module, const std::string* features,
+                                 const std::string* extended, bool keepEmptyWords);
+
+    // "GET", "HEAD", "PUT", "POST", "DELETE" or "UNKNOWN".
+    static const char* methodName(WdoHttpMethod method);
+
+    // False when a header name or value holds CR, LF or NUL (or the name is empty or holds
+    // a colon or blank): such a header would let outside text write its own header lines.
+    static bool isSafeHeader(std::string_view name, std::string_view value);
+
+    // The name the proxy rule looks at: the request's host when the root URL has an http or
+    // https scheme, else the root URL itself.
+    static std::string proxyName(const std::string& rootUrl, const std::string& host);
+    // Whether a name goes through the proxy: equal to the source, ending in "." + source,
+    // or the source is "*".
+    static bool proxyMatches(const std::string& name, const std::string& source);
+
+    // The origin-form target of a URL: its path and query ("/" when it has no path).
+    static std::string requestTarget(std::string_view url);
+};

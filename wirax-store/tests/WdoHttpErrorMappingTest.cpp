@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-store/core/http/WdoHttpErrorMapping.h"
+
+namespace {
+
+struct HttpMapCase {
+    int netError;
+    bool timedOut;
+    int status;
+    const char* body;
+    uint64_t expected;
+    int code;
+    const char* message;
+    bool closes;
+};
+
+TEST(WdoHttpErrorMappingTest, OutcomesMapToStoreCodes) {
+    const HttpMapCase cases[] = {
+        {110, false, 0, "", 0, 2002, "Request timeout ERROR_CODE : 2002", false},
+        {125, false, 0, "", 0, 2002, "Request timeout ERROR_CODE : 2002", false},
+        {9999, true, 0, "", 0, 2002, "Request timeout ERROR_CODE : 2002", false},
+        {105, false, 0, "", 0, 1009, "net text ERROR_CODE : 1009", false},
+        {111, false, 0, "", 0, 2001, "net text ERROR_CODE : 2001", false},
+        {0, false, 404, "NoSuchKey", 0, 6404, "404 Not Found NoSuchKey ERROR_CODE : 6404", false},
+        {0, false, 401, "", 0, 50401, " ERROR_CODE : 50401", true},
+        {0, false, 301, "", 0, 50301, " ERROR_CODE : 50301", true},
+        {0, false, 502, "x", 0, 6502, "502 Bad Gateway x ERROR_CODE : 6502", true},
+        {0, false, 500, "", 0, 6500, "500 Internal Server Error  ERROR_CODE : 6500", false},
+        {0, false, 503, "", 0, 6503, "503 Service Unavailable  ERROR_CODE : 6503", false},
+        {0, false, 424, "", 0, 6424, "424  ERROR_CODE : 6424", false},
+        {0, false, 203, "", 0, 6203, "203 Non-Authoritative Informational  ERROR_CODE : 6203", false},
+        {0, false, 204, "", 0, 0, "", false},
+        {0, false, 206, "", 0, 0, "", false},
+        {0, false, 600, "", 0, 0, "", false},
+        {0, false, 199, "0123456789", 0, 0, "", false},
+        {0, false, 200, "0123456789", 20, 3009, " ERROR_CODE : 3009. client expected size:20, got size:10", false},
+        {0, false, 200, "0123456789", 10, 0, "", false},
+    };
+    for (const auto& c : cases) {
+        bool closes = !c.closes;
+        auto [code, message] = WdoHttpErrorMapping::map(c.netError, c.timedOut, "net text", c.status, c.body,
+                                                        c.expected, closes);
+        EXPECT_EQ(code, c.code) << c.netError << " " << c.status;
+        EXPECT_EQ(message, c.message) << c.netError << " " << c.status;
+        EXPECT_EQ(closes, c.closes) << c.netError << " " << c.status;
+    }
+}
+
+TEST(WcomSecretMaskHttpTest, CredentialHeadersAndQueryParametersAreHidden) {
+    EXPECT_TRUE(WcomSecretMask::isSecretHeader("authorization"));
+    EXPECT_TRUE(WcomSecretMask::isSecretHeader("X-Kvy-Security-Token"));
+    EXPECT_FALSE(WcomSecretMask::isSecretHeader("Content-Type"));
+    EXPECT_EQ(WcomSecretMask::maskHeaderValue("Authorization", "AWS id:sig"), "******");
+    EXPECT_EQ(WcomSecretMask::maskHeaderValue("Host", "h"), "h");
+
+    const struct {
+        const char* in;
+        const char* out;
+    } urls[] = {
+        {"http://h/p?Signature=abc&x=1", "http://h/p?Signature=******&x=1"},
+        {"http://h/p?a=1&SecurityToken=t0k&b", "http://h/p?a=1&SecurityToken=******&b"},
+        {"https://id:sec@h:1/p?X-Amz-Credential=c#frag", "https://******@h:1/p?X-Amz-Credential=******#frag"},
+        {"http://h/p", "http://h/p"},
+        {"http://h/p?token", "http://h/p?token"},
+    };
+    for (const auto& u : urls) {
+        EXPECT_EQ(WcomSecretMask::maskUrlSecrets(u.in), u.out);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,367 @@
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "testing/cpp/EmulatorProcess.h"
+#include "testing/cpp/NginxProcess.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-store/core/http/WdoHttpClient.h"
+
+// One table of behaviour that every transport of the HTTP client facade must show, run
+// against a private nginx and against the fault-injecting emulator.
+
+namespace {
+
+using wirax::testing::EmulatorProcess;
+using wirax::testing::NginxProcess;
+
+constexpr char kTransportNginxServer[] = R"(
+    keepalive_requests 10000;
+    client_max_body_size 64m;
+    location /data/ { }
+    location /put/ { dav_methods PUT; create_full_put_path on; }
+    location /slow/ { limit_rate 64; }
+    location = /drop { return 444; }
+    location = /status/203 { return 203 "partial"; }
+    location = /status/401 { return 401 ""; }
+    location = /status/404 { return 404 "NoSuchKey"; }
+    location = /status/500 { return 500 "oops"; }
+    location = /status/502 { return 502 "gw"; }
+)";
+
+// The servers, shared by every case of the suite.
+struct TransportServers {
+    NginxProcess nginx{kTransportNginxServer};
+    EmulatorProcess emulator{"emulator_base.py"};
+    std::string nginxError;
+    std::string emulatorError;
+    std::string blob;  // 4096 known bytes served at /data/blob
+};
+
+TransportServers* g_transportServers = nullptr;
+
+std::string transportBlob() {
+    std::string blob(4096, '\0');
+    for (size_t i = 0; i < blob.size(); ++i) {
+        blob[i] = static_cast<char>('a' + (i * 7) % 26);
+    }
+    return blob;
+}
+
+enum class Server { NGINX, EMULATOR };
+
+struct TransportParam {
+    WdoHttpLibType lib;
+    Server server;
+    const char* mark;  // the transport's user-agent mark
+};
+
+std::string transportParamName(const ::testing::TestParamInfo<TransportParam>& info) {
+    return std::string(info.param.mark) + (info.param.server == Server::NGINX ? "_nginx" : "_emulator");
+}
+
+class WdoHttpTransportBehaviourTest : public ::testing::TestWithParam<TransportParam> {
+protected:
+    static void SetUpTestSuite() {
+        g_transportServers = new TransportServers();
+        g_transportServers->blob = transportBlob();
+        g_transportServers->nginxError = g_transportServers->nginx.start();
+        if (g_transportServers->nginxError.empty()) {
+            std::filesystem::create_directories(g_transportServers->nginx.root() + "/data");
+            std::filesystem::create_directories(g_transportServers->nginx.root() + "/slow");
+            std::ofstream(g_transportServers->nginx.root() + "/data/blob") << g_transportServers->blob;
+            std::ofstream(g_transportServers->nginx.root() + "/slow/blob") << g_transportServers->blob;
+        }
+        g_transportServers->emulatorError = g_transportServers->emulator.start();
+    }
+    static void TearDownTestSuite() {
+        delete g_transportServers;
+        g_transportServers = nullptr;
+    }
+
+    void SetUp() override {
+        servers_ = g_transportServers;
+        if (GetParam().server == Server::NGINX) {
+            ASSERT_TRUE(servers_->nginxError.empty()) << servers_->nginxError;
+        } else {
+            ASSERT_TRUE(servers_->emulatorError.empty()) << servers_->emulatorError;
+            ASSERT_TRUE(servers_->emulator.reset());
+            // The emulator serves the same answers as the nginx locations.
+            const std::pair<const char*, std::string> rules[] = {
+                {"/data/blob", R"("status": 200, "body": ")" + servers_->blob + "\""},
+                {"/slow/blob", R"("delay": 2, "status": 200, "body": "late")"},
+                {"/drop", R"("drop": true)"},
+                {"/status/203", R"("status": 203, "body": "partial")"},
+                {"/status/401", R"("status": 401, "body": "")"},
+                {"/status/404", R"("status": 404, "body": "NoSuchKey")"},
+                {"/status/500", R"("status": 500, "body": "oops")"},
+                {"/status/502", R"("status": 502, "body": "gw")"},
+            };
+            for (const auto& [path, action] : rules) {
+                ASSERT_TRUE(servers_->emulator.addFault(std::string(R"({"path": ")") + path +
+                                                        R"(", "count": -1, )" + action + "}"));
+            }
+        }
+    }
+
+    std::string baseUrl() const {
+        return GetParam().server == Server::NGINX ? servers_->nginx.baseUrl()
+                                                  : "http://" + servers_->emulator.endpoint();
+    }
+
+    std::shared_ptr<WdoHttpClient> client(int64_t timeoutMs = 5000) {
+        auto options = std::make_shared<WdoHttpClientOptions>();
+        options->setHttpLib(GetParam().lib);
+        options->setRetryCount(1);
+        options->setTimeout(timeoutMs);
+        options->setConnectionTimeout(1000);
+        options->setRetryInterval(50);
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        auto c = WdoHttpClient::create(ctx, options);
+        EXPECT_TRUE(ctx->isOk());
+        return c;
+    }
+
+    std::shared_ptr<WdoHttpRequest> request(const std::string& url, WdoHttpMethod method = GET) {
+        auto r = std::make_shared<WdoHttpRequest>();
+        r->setUrl(std::make_shared<std::string>(url));
+        r->setMethod(method);
+        return r;
+    }
+
+    // The emulator's journal in lower case, to look for what reached it.
+    std::string journal() const {
+        auto reply = servers_->emulator.request("GET", "/__control/requests");
+        std::string text = reply.body;
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+        return text;
+    }
+
+    bool isCurl() const { return GetParam().lib == WDO_HTTP_LIB_CURL; }
+    // The expected value for this transport.
+    int byLib(int curl, int brpc, int coro) const {
+        switch (GetParam().lib) {
+            case WDO_HTTP_LIB_CURL:
+                return curl;
+            case WDO_HTTP_LIB_BRPC:
+                return brpc;
+            default:
+                return coro;
+        }
+    }
+
+    TransportServers* servers_ = nullptr;
+};
+
+TEST_P(WdoHttpTransportBehaviourTest, BodiesArriveIntoStringsAndCallerBuffers) {
+    auto c = client();
+    auto response = std::make_shared<WdoHttpResponse>();
+    c->sendRequest(request(baseUrl() + "/data/blob"), response);
+    ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+    EXPECT_EQ(*response->getBody(), servers_->blob);
+
+    std::string buffer(4096, '\0');
+    auto into = request(baseUrl() + "/data/blob");
+    into->setRespBodyView(std::span<char>(buffer.data(), buffer.size()));
+    response = std::make_shared<WdoHttpResponse>();
+    c->sendRequest(into, response);
+    ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+    EXPECT_EQ(buffer, servers_->blob);
+    if (!isCurl()) {
+        EXPECT_EQ(response->getBodyView().data(), buffer.data());  // written in place, not copied
+    }
+    EXPECT_EQ(*response->getBody(), servers_->blob);
+
+    // A buffer too small for the body never gets written past its end.
+    std::string small(1000, '#');
+    const std::string guard = small;
+    auto tooSmall = request(baseUrl() + "/data/blob");
+    tooSmall->setRespBodyView(std::span<char>(small.data(), small.size()));
+    response = std::make_shared<WdoHttpResponse>();
+    c->sendRequest(tooSmall, response);
+    EXPECT_FALSE(response->isOk());
+    EXPECT_EQ(response->getStatus()->code, byLib(2000, 3009, 3009)) << response->getStatus()->toString();
+    EXPECT_EQ(small, guard);
+}
+
+TEST_P(WdoHttpTransportBehaviourTest, HttpStatusesMapToStoreCodes) {
+    const struct {
+        int status;
+        int curlCode;
+        int otherCode;
+        const char* inMessage;
+    } cases[] = {
+        {404, 6404, 6404, "NoSuchKey"}, {500, 6500, 6500, "oops"}, {502, 6502, 6502, "gw"},
+        {401, 2000, 50401, "401"},      {203, 0, 6203, nullptr},
+    };
+    auto c = client();
+    for (const auto& k : cases) {
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(request(baseUrl() + "/status/" + std::to_string(k.status)), response);
+        const int expected = isCurl() ? k.curlCode : k.otherCode;
+        EXPECT_EQ(response->getStatus()->code, expected) << k.status << ": " << response->getStatus()->toString();
+        if (expected != 0 && k.inMessage != nullptr) {
+            EXPECT_NE(response->getStatus()->toString().find(k.inMessage), std::string::npos)
+                << response->getStatus()->toString();
+        }
+    }
+    // The curl transport writes the table's texts exactly.
+    if (isCurl()) {
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(request(baseUrl() + "/status/404"), response);
+        EXPECT_EQ(response->getStatus()->toString(), "404 Not Found NoSuchKey ERROR_CODE : 404");
+    }
+}
+
+TEST_P(WdoHttpTransportBehaviourTest, UploadsGoWithTheirLength) {
+    std::string payload(10000, 'p');
+    for (size_t i = 0; i < payload.size(); ++i) {
+        payload[i] = static_cast<char>('A' + i % 23);
+    }
+    auto c = client();
+    const std::string name = std::string("/put/") + GetParam().mark + "-memory";
+    auto put = request(baseUrl() + name, PUT);
+    put->setBodyView(payload);
+    auto response = std::make_shared<WdoHttpResponse>();
+    c->sendRequest(put, response);
+    ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+    if (GetParam().server == Server::NGINX) {
+        std::ifstream in(servers_->nginx.root() + name);
+        std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored, payload);
+    } else {
+        const std::string seen = journal();
+        EXPECT_NE(seen.find("\"content-length\": \"10000\""), std::string::npos) << seen;
+        EXPECT_NE(seen.find("\"body_size\": 10000"), std::string::npos);
+        EXPECT_EQ(seen.find("chunked"), std::string::npos);
+    }
+
+    // A range of a local file: bytes 4096..5119.
+    const std::string path = (std::filesystem::temp_directory_path() / ("wirax-upload-" + std::to_string(getpid()))).string();
+    std::ofstream(path) << payload;
+    const std::string fileName = std::string("/put/") + GetParam().mark + "-file";
+    auto filePut = request(baseUrl() + fileName, PUT);
+    filePut->setBodyWithLocalFile(std::make_shared<std::string>(path), 1024, 4096);
+    response = std::make_shared<WdoHttpResponse>();
+    c->sendRequest(filePut, response);
+    std::filesystem::remove(path);
+    if (GetParam().lib == WDO_HTTP_LIB_BRPC) {
+        // The channel transport reached through a plain options record refuses file bodies...
+        // except that the facade moved the request to curl first.
+        EXPECT_EQ(c->getOptions()->getHttpLib(), WDO_HTTP_LIB_CURL);
+    }
+    ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+    if (GetParam().server == Server::NGINX) {
+        std::ifstream in(servers_->nginx.root() + fileName);
+        std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored, payload.substr(4096, 1024));
+    } else {
+        EXPECT_NE(journal().find("\"body_size\": 1024"), std::string::npos);
+    }
+}
+
+TEST_P(WdoHttpTransportBehaviourTest, TimeOutsAndConnectionFailures) {
+    auto c = client(300);
+    auto response = std::make_shared<WdoHttpResponse>();
+    const auto start = std::chrono::steady_clock::now();
+    c->sendRequest(request(baseUrl() + "/slow/blob"), response);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(response->getStatus()->code, byLib(2000, 2002, 2002)) << response->getStatus()->toString();
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+
+    response = std::make_shared<WdoHttpResponse>();
+    c->sendRequest(request(baseUrl() + "/drop"), response);
+    EXPECT_EQ(response->getStatus()->code, byLib(2000, 2000, 2001)) << response->getStatus()->toString();
+
+    // Nothing listens on port 1.
+    response = std::make_shared<WdoHttpResponse>();
+    c->sendRequest(request("http://127.0.0.1:1/x"), response);
+    EXPECT_EQ(response->getStatus()->code, byLib(2000, 2001, 2001)) << response->getStatus()->toString();
+    if (isCurl()) {
+        EXPECT_TRUE(response->getStatus()->toString().ends_with(" ERROR_CODE : 0"));
+    }
+}
+
+TEST_P(WdoHttpTransportBehaviourTest, UserAgentPseudoHeadersAreFoldedAndNeverSent) {
+    if (GetParam().server != Server::EMULATOR) {
+        GTEST_SKIP() << "the emulator's journal shows what was sent";
+    }
+    auto c = client();
+    auto r = request(baseUrl() + "/echo");
+    r->setHeader(std::make_shared<std::string>("User-Agent-Features"), std::make_shared<std::string>("a b"));
+    r->setHeader(std::make_shared<std::string>("user-agent-extended"), std::make_shared<std::string>("ext"));
+    auto response = std::make_shared<WdoHttpResponse>();
+    c->sendRequest(r, response);
+    ASSERT_TRUE(response->isOk());
+    const std::string seen = journal();
+    EXPECT_NE(seen.find("\"user-agent\": \"ghx wiraxfs 6.14.0(" + std::string(GetParam().mark) + ";a;b) ext\""),
+              std::string::npos)
+        << seen;
+    EXPECT_EQ(seen.find("user-agent-features"), std::string::npos);
+    EXPECT_EQ(seen.find("user-agent-extended"), std::string::npos);
+
+    // Header fields that would write lines of their own are refused before sending.
+    ASSERT_TRUE(servers_->emulator.reset());
+    auto bad = request(baseUrl() + "/echo");
+    bad->setHeader(std::make_shared<std::string>("X-Meta"), std::make_shared<std::string>("v\r\nInjected: 1"));
+    response = std::make_shared<WdoHttpResponse>();
+    c->sendRequest(bad, response);
+    EXPECT_EQ(response->getStatus()->code, 1001);
+    EXPECT_EQ(journal().find("injected"), std::string::npos);
+}
+
+// Collects the default logger's lines while it lives.
+class TransportLogCapture {
+public:
+    TransportLogCapture() : previous_(spdlog::default_logger()), verbosity_(FLAGS_v) {
+        auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_);
+        spdlog::set_default_logger(std::make_shared<spdlog::logger>("transport-test", sink));
+        FLAGS_v = 99;
+    }
+    ~TransportLogCapture() {
+        FLAGS_v = verbosity_;
+        spdlog::set_default_logger(previous_);
+    }
+    std::string text() const { return stream_.str(); }
+
+private:
+    std::ostringstream stream_;
+    std::shared_ptr<spdlog::logger> previous_;
+    int verbosity_;
+};
+
+TEST_P(WdoHttpTransportBehaviourTest, VerboseLogsNeverShowCredentials) {
+    std::string log;
+    {
+        TransportLogCapture capture;
+        auto c = client();
+        auto r = request(baseUrl() + "/status/404?X-Signature=SIGVALUE77&SecurityToken=TOKVALUE88&part=1");
+        r->setHeader(std::make_shared<std::string>("Authorization"), std::make_shared<std::string>("Bearer SECRET99"));
+        r->setHeader(std::make_shared<std::string>("X-Kvy-Security-Token"),
+                     std::make_shared<std::string>("HEADERTOKEN66"));
+        c->sendRequest(r, std::make_shared<WdoHttpResponse>());
+        log = capture.text();
+    }
+    EXPECT_NE(log.find("Send request to"), std::string::npos) << log;
+    EXPECT_NE(log.find("part=1"), std::string::npos);
+    for (const char* secret : {"SIGVALUE77", "TOKVALUE88", "SECRET99", "HEADERTOKEN66"}) {
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, WdoHttpTransportBehaviourTest,
+                         ::testing::Values(TransportParam{WDO_HTTP_LIB_CURL, Server::NGINX, "curl"},
+                                           TransportParam{WDO_HTTP_LIB_CURL, Server::EMULATOR, "curl"},
+                                           TransportParam{WDO_HTTP_LIB_BRPC, Server::NGINX, "brpc"},
+                                           TransportParam{WDO_HTTP_LIB_BRPC, Server::EMULATOR, "brpc"},
+                                           TransportParam{WDO_HTTP_LIB_CORO, Server::NGINX, "coro_http"},
+                                           TransportParam{WDO_HTTP_LIB_CORO, Server::EMULATOR, "coro_http"}),
+                         transportParamName);
+
+}  // namespace

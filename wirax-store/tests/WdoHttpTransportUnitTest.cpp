@@ -1,0 +1,287 @@
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "testing/cpp/EmulatorProcess.h"
+#include "wirax-store/core/http/WdoHttpBrpcChannelPool.h"
+#include "wirax-store/core/http/WdoHttpBrpcClient.h"
+#include "coroutine/coro_http/http_define.h"
+#include "wirax-store/core/http/WdoHttpCoroClient.h"
+#include "wirax-store/core/http/WdoHttpCurlClient.h"
+#include "wirax-store/core/http/WdoHttpRequest.h"
+#include "wirax-store/core/http/WdoHttpResponse.h"
+#include "wirax-store/core/http/WdoHttpTransportUtil.h"
+
+namespace {
+
+std::shared_ptr<std::string> unitStr(const char* text) { return text ? std::make_shared<std::string>(text) : nullptr; }
+
+TEST(WdoHttpTransportUtilTest, UserAgentsOfEachTransport) {
+    const struct {
+        const char* module;
+        const char* features;
+        const char* extended;
+        const char* curl;
+        const char* brpc;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, "GHX WiraxFS 6.14.0(curl)", "GHX WiraxFS 6.14.0(brpc)"},
+        {nullptr, "a b", nullptr, "GHX WiraxFS 6.14.0(curl;a;b)", "GHX WiraxFS 6.14.0(brpc;a;b)"},
+        {nullptr, "a  b", nullptr, "GHX WiraxFS 6.14.0(curl;a;;b)", "GHX WiraxFS 6.14.0(brpc;a;;b)"},
+        {"X", nullptr, nullptr, "X(curl)", "X(brpc)"},
+        {"X", "", "ext", "X(curl) ext", "X(brpc) ext"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WdoHttpCurlClient::getUserAgent(unitStr(c.module), unitStr(c.features), unitStr(c.extended)), c.curl);
+        EXPECT_EQ(WdoHttpBrpcClient::getUserAgent(unitStr(c.module), unitStr(c.features), unitStr(c.extended)), c.brpc);
+    }
+    // The coroutine transport's rule skips empty words and adds nothing for blanks only.
+    const std::string features = "a  b";
+    const std::string blanks = "   ";
+    EXPECT_EQ(WdoHttpTransportUtil::userAgent("coro_http", nullptr, &features, nullptr, false),
+              "GHX WiraxFS 6.14.0(coro_http;a;b)");
+    EXPECT_EQ(WdoHttpTransportUtil::userAgent("coro_http", nullptr, &blanks, nullptr, false), "GHX WiraxFS 6.14.0");
+    EXPECT_EQ(WdoHttpTransportUtil::userAgentKey("User-Agent-Module"), 1);
+    EXPECT_EQ(WdoHttpTransportUtil::userAgentKey("user-agent"), 0);
+}
+
+TEST(WdoHttpTransportUtilTest, ProxyRuleTargetsAndStatusLines) {
+    EXPECT_TRUE(WdoHttpTransportUtil::proxyMatches("a.example.com", "example.com"));
+    EXPECT_TRUE(WdoHttpTransportUtil::proxyMatches("example.com", "example.com"));
+    EXPECT_TRUE(WdoHttpTransportUtil::proxyMatches("anything", "*"));
+    EXPECT_FALSE(WdoHttpTransportUtil::proxyMatches("badexample.com", "example.com"));
+    EXPECT_EQ(WdoHttpTransportUtil::proxyName("https://h:1", "h"), "h");
+    EXPECT_EQ(WdoHttpTransportUtil::proxyName("h1,h2", "h"), "h1,h2");
+    EXPECT_EQ(WdoHttpTransportUtil::requestTarget("http://h:1/a/b?x=1#f"), "/a/b?x=1");
+    EXPECT_EQ(WdoHttpTransportUtil::requestTarget("http://h:1?x=1"), "/?x=1");
+    EXPECT_EQ(WdoHttpTransportUtil::requestTarget("http://h"), "/");
+
+    const struct {
+        const char* text;
+        int code;
+    } lines[] = {{"HTTP/1.1 404 Not Found", 404}, {"", 4000}, {"no status", 4000},
+                 {"HTTP/1.1 abc", 4000},         {"HTTP/1.1", 4000}, {"[E1] HTTP/1.1 503", 503}};
+    for (const auto& l : lines) {
+        EXPECT_EQ(WdoHttpCurlClient::parseHttpRetCode(l.text), l.code) << l.text;
+        EXPECT_EQ(WdoHttpBrpcClient::parseHttpRetCode(l.text), l.code) << l.text;
+    }
+}
+
+constexpr char kUnitEmulator[] = "emulator_base.py";
+class WdoHttpTransportEmulatorTest : public wirax::testing::EmulatorSuite<kUnitEmulator> {
+protected:
+    std::shared_ptr<WdoHttpRequest> get(const std::string& path) {
+        auto r = std::make_shared<WdoHttpRequest>();
+        r->setUrl(std::make_shared<std::string>("http://" + emulator().endpoint() + path));
+        return r;
+    }
+};
+
+TEST_F(WdoHttpTransportEmulatorTest, CurlStoresHeadersAndMapsUnlistedStatuses) {
+    ASSERT_TRUE(emulator().addFault(
+        R"({"path": "/teapot", "status": 418, "body": "short", "reply_headers": {"ETag": "abc"}})"));
+    WdoHttpCurlClient curl(std::make_shared<WdoHttpClientOptions>());
+    auto response = std::make_shared<WdoHttpResponse>();
+    curl.sendRequest(get("/teapot"), response);
+    EXPECT_EQ(response->getStatus()->code, 2000);
+    EXPECT_EQ(response->getStatus()->toString(), "short ERROR_CODE : 418");
+    EXPECT_EQ(*response->getHeader("ETag"), "abc");
+}
+
+TEST_F(WdoHttpTransportEmulatorTest, ChannelMarksItselfForRebuildAfterUnlistedStatuses) {
+    ASSERT_TRUE(emulator().addFault(R"({"path": "/s401", "status": 401, "count": -1})"));
+    ASSERT_TRUE(emulator().addFault(R"({"path": "/s404", "status": 404, "count": -1})"));
+    WdoHttpBrpcClient brpc(std::make_shared<WdoHttpClientOptions>());
+    auto response = std::make_shared<WdoHttpResponse>();
+    brpc.sendRequest(get("/s404"), response);
+    EXPECT_EQ(response->getStatus()->code, 6404);
+    EXPECT_FALSE(brpc.channelMarkedForReset());
+    brpc.sendRequest(get("/s401"), response);
+    EXPECT_EQ(response->getStatus()->code, 50401);
+    EXPECT_TRUE(brpc.channelMarkedForReset());
+    brpc.sendRequest(get("/ok"), response);
+    EXPECT_TRUE(response->isOk());
+    EXPECT_FALSE(brpc.channelMarkedForReset());
+}
+
+TEST_F(WdoHttpTransportEmulatorTest, ChannelProxyRuleAndFileBodies) {
+    auto options = std::make_shared<WdoHttpClientOptions>();
+    options->setProxySource(std::make_shared<std::string>("*"));
+    WdoHttpBrpcClient noServices(options);
+    auto response = std::make_shared<WdoHttpResponse>();
+    noServices.sendRequest(get("/x"), response);
+    EXPECT_EQ(response->getStatus()->code, 1001);
+    EXPECT_EQ(response->getStatus()->toString(), "proxy source configured, but no matching proxy services");
+
+    // The proxy services take the request (with its own URL and Host) instead of the root.
+    options->setProxyServices(std::make_shared<std::string>(emulator().endpoint()));
+    WdoHttpBrpcClient proxied(options);
+    auto r = std::make_shared<WdoHttpRequest>();
+    r->setUrl(std::make_shared<std::string>("http://unresolvable.invalid/proxied"));
+    proxied.sendRequest(r, response);
+    EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
+    EXPECT_NE(emulator().request("GET", "/__control/requests").body.find("unresolvable.invalid"), std::string::npos);
+
+    WdoHttpBrpcClient plain(std::make_shared<WdoHttpClientOptions>());
+    auto file = get("/file");
+    file->setBodyWithLocalFile(std::make_shared<std::string>("/etc/hostname"), 1, 0);
+    plain.sendRequest(file, response);
+    EXPECT_EQ(response->getStatus()->code, 1001);
+}
+
+TEST_F(WdoHttpTransportEmulatorTest, ChannelResendsOnlyWhatAStaleConnectionLost) {
+    WdoHttpBrpcClient brpc(std::make_shared<WdoHttpClientOptions>());
+    auto response = std::make_shared<WdoHttpResponse>();
+    brpc.sendRequest(get("/warm"), response);  // leaves a kept-alive connection in the pool
+    ASSERT_TRUE(response->isOk());
+    ASSERT_TRUE(emulator().addFault(R"({"path": "/lost", "drop": true})"));
+    brpc.sendRequest(get("/lost"), response);
+    EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
+
+    // The same loss on a fresh connection is reported, not re-sent.
+    WdoHttpBrpcClient fresh(std::make_shared<WdoHttpClientOptions>());
+    ASSERT_TRUE(emulator().addFault(R"({"path": "/lost-fresh", "drop": true})"));
+    auto other = std::make_shared<WdoHttpRequest>();
+    other->setUrl(std::make_shared<std::string>("http://localhost:" + std::to_string(emulator().port()) + "/lost-fresh"));
+    fresh.sendRequest(other, response);
+    EXPECT_EQ(response->getStatus()->code, 2000);
+    const std::string journal = emulator().request("GET", "/__control/requests").body;
+    size_t count = 0;
+    for (size_t at = journal.find("/lost-fresh"); at != std::string::npos; at = journal.find("/lost-fresh", at + 1)) {
+        ++count;
+    }
+    EXPECT_EQ(count, 1u);
+}
+
+TEST(WdoHttpBrpcChannelPoolTest, CreationIsRetriedWithBackOffThenGivesUp) {
+    auto& pool = WdoHttpBrpcChannelPool::getInstance();
+    const int64_t savedCount = pool.retryCount;
+    const int64_t savedInterval = pool.retryIntervalMs;
+    pool.retryCount = 4;
+    pool.retryIntervalMs = 10;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(pool.getChannel("https://no-tls-channels.invalid", 4, false));  // 10 + 20 + 40 ms
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(took.count(), 70);
+    EXPECT_LT(took.count(), 1000);
+    EXPECT_FALSE(pool.getChannel("127.0.0.1:1", 0, false));  // no attempt allowed
+    auto channel = pool.getChannel("127.0.0.1:1, 127.0.0.1:2", 1, false);
+    EXPECT_TRUE(channel);
+    EXPECT_EQ(pool.getChannel("127.0.0.1:1, 127.0.0.1:2", 1, false).get(), channel.get());
+    EXPECT_NE(pool.getChannel("127.0.0.1:1, 127.0.0.1:2", 1, true).get(), channel.get());
+    pool.retryCount = savedCount;
+    pool.retryIntervalMs = savedInterval;
+}
+
+}  // namespace
+
+namespace {
+
+class WdoHttpCoroTransportTest : public wirax::testing::EmulatorSuite<kUnitEmulator> {
+protected:
+    std::shared_ptr<WdoHttpRequest> get(const std::string& path) {
+        auto r = std::make_shared<WdoHttpRequest>();
+        r->setUrl(std::make_shared<std::string>("http://" + emulator().endpoint() + path));
+        return r;
+    }
+    static std::shared_ptr<WdoHttpClientOptions> fastOptions() {
+        auto options = std::make_shared<WdoHttpClientOptions>();
+        options->setRetryCount(1);
+        options->setRetryInterval(20);
+        return options;
+    }
+    size_t journalCount(const std::string& what) {
+        const std::string journal = emulator().request("GET", "/__control/requests").body;
+        size_t count = 0;
+        for (size_t at = journal.find(what); at != std::string::npos; at = journal.find(what, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(WdoHttpCoroTransportTest, HelpersConvertSplitAndNameTheAgent) {
+    EXPECT_EQ(http_method_convert(PUT), marlode::http_method::PUT);
+    EXPECT_EQ(http_method_convert(static_cast<WdoHttpMethod>(9)), marlode::http_method::NIL);
+    EXPECT_EQ(split(",a,,b,", ','), (std::vector<std::string_view>{"a", "b"}));
+    EXPECT_TRUE(split("", ',').empty());
+    EXPECT_EQ(WdoHttpCoroClient::getUserAgent("", "", ""), "GHX WiraxFS 6.14.0(coro_http)");
+    EXPECT_EQ(WdoHttpCoroClient::getUserAgent("M", "a  b", "x"), "M(coro_http;a;b) x");
+
+    auto r = get("/x");
+    r->setHeader(std::make_shared<std::string>("USER-AGENT-MODULE"), std::make_shared<std::string>("Mod"));
+    r->setHeader(std::make_shared<std::string>("Host"), std::make_shared<std::string>("mine"));
+    auto cntl = prepare_cntl(nullptr, r);
+    EXPECT_EQ(cntl->headers.count("USER-AGENT-MODULE"), 0u);
+    EXPECT_EQ(cntl->headers["user-agent"], "Mod(coro_http)");
+    EXPECT_EQ(cntl->headers["Host"], "mine");
+}
+
+TEST_F(WdoHttpCoroTransportTest, ProxyRuleAndHostLists) {
+    auto options = fastOptions();
+    options->setProxySource(std::make_shared<std::string>("example.com"));
+    WdoHttpCoroClient noServices(options);
+    auto response = std::make_shared<WdoHttpResponse>();
+    auto r = std::make_shared<WdoHttpRequest>();
+    r->setUrl(std::make_shared<std::string>("https://bucket.example.com/obj"));
+    noServices.sendRequest(r, response);
+    EXPECT_EQ(response->getStatus()->code, 1001);
+    EXPECT_EQ(response->getStatus()->toString(), "proxy source configured, but no matching proxy services");
+
+    // Both proxies are the emulator: the request keeps its own URL and Host.
+    options->setProxyServices(std::make_shared<std::string>(emulator().endpoint() + "," + emulator().endpoint()));
+    WdoHttpCoroClient proxied(options);
+    auto plain = std::make_shared<WdoHttpRequest>();
+    plain->setUrl(std::make_shared<std::string>("http://bucket.example.com/via-proxy"));
+    proxied.sendRequest(plain, response);
+    EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
+    EXPECT_EQ(journalCount("bucket.example.com"), 1u);
+
+    // A root URL naming two hosts spreads requests over both pools.
+    WdoHttpCoroClient spread(fastOptions());
+    auto two = get("/two");
+    two->setRootUrl(std::make_shared<std::string>(emulator().endpoint() + "," + emulator().endpoint()));
+    spread.sendRequest(two, response);
+    EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
+}
+
+TEST_F(WdoHttpCoroTransportTest, OnlyAStaleConnectionIsSentToAgain) {
+    WdoHttpCoroClient coro(fastOptions());
+    auto response = std::make_shared<WdoHttpResponse>();
+    coro.sendRequest(get("/warm"), response);  // leaves a kept-alive connection in the pool
+    ASSERT_TRUE(response->isOk());
+    ASSERT_TRUE(emulator().addFault(R"({"path": "/lost", "drop": true})"));
+    coro.sendRequest(get("/lost"), response);
+    EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
+    EXPECT_EQ(journalCount("\"/lost\""), 2u);
+
+    // A server that closes every connection: never more than five sends, then 2001.
+    ASSERT_TRUE(emulator().addFault(R"({"path": "/always-lost", "drop": true, "count": -1})"));
+    coro.sendRequest(get("/always-lost"), response);
+    EXPECT_EQ(response->getStatus()->code, 2001);
+    EXPECT_EQ(response->getStatus()->toString(),
+              "Failed to connect Http service: http://" + emulator().endpoint() + "/always-lost");
+    EXPECT_LE(journalCount("/always-lost"), 5u);
+}
+
+TEST_F(WdoHttpCoroTransportTest, ChunkedUploadsGoAsPut) {
+    const std::string path = (std::filesystem::temp_directory_path() / ("wirax-chunked-" + std::to_string(getpid()))).string();
+    std::ofstream(path) << "abc";
+    WdoHttpCoroClient coro(fastOptions());
+    auto r = get("/chunked");
+    r->setMethod(POST);
+    r->setChunkedUpload(true);
+    r->setBodyWithLocalFile(std::make_shared<std::string>(path), 3, 0);
+    auto response = std::make_shared<WdoHttpResponse>();
+    coro.sendRequest(r, response);
+    std::filesystem::remove(path);
+    EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
+    const std::string journal = emulator().request("GET", "/__control/requests").body;
+    EXPECT_NE(journal.find("\"method\": \"PUT\", \"path\": \"/chunked\""), std::string::npos) << journal;
+    EXPECT_NE(journal.find("\"body_size\": 3"), std::string::npos);
+}
+
+}  // namespace
