@@ -2,19 +2,33 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
+#include <charconv>
+#include <optional>
+
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include <rapidjson/document.h>
 
+#include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomBase64Util.h"
 #include "wirax-base/core/WcomFileUtil.h"
+#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/auth/WcomSafeHashMap.h"
 #include "wirax-store/core/auth/WdoAuthConfigKeys.h"
+#include "wirax-store/core/auth/WdoAuthStsAssumeRoleCall.h"
+#include "wirax-store/core/auth/WdoAuthStsAssumeRoleWithServiceIdentityCall.h"
+#include "wirax-store/core/auth/WdoAuthStsHttpOptions.h"
+#include "wirax-store/core/http/WdoHttpClient.h"
+#include "wirax-store/core/http/WdoHttpClientService.h"
+#include "wirax-store/core/http/WdoHttpRequest.h"
+#include "wirax-store/core/http/WdoHttpResponse.h"
 
 namespace {
 
@@ -337,55 +351,344 @@ void WdoTavlonMetaClient::decodeCredential(std::shared_ptr<WdoHandleCtx> ctx, co
     }
 }
 
-// ---- HTTP sources (pending the HTTP client facade) ----
+// ---- HTTP sources ----
 namespace {
-const char* const kMetaClientNoHttp = "HTTP client facade is not available in this build";
+
+std::shared_ptr<WdoHttpClientOptions> metaClientHttpOptions(int32_t retryCount) {
+    auto options = std::make_shared<WdoHttpClientOptions>();
+    options->setConnectionTimeout(WdoTavlonMetaClient::kConnectTimeoutMs);
+    options->setTimeout(WdoTavlonMetaClient::kRequestTimeoutMs);
+    options->setRetryCount(retryCount);
+    options->setRetryInterval(100);
+    return options;
 }
 
+std::shared_ptr<WdoHttpClient> metaClientHttpClient(const std::shared_ptr<WdoHandleCtx>& ctx,
+                                                    const std::shared_ptr<WdoHttpClientOptions>& options) {
+    return WdoStoreCore::getInstance().getHttpClientService()->getHttpClient(ctx, options);
+}
+
+// One GET; the response tells the outcome.
+fluxcoro::coro::Lazy<std::shared_ptr<WdoHttpResponse>> metaClientGet(std::shared_ptr<WdoHttpClient> client,
+                                                                     const std::string& url) {
+    auto request = std::make_shared<WdoHttpRequest>();
+    request->setUrl(std::make_shared<std::string>(url));
+    request->setMethod(GET);
+    auto response = std::make_shared<WdoHttpResponse>();
+    co_await client->asyncSendRequest(request, response);
+    co_return response;
+}
+
+// A URL as it may appear in logs and messages: no user info, no query.
+std::string metaClientUrlForLog(const std::string& url) {
+    return WcomSecretMask::maskUrl(WdoAuthStsCredentialsProviderOptions::providerLogText(url));
+}
+
+std::string metaClientFirstLine(const std::string& text) {
+    const auto end = text.find_first_of("\r\n");
+    return *WdoStrUtil::toTrim(end == std::string::npos ? text : text.substr(0, end));
+}
+
+}  // namespace
+
 fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::trySend(std::shared_ptr<WdoHandleCtx> ctx,
-                                                                                  std::string, std::string defaultValue) {
-    ctx->setError(23005, kMetaClientNoHttp);
+                                                                                  std::string path,
+                                                                                  std::string defaultValue) {
+    const std::string host = getMetaServerHost();
+    for (int32_t port = kMetaServerFirstPort; port < kMetaServerFirstPort + kMetaServerPortCount; ++port) {
+        const std::string url = "http://" + host + ":" + std::to_string(port) + path;
+        auto client = metaClientHttpClient(ctx, metaClientHttpOptions(3));
+        if (!client) {
+            LOG(ERROR) << "getHttpClient failed";
+            co_return std::make_shared<std::string>(defaultValue);
+        }
+        auto response = co_await metaClientGet(client, url);
+        if (response->isOk()) {
+            co_return response->getBody();
+        }
+        LOG(WARNING) << "Failed to request " << url << " from MetaServer with error "
+                     << WcomSecretMask::maskUrlSecrets(response->getStatus()->toString());
+    }
+    std::string message = "Failed to request " + path + " from MetaServer, using default value: " + defaultValue;
+    LOG(WARNING) << message;
+    ctx->setError(23005, message.c_str());
     co_return std::make_shared<std::string>(defaultValue);
 }
+
 WdoTavlonMetaClient::StringPtr WdoTavlonMetaClient::getClusterRegionName() {
-    return std::make_shared<std::string>(kDefaultRegion);
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (clusterRegion_ && !clusterRegion_->empty()) {
+        return clusterRegion_;
+    }
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto result = fluxcoro::coro::syncAwait(trySend(ctx, kRegionPath, kDefaultRegion));
+    auto lower = std::make_shared<std::string>(*result);
+    for (char& c : *lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (ctx->isOk()) {
+        clusterRegion_ = lower;
+    }
+    return lower;
 }
+
 WdoTavlonMetaClient::StringPtr WdoTavlonMetaClient::getClusterNetworkType() {
-    return std::make_shared<std::string>(kNetworkTypeDefault);
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (clusterNetworkType_ && !clusterNetworkType_->empty()) {
+        return clusterNetworkType_;
+    }
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto result = fluxcoro::coro::syncAwait(trySend(ctx, kNetworkTypePath, kNetworkTypeDefault));
+    auto lower = std::make_shared<std::string>(*result);
+    for (char& c : *lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (ctx->isOk()) {
+        clusterNetworkType_ = lower;
+    }
+    return lower;
 }
+
 fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::getRoleAccessKeyId() {
-    co_return std::make_shared<std::string>(kUnknown);
+    co_return co_await trySend(std::make_shared<WdoHandleCtx>(), kAccessKeyIdPath, kUnknown);
 }
+
 fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::getRoleAccessKeySecret() {
-    co_return std::make_shared<std::string>(kUnknown);
+    co_return co_await trySend(std::make_shared<WdoHandleCtx>(), kAccessKeySecretPath, kUnknown);
 }
+
 fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::getRoleSecurityToken() {
-    co_return std::make_shared<std::string>(kUnknown);
+    co_return co_await trySend(std::make_shared<WdoHandleCtx>(), kSecurityTokenPath, kUnknown);
 }
+
 fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::getCredentialsFromGhxService(
     std::shared_ptr<WdoHandleCtx> ctx) {
-    ctx->setError(23005, kMetaClientNoHttp);
-    co_return nullptr;
+    LOG(INFO) << "Update kvy auth: will get token from GHX meta server";
+    auto id = co_await getRoleAccessKeyId();
+    auto secret = co_await getRoleAccessKeySecret();
+    auto token = co_await getRoleSecurityToken();
+    if (*id == kUnknown || *secret == kUnknown || *token == kUnknown) {
+        ctx->setError(23005, "failed to get token from GHX meta server.");
+        co_return nullptr;
+    }
+    co_return std::make_shared<WdoAuthCredentials>(id, secret, token, 0);
 }
+
 fluxcoro::coro::Lazy<void> WdoTavlonMetaClient::setKmvRoleName(StringPtr roleName) {
     if (roleName && !roleName->empty()) {
         std::lock_guard<std::mutex> lock(roleMutex_);
         kmvRoleName_ = roleName;
     }
-    co_return;
+    auto options = metaClientHttpOptions(3);
+    auto client = metaClientHttpClient(std::make_shared<WdoHandleCtx>(), options);
+    if (!client) {
+        LOG(ERROR) << "getHttpClient failed";
+        co_return;
+    }
+    const std::string url = metadataBaseUrl() + kRoleCredentialsPath;
+    auto response = co_await metaClientGet(client, url);
+    if (response->isOk()) {
+        // The role name is the answer's first line: a trailing line break must not become
+        // part of the credentials URL.
+        auto name = std::make_shared<std::string>(metaClientFirstLine(*response->getBody()));
+        std::lock_guard<std::mutex> lock(roleMutex_);
+        kmvRoleName_ = name;
+        co_return;
+    }
+    auto current = getKmvRoleName();
+    LOG(WARNING) << "Tried " << options->getRetryCount() << " times, failed to request " << url << " with error "
+                 << WcomSecretMask::maskUrlSecrets(response->getStatus()->toString()) << ", use default role "
+                 << (current ? *current : std::string("<null>"));
 }
+
 fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::getCredentialsFromKmvService(
     std::shared_ptr<WdoHandleCtx> ctx) {
-    ctx->setError(23005, kMetaClientNoHttp);
-    co_return nullptr;
+    LOG(INFO) << "Update kvy auth: will get token from KMV service";
+    auto role = getKmvRoleName();
+    if (!role || role->empty()) {
+        LOG(INFO) << "the KMV hasn't bind any role";
+        ctx->setError(23005, "the KMV hasn't bind any role");
+        co_return nullptr;
+    }
+    VLOG(99) << "get the KMV roleName with " << *role;
+    auto credentials = co_await getCredentialsFromUrl(ctx, metadataBaseUrl() + kRoleCredentialsPath + *role);
+    co_return ctx->isOk() ? credentials : nullptr;
 }
+
 fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::getCredentialsFromUrl(
-    std::shared_ptr<WdoHandleCtx> ctx, std::string) {
-    ctx->setError(23005, kMetaClientNoHttp);
+    std::shared_ptr<WdoHandleCtx> ctx, std::string url) {
+    auto options = metaClientHttpOptions(10);
+    auto client = metaClientHttpClient(ctx, options);
+    if (!client) {
+        LOG(ERROR) << "getHttpClient failed";
+        co_return nullptr;
+    }
+    auto response = co_await metaClientGet(client, url);
+    const std::string shown = metaClientUrlForLog(url);
+    if (!response->isOk()) {
+        LOG(WARNING) << "Fail to get secret from server " << shown;
+        ctx->setError(23005, ("Failed to get secret from server " + shown + " after " +
+                              std::to_string(options->getRetryCount()) + " retries.")
+                                 .c_str());
+        co_return nullptr;
+    }
+    auto body = response->getBody();
+    rapidjson::Document doc;
+    if (doc.Parse(body->c_str(), body->size()).HasParseError()) {
+        LOG(WARNING) << "Json object from STS MetaService parse failed";
+    }
+    auto id = credentialsJsonMember(doc, "AccessKeyId");
+    auto secret = credentialsJsonMember(doc, "AccessKeySecret");
+    auto token = credentialsJsonMember(doc, "SecurityToken");
+    if (id && secret && token) {
+        LOG(INFO) << "Successfully get Secrets with AccessKeyId: " << *id << " from " << shown;
+        co_return std::make_shared<WdoAuthCredentials>(id, secret, token, CommonTimer::currentTimeMillis());
+    }
+    LOG(WARNING) << "Json object from STS MetaService hasn't all member";
+    ctx->setError(23005, ("Failed to parse sts response from server " + shown).c_str());
     co_return nullptr;
 }
+
+namespace {
+const char* const kStsCaFileProperty = "assume.role.sts.caFile";
+const char* const kHttpsCaFileOption = "https.ca.file";
+
+// A decimal property: true with the value, or true and untouched when empty; false with
+// 23005 on ctx when the text is not a whole number (a bad setting is refused, never
+// replaced by a default).
+template <typename T>
+bool metaClientNumberProperty(const std::shared_ptr<WdoHandleCtx>& ctx, const std::string& key,
+                              const std::string& text, std::optional<T>& out) {
+    if (text.empty()) {
+        return true;
+    }
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) {
+        ctx->setError(23005, ("Invalid number in credential provider property " + key + ": " + text).c_str());
+        return false;
+    }
+    out = value;
+    return true;
+}
+}  // namespace
+
 fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::getCredentialsFromSts(
-    std::shared_ptr<WdoHandleCtx> ctx, OptionsPtr) {
-    ctx->setError(23005, kMetaClientNoHttp);
-    co_return nullptr;
+    std::shared_ptr<WdoHandleCtx> ctx, OptionsPtr options) {
+    LOG(INFO) << "Update kvy auth: client will get token from STS service with AssumeRole";
+    if (!options || !options->properties) {
+        ctx->setError(23005,
+                      "Failed to get secret from STS with ASSUME_ROLE, because the credential properties is empty.");
+        co_return nullptr;
+    }
+    const auto& props = options->properties;
+    auto keyId = getProviderProperty(props, WdoAuthConfigKeys::AR_STS_ACCESS_KEY_ID);
+    auto keySecret = getProviderProperty(props, WdoAuthConfigKeys::AR_STS_ACCESS_KEY_SECRET);
+    auto endpoint = getProviderProperty(props, WdoAuthConfigKeys::AR_STS_ENDPOINT);
+    auto retryCount = getProviderProperty(props, WdoAuthConfigKeys::AR_STS_RETRY_COUNT);
+    auto retryInterval = getProviderProperty(props, WdoAuthConfigKeys::AR_STS_RETRY_INTERVAL_MILLIS);
+    auto roleArn = getProviderProperty(props, WdoAuthConfigKeys::AR_ROLE_ARN);
+    auto sessionName = getProviderProperty(props, WdoAuthConfigKeys::AR_ROLE_SESSION_NAME);
+    auto policy = getProviderProperty(props, WdoAuthConfigKeys::AR_POLICY);
+    auto duration = getProviderProperty(props, WdoAuthConfigKeys::AR_DURATION_SECONDS);
+    auto assumeRoleFor = getProviderProperty(props, WdoAuthConfigKeys::AR_ASSUME_ROLE_FOR);
+    if (keyId->empty() || keySecret->empty()) {
+        ctx->setError(23005, "Failed to get STS AK for ASSUME_ROLE.");
+        co_return nullptr;
+    }
+    if (roleArn->empty()) {
+        ctx->setError(23005, "Failed to get secret from STS with ASSUME_ROLE, because roleArn is empty.");
+        co_return nullptr;
+    }
+    if (sessionName->empty()) {
+        ctx->setError(23005, "Failed to get secret from STS with ASSUME_ROLE, because roleSessionName is empty.");
+        co_return nullptr;
+    }
+    std::optional<int32_t> retries;
+    std::optional<int64_t> interval;
+    std::optional<int64_t> seconds;
+    if (!metaClientNumberProperty(ctx, *WdoAuthConfigKeys::AR_STS_RETRY_COUNT, *retryCount, retries) ||
+        !metaClientNumberProperty(ctx, *WdoAuthConfigKeys::AR_STS_RETRY_INTERVAL_MILLIS, *retryInterval, interval) ||
+        !metaClientNumberProperty(ctx, *WdoAuthConfigKeys::AR_DURATION_SECONDS, *duration, seconds)) {
+        co_return nullptr;
+    }
+    auto signing = std::make_shared<WdoAuthCredentials>(keyId, keySecret, std::make_shared<std::string>());
+    auto stsOptions = std::make_shared<WdoAuthStsHttpOptions>(endpoint, signing);
+    stsOptions->setConnectionTimeout(5000);
+    stsOptions->setTimeout(30000);
+    stsOptions->setIdleTimeout(30000);
+    stsOptions->setEnableHttps(true);
+    if (retries) {
+        stsOptions->setRetryCount(*retries);
+    }
+    if (interval) {
+        stsOptions->setRetryInterval(*interval);
+    }
+    // A service with a certificate of a private CA names that CA's file.
+    auto caFile = getProviderProperty(props, std::make_shared<std::string>(kStsCaFileProperty));
+    if (!caFile->empty()) {
+        // The curl transport is the one that takes a CA file of its own.
+        stsOptions->setString(kHttpsCaFileOption, *caFile);
+        stsOptions->setHttpLib(WDO_HTTP_LIB_CURL);
+    }
+    auto callCtx = std::make_shared<WdoHandleCtx>();
+    CredentialsPtr credentials;
+    bool answered = false;
+    if (!assumeRoleFor->empty()) {
+        auto call = std::make_shared<WdoAuthStsAssumeRoleWithServiceIdentityCall>(stsOptions);
+        call->setRoleArn(roleArn);
+        call->setRoleSessionName(sessionName);
+        call->setPolicy(policy);
+        call->setAssumeRoleFor(assumeRoleFor);
+        if (seconds) {
+            call->setDurationSeconds(*seconds);
+        }
+        co_await call->asyncExecute(callCtx);
+        if (auto response = call->getResponse()) {
+            answered = true;
+            credentials = response->getCredentials();
+        }
+    } else {
+        auto call = std::make_shared<WdoAuthStsAssumeRoleCall>(stsOptions);
+        call->setRoleArn(roleArn);
+        call->setRoleSessionName(sessionName);
+        call->setPolicy(policy);
+        if (seconds) {
+            call->setDurationSeconds(*seconds);
+        }
+        co_await call->asyncExecute(callCtx);
+        if (auto response = call->getResponse()) {
+            answered = true;
+            credentials = response->getCredentials();
+        }
+    }
+    if (!callCtx->isOk()) {
+        auto status = callCtx->getStatus();
+        // A transport's text may quote the signed URL: hide its signature before the text
+        // reaches a log line or the caller.
+        const std::string message =
+            status->message ? WcomSecretMask::maskUrlSecrets(*status->message) : std::string("<null>");
+        LOG(WARNING) << "Fail to get secrets from STS with roleArn: " << *roleArn << " , roleSessionName: " << *sessionName
+                     << " , ErrorCode: " << status->code << " , ErrorMessage: " << message;
+        ctx->setError(23005, message.c_str());
+        co_return nullptr;
+    }
+    const std::string failure = "Failed to get secrets from STS with roleArn: " + *roleArn +
+                                " roleSessionName: " + *sessionName;
+    if (!answered) {
+        LOG(WARNING) << "Fail to get secrets from STS with roleArn: " << *roleArn << " , roleSessionName: " << *sessionName;
+        ctx->setError(23005, failure.c_str());
+        co_return nullptr;
+    }
+    if (!credentials || !credentials->accessKeyId || credentials->accessKeyId->empty() ||
+        !credentials->accessKeySecret || credentials->accessKeySecret->empty() || !credentials->securityToken ||
+        credentials->securityToken->empty()) {
+        LOG(WARNING) << "Fail to get secrets from STS with roleArn: " << *roleArn << " , roleSessionName: " << *sessionName
+                     << " credential is null";
+        ctx->setError(23005, failure.c_str());
+        co_return nullptr;
+    }
+    LOG(INFO) << "Successfully get secrets with AccessKeyId: " << *credentials->accessKeyId << " from STS";
+    credentials->updatedTime = CommonTimer::currentTimeMillis();
+    co_return credentials;
 }
