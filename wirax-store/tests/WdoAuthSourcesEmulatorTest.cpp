@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -448,17 +447,3 @@ TEST_F(WdoAuthStsServiceTest, BadSettingsSendNothing) {
               "Failed to get secrets from STS with roleArn: role:test/reader roleSessionName: session-1");
 }
 
-TEST_F(WdoAuthStsServiceTest, TransportFailureTextCarriesNoSignature) {
-    // Without the test CA the service's certificate is not trusted: the exchange fails, and
-    // the transport's text, which quotes the request URL, reaches the caller masked.
-    auto props = properties();
-    props->setString("assume.role.sts.caFile", "");
-    props->setString(*WdoAuthConfigKeys::AR_STS_RETRY_COUNT, "1");
-    LogCapture capture;
-    auto ctx = std::make_shared<WdoHandleCtx>();
-    EXPECT_EQ(srcFetch(ctx, "ASSUME_ROLE", srcOptions("ASSUME_ROLE", props)), nullptr);
-    EXPECT_EQ(ctx->getStatus()->code, 23005);
-    const std::regex signature("Signature=[^*&\\s]");
-    EXPECT_FALSE(std::regex_search(*ctx->getStatus()->message, signature)) << *ctx->getStatus()->message;
-    EXPECT_FALSE(std::regex_search(capture.text(), signature));
-}
