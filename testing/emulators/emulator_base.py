@@ -19,11 +19,16 @@ inject faults and to read what the emulator received:
                            with only a delay lets the request through afterwards. "reset":
                            true closes the connection with a TCP reset instead of a normal
                            close: before any answer with "drop", after the answer otherwise.
-  POST /__control/reset    remove every fault rule and clear the request journal
+  POST /__control/reset    remove every fault rule, clear the request journal, reset_state()
   GET  /__control/requests the journal of received requests (method, path, headers, body size)
   GET  /__control/state    the emulator's state, as the subclass reports it
+  POST /__control/config   JSON object handed to the subclass's configure() (its own switches)
 
 Subclasses override handle(request) and, if they have state, snapshot_state().
+
+With --tls-cert and --tls-key the port speaks HTTPS with that certificate. A plain HTTP
+connection to the same port still reaches /__control/ (so the test harness needs no TLS),
+while the service itself answers it with 400 "TLS required". Request.tls tells which.
 """
 
 import argparse
@@ -31,6 +36,7 @@ import json
 import re
 import signal
 import socket
+import ssl
 import struct
 import sys
 import threading
@@ -44,12 +50,13 @@ JOURNAL_LIMIT = 10000
 class Request:
     """One received request, as the service handlers see it."""
 
-    def __init__(self, method, path, headers, body, local_port=0):
+    def __init__(self, method, path, headers, body, local_port=0, tls=False):
         self.method = method
         self.path = path
         self.headers = headers
         self.body = body
         self.local_port = local_port  # the port of the address the request arrived on
+        self.tls = tls
 
     def header(self, name, default=None):
         return self.headers.get(name, default)
@@ -105,9 +112,27 @@ class EmulatorServer(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, address, service):
+    def __init__(self, address, service, tls_context=None):
         super().__init__(address, EmulatorHandler)
         self.service = service
+        self.tls_context = tls_context
+
+    def finish_request(self, request, client_address):
+        # Runs on the connection's own thread: a TLS client (its first byte is a handshake
+        # record, 0x16) is wrapped here, so a slow handshake never stalls the accept loop.
+        if self.tls_context is not None:
+            request.settimeout(10)
+            try:
+                first = request.recv(1, socket.MSG_PEEK)
+            except OSError:
+                return
+            if first == b"\x16":
+                try:
+                    request = self.tls_context.wrap_socket(request, server_side=True)
+                except (ssl.SSLError, OSError):
+                    return
+            request.settimeout(None)
+        self.RequestHandlerClass(request, client_address, self)
 
 
 class Emulator:
@@ -129,6 +154,14 @@ class Emulator:
 
     def snapshot_state(self):
         return {}
+
+    def reset_state(self):
+        """Called by /__control/reset; subclasses clear what a test may have left."""
+
+    def configure(self, settings):
+        """Applies the subclass's own switches; the base has none."""
+        if settings:
+            raise ValueError("no configurable settings")
 
     # --- fault switchboard --------------------------------------------------------
     def add_fault(self, spec):
@@ -171,10 +204,21 @@ class Emulator:
             with self.lock:
                 self.faults.clear()
                 self.journal.clear()
+                self.reset_state()
             return Response(200, "{}")
         if request.method == "GET" and what == "requests":
             with self.lock:
                 return Response(200, json.dumps(self.journal))
+        if request.method == "POST" and what == "config":
+            try:
+                settings = json.loads(request.body or b"{}")
+                if not isinstance(settings, dict):
+                    raise ValueError("a configuration is a JSON object")
+                with self.lock:
+                    self.configure(settings)
+            except (ValueError, TypeError, KeyError) as err:
+                return Response(400, json.dumps({"error": str(err)}))
+            return Response(200, "{}")
         if request.method == "GET" and what == "state":
             with self.lock:
                 return Response(200, json.dumps(self.snapshot_state()))
@@ -230,9 +274,13 @@ class EmulatorHandler(BaseHTTPRequestHandler):
             self._send(Response(400, "bad body"))
             self.close_connection = True
             return
-        request = Request(self.command, self.path, self.headers, body, self.server.server_address[1])
+        tls = isinstance(self.connection, ssl.SSLSocket)
+        request = Request(self.command, self.path, self.headers, body, self.server.server_address[1], tls)
         if self.path.startswith(CONTROL_PREFIX):
             self._send(service.control(request))
+            return
+        if self.server.tls_context is not None and not tls:
+            self._send(Response(400, "TLS required"))
             return
         service.record(request)
         rule = service.take_fault(self.command, self.path, self.headers)
@@ -266,9 +314,24 @@ def main(service_factory=Emulator, argv=None):
     parser = argparse.ArgumentParser(description="local %s emulator" % service_factory.name)
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--port-file")
+    parser.add_argument("--tls-cert", help="PEM certificate chain: serve HTTPS with it")
+    parser.add_argument("--tls-key", help="PEM private key of --tls-cert")
+    if hasattr(service_factory, "add_arguments"):
+        service_factory.add_arguments(parser)
     args = parser.parse_args(argv)
 
-    server = EmulatorServer(("127.0.0.1", args.port), service_factory())
+    tls_context = None
+    if args.tls_cert or args.tls_key:
+        if not (args.tls_cert and args.tls_key):
+            parser.error("--tls-cert and --tls-key go together")
+        tls_context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls_context.load_cert_chain(args.tls_cert, args.tls_key)
+    service = service_factory.from_args(args) if hasattr(service_factory, "from_args") else service_factory()
+    try:
+        server = EmulatorServer(("127.0.0.1", args.port), service, tls_context)
+    except OSError as err:
+        print("BIND FAILED %s" % err, flush=True)
+        return 3
     port = server.server_address[1]
     if args.port_file:
         with open(args.port_file, "w") as f:

@@ -453,8 +453,8 @@ MAIN_PORT = [0]
 
 
 class _MainServer(EmulatorServer):
-    def __init__(self, address, service):
-        super().__init__(address, service)
+    def __init__(self, address, service, tls_context=None):
+        super().__init__(address, service, tls_context)
         MAIN_PORT[0] = self.server_address[1]
 
 

@@ -20,6 +20,7 @@
 #include "wfs-client-nextarch/core/http/WfsHttpResponse.h"
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 #include "wirax-store/core/auth/WdoAuthCredentialsProvider.h"
+#include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
 
 namespace {
 

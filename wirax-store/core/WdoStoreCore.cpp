@@ -2,11 +2,25 @@
 
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStoreService.h"
+#include "wirax-store/core/auth/WdoCloudAuthService.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
 
 WdoStoreCore& WdoStoreCore::getInstance() {
     static WdoStoreCore core;
     return core;
+}
+
+std::shared_ptr<WdoCloudAuthService>& WdoStoreCore::getCloudAuthService() {
+    if (!cloudAuthServiceReady_.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(cloudAuthServiceMutex);
+        if (!cloudAuthService) {
+            auto service = std::make_shared<WdoCloudAuthService>();
+            service->registerBuiltinProviders();
+            cloudAuthService = service;
+            cloudAuthServiceReady_.store(true, std::memory_order_release);
+        }
+    }
+    return cloudAuthService;
 }
 
 std::shared_ptr<WdoMetricsService> WdoStoreCore::getMetricsService() {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 class WdoStoreService;
+class WdoCloudAuthService;
 class WdoMetricsService;
 class WdoHttpClientService;
 
@@ -23,6 +24,12 @@ public:
     // Set after storeService is complete, so a reader that sees it also sees the service.
     std::atomic<bool> storeServiceReady{false};
 
+    // The process-wide credential service, created on first use with the built-in provider
+    // kinds registered.
+    std::shared_ptr<WdoCloudAuthService>& getCloudAuthService();
+    std::shared_ptr<WdoCloudAuthService> cloudAuthService;
+    std::mutex cloudAuthServiceMutex;
+
     // The metrics front; created on first use. Tests may replace it under metricsMutex.
     std::shared_ptr<WdoMetricsService> getMetricsService();
     std::shared_ptr<WdoMetricsService> metricsService;
@@ -36,4 +43,5 @@ private:
 
     std::shared_ptr<WdoHttpClientService> httpClientService_;
     std::mutex httpClientServiceMutex_;
+    std::atomic<bool> cloudAuthServiceReady_{false};
 };

@@ -15,7 +15,9 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStrUtil.h"
+#include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/auth/WdoAuthCredentialsProvider.h"
+#include "wirax-store/core/auth/WdoCloudAuthService.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
 
 namespace {
@@ -86,7 +88,8 @@ void WfsHttpClient::init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoH
         return;
     }
     credentialProviderOptions = wfsOptions->getCredentialProviderOptions();
-    credentialProvider = WdoAuthCredentialsProvider::forOptions(ctx, credentialProviderOptions);
+    credentialProvider = WdoStoreCore::getInstance().getCloudAuthService()->getRepository()->getCredentialProvider(
+        ctx, credentialProviderOptions);
     if (!ctx->isOk()) {
         auto status = ctx->getStatus();
         LOG(WARNING) << "Failed to init WcomTavlonCloudAuth, ErrorCode: " << status->code

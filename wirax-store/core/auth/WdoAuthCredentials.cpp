@@ -1,35 +1,30 @@
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
 
+#include "wirax-store/core/WdoStrUtil.h"
+
 namespace {
-
-std::shared_ptr<std::string> credOrEmpty(std::shared_ptr<std::string> text) {
-    return text ? std::move(text) : std::make_shared<std::string>();
-}
-
-std::shared_ptr<std::string> credCopy(const std::shared_ptr<std::string>& text) {
+std::shared_ptr<std::string> credentialsOwnCopy(const std::shared_ptr<std::string>& text) {
     return text ? std::make_shared<std::string>(*text) : nullptr;
 }
-
-bool credSame(const std::shared_ptr<std::string>& a, const std::shared_ptr<std::string>& b) {
-    if (!a || !b) return !a && !b;
-    return *a == *b;
+std::shared_ptr<std::string> credentialsOrEmpty(std::shared_ptr<std::string> text) {
+    return text ? std::move(text) : std::make_shared<std::string>();
 }
-
 }  // namespace
 
-WdoAuthCredentials::WdoAuthCredentials(StringPtr id, StringPtr secret, StringPtr token, int64_t updated)
-    : accessKeyId(credOrEmpty(std::move(id))),
-      accessKeySecret(credOrEmpty(std::move(secret))),
-      securityToken(credOrEmpty(std::move(token))),
-      updatedTime(updated) {}
+WdoAuthCredentials::WdoAuthCredentials(StringPtr id, StringPtr secret, StringPtr token, int64_t time)
+    : accessKeyId(credentialsOrEmpty(std::move(id))),
+      accessKeySecret(credentialsOrEmpty(std::move(secret))),
+      securityToken(credentialsOrEmpty(std::move(token))),
+      updatedTime(time) {}
 
-WdoAuthCredentials::WdoAuthCredentials(const std::shared_ptr<WdoAuthCredentials>& other) {
-    if (!other) return;
-    accessKeyId = credCopy(other->accessKeyId);
-    accessKeySecret = credCopy(other->accessKeySecret);
-    securityToken = credCopy(other->securityToken);
-    expiration = credCopy(other->expiration);
-    updatedTime = other->updatedTime;
+WdoAuthCredentials::WdoAuthCredentials(const std::shared_ptr<WdoAuthCredentials>& source) {
+    if (!source) {
+        return;
+    }
+    accessKeyId = credentialsOwnCopy(source->accessKeyId);
+    accessKeySecret = credentialsOwnCopy(source->accessKeySecret);
+    securityToken = credentialsOwnCopy(source->securityToken);
+    updatedTime = source->updatedTime;
 }
 
 bool WdoAuthCredentials::isEmpty() const {
@@ -38,7 +33,10 @@ bool WdoAuthCredentials::isEmpty() const {
 
 bool WdoAuthCredentials::equals(const std::shared_ptr<WdoAuthCredentials>& a,
                                 const std::shared_ptr<WdoAuthCredentials>& b) {
-    if (!a || !b) return !a && !b;
-    return credSame(a->accessKeyId, b->accessKeyId) && credSame(a->accessKeySecret, b->accessKeySecret) &&
-           credSame(a->securityToken, b->securityToken);
+    if (!a || !b) {
+        return !a && !b;
+    }
+    return WdoStrUtil::equals(a->accessKeyId, b->accessKeyId) &&
+           WdoStrUtil::equals(a->accessKeySecret, b->accessKeySecret) &&
+           WdoStrUtil::equals(a->securityToken, b->securityToken);
 }

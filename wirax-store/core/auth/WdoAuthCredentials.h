@@ -4,24 +4,27 @@
 #include <memory>
 #include <string>
 
-// The keys a signer signs with: access key id, its secret, an optional security token, the
-// expiration text of a token service answer and the time the keys were obtained. Treated as
-// immutable once published: providers replace the whole record. The secret and the token
-// never appear in a log line or a message.
+// The keys one signer signs with: access key id, secret, optional security token, the
+// expiration text a security-token service reported, and when the keys were obtained.
+// Treated as immutable once handed out: providers replace whole records.
 class WdoAuthCredentials {
 public:
     using StringPtr = std::shared_ptr<std::string>;
 
-    // Null strings become new empty strings.
+    // Null strings become new empty strings; expiration starts null.
     explicit WdoAuthCredentials(StringPtr accessKeyId = nullptr, StringPtr accessKeySecret = nullptr,
                                 StringPtr securityToken = nullptr, int64_t updatedTime = 0);
-    // A deep copy; a null source gives null strings and time 0.
-    explicit WdoAuthCredentials(const std::shared_ptr<WdoAuthCredentials>& other);
+    // A deep copy: every non-null string of the source gets a string of its own. A null
+    // source gives four null strings and time 0.
+    explicit WdoAuthCredentials(const std::shared_ptr<WdoAuthCredentials>& source);
 
-    // No id and no secret (the token is not looked at).
+    // True when both the id and the secret are null or empty; the token is not looked at.
     bool isEmpty() const;
-    // Id, secret and token pairwise equal; null differs from empty.
+    // Compares id, secret and token; null equals only null. Expiration and time do not count.
     static bool equals(const std::shared_ptr<WdoAuthCredentials>& a, const std::shared_ptr<WdoAuthCredentials>& b);
+
+    // The id for log lines ("<null>" when absent); never the secret or the token.
+    std::string idForLog() const { return accessKeyId ? *accessKeyId : std::string("<null>"); }
 
     StringPtr accessKeyId;
     StringPtr accessKeySecret;

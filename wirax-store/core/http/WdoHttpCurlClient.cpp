@@ -261,6 +261,15 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, fileBody ? 0L : static_cast<long>(options_->getTimeout()));
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_->getConnectionTimeout()));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_->getIdleTimeout() / 1000));
+    // A service with a certificate of a private CA ("https.ca.file" in the options) is
+    // verified against that CA; otherwise the built-in trust store applies. Handles are
+    // pooled across clients, so every transfer sets its CA file again.
+    const std::string caFile = options_->getString("https.ca.file", "");
+    if (!caFile.empty()) {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.c_str());
+    } else {
+        curl_easy_setopt(handle, CURLOPT_CAINFO, curl_version_info(CURLVERSION_NOW)->cainfo);
+    }
 
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     // The body goes with its length (Content-Length) unless the request asks for chunks or

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+
+#include "coroutine/fluxcoro/Mutex.h"
+#include "wirax-store/core/auth/WdoAuthCredentialsProvider.h"
+#include "wirax-store/core/auth/WdoAuthStsCredentialsProviderOptions.h"
+
+class WdoCloudAuthRepository;
+
+// Short-lived credentials from a credential source (through WdoTavlonMetaClient), kept
+// and fetched again only inside a request: when the caller forces it or the held record is
+// unusable, at most once per refresh interval, with up to six attempts (one for
+// assume-role) and pauses of 1, 4, 9, 16 and 25 pause units between them.
+//
+// A fetch that yields nothing usable hands out no record: the caller gets null and the
+// reason in its context, never an empty record to sign with.
+class WdoAuthStsCredentialsProvider : public WdoAuthCredentialsProvider,
+                                      public std::enable_shared_from_this<WdoAuthStsCredentialsProvider> {
+public:
+    void init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoAuthCredentialsProviderOptions> options) override;
+    std::shared_ptr<WdoAuthCredentials> getCredentials(std::shared_ptr<WdoHandleCtx> ctx,
+                                                       std::shared_ptr<WdoAuthCredentialsOptions> options) override;
+    fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> asyncGetCredentials(
+        std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoAuthCredentialsOptions> options) override;
+    bool isSts() override { return true; }
+
+    void internalInit(std::shared_ptr<WdoHandleCtx> ctx, std::string providerType);
+    fluxcoro::coro::Lazy<void> asyncInternalInit(std::shared_ptr<WdoHandleCtx> ctx, std::string providerType);
+
+    static std::shared_ptr<WdoAuthCredentialsProvider> create(std::shared_ptr<WdoHandleCtx> ctx,
+                                                              std::shared_ptr<WdoAuthCredentialsProviderOptions> options);
+    // "TYPE:STS", then ";" and the options' cache key when there is one.
+    static std::string identify(std::shared_ptr<WdoHandleCtx> ctx,
+                                std::shared_ptr<WdoAuthCredentialsProviderOptions> options);
+    static void registerKind(WdoCloudAuthRepository& repository);
+
+    // The pause unit between fetch attempts (1000 ms); attempt n waits n * n units. A
+    // process setting, shortened by tests.
+    static void setRetryPauseUnitMillis(int64_t millis);
+    static int64_t getRetryPauseUnitMillis();
+
+    struct Registrator {
+        Registrator();
+    };
+
+private:
+    std::shared_ptr<WdoAuthCredentials> readCredentials();
+
+    std::shared_mutex _rwLock;
+    fluxcoro::coro::Mutex _initMutex;
+    std::atomic<bool> _initialized{false};
+    std::shared_ptr<WdoAuthCredentials> _credentials;
+    std::shared_ptr<WdoAuthStsCredentialsProviderOptions> _providerOptions;
+};

@@ -1,0 +1,19 @@
+#include "wirax-store/core/auth/WdoAuthStsHttpOptions.h"
+
+#include "wirax-store/core/auth/WdoAuthHashCombine.h"
+
+std::shared_ptr<std::string> WdoAuthStsHttpOptions::getCacheKey() {
+    if (!credentials_) {
+        return std::make_shared<std::string>("EMPTY_CREDENTIAL");
+    }
+    auto key = std::make_shared<std::string>("ENDPOINT:");
+    *key += endpoint_ ? *endpoint_ : std::string("<null>");
+    if (getEnableHttps()) {
+        *key += ";HTTPS";
+    }
+    *key += ";AK:";
+    *key += credentials_->accessKeyId ? *credentials_->accessKeyId : std::string("<null>");
+    *key += ";SK-HASH:";
+    *key += std::to_string(wdoAuthSecretHash(credentials_->accessKeySecret, credentials_->securityToken));
+    return key;
+}

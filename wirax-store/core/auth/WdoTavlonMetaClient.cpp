@@ -1,0 +1,694 @@
+#include "wirax-store/core/auth/WdoTavlonMetaClient.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <charconv>
+#include <optional>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include <rapidjson/document.h>
+
+#include "coroutine/fluxcoro/SyncAwait.h"
+#include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomBase64Util.h"
+#include "wirax-base/core/WcomFileUtil.h"
+#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-store/core/WdoStoreCore.h"
+#include "wirax-store/core/WdoStrUtil.h"
+#include "wirax-store/core/auth/WcomSafeHashMap.h"
+#include "wirax-store/core/auth/WdoAuthConfigKeys.h"
+#include "wirax-store/core/auth/WdoAuthStsAssumeRoleCall.h"
+#include "wirax-store/core/auth/WdoAuthStsAssumeRoleWithServiceIdentityCall.h"
+#include "wirax-store/core/auth/WdoAuthStsHttpOptions.h"
+#include "wirax-store/core/http/WdoHttpClient.h"
+#include "wirax-store/core/http/WdoHttpClientService.h"
+#include "wirax-store/core/http/WdoHttpRequest.h"
+#include "wirax-store/core/http/WdoHttpResponse.h"
+
+namespace {
+
+WcomSafeHashMap<std::shared_ptr<WdoTavlonMetaClient>>& metaClientInstances() {
+    static WcomSafeHashMap<std::shared_ptr<WdoTavlonMetaClient>> instances;
+    return instances;
+}
+
+WcomSafeHashMap<WdoTavlonMetaClient::PluginFunc>& metaClientPlugins() {
+    static WcomSafeHashMap<WdoTavlonMetaClient::PluginFunc> plugins;
+    return plugins;
+}
+
+struct MetaClientSettings {
+    std::mutex mutex;
+    std::string metadataAddress = WdoTavlonMetaClient::kDefaultMetadataServiceAddress;
+    std::string metaServerHost = "localhost";
+};
+
+MetaClientSettings& metaClientSettings() {
+    static MetaClientSettings settings;
+    return settings;
+}
+
+// Whole file as text; false when it cannot be opened or read.
+bool readSecretFileText(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return !in.bad();
+}
+
+// A file holding credentials must be private to its owner: group or others reading it
+// would leak the keys. Sets 23005 and returns false otherwise.
+bool secretFileIsPrivate(const std::shared_ptr<WdoHandleCtx>& ctx, const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return true;  // a missing file is reported by the caller
+    }
+    if ((st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+        std::string message = "Secret file " + path +
+                              " is readable by group or others; refusing it (restrict it to its owner, "
+                              "for example chmod 600).";
+        LOG(WARNING) << message;
+        ctx->setError(23005, message.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The string member of a credentials JSON object, or null when absent or not a string.
+std::shared_ptr<std::string> credentialsJsonMember(const rapidjson::Document& doc, const char* name) {
+    if (!doc.IsObject()) {
+        return nullptr;
+    }
+    auto it = doc.FindMember(name);
+    if (it == doc.MemberEnd() || !it->value.IsString()) {
+        return nullptr;
+    }
+    return std::make_shared<std::string>(it->value.GetString(), it->value.GetStringLength());
+}
+
+std::string secretValueFromFile(const std::string& text) {
+    std::string value = text;
+    WdoStrUtil::replaceAll(value, "\n", "");
+    const auto first = value.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    const auto last = value.find_last_not_of(' ');
+    return value.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+WdoTavlonMetaClient::WdoTavlonMetaClient() : kmvRoleName_(std::make_shared<std::string>(kDefaultKmvRole)) {}
+
+std::shared_ptr<WdoTavlonMetaClient> WdoTavlonMetaClient::instance(const std::string& name) {
+    return metaClientInstances().getOrCreate(name, [] { return std::make_shared<WdoTavlonMetaClient>(); });
+}
+
+void WdoTavlonMetaClient::registerPlugin(const std::string& name, PluginFunc function) {
+    metaClientPlugins().putIfAbsent(name, std::move(function));
+}
+
+void WdoTavlonMetaClient::setMetadataServiceAddress(const std::string& address) {
+    std::lock_guard<std::mutex> lock(metaClientSettings().mutex);
+    metaClientSettings().metadataAddress = address;
+}
+
+std::string WdoTavlonMetaClient::getMetadataServiceAddress() {
+    std::lock_guard<std::mutex> lock(metaClientSettings().mutex);
+    return metaClientSettings().metadataAddress;
+}
+
+void WdoTavlonMetaClient::setMetaServerHost(const std::string& host) {
+    std::lock_guard<std::mutex> lock(metaClientSettings().mutex);
+    metaClientSettings().metaServerHost = host;
+}
+
+std::string WdoTavlonMetaClient::getMetaServerHost() {
+    std::lock_guard<std::mutex> lock(metaClientSettings().mutex);
+    return metaClientSettings().metaServerHost;
+}
+
+std::string WdoTavlonMetaClient::metadataBaseUrl() {
+    return "http://" + getMetadataServiceAddress() + "/latest/meta-data/";
+}
+
+WdoTavlonMetaClient::StringPtr WdoTavlonMetaClient::getKmvRoleName() {
+    std::lock_guard<std::mutex> lock(roleMutex_);
+    return kmvRoleName_;
+}
+
+fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::asyncGetCredentials(
+    std::shared_ptr<WdoHandleCtx> ctx, OptionsPtr options, CredentialsPtr currentCredentials, bool forceUpdate) {
+    if (!options || !options->provider) {
+        ctx->setError(23005, "credential provider string is absent");
+        co_return nullptr;
+    }
+    const std::string p = *options->provider;
+    if (p == "GHX") {
+        co_return co_await getCredentialsFromGhxService(ctx);
+    }
+    if (p == "KMV_ROLE") {
+        co_return co_await getCredentialsFromKmvService(ctx);
+    }
+    if (WdoStrUtil::startsWith(p.c_str(), "secrets://")) {
+        co_return getCredentialsFromSecrets(ctx, options);
+    }
+    if (p == "ASSUME_ROLE") {
+        co_return co_await getCredentialsFromSts(ctx, options);
+    }
+    if (WdoStrUtil::startsWith(p.c_str(), "provider://")) {
+        co_return co_await getCredentialsFromPlugin(ctx, options, currentCredentials, forceUpdate);
+    }
+    LOG(INFO) << "Update kvy auth: will get token from STS service "
+              << WdoAuthStsCredentialsProviderOptions::providerLogText(p);
+    co_return co_await getCredentialsFromUrl(ctx, p);
+}
+
+WdoTavlonMetaClient::CredentialsPtr WdoTavlonMetaClient::getCredentialsFromSecrets(std::shared_ptr<WdoHandleCtx> ctx,
+                                                                                    OptionsPtr options) {
+    const std::string p = options && options->provider ? *options->provider : std::string();
+    LOG(INFO) << "Update kvy auth: client will get token from Secrets PrefixPath: " << p;
+    std::string path = p;
+    if (!WdoStrUtil::replaceAll(path, "secrets://", "")) {
+        LOG(WARNING) << "Failed to find SecretPrefix " << path;
+        ctx->setError(23005, "Failed to find SecretPrefix.");
+        return nullptr;
+    }
+    if (path.empty()) {
+        LOG(WARNING) << "SecretPrefix is not exist: " << path;
+        ctx->setError(23005, "SecretPrefix is not exist.");
+        return nullptr;
+    }
+    if (WcomFileUtil::checkFile(path.c_str())) {
+        LOG(INFO) << "SecretPrefix is file: " << path;
+        if (!secretFileIsPrivate(ctx, path)) {
+            return nullptr;
+        }
+        std::string text;
+        readSecretFileText(path, text);
+        rapidjson::Document doc;
+        if (doc.Parse(text.c_str(), text.size()).HasParseError()) {
+            LOG(WARNING) << "Failed to parse Json object from " << path;
+        }
+        auto id = credentialsJsonMember(doc, "AccessKeyId");
+        auto secret = credentialsJsonMember(doc, "AccessKeySecret");
+        auto token = credentialsJsonMember(doc, "SecurityToken");
+        if (id && secret && token) {
+            LOG(INFO) << "Successfully get the [AccessKeyId] [AccessKeySecret] [SecurityToken] -------";
+            return std::make_shared<WdoAuthCredentials>(id, secret, token);
+        }
+        if (id && secret) {
+            LOG(INFO) << "Successfully get the [AccessKeyId] [AccessKeySecret], without [SecurityToken]-------";
+            return std::make_shared<WdoAuthCredentials>(id, secret, std::make_shared<std::string>());
+        }
+        LOG(WARNING) << "Json object from Secret File hasn't enough member";
+        ctx->setError(23005, "Json object from Secret File hasn't enough member.");
+        return nullptr;
+    }
+    LOG(INFO) << "SecretPrefix is not file, should be prefix : " << path;
+    const std::string idFile = path + "AccessKeyId";
+    const std::string secretFile = path + "AccessKeySecret";
+    const std::string tokenFile = path + "SecurityToken";
+    for (const std::string* name : {&idFile, &secretFile}) {
+        if (!WcomFileUtil::exist(name->c_str())) {
+            std::string message = "SecretFile is not exist: " + *name;
+            LOG(WARNING) << message;
+            ctx->setError(23005, message.c_str());
+            return nullptr;
+        }
+    }
+    const bool hasToken = WcomFileUtil::exist(tokenFile.c_str());
+    if (!hasToken) {
+        LOG(INFO) << "SecretFile is not exist: " << tokenFile;
+    }
+    std::string values[3];
+    const std::string* files[3] = {&idFile, &secretFile, &tokenFile};
+    for (int i = 0; i < 3; ++i) {
+        if (i == 2 && !hasToken) {
+            break;
+        }
+        if (!secretFileIsPrivate(ctx, *files[i])) {
+            return nullptr;
+        }
+        std::string text;
+        if (!readSecretFileText(*files[i], text)) {
+            std::string message = "Failed to read SecretFile: " + *files[i];
+            LOG(WARNING) << message;
+            ctx->setError(23005, message.c_str());
+            return nullptr;
+        }
+        values[i] = secretValueFromFile(text);
+    }
+    if (!ctx->isOk()) {
+        return nullptr;
+    }
+    return std::make_shared<WdoAuthCredentials>(std::make_shared<std::string>(values[0]),
+                                                std::make_shared<std::string>(values[1]),
+                                                std::make_shared<std::string>(values[2]));
+}
+
+fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::getCredentialsFromPlugin(
+    std::shared_ptr<WdoHandleCtx> ctx, OptionsPtr options, CredentialsPtr currentCredentials, bool forceUpdate) {
+    const std::string p = options && options->provider ? *options->provider : std::string();
+    LOG(INFO) << "Update kvy auth: client will get token from plugin provider: "
+              << WdoAuthStsCredentialsProviderOptions::providerLogText(p) << ", forceUpdate: " << (forceUpdate ? 1 : 0);
+    std::string rest = p;
+    if (!WdoStrUtil::replaceAll(rest, "provider://", "")) {
+        LOG(WARNING) << "Failed to find ProviderPrefix for "
+                     << WdoAuthStsCredentialsProviderOptions::providerLogText(rest);
+        ctx->setError(23005, "Failed to find ProviderPrefix.");
+        co_return nullptr;
+    }
+    const auto mark = rest.find('?');
+    const std::string name = rest.substr(0, mark);
+    const std::string query = mark == std::string::npos ? std::string() : rest.substr(mark + 1);
+
+    // Each fetch works on a private copy of the options: concurrent refreshes of one
+    // provider never write into shared properties, and decoded keys never replace the
+    // configured (encoded) ones, so the next fetch decodes the same text again.
+    auto own = std::make_shared<WdoAuthStsCredentialsProviderOptions>(options);
+    if (!query.empty()) {
+        auto properties = own->properties ? own->properties : std::make_shared<WdoOptions>();
+        size_t start = 0;
+        while (start <= query.size()) {
+            size_t end = query.find('&', start);
+            if (end == std::string::npos) {
+                end = query.size();
+            }
+            std::string piece = *WdoStrUtil::toTrim(query.substr(start, end - start));
+            const auto eq = piece.find('=');
+            if (eq != std::string::npos) {
+                properties->setString(piece.substr(0, eq), piece.substr(eq + 1));
+            }
+            start = end + 1;
+        }
+        own->properties = properties;
+    }
+    if (name == "ASSUME_ROLE") {
+        decodeCredential(ctx, own);
+        if (!ctx->isOk()) {
+            co_return nullptr;
+        }
+        co_return co_await getCredentialsFromSts(ctx, own);
+    }
+    auto plugin = metaClientPlugins().get(name);
+    if (!plugin) {
+        ctx->setError(23005, "Plugin not found.");
+        co_return nullptr;
+    }
+    co_return (*plugin)(ctx, own, currentCredentials, forceUpdate);
+}
+
+WdoTavlonMetaClient::StringPtr WdoTavlonMetaClient::getProviderProperty(const std::shared_ptr<WdoOptions>& properties,
+                                                                        const StringPtr& key) {
+    return WdoAuthConfigKeys::getProviderProperty(properties, key);
+}
+
+WdoTavlonMetaClient::StringPtr WdoTavlonMetaClient::decodeProperty(std::shared_ptr<WdoHandleCtx> ctx,
+                                                                   const StringPtr& value) {
+    const std::string text = value ? *value : std::string();
+    std::vector<unsigned char> out(text.size() + 1);
+    const int n = WcomBase64Util::base64Decode(out.data(), text.c_str(), static_cast<int>(text.size()),
+                                               static_cast<int>(out.size()));
+    if (n < 0) {
+        ctx->setError(23005, "Failed to decode credential provider property.");
+        return std::make_shared<std::string>();
+    }
+    return std::make_shared<std::string>(reinterpret_cast<const char*>(out.data()), static_cast<size_t>(n));
+}
+
+void WdoTavlonMetaClient::decodeCredential(std::shared_ptr<WdoHandleCtx> ctx, const OptionsPtr& options) {
+    if (!options || !options->properties) {
+        return;
+    }
+    struct KeyToDecode {
+        const StringPtr& key;
+        const char* warning;
+    };
+    const KeyToDecode keys[] = {{WdoAuthConfigKeys::AR_STS_ACCESS_KEY_ID, "Failed to to decode stsAccessKeyId"},
+                                {WdoAuthConfigKeys::AR_STS_ACCESS_KEY_SECRET, "Failed to to decode stsAccessKeySecret"}};
+    for (const auto& entry : keys) {
+        auto encoded = getProviderProperty(options->properties, entry.key);
+        if (encoded->empty()) {
+            continue;
+        }
+        auto decoded = decodeProperty(ctx, encoded);
+        if (!ctx->isOk()) {
+            LOG(WARNING) << entry.warning;
+            return;
+        }
+        options->properties->setString(*entry.key, *decoded);
+    }
+}
+
+// ---- HTTP sources ----
+namespace {
+
+std::shared_ptr<WdoHttpClientOptions> metaClientHttpOptions(int32_t retryCount) {
+    auto options = std::make_shared<WdoHttpClientOptions>();
+    options->setConnectionTimeout(WdoTavlonMetaClient::kConnectTimeoutMs);
+    options->setTimeout(WdoTavlonMetaClient::kRequestTimeoutMs);
+    options->setRetryCount(retryCount);
+    options->setRetryInterval(100);
+    return options;
+}
+
+std::shared_ptr<WdoHttpClient> metaClientHttpClient(const std::shared_ptr<WdoHandleCtx>& ctx,
+                                                    const std::shared_ptr<WdoHttpClientOptions>& options) {
+    return WdoStoreCore::getInstance().getHttpClientService()->getHttpClient(ctx, options);
+}
+
+// One GET; the response tells the outcome.
+fluxcoro::coro::Lazy<std::shared_ptr<WdoHttpResponse>> metaClientGet(std::shared_ptr<WdoHttpClient> client,
+                                                                     const std::string& url) {
+    auto request = std::make_shared<WdoHttpRequest>();
+    request->setUrl(std::make_shared<std::string>(url));
+    request->setMethod(GET);
+    auto response = std::make_shared<WdoHttpResponse>();
+    co_await client->asyncSendRequest(request, response);
+    co_return response;
+}
+
+// A URL as it may appear in logs and messages: no user info, no query.
+std::string metaClientUrlForLog(const std::string& url) {
+    return WcomSecretMask::maskUrl(WdoAuthStsCredentialsProviderOptions::providerLogText(url));
+}
+
+std::string metaClientFirstLine(const std::string& text) {
+    const auto end = text.find_first_of("\r\n");
+    return *WdoStrUtil::toTrim(end == std::string::npos ? text : text.substr(0, end));
+}
+
+}  // namespace
+
+fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::trySend(std::shared_ptr<WdoHandleCtx> ctx,
+                                                                                  std::string path,
+                                                                                  std::string defaultValue) {
+    const std::string host = getMetaServerHost();
+    for (int32_t port = kMetaServerFirstPort; port < kMetaServerFirstPort + kMetaServerPortCount; ++port) {
+        const std::string url = "http://" + host + ":" + std::to_string(port) + path;
+        auto client = metaClientHttpClient(ctx, metaClientHttpOptions(3));
+        if (!client) {
+            LOG(ERROR) << "getHttpClient failed";
+            co_return std::make_shared<std::string>(defaultValue);
+        }
+        auto response = co_await metaClientGet(client, url);
+        if (response->isOk()) {
+            co_return response->getBody();
+        }
+        LOG(WARNING) << "Failed to request " << url << " from MetaServer with error "
+                     << WcomSecretMask::maskUrlSecrets(response->getStatus()->toString());
+    }
+    std::string message = "Failed to request " + path + " from MetaServer, using default value: " + defaultValue;
+    LOG(WARNING) << message;
+    ctx->setError(23005, message.c_str());
+    co_return std::make_shared<std::string>(defaultValue);
+}
+
+WdoTavlonMetaClient::StringPtr WdoTavlonMetaClient::getClusterRegionName() {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (clusterRegion_ && !clusterRegion_->empty()) {
+        return clusterRegion_;
+    }
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto result = fluxcoro::coro::syncAwait(trySend(ctx, kRegionPath, kDefaultRegion));
+    auto lower = std::make_shared<std::string>(*result);
+    for (char& c : *lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (ctx->isOk()) {
+        clusterRegion_ = lower;
+    }
+    return lower;
+}
+
+WdoTavlonMetaClient::StringPtr WdoTavlonMetaClient::getClusterNetworkType() {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (clusterNetworkType_ && !clusterNetworkType_->empty()) {
+        return clusterNetworkType_;
+    }
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto result = fluxcoro::coro::syncAwait(trySend(ctx, kNetworkTypePath, kNetworkTypeDefault));
+    auto lower = std::make_shared<std::string>(*result);
+    for (char& c : *lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (ctx->isOk()) {
+        clusterNetworkType_ = lower;
+    }
+    return lower;
+}
+
+fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::getRoleAccessKeyId() {
+    co_return co_await trySend(std::make_shared<WdoHandleCtx>(), kAccessKeyIdPath, kUnknown);
+}
+
+fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::getRoleAccessKeySecret() {
+    co_return co_await trySend(std::make_shared<WdoHandleCtx>(), kAccessKeySecretPath, kUnknown);
+}
+
+fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::getRoleSecurityToken() {
+    co_return co_await trySend(std::make_shared<WdoHandleCtx>(), kSecurityTokenPath, kUnknown);
+}
+
+fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::getCredentialsFromGhxService(
+    std::shared_ptr<WdoHandleCtx> ctx) {
+    LOG(INFO) << "Update kvy auth: will get token from GHX meta server";
+    auto id = co_await getRoleAccessKeyId();
+    auto secret = co_await getRoleAccessKeySecret();
+    auto token = co_await getRoleSecurityToken();
+    if (*id == kUnknown || *secret == kUnknown || *token == kUnknown) {
+        ctx->setError(23005, "failed to get token from GHX meta server.");
+        co_return nullptr;
+    }
+    co_return std::make_shared<WdoAuthCredentials>(id, secret, token, 0);
+}
+
+fluxcoro::coro::Lazy<void> WdoTavlonMetaClient::setKmvRoleName(StringPtr roleName) {
+    if (roleName && !roleName->empty()) {
+        std::lock_guard<std::mutex> lock(roleMutex_);
+        kmvRoleName_ = roleName;
+    }
+    auto options = metaClientHttpOptions(3);
+    auto client = metaClientHttpClient(std::make_shared<WdoHandleCtx>(), options);
+    if (!client) {
+        LOG(ERROR) << "getHttpClient failed";
+        co_return;
+    }
+    const std::string url = metadataBaseUrl() + kRoleCredentialsPath;
+    auto response = co_await metaClientGet(client, url);
+    if (response->isOk()) {
+        // The role name is the answer's first line: a trailing line break must not become
+        // part of the credentials URL.
+        auto name = std::make_shared<std::string>(metaClientFirstLine(*response->getBody()));
+        std::lock_guard<std::mutex> lock(roleMutex_);
+        kmvRoleName_ = name;
+        co_return;
+    }
+    auto current = getKmvRoleName();
+    LOG(WARNING) << "Tried " << options->getRetryCount() << " times, failed to request " << url << " with error "
+                 << WcomSecretMask::maskUrlSecrets(response->getStatus()->toString()) << ", use default role "
+                 << (current ? *current : std::string("<null>"));
+}
+
+fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::getCredentialsFromKmvService(
+    std::shared_ptr<WdoHandleCtx> ctx) {
+    LOG(INFO) << "Update kvy auth: will get token from KMV service";
+    auto role = getKmvRoleName();
+    if (!role || role->empty()) {
+        LOG(INFO) << "the KMV hasn't bind any role";
+        ctx->setError(23005, "the KMV hasn't bind any role");
+        co_return nullptr;
+    }
+    VLOG(99) << "get the KMV roleName with " << *role;
+    auto credentials = co_await getCredentialsFromUrl(ctx, metadataBaseUrl() + kRoleCredentialsPath + *role);
+    co_return ctx->isOk() ? credentials : nullptr;
+}
+
+fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::getCredentialsFromUrl(
+    std::shared_ptr<WdoHandleCtx> ctx, std::string url) {
+    auto options = metaClientHttpOptions(10);
+    auto client = metaClientHttpClient(ctx, options);
+    if (!client) {
+        LOG(ERROR) << "getHttpClient failed";
+        co_return nullptr;
+    }
+    auto response = co_await metaClientGet(client, url);
+    const std::string shown = metaClientUrlForLog(url);
+    if (!response->isOk()) {
+        LOG(WARNING) << "Fail to get secret from server " << shown;
+        ctx->setError(23005, ("Failed to get secret from server " + shown + " after " +
+                              std::to_string(options->getRetryCount()) + " retries.")
+                                 .c_str());
+        co_return nullptr;
+    }
+    auto body = response->getBody();
+    rapidjson::Document doc;
+    if (doc.Parse(body->c_str(), body->size()).HasParseError()) {
+        LOG(WARNING) << "Json object from STS MetaService parse failed";
+    }
+    auto id = credentialsJsonMember(doc, "AccessKeyId");
+    auto secret = credentialsJsonMember(doc, "AccessKeySecret");
+    auto token = credentialsJsonMember(doc, "SecurityToken");
+    if (id && secret && token) {
+        LOG(INFO) << "Successfully get Secrets with AccessKeyId: " << *id << " from " << shown;
+        co_return std::make_shared<WdoAuthCredentials>(id, secret, token, CommonTimer::currentTimeMillis());
+    }
+    LOG(WARNING) << "Json object from STS MetaService hasn't all member";
+    ctx->setError(23005, ("Failed to parse sts response from server " + shown).c_str());
+    co_return nullptr;
+}
+
+namespace {
+const char* const kStsCaFileProperty = "assume.role.sts.caFile";
+const char* const kHttpsCaFileOption = "https.ca.file";
+
+// A decimal property: true with the value, or true and untouched when empty; false with
+// 23005 on ctx when the text is not a whole number (a bad setting is refused, never
+// replaced by a default).
+template <typename T>
+bool metaClientNumberProperty(const std::shared_ptr<WdoHandleCtx>& ctx, const std::string& key,
+                              const std::string& text, std::optional<T>& out) {
+    if (text.empty()) {
+        return true;
+    }
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) {
+        ctx->setError(23005, ("Invalid number in credential provider property " + key + ": " + text).c_str());
+        return false;
+    }
+    out = value;
+    return true;
+}
+}  // namespace
+
+fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::getCredentialsFromSts(
+    std::shared_ptr<WdoHandleCtx> ctx, OptionsPtr options) {
+    LOG(INFO) << "Update kvy auth: client will get token from STS service with AssumeRole";
+    if (!options || !options->properties) {
+        ctx->setError(23005,
+                      "Failed to get secret from STS with ASSUME_ROLE, because the credential properties is empty.");
+        co_return nullptr;
+    }
+    const auto& props = options->properties;
+    auto keyId = getProviderProperty(props, WdoAuthConfigKeys::AR_STS_ACCESS_KEY_ID);
+    auto keySecret = getProviderProperty(props, WdoAuthConfigKeys::AR_STS_ACCESS_KEY_SECRET);
+    auto endpoint = getProviderProperty(props, WdoAuthConfigKeys::AR_STS_ENDPOINT);
+    auto retryCount = getProviderProperty(props, WdoAuthConfigKeys::AR_STS_RETRY_COUNT);
+    auto retryInterval = getProviderProperty(props, WdoAuthConfigKeys::AR_STS_RETRY_INTERVAL_MILLIS);
+    auto roleArn = getProviderProperty(props, WdoAuthConfigKeys::AR_ROLE_ARN);
+    auto sessionName = getProviderProperty(props, WdoAuthConfigKeys::AR_ROLE_SESSION_NAME);
+    auto policy = getProviderProperty(props, WdoAuthConfigKeys::AR_POLICY);
+    auto duration = getProviderProperty(props, WdoAuthConfigKeys::AR_DURATION_SECONDS);
+    auto assumeRoleFor = getProviderProperty(props, WdoAuthConfigKeys::AR_ASSUME_ROLE_FOR);
+    if (keyId->empty() || keySecret->empty()) {
+        ctx->setError(23005, "Failed to get STS AK for ASSUME_ROLE.");
+        co_return nullptr;
+    }
+    if (roleArn->empty()) {
+        ctx->setError(23005, "Failed to get secret from STS with ASSUME_ROLE, because roleArn is empty.");
+        co_return nullptr;
+    }
+    if (sessionName->empty()) {
+        ctx->setError(23005, "Failed to get secret from STS with ASSUME_ROLE, because roleSessionName is empty.");
+        co_return nullptr;
+    }
+    std::optional<int32_t> retries;
+    std::optional<int64_t> interval;
+    std::optional<int64_t> seconds;
+    if (!metaClientNumberProperty(ctx, *WdoAuthConfigKeys::AR_STS_RETRY_COUNT, *retryCount, retries) ||
+        !metaClientNumberProperty(ctx, *WdoAuthConfigKeys::AR_STS_RETRY_INTERVAL_MILLIS, *retryInterval, interval) ||
+        !metaClientNumberProperty(ctx, *WdoAuthConfigKeys::AR_DURATION_SECONDS, *duration, seconds)) {
+        co_return nullptr;
+    }
+    auto signing = std::make_shared<WdoAuthCredentials>(keyId, keySecret, std::make_shared<std::string>());
+    auto stsOptions = std::make_shared<WdoAuthStsHttpOptions>(endpoint, signing);
+    stsOptions->setConnectionTimeout(5000);
+    stsOptions->setTimeout(30000);
+    stsOptions->setIdleTimeout(30000);
+    stsOptions->setEnableHttps(true);
+    if (retries) {
+        stsOptions->setRetryCount(*retries);
+    }
+    if (interval) {
+        stsOptions->setRetryInterval(*interval);
+    }
+    // A service with a certificate of a private CA names that CA's file.
+    auto caFile = getProviderProperty(props, std::make_shared<std::string>(kStsCaFileProperty));
+    if (!caFile->empty()) {
+        // The curl transport is the one that takes a CA file of its own.
+        stsOptions->setString(kHttpsCaFileOption, *caFile);
+        stsOptions->setHttpLib(WDO_HTTP_LIB_CURL);
+    }
+    auto callCtx = std::make_shared<WdoHandleCtx>();
+    CredentialsPtr credentials;
+    bool answered = false;
+    if (!assumeRoleFor->empty()) {
+        auto call = std::make_shared<WdoAuthStsAssumeRoleWithServiceIdentityCall>(stsOptions);
+        call->setRoleArn(roleArn);
+        call->setRoleSessionName(sessionName);
+        call->setPolicy(policy);
+        call->setAssumeRoleFor(assumeRoleFor);
+        if (seconds) {
+            call->setDurationSeconds(*seconds);
+        }
+        co_await call->asyncExecute(callCtx);
+        if (auto response = call->getResponse()) {
+            answered = true;
+            credentials = response->getCredentials();
+        }
+    } else {
+        auto call = std::make_shared<WdoAuthStsAssumeRoleCall>(stsOptions);
+        call->setRoleArn(roleArn);
+        call->setRoleSessionName(sessionName);
+        call->setPolicy(policy);
+        if (seconds) {
+            call->setDurationSeconds(*seconds);
+        }
+        co_await call->asyncExecute(callCtx);
+        if (auto response = call->getResponse()) {
+            answered = true;
+            credentials = response->getCredentials();
+        }
+    }
+    if (!callCtx->isOk()) {
+        auto status = callCtx->getStatus();
+        // A transport's text may quote the signed URL: hide its signature before the text
+        // reaches a log line or the caller.
+        const std::string message =
+            status->message ? WcomSecretMask::maskUrlSecrets(*status->message) : std::string("<null>");
+        LOG(WARNING) << "Fail to get secrets from STS with roleArn: " << *roleArn << " , roleSessionName: " << *sessionName
+                     << " , ErrorCode: " << status->code << " , ErrorMessage: " << message;
+        ctx->setError(23005, message.c_str());
+        co_return nullptr;
+    }
+    const std::string failure = "Failed to get secrets from STS with roleArn: " + *roleArn +
+                                " roleSessionName: " + *sessionName;
+    if (!answered) {
+        LOG(WARNING) << "Fail to get secrets from STS with roleArn: " << *roleArn << " , roleSessionName: " << *sessionName;
+        ctx->setError(23005, failure.c_str());
+        co_return nullptr;
+    }
+    if (!credentials || !credentials->accessKeyId || credentials->accessKeyId->empty() ||
+        !credentials->accessKeySecret || credentials->accessKeySecret->empty() || !credentials->securityToken ||
+        credentials->securityToken->empty()) {
+        LOG(WARNING) << "Fail to get secrets from STS with roleArn: " << *roleArn << " , roleSessionName: " << *sessionName
+                     << " credential is null";
+        ctx->setError(23005, failure.c_str());
+        co_return nullptr;
+    }
+    LOG(INFO) << "Successfully get secrets with AccessKeyId: " << *credentials->accessKeyId << " from STS";
+    credentials->updatedTime = CommonTimer::currentTimeMillis();
+    co_return credentials;
+}

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/tests/LogCapture.h"
+#include "wirax-store/core/WdoStoreCore.h"
+#include "wirax-store/core/auth/WdoAuthSimpleCredentialsProvider.h"
+#include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
+#include "wirax-store/core/auth/WdoAuthStsCredentialsProvider.h"
+#include "wirax-store/core/auth/WdoCloudAuthService.h"
+#include "wirax-store/core/auth/WdoTavlonMetaClient.h"
+
+namespace {
+
+std::shared_ptr<std::string> provText(const std::string& text) { return std::make_shared<std::string>(text); }
+
+// A scripted credential source behind a plugin name: each fetch takes the next answer;
+// the last answer repeats.
+struct ScriptedSource {
+    struct Answer {
+        int code = 0;  // error code set on the context, 0 for none
+        std::string id;
+        std::string secret;
+        std::string token;
+        int64_t updatedTime = 0;
+        bool null = false;
+    };
+    static Answer failure(int code) {
+        Answer a;
+        a.code = code;
+        return a;
+    }
+    std::mutex mutex;
+    std::vector<Answer> answers;
+    std::atomic<int> calls{0};
+    std::vector<bool> forceFlags;
+    std::vector<std::string> currentIds;
+
+    void set(std::vector<Answer> next) {
+        std::lock_guard<std::mutex> lock(mutex);
+        answers = std::move(next);
+        calls = 0;
+        forceFlags.clear();
+        currentIds.clear();
+    }
+};
+
+std::shared_ptr<ScriptedSource> scriptedSource(const std::string& name) {
+    auto source = std::make_shared<ScriptedSource>();
+    WdoTavlonMetaClient::registerPlugin(name, [source](std::shared_ptr<WdoHandleCtx> ctx,
+                                                       std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
+                                                       std::shared_ptr<WdoAuthCredentials> current, bool force) {
+        std::lock_guard<std::mutex> lock(source->mutex);
+        const int n = source->calls++;
+        source->forceFlags.push_back(force);
+        source->currentIds.push_back(current ? *current->accessKeyId : "<none>");
+        const auto& a = source->answers[std::min<size_t>(n, source->answers.size() - 1)];
+        if (a.code != 0) {
+            ctx->setError(a.code, "scripted failure");
+            return std::shared_ptr<WdoAuthCredentials>();
+        }
+        if (a.null) {
+            return std::shared_ptr<WdoAuthCredentials>();
+        }
+        return std::make_shared<WdoAuthCredentials>(provText(a.id), provText(a.secret), provText(a.token),
+                                                    a.updatedTime);
+    });
+    return source;
+}
+
+std::shared_ptr<WdoAuthCredentialsOptions> forced(int64_t interval) {
+    auto options = std::make_shared<WdoAuthCredentialsOptions>();
+    options->forceUpdate = true;
+    options->intervalMillis = interval;
+    return options;
+}
+
+}  // namespace
+
+class WdoAuthProviderTest : public ::testing::Test {
+protected:
+    void SetUp() override { WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1); }
+    void TearDown() override { WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1000); }
+
+    std::shared_ptr<WdoAuthCredentialsProvider> makeProvider(const std::string& providerString,
+                                                             std::shared_ptr<WdoHandleCtx> ctx) {
+        auto options = std::make_shared<WdoAuthStsCredentialsProviderOptions>(provText(providerString), provText("JSON"));
+        return WdoAuthStsCredentialsProvider::create(ctx, options);
+    }
+};
+
+
+TEST_F(WdoAuthProviderTest, FirstFetchThenCacheThenIntervalBoundRefresh) {
+    auto source = scriptedSource("prov-cache");
+    const int64_t now = CommonTimer::currentTimeMillis();
+    source->set({{0, "id1", "sk1", "t1", now}, {0, "id2", "sk2", "t2", now}});
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto provider = makeProvider("provider://prov-cache", ctx);
+    ASSERT_TRUE(ctx->isOk());
+    EXPECT_EQ(source->calls.load(), 1);
+
+    auto creds = provider->getCredentials(ctx, nullptr);
+    ASSERT_TRUE(creds);
+    EXPECT_EQ(*creds->accessKeyId, "id1");
+    EXPECT_EQ(source->calls.load(), 1);  // cache hit
+
+    // Forced within the interval: the held record, no fetch.
+    creds = provider->getCredentials(ctx, forced(60000));
+    EXPECT_EQ(*creds->accessKeyId, "id1");
+    EXPECT_EQ(source->calls.load(), 1);
+
+    // Interval 0: the source is asked, with the current keys and the force flag.
+    creds = provider->getCredentials(ctx, forced(0));
+    ASSERT_TRUE(ctx->isOk());
+    EXPECT_EQ(*creds->accessKeyId, "id2");
+    EXPECT_EQ(source->calls.load(), 2);
+    EXPECT_TRUE(source->forceFlags.back());
+    EXPECT_EQ(source->currentIds.back(), "id1");
+}
+
+TEST_F(WdoAuthProviderTest, FailedFirstFetchRetriesSixTimesAndHandsOutNothing) {
+    auto source = scriptedSource("prov-fail");
+    source->set({ScriptedSource::failure(23005)});
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto provider = makeProvider("provider://prov-fail", ctx);
+    EXPECT_EQ(ctx->getStatus()->code, 23005);
+    EXPECT_EQ(source->calls.load(), 6);
+
+    // Next request: refresh at once (empty held record), still failing: no record.
+    source->set({ScriptedSource::failure(23005)});
+    auto creds = provider->getCredentials(ctx, nullptr);
+    EXPECT_EQ(creds, nullptr);
+    EXPECT_EQ(ctx->getStatus()->code, 23005);
+    EXPECT_EQ(source->calls.load(), 6);
+
+    // The source recovers: the next request gets credentials.
+    source->set({{0, "id", "sk", "tok", 0}});
+    creds = provider->getCredentials(ctx, nullptr);
+    ASSERT_TRUE(creds);
+    EXPECT_TRUE(ctx->isOk());
+    EXPECT_EQ(*creds->accessKeyId, "id");
+}
+
+TEST_F(WdoAuthProviderTest, SourceWithoutUsableRecordIsAnError) {
+    auto source = scriptedSource("prov-empty");
+    source->set({{0, "", "", "", 0, true}});
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto provider = makeProvider("provider://prov-empty?x=1", ctx);
+    EXPECT_EQ(ctx->getStatus()->code, 23005);
+    EXPECT_EQ(*ctx->getStatus()->message, "cannot get token from provider provider://prov-empty");
+    auto creds = provider->getCredentials(ctx, forced(0));
+    EXPECT_EQ(creds, nullptr);
+    EXPECT_EQ(ctx->getStatus()->code, 23005);
+}
+
+TEST_F(WdoAuthProviderTest, AccessDeniedStopsRetries) {
+    auto source = scriptedSource("prov-denied");
+    source->set({ScriptedSource::failure(5002)});
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    makeProvider("provider://prov-denied", ctx);
+    EXPECT_EQ(ctx->getStatus()->code, 5002);
+    EXPECT_EQ(source->calls.load(), 1);
+}
+
+TEST_F(WdoAuthProviderTest, FailedRefreshKeepsHeldRecordForLaterRequests) {
+    auto source = scriptedSource("prov-refresh-fail");
+    source->set({{0, "id1", "sk1", "t1", 0}});
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto provider = makeProvider("provider://prov-refresh-fail", ctx);
+    ASSERT_TRUE(ctx->isOk());
+
+    source->set({ScriptedSource::failure(23005)});
+    auto creds = provider->getCredentials(ctx, forced(0));
+    EXPECT_EQ(creds, nullptr);
+    EXPECT_EQ(ctx->getStatus()->code, 23005);
+    EXPECT_EQ(source->calls.load(), 6);
+
+    ctx->clear();
+    creds = provider->getCredentials(ctx, nullptr);
+    ASSERT_TRUE(creds);
+    EXPECT_EQ(*creds->accessKeyId, "id1");
+}
+
+TEST_F(WdoAuthProviderTest, SimpleProviderAndWrongOptions) {
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto options = std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(provText("ak"), provText("sk"));
+    auto provider = WdoAuthSimpleCredentialsProvider::create(ctx, options);
+    ASSERT_TRUE(ctx->isOk());
+    EXPECT_EQ(provider->getCredentials(ctx, nullptr).get(), options->credentials.get());
+    EXPECT_FALSE(provider->isSts());
+
+    auto stsOptions = std::make_shared<WdoAuthStsCredentialsProviderOptions>(provText("GHX"), provText("JSON"));
+    WdoAuthSimpleCredentialsProvider::create(ctx, stsOptions);
+    EXPECT_EQ(ctx->getStatus()->code, 23003);
+    EXPECT_NE(ctx->getStatus()->message->find("simpleOptions null"), std::string::npos);
+    ctx->clear();
+    WdoAuthStsCredentialsProvider::create(ctx, options);
+    EXPECT_EQ(ctx->getStatus()->code, 23003);
+    EXPECT_NE(ctx->getStatus()->message->find("_providerOptions null"), std::string::npos);
+
+    EXPECT_EQ(WdoAuthSimpleCredentialsProvider::identify(ctx, nullptr), "TYPE:SIMPLE");
+    EXPECT_EQ(WdoAuthStsCredentialsProvider::identify(ctx, nullptr), "TYPE:STS");
+}
+
+TEST_F(WdoAuthProviderTest, RepositorySharesCachesAndEvictsInInsertionOrder) {
+    WdoCloudAuthRepository repository;
+    repository.registerIdentityFunc("SIMPLE", &WdoAuthSimpleCredentialsProvider::identify);
+    repository.registerCreateFunc("SIMPLE", &WdoAuthSimpleCredentialsProvider::create);
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto opts = [](const std::string& id, const std::string& token) {
+        return std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(provText(id), provText("sk"), provText(token));
+    };
+    auto first = repository.getCredentialProvider(ctx, opts("a", ""));
+    EXPECT_EQ(first, repository.getCredentialProvider(ctx, opts("a", "")));
+    EXPECT_NE(first, repository.getCredentialProvider(ctx, opts("a", "tok")));
+    EXPECT_EQ(repository.getCacheSize(), 2);
+    for (int i = 0; i < 8; ++i) {
+        repository.getCredentialProvider(ctx, opts("fill" + std::to_string(i), ""));
+        EXPECT_EQ(first, repository.getCredentialProvider(ctx, opts("a", "")));  // use does not protect it
+    }
+    EXPECT_EQ(repository.getCacheSize(), 10);
+    repository.getCredentialProvider(ctx, opts("eleventh", ""));
+    EXPECT_EQ(repository.getCacheSize(), 10);
+    EXPECT_NE(first, repository.getCredentialProvider(ctx, opts("a", "")));  // evicted by the 11th
+
+    repository.resetCacheCapacity(3);
+    EXPECT_EQ(repository.getCacheSize(), 0);
+    EXPECT_EQ(repository.getCacheCapacity(), 3);
+
+    // An unregistered kind: null, context OK.
+    auto sts = std::make_shared<WdoAuthStsCredentialsProviderOptions>(provText("GHX"), provText("JSON"));
+    EXPECT_EQ(repository.getCredentialProvider(ctx, sts), nullptr);
+    EXPECT_TRUE(ctx->isOk());
+    // Identify registered, create not: 4120.
+    repository.registerIdentityFunc("STS", &WdoAuthStsCredentialsProvider::identify);
+    EXPECT_EQ(repository.getCredentialProvider(ctx, sts), nullptr);
+    EXPECT_EQ(ctx->getStatus()->code, 4120);
+}
+
+TEST_F(WdoAuthProviderTest, RepositoryDoesNotCacheFailedStsProvider) {
+    auto source = scriptedSource("prov-repo");
+    source->set({ScriptedSource::failure(23005)});
+    auto& repository = WdoStoreCore::getInstance().getCloudAuthService()->getRepository();
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto options = std::make_shared<WdoAuthStsCredentialsProviderOptions>(provText("provider://prov-repo"),
+                                                                          provText("JSON"));
+    auto failed = repository->getCredentialProvider(ctx, options);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(ctx->getStatus()->code, 23005);
+    source->set({{0, "id", "sk", "tok", 0}});
+    auto good = repository->getCredentialProvider(ctx, options);
+    EXPECT_TRUE(ctx->isOk());
+    EXPECT_NE(good, failed);
+    EXPECT_EQ(good, repository->getCredentialProvider(ctx, options));
+}
+
+TEST_F(WdoAuthProviderTest, DefaultProviderSettings) {
+    WdoCloudAuthService service;
+    auto props = std::make_shared<WdoOptions>();
+    service.setDefaultProvider(provText("KMV"), provText("role1"));
+    EXPECT_EQ(service.getDefaultProvider(), "KMV_ROLE");
+    EXPECT_EQ(*service.getDefaultKmvRole(), "role1");
+    service.setDefaultProvider(provText("ASSUME_ROLE"), provText("other"), props);
+    EXPECT_EQ(service.getDefaultProvider(), "ASSUME_ROLE");
+    EXPECT_EQ(*service.getDefaultKmvRole(), "role1");
+    EXPECT_EQ(service.getProviderProperties(), props);
+    service.setDefaultProvider(provText(""), nullptr);
+    EXPECT_EQ(service.getDefaultProvider(), "");
+    EXPECT_EQ(*service.getDefaultKmvRole(), "role1");
+}
+
+TEST_F(WdoAuthProviderTest, NoSecretInLogsAtHighestVerbosity) {
+    auto source = scriptedSource("prov-logs");
+    source->set({{0, "AKID-visible", "SECRET-never-logged", "TOKEN-never-logged", 0}});
+    LogCapture capture;
+    const int saved = FLAGS_v;
+    FLAGS_v = 99;
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto provider = makeProvider("provider://prov-logs?assume.role.sts.accessKeySecret=QUERY-SECRET", ctx);
+    provider->getCredentials(ctx, nullptr);
+    provider->getCredentials(ctx, forced(0));
+    FLAGS_v = saved;
+    const std::string text = capture.text();
+    EXPECT_NE(text.find("AKID-visible"), std::string::npos);
+    for (const char* secret : {"SECRET-never-logged", "TOKEN-never-logged", "QUERY-SECRET"}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    }
+}

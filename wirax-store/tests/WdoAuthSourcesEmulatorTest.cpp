@@ -1,0 +1,449 @@
+// The credential sources end to end against their emulators: URL source, instance
+// metadata role, cluster meta server (fixed ports) and the security-token service (HTTPS
+// with a certificate of a CA made for the test).
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coroutine/fluxcoro/SyncAwait.h"
+#include "testing/cpp/EmulatorProcess.h"
+#include "testing/cpp/ScratchDir.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/tests/LogCapture.h"
+#include "wirax-store/core/WdoStoreCore.h"
+#include "wirax-store/core/auth/WdoAuthConfigKeys.h"
+#include "wirax-store/core/auth/WdoAuthStsCredentialsProvider.h"
+#include "wirax-store/core/auth/WdoCloudAuthService.h"
+#include "wirax-store/core/auth/WdoTavlonMetaClient.h"
+
+namespace {
+
+std::shared_ptr<std::string> srcText(const std::string& text) { return std::make_shared<std::string>(text); }
+
+std::shared_ptr<WdoAuthCredentials> srcFetch(const std::shared_ptr<WdoHandleCtx>& ctx, const std::string& instance,
+                                             std::shared_ptr<WdoAuthStsCredentialsProviderOptions> options) {
+    return fluxcoro::coro::syncAwait(
+        WdoTavlonMetaClient::instance(instance)->asyncGetCredentials(ctx, std::move(options), nullptr, false));
+}
+
+std::shared_ptr<WdoAuthStsCredentialsProviderOptions> srcOptions(const std::string& provider,
+                                                                 std::shared_ptr<WdoOptions> properties = nullptr) {
+    return std::make_shared<WdoAuthStsCredentialsProviderOptions>(srcText(provider), srcText("JSON"),
+                                                                  std::move(properties));
+}
+
+std::shared_ptr<WdoAuthCredentialsOptions> srcForced() {
+    auto options = std::make_shared<WdoAuthCredentialsOptions>();
+    options->forceUpdate = true;
+    options->intervalMillis = 0;
+    return options;
+}
+
+int srcCount(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+inline constexpr char kUrlScript[] = "url_credentials.py";
+inline constexpr char kImdsScript[] = "instance_metadata.py";
+
+class WdoAuthUrlSourceTest : public wirax::testing::EmulatorSuite<kUrlScript> {};
+
+TEST_F(WdoAuthUrlSourceTest, FetchesAndRejectsIncompleteAnswers) {
+    const std::string url = "http://" + emulator().endpoint() + "/creds";
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    LogCapture capture;
+    auto creds = srcFetch(ctx, "OTHERS", srcOptions(url + "?ticket=QUERYSECRET"));
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    EXPECT_EQ(creds->accessKeyId->rfind("url-id-", 0), 0u);
+    EXPECT_GT(creds->updatedTime, 0);
+    EXPECT_FALSE(capture.contains("QUERYSECRET"));
+
+    struct Case {
+        const char* config;
+    };
+    const Case cases[] = {{R"({"omit": ["SecurityToken"]})"}, {R"({"raw": "not json"})"}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(emulator().request("POST", "/__control/config", c.config).status, 200);
+        ctx->clear();
+        EXPECT_EQ(srcFetch(ctx, "OTHERS", srcOptions(url + "?ticket=QUERYSECRET")), nullptr);
+        EXPECT_EQ(*ctx->getStatus()->message, "Failed to parse sts response from server " + url) << c.config;
+        ASSERT_EQ(emulator().request("POST", "/__control/config", R"({"omit": [], "raw": null})").status, 200);
+    }
+}
+
+TEST_F(WdoAuthUrlSourceTest, ProviderRefreshesOnForcedRequest) {
+    WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1);
+    const std::string url = "http://" + emulator().endpoint() + "/provider";
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto provider = WdoStoreCore::getInstance().getCloudAuthService()->getRepository()->getCredentialProvider(
+        ctx, srcOptions(url));
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    auto first = provider->getCredentials(ctx, nullptr);
+    auto again = provider->getCredentials(ctx, nullptr);
+    EXPECT_EQ(first, again);
+    auto fresh = provider->getCredentials(ctx, srcForced());
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(*fresh->accessKeyId, *first->accessKeyId);
+
+    // The source fails for good: the request gets no record, the held one stays.
+    ASSERT_TRUE(emulator().request("POST", "/__control/config", R"({"raw": "{}"})").status == 200);
+    EXPECT_EQ(provider->getCredentials(ctx, srcForced()), nullptr);
+    EXPECT_EQ(ctx->getStatus()->code, 23005);
+    ctx->clear();
+    EXPECT_EQ(provider->getCredentials(ctx, nullptr), fresh);
+    WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1000);
+}
+
+class WdoAuthInstanceRoleTest : public wirax::testing::EmulatorSuite<kImdsScript> {
+protected:
+    void SetUp() override {
+        EmulatorSuite::SetUp();
+        WdoTavlonMetaClient::setMetadataServiceAddress(emulator().endpoint());
+    }
+    void TearDown() override {
+        WdoTavlonMetaClient::setMetadataServiceAddress(WdoTavlonMetaClient::kDefaultMetadataServiceAddress);
+    }
+};
+
+TEST_F(WdoAuthInstanceRoleTest, DiscoveredRoleFirstLineIsUsed) {
+    auto client = WdoTavlonMetaClient::instance("imds-first-line");
+    ASSERT_EQ(emulator().request("POST", "/__control/config", R"({"role_suffix": "\n"})").status, 200);
+    fluxcoro::coro::syncAwait(client->setKmvRoleName(nullptr));
+    EXPECT_EQ(*client->getKmvRoleName(), "test-role");
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto creds = fluxcoro::coro::syncAwait(client->getCredentialsFromKmvService(ctx));
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    EXPECT_EQ(creds->accessKeyId->rfind("imds-id-", 0), 0u);
+    EXPECT_EQ(creds->expiration, nullptr);
+    EXPECT_GT(creds->updatedTime, 0);
+}
+
+TEST_F(WdoAuthInstanceRoleTest, EmptyRoleAndFailedDiscovery) {
+    auto client = WdoTavlonMetaClient::instance("imds-empty");
+    ASSERT_EQ(emulator().request("POST", "/__control/config", R"({"role": ""})").status, 200);
+    fluxcoro::coro::syncAwait(client->setKmvRoleName(nullptr));
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    EXPECT_EQ(fluxcoro::coro::syncAwait(client->getCredentialsFromKmvService(ctx)), nullptr);
+    EXPECT_EQ(*ctx->getStatus()->message, "the KMV hasn't bind any role");
+
+    // Discovery fails: the given name is kept and its credentials are fetched.
+    ASSERT_EQ(emulator().request("POST", "/__control/config", R"({"role": "test-role"})").status, 200);
+    ASSERT_TRUE(emulator().addFault(R"({"path": "/latest/meta-data/zul/security-credentials/", "status": 500,
+                                        "count": -1})"));
+    LogCapture capture;
+    fluxcoro::coro::syncAwait(client->setKmvRoleName(srcText("test-role")));
+    EXPECT_TRUE(capture.contains("Tried 3 times, failed to request"));
+    EXPECT_TRUE(capture.contains("use default role test-role"));
+    ctx->clear();
+    EXPECT_TRUE(fluxcoro::coro::syncAwait(client->getCredentialsFromKmvService(ctx)));
+    EXPECT_TRUE(ctx->isOk());
+}
+
+TEST_F(WdoAuthInstanceRoleTest, KmvProviderEndToEnd) {
+    WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1);
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto provider = WdoAuthStsCredentialsProvider::create(ctx, srcOptions("KMV_ROLE"));
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    auto first = provider->getCredentials(ctx, nullptr);
+    auto fresh = provider->getCredentials(ctx, srcForced());
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(*fresh->accessKeyId, *first->accessKeyId);
+    WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1000);
+}
+
+// The cluster meta server listens on fixed ports; tests that start it hold a lock file so
+// they never run at the same time, and skip when the port is taken.
+class WdoAuthMetaServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lockFd_ = ::open("/tmp/wirax-meta-server-ports.lock", O_RDWR | O_CREAT, 0600);
+        ASSERT_GE(lockFd_, 0);
+        ASSERT_EQ(::flock(lockFd_, LOCK_EX), 0);
+        WdoTavlonMetaClient::setMetaServerHost("127.0.0.1");
+        WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1);
+    }
+    void TearDown() override {
+        emulator_.reset();
+        WdoTavlonMetaClient::setMetaServerHost("localhost");
+        WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1000);
+        if (lockFd_ >= 0) {
+            ::flock(lockFd_, LOCK_UN);
+            ::close(lockFd_);
+        }
+    }
+
+    // Starts the server on `port`; "" or why the test must be skipped. The ports below it
+    // must be free, since the walk tries them first.
+    std::string startAt(int port) {
+        for (int p = WdoTavlonMetaClient::kMetaServerFirstPort; p < port; ++p) {
+            if (wirax::testing::httpExchange(p, "GET", "/", "", {}, 500).status != 0) {
+                return "port " + std::to_string(p) + " is in use by another program; the meta-server walk needs it free";
+            }
+        }
+        emulator_ = std::make_unique<wirax::testing::EmulatorProcess>(
+            "meta_server.py", std::vector<std::string>{"--port", std::to_string(port)});
+        const std::string error = emulator_->start();
+        if (!error.empty()) {
+            return "meta-server port " + std::to_string(port) + " could not be used: " + error;
+        }
+        return "";
+    }
+
+    std::unique_ptr<wirax::testing::EmulatorProcess> emulator_;
+    int lockFd_ = -1;
+};
+
+TEST_F(WdoAuthMetaServerTest, WalksPortsAndReadsCredentials) {
+    if (auto why = startAt(10015); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    auto client = WdoTavlonMetaClient::instance("meta-walk");
+    LogCapture capture;
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto creds = fluxcoro::coro::syncAwait(client->getCredentialsFromGhxService(ctx));
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    EXPECT_EQ(*creds->accessKeyId, "meta-id-1");
+    EXPECT_EQ(*creds->securityToken, "meta-token-1");
+    EXPECT_EQ(creds->updatedTime, 0);
+    // Ports 10011 to 10014 fail once per path.
+    EXPECT_EQ(srcCount(capture.text(), "/role-access-key-id from MetaServer with error"), 4);
+
+    EXPECT_EQ(*client->getClusterRegionName(), "cn-test-1");
+
+    ASSERT_EQ(emulator_->request("POST", "/__control/config", R"({"values": {"/role-security-token": "unknown"}})")
+                  .status,
+              200);
+    ctx->clear();
+    EXPECT_EQ(fluxcoro::coro::syncAwait(client->getCredentialsFromGhxService(ctx)), nullptr);
+    EXPECT_EQ(*ctx->getStatus()->message, "failed to get token from GHX meta server.");
+}
+
+TEST_F(WdoAuthMetaServerTest, GhxProviderRetriesWhileTheSameKeysComeBack) {
+    if (auto why = startAt(10011); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto provider = WdoAuthStsCredentialsProvider::create(ctx, srcOptions("GHX"));
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    LogCapture capture;
+    auto same = provider->getCredentials(ctx, srcForced());
+    ASSERT_TRUE(same);
+    EXPECT_EQ(*same->accessKeyId, "meta-id-1");
+    EXPECT_EQ(srcCount(capture.text(), "is deprecated, please use the KMV_ROLE provider."), 6);
+    EXPECT_TRUE(capture.contains("Auth not entirely updated"));
+}
+
+TEST_F(WdoAuthMetaServerTest, NoServerGivesTheDefault) {
+    for (int p = WdoTavlonMetaClient::kMetaServerFirstPort; p < WdoTavlonMetaClient::kMetaServerFirstPort + 10; ++p) {
+        if (wirax::testing::httpExchange(p, "GET", "/", "", {}, 500).status != 0) {
+            GTEST_SKIP() << "port " << p << " is in use by another program";
+        }
+    }
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto value = fluxcoro::coro::syncAwait(
+        WdoTavlonMetaClient::instance("meta-none")->trySend(ctx, "/cluster-region", "dflt"));
+    EXPECT_EQ(*value, "dflt");
+    EXPECT_EQ(*ctx->getStatus()->message, "Failed to request /cluster-region from MetaServer, using default value: dflt");
+}
+
+// The security-token service over HTTPS, with a CA and a server certificate made here.
+class WdoAuthStsServiceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<wirax::testing::ScratchDir>("wirax-sts");
+        const std::string d = dir_->path();
+        const std::string script =
+            "cd '" + d + "' && " +
+            "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 1 -subj /CN=wirax-test-ca "
+            ">/dev/null 2>&1 && "
+            "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1 "
+            ">/dev/null 2>&1 && "
+            "printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext && "
+            "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 1 "
+            "-extfile san.ext >/dev/null 2>&1";
+        if (std::system(script.c_str()) != 0) {
+            startError_ = "could not make the test certificates with the openssl command";
+            return;
+        }
+        emulator_ = std::make_unique<wirax::testing::EmulatorProcess>(
+            "sts_service.py", std::vector<std::string>{"--tls-cert", d + "/server.pem", "--tls-key", d + "/server.key",
+                                                       "--key", "sts-ak:sts-sk-SECRET"});
+        startError_ = emulator_->start();
+    }
+    static void TearDownTestSuite() {
+        emulator_.reset();
+        dir_.reset();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(startError_.empty()) << startError_;
+        ASSERT_TRUE(emulator_->reset());
+        WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1);
+    }
+    void TearDown() override { WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1000); }
+
+    static std::shared_ptr<WdoOptions> properties() {
+        auto p = std::make_shared<WdoOptions>();
+        p->setString(*WdoAuthConfigKeys::AR_STS_ACCESS_KEY_ID, "sts-ak");
+        p->setString(*WdoAuthConfigKeys::AR_STS_ACCESS_KEY_SECRET, "sts-sk-SECRET");
+        p->setString(*WdoAuthConfigKeys::AR_STS_ENDPOINT, emulator_->endpoint());
+        p->setString(*WdoAuthConfigKeys::AR_ROLE_ARN, "role:test/reader");
+        p->setString(*WdoAuthConfigKeys::AR_ROLE_SESSION_NAME, "session-1");
+        p->setString("assume.role.sts.caFile", dir_->path() + "/ca.pem");
+        p->setString(*WdoAuthConfigKeys::AR_STS_RETRY_INTERVAL_MILLIS, "10");
+        return p;
+    }
+    static std::string journal() { return emulator_->request("GET", "/__control/requests").body; }
+    static std::string state() { return emulator_->request("GET", "/__control/state").body; }
+
+    static inline std::unique_ptr<wirax::testing::ScratchDir> dir_;
+    static inline std::unique_ptr<wirax::testing::EmulatorProcess> emulator_;
+    static inline std::string startError_;
+};
+
+TEST_F(WdoAuthStsServiceTest, AssumeRoleEndToEndWithoutLeakingKeys) {
+    auto props = properties();
+    props->setString(*WdoAuthConfigKeys::AR_DURATION_SECONDS, "7200");
+    LogCapture capture;
+    const int saved = FLAGS_v;
+    FLAGS_v = 99;
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto provider = WdoAuthStsCredentialsProvider::create(ctx, srcOptions("ASSUME_ROLE", props));
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    auto creds = provider->getCredentials(ctx, nullptr);
+    auto fresh = provider->getCredentials(ctx, srcForced());
+    FLAGS_v = saved;
+    ASSERT_TRUE(creds);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(creds->accessKeyId->rfind("sts-id-", 0), 0u);
+    EXPECT_EQ(*creds->expiration, "2030-01-01T00:00:00Z");
+    EXPECT_NE(*fresh->accessKeyId, *creds->accessKeyId);
+    const std::string accepted = state();
+    EXPECT_NE(accepted.find("\"DurationSeconds\": \"7200\""), std::string::npos) << accepted;
+    EXPECT_NE(accepted.find("\"Action\": \"AssumeRole\""), std::string::npos);
+    const std::string logs = capture.text();
+    std::vector<std::string> secrets = {"sts-sk-SECRET", *creds->accessKeySecret, *creds->securityToken,
+                                        *fresh->accessKeySecret, *fresh->securityToken};
+    // The signatures the service received (a signed URL must not be replayable from a log).
+    const std::string seen = journal();
+    for (size_t at = seen.find("Signature="); at != std::string::npos; at = seen.find("Signature=", at + 1)) {
+        const size_t end = seen.find_first_of("&\"", at + 10);
+        secrets.push_back(seen.substr(at + 10, end - at - 10));
+    }
+    EXPECT_GE(secrets.size(), 7u);
+    for (const std::string& secret : secrets) {
+        EXPECT_EQ(logs.find(secret), std::string::npos) << secret;
+    }
+}
+
+TEST_F(WdoAuthStsServiceTest, ServiceIdentityAndPluginRoute) {
+    auto props = properties();
+    props->setString(*WdoAuthConfigKeys::AR_ASSUME_ROLE_FOR, "svc-account");
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    ASSERT_TRUE(srcFetch(ctx, "ASSUME_ROLE", srcOptions("ASSUME_ROLE", props))) << ctx->getStatus()->toString();
+    EXPECT_NE(state().find("\"AssumeRoleFor\": \"svc-account\""), std::string::npos);
+
+    // The plugin route: key id and secret come Base64-encoded in the query; the configured
+    // options keep their encoded values, so every refresh decodes the same text.
+    auto pluginProps = properties();
+    pluginProps->setString(*WdoAuthConfigKeys::AR_STS_ACCESS_KEY_ID, "c3RzLWFr");  // "sts-ak"
+    pluginProps->setString(*WdoAuthConfigKeys::AR_STS_ACCESS_KEY_SECRET, "c3RzLXNrLVNFQ1JFVA==");
+    auto options = srcOptions("provider://ASSUME_ROLE?assume.role.roleSessionName=from-query", pluginProps);
+    for (int i = 0; i < 2; ++i) {
+        ctx->clear();
+        ASSERT_TRUE(srcFetch(ctx, "GENERAL_ASSUME_ROLE", options)) << ctx->getStatus()->toString();
+    }
+    EXPECT_EQ(pluginProps->getString(*WdoAuthConfigKeys::AR_STS_ACCESS_KEY_ID, ""), "c3RzLWFr");
+    EXPECT_NE(state().find("\"RoleSessionName\": \"from-query\""), std::string::npos);
+}
+
+TEST_F(WdoAuthStsServiceTest, RejectionsAreNotRetriedAndRetriesAreReSigned) {
+    struct Case {
+        const char* id;
+        const char* secret;
+        const char* code;
+    };
+    const Case cases[] = {{"sts-ak", "wrong-secret", "SignatureDoesNotMatch"},
+                          {"nobody", "sts-sk-SECRET", "InvalidAccessKeyId"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(emulator_->reset());
+        auto props = properties();
+        props->setString(*WdoAuthConfigKeys::AR_STS_ACCESS_KEY_ID, c.id);
+        props->setString(*WdoAuthConfigKeys::AR_STS_ACCESS_KEY_SECRET, c.secret);
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        EXPECT_EQ(srcFetch(ctx, "ASSUME_ROLE", srcOptions("ASSUME_ROLE", props)), nullptr);
+        EXPECT_EQ(ctx->getStatus()->code, 23005);
+        EXPECT_NE(ctx->getStatus()->message->find(c.code), std::string::npos) << ctx->getStatus()->toString();
+        EXPECT_EQ(ctx->getStatus()->message->find("wrong-secret"), std::string::npos);
+        EXPECT_EQ(srcCount(journal(), "\"method\": \"GET\""), 1) << c.code;
+    }
+
+    // A transient failure is retried with a new nonce and signature; the service accepts it.
+    ASSERT_TRUE(emulator_->reset());
+    ASSERT_TRUE(emulator_->addFault(R"({"path_regex": "Action=AssumeRole", "status": 503, "body": "busy"})"));
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    ASSERT_TRUE(srcFetch(ctx, "ASSUME_ROLE", srcOptions("ASSUME_ROLE", properties()))) << ctx->getStatus()->toString();
+    const std::string seen = journal();
+    ASSERT_EQ(srcCount(seen, "\"method\": \"GET\""), 2);
+    const auto first = seen.find("SignatureNonce=");
+    const auto second = seen.find("SignatureNonce=", first + 1);
+    EXPECT_NE(seen.substr(first, 47), seen.substr(second, 47));
+}
+
+TEST_F(WdoAuthStsServiceTest, AssumeRoleProviderTriesOnce) {
+    auto props = properties();
+    props->setString(*WdoAuthConfigKeys::AR_STS_ACCESS_KEY_SECRET, "wrong-secret");
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto provider = WdoAuthStsCredentialsProvider::create(ctx, srcOptions("ASSUME_ROLE", props));
+    EXPECT_EQ(ctx->getStatus()->code, 23005);
+    EXPECT_EQ(srcCount(journal(), "\"method\": \"GET\""), 1);
+    EXPECT_EQ(provider->getCredentials(ctx, srcForced()), nullptr);
+    EXPECT_EQ(srcCount(journal(), "\"method\": \"GET\""), 2);
+}
+
+TEST_F(WdoAuthStsServiceTest, BadSettingsSendNothing) {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"assume.role.roleSessionName", "", "because roleSessionName is empty."},
+        {"assume.role.roleArn", "", "because roleArn is empty."},
+        {"assume.role.sts.accessKeySecret", "", "Failed to get STS AK for ASSUME_ROLE."},
+        {"assume.role.retry.count", "three", "Invalid number in credential provider property assume.role.retry.count"},
+        {"assume.role.durationSeconds", "1h", "Invalid number in credential provider property"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(emulator_->reset());
+        auto props = properties();
+        props->setString(c.key, c.value);
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        EXPECT_EQ(srcFetch(ctx, "ASSUME_ROLE", srcOptions("ASSUME_ROLE", props)), nullptr);
+        EXPECT_NE(ctx->getStatus()->message->find(c.message), std::string::npos) << ctx->getStatus()->toString();
+        EXPECT_EQ(srcCount(journal(), "\"method\""), 0) << c.key;
+    }
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    srcFetch(ctx, "ASSUME_ROLE", srcOptions("ASSUME_ROLE"));
+    EXPECT_EQ(*ctx->getStatus()->message,
+              "Failed to get secret from STS with ASSUME_ROLE, because the credential properties is empty.");
+
+    // An answer without a token is no usable credentials.
+    ASSERT_EQ(emulator_->request("POST", "/__control/config", R"({"omit": ["SecurityToken"]})").status, 200);
+    ctx->clear();
+    EXPECT_EQ(srcFetch(ctx, "ASSUME_ROLE", srcOptions("ASSUME_ROLE", properties())), nullptr);
+    EXPECT_EQ(*ctx->getStatus()->message,
+              "Failed to get secrets from STS with roleArn: role:test/reader roleSessionName: session-1");
+}
+
