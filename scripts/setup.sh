@@ -18,6 +18,8 @@ PACKAGES=(
   libisal-dev
   # real peers of the HTTP client tests
   nginx
+  # certificates made at test time
+  openssl
 )
 
 missing=()
