@@ -78,24 +78,12 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
             call.method = "GET";
             break;
     }
-    std::shared_ptr<std::string> module;
-    std::shared_ptr<std::string> features;
-    std::shared_ptr<std::string> extended;
+    WdoHttpTransportUtil::UserAgentParts userAgentParts;
     for (const auto& [name, value] : request->getHeaders()) {
         const std::string text = value ? *value : std::string("<null>");
         VLOG(99) << "Request header: [ " << name << " ] [ " << WcomSecretMask::maskHeaderValue(name, text) << " ]";
-        switch (WdoHttpTransportUtil::userAgentKey(name)) {
-            case 1:
-                module = value;
-                continue;
-            case 2:
-                features = value;
-                continue;
-            case 3:
-                extended = value;
-                continue;
-            default:
-                break;
+        if (userAgentParts.take(name, value)) {
+            continue;
         }
         const std::string sent = value ? *value : std::string();
         if (!WdoHttpTransportUtil::isSafeHeader(name, sent)) {
@@ -104,7 +92,7 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         }
         call.headers.emplace_back(name, sent);
     }
-    const std::string ua = getUserAgent(module, features, extended);
+    const std::string ua = getUserAgent(userAgentParts.module, userAgentParts.features, userAgentParts.extended);
     const std::string host = *request->getHost();
     if (!WdoHttpTransportUtil::isSafeHeader("user-agent", ua) || !WdoHttpTransportUtil::isSafeHeader("Host", host)) {
         response->setStatus(1001, std::make_shared<std::string>("invalid HTTP header field: user-agent or Host"));

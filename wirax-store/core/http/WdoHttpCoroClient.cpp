@@ -126,26 +126,19 @@ std::pair<int, std::string> get_wirax_http_error(marlode::resp_data& resp, marlo
 std::unique_ptr<WdoHttpCoroClient::coro_http_cntl> prepare_cntl(WdoHttpCoroClient::load_balancer_config*,
                                                                 std::shared_ptr<WdoHttpRequest> request) {
     auto cntl = std::make_unique<WdoHttpCoroClient::coro_http_cntl>();
-    std::string module, features, extended;
+    WdoHttpTransportUtil::UserAgentParts userAgentParts;
     for (const auto& [name, value] : request->getHeaders()) {
         const std::string text = value ? *value : std::string("<null>");
         VLOG(99) << "Request header [ " << name << " ] [ " << WcomSecretMask::maskHeaderValue(name, text) << " ]";
-        switch (WdoHttpTransportUtil::userAgentKey(name)) {
-            case 1:
-                module = value ? *value : std::string();
-                continue;
-            case 2:
-                features = value ? *value : std::string();
-                continue;
-            case 3:
-                extended = value ? *value : std::string();
-                continue;
-            default:
-                break;
+        if (userAgentParts.take(name, value)) {
+            continue;
         }
         cntl->headers.emplace(name, value ? *value : std::string());
     }
-    cntl->headers.emplace("user-agent", WdoHttpCoroClient::getUserAgent(module, features, extended));
+    auto textOf = [](const std::shared_ptr<std::string>& part) { return part ? *part : std::string(); };
+    cntl->headers.emplace("user-agent",
+                          WdoHttpCoroClient::getUserAgent(textOf(userAgentParts.module), textOf(userAgentParts.features),
+                                                          textOf(userAgentParts.extended)));
     cntl->headers.emplace("Host", *request->getHost());
     cntl->url = *request->getUrl();
     cntl->method = http_method_convert(request->getMethod());

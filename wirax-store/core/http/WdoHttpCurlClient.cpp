@@ -188,9 +188,7 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     const std::string loggedUrl = WcomSecretMask::maskUrlSecrets(urlText);
     request->setHeader(std::make_shared<std::string>("Host"), request->getHost());
 
-    std::shared_ptr<std::string> module;
-    std::shared_ptr<std::string> features;
-    std::shared_ptr<std::string> extended;
+    WdoHttpTransportUtil::UserAgentParts userAgentParts;
     curl_slist* lines = nullptr;
     struct SlistGuard {
         curl_slist*& list;
@@ -199,18 +197,8 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     for (const auto& [name, value] : request->getHeaders()) {
         const std::string text = value ? *value : std::string();
         VLOG(99) << "Request header " << name << ", value " << WcomSecretMask::maskHeaderValue(name, text);
-        switch (WdoHttpTransportUtil::userAgentKey(name)) {
-            case 1:
-                module = value;
-                continue;
-            case 2:
-                features = value;
-                continue;
-            case 3:
-                extended = value;
-                continue;
-            default:
-                break;
+        if (userAgentParts.take(name, value)) {
+            continue;
         }
         if (!WdoHttpTransportUtil::isSafeHeader(name, text)) {
             response->setStatus(1001, std::make_shared<std::string>("invalid HTTP header field: " + name));
@@ -218,7 +206,7 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         }
         lines = curl_slist_append(lines, (name + ": " + text).c_str());
     }
-    const std::string ua = getUserAgent(module, features, extended);
+    const std::string ua = getUserAgent(userAgentParts.module, userAgentParts.features, userAgentParts.extended);
     lines = curl_slist_append(lines, "Expect:");
     if (!WdoHttpTransportUtil::isSafeHeader("User-Agent", ua)) {
         response->setStatus(1001, std::make_shared<std::string>("invalid HTTP header field: User-Agent"));

@@ -26,6 +26,22 @@ int WdoHttpTransportUtil::userAgentKey(std::string_view name) {
     return 0;
 }
 
+bool WdoHttpTransportUtil::UserAgentParts::take(std::string_view name, const std::shared_ptr<std::string>& value) {
+    switch (userAgentKey(name)) {
+        case 1:
+            module = value;
+            return true;
+        case 2:
+            features = value;
+            return true;
+        case 3:
+            extended = value;
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::string WdoHttpTransportUtil::userAgent(std::string_view mark, const std::string* module,
                                             const std::string* features, const std::string* extended,
                                             bool keepEmptyWords) {

@@ -14,6 +14,15 @@ public:
     // 3 extended, 0 none.
     static int userAgentKey(std::string_view name);
 
+    // The user-agent pseudo-headers of one request; they never go on the wire.
+    struct UserAgentParts {
+        std::shared_ptr<std::string> module;
+        std::shared_ptr<std::string> features;
+        std::shared_ptr<std::string> extended;
+        // Keeps the value and returns true when the name is one of the pseudo-headers.
+        bool take(std::string_view name, const std::shared_ptr<std::string>& value);
+    };
+
     // The default agent (or the module text when set), then "(" + mark + ";word..." + ")"
     // from the features, then " " + extended. keepEmptyWords keeps the empty words between
     // two blanks and appends nothing for features that give no word at all; otherwise
