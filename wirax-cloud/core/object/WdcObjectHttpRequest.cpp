@@ -30,8 +30,9 @@ bool requestEmpty(const RequestStringPtr& text) { return !text || text->empty();
 std::vector<std::string> requestEndpoints(const RequestStringPtr& endpoint) {
     std::vector<std::string> entries;
     if (!endpoint) return entries;
-    for (const auto& piece : *WdoStrUtil::splitString(*endpoint, ",")) {
-        if (piece && !piece->empty()) entries.push_back(*piece);
+    const auto pieces = WdoStrUtil::splitString(*endpoint, ",");
+    for (const auto& piece : *pieces) {
+        if (piece && piece->find_first_not_of(" \t") != std::string::npos) entries.push_back(*piece);
     }
     return entries;
 }

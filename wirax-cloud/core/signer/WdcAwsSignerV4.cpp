@@ -126,7 +126,14 @@ WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getCanonicalRequest(const RequestPtr& 
                                                               const StringPtr& canonicalQuery,
                                                               const StringPtr& hashedPayload) {
     auto canonical = awsV4Str(WdcSignerUtil::verbOf(request->getMethod()));
-    canonical->append("\n/").append(awsV4Text(request->getObject())).append("\n");
+    // The URI is the key alone, as for a virtual host; a path-style request signed for the
+    // endpoint it goes to has the bucket in its path, and so in its canonical URI.
+    canonical->append("\n/");
+    if (request->getObjectType() == WDC_OBJECT_TYPE_S3 && request->isSecondLevelDomain() &&
+        awsV4Text(request->getS3SldSignedEndpoint()).empty()) {
+        canonical->append(awsV4Text(request->getBucket())).append("/");
+    }
+    canonical->append(awsV4Text(request->getObject())).append("\n");
     canonical->append(awsV4Text(canonicalQuery)).append("\n");
     canonical->append(*getCanonicalHeader(request)).append("\n\n");
     canonical->append(*getSignedHeader(request)).append("\n");
