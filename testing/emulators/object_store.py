@@ -341,12 +341,14 @@ class ObjectStore(Emulator):
 
         key_id, _, signature = auth[len("AWS "):].rpartition(":")
         secret = self.secret_of(key_id)
+        amz_date = request.header("x-amz-date")
         date = request.header("Date", "")
-        self.check_time(self.http_date(date))
+        self.check_time(self.http_date(amz_date if amz_date is not None else date))
 
         class ReceivedDate(HmacV1Auth):
-            def _get_date(self):  # sign with the Date that came with the request, not now
-                return date
+            def _get_date(self):
+                # The Date that came with the request, not now; none when x-amz-date dates it.
+                return "" if amz_date is not None else date
 
         headers = HTTPHeaders()
         for name, value in request.headers.items():

@@ -139,6 +139,10 @@ TEST(WdcAwsSignerV2Test, StringToSignLayout) {
     dated->internalPrepareRequest();
     dated->internalPrepareRequest();
     EXPECT_EQ(sigHeader(dated, "Date"), "Tue, 02 Jan 2024 03:04:05 GMT");
+    dated->setHeader(sigStr("X-Amz-Date"), sigStr("Tue, 02 Jan 2024 03:04:06 GMT"));
+    dated->internalPrepareRequest();
+    EXPECT_TRUE(dated->getSigningContext()->stringToSign->starts_with(
+        "GET\n\n\n\nx-amz-date:Tue, 02 Jan 2024 03:04:06 GMT\n/b/k"));
 }
 
 TEST(WdcAwsSignerV4Test, PayloadHashAndContentLength) {

@@ -37,7 +37,13 @@ void WdcAwsSignerV2::setAuthorizeHeader(const RequestPtr& request, const StringP
     auto toSign = std::make_shared<std::string>(WdcSignerUtil::verbOf(request->getMethod()));
     toSign->append("\n").append(headerOf(S3_CONTENT_MD5)).append("\n");
     toSign->append(headerOf(S3_CONTENT_TYPE)).append("\n");
-    toSign->append(headerOf(S3_DATE_V2)).append("\n");
+    // A request that carries x-amz-date is dated by it: the Date line stays empty, as the
+    // scheme prescribes, and x-amz-date is signed with the other x-amz- headers.
+    bool amzDated = false;
+    for (const auto& entry : request->getHeaders()) {
+        if (WdcSignerUtil::lower(entry.first) == "x-amz-date") amzDated = true;
+    }
+    toSign->append(amzDated ? std::string() : headerOf(S3_DATE_V2)).append("\n");
     toSign->append(*getCanonicalHeader(request));
     auto bucket = request->getBucket();
     if (!bucket || bucket->empty()) LOG(ERROR) << "bucket is empty";

@@ -6,8 +6,9 @@
 class WdcObjectHttpRequest;
 
 // AWS Signature Version 2 in its header form: "AWS <id>:<Base64 HMAC-SHA1>" over the verb,
-// Content-MD5, Content-Type, Date, the lower-cased "x-amz-" headers (values as sent) and the
-// resource "/bucket/key" (the key as stored) with its sub-resources. Stateless.
+// Content-MD5, Content-Type, Date (empty when the request carries x-amz-date), the
+// lower-cased "x-amz-" headers (values as sent) and the resource "/bucket/key" (the key as
+// stored) with its sub-resources. Stateless.
 class WdcAwsSignerV2 {
 public:
     using StringPtr = std::shared_ptr<std::string>;
