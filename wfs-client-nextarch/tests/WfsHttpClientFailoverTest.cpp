@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 #include "wirax-store/core/auth/WdoAuthCredentialsProvider.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
+#include "wirax-store/core/auth/WdoAuthStsCredentialsProvider.h"
+#include "wirax-store/core/auth/WdoTavlonMetaClient.h"
+#include "wirax-base/core/CommonTimer.h"
 
 namespace {
 
@@ -157,6 +161,42 @@ TEST_F(NamespaceFailover, LeaderHintIsFollowedOnlyToAConfiguredAddress) {
     auto ignored = hits();
     EXPECT_EQ(ignored[ports_[2]], 0);
     EXPECT_EQ(ignored[ports_[1]], 1);
+}
+
+// The service rejects a token as expired moments after it was fetched: the client forces a
+// refresh, the provider goes to its source at once, and the request succeeds re-signed
+// with the new keys on its second send.
+TEST_F(NamespaceFailover, ExpiredTokenIsReplacedAtOnce) {
+    WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1);
+    auto fetches = std::make_shared<std::atomic<int>>(0);
+    WdoTavlonMetaClient::registerPlugin("ns-rotating", [fetches](std::shared_ptr<WdoHandleCtx>,
+                                                                 std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
+                                                                 std::shared_ptr<WdoAuthCredentials>, bool) {
+        const std::string n = std::to_string(++*fetches);
+        return std::make_shared<WdoAuthCredentials>(foStr("sts-" + n), foStr("sk-" + n), foStr("tok-" + n),
+                                                    CommonTimer::currentTimeMillis());
+    });
+    emulator().request("POST", "/__control/keys",
+                       R"({"sts-1": {"secret": "sk-1", "token": "tok-1", "expired": true},
+                           "sts-2": {"secret": "sk-2", "token": "tok-2"}})");
+    auto options = std::make_shared<WfsHttpOptions>();
+    options->httpAddress = foStr(addr(ports_[0]));
+    options->endpoint = foStr(addr(ports_[0]));
+    options->providerOptions =
+        std::make_shared<WdoAuthStsCredentialsProviderOptions>(foStr("provider://ns-rotating"), foStr("JSON"));
+    options->setRetryInterval(10);
+    options->setRetryCount(5);
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto c = std::make_shared<CountingWfsClient>();
+    c->init(ctx, options);
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    ASSERT_EQ(fetches->load(), 1);
+
+    auto response = send(c);
+    EXPECT_EQ(response->getStatus()->code, 0) << response->getStatus()->toString();
+    EXPECT_EQ(fetches->load(), 2);
+    EXPECT_EQ(hits()[ports_[0]], 2);
+    WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1000);
 }
 
 // Every attempt fails: 3 rounds over the list, a pause after each round and after each

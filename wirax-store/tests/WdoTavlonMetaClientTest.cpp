@@ -103,6 +103,9 @@ TEST(WdoTavlonMetaClientTest, SecretsFilesThroughAProvider) {
     writePrivate(dir, "g/AccessKeySecret", "FILE-SECRET", 0640);
     writePrivate(dir, "fifo/AccessKeySecret", "FILE-SECRET");
     ASSERT_EQ(::mkfifo((dir / "fifo/AccessKeyId").c_str(), 0600), 0);
+    // Mounted secrets are often links to the real file: followed for reading.
+    auto target = writePrivate(dir, "real.json", R"({"AccessKeyId":"id","AccessKeySecret":"FILE-SECRET"})");
+    std::filesystem::create_symlink(target, dir / "link.json");
     writePrivate(dir, "dir/AccessKeyId", "id");
     std::filesystem::create_directories(dir / "dir/AccessKeySecret");
     const struct {
@@ -114,6 +117,7 @@ TEST(WdoTavlonMetaClientTest, SecretsFilesThroughAProvider) {
     } cases[] = {
         {"secrets://" + json, 0, 1, true, ""},
         {"secrets://" + dir.path() + "/g/", 0, 1, false, ""},
+        {"secrets://" + dir.path() + "/link.json", 0, 1, false, ""},
         {"secrets://", 1001, 1, false, "SecretPrefix is not exist."},
         {"secrets://" + dir.path() + "/fifo/", 1001, 1, false,
          "SecretFile is not a regular file: " + dir.path() + "/fifo/AccessKeyId"},
