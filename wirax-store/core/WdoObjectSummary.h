@@ -17,6 +17,10 @@ class WdoObjectSummary {
 public:
     using StringPtr = std::shared_ptr<std::string>;
 
+    // The last-modified time of an entry whose listing gave no readable time: not a time
+    // (every time read from a listing is a whole number of seconds, so -1 ms never is one).
+    static constexpr int64_t UNKNOWN_TIME = -1;
+
     StringPtr getKey() const { return key_; }
     void setKey(StringPtr key) { key_ = std::move(key); }
     StringPtr getEtag() const { return etag_; }
@@ -35,6 +39,7 @@ public:
     void setRestoreStatus(int restoreStatus) { restoreStatus_ = restoreStatus; }
     StringPtr getRestoreExpires() const { return restoreExpires_; }
     void setRestoreExpires(StringPtr restoreExpires) { restoreExpires_ = std::move(restoreExpires); }
+    // Milliseconds since the epoch, or UNKNOWN_TIME.
     int64_t getLastModified() const { return lastModified_; }
     void setLastModified(int64_t lastModified) { lastModified_ = lastModified; }
     bool isDeleteMarker() const { return isDeleteMarker_; }
