@@ -5,6 +5,23 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+#include "wirax-store/core/WdoStrUtil.h"
+
+class WdoHandleCtx;
+class WdoObjectSummary;
+class WdoObjectDeleteResult;
+class WdoObjectPartInfo;
+class WdoObjectListPartResult;
+class WdoBatchCopySummary;
+class WdoBucketInventoryConfiguration;
+namespace rapidxml {
+template <class Ch>
+class xml_node;
+template <class Ch>
+class xml_document;
+}  // namespace rapidxml
 
 // The object-layer helpers that both dialects share: the MD5 and file digests, percent
 // decoding, the vendor tests of endpoints, typed response-header reads and date
@@ -76,4 +93,93 @@ public:
     // Text from a peer made fit for a terminal or a log line: control characters (and DEL)
     // are written as "\xHH", so a server cannot move the cursor or forge lines.
     static std::string escapeControl(std::string_view text);
+
+    // --- Keys and paths (WdcUtilsKeys.cpp) -------------------------------------------------
+    // A path ("/dir/file") becomes a key ("dir/file"): one leading '/' goes; "/" and an
+    // absent path give the empty key (the bucket root). Every result is a new string.
+    static StringPtr pathToKvyPath(const StringPtr& path);
+    // The non-empty '/'-separated components of a path's key, each trimmed of blanks.
+    static std::shared_ptr<std::vector<StringPtr>> getComponents(const StringPtr& path);
+    // A directory key: '/' appended unless present; the empty key stays empty.
+    static StringPtr maybeAddTrailingSlash(const StringPtr& key);
+    // True for a directory key or the root (empty or absent).
+    static bool hasTrailingSlash(const StringPtr& key);
+    // The S3 folder marker of a key: one trailing '/' replaced by "_$folder$".
+    static StringPtr maybeAddS3FolderTrailingSlash(const StringPtr& key);
+    // The path without trailing '/'s; "/" stays "/", and so does a path of slashes only.
+    static StringPtr pathToLegalPath(const StringPtr& path);
+    static StringPtr getParent(const StringPtr& path);
+    // The last component; removes the caller's trailing '/'s in place (the string must not
+    // be shared with another thread during the call).
+    static StringPtr getLastSection(const StringPtr& path);
+    // True when the name begins with the pattern less its last character (the wildcard).
+    static bool acceptPath(const StringPtr& name, const StringPtr& pattern);
+    // A new random UUID, 36 lower-case characters.
+    static StringPtr getUuid();
+    // Bucket and endpoint of an object URL's authority, by vendor; an authority of no known
+    // vendor is the bucket as a whole with an empty endpoint.
+    static void parseAuthority(const StringPtr& authority, StringPtr& bucket, StringPtr& endpoint);
+
+    // --- XML answers of the object operations (WdcUtilsXml.cpp) ----------------------------
+    using XmlNode = rapidxml::xml_node<char>;
+    using XmlDocument = rapidxml::xml_document<char>;
+    using SummaryList = std::vector<std::shared_ptr<WdoObjectSummary>>;
+    using DeleteResultList = std::vector<std::shared_ptr<WdoObjectDeleteResult>>;
+
+    // The text of the node's first child of that name; a new empty string when either is absent.
+    static StringPtr getXmlNodeValue(XmlNode* node, const char* name);
+    // "IsTruncated" equal to "true" in any letter case; anything else, or none, is false.
+    static bool getTruncatedFromXml(XmlNode* node);
+    // Appends the Prefix of every CommonPrefixes child, in document order.
+    static void getCommonPrefix(XmlNode* node, const std::shared_ptr<std::vector<StringPtr>>& prefixes);
+    // Fills a summary from one listing entry; RestoreInfo is read whether or not the entry
+    // has an Owner; an unreadable LastModified gives WdoObjectSummary::UNKNOWN_TIME.
+    static void parseObjectSummaryCommonElements(XmlNode* entry, const std::shared_ptr<WdoObjectSummary>& summary);
+    // Appends one summary per child of that name (delete markers flagged), in document order.
+    static void getObjectListWithKey(XmlNode* node, const std::shared_ptr<SummaryList>& list, const char* entryName);
+    static void getObjectList(XmlNode* node, const std::shared_ptr<SummaryList>& list);
+    // The Deleted entries of a multi-delete answer; keys percent-decoded when the request
+    // asked for the url encoding type (an undecodable key stays as sent).
+    static std::shared_ptr<DeleteResultList> getDeleteResult(XmlNode* node, bool urlEncoded = false);
+    // The Error entries of a multi-delete answer (key, code, message), quiet or not.
+    static std::shared_ptr<DeleteResultList> getDeleteErrors(XmlNode* node, bool urlEncoded = false);
+    static std::shared_ptr<std::vector<std::shared_ptr<WdoObjectPartInfo>>> getPartList(XmlNode* node);
+    static std::shared_ptr<std::vector<std::shared_ptr<WdoObjectListPartResult>>> getUploadList(XmlNode* node);
+    static std::shared_ptr<std::vector<std::shared_ptr<WdoBatchCopySummary>>> getBatchCopySuccessList(XmlNode* node);
+    static std::shared_ptr<std::vector<std::shared_ptr<WdoBatchCopySummary>>> getBatchCopyFailedList(XmlNode* node);
+    static void parseBatchCopyList(XmlNode* node,
+                                   const std::shared_ptr<std::vector<std::shared_ptr<WdoBatchCopySummary>>>& list,
+                                   bool success);
+    // Tag pairs, percent-decoded; the first of equal keys wins; null without a node.
+    static std::shared_ptr<WdoStringPairMap> getObjectTaggingList(XmlNode* node);
+    static void getBucketLoggingStatus(XmlNode* node, StringPtr& targetBucket, StringPtr& targetPrefix);
+    static std::shared_ptr<WdoBucketInventoryConfiguration> getInventoryConfiguration(XmlNode* node);
+    // The requested objects a multi-delete did not delete, in the requested order: those
+    // named by an Error entry, and, when the answer lists what it deleted (not quiet), those
+    // it does not list. Keys compare byte for byte; the inputs are not changed.
+    static std::shared_ptr<SummaryList> getFailedDeleteResult(const std::shared_ptr<SummaryList>& requested,
+                                                              const std::shared_ptr<DeleteResultList>& results,
+                                                              const std::shared_ptr<DeleteResultList>& errors,
+                                                              bool quiet);
+
+    // --- XML request bodies (WdcUtilsXml.cpp) ----------------------------------------------
+    // The document printed without any white space; an empty string without a document.
+    static StringPtr newXmlBuff(XmlDocument* document);
+    // <Delete><Quiet>..</Quiet><Object><Key>..</Key>[<VersionId>..</VersionId>]</Object>..
+    // </Delete>; 4120 "delete multiple object is null" and no body for an absent entry.
+    static StringPtr buildDeleteMultipleObjectsXml(const std::shared_ptr<WdoHandleCtx>& ctx,
+                                                   const std::shared_ptr<SummaryList>& objects, bool withVersionIds,
+                                                   const char* quiet);
+    // <CompleteMultipartUpload><Part><PartNumber>..</PartNumber><ETag>..</ETag></Part>..;
+    // 4120 "mpu object is null" and no body for an absent entry.
+    static StringPtr buildMultipartsObjectsXml(const std::shared_ptr<WdoHandleCtx>& ctx,
+                                               const std::shared_ptr<std::vector<std::shared_ptr<WdoObjectPartInfo>>>& parts);
+    static StringPtr buildPutObjectTaggingXml(const std::shared_ptr<WdoStringPairMap>& tags);
+    static StringPtr buildBucketConfiguartionXml(const StringPtr& storageClass, const StringPtr& dataRedundancyType);
+    static StringPtr buildPutBucketInventoryXml(const std::shared_ptr<WdoBucketInventoryConfiguration>& config);
 };
+
+// Ascending byte-wise order of keys, for sorting listings and delete results.
+bool compareWdoObjectSummaryByKey(std::shared_ptr<WdoObjectSummary>& a, std::shared_ptr<WdoObjectSummary>& b);
+bool compareObjectDeleteResultByKey(std::shared_ptr<WdoObjectDeleteResult>& a,
+                                    std::shared_ptr<WdoObjectDeleteResult>& b);

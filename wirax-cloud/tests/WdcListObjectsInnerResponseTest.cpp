@@ -249,10 +249,13 @@ TEST(WdcListObjectsInnerResponseTest, UrlEncodedListingsAreDecoded) {
     ASSERT_TRUE(plain.parseXml(utListing(utEntry("Contents", "<Key>a%20b+c</Key>"))));
     EXPECT_EQ(*plain.getObjectList()->at(0)->getKey(), "a%20b+c");
 
-    Listing bad;
-    EXPECT_FALSE(bad.parseXml(
-        utListing(utEntry("Contents", "<Key>100%</Key>") + "<EncodingType>url</EncodingType>")));
-    EXPECT_EQ(bad.getSize(), 0);
+    for (const char* key : {"100%", "a%00b", "%4"}) {
+        Listing bad;
+        EXPECT_FALSE(bad.parseXml(utListing(utEntry("Contents", std::string("<Key>") + key + "</Key>") +
+                                            "<EncodingType>url</EncodingType>")))
+            << key;
+        EXPECT_EQ(bad.getSize(), 0);
+    }
 }
 
 TEST(WdcListObjectsInnerResponseTest, NextMarkerOfATruncatedPageIsTheGreaterOfLastKeyAndLastPrefix) {

@@ -2,8 +2,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "wirax-cloud/core/object/WdcDialectUtils.h"
+
+namespace rapidxml {
+template <class Ch>
+class xml_node;
+template <class Ch>
+class xml_document;
+}  // namespace rapidxml
 
 // The S3 dialect's static helpers: the shared set of WdcDialectUtils with the S3 rules (23
 // sub-resources, parameters sorted by name, version-4 names fully encoded and always with
@@ -29,4 +37,11 @@ public:
     static StringPtr getS3RegionFromURL(const StringPtr& endpoint);
     // The region of the first vendor the endpoint belongs to (S3, Kvy, OBS, COS).
     static StringPtr getRegionFromEndpoint(const StringPtr& endpoint);
+
+    // XML twins and the S3 restore body (WdcS3UtilsXml.cpp).
+    static StringPtr getXmlNodeValue(rapidxml::xml_node<char>* node, const char* name);
+    static StringPtr newXmlBuff(rapidxml::xml_document<char>* document);
+    static void getCommonPrefix(rapidxml::xml_node<char>* node, const std::shared_ptr<std::vector<StringPtr>>& prefixes);
+    // <RestoreRequest>[<Days>n</Days>]</RestoreRequest>; S3 has no retrieval tier here.
+    static StringPtr buildRestoreObjectXml(int days);
 };

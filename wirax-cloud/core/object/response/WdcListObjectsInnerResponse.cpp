@@ -98,7 +98,8 @@ int64_t lastModifiedMillis(std::string_view text) {
 bool urlDecodeInPlace(StringPtr& text) {
     if (!text || text->find_first_of("%+") == std::string::npos) return true;
     StringPtr decoded;
-    if (WdcUtils::urlDecode(text, decoded) != 0 || !decoded) return false;
+    // A key with a NUL byte would name another object wherever it becomes a C string.
+    if (WdcUtils::urlDecode(text, decoded) != 0 || !decoded || decoded->find('\0') != std::string::npos) return false;
     text = std::move(decoded);
     return true;
 }
