@@ -31,6 +31,17 @@ Control interface (besides emulator_base's):
 
 Objects: PUT stores the body and its "x-kvy-meta-*" / "x-amz-meta-*" and storage-class
 headers; GET and HEAD answer them; DELETE removes the object.
+
+Buckets keep every version (listing.py): a PUT adds a version, a DELETE adds a delete marker.
+  GET  /<bucket>?prefix&delimiter&marker&max-keys&encoding-type     ListBucketResult
+  GET  /<bucket>?list-type=2&continuation-token&start-after&fetch-owner   (version 2)
+  GET  /<bucket>?versions&key-marker&version-id-marker&...           ListVersionsResult
+  POST /<bucket>?delete   <Delete><Quiet>..</Quiet><Object><Key>..</Key>..</Delete>
+                          DeleteResult with Deleted entries (unless quiet) and an Error entry
+                          (AccessDenied) for every object stored with the metadata
+                          "locked: true"
+As the real stores do, version 1 answers give NextMarker only with a delimiter, and
+encoding-type=url percent-encodes keys, prefixes, markers and the delimiter.
 """
 
 import base64
@@ -44,6 +55,7 @@ from email.utils import formatdate, parsedate_to_datetime
 from urllib.parse import quote, unquote, unquote_plus, urlsplit
 
 import emulator_base
+import listing
 from emulator_base import Emulator, Response
 
 CLOCK_SKEW_SECONDS = 15 * 60
@@ -111,6 +123,7 @@ class ObjectStore(Emulator):
     def reset_state(self):
         self.keys = {"test-ak": {"secret": "test-sk", "token": "", "token_expired": False}}
         self.buckets = {"test-bucket": {}}
+        self.versions = {}  # bucket -> key -> [listing.Version], oldest first
 
     def snapshot_state(self):
         return {
@@ -200,11 +213,12 @@ class ObjectStore(Emulator):
             raise StoreError("NoSuchBucket", "The specified bucket does not exist")
         objects = self.buckets[bucket]
         if not key:
-            raise StoreError("InvalidRequest", "bucket operations are not served")
+            return listing.answer_bucket(self, request, dialect, headers, bucket)
         if request.method == "PUT":
             kept = {name.lower(): value for name, value in request.headers.items()
                     if name.lower().startswith(prefix + "meta-") or name.lower() == prefix + "storage-class"}
             objects[key] = StoredObject(request.body, kept)
+            listing.note_put(self, bucket, key, objects[key])
             headers["ETag"] = '"%s"' % objects[key].etag
             return Response(200, b"", headers)
         if request.method in ("GET", "HEAD"):
@@ -220,6 +234,7 @@ class ObjectStore(Emulator):
             return Response(200, obj.body, headers)
         if request.method == "DELETE":
             objects.pop(key, None)
+            listing.note_delete(self, bucket, key)
             return Response(204, b"", headers)
         raise StoreError("MethodNotAllowed", "method not served: " + request.method)
 

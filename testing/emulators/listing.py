@@ -1,0 +1,292 @@
+"""Bucket listings and multi-object delete of the object store emulator (object_store.py).
+
+Every bucket keeps the versions of its keys: a PUT adds a version, a DELETE adds a delete
+marker. The answers follow the S3 and Kvy listing formats:
+
+  ListBucketResult (version 1): Name, Prefix, Marker, MaxKeys, Delimiter, IsTruncated,
+      NextMarker (only with a delimiter, as the real stores do), Contents (Key, LastModified,
+      ETag, Size, StorageClass, Type, Owner), CommonPrefixes, EncodingType
+  ListBucketResult (version 2, list-type=2): the same with KeyCount, ContinuationToken,
+      NextContinuationToken and StartAfter; Owner only with fetch-owner=true
+  ListVersionsResult: KeyMarker, VersionIdMarker, NextKeyMarker, NextVersionIdMarker,
+      Version and DeleteMarker entries in key order, newest first within a key
+  DeleteResult: Deleted (Key, DeleteMarker, DeleteMarkerVersionId) unless quiet, and Error
+      (Key, Code, Message) for objects stored with the metadata "locked: true"
+
+encoding-type=url percent-encodes keys, prefixes, markers and the delimiter (spaces as '+').
+"""
+
+import sys
+import time
+import uuid
+import xml.etree.ElementTree as ElementTree
+from urllib.parse import quote_plus, unquote_plus, urlsplit
+
+OWNER_ID = "75aa57f09aa0c8caeab4f8c24e99d10f8e7faeebf76c078efc7c6caea54ba06a"
+OWNER_NAME = "wirax-test"
+
+
+class Version:
+    def __init__(self, obj, delete_marker):
+        self.version_id = uuid.uuid4().hex
+        self.obj = obj  # the StoredObject; None for a delete marker
+        self.delete_marker = delete_marker
+        self.modified = obj.modified if obj is not None else time.time()
+
+
+def note_put(store, bucket, key, obj):
+    store.versions.setdefault(bucket, {}).setdefault(key, []).append(Version(obj, False))
+
+
+def note_delete(store, bucket, key):
+    history = store.versions.setdefault(bucket, {}).setdefault(key, [])
+    if history and not history[-1].delete_marker:
+        history.append(Version(None, True))
+
+
+def store_error(store, code, message):
+    return sys.modules[type(store).__module__].StoreError(code, message)
+
+
+def answer_bucket(store, request, dialect, headers, bucket):
+    split = urlsplit(request.path)
+    query = {}
+    for item in split.query.split("&") if split.query else []:
+        name, _, value = item.partition("=")
+        query[unquote_plus(name)] = unquote_plus(value)
+    if request.method == "POST" and "delete" in query:
+        return multi_delete(store, request, dialect, headers, bucket)
+    if request.method != "GET":
+        raise store_error(store, "MethodNotAllowed", "bucket method not served: " + request.method)
+    if "versions" in query:
+        body = list_versions(store, dialect, bucket, query)
+    else:
+        body = list_objects(store, dialect, bucket, query)
+    headers["Content-Type"] = "application/xml"
+    return Response(200, body.encode("utf-8"), headers)
+
+
+def Response(status, body, headers):
+    return sys.modules["emulator_base"].Response(status, body, headers)
+
+
+def text(value):
+    return value.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+def iso_time(seconds):
+    return time.strftime("%Y-%m-%dT%H:%M:%S", time.gmtime(seconds)) + ".%03dZ" % int((seconds % 1) * 1000)
+
+
+def max_keys(store, query):
+    try:
+        value = int(query.get("max-keys", "1000"))
+    except ValueError:
+        raise store_error(store, "InvalidArgument", "max-keys is no number")
+    if value < 0:
+        raise store_error(store, "InvalidArgument", "max-keys is negative")
+    return min(value, 1000)
+
+
+def encoder(query):
+    url = query.get("encoding-type") == "url"
+    return (lambda value: quote_plus(value, safe="/")) if url else (lambda value: value)
+
+
+def storage_class(obj, dialect):
+    for name in ("x-kvy-storage-class", "x-amz-storage-class"):
+        if name in obj.headers:
+            return obj.headers[name]
+    return "Standard" if dialect == "kvy" else "STANDARD"
+
+
+def owner_xml():
+    return "<Owner><ID>%s</ID><DisplayName>%s</DisplayName></Owner>" % (OWNER_ID, OWNER_NAME)
+
+
+def walk(keys, prefix, delimiter, after, limit):
+    """The entries after `after` in key order: ("key", k) or ("prefix", p), at most `limit`,
+    and whether more follow."""
+    out = []
+    seen_prefixes = set()
+    for key in keys:
+        if not key.startswith(prefix) or key <= after:
+            continue
+        if delimiter:
+            cut = key.find(delimiter, len(prefix))
+            if cut >= 0:
+                common = key[:cut + len(delimiter)]
+                if common in seen_prefixes or common <= after:
+                    continue
+                if len(out) == limit:
+                    return out, True
+                seen_prefixes.add(common)
+                out.append(("prefix", common))
+                continue
+        if len(out) == limit:
+            return out, True
+        out.append(("key", key))
+    return out, False
+
+
+def list_objects(store, dialect, bucket, query):
+    objects = store.buckets[bucket]
+    enc = encoder(query)
+    prefix = query.get("prefix", "")
+    delimiter = query.get("delimiter", "")
+    limit = max_keys(store, query)
+    v2 = query.get("list-type") == "2"
+    if v2:
+        after = query.get("continuation-token") or query.get("start-after", "")
+    else:
+        after = query.get("marker", "")
+    entries, truncated = walk(sorted(objects), prefix, delimiter, after, limit)
+    parts = ["<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n",
+             "<ListBucketResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">",
+             "<Name>%s</Name><Prefix>%s</Prefix>" % (text(bucket), text(enc(prefix)))]
+    if v2:
+        parts.append("<KeyCount>%d</KeyCount>" % len(entries))
+        if "continuation-token" in query:
+            parts.append("<ContinuationToken>%s</ContinuationToken>" % text(query["continuation-token"]))
+        if "start-after" in query:
+            parts.append("<StartAfter>%s</StartAfter>" % text(enc(query["start-after"])))
+    else:
+        parts.append("<Marker>%s</Marker>" % text(enc(after)))
+    parts.append("<MaxKeys>%d</MaxKeys>" % limit)
+    if delimiter:
+        parts.append("<Delimiter>%s</Delimiter>" % text(enc(delimiter)))
+    parts.append("<IsTruncated>%s</IsTruncated>" % ("true" if truncated else "false"))
+    if truncated and entries:
+        last = entries[-1][1]
+        if v2:
+            parts.append("<NextContinuationToken>%s</NextContinuationToken>" % text(last))
+        elif delimiter:
+            parts.append("<NextMarker>%s</NextMarker>" % text(enc(last)))
+    with_owner = not v2 or query.get("fetch-owner") == "true"
+    for kind, name in entries:
+        if kind != "key":
+            continue
+        obj = objects[name]
+        parts.append("<Contents><Key>%s</Key><LastModified>%s</LastModified><ETag>&quot;%s&quot;</ETag>"
+                     "<Size>%d</Size><StorageClass>%s</StorageClass>"
+                     % (text(enc(name)), iso_time(obj.modified), obj.etag, len(obj.body),
+                        text(storage_class(obj, dialect))))
+        if dialect == "kvy":
+            parts.append("<Type>Normal</Type>")
+        if with_owner:
+            parts.append(owner_xml())
+        parts.append("</Contents>")
+    for kind, name in entries:
+        if kind == "prefix":
+            parts.append("<CommonPrefixes><Prefix>%s</Prefix></CommonPrefixes>" % text(enc(name)))
+    if query.get("encoding-type") == "url":
+        parts.append("<EncodingType>url</EncodingType>")
+    parts.append("</ListBucketResult>")
+    return "".join(parts)
+
+
+def list_versions(store, dialect, bucket, query):
+    history = store.versions.get(bucket, {})
+    enc = encoder(query)
+    prefix = query.get("prefix", "")
+    delimiter = query.get("delimiter", "")
+    limit = max_keys(store, query)
+    key_marker = query.get("key-marker", "")
+    version_marker = query.get("version-id-marker", "")
+    rows = []  # (key, version, latest) in answer order, and common prefixes
+    prefixes = []
+    seen = set()
+    for key in sorted(history):
+        if not key.startswith(prefix) or key < key_marker:
+            continue
+        if delimiter:
+            cut = key.find(delimiter, len(prefix))
+            if cut >= 0:
+                common = key[:cut + len(delimiter)]
+                if common not in seen:
+                    seen.add(common)
+                    prefixes.append(common)
+                    rows.append((common, None, False))
+                continue
+        newest_first = list(reversed(history[key]))
+        for index, version in enumerate(newest_first):
+            rows.append((key, version, index == 0))
+    if key_marker and version_marker:
+        # Resume after the version the earlier page ended with.
+        for index, (key, version, _) in enumerate(rows):
+            if key == key_marker and version is not None and version.version_id == version_marker:
+                rows = rows[index + 1:]
+                break
+        else:
+            rows = [row for row in rows if row[0] > key_marker]
+    elif key_marker:
+        rows = [row for row in rows if row[0] > key_marker]
+    truncated = len(rows) > limit
+    page = rows[:limit]
+    parts = ["<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n",
+             "<ListVersionsResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">",
+             "<Name>%s</Name><Prefix>%s</Prefix><KeyMarker>%s</KeyMarker><VersionIdMarker>%s</VersionIdMarker>"
+             % (text(bucket), text(enc(prefix)), text(enc(key_marker)), text(version_marker)),
+             "<MaxKeys>%d</MaxKeys>" % limit]
+    if delimiter:
+        parts.append("<Delimiter>%s</Delimiter>" % text(enc(delimiter)))
+    parts.append("<IsTruncated>%s</IsTruncated>" % ("true" if truncated else "false"))
+    if truncated and page:
+        key, version, _ = page[-1]
+        parts.append("<NextKeyMarker>%s</NextKeyMarker>" % text(enc(key)))
+        parts.append("<NextVersionIdMarker>%s</NextVersionIdMarker>" % (version.version_id if version else ""))
+    for key, version, latest in page:
+        if version is None:
+            continue
+        if version.delete_marker:
+            parts.append("<DeleteMarker><Key>%s</Key><VersionId>%s</VersionId><IsLatest>%s</IsLatest>"
+                         "<LastModified>%s</LastModified>%s</DeleteMarker>"
+                         % (text(enc(key)), version.version_id, "true" if latest else "false",
+                            iso_time(version.modified), owner_xml()))
+        else:
+            obj = version.obj
+            parts.append("<Version><Key>%s</Key><VersionId>%s</VersionId><IsLatest>%s</IsLatest>"
+                         "<LastModified>%s</LastModified><ETag>&quot;%s&quot;</ETag><Size>%d</Size>"
+                         "<StorageClass>%s</StorageClass>%s</Version>"
+                         % (text(enc(key)), version.version_id, "true" if latest else "false",
+                            iso_time(version.modified), obj.etag, len(obj.body),
+                            text(storage_class(obj, dialect)), owner_xml()))
+    for key, version, _ in page:
+        if version is None:
+            parts.append("<CommonPrefixes><Prefix>%s</Prefix></CommonPrefixes>" % text(enc(key)))
+    if query.get("encoding-type") == "url":
+        parts.append("<EncodingType>url</EncodingType>")
+    parts.append("</ListVersionsResult>")
+    return "".join(parts)
+
+
+def multi_delete(store, request, dialect, headers, bucket):
+    try:
+        root = ElementTree.fromstring(request.body or b"")
+    except ElementTree.ParseError:
+        raise store_error(store, "MalformedXML", "the delete body is no XML document")
+    if root.tag != "Delete":
+        raise store_error(store, "MalformedXML", "the delete body has no Delete root")
+    quiet = (root.findtext("Quiet") or "").strip().lower() == "true"
+    objects = store.buckets[bucket]
+    meta = "x-kvy-meta-locked" if dialect == "kvy" else "x-amz-meta-locked"
+    parts = ["<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DeleteResult>"]
+    for entry in root.findall("Object"):
+        key = entry.findtext("Key") or ""
+        obj = objects.get(key)
+        if obj is not None and obj.headers.get(meta) == "true":
+            parts.append("<Error><Key>%s</Key><Code>AccessDenied</Code><Message>the object is locked</Message>"
+                         "</Error>" % text(key))
+            continue
+        objects.pop(key, None)
+        note_delete(store, bucket, key)
+        if not quiet:
+            marker = store.versions.get(bucket, {}).get(key, [])
+            parts.append("<Deleted><Key>%s</Key>" % text(key))
+            if marker and marker[-1].delete_marker:
+                parts.append("<DeleteMarker>true</DeleteMarker><DeleteMarkerVersionId>%s</DeleteMarkerVersionId>"
+                             % marker[-1].version_id)
+            parts.append("</Deleted>")
+    parts.append("</DeleteResult>")
+    headers["Content-Type"] = "application/xml"
+    return Response(200, "".join(parts).encode("utf-8"), headers)

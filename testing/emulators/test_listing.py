@@ -1,0 +1,127 @@
+"""Self-test of the object store emulator's listings and multi-object delete, signed by
+botocore; pages are compared with a model made from the keys put."""
+
+import base64
+import hashlib
+import http.client
+import os
+import subprocess
+import sys
+import unittest
+import xml.etree.ElementTree as ElementTree
+from urllib.parse import quote, unquote_plus
+
+from botocore.auth import S3SigV4Auth
+from botocore.awsrequest import AWSRequest
+from botocore.credentials import Credentials
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+NS = "{http://s3.amazonaws.com/doc/2006-03-01/}"
+KEYS = ["a", "a b", "dir/x", "dir/y&z", "dir/sub/1", "dir/sub/2", "e\u00e9", "z/1"]
+
+
+class ListingEmulatorTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.proc = subprocess.Popen([sys.executable, "-u", os.path.join(HERE, "object_store.py")],
+                                    stdout=subprocess.PIPE, text=True)
+        cls.port = int(cls.proc.stdout.readline().split()[1])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.proc.terminate()
+        cls.proc.wait(10)
+        cls.proc.stdout.close()
+
+    def signed(self, method, path, body=b"", headers=None):
+        url = "http://127.0.0.1:%d%s" % (self.port, path)
+        request = AWSRequest(method=method, url=url, data=body, headers=dict(headers or {}))
+        request.headers["X-Amz-Content-SHA256"] = hashlib.sha256(body).hexdigest()
+        S3SigV4Auth(Credentials("test-ak", "test-sk"), "s3", "").add_auth(request)
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        conn.request(method, path, body, dict(request.headers.items()))
+        reply = conn.getresponse()
+        data = reply.read()
+        conn.close()
+        return reply.status, data
+
+    def setUp(self):
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        conn.request("POST", "/__control/reset")
+        conn.getresponse().read()
+        conn.close()
+        for key in KEYS:
+            self.assertEqual(self.signed("PUT", "/test-bucket/" + quote(key), b"x")[0], 200)
+
+    def page(self, query):
+        status, body = self.signed("GET", "/test-bucket?" + query)
+        self.assertEqual(status, 200, body)
+        return ElementTree.fromstring(body)
+
+    def walk_v1(self, base_query, max_keys):
+        keys, prefixes, marker = [], [], ""
+        for _ in range(50):
+            root = self.page(base_query + "&max-keys=%d&marker=%s" % (max_keys, quote(marker, safe="")))
+            keys += [c.findtext(NS + "Key") for c in root.findall(NS + "Contents")]
+            prefixes += [c.findtext(NS + "Prefix") for c in root.findall(NS + "CommonPrefixes")]
+            if root.findtext(NS + "IsTruncated") != "true":
+                return keys, prefixes
+            marker = root.findtext(NS + "NextMarker") or keys[-1]
+        self.fail("the listing did not end")
+
+    def test_pages_of_a_delimited_listing_add_up_to_the_model(self):
+        for max_keys in (1, 2, 3, 1000):
+            keys, prefixes = self.walk_v1("delimiter=%2F", max_keys)
+            self.assertEqual(keys, ["a", "a b", "e\u00e9"])
+            self.assertEqual(prefixes, ["dir/", "z/"])
+            keys, prefixes = self.walk_v1("prefix=dir%2F&delimiter=%2F", max_keys)
+            self.assertEqual((keys, prefixes), (["dir/x", "dir/y&z"], ["dir/sub/"]))
+        keys, _ = self.walk_v1("prefix=", 2)
+        self.assertEqual(keys, sorted(KEYS))
+
+    def test_next_marker_only_with_a_delimiter_and_url_encoding(self):
+        root = self.page("max-keys=1")
+        self.assertEqual(root.findtext(NS + "IsTruncated"), "true")
+        self.assertIsNone(root.find(NS + "NextMarker"))
+        root = self.page("encoding-type=url&prefix=dir%2F&delimiter=%2F")
+        self.assertEqual(root.findtext(NS + "EncodingType"), "url")
+        self.assertEqual([c.findtext(NS + "Key") for c in root.findall(NS + "Contents")], ["dir/x", "dir/y%26z"])
+        root = self.page("encoding-type=url&prefix=a")
+        self.assertEqual(unquote_plus(root.findall(NS + "Contents")[1].findtext(NS + "Key")), "a b")
+
+    def test_versions_and_delete_markers(self):
+        self.assertEqual(self.signed("PUT", "/test-bucket/a", b"second")[0], 200)
+        self.assertEqual(self.signed("DELETE", "/test-bucket/a")[0], 204)
+        root = self.page("versions&prefix=a")
+        entries = [(e.tag[len(NS):], e.findtext(NS + "Key"), e.findtext(NS + "IsLatest")) for e in root
+                   if e.tag in (NS + "Version", NS + "DeleteMarker")]
+        self.assertEqual(entries, [("DeleteMarker", "a", "true"), ("Version", "a", "false"),
+                                   ("Version", "a", "false"), ("Version", "a b", "true")])
+        seen, key_marker, version_marker = [], "", ""
+        for _ in range(20):
+            root = self.page("versions&prefix=a&max-keys=1&key-marker=%s&version-id-marker=%s"
+                             % (quote(key_marker, safe=""), version_marker))
+            seen += [e.findtext(NS + "VersionId") for e in root if e.tag in (NS + "Version", NS + "DeleteMarker")]
+            if root.findtext(NS + "IsTruncated") != "true":
+                break
+            key_marker, version_marker = root.findtext(NS + "NextKeyMarker"), root.findtext(NS + "NextVersionIdMarker")
+        self.assertEqual(len(seen), 4)
+        self.assertEqual(len(set(seen)), 4)
+
+    def test_multi_delete_reports_deleted_and_refused_keys(self):
+        self.assertEqual(self.signed("PUT", "/test-bucket/locked", b"x", {"x-amz-meta-locked": "true"})[0], 200)
+        for quiet in ("false", "true"):
+            body = ("<Delete><Quiet>%s</Quiet><Object><Key>dir/x</Key></Object><Object><Key>locked</Key></Object>"
+                    "</Delete>" % quiet).encode()
+            md5 = base64.b64encode(hashlib.md5(body).digest()).decode()
+            status, answer = self.signed("POST", "/test-bucket?delete", body, {"Content-MD5": md5})
+            self.assertEqual(status, 200, answer)
+            root = ElementTree.fromstring(answer)
+            deleted = [d.findtext("Key") for d in root.findall("Deleted")]
+            self.assertEqual(deleted, [] if quiet == "true" else ["dir/x"])
+            self.assertEqual([(e.findtext("Key"), e.findtext("Code")) for e in root.findall("Error")],
+                             [("locked", "AccessDenied")])
+
+
+if __name__ == "__main__":
+    unittest.main()
