@@ -15,7 +15,7 @@ PACKAGES=(
   libflatbuffers-dev flatbuffers-compiler libtbb-dev libcctz-dev zlib1g-dev uuid-dev
   libcpu-features-dev libconcurrentqueue-dev libprotobuf-dev protobuf-compiler
   # benchmark reference libraries (linked only by bench programs)
-  libisal-dev
+  libisal-dev libpugixml-dev libexpat1-dev
   # real peers of the HTTP client tests
   nginx
   # certificates made at test time
