@@ -32,7 +32,7 @@ bool compareObjectDeleteResultByKey(std::shared_ptr<WdoObjectDeleteResult>& a,
 
 StringPtr WdcUtils::pathToKvyPath(const StringPtr& path) {
     if (!path || *path == "/") return keysString();
-    if (path->front() == '/') return keysString(std::string_view(*path).substr(1));
+    if (!path->empty() && path->front() == '/') return keysString(std::string_view(*path).substr(1));
     return keysString(*path);
 }
 

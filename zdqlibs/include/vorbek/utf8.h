@@ -74,30 +74,34 @@ bool decode_utf8(Iterator& cursor, std::type_identity_t<Iterator> end, uint32_t&
         codePoint = 0;
         return false;
     }
+    // Per lead class: how many continuation bytes follow, and the mask the first one meets.
+    static constexpr uint8_t count[16] = {0, 0, 1, 2, 2, 3, 3, 0, 0, 0, 2, 3, 0, 0, 0, 0};
+    static constexpr uint8_t firstMask[16] = {0, 0, 0x70, 0x70, 0x50, 0x10, 0x70, 0, 0, 0, 0x20, 0x60, 0, 0, 0, 0};
     codePoint = lead & (0xFFu >> cls);
-    uint8_t first;
-    int count;
-    switch (cls) {
-        case 2: first = 0x70, count = 1; break;
-        case 3: first = 0x70, count = 2; break;
-        case 4: first = 0x50, count = 2; break;
-        case 10: first = 0x20, count = 2; break;
-        case 6: first = 0x70, count = 3; break;
-        case 5: first = 0x10, count = 3; break;
-        case 11: first = 0x60, count = 3; break;
-        default: codePoint = 0; return false;
+    const int n = count[cls & 15];
+    if (n == 0) {
+        codePoint = 0;
+        return false;
     }
-    bool ok = true;
-    uint8_t mask = first;
-    for (int i = 0; i < count; ++i) {
-        if (cursor == end) return false;
-        const auto byte = static_cast<uint8_t>(*cursor);
+    if (end - cursor >= n) {
+        // Every byte the lead calls for is there: no end test per byte.
+        const auto b1 = static_cast<uint8_t>(cursor[0]);
+        bool ok = (GetRange(b1) & firstMask[cls & 15]) != 0;
+        codePoint = (codePoint << 6) | (b1 & 0x3F);
+        for (int i = 1; i < n; ++i) {
+            const auto b = static_cast<uint8_t>(cursor[i]);
+            ok &= (GetRange(b) & 0x70) != 0;
+            codePoint = (codePoint << 6) | (b & 0x3F);
+        }
+        cursor += n;
+        return ok;
+    }
+    // Cut short by the end: consume what is there, and fail.
+    while (cursor != end) {
+        codePoint = (codePoint << 6) | (static_cast<uint8_t>(*cursor) & 0x3F);
         ++cursor;
-        codePoint = (codePoint << 6) | (byte & 0x3F);
-        ok = ok && (GetRange(byte) & mask) != 0;
-        mask = 0x70;
     }
-    return ok;
+    return false;
 }
 
 }  // namespace vorbek

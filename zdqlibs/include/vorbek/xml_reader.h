@@ -227,6 +227,7 @@ inline uint32_t read_char_ref(const char*& p, const char* end) {
 // Appends `text` to `out` with entity and character references decoded, in one pass; an
 // '&' that starts no reference stays as it is. A raw NUL fails.
 inline void append_decoded(std::string& out, std::string_view text) {
+    if (text.empty()) return;
     if (std::memchr(text.data(), 0, text.size()) != nullptr) fail("Invalid character reference");
     const char* p = text.data();
     const char* end = p + text.size();
