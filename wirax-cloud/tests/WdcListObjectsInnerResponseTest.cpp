@@ -157,6 +157,8 @@ TEST(WdcListObjectsInnerResponseTest, ABodyThatCannotBeReadFailsTheListingInstea
              {"a bad flag", utListing("<IsTruncated>maybe</IsTruncated>"), false},
              {"a bad size", utListing(utEntry("Contents", "<Key>a</Key><Size>1e3</Size>")), false},
              {"a NUL reference in a key", utListing(utEntry("Contents", "<Key>a&#0;b</Key>")), false},
+             {"a NUL byte in a restore text",
+              utListing(utEntry("Contents", std::string("<RestoreInfo>a") + '\0' + "b</RestoreInfo>")), false},
          }) {
         LogCapture log;
         Listing listing;

@@ -69,11 +69,7 @@ void stripQuotePair(std::string& text) {
 void applyRestoreInfo(std::string_view raw, WdoObjectSummary& summary) {
     if (raw.empty()) return;
     std::string text;
-    if (raw.find('&') != std::string_view::npos) {
-        vorbek::detail::append_decoded(text, raw);
-    } else {
-        text.assign(raw);
-    }
+    vorbek::detail::append_decoded(text, raw);  // references decoded; a NUL fails the listing
     if (text.find("true") != std::string::npos) {
         summary.setRestoreStatus(WDO_RESTORE_STATUS_RESTORING);
     } else if (text.find("false") != std::string::npos) {
