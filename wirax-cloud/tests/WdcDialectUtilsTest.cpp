@@ -2,6 +2,7 @@
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,21 @@ TEST(WdcDialectUtilsTest, ResponseHeadersAndTimes) {
     EXPECT_EQ(*WdcKvyUtils::getGmtStrTime(instant), "Tue, 02 Jan 2024 03:04:05 GMT");
     EXPECT_EQ(*WdcS3Utils::getISO8601Time(instant, false), "20240102T030405Z");
     EXPECT_EQ(*WdcKvyUtils::getyyyymmddTime(instant, false), "20240102");
+}
+
+TEST(WdcDialectUtilsTest, SigningDatesAgreeWithTheCLibrary) {
+    // The signing dates are formatted by arithmetic; the C library is the model.
+    for (int64_t t : {int64_t(0), int64_t(-1), int64_t(951782400), int64_t(951868799), int64_t(1704067199),
+                      int64_t(1704067200), int64_t(4102444799), int64_t(-2208988800), int64_t(253402300799)}) {
+        const time_t seconds = static_cast<time_t>(t);
+        struct tm parts {};
+        gmtime_r(&seconds, &parts);
+        char expected[32];
+        std::strftime(expected, sizeof expected, "%Y%m%dT%H%M%SZ", &parts);
+        EXPECT_EQ(*WdcS3Utils::getISO8601Time(t, false), expected) << t;
+        std::strftime(expected, sizeof expected, "%Y%m%d", &parts);
+        EXPECT_EQ(*WdcKvyUtils::getyyyymmddTime(t, false), expected) << t;
+    }
 }
 
 TEST(WdcDialectUtilsTest, RestoreNamesAndStorageClassRanks) {
