@@ -102,8 +102,8 @@ WdcUtils::StringPtr WdcUtils::digestFile(Digest kind, const char* label, const S
     uint64_t position = offset;
     int64_t readTotal = 0;
     while (ok && remaining > 0) {
-        const size_t chunk = remaining < static_cast<int64_t>(kUtilsReadChunk) ? static_cast<size_t>(remaining)
-                                                                                : kUtilsReadChunk;
+        const size_t chunk =
+            remaining < static_cast<int64_t>(kUtilsReadChunk) ? static_cast<size_t>(remaining) : kUtilsReadChunk;
         const ssize_t got = ::pread(fd, buffer.data(), chunk, static_cast<off_t>(position));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {

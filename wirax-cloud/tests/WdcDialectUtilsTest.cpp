@@ -140,9 +140,12 @@ TEST(WdcDialectUtilsTest, PercentEncodingAndDecoding) {
         int result;
         const char* decoded;
     };
-    for (const Case& c : std::vector<Case>{
-             {"a%2Fb+c", 5, "a/b c"}, {"100%", -1, "100"}, {"%2", -1, ""}, {"%zz", -1, ""}, {"%41%62", 2, "Ab"},
-             {"", 0, ""}}) {
+    for (const Case& c : std::vector<Case>{{"a%2Fb+c", 5, "a/b c"},
+                                           {"100%", -1, "100"},
+                                           {"%2", -1, ""},
+                                           {"%zz", -1, ""},
+                                           {"%41%62", 2, "Ab"},
+                                           {"", 0, ""}}) {
         char out[32];
         EXPECT_EQ(WdcUtils::urlDecode(c.input, out), c.result) << c.input;
         EXPECT_STREQ(out, c.decoded) << c.input;
@@ -193,10 +196,11 @@ TEST(WdcDialectUtilsTest, StripExcessSpacesTrimsInPlaceAndCollapsesBlanksOnly) {
 }
 
 TEST(WdcDialectUtilsTest, ResponseHeadersAndTimes) {
-    WdcUtils::HeaderMap headers = {{"etag", utStr("\"d41d8\"")}, {"two", utStr("\"\"")},       {"open", utStr("\"abc")},
-                                   {"n", utStr("12")},           {"bad", utStr("abc")},       {"partial", utStr("12abc")},
-                                   {"t", utStr("true")},         {"T", utStr("True")},        {"u", utStr("untrue")},
-                                   {"date", utStr("Tue, 02 Jan 2024 03:04:05 GMT")}};
+    WdcUtils::HeaderMap headers = {{"etag", utStr("\"d41d8\"")}, {"two", utStr("\"\"")},
+                                   {"open", utStr("\"abc")},     {"n", utStr("12")},
+                                   {"bad", utStr("abc")},        {"partial", utStr("12abc")},
+                                   {"t", utStr("true")},         {"T", utStr("True")},
+                                   {"u", utStr("untrue")},       {"date", utStr("Tue, 02 Jan 2024 03:04:05 GMT")}};
     auto etag = headers["etag"];
     EXPECT_EQ(*WdcKvyUtils::getHeaderStr(headers, "etag", nullptr), "d41d8");
     EXPECT_EQ(*etag, "\"d41d8\"");  // the response's own value is not rewritten
@@ -248,10 +252,15 @@ TEST(WdcDialectUtilsTest, RestoreNamesAndStorageClassRanks) {
     for (int code : {0, 3, -1}) EXPECT_EQ(*WdcKvyUtils::getRestoreStatusString(code), "WDO_RESTORE_STATUS_UNKNOWN");
     EXPECT_EQ(WdcUtils::kvyConvert2RestoreStatus(2), 2);
     EXPECT_EQ(WdcUtils::kvyConvert2RestoreStatus(7), 0);
-    const std::vector<std::pair<StringPtr, int>> ranks = {
-        {STORAGE_CLASS_STANDARD, 0}, {STORAGE_CLASS_IA, 1}, {STORAGE_CLASS_ARCHIVE, 2},
-        {STORAGE_CLASS_COLD_ARCHIVE, 3}, {STORAGE_CLASS_DEEP_COLD_ARCHIVE, 4}, {utStr("archive"), -1},
-        {S3_STORAGE_CLASS_STANDARD, -1}, {utStr(""), -1}, {nullptr, -1}};
+    const std::vector<std::pair<StringPtr, int>> ranks = {{STORAGE_CLASS_STANDARD, 0},
+                                                          {STORAGE_CLASS_IA, 1},
+                                                          {STORAGE_CLASS_ARCHIVE, 2},
+                                                          {STORAGE_CLASS_COLD_ARCHIVE, 3},
+                                                          {STORAGE_CLASS_DEEP_COLD_ARCHIVE, 4},
+                                                          {utStr("archive"), -1},
+                                                          {S3_STORAGE_CLASS_STANDARD, -1},
+                                                          {utStr(""), -1},
+                                                          {nullptr, -1}};
     for (const auto& [name, rank] : ranks) {
         EXPECT_EQ(WdcUtils::getStorageClass(name), rank) << (name ? *name : "<null>");
     }

@@ -127,8 +127,8 @@ typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::SHA256_HEX(const Stri
 }
 
 template <WdcObjectType D>
-typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::SHA256_HEX(const StringPtr& path, int64_t length,
-                                                                      bool upper, uint64_t offset) {
+typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::SHA256_HEX(const StringPtr& path, int64_t length, bool upper,
+                                                                      uint64_t offset) {
     auto digest = WdcUtils::digestFile(WdcUtils::Digest::SHA256, "SHA256_HEX", path, length, offset);
     return WdcUtils::toHex(*digest, upper);
 }
@@ -147,8 +147,8 @@ typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::HMAC_SHA256(const Str
 }
 
 template <WdcObjectType D>
-typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::HMAC_SHA256_HEX(const StringPtr& data,
-                                                                           const StringPtr& key, bool upper) {
+typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::HMAC_SHA256_HEX(const StringPtr& data, const StringPtr& key,
+                                                                           bool upper) {
     return WdcUtils::toHex(*HMAC_SHA256(data, key), upper);
 }
 

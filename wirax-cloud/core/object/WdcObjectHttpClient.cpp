@@ -18,19 +18,36 @@ namespace {
 // a rejected signature or key may be cured by fresh credentials, so those are retried; a
 // disabled user may be a role that is not yet usable.
 const std::vector<std::string>& clientIgnoreKeysRoleAK() {
-    static const std::vector<std::string> words = {
-        "404 Not Found", "NoSuchKey",          "NoSuchInventory", "NoSuchLifecycle",       "FileAlreadyExists",
-        "Bad Request",   "ObjectDoesNotMatchPrefixLink",          "InvalidObjectState",    "InvalidRange",
-        "UserDisable",   "OperationNotSupported",                 "RestoreAlreadyInProgress"};
+    static const std::vector<std::string> words = {"404 Not Found",
+                                                   "NoSuchKey",
+                                                   "NoSuchInventory",
+                                                   "NoSuchLifecycle",
+                                                   "FileAlreadyExists",
+                                                   "Bad Request",
+                                                   "ObjectDoesNotMatchPrefixLink",
+                                                   "InvalidObjectState",
+                                                   "InvalidRange",
+                                                   "UserDisable",
+                                                   "OperationNotSupported",
+                                                   "RestoreAlreadyInProgress"};
     return words;
 }
 
 const std::vector<std::string>& clientIgnoreKeysNonRoleAK() {
-    static const std::vector<std::string> words = {
-        "404 Not Found",        "NoSuchKey",          "NoSuchInventory", "NoSuchLifecycle",
-        "FileAlreadyExists",    "Bad Request",        "ObjectDoesNotMatchPrefixLink",
-        "SignatureDoesNotMatch", "InvalidAccessKeyId", "403 Forbidden",   "InvalidObjectState",
-        "InvalidRange",         "OperationNotSupported", "RestoreAlreadyInProgress"};
+    static const std::vector<std::string> words = {"404 Not Found",
+                                                   "NoSuchKey",
+                                                   "NoSuchInventory",
+                                                   "NoSuchLifecycle",
+                                                   "FileAlreadyExists",
+                                                   "Bad Request",
+                                                   "ObjectDoesNotMatchPrefixLink",
+                                                   "SignatureDoesNotMatch",
+                                                   "InvalidAccessKeyId",
+                                                   "403 Forbidden",
+                                                   "InvalidObjectState",
+                                                   "InvalidRange",
+                                                   "OperationNotSupported",
+                                                   "RestoreAlreadyInProgress"};
     return words;
 }
 

@@ -57,6 +57,6 @@ void WdcAwsSignerV2::setAuthorizeHeader(const RequestPtr& request, const StringP
     }
     auto signature =
         WdcS3Utils::HMAC_SHA1(toSign, std::make_shared<std::string>(WdcSignerUtil::accessKeySecret(*request)));
-    request->setHeader(S3_AUTHORIZATION, std::make_shared<std::string>("AWS " + WdcSignerUtil::accessKeyId(*request) +
-                                                                        ":" + *signature));
+    request->setHeader(S3_AUTHORIZATION,
+                       std::make_shared<std::string>("AWS " + WdcSignerUtil::accessKeyId(*request) + ":" + *signature));
 }

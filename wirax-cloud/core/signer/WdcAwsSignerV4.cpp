@@ -64,8 +64,8 @@ WdcAwsSignerV4::StringPtr WdcAwsSignerV4::buildHashedPayload(const RequestPtr& r
     int64_t length = 0;
     if (request->isBodyWithLocalFile()) {
         length = request->getBodySizeWithLocalFile();
-        hash = WdcS3Utils::SHA256_HEX(request->getBodyWithLocalFile(), length, false,
-                                      request->getOffsetWithLocalFile());
+        hash =
+            WdcS3Utils::SHA256_HEX(request->getBodyWithLocalFile(), length, false, request->getOffsetWithLocalFile());
     } else if (request->getBodyBytes().empty()) {
         hash = S3_EMPTY_PAYLOAD;
     } else {
@@ -77,11 +77,10 @@ WdcAwsSignerV4::StringPtr WdcAwsSignerV4::buildHashedPayload(const RequestPtr& r
         request->setHeader(S3_CONTENT_SHA256, hash);
     } else if (request->enableMd5() &&
                (request->getOperation() == WDC_OP_PUT_OBJECT || request->getOperation() == WDC_OP_UPLOAD_PART)) {
-        request->setHeader(S3_CONTENT_MD5,
-                           request->isBodyWithLocalFile()
-                               ? WdcS3Utils::contentMd5(request->getBodyWithLocalFile(), length,
-                                                        request->getOffsetWithLocalFile())
-                               : WdcS3Utils::contentMd5(request->getBodyBytes()));
+        request->setHeader(S3_CONTENT_MD5, request->isBodyWithLocalFile()
+                                               ? WdcS3Utils::contentMd5(request->getBodyWithLocalFile(), length,
+                                                                        request->getOffsetWithLocalFile())
+                                               : WdcS3Utils::contentMd5(request->getBodyBytes()));
     }
     return hash;
 }
@@ -119,9 +118,8 @@ std::string awsV4Block(WdcObjectHttpRequest& request, const std::vector<AwsV4Nam
                                       : awsV4Str(WdcAwsSignerV4::hostValue(request)));
         }
         if (values.size() > 1) {
-            std::sort(values.begin(), values.end(), [](const AwsV4StringPtr& a, const AwsV4StringPtr& b) {
-                return *a < *b;
-            });
+            std::sort(values.begin(), values.end(),
+                      [](const AwsV4StringPtr& a, const AwsV4StringPtr& b) { return *a < *b; });
         }
         auto line = awsV4Str(names[first].lower + ":" +
                              (values.size() == 1 ? *values.front() : *WdoStrUtil::joinStrings(values, ",")));
@@ -227,7 +225,7 @@ void WdcAwsSignerV4::setAuthorizeHeader(const RequestPtr& request, const StringP
     auto signedHeaders = getSignedHeader(request);
     context->signedHeaders = signedHeaders;
     auto signature = getSignature(signingKey, toSign);
-    request->setHeader(S3_AUTHORIZATION, awsV4Str("AWS4-HMAC-SHA256 Credential=" + WdcSignerUtil::accessKeyId(*request) +
-                                                  "/" + scope + ", SignedHeaders=" + *signedHeaders +
-                                                  ", Signature=" + *signature));
+    request->setHeader(S3_AUTHORIZATION,
+                       awsV4Str("AWS4-HMAC-SHA256 Credential=" + WdcSignerUtil::accessKeyId(*request) + "/" + scope +
+                                ", SignedHeaders=" + *signedHeaders + ", Signature=" + *signature));
 }

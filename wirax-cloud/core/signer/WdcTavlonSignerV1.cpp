@@ -40,8 +40,8 @@ void WdcTavlonSignerV1::setAuthorizeHeader(const RequestPtr& request, const Stri
 
     request->getSigningContext()->stringToSign = toSign;
     VLOG(99) << "Signed Str " << WdcSignerUtil::loggable(*request, *toSign);
-    auto signature = WdcKvyUtils::HMAC_SHA1(
-        toSign, std::make_shared<std::string>(WdcSignerUtil::accessKeySecret(*request)));
-    request->setHeader(KVY_AUTHORIZATION, std::make_shared<std::string>("KVY " + WdcSignerUtil::accessKeyId(*request) +
-                                                                         ":" + *signature));
+    auto signature =
+        WdcKvyUtils::HMAC_SHA1(toSign, std::make_shared<std::string>(WdcSignerUtil::accessKeySecret(*request)));
+    request->setHeader(KVY_AUTHORIZATION,
+                       std::make_shared<std::string>("KVY " + WdcSignerUtil::accessKeyId(*request) + ":" + *signature));
 }

@@ -34,7 +34,8 @@ WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::getCanonicalHeader(const Request
     std::map<std::string, std::vector<std::string>> names;
     for (const auto& [name, value] : request->getHeaders()) {
         const std::string lower = WdcSignerUtil::lower(name);
-        if (_v4_signed_headers.count(lower) == 0 && !WdoStrUtil::startsWith(lower.c_str(), _kvy_header_prefix.c_str())) {
+        if (_v4_signed_headers.count(lower) == 0 &&
+            !WdoStrUtil::startsWith(lower.c_str(), _kvy_header_prefix.c_str())) {
             continue;
         }
         names[lower].push_back(name);
@@ -126,6 +127,7 @@ void WdcTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const Stri
     request->getSigningContext()->stringToSign = toSign;
     auto signingKey = kvyV4SigningKey(*request, day);
     auto signature = getSignature(signingKey, toSign);
-    request->setHeader(KVY_AUTHORIZATION, kvyV4Str("KVY4-HMAC-SHA256 Credential=" + WdcSignerUtil::accessKeyId(*request) +
-                                                   "/" + scope + ",Signature=" + *signature));
+    request->setHeader(KVY_AUTHORIZATION,
+                       kvyV4Str("KVY4-HMAC-SHA256 Credential=" + WdcSignerUtil::accessKeyId(*request) + "/" + scope +
+                                ",Signature=" + *signature));
 }
