@@ -10,6 +10,7 @@
 #include "wirax-cloud/core/object/WdcS3Utils.h"
 #include "wirax-cloud/core/signer/WdcSignerUtil.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
+#include "wirax-store/core/http/WdoHttpTransportUtil.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 const std::unordered_set<std::string> WdcAwsSignerV4::_v4_ignored_headers = {"Authorization", "User-Agent",
@@ -153,7 +154,7 @@ WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getSignedHeader(const RequestPtr& requ
 WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getCanonicalRequest(const RequestPtr& request,
                                                               const StringPtr& canonicalQuery,
                                                               const StringPtr& hashedPayload) {
-    auto canonical = awsV4Str(WdcSignerUtil::verbOf(request->getMethod()));
+    auto canonical = awsV4Str(WdoHttpTransportUtil::methodName(request->getMethod()));
     // The URI is the key alone, as for a virtual host; a path-style request signed for the
     // endpoint it goes to has the bucket in its path, and so in its canonical URI.
     canonical->append("\n/");

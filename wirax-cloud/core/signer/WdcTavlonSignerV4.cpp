@@ -9,6 +9,7 @@
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/signer/WdcSignerUtil.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
+#include "wirax-store/core/http/WdoHttpTransportUtil.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 const std::string WdcTavlonSignerV4::_kvy_header_prefix = "x-kvy-";
@@ -63,7 +64,7 @@ WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::getCanonicalRequest(const Reques
     auto key = request->getObject();
     if (bucket && !bucket->empty()) resource += *bucket + "/";
     if (key && !key->empty()) resource += *key;
-    auto canonical = kvyV4Str(WdcSignerUtil::verbOf(request->getMethod()));
+    auto canonical = kvyV4Str(WdoHttpTransportUtil::methodName(request->getMethod()));
     canonical->append("\n").append(*WdcKvyUtils::urlEncode(kvyV4Str(resource), "/")).append("\n");
     canonical->append(canonicalQuery ? *canonicalQuery : std::string()).append("\n");
     canonical->append(*getCanonicalHeader(request)).append("\n\n\n");
