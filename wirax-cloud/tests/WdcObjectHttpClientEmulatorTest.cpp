@@ -220,6 +220,7 @@ TEST_F(WdcObjectHttpClientEmulatorTest, RetriesFollowTheStoresErrorCode) {
                                            {"InvalidObjectState", "archived", 1, 1, 6403},
                                            {"RestoreAlreadyInProgress", "restoring", 1, 1, 6409},
                                            {"UserDisable", "disabled", 1, 2, 0, 401},
+                                           {"SecurityTokenExpired", "expired", 1, 2, 0, 401},
                                            {"InvalidAccessKeyId", "unknown", 1, 1, 6403}}) {
         SCOPED_TRACE(c.code);
         emulator().reset();
@@ -244,6 +245,13 @@ TEST_F(WdcObjectHttpClientEmulatorTest, RetriesFollowTheStoresErrorCode) {
     EXPECT_EQ(missing->getStatus()->code, 6404);
     EXPECT_EQ(*status(missing)->errorCode, "NoSuchKey");
     EXPECT_EQ(sent(), 1);
+    // A HEAD answer has no body: the code and the text come from the store's headers.
+    auto head = send(o, request(o, HEAD, "no-such-object"));
+    EXPECT_EQ(head->getStatus()->code, 6404);
+    EXPECT_EQ(*status(head)->errorCode, "NoSuchKey");
+    EXPECT_NE(head->getStatus()->message->find(" [EC]: NoSuchKey [Error]: The specified key does not exist."),
+              std::string::npos)
+        << *head->getStatus()->message;
 }
 
 TEST_F(WdcObjectHttpClientEmulatorTest, NoWaitAfterTheLastAttempt) {
