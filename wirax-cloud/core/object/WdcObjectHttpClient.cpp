@@ -94,14 +94,7 @@ void WdcObjectHttpClient::registerKind() {
 
 std::string WdcObjectHttpClient::identify(std::shared_ptr<WdoHandleCtx> ctx,
                                           std::shared_ptr<WdoHttpClientOptions> options) {
-    std::string id = "TYPE:WdcObject";
-    if (!options) {
-        ctx->setError(4120, "config is null");
-        return id;
-    }
-    auto key = options->getCacheKey();
-    if (key && !key->empty()) id += ";" + *key;
-    return id;
+    return identifyKind("WdcObject", ctx, options);
 }
 
 std::shared_ptr<WdoHttpClient> WdcObjectHttpClient::create(std::shared_ptr<WdoHandleCtx> ctx,
