@@ -37,7 +37,7 @@ WdoHttpClient::Registrator::Registrator() {
 }
 
 std::shared_ptr<WdoHttpAbstractClient> WdoHttpClient::makeTransport(WdoHttpLibType kind,
-                                                                    std::shared_ptr<WdoHttpClientOptions> options) {
+                                                                   std::shared_ptr<WdoHttpClientOptions> options) {
     switch (kind) {
         case WDO_HTTP_LIB_BRPC:
             return std::make_shared<WdoHttpBrpcClient>(std::move(options));
@@ -96,8 +96,8 @@ std::shared_ptr<WdoHttpClient> WdoHttpClient::create(std::shared_ptr<WdoHandleCt
 
 std::string WdoHttpClient::behaviourKey(const WdoHttpClientOptions& o) {
     auto text = [](const std::shared_ptr<std::string>& s) { return s ? *s : std::string("<null>"); };
-    return "lib=" + std::to_string(static_cast<int>(o.getHttpLib())) +
-           ";conns=" + std::to_string(o.getMaxConnsPerHost()) + ";retry=" + std::to_string(o.getRetryCount()) +
+    return "lib=" + std::to_string(static_cast<int>(o.getHttpLib())) + ";conns=" +
+           std::to_string(o.getMaxConnsPerHost()) + ";retry=" + std::to_string(o.getRetryCount()) +
            ";interval=" + std::to_string(o.getRetryInterval()) + ";timeout=" + std::to_string(o.getTimeout()) +
            ";connect=" + std::to_string(o.getConnectionTimeout()) + ";idle=" + std::to_string(o.getIdleTimeout()) +
            ";https=" + (o.getEnableHttps() ? "1" : "0") + ";sendfile=" + (o.getUploadSendFileEnable() ? "1" : "0") +
@@ -192,8 +192,8 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncTask(std::shared_ptr<WdoHttpAbstr
         if (attempt >= retryCount) {
             co_return;  // the last attempt: no wait and no refresh after it
         }
-        VLOG(2) << "errorCode: " << status->code << ", errorMessage: " << status->toString() << ", retry: " << attempt
-                << ", max retry count: " << retryCount << ", start to refresh the client.";
+        VLOG(2) << "errorCode: " << status->code << ", errorMessage: " << status->toString()
+                << ", retry: " << attempt << ", max retry count: " << retryCount << ", start to refresh the client.";
         co_await coro_io::sleep_for(
             std::chrono::milliseconds(wdoHttpBackoffMs(options->getRetryInterval(), attempt - 1)));
         co_await asyncRefreshRequest(request, status);
