@@ -146,8 +146,9 @@ TEST(WcomFileLoggingTest, LevelAndVerbosity) {
     }
 }
 
-// A directory that cannot safely hold the logs gives no file, a warning on standard
-// error, a failed start, and no output anywhere afterwards.
+// A directory that cannot safely hold the logs gives no file and a warning on standard
+// error; the start still succeeds (the program runs on without a file log) and nothing is
+// output anywhere afterwards.
 TEST(WcomFileLoggingTest, UnsafeOrUnusableDirectoryMeansNoLogging) {
     struct Case {
         const char* name;
@@ -155,6 +156,13 @@ TEST(WcomFileLoggingTest, UnsafeOrUnusableDirectoryMeansNoLogging) {
         const char* warning;
     };
     const Case cases[] = {
+        {"made first by another user",
+         [](const TempDir& t) {
+             const std::string d = t / "theirs";
+             ::mkdir(d.c_str(), 0755);
+             return ::chown(d.c_str(), 65534, 65534) == 0 ? d : std::string();
+         },
+         "belongs to another user"},
         {"world-writable",
          [](const TempDir& t) {
              const std::string d = t / "open";
@@ -180,12 +188,16 @@ TEST(WcomFileLoggingTest, UnsafeOrUnusableDirectoryMeansNoLogging) {
         SCOPED_TRACE(c.name);
         TempDir scratch;
         const std::string dir = c.prepare(scratch);
+        if (dir.empty()) {
+            continue;  // giving a directory away needs root
+        }
         const auto run = runInChild(scratch.path(), [&] {
             const bool started = WcomLogging::initWith(loggingTestConf(dir, true), fileLoggingFactory);
             LOG(ERROR) << "must go nowhere";
-            return started ? 1 : 0;
+            return started && WcomLogging::isLoggingReady() ? 0 : 1;
         });
         EXPECT_TRUE(run.exitedWith(0)) << describe(run);
+        EXPECT_TRUE(filesMatching(dir, kFileLoggingNameShape).empty());
         EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
         EXPECT_EQ(run.out.find("must go nowhere"), std::string::npos);
         EXPECT_EQ(run.err.find("must go nowhere"), std::string::npos);
@@ -197,9 +209,10 @@ TEST(WcomFileLoggingTest, AProgramNameThatWouldLeaveTheDirectoryIsRefused) {
     const auto run = runInChild(scratch.path(), [&] {
         WcomLoggingConf conf = loggingTestConf(scratch / "logs", true);
         conf.programName = std::make_shared<std::string>("../escape");
-        return WcomLogging::initWith(conf, fileLoggingFactory) ? 1 : 0;
+        return WcomLogging::initWith(conf, fileLoggingFactory) ? 0 : 1;
     });
     EXPECT_TRUE(run.exitedWith(0)) << describe(run);
+    EXPECT_NE(run.err.find("WARN: invalid log program name"), std::string::npos) << run.err;
     EXPECT_TRUE(filesMatching(scratch.path(), R"(escape.*)").empty());
 }
 
