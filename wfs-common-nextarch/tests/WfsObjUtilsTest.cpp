@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include "wfs-common-nextarch/core/util/WfsObjUtils.h"
+#include "wirax-base/tests/LoggingTestSupport.h"
 
 namespace {
 
@@ -91,6 +93,23 @@ TEST(WfsObjUtilsDigest, FilePrefixes) {
     EXPECT_EQ(*WfsObjUtils::SHA256_HEX(file.path(), 10, false),
               "84d89877f0d4041efb6bf91a16f0248f2fd573e6af05c19f96bedb9f882f7882");
     EXPECT_EQ(*WfsObjUtils::SHA256_HEX(ouStr("/nonexistent/wfs-objutils"), 10, false), "");
+}
+
+// A FIFO at the path gives the empty digest at once; the digests run in a child with a time
+// limit, so an open that waits for a writer fails the test instead of hanging it.
+TEST(WfsObjUtilsDigest, AFifoIsNotWaitedOn) {
+    wcomtest::TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto run = wcomtest::runInChild(
+        dir.path(),
+        [&] {
+            const bool empty = WfsObjUtils::md5WithFile(ouStr(fifo), 4)->empty() &&
+                               WfsObjUtils::SHA256_HEX(ouStr(fifo), 4, false)->empty();
+            return empty ? 0 : 1;
+        },
+        10);
+    EXPECT_TRUE(run.exitedWith(0)) << wcomtest::describe(run);
 }
 
 TEST(WfsObjUtilsDigest, LargeFileIsReadInBlocks) {
