@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/WdoIOOperation.h"
 #include "wirax-store/core/WdoMetaOperation.h"
 #include "wirax-store/core/WdoObjectOperation.h"
@@ -628,25 +629,6 @@ TEST(WdoOperationTablesTest, EveryBoundIntegerKeyIsRangeCheckedByItsOwnType) {
     EXPECT_GE(checked, 4u);
 }
 
-class TablesLogCapture {
-public:
-    TablesLogCapture() : previous_(spdlog::default_logger()), previousV_(FLAGS_v) {
-        auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_);
-        spdlog::set_default_logger(std::make_shared<spdlog::logger>("tables-test", sink));
-        FLAGS_v = 99;
-    }
-    ~TablesLogCapture() {
-        FLAGS_v = previousV_;
-        spdlog::set_default_logger(previous_);
-    }
-    std::string text() const { return stream_.str(); }
-
-private:
-    std::ostringstream stream_;
-    std::shared_ptr<spdlog::logger> previous_;
-    int previousV_;
-};
-
 TEST(WdoOperationTablesTest, MapValuesThatDoNotFitAreRefusedAndBadBoolsReadFalse) {
     TablesTestMeta meta;
     TablesTestObject object;
@@ -657,11 +639,9 @@ TEST(WdoOperationTablesTest, MapValuesThatDoNotFitAreRefusedAndBadBoolsReadFalse
     auto list = meta.listDirOptions(ctx);
     list->setInt64("WDO_LIST_OPTS_MAX_KEYS", 4294967796LL);
     {
-        TablesLogCapture log;
+        LogCapture log;
         wdoApplyOptionKeys(ctx, *list);
-        EXPECT_NE(log.text().find("Option WDO_LIST_OPTS_MAX_KEYS: Underflow/Overflow int64_t type: 4294967796"),
-                  std::string::npos)
-            << log.text();
+        EXPECT_TRUE(log.contains("Option WDO_LIST_OPTS_MAX_KEYS: Underflow/Overflow int64_t type: 4294967796"));
     }
     ASSERT_FALSE(ctx->isOk());
     EXPECT_EQ(ctx->getStatus()->code, WdoOptions::kOptionParseError);
@@ -682,6 +662,25 @@ TEST(WdoOperationTablesTest, MapValuesThatDoNotFitAreRefusedAndBadBoolsReadFalse
     EXPECT_FALSE(put->forbidOverwrite);
 }
 
+
+class TablesLogCapture {
+public:
+    TablesLogCapture() : previous_(spdlog::default_logger()), previousV_(FLAGS_v) {
+        auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_);
+        spdlog::set_default_logger(std::make_shared<spdlog::logger>("tables-test", sink));
+        FLAGS_v = 99;
+    }
+    ~TablesLogCapture() {
+        FLAGS_v = previousV_;
+        spdlog::set_default_logger(previous_);
+    }
+    std::string text() const { return stream_.str(); }
+
+private:
+    std::ostringstream stream_;
+    std::shared_ptr<spdlog::logger> previous_;
+    int previousV_;
+};
 
 TEST(WdoOperationTablesTest, UnknownKeysAreLoggedWithCredentialValuesHidden) {
     TablesLogCapture log;
