@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <rapidxml/rapidxml.hpp>
 
 #include "wfs-common-nextarch/core/util/WfsObjUtils.h"
-#include "wirax-base/tests/LoggingTestSupport.h"
 
 namespace {
 
@@ -98,18 +99,23 @@ TEST(WfsObjUtilsDigest, FilePrefixes) {
 // A FIFO at the path gives the empty digest at once; the digests run in a child with a time
 // limit, so an open that waits for a writer fails the test instead of hanging it.
 TEST(WfsObjUtilsDigest, AFifoIsNotWaitedOn) {
-    wcomtest::TempDir dir;
-    const std::string fifo = dir / "fifo";
+    char dir[] = "/tmp/wfs-objutils-fifo-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string fifo = std::string(dir) + "/fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const auto run = wcomtest::runInChild(
-        dir.path(),
-        [&] {
-            const bool empty = WfsObjUtils::md5WithFile(ouStr(fifo), 4)->empty() &&
-                               WfsObjUtils::SHA256_HEX(ouStr(fifo), 4, false)->empty();
-            return empty ? 0 : 1;
-        },
-        10);
-    EXPECT_TRUE(run.exitedWith(0)) << wcomtest::describe(run);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(10);
+        const bool empty = WfsObjUtils::md5WithFile(ouStr(fifo), 4)->empty() &&
+                           WfsObjUtils::SHA256_HEX(ouStr(fifo), 4, false)->empty();
+        ::_exit(empty ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::unlink(fifo.c_str());
+    ::rmdir(dir);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
 }
 
 TEST(WfsObjUtilsDigest, LargeFileIsReadInBlocks) {
