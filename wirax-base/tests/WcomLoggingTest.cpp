@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <regex>
 #include <thread>
 
@@ -293,6 +294,31 @@ TEST(WcomFileLoggingTest, FilesRotateBySizeAndKeepMaxFilesRotatedOnes) {
         EXPECT_LE(readWhole(dir + "/" + current[0]).size(), 4096u);
         EXPECT_NE(readWhole(dir + "/" + current[0]).find("line 299 "), std::string::npos);
     }
+}
+
+// FIFOs under every name the log file can take in the next seconds: the start refuses the
+// name at once (a warning, no file log) instead of waiting for a reader.
+TEST(WcomFileLoggingTest, AFifoAtTheLogFileNameDoesNotHoldTheStartUp) {
+    TempDir scratch;
+    const std::string dir = scratch / "logs";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    const auto run = runInChild(
+        scratch.path(),
+        [&] {
+            const std::time_t now = std::time(nullptr);
+            for (std::time_t t = now; t < now + 3; ++t) {
+                std::tm local{};
+                char stamp[32];
+                ::localtime_r(&t, &local);
+                std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+                const std::string name = dir + "/wtest-" + stamp + "-" + std::to_string(::getpid()) + ".LOG";
+                if (::mkfifo(name.c_str(), 0600) != 0) return 1;
+            }
+            return WcomLogging::initWith(loggingTestConf(dir, true), fileLoggingFactory) ? 0 : 2;
+        },
+        10);
+    EXPECT_TRUE(run.exitedWith(0)) << describe(run);
+    EXPECT_NE(run.err.find("WARN: log dir " + dir), std::string::npos) << run.err;
 }
 
 TEST(WcomFileLoggingTest, TheLinkIsReplacedWithoutTouchingWhatItPointedTo) {
