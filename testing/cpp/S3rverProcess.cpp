@@ -46,8 +46,8 @@ std::string S3rverProcess::start() {
     if (pid_ == 0) {
         ::dup2(log, STDOUT_FILENO);
         ::dup2(log, STDERR_FILENO);
-        ::execl(binary.c_str(), binary.c_str(), "-d", data.c_str(), "-a", "127.0.0.1", "-p", "0",
-                "--configure-bucket", "test-bucket", static_cast<char*>(nullptr));
+        ::execl(binary.c_str(), binary.c_str(), "-d", data.c_str(), "-a", "127.0.0.1", "-p", "0", "--configure-bucket",
+                "test-bucket", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(log);

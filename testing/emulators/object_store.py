@@ -52,9 +52,10 @@ import sys
 import time
 import uuid
 from email.utils import formatdate, parsedate_to_datetime
-from urllib.parse import quote, unquote, unquote_plus, urlsplit
+from urllib.parse import unquote, unquote_plus, urlsplit
 
 import emulator_base
+import kvy_signatures
 import listing
 from emulator_base import Emulator, Response
 
@@ -97,10 +98,6 @@ def error_document(code, message, resource, request_id):
 
 def xml_text(text):
     return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
-
-
-def mac(key, data, digest):
-    return hmac.new(key, data.encode("utf-8"), digest).digest()
 
 
 class StoredObject:
@@ -300,16 +297,14 @@ class ObjectStore(Emulator):
         self.check_time(self.http_date(date))
         to_sign = "\n".join([request.method, request.header("Content-MD5", ""),
                              request.header("Content-Type", ""), date]) + "\n"
-        kvy = sorted((name, value) for name, value in request.headers.items() if name.startswith("x-kvy-"))
-        to_sign += "".join("%s:%s\n" % (name, value) for name, value in kvy)
+        to_sign += kvy_signatures.v1_headers(request.headers.items())
         to_sign += "/" + bucket + "/" + key
         # The sub-resources, as the client wrote them at the front of the query.
         sub = [item for item in split.query.split("&") if item and unquote_plus(item.partition("=")[0])
                in KVY_SUB_RESOURCES] if split.query else []
         if sub:
             to_sign += "?" + "&".join(sub)
-        expected = base64.b64encode(mac(secret.encode(), to_sign, hashlib.sha1)).decode()
-        if not hmac.compare_digest(expected, signature):
+        if not hmac.compare_digest(kvy_signatures.v1_signature(secret, to_sign), signature):
             raise StoreError("SignatureDoesNotMatch", "The request signature we calculated does not match.")
         return key_id
 
@@ -324,27 +319,9 @@ class ObjectStore(Emulator):
         self.check_time(self.basic_date(stamp))
         if stamp[:8] != day:
             raise StoreError("AccessDenied", "the scope's day is not the day of X-Kvy-Date")
-        uri = quote("/" + bucket + "/" + key if bucket else "/" + key, safe="/-_.~")
-        encoded = sorted((quote(k, safe="/-_.~"), quote(v, safe="-_.~")) for k, v in query)
-        canonical_query = "&".join(k + ("=" + v if v else "") for k, v in encoded)
-        groups = {}
-        for name, value in request.headers.items():
-            lower = name.lower()
-            if lower in ("content-type", "content-md5") or lower.startswith("x-kvy-"):
-                groups.setdefault(lower, []).append(value.strip())
-        lines = []
-        for name in sorted(groups):
-            line = name + ":" + ",".join(v for v in sorted(groups[name]) if v)
-            while "  " in line:
-                line = line.replace("  ", " ")
-            lines.append(line)
-        canonical = "\n".join([request.method, uri, canonical_query, "\n".join(lines)]) + "\n\n\nUNSIGNED-PAYLOAD"
-        scope = "/".join([day, region, service, "tavlon_v4_request"])
-        to_sign = "\n".join(["KVY4-HMAC-SHA256", stamp, scope, hashlib.sha256(canonical.encode()).hexdigest()])
-        signing_key = ("tavlon_v4" + secret).encode()
-        for part in (day, region, service, "tavlon_v4_request"):
-            signing_key = mac(signing_key, part, hashlib.sha256)
-        expected = hmac.new(signing_key, to_sign.encode(), hashlib.sha256).hexdigest()
+        uri = "/" + bucket + "/" + key if bucket else "/" + key
+        canonical = kvy_signatures.v4_canonical_request(request.method, uri, query, request.headers.items())
+        expected = kvy_signatures.v4_signature(secret, day, region, service, stamp, canonical)
         if not hmac.compare_digest(expected, fields.get("Signature", "")):
             raise StoreError("SignatureDoesNotMatch", "The request signature we calculated does not match.")
         return key_id

@@ -27,27 +27,20 @@ const EVP_MD* utilsMd(WdcUtils::Digest kind) {
     return kind == WdcUtils::Digest::MD5 ? md5 : sha256;
 }
 
-// Two HMAC contexts with their digest set, made once; each MAC starts from a copy, so no
-// call looks an algorithm up by name.
-const EVP_MAC_CTX* utilsHmacTemplate(bool sha256) {
-    static const auto make = [](const char* name) {
-        EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-        EVP_MAC_CTX* ctx = mac ? EVP_MAC_CTX_new(mac) : nullptr;
-        EVP_MAC_free(mac);
-        char digestName[8];
-        std::strncpy(digestName, name, sizeof(digestName) - 1);
-        digestName[sizeof(digestName) - 1] = '\0';
-        const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digestName, 0),
-                                     OSSL_PARAM_construct_end()};
-        if (ctx && EVP_MAC_CTX_set_params(ctx, params) != 1) {
-            EVP_MAC_CTX_free(ctx);
-            ctx = nullptr;
-        }
-        return ctx;
-    };
-    static EVP_MAC_CTX* const sha1Ctx = make("SHA1");
-    static EVP_MAC_CTX* const sha256Ctx = make("SHA256");
-    return sha256 ? sha256Ctx : sha1Ctx;
+// One digest context per thread, reused for every digest and MAC of that thread: making a
+// context (and looking its algorithm up) costs more than hashing the short texts of a
+// signature.
+EVP_MD_CTX* utilsThreadCtx() {
+    thread_local std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    return ctx.get();
+}
+
+// digest(prefix || data) into out; false when OpenSSL fails.
+bool utilsDigestTwo(const EVP_MD* md, const unsigned char* prefix, size_t prefixLength, std::string_view data,
+                    unsigned char* out, unsigned int* outLength) {
+    EVP_MD_CTX* ctx = utilsThreadCtx();
+    return ctx && EVP_DigestInit_ex2(ctx, md, nullptr) == 1 && EVP_DigestUpdate(ctx, prefix, prefixLength) == 1 &&
+           EVP_DigestUpdate(ctx, data.data(), data.size()) == 1 && EVP_DigestFinal_ex(ctx, out, outLength) == 1;
 }
 
 using UtilsMdCtx = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
@@ -91,9 +84,7 @@ bool WdcUtils::isReadableFileRange(const StringPtr& path, int64_t length, uint64
 WdcUtils::StringPtr WdcUtils::digest(Digest kind, std::string_view bytes) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), out, &length, utilsMd(kind), nullptr) != 1) {
-        return std::make_shared<std::string>();
-    }
+    if (!utilsDigestTwo(utilsMd(kind), nullptr, 0, bytes, out, &length)) return std::make_shared<std::string>();
     return std::make_shared<std::string>(reinterpret_cast<const char*>(out), length);
 }
 
@@ -111,8 +102,8 @@ WdcUtils::StringPtr WdcUtils::digestFile(Digest kind, const char* label, const S
     uint64_t position = offset;
     int64_t readTotal = 0;
     while (ok && remaining > 0) {
-        const size_t chunk = remaining < static_cast<int64_t>(kUtilsReadChunk) ? static_cast<size_t>(remaining)
-                                                                                : kUtilsReadChunk;
+        const size_t chunk =
+            remaining < static_cast<int64_t>(kUtilsReadChunk) ? static_cast<size_t>(remaining) : kUtilsReadChunk;
         const ssize_t got = ::pread(fd, buffer.data(), chunk, static_cast<off_t>(position));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
@@ -139,21 +130,30 @@ WdcUtils::StringPtr WdcUtils::digestFile(Digest kind, const char* label, const S
 }
 
 WdcUtils::StringPtr WdcUtils::hmac(bool sha256, std::string_view data, std::string_view key) {
-    const EVP_MAC_CTX* prototype = utilsHmacTemplate(sha256);
-    std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)> ctx(
-        prototype ? EVP_MAC_CTX_dup(prototype) : nullptr, EVP_MAC_CTX_free);
-    if (!ctx) return std::make_shared<std::string>();
-    // An empty key is a valid HMAC key; OpenSSL wants a non-null pointer for it.
-    static const unsigned char kNoKey = 0;
-    const auto* keyBytes = key.empty() ? &kNoKey : reinterpret_cast<const unsigned char*>(key.data());
+    // HMAC (RFC 2104) over the digest: H((K ^ opad) || H((K ^ ipad) || data)).
+    static const EVP_MD* const sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+    const EVP_MD* md = sha256 ? utilsMd(Digest::SHA256) : sha1;
+    constexpr size_t kBlock = 64;  // the block size of SHA-1 and SHA-256
+    unsigned char block[kBlock] = {};
+    unsigned char inner[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (md == nullptr) return std::make_shared<std::string>();
+    if (key.size() > kBlock) {
+        if (!utilsDigestTwo(md, nullptr, 0, key, block, &length)) return std::make_shared<std::string>();
+    } else {
+        std::memcpy(block, key.data(), key.size());
+    }
+    unsigned char pad[kBlock];
+    for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x36;
+    if (!utilsDigestTwo(md, pad, kBlock, data, inner, &length)) return std::make_shared<std::string>();
+    for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x5c;
     unsigned char out[EVP_MAX_MD_SIZE];
-    size_t length = 0;
-    if (EVP_MAC_init(ctx.get(), keyBytes, key.size(), nullptr) != 1 ||
-        EVP_MAC_update(ctx.get(), reinterpret_cast<const unsigned char*>(data.data()), data.size()) != 1 ||
-        EVP_MAC_final(ctx.get(), out, &length, sizeof(out)) != 1) {
+    unsigned int outLength = 0;
+    if (!utilsDigestTwo(md, pad, kBlock, std::string_view(reinterpret_cast<const char*>(inner), length), out,
+                        &outLength)) {
         return std::make_shared<std::string>();
     }
-    return std::make_shared<std::string>(reinterpret_cast<const char*>(out), length);
+    return std::make_shared<std::string>(reinterpret_cast<const char*>(out), outLength);
 }
 
 std::string WdcUtils::base64(std::string_view bytes) {

@@ -40,8 +40,7 @@ public:
     // The raw digest of `length` bytes of a local file from `offset`, read in 1 MiB
     // positional reads into one buffer; empty (with a warning that begins with `label`)
     // when the path is not a readable regular file or ends before `length` bytes.
-    static StringPtr digestFile(Digest kind, const char* label, const StringPtr& path, int64_t length,
-                                uint64_t offset);
+    static StringPtr digestFile(Digest kind, const char* label, const StringPtr& path, int64_t length, uint64_t offset);
     // True when the path is a regular file that this process can open for reading and that
     // holds `length` bytes from `offset`.
     static bool isReadableFileRange(const StringPtr& path, int64_t length, uint64_t offset);

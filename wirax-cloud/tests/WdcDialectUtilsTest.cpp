@@ -2,6 +2,7 @@
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -139,9 +140,12 @@ TEST(WdcDialectUtilsTest, PercentEncodingAndDecoding) {
         int result;
         const char* decoded;
     };
-    for (const Case& c : std::vector<Case>{
-             {"a%2Fb+c", 5, "a/b c"}, {"100%", -1, "100"}, {"%2", -1, ""}, {"%zz", -1, ""}, {"%41%62", 2, "Ab"},
-             {"", 0, ""}}) {
+    for (const Case& c : std::vector<Case>{{"a%2Fb+c", 5, "a/b c"},
+                                           {"100%", -1, "100"},
+                                           {"%2", -1, ""},
+                                           {"%zz", -1, ""},
+                                           {"%41%62", 2, "Ab"},
+                                           {"", 0, ""}}) {
         char out[32];
         EXPECT_EQ(WdcUtils::urlDecode(c.input, out), c.result) << c.input;
         EXPECT_STREQ(out, c.decoded) << c.input;
@@ -192,10 +196,11 @@ TEST(WdcDialectUtilsTest, StripExcessSpacesTrimsInPlaceAndCollapsesBlanksOnly) {
 }
 
 TEST(WdcDialectUtilsTest, ResponseHeadersAndTimes) {
-    WdcUtils::HeaderMap headers = {{"etag", utStr("\"d41d8\"")}, {"two", utStr("\"\"")},       {"open", utStr("\"abc")},
-                                   {"n", utStr("12")},           {"bad", utStr("abc")},       {"partial", utStr("12abc")},
-                                   {"t", utStr("true")},         {"T", utStr("True")},        {"u", utStr("untrue")},
-                                   {"date", utStr("Tue, 02 Jan 2024 03:04:05 GMT")}};
+    WdcUtils::HeaderMap headers = {{"etag", utStr("\"d41d8\"")}, {"two", utStr("\"\"")},
+                                   {"open", utStr("\"abc")},     {"n", utStr("12")},
+                                   {"bad", utStr("abc")},        {"partial", utStr("12abc")},
+                                   {"t", utStr("true")},         {"T", utStr("True")},
+                                   {"u", utStr("untrue")},       {"date", utStr("Tue, 02 Jan 2024 03:04:05 GMT")}};
     auto etag = headers["etag"];
     EXPECT_EQ(*WdcKvyUtils::getHeaderStr(headers, "etag", nullptr), "d41d8");
     EXPECT_EQ(*etag, "\"d41d8\"");  // the response's own value is not rewritten
@@ -226,16 +231,36 @@ TEST(WdcDialectUtilsTest, ResponseHeadersAndTimes) {
     EXPECT_EQ(*WdcKvyUtils::getyyyymmddTime(instant, false), "20240102");
 }
 
+TEST(WdcDialectUtilsTest, SigningDatesAgreeWithTheCLibrary) {
+    // The signing dates are formatted by arithmetic; the C library is the model.
+    for (int64_t t : {int64_t(0), int64_t(-1), int64_t(951782400), int64_t(951868799), int64_t(1704067199),
+                      int64_t(1704067200), int64_t(4102444799), int64_t(-2208988800), int64_t(253402300799)}) {
+        const time_t seconds = static_cast<time_t>(t);
+        struct tm parts {};
+        gmtime_r(&seconds, &parts);
+        char expected[32];
+        std::strftime(expected, sizeof expected, "%Y%m%dT%H%M%SZ", &parts);
+        EXPECT_EQ(*WdcS3Utils::getISO8601Time(t, false), expected) << t;
+        std::strftime(expected, sizeof expected, "%Y%m%d", &parts);
+        EXPECT_EQ(*WdcKvyUtils::getyyyymmddTime(t, false), expected) << t;
+    }
+}
+
 TEST(WdcDialectUtilsTest, RestoreNamesAndStorageClassRanks) {
     EXPECT_EQ(*WdcKvyUtils::getRestoreStatusString(1), "WDO_RESTORE_STATUS_RESTORING");
     EXPECT_EQ(*WdcKvyUtils::getRestoreStatusString(2), "WDO_RESTORE_STATUS_COMPLETED");
     for (int code : {0, 3, -1}) EXPECT_EQ(*WdcKvyUtils::getRestoreStatusString(code), "WDO_RESTORE_STATUS_UNKNOWN");
     EXPECT_EQ(WdcUtils::kvyConvert2RestoreStatus(2), 2);
     EXPECT_EQ(WdcUtils::kvyConvert2RestoreStatus(7), 0);
-    const std::vector<std::pair<StringPtr, int>> ranks = {
-        {STORAGE_CLASS_STANDARD, 0}, {STORAGE_CLASS_IA, 1}, {STORAGE_CLASS_ARCHIVE, 2},
-        {STORAGE_CLASS_COLD_ARCHIVE, 3}, {STORAGE_CLASS_DEEP_COLD_ARCHIVE, 4}, {utStr("archive"), -1},
-        {S3_STORAGE_CLASS_STANDARD, -1}, {utStr(""), -1}, {nullptr, -1}};
+    const std::vector<std::pair<StringPtr, int>> ranks = {{STORAGE_CLASS_STANDARD, 0},
+                                                          {STORAGE_CLASS_IA, 1},
+                                                          {STORAGE_CLASS_ARCHIVE, 2},
+                                                          {STORAGE_CLASS_COLD_ARCHIVE, 3},
+                                                          {STORAGE_CLASS_DEEP_COLD_ARCHIVE, 4},
+                                                          {utStr("archive"), -1},
+                                                          {S3_STORAGE_CLASS_STANDARD, -1},
+                                                          {utStr(""), -1},
+                                                          {nullptr, -1}};
     for (const auto& [name, rank] : ranks) {
         EXPECT_EQ(WdcUtils::getStorageClass(name), rank) << (name ? *name : "<null>");
     }

@@ -55,14 +55,14 @@ struct RoleSource {
 
 std::shared_ptr<RoleSource> e2eRoleSource(const std::string& name) {
     auto source = std::make_shared<RoleSource>();
-    WdoTavlonMetaClient::registerPlugin(name, [source](std::shared_ptr<WdoHandleCtx>,
-                                                       std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
-                                                       std::shared_ptr<WdoAuthCredentials>, bool force) {
-        std::lock_guard<std::mutex> lock(source->mutex);
-        const size_t n = source->forced.size();
-        source->forced.push_back(force);
-        return source->answers[std::min(n, source->answers.size() - 1)];
-    });
+    WdoTavlonMetaClient::registerPlugin(
+        name, [source](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
+                       std::shared_ptr<WdoAuthCredentials>, bool force) {
+            std::lock_guard<std::mutex> lock(source->mutex);
+            const size_t n = source->forced.size();
+            source->forced.push_back(force);
+            return source->answers[std::min(n, source->answers.size() - 1)];
+        });
     return source;
 }
 
@@ -87,9 +87,9 @@ protected:
         o->setRetryCount(3);
         o->setRetryInterval(10);
         o->setEnableMd5(true);
-        o->setCredentialProviderOptions(provider ? provider
-                                                 : std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(
-                                                       e2eStr("test-ak"), e2eStr(secret)));
+        o->setCredentialProviderOptions(
+            provider ? provider
+                     : std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(e2eStr("test-ak"), e2eStr(secret)));
         return o;
     }
 
@@ -220,16 +220,18 @@ TEST_F(WdcObjectHttpClientEmulatorTest, RetriesFollowTheStoresErrorCode) {
                                            {"InvalidObjectState", "archived", 1, 1, 6403},
                                            {"RestoreAlreadyInProgress", "restoring", 1, 1, 6409},
                                            {"UserDisable", "disabled", 1, 2, 0, 401},
+                                           {"SecurityTokenExpired", "expired", 1, 2, 0, 401},
                                            {"InvalidAccessKeyId", "unknown", 1, 1, 6403}}) {
         SCOPED_TRACE(c.code);
         emulator().reset();
         auto o = options(kvy);
         ASSERT_EQ(send(o, request(o, PUT, "k", "v"))->getStatus()->code, 0);
         const int before = sent();
-        ASSERT_EQ(emulator().request("POST", "/__control/error",
-                                     std::string("{\"code\": \"") + c.code + "\", \"message\": \"" + c.message +
-                                         "\", \"count\": " + std::to_string(c.injected) +
-                                         (c.status != 0 ? ", \"status\": " + std::to_string(c.status) : "") + "}")
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/error",
+                               std::string("{\"code\": \"") + c.code + "\", \"message\": \"" + c.message +
+                                   "\", \"count\": " + std::to_string(c.injected) +
+                                   (c.status != 0 ? ", \"status\": " + std::to_string(c.status) : "") + "}")
                       .status,
                   200);
         auto response = send(o, request(o, GET, "k"));
@@ -243,6 +245,13 @@ TEST_F(WdcObjectHttpClientEmulatorTest, RetriesFollowTheStoresErrorCode) {
     EXPECT_EQ(missing->getStatus()->code, 6404);
     EXPECT_EQ(*status(missing)->errorCode, "NoSuchKey");
     EXPECT_EQ(sent(), 1);
+    // A HEAD answer has no body: the code and the text come from the store's headers.
+    auto head = send(o, request(o, HEAD, "no-such-object"));
+    EXPECT_EQ(head->getStatus()->code, 6404);
+    EXPECT_EQ(*status(head)->errorCode, "NoSuchKey");
+    EXPECT_NE(head->getStatus()->message->find(" [EC]: NoSuchKey [Error]: The specified key does not exist."),
+              std::string::npos)
+        << *head->getStatus()->message;
 }
 
 TEST_F(WdcObjectHttpClientEmulatorTest, NoWaitAfterTheLastAttempt) {
@@ -265,18 +274,18 @@ TEST_F(WdcObjectHttpClientEmulatorTest, ExpiredTokenIsRefreshedAndTheRequestSign
     for (const Signer& signer : {kSigners[0], kSigners[3]}) {
         SCOPED_TRACE(signer.name);
         emulator().reset();
-        ASSERT_EQ(emulator().request("POST", "/__control/keys",
-                                     R"({"ak-old": {"secret": "sk-old", "token": "t-old", "token_expired": true},
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/keys",
+                               R"({"ak-old": {"secret": "sk-old", "token": "t-old", "token_expired": true},
                                          "ak-new": {"secret": "sk-new", "token": "t-new"}})")
                       .status,
                   200);
         const std::string plugin = std::string("object-refresh-") + (signer.dialect == WDC_OBJECT_TYPE_KVY ? "k" : "s");
         auto source = e2eRoleSource(plugin);
         // The old keys were fetched long ago, so a forced refresh may fetch at once.
-        source->answers = {std::make_shared<WdoAuthCredentials>(e2eStr("ak-old"), e2eStr("sk-old"), e2eStr("t-old"),
-                                                                now - 600000),
-                           std::make_shared<WdoAuthCredentials>(e2eStr("ak-new"), e2eStr("sk-new"), e2eStr("t-new"),
-                                                                now)};
+        source->answers = {
+            std::make_shared<WdoAuthCredentials>(e2eStr("ak-old"), e2eStr("sk-old"), e2eStr("t-old"), now - 600000),
+            std::make_shared<WdoAuthCredentials>(e2eStr("ak-new"), e2eStr("sk-new"), e2eStr("t-new"), now)};
         auto provider =
             std::make_shared<WdoAuthStsCredentialsProviderOptions>(e2eStr("provider://" + plugin), e2eStr("JSON"));
         auto o = options(signer, "", provider);
@@ -297,8 +306,8 @@ TEST_F(WdcObjectHttpClientEmulatorTest, NothingIsSentWithoutEndpointOrReadableBo
     noEndpoint->setEndpoint(e2eStr(""));
     auto response = send(o, noEndpoint);
     EXPECT_EQ(response->getStatus()->code, 23005);
-    EXPECT_TRUE(response->getStatus()->message->starts_with(
-        "Failed to get object endpoint, please check your configuration."));
+    EXPECT_TRUE(
+        response->getStatus()->message->starts_with("Failed to get object endpoint, please check your configuration."));
 
     wirax::testing::ScratchDir dir;
     const std::string fifo = dir / "fifo";
@@ -329,8 +338,9 @@ TEST_F(WdcObjectHttpClientEmulatorTest, RejectedSignatureMessageHidesTheToken) {
     emulator().request("POST", "/__control/keys", R"({"tok-ak": {"secret": "tok-sk", "token": "session-token-123"}})");
     for (const Signer& signer : kSigners) {
         SCOPED_TRACE(signer.name);
-        auto o = options(signer, "", std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(
-                                         e2eStr("tok-ak"), e2eStr("wrong-sk"), e2eStr("session-token-123")));
+        auto o = options(signer, "",
+                         std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(e2eStr("tok-ak"), e2eStr("wrong-sk"),
+                                                                                   e2eStr("session-token-123")));
         auto response = send(o, request(o, GET, "k"));
         const std::string message = *response->getStatus()->message;
         EXPECT_NE(message.find("[signingContext]"), std::string::npos);

@@ -55,8 +55,8 @@ TEST(WdcObjectHttpOptionsTest, CacheKeySpellsTheSettingsThatSelectAClient) {
     empty.setString("fs.kvy.some.key", "v");
     EXPECT_NE(empty.getCacheKey()->find(";HASH="), std::string::npos);
 
-    auto withKeys = WdcObjectHttpOptions(recStr("e"), std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(
-                                                       recStr("ak"), recStr("sk")));
+    auto withKeys = WdcObjectHttpOptions(
+        recStr("e"), std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(recStr("ak"), recStr("sk")));
     EXPECT_NE(withKeys.getCacheKey()->find(";AK:ak;SK-HASH:"), std::string::npos);
 }
 
@@ -116,8 +116,8 @@ TEST(WdcObjectHttpOptionsTest, CopyCopiesStringsAndSharesProviderOptionsAndHeade
 
 TEST(WdcObjectHttpRequestTest, NewRequestAndKeyForms) {
     auto request = std::make_shared<WdcObjectHttpRequest>();
-    for (const auto& field : {request->getEndpoint(), request->getRegion(), request->getService(),
-                              request->getBucket(), request->getObject(), request->getS3SldSignedEndpoint()}) {
+    for (const auto& field : {request->getEndpoint(), request->getRegion(), request->getService(), request->getBucket(),
+                              request->getObject(), request->getS3SldSignedEndpoint()}) {
         ASSERT_TRUE(field);
         EXPECT_TRUE(field->empty());
     }
@@ -139,8 +139,9 @@ TEST(WdcObjectHttpRequestTest, NewRequestAndKeyForms) {
 
 TEST(WdcSigningContextTest, DumpMasksTokensEverywhereAndLeavesOutSecrets) {
     WdcSigningContext fresh;
-    EXPECT_EQ(*fresh.toString(), "{product: \"<null>\", region: \"<null>\", bucket: \"<null>\", key: \"<null>\", "
-                                 "signTime: 0, signedHeaders: \"<null>\", stringToSign: \"<null>\"}\n");
+    EXPECT_EQ(*fresh.toString(),
+              "{product: \"<null>\", region: \"<null>\", bucket: \"<null>\", key: \"<null>\", "
+              "signTime: 0, signedHeaders: \"<null>\", stringToSign: \"<null>\"}\n");
     EXPECT_EQ(WdcSigningContext::maskToken("0123456789"), "012*****89");
     EXPECT_EQ(WdcSigningContext::maskToken("abcdef"), "abc*ef");
     EXPECT_EQ(WdcSigningContext::maskToken("abcde"), "*****");
@@ -153,7 +154,8 @@ TEST(WdcSigningContextTest, DumpMasksTokensEverywhereAndLeavesOutSecrets) {
     request->setSecondLevelDomain(true);
     request->setSignerVersion(1);
     request->addQueryParam(recStr("security-token"), recStr(token));
-    request->setAuthCredentials(std::make_shared<WdoAuthCredentials>(recStr("AKID"), recStr("SECRET-KEY"), recStr(token)));
+    request->setAuthCredentials(
+        std::make_shared<WdoAuthCredentials>(recStr("AKID"), recStr("SECRET-KEY"), recStr(token)));
     request->internalPrepareRequest();
     const std::string dump = *request->getSigningContext()->toString();
     EXPECT_EQ(dump.find(token), std::string::npos) << dump;

@@ -23,7 +23,7 @@ using StringPtr = std::shared_ptr<std::string>;
 StringPtr sigStr(const std::string& text) { return std::make_shared<std::string>(text); }
 
 std::shared_ptr<WdcObjectHttpRequest> sigRequest(WdcObjectType dialect, const std::string& bucket,
-                                                  const std::string& key, const std::string& token = "") {
+                                                 const std::string& key, const std::string& token = "") {
     auto request = std::make_shared<WdcObjectHttpRequest>();
     request->setObjectType(dialect);
     request->setBucket(sigStr(bucket));
@@ -94,10 +94,11 @@ TEST(WdcTavlonSignerV4Test, CanonicalHeadersAreMergedTrimmedAndCollapsed) {
     EXPECT_EQ(*WdcTavlonSignerV4::getSignedHeader(request), "");
 
     auto bare = sigRequest(WDC_OBJECT_TYPE_KVY, "", "k");
-    EXPECT_TRUE(WdcTavlonSignerV4::getCanonicalRequest(bare, sigStr(""), KVY_UNSIGNED_PAYLOAD)->starts_with("GET\n/k\n"));
-    auto bucketOnly = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "");
     EXPECT_TRUE(
-        WdcTavlonSignerV4::getCanonicalRequest(bucketOnly, sigStr(""), KVY_UNSIGNED_PAYLOAD)->starts_with("GET\n/b/\n"));
+        WdcTavlonSignerV4::getCanonicalRequest(bare, sigStr(""), KVY_UNSIGNED_PAYLOAD)->starts_with("GET\n/k\n"));
+    auto bucketOnly = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "");
+    EXPECT_TRUE(WdcTavlonSignerV4::getCanonicalRequest(bucketOnly, sigStr(""), KVY_UNSIGNED_PAYLOAD)
+                    ->starts_with("GET\n/b/\n"));
 }
 
 TEST(WdcTavlonSignerV4Test, AuthorizationShapeAndKeyChain) {
@@ -186,8 +187,10 @@ TEST(WdcAwsSignerV4Test, SignedHeadersAndTheHostSigned) {
     EXPECT_EQ(*request->getSigningContext()->signedHeaders,
               "content-length;host;user-agent;x-amz-content-sha256;x-amz-date;x-amz-meta-a");
     const std::string auth = sigHeader(request, "Authorization");
-    EXPECT_NE(auth.find(", SignedHeaders=content-length;host;user-agent;x-amz-content-sha256;x-amz-date;x-amz-meta-a, Signature="),
-              std::string::npos);
+    EXPECT_NE(
+        auth.find(
+            ", SignedHeaders=content-length;host;user-agent;x-amz-content-sha256;x-amz-date;x-amz-meta-a, Signature="),
+        std::string::npos);
     // Path style without a signed endpoint: the endpoint it goes to, and the bucket in the URI.
     EXPECT_EQ(WdcAwsSignerV4::hostValue(*request), "127.0.0.1:9000");
     const std::string canonical = *WdcAwsSignerV4::getCanonicalRequest(request, sigStr(""), S3_EMPTY_PAYLOAD);
@@ -197,7 +200,8 @@ TEST(WdcAwsSignerV4Test, SignedHeadersAndTheHostSigned) {
 
     request->setS3SldSignedEndpoint(sigStr("signed.example"));
     EXPECT_EQ(WdcAwsSignerV4::hostValue(*request), "b.signed.example");
-    EXPECT_TRUE(WdcAwsSignerV4::getCanonicalRequest(request, sigStr(""), S3_EMPTY_PAYLOAD)->starts_with("GET\n/a%20b\n"));
+    EXPECT_TRUE(
+        WdcAwsSignerV4::getCanonicalRequest(request, sigStr(""), S3_EMPTY_PAYLOAD)->starts_with("GET\n/a%20b\n"));
 
     // Virtual host: the Host sent, even when the endpoint holds the bucket's name.
     auto virtualHost = sigRequest(WDC_OBJECT_TYPE_S3, "s3", "k");

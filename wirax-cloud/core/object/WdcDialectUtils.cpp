@@ -1,6 +1,7 @@
 #include "wirax-cloud/core/object/WdcDialectUtils.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <unordered_set>
 #include <vector>
@@ -32,6 +33,29 @@ const std::unordered_set<std::string>& dialectS3SubResources() {
         // S3 only
         "notification", "policy", "replication", "requestPayment", "torrent", "versioning"};
     return names;
+}
+
+// "%Y%m%d" (8 characters) or "%Y%m%dT%H%M%SZ" (16) of a UTC time, by arithmetic: signing
+// formats these on every attempt, and the C library's broken-down time and strftime cost
+// more than the rest of a date's share of a signature.
+DialectStringPtr dialectUtcText(int64_t seconds, bool withTime) {
+    const auto days = std::chrono::floor<std::chrono::days>(std::chrono::sys_seconds(std::chrono::seconds(seconds)));
+    const std::chrono::year_month_day date(days);
+    const int64_t inDay = seconds - days.time_since_epoch().count() * 86400;
+    char text[17];
+    auto put = [&text](int at, int width, int64_t value) {
+        for (int i = width - 1; i >= 0; --i, value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, 4, static_cast<int>(date.year()));
+    put(4, 2, static_cast<unsigned>(date.month()));
+    put(6, 2, static_cast<unsigned>(date.day()));
+    if (!withTime) return std::make_shared<std::string>(text, 8);
+    text[8] = 'T';
+    put(9, 2, inDay / 3600);
+    put(11, 2, inDay / 60 % 60);
+    put(13, 2, inDay % 60);
+    text[15] = 'Z';
+    return std::make_shared<std::string>(text, 16);
 }
 
 DialectStringPtr dialectEncode(const DialectStringPtr& text, const char* safe) {
@@ -103,8 +127,8 @@ typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::SHA256_HEX(const Stri
 }
 
 template <WdcObjectType D>
-typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::SHA256_HEX(const StringPtr& path, int64_t length,
-                                                                      bool upper, uint64_t offset) {
+typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::SHA256_HEX(const StringPtr& path, int64_t length, bool upper,
+                                                                      uint64_t offset) {
     auto digest = WdcUtils::digestFile(WdcUtils::Digest::SHA256, "SHA256_HEX", path, length, offset);
     return WdcUtils::toHex(*digest, upper);
 }
@@ -123,8 +147,8 @@ typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::HMAC_SHA256(const Str
 }
 
 template <WdcObjectType D>
-typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::HMAC_SHA256_HEX(const StringPtr& data,
-                                                                           const StringPtr& key, bool upper) {
+typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::HMAC_SHA256_HEX(const StringPtr& data, const StringPtr& key,
+                                                                           bool upper) {
     return WdcUtils::toHex(*HMAC_SHA256(data, key), upper);
 }
 
@@ -234,12 +258,19 @@ int64_t WdcDialectUtils<D>::convertGMTtoTimeStamp(const std::string& text, const
 
 template <WdcObjectType D>
 typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::getISO8601Time(int64_t seconds, bool local) {
-    return WfsObjUtils::getISO8601Time(static_cast<long>(seconds), local);
+    // Years outside 0..9999 (and local time) go through the C library.
+    if (local || seconds < -62167219200LL || seconds >= 253402300800LL) {
+        return WfsObjUtils::getISO8601Time(static_cast<long>(seconds), local);
+    }
+    return dialectUtcText(seconds, true);
 }
 
 template <WdcObjectType D>
 typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::getyyyymmddTime(int64_t seconds, bool local) {
-    return WfsObjUtils::getyyyymmddTime(static_cast<long>(seconds), local);
+    if (local || seconds < -62167219200LL || seconds >= 253402300800LL) {
+        return WfsObjUtils::getyyyymmddTime(static_cast<long>(seconds), local);
+    }
+    return dialectUtcText(seconds, false);
 }
 
 template <WdcObjectType D>

@@ -8,11 +8,11 @@ constexpr const char* kWdcEmptySha256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e
 
 std::vector<std::string> wdcS3EndpointList() {
     static const char* const regions[] = {
-        "us-east-2",      "us-east-1",      "us-west-1",     "us-west-2",    "af-south-1",     "ap-east-1",
-        "ap-south-2",     "ap-southeast-3", "ap-southeast-4", "ap-south-1",  "ap-northeast-3", "ap-northeast-2",
-        "ap-southeast-1", "ap-southeast-2", "ap-northeast-1", "ca-central-1", "cn-north-1",    "cn-northwest-1",
-        "eu-central-1",   "eu-west-1",      "eu-west-2",     "eu-south-1",   "eu-west-3",      "eu-north-1",
-        "eu-south-2",     "eu-central-2",   "sa-east-1",     "me-south-1",   "me-central-1",   "il-central-1",
+        "us-east-2",      "us-east-1",      "us-west-1",      "us-west-2",    "af-south-1",     "ap-east-1",
+        "ap-south-2",     "ap-southeast-3", "ap-southeast-4", "ap-south-1",   "ap-northeast-3", "ap-northeast-2",
+        "ap-southeast-1", "ap-southeast-2", "ap-northeast-1", "ca-central-1", "cn-north-1",     "cn-northwest-1",
+        "eu-central-1",   "eu-west-1",      "eu-west-2",      "eu-south-1",   "eu-west-3",      "eu-north-1",
+        "eu-south-2",     "eu-central-2",   "sa-east-1",      "me-south-1",   "me-central-1",   "il-central-1",
         "us-gov-east-1",  "us-gov-west-1"};
     std::vector<std::string> list;
     for (const char* region : regions) {

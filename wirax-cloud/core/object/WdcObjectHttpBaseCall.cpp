@@ -23,8 +23,9 @@ void WdcObjectHttpBaseCall::initRequestWithOptions(const std::shared_ptr<WdcObje
     request->setSignerVersion(options->getSignerVersion());
     auto region = options->getRegion();
     if (!region || region->empty()) {
-        region = options->getObjectType() == WDC_OBJECT_TYPE_S3 ? WdcS3Utils::getRegionFromEndpoint(options->getEndpoint())
-                                                                : WdcKvyUtils::getRegionFromEndpoint(options->getEndpoint());
+        region = options->getObjectType() == WDC_OBJECT_TYPE_S3
+                     ? WdcS3Utils::getRegionFromEndpoint(options->getEndpoint())
+                     : WdcKvyUtils::getRegionFromEndpoint(options->getEndpoint());
     }
     request->setRegion(region);
     auto signedEndpoint = options->getS3SldSignedEndpoint();

@@ -18,19 +18,36 @@ namespace {
 // a rejected signature or key may be cured by fresh credentials, so those are retried; a
 // disabled user may be a role that is not yet usable.
 const std::vector<std::string>& clientIgnoreKeysRoleAK() {
-    static const std::vector<std::string> words = {
-        "404 Not Found", "NoSuchKey",          "NoSuchInventory", "NoSuchLifecycle",       "FileAlreadyExists",
-        "Bad Request",   "ObjectDoesNotMatchPrefixLink",          "InvalidObjectState",    "InvalidRange",
-        "UserDisable",   "OperationNotSupported",                 "RestoreAlreadyInProgress"};
+    static const std::vector<std::string> words = {"404 Not Found",
+                                                   "NoSuchKey",
+                                                   "NoSuchInventory",
+                                                   "NoSuchLifecycle",
+                                                   "FileAlreadyExists",
+                                                   "Bad Request",
+                                                   "ObjectDoesNotMatchPrefixLink",
+                                                   "InvalidObjectState",
+                                                   "InvalidRange",
+                                                   "UserDisable",
+                                                   "OperationNotSupported",
+                                                   "RestoreAlreadyInProgress"};
     return words;
 }
 
 const std::vector<std::string>& clientIgnoreKeysNonRoleAK() {
-    static const std::vector<std::string> words = {
-        "404 Not Found",        "NoSuchKey",          "NoSuchInventory", "NoSuchLifecycle",
-        "FileAlreadyExists",    "Bad Request",        "ObjectDoesNotMatchPrefixLink",
-        "SignatureDoesNotMatch", "InvalidAccessKeyId", "403 Forbidden",   "InvalidObjectState",
-        "InvalidRange",         "OperationNotSupported", "RestoreAlreadyInProgress"};
+    static const std::vector<std::string> words = {"404 Not Found",
+                                                   "NoSuchKey",
+                                                   "NoSuchInventory",
+                                                   "NoSuchLifecycle",
+                                                   "FileAlreadyExists",
+                                                   "Bad Request",
+                                                   "ObjectDoesNotMatchPrefixLink",
+                                                   "SignatureDoesNotMatch",
+                                                   "InvalidAccessKeyId",
+                                                   "403 Forbidden",
+                                                   "InvalidObjectState",
+                                                   "InvalidRange",
+                                                   "OperationNotSupported",
+                                                   "RestoreAlreadyInProgress"};
     return words;
 }
 
@@ -77,14 +94,7 @@ void WdcObjectHttpClient::registerKind() {
 
 std::string WdcObjectHttpClient::identify(std::shared_ptr<WdoHandleCtx> ctx,
                                           std::shared_ptr<WdoHttpClientOptions> options) {
-    std::string id = "TYPE:WdcObject";
-    if (!options) {
-        ctx->setError(4120, "config is null");
-        return id;
-    }
-    auto key = options->getCacheKey();
-    if (key && !key->empty()) id += ";" + *key;
-    return id;
+    return identifyKind("WdcObject", ctx, options);
 }
 
 std::shared_ptr<WdoHttpClient> WdcObjectHttpClient::create(std::shared_ptr<WdoHandleCtx> ctx,

@@ -100,9 +100,9 @@ void WdcObjectHttpRequest::internalPrepareRequest() {
 
 bool WdcObjectHttpRequest::contentMd5Of(bool s3, StringPtr& value) {
     if (isBodyWithLocalFile()) {
-        value = s3 ? WdcS3Utils::contentMd5(getBodyWithLocalFile(), getBodySizeWithLocalFile(), getOffsetWithLocalFile())
-                   : WdcKvyUtils::contentMd5(getBodyWithLocalFile(), getBodySizeWithLocalFile(),
-                                             getOffsetWithLocalFile());
+        value =
+            s3 ? WdcS3Utils::contentMd5(getBodyWithLocalFile(), getBodySizeWithLocalFile(), getOffsetWithLocalFile())
+               : WdcKvyUtils::contentMd5(getBodyWithLocalFile(), getBodySizeWithLocalFile(), getOffsetWithLocalFile());
         if (value->empty()) {
             failPrepare("cannot compute the Content-MD5 of the local file body " + *getBodyWithLocalFile());
             return false;

@@ -81,8 +81,8 @@ std::shared_ptr<WdoStatus> WdcObjectHttpResponse::getStatus() {
         const int n = WcomBase64Util::base64Decode(decoded.data(), err->c_str(), static_cast<int>(err->size()),
                                                    static_cast<int>(decoded.size()));
         if (n > 0) {
-            message += " [Error]: " + WdcUtils::escapeControl(
-                                          std::string_view(reinterpret_cast<const char*>(decoded.data()), n));
+            message += " [Error]: " +
+                       WdcUtils::escapeControl(std::string_view(reinterpret_cast<const char*>(decoded.data()), n));
         }
     }
     status->message = std::make_shared<std::string>(std::move(message));

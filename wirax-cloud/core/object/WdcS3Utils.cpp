@@ -6,13 +6,9 @@
 
 bool WdcS3Utils::isGoogleEndpoint(const StringPtr& endpoint) { return WfsObjUtils::isGoogleEndpoint(endpoint); }
 
-bool WdcS3Utils::isTavlonKvyEndpoint(const StringPtr& endpoint) {
-    return WfsObjUtils::isTavlonKvyEndpoint(endpoint);
-}
+bool WdcS3Utils::isTavlonKvyEndpoint(const StringPtr& endpoint) { return WfsObjUtils::isTavlonKvyEndpoint(endpoint); }
 
-bool WdcS3Utils::isTencentCosEndpoint(const StringPtr& endpoint) {
-    return WfsObjUtils::isTencentCosEndpoint(endpoint);
-}
+bool WdcS3Utils::isTencentCosEndpoint(const StringPtr& endpoint) { return WfsObjUtils::isTencentCosEndpoint(endpoint); }
 
 bool WdcS3Utils::isHuaweiObsEndpoint(const StringPtr& endpoint) { return WfsObjUtils::isHuaweiObsEndpoint(endpoint); }
 

@@ -8,6 +8,7 @@
 #include "wirax-cloud/core/object/WdcS3Utils.h"
 #include "wirax-cloud/core/signer/WdcSignerUtil.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
+#include "wirax-store/core/http/WdoHttpTransportUtil.h"
 
 WdcAwsSignerV2::StringPtr WdcAwsSignerV2::getCanonicalHeader(const RequestPtr& request) {
     // Of two names that differ only in letter case, the one that sorts first is kept.
@@ -34,7 +35,7 @@ void WdcAwsSignerV2::setAuthorizeHeader(const RequestPtr& request, const StringP
         auto it = request->getHeaders().find(*name);
         return it != request->getHeaders().end() && it->second ? *it->second : std::string();
     };
-    auto toSign = std::make_shared<std::string>(WdcSignerUtil::verbOf(request->getMethod()));
+    auto toSign = std::make_shared<std::string>(WdoHttpTransportUtil::methodName(request->getMethod()));
     toSign->append("\n").append(headerOf(S3_CONTENT_MD5)).append("\n");
     toSign->append(headerOf(S3_CONTENT_TYPE)).append("\n");
     // A request that carries x-amz-date is dated by it: the Date line stays empty, as the
@@ -57,6 +58,6 @@ void WdcAwsSignerV2::setAuthorizeHeader(const RequestPtr& request, const StringP
     }
     auto signature =
         WdcS3Utils::HMAC_SHA1(toSign, std::make_shared<std::string>(WdcSignerUtil::accessKeySecret(*request)));
-    request->setHeader(S3_AUTHORIZATION, std::make_shared<std::string>("AWS " + WdcSignerUtil::accessKeyId(*request) +
-                                                                        ":" + *signature));
+    request->setHeader(S3_AUTHORIZATION,
+                       std::make_shared<std::string>("AWS " + WdcSignerUtil::accessKeyId(*request) + ":" + *signature));
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <vector>
 
 #include "wirax-cloud/core/WdcEndpointNames.h"
@@ -11,6 +10,7 @@
 #include "wirax-cloud/core/object/WdcS3Utils.h"
 #include "wirax-cloud/core/signer/WdcSignerUtil.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
+#include "wirax-store/core/http/WdoHttpTransportUtil.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 const std::unordered_set<std::string> WdcAwsSignerV4::_v4_ignored_headers = {"Authorization", "User-Agent",
@@ -65,8 +65,8 @@ WdcAwsSignerV4::StringPtr WdcAwsSignerV4::buildHashedPayload(const RequestPtr& r
     int64_t length = 0;
     if (request->isBodyWithLocalFile()) {
         length = request->getBodySizeWithLocalFile();
-        hash = WdcS3Utils::SHA256_HEX(request->getBodyWithLocalFile(), length, false,
-                                      request->getOffsetWithLocalFile());
+        hash =
+            WdcS3Utils::SHA256_HEX(request->getBodyWithLocalFile(), length, false, request->getOffsetWithLocalFile());
     } else if (request->getBodyBytes().empty()) {
         hash = S3_EMPTY_PAYLOAD;
     } else {
@@ -78,54 +78,83 @@ WdcAwsSignerV4::StringPtr WdcAwsSignerV4::buildHashedPayload(const RequestPtr& r
         request->setHeader(S3_CONTENT_SHA256, hash);
     } else if (request->enableMd5() &&
                (request->getOperation() == WDC_OP_PUT_OBJECT || request->getOperation() == WDC_OP_UPLOAD_PART)) {
-        request->setHeader(S3_CONTENT_MD5,
-                           request->isBodyWithLocalFile()
-                               ? WdcS3Utils::contentMd5(request->getBodyWithLocalFile(), length,
-                                                        request->getOffsetWithLocalFile())
-                               : WdcS3Utils::contentMd5(request->getBodyBytes()));
+        request->setHeader(S3_CONTENT_MD5, request->isBodyWithLocalFile()
+                                               ? WdcS3Utils::contentMd5(request->getBodyWithLocalFile(), length,
+                                                                        request->getOffsetWithLocalFile())
+                                               : WdcS3Utils::contentMd5(request->getBodyBytes()));
     }
     return hash;
 }
 
-WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getCanonicalHeader(const RequestPtr& request) {
-    std::map<std::string, std::vector<std::string>> names;
-    for (const auto& [name, value] : request->getHeaders()) {
-        if (_v4_ignored_headers.count(name) != 0) continue;
-        names[WdcSignerUtil::lower(name)].push_back(name);
+namespace {
+
+// One signed header: its lower-cased name and its name in the request (none for the host
+// line, whose value the signer computes).
+struct AwsV4Name {
+    std::string lower;
+    const std::string* original;
+};
+
+// The signed headers sorted by lower-cased name, "host" among them.
+std::vector<AwsV4Name> awsV4Names(WdcObjectHttpRequest& request, const std::unordered_set<std::string>& ignored) {
+    std::vector<AwsV4Name> names;
+    names.reserve(request.getHeaders().size() + 1);
+    for (const auto& entry : request.getHeaders()) {
+        if (ignored.count(entry.first) == 0) names.push_back({WdcSignerUtil::lower(entry.first), &entry.first});
     }
-    names.try_emplace("host");
-    auto block = awsV4Str("");
-    for (const auto& [lower, originals] : names) {
+    names.push_back({"host", nullptr});
+    std::sort(names.begin(), names.end(), [](const AwsV4Name& a, const AwsV4Name& b) { return a.lower < b.lower; });
+    return names;
+}
+
+std::string awsV4Block(WdcObjectHttpRequest& request, const std::vector<AwsV4Name>& names) {
+    std::string block;
+    for (size_t first = 0; first < names.size();) {
+        size_t end = first + 1;
+        while (end < names.size() && names[end].lower == names[first].lower) ++end;
         WdoStrUtil::StringList values;
-        for (const auto& original : originals) {
-            values.push_back(WdcSignerUtil::trimHeader(*request, original, request->getHeaders()[original]));
+        for (size_t i = first; i < end; ++i) {
+            const std::string* original = names[i].original;
+            values.push_back(original ? WdcSignerUtil::trimHeader(request, *original, request.getHeaders()[*original])
+                                      : awsV4Str(WdcAwsSignerV4::hostValue(request)));
         }
-        if (lower == "host") values.push_back(awsV4Str(hostValue(*request)));
-        std::sort(values.begin(), values.end(), [](const StringPtr& a, const StringPtr& b) { return *a < *b; });
-        auto line = WdcS3Utils::stripExcessSpaces(awsV4Str(lower + ":" + *WdoStrUtil::joinStrings(values, ",")));
-        if (!block->empty()) block->push_back('\n');
-        block->append(*line);
+        if (values.size() > 1) {
+            std::sort(values.begin(), values.end(),
+                      [](const AwsV4StringPtr& a, const AwsV4StringPtr& b) { return *a < *b; });
+        }
+        auto line = awsV4Str(names[first].lower + ":" +
+                             (values.size() == 1 ? *values.front() : *WdoStrUtil::joinStrings(values, ",")));
+        if (!block.empty()) block.push_back('\n');
+        block.append(*WdcS3Utils::stripExcessSpaces(line));
+        first = end;
     }
     return block;
 }
 
-WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getSignedHeader(const RequestPtr& request) {
-    std::set<std::string> names = {"host"};
-    for (const auto& [name, value] : request->getHeaders()) {
-        if (_v4_ignored_headers.count(name) == 0) names.insert(WdcSignerUtil::lower(name));
-    }
-    auto list = awsV4Str("");
-    for (const auto& name : names) {
-        if (!list->empty()) list->push_back(';');
-        list->append(name);
+std::string awsV4List(const std::vector<AwsV4Name>& names) {
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0 && names[i].lower == names[i - 1].lower) continue;
+        if (!list.empty()) list.push_back(';');
+        list.append(names[i].lower);
     }
     return list;
+}
+
+}  // namespace
+
+WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getCanonicalHeader(const RequestPtr& request) {
+    return awsV4Str(awsV4Block(*request, awsV4Names(*request, _v4_ignored_headers)));
+}
+
+WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getSignedHeader(const RequestPtr& request) {
+    return awsV4Str(awsV4List(awsV4Names(*request, _v4_ignored_headers)));
 }
 
 WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getCanonicalRequest(const RequestPtr& request,
                                                               const StringPtr& canonicalQuery,
                                                               const StringPtr& hashedPayload) {
-    auto canonical = awsV4Str(WdcSignerUtil::verbOf(request->getMethod()));
+    auto canonical = awsV4Str(WdoHttpTransportUtil::methodName(request->getMethod()));
     // The URI is the key alone, as for a virtual host; a path-style request signed for the
     // endpoint it goes to has the bucket in its path, and so in its canonical URI.
     canonical->append("\n/");
@@ -135,21 +164,40 @@ WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getCanonicalRequest(const RequestPtr& 
     }
     canonical->append(awsV4Text(request->getObject())).append("\n");
     canonical->append(awsV4Text(canonicalQuery)).append("\n");
-    canonical->append(*getCanonicalHeader(request)).append("\n\n");
-    canonical->append(*getSignedHeader(request)).append("\n");
+    const auto names = awsV4Names(*request, _v4_ignored_headers);
+    canonical->append(awsV4Block(*request, names)).append("\n\n");
+    canonical->append(awsV4List(names)).append("\n");
     canonical->append(awsV4Text(hashedPayload));
     return canonical;
 }
 
+namespace {
+
+std::string awsV4Scope(const WdcObjectHttpRequest& request, const std::string& day) {
+    return day + "/" + awsV4Text(request.getRegion()) + "/" + awsV4Text(request.getService()) + "/aws4_request";
+}
+
+AwsV4StringPtr awsV4StringToSign(const std::string& stamp, const std::string& scope, const AwsV4StringPtr& canonical) {
+    return awsV4Str("AWS4-HMAC-SHA256\n" + stamp + "\n" + scope + "\n" + *WdcS3Utils::SHA256_HEX(canonical, false));
+}
+
+AwsV4StringPtr awsV4SigningKey(const WdcObjectHttpRequest& request, const AwsV4StringPtr& day) {
+    auto key = WdcS3Utils::HMAC_SHA256(day, awsV4Str("AWS4" + WdcSignerUtil::accessKeySecret(request)));
+    key = WdcS3Utils::HMAC_SHA256(awsV4OrEmpty(request.getRegion()), key);
+    key = WdcS3Utils::HMAC_SHA256(awsV4OrEmpty(request.getService()), key);
+    return WdcS3Utils::HMAC_SHA256(awsV4Str("aws4_request"), key);
+}
+
+}  // namespace
+
 WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getScope(const RequestPtr& request, int64_t time, bool local) {
-    return awsV4Str(*WdcS3Utils::getyyyymmddTime(time, local) + "/" + awsV4Text(request->getRegion()) + "/" +
-                    awsV4Text(request->getService()) + "/aws4_request");
+    return awsV4Str(awsV4Scope(*request, *WdcS3Utils::getyyyymmddTime(time, local)));
 }
 
 WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getStringToSign(const RequestPtr& request, int64_t time, bool local,
                                                           const StringPtr& canonicalRequest) {
-    return awsV4Str("AWS4-HMAC-SHA256\n" + *WdcS3Utils::getISO8601Time(time, local) + "\n" +
-                    *getScope(request, time, local) + "\n" + *WdcS3Utils::SHA256_HEX(canonicalRequest, false));
+    return awsV4StringToSign(*WdcS3Utils::getISO8601Time(time, local), *getScope(request, time, local),
+                             canonicalRequest);
 }
 
 WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getCredential(const RequestPtr& request, int64_t time, bool local) {
@@ -157,11 +205,7 @@ WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getCredential(const RequestPtr& reques
 }
 
 WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getSigningKey(const RequestPtr& request, int64_t time, bool local) {
-    auto key = WdcS3Utils::HMAC_SHA256(WdcS3Utils::getyyyymmddTime(time, local),
-                                       awsV4Str("AWS4" + WdcSignerUtil::accessKeySecret(*request)));
-    key = WdcS3Utils::HMAC_SHA256(awsV4OrEmpty(request->getRegion()), key);
-    key = WdcS3Utils::HMAC_SHA256(awsV4OrEmpty(request->getService()), key);
-    return WdcS3Utils::HMAC_SHA256(awsV4Str("aws4_request"), key);
+    return awsV4SigningKey(*request, WdcS3Utils::getyyyymmddTime(time, local));
 }
 
 WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getSignature(const StringPtr& signingKey, const StringPtr& stringToSign) {
@@ -172,14 +216,17 @@ void WdcAwsSignerV4::setAuthorizeHeader(const RequestPtr& request, const StringP
                                         bool local) {
     auto payload = buildHashedPayload(request, false);
     auto canonical = getCanonicalRequest(request, canonicalQuery, payload);
-    auto toSign = getStringToSign(request, time, local, canonical);
+    // The day and the scope are formatted once for the string to sign, key and credential.
+    auto day = WdcS3Utils::getyyyymmddTime(time, local);
+    const std::string scope = awsV4Scope(*request, *day);
+    auto toSign = awsV4StringToSign(*WdcS3Utils::getISO8601Time(time, local), scope, canonical);
     auto context = request->getSigningContext();
     context->stringToSign = toSign;
-    auto signingKey = getSigningKey(request, time, local);
-    auto credential = getCredential(request, time, local);
+    auto signingKey = awsV4SigningKey(*request, day);
     auto signedHeaders = getSignedHeader(request);
     context->signedHeaders = signedHeaders;
     auto signature = getSignature(signingKey, toSign);
-    request->setHeader(S3_AUTHORIZATION, awsV4Str("AWS4-HMAC-SHA256 Credential=" + *credential +
-                                                  ", SignedHeaders=" + *signedHeaders + ", Signature=" + *signature));
+    request->setHeader(S3_AUTHORIZATION,
+                       awsV4Str("AWS4-HMAC-SHA256 Credential=" + WdcSignerUtil::accessKeyId(*request) + "/" + scope +
+                                ", SignedHeaders=" + *signedHeaders + ", Signature=" + *signature));
 }

@@ -7,22 +7,6 @@
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
 
-const char* WdcSignerUtil::verbOf(WdoHttpMethod method) {
-    switch (method) {
-        case GET:
-            return "GET";
-        case HEAD:
-            return "HEAD";
-        case PUT:
-            return "PUT";
-        case POST:
-            return "POST";
-        case DELETE:
-            return "DELETE";
-    }
-    return "UNKNOWN";
-}
-
 std::string WdcSignerUtil::lower(const std::string& name) {
     std::string out = name;
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });

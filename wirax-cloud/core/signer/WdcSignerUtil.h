@@ -7,13 +7,11 @@
 
 class WdcObjectHttpRequest;
 
-// Pieces the four object signers share: the verb of a method code, the lower-cased form of
+// Pieces the four object signers share: the lower-cased form of
 // a header name, the credentials' id and secret as texts, and the "Signed Str" log line
 // with the security token masked. Stateless; any thread.
 class WdcSignerUtil {
 public:
-    // "GET", "HEAD", "PUT", "POST", "DELETE", or "UNKNOWN".
-    static const char* verbOf(WdoHttpMethod method);
     static std::string lower(const std::string& name);
     // Empty texts when the request has no credentials.
     static std::string accessKeyId(const WdcObjectHttpRequest& request);

@@ -38,8 +38,7 @@ std::string WdcSigningContext::maskToken(const std::string& token) {
 }
 
 WdcSigningContext::StringPtr WdcSigningContext::toString() const {
-    const std::string token =
-        credentials && credentials->securityToken ? *credentials->securityToken : std::string();
+    const std::string token = credentials && credentials->securityToken ? *credentials->securityToken : std::string();
     std::string out = "{";
     out += "product: " + signingQuoted(product) + ", ";
     out += "region: " + signingQuoted(region) + ", ";

@@ -8,6 +8,7 @@
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/signer/WdcSignerUtil.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
+#include "wirax-store/core/http/WdoHttpTransportUtil.h"
 
 WdcTavlonSignerV1::StringPtr WdcTavlonSignerV1::getCanonicalHeaderStr(const RequestPtr& request) {
     std::map<std::string, std::string> selected;
@@ -26,7 +27,7 @@ void WdcTavlonSignerV1::setAuthorizeHeader(const RequestPtr& request, const Stri
         auto it = request->getHeaders().find(*name);
         return it != request->getHeaders().end() && it->second ? *it->second : std::string();
     };
-    auto toSign = std::make_shared<std::string>(WdcSignerUtil::verbOf(request->getMethod()));
+    auto toSign = std::make_shared<std::string>(WdoHttpTransportUtil::methodName(request->getMethod()));
     toSign->append("\n").append(headerOf(KVY_CONTENT_MD5)).append("\n");
     toSign->append(headerOf(KVY_CONTENT_TYPE)).append("\n");
     toSign->append(headerOf(KVY_DATE)).append("\n");
@@ -40,8 +41,8 @@ void WdcTavlonSignerV1::setAuthorizeHeader(const RequestPtr& request, const Stri
 
     request->getSigningContext()->stringToSign = toSign;
     VLOG(99) << "Signed Str " << WdcSignerUtil::loggable(*request, *toSign);
-    auto signature = WdcKvyUtils::HMAC_SHA1(
-        toSign, std::make_shared<std::string>(WdcSignerUtil::accessKeySecret(*request)));
-    request->setHeader(KVY_AUTHORIZATION, std::make_shared<std::string>("KVY " + WdcSignerUtil::accessKeyId(*request) +
-                                                                         ":" + *signature));
+    auto signature =
+        WdcKvyUtils::HMAC_SHA1(toSign, std::make_shared<std::string>(WdcSignerUtil::accessKeySecret(*request)));
+    request->setHeader(KVY_AUTHORIZATION,
+                       std::make_shared<std::string>("KVY " + WdcSignerUtil::accessKeyId(*request) + ":" + *signature));
 }

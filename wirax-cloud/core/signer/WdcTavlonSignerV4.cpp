@@ -9,6 +9,7 @@
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/signer/WdcSignerUtil.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
+#include "wirax-store/core/http/WdoHttpTransportUtil.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 const std::string WdcTavlonSignerV4::_kvy_header_prefix = "x-kvy-";
@@ -34,7 +35,8 @@ WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::getCanonicalHeader(const Request
     std::map<std::string, std::vector<std::string>> names;
     for (const auto& [name, value] : request->getHeaders()) {
         const std::string lower = WdcSignerUtil::lower(name);
-        if (_v4_signed_headers.count(lower) == 0 && !WdoStrUtil::startsWith(lower.c_str(), _kvy_header_prefix.c_str())) {
+        if (_v4_signed_headers.count(lower) == 0 &&
+            !WdoStrUtil::startsWith(lower.c_str(), _kvy_header_prefix.c_str())) {
             continue;
         }
         names[lower].push_back(name);
@@ -62,7 +64,7 @@ WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::getCanonicalRequest(const Reques
     auto key = request->getObject();
     if (bucket && !bucket->empty()) resource += *bucket + "/";
     if (key && !key->empty()) resource += *key;
-    auto canonical = kvyV4Str(WdcSignerUtil::verbOf(request->getMethod()));
+    auto canonical = kvyV4Str(WdoHttpTransportUtil::methodName(request->getMethod()));
     canonical->append("\n").append(*WdcKvyUtils::urlEncode(kvyV4Str(resource), "/")).append("\n");
     canonical->append(canonicalQuery ? *canonicalQuery : std::string()).append("\n");
     canonical->append(*getCanonicalHeader(request)).append("\n\n\n");
@@ -70,15 +72,34 @@ WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::getCanonicalRequest(const Reques
     return canonical;
 }
 
+namespace {
+
+std::string kvyV4Scope(const WdcObjectHttpRequest& request, const std::string& day) {
+    return day + "/" + *kvyV4OrEmpty(request.getRegion()) + "/" + *kvyV4OrEmpty(request.getService()) +
+           "/tavlon_v4_request";
+}
+
+KvyV4StringPtr kvyV4StringToSign(const std::string& stamp, const std::string& scope, const KvyV4StringPtr& canonical) {
+    return kvyV4Str("KVY4-HMAC-SHA256\n" + stamp + "\n" + scope + "\n" + *WdcKvyUtils::SHA256_HEX(canonical, false));
+}
+
+KvyV4StringPtr kvyV4SigningKey(const WdcObjectHttpRequest& request, const KvyV4StringPtr& day) {
+    auto key = WdcKvyUtils::HMAC_SHA256(day, kvyV4Str("tavlon_v4" + WdcSignerUtil::accessKeySecret(request)));
+    key = WdcKvyUtils::HMAC_SHA256(kvyV4OrEmpty(request.getRegion()), key);
+    key = WdcKvyUtils::HMAC_SHA256(kvyV4OrEmpty(request.getService()), key);
+    return WdcKvyUtils::HMAC_SHA256(kvyV4Str("tavlon_v4_request"), key);
+}
+
+}  // namespace
+
 WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::getScope(const RequestPtr& request, int64_t time, bool local) {
-    return kvyV4Str(*WdcKvyUtils::getyyyymmddTime(time, local) + "/" + *kvyV4OrEmpty(request->getRegion()) + "/" +
-                    *kvyV4OrEmpty(request->getService()) + "/tavlon_v4_request");
+    return kvyV4Str(kvyV4Scope(*request, *WdcKvyUtils::getyyyymmddTime(time, local)));
 }
 
 WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::getStringToSign(const RequestPtr& request, int64_t time, bool local,
                                                                 const StringPtr& canonicalRequest) {
-    return kvyV4Str("KVY4-HMAC-SHA256\n" + *WdcKvyUtils::getISO8601Time(time, local) + "\n" +
-                    *getScope(request, time, local) + "\n" + *WdcKvyUtils::SHA256_HEX(canonicalRequest, false));
+    return kvyV4StringToSign(*WdcKvyUtils::getISO8601Time(time, local), *getScope(request, time, local),
+                             canonicalRequest);
 }
 
 WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::getCredential(const RequestPtr& request, int64_t time, bool local) {
@@ -86,11 +107,7 @@ WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::getCredential(const RequestPtr& 
 }
 
 WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::getSigningKey(const RequestPtr& request, int64_t time, bool local) {
-    auto key = WdcKvyUtils::HMAC_SHA256(WdcKvyUtils::getyyyymmddTime(time, local),
-                                        kvyV4Str("tavlon_v4" + WdcSignerUtil::accessKeySecret(*request)));
-    key = WdcKvyUtils::HMAC_SHA256(kvyV4OrEmpty(request->getRegion()), key);
-    key = WdcKvyUtils::HMAC_SHA256(kvyV4OrEmpty(request->getService()), key);
-    return WdcKvyUtils::HMAC_SHA256(kvyV4Str("tavlon_v4_request"), key);
+    return kvyV4SigningKey(*request, WdcKvyUtils::getyyyymmddTime(time, local));
 }
 
 WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::getSignature(const StringPtr& signingKey,
@@ -104,11 +121,14 @@ void WdcTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const Stri
                                            bool local) {
     auto payload = buildHashedPayload(request, false);
     auto canonical = getCanonicalRequest(request, canonicalQuery, payload);
-    auto toSign = getStringToSign(request, time, local, canonical);
+    // The day and the scope are formatted once for the string to sign, key and credential.
+    auto day = WdcKvyUtils::getyyyymmddTime(time, local);
+    const std::string scope = kvyV4Scope(*request, *day);
+    auto toSign = kvyV4StringToSign(*WdcKvyUtils::getISO8601Time(time, local), scope, canonical);
     request->getSigningContext()->stringToSign = toSign;
-    auto signingKey = getSigningKey(request, time, local);
-    auto credential = getCredential(request, time, local);
+    auto signingKey = kvyV4SigningKey(*request, day);
     auto signature = getSignature(signingKey, toSign);
     request->setHeader(KVY_AUTHORIZATION,
-                       kvyV4Str("KVY4-HMAC-SHA256 Credential=" + *credential + ",Signature=" + *signature));
+                       kvyV4Str("KVY4-HMAC-SHA256 Credential=" + WdcSignerUtil::accessKeyId(*request) + "/" + scope +
+                                ",Signature=" + *signature));
 }
