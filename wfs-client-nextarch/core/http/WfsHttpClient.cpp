@@ -15,7 +15,6 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStrUtil.h"
-#include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/auth/WdoAuthCredentialsProvider.h"
 #include "wirax-store/core/auth/WdoCloudAuthService.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
@@ -50,15 +49,7 @@ void haSleepMs(int64_t ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-WfsHttpClient::Registrator haRegistrator;
-
 }  // namespace
-
-WfsHttpClient::Registrator::Registrator() {
-    auto service = WdoStoreCore::getInstance().getHttpClientService();
-    service->getRepository()->registerIdentityFunc("WfsHttpClient", &WfsHttpClient::identify);
-    service->getRepository()->registerCreateFunc("WfsHttpClient", &WfsHttpClient::create);
-}
 
 std::string WfsHttpClient::identify(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> options) {
     std::string id = "TYPE:Wfs";

@@ -54,10 +54,6 @@ public:
     static std::shared_ptr<WdoHttpClient> create(std::shared_ptr<WdoHandleCtx> ctx,
                                                  std::shared_ptr<WdoHttpClientOptions> options);
 
-    struct Registrator {
-        Registrator();
-    };
-
 private:
     // One attempt: credentials, preparation, the facade's retry loop; the raw transport code
     // is left in rawCode so that the failover loop sees an unreachable address.

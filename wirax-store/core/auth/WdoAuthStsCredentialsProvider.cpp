@@ -15,7 +15,6 @@
 #include "wirax-store/core/auth/WdoTavlonMetaClient.h"
 
 namespace {
-WdoAuthStsCredentialsProvider::Registrator stsProviderRegistrator;
 std::atomic<int64_t> stsProviderPauseUnitMillis{1000};
 
 int stsProviderCode(const std::shared_ptr<WdoHandleCtx>& ctx) {
@@ -42,15 +41,6 @@ fluxcoro::coro::Lazy<void> stsProviderSetRole(const std::shared_ptr<WdoTavlonMet
     co_await dispatcher->setKmvRoleName(role);
 }
 }  // namespace
-
-WdoAuthStsCredentialsProvider::Registrator::Registrator() {
-    registerKind(*WdoStoreCore::getInstance().getCloudAuthService()->getRepository());
-}
-
-void WdoAuthStsCredentialsProvider::registerKind(WdoCloudAuthRepository& repository) {
-    repository.registerIdentityFunc("STS", &WdoAuthStsCredentialsProvider::identify);
-    repository.registerCreateFunc("STS", &WdoAuthStsCredentialsProvider::create);
-}
 
 void WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(int64_t millis) {
     stsProviderPauseUnitMillis.store(millis < 0 ? 0 : millis);

@@ -1,20 +1,16 @@
 #include "wirax-store/core/auth/WdoAuthStsHttpClient.h"
 
 #include <chrono>
-#include <mutex>
 #include <vector>
 
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
-#include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/auth/WdoAuthStsHttpOptions.h"
 #include "wirax-store/core/auth/WdoAuthStsHttpRequest.h"
 #include "wirax-store/core/http/WdoHttpClientRepository.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
 
 namespace {
-WdoAuthStsHttpClient::Registrator stsHttpClientRegistrator;
-
 const std::vector<std::string>& stsIgnoreKeysNonRoleAK() {
     static const std::vector<std::string> keys = {"404 Not Found",          "NoSuchKey", "Bad Request",
                                                   "ObjectDoesNotMatchPrefixLink", "SignatureDoesNotMatch",
@@ -24,17 +20,6 @@ const std::vector<std::string>& stsIgnoreKeysNonRoleAK() {
 
 const char* const kStsNoSigningKeys = "security-token service request has no signing access key; nothing was sent.";
 }  // namespace
-
-WdoAuthStsHttpClient::Registrator::Registrator() { ensureRegistered(); }
-
-void WdoAuthStsHttpClient::ensureRegistered() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        auto repository = WdoStoreCore::getInstance().getHttpClientService()->getRepository();
-        repository->registerIdentityFunc("WdoAuthStsHttpClientType", &WdoAuthStsHttpClient::identify);
-        repository->registerCreateFunc("WdoAuthStsHttpClientType", &WdoAuthStsHttpClient::create);
-    });
-}
 
 std::shared_ptr<WdoHttpClient> WdoAuthStsHttpClient::create(std::shared_ptr<WdoHandleCtx> ctx,
                                                             std::shared_ptr<WdoHttpClientOptions> options) {

@@ -26,15 +26,7 @@ int64_t wdoHttpBackoffMs(int64_t interval, int shift) {
     return interval << shift;
 }
 
-WdoHttpClient::Registrator wdoHttpClientRegistrator;
-
 }  // namespace
-
-WdoHttpClient::Registrator::Registrator() {
-    auto service = WdoStoreCore::getInstance().getHttpClientService();
-    service->getRepository()->registerIdentityFunc("WdoHttpClient", &WdoHttpClient::identify);
-    service->getRepository()->registerCreateFunc("WdoHttpClient", &WdoHttpClient::create);
-}
 
 std::shared_ptr<WdoHttpAbstractClient> WdoHttpClient::makeTransport(WdoHttpLibType kind,
                                                                    std::shared_ptr<WdoHttpClientOptions> options) {

@@ -1,0 +1,14 @@
+#include "wirax-cloud/core/WdcBuiltinKinds.h"
+
+#include <mutex>
+
+#include "wirax-store/core/WdoBuiltinKinds.h"
+
+void WdcBuiltinKinds::registerAll() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WdoBuiltinKinds::registerAll();
+        // One line per kind of this library, e.g.
+        //   WdoBuiltinKinds::addStore("WdcStore", &WdcStoreSystem::identify, &WdcStoreSystem::create);
+    });
+}
