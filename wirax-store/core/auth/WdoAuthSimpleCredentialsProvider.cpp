@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
 
 void WdoAuthSimpleCredentialsProvider::init(std::shared_ptr<WdoHandleCtx> ctx,
@@ -12,7 +13,7 @@ void WdoAuthSimpleCredentialsProvider::init(std::shared_ptr<WdoHandleCtx> ctx,
         char text[256];
         std::snprintf(text, sizeof(text), "%s:%s(%d) - %s null", "WdoAuthSimpleCredentialsProvider.cpp", "init",
                       __LINE__, "simpleOptions");
-        ctx->setError(23003, text);
+        ctx->setError(WdoCode::CredentialOptionsInvalid, text);
         return;
     }
     _credentials = simpleOptions->credentials;

@@ -8,6 +8,7 @@
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/auth/WdoCloudAuthRepository.h"
@@ -76,7 +77,7 @@ void WdoAuthStsCredentialsProvider::init(std::shared_ptr<WdoHandleCtx> ctx,
         char text[256];
         std::snprintf(text, sizeof(text), "%s:%s(%d) - %s null", "WdoAuthStsCredentialsProvider.cpp", "init", __LINE__,
                       "_providerOptions");
-        ctx->setError(23003, text);
+        ctx->setError(WdoCode::CredentialOptionsInvalid, text);
         return;
     }
     internalInit(ctx, _providerOptions->getProviderType());
@@ -107,7 +108,7 @@ fluxcoro::coro::Lazy<void> WdoAuthStsCredentialsProvider::asyncInternalInit(std:
     for (int count = 0;;) {
         ctx->clear();
         result = co_await dispatcher->asyncGetCredentials(ctx, _providerOptions, nullptr, false);
-        if (stsProviderCode(ctx) == 5002) {
+        if (stsProviderCode(ctx) == WdoCode::AccessDenied) {
             break;
         }
         if (ctx->isOk() && stsProviderUsable(result)) {
@@ -128,7 +129,7 @@ fluxcoro::coro::Lazy<void> WdoAuthStsCredentialsProvider::asyncInternalInit(std:
                   << ", time elapsed: " << timer.elapsed2();
     } else if (ctx->isOk()) {
         LOG(WARNING) << "cannot get token from provider: " << providerText;
-        ctx->setError(23005, ("cannot get token from provider " + providerText).c_str());
+        ctx->setError(WdoCode::CredentialsUnavailable, ("cannot get token from provider " + providerText).c_str());
         held = std::make_shared<WdoAuthCredentials>();
     } else {
         LOG(WARNING) << "failed to get token from provider: " << providerText
@@ -150,7 +151,7 @@ std::shared_ptr<WdoAuthCredentials> WdoAuthStsCredentialsProvider::getCredential
 fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsProvider::asyncGetCredentials(
     std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoAuthCredentialsOptions> options) {
     if (!_providerOptions) {
-        ctx->setError(23003, "credential provider options is null");
+        ctx->setError(WdoCode::CredentialOptionsInvalid, "credential provider options is null");
         co_return nullptr;
     }
     const std::string providerType = _providerOptions->getProviderType();
@@ -167,9 +168,10 @@ fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsP
         }
         if (ctx->isOk()) {
             // Another caller's first fetch ended without usable credentials.
-            ctx->setError(23005, ("cannot get token from provider " +
-                                  WdoAuthStsCredentialsProviderOptions::providerLogText(_providerOptions->provider))
-                                     .c_str());
+            ctx->setError(WdoCode::CredentialsUnavailable,
+                          ("cannot get token from provider " +
+                           WdoAuthStsCredentialsProviderOptions::providerLogText(_providerOptions->provider))
+                              .c_str());
         }
         co_return nullptr;
     }
@@ -207,7 +209,7 @@ fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsP
     for (int count = 0;;) {
         ctx->clear();
         fresh = co_await dispatcher->asyncGetCredentials(ctx, _providerOptions, old, forceUpdate);
-        if (stsProviderCode(ctx) == 5002) {
+        if (stsProviderCode(ctx) == WdoCode::AccessDenied) {
             break;
         }
         if (ctx->isOk()) {
@@ -245,7 +247,7 @@ fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsP
         // The source answered without an error but gave nothing to sign with: hand out no
         // record, and keep the held one for the next request to try again.
         LOG(WARNING) << "cannot get token from provider: " << providerText;
-        ctx->setError(23005, ("cannot get token from provider " + providerText).c_str());
+        ctx->setError(WdoCode::CredentialsUnavailable, ("cannot get token from provider " + providerText).c_str());
         co_return nullptr;
     }
     std::unique_lock<std::shared_mutex> lock(_rwLock);

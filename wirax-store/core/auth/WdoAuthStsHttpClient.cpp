@@ -5,6 +5,7 @@
 
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/auth/WdoAuthStsHttpOptions.h"
 #include "wirax-store/core/auth/WdoAuthStsHttpRequest.h"
 #include "wirax-store/core/http/WdoHttpClientRepository.h"
@@ -35,7 +36,7 @@ std::string WdoAuthStsHttpClient::identify(std::shared_ptr<WdoHandleCtx> ctx,
                                            std::shared_ptr<WdoHttpClientOptions> options) {
     std::string key = "TYPE:WdoAuthSts";
     if (!options) {
-        ctx->setError(4120, "config is null");
+        ctx->setError(WdoCode::InvalidArgument, "config is null");
         return key;
     }
     auto cacheKey = options->getCacheKey();
@@ -59,7 +60,7 @@ void WdoAuthStsHttpClient::init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_p
     }
     auto stsOptions = std::dynamic_pointer_cast<WdoAuthStsHttpOptions>(options);
     if (!stsOptions) {
-        ctx->setError(1001, "sts credential options is null");
+        ctx->setError(WdoCode::InvalidParameter, "sts credential options is null");
         return;
     }
     credentials_ = stsOptions->getCredentials();
@@ -75,7 +76,8 @@ fluxcoro::coro::Lazy<void> WdoAuthStsHttpClient::asyncSendRequest(std::shared_pt
     auto stsRequest = std::dynamic_pointer_cast<WdoAuthStsHttpRequest>(request);
     if (!stsRequest || !response) {
         if (response) {
-            response->setStatus(23005, std::make_shared<std::string>("not a security-token service request"));
+            response->setStatus(WdoCode::CredentialsUnavailable,
+                                std::make_shared<std::string>("not a security-token service request"));
         }
         co_return;
     }
@@ -83,13 +85,13 @@ fluxcoro::coro::Lazy<void> WdoAuthStsHttpClient::asyncSendRequest(std::shared_pt
     if (!endpoint || endpoint->empty()) {
         const char* text = "Failed to get object endpoint, please check your configuration.";
         LOG(ERROR) << text;
-        response->setStatus(23005, std::make_shared<std::string>(text));
+        response->setStatus(WdoCode::CredentialsUnavailable, std::make_shared<std::string>(text));
         co_return;
     }
     stsRequest->setAuthCredentials(credentials_);
     if (!stsRequest->internalPrepareRequest()) {
         LOG(ERROR) << kStsNoSigningKeys;
-        response->setStatus(23005, std::make_shared<std::string>(kStsNoSigningKeys));
+        response->setStatus(WdoCode::CredentialsUnavailable, std::make_shared<std::string>(kStsNoSigningKeys));
         co_return;
     }
     co_await WdoHttpClient::asyncSendRequest(request, response);

@@ -7,6 +7,7 @@
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoMetricsService.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/http/WdoHttpBrpcClient.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
@@ -71,7 +72,7 @@ std::shared_ptr<WdoHttpAbstractClient> WdoHttpClient::getClient(WdoHttpLibType k
 
 void WdoHttpClient::init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> opts) {
     if (!opts) {
-        ctx->setError(1001, "http options is null");
+        ctx->setError(WdoCode::InvalidParameter, "http options is null");
         return;
     }
     options = opts;
@@ -140,7 +141,7 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncSendRequest(std::shared_ptr<WdoHt
     co_await asyncTask(transport, request, response);
 
     int code = response->getStatus()->code;
-    if (code > 6000) {
+    if (code > WdoCode::HttpStatusBase) {
         code %= 1000;
     }
     auto metrics = WdoStoreCore::getInstance().getMetricsService();
@@ -159,7 +160,7 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncTask(std::shared_ptr<WdoHttpAbstr
     if (!transport) {
         // A client whose init failed has no transport; nothing can be sent.
         response->reset();
-        response->setStatus(1001, std::make_shared<std::string>("http client has no transport"));
+        response->setStatus(WdoCode::InvalidParameter, std::make_shared<std::string>("http client has no transport"));
         co_return;
     }
     for (int attempt = 1;; ++attempt) {
