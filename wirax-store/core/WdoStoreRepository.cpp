@@ -1,14 +1,9 @@
 #include "wirax-store/core/WdoStoreRepository.h"
 
 #include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStore.h"
 #include "wirax-store/core/WdoStoreConfig.h"
-
-namespace {
-
-constexpr int kWdoStoreNullCode = 4120;
-
-}  // namespace
 
 WdoStoreRepository::WdoStoreRepository()
     : cache_(std::make_shared<StoreCache>(kDefaultCacheCapacity)), factory_(std::make_shared<WdoStoreFactory>()) {}
@@ -35,7 +30,7 @@ std::shared_ptr<WdoStore> WdoStoreRepository::getStore(std::shared_ptr<WdoHandle
         return nullptr;
     }
     if (!config) {
-        ctx->setError(kWdoStoreNullCode, "config is null");
+        ctx->setError(WdoCode::InvalidArgument, "config is null");
         return nullptr;
     }
 
@@ -74,7 +69,7 @@ std::shared_ptr<WdoStore> WdoStoreRepository::getStore(std::shared_ptr<WdoHandle
             return nullptr;
         }
         if (!store) {
-            ctx->setError(kWdoStoreNullCode, "store is null");
+            ctx->setError(WdoCode::InvalidArgument, "store is null");
             return nullptr;
         }
     }

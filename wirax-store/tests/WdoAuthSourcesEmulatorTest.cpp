@@ -16,6 +16,7 @@
 #include "testing/cpp/ScratchDir.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/tests/LogCapture.h"
+#include "wirax-store/core/WdoBuiltinKinds.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/auth/WdoAuthConfigKeys.h"
 #include "wirax-store/core/auth/WdoAuthStsCredentialsProvider.h"
@@ -58,7 +59,13 @@ int srcCount(const std::string& text, const std::string& part) {
 inline constexpr char kUrlScript[] = "url_credentials.py";
 inline constexpr char kImdsScript[] = "instance_metadata.py";
 
-class WdoAuthUrlSourceTest : public wirax::testing::EmulatorSuite<kUrlScript> {};
+class WdoAuthUrlSourceTest : public wirax::testing::EmulatorSuite<kUrlScript> {
+protected:
+    void SetUp() override {
+        EmulatorSuite::SetUp();
+        WdoBuiltinKinds::registerAll();
+    }
+};
 
 TEST_F(WdoAuthUrlSourceTest, FetchesAndRejectsIncompleteAnswers) {
     const std::string url = "http://" + emulator().endpoint() + "/creds";
@@ -139,6 +146,7 @@ class WdoAuthInstanceRoleTest : public wirax::testing::EmulatorSuite<kImdsScript
 protected:
     void SetUp() override {
         EmulatorSuite::SetUp();
+        WdoBuiltinKinds::registerAll();
         WdoTavlonMetaClient::setMetadataServiceAddress(emulator().endpoint());
     }
     void TearDown() override {
@@ -197,6 +205,7 @@ TEST_F(WdoAuthInstanceRoleTest, KmvProviderEndToEnd) {
 class WdoAuthMetaServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        WdoBuiltinKinds::registerAll();
         lockFd_ = ::open("/tmp/wirax-meta-server-ports.lock", O_RDWR | O_CREAT, 0600);
         ASSERT_GE(lockFd_, 0);
         ASSERT_EQ(::flock(lockFd_, LOCK_EX), 0);
@@ -291,6 +300,7 @@ TEST_F(WdoAuthMetaServerTest, NoServerGivesTheDefault) {
 class WdoAuthStsServiceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        WdoBuiltinKinds::registerAll();
         dir_ = std::make_unique<wirax::testing::ScratchDir>("wirax-sts");
         const std::string d = dir_->path();
         const std::string script =

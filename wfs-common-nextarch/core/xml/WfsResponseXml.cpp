@@ -27,6 +27,7 @@
 #include "wirax-store/core/WdoFilePermissionExtension.h"
 #include "wirax-store/core/WdoServerDefaults.h"
 #include "wirax-store/core/WdoSnapshotDiffReport.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/WdoXAttr.h"
 
@@ -856,16 +857,37 @@ WfsResponseXml::StatusPtr WfsResponseXml::getJobList(Node, std::shared_ptr<std::
 }
 
 int WfsResponseXml::mapBatchErrorCode(int32_t errCode) {
-    static constexpr std::pair<int32_t, int> kTable[] = {
-        {0, 0},        {30001, 3001}, {30003, 4001}, {30004, 4120}, {30007, 4112}, {30008, 4130}, {30009, 4121},
-        {30013, 4122}, {30014, 4001}, {30015, 4129}, {30018, 5002}, {30019, 4133}, {30020, 4110}, {30021, 5002},
-        {30022, 5002}, {30026, 4111}, {30027, 4123}, {30028, 4124}, {30029, 4125}, {30034, 5002}, {30038, 4126},
-        {30044, 1005}, {30045, 1005}, {30060, 4127}, {30061, 4128},
+    static constexpr std::pair<WfsCode, int> kTable[] = {
+        {WfsCode::Ok, WdoCode::Ok},
+        {WfsCode::FileNotFound, WdoCode::FileNotFound},
+        {WfsCode::NotImplemented, WdoCode::NotSupported},
+        {WfsCode::InvalidArgument, WdoCode::InvalidArgument},
+        {WfsCode::InvalidPath, WdoCode::InvalidPath},
+        {WfsCode::Standby, WdoCode::ServerStandby},
+        {WfsCode::RemoteFailure, WdoCode::RemoteFailure},
+        {WfsCode::LeaseExpired, WdoCode::LeaseExpired},
+        {WfsCode::UnsupportedOperation, WdoCode::NotSupported},
+        {WfsCode::AlreadyBeingCreated, WdoCode::AlreadyBeingCreated},
+        {WfsCode::AccessControl, WdoCode::AccessDenied},
+        {WfsCode::UnresolvedPath, WdoCode::UnresolvedPath},
+        {WfsCode::ParentNotDirectory, WdoCode::ParentNotDirectory},
+        {WfsCode::TraverseAccessControl, WdoCode::AccessDenied},
+        {WfsCode::AclFailure, WdoCode::AccessDenied},
+        {WfsCode::FileAlreadyExists, WdoCode::FileAlreadyExists},
+        {WfsCode::RemoteFailure27, WdoCode::RemoteFailure27},
+        {WfsCode::RemoteFailure28, WdoCode::RemoteFailure28},
+        {WfsCode::Snapshot, WdoCode::SnapshotError},
+        {WfsCode::SnapshotAccessControl, WdoCode::AccessDenied},
+        {WfsCode::EndOfFile, WdoCode::EndOfFile},
+        {WfsCode::ChecksumUnusable, WdoCode::ChecksumError},
+        {WfsCode::ChecksumMismatch, WdoCode::ChecksumError},
+        {WfsCode::RemoteFailure60, WdoCode::RemoteFailure60},
+        {WfsCode::RemoteFailure61, WdoCode::RemoteFailure61},
     };
     for (const auto& [from, to] : kTable) {
-        if (from == errCode) return to;
+        if (static_cast<int32_t>(from) == errCode) return to;
     }
-    return 3005;
+    return WdoCode::IOError;
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeBatchJobWdoError(Node node, const StringPtr& jobId,
@@ -1011,7 +1033,7 @@ namespace {
 void rxFailedWithoutCode(std::shared_ptr<WdoStatus>& status, uint32_t taskNo) {
     if (status && status->isOk()) {
         status = std::make_shared<WdoStatus>(
-            3005, "Caused by error 0: task " + std::to_string(taskNo) + " failed without an error code");
+            WdoCode::IOError, "Caused by error 0: task " + std::to_string(taskNo) + " failed without an error code");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "wirax-store/core/auth/WdoCloudAuthRepository.h"
 
+#include "wirax-store/core/WdoStatus.h"
+
 namespace {
 std::mutex& cloudAuthProtectionInternalLock() {
     static std::mutex lock;
@@ -61,7 +63,7 @@ std::shared_ptr<WdoAuthCredentialsProvider> WdoCloudAuthRepository::getCredentia
     std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoAuthCredentialsProviderOptions> options) {
     ctx->clear();
     if (!options) {
-        ctx->setError(1001, "credential provider options is null");
+        ctx->setError(WdoCode::InvalidParameter, "credential provider options is null");
         return nullptr;
     }
     std::string key;
@@ -96,7 +98,7 @@ std::shared_ptr<WdoAuthCredentialsProvider> WdoCloudAuthRepository::getCredentia
         provider = _factory->create(ctx, options);
     }
     if (!provider) {
-        ctx->setError(4120, "Credential provider is null");
+        ctx->setError(WdoCode::InvalidArgument, "Credential provider is null");
         return nullptr;
     }
     if (!ctx->isOk()) {

@@ -1,6 +1,7 @@
 #include "wirax-store/core/http/WdoHttpClientRepository.h"
 
 #include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/http/WdoHttpClient.h"
 #include "wirax-store/core/http/WdoHttpClientOptions.h"
 
@@ -27,7 +28,7 @@ std::shared_ptr<WdoHttpClient> WdoHttpClientRepository::getHttpClient(std::share
     }
     ctx->clear();
     if (!options) {
-        ctx->setError(1001, "http options is null");
+        ctx->setError(WdoCode::InvalidParameter, "http options is null");
         return nullptr;
     }
     std::string key;
@@ -62,7 +63,7 @@ std::shared_ptr<WdoHttpClient> WdoHttpClientRepository::getHttpClient(std::share
             return nullptr;
         }
         if (!client) {
-            ctx->setError(4120, "HttpClient is null");
+            ctx->setError(WdoCode::InvalidArgument, "HttpClient is null");
             return nullptr;
         }
     }
