@@ -1,29 +1,12 @@
 #include "wirax-store/core/auth/WdoAuthStsUtils.h"
 
-#include <cstring>
-
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomBase64Util.h"
+#include "wirax-base/text/WcomPercentCoding.h"
 
 std::shared_ptr<std::string> WdoAuthStsUtils::urlEncode(const std::shared_ptr<std::string>& text, const char* keep) {
-    static const char* const kHex = "0123456789ABCDEF";
-    auto out = std::make_shared<std::string>();
-    if (!text) {
-        return out;
-    }
-    out->reserve(text->size() * 3);
-    for (unsigned char c : *text) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~' || (keep && c != 0 && std::strchr(keep, c) != nullptr);
-        if (plain) {
-            out->push_back(static_cast<char>(c));
-        } else {
-            out->push_back('%');
-            out->push_back(kHex[c >> 4]);
-            out->push_back(kHex[c & 0x0F]);
-        }
-    }
-    return out;
+    return std::make_shared<std::string>(
+        text ? WcomPercentCoding::encode(*text, keep != nullptr ? keep : "") : std::string());
 }
 
 int WdoAuthStsUtils::base64_encode_max_length(int n) {
