@@ -17,6 +17,7 @@
 
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomXmlField.h"
 #include "wirax-base/text/WcomPercentCoding.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
@@ -393,14 +394,8 @@ StringPtr WfsObjUtils::stripExcessSpaces(const StringPtr& text) {
 }
 
 std::string WfsObjUtils::getXmlNodeValue(rapidxml::xml_node<char>* node, const char* name) {
-    if (node == nullptr) {
-        return std::string();
-    }
-    rapidxml::xml_node<char>* child = name == nullptr ? node->first_node() : node->first_node(name, 0, true);
-    if (child == nullptr) {
-        return std::string();
-    }
-    return std::string(child->value(), child->value_size());
+    rapidxml::xml_node<char>* child = WcomXmlField::child(node, name);
+    return child != nullptr ? std::string(child->value(), child->value_size()) : std::string();
 }
 
 void WfsObjUtils::getCommonPrefix(rapidxml::xml_node<char>* node, std::shared_ptr<std::vector<StringPtr>>& out) {

@@ -3,6 +3,7 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomXmlField.h"
 #include "wirax-store/core/auth/WdoAuthStsUtils.h"
 
 void WdoAuthStsAssumeRoleResponse::parseXml(std::string& body) {
@@ -31,19 +32,18 @@ void WdoAuthStsAssumeRoleResponse::parseAnswer(std::string& body, const char* ro
         return;
     }
     WdoAuthStsUtils::getNodeString(root, "RequestId", requestId, nullptr, true);
+    // A missing field is logged and read as empty.
     auto required = [](rapidxml::xml_node<char>* parent, const char* name) {
-        std::shared_ptr<std::string> value;
-        if (WdoAuthStsUtils::getNodeString(parent, name, value, nullptr, true) < 0 || !value) {
-            value = std::make_shared<std::string>();
-        }
-        return value;
+        std::string_view text;
+        WcomXmlField::text(parent, name, true, text);
+        return std::make_shared<std::string>(text);
     };
-    if (rapidxml::xml_node<char>* user = root->first_node("AssumedRoleUser", 0, true)) {
+    if (rapidxml::xml_node<char>* user = WcomXmlField::child(root, "AssumedRoleUser")) {
         auto arn = required(user, "Arn");
         auto id = required(user, "AssumedRoleId");
         assumedRole = std::make_shared<WdoAuthStsAssumedRole>(arn, id);
     }
-    if (rapidxml::xml_node<char>* node = root->first_node("Credentials", 0, true)) {
+    if (rapidxml::xml_node<char>* node = WcomXmlField::child(root, "Credentials")) {
         auto id = required(node, "AccessKeyId");
         auto secret = required(node, "AccessKeySecret");
         auto token = required(node, "SecurityToken");

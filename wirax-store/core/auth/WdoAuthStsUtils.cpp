@@ -1,7 +1,7 @@
 #include "wirax-store/core/auth/WdoAuthStsUtils.h"
 
-#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomBase64Util.h"
+#include "wirax-base/core/WcomXmlField.h"
 #include "wirax-base/text/WcomPercentCoding.h"
 
 std::shared_ptr<std::string> WdoAuthStsUtils::urlEncode(const std::shared_ptr<std::string>& text, const char* keep) {
@@ -23,19 +23,15 @@ int WdoAuthStsUtils::base64_decode(unsigned char* out, const char* in, int n, in
 
 int WdoAuthStsUtils::getNodeString(rapidxml::xml_node<char>* node, const char* name, std::shared_ptr<std::string>& out,
                                    const std::shared_ptr<std::string>& defaultValue, bool required) {
-    if (node == nullptr) {
-        LOG(INFO) << "getNodeString" << " Bad Rest Response";
-        return -1;
+    std::string_view text;
+    switch (WcomXmlField::text(node, name, required, text)) {
+        case WcomXmlField::Found::kText:
+            out = std::make_shared<std::string>(text);
+            return 1;
+        case WcomXmlField::Found::kAbsent:
+            out = defaultValue;
+            return 1;
+        default:
+            return -1;
     }
-    rapidxml::xml_node<char>* child = node->first_node(name, 0, true);
-    if (child != nullptr) {
-        out = std::make_shared<std::string>(child->value(), child->value_size());
-        return 1;
-    }
-    if (!required) {
-        out = defaultValue;
-        return 1;
-    }
-    LOG(WARNING) << "getNodeString" << " Not Found required value : " << (name ? name : "");
-    return -1;
 }
