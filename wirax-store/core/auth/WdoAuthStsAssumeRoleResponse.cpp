@@ -7,13 +7,6 @@
 #include "wirax-store/core/auth/WdoAuthStsUtils.h"
 
 void WdoAuthStsAssumeRoleResponse::parseXml(std::string& body) {
-    parseAnswer(body, "AssumeRoleResponse", requestId_, assumedRole_, credentials_);
-}
-
-void WdoAuthStsAssumeRoleResponse::parseAnswer(std::string& body, const char* rootName,
-                                               std::shared_ptr<std::string>& requestId,
-                                               std::shared_ptr<WdoAuthStsAssumedRole>& assumedRole,
-                                               std::shared_ptr<WdoAuthCredentials>& credentials) {
     size_t start = 0;
     if (body.size() >= 3 && static_cast<unsigned char>(body[0]) == 0xEF &&
         static_cast<unsigned char>(body[1]) == 0xBB && static_cast<unsigned char>(body[2]) == 0xBF) {
@@ -27,11 +20,11 @@ void WdoAuthStsAssumeRoleResponse::parseAnswer(std::string& body, const char* ro
         LOG(INFO) << "parseXml" << " Bad Rest Response";
         return;
     }
-    rapidxml::xml_node<char>* root = doc.first_node(rootName, 0, true);
+    rapidxml::xml_node<char>* root = doc.first_node(rootName_, 0, true);
     if (root == nullptr) {
         return;
     }
-    WdoAuthStsUtils::getNodeString(root, "RequestId", requestId, nullptr, true);
+    WdoAuthStsUtils::getNodeString(root, "RequestId", requestId_, nullptr, true);
     // A missing field is logged and read as empty.
     auto required = [](rapidxml::xml_node<char>* parent, const char* name) {
         std::string_view text;
@@ -41,7 +34,7 @@ void WdoAuthStsAssumeRoleResponse::parseAnswer(std::string& body, const char* ro
     if (rapidxml::xml_node<char>* user = WcomXmlField::child(root, "AssumedRoleUser")) {
         auto arn = required(user, "Arn");
         auto id = required(user, "AssumedRoleId");
-        assumedRole = std::make_shared<WdoAuthStsAssumedRole>(arn, id);
+        assumedRole_ = std::make_shared<WdoAuthStsAssumedRole>(arn, id);
     }
     if (rapidxml::xml_node<char>* node = WcomXmlField::child(root, "Credentials")) {
         auto id = required(node, "AccessKeyId");
@@ -50,6 +43,6 @@ void WdoAuthStsAssumeRoleResponse::parseAnswer(std::string& body, const char* ro
         auto expiration = required(node, "Expiration");
         auto parsed = std::make_shared<WdoAuthCredentials>(id, secret, token, 0);
         parsed->expiration = expiration;
-        credentials = parsed;
+        credentials_ = parsed;
     }
 }
