@@ -14,6 +14,7 @@
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "testing/cpp/EmulatorProcess.h"
 #include "testing/cpp/ScratchDir.h"
+#include "testing/cpp/TestCertificates.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/WdoStoreCore.h"
@@ -264,17 +265,8 @@ protected:
     static void SetUpTestSuite() {
         dir_ = std::make_unique<wirax::testing::ScratchDir>("wirax-sts");
         const std::string d = dir_->path();
-        const std::string script =
-            "cd '" + d + "' && " +
-            "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 1 -subj /CN=wirax-test-ca "
-            ">/dev/null 2>&1 && "
-            "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1 "
-            ">/dev/null 2>&1 && "
-            "printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext && "
-            "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 1 "
-            "-extfile san.ext >/dev/null 2>&1";
-        if (std::system(script.c_str()) != 0) {
-            startError_ = "could not make the test certificates with the openssl command";
+        startError_ = wirax::testing::makeTestCertificates(d, "IP:127.0.0.1");
+        if (!startError_.empty()) {
             return;
         }
         emulator_ = std::make_unique<wirax::testing::EmulatorProcess>(
