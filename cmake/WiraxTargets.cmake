@@ -64,5 +64,6 @@ function(wirax_tests target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} wirax_testing GTest::gtest GTest::gmock GTest::gtest_main wirax_warnings)
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <memory> <string> <vector>)
   _wirax_unity(${target})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # A test may wait for its servers as long as their start limit (testing/cpp/StartLimit.h).
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
