@@ -48,6 +48,7 @@ struct MetaClientSettings {
     std::mutex mutex;
     std::string metadataAddress = WdoTavlonMetaClient::kDefaultMetadataServiceAddress;
     std::string metaServerHost = "localhost";
+    int32_t metaServerFirstPort = WdoTavlonMetaClient::kMetaServerFirstPort;
 };
 
 MetaClientSettings& metaClientSettings() {
@@ -170,6 +171,16 @@ void WdoTavlonMetaClient::setMetaServerHost(const std::string& host) {
 std::string WdoTavlonMetaClient::getMetaServerHost() {
     std::lock_guard<std::mutex> lock(metaClientSettings().mutex);
     return metaClientSettings().metaServerHost;
+}
+
+void WdoTavlonMetaClient::setMetaServerFirstPort(int32_t port) {
+    std::lock_guard<std::mutex> lock(metaClientSettings().mutex);
+    metaClientSettings().metaServerFirstPort = port;
+}
+
+int32_t WdoTavlonMetaClient::getMetaServerFirstPort() {
+    std::lock_guard<std::mutex> lock(metaClientSettings().mutex);
+    return metaClientSettings().metaServerFirstPort;
 }
 
 std::string WdoTavlonMetaClient::metadataBaseUrl() {
@@ -424,7 +435,8 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::trySen
                                                                                   std::string path,
                                                                                   std::string defaultValue) {
     const std::string host = getMetaServerHost();
-    for (int32_t port = kMetaServerFirstPort; port < kMetaServerFirstPort + kMetaServerPortCount; ++port) {
+    const int32_t firstPort = getMetaServerFirstPort();
+    for (int32_t port = firstPort; port < firstPort + kMetaServerPortCount; ++port) {
         const std::string url = "http://" + host + ":" + std::to_string(port) + path;
         auto client = metaClientHttpClient(ctx, metaClientHttpOptions(3));
         if (!client) {

@@ -44,6 +44,9 @@ public:
     static std::string getMetadataServiceAddress();
     static void setMetaServerHost(const std::string& host);
     static std::string getMetaServerHost();
+    // The first of the meta server's kMetaServerPortCount ports, kMetaServerFirstPort unless set.
+    static void setMetaServerFirstPort(int32_t port);
+    static int32_t getMetaServerFirstPort();
     static constexpr const char* kDefaultMetadataServiceAddress = "169.254.100.10";
     static constexpr const char* kDefaultKmvRole = "default-instance-role";
     static constexpr const char* kDefaultRegion = "cn-default";
