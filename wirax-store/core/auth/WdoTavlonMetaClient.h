@@ -103,6 +103,8 @@ public:
     static std::string metadataBaseUrl();
 
 private:
+    // The cached value of a cluster path, else the server's answer (cached), lower-cased.
+    StringPtr cachedClusterValue(StringPtr& cache, const char* path, const char* defaultValue);
 
     std::mutex cacheMutex_;  // guards the two cluster caches
     StringPtr clusterRegion_;
