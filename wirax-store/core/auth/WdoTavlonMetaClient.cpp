@@ -49,6 +49,7 @@ struct MetaClientSettings {
     std::mutex mutex;
     std::string metadataAddress = WdoTavlonMetaClient::kDefaultMetadataServiceAddress;
     std::string metaServerHost = "localhost";
+    int32_t metaServerFirstPort = WdoTavlonMetaClient::kMetaServerFirstPort;
 };
 
 MetaClientSettings& metaClientSettings() {
@@ -171,6 +172,16 @@ void WdoTavlonMetaClient::setMetaServerHost(const std::string& host) {
 std::string WdoTavlonMetaClient::getMetaServerHost() {
     std::lock_guard<std::mutex> lock(metaClientSettings().mutex);
     return metaClientSettings().metaServerHost;
+}
+
+void WdoTavlonMetaClient::setMetaServerFirstPort(int32_t port) {
+    std::lock_guard<std::mutex> lock(metaClientSettings().mutex);
+    metaClientSettings().metaServerFirstPort = port;
+}
+
+int32_t WdoTavlonMetaClient::getMetaServerFirstPort() {
+    std::lock_guard<std::mutex> lock(metaClientSettings().mutex);
+    return metaClientSettings().metaServerFirstPort;
 }
 
 std::string WdoTavlonMetaClient::metadataBaseUrl() {
@@ -425,7 +436,8 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::trySen
                                                                                   std::string path,
                                                                                   std::string defaultValue) {
     const std::string host = getMetaServerHost();
-    for (int32_t port = kMetaServerFirstPort; port < kMetaServerFirstPort + kMetaServerPortCount; ++port) {
+    const int32_t firstPort = getMetaServerFirstPort();
+    for (int32_t port = firstPort; port < firstPort + kMetaServerPortCount; ++port) {
         const std::string url = "http://" + host + ":" + std::to_string(port) + path;
         auto client = metaClientHttpClient(ctx, metaClientHttpOptions(3));
         if (!client) {
@@ -446,35 +458,28 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::trySen
 }
 
 WdoTavlonMetaClient::StringPtr WdoTavlonMetaClient::getClusterRegionName() {
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    if (clusterRegion_ && !clusterRegion_->empty()) {
-        return clusterRegion_;
-    }
-    auto ctx = std::make_shared<WdoHandleCtx>();
-    auto result = fluxcoro::coro::syncAwait(trySend(ctx, kRegionPath, kDefaultRegion));
-    auto lower = std::make_shared<std::string>(*result);
-    for (char& c : *lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    if (ctx->isOk()) {
-        clusterRegion_ = lower;
-    }
-    return lower;
+    return cachedClusterValue(clusterRegion_, kRegionPath, kDefaultRegion);
 }
 
 WdoTavlonMetaClient::StringPtr WdoTavlonMetaClient::getClusterNetworkType() {
+    return cachedClusterValue(clusterNetworkType_, kNetworkTypePath, kNetworkTypeDefault);
+}
+
+WdoTavlonMetaClient::StringPtr WdoTavlonMetaClient::cachedClusterValue(StringPtr& cache, const char* path,
+                                                                       const char* defaultValue) {
     std::lock_guard<std::mutex> lock(cacheMutex_);
-    if (clusterNetworkType_ && !clusterNetworkType_->empty()) {
-        return clusterNetworkType_;
+    if (cache && !cache->empty()) {
+        return cache;
     }
     auto ctx = std::make_shared<WdoHandleCtx>();
-    auto result = fluxcoro::coro::syncAwait(trySend(ctx, kNetworkTypePath, kNetworkTypeDefault));
+    auto result = fluxcoro::coro::syncAwait(trySend(ctx, path, defaultValue));
     auto lower = std::make_shared<std::string>(*result);
     for (char& c : *lower) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
+    // Only an answer of the server is kept; the default is asked for again next time.
     if (ctx->isOk()) {
-        clusterNetworkType_ = lower;
+        cache = lower;
     }
     return lower;
 }
@@ -602,6 +607,26 @@ bool metaClientNumberProperty(const std::shared_ptr<WdoHandleCtx>& ctx, const st
     out = value;
     return true;
 }
+
+// One assume-role call with the role fields: the answer's credentials (possibly none), or
+// nothing when no answer came. The caller reads the outcome from callCtx.
+template <typename Call>
+fluxcoro::coro::Lazy<std::optional<WdoTavlonMetaClient::CredentialsPtr>> metaClientAssumeRole(
+    std::shared_ptr<Call> call, WdoTavlonMetaClient::StringPtr roleArn, WdoTavlonMetaClient::StringPtr sessionName,
+    WdoTavlonMetaClient::StringPtr policy, std::optional<int64_t> seconds, std::shared_ptr<WdoHandleCtx> callCtx) {
+    call->setRoleArn(roleArn);
+    call->setRoleSessionName(sessionName);
+    call->setPolicy(policy);
+    if (seconds) {
+        call->setDurationSeconds(*seconds);
+    }
+    co_await call->asyncExecute(callCtx);
+    auto response = call->getResponse();
+    if (!response) {
+        co_return std::nullopt;
+    }
+    co_return response->getCredentials();
+}
 }  // namespace
 
 fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::getCredentialsFromSts(
@@ -665,36 +690,17 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
         stsOptions->setHttpLib(WDO_HTTP_LIB_CURL);
     }
     auto callCtx = std::make_shared<WdoHandleCtx>();
-    CredentialsPtr credentials;
-    bool answered = false;
+    std::optional<CredentialsPtr> answer;
     if (!assumeRoleFor->empty()) {
         auto call = std::make_shared<WdoAuthStsAssumeRoleWithServiceIdentityCall>(stsOptions);
-        call->setRoleArn(roleArn);
-        call->setRoleSessionName(sessionName);
-        call->setPolicy(policy);
         call->setAssumeRoleFor(assumeRoleFor);
-        if (seconds) {
-            call->setDurationSeconds(*seconds);
-        }
-        co_await call->asyncExecute(callCtx);
-        if (auto response = call->getResponse()) {
-            answered = true;
-            credentials = response->getCredentials();
-        }
+        answer = co_await metaClientAssumeRole(call, roleArn, sessionName, policy, seconds, callCtx);
     } else {
-        auto call = std::make_shared<WdoAuthStsAssumeRoleCall>(stsOptions);
-        call->setRoleArn(roleArn);
-        call->setRoleSessionName(sessionName);
-        call->setPolicy(policy);
-        if (seconds) {
-            call->setDurationSeconds(*seconds);
-        }
-        co_await call->asyncExecute(callCtx);
-        if (auto response = call->getResponse()) {
-            answered = true;
-            credentials = response->getCredentials();
-        }
+        answer = co_await metaClientAssumeRole(std::make_shared<WdoAuthStsAssumeRoleCall>(stsOptions), roleArn,
+                                               sessionName, policy, seconds, callCtx);
     }
+    const bool answered = answer.has_value();
+    const CredentialsPtr credentials = answer.value_or(nullptr);
     if (!callCtx->isOk()) {
         auto status = callCtx->getStatus();
         // A transport's text may quote the signed URL: hide its signature before the text
