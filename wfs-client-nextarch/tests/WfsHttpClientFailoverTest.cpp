@@ -69,9 +69,9 @@ protected:
     std::shared_ptr<WfsHttpClient> client(const std::string& list, const std::string& id = "ak1",
                                           const std::string& secret = "sk1") {
         auto options = std::make_shared<WfsHttpOptions>();
-        options->httpAddress = foStr(list);
-        options->endpoint = foStr(list);
-        options->providerOptions = std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(foStr(id), foStr(secret));
+        options->setHttpAddress(foStr(list));
+        options->setEndpoint(foStr(list));
+        options->setCredentialProviderOptions(std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(foStr(id), foStr(secret)));
         options->setRetryInterval(10);
         options->setRetryCount(5);
         auto ctx = std::make_shared<WdoHandleCtx>();
