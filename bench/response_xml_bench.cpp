@@ -88,6 +88,21 @@ void BM_ReaderListing(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
+// The reader's parse alone, to tell its share from the reading of the records.
+void BM_ReaderParseOnly(benchmark::State& state) {
+    const std::string text = listingReply(static_cast<int>(state.range(0)));
+    auto reader = std::make_unique<WfsResponseXml>();
+    for (auto _ : state) {
+        auto body = std::make_shared<std::string>(text);
+        if (!reader->parseResponse(body)->ok()) {
+            state.SkipWithError("listing did not parse");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ReaderParseOnly)->Arg(1000)->Arg(10000);
+
 void BM_BareRapidxmlParse(benchmark::State& state) {
     const std::string text = listingReply(static_cast<int>(state.range(0)));
     auto document = std::make_unique<rapidxml::xml_document<char>>();

@@ -40,7 +40,8 @@ const std::string WfsResponseXml::RESPONSE_KEY = "response";
 // below, which is the parser's own loop plus a count of the open levels. The count is per
 // thread and reset before every parse, so a parse that threw leaves nothing behind.
 namespace {
-constexpr int kReplyParseFlags = rapidxml::parse_default | (1 << 24);
+// Values are read from the elements themselves, so no separate text nodes are made.
+constexpr int kReplyParseFlags = rapidxml::parse_no_data_nodes | (1 << 24);
 thread_local int tlsReplyDepth = 0;
 }  // namespace
 
@@ -584,7 +585,10 @@ bool rxFillStatus(WfsResponseXml& reader, RxNode node, WfsFileStatus& status, Rx
     status.setDeltaGeneration(i64);
     std::string_view location = children.text(kBackendLocation);
     if (children.node[kBackendLocation] == nullptr || location == WfsConstant::KVY_DEFAULT_BACKEND_LOCATION) {
-        status.setBackendLocation(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR);
+        // A new record already holds the shared default.
+        if (status.getBackendLocation() != WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR) {
+            status.setBackendLocation(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR);
+        }
     } else {
         status.setBackendLocation(alloc.string(std::string(location)));
     }
