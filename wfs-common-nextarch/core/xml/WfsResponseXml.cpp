@@ -345,14 +345,33 @@ WfsResponseXml::StatusPtr WfsResponseXml::getPath(Node node, const char* name, S
 namespace {
 
 enum RxStatusField : uint8_t {
-    kFileId, kLength, kPath, kPermission, kHasAcl, kOwner, kOwnerGroup, kMtime, kAtime, kSymlink, kIsDir,
-    kStoragePolicy, kFsState, kStorageState, kChildNum, kBlockSize, kDeltaGeneration, kBackendLocation,
-    kReplication, kExtended, kStatusFieldCount
+    kFileId,
+    kLength,
+    kPath,
+    kPermission,
+    kHasAcl,
+    kOwner,
+    kOwnerGroup,
+    kMtime,
+    kAtime,
+    kSymlink,
+    kIsDir,
+    kStoragePolicy,
+    kFsState,
+    kStorageState,
+    kChildNum,
+    kBlockSize,
+    kDeltaGeneration,
+    kBackendLocation,
+    kReplication,
+    kExtended,
+    kStatusFieldCount
 };
 
 constexpr std::string_view kStatusFieldNames[kStatusFieldCount] = {
-    "fileId", "length", "path", "permission", "hasAcl", "owner", "ownerGroup", "mtime", "atime", "symlink", "isDir",
-    "storagePolicy", "fsState", "storageState", "childNum", "blockSize", "deltaGeneration", "backendLocation",
+    "fileId",      "length",       "path",     "permission", "hasAcl",          "owner",
+    "ownerGroup",  "mtime",        "atime",    "symlink",    "isDir",           "storagePolicy",
+    "fsState",     "storageState", "childNum", "blockSize",  "deltaGeneration", "backendLocation",
     "replication", "extended",
 };
 
@@ -365,34 +384,52 @@ inline bool rxNameIs(const char* name, const char (&word)[N]) {
 
 int rxStatusFieldOf(const char* n, size_t size) {
     switch (size) {
-        case 4: return rxNameIs(n, "path") ? kPath : -1;
+        case 4:
+            return rxNameIs(n, "path") ? kPath : -1;
         case 5:
             switch (n[0]) {
-                case 'o': return rxNameIs(n, "owner") ? kOwner : -1;
-                case 'm': return rxNameIs(n, "mtime") ? kMtime : -1;
-                case 'a': return rxNameIs(n, "atime") ? kAtime : -1;
-                case 'i': return rxNameIs(n, "isDir") ? kIsDir : -1;
-                default: return -1;
+                case 'o':
+                    return rxNameIs(n, "owner") ? kOwner : -1;
+                case 'm':
+                    return rxNameIs(n, "mtime") ? kMtime : -1;
+                case 'a':
+                    return rxNameIs(n, "atime") ? kAtime : -1;
+                case 'i':
+                    return rxNameIs(n, "isDir") ? kIsDir : -1;
+                default:
+                    return -1;
             }
         case 6:
             switch (n[0]) {
-                case 'f': return rxNameIs(n, "fileId") ? kFileId : -1;
-                case 'l': return rxNameIs(n, "length") ? kLength : -1;
-                case 'h': return rxNameIs(n, "hasAcl") ? kHasAcl : -1;
-                default: return -1;
+                case 'f':
+                    return rxNameIs(n, "fileId") ? kFileId : -1;
+                case 'l':
+                    return rxNameIs(n, "length") ? kLength : -1;
+                case 'h':
+                    return rxNameIs(n, "hasAcl") ? kHasAcl : -1;
+                default:
+                    return -1;
             }
-        case 7: return rxNameIs(n, "symlink") ? kSymlink : rxNameIs(n, "fsState") ? kFsState : -1;
-        case 8: return rxNameIs(n, "childNum") ? kChildNum : rxNameIs(n, "extended") ? kExtended : -1;
-        case 9: return rxNameIs(n, "blockSize") ? kBlockSize : -1;
-        case 10: return rxNameIs(n, "permission") ? kPermission : rxNameIs(n, "ownerGroup") ? kOwnerGroup : -1;
-        case 11: return rxNameIs(n, "replication") ? kReplication : -1;
-        case 12: return rxNameIs(n, "storageState") ? kStorageState : -1;
-        case 13: return rxNameIs(n, "storagePolicy") ? kStoragePolicy : -1;
+        case 7:
+            return rxNameIs(n, "symlink") ? kSymlink : rxNameIs(n, "fsState") ? kFsState : -1;
+        case 8:
+            return rxNameIs(n, "childNum") ? kChildNum : rxNameIs(n, "extended") ? kExtended : -1;
+        case 9:
+            return rxNameIs(n, "blockSize") ? kBlockSize : -1;
+        case 10:
+            return rxNameIs(n, "permission") ? kPermission : rxNameIs(n, "ownerGroup") ? kOwnerGroup : -1;
+        case 11:
+            return rxNameIs(n, "replication") ? kReplication : -1;
+        case 12:
+            return rxNameIs(n, "storageState") ? kStorageState : -1;
+        case 13:
+            return rxNameIs(n, "storagePolicy") ? kStoragePolicy : -1;
         case 15:
-            return rxNameIs(n, "deltaGeneration") ? kDeltaGeneration
+            return rxNameIs(n, "deltaGeneration")   ? kDeltaGeneration
                    : rxNameIs(n, "backendLocation") ? kBackendLocation
                                                     : -1;
-        default: return -1;
+        default:
+            return -1;
     }
 }
 
@@ -454,9 +491,8 @@ struct RxFieldReader {
         out = false;
         if (view.empty()) return true;
         auto same = [&view](std::string_view word) {
-            return view.size() == word.size() && std::equal(view.begin(), view.end(), word.begin(), [](char a, char b) {
-                       return (a | 0x20) == b;
-                   });
+            return view.size() == word.size() &&
+                   std::equal(view.begin(), view.end(), word.begin(), [](char a, char b) { return (a | 0x20) == b; });
         };
         if (same("true")) {
             out = true;
@@ -477,7 +513,8 @@ struct RxFieldReader {
             return true;
         }
         if (!rxPercentDecode(std::string(view), out)) {
-            failure = std::make_shared<WfsStatus>(WfsCode::InvalidArgument, "Failed to decode path: " + std::string(view));
+            failure =
+                std::make_shared<WfsStatus>(WfsCode::InvalidArgument, "Failed to decode path: " + std::string(view));
             return false;
         }
         return true;

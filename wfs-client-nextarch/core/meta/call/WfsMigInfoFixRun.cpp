@@ -7,9 +7,9 @@
 #include "wfs-client-nextarch/core/meta/call/WfsGetMigFileInfoCall.h"
 #include "wfs-client-nextarch/core/meta/call/WfsInnerCallFrame.h"
 #include "wfs-client-nextarch/core/meta/call/WfsListDirectoryInnerCall.h"
+#include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
-#include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
 #include "wirax-store/core/WdoFileStatus.h"
 
 WfsMigInfoFixRun::WfsMigInfoFixRun(std::shared_ptr<WfsHttpOptions> options, std::shared_ptr<WfsStoreHandleCtx> caller)
