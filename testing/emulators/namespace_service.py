@@ -47,6 +47,7 @@ through a symbolic link answers the unresolved-path error (30019); so does a pat
 in one, except for getFileLinkInfo and getMigFileInfo, which describe the link itself.
 """
 
+import base64
 import hmac
 import json
 import sys
