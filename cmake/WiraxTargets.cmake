@@ -151,7 +151,8 @@ endfunction()
 function(_wirax_test_program target deps)
   target_link_libraries(${target} PRIVATE ${deps} wirax_testing GTest::gtest GTest::gmock GTest::gtest_main wirax_warnings)
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <memory> <string> <vector>)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  # A test may wait for its servers as long as their start limit (testing/cpp/StartLimit.h).
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
 # Writes <build>/library-edges.txt; called once, after every folder is added.

@@ -2,13 +2,15 @@
 
 #include <mutex>
 
+#include "wirax-cloud/core/object/WdcObjectHttpClient.h"
 #include "wirax-store/core/WdoBuiltinKinds.h"
 
 void WdcBuiltinKinds::registerAll() {
     static std::once_flag once;
     std::call_once(once, [] {
         WdoBuiltinKinds::registerAll();
-        // One line per kind of this library, e.g.
-        //   WdoBuiltinKinds::addStore("WdcStore", &WdcStoreSystem::identify, &WdcStoreSystem::create);
+        // One line per kind of this library.
+        WdoBuiltinKinds::addHttpClient("WdcObjectHttpClient", &WdcObjectHttpClient::identify,
+                                       &WdcObjectHttpClient::create);
     });
 }

@@ -3,12 +3,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <string>
-#include <unordered_map>
 
 #include "wirax-base/core/WcomLruCache.h"
+#include "wirax-store/core/WdoKeyedRepository.h"
 #include "wirax-store/core/WdoStoreFactory.h"
 
 class WdoHandleCtx;
@@ -17,28 +15,14 @@ class WdoStoreConfig;
 
 // Creates stores by their configuration's type and keeps them in a small LRU cache keyed
 // by an identity string that the store kind computes from the configuration, so requests
-// with equal configurations share one store.
-//
-// Any thread may call every operation. getStore never holds two of its three
-// reader-writer locks at once: identity (shared) -> cache (shared, lookup) -> create
-// (shared, while a store is built) -> cache (exclusive, insertion). Cache hits wait for no
-// store that is being created; only registering a create function waits for creations.
-class WdoStoreRepository {
+// with equal configurations share one store. Any thread (locking: WdoKeyedRepository).
+class WdoStoreRepository
+    : public WdoKeyedRepository<WdoStoreConfig, WdoStore, WdoStoreFactory,
+                                WcomLruCache<std::string, std::shared_ptr<WdoStore>, std::hash<std::string>>> {
 public:
-    using IdentityFunc = std::function<std::string(std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoStoreConfig>)>;
-    using CreateFunc = WdoStoreFactory::CreateFunc;
-    using StoreCache = WcomLruCache<std::string, std::shared_ptr<WdoStore>, std::hash<std::string>>;
-
     static constexpr int32_t kDefaultCacheCapacity = 10;
 
-    WdoStoreRepository();
-    virtual ~WdoStoreRepository() = default;
-
-    WdoStoreRepository(const WdoStoreRepository&) = delete;
-    WdoStoreRepository& operator=(const WdoStoreRepository&) = delete;
-
-    void registerIdentityFunc(const std::string& type, IdentityFunc func);
-    void registerCreateFunc(const std::string& type, CreateFunc func);
+    WdoStoreRepository() : WdoKeyedRepository(kDefaultCacheCapacity) {}
 
     // The cached store of the configuration's identity, or a new one. Empty when the
     // context already holds an error (which stays), when the type has no identity function
@@ -47,19 +31,6 @@ public:
     // null" for an absent configuration).
     std::shared_ptr<WdoStore> getStore(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoStoreConfig> config);
 
-    int getCacheCapacity() const;
-    int getCacheSize() const;
-    // Drops every cached store and starts an empty cache of the new capacity; stores
-    // handed out earlier stay usable by their holders.
-    void resetCacheCapacity(int capacity);
-
-private:
-    std::unordered_map<std::string, IdentityFunc> identityFuncs_;
-    std::mutex identityMutex_;
-    std::shared_ptr<StoreCache> cache_;
-    int32_t cacheCapacity_ = kDefaultCacheCapacity;
-    mutable std::shared_mutex identityLock_;
-    mutable std::shared_mutex createLock_;
-    mutable std::shared_mutex cacheLock_;
-    std::shared_ptr<WdoStoreFactory> factory_;
+    int getCacheCapacity() const { return WdoKeyedRepository::getCacheCapacity(); }
+    int getCacheSize() const { return static_cast<int>(WdoKeyedRepository::getCacheSize()); }
 };

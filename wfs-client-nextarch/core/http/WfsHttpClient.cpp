@@ -46,21 +46,11 @@ bool haContainsAny(const std::string& text, const char* const (&keys)[N]) {
     return false;
 }
 
-void haSleepMs(int64_t ms) {
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 }  // namespace
 
 std::string WfsHttpClient::identify(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> options) {
-    std::string id = "TYPE:Wfs";
-    if (!options) {
-        ctx->setError(WdoCode::InvalidArgument, "config is null");
-        return id;
-    }
-    auto key = options->getCacheKey();
-    if (key && !key->empty()) id += ";" + *key;
-    return id;
+    return identifyKind("Wfs", ctx, options);
 }
 
 std::shared_ptr<WdoHttpClient> WfsHttpClient::create(std::shared_ptr<WdoHandleCtx> ctx,
@@ -100,6 +90,11 @@ void WfsHttpClient::init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoH
 
 int64_t WfsHttpClient::retryIntervalMs() const { return options ? options->getRetryInterval() : 0; }
 
+void WfsHttpClient::waitRetryInterval() {
+    const int64_t ms = retryIntervalMs();
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 void WfsHttpClient::initAddressList(const StringPtr& text) {
     LOG(INFO) << "new address list: " << (text ? *text : std::string("<null>"));
     addressIndex.clear();
@@ -127,7 +122,9 @@ void WfsHttpClient::getCurrentAddressInfo(StringPtr& address, int& count) {
     count = addressCount;
 }
 
-WfsHttpClient::StringPtr WfsHttpClient::getNextAddress(AddressSet& excluded) {
+WfsHttpClient::StringPtr WfsHttpClient::getNextAddress(AddressSet& excluded) { return nextAddress(excluded, true); }
+
+WfsHttpClient::StringPtr WfsHttpClient::nextAddress(AddressSet& excluded, bool waitAfterReload) {
     {
         std::shared_lock lock(addressLock);
         if (addressCount == 0) return nullptr;
@@ -155,7 +152,7 @@ WfsHttpClient::StringPtr WfsHttpClient::getNextAddress(AddressSet& excluded) {
     excluded.clear();
     lock.unlock();
     // The reload wait holds no lock, so other callers are not stalled behind it.
-    haSleepMs(retryIntervalMs());
+    if (waitAfterReload) waitRetryInterval();
     std::shared_lock again(addressLock);
     return addressCount > 0 ? addresses[currentIndex] : nullptr;
 }
@@ -283,6 +280,8 @@ void WfsHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request, std::sh
         }
         excluded.insert(*address);
         usedHint = false;
+        // Nothing is sent after the last attempt, so nothing is waited for either.
+        const bool last = i + 1 >= tries;
         if (standby) {
             auto hint = parseLeaderHint(wfsResponse, excluded);
             if (hint && !hint->empty()) {
@@ -292,10 +291,10 @@ void WfsHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request, std::sh
                 continue;
             }
         } else {
-            haSleepMs(retryIntervalMs());
+            if (!last) waitRetryInterval();
             allStandby = false;
         }
-        address = getNextAddress(excluded);
+        address = nextAddress(excluded, !last);
         if (!address) break;
         wfsRequest->setUrl(nullptr);
     }

@@ -40,6 +40,7 @@ const Kind kKinds[] = {
     {Family::HttpClient, "WdoHttpClient"},
     {Family::HttpClient, "WdoAuthStsHttpClientType"},
     {Family::HttpClient, "WfsHttpClient"},
+    {Family::HttpClient, "WdcObjectHttpClient"},
     {Family::Provider, "SIMPLE"},
     {Family::Provider, "STS"},
 };

@@ -1,13 +1,15 @@
 #include "wirax-store/core/auth/WdoTavlonMetaClient.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cctype>
 #include <charconv>
 #include <optional>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -47,6 +49,7 @@ struct MetaClientSettings {
     std::mutex mutex;
     std::string metadataAddress = WdoTavlonMetaClient::kDefaultMetadataServiceAddress;
     std::string metaServerHost = "localhost";
+    int32_t metaServerFirstPort = WdoTavlonMetaClient::kMetaServerFirstPort;
 };
 
 MetaClientSettings& metaClientSettings() {
@@ -54,34 +57,66 @@ MetaClientSettings& metaClientSettings() {
     return settings;
 }
 
-// Whole file as text; false when it cannot be opened or read.
-bool readSecretFileText(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
+// What became of reading one secrets file.
+enum class SecretFileRead { OK, MISSING, NOT_REGULAR, UNREADABLE };
+
+// The whole file as text. Opened without blocking and checked on the open descriptor, so a
+// FIFO or a device put where a secrets file belongs is refused instead of waited on. A
+// file others may read is still used (the keys already leaked to them), with a warning.
+SecretFileRead readSecretFile(const std::string& path, std::string& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT ? SecretFileRead::MISSING : SecretFileRead::UNREADABLE;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return !in.bad();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return SecretFileRead::NOT_REGULAR;
+    }
+    if ((st.st_mode & S_IROTH) != 0) {
+        LOG(WARNING) << "Secret file " << path
+                     << " is readable by others; restrict it to its owner (for example chmod 600).";
+    }
+    out.clear();
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        if (n > 0) {
+            out.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ::close(fd);
+            return SecretFileRead::UNREADABLE;
+        }
+    }
+    ::close(fd);
+    return SecretFileRead::OK;
 }
 
-// A file holding credentials must be private to its owner: group or others reading it
-// would leak the keys. Sets 23005 and returns false otherwise.
-bool secretFileIsPrivate(const std::shared_ptr<WdoHandleCtx>& ctx, const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return true;  // a missing file is reported by the caller
+// Reads one secrets file into out; on failure sets the error on ctx and returns false. A
+// file that vanished may come back (worth another attempt); one that is not a
+// regular file or cannot be read is a configuration error that no retry mends.
+bool readSecretFileInto(const std::shared_ptr<WdoHandleCtx>& ctx, const std::string& path, std::string& out) {
+    std::string message;
+    int code = WdoCode::InvalidParameter;
+    switch (readSecretFile(path, out)) {
+        case SecretFileRead::OK:
+            return true;
+        case SecretFileRead::MISSING:
+            message = "SecretFile is not exist: " + path;
+            code = WdoCode::CredentialsUnavailable;
+            break;
+        case SecretFileRead::NOT_REGULAR:
+            message = "SecretFile is not a regular file: " + path;
+            break;
+        case SecretFileRead::UNREADABLE:
+            message = "Failed to read SecretFile: " + path;
+            break;
     }
-    if ((st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
-        std::string message = "Secret file " + path +
-                              " is readable by group or others; refusing it (restrict it to its owner, "
-                              "for example chmod 600).";
-        LOG(WARNING) << message;
-        ctx->setError(WdoCode::CredentialsUnavailable, message.c_str());
-        return false;
-    }
-    return true;
+    LOG(WARNING) << message;
+    ctx->setError(code, message.c_str());
+    return false;
 }
 
 // The string member of a credentials JSON object, or null when absent or not a string.
@@ -139,6 +174,16 @@ std::string WdoTavlonMetaClient::getMetaServerHost() {
     return metaClientSettings().metaServerHost;
 }
 
+void WdoTavlonMetaClient::setMetaServerFirstPort(int32_t port) {
+    std::lock_guard<std::mutex> lock(metaClientSettings().mutex);
+    metaClientSettings().metaServerFirstPort = port;
+}
+
+int32_t WdoTavlonMetaClient::getMetaServerFirstPort() {
+    std::lock_guard<std::mutex> lock(metaClientSettings().mutex);
+    return metaClientSettings().metaServerFirstPort;
+}
+
 std::string WdoTavlonMetaClient::metadataBaseUrl() {
     return "http://" + getMetadataServiceAddress() + "/latest/meta-data/";
 }
@@ -180,23 +225,23 @@ WdoTavlonMetaClient::CredentialsPtr WdoTavlonMetaClient::getCredentialsFromSecre
     const std::string p = options && options->provider ? *options->provider : std::string();
     LOG(INFO) << "Update kvy auth: client will get token from Secrets PrefixPath: " << p;
     std::string path = p;
+    // A provider string without a path is a configuration error: no retry can mend it.
     if (!WdoStrUtil::replaceAll(path, "secrets://", "")) {
         LOG(WARNING) << "Failed to find SecretPrefix " << path;
-        ctx->setError(WdoCode::CredentialsUnavailable, "Failed to find SecretPrefix.");
+        ctx->setError(WdoCode::InvalidParameter, "Failed to find SecretPrefix.");
         return nullptr;
     }
     if (path.empty()) {
         LOG(WARNING) << "SecretPrefix is not exist: " << path;
-        ctx->setError(WdoCode::CredentialsUnavailable, "SecretPrefix is not exist.");
+        ctx->setError(WdoCode::InvalidParameter, "SecretPrefix is not exist.");
         return nullptr;
     }
     if (WcomFileUtil::checkFile(path.c_str())) {
         LOG(INFO) << "SecretPrefix is file: " << path;
-        if (!secretFileIsPrivate(ctx, path)) {
+        std::string text;
+        if (!readSecretFileInto(ctx, path, text)) {
             return nullptr;
         }
-        std::string text;
-        readSecretFileText(path, text);
         rapidjson::Document doc;
         if (doc.Parse(text.c_str(), text.size()).HasParseError()) {
             LOG(WARNING) << "Failed to parse Json object from " << path;
@@ -238,14 +283,8 @@ WdoTavlonMetaClient::CredentialsPtr WdoTavlonMetaClient::getCredentialsFromSecre
         if (i == 2 && !hasToken) {
             break;
         }
-        if (!secretFileIsPrivate(ctx, *files[i])) {
-            return nullptr;
-        }
         std::string text;
-        if (!readSecretFileText(*files[i], text)) {
-            std::string message = "Failed to read SecretFile: " + *files[i];
-            LOG(WARNING) << message;
-            ctx->setError(WdoCode::CredentialsUnavailable, message.c_str());
+        if (!readSecretFileInto(ctx, *files[i], text)) {
             return nullptr;
         }
         values[i] = secretValueFromFile(text);
@@ -267,7 +306,7 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
     if (!WdoStrUtil::replaceAll(rest, "provider://", "")) {
         LOG(WARNING) << "Failed to find ProviderPrefix for "
                      << WdoAuthStsCredentialsProviderOptions::providerLogText(rest);
-        ctx->setError(WdoCode::CredentialsUnavailable, "Failed to find ProviderPrefix.");
+        ctx->setError(WdoCode::InvalidParameter, "Failed to find ProviderPrefix.");
         co_return nullptr;
     }
     const auto mark = rest.find('?');
@@ -304,7 +343,8 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
     }
     auto plugin = metaClientPlugins().get(name);
     if (!plugin) {
-        ctx->setError(WdoCode::CredentialsUnavailable, "Plugin not found.");
+        // Plugins register at start-up: a name missing now stays missing, so never retried.
+        ctx->setError(WdoCode::InvalidParameter, "Plugin not found.");
         co_return nullptr;
     }
     co_return (*plugin)(ctx, own, currentCredentials, forceUpdate);
@@ -396,7 +436,8 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::trySen
                                                                                   std::string path,
                                                                                   std::string defaultValue) {
     const std::string host = getMetaServerHost();
-    for (int32_t port = kMetaServerFirstPort; port < kMetaServerFirstPort + kMetaServerPortCount; ++port) {
+    const int32_t firstPort = getMetaServerFirstPort();
+    for (int32_t port = firstPort; port < firstPort + kMetaServerPortCount; ++port) {
         const std::string url = "http://" + host + ":" + std::to_string(port) + path;
         auto client = metaClientHttpClient(ctx, metaClientHttpOptions(3));
         if (!client) {
@@ -417,35 +458,28 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::trySen
 }
 
 WdoTavlonMetaClient::StringPtr WdoTavlonMetaClient::getClusterRegionName() {
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    if (clusterRegion_ && !clusterRegion_->empty()) {
-        return clusterRegion_;
-    }
-    auto ctx = std::make_shared<WdoHandleCtx>();
-    auto result = fluxcoro::coro::syncAwait(trySend(ctx, kRegionPath, kDefaultRegion));
-    auto lower = std::make_shared<std::string>(*result);
-    for (char& c : *lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    if (ctx->isOk()) {
-        clusterRegion_ = lower;
-    }
-    return lower;
+    return cachedClusterValue(clusterRegion_, kRegionPath, kDefaultRegion);
 }
 
 WdoTavlonMetaClient::StringPtr WdoTavlonMetaClient::getClusterNetworkType() {
+    return cachedClusterValue(clusterNetworkType_, kNetworkTypePath, kNetworkTypeDefault);
+}
+
+WdoTavlonMetaClient::StringPtr WdoTavlonMetaClient::cachedClusterValue(StringPtr& cache, const char* path,
+                                                                       const char* defaultValue) {
     std::lock_guard<std::mutex> lock(cacheMutex_);
-    if (clusterNetworkType_ && !clusterNetworkType_->empty()) {
-        return clusterNetworkType_;
+    if (cache && !cache->empty()) {
+        return cache;
     }
     auto ctx = std::make_shared<WdoHandleCtx>();
-    auto result = fluxcoro::coro::syncAwait(trySend(ctx, kNetworkTypePath, kNetworkTypeDefault));
+    auto result = fluxcoro::coro::syncAwait(trySend(ctx, path, defaultValue));
     auto lower = std::make_shared<std::string>(*result);
     for (char& c : *lower) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
+    // Only an answer of the server is kept; the default is asked for again next time.
     if (ctx->isOk()) {
-        clusterNetworkType_ = lower;
+        cache = lower;
     }
     return lower;
 }
@@ -573,6 +607,26 @@ bool metaClientNumberProperty(const std::shared_ptr<WdoHandleCtx>& ctx, const st
     out = value;
     return true;
 }
+
+// One assume-role call with the role fields: the answer's credentials (possibly none), or
+// nothing when no answer came. The caller reads the outcome from callCtx.
+template <typename Call>
+fluxcoro::coro::Lazy<std::optional<WdoTavlonMetaClient::CredentialsPtr>> metaClientAssumeRole(
+    std::shared_ptr<Call> call, WdoTavlonMetaClient::StringPtr roleArn, WdoTavlonMetaClient::StringPtr sessionName,
+    WdoTavlonMetaClient::StringPtr policy, std::optional<int64_t> seconds, std::shared_ptr<WdoHandleCtx> callCtx) {
+    call->setRoleArn(roleArn);
+    call->setRoleSessionName(sessionName);
+    call->setPolicy(policy);
+    if (seconds) {
+        call->setDurationSeconds(*seconds);
+    }
+    co_await call->asyncExecute(callCtx);
+    auto response = call->getResponse();
+    if (!response) {
+        co_return std::nullopt;
+    }
+    co_return response->getCredentials();
+}
 }  // namespace
 
 fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::getCredentialsFromSts(
@@ -636,36 +690,17 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
         stsOptions->setHttpLib(WDO_HTTP_LIB_CURL);
     }
     auto callCtx = std::make_shared<WdoHandleCtx>();
-    CredentialsPtr credentials;
-    bool answered = false;
+    std::optional<CredentialsPtr> answer;
     if (!assumeRoleFor->empty()) {
         auto call = std::make_shared<WdoAuthStsAssumeRoleWithServiceIdentityCall>(stsOptions);
-        call->setRoleArn(roleArn);
-        call->setRoleSessionName(sessionName);
-        call->setPolicy(policy);
         call->setAssumeRoleFor(assumeRoleFor);
-        if (seconds) {
-            call->setDurationSeconds(*seconds);
-        }
-        co_await call->asyncExecute(callCtx);
-        if (auto response = call->getResponse()) {
-            answered = true;
-            credentials = response->getCredentials();
-        }
+        answer = co_await metaClientAssumeRole(call, roleArn, sessionName, policy, seconds, callCtx);
     } else {
-        auto call = std::make_shared<WdoAuthStsAssumeRoleCall>(stsOptions);
-        call->setRoleArn(roleArn);
-        call->setRoleSessionName(sessionName);
-        call->setPolicy(policy);
-        if (seconds) {
-            call->setDurationSeconds(*seconds);
-        }
-        co_await call->asyncExecute(callCtx);
-        if (auto response = call->getResponse()) {
-            answered = true;
-            credentials = response->getCredentials();
-        }
+        answer = co_await metaClientAssumeRole(std::make_shared<WdoAuthStsAssumeRoleCall>(stsOptions), roleArn,
+                                               sessionName, policy, seconds, callCtx);
     }
+    const bool answered = answer.has_value();
+    const CredentialsPtr credentials = answer.value_or(nullptr);
     if (!callCtx->isOk()) {
         auto status = callCtx->getStatus();
         // A transport's text may quote the signed URL: hide its signature before the text

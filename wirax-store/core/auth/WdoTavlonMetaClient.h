@@ -17,7 +17,9 @@
 // the instance role of the metadata service ("KMV_ROLE"), a secrets file
 // ("secrets://<path>"), an assume-role call ("ASSUME_ROLE"), a registered plugin
 // ("provider://<name>[?k=v&...]"), or, for any other text, a URL answering credentials
-// JSON. Failures are code 23005 in the caller's context with no record returned.
+// JSON. Failures are code 23005 in the caller's context with no record returned; errors of
+// configuration that no later attempt can mend (a provider string without a path or with
+// an unknown plugin, a secrets file that is not a readable regular file) are code 1001.
 //
 // Instances are named (by provider type) and live until exit; providers of one type share
 // one instance with its role name and cluster caches.
@@ -42,6 +44,9 @@ public:
     static std::string getMetadataServiceAddress();
     static void setMetaServerHost(const std::string& host);
     static std::string getMetaServerHost();
+    // The first of the meta server's kMetaServerPortCount ports, kMetaServerFirstPort unless set.
+    static void setMetaServerFirstPort(int32_t port);
+    static int32_t getMetaServerFirstPort();
     static constexpr const char* kDefaultMetadataServiceAddress = "169.254.100.10";
     static constexpr const char* kDefaultKmvRole = "default-instance-role";
     static constexpr const char* kDefaultRegion = "cn-default";
@@ -98,6 +103,8 @@ public:
     static std::string metadataBaseUrl();
 
 private:
+    // The cached value of a cluster path, else the server's answer (cached), lower-cased.
+    StringPtr cachedClusterValue(StringPtr& cache, const char* path, const char* defaultValue);
 
     std::mutex cacheMutex_;  // guards the two cluster caches
     StringPtr clusterRegion_;
