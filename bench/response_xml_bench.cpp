@@ -1,6 +1,7 @@
-// Reading a listing reply of 1,000 and 10,000 file statuses with the namespace reply reader
-// (parse, then every status read into a record) beside a bare rapidxml parse of the same
-// text. Both parse a fresh copy of the body each iteration, since parsing is in place.
+// Reading a listing reply of 1,000 and 10,000 file statuses, and a block-locations reply of
+// 1,000 located blocks, with the namespace reply reader (parse, then every record read)
+// beside a bare rapidxml parse of the same text. Both parse a fresh copy of the body each
+// iteration, since parsing is in place.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
+#include "wfs-common-nextarch/ccapi/WfsLocatedBlocksInfo.h"
 #include "wfs-common-nextarch/core/xml/WfsResponseXml.h"
 
 namespace {
@@ -27,6 +29,38 @@ std::string listingReply(int count) {
     return body + "</fileStatuses></response>";
 }
 
+std::string blockLocationsReply(int count) {
+    std::string body =
+        "<response><fileLength>" + std::to_string(int64_t{count} * 134217728) +
+        "</fileLength><underConstruction>false</underConstruction><isLastBlockComplete>true</isLastBlockComplete>"
+        "<fileId>16385</fileId><blocks>";
+    for (int i = 0; i < count; ++i) {
+        body += "<block><extendedBlock><poolId>BP-1-127.0.0.1-1700000000000</poolId><blockId>" +
+                std::to_string(1073741825 + i) +
+                "</blockId><generationStamp>1001</generationStamp><numBytes>134217728</numBytes>"
+                "<backendType>1</backendType><backendLocation>.tqrdata</backendLocation></extendedBlock>"
+                "<blockToken><identifier>aWRlbnRpZmllcg==</identifier><password>cGFzc3dvcmQ=</password>"
+                "<kind>HDFS_BLOCK_TOKEN</kind><service></service></blockToken><offset>" +
+                std::to_string(int64_t{i} * 134217728) + "</offset><corrupt>false</corrupt></block>";
+    }
+    return body + "</blocks></response>";
+}
+
+void BM_ReaderBlockLocations(benchmark::State& state) {
+    const std::string text = blockLocationsReply(static_cast<int>(state.range(0)));
+    auto reader = std::make_unique<WfsResponseXml>();
+    for (auto _ : state) {
+        auto body = std::make_shared<std::string>(text);
+        std::shared_ptr<WfsLocatedBlocksInfo> info;
+        if (!reader->parseResponse(body)->ok() || !reader->getLocatedBlocks(reader->getResponseNode(), info)->ok()) {
+            state.SkipWithError("block locations did not read");
+            break;
+        }
+        benchmark::DoNotOptimize(info.get());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
 void BM_ReaderListing(benchmark::State& state) {
     const std::string text = listingReply(static_cast<int>(state.range(0)));
     auto reader = std::make_unique<WfsResponseXml>();
@@ -42,8 +76,21 @@ void BM_ReaderListing(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
-void BM_BareRapidxmlParse(benchmark::State& state) {
+// The reader's parse alone, to tell its share from the reading of the records.
+void BM_ReaderParseOnly(benchmark::State& state) {
     const std::string text = listingReply(static_cast<int>(state.range(0)));
+    auto reader = std::make_unique<WfsResponseXml>();
+    for (auto _ : state) {
+        auto body = std::make_shared<std::string>(text);
+        if (!reader->parseResponse(body)->ok()) {
+            state.SkipWithError("listing did not parse");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+// The floor: rapidxml's own parse of the same bytes, nothing read.
+void bareParse(benchmark::State& state, const std::string& text) {
     auto document = std::make_unique<rapidxml::xml_document<char>>();
     for (auto _ : state) {
         std::string body = text;
@@ -54,7 +101,16 @@ void BM_BareRapidxmlParse(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
+void BM_BareRapidxmlParse(benchmark::State& state) { bareParse(state, listingReply(static_cast<int>(state.range(0)))); }
+
+void BM_BareRapidxmlParseBlockLocations(benchmark::State& state) {
+    bareParse(state, blockLocationsReply(static_cast<int>(state.range(0))));
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReaderListing)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_ReaderParseOnly)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_BareRapidxmlParse)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_ReaderBlockLocations)->Arg(1000);
+BENCHMARK(BM_BareRapidxmlParseBlockLocations)->Arg(1000);

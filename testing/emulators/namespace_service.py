@@ -24,10 +24,30 @@ holds the percent-encoded "<leaderEndpoint>ip:port</leaderEndpoint>" when a hint
 
 State: access keys (POST /__control/keys {"id": {"secret": s, "token": t}}; "expired": true
 makes every request signed with the key fail with SecurityTokenExpired) and a tree of
-inodes (POST /__control/inodes [{"path": "/a", "isDir": true, ...}]) with file status
-fields, blocks and storage policies; GET /__control/state shows both.
+inodes (POST /__control/inodes [{"path": "/a", "isDir": true, ...}]) with every file status
+field, extended info ("storageConvertTime", "restoreDays"), symbolic links ("symlink"),
+blocks ([{"blockId", "numBytes", "generationStamp", "poolId", "backendType", "corrupt"}]),
+delta generations ("deltas": [{"generationStamp", "deltaOpType", "blocks": [...]}]), the
+under-construction and last-block-complete flags, and a snapshot list ("snapshots"). The
+namespace's access info and access policies are set with POST /__control/access
+{"accessInfo": {...}, "policies": [{"policyType": 1, "policyStr": "..."}]}.
+GET /__control/state shows all of it; GET /__control/rpcs lists the RPCs answered, each
+with its sub-resource, request-type header and parameter texts, and the count per type.
+POST /__control/config {"defaultMaxKeys": n} sets the page size of a listing that asks for
+none. /__control/reset empties the tree (only "/" stays), the access settings, the page
+size and the RPC log.
+
+RPCs with state: getNamespaceAccessInfo; getFileInfo, getFileInfoExt, getFileLinkInfo and
+getMigFileInfo (one "status"); getBlockLocations over a byte range; getListing in pages
+("maxkeys", "marker" after which the page starts, "isTruncated", "nextMarker" the full
+path of the page's last entry); clearSnapshot (only on "dfsadmin", its path sent as plain
+text, the request-type header "unknown"); createMigFileInfo, which writes the record's
+fields into the inode (a "fileId" that names another inode is refused). A path that runs
+through a symbolic link answers the unresolved-path error (30019); so does a path that ends
+in one, except for getFileLinkInfo and getMigFileInfo, which describe the link itself.
 """
 
+import base64
 import hmac
 import json
 import sys
@@ -36,7 +56,7 @@ import time
 import uuid
 import xml.etree.ElementTree as ET
 from email.utils import parsedate_to_datetime
-from urllib.parse import quote, unquote_plus
+from urllib.parse import quote, unquote, unquote_plus
 
 import emulator_base
 import kvy_signatures
@@ -55,10 +75,28 @@ STORAGE_POLICIES = {0: "UNSPECIFIED", 1: "STANDARD", 2: "IA", 3: "ARCHIVE", 4: "
 
 CLOCK_SKEW_SECONDS = 15 * 60
 
+# The RPCs of the administrative sub-resource; every other RPC belongs to "dfs".
+ADMIN_RPCS = {"clearSnapshot", "setQuota", "allowSnapshot", "disallowSnapshot"}
+
 FILE_NOT_FOUND = 30001
 INVALID_ARGUMENT = 30004
 ACCESS_DENIED = 30018
+UNRESOLVED_PATH = 30019
 FILE_EXISTS = 30026
+
+RPC_LOG_LIMIT = 50000
+
+DEFAULT_ACCESS_INFO = {
+    "dataEndpoint": "kvy-data.emulated.internal", "dataUri": "kvy://data-bucket/", "httpAddress": "",
+    "rpcAddress": "", "connectionSupportMode": "", "uid": "",
+}
+DEFAULT_POLICIES = [{"policyType": 1, "policyStr": "kvy://root-bucket/"}]
+
+
+class RpcError(Exception):
+    def __init__(self, code, message):
+        super().__init__(message)
+        self.code = code
 
 
 def percent_encode(text):
@@ -77,7 +115,9 @@ class Inode:
         "fileId": 0, "length": 0, "permission": 0o644, "hasAcl": False, "owner": "hdfs", "ownerGroup": "supergroup",
         "mtime": 0, "atime": 0, "symlink": None, "isDir": False, "storagePolicy": 0, "fsState": 0,
         "storageState": 0, "blockSize": 134217728, "deltaGeneration": 0, "backendLocation": ".tqrdata",
-        "replication": 1, "blocks": [], "xattrs": {},
+        "replication": 1, "blocks": [], "xattrs": {}, "storageConvertTime": None, "restoreDays": None,
+        "snapshots": [], "underConstruction": False, "lastBlockComplete": True, "deltas": [], "aclSpec": [],
+        "migWrites": 0,
     }
 
     def __init__(self, path, **fields):
@@ -105,36 +145,67 @@ class NamespaceService(Emulator):
     def __init__(self):
         super().__init__()
         self.keys = {"test-ak": {"secret": "test-sk", "token": ""}}
-        self.inodes = {}
-        self.next_file_id = 16385
         self.extra_servers = []
         self.roles = {}
         self.leader_hints = {}
-        self.add_inode({"path": "/", "isDir": True, "permission": 0o755})
+        self.reset_state()
 
     # --- state ---------------------------------------------------------------------
+    def reset_state(self):
+        self.inodes = {}
+        self.children = {}
+        self.next_file_id = 16385
+        self.access_info = dict(DEFAULT_ACCESS_INFO)
+        self.access_policies = [dict(p) for p in DEFAULT_POLICIES]
+        self.rpc_log = []
+        self.rpc_counts = {}
+        self.default_max_keys = 1000
+        self.add_inode({"path": "/", "isDir": True, "permission": 0o755})
+
+    def configure(self, settings):
+        """{"defaultMaxKeys": n}: the page size of a listing that asks for none (-1)."""
+        for name, value in settings.items():
+            if name != "defaultMaxKeys" or int(value) <= 0:
+                raise ValueError("unknown setting " + name)
+            self.default_max_keys = int(value)
+
     def add_inode(self, spec):
         path = spec["path"]
+        if path != "/" and (not path.startswith("/") or path.endswith("/") or "//" in path):
+            raise ValueError("not a standard absolute path: " + path)
         if "fileId" not in spec:
             spec = dict(spec, fileId=self.next_file_id)
             self.next_file_id += 1
         self.inodes[path] = Inode(path, **{k: v for k, v in spec.items() if k != "path"})
+        self.children.setdefault(path, set())
+        if path != "/":
+            parent, _, name = path.rpartition("/")
+            self.children.setdefault(parent or "/", set()).add(name)
 
     def snapshot_state(self):
         return {
             "inodes": [inode.to_json() for inode in self.inodes.values()],
             "roles": self.roles,
             "storagePolicies": STORAGE_POLICIES,
+            "accessInfo": self.access_info,
+            "policies": self.access_policies,
         }
 
     def control(self, request):
         what = request.path[len(emulator_base.CONTROL_PREFIX):]
-        if request.method == "POST" and what in ("keys", "inodes", "roles", "nodes"):
+        if request.method == "GET" and what == "rpcs":
+            with self.lock:
+                return Response(200, json.dumps({"rpcs": self.rpc_log, "counts": self.rpc_counts}))
+        if request.method == "POST" and what in ("keys", "inodes", "roles", "nodes", "access"):
             try:
                 spec = json.loads(request.body or b"{}")
                 with self.lock:
                     if what == "keys":
                         self.keys.update(spec)
+                    elif what == "access":
+                        self.access_info.update(spec.get("accessInfo", {}))
+                        if "policies" in spec:
+                            self.access_policies = list(spec["policies"])
                     elif what == "inodes":
                         for item in spec:
                             self.add_inode(item)
@@ -261,19 +332,40 @@ class NamespaceService(Emulator):
             return self.error(request_id, 400, INVALID_ARGUMENT, "MalformedXML", "request body is no XML")
         if envelope["instanceName"] is not None and envelope["instanceName"] != bucket:
             return self.error(request_id, 200, INVALID_ARGUMENT, "InvalidInstance", "instance name differs")
-        if request.header("x-kvy-hdfs-extend-field") not in (None, envelope["requestType"]):
+        request_type = envelope["requestType"]
+        type_header = request.header("x-kvy-hdfs-extend-field")
+        # The clear-snapshot request names itself in the body only; its header says "unknown".
+        allowed_headers = (None, request_type, "unknown") if request_type == "clearSnapshot" else (None, request_type)
+        if type_header not in allowed_headers:
             return self.error(request_id, 200, INVALID_ARGUMENT, "InvalidRequest", "request type header differs")
+        sub_resource = "dfsadmin" if any(k == "dfsadmin" for k, _ in query_pairs) else "dfs"
+        if (sub_resource == "dfsadmin") != (request_type in ADMIN_RPCS):
+            return self.error(request_id, 200, INVALID_ARGUMENT, "InvalidRequest",
+                              "%s does not belong to the %s sub-resource" % (request_type, sub_resource))
 
-        handler = getattr(self, "rpc_" + envelope["requestType"], None)
+        handler = getattr(self, "rpc_" + request_type, None)
         if handler is None:
-            return self.error(request_id, 200, 30003, "NotImplemented", "unknown request " + envelope["requestType"])
+            return self.error(request_id, 200, 30003, "NotImplemented", "unknown request " + request_type)
         with self.lock:
-            result = handler(envelope["parameters"])
+            self.log_rpc(request_type, sub_resource, type_header, envelope["parameters"])
+            try:
+                result = handler(envelope["parameters"])
+            except RpcError as err:
+                result = (err.code, str(err))
         if isinstance(result, tuple):
             code, message = result
             return self.error(request_id, 200, code, "Error%d" % code, message)
         return Response(200, ET.tostring(result, encoding="unicode"),
                         {"x-kvy-request-id": request_id, "x-kvy-server-time": "1", "Content-Type": "text/xml"})
+
+    def log_rpc(self, request_type, sub_resource, type_header, params):
+        self.rpc_counts[request_type] = self.rpc_counts.get(request_type, 0) + 1
+        if len(self.rpc_log) >= RPC_LOG_LIMIT:
+            self.rpc_log.pop(0)
+        texts = {}
+        for child in params:
+            texts[child.tag] = child.text if len(child) == 0 else {c.tag: c.text for c in child}
+        self.rpc_log.append({"type": request_type, "sub": sub_resource, "header": type_header, "params": texts})
 
     def error(self, request_id, http_status, code, ec, message):
         root = ET.Element("response")
@@ -282,38 +374,148 @@ class NamespaceService(Emulator):
         return Response(http_status, ET.tostring(root, encoding="unicode"),
                         {"x-kvy-request-id": request_id, "x-kvy-ec": ec, "Content-Type": "text/xml"})
 
+    # --- paths ---------------------------------------------------------------------------
+    def path_param(self, params, name="path", encoded=True):
+        node = params.find(name)
+        if node is None or not node.text:
+            raise RpcError(INVALID_ARGUMENT, "Empty path")
+        path = unquote(node.text) if encoded else node.text
+        if not path.startswith("/"):
+            raise RpcError(INVALID_ARGUMENT, "Path is not absolute: " + path)
+        if path != "/" and (path.endswith("/") or "//" in path or "/./" in path + "/" or "/../" in path + "/"):
+            raise RpcError(INVALID_ARGUMENT, "Path is not a valid filename: " + path)
+        return path
+
+    def lookup(self, path, describe_link=False):
+        """The inode at path. A symbolic link on the way, or at the end unless describe_link,
+        is the unresolved-path error the client answers by resolving the link itself."""
+        prefix = ""
+        for part in [p for p in path.split("/") if p][:-1]:
+            prefix += "/" + part
+            inode = self.inodes.get(prefix)
+            if inode is None:
+                raise RpcError(FILE_NOT_FOUND, "File does not exist: " + path)
+            if inode.symlink is not None:
+                raise RpcError(UNRESOLVED_PATH, "Unresolved path " + path)
+            if not inode.isDir:
+                raise RpcError(30020, "Parent path is not a directory: " + prefix)
+        inode = self.inodes.get(path)
+        if inode is None:
+            raise RpcError(FILE_NOT_FOUND, "File does not exist: " + path)
+        if inode.symlink is not None and not describe_link:
+            raise RpcError(UNRESOLVED_PATH, "Unresolved path " + path)
+        return inode
+
     # --- RPCs: each takes the parameters element and answers a "response" element, or a
     # (code, message) pair for a failure ------------------------------------------------------
-    def path_param(self, params, name="path"):
-        node = params.find(name)
-        return unquote_plus(node.text or "") if node is not None else ""
-
     def rpc_echo(self, params):
         root = ET.Element("response")
         el(root, "result", True)
         return root
 
+    def rpc_getNamespaceAccessInfo(self, params):
+        root = ET.Element("response")
+        policies = el(root, "accessPolicies")
+        for policy in self.access_policies:
+            node = el(policies, "policy")
+            el(node, "policyType", policy["policyType"])
+            el(node, "policyStr", policy["policyStr"])
+        info = el(root, "accessInfo")
+        for name in ("dataEndpoint", "dataUri", "httpAddress", "rpcAddress", "connectionSupportMode", "uid"):
+            if self.access_info.get(name) is not None:
+                el(info, name, self.access_info[name])
+        return root
+
+    def status_answer(self, inode, path):
+        root = ET.Element("response")
+        status_xml(el(root, "status"), inode, percent_encode(path), len(self.children.get(inode.path, ())))
+        return root
+
     def rpc_getFileInfo(self, params):
         path = self.path_param(params)
-        inode = self.inodes.get(path)
-        if inode is None:
-            return FILE_NOT_FOUND, "File does not exist: " + path
+        return self.status_answer(self.lookup(path), path)
+
+    def rpc_getFileInfoExt(self, params):
+        path = self.path_param(params)
+        return self.status_answer(self.lookup(path), path)
+
+    def rpc_getFileLinkInfo(self, params):
+        path = self.path_param(params)
+        return self.status_answer(self.lookup(path, describe_link=True), path)
+
+    def rpc_getMigFileInfo(self, params):
+        path = self.path_param(params)
+        return self.status_answer(self.lookup(path, describe_link=True), path)
+
+    def rpc_createMigFileInfo(self, params):
+        path = self.path_param(params)
+        record = params.find("status")
+        if record is None:
+            return INVALID_ARGUMENT, "Missing status"
+        inode = self.lookup(path, describe_link=True)
+        texts = {child.tag: child.text or "" for child in record}
+        if texts.get("fileId") and int(texts["fileId"]) != inode.fileId:
+            return INVALID_ARGUMENT, "fileId %s is not the inode of %s" % (texts["fileId"], path)
+        numbers = {"length": "length", "permission": "permission", "mtime": "mtime", "atime": "atime",
+                   "storagePolicy": "storagePolicy", "fsState": "fsState", "storageState": "storageState",
+                   "blockSize": "blockSize", "blockReplication": "replication"}
+        try:
+            for tag, field in numbers.items():
+                if tag in texts:
+                    setattr(inode, field, int(texts[tag]))
+        except ValueError as err:
+            return INVALID_ARGUMENT, "Bad number in status: %s" % err
+        for tag, field in (("owner", "owner"), ("ownerGroup", "ownerGroup"), ("backendLocation", "backendLocation")):
+            if texts.get(tag):
+                setattr(inode, field, texts[tag])
+        acl = params.find("aclSpec")
+        if acl is not None:
+            inode.aclSpec = [{c.tag: c.text for c in entry} for entry in acl]
+            inode.hasAcl = bool(inode.aclSpec)
+        attrs = params.find("xAttrs")
+        if attrs is not None:
+            for attr in attrs:
+                inode.xattrs[attr.findtext("name") or ""] = (int(attr.findtext("namespace") or 0),
+                                                            attr.findtext("value") or "")
+        inode.migWrites += 1
         root = ET.Element("response")
-        status_xml(el(root, "status"), inode)
+        el(root, "result", True)
         return root
+
+    def rpc_clearSnapshot(self, params):
+        # Sent as plain text, not percent-encoded.
+        path = self.path_param(params, encoded=False)
+        inode = self.lookup(path)
+        inode.snapshots = []
+        return ET.Element("response")
 
     def rpc_getListing(self, params):
         path = self.path_param(params)
-        inode = self.inodes.get(path)
-        if inode is None:
-            return FILE_NOT_FOUND, "File does not exist: " + path
-        prefix = path.rstrip("/") + "/"
+        inode = self.lookup(path)
+        try:
+            max_keys = int(params.findtext("maxkeys") or -1)
+        except ValueError:
+            return INVALID_ARGUMENT, "Bad maxkeys"
+        if max_keys <= 0:
+            max_keys = self.default_max_keys
+        marker_text = unquote(params.findtext("marker") or "")
+        after = marker_text.rsplit("/", 1)[-1]
         root = ET.Element("response")
+        if not inode.isDir:
+            entries = [("", inode)]
+            truncated = False
+        else:
+            names = sorted(n for n in self.children.get(path, ()) if n > after)
+            truncated = len(names) > max_keys
+            names = names[:max_keys]
+            base = "" if path == "/" else path
+            entries = [(name, self.inodes[base + "/" + name]) for name in names]
+        last = entries[-1][1].path if entries and truncated else ""
+        el(root, "nextMarker", percent_encode(last))
+        el(root, "isTruncated", truncated)
         listing = el(root, "fileStatuses")
-        for child_path in sorted(self.inodes):
-            rest = child_path[len(prefix):]
-            if child_path.startswith(prefix) and rest and "/" not in rest:
-                status_xml(el(listing, "status"), self.inodes[child_path])
+        for name, child in entries:
+            status_xml(el(listing, "status"), child, percent_encode(name), len(self.children.get(child.path, ())))
         return root
 
     def rpc_mkdirs(self, params):
@@ -331,43 +533,59 @@ class NamespaceService(Emulator):
 
     def rpc_getBlockLocations(self, params):
         path = self.path_param(params)
-        inode = self.inodes.get(path)
-        if inode is None or inode.isDir:
-            return FILE_NOT_FOUND, "File does not exist: " + path
+        inode = self.lookup(path)
+        if inode.isDir:
+            return FILE_NOT_FOUND, "Path is not a file: " + path
+        try:
+            offset = int(params.findtext("offset") or 0)
+            length = int(params.findtext("length") or 0)
+        except ValueError:
+            return INVALID_ARGUMENT, "Bad offset or length"
+        if offset < 0 or length < 0:
+            return INVALID_ARGUMENT, "Negative offset or length is not supported"
         root = ET.Element("response")
         el(root, "fileLength", inode.length)
-        el(root, "underConstruction", False)
-        el(root, "isLastBlockComplete", True)
+        el(root, "underConstruction", inode.underConstruction)
+        el(root, "isLastBlockComplete", inode.lastBlockComplete)
         el(root, "fileId", inode.fileId)
-        blocks = el(root, "blocks")
-        offset = 0
+        starts = []
+        start = 0
         for block in inode.blocks:
-            node = el(blocks, "block")
-            ext = el(node, "extendedBlock")
-            el(ext, "poolId", block.get("poolId", "pool"))
-            el(ext, "blockId", block["blockId"])
-            el(ext, "generationStamp", block.get("generationStamp", 1001))
-            el(ext, "numBytes", block["numBytes"])
-            el(ext, "backendType", block.get("backendType", 1))
-            el(ext, "backendLocation", inode.backendLocation)
-            el(node, "offset", offset)
-            el(node, "corrupt", False)
-            offset += block["numBytes"]
+            starts.append(start)
+            start += block["numBytes"]
+        if inode.blocks:
+            located_xml(el(root, "lastBlock"), inode, inode.blocks[-1], starts[-1])
+        blocks = el(root, "blocks")
+        for block, begin in zip(inode.blocks, starts):
+            if begin < offset + length and begin + block["numBytes"] > offset:
+                located_xml(el(blocks, "block"), inode, block, begin)
+        if inode.deltas:
+            deltas = el(root, "deltaBlocks")
+            for delta in inode.deltas:
+                node = el(deltas, "deltaBlock")
+                el(node, "generationStamp", delta["generationStamp"])
+                el(node, "deltaOpType", delta.get("deltaOpType", 0))
+                items = el(node, "blocks")
+                for item in delta.get("blocks", []):
+                    block = el(items, "block")
+                    for name in ("fileOffset", "numBytes", "backendType", "dataType"):
+                        el(block, name, item.get(name, 0))
+                    el(block, "backendLocation", item.get("backendLocation", inode.backendLocation))
+                    if "inodeId" in item:
+                        el(el(block, "migrateImportBlock"), "inodeId", item["inodeId"])
+                    if "md5" in item:
+                        el(el(block, "objImportBlock"), "md5", item["md5"])
         return root
 
     def rpc_getStoragePolicy(self, params):
-        inode = self.inodes.get(self.path_param(params))
-        if inode is None:
-            return FILE_NOT_FOUND, "File does not exist"
+        inode = self.lookup(self.path_param(params))
         root = ET.Element("response")
         el(root, "storagePolicy", inode.storagePolicy)
         el(root, "storagePolicyName", STORAGE_POLICIES.get(inode.storagePolicy, ""))
         return root
 
     def rpc_getXAttrs(self, params):
-        inode = self.inodes.get(self.path_param(params))
-        if inode is None:
-            return FILE_NOT_FOUND, "File does not exist"
+        inode = self.lookup(self.path_param(params))
         root = ET.Element("response")
         attrs = el(root, "xAttrs")
         for name, (namespace, value) in sorted(inode.xattrs.items()):
@@ -403,10 +621,10 @@ def parse_envelope(body):
     }
 
 
-def status_xml(node, inode):
+def status_xml(node, inode, encoded_path, child_count):
     el(node, "fileId", inode.fileId)
     el(node, "length", inode.length)
-    el(node, "path", percent_encode(inode.path.rsplit("/", 1)[-1]))
+    el(node, "path", encoded_path)
     el(node, "permission", inode.permission)
     el(node, "hasAcl", inode.hasAcl)
     el(node, "owner", inode.owner)
@@ -419,11 +637,34 @@ def status_xml(node, inode):
     el(node, "storagePolicy", inode.storagePolicy)
     el(node, "fsState", inode.fsState)
     el(node, "storageState", inode.storageState)
-    el(node, "childNum", 0)
+    el(node, "childNum", child_count)
     el(node, "blockSize", inode.blockSize)
     el(node, "deltaGeneration", inode.deltaGeneration)
     el(node, "backendLocation", inode.backendLocation)
     el(node, "replication", inode.replication)
+    if inode.storageConvertTime is not None or inode.restoreDays is not None:
+        extended = el(node, "extended")
+        if inode.storageConvertTime is not None:
+            el(extended, "storageConvertTime", inode.storageConvertTime)
+        if inode.restoreDays is not None:
+            el(el(extended, "storagePolicyInfo"), "restoreDays", inode.restoreDays)
+
+
+def located_xml(node, inode, block, offset):
+    ext = el(node, "extendedBlock")
+    el(ext, "poolId", block.get("poolId", "BP-emulated"))
+    el(ext, "blockId", block["blockId"])
+    el(ext, "generationStamp", block.get("generationStamp", 1001))
+    el(ext, "numBytes", block["numBytes"])
+    el(ext, "backendType", block.get("backendType", 1))
+    el(ext, "backendLocation", block.get("backendLocation", inode.backendLocation))
+    token = el(node, "blockToken")
+    el(token, "identifier", "id-%d-%d" % (block["blockId"], block.get("generationStamp", 1001)))
+    el(token, "password", base64.b64encode(("pw-%d" % block["blockId"]).encode()).decode())
+    el(token, "kind", "HDFS_BLOCK_TOKEN")
+    el(token, "service", "")
+    el(node, "offset", offset)
+    el(node, "corrupt", block.get("corrupt", False))
 
 
 # The port of node 0, known once main() has bound it.

@@ -1,11 +1,17 @@
 """Self-test of the namespace service emulator: the parts a client test cannot reach."""
 
+import base64
+import hashlib
+import hmac
 import http.client
 import json
 import os
 import subprocess
 import sys
 import unittest
+import xml.etree.ElementTree as ET
+from email.utils import formatdate
+from urllib.parse import quote, unquote
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -33,6 +39,32 @@ class NamespaceEmulatorTest(unittest.TestCase):
 
     def setUp(self):
         self.call("POST", "/__control/reset")
+
+    def control(self, what, spec):
+        status, _, body = self.call("POST", "/__control/" + what, json.dumps(spec))
+        self.assertEqual(status, 200, body)
+
+    def rpc(self, request_type, params="", sub="dfs", type_header=None):
+        """One RPC signed with V1 and the emulator's built-in key; the answer's root element,
+        or (errCode, decoded errMsg) for a failure."""
+        body = ("<request><clientVersion>6.14.0</clientVersion><instanceName>ns</instanceName><requestType>%s"
+                "</requestType><parameters>%s</parameters></request>" % (request_type, params))
+        date = formatdate(usegmt=True)
+        header = request_type if type_header is None else type_header
+        to_sign = "POST\n\ntext/xml\n%s\nx-kvy-hdfs-extend-field:%s\n/ns/?%s" % (date, header, sub)
+        signature = base64.b64encode(hmac.new(b"test-sk", to_sign.encode(), hashlib.sha1).digest()).decode()
+        headers = {"Date": date, "Content-Type": "text/xml", "x-kvy-hdfs-extend-field": header,
+                   "Authorization": "KVY test-ak:" + signature}
+        status, _, text = self.call("POST", "/ns/?" + sub, body, headers)
+        self.assertEqual(status, 200, text)
+        root = ET.fromstring(text)
+        if root.find("errCode") is not None:
+            return int(root.findtext("errCode")), unquote(root.findtext("errMsg"))
+        return root
+
+    @staticmethod
+    def path(p):
+        return "<path>%s</path>" % quote(p, safe="-_.~")
 
     def test_unsigned_request_is_refused_with_an_error_body(self):
         status, headers, body = self.call("POST", "/ns/?dfs", "<request><requestType>echo</requestType>"
@@ -67,6 +99,95 @@ class NamespaceEmulatorTest(unittest.TestCase):
         _, _, body = self.call("GET", "/__control/state")
         paths = [inode["path"] for inode in json.loads(body)["inodes"]]
         self.assertIn("/d", paths)
+
+
+    def test_access_info_and_policies_come_from_state(self):
+        self.control("access", {"accessInfo": {"dataEndpoint": "ep", "uid": "42"},
+                                "policies": [{"policyType": 1, "policyStr": "a"}, {"policyType": 2, "policyStr": "b"}]})
+        root = self.rpc("getNamespaceAccessInfo")
+        self.assertEqual(root.findtext("accessInfo/dataEndpoint"), "ep")
+        self.assertEqual(root.findtext("accessInfo/uid"), "42")
+        self.assertEqual([p.findtext("policyType") for p in root.findall("accessPolicies/policy")], ["1", "2"])
+
+    def test_file_status_carries_every_field_and_links_stop_resolution(self):
+        self.control("inodes", [{"path": "/d", "isDir": True},
+                                {"path": "/d/f x", "length": 7, "storagePolicy": 66, "fsState": 67,
+                                 "storageConvertTime": 99, "restoreDays": 3},
+                                {"path": "/link", "symlink": "/d"}])
+        status = self.rpc("getFileInfoExt", self.path("/d/f x")).find("status")
+        self.assertEqual(unquote(status.findtext("path")), "/d/f x")
+        self.assertEqual((status.findtext("storagePolicy"), status.findtext("fsState")), ("66", "67"))
+        self.assertEqual(status.findtext("extended/storageConvertTime"), "99")
+        self.assertEqual(status.findtext("extended/storagePolicyInfo/restoreDays"), "3")
+        self.assertEqual(self.rpc("getFileInfo", self.path("/d")).findtext("status/childNum"), "1")
+        for request_type, path in (("getFileInfo", "/link/f x"), ("getFileInfo", "/link"),
+                                   ("getFileLinkInfo", "/link/f x"), ("getBlockLocations", "/link/f x")):
+            self.assertEqual(self.rpc(request_type, self.path(path))[0], 30019, (request_type, path))
+        self.assertEqual(self.rpc("getFileLinkInfo", self.path("/link")).findtext("status/symlink"), "/d")
+        self.assertEqual(self.rpc("getFileInfo", self.path("/d/none"))[0], 30001)
+        self.assertEqual(self.rpc("getFileInfo", "")[0], 30004)
+
+    def test_block_locations_cover_the_range(self):
+        self.control("inodes", [{"path": "/f", "length": 30, "underConstruction": True, "lastBlockComplete": False,
+                                 "blocks": [{"blockId": 1, "numBytes": 10}, {"blockId": 2, "numBytes": 10},
+                                            {"blockId": 3, "numBytes": 10, "backendType": 0}],
+                                 "deltas": [{"generationStamp": 5, "blocks": [{"fileOffset": 4, "numBytes": 2}]}]}])
+        root = self.rpc("getBlockLocations", self.path("/f") + "<offset>12</offset><length>10</length>")
+        self.assertEqual([b.findtext("extendedBlock/blockId") for b in root.findall("blocks/block")], ["2", "3"])
+        self.assertEqual([b.findtext("offset") for b in root.findall("blocks/block")], ["10", "20"])
+        self.assertEqual(root.findtext("lastBlock/extendedBlock/blockId"), "3")
+        self.assertEqual(root.findtext("blocks/block/blockToken/kind"), "HDFS_BLOCK_TOKEN")
+        self.assertEqual(root.findtext("underConstruction"), "true")
+        self.assertEqual(root.findtext("deltaBlocks/deltaBlock/blocks/block/fileOffset"), "4")
+        root = self.rpc("getBlockLocations", self.path("/f") + "<offset>0</offset><length>0</length>")
+        self.assertEqual(root.findall("blocks/block"), [])
+        self.assertEqual(self.rpc("getBlockLocations", self.path("/f") + "<offset>-1</offset>")[0], 30004)
+
+    def test_clear_snapshot_is_an_admin_rpc_with_a_plain_path(self):
+        self.control("inodes", [{"path": "/s p", "isDir": True, "snapshots": ["s1", "s2"]}])
+        body = "<path>/s p</path>"
+        self.assertEqual(self.rpc("clearSnapshot", body, sub="dfs", type_header="unknown")[0], 30004)
+        self.assertEqual(self.rpc("clearSnapshot", "<path>%2Fs%20p</path>", sub="dfsadmin", type_header="unknown")[0],
+                         30004)
+        self.rpc("clearSnapshot", body, sub="dfsadmin", type_header="unknown")
+        _, _, state = self.call("GET", "/__control/state")
+        inode = [i for i in json.loads(state)["inodes"] if i["path"] == "/s p"][0]
+        self.assertEqual(inode["snapshots"], [])
+        _, _, rpcs = self.call("GET", "/__control/rpcs")
+        last = json.loads(rpcs)["rpcs"][-1]
+        self.assertEqual((last["sub"], last["header"], last["params"]["path"]), ("dfsadmin", "unknown", "/s p"))
+
+    def test_migration_info_written_is_what_is_read(self):
+        self.control("inodes", [{"path": "/m", "storagePolicy": 67, "fileId": 777}])
+        record = ("<status><length>0</length><permission>420</permission><mtime>5</mtime><atime>6</atime>"
+                  "<fileType>2</fileType><storagePolicy>0</storagePolicy><fsState>67</fsState>"
+                  "<storageState>0</storageState><blockSize>1</blockSize><blockReplication>1</blockReplication>"
+                  "<fileId>%d</fileId></status>")
+        self.assertEqual(self.rpc("createMigFileInfo", self.path("/m") + record % 778)[0], 30004)
+        self.assertEqual(self.rpc("createMigFileInfo", self.path("/m") + record % 777).findtext("result"), "true")
+        status = self.rpc("getMigFileInfo", self.path("/m")).find("status")
+        self.assertEqual((status.findtext("storagePolicy"), status.findtext("fsState"), status.findtext("mtime")),
+                         ("0", "67", "5"))
+        self.assertEqual(self.rpc("createMigFileInfo", self.path("/m"))[0], 30004)
+
+    def test_listing_pages_follow_the_marker(self):
+        self.control("inodes", [{"path": "/l", "isDir": True}] + [{"path": "/l/e%d" % i} for i in range(5)])
+        seen, marker, pages = [], "", 0
+        while True:
+            params = self.path("/l") + "<maxkeys>2</maxkeys>"
+            if marker:
+                params += "<marker>%s</marker>" % quote(marker, safe="-_.~")
+            root = self.rpc("getListing", params)
+            pages += 1
+            seen += [unquote(s.findtext("path")) for s in root.findall("fileStatuses/status")]
+            if root.findtext("isTruncated") != "true":
+                self.assertEqual(root.findtext("nextMarker"), "")
+                break
+            marker = unquote(root.findtext("nextMarker"))
+            self.assertTrue(marker.startswith("/l/e"))
+        self.assertEqual((seen, pages), (["e0", "e1", "e2", "e3", "e4"], 3))
+        root = self.rpc("getListing", self.path("/l") + "<marker>e3</marker>")
+        self.assertEqual([s.findtext("path") for s in root.findall("fileStatuses/status")], ["e4"])
 
 
 if __name__ == "__main__":

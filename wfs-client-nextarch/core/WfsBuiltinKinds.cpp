@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-client-nextarch/core/http/WfsHttpClient.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
 #include "wirax-store/core/WdoBuiltinKinds.h"
@@ -11,5 +12,6 @@ void WfsBuiltinKinds::registerAll() {
     std::call_once(once, [] {
         WdcBuiltinKinds::registerAll();
         WdoBuiltinKinds::addHttpClient("WfsHttpClient", &WfsHttpClient::identify, &WfsHttpClient::create);
+        WdoBuiltinKinds::addStore(WfsStoreSystem::kStoreType, &WfsStoreSystem::identify, &WfsStoreSystem::create);
     });
 }

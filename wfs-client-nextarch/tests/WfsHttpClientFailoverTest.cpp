@@ -87,9 +87,9 @@ protected:
     std::shared_ptr<CountingWfsClient> client(const std::string& list, const std::string& id = "ak1",
                                               const std::string& secret = "sk1") {
         auto options = std::make_shared<WfsHttpOptions>();
-        options->httpAddress = foStr(list);
-        options->endpoint = foStr(list);
-        options->providerOptions = std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(foStr(id), foStr(secret));
+        options->setHttpAddress(foStr(list));
+        options->setEndpoint(foStr(list));
+        options->setCredentialProviderOptions(std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(foStr(id), foStr(secret)));
         options->setRetryInterval(10);
         options->setRetryCount(5);
         auto ctx = std::make_shared<WdoHandleCtx>();
@@ -155,7 +155,8 @@ TEST_F(NamespaceFailover, LeaderHintIsFollowedOnlyToAConfiguredAddress) {
     EXPECT_EQ(followed[ports_[1]], 0);
     EXPECT_EQ(followed[ports_[2]], 1);
 
-    emulator().reset();
+    emulator().reset();  // the journal, and with it the inode tree
+    emulator().request("POST", "/__control/inodes", R"([{"path": "/f", "length": 3}])");
     setRoles("{\"roles\": {\"" + std::to_string(ports_[0]) + "\": \"standby\"}, \"leader_hint\": {\"" +
              std::to_string(ports_[0]) + "\": \"" + hint + "\"}}");
     auto unlisted = client(addr(ports_[0]) + "," + addr(ports_[1]));
@@ -182,10 +183,10 @@ TEST_F(NamespaceFailover, ExpiredTokenIsReplacedAtOnce) {
                        R"({"sts-1": {"secret": "sk-1", "token": "tok-1", "expired": true},
                            "sts-2": {"secret": "sk-2", "token": "tok-2"}})");
     auto options = std::make_shared<WfsHttpOptions>();
-    options->httpAddress = foStr(addr(ports_[0]));
-    options->endpoint = foStr(addr(ports_[0]));
-    options->providerOptions =
-        std::make_shared<WdoAuthStsCredentialsProviderOptions>(foStr("provider://ns-rotating"), foStr("JSON"));
+    options->setHttpAddress(foStr(addr(ports_[0])));
+    options->setEndpoint(foStr(addr(ports_[0])));
+    options->setCredentialProviderOptions(
+        std::make_shared<WdoAuthStsCredentialsProviderOptions>(foStr("provider://ns-rotating"), foStr("JSON")));
     options->setRetryInterval(10);
     options->setRetryCount(5);
     auto ctx = std::make_shared<WdoHandleCtx>();

@@ -13,6 +13,9 @@
 #include "wfs-common-nextarch/ccapi/WfsStoragePolicyInfo.h"
 #include "wirax-store/core/WdoAccessPolicy.h"
 #include "wirax-store/core/WdoAclStatus.h"
+#include "wirax-store/core/WdoFilePermission.h"
+#include "wirax-store/core/WdoFileStatus.h"
+#include "wirax-store/core/WdoPath.h"
 #include "wirax-store/core/WdoServerDefaults.h"
 #include "wirax-store/core/WdoSnapshotDiffReport.h"
 #include "wirax-store/core/WdoXAttr.h"
@@ -58,6 +61,26 @@ TEST(WfsResponseXmlParse, RootAndBodyForms) {
             EXPECT_EQ(reader.getResponseNode(), nullptr);
         }
     }
+}
+
+TEST(WfsResponseXmlParse, NestingIsBoundedWhileParsing) {
+    auto nested = [](int depth) {
+        std::string body;
+        for (int i = 0; i < depth; ++i) body += "<a>";
+        for (int i = 0; i < depth; ++i) body += "</a>";
+        return std::make_shared<std::string>("<response>" + body + "</response>");
+    };
+    WfsResponseXml reader;
+    // The root counts as one level.
+    EXPECT_TRUE(reader.parseResponse(nested(WfsResponseXml::kMaxDepth - 1))->ok());
+    auto deep = reader.parseResponse(nested(WfsResponseXml::kMaxDepth));
+    EXPECT_EQ(deep->getMessage(), "Bad Rest Response");
+    EXPECT_EQ(reader.getResponseNode(), nullptr);
+    // A refused parse leaves nothing behind for the next one, nor do self-closing siblings count.
+    std::string flat = "<response>";
+    for (int i = 0; i < 1000; ++i) flat += "<a/><b />";
+    EXPECT_TRUE(reader.parseResponse(std::make_shared<std::string>(flat + "</response>"))->ok());
+    EXPECT_TRUE(reader.parseResponse(nested(WfsResponseXml::kMaxDepth - 1))->ok());
 }
 
 TEST(WfsResponseXmlParse, FailedReparseForgetsTheEarlierDocument) {
@@ -216,6 +239,86 @@ TEST(WfsResponseXmlBlocks, LocatedBlocksWithTokensAndDeltas) {
     EXPECT_EQ(static_cast<int>(block->getDataType()), 5);
     EXPECT_EQ(*block->getBackendLocation(), "loc");
     ASSERT_NE(block->getObjImportBlock(), nullptr);
+}
+
+TEST(WfsResponseXmlFileStatus, ListingRecordsOutliveTheReaderAndAreDistinct) {
+    std::string page = "<fileStatuses>";
+    for (int i = 0; i < 3; ++i) {
+        page += "<status><fileId>" + std::to_string(i) + "</fileId><length>1</length><path>n" + std::to_string(i) +
+                "%2Bx</path><permission>420</permission><owner>o</owner><ownerGroup>g</ownerGroup><mtime>1</mtime>"
+                "<atime>1</atime><storagePolicy>0</storagePolicy><backendLocation>" +
+                (i == 1 ? "other" : ".tqrdata") + "</backendLocation></status>";
+    }
+    auto reader = parsedReply(page + "</fileStatuses>");
+    auto list = std::make_shared<WfsResponseXml::FileStatusList>();
+    ASSERT_TRUE(reader->getFileStatuses(nullptr, list)->ok());
+    reader.reset();
+    ASSERT_EQ(list->size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(*list->at(i)->getPath(), "n" + std::to_string(i) + "+x");
+        EXPECT_EQ(list->at(i)->getFileId(), static_cast<uint64_t>(i));
+        EXPECT_EQ(*list->at(i)->getBackendLocation(), i == 1 ? "other" : ".tqrdata");
+    }
+    // Each record has its own permission object.
+    list->at(0)->getPermission()->fromShort(0777);
+    EXPECT_EQ(list->at(1)->getPermission()->toShort(), 0644);
+}
+
+TEST(WfsResponseXmlFileStatus, StoreLayerRecordOfTheMigrationInfo) {
+    struct Case {
+        std::string extra;
+        int32_t type;
+    } cases[] = {{"<isDir>true</isDir>", 1}, {"<symlink>/t</symlink>", 3}, {"", 2}};
+    for (const auto& c : cases) {
+        auto reader = parsedReply(
+            std::string("<status>") +
+            "<fileId>77</fileId><length>10</length><path>%2Fa%2Db</path><permission>1005</permission>"
+            "<hasAcl>true</hasAcl><owner>u</owner><ownerGroup>g</ownerGroup><mtime>5</mtime><atime>6</atime>"
+            "<storagePolicy>67</storagePolicy><childNum>3</childNum><replication>3</replication>" +
+            c.extra + "</status>");
+        auto record = std::make_shared<WdoFileStatus>();
+        ASSERT_TRUE(reader->getFileStatus(reader->getResponseNode(), record)->ok()) << c.extra;
+        EXPECT_EQ(record->type, c.type) << c.extra;
+        EXPECT_EQ(*record->fileId, "77");
+        EXPECT_EQ(*record->path->text, "/a-b");
+        EXPECT_EQ(record->permission->toShort(), 01755);
+        EXPECT_TRUE(record->permission->getAclBit());
+        EXPECT_EQ(record->storagePolicy, 67);
+        EXPECT_EQ(record->fsState, 0);
+        EXPECT_EQ(record->childrenNum, 3);
+        EXPECT_EQ(record->replication, 3);
+        EXPECT_EQ(record->symlink != nullptr, c.type == 3);
+    }
+    auto reader = parsedReply(
+        "<status><fileId>1</fileId><length>1</length><path>p</path><permission>1</permission>"
+        "<owner>o</owner><ownerGroup>g</ownerGroup><mtime>1</mtime><atime>1</atime></status>");
+    auto record = std::make_shared<WdoFileStatus>();
+    EXPECT_EQ(reader->getFileStatus(reader->getResponseNode(), record)->getMessage(),
+              "Not Found required value : storagePolicy");
+    auto none = parsedReply("<other/>");
+    EXPECT_EQ(none->getFileStatus(none->getResponseNode(), record)->getMessage(), "Missing status");
+}
+
+TEST(WfsResponseXmlBlocks, UnknownBackendTypeIsADecodingFailure) {
+    const std::string head =
+        "<fileLength>20</fileLength><underConstruction>false</underConstruction>"
+        "<isLastBlockComplete>true</isLastBlockComplete><blocks>";
+    const std::string located =
+        "<block><extendedBlock><poolId>p</poolId><blockId>1</blockId>"
+        "<generationStamp>2</generationStamp><numBytes>10</numBytes><backendType>7"
+        "</backendType></extendedBlock><offset>0</offset><corrupt>false</corrupt></block>";
+    const std::string delta =
+        "</blocks><deltaBlocks><deltaBlock><generationStamp>4</generationStamp><deltaOpType>0</deltaOpType><blocks>"
+        "<block><fileOffset>1</fileOffset><numBytes>2</numBytes><backendType>2</backendType><dataType>5</dataType>"
+        "<backendLocation>loc</backendLocation></block></blocks></deltaBlock></deltaBlocks>";
+    for (const auto& body : {head + located + "</blocks>", head + delta}) {
+        auto reader = parsedReply(body);
+        std::shared_ptr<WfsLocatedBlocksInfo> info;
+        auto st = reader->getLocatedBlocks(reader->getResponseNode(), info);
+        EXPECT_EQ(st->getCode(), WfsCode::Corruption) << body;
+        EXPECT_NE(st->getMessage().find("The Block backendType is unsupport : "), std::string::npos);
+        EXPECT_EQ(info, nullptr);
+    }
 }
 
 TEST(WfsResponseXmlBlocks, AFailingBlockLeavesTheOutputUntouched) {

@@ -28,5 +28,8 @@ public:
     void setErrMsg(std::shared_ptr<std::string> message);
 
 protected:
+    // For derived contexts that start from a shared status object of their own.
+    explicit WdoHandleCtx(std::shared_ptr<WdoStatus> initial) : status_(std::move(initial)) {}
+
     std::shared_ptr<WdoStatus> status_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -35,6 +36,20 @@ public:
     std::shared_ptr<WdoMetricsService> metricsService;
     std::mutex metricsMutex;
 
+    // The memory-pool limits every store context hands over (bytes and two ratios); the
+    // last store to start sets them. Each value is exchanged on its own.
+    struct MemoryPoolSettings {
+        std::atomic<int64_t> capacity{6442450944LL};
+        std::atomic<double> highRatio{0.8};
+        std::atomic<double> lowRatio{0.3};
+    };
+    MemoryPoolSettings& getMemoryPoolSettings() { return memoryPool_; }
+
+    // The number of workers the background call runtime may use; stores set it from their
+    // configuration, the last one wins.
+    void setTaskConcurrency(int32_t n) { taskConcurrency_.store(n); }
+    int32_t getTaskConcurrency() const { return taskConcurrency_.load(); }
+
     // The HTTP client service with its client repository; created on first use.
     std::shared_ptr<WdoHttpClientService> getHttpClientService();
 
@@ -44,4 +59,6 @@ private:
     std::shared_ptr<WdoHttpClientService> httpClientService_;
     std::mutex httpClientServiceMutex_;
     std::atomic<bool> cloudAuthServiceReady_{false};
+    MemoryPoolSettings memoryPool_;
+    std::atomic<int32_t> taskConcurrency_{16};
 };

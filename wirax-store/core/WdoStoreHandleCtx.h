@@ -18,6 +18,15 @@ public:
                       std::shared_ptr<WdoIOContext> ioContext = nullptr)
         : store(std::move(store)), storeContext(std::move(storeContext)), ioContext(std::move(ioContext)) {}
 
+protected:
+    WdoStoreHandleCtx(std::shared_ptr<WdoStatus> initial, std::weak_ptr<WdoStore> store,
+                      std::shared_ptr<WdoStoreContext> storeContext, std::shared_ptr<WdoIOContext> ioContext)
+        : WdoHandleCtx(std::move(initial)),
+          store(std::move(store)),
+          storeContext(std::move(storeContext)),
+          ioContext(std::move(ioContext)) {}
+
+public:
     std::weak_ptr<WdoStore> store;
     std::shared_ptr<WdoStoreContext> storeContext;
     std::shared_ptr<WdoIOContext> ioContext;

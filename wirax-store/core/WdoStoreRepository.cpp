@@ -1,25 +1,136 @@
 #include "wirax-store/core/WdoStoreRepository.h"
 
+#include <string_view>
+
 #include "wirax-store/core/WdoHandleCtx.h"
-#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStore.h"
 #include "wirax-store/core/WdoStoreConfig.h"
 
-std::shared_ptr<WdoStore> WdoStoreRepository::getStore(std::shared_ptr<WdoHandleCtx> ctx,
-                                                       std::shared_ptr<WdoStoreConfig> config) {
-    if (!ctx) {
-        ctx = std::make_shared<WdoHandleCtx>();
+namespace {
+
+constexpr int kWdoStoreNullCode = WdoCode::InvalidArgument;
+
+// The context of a caller that gave none; each call gets a fresh one.
+const std::shared_ptr<WdoHandleCtx>& privateCtx() {
+    thread_local std::shared_ptr<WdoHandleCtx> ctx;
+    ctx = std::make_shared<WdoHandleCtx>();
+    return ctx;
+}
+
+}  // namespace
+
+WdoStoreRepository::WdoStoreRepository() : factory_(std::make_shared<WdoStoreFactory>()) {}
+
+void WdoStoreRepository::registerIdentityFunc(const std::string& type, IdentityFunc func) {
+    std::unique_lock<std::shared_mutex> lock(cacheLock_);
+    for (auto& entry : identityFuncs_) {
+        if (entry.first == type) {
+            entry.second = std::move(func);
+            return;
+        }
     }
+    identityFuncs_.emplace_back(type, std::move(func));
+}
+
+void WdoStoreRepository::registerCreateFunc(const std::string& type, CreateFunc func) {
+    std::unique_lock<std::shared_mutex> lock(createLock_);
+    factory_->registerCreateFunc(type, std::move(func));
+}
+
+std::shared_ptr<WdoStore> WdoStoreRepository::getStore(const std::shared_ptr<WdoHandleCtx>& callerCtx,
+                                                       const std::shared_ptr<WdoStoreConfig>& config) {
+    const std::shared_ptr<WdoHandleCtx>& ctx = callerCtx ? callerCtx : privateCtx();
     // An error already on the context stays: it is neither cleared nor overwritten, and a
     // status handed out earlier keeps its outcome.
     if (!ctx->isOk()) {
         return nullptr;
     }
     if (!config) {
-        ctx->setError(WdoCode::InvalidArgument, "config is null");
+        ctx->setError(kWdoStoreNullCode, "config is null");
         return nullptr;
     }
-    Creation creation;
-    creation.nullText = "store is null";
-    return getOrCreate(ctx, config, creation);
+
+    std::string key;
+    {
+        std::shared_lock<std::shared_mutex> lock(cacheLock_);
+        const std::string_view type = config->type();
+        const IdentityFunc* identify = nullptr;
+        for (const auto& entry : identityFuncs_) {
+            if (entry.first == type) {
+                identify = &entry.second;
+                break;
+            }
+        }
+        if (identify == nullptr || !*identify) {
+            return nullptr;
+        }
+        key = (*identify)(ctx, config);
+        if (!ctx->isOk()) {
+            return nullptr;
+        }
+        const auto hit = cache_.find(key);
+        if (hit != cache_.end()) {
+            Slot& slot = *hit->second;
+            const uint64_t now = clock_.load(std::memory_order_relaxed);
+            if (slot.lastUse.load(std::memory_order_relaxed) < now) {
+                slot.lastUse.store(now, std::memory_order_relaxed);
+            }
+            return slot.store;
+        }
+    }
+
+    std::shared_ptr<WdoStore> store;
+    {
+        std::shared_lock<std::shared_mutex> lock(createLock_);
+        store = factory_->create(ctx, config);
+        if (!ctx->isOk()) {
+            return nullptr;
+        }
+        if (!store) {
+            ctx->setError(kWdoStoreNullCode, "store is null");
+            return nullptr;
+        }
+    }
+
+    std::unique_lock<std::shared_mutex> lock(cacheLock_);
+    const auto cached = cache_.find(key);
+    if (cached != cache_.end()) {
+        // Another caller inserted this identity meanwhile: everyone shares the cached store.
+        return cached->second->store;
+    }
+    insertLocked(key, store);
+    return store;
+}
+
+void WdoStoreRepository::insertLocked(const std::string& key, std::shared_ptr<WdoStore> store) {
+    if (cacheCapacity_ >= 0 && !cache_.empty() && cache_.size() + 1 > static_cast<size_t>(cacheCapacity_)) {
+        auto oldest = cache_.begin();
+        for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+            if (it->second->lastUse.load(std::memory_order_relaxed) <
+                oldest->second->lastUse.load(std::memory_order_relaxed)) {
+                oldest = it;
+            }
+        }
+        cache_.erase(oldest);
+    }
+    auto slot = std::make_unique<Slot>();
+    slot->store = std::move(store);
+    slot->lastUse.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    cache_.emplace(key, std::move(slot));
+}
+
+int WdoStoreRepository::getCacheCapacity() const {
+    std::shared_lock<std::shared_mutex> lock(cacheLock_);
+    return cacheCapacity_;
+}
+
+int WdoStoreRepository::getCacheSize() const {
+    std::shared_lock<std::shared_mutex> lock(cacheLock_);
+    return static_cast<int>(cache_.size());
+}
+
+void WdoStoreRepository::resetCacheCapacity(int capacity) {
+    std::unique_lock<std::shared_mutex> lock(cacheLock_);
+    cache_.clear();
+    cacheCapacity_ = capacity;
 }

@@ -27,6 +27,8 @@
 #include "wirax-store/core/WdoAclEntry.h"
 #include "wirax-store/core/WdoAclStatus.h"
 #include "wirax-store/core/WdoFilePermissionExtension.h"
+#include "wirax-store/core/WdoFileStatus.h"
+#include "wirax-store/core/WdoPath.h"
 #include "wirax-store/core/WdoServerDefaults.h"
 #include "wirax-store/core/WdoSnapshotDiffReport.h"
 #include "wirax-store/core/WdoStatus.h"
@@ -35,32 +37,57 @@
 
 const std::string WfsResponseXml::RESPONSE_KEY = "response";
 
+// The parser descends once per nesting level, so a reply nested without bound would exhaust
+// the stack. Replies are parsed with one flag bit of their own that changes nothing in the
+// parsing; for that flag set the loop over an element's contents is replaced by the one
+// below, which is the parser's own loop plus a count of the open levels. The count is per
+// thread and reset before every parse, so a parse that threw leaves nothing behind.
+namespace {
+// Values are read from the elements themselves, so no separate text nodes are made.
+constexpr int kReplyParseFlags = rapidxml::parse_no_data_nodes | (1 << 24);
+thread_local int tlsReplyDepth = 0;
+}  // namespace
+
+template <>
+template <>
+void rapidxml::xml_document<char>::parse_node_contents<kReplyParseFlags>(char*& text, xml_node<char>* node) {
+    constexpr int Flags = kReplyParseFlags;
+    if (++tlsReplyDepth > WfsResponseXml::kMaxDepth) throw parse_error("nested too deep", text);
+    while (true) {
+        char* contentsStart = text;
+        skip<whitespace_pred, Flags>(text);
+        char next = *text;
+    afterData:
+        switch (next) {
+            case '<':
+                if (text[1] == '/') {
+                    text += 2;
+                    skip<node_name_pred, Flags>(text);
+                    skip<whitespace_pred, Flags>(text);
+                    if (*text != '>') throw parse_error("expected >", text);
+                    ++text;
+                    --tlsReplyDepth;
+                    return;
+                }
+                ++text;
+                if (xml_node<char>* child = parse_node<Flags>(text)) node->append_node(child);
+                break;
+            case '\0':
+                throw parse_error("unexpected end of data", text);
+            default:
+                next = parse_and_append_data<Flags>(node, text, contentsStart);
+                goto afterData;
+        }
+    }
+}
+
 namespace {
 
 using RxNode = rapidxml::xml_node<char>*;
 
-// An upper bound of the element nesting of a text, cheap enough to run before parsing:
-// every "<x" opens, every "</" and "/>" closes. Comments or CDATA holding '<' only make the
-// estimate larger.
-int rxEstimateDepth(const std::string& text) {
-    int depth = 0;
-    int maxDepth = 0;
-    const size_t n = text.size();
-    for (size_t i = 0; i < n; ++i) {
-        char c = text[i];
-        if (c == '<' && i + 1 < n) {
-            char next = text[i + 1];
-            if (next == '/') {
-                --depth;
-            } else if (next != '!' && next != '?') {
-                ++depth;
-                if (depth > maxDepth) maxDepth = depth;
-            }
-        } else if (c == '/' && i + 1 < n && text[i + 1] == '>') {
-            --depth;
-        }
-    }
-    return maxDepth;
+RxNode rxFirstChild(RxNode node, const char* name) {
+    if (node == nullptr) return nullptr;
+    return node->first_node(name, 0, true);
 }
 
 // Percent-decodes text; false on a malformed escape.
@@ -71,13 +98,31 @@ bool rxPercentDecode(const std::string& text, std::string& out) {
     return true;
 }
 
+// The blanks of the "C" locale, tested without consulting the locale.
+inline bool rxIsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Whole-text decimal parse with blanks allowed around the number. Negative numbers are
 // refused for unsigned fields.
 bool rxParseDecimal(std::string_view text, bool isSigned, int64_t& signedOut, uint64_t& unsignedOut) {
+    // Most values are a few plain digits: up to 18 of them cannot overflow.
+    if (!text.empty() && text.size() <= 18) {
+        uint64_t value = 0;
+        size_t i = 0;
+        for (; i < text.size(); ++i) {
+            unsigned digit = static_cast<unsigned char>(text[i]) - '0';
+            if (digit > 9) break;
+            value = value * 10 + digit;
+        }
+        if (i == text.size()) {
+            signedOut = static_cast<int64_t>(value);
+            unsignedOut = value;
+            return true;
+        }
+    }
     size_t begin = 0;
     size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    while (begin < end && rxIsBlank(text[begin])) ++begin;
+    while (end > begin && rxIsBlank(text[end - 1])) --end;
     if (begin < end && text[begin] == '+') ++begin;
     if (begin == end) return false;
     const char* first = text.data() + begin;
@@ -103,13 +148,9 @@ WfsResponseXml::StatusPtr WfsResponseXml::parseResponse(const StringPtr& body) {
     responseNode_ = nullptr;
     document_.clear();
     body_ = body ? body : std::make_shared<std::string>();
-    if (rxEstimateDepth(*body_) > kMaxDepth) {
-        LOG(INFO) << "parseResponse"
-                  << " Bad Rest Response";
-        return WfsStatus::Corruption("Bad Rest Response");
-    }
     try {
-        document_.parse<0>(body_->data());
+        tlsReplyDepth = 0;
+        document_.parse<kReplyParseFlags>(body_->data());
     } catch (const rapidxml::parse_error&) {
         document_.clear();
         LOG(INFO) << "parseResponse"
@@ -248,87 +289,359 @@ WfsResponseXml::StatusPtr WfsResponseXml::getPath(Node node, const char* name, S
 }
 
 // ---- file statuses ----------------------------------------------------------------------
+//
+// A listing page holds thousands of statuses of about twenty fields each, so a status is
+// read in one pass over its children (each child's name picks its slot), numbers are read
+// without a status object per field, and the records, permissions and strings of a page
+// come from one block per page. The fields are then taken in the fixed order below, so the
+// first failure reported is the same as if each were looked up by name.
 
-WfsResponseXml::StatusPtr WfsResponseXml::getFileInfo(Node node, std::shared_ptr<WfsFileStatus>& status) {
-    StatusPtr st;
-    int64_t fileId = -1;
-    if (!(st = getNodeLong(node, "fileId", fileId, -1, true))->ok()) return st;
-    status->setFileId(static_cast<uint64_t>(fileId));
-    int64_t length = -1;
-    if (!(st = getNodeLong(node, "length", length, -1, true))->ok()) return st;
-    status->setLen(length);
-    StringPtr path;
-    if (!(st = getPath(node, "path", path, nullptr, true))->ok()) return st;
-    status->setPath(path);
-    int16_t permission = -1;
-    if (!(st = getNodeShort(node, "permission", permission, -1, true))->ok()) return st;
-    bool hasAcl = false;
-    if (!(st = getNodeBool(node, "hasAcl", hasAcl, false, false))->ok()) return st;
-    status->setPermission(std::make_shared<WdoFilePermissionExtension>(permission, hasAcl));
-    StringPtr owner;
-    if (!(st = getNodeString(node, "owner", owner, nullptr, true))->ok()) return st;
-    status->setOwner(owner);
-    StringPtr group;
-    if (!(st = getNodeString(node, "ownerGroup", group, nullptr, true))->ok()) return st;
-    status->setGroup(group);
-    int64_t mtime = -1;
-    if (!(st = getNodeLong(node, "mtime", mtime, -1, true))->ok()) return st;
-    status->setModificationTime(mtime);
-    int64_t atime = -1;
-    if (!(st = getNodeLong(node, "atime", atime, -1, true))->ok()) return st;
-    status->setAccessTime(atime);
-    StringPtr symlink;
-    if (!(st = getNodeString(node, "symlink", symlink, nullptr, false))->ok()) return st;
-    if (symlink) status->setSymlink(symlink);
-    bool isDir = false;
-    if (!(st = getNodeBool(node, "isDir", isDir, false, false))->ok()) return st;
-    status->setIsdir(isDir);
-    int32_t storagePolicy = 0;
-    if (!(st = getNodeInt(node, "storagePolicy", storagePolicy, 0, true))->ok()) return st;
-    status->setStoragePolicy(storagePolicy);
-    int32_t fsState = 0;
-    if (!(st = getNodeInt(node, "fsState", fsState, 0, false))->ok()) return st;
-    status->setFsState(fsState);
-    int32_t storageState = 0;
-    if (!(st = getNodeInt(node, "storageState", storageState, 0, false))->ok()) return st;
-    status->setStorageState(storageState);
+namespace {
+
+enum RxStatusField : uint8_t {
+    kFileId,
+    kLength,
+    kPath,
+    kPermission,
+    kHasAcl,
+    kOwner,
+    kOwnerGroup,
+    kMtime,
+    kAtime,
+    kSymlink,
+    kIsDir,
+    kStoragePolicy,
+    kFsState,
+    kStorageState,
+    kChildNum,
+    kBlockSize,
+    kDeltaGeneration,
+    kBackendLocation,
+    kReplication,
+    kExtended,
+    kStatusFieldCount
+};
+
+constexpr std::string_view kStatusFieldNames[kStatusFieldCount] = {
+    "fileId",      "length",       "path",     "permission", "hasAcl",          "owner",
+    "ownerGroup",  "mtime",        "atime",    "symlink",    "isDir",           "storagePolicy",
+    "fsState",     "storageState", "childNum", "blockSize",  "deltaGeneration", "backendLocation",
+    "replication", "extended",
+};
+
+// The slot of a child name, or -1: told apart by length and first letter, then confirmed
+// with a compare of known length (which the compiler turns into a few word compares).
+template <size_t N>
+inline bool rxNameIs(const char* name, const char (&word)[N]) {
+    return std::memcmp(name, word, N - 1) == 0;
+}
+
+int rxStatusFieldOf(const char* n, size_t size) {
+    switch (size) {
+        case 4:
+            return rxNameIs(n, "path") ? kPath : -1;
+        case 5:
+            switch (n[0]) {
+                case 'o':
+                    return rxNameIs(n, "owner") ? kOwner : -1;
+                case 'm':
+                    return rxNameIs(n, "mtime") ? kMtime : -1;
+                case 'a':
+                    return rxNameIs(n, "atime") ? kAtime : -1;
+                case 'i':
+                    return rxNameIs(n, "isDir") ? kIsDir : -1;
+                default:
+                    return -1;
+            }
+        case 6:
+            switch (n[0]) {
+                case 'f':
+                    return rxNameIs(n, "fileId") ? kFileId : -1;
+                case 'l':
+                    return rxNameIs(n, "length") ? kLength : -1;
+                case 'h':
+                    return rxNameIs(n, "hasAcl") ? kHasAcl : -1;
+                default:
+                    return -1;
+            }
+        case 7:
+            return rxNameIs(n, "symlink") ? kSymlink : rxNameIs(n, "fsState") ? kFsState : -1;
+        case 8:
+            return rxNameIs(n, "childNum") ? kChildNum : rxNameIs(n, "extended") ? kExtended : -1;
+        case 9:
+            return rxNameIs(n, "blockSize") ? kBlockSize : -1;
+        case 10:
+            return rxNameIs(n, "permission") ? kPermission : rxNameIs(n, "ownerGroup") ? kOwnerGroup : -1;
+        case 11:
+            return rxNameIs(n, "replication") ? kReplication : -1;
+        case 12:
+            return rxNameIs(n, "storageState") ? kStorageState : -1;
+        case 13:
+            return rxNameIs(n, "storagePolicy") ? kStoragePolicy : -1;
+        case 15:
+            return rxNameIs(n, "deltaGeneration")   ? kDeltaGeneration
+                   : rxNameIs(n, "backendLocation") ? kBackendLocation
+                                                    : -1;
+        default:
+            return -1;
+    }
+}
+
+// The first child of each of N names, found in one pass over the children.
+template <size_t N>
+struct RxChildren {
+    const std::string_view* names;
+    RxNode node[N] = {};
+
+    // Small name sets: each child's name is compared with the set.
+    RxChildren(RxNode parent, const std::string_view (&set)[N]) : names(set) {
+        for (RxNode child = parent->first_node(); child != nullptr; child = child->next_sibling()) {
+            const std::string_view name(child->name(), child->name_size());
+            for (size_t i = 0; i < N; ++i) {
+                if (node[i] == nullptr && name == set[i]) {
+                    node[i] = child;
+                    break;
+                }
+            }
+        }
+    }
+    std::string_view text(int f) const {
+        return node[f] != nullptr ? std::string_view(node[f]->value(), node[f]->value_size()) : std::string_view();
+    }
+
+protected:
+    explicit RxChildren(const std::string_view* set) : names(set) {}
+};
+
+// A status has about twenty fields: each child's name picks its slot directly.
+struct RxStatusChildren : RxChildren<kStatusFieldCount> {
+    explicit RxStatusChildren(RxNode status) : RxChildren(kStatusFieldNames) {
+        for (RxNode child = status->first_node(); child != nullptr; child = child->next_sibling()) {
+            int slot = rxStatusFieldOf(child->name(), child->name_size());
+            if (slot >= 0 && node[slot] == nullptr) node[slot] = child;
+        }
+    }
+};
+
+// Field readers over a collected child; the failures are the getters' own, with their logs.
+template <class Children>
+struct RxFieldReader {
+    const Children& c;
+    WfsResponseXml::StatusPtr& failure;
+
+    bool missing(int f, bool required) {
+        if (c.node[f] != nullptr || !required) return false;
+        LOG(WARNING) << "getNodeString"
+                     << " Not Found required value : " << c.names[f];
+        failure = WfsStatus::Corruption("Not Found required value : " + std::string(c.names[f]));
+        return true;
+    }
+    template <class T>
+    bool number(int f, bool required, T defaultValue, T& out, const char* getter, const char* what) {
+        if (missing(f, required)) return false;
+        std::string_view view = c.text(f);
+        out = defaultValue;
+        if (view.empty()) return true;
+        int64_t value = 0;
+        uint64_t unused = 0;
+        if (!rxParseDecimal(view, true, value, unused) || value < std::numeric_limits<T>::min() ||
+            value > std::numeric_limits<T>::max()) {
+            LOG(INFO) << getter << " Invalid " << what << " value" << view;
+            failure = WfsStatus::Corruption(std::string(" Invalid ") + what + " value" + std::string(view));
+            return false;
+        }
+        out = static_cast<T>(value);
+        return true;
+    }
+    bool readLong(int f, bool required, int64_t def, int64_t& out) {
+        return number<int64_t>(f, required, def, out, "getNodeLong", "long");
+    }
+    bool readInt(int f, bool required, int32_t def, int32_t& out) {
+        return number<int32_t>(f, required, def, out, "getNodeInt", "int");
+    }
+    bool readShort(int f, bool required, int16_t def, int16_t& out) {
+        return number<int16_t>(f, required, def, out, "getNodeShort", "short");
+    }
+    bool readBool(int f, bool& out, bool required = false) {
+        if (missing(f, required)) return false;
+        std::string_view view = c.text(f);
+        out = false;
+        if (view.empty()) return true;
+        auto same = [&view](std::string_view word) {
+            return view.size() == word.size() &&
+                   std::equal(view.begin(), view.end(), word.begin(), [](char a, char b) { return (a | 0x20) == b; });
+        };
+        if (same("true")) {
+            out = true;
+        } else if (!same("false")) {
+            LOG(INFO) << "getNodeBool"
+                      << " Invalid bool value" << view;
+            failure = WfsStatus::Corruption(" Invalid bool value" + std::string(view));
+            return false;
+        }
+        return true;
+    }
+    // A path: percent-decoded when it holds an escape ("+" is a blank).
+    bool readPath(int f, bool required, std::string& out) {
+        if (missing(f, required)) return false;
+        std::string_view view = c.text(f);
+        if (view.find_first_of("%+") == std::string_view::npos) {
+            out.assign(view);
+            return true;
+        }
+        if (!rxPercentDecode(std::string(view), out)) {
+            failure =
+                std::make_shared<WfsStatus>(WfsCode::InvalidArgument, "Failed to decode path: " + std::string(view));
+            return false;
+        }
+        return true;
+    }
+};
+
+// Where the strings and permissions of decoded statuses live: a page's block, shared by
+// every record of the page (one allocation per kind, not one per field), or, for a single
+// status, an allocation of their own.
+struct RxStatusPage {
+    std::vector<WfsFileStatus> records;
+    std::vector<WdoFilePermissionExtension> permissions;
+    std::vector<std::string> strings;
+
+    // One path per entry, owners and groups mostly shared; a page that needs more strings
+    // than reserved gives the rest allocations of their own (the vectors never move).
+    explicit RxStatusPage(size_t count) {
+        records.reserve(count);
+        permissions.reserve(count);
+        strings.reserve(count + 16);
+    }
+};
+
+class RxStatusAllocator {
+public:
+    explicit RxStatusAllocator(std::shared_ptr<RxStatusPage> page = nullptr) : page_(std::move(page)) {}
+
+    std::shared_ptr<std::string> string(std::string&& text) {
+        if (!page_ || page_->strings.size() == page_->strings.capacity()) {
+            return std::make_shared<std::string>(std::move(text));
+        }
+        page_->strings.push_back(std::move(text));
+        return {page_, &page_->strings.back()};
+    }
+    std::shared_ptr<WdoFilePermission> permission(int16_t mode, bool acl) {
+        if (!page_ || page_->permissions.size() == page_->permissions.capacity()) {
+            return std::make_shared<WdoFilePermissionExtension>(mode, acl);
+        }
+        page_->permissions.emplace_back(mode, acl);
+        return {page_, &page_->permissions.back()};
+    }
+    // Owners and groups repeat from one entry to the next: a page shares one string between
+    // neighbours with the same text.
+    std::shared_ptr<std::string> repeated(int slot, std::string_view text) {
+        std::shared_ptr<std::string>& last = last_[slot];
+        if (page_ && last && *last == text) return last;
+        last = string(std::string(text));
+        return last;
+    }
+    std::shared_ptr<WfsFileStatus> record() {
+        if (!page_ || page_->records.size() == page_->records.capacity()) return std::make_shared<WfsFileStatus>();
+        page_->records.emplace_back();
+        return {page_, &page_->records.back()};
+    }
+
+private:
+    std::shared_ptr<RxStatusPage> page_;
+    std::shared_ptr<std::string> last_[2];
+};
+
+// Fills status from the children of a "status" element, in the fixed order; the fields read
+// before a failure keep their new values. False with the failure in `failure`.
+bool rxFillStatus(WfsResponseXml& reader, RxNode node, WfsFileStatus& status, RxStatusAllocator& alloc,
+                  WfsResponseXml::StatusPtr& failure) {
+    RxStatusChildren children(node);
+    RxFieldReader<RxStatusChildren> r{children, failure};
+    int64_t i64 = 0;
+    int32_t i32 = 0;
+    int16_t i16 = 0;
+    bool flag = false;
+    std::string text;
+    if (!r.readLong(kFileId, true, -1, i64)) return false;
+    status.setFileId(static_cast<uint64_t>(i64));
+    if (!r.readLong(kLength, true, -1, i64)) return false;
+    status.setLen(i64);
+    if (!r.readPath(kPath, true, text)) return false;
+    status.setPath(alloc.string(std::move(text)));
+    int16_t mode = -1;
+    if (!r.readShort(kPermission, true, -1, mode)) return false;
+    if (!r.readBool(kHasAcl, flag)) return false;
+    status.setPermission(alloc.permission(mode, flag));
+    if (r.missing(kOwner, true)) return false;
+    status.setOwner(alloc.repeated(0, children.text(kOwner)));
+    if (r.missing(kOwnerGroup, true)) return false;
+    status.setGroup(alloc.repeated(1, children.text(kOwnerGroup)));
+    if (!r.readLong(kMtime, true, -1, i64)) return false;
+    status.setModificationTime(i64);
+    if (!r.readLong(kAtime, true, -1, i64)) return false;
+    status.setAccessTime(i64);
+    if (children.node[kSymlink] != nullptr) status.setSymlink(alloc.string(std::string(children.text(kSymlink))));
+    if (!r.readBool(kIsDir, flag)) return false;
+    status.setIsdir(flag);
+    if (!r.readInt(kStoragePolicy, true, 0, i32)) return false;
+    status.setStoragePolicy(i32);
+    if (!r.readInt(kFsState, false, 0, i32)) return false;
+    status.setFsState(i32);
+    if (!r.readInt(kStorageState, false, 0, i32)) return false;
+    status.setStorageState(i32);
     // The count is kept in 32 bits: a larger count is refused, not cut.
-    int32_t childNum = 0;
-    if (!(st = getNodeInt(node, "childNum", childNum, 0, false))->ok()) return st;
-    status->setChildrenNum(childNum);
-    int64_t blockSize = 0;
-    if (!(st = getNodeLong(node, "blockSize", blockSize, 0, false))->ok()) return st;
-    status->setBlockSize(blockSize);
-    int64_t deltaGeneration = 0;
-    if (!(st = getNodeLong(node, "deltaGeneration", deltaGeneration, 0, false))->ok()) return st;
-    status->setDeltaGeneration(deltaGeneration);
-    StringPtr backendLocation;
-    if (!(st = getNodeString(node, "backendLocation", backendLocation, WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR,
-                             false))
-             ->ok())
-        return st;
-    status->setBackendLocation(backendLocation);
-    int16_t replication = 0;
-    if (!(st = getNodeShort(node, "replication", replication, 0, false))->ok()) return st;
-    status->setReplication(replication);
+    if (!r.readInt(kChildNum, false, 0, i32)) return false;
+    status.setChildrenNum(i32);
+    if (!r.readLong(kBlockSize, false, 0, i64)) return false;
+    status.setBlockSize(i64);
+    if (!r.readLong(kDeltaGeneration, false, 0, i64)) return false;
+    status.setDeltaGeneration(i64);
+    std::string_view location = children.text(kBackendLocation);
+    if (children.node[kBackendLocation] == nullptr || location == WfsConstant::KVY_DEFAULT_BACKEND_LOCATION) {
+        // A new record already holds the shared default.
+        if (status.getBackendLocation() != WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR) {
+            status.setBackendLocation(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR);
+        }
+    } else {
+        status.setBackendLocation(alloc.string(std::string(location)));
+    }
+    if (!r.readShort(kReplication, false, 0, i16)) return false;
+    status.setReplication(i16);
 
-    RxNode extended = WcomXmlField::child(node, "extended");
+    RxNode extended = children.node[kExtended];
     if (extended != nullptr) {
         auto info = std::make_shared<WfsFileStatusExtendedInfo>();
-        status->setExtendedInfo(info);
+        status.setExtendedInfo(info);
         int64_t convertTime = -1;
-        if (!(st = getNodeLong(extended, "storageConvertTime", convertTime, -1, false))->ok()) return st;
+        auto st = reader.getNodeLong(extended, "storageConvertTime", convertTime, -1, false);
+        if (!st->ok()) return failure = st, false;
         info->storageConvertTime = convertTime;
         RxNode policyNode = WcomXmlField::child(extended, "storagePolicyInfo");
         if (policyNode != nullptr) {
             auto policy = std::make_shared<WfsStoragePolicyInfo>();
             int32_t restoreDays = -1;
-            if (!(st = getNodeInt(policyNode, "restoreDays", restoreDays, -1, false))->ok()) return st;
+            if (!(st = reader.getNodeInt(policyNode, "restoreDays", restoreDays, -1, false))->ok()) {
+                return failure = st, false;
+            }
             policy->setRestoreDays(restoreDays);
             info->storagePolicyInfo = policy;
         }
     }
-    return WfsStatus::OK();
+    return true;
+}
+
+}  // namespace
+
+WfsResponseXml::StatusPtr WfsResponseXml::getFileInfo(Node node, std::shared_ptr<WfsFileStatus>& status) {
+    if (!parsed_ || node == nullptr) {
+        LOG(INFO) << "getNodeString"
+                  << " Bad Rest Response";
+        return WfsStatus::Corruption("Bad Rest Response");
+    }
+    RxStatusAllocator own;
+    StatusPtr failure;
+    return rxFillStatus(*this, node, *status, own, failure) ? WfsStatus::OK() : failure;
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getFileStatus(Node node, std::shared_ptr<WfsFileStatus>& status) {
@@ -346,6 +659,80 @@ WfsResponseXml::StatusPtr WfsResponseXml::getFileStatus(Node node, std::shared_p
     return getFileInfo(statusNode, status);
 }
 
+WfsResponseXml::StatusPtr WfsResponseXml::getFileStatus(Node node, std::shared_ptr<WdoFileStatus>& status) {
+    if (!parsed_) {
+        LOG(INFO) << "getFileStatus"
+                  << " Missing response";
+        return WfsStatus::Corruption("Missing response");
+    }
+    RxNode statusNode = rxFirstChild(node, "status");
+    if (statusNode == nullptr) {
+        LOG(INFO) << "getFileStatus"
+                  << " Missing status";
+        return WfsStatus::Corruption("Missing status");
+    }
+    RxStatusChildren children(statusNode);
+    StatusPtr failure;
+    RxFieldReader<RxStatusChildren> r{children, failure};
+    WdoFileStatus& s = *status;
+    int64_t i64 = 0;
+    int32_t i32 = 0;
+    bool flag = false;
+    std::string text;
+    if (!r.readLong(kFileId, true, -1, i64)) return r.failure;
+    s.fileId = std::make_shared<std::string>(std::to_string(i64));
+    if (!r.readLong(kLength, true, -1, i64)) return r.failure;
+    s.size = i64;
+    if (!r.readPath(kPath, true, text)) return r.failure;
+    s.path = std::make_shared<WdoPath>(std::make_shared<std::string>(text));
+    s.path->init(nullptr);
+    // A bare absolute path is no URI, but it is what the service sends for a path.
+    if (!s.path->valid && !text.starts_with('/')) LOG(WARNING) << "shouldn't be here, path is invalid, " << text;
+    int16_t mode = -1;
+    if (!r.readShort(kPermission, true, -1, mode)) return r.failure;
+    s.permission = std::make_shared<WdoFilePermission>(mode);
+    if (!r.readBool(kHasAcl, flag)) return r.failure;
+    s.permission = std::make_shared<WdoFilePermissionExtension>(mode, flag);
+    if (r.missing(kOwner, true)) return r.failure;
+    s.owner = std::make_shared<std::string>(children.text(kOwner));
+    if (r.missing(kOwnerGroup, true)) return r.failure;
+    s.group = std::make_shared<std::string>(children.text(kOwnerGroup));
+    if (!r.readLong(kMtime, true, -1, i64)) return r.failure;
+    s.mtime = i64;
+    if (!r.readLong(kAtime, true, -1, i64)) return r.failure;
+    s.atime = i64;
+    bool hasSymlink = children.node[kSymlink] != nullptr;
+    if (hasSymlink) {
+        std::string target(children.text(kSymlink));
+        s.symlink = std::make_shared<WdoPath>(std::make_shared<std::string>(target));
+        s.symlink->init(nullptr);
+        if (!s.symlink->valid && !target.starts_with('/')) {
+            LOG(WARNING) << "shouldn't be here, path is invalid, " << target;
+        }
+    }
+    if (!r.readBool(kIsDir, flag)) return r.failure;
+    s.type = flag ? 1 : hasSymlink ? 3 : 2;
+    if (!r.readInt(kStoragePolicy, true, 0, i32)) return r.failure;
+    s.storagePolicy = i32;
+    if (!r.readInt(kFsState, false, 0, i32)) return r.failure;
+    s.fsState = i32;
+    if (!r.readInt(kStorageState, false, 0, i32)) return r.failure;
+    s.storageState = i32;
+    if (!r.readInt(kChildNum, false, 0, i32)) return r.failure;
+    s.childrenNum = i32;
+    if (!r.readLong(kBlockSize, false, 0, i64)) return r.failure;
+    s.blockSize = i64;
+    if (!r.readLong(kDeltaGeneration, false, 0, i64)) return r.failure;
+    s.deltaGeneration = i64;
+    if (children.node[kBackendLocation] != nullptr) {
+        s.backendLocation = std::make_shared<std::string>(children.text(kBackendLocation));
+    }
+    int16_t replication = 0;
+    if (!r.readShort(kReplication, false, 0, replication)) return r.failure;
+    s.replication = replication;
+    return WfsStatus::OK();
+}
+
 namespace {
 
 WfsResponseXml::StatusPtr rxReadStatusList(WfsResponseXml& reader, const char* op, RxNode parent, bool parsed,
@@ -360,11 +747,18 @@ WfsResponseXml::StatusPtr rxReadStatusList(WfsResponseXml& reader, const char* o
         return WfsStatus::Corruption("Missing fileStatues");
     }
     if (!list) list = std::make_shared<WfsResponseXml::FileStatusList>();
-    for (RxNode entry = statuses->first_node("status", 0, true); entry != nullptr;
-         entry = entry->next_sibling("status", 0, true)) {
-        auto record = std::make_shared<WfsFileStatus>();
-        auto status = reader.getFileInfo(entry, record);
-        if (!status->ok()) return status;
+    std::vector<RxNode> entries;
+    for (RxNode entry = statuses->first_node(); entry != nullptr; entry = entry->next_sibling()) {
+        if (entry->type() == rapidxml::node_element && entry->name_size() == 6 && rxNameIs(entry->name(), "status")) {
+            entries.push_back(entry);
+        }
+    }
+    RxStatusAllocator page(std::make_shared<RxStatusPage>(entries.size()));
+    list->reserve(list->size() + entries.size());
+    WfsResponseXml::StatusPtr failure;
+    for (RxNode entry : entries) {
+        auto record = page.record();
+        if (!rxFillStatus(reader, entry, *record, page, failure)) return failure;
         list->push_back(std::move(record));
     }
     return WfsStatus::OK();
@@ -382,6 +776,31 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeFileStatuses(Node node, std::sh
 
 // ---- blocks -------------------------------------------------------------------------------
 
+namespace {
+
+constexpr std::string_view kLocatedNames[] = {"extendedBlock", "blockToken", "offset", "corrupt"};
+constexpr std::string_view kExtendedNames[] = {"poolId",   "blockId",     "generationStamp",
+                                               "numBytes", "backendType", "backendLocation"};
+constexpr std::string_view kTokenNames[] = {"identifier", "password", "kind", "service"};
+
+// The pool id, token kind and token service repeat from one block to the next: while one
+// answer is read, a block shares the string of its neighbour when the text is the same.
+struct RxRepeatedTexts {
+    std::shared_ptr<std::string> last[3];
+    std::shared_ptr<std::string> get(int slot, std::string_view text) {
+        auto& held = last[slot];
+        if (!held || *held != text) held = std::make_shared<std::string>(text);
+        return held;
+    }
+};
+thread_local RxRepeatedTexts* tlsRepeated = nullptr;
+
+std::shared_ptr<std::string> rxRepeated(int slot, std::string_view text) {
+    return tlsRepeated != nullptr ? tlsRepeated->get(slot, text) : std::make_shared<std::string>(text);
+}
+
+}  // namespace
+
 WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::shared_ptr<WfsLocatedBlocksInfo>& info) {
     if (!parsed_) {
         LOG(INFO) << "getLocatedBlocks"
@@ -389,6 +808,12 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::share
         return WfsStatus::Corruption("Missing response");
     }
     StatusPtr st;
+    RxRepeatedTexts repeated;
+    struct Install {
+        RxRepeatedTexts* saved;
+        explicit Install(RxRepeatedTexts* cache) : saved(tlsRepeated) { tlsRepeated = cache; }
+        ~Install() { tlsRepeated = saved; }
+    } install(&repeated);
     int64_t fileLength = -1;
     if (!(st = getNodeLong(node, "fileLength", fileLength, -1, true))->ok()) return st;
     bool underConstruction = false;
@@ -422,6 +847,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::share
     return WfsStatus::OK();
 }
 
+// A block answer of a thousand blocks is read like a listing page: each element's children
+// in one pass, in the fixed order of the reads.
 WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlock(Node node, std::shared_ptr<WfsLocatedBlock>& block) {
     if (!parsed_) {
         LOG(INFO) << "getLocatedBlock"
@@ -429,23 +856,19 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlock(Node node, std::shared
         return WfsStatus::Corruption("Missing response");
     }
     block = std::make_shared<WfsLocatedBlock>();
-    StatusPtr st;
-    RxNode ext = WcomXmlField::child(node, "extendedBlock");
-    if (ext != nullptr) {
-        StringPtr poolId;
+    StatusPtr failure;
+    RxChildren<4> located(node, kLocatedNames);
+    if (RxNode ext = located.node[0]) {
+        RxChildren<6> e(ext, kExtendedNames);
+        RxFieldReader<RxChildren<6>> r{e, failure};
         int64_t blockId = -1, gs = -1, numBytes = -1;
         int32_t backendType = -1;
-        StringPtr location;
-        if (!(st = getNodeString(ext, "poolId", poolId, std::make_shared<std::string>(), true))->ok()) return st;
-        if (!(st = getNodeLong(ext, "blockId", blockId, -1, true))->ok()) return st;
-        if (!(st = getNodeLong(ext, "generationStamp", gs, -1, true))->ok()) return st;
-        if (!(st = getNodeLong(ext, "numBytes", numBytes, -1, true))->ok()) return st;
-        if (!(st = getNodeInt(ext, "backendType", backendType, -1, true))->ok()) return st;
-        if (!(st =
-                  getNodeString(ext, "backendLocation", location, WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR, false))
-                 ->ok())
-            return st;
-        block->setPoolId(poolId);
+        if (r.missing(0, true)) return failure;
+        if (!r.readLong(1, true, -1, blockId) || !r.readLong(2, true, -1, gs) || !r.readLong(3, true, -1, numBytes) ||
+            !r.readInt(4, true, -1, backendType)) {
+            return failure;
+        }
+        block->setPoolId(rxRepeated(0, e.text(0)));
         block->setBlockId(blockId);
         block->setGenerationStamp(gs);
         block->setNumBytes(numBytes);
@@ -453,25 +876,32 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlock(Node node, std::shared
             block->setBackendType(0);
         } else if (backendType == 1) {
             block->setBackendType(1);
-            block->setBackendLocation(location);
+            const std::string_view location = e.text(5);
+            if (e.node[5] == nullptr || location == WfsConstant::KVY_DEFAULT_BACKEND_LOCATION) {
+                block->setBackendLocation(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR);
+            } else {
+                block->setBackendLocation(std::make_shared<std::string>(location));
+            }
         } else {
+            // A block whose data lives in a place this client does not know cannot be read.
             LOG(INFO) << "The Block backendType is unsupport : " << backendType;
+            return WfsStatus::Corruption("The Block backendType is unsupport : " + std::to_string(backendType));
         }
     }
-    RxNode tokenNode = WcomXmlField::child(node, "blockToken");
-    if (tokenNode != nullptr) {
-        StringPtr identifier, password, kind, service;
-        auto empty = std::make_shared<std::string>();
-        if (!(st = getNodeString(tokenNode, "identifier", identifier, empty, true))->ok()) return st;
-        if (!(st = getNodeString(tokenNode, "password", password, empty, true))->ok()) return st;
-        if (!(st = getNodeString(tokenNode, "kind", kind, empty, true))->ok()) return st;
-        if (!(st = getNodeString(tokenNode, "service", service, empty, true))->ok()) return st;
-        block->setToken(std::make_shared<WfsToken>(identifier, password, kind, service));
+    if (RxNode tokenNode = located.node[1]) {
+        RxChildren<4> t(tokenNode, kTokenNames);
+        RxFieldReader<RxChildren<4>> r{t, failure};
+        for (int i = 0; i < 4; ++i) {
+            if (r.missing(i, true)) return failure;
+        }
+        block->setToken(std::make_shared<WfsToken>(std::make_shared<std::string>(t.text(0)),
+                                                   std::make_shared<std::string>(t.text(1)), rxRepeated(1, t.text(2)),
+                                                   rxRepeated(2, t.text(3))));
     }
+    RxFieldReader<RxChildren<4>> r{located, failure};
     int64_t offset = -1;
     bool corrupt = false;
-    if (!(st = getNodeLong(node, "offset", offset, -1, true))->ok()) return st;
-    if (!(st = getNodeBool(node, "corrupt", corrupt, false, true))->ok()) return st;
+    if (!r.readLong(2, true, -1, offset) || !r.readBool(3, corrupt, true)) return failure;
     block->setStartOffset(offset);
     block->setCorrupt(corrupt);
     return WfsStatus::OK();
@@ -486,8 +916,9 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlocksInfos(
     }
     RxNode deltas = WcomXmlField::child(node, "deltaBlocks");
     if (deltas == nullptr) {
-        LOG(INFO) << "getDeltaBlocksInfos"
-                  << " Missing deltaBlocks";
+        // Most files have no delta generations: this is no news on the read path.
+        VLOG(3) << "getDeltaBlocksInfos"
+                << " Missing deltaBlocks";
         return WfsStatus::OK();
     }
     if (!list) list = std::make_shared<std::vector<std::shared_ptr<WfsDeltaBlocksInfo>>>();
@@ -551,6 +982,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlock(Node node, std::shared_p
         block->setBackendType(static_cast<WfsBackendType>(backendType));
     } else {
         LOG(INFO) << "The Block backendType is unsupport : " << backendType;
+        return WfsStatus::Corruption("The Block backendType is unsupport : " + std::to_string(backendType));
     }
     block->setNumBytes(numBytes);
     block->setFileOffset(offset);

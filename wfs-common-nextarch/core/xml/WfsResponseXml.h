@@ -20,6 +20,7 @@ class WfsQuotaUsage;
 class WdoServerDefaults;
 class WdoXAttr;
 class WdoAclStatus;
+struct WdoFileStatus;
 class WdoDiffReportEntry;
 class WdoSnapshotDiffReport;
 struct WdoAccessPolicy;
@@ -42,7 +43,7 @@ public:
     using FileStatusList = std::vector<std::shared_ptr<WfsFileStatus>>;
 
     static const std::string RESPONSE_KEY;
-    // Bodies nested deeper than this are refused before parsing (the parser recurses).
+    // Bodies nested deeper than this are refused while parsing (the parser recurses).
     static constexpr int kMaxDepth = 256;
 
     WfsResponseXml();
@@ -72,6 +73,9 @@ public:
     // entries of "fileStatuses" under the root (getFileStatuses) or under node.
     StatusPtr getFileInfo(Node node, std::shared_ptr<WfsFileStatus>& status);
     StatusPtr getFileStatus(Node node, std::shared_ptr<WfsFileStatus>& status);
+    // The store-layer form (migration info): fills status in place; its type is 1 for a
+    // directory, 3 when a "symlink" is present, 2 otherwise.
+    StatusPtr getFileStatus(Node node, std::shared_ptr<WdoFileStatus>& status);
     StatusPtr getFileStatuses(Node node, std::shared_ptr<FileStatusList>& list);
     StatusPtr getNodeFileStatuses(Node node, std::shared_ptr<FileStatusList>& list);
 

@@ -37,6 +37,7 @@ struct Kind {
 // Every kind the code looks up by name. A new kind is one line here and one in its
 // library's registerAll.
 const Kind kKinds[] = {
+    {Family::Store, "WfsStore"},
     {Family::HttpClient, "WdoHttpClient"},
     {Family::HttpClient, "WdoAuthStsHttpClientType"},
     {Family::HttpClient, "WfsHttpClient"},

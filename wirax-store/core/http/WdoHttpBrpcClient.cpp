@@ -155,7 +155,7 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         return;
     }
     call.connectTimeoutMs = options_->getConnectionTimeout();
-    call.timeoutMs = options_->getTimeout();
+    call.timeoutMs = request->getTimeoutMs() > 0 ? request->getTimeoutMs() : options_->getTimeout();
     call.maxIdlePerEndpoint = static_cast<size_t>(std::max(options_->getMaxConnsPerHost(), 0));
     WdoHttpBrpcChannel::Result result = channel->call(call);
 

@@ -195,7 +195,7 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
                 hosts = *proxyServices;
             }
         }
-        const int64_t timeout = options->getTimeout();
+        const int64_t timeout = request->getTimeoutMs() > 0 ? request->getTimeoutMs() : options->getTimeout();
         std::vector<std::string_view> hostNames;
         for (size_t start = 0;;) {
             const auto comma = hosts.find(',', start);

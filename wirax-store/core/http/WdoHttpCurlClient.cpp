@@ -248,9 +248,11 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     } else {
         state.uploadLength = static_cast<int64_t>(request->getBodyBytes().size());
     }
-    // Every transfer takes its time-outs from this client's options; a file upload has no
+    // Every transfer takes its time-outs from this client's options (the overall one from the
+    // request when it carries its own); a file upload has no
     // overall limit, only the low-speed window.
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, fileBody ? 0L : static_cast<long>(options_->getTimeout()));
+    const int64_t timeout = request->getTimeoutMs() > 0 ? request->getTimeoutMs() : options_->getTimeout();
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, fileBody ? 0L : static_cast<long>(timeout));
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_->getConnectionTimeout()));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_->getIdleTimeout() / 1000));
     // A service with a certificate of a private CA ("https.ca.file" in the options) is

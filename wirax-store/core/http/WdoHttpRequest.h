@@ -80,6 +80,11 @@ public:
     std::span<char> getRespBodyView();
     StringPtr getRespBody();
 
+    // The time-out of this one request in ms; 0 (the default) leaves the client's own. Lets
+    // requests with different time-outs share one client.
+    void setTimeoutMs(int64_t timeoutMs) { timeoutMs_ = timeoutMs; }
+    int64_t getTimeoutMs() const { return timeoutMs_; }
+
     // "GHX WiraxFS " and the product version; transports start their user agent from it.
     static StringPtr getDefaultUserAgent();
 
@@ -98,5 +103,6 @@ private:
     std::span<char> respBodyView_;
     int64_t localFileLength_ = -1;
     uint64_t localFileOffset_ = 0;
+    int64_t timeoutMs_ = 0;
     WdoHttpMethod method_ = GET;
 };

@@ -1,0 +1,463 @@
+#include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "wirax-base/core/WcomUtil.h"
+#include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoLoginUser.h"
+#include "wirax-store/core/WdoOptionCheckers.h"
+#include "wirax-store/core/WdoStrUtil.h"
+
+namespace {
+
+constexpr int kStoreInvalidArgument = 4120;
+// Stand-ins for the defaults computed from the processor count when configure() runs.
+constexpr int32_t kDefaultCpus = std::numeric_limits<int32_t>::min();
+constexpr int32_t kDefaultConcurrency = std::numeric_limits<int32_t>::min() + 1;
+
+template <typename T>
+struct KeyEntry {
+    const char* key;
+    T WfsStoreConfig::*member;
+    T defaultValue;
+    void (*checker)(std::shared_ptr<WdoHandleCtx>&, std::string, T);
+};
+
+struct StringKeyEntry {
+    const char* key;
+    std::string WfsStoreConfig::*member;
+    const char* defaultValue;
+    std::nullptr_t checker;
+};
+
+const KeyEntry<bool> kBoolKeys[] = {
+    {"rpc.client.connect.tcpnodelay", &WfsStoreConfig::rpcClientConnectTcpnodelay, true, nullptr},
+    {"output.replace-datanode-on-failure", &WfsStoreConfig::outputReplaceDatanodeOnFailure, true, nullptr},
+    {"second.level.domain.enable", &WfsStoreConfig::secondLevelDomainEnable, false, nullptr},
+    {"https.enable", &WfsStoreConfig::httpsEnable, false, nullptr},
+    {"secondary.second.level.domain.enable", &WfsStoreConfig::secondarySecondLevelDomainEnable, false, nullptr},
+    {"secondary.https.enable", &WfsStoreConfig::secondaryHttpsEnable, false, nullptr},
+    {"tmp.data.cleaner.enable", &WfsStoreConfig::tmpDataCleanerEnable, true, nullptr},
+    {"read.only.enable", &WfsStoreConfig::readOnlyEnable, false, nullptr},
+    {"checksum.crc64.enable", &WfsStoreConfig::checksumCrc64Enable, true, nullptr},
+    {"checksum.md5.enable", &WfsStoreConfig::checksumMd5Enable, false, nullptr},
+    {"delta.enable", &WfsStoreConfig::deltaEnable, false, nullptr},
+    {"read.verify.checksum.enable", &WfsStoreConfig::readVerifyChecksumEnable, false, nullptr},
+    {"async.enable", &WfsStoreConfig::asyncEnable, false, nullptr},
+    {"array.block.enable", &WfsStoreConfig::arrayBlockEnable, false, nullptr},
+    {"client.mode.enabled", &WfsStoreConfig::clientModeEnabled, true, nullptr},
+    {"content.summary.servermode.enable", &WfsStoreConfig::contentSummaryServermodeEnable, true, nullptr},
+    {"download.async.enable", &WfsStoreConfig::downloadAsyncEnable, true, nullptr},
+    {"upload.async.enable", &WfsStoreConfig::uploadAsyncEnable, true, nullptr},
+    {"upload.sendfile.enable", &WfsStoreConfig::uploadSendfileEnable, true, nullptr},
+    {"metrics.file.enable", &WfsStoreConfig::metricsFileEnable, false, nullptr},
+    {"metrics.file.clean.enable", &WfsStoreConfig::metricsFileCleanEnable, false, nullptr},
+    {"metrics.file.pid.enable", &WfsStoreConfig::metricsFilePidEnable, false, nullptr},
+    {"metrics.file.pid.append.enable", &WfsStoreConfig::metricsFilePidAppendEnable, false, nullptr},
+    {"metrics.vlog.enable", &WfsStoreConfig::metricsVlogEnable, false, nullptr},
+    {"metrics.summary.enable", &WfsStoreConfig::metricsSummaryEnable, true, nullptr},
+    {"io.buffer.background.thread.enable", &WfsStoreConfig::ioBufferBackgroundThreadEnable, false, nullptr},
+    {"test.nnbench.enable", &WfsStoreConfig::testNnbenchEnable, true, nullptr},
+    {"test.nnbench.readFileAfterOpen", &WfsStoreConfig::testNnbenchReadFileAfterOpen, true, nullptr},
+    {"read.init.getCrcFileStatus", &WfsStoreConfig::readInitGetCrcFileStatus, false, nullptr},
+    {"read.profile.enable", &WfsStoreConfig::readProfileEnable, true, nullptr},
+};
+
+const KeyEntry<int32_t> kInt32Keys[] = {
+    {"rpc.client.max.idle", &WfsStoreConfig::rpcClientMaxIdle, 10000, WdoOptionCheckers::checkRangeGE<int32_t, 1>},
+    {"rpc.client.ping.interval", &WfsStoreConfig::rpcClientPingInterval, 10000, nullptr},
+    {"rpc.client.connect.timeout", &WfsStoreConfig::rpcClientConnectTimeout, 600000, nullptr},
+    {"rpc.client.read.timeout", &WfsStoreConfig::rpcClientReadTimeout, 3600000, nullptr},
+    {"rpc.client.write.timeout", &WfsStoreConfig::rpcClientWriteTimeout, 3600000, nullptr},
+    {"rpc.client.socket.linger.timeout", &WfsStoreConfig::rpcClientSocketLingerTimeout, -1, nullptr},
+    {"rpc.client.connect.retry", &WfsStoreConfig::rpcClientConnectRetry, 10, WdoOptionCheckers::checkRangeGE<int32_t, 1>},
+    {"rpc.client.timeout", &WfsStoreConfig::rpcClientTimeout, 3600000, nullptr},
+    {"input.connect.timeout", &WfsStoreConfig::inputConnectTimeout, 600000, nullptr},
+    {"input.read.timeout", &WfsStoreConfig::inputReadTimeout, 3600000, nullptr},
+    {"input.write.timeout", &WfsStoreConfig::inputWriteTimeout, 3600000, nullptr},
+    {"prefetchsize", &WfsStoreConfig::prefetchsize, 10, WdoOptionCheckers::checkRangeGE<int32_t, 1>},
+    {"input.read.getblockinfo.retry", &WfsStoreConfig::inputReadGetblockinfoRetry, 3, WdoOptionCheckers::checkRangeGE<int32_t, 1>},
+    {"input.read.max.retry", &WfsStoreConfig::inputReadMaxRetry, 60, WdoOptionCheckers::checkRangeGE<int32_t, 1>},
+    {"output.default.chunksize", &WfsStoreConfig::outputDefaultChunksize, 512, WdoOptionCheckers::checkMultipleOf<int32_t, 512>},
+    {"output.default.packetsize", &WfsStoreConfig::outputDefaultPacketsize, 65536, nullptr},
+    {"output.default.write.retry", &WfsStoreConfig::outputDefaultWriteRetry, 5, WdoOptionCheckers::checkRangeGE<int32_t, 1>},
+    {"output.connect.timeout", &WfsStoreConfig::outputConnectTimeout, 600000, nullptr},
+    {"output.read.timeout", &WfsStoreConfig::outputReadTimeout, 3600000, nullptr},
+    {"output.write.timeout", &WfsStoreConfig::outputWriteTimeout, 3600000, nullptr},
+    {"output.close.timeout", &WfsStoreConfig::outputCloseTimeout, 3600000, nullptr},
+    {"output.packetpool.size", &WfsStoreConfig::outputPacketpoolSize, 64, nullptr},
+    {"output.heartbeat.interval", &WfsStoreConfig::outputHeartbeatInterval, 10000, nullptr},
+    {"client.failover.max.attempts", &WfsStoreConfig::clientFailoverMaxAttempts, 15, WdoOptionCheckers::checkRangeGE<int32_t, 0>},
+    {"read.readahead.buffer.size", &WfsStoreConfig::readReadaheadBufferSize, 1048576, nullptr},
+    {"read.readahead.buffer.count", &WfsStoreConfig::readReadaheadBufferCount, 4, nullptr},
+    {"metrics.level", &WfsStoreConfig::metricsLevel, 1, nullptr},
+    {"metrics.file.interval.sec", &WfsStoreConfig::metricsFileIntervalSec, 15, nullptr},
+    {"metrics.file.number", &WfsStoreConfig::metricsFileNumber, 16, nullptr},
+    {"async.executor.number", &WfsStoreConfig::asyncExecutorNumber, kDefaultCpus, nullptr},
+    {"download.async.concurrency", &WfsStoreConfig::downloadAsyncConcurrency, kDefaultConcurrency, nullptr},
+    {"upload.async.concurrency", &WfsStoreConfig::uploadAsyncConcurrency, kDefaultConcurrency, nullptr},
+    {"upload.max.pending.tasks.per.stream", &WfsStoreConfig::uploadMaxPendingTasksPerStream, 10, nullptr},
+    {"upload.thread.concurrency", &WfsStoreConfig::uploadThreadConcurrency, kDefaultConcurrency, nullptr},
+    {"upload.queue.size", &WfsStoreConfig::uploadQueueSize, kDefaultConcurrency, nullptr},
+    {"download.thread.concurrency", &WfsStoreConfig::downloadThreadConcurrency, kDefaultConcurrency, nullptr},
+    {"download.queue.size", &WfsStoreConfig::downloadQueueSize, kDefaultConcurrency, nullptr},
+    {"vectored.read.min.seek.size", &WfsStoreConfig::vectoredReadMinSeekSize, 16384, nullptr},
+    {"vectored.read.max.merged.size", &WfsStoreConfig::vectoredReadMaxMergedSize, 2097152, nullptr},
+    {"max.connections.per.host", &WfsStoreConfig::maxConnectionsPerHost, 100, nullptr},
+    {"retry.count", &WfsStoreConfig::retryCount, 5, nullptr},
+    {"retry.interval.millisecond", &WfsStoreConfig::retryIntervalMillisecond, 500, nullptr},
+    {"timeout.millisecond", &WfsStoreConfig::timeoutMillisecond, 31000, nullptr},
+    {"io.timeout.millisecond", &WfsStoreConfig::ioTimeoutMillisecond, 91000, nullptr},
+    {"connection.timeout.millisecond", &WfsStoreConfig::connectionTimeoutMillisecond, 3100, nullptr},
+    {"idle.timeout.millisecond", &WfsStoreConfig::idleTimeoutMillisecond, 31000, nullptr},
+    {"tmp.data.cleaner.min.hour", &WfsStoreConfig::tmpDataCleanerMinHour, 24, nullptr},
+    {"secondary.max.connections.per.host", &WfsStoreConfig::secondaryMaxConnectionsPerHost, 100, nullptr},
+    {"secondary.retry.count", &WfsStoreConfig::secondaryRetryCount, 5, nullptr},
+    {"secondary.retry.interval.millisecond", &WfsStoreConfig::secondaryRetryIntervalMillisecond, 500, nullptr},
+    {"secondary.timeout.millisecond", &WfsStoreConfig::secondaryTimeoutMillisecond, 31000, nullptr},
+    {"secondary.connection.timeout.millisecond", &WfsStoreConfig::secondaryConnectionTimeoutMillisecond, 3100, nullptr},
+    {"secondary.idle.timeout.millisecond", &WfsStoreConfig::secondaryIdleTimeoutMillisecond, 31000, nullptr},
+    {"flush.interval.millisecond", &WfsStoreConfig::flushIntervalMillisecond, -1, nullptr},
+    {"rpc.thread.concurrency", &WfsStoreConfig::rpcThreadConcurrency, kDefaultConcurrency, nullptr},
+    {"signer.version", &WfsStoreConfig::signerVersion, 0, nullptr},
+    {"io.buffer.background.interval.milliseconds", &WfsStoreConfig::ioBufferBackgroundIntervalMilliseconds, 5000, nullptr},
+    {"io.buffer.shrink.interval.milliseconds", &WfsStoreConfig::ioBufferShrinkIntervalMilliseconds, 10000, nullptr},
+    {"io.buffer.acquire.wait.interval.milliseconds", &WfsStoreConfig::ioBufferAcquireWaitIntervalMilliseconds, 1000, nullptr},
+    {"io.buffer.acquire.wait.total.milliseconds", &WfsStoreConfig::ioBufferAcquireWaitTotalMilliseconds, 90000, nullptr},
+};
+
+const KeyEntry<int64_t> kInt64Keys[] = {
+    {"default.blocksize", &WfsStoreConfig::defaultBlocksize, 67108864, WdoOptionCheckers::checkRangeGE<int64_t, 512>},
+    {"randomwrite.sync.interval.millisecond", &WfsStoreConfig::randomwriteSyncIntervalMillisecond, 0, nullptr},
+    {"memory.buffer.size.max.mb", &WfsStoreConfig::memoryBufferSizeMaxMb, 6144, nullptr},
+    {"memory.pool.size.max.mb", &WfsStoreConfig::memoryPoolSizeMaxMb, 6144, nullptr},
+    {"server-defaults.validity.period.ms", &WfsStoreConfig::serverDefaultsValidityPeriodMs, 3600000, nullptr},
+    {"metrics.file.json.size", &WfsStoreConfig::metricsFileJsonSize, 2097152, nullptr},
+    {"metrics.dynamic.label.size", &WfsStoreConfig::metricsDynamicLabelSize, 100000, nullptr},
+    {"metrics.summary.window.seconds", &WfsStoreConfig::metricsSummaryWindowSeconds, 60, nullptr},
+    {"append.threshold.size", &WfsStoreConfig::appendThresholdSize, 0, WdoOptionCheckers::checkRangeGE<int64_t, 0>},
+    {"flush.merge.threshold.size", &WfsStoreConfig::flushMergeThresholdSize, 1048576, WdoOptionCheckers::checkRangeGE<int64_t, 0>},
+};
+
+const KeyEntry<double> kDoubleKeys[] = {
+    {"memory.buffer.size.watermark", &WfsStoreConfig::memoryBufferSizeWatermark, 0.3, nullptr},
+    {"memory.io.buffer.size.max.ratio", &WfsStoreConfig::memoryIoBufferSizeMaxRatio, 0.8, nullptr},
+    {"memory.io.buffer.size.min.ratio", &WfsStoreConfig::memoryIoBufferSizeMinRatio, 0.3, nullptr},
+};
+
+const StringKeyEntry kStringKeys[] = {
+    {"hadoop.security.authentication", &WfsStoreConfig::hadoopSecurityAuthentication, "simple", nullptr},
+    {"hadoop.security.kerberos.ticket.cache.path", &WfsStoreConfig::hadoopSecurityKerberosTicketCachePath, "", nullptr},
+    {"client.log.severity", &WfsStoreConfig::clientLogSeverity, "INFO", nullptr},
+    {"client.file.backend.type.default", &WfsStoreConfig::clientFileBackendTypeDefault, "CLOUD", nullptr},
+    {"tmp.data.dirs", &WfsStoreConfig::tmpDataDirs, "/tmp/", nullptr},
+    {"io.buffer.evict.policy", &WfsStoreConfig::ioBufferEvictPolicy, "default", nullptr},
+    {"endpoint", &WfsStoreConfig::endpoint, "", nullptr},
+    {"http-address", &WfsStoreConfig::httpAddress, "", nullptr},
+    {"data.endpoint", &WfsStoreConfig::dataEndpoint, "", nullptr},
+    {"accessKeyId", &WfsStoreConfig::accessKeyId, "", nullptr},
+    {"accessKeySecret", &WfsStoreConfig::accessKeySecret, "", nullptr},
+    {"securityToken", &WfsStoreConfig::securityToken, "", nullptr},
+    {"provider.endpoint", &WfsStoreConfig::providerEndpoint, "", nullptr},
+    {"provider.format", &WfsStoreConfig::providerFormat, "JSON", nullptr},
+    {"data.accessKeyId", &WfsStoreConfig::dataAccessKeyId, "", nullptr},
+    {"data.accessKeySecret", &WfsStoreConfig::dataAccessKeySecret, "", nullptr},
+    {"data.securityToken", &WfsStoreConfig::dataSecurityToken, "", nullptr},
+    {"data.provider.endpoint", &WfsStoreConfig::dataProviderEndpoint, "", nullptr},
+    {"data.provider.format", &WfsStoreConfig::dataProviderFormat, "JSON", nullptr},
+    {"user.agent.module", &WfsStoreConfig::userAgentModule, "", nullptr},
+    {"user.agent.features", &WfsStoreConfig::userAgentFeatures, "", nullptr},
+    {"user.agent.extended", &WfsStoreConfig::userAgentExtended, "", nullptr},
+    {"http.impl", &WfsStoreConfig::httpImpl, "coro", nullptr},
+    {"serviceCode", &WfsStoreConfig::serviceCode, "", nullptr},
+    {"region", &WfsStoreConfig::region, "", nullptr},
+    {"secondary.endpoint", &WfsStoreConfig::secondaryEndpoint, "", nullptr},
+    {"secondary.accessKeyId", &WfsStoreConfig::secondaryAccessKeyId, "", nullptr},
+    {"secondary.accessKeySecret", &WfsStoreConfig::secondaryAccessKeySecret, "", nullptr},
+    {"secondary.securityToken", &WfsStoreConfig::secondarySecurityToken, "", nullptr},
+    {"secondary.provider.endpoint", &WfsStoreConfig::secondaryProviderEndpoint, "", nullptr},
+    {"secondary.provider.format", &WfsStoreConfig::secondaryProviderFormat, "", nullptr},
+    {"secondary.http.impl", &WfsStoreConfig::secondaryHttpImpl, "coro", nullptr},
+    {"user", &WfsStoreConfig::user, "defaultUser", nullptr},
+    {"client.address", &WfsStoreConfig::clientAddress, "localhost", nullptr},
+    {"checksum.combine.mode", &WfsStoreConfig::checksumCombineMode, "COMPOSITE_CRC", nullptr},
+    {"metrics.file.dir", &WfsStoreConfig::metricsFileDir, "/tmp/metrics", nullptr},
+    {"metrics.file.conf.dir", &WfsStoreConfig::metricsFileConfDir, "/tmp/metrics-conf", nullptr},
+    {"metrics.process.name", &WfsStoreConfig::metricsProcessName, "", nullptr},
+    {"test.nnbench.operation", &WfsStoreConfig::testNnbenchOperation, "", nullptr},
+};
+
+using Profile = WfsStoreConfig::PrefetcherOptions;
+
+// The 64-bit string hash of the cache key (a MurmurHash2 variant over little-endian words).
+uint64_t cfgStringHash(const std::string& text) {
+    constexpr uint64_t m = 0xc6a4a7935bd1e995ULL;
+    const size_t n = text.size();
+    uint64_t s = 0xc70f6907ULL ^ (static_cast<uint64_t>(n) * m);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w = 0;
+        for (int b = 7; b >= 0; --b) w = (w << 8) | p[i + b];
+        w *= m;
+        w = (w ^ (w >> 47)) * m;
+        s = (s ^ w) * m;
+    }
+    if (i < n) {
+        uint64_t d = 0;
+        for (size_t b = n; b > i; --b) d = (d << 8) | p[b - 1];
+        s = (s ^ d) * m;
+    }
+    s = (s ^ (s >> 47)) * m;
+    s ^= s >> 47;
+    return s;
+}
+
+std::string cfgFormatDouble(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "%f", value);
+    return buffer;
+}
+
+}  // namespace
+
+void WfsStoreConfig::loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shared_ptr<WdoStoreConfig>& generic,
+                              const std::shared_ptr<std::string>& scheme, const std::shared_ptr<std::string>& name) {
+    if (!name || name->empty()) {
+        ctx->setError(kStoreInvalidArgument, "namespace or bucket is empty");
+        return;
+    }
+    name_ = *name;
+    if (scheme && scheme->rfind("tqr", 0) == 0) {
+        bareScheme_ = "tqr";
+        schemePrefix_ = "fs.tqr.";
+        scopedPrefix_ = "fs.tqr.namespace." + name_ + ".";
+    } else {
+        bareScheme_ = "kvy";
+        schemePrefix_ = "fs.kvy.";
+        scopedPrefix_ = "fs.kvy.bucket." + name_ + ".";
+    }
+    generalPrefix_ = "fs.wdo.";
+    if (generic && generic.get() != this) {
+        getAll() = generic->getAll();
+    }
+    configure();
+    load(ctx);
+}
+
+WdoOptions::ValueMap::iterator WfsStoreConfig::find(const std::string& key) {
+    auto& values = getAll();
+    if (values.empty()) {
+        return values.end();
+    }
+    // Reads are frequent (every typed read of every request's options): build the candidate
+    // names in one per-thread buffer instead of allocating five strings.
+    thread_local std::string candidate;
+    const std::string* prefixes[] = {&scopedPrefix_, &schemePrefix_, &bareScheme_, &generalPrefix_};
+    for (const std::string* prefix : prefixes) {
+        if (prefix->empty()) {
+            continue;
+        }
+        candidate.assign(*prefix);
+        if (prefix == &bareScheme_) {
+            candidate.push_back('.');
+        }
+        candidate.append(key);
+        auto it = values.find(candidate);
+        if (it != values.end()) {
+            return it;
+        }
+    }
+    return values.find(key);
+}
+
+void WfsStoreConfig::configure() {
+    const int32_t cpus = static_cast<int32_t>(WcomUtil::getAvailableCpus());
+    const int32_t concurrency = getDefaultConcurrency();
+    for (const auto& e : kBoolKeys) {
+        setupBoolOption(&(this->*e.member), e.key, e.defaultValue);
+    }
+    for (const auto& e : kInt32Keys) {
+        int32_t def = e.defaultValue == kDefaultCpus ? cpus : e.defaultValue;
+        def = def == kDefaultConcurrency ? concurrency : def;
+        if (e.checker) {
+            setupInt32Option(&(this->*e.member), e.key, def, e.checker);
+        } else {
+            setupInt32Option(&(this->*e.member), e.key, def);
+        }
+    }
+    for (const auto& e : kInt64Keys) {
+        if (e.checker) {
+            setupInt64Option(&(this->*e.member), e.key, e.defaultValue, e.checker);
+        } else {
+            setupInt64Option(&(this->*e.member), e.key, e.defaultValue);
+        }
+    }
+    for (const auto& e : kDoubleKeys) {
+        setupDoubleOption(&(this->*e.member), e.key, e.defaultValue);
+    }
+    for (const auto& e : kStringKeys) {
+        setupStringOption(&(this->*e.member), e.key, e.defaultValue);
+    }
+    Profile defaults;
+    defaults.preadEnable = false;
+    defaults.prefetcherVersion = "default";
+    defaults.sequenceAmbiguityRange = 2097152;
+    defaults.bufferSize = 1048576;
+    defaults.maxBufferCount = 48;
+    defaults.coldStart = true;
+    defaults.prefetchSizeMin = 1048576;
+    defaults.prefetchSizeMax = 268435456;
+    defaults.prefetchIncreaseRate = 2.0;
+    defaults.prefetchDecreaseRate = 4.0;
+    defaults.distanceMin = 0;
+    defaults.distanceRatio = 0.1;
+    defaults.downloadSplits = 1;
+    defaults.downloadBlockSizeMin = 1048576;
+    defaults.downloadBlockSizeMax = 4194304;
+    defaults.giveupOnMemoryFull = true;
+    defaults.avoidStampede = "unrecoverable";
+    defaults.cleanFullyAccessedBlockEnable = true;
+    defaults.secondChanceCapacity = 16777216;
+    defaults.cleanIdleBlockEnable = true;
+    defaults.cleanIdleBlockSeconds = 120;
+    setupPrefetcherOptions(prefetcherOptions, "", defaults);
+    defaults.preadEnable = true;
+    defaults.prefetchSizeMax = 67108864;
+    defaults.downloadBlockSizeMax = 1048576;
+    setupPrefetcherOptions(columnarPrefetcherOptions, "columnar", defaults);
+}
+
+void WfsStoreConfig::setupPrefetcherOptions(PrefetcherOptions& options, const std::string& name,
+                                            const PrefetcherOptions& defaults) {
+    const std::string prefix = name.empty() ? std::string("read.") : "read.profile." + name + ".";
+    auto key = [&prefix](const char* suffix) { return prefix + suffix; };
+    setupBoolOption(&options.preadEnable, key("readahead.pread.enable"), defaults.preadEnable);
+    setupStringOption(&options.prefetcherVersion, key("readahead.prefetcher.version"), defaults.prefetcherVersion);
+    setupInt64Option(&options.sequenceAmbiguityRange, key("sequence.ambiguity.range"), defaults.sequenceAmbiguityRange);
+    setupInt32Option(&options.bufferSize, key("buffer.size"), defaults.bufferSize);
+    setupInt32Option(&options.maxBufferCount, key("readahead.max.buffer.count"), defaults.maxBufferCount);
+    setupBoolOption(&options.coldStart, key("readahead.cold.start"), defaults.coldStart);
+    setupInt32Option(&options.prefetchSizeMin, key("readahead.prefetch.size.min"), defaults.prefetchSizeMin);
+    setupInt32Option(&options.prefetchSizeMax, key("readahead.prefetch.size.max"), defaults.prefetchSizeMax);
+    setupDoubleOption(&options.prefetchIncreaseRate, key("readahead.prefetch.increase.rate"),
+                      defaults.prefetchIncreaseRate);
+    setupDoubleOption(&options.prefetchDecreaseRate, key("readahead.prefetch.decrease.rate"),
+                      defaults.prefetchDecreaseRate);
+    setupInt32Option(&options.distanceMin, key("readahead.distance.min"), defaults.distanceMin);
+    setupDoubleOption(&options.distanceRatio, key("readahead.distance.ratio"), defaults.distanceRatio);
+    setupInt32Option(&options.downloadSplits, key("readahead.download.splits"), defaults.downloadSplits);
+    setupInt32Option(&options.downloadBlockSizeMin, key("readahead.download.block.size.min"),
+                     defaults.downloadBlockSizeMin);
+    setupInt32Option(&options.downloadBlockSizeMax, key("readahead.download.block.size.max"),
+                     defaults.downloadBlockSizeMax);
+    setupBoolOption(&options.giveupOnMemoryFull, key("readahead.giveup.on.memory.full"), defaults.giveupOnMemoryFull);
+    setupStringOption(&options.avoidStampede, key("readahead.prefetcher.avoid.stampede"), defaults.avoidStampede);
+    setupBoolOption(&options.cleanFullyAccessedBlockEnable, key("readahead.clean.fully.accessed.block.enable"),
+                    defaults.cleanFullyAccessedBlockEnable);
+    setupInt32Option(&options.secondChanceCapacity, key("readahead.second.chance.capacity"),
+                     defaults.secondChanceCapacity);
+    setupBoolOption(&options.cleanIdleBlockEnable, key("readahead.clean.idle.block.enable"),
+                    defaults.cleanIdleBlockEnable);
+    setupInt32Option(&options.cleanIdleBlockSeconds, key("readahead.clean.idle.block.seconds"),
+                     defaults.cleanIdleBlockSeconds);
+}
+
+std::unordered_map<std::string, std::string> WfsStoreConfig::getPrereadControllerOptions(
+    const std::shared_ptr<std::string>& fileName, bool columnar) const {
+    const Profile& p = columnar ? columnarPrefetcherOptions : prefetcherOptions;
+    auto flag = [](bool v) { return std::string(v ? "1" : "0"); };
+    return {
+        {"version", p.prefetcherVersion},
+        {"fileName", fileName ? *fileName : std::string()},
+        {"seekIgnoreRange", std::to_string(p.sequenceAmbiguityRange)},
+        {"bufferSize", std::to_string(p.bufferSize)},
+        {"maxPrereadCnt", std::to_string(p.maxBufferCount)},
+        {"triggerThreshold", "4"},
+        {"coldStart", flag(p.coldStart)},
+        {"minPrefetchSize", std::to_string(p.prefetchSizeMin)},
+        {"maxPrefetchSize", std::to_string(p.prefetchSizeMax)},
+        {"increaseRate", cfgFormatDouble(p.prefetchIncreaseRate)},
+        {"decreaseRate", cfgFormatDouble(p.prefetchDecreaseRate)},
+        {"minPrefetchDistance", std::to_string(p.distanceMin)},
+        {"triggerDistanceWrtPrefetchSize", cfgFormatDouble(p.distanceRatio)},
+        {"downloadSplits", std::to_string(p.downloadSplits)},
+        {"minDownloadBlock", std::to_string(p.downloadBlockSizeMin)},
+        {"maxDownloadBlock", std::to_string(p.downloadBlockSizeMax)},
+        {"giveupPrefetchOnMemoryFull", flag(p.giveupOnMemoryFull)},
+        {"avoidStampede", p.avoidStampede},
+        {"cleanFullyAccessed", flag(p.cleanFullyAccessedBlockEnable)},
+        {"secondChanceCapacity", std::to_string(p.secondChanceCapacity)},
+        {"enableCleaner", flag(p.cleanIdleBlockEnable)},
+        {"idleTimeInSeconds", std::to_string(p.cleanIdleBlockSeconds)},
+    };
+}
+
+std::shared_ptr<std::string> WfsStoreConfig::getCacheKey() {
+    std::string key = "URI:";
+    if (storeUri) {
+        key += *storeUri;
+    }
+    if (loginUser && loginUser->userName && !loginUser->userName->empty()) {
+        key += ";USER:" + *loginUser->userName;
+    }
+    uint64_t h = 0;
+    auto combine = [&h](uint64_t x) { h ^= (h << 6) + x + 0x9e3779b9ULL + (h >> 2); };
+    for (const auto& [name, value] : getAll()) {
+        combine(cfgStringHash(name));
+        combine(cfgStringHash(value));
+    }
+    key += ";HASH:" + std::to_string(h);
+    return std::make_shared<std::string>(std::move(key));
+}
+
+int32_t WfsStoreConfig::getOperationTimeout(const std::shared_ptr<std::string>& op) {
+    const std::string k = (op ? *op : std::string()) + ".timeout";
+    const std::string forms[] = {scopedPrefix_ + k, schemePrefix_ + k, bareScheme_ + "." + k, generalPrefix_ + k, k};
+    // Each form is looked up as written (not through find, which would try the scoped form
+    // again first), so a form that is unset, -1 or no number lets the next one speak.
+    auto& values = getAll();
+    for (const auto& form : forms) {
+        auto it = values.find(form);
+        if (it == values.end()) {
+            continue;
+        }
+        std::shared_ptr<WdoHandleCtx> probe = std::make_shared<WdoHandleCtx>();
+        const int32_t value = toInt32(probe, it->second.c_str());
+        if (probe->isOk() && value != -1) {
+            return value;
+        }
+    }
+    if (op && *op == "getContentSummary") {
+        return 180000;
+    }
+    return timeoutMillisecond;
+}
+
+std::shared_ptr<std::vector<std::shared_ptr<std::string>>> WfsStoreConfig::getTmpDataDirs() const {
+    if (tmpDataDirs.empty()) {
+        return std::make_shared<std::vector<std::shared_ptr<std::string>>>();
+    }
+    return WdoStrUtil::splitString(tmpDataDirs, ",");
+}
+
+int32_t WfsStoreConfig::getDefaultConcurrency() {
+    const int64_t cpus = WcomUtil::getAvailableCpus();
+    return static_cast<int32_t>(cpus > 16 ? cpus : 16);
+}
+
+WfsBackendType WfsStoreConfig::getDefaultFileBackendType() const {
+    return clientFileBackendTypeDefault == "CLOUD" ? WfsBackendType::CLOUD : WfsBackendType::LOCAL;
+}
+
+int64_t WfsStoreConfig::getMemoryPoolSizeMb() {
+    if (contains("memory.pool.size.max.mb")) {
+        return memoryPoolSizeMaxMb;
+    }
+    if (contains("memory.buffer.size.max.mb")) {
+        return memoryBufferSizeMaxMb;
+    }
+    return memoryPoolSizeMaxMb;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "wirax-store/core/WdoMetaOperation.h"
+
+#define WFS_META_DECLARE_CALL(op, Op, ...)                                                           \
+    std::shared_ptr<Wdo##Op##Call> op##Call(std::shared_ptr<WdoStoreHandleCtx> ctx,                  \
+                                            std::shared_ptr<Wdo##Op##Options> options) override;
+
+// The file-system store's meta table (type 1). Each call factory answers 4001 until the
+// file-system operation call it makes is part of the client.
+class WfsMetaOperation : public WdoMetaOperation {
+public:
+    WfsMetaOperation() = default;
+
+    WDO_META_OPERATIONS(WFS_META_DECLARE_CALL, WFS_META_DECLARE_CALL)
+};

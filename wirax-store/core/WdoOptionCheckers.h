@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "wirax-store/core/WdoHandleCtx.h"
+
+// Checkers of configuration values. Each refuses a value with code 1008 and a message that
+// names the (relative) key and the value; a value it accepts leaves the context untouched.
+class WdoOptionCheckers {
+public:
+    static constexpr int kInvalidConfigCode = 1008;
+
+    // Accepts value >= N.
+    template <typename T, long long N>
+    static void checkRangeGE(std::shared_ptr<WdoHandleCtx>& ctx, std::string key, T value) {
+        if (value >= static_cast<T>(N)) {
+            return;
+        }
+        std::ostringstream text;
+        text << head(key) << value << ", expected value should be larger than " << N << ".";
+        ctx->setError(kInvalidConfigCode, std::make_shared<std::string>(text.str()));
+    }
+
+    // Accepts a positive multiple of N.
+    template <typename T, long long N>
+    static void checkMultipleOf(std::shared_ptr<WdoHandleCtx>& ctx, std::string key, T value) {
+        if (value > 0 && value % static_cast<T>(N) == 0) {
+            return;
+        }
+        std::ostringstream text;
+        text << head(key) << value << ", expected value should be larger than 0 and be the multiple of " << N << ".";
+        ctx->setError(kInvalidConfigCode, std::make_shared<std::string>(text.str()));
+    }
+
+    static void checkStringEmpty(std::shared_ptr<WdoHandleCtx>& ctx, std::string key, std::string value) {
+        if (!value.empty()) {
+            return;
+        }
+        ctx->setError(kInvalidConfigCode,
+                      std::make_shared<std::string>(head(key) + value + ", expected value should be non-empty."));
+    }
+
+private:
+    static std::string head(const std::string& key) { return "Invalid configure item: \"" + key + "\", value: "; }
+};
