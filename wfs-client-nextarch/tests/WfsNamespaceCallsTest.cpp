@@ -12,6 +12,7 @@
 
 #include "testing/cpp/EmulatorProcess.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
+#include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wfs-client-nextarch/core/meta/call/WfsClearSnapshotCall.h"
 #include "wfs-client-nextarch/core/meta/call/WfsCreateMigFileInfoCall.h"
@@ -49,6 +50,7 @@ class NamespaceCalls : public wirax::testing::EmulatorSuite<kCallsScript> {
 protected:
     void SetUp() override {
         EmulatorSuite::SetUp();
+        WfsBuiltinKinds::registerAll();
         ASSERT_EQ(emulator().request("POST", "/__control/keys", R"({"ak1": {"secret": "sk1", "token": ""}})").status,
                   200);
     }
