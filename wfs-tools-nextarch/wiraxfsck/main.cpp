@@ -1,9 +1,12 @@
 #include <memory>
 
+#include "coroutine/coro_io/io_context_pool.h"
 #include "wfs-tools-nextarch/common/WfsCmdMain.h"
 #include "wfs-tools-nextarch/wiraxfsck/WfsFsckCmdRunner.h"
 
 int main(int argc, char** argv) {
+    // The event loops end before main returns, ahead of static teardown.
+    coro_io::process_pools_scope pools;
     auto cmdMain = std::make_shared<WfsCmdMain>(false);
     auto runner = std::make_shared<WfsFsckCmdRunner>(argc, argv);
     cmdMain->addRunner("fsck", runner);
