@@ -103,6 +103,14 @@ TEST(CoroIoPoolDeathTest, StopEndsEveryProcessWideLoopBeforeExit) {
             auto& network = coro_io::g_io_context_pool(3);
             auto& files = coro_io::g_block_io_context_pool(2);
             auto& blocking = coro_io::g_blocking_pool();
+            // Every loop thread is up once each loop has run something.
+            for (auto* pool : {&network, &files}) {
+                for (std::size_t i = 0; i < pool->pool_size(); ++i) {
+                    std::promise<void> ran;
+                    pool->executor(i)->schedule([&ran] { ran.set_value(); });
+                    ran.get_future().wait();
+                }
+            }
             network.next_executor()->schedule([] {}, std::chrono::microseconds(std::chrono::hours(1)));
             std::promise<void> entered;
             blocking.executor().schedule([&entered] {
@@ -114,7 +122,6 @@ TEST(CoroIoPoolDeathTest, StopEndsEveryProcessWideLoopBeforeExit) {
             coro_io::stop_process_pools();
             const bool back = threadsOfThisProcess() == before;
             coro_io::stop_process_pools();
-            (void)files;
             std::exit(grew && back && coro_io::process_pools_stopped() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
