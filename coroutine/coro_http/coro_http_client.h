@@ -121,6 +121,8 @@ public:
     };
 
     void share_tls_context(std::shared_ptr<tls_context_slot> slot) { tls_slot_ = std::move(slot); }
+    // The TLS context of the current connection; empty before TLS is set up.
+    const std::shared_ptr<asio::ssl::context>& tls_context() const { return tls_context_; }
 
     // Whether a connect failed because the peer's certificate (or its name) was not
     // accepted: trying again cannot succeed.

@@ -284,3 +284,26 @@ TEST_F(CoroHttpPool, OperationsLearnWhetherTheirClientWasReused) {
     }
     EXPECT_EQ((std::vector<bool>{false, true}), seen);
 }
+
+TEST_F(CoroHttpPool, ClientsOfAPoolShareOneTlsContext) {
+    ASSERT_TRUE(startError_.empty()) << startError_;
+    // The default trust store is the test CA here.
+    setenv("SSL_CERT_FILE", nginx_->caFile().c_str(), 1);
+    pools_t registry({}, *pool_);
+    auto pool = registry.get_client_pool("localhost:" + std::to_string(nginx_->tlsPort()));
+    coro_http_client::config tls;
+    tls.use_tls = true;
+    auto a = syncAwait(pool->get_client(tls));
+    auto b = syncAwait(pool->get_client(tls));
+    unsetenv("SSL_CERT_FILE");
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(a->tls_context());
+    EXPECT_EQ(a->tls_context().get(), b->tls_context().get());
+    // A pool of another registry has its own.
+    pools_t other({}, *pool_);
+    setenv("SSL_CERT_FILE", nginx_->caFile().c_str(), 1);
+    auto c = syncAwait(other.get_client_pool("localhost:" + std::to_string(nginx_->tlsPort()))->get_client(tls));
+    unsetenv("SSL_CERT_FILE");
+    ASSERT_TRUE(c);
+    EXPECT_NE(a->tls_context().get(), c->tls_context().get());
+}
