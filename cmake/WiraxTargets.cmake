@@ -1,11 +1,19 @@
 # Shared build rules: warnings, sanitizers, and the two helpers every folder uses.
 #
-#   wirax_library(<target> [DEPS <targets...>])
-#     One library per top-level folder. Sources are every *.cpp below the folder
-#     except the tests/ directory; a folder with no sources yet is an INTERFACE library.
+#   wirax_library(<target> [OWNS <prefixes...>] [DEPS <targets...>])
+#     A library of one top-level folder. With OWNS, the target holds the sources whose path
+#     below the folder starts with one of the prefixes (a subfolder "core/cloudbackend/" or
+#     a file-name start "core/io/WfsCloudBlock"); without it, every source of the folder
+#     that no earlier OWNS of the same folder claimed. So a folder splits into targets by
+#     declaring its upper parts first. Sources are *.cpp outside tests/; a target with no
+#     sources yet is an INTERFACE library.
 #
 #   wirax_tests(<target> [DEPS <targets...>])
 #     One GoogleTest executable from the folder's tests/*.cpp, registered with CTest.
+#
+# Every target made here is listed, with the files it owns and the targets it links, in
+# <build>/library-edges.txt, which scripts/check_library_edges.py checks against the
+# allowed edges in cmake/library-edges.txt.
 
 add_library(wirax_warnings INTERFACE)
 target_compile_options(wirax_warnings INTERFACE -Wall -Wextra)
@@ -36,19 +44,64 @@ function(_wirax_unity target)
   endif()
 endfunction()
 
+# Records a target for the edge check: kind, folder, owned prefixes (empty: the rest of
+# the folder) and the targets it links, evaluated when the build files are generated.
+function(_wirax_record_target target kind owns)
+  file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  get_target_property(_type ${target} TYPE)
+  if(_type STREQUAL "INTERFACE_LIBRARY")
+    set(_links "$<TARGET_PROPERTY:${target},INTERFACE_LINK_LIBRARIES>")
+  else()
+    set(_links "$<TARGET_PROPERTY:${target},LINK_LIBRARIES>")
+  endif()
+  string(REPLACE ";" "," _owns "${owns}")
+  set_property(GLOBAL APPEND PROPERTY WIRAX_EDGE_LINES
+               "${target}|${kind}|${_folder}|${_owns}|$<JOIN:$<REMOVE_DUPLICATES:${_links}>,$<COMMA>>")
+endfunction()
+
 function(wirax_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "OWNS;DEPS" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER _srcs EXCLUDE REGEX "/tests/")
   list(FILTER _srcs EXCLUDE REGEX "/main\\.cpp$")
-  if(_srcs)
-    add_library(${target} STATIC ${_srcs})
+  get_directory_property(_claimed WIRAX_CLAIMED_PREFIXES)
+  set(_mine)
+  foreach(_src IN LISTS _srcs)
+    file(RELATIVE_PATH _rel ${CMAKE_CURRENT_SOURCE_DIR} ${_src})
+    set(_taken FALSE)
+    foreach(_prefix IN LISTS _claimed)
+      string(FIND "${_rel}" "${_prefix}" _at)
+      if(_at EQUAL 0)
+        set(_taken TRUE)
+      endif()
+    endforeach()
+    if(ARG_OWNS)
+      set(_owned FALSE)
+    else()
+      set(_owned TRUE)
+    endif()
+    foreach(_prefix IN LISTS ARG_OWNS)
+      string(FIND "${_rel}" "${_prefix}" _at)
+      if(_at EQUAL 0)
+        set(_owned TRUE)
+      endif()
+    endforeach()
+    if(_owned AND NOT _taken)
+      list(APPEND _mine ${_src})
+    endif()
+  endforeach()
+  if(ARG_OWNS)
+    set_property(DIRECTORY APPEND PROPERTY WIRAX_CLAIMED_PREFIXES ${ARG_OWNS})
+  endif()
+  if(_mine)
+    add_library(${target} STATIC ${_mine})
     target_link_libraries(${target} PUBLIC wirax_includes ${ARG_DEPS} PRIVATE wirax_warnings)
     _wirax_unity(${target})
   else()
     add_library(${target} INTERFACE)
     target_link_libraries(${target} INTERFACE wirax_includes ${ARG_DEPS})
   endif()
+  _wirax_record_target(${target} library "${ARG_OWNS}")
 endfunction()
 
 function(wirax_tests target)
@@ -60,10 +113,20 @@ function(wirax_tests target)
   if(NOT _srcs)
     return()
   endif()
-  # Every test binary ends the process-wide event loops before main returns.
-  add_executable(${target} ${_srcs} ${PROJECT_SOURCE_DIR}/testing/cpp/ProcessPoolsEnvironment.cpp)
+  # Every test binary ends the runtime's process-wide event loops before main returns.
+  list(APPEND _srcs ${PROJECT_SOURCE_DIR}/coroutine/tests/ProcessPoolsEnvironment.cpp)
+  list(REMOVE_DUPLICATES _srcs)
+  add_executable(${target} ${_srcs})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} wirax_testing GTest::gtest GTest::gmock GTest::gtest_main wirax_warnings)
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <memory> <string> <vector>)
   _wirax_unity(${target})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  _wirax_record_target(${target} tests "tests/")
+endfunction()
+
+# Writes <build>/library-edges.txt; called once, after every folder is added.
+function(wirax_write_edge_manifest)
+  get_property(_lines GLOBAL PROPERTY WIRAX_EDGE_LINES)
+  list(JOIN _lines "\n" _content)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/library-edges.txt CONTENT "${_content}\n")
 endfunction()

@@ -21,6 +21,8 @@ jobs=$(nproc)
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 
 cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}" >/dev/null
+# Links and includes between the libraries must follow cmake/library-edges.txt.
+python3 scripts/check_library_edges.py "$build_dir/library-edges.txt"
 cmake --build "$build_dir" -j "$jobs"
 cd "$build_dir"
 ctest --output-on-failure -j "$jobs" "$@"

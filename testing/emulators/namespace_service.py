@@ -22,7 +22,8 @@ with every node's port. POST /__control/roles {"roles": {"<port>": "active"|"sta
 "leader_hint": {"<port>": "ip:port"}} sets roles. A standby node answers HTTP 502; its body
 holds the percent-encoded "<leaderEndpoint>ip:port</leaderEndpoint>" when a hint is set.
 
-State: access keys (POST /__control/keys {"id": {"secret": s, "token": t}}) and a tree of
+State: access keys (POST /__control/keys {"id": {"secret": s, "token": t}}; "expired": true
+makes every request signed with the key fail with SecurityTokenExpired) and a tree of
 inodes (POST /__control/inodes [{"path": "/a", "isDir": true, ...}]) with file status
 fields, blocks and storage policies; GET /__control/state shows both.
 """
@@ -172,6 +173,8 @@ class NamespaceService(Emulator):
         token = self.keys[key_id].get("token", "")
         if token and request.header("x-kvy-security-token") != token:
             raise SignatureError("InvalidSecurityToken", "security token does not match")
+        if self.keys[key_id].get("expired"):
+            raise SignatureError("SecurityTokenExpired", "security token has expired")
 
     def lookup_secret(self, key_id):
         if key_id not in self.keys:

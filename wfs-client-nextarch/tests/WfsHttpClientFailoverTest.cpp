@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 #include "wirax-store/core/auth/WdoAuthCredentialsProvider.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
+#include "wirax-store/core/auth/WdoAuthStsCredentialsProvider.h"
+#include "wirax-store/core/auth/WdoTavlonMetaClient.h"
+#include "wirax-base/core/CommonTimer.h"
 
 namespace {
 
@@ -42,6 +46,18 @@ int foClosedPort() {
     ::close(fd);
     return ntohs(addr.sin_port);
 }
+
+// The client with its failover pauses counted.
+class CountingWfsClient : public WfsHttpClient {
+public:
+    int waits = 0;
+
+protected:
+    void waitRetryInterval() override {
+        ++waits;
+        WfsHttpClient::waitRetryInterval();
+    }
+};
 
 class NamespaceFailover : public wirax::testing::EmulatorSuite<kFailoverScript> {
 protected:
@@ -66,8 +82,8 @@ protected:
         ASSERT_EQ(emulator().request("POST", "/__control/roles", json).status, 200);
     }
 
-    std::shared_ptr<WfsHttpClient> client(const std::string& list, const std::string& id = "ak1",
-                                          const std::string& secret = "sk1") {
+    std::shared_ptr<CountingWfsClient> client(const std::string& list, const std::string& id = "ak1",
+                                              const std::string& secret = "sk1") {
         auto options = std::make_shared<WfsHttpOptions>();
         options->httpAddress = foStr(list);
         options->endpoint = foStr(list);
@@ -75,19 +91,21 @@ protected:
         options->setRetryInterval(10);
         options->setRetryCount(5);
         auto ctx = std::make_shared<WdoHandleCtx>();
-        auto made = std::dynamic_pointer_cast<WfsHttpClient>(WfsHttpClient::create(ctx, options));
+        auto made = std::make_shared<CountingWfsClient>();
+        made->init(ctx, options);
         EXPECT_TRUE(ctx->isOk());
         return made;
     }
 
-    static std::shared_ptr<WfsHttpResponse> send(const std::shared_ptr<WfsHttpClient>& c) {
+    static std::shared_ptr<WfsHttpResponse> send(const std::shared_ptr<WfsHttpClient>& c,
+                                                 const std::string& path = "/f") {
         auto request = std::make_shared<WfsHttpRequest>();
         request->setBucket(foStr("ns1"));
         request->setRegion(foStr("r"));
         request->setService(foStr("kvy"));
         request->addQueryParam(foStr("dfs"), foStr(""));
         request->initRequestXml(foStr("getFileInfo"));
-        request->getRequestXml()->addRequestParameter(foStr("path"), WfsHttpRequest::encodePath(foStr("/f")));
+        request->getRequestXml()->addRequestParameter(foStr("path"), WfsHttpRequest::encodePath(foStr(path)));
         request->setBody(request->getRequestXml()->getXmlString());
         auto response = std::make_shared<WfsHttpResponse>();
         c->sendRequest(request, response);
@@ -145,22 +163,128 @@ TEST_F(NamespaceFailover, LeaderHintIsFollowedOnlyToAConfiguredAddress) {
     EXPECT_EQ(ignored[ports_[1]], 1);
 }
 
-TEST_F(NamespaceFailover, AllStandbyEndsWithServerStandby) {
-    setRoles("{\"roles\": {\"" + std::to_string(ports_[0]) + "\": \"standby\"}}");
-    auto c = client(addr(ports_[0]));
+// The service rejects a token as expired moments after it was fetched: the client forces a
+// refresh, the provider goes to its source at once, and the request succeeds re-signed
+// with the new keys on its second send.
+TEST_F(NamespaceFailover, ExpiredTokenIsReplacedAtOnce) {
+    WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1);
+    auto fetches = std::make_shared<std::atomic<int>>(0);
+    WdoTavlonMetaClient::registerPlugin("ns-rotating", [fetches](std::shared_ptr<WdoHandleCtx>,
+                                                                 std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
+                                                                 std::shared_ptr<WdoAuthCredentials>, bool) {
+        const std::string n = std::to_string(++*fetches);
+        return std::make_shared<WdoAuthCredentials>(foStr("sts-" + n), foStr("sk-" + n), foStr("tok-" + n),
+                                                    CommonTimer::currentTimeMillis());
+    });
+    emulator().request("POST", "/__control/keys",
+                       R"({"sts-1": {"secret": "sk-1", "token": "tok-1", "expired": true},
+                           "sts-2": {"secret": "sk-2", "token": "tok-2"}})");
+    auto options = std::make_shared<WfsHttpOptions>();
+    options->httpAddress = foStr(addr(ports_[0]));
+    options->endpoint = foStr(addr(ports_[0]));
+    options->providerOptions =
+        std::make_shared<WdoAuthStsCredentialsProviderOptions>(foStr("provider://ns-rotating"), foStr("JSON"));
+    options->setRetryInterval(10);
+    options->setRetryCount(5);
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto c = std::make_shared<CountingWfsClient>();
+    c->init(ctx, options);
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    ASSERT_EQ(fetches->load(), 1);
+
     auto response = send(c);
-    ASSERT_NE(response->getWfsStatus(), nullptr);
-    EXPECT_EQ(response->getWfsStatus()->getCode(), WfsCode::Standby);
-    EXPECT_EQ(response->getWfsStatus()->getMessage(), "All nodes are standby.");
-    EXPECT_EQ(hits()[ports_[0]], 3);
+    EXPECT_EQ(response->getStatus()->code, 0) << response->getStatus()->toString();
+    EXPECT_EQ(fetches->load(), 2);
+    EXPECT_EQ(hits()[ports_[0]], 2);
+    WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1000);
 }
 
-TEST_F(NamespaceFailover, ServiceErrorAndMissingCredentials) {
-    auto c = client(addr(ports_[0]));
-    auto request = std::make_shared<WfsHttpRequest>();
-    auto ok = send(c);
-    EXPECT_EQ(ok->getStatus()->code, 0);
+// Every attempt fails: 3 rounds over the list, a pause after each round and after each
+// unreachable address, but none after the last attempt, since nothing follows it.
+TEST_F(NamespaceFailover, AllStandbyEndsWithServerStandbyWithoutATrailingWait) {
+    setRoles("{\"roles\": {\"" + std::to_string(ports_[0]) + "\": \"standby\", \"" + std::to_string(ports_[1]) +
+             "\": \"standby\"}}");
+    const int down = foClosedPort();
+    const struct {
+        std::string list;
+        int sentToFirst;
+        int waits;
+        WfsCode code;
+        const char* message;
+    } cases[] = {
+        {addr(ports_[0]), 3, 2, WfsCode::Standby, "All nodes are standby."},
+        {addr(ports_[0]) + "," + addr(ports_[1]), 3, 2, WfsCode::Standby, "All nodes are standby."},
+        // Per round: the pause after the unreachable address, then the one of the reload.
+        {addr(down), 0, 4, WfsCode::IOError, "All nodes are invalid or standby."},
+    };
+    for (const auto& c : cases) {
+        emulator().request("POST", "/__control/reset");
+        setRoles("{\"roles\": {\"" + std::to_string(ports_[0]) + "\": \"standby\", \"" +
+                 std::to_string(ports_[1]) + "\": \"standby\"}}");
+        auto client = this->client(c.list);
+        auto response = send(client);
+        ASSERT_NE(response->getWfsStatus(), nullptr) << c.list;
+        EXPECT_EQ(response->getWfsStatus()->getCode(), c.code) << c.list;
+        EXPECT_EQ(response->getWfsStatus()->getMessage(), c.message) << c.list;
+        EXPECT_EQ(hits()[ports_[0]], c.sentToFirst) << c.list;
+        EXPECT_EQ(client->waits, c.waits) << c.list;
+    }
+}
 
+// A service verdict comes back through the client as the status the caller sees: the
+// code of the error body, its decoded text, the request id and the service's error code
+// text; it is neither retried nor failed over.
+TEST_F(NamespaceFailover, ServiceErrorAndMissingCredentials) {
+    auto c = client(addr(ports_[0]) + "," + addr(ports_[1]));
+    auto ok = send(c);
+    EXPECT_EQ(ok->getStatus()->code, 0) << ok->getStatus()->toString();
+
+    // The emulator's own answer for a file it does not have.
+    emulator().request("POST", "/__control/reset");
+    emulator().request("POST", "/__control/keys", R"({"ak1": {"secret": "sk1", "token": ""}})");
+    auto missing = send(c, "/no such+file%");
+    ASSERT_NE(missing->getWfsStatus(), nullptr);
+    EXPECT_EQ(missing->getWfsStatus()->getCode(), WfsCode::FileNotFound) << missing->getStatus()->toString();
+    const auto requestId = missing->getRequestId();
+    ASSERT_FALSE(requestId->empty());
+    EXPECT_EQ(*missing->getStatus()->message,
+              "File does not exist: /no such+file% [RequestId]: " + *requestId + "  [EC]: Error30001");
+    EXPECT_EQ(hits(), (std::map<int, int>{{ports_[0], 1}}));
+
+    // Error bodies written by hand: each is one exchange, and its status is as stated.
+    const struct {
+        const char* body;
+        int httpStatus;
+        const char* headers;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"<response><errCode>30004</errCode><errMsg>bad%20value%2B%25+x</errMsg></response>", 200,
+         R"({"x-kvy-request-id": "rid-7", "x-kvy-ec": "InvalidArgument"})", 30004,
+         "bad value+% x [RequestId]: rid-7  [EC]: InvalidArgument"},
+        {"<response><errCode>30018</errCode></response>", 200, R"({"x-kvy-request-id": "rid-8"})", 30018,
+         "namespace service error 30018 [RequestId]: rid-8 "},
+        {"<response><errCode>12ab</errCode></response>", 200, "{}", 30002, nullptr},
+        {"no xml at all", 200, "{}", 30002, nullptr},
+        {"<response><errCode>0</errCode><errMsg>fine</errMsg></response>", 200, "{}", 0, nullptr},
+    };
+    for (const auto& k : cases) {
+        emulator().request("POST", "/__control/reset");
+        emulator().request("POST", "/__control/keys", R"({"ak1": {"secret": "sk1", "token": ""}})");
+        std::string rule = R"({"path_regex": "^/ns1", "status": )" + std::to_string(k.httpStatus) +
+                           R"(, "body": ")" + k.body + R"(", "reply_headers": )" + k.headers + "}";
+        ASSERT_TRUE(emulator().addFault(rule)) << rule;
+        auto response = send(c);
+        ASSERT_NE(response->getWfsStatus(), nullptr) << k.body;
+        EXPECT_EQ(static_cast<int>(response->getWfsStatus()->getCode()), k.code)
+            << k.body << ": " << response->getStatus()->toString();
+        if (k.message != nullptr) {
+            EXPECT_EQ(*response->getStatus()->message, k.message) << k.body;
+        }
+        EXPECT_EQ(hits(), (std::map<int, int>{{ports_[0], 1}})) << k.body;
+    }
+
+    // No credentials: nothing is sent at all.
     auto noKeys = client(addr(ports_[0]), "", "");
     emulator().reset();
     auto refused = send(noKeys);

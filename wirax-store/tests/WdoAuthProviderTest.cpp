@@ -110,18 +110,40 @@ TEST_F(WdoAuthProviderTest, FirstFetchThenCacheThenIntervalBoundRefresh) {
     EXPECT_EQ(*creds->accessKeyId, "id1");
     EXPECT_EQ(source->calls.load(), 1);  // cache hit
 
-    // Forced within the interval: the held record, no fetch.
+    // A service rejected the held token moments after it was fetched: the forced refresh
+    // still reaches the source, with the current keys and the force flag, and hands out
+    // the new record, not the rejected one.
     creds = provider->getCredentials(ctx, forced(60000));
-    EXPECT_EQ(*creds->accessKeyId, "id1");
-    EXPECT_EQ(source->calls.load(), 1);
-
-    // Interval 0: the source is asked, with the current keys and the force flag.
-    creds = provider->getCredentials(ctx, forced(0));
     ASSERT_TRUE(ctx->isOk());
     EXPECT_EQ(*creds->accessKeyId, "id2");
     EXPECT_EQ(source->calls.load(), 2);
     EXPECT_TRUE(source->forceFlags.back());
     EXPECT_EQ(source->currentIds.back(), "id1");
+
+    // Forced again within the interval of that forced fetch: throttled, the held record.
+    source->set({{0, "id3", "sk3", "t3", now}});
+    creds = provider->getCredentials(ctx, forced(60000));
+    EXPECT_EQ(*creds->accessKeyId, "id2");
+    EXPECT_EQ(source->calls.load(), 0);
+
+    // Interval 0: the source is asked every time.
+    creds = provider->getCredentials(ctx, forced(0));
+    ASSERT_TRUE(ctx->isOk());
+    EXPECT_EQ(*creds->accessKeyId, "id3");
+    EXPECT_EQ(source->calls.load(), 1);
+    EXPECT_EQ(source->currentIds.back(), "id2");
+}
+
+TEST_F(WdoAuthProviderTest, ForcedRefreshesOfUnstampedRecordsAreNeverThrottled) {
+    // Sources that stamp no time (a secrets file) are read again on every forced request.
+    auto source = scriptedSource("prov-unstamped");
+    source->set({{0, "id1", "sk1", "t1", 0}, {0, "id2", "sk2", "t2", 0}, {0, "id3", "sk3", "t3", 0}});
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto provider = makeProvider("provider://prov-unstamped", ctx);
+    ASSERT_TRUE(ctx->isOk());
+    EXPECT_EQ(*provider->getCredentials(ctx, forced(60000))->accessKeyId, "id2");
+    EXPECT_EQ(*provider->getCredentials(ctx, forced(60000))->accessKeyId, "id3");
+    EXPECT_EQ(source->calls.load(), 3);
 }
 
 TEST_F(WdoAuthProviderTest, FailedFirstFetchRetriesSixTimesAndHandsOutNothing) {
@@ -159,13 +181,57 @@ TEST_F(WdoAuthProviderTest, SourceWithoutUsableRecordIsAnError) {
     EXPECT_EQ(ctx->getStatus()->code, 23005);
 }
 
-TEST_F(WdoAuthProviderTest, AccessDeniedStopsRetries) {
-    auto source = scriptedSource("prov-denied");
-    source->set({ScriptedSource::failure(5002)});
+TEST_F(WdoAuthProviderTest, AccessDeniedAndConfigurationErrorsStopRetries) {
+    for (int code : {5002, 1001}) {
+        const std::string name = "prov-final-" + std::to_string(code);
+        auto source = scriptedSource(name);
+        source->set({ScriptedSource::failure(code)});
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        auto provider = makeProvider("provider://" + name, ctx);
+        EXPECT_EQ(ctx->getStatus()->code, code);
+        EXPECT_EQ(source->calls.load(), 1) << code;
+
+        // The refresh of the next request stops at once as well.
+        source->set({ScriptedSource::failure(code)});
+        ctx->clear();
+        EXPECT_EQ(provider->getCredentials(ctx, nullptr), nullptr);
+        EXPECT_EQ(ctx->getStatus()->code, code);
+        EXPECT_EQ(source->calls.load(), 1) << code;
+    }
+}
+
+TEST_F(WdoAuthProviderTest, ProviderStringsAreShownWithoutUserInfo) {
+    const struct {
+        const char* provider;
+        const char* shown;
+    } cases[] = {
+        {"http://uid:PW-SECRET@10.0.0.1:8080/creds?ticket=Q", "http://******@10.0.0.1:8080/creds"},
+        {"https://uid:PW-SECRET:TOKEN-SECRET@host/c", "https://******@host/c"},
+        {"http://host/path@v1?k=PW-SECRET", "http://host/path@v1"},
+        {"provider://plug?assume.role.sts.accessKeySecret=PW-SECRET", "provider://plug"},
+        {"secrets:///etc/keys/", "secrets:///etc/keys/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WdoAuthStsCredentialsProviderOptions::providerLogText(std::string(c.provider)), c.shown);
+        auto options = std::make_shared<WdoAuthStsCredentialsProviderOptions>(provText(c.provider), provText("JSON"));
+        EXPECT_EQ(options->getCacheKeyForLog().find("SECRET"), std::string::npos) << c.provider;
+    }
+
+    // A source that answers nothing usable: the status text and the log lines name the
+    // provider without its login.
+    auto source = scriptedSource("uid:PW-SECRET@plug");
+    source->set({{0, "", "", "", 0, true}});
+    LogCapture capture;
     auto ctx = std::make_shared<WdoHandleCtx>();
-    makeProvider("provider://prov-denied", ctx);
-    EXPECT_EQ(ctx->getStatus()->code, 5002);
-    EXPECT_EQ(source->calls.load(), 1);
+    auto provider = makeProvider("provider://uid:PW-SECRET@plug", ctx);
+    ASSERT_EQ(ctx->getStatus()->code, 23005);
+    EXPECT_EQ(*ctx->getStatus()->message, "cannot get token from provider provider://******@plug");
+    ctx->clear();
+    EXPECT_EQ(provider->getCredentials(ctx, forced(0)), nullptr);
+    EXPECT_EQ(ctx->getStatus()->toString().find("PW-SECRET"), std::string::npos) << ctx->getStatus()->toString();
+    EXPECT_NE(capture.text().find("warning|cannot get token from provider: provider://******@plug"), std::string::npos)
+        << capture.text();
+    EXPECT_FALSE(capture.contains("PW-SECRET")) << capture.text();
 }
 
 TEST_F(WdoAuthProviderTest, FailedRefreshKeepsHeldRecordForLaterRequests) {

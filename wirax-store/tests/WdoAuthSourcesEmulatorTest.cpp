@@ -107,6 +107,35 @@ TEST_F(WdoAuthUrlSourceTest, ProviderRefreshesOnForcedRequest) {
     WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1000);
 }
 
+TEST_F(WdoAuthUrlSourceTest, LoginInTheUrlNeverReachesLogsOrStatuses) {
+    WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1);
+    const std::string url = "http://uid:LOGIN-SECRET@" + emulator().endpoint() + "/login";
+    const std::string shown = "http://******@" + emulator().endpoint() + "/login";
+    LogCapture capture;
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto provider = WdoAuthStsCredentialsProvider::create(ctx, srcOptions(url));
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    ASSERT_TRUE(provider->getCredentials(ctx, srcForced()));
+    EXPECT_TRUE(capture.contains("info|Update kvy auth: will get token from STS service " + shown)) << capture.text();
+    EXPECT_TRUE(capture.contains("info|Credential provider: " + shown));
+
+    // The source fails: the warnings of the refresh and of a first fetch, and the statuses
+    // handed to the callers, show the URL without its login.
+    ASSERT_EQ(emulator().request("POST", "/__control/config", R"({"raw": "{}"})").status, 200);
+    EXPECT_EQ(provider->getCredentials(ctx, srcForced()), nullptr);
+    EXPECT_EQ(*ctx->getStatus()->message, "Failed to parse sts response from server " + shown);
+    auto second = std::make_shared<WdoHandleCtx>();
+    WdoAuthStsCredentialsProvider::create(second, srcOptions(url + "?again=1"));
+    EXPECT_EQ(*second->getStatus()->message, "Failed to parse sts response from server " + shown);
+    EXPECT_TRUE(capture.contains("warning|Failed to update token from provider: " + shown));
+    EXPECT_TRUE(capture.contains("warning|failed to get token from provider: " + shown));
+    for (const auto& status : {ctx->getStatus(), second->getStatus()}) {
+        EXPECT_EQ(status->toString().find("LOGIN-SECRET"), std::string::npos) << status->toString();
+    }
+    EXPECT_FALSE(capture.contains("LOGIN-SECRET")) << capture.text();
+    WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1000);
+}
+
 class WdoAuthInstanceRoleTest : public wirax::testing::EmulatorSuite<kImdsScript> {
 protected:
     void SetUp() override {

@@ -35,6 +35,9 @@ constexpr char kTransportNginxServer[] = R"(
     location = /status/404 { return 404 "NoSuchKey"; }
     location = /status/500 { return 500 "oops"; }
     location = /status/502 { return 502 "gw"; }
+    location = /echo {
+        return 200 "user-agent: $http_user_agent\nuser-agent-features: $http_user_agent_features\nuser-agent-extended: $http_user_agent_extended\n";
+    }
 )";
 
 // The servers, shared by every case of the suite.
@@ -339,31 +342,37 @@ TEST_P(WdoHttpTransportBehaviourTest, TimeOutsAndConnectionFailures) {
 }
 
 TEST_P(WdoHttpTransportBehaviourTest, UserAgentPseudoHeadersAreFoldedAndNeverSent) {
-    if (GetParam().server == Server::NGINX) {
-        GTEST_SKIP() << "the emulator's journal shows what was sent";
-    }
     auto c = client();
     auto r = request(baseUrl() + "/echo");
     r->setHeader(std::make_shared<std::string>("User-Agent-Features"), std::make_shared<std::string>("a b"));
     r->setHeader(std::make_shared<std::string>("user-agent-extended"), std::make_shared<std::string>("ext"));
     auto response = std::make_shared<WdoHttpResponse>();
     c->sendRequest(r, response);
-    ASSERT_TRUE(response->isOk());
-    const std::string seen = journal();
-    EXPECT_NE(seen.find("\"user-agent\": \"ghx wiraxfs 6.14.0(" + std::string(GetParam().mark) + ";a;b) ext\""),
-              std::string::npos)
-        << seen;
-    EXPECT_EQ(seen.find("user-agent-features"), std::string::npos);
-    EXPECT_EQ(seen.find("user-agent-extended"), std::string::npos);
+    ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+    std::string agent = "GHX WiraxFS 6.14.0(" + std::string(GetParam().mark) + ";a;b) ext";
+    if (GetParam().server == Server::NGINX) {
+        // nginx echoes the headers it received; an absent one reads as empty.
+        EXPECT_EQ(*response->getBody(), "user-agent: " + agent + "\nuser-agent-features: \nuser-agent-extended: \n");
+    } else {
+        const std::string seen = journal();
+        std::transform(agent.begin(), agent.end(), agent.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_NE(seen.find("\"user-agent\": \"" + agent + "\""), std::string::npos) << seen;
+        EXPECT_EQ(seen.find("user-agent-features"), std::string::npos);
+        EXPECT_EQ(seen.find("user-agent-extended"), std::string::npos);
+    }
 
     // Header fields that would write lines of their own are refused before sending.
-    ASSERT_TRUE(emulator().reset());
+    if (GetParam().server != Server::NGINX) {
+        ASSERT_TRUE(emulator().reset());
+    }
     auto bad = request(baseUrl() + "/echo");
     bad->setHeader(std::make_shared<std::string>("X-Meta"), std::make_shared<std::string>("v\r\nInjected: 1"));
     response = std::make_shared<WdoHttpResponse>();
     c->sendRequest(bad, response);
     EXPECT_EQ(response->getStatus()->code, 1001);
-    EXPECT_EQ(journal().find("injected"), std::string::npos);
+    if (GetParam().server != Server::NGINX) {
+        EXPECT_EQ(journal().find("injected"), std::string::npos);
+    }
 }
 
 // Collects the default logger's lines while it lives.

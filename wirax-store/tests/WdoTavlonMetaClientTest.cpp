@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "testing/cpp/ScratchDir.h"
 #include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/auth/WdoAuthConfigKeys.h"
+#include "wirax-store/core/auth/WdoAuthStsCredentialsProvider.h"
 #include "wirax-store/core/auth/WdoTavlonMetaClient.h"
 
 namespace {
@@ -91,17 +93,64 @@ TEST(WdoTavlonMetaClientTest, SecretsPrefixFiles) {
     EXPECT_EQ(*ctx->getStatus()->message, "SecretPrefix is not exist.");
 }
 
-TEST(WdoTavlonMetaClientTest, SecretsReadableByOthersAreRefused) {
+// Through a provider, counting the source's attempts: files others may read are used with
+// a warning, special files are refused without blocking, and no configuration error is
+// ever tried again; only a missing file gets the six attempts of a passing fault.
+TEST(WdoTavlonMetaClientTest, SecretsFilesThroughAProvider) {
     wirax::testing::ScratchDir dir;
-    auto json = writePrivate(dir, "open.json", R"({"AccessKeyId":"id","AccessKeySecret":"sk"})", 0644);
-    writePrivate(dir, "p/AccessKeyId", "id");
-    writePrivate(dir, "p/AccessKeySecret", "sk", 0640);
-    for (const std::string& provider : {"secrets://" + json, "secrets://" + dir.path() + "/p/"}) {
+    auto json = writePrivate(dir, "open.json", R"({"AccessKeyId":"id","AccessKeySecret":"FILE-SECRET"})", 0644);
+    writePrivate(dir, "g/AccessKeyId", "id");
+    writePrivate(dir, "g/AccessKeySecret", "FILE-SECRET", 0640);
+    writePrivate(dir, "fifo/AccessKeySecret", "FILE-SECRET");
+    ASSERT_EQ(::mkfifo((dir / "fifo/AccessKeyId").c_str(), 0600), 0);
+    // Mounted secrets are often links to the real file: followed for reading.
+    auto target = writePrivate(dir, "real.json", R"({"AccessKeyId":"id","AccessKeySecret":"FILE-SECRET"})");
+    std::filesystem::create_symlink(target, dir / "link.json");
+    writePrivate(dir, "dir/AccessKeyId", "id");
+    std::filesystem::create_directories(dir / "dir/AccessKeySecret");
+    const struct {
+        std::string provider;
+        int code;
+        int attempts;
+        bool warned;
+        std::string message;
+    } cases[] = {
+        {"secrets://" + json, 0, 1, true, ""},
+        {"secrets://" + dir.path() + "/g/", 0, 1, false, ""},
+        {"secrets://" + dir.path() + "/link.json", 0, 1, false, ""},
+        {"secrets://", 1001, 1, false, "SecretPrefix is not exist."},
+        {"secrets://" + dir.path() + "/fifo/", 1001, 1, false,
+         "SecretFile is not a regular file: " + dir.path() + "/fifo/AccessKeyId"},
+        {"secrets://" + dir.path() + "/dir/", 1001, 1, false,
+         "SecretFile is not a regular file: " + dir.path() + "/dir/AccessKeySecret"},
+        {"secrets://" + dir.path() + "/none-", 23005, 6, false,
+         "SecretFile is not exist: " + dir.path() + "/none-AccessKeyId"},
+    };
+    WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1);
+    for (const auto& c : cases) {
+        LogCapture capture;
         auto ctx = std::make_shared<WdoHandleCtx>();
-        EXPECT_EQ(metaFetch(ctx, provider), nullptr) << provider;
-        EXPECT_EQ(ctx->getStatus()->code, 23005);
-        EXPECT_NE(ctx->getStatus()->message->find("readable by group or others"), std::string::npos);
+        auto provider = WdoAuthStsCredentialsProvider::create(ctx, metaOptions(c.provider));
+        const std::string log = capture.text();
+        EXPECT_EQ(ctx->getStatus()->code, c.code) << c.provider << ": " << ctx->getStatus()->toString();
+        if (c.code == 0) {
+            auto creds = provider->getCredentials(ctx, nullptr);
+            ASSERT_TRUE(creds) << c.provider;
+            EXPECT_EQ(*creds->accessKeySecret, "FILE-SECRET");
+        } else {
+            EXPECT_EQ(*ctx->getStatus()->message, c.message);
+        }
+        int attempts = 0;
+        for (auto at = log.find("get token from Secrets PrefixPath"); at != std::string::npos;
+             at = log.find("get token from Secrets PrefixPath", at + 1)) {
+            ++attempts;
+        }
+        EXPECT_EQ(attempts, c.attempts) << c.provider;
+        EXPECT_EQ(log.find("warning|Secret file " + json + " is readable by others") != std::string::npos, c.warned)
+            << c.provider << "\n" << log;
+        EXPECT_EQ(log.find("FILE-SECRET"), std::string::npos) << log;
     }
+    WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1000);
 }
 
 TEST(WdoTavlonMetaClientTest, PluginQueryGoesToPrivateProperties) {
@@ -128,6 +177,7 @@ TEST(WdoTavlonMetaClientTest, PluginQueryGoesToPrivateProperties) {
     ctx->clear();
     metaFetch(ctx, "provider://");
     EXPECT_EQ(*ctx->getStatus()->message, "Plugin not found.");
+    EXPECT_EQ(ctx->getStatus()->code, 1001);  // a configuration error, never retried
 }
 
 TEST(WdoTavlonMetaClientTest, DecodeCredentialUsesAPrivateCopy) {

@@ -46,10 +46,6 @@ bool haContainsAny(const std::string& text, const char* const (&keys)[N]) {
     return false;
 }
 
-void haSleepMs(int64_t ms) {
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 WfsHttpClient::Registrator haRegistrator;
 
 }  // namespace
@@ -108,6 +104,11 @@ void WfsHttpClient::init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoH
 
 int64_t WfsHttpClient::retryIntervalMs() const { return options ? options->getRetryInterval() : 0; }
 
+void WfsHttpClient::waitRetryInterval() {
+    const int64_t ms = retryIntervalMs();
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 void WfsHttpClient::initAddressList(const StringPtr& text) {
     LOG(INFO) << "new address list: " << (text ? *text : std::string("<null>"));
     addressIndex.clear();
@@ -135,7 +136,9 @@ void WfsHttpClient::getCurrentAddressInfo(StringPtr& address, int& count) {
     count = addressCount;
 }
 
-WfsHttpClient::StringPtr WfsHttpClient::getNextAddress(AddressSet& excluded) {
+WfsHttpClient::StringPtr WfsHttpClient::getNextAddress(AddressSet& excluded) { return nextAddress(excluded, true); }
+
+WfsHttpClient::StringPtr WfsHttpClient::nextAddress(AddressSet& excluded, bool waitAfterReload) {
     {
         std::shared_lock lock(addressLock);
         if (addressCount == 0) return nullptr;
@@ -163,7 +166,7 @@ WfsHttpClient::StringPtr WfsHttpClient::getNextAddress(AddressSet& excluded) {
     excluded.clear();
     lock.unlock();
     // The reload wait holds no lock, so other callers are not stalled behind it.
-    haSleepMs(retryIntervalMs());
+    if (waitAfterReload) waitRetryInterval();
     std::shared_lock again(addressLock);
     return addressCount > 0 ? addresses[currentIndex] : nullptr;
 }
@@ -291,6 +294,8 @@ void WfsHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request, std::sh
         }
         excluded.insert(*address);
         usedHint = false;
+        // Nothing is sent after the last attempt, so nothing is waited for either.
+        const bool last = i + 1 >= tries;
         if (standby) {
             auto hint = parseLeaderHint(wfsResponse, excluded);
             if (hint && !hint->empty()) {
@@ -300,10 +305,10 @@ void WfsHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request, std::sh
                 continue;
             }
         } else {
-            haSleepMs(retryIntervalMs());
+            if (!last) waitRetryInterval();
             allStandby = false;
         }
-        address = getNextAddress(excluded);
+        address = nextAddress(excluded, !last);
         if (!address) break;
         wfsRequest->setUrl(nullptr);
     }

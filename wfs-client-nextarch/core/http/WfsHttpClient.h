@@ -58,7 +58,15 @@ public:
         Registrator();
     };
 
+protected:
+    // The pause between failover rounds and after an unreachable address: the options'
+    // retry interval. Never taken after the last attempt of a call.
+    virtual void waitRetryInterval();
+
 private:
+    // getNextAddress, with the pause after a full cycle taken only when waitAfterReload
+    // holds (the last attempt of a call moves the cursor without waiting).
+    StringPtr nextAddress(AddressSet& excluded, bool waitAfterReload);
     // One attempt: credentials, preparation, the facade's retry loop; the raw transport code
     // is left in rawCode so that the failover loop sees an unreachable address.
     fluxcoro::coro::Lazy<void> attempt(std::shared_ptr<WdoHttpRequest> request,

@@ -28,6 +28,13 @@ std::string stsProviderMessage(const std::shared_ptr<WdoHandleCtx>& ctx) {
     return status && status->message ? *status->message : std::string("<null>");
 }
 
+// Outcomes that another attempt cannot change: access denied, and a configuration error of
+// the source (a bad provider string, a secrets path that is not a readable regular file).
+bool stsProviderFinal(const std::shared_ptr<WdoHandleCtx>& ctx) {
+    const int code = stsProviderCode(ctx);
+    return code == 5002 || code == 1001;
+}
+
 bool stsProviderUsable(const std::shared_ptr<WdoAuthCredentials>& credentials) {
     return credentials && !credentials->isEmpty();
 }
@@ -117,7 +124,7 @@ fluxcoro::coro::Lazy<void> WdoAuthStsCredentialsProvider::asyncInternalInit(std:
     for (int count = 0;;) {
         ctx->clear();
         result = co_await dispatcher->asyncGetCredentials(ctx, _providerOptions, nullptr, false);
-        if (stsProviderCode(ctx) == 5002) {
+        if (stsProviderFinal(ctx)) {
             break;
         }
         if (ctx->isOk() && stsProviderUsable(result)) {
@@ -198,7 +205,12 @@ fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsP
         LOG(INFO) << "Credential provider: " << providerText << ", current time: " << now
                   << ", updated time: " << _credentials->updatedTime << ", interval millis: " << interval
                   << ", force update: " << (forceUpdate ? 1 : 0) << ", accessKeyId: " << _credentials->idForLog();
-        if (now - interval < _credentials->updatedTime && stsProviderUsable(_credentials)) {
+        // The held record was rejected by a service. The first forced refresh goes to the
+        // source; a forced refresh of a record that a forced refresh fetched within the
+        // interval would only ask again for what the source just gave, so it is answered
+        // with the held record. Sources that stamp no time are asked every time.
+        if (forceUpdate && stsProviderUsable(_credentials) && _credentials->updatedTime != 0 &&
+            now - interval < _lastForcedFetchMillis.load()) {
             co_return _credentials;
         }
     }
@@ -217,7 +229,7 @@ fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsP
     for (int count = 0;;) {
         ctx->clear();
         fresh = co_await dispatcher->asyncGetCredentials(ctx, _providerOptions, old, forceUpdate);
-        if (stsProviderCode(ctx) == 5002) {
+        if (stsProviderFinal(ctx)) {
             break;
         }
         if (ctx->isOk()) {
@@ -259,6 +271,9 @@ fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsP
         co_return nullptr;
     }
     std::unique_lock<std::shared_mutex> lock(_rwLock);
+    if (forceUpdate) {
+        _lastForcedFetchMillis.store(CommonTimer::currentTimeMillis());
+    }
     if (WdoAuthCredentials::equals(_credentials, fresh)) {
         LOG(INFO) << "Auth not entirely updated, time elapsed " << timer.elapsed2();
     } else {

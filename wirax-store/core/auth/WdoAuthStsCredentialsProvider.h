@@ -14,8 +14,11 @@ class WdoCloudAuthRepository;
 
 // Short-lived credentials from a credential source (through WdoTavlonMetaClient), kept
 // and fetched again only inside a request: when the caller forces it or the held record is
-// unusable, at most once per refresh interval, with up to six attempts (one for
-// assume-role) and pauses of 1, 4, 9, 16 and 25 pause units between them.
+// unusable, with up to six attempts (one for assume-role) and pauses of 1, 4, 9, 16 and 25
+// pause units between them. A forced refresh (the service rejected the held token) always
+// reaches the source; only a forced refresh of a record that a forced refresh itself
+// fetched less than one refresh interval ago is answered with the held record. Access
+// denied (5002) and configuration errors (1001) end the attempts at once.
 //
 // A fetch that yields nothing usable hands out no record: the caller gets null and the
 // reason in its context, never an empty record to sign with.
@@ -54,6 +57,8 @@ private:
     std::shared_mutex _rwLock;
     fluxcoro::coro::Mutex _initMutex;
     std::atomic<bool> _initialized{false};
+    // When a forced refresh last stored (or confirmed) the held record; 0 for never.
+    std::atomic<int64_t> _lastForcedFetchMillis{0};
     std::shared_ptr<WdoAuthCredentials> _credentials;
     std::shared_ptr<WdoAuthStsCredentialsProviderOptions> _providerOptions;
 };

@@ -1,5 +1,6 @@
 #include "wirax-store/core/auth/WdoAuthStsCredentialsProviderOptions.h"
 
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/auth/WdoAuthHashCombine.h"
 
@@ -89,5 +90,6 @@ std::string WdoAuthStsCredentialsProviderOptions::providerLogText(const StringPt
 }
 
 std::string WdoAuthStsCredentialsProviderOptions::providerLogText(const std::string& provider) {
-    return provider.substr(0, provider.find('?'));
+    // A URL source may carry its own login ("http://id:secret@host/..."): hidden as well.
+    return WcomSecretMask::maskUrl(provider.substr(0, provider.find('?')));
 }

@@ -27,7 +27,8 @@ public:
     bool isAssumeRole() const;
 
     // The text of a provider string that may appear in logs and messages: everything
-    // before the first '?' (a plugin query can carry keys); "<null>" for null.
+    // before the first '?' (a plugin query can carry keys), with the user info of a URL
+    // ("id:secret@") masked; "<null>" for null.
     static std::string providerLogText(const StringPtr& provider);
     static std::string providerLogText(const std::string& provider);
 

@@ -1,13 +1,15 @@
 #include "wirax-store/core/auth/WdoTavlonMetaClient.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cctype>
 #include <charconv>
 #include <optional>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include <rapidjson/document.h>
@@ -53,34 +55,66 @@ MetaClientSettings& metaClientSettings() {
     return settings;
 }
 
-// Whole file as text; false when it cannot be opened or read.
-bool readSecretFileText(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
+// What became of reading one secrets file.
+enum class SecretFileRead { OK, MISSING, NOT_REGULAR, UNREADABLE };
+
+// The whole file as text. Opened without blocking and checked on the open descriptor, so a
+// FIFO or a device put where a secrets file belongs is refused instead of waited on. A
+// file others may read is still used (the keys already leaked to them), with a warning.
+SecretFileRead readSecretFile(const std::string& path, std::string& out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT ? SecretFileRead::MISSING : SecretFileRead::UNREADABLE;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    out = text.str();
-    return !in.bad();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return SecretFileRead::NOT_REGULAR;
+    }
+    if ((st.st_mode & S_IROTH) != 0) {
+        LOG(WARNING) << "Secret file " << path
+                     << " is readable by others; restrict it to its owner (for example chmod 600).";
+    }
+    out.clear();
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        if (n > 0) {
+            out.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ::close(fd);
+            return SecretFileRead::UNREADABLE;
+        }
+    }
+    ::close(fd);
+    return SecretFileRead::OK;
 }
 
-// A file holding credentials must be private to its owner: group or others reading it
-// would leak the keys. Sets 23005 and returns false otherwise.
-bool secretFileIsPrivate(const std::shared_ptr<WdoHandleCtx>& ctx, const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        return true;  // a missing file is reported by the caller
+// Reads one secrets file into out; on failure sets the error on ctx and returns false. A
+// file that vanished may come back (23005, worth another attempt); one that is not a
+// regular file or cannot be read is a configuration error (1001) that no retry mends.
+bool readSecretFileInto(const std::shared_ptr<WdoHandleCtx>& ctx, const std::string& path, std::string& out) {
+    std::string message;
+    int code = 1001;
+    switch (readSecretFile(path, out)) {
+        case SecretFileRead::OK:
+            return true;
+        case SecretFileRead::MISSING:
+            message = "SecretFile is not exist: " + path;
+            code = 23005;
+            break;
+        case SecretFileRead::NOT_REGULAR:
+            message = "SecretFile is not a regular file: " + path;
+            break;
+        case SecretFileRead::UNREADABLE:
+            message = "Failed to read SecretFile: " + path;
+            break;
     }
-    if ((st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
-        std::string message = "Secret file " + path +
-                              " is readable by group or others; refusing it (restrict it to its owner, "
-                              "for example chmod 600).";
-        LOG(WARNING) << message;
-        ctx->setError(23005, message.c_str());
-        return false;
-    }
-    return true;
+    LOG(WARNING) << message;
+    ctx->setError(code, message.c_str());
+    return false;
 }
 
 // The string member of a credentials JSON object, or null when absent or not a string.
@@ -179,23 +213,23 @@ WdoTavlonMetaClient::CredentialsPtr WdoTavlonMetaClient::getCredentialsFromSecre
     const std::string p = options && options->provider ? *options->provider : std::string();
     LOG(INFO) << "Update kvy auth: client will get token from Secrets PrefixPath: " << p;
     std::string path = p;
+    // A provider string without a path is a configuration error: no retry can mend it.
     if (!WdoStrUtil::replaceAll(path, "secrets://", "")) {
         LOG(WARNING) << "Failed to find SecretPrefix " << path;
-        ctx->setError(23005, "Failed to find SecretPrefix.");
+        ctx->setError(1001, "Failed to find SecretPrefix.");
         return nullptr;
     }
     if (path.empty()) {
         LOG(WARNING) << "SecretPrefix is not exist: " << path;
-        ctx->setError(23005, "SecretPrefix is not exist.");
+        ctx->setError(1001, "SecretPrefix is not exist.");
         return nullptr;
     }
     if (WcomFileUtil::checkFile(path.c_str())) {
         LOG(INFO) << "SecretPrefix is file: " << path;
-        if (!secretFileIsPrivate(ctx, path)) {
+        std::string text;
+        if (!readSecretFileInto(ctx, path, text)) {
             return nullptr;
         }
-        std::string text;
-        readSecretFileText(path, text);
         rapidjson::Document doc;
         if (doc.Parse(text.c_str(), text.size()).HasParseError()) {
             LOG(WARNING) << "Failed to parse Json object from " << path;
@@ -237,14 +271,8 @@ WdoTavlonMetaClient::CredentialsPtr WdoTavlonMetaClient::getCredentialsFromSecre
         if (i == 2 && !hasToken) {
             break;
         }
-        if (!secretFileIsPrivate(ctx, *files[i])) {
-            return nullptr;
-        }
         std::string text;
-        if (!readSecretFileText(*files[i], text)) {
-            std::string message = "Failed to read SecretFile: " + *files[i];
-            LOG(WARNING) << message;
-            ctx->setError(23005, message.c_str());
+        if (!readSecretFileInto(ctx, *files[i], text)) {
             return nullptr;
         }
         values[i] = secretValueFromFile(text);
@@ -266,7 +294,7 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
     if (!WdoStrUtil::replaceAll(rest, "provider://", "")) {
         LOG(WARNING) << "Failed to find ProviderPrefix for "
                      << WdoAuthStsCredentialsProviderOptions::providerLogText(rest);
-        ctx->setError(23005, "Failed to find ProviderPrefix.");
+        ctx->setError(1001, "Failed to find ProviderPrefix.");
         co_return nullptr;
     }
     const auto mark = rest.find('?');
@@ -303,7 +331,8 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
     }
     auto plugin = metaClientPlugins().get(name);
     if (!plugin) {
-        ctx->setError(23005, "Plugin not found.");
+        // Plugins register at start-up: a name missing now stays missing, so never retried.
+        ctx->setError(1001, "Plugin not found.");
         co_return nullptr;
     }
     co_return (*plugin)(ctx, own, currentCredentials, forceUpdate);

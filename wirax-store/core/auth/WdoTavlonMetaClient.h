@@ -17,7 +17,9 @@
 // the instance role of the metadata service ("KMV_ROLE"), a secrets file
 // ("secrets://<path>"), an assume-role call ("ASSUME_ROLE"), a registered plugin
 // ("provider://<name>[?k=v&...]"), or, for any other text, a URL answering credentials
-// JSON. Failures are code 23005 in the caller's context with no record returned.
+// JSON. Failures are code 23005 in the caller's context with no record returned; errors of
+// configuration that no later attempt can mend (a provider string without a path or with
+// an unknown plugin, a secrets file that is not a readable regular file) are code 1001.
 //
 // Instances are named (by provider type) and live until exit; providers of one type share
 // one instance with its role name and cluster caches.
