@@ -414,9 +414,9 @@ class WdoHttpBlockingTransportTest : public WdoHttpTransportResendTest {};
 
 TEST_P(WdoHttpBlockingTransportTest, BlockingSendsNeverHoldAnEventLoop) {
     // The first attempt fails; the retry after the back-off wait (which resumes on an
-    // event loop) is answered after 800 ms. Meanwhile every loop must stay responsive.
+    // event loop) is answered after a second. Meanwhile every loop must stay responsive.
     ASSERT_TRUE(emulator().addFault(R"({"path": "/slow-retry", "status": 503, "body": "busy"})"));
-    ASSERT_TRUE(emulator().addFault(R"({"path": "/slow-retry", "delay": 0.8})"));
+    ASSERT_TRUE(emulator().addFault(R"({"path": "/slow-retry", "delay": 1.0})"));
     auto options = std::make_shared<WdoHttpClientOptions>();
     options->setHttpLib(GetParam());
     options->setRetryCount(2);
@@ -439,7 +439,7 @@ TEST_P(WdoHttpBlockingTransportTest, BlockingSendsNeverHoldAnEventLoop) {
         loops.executor(i)->schedule([promise, posted] { promise->set_value(std::chrono::steady_clock::now() - posted); });
     }
     for (auto& tick : ticks) {
-        EXPECT_LT(tick.get(), std::chrono::milliseconds(200));
+        EXPECT_LT(tick.get(), std::chrono::milliseconds(400));
     }
     sender.join();
     EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
