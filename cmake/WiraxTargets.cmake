@@ -150,6 +150,8 @@ endfunction()
 
 function(_wirax_test_program target deps)
   target_link_libraries(${target} PRIVATE ${deps} wirax_testing GTest::gtest GTest::gmock GTest::gtest_main wirax_warnings)
+  # Every test binary ends the runtime's process-wide event loops before main returns.
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/coroutine/tests/ProcessPoolsEnvironment.cpp)
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <memory> <string> <vector>)
   # A test may wait for its servers as long as their start limit (testing/cpp/StartLimit.h).
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
