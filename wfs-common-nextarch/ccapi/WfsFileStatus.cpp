@@ -1,6 +1,7 @@
 #include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
 
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 WfsFileStatus::WfsFileStatus() : backendLocation(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR) {}
@@ -59,7 +60,9 @@ WfsFileStatus::StringPtr WfsFileStatus::getFullName(const StringPtr& parent) con
 
 std::string WfsFileStatus::toString() const {
     auto text = [](const StringPtr& s) { return s ? *s : std::string("<null>"); };
-    std::string out = "[ InodeInfo " + text(localName);
+    // A name or location given as a URL may carry user info (credentials): never printed.
+    auto url = [&](const StringPtr& s) { return WcomSecretMask::maskUrlSecrets(text(s)); };
+    std::string out = "[ InodeInfo " + url(localName);
     out += " id " + std::to_string(fileId);
     out += " size " + std::to_string(length);
     out += " children " + std::to_string(childrenNum);
@@ -67,7 +70,7 @@ std::string WfsFileStatus::toString() const {
     out += " at/mt " + std::to_string(accessTime) + "/" + std::to_string(modificationTime);
     out += " o/g " + text(owner) + "/" + text(group);
     out += " delta " + std::to_string(deltaGeneration);
-    out += " loc " + text(backendLocation);
+    out += " loc " + url(backendLocation);
     out += " storagePolicy " + std::to_string(storagePolicy);
     out += " fsState " + std::to_string(fsState);
     out += " storageState " + std::to_string(storageState);

@@ -1,6 +1,8 @@
 #include "wfs-common-nextarch/ccapi/WfsLocatedBlocksInfo.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 
@@ -10,8 +12,11 @@ bool locatedStartsBefore(const std::shared_ptr<WfsLocatedBlock>& block, int64_t 
     return block->getStartOffset() < offset;
 }
 
-bool locatedOffsetBefore(int64_t offset, const std::shared_ptr<WfsLocatedBlock>& block) {
-    return offset < block->getStartOffset();
+// Where a block's bytes end, at least `minLength` bytes past its start; saturated.
+int64_t locatedEnd(const WfsLocatedBlock& block, int64_t minLength) {
+    const int64_t start = block.getStartOffset();
+    const int64_t length = std::max(block.getBlockSize(), minLength);
+    return start > std::numeric_limits<int64_t>::max() - length ? std::numeric_limits<int64_t>::max() : start + length;
 }
 
 }  // namespace
@@ -76,10 +81,17 @@ bool WfsLocatedBlocksInfo::insertRange(const std::shared_ptr<LocatedBlockList>& 
             return false;
         }
     }
+    // The run covers its file bytes from its first block's start to its last block's end (an
+    // empty last block still covers its own start). Every cached block that overlaps that
+    // span, or starts inside it, describes a layout the run has replaced: keeping one would
+    // let findBlock hand out stale locations.
     const int64_t first = newBlocks->front()->getStartOffset();
-    const int64_t last = newBlocks->back()->getStartOffset();
+    const int64_t end = locatedEnd(*newBlocks->back(), 1);
     auto lo = std::lower_bound(locatedBlocks->begin(), locatedBlocks->end(), first, locatedStartsBefore);
-    auto hi = std::upper_bound(lo, locatedBlocks->end(), last, locatedOffsetBefore);
+    while (lo != locatedBlocks->begin() && locatedEnd(**std::prev(lo), 0) > first) {
+        --lo;
+    }
+    auto hi = std::lower_bound(lo, locatedBlocks->end(), end, locatedStartsBefore);
 
     // The cached blocks of the span line up when each starts where a new block starts.
     bool aligned = true;

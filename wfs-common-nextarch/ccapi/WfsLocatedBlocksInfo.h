@@ -52,9 +52,10 @@ public:
     // offset before the first block or in a gap between blocks.
     std::shared_ptr<WfsLocatedBlock> findBlock(int64_t offset) const;
     // Merges a fetched run of blocks (ascending start offsets): the run replaces every cached
-    // block that starts within its span. False when the cached blocks there did not line up
-    // with the run (they are replaced all the same, so the map stays consistent), or when the
-    // run is out of order or holds a null block (nothing changes then).
+    // block that overlaps its span, from the first block's start to the last block's end.
+    // False when the cached blocks there did not line up with the run (they are replaced all
+    // the same, so the map stays consistent), or when the run is out of order or holds a
+    // null block (nothing changes then).
     bool insertRange(const std::shared_ptr<LocatedBlockList>& newBlocks);
     // Appends a block; one that starts before the last block is put in its place instead.
     void addLocatedBlock(std::shared_ptr<WfsLocatedBlock> block);

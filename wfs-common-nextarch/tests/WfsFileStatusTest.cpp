@@ -74,6 +74,16 @@ TEST(WfsFileStatus, TextForm) {
     EXPECT_EQ(dir->toString(),
               "[ InodeInfo f id 16385 size 100 children 0 type Directory at/mt 1000/2000 o/g alice/staff delta 4 loc "
               ".tqrdata storagePolicy 12 fsState 0 storageState 0 ]");
+    // A name or location given as a URL never shows its user info or a token parameter.
+    dir->setPath(fsStr("kvyhdfs://ak:secret-key:sec-token@bucket.ns/f"));
+    dir->setBackendLocation(fsStr("kvy://id:loc-secret@bucket/data?security-token=qtoken"));
+    const std::string text = dir->toString();
+    EXPECT_EQ(text.rfind("[ InodeInfo kvyhdfs://******@bucket.ns/f id 16385 ", 0), 0u) << text;
+    EXPECT_NE(text.find(" loc kvy://******@bucket/data?security-token=****** storagePolicy "), std::string::npos)
+        << text;
+    for (const char* secret : {"ak:", "secret-key", "sec-token", "loc-secret", "qtoken"}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    }
 }
 
 TEST(WfsFileStatusConversion, ToStoreLayer) {

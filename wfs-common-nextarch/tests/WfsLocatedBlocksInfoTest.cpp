@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <random>
 
 #include "wfs-common-nextarch/ccapi/WfsLocatedBlocksInfo.h"
@@ -56,40 +58,61 @@ TEST(WfsLocatedBlocksInfo, FindBlock) {
 }
 
 TEST(WfsLocatedBlocksInfo, InsertRangeCases) {
+    using Layout = std::vector<std::pair<int64_t, int64_t>>;  // start, length
     struct Case {
         const char* name;
-        std::vector<int64_t> cached;
-        std::vector<int64_t> fresh;
+        Layout cached;
+        Layout fresh;
         bool result;
         std::vector<int64_t> after;
     };
     const Case cases[] = {
-        {"into empty", {}, {0, 128}, true, {0, 128}},
-        {"replaces matching", {0, 128, 256}, {0, 128}, true, {0, 128, 256}},
-        {"between", {0, 128}, {64}, true, {0, 64, 128}},
-        {"beyond", {0, 128}, {256, 384}, true, {0, 128, 256, 384}},
-        {"before", {256, 384}, {0, 128}, true, {0, 128, 256, 384}},
-        {"fills a hole", {0, 256}, {0, 128, 256}, true, {0, 128, 256}},
+        {"into empty", {}, {{0, 128}, {128, 128}}, true, {0, 128}},
+        {"replaces matching", {{0, 128}, {128, 128}, {256, 128}}, {{0, 128}, {128, 128}}, true, {0, 128, 256}},
+        {"between", {{0, 64}, {128, 128}}, {{64, 64}}, true, {0, 64, 128}},
+        {"beyond", {{0, 128}, {128, 128}}, {{256, 128}, {384, 128}}, true, {0, 128, 256, 384}},
+        {"before", {{256, 128}, {384, 128}}, {{0, 128}, {128, 128}}, true, {0, 128, 256, 384}},
+        {"fills a hole", {{0, 128}, {256, 128}}, {{0, 128}, {128, 128}, {256, 128}}, true, {0, 128, 256}},
         // The run does not line up: its span is replaced whole and the caller is told.
-        {"misaligned", {0, 128, 256}, {128, 384}, false, {0, 128, 384}},
-        {"relayout", {0, 100, 256}, {0, 128, 256}, false, {0, 128, 256}},
+        {"misaligned", {{0, 128}, {128, 128}, {256, 128}}, {{128, 128}, {384, 128}}, false, {0, 128, 384}},
+        {"relayout", {{0, 100}, {100, 156}, {256, 128}}, {{0, 128}, {128, 128}, {256, 128}}, false, {0, 128, 256}},
+        // Blocks that start inside the run's last block are superseded by it.
+        {"inside the last block", {{0, 128}, {128, 64}, {192, 64}, {256, 128}}, {{0, 128}, {128, 128}}, false,
+         {0, 128, 256}},
+        {"inside a single block", {{0, 64}, {64, 64}, {128, 128}}, {{0, 128}}, false, {0, 128}},
+        // A cached block that reaches into the run is superseded too.
+        {"reaching into the run", {{0, 200}, {200, 56}, {256, 128}}, {{128, 128}}, false, {128, 256}},
+        {"an empty last block", {{0, 128}, {128, 128}}, {{0, 128}, {128, 0}}, true, {0, 128}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto cached = std::make_shared<WfsLocatedBlocksInfo::LocatedBlockList>();
-        for (int64_t start : c.cached) {
-            cached->push_back(lbsBlock(start, 128));
+        for (const auto& [start, length] : c.cached) {
+            cached->push_back(lbsBlock(start, length));
         }
         auto fresh = std::make_shared<WfsLocatedBlocksInfo::LocatedBlockList>();
-        for (int64_t start : c.fresh) {
-            fresh->push_back(lbsBlock(start, 128));
+        for (const auto& [start, length] : c.fresh) {
+            fresh->push_back(lbsBlock(start, length));
         }
+        const auto before = *cached;
         auto info = lbsInfo(1024, cached);
         EXPECT_EQ(info.insertRange(fresh), c.result);
         EXPECT_EQ(lbsStarts(info), c.after);
         // Every new block is in the map, as the very object fetched.
         for (const auto& block : *fresh) {
-            EXPECT_EQ(info.findBlock(block->getStartOffset()), block);
+            const auto& list = *info.getLocatedBlocks();
+            EXPECT_NE(std::find(list.begin(), list.end(), block), list.end());
+            if (block->getBlockSize() > 0) {
+                EXPECT_EQ(info.findBlock(block->getStartOffset()), block);
+            }
+        }
+        // No offset of the run's span is answered by a block cached before it.
+        const int64_t spanFrom = fresh->front()->getStartOffset();
+        const int64_t spanTo = fresh->back()->getStartOffset() + fresh->back()->getBlockSize();
+        for (int64_t offset = spanFrom; offset < spanTo; ++offset) {
+            const auto found = info.findBlock(offset);
+            EXPECT_TRUE(found == nullptr || std::find(before.begin(), before.end(), found) == before.end())
+                << "offset " << offset;
         }
     }
 }
@@ -151,40 +174,50 @@ TEST(WfsLocatedBlocksInfo, TextForm) {
     EXPECT_NE(text.find(" lastBlock: WfsLocatedBlock {"), std::string::npos) << text;
 }
 
-// A plain reference: blocks keyed by start offset; a fetched run replaces every key in its
-// span; the block of an offset is the one with the greatest start not above it, if it
-// covers the offset.
-class LocatedBlocksModel {
+// An independent reference: the block each byte of the file belongs to. A fetch gives every
+// byte from its first block's start to its last block's end to the fetched block that covers
+// it (none in a gap); a block that loses any of its bytes to a later fetch is out of date as
+// a whole, so its other bytes belong to none. The block of an offset is its byte's owner.
+class LocatedBytesModel {
 public:
-    void insertRange(const WfsLocatedBlocksInfo::LocatedBlockList& run) {
-        blocks_.erase(blocks_.lower_bound(run.front()->getStartOffset()),
-                      blocks_.upper_bound(run.back()->getStartOffset()));
-        for (const auto& block : run) {
-            blocks_[block->getStartOffset()] = block;
-        }
-    }
-    std::shared_ptr<WfsLocatedBlock> find(int64_t offset) const {
-        std::shared_ptr<WfsLocatedBlock> best;
-        for (const auto& [start, block] : blocks_) {
-            if (start <= offset) {
-                best = block;
+    explicit LocatedBytesModel(int64_t length) : owner_(static_cast<size_t>(length)) {}
+
+    void fetch(const WfsLocatedBlocksInfo::LocatedBlockList& run) {
+        const int64_t from = run.front()->getStartOffset();
+        const int64_t to = run.back()->getStartOffset() + run.back()->getBlockSize();
+        std::set<std::shared_ptr<WfsLocatedBlock>> outOfDate;
+        for (int64_t b = from; b < to && b < size(); ++b) {
+            if (owner_[static_cast<size_t>(b)]) {
+                outOfDate.insert(owner_[static_cast<size_t>(b)]);
             }
         }
-        if (best && offset < best->getStartOffset() + best->getBlockSize()) {
-            return best;
+        for (auto& owner : owner_) {
+            if (outOfDate.contains(owner)) {
+                owner.reset();
+            }
         }
-        return nullptr;
+        for (const auto& block : run) {
+            const int64_t end = block->getStartOffset() + block->getBlockSize();
+            for (int64_t b = block->getStartOffset(); b < end && b < size(); ++b) {
+                owner_[static_cast<size_t>(b)] = block;
+            }
+        }
     }
+    std::shared_ptr<WfsLocatedBlock> find(int64_t offset) const { return owner_[static_cast<size_t>(offset)]; }
+    // The blocks that still own bytes, in file order.
     std::vector<std::shared_ptr<WfsLocatedBlock>> list() const {
         std::vector<std::shared_ptr<WfsLocatedBlock>> out;
-        for (const auto& entry : blocks_) {
-            out.push_back(entry.second);
+        for (const auto& owner : owner_) {
+            if (owner && (out.empty() || out.back() != owner)) {
+                out.push_back(owner);
+            }
         }
         return out;
     }
 
 private:
-    std::map<int64_t, std::shared_ptr<WfsLocatedBlock>> blocks_;
+    int64_t size() const { return static_cast<int64_t>(owner_.size()); }
+    std::vector<std::shared_ptr<WfsLocatedBlock>> owner_;
 };
 
 // Cuts [0, length) into blocks of random sizes, sometimes leaving a gap after a block.
@@ -199,12 +232,12 @@ std::vector<std::pair<int64_t, int64_t>> randomLayout(std::mt19937& rng, int64_t
     return layout;
 }
 
-TEST(WfsLocatedBlocksInfo, MatchesTheReferenceModelOnRandomLayouts) {
+TEST(WfsLocatedBlocksInfo, MatchesAByteMapOfTheFetchedBlocksOnRandomLayouts) {
     std::mt19937 rng(20261216);
     for (int round = 0; round < 200; ++round) {
         const int64_t fileLength = std::uniform_int_distribution<int64_t>(1, 4000)(rng);
         auto info = lbsInfo(fileLength, nullptr, lbsBlock(fileLength, 0));
-        LocatedBlocksModel model;
+        LocatedBytesModel model(fileLength);
         for (int fetch = 0; fetch < 12; ++fetch) {
             // Each fetch sees a layout; a file rewritten between fetches has a new one.
             const auto layout = randomLayout(rng, fileLength);
@@ -216,7 +249,7 @@ TEST(WfsLocatedBlocksInfo, MatchesTheReferenceModelOnRandomLayouts) {
                 run->push_back(lbsBlock(layout[i].first, layout[i].second));
             }
             info.insertRange(run);
-            model.insertRange(*run);
+            model.fetch(*run);
             ASSERT_EQ(*info.getLocatedBlocks(), model.list()) << "round " << round << " fetch " << fetch;
             for (int probe = 0; probe < 30; ++probe) {
                 const int64_t offset = std::uniform_int_distribution<int64_t>(0, fileLength - 1)(rng);

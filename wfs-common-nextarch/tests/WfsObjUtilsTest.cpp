@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <rapidxml/rapidxml.hpp>
 
@@ -91,6 +94,28 @@ TEST(WfsObjUtilsDigest, FilePrefixes) {
     EXPECT_EQ(*WfsObjUtils::SHA256_HEX(file.path(), 10, false),
               "84d89877f0d4041efb6bf91a16f0248f2fd573e6af05c19f96bedb9f882f7882");
     EXPECT_EQ(*WfsObjUtils::SHA256_HEX(ouStr("/nonexistent/wfs-objutils"), 10, false), "");
+}
+
+// A FIFO at the path gives the empty digest at once; the digests run in a child with a time
+// limit, so an open that waits for a writer fails the test instead of hanging it.
+TEST(WfsObjUtilsDigest, AFifoIsNotWaitedOn) {
+    char dir[] = "/tmp/wfs-objutils-fifo-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string fifo = std::string(dir) + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(10);
+        const bool empty = WfsObjUtils::md5WithFile(ouStr(fifo), 4)->empty() &&
+                           WfsObjUtils::SHA256_HEX(ouStr(fifo), 4, false)->empty();
+        ::_exit(empty ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::unlink(fifo.c_str());
+    ::rmdir(dir);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
 }
 
 TEST(WfsObjUtilsDigest, LargeFileIsReadInBlocks) {

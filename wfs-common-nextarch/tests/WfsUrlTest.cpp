@@ -42,9 +42,11 @@ TEST(WfsUrlStandardPath, AcceptsAndRefuses) {
         {"/dir/\xE4\xB8\xAD", "/dir/\xE4\xB8\xAD", nullptr},
         {"", nullptr, "Empty path"},
         {"/dir/x:y", nullptr, "Path is not a valid filename"},
-        // A ".." with nothing left to cancel would leave the root: refused.
-        {"/../etc", nullptr, "Path is not a valid filename"},
-        {"/a/../../b", nullptr, "Path is not a valid filename"},
+        // A ".." with nothing left to cancel is dropped: the path never rises above the root.
+        {"/../a", "/a", nullptr},
+        {"/a/b/../../../c", "/c", nullptr},
+        {"/..", "/", nullptr},
+        {"/x/a:b/../c", "/x/c", nullptr},
         {"/dir/\xC0\x80", nullptr, "Path is not in UTF-8 format"},
         {"rel/\xFF", nullptr, "Path is not in UTF-8 format"},
     };

@@ -23,7 +23,7 @@ int WfsCmdRunnerBase::run() {
         const std::string name = word.substr(1);
         command = getCommand(name);
         if (!command) {
-            failure = WfsStatus::InvalidArgument("command name not found: " + name);
+            failure = WfsStatus::InvalidArgument("command name not found: " + WfsCommandBase::shownWord(name));
         }
     }
     if (failure) {
@@ -43,7 +43,9 @@ int WfsCmdRunnerBase::run() {
     return 0;
 }
 
+// One line whatever the status says: a message that carries outside text (a service's
+// answer, an echoed word) never splits the line or reaches the terminal as controls.
 void WfsCmdRunnerBase::printError(const WfsStatus& status) {
-    std::cout << "ERROR: code=" << static_cast<unsigned>(status.getCode()) << ", message=" << status.toString()
-              << std::endl;
+    std::cout << "ERROR: code=" << static_cast<unsigned>(status.getCode())
+              << ", message=" << WfsCommandBase::escapeControls(status.toString()) << std::endl;
 }

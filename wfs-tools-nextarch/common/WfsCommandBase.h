@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -40,6 +41,15 @@ public:
     bool checkOption(const std::string& name) const;
     // A new copy of the first value given for the parameter, or null when it was not given.
     std::shared_ptr<std::string> getParam(const std::string& name) const;
+
+    // A word from the command line as an error line may echo it: bytes a terminal would act
+    // on escaped as by escapeControls, and a word longer than kMaxShownWordBytes cut there,
+    // with the marker "...(<n> bytes)" naming its whole length. Ordinary words are unchanged.
+    static std::string shownWord(std::string_view word);
+    // The text with C0 controls and DEL written as \n, \r, \t, \e or \xHH, and bytes that are
+    // C1 controls or not well-formed UTF-8 as \xHH; other text, UTF-8 included, is unchanged.
+    static std::string escapeControls(std::string_view text);
+    static constexpr size_t kMaxShownWordBytes = 256;
 
     const std::shared_ptr<WordList>& getArguments() const { return arguments; }
     const std::shared_ptr<std::unordered_map<std::string, std::string>>& getExtraConf() const {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -89,6 +90,36 @@ TEST(WiraxfsckProgram, WordsAndTheirOutput) {
         const auto run = runProgram(c.words);
         EXPECT_EQ(run.exit, c.exit);
         EXPECT_EQ(run.out, c.out);
+    }
+}
+
+// The one error line echoes the words it refuses: bytes a terminal would act on are escaped
+// and a very long word is cut with a marker, so the line stays one short line; ordinary
+// words, UTF-8 included, print as they are.
+TEST(WiraxfsckProgram, EchoedWordsCannotSplitTheLineOrDriveTheTerminal) {
+    const std::string longWord = "-" + std::string(100 * 1024, 'w');
+    struct Case {
+        std::vector<std::string> words;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"-a\nERROR: code=0, message=fake"}, "command name not found: a\\nERROR: code=0, message=fake"},
+        {{"-restoreBlock", "-x\x1b[2J\r\t"}, "Unknown argument -x\\e[2J\\r\\t"},
+        {{"-restoreBlock", "-x\x7f\x01\xc2\x9b\xff"}, "Unknown argument -x\\x7f\\x01\\xc2\\x9b\\xff"},
+        {{"-r\xc3\xa9sum\xc3\xa9"}, "command name not found: r\xc3\xa9sum\xc3\xa9"},
+        {{"-restoreBlock", longWord},
+         "Unknown argument " + longWord.substr(0, 256) + "...(" + std::to_string(longWord.size()) + " bytes)"},
+        {{longWord}, "command name not found: " + longWord.substr(1, 256) + "...(" +
+                         std::to_string(longWord.size() - 1) + " bytes)"},
+        {{"-restoreBlock", std::string(256, 'x')}, "There should be 0 arguments but 1 provided."},
+        {{"-restoreBlock", "-" + std::string(255, 'y')}, "Unknown argument -" + std::string(255, 'y')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.substr(0, 60));
+        const auto run = runProgram(c.words);
+        EXPECT_EQ(run.exit, 1);
+        EXPECT_EQ(run.out, error(30004, "Invalid argument: " + c.message));
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
     }
 }
 

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "wirax-base/core/WcomFileUtil.h"
+
 namespace {
 
 int fileLogBackendOpen(const std::string& path, bool append) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : 0), 0600);
+    // The name is predictable: a FIFO planted there must not hold the start-up up.
+    const int fd = WcomFileUtil::openRegularFile(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | (append ? O_APPEND : 0));
     if (fd < 0) {
         return -1;
     }

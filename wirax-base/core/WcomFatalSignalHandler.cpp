@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include "wirax-base/core/WcomFileUtil.h"
+
 #if __has_include(<backtrace.h>)
 #include <backtrace.h>
 #define WCOM_HAVE_LIBBACKTRACE 1
@@ -263,7 +265,9 @@ void WcomFatalSignalHandler::handler(int signal) {
     if (corePath[0] == '\0') {
         corePath = minicore.add("./minicore_").addNumber(static_cast<uint64_t>(pid), 10).c_str();
     }
-    FatalOutput out{::open(corePath, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600), 0};
+    // The name is predictable (the working directory, a process id): a FIFO planted there
+    // is refused instead of holding the crashing process up.
+    FatalOutput out{WcomFileUtil::openRegularFile(corePath, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600), 0};
 
     const char* description = ::sigdescr_np(signal);
     FatalLine head;

@@ -56,14 +56,18 @@ bool fileLoggingValidProgram(const std::shared_ptr<std::string>& name) {
 
 }  // namespace
 
+// A directory that cannot hold the logs (missing, not writable, or unsafe because another
+// user made it or can write into it) is refused with a warning on standard error, and the
+// process goes on without a file log: the start still succeeds, so that a directory someone
+// else created first never stops a command from running.
 bool WcomFileLogging::logInit(WcomLoggingConf conf) {
     if (logInited) {
-        return logStarted;
+        return true;
     }
     _enableSingleInstance->exchange(conf.enableSingleInstance);
-    logStarted = doLogInit(std::move(conf));
+    doLogInit(std::move(conf));
     logInited = true;
-    return logStarted;
+    return true;
 }
 
 bool WcomFileLogging::doLogInit(WcomLoggingConf conf) {
@@ -115,7 +119,7 @@ bool WcomFileLogging::doLogInitInternal(const WcomLoggingConf& conf) {
 
     // The file is made here, never through a link and not writable by others; the
     // writer then appends to it.
-    const int fd = ::open(logName->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = WcomFileUtil::openRegularFile(logName->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW, 0644);
     if (fd < 0) {
         std::cerr << "WARN: log dir " << dir << " is not writable." << std::endl;
         return false;

@@ -13,7 +13,8 @@ class WcomLogCleaner;
 // size, a synchronous (flushed per message) or an asynchronous writer, the standard line
 // pattern, and optionally the fatal-signal handler and a log cleaner.
 // The directory is created with mode 0755 (never writable by others) and is refused when it is
-// a link, belongs to another user or is writable by others.
+// a link, belongs to another user or is writable by others; the process then runs without a
+// file log (a warning on standard error) and logInit still returns true.
 class WcomFileLogging : public WcomLogging {
 public:
     static constexpr size_t kSyncMaxFileSize = 201326592;   // 192 MiB
@@ -36,7 +37,6 @@ private:
     std::shared_ptr<std::string> logName;
     std::shared_ptr<std::string> coreFileName;
     bool logInited = false;
-    bool logStarted = false;
     std::shared_ptr<std::string> logDir;
     WcomLogCleaner* logCleaner = nullptr;  // runs until the process ends
 };

@@ -113,9 +113,74 @@ bool fileUtilWalk(const char* path, Add add) {
 
 }  // namespace
 
+int WcomFileUtil::openRegularFile(const char* path, int flags, mode_t mode) {
+    if (path == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        err = EINVAL;
+    } else if ((flags & O_NONBLOCK) == 0) {
+        const int current = ::fcntl(fd, F_GETFL);
+        if (current < 0 || ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK) != 0) {
+            err = errno;
+        }
+    }
+    if (err != 0) {
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+bool WcomFileUtil::readRegularFile(const char* path, std::string& out, size_t maxBytes) {
+    const int fd = openRegularFile(path, O_RDONLY);
+    if (fd < 0) {
+        return false;
+    }
+    std::string text;
+    char buffer[65536];
+    int err = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            err = errno;
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        if (text.size() + static_cast<size_t>(n) > maxBytes) {
+            err = EFBIG;
+            break;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (err != 0) {
+        errno = err;
+        return false;
+    }
+    out = std::move(text);
+    return true;
+}
+
 int WcomFileUtil::openFile(const char* path, bool create, bool append) {
-    // A file that may be created here is never created through a link and is private.
-    int flags = O_CLOEXEC;
+    // A file that may be created here is never created through a link and is private;
+    // positional IO needs a regular file, and a FIFO at the name must not block the open.
+    int flags = 0;
     if (append) {
         flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
     } else if (create) {
@@ -123,7 +188,7 @@ int WcomFileUtil::openFile(const char* path, bool create, bool append) {
     } else {
         flags |= O_RDONLY;
     }
-    const int fd = ::open(path, flags, 0600);
+    const int fd = openRegularFile(path, flags, 0600);
     if (fd < 0) {
         const int err = errno;
         LOG(WARNING) << "Failed to open " << path << ", errno " << err;

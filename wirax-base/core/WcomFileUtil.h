@@ -19,6 +19,15 @@ public:
     // append: write-only, created when missing, positioned at the end. Otherwise
     // read-write and created when missing (create), or read-only. -1 on failure.
     static int openFile(const char* path, bool create, bool append);
+    // Opens a local file that must be a regular file, with `flags` plus O_CLOEXEC. The open
+    // itself never waits: a FIFO (or a device or socket) planted at a known name is refused
+    // at once instead of blocking until a peer shows up, and the descriptor given back is
+    // blocking again. -1 with errno set on failure (EINVAL for a file that is not regular).
+    // Only system calls: a signal handler may call it.
+    static int openRegularFile(const char* path, int flags, mode_t mode = 0600);
+    // The whole content of a regular file (opened as openRegularFile does), at most
+    // `maxBytes`; false with errno set otherwise (EFBIG when the file is larger).
+    static bool readRegularFile(const char* path, std::string& out, size_t maxBytes = kMaxWholeFileBytes);
     static int closeFile(int fd);
     // Positional read; a short read (0 past the end) is not an error.
     static ssize_t readFile(int fd, char* buffer, int64_t offset, size_t length);
@@ -66,4 +75,6 @@ public:
     static std::shared_ptr<std::string> expandEnvironmentVariables(const std::shared_ptr<std::string>& text);
 
     static constexpr int kMaxExpansions = 64;
+    // Configuration and description files are small; anything larger is refused.
+    static constexpr size_t kMaxWholeFileBytes = 64 * 1024 * 1024;
 };

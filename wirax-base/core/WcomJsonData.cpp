@@ -12,6 +12,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomFileUtil.h"
 
 namespace pt = boost::property_tree;
 
@@ -194,13 +195,10 @@ bool WcomJsonData::fromFile(const std::shared_ptr<std::string>& path) {
     }
     pt::ptree fresh;
     try {
-        std::ifstream in(*path, std::ios::binary);
-        if (!in) {
+        std::string text;
+        if (!WcomFileUtil::readRegularFile(path->c_str(), text)) {
             throw pt::json_parser_error("cannot open file", *path, 0);
         }
-        std::ostringstream content;
-        content << in.rdbuf();
-        const std::string text = content.str();
         std::istringstream textIn(text);
         readJsonChecked(textIn, text, fresh, *path);
     } catch (const pt::json_parser_error& e) {
@@ -241,7 +239,7 @@ bool WcomJsonData::toFile(const std::shared_ptr<std::string>& path) const {
         LOG(WARNING) << "Failed to write json to " << *path << ", due to " << e.what();
         return false;
     }
-    const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = WcomFileUtil::openRegularFile(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         LOG(WARNING) << "Failed to write json to " << *path << ", due to " << std::strerror(errno);
         return false;

@@ -20,7 +20,9 @@ class WcomLogging {
 public:
     virtual ~WcomLogging();
 
-    // Starts logging with `conf`; false when it could not be started.
+    // Starts logging with `conf`. A place the logs cannot safely go is warned about on
+    // standard error and the process runs on without that log; the file and console
+    // implementations return true then too.
     virtual bool logInit(WcomLoggingConf conf) = 0;
     virtual bool isLogInited() = 0;
     // Makes the logger in use before the start the default again, writes out and stops

@@ -14,6 +14,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomFileUtil.h"
 #include "wirax-base/core/WcomStartupReport.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-base/core/WcomUtil.h"
@@ -142,13 +143,20 @@ bool WcomOptionsImpl::loadConfigFromFile(const std::shared_ptr<std::string>& pat
         }
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
+    // Read through a descriptor that never waits on a FIFO and only takes a regular file;
+    // a name that exists but cannot be read that way is reported.
+    std::string text;
+    if (!WcomFileUtil::readRegularFile(path->c_str(), text)) {
+        const int err = errno;
+        WCOM_CONF_ERROR("Failed to load config file " + *path + ", due to: " +
+                        (err == EINVAL ? std::string("not a regular file") : std::string(std::strerror(err))));
         return false;
     }
 
     pt::ptree fresh;
     try {
-        pt::ini_parser::read_ini(*path, fresh);
+        std::istringstream in(text);
+        pt::ini_parser::read_ini(in, fresh);
     } catch (const pt::ptree_error& e) {
         WCOM_CONF_ERROR("Failed to load config file " + *path + ", due to: " + e.what());
         return false;

@@ -85,6 +85,7 @@ std::shared_ptr<std::string> WcomUtil::getParent(const std::shared_ptr<std::stri
 #include <vector>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomFileUtil.h"
 #include "wirax-base/core/WcomStartupReport.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-base/core/WcomUri.h"
@@ -203,7 +204,7 @@ int WcomUtil::checkAndWritePidFile(const std::shared_ptr<std::string>& path) {
         LOG(WARNING) << "pid path is null";
         return 1;
     }
-    const int fd = ::open(path->c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = WcomFileUtil::openRegularFile(path->c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
     if (fd < 0) {
         LOG(WARNING) << "Could not open PID lock file " << *path << ", exiting";
         return 1;
@@ -240,7 +241,8 @@ int WcomUtil::readPidFile(const std::shared_ptr<std::string>& path) {
         LOG(WARNING) << "pid path is null";
         return -1;
     }
-    const int fd = ::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // A FIFO planted at the well-known name is refused, not waited on.
+    const int fd = WcomFileUtil::openRegularFile(path->c_str(), O_RDONLY | O_NOFOLLOW);
     if (fd < 0) {
         LOG(WARNING) << "Could not open PID lock file " << *path;
         return -1;

@@ -78,8 +78,11 @@ struct ChildRun {
 };
 
 // Runs `body` in a forked child whose standard output and error go to files under
-// `scratchDir`; the child ends with std::exit(body()), the normal exit path.
-inline ChildRun runInChild(const std::string& scratchDir, const std::function<int()>& body) {
+// `scratchDir`; the child ends with std::exit(body()), the normal exit path. With a time
+// limit, a child still running after it is killed by SIGALRM, so a body that blocks
+// fails its test instead of hanging the run.
+inline ChildRun runInChild(const std::string& scratchDir, const std::function<int()>& body,
+                           unsigned timeLimitSeconds = 0) {
     const std::string outPath = scratchDir + "/.child-out";
     const std::string errPath = scratchDir + "/.child-err";
     std::fflush(stdout);
@@ -92,6 +95,9 @@ inline ChildRun runInChild(const std::string& scratchDir, const std::function<in
         ::dup2(err, STDERR_FILENO);
         ::close(out);
         ::close(err);
+        if (timeLimitSeconds > 0) {
+            ::alarm(timeLimitSeconds);
+        }
         int code = 98;
         try {
             code = body();

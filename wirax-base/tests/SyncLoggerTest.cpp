@@ -121,6 +121,27 @@ TEST(SyncLoggerTest, APlantedLinkAtTheSafeLogPathIsNotWrittenThrough) {
     EXPECT_EQ(SyncLogger::safeLogPath("../etc/x"), "");
 }
 
+// The safe log's name is predictable: a FIFO planted there must not hold the start-up up.
+TEST(SyncLoggerTest, AFifoPlantedAtTheSafeLogPathDoesNotHoldTheStartUp) {
+    TempDir scratch;
+    const auto run = runInChild(
+        scratch.path(),
+        [&] {
+            const std::string path = SyncLogger::safeLogPath(syncLoggerTestProgram());
+            if (::mkfifo(path.c_str(), 0600) != 0) return 1;
+            SyncLogger::initWith("a.cpp", 1, std::make_shared<std::string>(syncLoggerTestProgram()), true);
+            SyncLogger::getInstance()->log("a.cpp", 2, 2, "after the start");
+            return 0;
+        },
+        10);
+    const std::string path = SyncLogger::safeLogPath("wcomtest-" + std::to_string(run.pid));
+    struct stat st {};
+    const bool stillFifo = ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    ::unlink(path.c_str());
+    EXPECT_TRUE(run.exitedWith(0)) << describe(run);
+    EXPECT_TRUE(stillFifo);
+}
+
 TEST(SyncLoggerTest, WithoutTheFileInfoGoesToStandardOutputAndTheRestToStandardError) {
     TempDir scratch;
     const auto run = runInChild(scratch.path(), [&] {

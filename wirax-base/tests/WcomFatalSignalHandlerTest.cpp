@@ -1,3 +1,4 @@
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -5,6 +6,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <vector>
 #include <regex>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
@@ -25,6 +29,35 @@ using wcomtest::TempDir;
 __attribute__((noinline)) void wcomCrashInNamedFrame() {
     void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     *static_cast<volatile int*>(page) = 1;
+}
+
+// Whether this test program carries DWARF line tables (a build with debug information),
+// read from its own ELF section headers.
+bool fatalTestHasLineTables() {
+    std::ifstream in("/proc/self/exe", std::ios::binary);
+    Elf64_Ehdr header{};
+    if (!in.read(reinterpret_cast<char*>(&header), sizeof(header)) || header.e_shentsize != sizeof(Elf64_Shdr) ||
+        header.e_shstrndx >= header.e_shnum) {
+        return false;
+    }
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    in.seekg(static_cast<std::streamoff>(header.e_shoff));
+    if (!in.read(reinterpret_cast<char*>(sections.data()), static_cast<std::streamsize>(sections.size() * sizeof(Elf64_Shdr)))) {
+        return false;
+    }
+    const Elf64_Shdr& names = sections[header.e_shstrndx];
+    std::string table(names.sh_size, '\0');
+    in.seekg(static_cast<std::streamoff>(names.sh_offset));
+    if (!in.read(table.data(), static_cast<std::streamsize>(table.size()))) {
+        return false;
+    }
+    for (const auto& section : sections) {
+        if (section.sh_name < table.size() && std::strcmp(table.c_str() + section.sh_name, ".debug_line") == 0 &&
+            section.sh_size > 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int fatalTestStartLogging(const std::string& dir) {
@@ -51,10 +84,12 @@ TEST(WcomFatalSignalHandlerTest, ARealSegvLeavesTheReportTheCoreInfoFileAndTheLa
     ASSERT_NE(glog, std::string::npos);
     ASSERT_NE(full, std::string::npos);
     EXPECT_LT(glog, full);
-    // Symbolised: the crashing function by name, with its source file and line.
+    // Symbolised: the crashing function by name and, when the build carries line tables,
+    // with its source file and line.
     EXPECT_NE(run.err.find("wcomCrashInNamedFrame", glog), std::string::npos) << run.err;
-    EXPECT_TRUE(std::regex_search(run.err.substr(full), std::regex(R"(\d# \S*wcomCrashInNamedFrame\S* at \S*WcomFatalSignalHandlerTest\.cpp:\d+)")))
-        << run.err;
+    const std::string frame = fatalTestHasLineTables() ? R"(\d# \S*wcomCrashInNamedFrame\S* at \S*WcomFatalSignalHandlerTest\.cpp:\d+)"
+                                                       : R"(\d# \S*wcomCrashInNamedFrame)";
+    EXPECT_TRUE(std::regex_search(run.err.substr(full), std::regex(frame))) << run.err;
 
     const auto cores = filesMatching(dir, R"(core-wtest-\d{8}-\d{6}-)" + std::to_string(run.pid) + R"(\.core)");
     ASSERT_EQ(cores.size(), 1u);
@@ -99,6 +134,31 @@ TEST(WcomFatalSignalHandlerTest, TheCoreInfoFileIsNeverWrittenThroughALink) {
     ASSERT_TRUE(run.killedBy(SIGFPE)) << describe(run);
     EXPECT_EQ(run.err.rfind("Error: signal 8 ", 0), 0u) << run.err;
     EXPECT_EQ(readWhole(scratch / "victim"), "precious");
+}
+
+// The core-info file and the minicore file have predictable names: a FIFO planted at either
+// must not hold the crashing process up. The report still reaches standard error and the
+// process still ends by its signal.
+TEST(WcomFatalSignalHandlerTest, AFifoAtTheReportFileDoesNotHoldTheCrashUp) {
+    for (const bool minicore : {false, true}) {
+        SCOPED_TRACE(minicore ? "minicore" : "core-info file");
+        TempDir scratch;
+        const auto run = runInChild(
+            scratch.path(),
+            [&] {
+                if (::chdir(scratch.path().c_str()) != 0) return 1;
+                const std::string fifo =
+                    minicore ? "minicore_" + std::to_string(::getpid()) : scratch / "core-fifo";
+                if (::mkfifo(fifo.c_str(), 0600) != 0) return 1;
+                WcomLogging::installSignalHandler();
+                WcomFatalSignalHandler::setCoreFileName(minicore ? "" : fifo.c_str());
+                ::raise(SIGFPE);
+                return 2;
+            },
+            10);
+        EXPECT_TRUE(run.killedBy(SIGFPE)) << describe(run);
+        EXPECT_EQ(run.err.rfind("Error: signal 8 ", 0), 0u) << run.err;
+    }
 }
 
 TEST(WcomFatalSignalHandlerTest, OtherSignalsAreNotHandled) {

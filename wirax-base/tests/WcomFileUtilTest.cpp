@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "wirax-base/core/FileLogBackend.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFileUtil.h"
+#include "wirax-base/core/WcomJsonData.h"
+#include "wirax-base/core/WcomUtil.h"
 #include "wirax-base/tests/LoggingTestSupport.h"
 
 namespace {
@@ -234,6 +237,60 @@ TEST(WcomFileUtilTest, EnvironmentReferencesAreExpandedWithABound) {
     EXPECT_EQ(expand("${}${open"), "${}${open");
     const std::string self = expand("${WCOM_FU_SELF}");
     EXPECT_EQ(self, std::string(WcomFileUtil::kMaxExpansions, 'x') + "${WCOM_FU_SELF}");
+}
+
+// Every open of a local file at a name someone else could have chosen: a FIFO planted there
+// is refused at once, without waiting for a peer that never comes. Each case runs in a
+// child with a time limit, so an open that blocks fails the case instead of hanging.
+TEST(WcomFileUtilTest, APlantedFifoIsRefusedWithoutWaitingByEveryLocalOpen) {
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> refused;  // given the FIFO's path
+    };
+    const Case cases[] = {
+        {"openFile read-only", [](const std::string& p) { return WcomFileUtil::openFile(p.c_str(), false, false) < 0; }},
+        {"openFile read-write", [](const std::string& p) { return WcomFileUtil::openFile(p.c_str(), true, false) < 0; }},
+        {"openFile append", [](const std::string& p) { return WcomFileUtil::openFile(p.c_str(), false, true) < 0; }},
+        {"readRegularFile",
+         [](const std::string& p) {
+             std::string text;
+             return !WcomFileUtil::readRegularFile(p.c_str(), text) && errno == EINVAL;
+         }},
+        {"readPidFile", [](const std::string& p) { return WcomUtil::readPidFile(std::make_shared<std::string>(p)) == -1; }},
+        {"checkAndWritePidFile",
+         [](const std::string& p) { return WcomUtil::checkAndWritePidFile(std::make_shared<std::string>(p)) == 1; }},
+        {"safe log file",
+         [](const std::string& p) {
+             return !FileLogBackend(std::make_shared<std::string>(p), false, 0, true).isOpen() &&
+                    !FileLogBackend(std::make_shared<std::string>(p), true, 0, true).isOpen();
+         }},
+        {"json fromFile", [](const std::string& p) { return !WcomJsonData().fromFile(std::make_shared<std::string>(p)); }},
+        {"json toFile", [](const std::string& p) { return !WcomJsonData().toFile(std::make_shared<std::string>(p)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string fifo = dir / "planted";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+        const auto run = wcomtest::runInChild(
+            dir.path(), [&] { return c.refused(fifo) ? 0 : 1; }, 10);
+        EXPECT_TRUE(run.exitedWith(0)) << wcomtest::describe(run);
+        struct stat st {};
+        ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
+    // A regular file still opens blocking.
+    TempDir dir;
+    writeWhole(dir / "plain", "text");
+    const int fd = WcomFileUtil::openRegularFile((dir / "plain").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    ::close(fd);
+    std::string text;
+    EXPECT_TRUE(WcomFileUtil::readRegularFile((dir / "plain").c_str(), text));
+    EXPECT_EQ(text, "text");
+    EXPECT_FALSE(WcomFileUtil::readRegularFile((dir / "plain").c_str(), text, 3));
+    EXPECT_EQ(errno, EFBIG);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <regex>
 #include <thread>
 
@@ -146,8 +147,9 @@ TEST(WcomFileLoggingTest, LevelAndVerbosity) {
     }
 }
 
-// A directory that cannot safely hold the logs gives no file, a warning on standard
-// error, a failed start, and no output anywhere afterwards.
+// A directory that cannot safely hold the logs gives no file and a warning on standard
+// error; the start still succeeds (the program runs on without a file log) and nothing is
+// output anywhere afterwards.
 TEST(WcomFileLoggingTest, UnsafeOrUnusableDirectoryMeansNoLogging) {
     struct Case {
         const char* name;
@@ -155,6 +157,13 @@ TEST(WcomFileLoggingTest, UnsafeOrUnusableDirectoryMeansNoLogging) {
         const char* warning;
     };
     const Case cases[] = {
+        {"made first by another user",
+         [](const TempDir& t) {
+             const std::string d = t / "theirs";
+             ::mkdir(d.c_str(), 0755);
+             return ::chown(d.c_str(), 65534, 65534) == 0 ? d : std::string();
+         },
+         "belongs to another user"},
         {"world-writable",
          [](const TempDir& t) {
              const std::string d = t / "open";
@@ -180,12 +189,16 @@ TEST(WcomFileLoggingTest, UnsafeOrUnusableDirectoryMeansNoLogging) {
         SCOPED_TRACE(c.name);
         TempDir scratch;
         const std::string dir = c.prepare(scratch);
+        if (dir.empty()) {
+            continue;  // giving a directory away needs root
+        }
         const auto run = runInChild(scratch.path(), [&] {
             const bool started = WcomLogging::initWith(loggingTestConf(dir, true), fileLoggingFactory);
             LOG(ERROR) << "must go nowhere";
-            return started ? 1 : 0;
+            return started && WcomLogging::isLoggingReady() ? 0 : 1;
         });
         EXPECT_TRUE(run.exitedWith(0)) << describe(run);
+        EXPECT_TRUE(filesMatching(dir, kFileLoggingNameShape).empty());
         EXPECT_NE(run.err.find(c.warning), std::string::npos) << run.err;
         EXPECT_EQ(run.out.find("must go nowhere"), std::string::npos);
         EXPECT_EQ(run.err.find("must go nowhere"), std::string::npos);
@@ -197,9 +210,10 @@ TEST(WcomFileLoggingTest, AProgramNameThatWouldLeaveTheDirectoryIsRefused) {
     const auto run = runInChild(scratch.path(), [&] {
         WcomLoggingConf conf = loggingTestConf(scratch / "logs", true);
         conf.programName = std::make_shared<std::string>("../escape");
-        return WcomLogging::initWith(conf, fileLoggingFactory) ? 1 : 0;
+        return WcomLogging::initWith(conf, fileLoggingFactory) ? 0 : 1;
     });
     EXPECT_TRUE(run.exitedWith(0)) << describe(run);
+    EXPECT_NE(run.err.find("WARN: invalid log program name"), std::string::npos) << run.err;
     EXPECT_TRUE(filesMatching(scratch.path(), R"(escape.*)").empty());
 }
 
@@ -280,6 +294,31 @@ TEST(WcomFileLoggingTest, FilesRotateBySizeAndKeepMaxFilesRotatedOnes) {
         EXPECT_LE(readWhole(dir + "/" + current[0]).size(), 4096u);
         EXPECT_NE(readWhole(dir + "/" + current[0]).find("line 299 "), std::string::npos);
     }
+}
+
+// FIFOs under every name the log file can take in the next seconds: the start refuses the
+// name at once (a warning, no file log) instead of waiting for a reader.
+TEST(WcomFileLoggingTest, AFifoAtTheLogFileNameDoesNotHoldTheStartUp) {
+    TempDir scratch;
+    const std::string dir = scratch / "logs";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    const auto run = runInChild(
+        scratch.path(),
+        [&] {
+            const std::time_t now = std::time(nullptr);
+            for (std::time_t t = now; t < now + 3; ++t) {
+                std::tm local{};
+                char stamp[32];
+                ::localtime_r(&t, &local);
+                std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+                const std::string name = dir + "/wtest-" + stamp + "-" + std::to_string(::getpid()) + ".LOG";
+                if (::mkfifo(name.c_str(), 0600) != 0) return 1;
+            }
+            return WcomLogging::initWith(loggingTestConf(dir, true), fileLoggingFactory) ? 0 : 2;
+        },
+        10);
+    EXPECT_TRUE(run.exitedWith(0)) << describe(run);
+    EXPECT_NE(run.err.find("WARN: log dir " + dir), std::string::npos) << run.err;
 }
 
 TEST(WcomFileLoggingTest, TheLinkIsReplacedWithoutTouchingWhatItPointedTo) {

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "wirax-base/core/WcomOptionsImpl.h"
 #include "wirax-base/core/WcomUtil.h"
 #include "wirax-base/tests/LogCapture.h"
+#include "wirax-base/tests/LoggingTestSupport.h"
 
 namespace {
 
@@ -110,16 +112,47 @@ TEST_F(WcomOptionsImplTest, MalformedFilesAreRefusedAndKeepTheOldTree) {
     }
 }
 
+// A name that exists but cannot be read as a regular file is reported, whoever runs the
+// test: a FIFO (never waited on: the load runs in a child with a time limit), a directory,
+// and, where the user is bound by file modes, a file without read permission.
 TEST_F(WcomOptionsImplTest, UnreadableFileIsReported) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads any file";
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> plant;
+        bool stopsRoot;
+    };
+    const Case cases[] = {
+        {"fifo", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, true},
+        {"directory", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; }, true},
+        {"mode 0",
+         [](const std::string& p) {
+             std::ofstream(p) << "[common]\na=1\n";
+             return ::chmod(p.c_str(), 0) == 0;
+         },
+         false},
+    };
+    size_t ran = 0;
+    for (const auto& c : cases) {
+        if (!c.stopsRoot && ::geteuid() == 0) {
+            continue;  // root reads a file whatever its mode
+        }
+        SCOPED_TRACE(c.name);
+        ConfScratchDir dir;
+        const std::string path = dir.path() + "/" + kConfFile;
+        ASSERT_TRUE(c.plant(path));
+        const auto run = wcomtest::runInChild(
+            dir.path(),
+            [&] {
+                LogCapture log;
+                ConfEnv env(kConfDirVar, dir.path().c_str());
+                if (impl_.loadConfig()) return 1;
+                return log.contains("Failed to load config file " + path) ? 0 : 2;
+            },
+            10);
+        EXPECT_TRUE(run.exitedWith(0)) << wcomtest::describe(run);
+        ++ran;
     }
-    const auto path = dir_.write(kConfFile, "[common]\na=1\n");
-    ::chmod(path.c_str(), 0);
-    LogCapture log;
-    ConfEnv env(kConfDirVar, dir_.path().c_str());
-    EXPECT_FALSE(impl_.loadConfig());
-    EXPECT_TRUE(log.contains("Failed to load config file " + path));
+    EXPECT_GE(ran, 2u);
 }
 
 TEST_F(WcomOptionsImplTest, ADirectoryIsNoConfigurationFile) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoPath.h"
 
 namespace {
@@ -30,7 +31,8 @@ int64_t WdoFileStatus::getFileIdInt64() const {
 
 std::string WdoFileStatus::toString() const {
     std::string line = "[ InodeInfo ";
-    line.append(path ? *path->toString() : std::string("<null>"));
+    // The path is a URL that may carry user info (credentials): never printed in the clear.
+    line.append(path ? WcomSecretMask::maskUrlSecrets(*path->toString()) : std::string("<null>"));
     line.append(" id ").append(wdoFileStatusText(fileId));
     line.append(" size ").append(std::to_string(size));
     line.append(" children ").append(std::to_string(childrenNum));
@@ -39,7 +41,7 @@ std::string WdoFileStatus::toString() const {
     line.append(" o/g ").append(wdoFileStatusText(owner)).append("/").append(wdoFileStatusText(group));
     line.append(" s/p ").append(std::to_string(storageState)).append("/").append(std::to_string(storagePolicy));
     line.append(" delta ").append(std::to_string(deltaGeneration));
-    line.append(" loc ").append(wdoFileStatusText(backendLocation));
+    line.append(" loc ").append(WcomSecretMask::maskUrlSecrets(wdoFileStatusText(backendLocation)));
     line.append(" ]");
     return line;
 }

@@ -44,6 +44,13 @@ void WdoOperationOptions::readIntoField(WdoOptions& options, const std::shared_p
     wdoReadField(ctx, out, [&](std::shared_ptr<WdoHandleCtx>& local) { return options.getInt64(local, key, out); });
 }
 
+void WdoOperationOptions::readInt32IntoField(WdoOptions& options, const std::shared_ptr<WdoHandleCtx>& ctx,
+                                             const std::string& key, int64_t& out) {
+    wdoReadField(ctx, out, [&](std::shared_ptr<WdoHandleCtx>& local) -> int64_t {
+        return options.getInt32(local, key, 0);
+    });
+}
+
 void WdoOperationOptions::readIntoField(WdoOptions& options, const std::shared_ptr<WdoHandleCtx>&,
                                         const std::string& key, bool& out) {
     out = options.getBool(key, false);

@@ -45,6 +45,9 @@ public:
                               int32_t& out);
     static void readIntoField(WdoOptions& options, const std::shared_ptr<WdoHandleCtx>& ctx, const std::string& key,
                               int64_t& out);
+    // A key typed as 32-bit that fills a 64-bit field: the value must fit the key's type.
+    static void readInt32IntoField(WdoOptions& options, const std::shared_ptr<WdoHandleCtx>& ctx,
+                                   const std::string& key, int64_t& out);
     static void readIntoField(WdoOptions& options, const std::shared_ptr<WdoHandleCtx>& ctx, const std::string& key,
                               bool& out);
     static void readIntoField(WdoOptions& options, const std::shared_ptr<WdoHandleCtx>& ctx, const std::string& key,
@@ -55,7 +58,8 @@ public:
 // that is bound to a field replaces the field's value; a known key without a field is left
 // for the call to read; the caller-context keys are known to every record; any other key
 // is logged and ignored. A bool that does not parse reads as false; a number that does not
-// parse or does not fit its field is refused with code 1008 on ctx, the field unchanged.
+// parse, or does not fit the key's own type or its field, is refused with code 1008 on ctx,
+// the field unchanged.
 template <class R>
 void wdoApplyOptionKeys(const std::shared_ptr<WdoHandleCtx>& ctx, R& record) {
     for (const auto& entry : record.getAll()) {
@@ -69,7 +73,13 @@ void wdoApplyOptionKeys(const std::shared_ptr<WdoHandleCtx>& ctx, R& record) {
         }
         std::visit(
             [&](auto field) {
-                if constexpr (!std::is_same_v<decltype(field), std::monostate>) {
+                if constexpr (std::is_same_v<decltype(field), int64_t R::*>) {
+                    if (key->type == WdoOptionType::kInt32) {
+                        WdoOperationOptions::readInt32IntoField(record, ctx, name, record.*field);
+                    } else {
+                        WdoOperationOptions::readIntoField(record, ctx, name, record.*field);
+                    }
+                } else if constexpr (!std::is_same_v<decltype(field), std::monostate>) {
                     WdoOperationOptions::readIntoField(record, ctx, name, record.*field);
                 }
             },

@@ -14,15 +14,13 @@
 
 namespace {
 
-// Parse failures name the text and, when known, the key; a credential's value is hidden.
+// A parse failure's status text is the fixed prefix followed by the offending text (a
+// credential's value hidden); the key goes to the log line.
 void wdoOptionFail(std::shared_ptr<WdoHandleCtx>& ctx, const char* prefix, const char* text, const std::string* key) {
     std::string message(prefix);
+    message += key != nullptr ? WcomSecretMask::maskValue(*key, text) : std::string(text);
     if (key != nullptr) {
-        message += WcomSecretMask::maskValue(*key, text);
-        message += ", key: ";
-        message += *key;
-    } else {
-        message += text;
+        LOG(WARNING) << "Option " << *key << ": " << message;
     }
     if (ctx) {
         ctx->setError(WdoOptions::kOptionParseError, message.c_str());
@@ -111,9 +109,7 @@ T wdoReadQuietly(const std::string& key, T defaultValue, Reader reader) {
     auto ctx = std::make_shared<WdoHandleCtx>();
     T value = reader(ctx);
     if (!ctx->isOk()) {
-        auto status = ctx->getStatus();
-        LOG(WARNING) << "Option " << key << " ignored, using its default: "
-                     << (status && status->message ? *status->message : std::string());
+        LOG(WARNING) << "Option " << key << " ignored, using its default";
         return defaultValue;
     }
     return value;

@@ -51,6 +51,19 @@ TEST(WdoFileStatusTest, FilledRecordPrintsEveryField) {
     EXPECT_NE(status.toString().find(" type File "), std::string::npos) << "a symbolic link prints as File";
 }
 
+TEST(WdoFileStatusTest, UserInfoAndTokensOfUrlsAreMasked) {
+    WdoFileStatus status;
+    status.path = std::make_shared<WdoPath>(recText("kvy://ak:secret-key:sec-token@b/dir"));
+    status.path->init(nullptr);
+    status.backendLocation = recText("kvy://id:loc-secret@bucket/data?Signature=qsig");
+    const std::string text = status.toString();
+    EXPECT_EQ(text.rfind("[ InodeInfo kvy://******@b/dir id ", 0), 0u) << text;
+    EXPECT_NE(text.find(" loc kvy://******@bucket/data?Signature=****** ]"), std::string::npos) << text;
+    for (const char* secret : {"ak:", "secret-key", "sec-token", "loc-secret", "qsig"}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    }
+}
+
 TEST(WdoFileStatusTest, FileIdAsNumber) {
     struct Case {
         std::shared_ptr<std::string> id;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/WdoIOOperation.h"
 #include "wirax-store/core/WdoMetaOperation.h"
 #include "wirax-store/core/WdoObjectOperation.h"
@@ -588,18 +589,63 @@ TEST(WdoOperationTablesTest, EveryKeyOverridesItsFieldOrStaysInTheMap) {
     EXPECT_EQ(boundSeen, bound.size());
 }
 
+// Every field-bound integer key is range-checked by the type the key itself carries, not by
+// the width of the field it fills (a 32-bit key may fill a 64-bit field).
+TEST(WdoOperationTablesTest, EveryBoundIntegerKeyIsRangeCheckedByItsOwnType) {
+    size_t checked = 0;
+    for (const auto& op : tablesOperations()) {
+        for (const auto& key : op.keys) {
+            if (!key.field || (key.type != WdoOptionType::kInt32 && key.type != WdoOptionType::kInt64)) {
+                continue;
+            }
+            SCOPED_TRACE(op.name + " " + key.name);
+            const bool narrow = key.type == WdoOptionType::kInt32;
+            // Every integer field holds a 32-bit value; a 64-bit key may fill a narrower field.
+            const std::string largest = "2147483647";
+            const std::string beyond = narrow ? "2147483648" : "9223372036854775808";
+            const std::string below = narrow ? "-2147483649" : "-9223372036854775809";
+
+            auto ctx = std::make_shared<WdoStoreHandleCtx>();
+            auto record = op.options(ctx);
+            record->setString(key.name, largest);
+            op.applyKeys(ctx, *record);
+            EXPECT_TRUE(ctx->isOk());
+            EXPECT_EQ(key.field(*record), largest);
+
+            for (const auto& text : {beyond, below}) {
+                auto refusedCtx = std::make_shared<WdoStoreHandleCtx>();
+                auto fresh = op.options(refusedCtx);
+                const std::string before = key.field(*fresh);
+                fresh->setString(key.name, text);
+                op.applyKeys(refusedCtx, *fresh);
+                ASSERT_FALSE(refusedCtx->isOk()) << text;
+                EXPECT_EQ(refusedCtx->getStatus()->code, WdoOptions::kOptionParseError);
+                EXPECT_EQ(*refusedCtx->getStatus()->message, "Underflow/Overflow int64_t type: " + text);
+                EXPECT_EQ(key.field(*fresh), before);
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 4u);
+}
+
 TEST(WdoOperationTablesTest, MapValuesThatDoNotFitAreRefusedAndBadBoolsReadFalse) {
     TablesTestMeta meta;
     TablesTestObject object;
     auto ctx = std::make_shared<WdoStoreHandleCtx>();
 
-    // An int64 page size beyond int32 is refused, not narrowed.
+    // An int64 page size beyond int32 is refused, not narrowed; the text is the fixed one
+    // and the key goes to the log line.
     auto list = meta.listDirOptions(ctx);
     list->setInt64("WDO_LIST_OPTS_MAX_KEYS", 4294967796LL);
-    wdoApplyOptionKeys(ctx, *list);
+    {
+        LogCapture log;
+        wdoApplyOptionKeys(ctx, *list);
+        EXPECT_TRUE(log.contains("Option WDO_LIST_OPTS_MAX_KEYS: Underflow/Overflow int64_t type: 4294967796"));
+    }
     ASSERT_FALSE(ctx->isOk());
     EXPECT_EQ(ctx->getStatus()->code, WdoOptions::kOptionParseError);
-    EXPECT_NE(ctx->getStatus()->message->find("WDO_LIST_OPTS_MAX_KEYS"), std::string::npos);
+    EXPECT_EQ(*ctx->getStatus()->message, "Underflow/Overflow int64_t type: 4294967796");
     EXPECT_EQ(list->maxKeys, 100);
 
     // A context that already failed still learns of a later refusal.
@@ -615,6 +661,7 @@ TEST(WdoOperationTablesTest, MapValuesThatDoNotFitAreRefusedAndBadBoolsReadFalse
     wdoApplyOptionKeys(ctx, *put);
     EXPECT_FALSE(put->forbidOverwrite);
 }
+
 
 class TablesLogCapture {
 public:

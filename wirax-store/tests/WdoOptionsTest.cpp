@@ -31,12 +31,12 @@ TEST(WdoOptionsTest, Int32Readers) {
         {"010", 8, 8, ""},
         {" 12", 12, 12, ""},
         {"-15", -15, -15, ""},
-        {"08", -1, 7, "Invalid int64_t type: 08, key: k"},
-        {"12 ", -1, 7, "Invalid int64_t type: 12 , key: k"},
-        {"abc", -1, 7, "Invalid int64_t type: abc, key: k"},
-        {"", -1, 7, "Invalid int64_t type: , key: k"},
-        {"3000000000", -1, 7, "Underflow/Overflow int64_t type: 3000000000, key: k"},
-        {"-2147483649", -1, 7, "Underflow/Overflow int64_t type: -2147483649, key: k"},
+        {"08", -1, 7, "Invalid int64_t type: 08"},
+        {"12 ", -1, 7, "Invalid int64_t type: 12 "},
+        {"abc", -1, 7, "Invalid int64_t type: abc"},
+        {"", -1, 7, "Invalid int64_t type: "},
+        {"3000000000", -1, 7, "Underflow/Overflow int64_t type: 3000000000"},
+        {"-2147483649", -1, 7, "Underflow/Overflow int64_t type: -2147483649"},
         {"2147483647", 2147483647, 2147483647, ""},
     };
     for (const auto& c : cases) {
@@ -63,7 +63,7 @@ TEST(WdoOptionsTest, Int64Readers) {
     EXPECT_EQ(options.getInt64(ctx, "big", 0), 3000000000LL);
     EXPECT_TRUE(ctx->isOk());
     EXPECT_EQ(options.getInt64(ctx, "over", 0), -1);
-    EXPECT_EQ(outcomeOf(ctx).message, "Underflow/Overflow int64_t type: 9223372036854775808, key: over");
+    EXPECT_EQ(outcomeOf(ctx).message, "Underflow/Overflow int64_t type: 9223372036854775808");
     // An empty value is not a number: refused rather than read as 0.
     ctx = std::make_shared<WdoHandleCtx>();
     EXPECT_EQ(options.getInt64(ctx, "empty", 5), -1);
@@ -92,7 +92,7 @@ TEST(WdoOptionsTest, BoolReaders) {
         EXPECT_EQ(options.getBool(ctx, "flag", true), c.withContext);
         EXPECT_EQ(!ctx->isOk(), c.error);
         if (c.error) {
-            EXPECT_EQ(outcomeOf(ctx).message, std::string("Invalid bool type: ") + c.text + ", key: flag");
+            EXPECT_EQ(outcomeOf(ctx).message, std::string("Invalid bool type: ") + c.text);
         }
         EXPECT_EQ(options.getBool("flag", true), c.withoutContext);
     }
@@ -121,7 +121,7 @@ TEST(WdoOptionsTest, DoubleReaders) {
         options.setString("d", c.text);
         auto ctx = std::make_shared<WdoHandleCtx>();
         EXPECT_DOUBLE_EQ(options.getDouble(ctx, "d", 1.5), c.value);
-        EXPECT_EQ(outcomeOf(ctx).message, *c.prefix ? std::string(c.prefix) + c.text + ", key: d" : "");
+        EXPECT_EQ(outcomeOf(ctx).message, *c.prefix ? std::string(c.prefix) + c.text : "");
         EXPECT_DOUBLE_EQ(options.getDouble("d", 1.5), *c.prefix ? 1.5 : c.value);
     }
 }
@@ -140,8 +140,14 @@ TEST(WdoOptionsTest, CredentialValuesStayOutOfMessagesAndLogs) {
     WdoOptions options;
     options.setString("fs.kvy.accessKeySecret", "S3CR3T");
     auto ctx = std::make_shared<WdoHandleCtx>();
-    options.getInt32(ctx, "fs.kvy.accessKeySecret", 0);
-    EXPECT_EQ(outcomeOf(ctx).message, "Invalid int64_t type: ******, key: fs.kvy.accessKeySecret");
+    {
+        LogCapture log;
+        options.getInt32(ctx, "fs.kvy.accessKeySecret", 0);
+        EXPECT_EQ(outcomeOf(ctx).message, "Invalid int64_t type: ******");
+        // The key goes to the log line, the value does not.
+        EXPECT_TRUE(log.contains("Option fs.kvy.accessKeySecret: Invalid int64_t type: ******"));
+        EXPECT_FALSE(log.contains("S3CR3T"));
+    }
     LogCapture log;
     EXPECT_EQ(options.getInt64("fs.kvy.accessKeySecret", 3), 3);
     EXPECT_TRUE(log.contains("fs.kvy.accessKeySecret"));
@@ -215,7 +221,7 @@ TEST(WdoOptionsTest, LoadStopsAfterTheNextChecker) {
     EXPECT_EQ(options.b, 5);
     EXPECT_FALSE(options.c);  // not reached
     EXPECT_EQ(outcomeOf(ctx).code, 1008);
-    EXPECT_EQ(outcomeOf(ctx).message, "Invalid int64_t type: abc, key: a");
+    EXPECT_EQ(outcomeOf(ctx).message, "Invalid int64_t type: abc");
 }
 
 TEST(WdoOptionsTest, LoadFillsEveryMemberWhenAllIsWell) {

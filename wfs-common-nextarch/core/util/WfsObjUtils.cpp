@@ -16,6 +16,7 @@
 #include <rapidxml/rapidxml_print.hpp>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomFileUtil.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 namespace {
@@ -127,7 +128,8 @@ StringPtr objBase64(const StringPtr& bytes) {
 // Digest of the first n bytes of a local file, read in blocks of at most 1 MiB; empty when
 // the file cannot be opened or ends (or fails) early.
 StringPtr objFileDigest(const char* name, const EVP_MD* type, const StringPtr& path, long n) {
-    const int fd = path ? ::open(path->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    // Only a regular file: a FIFO at the path is refused at once instead of blocking.
+    const int fd = path ? WcomFileUtil::openRegularFile(path->c_str(), O_RDONLY) : -1;
     if (fd < 0) {
         LOG(WARNING) << name << " cannot find file on local disk";
         return std::make_shared<std::string>();

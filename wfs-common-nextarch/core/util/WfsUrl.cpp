@@ -21,8 +21,9 @@ std::string urlMasked(const std::shared_ptr<std::string>& text) {
     return text ? WcomSecretMask::maskUrl(*text) : std::string("<null>");
 }
 
-// The canonical segments of a path; `escapes` tells whether a ".." found nothing to cancel.
-std::deque<std::shared_ptr<std::string>> urlCanonicalSegments(const std::shared_ptr<std::string>& path, bool& escapes) {
+// The canonical segments of a path. A ".." that finds nothing to cancel is dropped, so the
+// result never rises above the root.
+std::deque<std::shared_ptr<std::string>> urlCanonicalSegments(const std::shared_ptr<std::string>& path) {
     std::vector<std::shared_ptr<std::string>> pieces;
     WfsUrl::splitStringWithSpace(path, "/", pieces);
     std::deque<std::shared_ptr<std::string>> kept;
@@ -41,7 +42,6 @@ std::deque<std::shared_ptr<std::string>> urlCanonicalSegments(const std::shared_
         }
         kept.push_front(*it);
     }
-    escapes = skip > 0;
     return kept;
 }
 
@@ -113,8 +113,7 @@ void WfsUrl::init(std::shared_ptr<WdoHandleCtx> ctx) {
 }
 
 WfsUrl::StringPtr WfsUrl::CanonicalizePath(const StringPtr& path) {
-    bool escapes = false;
-    return urlJoinSegments(urlCanonicalSegments(path, escapes));
+    return urlJoinSegments(urlCanonicalSegments(path));
 }
 
 WfsUrl::StringPtr WfsUrl::getStandardPath(const std::shared_ptr<WdoHandleCtx>& ctx, const StringPtr& path) {
@@ -132,9 +131,8 @@ WfsUrl::StringPtr WfsUrl::getStandardPath(const std::shared_ptr<WdoHandleCtx>& c
         }
         return path;
     }
-    bool escapes = false;
-    auto canonical = urlJoinSegments(urlCanonicalSegments(path, escapes));
-    if (!canonical || escapes) {
+    auto canonical = CanonicalizePath(path);
+    if (!canonical) {
         return fail("Path is not a valid filename");
     }
     if (!WfsUtil::utf8Check(canonical)) {

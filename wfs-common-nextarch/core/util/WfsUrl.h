@@ -28,9 +28,9 @@ public:
     // Drops empty and "." segments, lets each ".." cancel the segment before it (one with
     // nothing to cancel is lost), always absolute; null when a kept segment holds ':'.
     static StringPtr CanonicalizePath(const StringPtr& path);
-    // The standard form of a client path, or null with a 30004 status on the context: an
-    // empty path, a kept segment with ':', a ".." that would climb above the root, text that
-    // is not UTF-8. A relative path comes back unchanged once it is known to be UTF-8.
+    // The standard form of a client path (canonicalised: a ".." at the root is dropped), or
+    // null with a 30004 status on the context: an empty path, a kept segment with ':', text
+    // that is not UTF-8. A relative path comes back unchanged once it is known to be UTF-8.
     static StringPtr getStandardPath(const std::shared_ptr<WdoHandleCtx>& ctx, const StringPtr& path);
     // parent + "/" + child, nothing normalised.
     static StringPtr GetAbsPath(StringPtr parent, StringPtr child);
