@@ -48,6 +48,7 @@ in one, except for getFileLinkInfo and getMigFileInfo, which describe the link i
 """
 
 import base64
+import copy
 import hashlib
 import hmac
 import json
@@ -127,7 +128,8 @@ class Inode:
         self.path = path
         for name, default in self.FIELDS.items():
             value = fields.get(name, default)
-            setattr(self, name, list(value) if isinstance(value, list) else value)
+            # A fresh container per inode: the defaults are shared by every inode.
+            setattr(self, name, copy.deepcopy(value) if isinstance(value, (list, dict)) else value)
 
     def to_json(self):
         data = {"path": self.path}
