@@ -30,10 +30,10 @@
 #include "wfs-common-nextarch/ccapi/WfsLocatedBlocksInfo.h"
 #include "wfs-common-nextarch/ccapi/WfsStoragePolicyInfo.h"
 #include "wfs-common-nextarch/ccapi/WfsToken.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoAccessPolicy.h"
 #include "wirax-store/core/WdoFilePermission.h"
 #include "wirax-store/core/WdoFileStatus.h"
-#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
 
 namespace {
@@ -319,7 +319,7 @@ TEST_F(NamespaceCalls, PathsAreCheckedBeforeAnythingIsSent) {
         {nullptr, "Empty path"},
         {ncStr(""), "Empty path"},
         {ncStr("/a/\xff\xfe"), "Path is not in UTF-8 format"},
-        {ncStr("/a/../../x"), "Path is not a valid filename"},
+        {ncStr("/a/b:c"), "Path is not a valid filename"},
     };
     for (const auto& [name, run] : calls) {
         for (const auto& b : bad) {
@@ -583,8 +583,7 @@ TEST_F(NamespaceCalls, FixMigFileInfoChangesWhatItsPolicySays) {
         fix.execute(c);
         if (signer == 1) {
             ASSERT_TRUE(c->isOk()) << c->getStatus()->toString();
-            EXPECT_EQ(fix.getChanged(),
-                      (std::vector<std::string>{"/p/d66", "/p/d66/h", "/p/f66", "/p/link"}));
+            EXPECT_EQ(fix.getChanged(), (std::vector<std::string>{"/p/d66", "/p/d66/h", "/p/f66", "/p/link"}));
         } else {
             // The second run finds nothing left of policy 66 below the top.
             EXPECT_TRUE(fix.getChanged().empty());
@@ -638,7 +637,8 @@ TEST_F(NamespaceCalls, FixersReportEveryEntryTheyCouldNotFixAndGoOn) {
 
     emulator().reset();
     SetUp();
-    inodes(R"([{"path": "/q", "isDir": true}, {"path": "/q/a", "storagePolicy": 65}, {"path": "/q/b", "storagePolicy": 65},
+    inodes(
+        R"([{"path": "/q", "isDir": true}, {"path": "/q/a", "storagePolicy": 65}, {"path": "/q/b", "storagePolicy": 65},
                {"path": "/q/c", "storagePolicy": 65, "fsState": 67}, {"path": "/q/d", "isDir": true},
                {"path": "/q/d/e", "storagePolicy": 65}])");
     // Every write of /q/a fails; the walk goes on to the rest.

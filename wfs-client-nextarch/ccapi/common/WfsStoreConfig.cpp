@@ -416,9 +416,17 @@ std::shared_ptr<std::string> WfsStoreConfig::getCacheKey() {
 int32_t WfsStoreConfig::getOperationTimeout(const std::shared_ptr<std::string>& op) {
     const std::string k = (op ? *op : std::string()) + ".timeout";
     const std::string forms[] = {scopedPrefix_ + k, schemePrefix_ + k, bareScheme_ + "." + k, generalPrefix_ + k, k};
+    // Each form is looked up as written (not through find, which would try the scoped form
+    // again first), so a form that is unset, -1 or no number lets the next one speak.
+    auto& values = getAll();
     for (const auto& form : forms) {
-        const int32_t value = getInt32(form, -1);
-        if (value != -1) {
+        auto it = values.find(form);
+        if (it == values.end()) {
+            continue;
+        }
+        std::shared_ptr<WdoHandleCtx> probe = std::make_shared<WdoHandleCtx>();
+        const int32_t value = toInt32(probe, it->second.c_str());
+        if (probe->isOk() && value != -1) {
             return value;
         }
     }

@@ -39,9 +39,7 @@ WfsHttpResponse::StringPtr WfsHttpResponse::getServiceError() { return getHeader
 std::shared_ptr<WdoStatus> WfsHttpResponse::getStatus() {
     if (!status_ || status_->code == 0) return status_;
     auto wfsStatus = std::dynamic_pointer_cast<WfsStatus>(status_);
-    std::string message = wfsStatus ? wfsStatus->getMessage()
-                          : status_->message ? *status_->message
-                                             : std::string();
+    std::string message = wfsStatus ? wfsStatus->getMessage() : status_->message ? *status_->message : std::string();
     if (message.find("[RequestId]") == std::string::npos) {
         auto id = getRequestId();
         message += " [RequestId]: " + (id ? *id : std::string());

@@ -12,7 +12,9 @@ void WfsClearSnapshotRequest::prepareRequest() {
     setBody(getRequestXml()->getXmlString());
 }
 
-std::shared_ptr<WfsStatus> WfsClearSnapshotResponse::parseXml() { return std::make_shared<WfsStatus>(*WfsStatus::OK()); }
+std::shared_ptr<WfsStatus> WfsClearSnapshotResponse::parseXml() {
+    return std::make_shared<WfsStatus>(*WfsStatus::OK());
+}
 
 WfsClearSnapshotCall::WfsClearSnapshotCall(std::shared_ptr<WfsHttpOptions> options)
     : WfsHttpBaseCall(std::move(options)),

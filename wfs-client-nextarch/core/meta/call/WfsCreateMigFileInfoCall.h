@@ -18,7 +18,9 @@ public:
 
     void setPath(const std::shared_ptr<std::string>& path) { request->setPath(path); }
     void setFileStatus(std::shared_ptr<WdoFileStatus> status) { request->setFileStatus(std::move(status)); }
-    void setAclSpec(std::shared_ptr<WfsCreateMigFileInfoRequest::AclList> spec) { request->setAclSpec(std::move(spec)); }
+    void setAclSpec(std::shared_ptr<WfsCreateMigFileInfoRequest::AclList> spec) {
+        request->setAclSpec(std::move(spec));
+    }
     void setXAttrs(std::shared_ptr<WfsCreateMigFileInfoRequest::XAttrList> attrs) {
         request->setXAttrs(std::move(attrs));
     }

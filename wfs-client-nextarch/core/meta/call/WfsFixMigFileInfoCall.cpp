@@ -3,7 +3,6 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/core/meta/call/WfsInnerCallFrame.h"
 #include "wfs-client-nextarch/core/meta/call/WfsMigInfoFixRun.h"
-#include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoFileStatus.h"
@@ -22,6 +21,7 @@ void WfsFixMigFileInfoCall::execute(std::shared_ptr<WfsStoreHandleCtx>& ctx) {
     auto record = run.read(path);
     if (!record) {
         run.finish("fixMigFileInfo", path);
+        failures = run.getFailures();
         return;
     }
     policy = record->storagePolicy;
@@ -43,32 +43,18 @@ void WfsFixMigFileInfoCall::execute(std::shared_ptr<WfsStoreHandleCtx>& ctx) {
     if (record->type != 1) {
         fixFile(path, record);
     } else {
-        // Directories still to be walked, each with its listing and the next entry to handle.
-        struct Level {
-            std::shared_ptr<WfsMigInfoFixRun::EntryList> entries;
-            size_t next = 0;
-        };
-        std::vector<Level> stack;
-        if (auto top = run.list(path)) stack.push_back({top});
-        while (!stack.empty()) {
-            Level& level = stack.back();
-            if (level.next == level.entries->size()) {
-                stack.pop_back();
-                continue;
+        run.walk(path, [&](const std::shared_ptr<std::string>& at, const WfsMigInfoFixRun::Record& entry) {
+            if (entry->type != 1) {
+                fixFile(at, entry);
+                return false;
             }
-            auto entryPath = level.entries->at(level.next++)->getPath();
-            auto child = run.read(entryPath);
-            if (!child) continue;
-            if (child->type != 1) {
-                fixFile(entryPath, child);
-                continue;
-            }
-            if (child->storagePolicy != policy) continue;
-            child->storagePolicy = 0;
-            child->fsState = 0;
-            if (!run.write(entryPath, child)) continue;
-            if (auto entries = run.list(entryPath)) stack.push_back({entries});
-        }
+            // A directory of another policy is left alone with everything under it; one of
+            // the policy is rewritten (policy 0, state 0) and walked.
+            if (entry->storagePolicy != policy) return false;
+            entry->storagePolicy = 0;
+            entry->fsState = 0;
+            return run.write(at, entry);
+        });
     }
     run.finish("fixMigFileInfo", path);
     changed = run.getChanged();

@@ -14,7 +14,8 @@ void WfsGetBlockLocationsCall::execute(std::shared_ptr<WfsStoreHandleCtx>& ctx) 
     lines.before = "GetBlockLocations for ";
     lines.success = "Successfully GetBlockLocations ";
     lines.failure = "Failed to NS META GetBlockLocations for ";
-    lines.suffix = " offset " + std::to_string(request->getOffset()) + " length " + std::to_string(request->getLength());
+    lines.suffix =
+        " offset " + std::to_string(request->getOffset()) + " length " + std::to_string(request->getLength());
     auto path = request->getPath();
     WfsInnerCallFrame::run(*this, ctx, request, response, lines, &path, [&]() {
         request->setPath(path);

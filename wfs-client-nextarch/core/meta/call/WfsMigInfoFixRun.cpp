@@ -7,6 +7,7 @@
 #include "wfs-client-nextarch/core/meta/call/WfsGetMigFileInfoCall.h"
 #include "wfs-client-nextarch/core/meta/call/WfsInnerCallFrame.h"
 #include "wfs-client-nextarch/core/meta/call/WfsListDirectoryInnerCall.h"
+#include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoFileStatus.h"
@@ -71,6 +72,26 @@ std::shared_ptr<WfsMigInfoFixRun::EntryList> WfsMigInfoFixRun::list(const std::s
         return nullptr;
     }
     return call.getListResult();
+}
+
+void WfsMigInfoFixRun::walk(const std::shared_ptr<std::string>& path, const Visit& visit) {
+    struct Level {
+        std::shared_ptr<EntryList> entries;
+        size_t next = 0;
+    };
+    std::vector<Level> stack;
+    if (auto top = list(path)) stack.push_back({top});
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.entries->size()) {
+            stack.pop_back();
+            continue;
+        }
+        auto entryPath = level.entries->at(level.next++)->getPath();
+        auto record = read(entryPath);
+        if (!record || !visit(entryPath, record)) continue;
+        if (auto entries = list(entryPath)) stack.push_back({entries});
+    }
 }
 
 void WfsMigInfoFixRun::finish(const char* what, const std::shared_ptr<std::string>& path) {

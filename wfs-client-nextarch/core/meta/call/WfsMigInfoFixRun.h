@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,6 +34,12 @@ public:
     // Every entry of one directory, or null on failure, recorded for the directory (warning
     // "Failed to list ", the path, ", errMsg: ", the status text).
     std::shared_ptr<EntryList> list(const std::shared_ptr<std::string>& path);
+    // Walks the tree below the directory at path, depth first in listing order with an
+    // explicit stack: each entry's record is read and handed to visit with the entry's path;
+    // a directory is listed and walked when visit returns true. The directory itself is not
+    // visited. An entry that cannot be read or listed is recorded and skipped.
+    using Visit = std::function<bool(const std::shared_ptr<std::string>&, const Record&)>;
+    void walk(const std::shared_ptr<std::string>& path, const Visit& visit);
     // Records a failure of an entry that is not one of the inner calls above.
     void fail(const std::string& path, const std::shared_ptr<WfsStatus>& status);
 

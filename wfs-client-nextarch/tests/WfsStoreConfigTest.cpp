@@ -1,0 +1,201 @@
+// The file-system store's configuration: defaults, the lookup order over the bucket,
+// scheme and general prefixes, the checkers' messages, derived values and the cache key.
+#include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "wirax-base/core/WcomUtil.h"
+#include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoLoginUser.h"
+
+namespace {
+
+using StringPtr = std::shared_ptr<std::string>;
+
+StringPtr cfgStr(const std::string& text) { return std::make_shared<std::string>(text); }
+
+struct Loaded {
+    std::shared_ptr<WdoHandleCtx> ctx = std::make_shared<WdoHandleCtx>();
+    std::shared_ptr<WfsStoreConfig> config = std::make_shared<WfsStoreConfig>();
+};
+
+Loaded load(const std::map<std::string, std::string>& values, const std::string& scheme = "kvy",
+            const std::string& bucket = "b1") {
+    auto generic = std::make_shared<WdoStoreConfig>();
+    for (const auto& [k, v] : values) generic->setString(k, v);
+    Loaded loaded;
+    loaded.config->loadFrom(loaded.ctx, generic, cfgStr(scheme), cfgStr(bucket));
+    return loaded;
+}
+
+TEST(WfsStoreConfigTest, DefaultsOfEveryKind) {
+    auto l = load({});
+    ASSERT_TRUE(l.ctx->isOk());
+    const auto& c = *l.config;
+    EXPECT_EQ(c.timeoutMillisecond, 31000);
+    EXPECT_EQ(c.connectionTimeoutMillisecond, 3100);
+    EXPECT_EQ(c.ioTimeoutMillisecond, 91000);
+    EXPECT_EQ(c.retryCount, 5);
+    EXPECT_FALSE(c.httpsEnable);
+    EXPECT_TRUE(c.checksumCrc64Enable);
+    EXPECT_EQ(c.httpImpl, "coro");
+    EXPECT_EQ(c.user, "defaultUser");
+    EXPECT_EQ(c.clientAddress, "localhost");
+    EXPECT_EQ(c.providerFormat, "JSON");
+    EXPECT_EQ(c.defaultBlocksize, 67108864);
+    EXPECT_EQ(c.rpcClientSocketLingerTimeout, -1);
+    EXPECT_EQ(c.checksumCombineMode, "COMPOSITE_CRC");
+    EXPECT_EQ(c.tmpDataDirs, "/tmp/");
+    EXPECT_EQ(c.tmpDataCleanerMinHour, 24);
+    EXPECT_DOUBLE_EQ(c.memoryIoBufferSizeMaxRatio, 0.8);
+    EXPECT_EQ(c.metricsFileConfDir, "/tmp/metrics-conf");
+    EXPECT_EQ(c.serverDefaultsValidityPeriodMs, 3600000);
+    const int32_t cpus = static_cast<int32_t>(WcomUtil::getAvailableCpus());
+    EXPECT_EQ(c.asyncExecutorNumber, cpus);
+    EXPECT_EQ(c.uploadQueueSize, std::max(cpus, 16));
+    EXPECT_EQ(c.rpcThreadConcurrency, WfsStoreConfig::getDefaultConcurrency());
+    EXPECT_EQ(c.getDefaultFileBackendType(), WfsBackendType::CLOUD);
+    EXPECT_EQ(c.getDescriptors().size(), 184u);
+}
+
+TEST(WfsStoreConfigTest, LookupOrderScopedSchemeBareGeneralPlain) {
+    const std::map<std::string, std::string> all = {{"fs.kvy.bucket.b1.retry.count", "1"},
+                                                    {"fs.kvy.retry.count", "2"},
+                                                    {"kvy.retry.count", "3"},
+                                                    {"fs.wdo.retry.count", "4"},
+                                                    {"retry.count", "5"}};
+    const char* order[] = {"fs.kvy.bucket.b1.retry.count", "fs.kvy.retry.count", "kvy.retry.count",
+                           "fs.wdo.retry.count", "retry.count"};
+    auto values = all;
+    for (int expected = 1; expected <= 5; ++expected) {
+        EXPECT_EQ(load(values).config->retryCount, expected);
+        values.erase(order[expected - 1]);
+    }
+    // Another bucket skips the scoped key; the first present key wins even when empty.
+    EXPECT_EQ(load(all, "kvy", "b2").config->retryCount, 2);
+    EXPECT_EQ(load({{"fs.kvy.region", ""}, {"region", "r1"}}).config->region, "");
+    // A "tqr" store reads the namespace-scoped family.
+    EXPECT_EQ(load({{"fs.tqr.namespace.n1.retry.count", "8"}, {"fs.kvy.retry.count", "2"}}, "tqr", "n1")
+                  .config->retryCount,
+              8);
+}
+
+TEST(WfsStoreConfigTest, CheckersRefuseWithTheirMessages) {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"output.default.chunksize", "1000",
+         "Invalid configure item: \"output.default.chunksize\", value: 1000, expected value should be larger than 0 "
+         "and be the multiple of 512."},
+        {"output.default.chunksize", "0", "Invalid configure item: \"output.default.chunksize\", value: 0, expected "
+                                          "value should be larger than 0 and be the multiple of 512."},
+        {"output.default.chunksize", "-512", "Invalid configure item: \"output.default.chunksize\", value: -512, "
+                                             "expected value should be larger than 0 and be the multiple of 512."},
+        {"output.default.chunksize", "1536", ""},
+        {"default.blocksize", "511",
+         "Invalid configure item: \"default.blocksize\", value: 511, expected value should be larger than 512."},
+        {"default.blocksize", "512", ""},
+        {"client.failover.max.attempts", "-1", "Invalid configure item: \"client.failover.max.attempts\", value: -1, "
+                                               "expected value should be larger than 0."},
+        {"client.failover.max.attempts", "0", ""},
+        {"rpc.client.max.idle", "0",
+         "Invalid configure item: \"rpc.client.max.idle\", value: 0, expected value should be larger than 1."},
+    };
+    for (const auto& c : cases) {
+        auto l = load({{std::string("fs.kvy.") + c.key, c.value}});
+        if (*c.message == '\0') {
+            EXPECT_TRUE(l.ctx->isOk()) << c.key << "=" << c.value;
+            continue;
+        }
+        ASSERT_FALSE(l.ctx->isOk()) << c.key << "=" << c.value;
+        EXPECT_EQ(l.ctx->getStatus()->code, 1008);
+        EXPECT_EQ(*l.ctx->getStatus()->message, c.message);
+    }
+}
+
+TEST(WfsStoreConfigTest, EmptyBucketAndUnparsableValueFail) {
+    auto l = load({}, "kvy", "");
+    EXPECT_EQ(l.ctx->getStatus()->code, 4120);
+    EXPECT_EQ(*l.ctx->getStatus()->message, "namespace or bucket is empty");
+    EXPECT_TRUE(l.config->getDescriptors().empty());
+    EXPECT_EQ(load({{"retry.count", "five"}}).ctx->getStatus()->code, 1008);
+}
+
+TEST(WfsStoreConfigTest, TheTwoMemoryKeysKeepTheirOwnValues) {
+    EXPECT_EQ(load({}).config->getMemoryPoolSizeMb(), 6144);
+    auto buffer = load({{"memory.buffer.size.max.mb", "1024"}});
+    EXPECT_EQ(buffer.config->memoryBufferSizeMaxMb, 1024);
+    EXPECT_EQ(buffer.config->memoryPoolSizeMaxMb, 6144);
+    EXPECT_EQ(buffer.config->getMemoryPoolSizeMb(), 1024);
+    auto both = load({{"memory.buffer.size.max.mb", "1024"}, {"memory.pool.size.max.mb", "2048"}});
+    EXPECT_EQ(both.config->memoryBufferSizeMaxMb, 1024);
+    EXPECT_EQ(both.config->getMemoryPoolSizeMb(), 2048);
+}
+
+TEST(WfsStoreConfigTest, OperationTimeoutFallsBackThroughTheForms) {
+    auto plain = load({});
+    EXPECT_EQ(plain.config->getOperationTimeout(cfgStr("getContentSummary")), 180000);
+    EXPECT_EQ(plain.config->getOperationTimeout(cfgStr("getFileInfo")), 31000);
+    auto set = load({{"fs.kvy.getFileInfo.timeout", "5000"},
+                     {"fs.kvy.bucket.b1.mkdirs.timeout", "-1"},
+                     {"fs.kvy.mkdirs.timeout", "oops"},
+                     {"mkdirs.timeout", "7000"},
+                     {"timeout.millisecond", "9000"}});
+    EXPECT_EQ(set.config->getOperationTimeout(cfgStr("getFileInfo")), 5000);
+    EXPECT_EQ(set.config->getOperationTimeout(cfgStr("mkdirs")), 7000);
+    EXPECT_EQ(set.config->getOperationTimeout(cfgStr("rename")), 9000);
+}
+
+TEST(WfsStoreConfigTest, TmpDirsAreSplitAndTrimmed) {
+    auto dirs = load({{"tmp.data.dirs", " /d1 , /d2 ,"}}).config->getTmpDataDirs();
+    ASSERT_EQ(dirs->size(), 2u);
+    EXPECT_EQ(*(*dirs)[0], "/d1");
+    EXPECT_EQ(*(*dirs)[1], "/d2");
+    EXPECT_TRUE(load({{"tmp.data.dirs", ""}}).config->getTmpDataDirs()->empty());
+}
+
+TEST(WfsStoreConfigTest, CacheKeyNamesUriUserAndHashOfEveryKey) {
+    WfsStoreConfig bare;
+    bare.storeUri = cfgStr("kvy://b1/");
+    EXPECT_EQ(*bare.getCacheKey(), "URI:kvy://b1/;HASH:0");
+    bare.loginUser = std::make_shared<WdoLoginUser>(cfgStr(""));
+    EXPECT_EQ(*bare.getCacheKey(), "URI:kvy://b1/;HASH:0");
+    bare.loginUser = std::make_shared<WdoLoginUser>(cfgStr("alice"));
+    bare.setString("unregistered.key", "x");
+    const auto withKey = *bare.getCacheKey();
+    EXPECT_EQ(withKey.rfind("URI:kvy://b1/;USER:alice;HASH:", 0), 0u);
+    EXPECT_NE(withKey, "URI:kvy://b1/;USER:alice;HASH:0");
+    bare.setString("unregistered.key", "y");
+    EXPECT_NE(*bare.getCacheKey(), withKey);
+    EXPECT_STREQ(bare.type(), "WfsStore");
+}
+
+TEST(WfsStoreConfigTest, ReadAheadProfilesFeedTheControllerMap) {
+    auto l = load({{"read.buffer.size", "2097152"}, {"fs.kvy.read.readahead.prefetch.increase.rate", "1.5"}});
+    auto base = l.config->getPrereadControllerOptions(cfgStr("f"), false);
+    auto columnar = l.config->getPrereadControllerOptions(cfgStr("f"), true);
+    EXPECT_EQ(base.size(), 22u);
+    EXPECT_EQ(base["bufferSize"], "2097152");
+    EXPECT_EQ(columnar["bufferSize"], "1048576");
+    EXPECT_EQ(base["increaseRate"], "1.500000");
+    EXPECT_EQ(base["decreaseRate"], "4.000000");
+    EXPECT_EQ(base["triggerDistanceWrtPrefetchSize"], "0.100000");
+    EXPECT_EQ(base["maxPrefetchSize"], "268435456");
+    EXPECT_EQ(columnar["maxPrefetchSize"], "67108864");
+    EXPECT_EQ(columnar["maxDownloadBlock"], "1048576");
+    EXPECT_EQ(base["coldStart"], "1");
+    EXPECT_EQ(base["version"], "default");
+    EXPECT_EQ(base["triggerThreshold"], "4");
+    EXPECT_EQ(base["fileName"], "f");
+    EXPECT_FALSE(l.config->prefetcherOptions.preadEnable);
+    EXPECT_TRUE(l.config->columnarPrefetcherOptions.preadEnable);
+}
+
+}  // namespace
