@@ -311,6 +311,21 @@ class NamespaceService(Emulator):
         return key_id
 
     # --- requests ----------------------------------------------------------------------
+    @staticmethod
+    def request_target(request):
+        """The instance name (first path segment, else the Host's first label) and the
+        decoded query pairs of a request."""
+        target, _, query_text = request.path.partition("?")
+        query_pairs = []
+        for item in query_text.split("&") if query_text else []:
+            key, _, value = item.partition("=")
+            query_pairs.append((unquote_plus(key), unquote_plus(value)))
+        bucket = target.strip("/").split("/")[0] if target.strip("/") else ""
+        if not bucket:
+            host = request.header("Host", "")
+            bucket = host.split(".")[0] if "." in host else ""
+        return bucket, query_pairs
+
     def handle(self, request):
         request_id = uuid.uuid4().hex
         port = request.local_port
@@ -327,15 +342,7 @@ class NamespaceService(Emulator):
         if request.method != "POST":
             return self.error(request_id, 405, INVALID_ARGUMENT, "MethodNotAllowed", "namespace RPCs are POSTs")
 
-        target, _, query_text = request.path.partition("?")
-        query_pairs = []
-        for item in query_text.split("&") if query_text else []:
-            key, _, value = item.partition("=")
-            query_pairs.append((unquote_plus(key), unquote_plus(value)))
-        bucket = target.strip("/").split("/")[0] if target.strip("/") else ""
-        if not bucket:
-            host = request.header("Host", "")
-            bucket = host.split(".")[0] if "." in host else ""
+        bucket, query_pairs = self.request_target(request)
         if not any(k in ("dfs", "dfsadmin") for k, _ in query_pairs):
             return self.error(request_id, 400, INVALID_ARGUMENT, "InvalidRequest", "no dfs sub-resource")
 
@@ -1215,15 +1222,7 @@ class NamespaceService(Emulator):
         """GET ?GatewayGetAssumeRoleToken&AccountId=..&InternalDstId=..: temporary data
         credentials for the account, as JSON, signed like every namespace request."""
         request_id = uuid.uuid4().hex
-        target, _, query_text = request.path.partition("?")
-        query_pairs = []
-        for item in query_text.split("&") if query_text else []:
-            key, _, value = item.partition("=")
-            query_pairs.append((unquote_plus(key), unquote_plus(value)))
-        bucket = target.strip("/").split("/")[0] if target.strip("/") else ""
-        if not bucket:
-            host = request.header("Host", "")
-            bucket = host.split(".")[0] if "." in host else ""
+        bucket, query_pairs = self.request_target(request)
         with self.lock:
             try:
                 self.verify_signature(request, bucket, query_pairs)

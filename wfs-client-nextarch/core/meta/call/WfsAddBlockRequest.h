@@ -31,7 +31,7 @@ private:
     StringPtr fileIdName;
     StringPtr backendTypeName;
     StringPtr clientNameName;
-    std::shared_ptr<WfsExtendedBlock> previous = 0;
+    std::shared_ptr<WfsExtendedBlock> previous;
     int64_t fileId = 0;
     int32_t backendType = 1;  // CLOUD, where the output stream writes its blocks
     StringPtr block = std::make_shared<std::string>();

@@ -26,5 +26,5 @@ private:
     StringPtr blockName;
     StringPtr clientNameName;
     int64_t fileId = 0;
-    std::shared_ptr<WfsExtendedBlock> block = 0;
+    std::shared_ptr<WfsExtendedBlock> block;
 };

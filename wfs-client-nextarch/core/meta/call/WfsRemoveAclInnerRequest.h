@@ -1,14 +1,10 @@
 #pragma once
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/meta/call/WfsAclInnerRequest.h"
+#include "wfs-common-nextarch/ccapi/WfsConstant.h"
 
-// The request of an ACL change: the path as "src".
-class WfsRemoveAclInnerRequest : public WfsHttpRequest {
+// The request of removeAcl: the path.
+class WfsRemoveAclInnerRequest : public WfsAclInnerRequest {
 public:
-    WfsRemoveAclInnerRequest();
-
-    void prepareRequest();
-
-private:
-    StringPtr srcName;
+    WfsRemoveAclInnerRequest() : WfsAclInnerRequest(WfsConstant::REQUEST_TYPE_DEL_ACL, false) {}
 };

@@ -1,14 +1,10 @@
 #pragma once
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/meta/call/WfsAclInnerRequest.h"
+#include "wfs-common-nextarch/ccapi/WfsConstant.h"
 
-// The request of an ACL change: the path as "src".
-class WfsRemoveDefaultAclInnerRequest : public WfsHttpRequest {
+// The request of removeDefaultAcl: the path.
+class WfsRemoveDefaultAclInnerRequest : public WfsAclInnerRequest {
 public:
-    WfsRemoveDefaultAclInnerRequest();
-
-    void prepareRequest();
-
-private:
-    StringPtr srcName;
+    WfsRemoveDefaultAclInnerRequest() : WfsAclInnerRequest(WfsConstant::REQUEST_TYPE_DEL_DEFAULT_ACL, false) {}
 };

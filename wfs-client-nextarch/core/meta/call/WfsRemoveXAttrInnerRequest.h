@@ -19,5 +19,5 @@ public:
 private:
     StringPtr srcName;
     StringPtr xAttrName;
-    std::shared_ptr<WdoXAttr> xAttr = 0;
+    std::shared_ptr<WdoXAttr> xAttr;
 };

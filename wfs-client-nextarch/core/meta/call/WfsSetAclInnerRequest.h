@@ -1,24 +1,10 @@
 #pragma once
 
-#include <memory>
-#include <vector>
+#include "wfs-client-nextarch/core/meta/call/WfsAclInnerRequest.h"
+#include "wfs-common-nextarch/ccapi/WfsConstant.h"
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
-
-class WdoAclEntry;
-
-// The request of an ACL change: the path as "src" and the entries as "aclSpec" (left out when
-// there are none).
-class WfsSetAclInnerRequest : public WfsHttpRequest {
+// The request of setAcl: the path and the entries.
+class WfsSetAclInnerRequest : public WfsAclInnerRequest {
 public:
-    WfsSetAclInnerRequest();
-
-    void prepareRequest();
-    const std::shared_ptr<std::vector<std::shared_ptr<WdoAclEntry>>>& getAclSpec() const { return aclSpec; }
-    void setAclSpec(std::shared_ptr<std::vector<std::shared_ptr<WdoAclEntry>>> v) { aclSpec = std::move(v); }
-
-private:
-    StringPtr srcName;
-    StringPtr aclSpecName;
-    std::shared_ptr<std::vector<std::shared_ptr<WdoAclEntry>>> aclSpec = 0;
+    WfsSetAclInnerRequest() : WfsAclInnerRequest(WfsConstant::REQUEST_TYPE_SET_ACL, true) {}
 };

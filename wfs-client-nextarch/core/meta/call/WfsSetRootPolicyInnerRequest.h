@@ -1,17 +1,10 @@
 #pragma once
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/meta/call/WfsRootPolicyInnerRequest.h"
+#include "wfs-common-nextarch/ccapi/WfsConstant.h"
 
-// The request of setRootPolicy: the URL of a file-system root, percent-encoded.
-class WfsSetRootPolicyInnerRequest : public WfsHttpRequest {
+// The request of setRootPolicy: the URL of a file-system root.
+class WfsSetRootPolicyInnerRequest : public WfsRootPolicyInnerRequest {
 public:
-    WfsSetRootPolicyInnerRequest();
-
-    void prepareRequest();
-    const StringPtr& getRootPath() const { return rootPath; }
-    void setRootPath(StringPtr v) { rootPath = std::move(v); }
-
-private:
-    StringPtr rootPathName;
-    StringPtr rootPath;
+    WfsSetRootPolicyInnerRequest() : WfsRootPolicyInnerRequest(WfsConstant::REQUEST_TYPE_SET_ROOT_POLICY) {}
 };

@@ -25,5 +25,5 @@ private:
     StringPtr storagePolicyName;
     StringPtr storagePolicyOptionsName;
     int8_t storagePolicy = 0;
-    std::shared_ptr<WfsStoragePolicyInfo> storagePolicyOptions = 0;
+    std::shared_ptr<WfsStoragePolicyInfo> storagePolicyOptions;
 };

@@ -25,5 +25,5 @@ private:
     StringPtr flagName;
     StringPtr xAttrName;
     int32_t flag = 0;
-    std::shared_ptr<WdoXAttr> xAttr = 0;
+    std::shared_ptr<WdoXAttr> xAttr;
 };

@@ -1,17 +1,10 @@
 #pragma once
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/meta/call/WfsRootPolicyInnerRequest.h"
+#include "wfs-common-nextarch/ccapi/WfsConstant.h"
 
-// The request of unsetRootPolicy: the URL of a file-system root, percent-encoded.
-class WfsUnsetRootPolicyInnerRequest : public WfsHttpRequest {
+// The request of unsetRootPolicy: the URL of a file-system root.
+class WfsUnsetRootPolicyInnerRequest : public WfsRootPolicyInnerRequest {
 public:
-    WfsUnsetRootPolicyInnerRequest();
-
-    void prepareRequest();
-    const StringPtr& getRootPath() const { return rootPath; }
-    void setRootPath(StringPtr v) { rootPath = std::move(v); }
-
-private:
-    StringPtr rootPathName;
-    StringPtr rootPath;
+    WfsUnsetRootPolicyInnerRequest() : WfsRootPolicyInnerRequest(WfsConstant::REQUEST_TYPE_UNSET_ROOT_POLICY) {}
 };

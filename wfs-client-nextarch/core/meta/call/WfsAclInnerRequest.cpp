@@ -1,21 +1,21 @@
-#include "wfs-client-nextarch/core/meta/call/WfsSetAclInnerRequest.h"
+#include "wfs-client-nextarch/core/meta/call/WfsAclInnerRequest.h"
 
 #include "wfs-client-nextarch/core/meta/call/WfsInnerCallConstant.h"
-#include "wfs-common-nextarch/ccapi/WfsConstant.h"
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 
-WfsSetAclInnerRequest::WfsSetAclInnerRequest()
+WfsAclInnerRequest::WfsAclInnerRequest(const char* type, bool carriesSpec)
     : srcName(std::make_shared<std::string>("src")),
-      aclSpecName(std::make_shared<std::string>("aclSpec")) {
+      aclSpecName(std::make_shared<std::string>("aclSpec")),
+      carriesSpec(carriesSpec) {
     addQueryParam(NS_DFS, std::make_shared<std::string>());
-    requestType = std::make_shared<std::string>(WfsConstant::REQUEST_TYPE_SET_ACL);
+    requestType = std::make_shared<std::string>(type);
 }
 
-void WfsSetAclInnerRequest::prepareRequest() {
+void WfsAclInnerRequest::prepareRequest() {
     initRequestXml(requestType);
     const auto& xml = getRequestXml();
     auto path = getPath();
     if (path && !path->empty()) xml->addRequestParameter(srcName, encodePath(path));
-    xml->addRequestParameter(aclSpecName, aclSpec);
+    if (carriesSpec) xml->addRequestParameter(aclSpecName, aclSpec);
     setBody(xml->getXmlString());
 }

@@ -1,16 +1,15 @@
-#include "wfs-client-nextarch/core/meta/call/WfsUnsetRootPolicyInnerRequest.h"
+#include "wfs-client-nextarch/core/meta/call/WfsRootPolicyInnerRequest.h"
 
 #include "wfs-client-nextarch/core/meta/call/WfsInnerCallConstant.h"
-#include "wfs-common-nextarch/ccapi/WfsConstant.h"
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 
-WfsUnsetRootPolicyInnerRequest::WfsUnsetRootPolicyInnerRequest()
+WfsRootPolicyInnerRequest::WfsRootPolicyInnerRequest(const char* type)
     : rootPathName(std::make_shared<std::string>("rootPath")) {
     addQueryParam(NS_DFS, std::make_shared<std::string>());
-    requestType = std::make_shared<std::string>(WfsConstant::REQUEST_TYPE_UNSET_ROOT_POLICY);
+    requestType = std::make_shared<std::string>(type);
 }
 
-void WfsUnsetRootPolicyInnerRequest::prepareRequest() {
+void WfsRootPolicyInnerRequest::prepareRequest() {
     initRequestXml(requestType);
     const auto& xml = getRequestXml();
     if (rootPath && !rootPath->empty()) xml->addRequestParameter(rootPathName, encodePath(rootPath));
