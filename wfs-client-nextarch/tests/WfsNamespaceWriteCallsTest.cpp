@@ -137,9 +137,8 @@ protected:
     }
     static bool exists(const std::string& path) { return inode(path, "path") != "<none>"; }
     void fault(const std::string& type, const std::string& body, int times = 1) {
-        ASSERT_TRUE(emulator().addFault(R"({"headers": {"x-kvy-hdfs-extend-field": ")" + type +
-                                        R"("}, "count": )" + std::to_string(times) +
-                                        R"(, "status": 200, "body": ")" + body + R"("})"));
+        ASSERT_TRUE(emulator().addFault(R"({"headers": {"x-kvy-hdfs-extend-field": ")" + type + R"("}, "count": )" +
+                                        std::to_string(times) + R"(, "status": 200, "body": ")" + body + R"("})"));
     }
     static void expectRefused(const Ctx& c, const std::string& message) {
         ASSERT_FALSE(c->isOk());
@@ -359,13 +358,53 @@ TEST_F(NamespaceWrites, MkdirsRenameAndRemoveWithBothSigners) {
 TEST_F(NamespaceWrites, NothingIsSentWithoutATarget) {
     post("inodes", R"([{"path": "/keep", "isDir": true}, {"path": "/keep/f"}])");
     std::vector<std::pair<const char*, std::function<void(const StringPtr&, Ctx&)>>> calls = {
-        {"remove", [](const StringPtr& p, Ctx& c) { WfsDeleteInnerCall call(options(4)); call.setPath(p); call.setRecursive(true); call.execute(c); }},
-        {"removeBatch", [](const StringPtr& p, Ctx& c) { WfsRemoveBatchInnerCall call(options(4)); call.addTask(wStr("/keep/f"), false); call.addTask(p, true); call.execute(c); }},
-        {"renameBatch", [](const StringPtr& p, Ctx& c) { WfsRenameBatchInnerCall call(options(4)); call.addTask(wStr("/keep/f"), p); call.execute(c); }},
-        {"rename", [](const StringPtr& p, Ctx& c) { WfsRenameInnerCall call(options(1)); call.setSrcPath(p); call.setDstPath(wStr("/x")); call.execute(c); }},
-        {"setQuota", [](const StringPtr& p, Ctx& c) { WfsSetQuotaCall call(options(4)); call.setPath(p); call.setNameSpace(1); call.execute(c); }},
-        {"unsetRootPolicy", [](const StringPtr& p, Ctx& c) { WfsUnsetRootPolicyInnerCall call(options(4)); call.setRootPath(p); call.execute(c); }},
-        {"setAcl", [](const StringPtr& p, Ctx& c) { WfsSetAclInnerCall call(options(4)); call.setPath(p); call.setAclSpec(std::make_shared<AclList>(AclList{std::make_shared<WdoAclEntry>(0, nullptr, 7, 0)})); call.execute(c); }},
+        {"remove",
+         [](const StringPtr& p, Ctx& c) {
+             WfsDeleteInnerCall call(options(4));
+             call.setPath(p);
+             call.setRecursive(true);
+             call.execute(c);
+         }},
+        {"removeBatch",
+         [](const StringPtr& p, Ctx& c) {
+             WfsRemoveBatchInnerCall call(options(4));
+             call.addTask(wStr("/keep/f"), false);
+             call.addTask(p, true);
+             call.execute(c);
+         }},
+        {"renameBatch",
+         [](const StringPtr& p, Ctx& c) {
+             WfsRenameBatchInnerCall call(options(4));
+             call.addTask(wStr("/keep/f"), p);
+             call.execute(c);
+         }},
+        {"rename",
+         [](const StringPtr& p, Ctx& c) {
+             WfsRenameInnerCall call(options(1));
+             call.setSrcPath(p);
+             call.setDstPath(wStr("/x"));
+             call.execute(c);
+         }},
+        {"setQuota",
+         [](const StringPtr& p, Ctx& c) {
+             WfsSetQuotaCall call(options(4));
+             call.setPath(p);
+             call.setNameSpace(1);
+             call.execute(c);
+         }},
+        {"unsetRootPolicy",
+         [](const StringPtr& p, Ctx& c) {
+             WfsUnsetRootPolicyInnerCall call(options(4));
+             call.setRootPath(p);
+             call.execute(c);
+         }},
+        {"setAcl",
+         [](const StringPtr& p, Ctx& c) {
+             WfsSetAclInnerCall call(options(4));
+             call.setPath(p);
+             call.setAclSpec(std::make_shared<AclList>(AclList{std::make_shared<WdoAclEntry>(0, nullptr, 7, 0)}));
+             call.execute(c);
+         }},
     };
     for (const auto& [name, run] : calls) {
         for (const auto& path : {StringPtr(), wStr("")}) {
@@ -377,7 +416,8 @@ TEST_F(NamespaceWrites, NothingIsSentWithoutATarget) {
         }
     }
     // An ACL specification that names no entry would clear the ACL.
-    for (const auto& spec : {std::shared_ptr<AclList>(), std::make_shared<AclList>(), std::make_shared<AclList>(AclList{nullptr})}) {
+    for (const auto& spec :
+         {std::shared_ptr<AclList>(), std::make_shared<AclList>(), std::make_shared<AclList>(AclList{nullptr})}) {
         const int before = total();
         WfsSetAclInnerCall call(options(4));
         call.setPath(wStr("/keep/f"));
@@ -572,8 +612,9 @@ TEST_F(NamespaceWrites, SetMetaAppliesEveryStepAndNamesTheOneThatFailed) {
     post("inodes", R"([{"path": "/s", "owner": "a", "ownerGroup": "g"}])");
     auto meta = std::make_shared<WdoFileMetaInfo>();
     meta->setAclSpec(wStr("user:u1:r-x,default:group:g1:rwx"));
-    meta->setXAttrs(std::make_shared<WdoFileMetaInfo::XAttrList>(WdoFileMetaInfo::XAttrList{
-        std::make_shared<WdoXAttr>(1, wStr("user.a"), wStr("1")), std::make_shared<WdoXAttr>(1, wStr("user.b"), wStr("2"))}));
+    meta->setXAttrs(std::make_shared<WdoFileMetaInfo::XAttrList>(
+        WdoFileMetaInfo::XAttrList{std::make_shared<WdoXAttr>(1, wStr("user.a"), wStr("1")),
+                                   std::make_shared<WdoXAttr>(1, wStr("user.b"), wStr("2"))}));
     meta->setOwner(wStr("carol"));
     meta->setPermission(std::make_shared<WdoFilePermission>(0750));
     meta->setMtime(123);
@@ -633,7 +674,8 @@ TEST_F(NamespaceWrites, SetMetaAppliesEveryStepAndNamesTheOneThatFailed) {
 }
 
 TEST_F(NamespaceWrites, BatchJobsReportEveryTaskWithBothSigners) {
-    post("inodes", R"([{"path": "/b", "isDir": true}, {"path": "/b/x1"}, {"path": "/b/x4"}, {"path": "/b/d", "isDir": true},
+    post("inodes",
+         R"([{"path": "/b", "isDir": true}, {"path": "/b/x1"}, {"path": "/b/x4"}, {"path": "/b/d", "isDir": true},
                        {"path": "/b/d/y"}, {"path": "/b/r1"}, {"path": "/b/r4"}])");
     for (int signer : kWriteSigners) {
         const std::string n = std::to_string(signer);
@@ -652,7 +694,8 @@ TEST_F(NamespaceWrites, BatchJobsReportEveryTaskWithBothSigners) {
         EXPECT_EQ((*result->resultList)[0]->status->code, 0);
         EXPECT_FALSE((*result->resultList)[1]->result);
         EXPECT_EQ((*result->resultList)[1]->status->code, 3005);
-        EXPECT_NE((*result->resultList)[1]->status->toString().find("[BatchJobId]: " + *result->jobId), std::string::npos);
+        EXPECT_NE((*result->resultList)[1]->status->toString().find("[BatchJobId]: " + *result->jobId),
+                  std::string::npos);
         EXPECT_FALSE(exists("/b/x" + n));
         EXPECT_TRUE(exists("/b/d/y"));
         EXPECT_STREQ(json("/__control/state")["batchJobs"][result->jobId->c_str()]["requestToken"].GetString(),
@@ -781,8 +824,9 @@ TEST_F(NamespaceWrites, GatewayCredentialsComeOnlyFromACompleteNamedObject) {
         EXPECT_STREQ(last["accountId"].GetString(), "42");
         EXPECT_STREQ(last["internalDstId"].GetString(), "data-bucket");
         // Whole seconds, in milliseconds, about an hour from now.
-        const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::system_clock::now().time_since_epoch()).count();
+        const int64_t now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         EXPECT_EQ(call.getExpiration() % 1000, 0);
         EXPECT_NEAR(static_cast<double>(call.getExpiration() - now), 3600e3, 10e3);
         EXPECT_FALSE(call.getResponse()->getRequestId()->empty());
@@ -810,7 +854,8 @@ TEST_F(NamespaceWrites, GatewayCredentialsComeOnlyFromACompleteNamedObject) {
         call.execute(c);
         ASSERT_FALSE(c->isOk()) << k.body;
         EXPECT_EQ(c->getWfsStatus()->getCode(), k.code);
-        EXPECT_NE(c->getWfsStatus()->getMessage().find(k.message), std::string::npos) << c->getWfsStatus()->getMessage();
+        EXPECT_NE(c->getWfsStatus()->getMessage().find(k.message), std::string::npos)
+            << c->getWfsStatus()->getMessage();
         EXPECT_EQ(c->getStatus()->toString().find("secret-x"), std::string::npos);
         EXPECT_EQ(call.getCredentialInfo(), nullptr);
     }

@@ -84,7 +84,8 @@ void TqrLeaseRenewerImpl::renewer() {
             std::vector<const WfsStoreContext*> idle;
             for (const auto& [key, info] : entries) {
                 if (!info || !info->fs) {
-                    LOG(ERROR) << kFailed << "<null>" << ", since " << (info ? "fs" : "renewInfo") << " is nullptr";
+                    LOG(ERROR) << kFailed << "<null>"
+                               << ", since " << (info ? "fs" : "renewInfo") << " is nullptr";
                     continue;
                 }
                 auto context = info->fs->getWfsStoreContext();

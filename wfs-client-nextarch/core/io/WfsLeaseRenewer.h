@@ -15,7 +15,8 @@ class WfsLeaseRenewer {
 public:
     virtual ~WfsLeaseRenewer() = default;
 
-    virtual void StartRenew(const std::shared_ptr<WfsStoreSystem>& fs, const std::shared_ptr<WfsHttpOptions>& options) = 0;
+    virtual void StartRenew(const std::shared_ptr<WfsStoreSystem>& fs,
+                            const std::shared_ptr<WfsHttpOptions>& options) = 0;
     virtual void StopRenew(const std::shared_ptr<WfsStoreSystem>& fs) = 0;
     // Stops the thread and waits for it; a later StartRenew starts a new one.
     virtual void interruptAndJoin() = 0;

@@ -5,8 +5,7 @@
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 
 WfsDeleteInnerRequest::WfsDeleteInnerRequest()
-    : pathName(std::make_shared<std::string>("path")),
-      recursiveName(std::make_shared<std::string>("recursive")) {
+    : pathName(std::make_shared<std::string>("path")), recursiveName(std::make_shared<std::string>("recursive")) {
     addQueryParam(NS_DFS, std::make_shared<std::string>());
     requestType = std::make_shared<std::string>(WfsConstant::REQUEST_TYPE_REMOVE);
 }

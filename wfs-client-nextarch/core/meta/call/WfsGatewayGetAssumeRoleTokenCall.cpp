@@ -13,8 +13,8 @@ WfsGatewayGetAssumeRoleTokenCall::WfsGatewayGetAssumeRoleTokenCall(std::shared_p
 void WfsGatewayGetAssumeRoleTokenCall::execute(std::shared_ptr<WfsStoreHandleCtx>& ctx) {
     WfsInnerCallFrame::Lines lines;
     const std::string target = WfsInnerCallFrame::shown(request->getInternalDstId());
-    lines.before = "Gateway GetAssumeRoleToken for " + target + " uid " +
-                   WfsInnerCallFrame::shown(request->getAccountId());
+    lines.before =
+        "Gateway GetAssumeRoleToken for " + target + " uid " + WfsInnerCallFrame::shown(request->getAccountId());
     lines.success = "Successfully GetAssumeRoleToken for " + target;
     lines.failure = "Failed to GetAssumeRoleToken for " + target;
     lines.logNoClient = false;

@@ -5,8 +5,7 @@
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 
 WfsRecoveryLeaseRequest::WfsRecoveryLeaseRequest()
-    : pathName(std::make_shared<std::string>("path")),
-      clientNameName(std::make_shared<std::string>("clientName")) {
+    : pathName(std::make_shared<std::string>("path")), clientNameName(std::make_shared<std::string>("clientName")) {
     addQueryParam(NS_DFS, std::make_shared<std::string>());
     requestType = std::make_shared<std::string>(WfsConstant::REQUEST_TYPE_RECOVER_LEASE);
 }

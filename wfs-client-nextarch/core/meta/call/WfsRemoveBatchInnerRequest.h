@@ -14,7 +14,9 @@ public:
 
     void prepareRequest();
     // A new task at the end of the list; the strings are kept, not copied.
-    void addTask(StringPtr path, bool recursive) { taskList->push_back(std::make_shared<WdoRemoveBatchTask>(WdoRemoveBatchTask{std::move(path), recursive})); }
+    void addTask(StringPtr path, bool recursive) {
+        taskList->push_back(std::make_shared<WdoRemoveBatchTask>(WdoRemoveBatchTask{std::move(path), recursive}));
+    }
     const StringPtr& getRequestToken() const { return requestToken; }
     void setRequestToken(StringPtr v) { requestToken = std::move(v); }
     const std::shared_ptr<std::vector<std::shared_ptr<WdoRemoveBatchTask>>>& getTaskList() const { return taskList; }
@@ -24,5 +26,6 @@ private:
     StringPtr requestTokenName;
     StringPtr taskListName;
     StringPtr requestToken = std::make_shared<std::string>();
-    std::shared_ptr<std::vector<std::shared_ptr<WdoRemoveBatchTask>>> taskList = std::make_shared<std::vector<std::shared_ptr<WdoRemoveBatchTask>>>();
+    std::shared_ptr<std::vector<std::shared_ptr<WdoRemoveBatchTask>>> taskList =
+        std::make_shared<std::vector<std::shared_ptr<WdoRemoveBatchTask>>>();
 };

@@ -5,8 +5,7 @@
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 
 WfsRemoveXAttrInnerRequest::WfsRemoveXAttrInnerRequest()
-    : srcName(std::make_shared<std::string>("src")),
-      xAttrName(std::make_shared<std::string>("xAttr")) {
+    : srcName(std::make_shared<std::string>("src")), xAttrName(std::make_shared<std::string>("xAttr")) {
     addQueryParam(NS_DFS, std::make_shared<std::string>());
     requestType = std::make_shared<std::string>(WfsConstant::REQUEST_TYPE_DEL_XATTR);
 }

@@ -16,7 +16,9 @@ class WfsRenameBatchInnerCall : public WfsHttpBaseCall {
 public:
     explicit WfsRenameBatchInnerCall(std::shared_ptr<WfsHttpOptions> options);
 
-    void addTask(std::shared_ptr<std::string> srcPath, std::shared_ptr<std::string> dstPath) { request->addTask(std::move(srcPath), std::move(dstPath)); }
+    void addTask(std::shared_ptr<std::string> srcPath, std::shared_ptr<std::string> dstPath) {
+        request->addTask(std::move(srcPath), std::move(dstPath));
+    }
     void setRequestToken(std::shared_ptr<std::string> token) { request->setRequestToken(std::move(token)); }
     void execute(std::shared_ptr<WfsStoreHandleCtx>& ctx);
     const std::shared_ptr<WfsRenameBatchInnerRequest>& getRequest() const { return request; }

@@ -14,7 +14,10 @@ public:
 
     void prepareRequest();
     // A new task at the end of the list; the strings are kept, not copied.
-    void addTask(StringPtr srcPath, StringPtr dstPath) { taskList->push_back(std::make_shared<WdoRenameBatchTask>(WdoRenameBatchTask{std::move(srcPath), std::move(dstPath)})); }
+    void addTask(StringPtr srcPath, StringPtr dstPath) {
+        taskList->push_back(
+            std::make_shared<WdoRenameBatchTask>(WdoRenameBatchTask{std::move(srcPath), std::move(dstPath)}));
+    }
     const StringPtr& getRequestToken() const { return requestToken; }
     void setRequestToken(StringPtr v) { requestToken = std::move(v); }
     const std::shared_ptr<std::vector<std::shared_ptr<WdoRenameBatchTask>>>& getTaskList() const { return taskList; }
@@ -24,5 +27,6 @@ private:
     StringPtr requestTokenName;
     StringPtr taskListName;
     StringPtr requestToken = std::make_shared<std::string>();
-    std::shared_ptr<std::vector<std::shared_ptr<WdoRenameBatchTask>>> taskList = std::make_shared<std::vector<std::shared_ptr<WdoRenameBatchTask>>>();
+    std::shared_ptr<std::vector<std::shared_ptr<WdoRenameBatchTask>>> taskList =
+        std::make_shared<std::vector<std::shared_ptr<WdoRenameBatchTask>>>();
 };

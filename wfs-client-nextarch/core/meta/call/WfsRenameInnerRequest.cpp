@@ -5,8 +5,7 @@
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 
 WfsRenameInnerRequest::WfsRenameInnerRequest()
-    : srcPathName(std::make_shared<std::string>("source")),
-      dstPathName(std::make_shared<std::string>("destination")) {
+    : srcPathName(std::make_shared<std::string>("source")), dstPathName(std::make_shared<std::string>("destination")) {
     addQueryParam(NS_DFS, std::make_shared<std::string>());
     requestType = std::make_shared<std::string>(WfsConstant::REQUEST_TYPE_RENAME);
 }

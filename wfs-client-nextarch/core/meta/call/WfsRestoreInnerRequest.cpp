@@ -5,8 +5,7 @@
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 
 WfsRestoreInnerRequest::WfsRestoreInnerRequest()
-    : pathName(std::make_shared<std::string>("path")),
-      daysName(std::make_shared<std::string>("days")) {
+    : pathName(std::make_shared<std::string>("path")), daysName(std::make_shared<std::string>("days")) {
     addQueryParam(NS_DFS, std::make_shared<std::string>());
     requestType = std::make_shared<std::string>(WfsConstant::REQUEST_TYPE_RESTORE);
 }

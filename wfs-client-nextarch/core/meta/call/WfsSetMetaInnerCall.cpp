@@ -28,8 +28,8 @@ bool WfsSetMetaInnerCall::stepDone(const std::shared_ptr<WfsStoreHandleCtx>& ctx
     if (ctx->isOk()) return true;
     auto failed = ctx->getWfsStatus();
     LOG(WARNING) << "Failed to set meta path " << WfsInnerCallFrame::shown(request->getPath()) << " at step " << step;
-    ctx->setWfsStatus(std::make_shared<WfsStatus>(failed->getCode(), "set meta failed at " + step + ": " +
-                                                                         failed->getMessage()));
+    ctx->setWfsStatus(
+        std::make_shared<WfsStatus>(failed->getCode(), "set meta failed at " + step + ": " + failed->getMessage()));
     return false;
 }
 

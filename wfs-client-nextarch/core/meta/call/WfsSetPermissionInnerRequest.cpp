@@ -5,8 +5,7 @@
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 
 WfsSetPermissionInnerRequest::WfsSetPermissionInnerRequest()
-    : pathName(std::make_shared<std::string>("path")),
-      permissionName(std::make_shared<std::string>("permission")) {
+    : pathName(std::make_shared<std::string>("path")), permissionName(std::make_shared<std::string>("permission")) {
     addQueryParam(NS_DFS, std::make_shared<std::string>());
     requestType = std::make_shared<std::string>(WfsConstant::REQUEST_TYPE_SET_PERMISSION);
 }

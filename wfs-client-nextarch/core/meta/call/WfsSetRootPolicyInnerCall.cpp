@@ -27,7 +27,8 @@ void WfsSetRootPolicyInnerCall::execute(std::shared_ptr<WfsStoreHandleCtx>& ctx)
         if (!rootPath || !isRootPath(rootPath->c_str())) {
             ctx->setWfsStatus(std::make_shared<WfsStatus>(
                 WfsCode::InvalidArgument,
-                WfsInnerCallFrame::shown(rootPath) + " is not a valid url, should use a path pointing to fs root.", ""));
+                WfsInnerCallFrame::shown(rootPath) + " is not a valid url, should use a path pointing to fs root.",
+                ""));
             return false;
         }
         return true;

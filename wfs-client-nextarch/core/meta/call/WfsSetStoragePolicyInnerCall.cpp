@@ -21,7 +21,8 @@ void WfsSetStoragePolicyInnerCall::execute(std::shared_ptr<WfsStoreHandleCtx>& c
     lines.check = [&](WfsInnerCallFrame::Lines& own) {
         // The standard form is tested, so "//" or "/a/.." cannot set a policy on the root.
         if (*path == "/") {
-            ctx->setWfsStatus(std::make_shared<WfsStatus>(WfsCode::InvalidArgument, "Should not set policy on root.", ""));
+            ctx->setWfsStatus(
+                std::make_shared<WfsStatus>(WfsCode::InvalidArgument, "Should not set policy on root.", ""));
             return false;
         }
         if (WfsStoreContext::convertWdoStoragePolicy(static_cast<uint8_t>(policy)) == 0) {

@@ -18,7 +18,9 @@ public:
 
     void setPath(const std::shared_ptr<std::string>& path) { request->setPath(path); }
     void setStoragePolicy(int8_t v) { request->setStoragePolicy(v); }
-    void setStoragePolicyOptions(std::shared_ptr<WfsStoragePolicyInfo> v) { request->setStoragePolicyOptions(std::move(v)); }
+    void setStoragePolicyOptions(std::shared_ptr<WfsStoragePolicyInfo> v) {
+        request->setStoragePolicyOptions(std::move(v));
+    }
     void execute(std::shared_ptr<WfsStoreHandleCtx>& ctx);
     const std::shared_ptr<WfsSetStoragePolicyInnerRequest>& getRequest() const { return request; }
     const std::shared_ptr<WfsSetStoragePolicyInnerResponse>& getResponse() const { return response; }

@@ -20,8 +20,8 @@ void WfsTruncateFileCall::execute(std::shared_ptr<WfsStoreHandleCtx>& ctx) {
     lines.check = [&](WfsInnerCallFrame::Lines&) {
         // A length nobody gave would cut the file to whatever the field happened to hold.
         if (request->getSize() < 0) {
-            ctx->setWfsStatus(std::make_shared<WfsStatus>(WfsCode::InvalidArgument,
-                                                          "Invalid truncate size " + std::to_string(request->getSize())));
+            ctx->setWfsStatus(std::make_shared<WfsStatus>(
+                WfsCode::InvalidArgument, "Invalid truncate size " + std::to_string(request->getSize())));
             return false;
         }
         return true;

@@ -28,8 +28,8 @@ void WfsUnarchiveInnerCall::execute(std::shared_ptr<WfsStoreHandleCtx>& ctx) {
     lines.suffix = ", with storagePolicy: " + std::to_string(request->getStoragePolicy());
     lines.check = [&](WfsInnerCallFrame::Lines&) {
         if (unknownClass) {
-            ctx->setWfsStatus(std::make_shared<WfsStatus>(WfsCode::InvalidArgument,
-                                                          "Invalid storage class " + std::to_string(*unknownClass), ""));
+            ctx->setWfsStatus(std::make_shared<WfsStatus>(
+                WfsCode::InvalidArgument, "Invalid storage class " + std::to_string(*unknownClass), ""));
             return false;
         }
         return true;

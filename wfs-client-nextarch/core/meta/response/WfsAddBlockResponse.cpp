@@ -12,7 +12,8 @@ std::shared_ptr<WfsStatus> WfsAddBlockResponse::parseXml() {
     const auto& xml = getResponseXml();
     auto response = xml->getResponseNode();
     if (response == nullptr) {
-        VLOG(99) << "parseXml" << " cannot parse status";
+        VLOG(99) << "parseXml"
+                 << " cannot parse status";
         return WfsStatus::Corruption("cannot parse status for add block");
     }
     auto ext = response->first_node("extendedBlock");
@@ -33,8 +34,7 @@ std::shared_ptr<WfsStatus> WfsAddBlockResponse::parseXml() {
     if (backendType != 0 && backendType != 1) {
         return WfsStatus::Corruption("The Block backendType is unsupport : " + std::to_string(backendType));
     }
-    if (!(st = xml->getNodeString(ext, "backendLocation", location, std::make_shared<std::string>(".tqrdata"),
-                                  false))
+    if (!(st = xml->getNodeString(ext, "backendLocation", location, std::make_shared<std::string>(".tqrdata"), false))
              ->ok()) {
         return st;
     }

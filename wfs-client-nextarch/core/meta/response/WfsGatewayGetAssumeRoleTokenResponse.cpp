@@ -62,7 +62,7 @@ std::shared_ptr<WfsStatus> WfsGatewayGetAssumeRoleTokenResponse::parseJson() {
     credentials = std::make_shared<WdoAuthCredentials>(std::make_shared<std::string>(keyId),
                                                        std::make_shared<std::string>(secret),
                                                        std::make_shared<std::string>(token), 0);
-    expiration = static_cast<int64_t>(WfsObjUtils::convertGMTtoTimeStamp(expirationText, "%Y-%m-%dT%H:%M:%E*SZ")) *
-                 1000;
+    expiration =
+        static_cast<int64_t>(WfsObjUtils::convertGMTtoTimeStamp(expirationText, "%Y-%m-%dT%H:%M:%E*SZ")) * 1000;
     return std::make_shared<WfsStatus>(*WfsStatus::OK());
 }
