@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
+#include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
@@ -84,6 +85,7 @@ const int kWriteSigners[] = {1, 4};
 class NamespaceWrites : public wirax::testing::EmulatorSuite<kWriteScript> {
 protected:
     void SetUp() override {
+        WfsBuiltinKinds::registerAll();
         EmulatorSuite::SetUp();
         ASSERT_EQ(emulator().request("POST", "/__control/keys", R"({"ak1": {"secret": "sk1", "token": ""}})").status,
                   200);
