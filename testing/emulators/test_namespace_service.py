@@ -8,6 +8,7 @@ import json
 import os
 import subprocess
 import sys
+import time
 import unittest
 import xml.etree.ElementTree as ET
 from email.utils import formatdate
@@ -188,6 +189,107 @@ class NamespaceEmulatorTest(unittest.TestCase):
         self.assertEqual((seen, pages), (["e0", "e1", "e2", "e3", "e4"], 3))
         root = self.rpc("getListing", self.path("/l") + "<marker>e3</marker>")
         self.assertEqual([s.findtext("path") for s in root.findall("fileStatuses/status")], ["e4"])
+
+    # --- writes ---------------------------------------------------------------------------
+    def state(self):
+        return json.loads(self.call("GET", "/__control/state")[2])
+
+    def test_a_file_is_written_block_after_block_under_its_writers_lease(self):
+        self.control("config", {"leaseSeconds": 0.3})
+        root = self.rpc("createFile", self.path("/w/f") + "<clientName>c1</clientName><blockSize>10</blockSize>"
+                        "<replication>1</replication><createParent>true</createParent><flag>1</flag>"
+                        "<permission>420</permission>")
+        self.assertEqual(root.findtext("status/permission"), "420")
+        file_id = root.findtext("status/fileId")
+        # Another writer is refused while the lease lives.
+        self.assertEqual(self.rpc("appendFile", self.path("/w/f") + "<clientName>c2</clientName>")[0], 30015)
+        first = self.rpc("addBlock", self.path("/w/f") + "<clientName>c1</clientName><fileId>%s</fileId>"
+                         "<backendType>1</backendType>" % file_id)
+        self.assertEqual(first.findtext("offset"), "0")
+        block = first.findtext("extendedBlock/blockId")
+        previous = "<previous><blockId>%s</blockId><numBytes>10</numBytes></previous>" % block
+        second = self.rpc("addBlock", self.path("/w/f") + "<clientName>c1</clientName>" + previous +
+                          "<backendType>1</backendType>")
+        self.assertEqual(second.findtext("offset"), "10")
+        self.assertEqual(int(second.findtext("extendedBlock/blockId")), int(block) + 1)
+        # A block that is not the last one is refused; the last one completes the file.
+        self.assertEqual(self.rpc("completeFile", self.path("/w/f") + "<clientName>c1</clientName>" + previous)[0],
+                         30004)
+        self.rpc("renewLease", "<clientName>c1</clientName>")
+        last = "<lastBlock><blockId>%s</blockId><numBytes>4</numBytes></lastBlock>" % second.findtext(
+            "extendedBlock/blockId")
+        self.assertEqual(self.rpc("completeFile", self.path("/w/f") + "<clientName>c1</clientName>" + last)
+                         .findtext("result"), "true")
+        inode = [i for i in self.state()["inodes"] if i["path"] == "/w/f"][0]
+        self.assertEqual((inode["length"], inode["underConstruction"]), (14, False))
+        self.assertEqual(self.state()["leases"]["c1"]["renewals"], 1)
+
+    def test_an_expired_lease_is_gone_and_its_file_can_be_recovered(self):
+        self.control("config", {"leaseSeconds": 0.2})
+        self.rpc("createFile", self.path("/e") + "<clientName>c1</clientName><createParent>false</createParent>")
+        self.assertEqual(self.rpc("recoveryLease", self.path("/e") + "<clientName>c2</clientName>")
+                         .findtext("result"), "false")
+        self.rpc("appendFile", self.path("/e") + "<clientName>c1</clientName>")
+        time.sleep(0.3)
+        self.assertFalse(self.state()["leases"]["c1"]["alive"])
+        self.assertEqual(self.rpc("renewLease", "<clientName>c1</clientName>")[0], 30013)
+        self.assertEqual(self.rpc("addBlock", self.path("/e") + "<clientName>c1</clientName>"
+                                  "<backendType>1</backendType>")[0], 30013)
+        self.assertEqual(self.rpc("recoveryLease", self.path("/e") + "<clientName>c2</clientName>")
+                         .findtext("result"), "true")
+
+    def test_quota_is_administrative_and_locks_conflict_by_owner(self):
+        self.control("inodes", [{"path": "/q", "isDir": True}, {"path": "/q/f"}])
+        quota = self.path("/q") + "<nameSpaceQuota>5</nameSpaceQuota><storageSpaceQuota>-1</storageSpaceQuota>" \
+                                  "<storageType>-1</storageType>"
+        self.assertEqual(self.rpc("setQuota", quota)[0], 30004)
+        self.rpc("setQuota", quota, sub="dfsadmin")
+        self.assertEqual(self.state()["quotas"]["/q"]["nameSpaceQuota"], 5)
+        def lock(owner, kind):
+            return self.path("/q/f") + ("<offset>0</offset><length>10</length><pid>1</pid><owner>%d</owner>"
+                                        "<type>%d</type><clientName>c</clientName>" % (owner, kind))
+        self.rpc("setLock", lock(7, 1))
+        self.assertEqual(self.rpc("setLock", lock(8, 0))[0], 30005)
+        self.rpc("setLock", lock(7, 2))
+        self.rpc("setLock", lock(8, 0))
+        self.assertEqual([l["owner"] for l in self.state()["locks"]], [8])
+
+    def test_batch_jobs_report_every_task(self):
+        self.control("inodes", [{"path": "/b", "isDir": True}, {"path": "/b/x"}, {"path": "/b/d", "isDir": True},
+                                {"path": "/b/d/y"}])
+        tasks = "".join("<task>%s<recursive>false</recursive></task>" % self.path(p) for p in ("/b/x", "/b/d"))
+        root = self.rpc("removeBatch", "<requestToken>t1</requestToken><taskList>%s</taskList>" % tasks)
+        details = root.findall("resultList/resultDetail")
+        self.assertEqual([d.findtext("success") for d in details], ["true", "false"])
+        self.assertEqual(details[1].findtext("errCode"), "30005")
+        self.assertIn("not%20empty", details[1].findtext("errMsg"))
+        self.assertEqual(self.state()["batchJobs"][root.findtext("jobId")]["requestToken"], "t1")
+
+    def test_snapshot_rename_and_diff_with_encoded_paths(self):
+        self.control("inodes", [{"path": "/s", "isDir": True, "snapshots": ["a", "b"]}])
+        self.control("snapshotDiff", {"path": "/s", "from": "a", "to": "c",
+                                      "entries": [{"diffType": "RENAME", "sourcePath": "x y", "targetPath": "z/w"}]})
+        self.assertEqual(self.rpc("renameSnapshot", self.path("/s") + "<srcSnapshotName>b</srcSnapshotName>"
+                                  "<dstSnapshotName>a</dstSnapshotName>")[0], 30029)
+        self.rpc("renameSnapshot", self.path("/s") + "<srcSnapshotName>b</srcSnapshotName>"
+                 "<dstSnapshotName>c</dstSnapshotName>")
+        root = self.rpc("snapshotDiff", self.path("/s") + "<fromSnapshot>a</fromSnapshot><toSnapshot>c</toSnapshot>")
+        self.assertEqual(root.findtext("result/diffList/diffEntry/sourcePath"), "x%20y")
+        self.assertEqual(root.findtext("result/diffList/diffEntry/targetPath"), "z%2Fw")
+
+    def test_gateway_answers_signed_gets_with_json_credentials(self):
+        query = "GatewayGetAssumeRoleToken&AccountId=42&InternalDstId=data"
+        status, _, _ = self.call("GET", "/ns/?" + query)
+        self.assertEqual(status, 403)
+        date = formatdate(usegmt=True)
+        signature = base64.b64encode(hmac.new(b"test-sk", ("GET\n\n\n%s\n/ns/" % date).encode(),
+                                              hashlib.sha1).digest()).decode()
+        status, _, body = self.call("GET", "/ns/?" + query, "", {"Date": date, "Authorization": "KVY test-ak:" + signature})
+        self.assertEqual(status, 200, body)
+        answer = json.loads(body)
+        credentials = answer["Credentials"]
+        self.assertTrue(credentials["AccessKeyId"] and credentials["AccessKeySecret"] and credentials["SecurityToken"])
+        self.assertEqual(self.state()["gatewayIssued"][0]["accountId"], "42")
 
 
 if __name__ == "__main__":

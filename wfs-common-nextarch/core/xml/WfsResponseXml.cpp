@@ -1361,8 +1361,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDiffReportEntry(Node node, std::sha
         return st;
     }
     StringPtr source, target;
-    if (!(st = getNodeString(node, "sourcePath", source, std::make_shared<std::string>(), true))->ok()) return st;
-    if (!(st = getNodeString(node, "targetPath", target, std::make_shared<std::string>(), true))->ok()) return st;
+    if (!(st = getPath(node, "sourcePath", source, std::make_shared<std::string>(), true))->ok()) return st;
+    if (!(st = getPath(node, "targetPath", target, std::make_shared<std::string>(), true))->ok()) return st;
     entry = std::make_shared<WdoDiffReportEntry>(type, source, target);
     return WfsStatus::OK();
 }
