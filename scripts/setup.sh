@@ -20,7 +20,27 @@ PACKAGES=(
   nginx
   # certificates made at test time
   openssl
+  # the object-store emulator checks S3 signatures with botocore's signers
+  python3-botocore
+  # s3rver, an independent S3 server for the object-store tests, runs on Node.js
+  nodejs
 )
+
+# s3rver is installed with npm into a folder of the project that git ignores.
+S3RVER_DIR="$(cd "$(dirname "$0")/.." && pwd)/testing/s3rver"
+S3RVER_VERSION=3.7.1
+install_s3rver() {
+  [ -x "$S3RVER_DIR/node_modules/.bin/s3rver" ] && return 0
+  if ! command -v npm >/dev/null 2>&1; then
+    echo "setup: installing npm"
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends npm >/dev/null || true
+  fi
+  echo "setup: installing s3rver $S3RVER_VERSION into $S3RVER_DIR"
+  # Its tests skip (saying why) when it cannot be installed, so a failure here is no error.
+  npm install --prefix "$S3RVER_DIR" --no-audit --no-fund --loglevel=error "s3rver@$S3RVER_VERSION" >/dev/null ||
+    echo "setup: s3rver could not be installed; the tests that need it will be skipped"
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -28,12 +48,16 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+if [ ${#missing[@]} -eq 0 ]; then
+  install_s3rver
+  exit 0
+fi
+
 echo "setup: installing ${#missing[@]} package(s): ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+install_s3rver
 echo "setup: done"

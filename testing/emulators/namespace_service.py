@@ -47,8 +47,6 @@ through a symbolic link answers the unresolved-path error (30019); so does a pat
 in one, except for getFileLinkInfo and getMigFileInfo, which describe the link itself.
 """
 
-import base64
-import hashlib
 import hmac
 import json
 import sys
@@ -60,6 +58,7 @@ from email.utils import parsedate_to_datetime
 from urllib.parse import quote, unquote, unquote_plus
 
 import emulator_base
+import kvy_signatures
 from emulator_base import Emulator, EmulatorServer, Response
 
 SUB_RESOURCES = {
@@ -262,16 +261,13 @@ class NamespaceService(Emulator):
         if abs(time.time() - sent) > CLOCK_SKEW_SECONDS:
             raise SignatureError("RequestTimeTooSkewed", "Date too far from now")
         lines = [request.method, request.header("Content-MD5", ""), request.header("Content-Type", ""), date]
-        signed = "\n".join(lines) + "\n"
-        kvy = sorted((name, value) for name, value in headers if name.startswith("x-kvy-"))
-        signed += "".join("%s:%s\n" % (name, value) for name, value in kvy)
+        signed = "\n".join(lines) + "\n" + kvy_signatures.v1_headers(headers)
         sub = [(k, v) for k, v in query_pairs if k in SUB_RESOURCES]
         resource = "/" + bucket + "/"
         if sub:
             resource += "?" + "&".join(k + ("=" + v if v else "") for k, v in sub)
         signed += resource
-        expected = base64.b64encode(hmac.new(secret.encode(), signed.encode(), hashlib.sha1).digest()).decode()
-        if not hmac.compare_digest(expected, signature):
+        if not hmac.compare_digest(kvy_signatures.v1_signature(secret, signed), signature):
             raise SignatureError("SignatureDoesNotMatch", "V1 signature does not match")
         return key_id
 
@@ -290,30 +286,9 @@ class NamespaceService(Emulator):
         if abs(time.time() - sent) > CLOCK_SKEW_SECONDS or stamp[:8] != day:
             raise SignatureError("RequestTimeTooSkewed", "X-Kvy-Date too far from now or not the scope's day")
 
-        uri = quote("/" + bucket + "/" if bucket else "/", safe="/-_.~")
-        query = sorted((quote(k, safe="/-_.~"), quote(v, safe="-_.~")) for k, v in query_pairs)
-        canonical_query = "&".join(k + ("=" + v if v else "") for k, v in query)
-        groups = {}
-        for name, value in headers:
-            lower = name.lower()
-            if lower in ("content-type", "content-md5") or lower.startswith("x-kvy-"):
-                groups.setdefault(lower, []).append(value.strip())
-        lines = []
-        for name in sorted(groups):
-            values = ",".join(v for v in sorted(groups[name]) if v)
-            line = name + ":" + values
-            while "  " in line:
-                line = line.replace("  ", " ")
-            lines.append(line)
-        canonical = "\n".join([request.method, uri, canonical_query, "\n".join(lines)]) + "\n\n\nUNSIGNED-PAYLOAD"
-        scope = "/".join([day, region, service, "tavlon_v4_request"])
-        to_sign = "\n".join(["KVY4-HMAC-SHA256", stamp, scope, hashlib.sha256(canonical.encode()).hexdigest()])
-
-        def mac(key, data):
-            return hmac.new(key, data.encode(), hashlib.sha256).digest()
-
-        key = mac(mac(mac(mac(("tavlon_v4" + secret).encode(), day), region), service), "tavlon_v4_request")
-        expected = hmac.new(key, to_sign.encode(), hashlib.sha256).hexdigest()
+        canonical = kvy_signatures.v4_canonical_request(request.method, "/" + bucket + "/" if bucket else "/",
+                                                        query_pairs, headers)
+        expected = kvy_signatures.v4_signature(secret, day, region, service, stamp, canonical)
         if not hmac.compare_digest(expected, fields.get("Signature", "")):
             raise SignatureError("SignatureDoesNotMatch", "V4 signature does not match")
         return key_id

@@ -57,14 +57,7 @@ WfsHttpClient::Registrator::Registrator() {
 }
 
 std::string WfsHttpClient::identify(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> options) {
-    std::string id = "TYPE:Wfs";
-    if (!options) {
-        ctx->setError(4120, "config is null");
-        return id;
-    }
-    auto key = options->getCacheKey();
-    if (key && !key->empty()) id += ";" + *key;
-    return id;
+    return identifyKind("Wfs", ctx, options);
 }
 
 std::shared_ptr<WdoHttpClient> WfsHttpClient::create(std::shared_ptr<WdoHandleCtx> ctx,

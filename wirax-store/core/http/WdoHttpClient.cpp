@@ -104,6 +104,18 @@ std::string WdoHttpClient::behaviourKey(const WdoHttpClientOptions& o) {
            ";proxy=" + text(o.getProxySource()) + "|" + text(o.getProxyServices());
 }
 
+std::string WdoHttpClient::identifyKind(const std::string& kind, const std::shared_ptr<WdoHandleCtx>& ctx,
+                                        const std::shared_ptr<WdoHttpClientOptions>& opts) {
+    std::string id = "TYPE:" + kind;
+    if (!opts) {
+        ctx->setError(4120, "config is null");
+        return id;
+    }
+    auto key = opts->getCacheKey();
+    if (key && !key->empty()) id += ";" + *key;
+    return id;
+}
+
 std::string WdoHttpClient::identify(std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoHttpClientOptions> opts) {
     std::string key = "WdoHttp.";
     if (!opts) {

@@ -53,6 +53,10 @@ public:
     // The cache key of a client for these options: "WdoHttp." + connection group, then the
     // settings that change behaviour, so that only callers with equal settings share.
     static std::string identify(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> options);
+    // The identity of a protocol client kind: "TYPE:" + kind, then ";" + the options' cache
+    // key when it has one; 4120 "config is null" in ctx without options.
+    static std::string identifyKind(const std::string& kind, const std::shared_ptr<WdoHandleCtx>& ctx,
+                                    const std::shared_ptr<WdoHttpClientOptions>& options);
     // The behaviour settings of an options record as one text, for identity functions.
     static std::string behaviourKey(const WdoHttpClientOptions& options);
 

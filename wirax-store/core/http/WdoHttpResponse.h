@@ -45,6 +45,11 @@ public:
     StringPtr getHeader(const std::string& name) const;
     void reserveHeader(size_t n) { headers_.reserve(n); }
 
+protected:
+    // Makes another status object the current one (a subclass that keeps one object per
+    // outcome); holders of the earlier object keep it unchanged.
+    void replaceStatus(std::shared_ptr<WdoStatus> status) { status_ = std::move(status); }
+
 private:
     StringPtr body_;
     int32_t retryCnt_ = -1;

@@ -1,0 +1,127 @@
+// Cost of signing one object request with each of the four signers, beside the raw cost of
+// the OpenSSL calls that signer needs, made straight (one-shot HMAC and digest calls):
+//   Kvy V4 and S3 V4: four HMAC-SHA256 for the key chain, one for the signature, one
+//   SHA-256 of the canonical request (S3 V4 signs an empty body, whose hash is a constant);
+//   Kvy V1 and S3 V2: one HMAC-SHA1.
+// The requests carry what request preparation puts on a put of a small object.
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "wirax-cloud/core/object/WdcKvyUtils.h"
+#include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
+#include "wirax-cloud/core/object/WdcS3Utils.h"
+#include "wirax-cloud/core/signer/WdcAwsSignerV2.h"
+#include "wirax-cloud/core/signer/WdcAwsSignerV4.h"
+#include "wirax-cloud/core/signer/WdcTavlonSignerV1.h"
+#include "wirax-cloud/core/signer/WdcTavlonSignerV4.h"
+#include "wirax-store/core/auth/WdoAuthCredentials.h"
+
+namespace {
+
+std::shared_ptr<std::string> objStr(const std::string& text) { return std::make_shared<std::string>(text); }
+
+std::shared_ptr<WdcObjectHttpRequest> objRequest(WdcObjectType dialect) {
+    auto request = std::make_shared<WdcObjectHttpRequest>();
+    request->setObjectType(dialect);
+    request->setMethod(PUT);
+    request->setBucket(objStr("bucket-1"));
+    request->setObject(objStr("warehouse/table/part-00001.parquet"));
+    request->setRegion(objStr("cn-east"));
+    request->setEndpoint(objStr("10.0.0.1:80"));
+    request->setSecondLevelDomain(true);
+    request->setHost(objStr("10.0.0.1:80"));
+    request->setService(dialect == WDC_OBJECT_TYPE_KVY ? objStr("kvy") : objStr("s3"));
+    request->setAuthCredentials(std::make_shared<WdoAuthCredentials>(objStr("AKIDEXAMPLE"), objStr("secret-key"),
+                                                                     objStr("session-token-of-some-length")));
+    const bool kvy = dialect == WDC_OBJECT_TYPE_KVY;
+    request->setHeader(objStr("Content-Type"), objStr("text/plain"));
+    request->setHeader(objStr(kvy ? "x-kvy-security-token" : "X-Amz-Security-Token"),
+                       objStr("session-token-of-some-length"));
+    request->setHeader(objStr(kvy ? "x-kvy-storage-class" : "x-amz-storage-class"), objStr("Standard"));
+    request->setHeader(objStr(kvy ? "x-kvy-meta-hash-crc32ecma" : "x-amz-meta-hash-crc32ecma"), objStr("123456789"));
+    request->setHeader(objStr("Date"), objStr("Tue, 02 Jan 2024 03:04:05 GMT"));
+    request->setHeader(objStr(kvy ? "X-Kvy-Date" : "X-Amz-Date"), objStr("20240102T030405Z"));
+    return request;
+}
+
+const int64_t kObjTime = 1704164645;
+
+void BM_KvySignV4(benchmark::State& state) {
+    auto request = objRequest(WDC_OBJECT_TYPE_KVY);
+    auto query = objStr("");
+    for (auto _ : state) WdcTavlonSignerV4::setAuthorizeHeader(request, query, kObjTime, false);
+}
+
+void BM_S3SignV4(benchmark::State& state) {
+    auto request = objRequest(WDC_OBJECT_TYPE_S3);
+    auto query = objStr("");
+    for (auto _ : state) WdcAwsSignerV4::setAuthorizeHeader(request, query, kObjTime, false);
+}
+
+void BM_RawV4Digests(benchmark::State& state) {
+    const std::string canonical(480, 'c');
+    const std::string toSign(160, 's');
+    unsigned char key[32];
+    unsigned int len = 0;
+    unsigned char digest[32];
+    for (auto _ : state) {
+        HMAC(EVP_sha256(), "AWS4secret-key", 14, reinterpret_cast<const unsigned char*>("20240102"), 8, key, &len);
+        HMAC(EVP_sha256(), key, 32, reinterpret_cast<const unsigned char*>("cn-east"), 7, key, &len);
+        HMAC(EVP_sha256(), key, 32, reinterpret_cast<const unsigned char*>("s3"), 2, key, &len);
+        HMAC(EVP_sha256(), key, 32, reinterpret_cast<const unsigned char*>("aws4_request"), 12, key, &len);
+        EVP_Digest(canonical.data(), canonical.size(), digest, nullptr, EVP_sha256(), nullptr);
+        HMAC(EVP_sha256(), key, 32, reinterpret_cast<const unsigned char*>(toSign.data()), toSign.size(), digest, &len);
+        benchmark::DoNotOptimize(digest);
+    }
+}
+
+void BM_KvySignV1(benchmark::State& state) {
+    auto request = objRequest(WDC_OBJECT_TYPE_KVY);
+    auto sub = objStr("");
+    for (auto _ : state) WdcTavlonSignerV1::setAuthorizeHeader(request, sub);
+}
+
+void BM_S3SignV2(benchmark::State& state) {
+    auto request = objRequest(WDC_OBJECT_TYPE_S3);
+    auto sub = objStr("");
+    for (auto _ : state) WdcAwsSignerV2::setAuthorizeHeader(request, sub);
+}
+
+void BM_RawHmacSha1(benchmark::State& state) {
+    const std::string toSign(200, 's');
+    unsigned char mac[20];
+    unsigned int len = 0;
+    for (auto _ : state) {
+        HMAC(EVP_sha1(), "secret-key", 10, reinterpret_cast<const unsigned char*>(toSign.data()), toSign.size(), mac,
+             &len);
+        benchmark::DoNotOptimize(mac);
+    }
+}
+
+// The helpers the signers call, one at a time.
+void BM_HmacSha256Helper(benchmark::State& state) {
+    auto data = objStr(std::string(160, 's'));
+    auto key = objStr(std::string(32, 'k'));
+    for (auto _ : state) benchmark::DoNotOptimize(WdcS3Utils::HMAC_SHA256(data, key));
+}
+
+void BM_Sha256HexHelper(benchmark::State& state) {
+    auto data = objStr(std::string(480, 'c'));
+    for (auto _ : state) benchmark::DoNotOptimize(WdcKvyUtils::SHA256_HEX(data, false));
+}
+
+}  // namespace
+
+BENCHMARK(BM_KvySignV4);
+BENCHMARK(BM_S3SignV4);
+BENCHMARK(BM_RawV4Digests);
+BENCHMARK(BM_KvySignV1);
+BENCHMARK(BM_S3SignV2);
+BENCHMARK(BM_RawHmacSha1);
+BENCHMARK(BM_HmacSha256Helper);
+BENCHMARK(BM_Sha256HexHelper);

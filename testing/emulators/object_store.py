@@ -1,0 +1,373 @@
+"""Object store emulator: one store that speaks both object-store dialects.
+
+Requests use path-style addressing on loopback, http://127.0.0.1:<port>/<bucket>/<key>?<query>,
+and are signed in one of four schemes, told apart by the Authorization header:
+
+  Kvy V1   "KVY <id>:<Base64 HMAC-SHA1>"
+  Kvy V4   "KVY4-HMAC-SHA256 Credential=<id>/<day>/<region>/kvy/tavlon_v4_request,Signature=<hex>"
+  S3 V2    "AWS <id>:<Base64 HMAC-SHA1>"
+  S3 V4    "AWS4-HMAC-SHA256 Credential=<id>/<day>/<region>/s3/aws4_request, SignedHeaders=..., Signature=..."
+
+The Kvy schemes are verified with this module's own code, written from the protocol. The S3
+schemes are verified with botocore's signers, an implementation independent of the client
+under test. Every scheme's date header must lie within CLOCK_SKEW_SECONDS of now; a
+Content-MD5 header must match the body, and so must an S3 V4 payload hash.
+
+A failure is an XML error document
+  <Error><Code>..</Code><Message>..</Message><Resource>..</Resource><RequestId>..</RequestId></Error>
+with the HTTP status of its code. Kvy answers also carry "x-kvy-ec" (the code) and, for HEAD,
+"x-kvy-err" (the message in Base64, since a HEAD answer has no body). Every answer carries
+"x-kvy-request-id" (Kvy) or "x-amz-request-id" (S3).
+
+Control interface (besides emulator_base's):
+  POST /__control/keys    {"<id>": {"secret": s, "token": t, "token_expired": bool}}: access
+                          keys; a key with a token requires it, an expired token is refused
+                          with SecurityTokenExpired
+  POST /__control/buckets ["name", ...]: creates buckets
+  POST /__control/error   {"code": "NoSuchKey", "count": n, "method": m, "path_regex": r,
+                          "dialect": "kvy"|"s3"}: the next n matching requests fail with that
+                          code (a fault rule of emulator_base with the error document)
+  GET  /__control/state   buckets with their objects (size, md5, headers) and the keys' ids
+
+Objects: PUT stores the body and its "x-kvy-meta-*" / "x-amz-meta-*" and storage-class
+headers; GET and HEAD answer them; DELETE removes the object.
+"""
+
+import base64
+import hashlib
+import hmac
+import json
+import sys
+import time
+import uuid
+from email.utils import formatdate, parsedate_to_datetime
+from urllib.parse import unquote, unquote_plus, urlsplit
+
+import emulator_base
+import kvy_signatures
+from emulator_base import Emulator, Response
+
+CLOCK_SKEW_SECONDS = 15 * 60
+
+# HTTP status of each error code the store answers.
+ERROR_STATUS = {
+    "AccessDenied": 403, "BadDigest": 400, "FileAlreadyExists": 409, "InternalError": 500,
+    "InvalidAccessKeyId": 403, "InvalidArgument": 400, "InvalidDigest": 400, "InvalidObjectState": 403,
+    "InvalidRange": 416, "InvalidRequest": 400, "MethodNotAllowed": 405, "NoSuchBucket": 404, "NoSuchKey": 404,
+    "OperationNotSupported": 400, "RequestTimeTooSkewed": 403, "RestoreAlreadyInProgress": 409,
+    "SecurityTokenExpired": 403, "ServiceUnavailable": 503, "SignatureDoesNotMatch": 403, "SlowDown": 503,
+    "UserDisable": 403, "XAmzContentSHA256Mismatch": 400,
+}
+
+# Query parameters of the Kvy dialect that name a sub-resource (signed by V1).
+KVY_SUB_RESOURCES = {
+    "acl", "location", "website", "logging", "uploadId", "uploads", "partNumber", "response-content-type",
+    "response-content-language", "response-expires", "response-cache-control", "response-content-disposition",
+    "response-content-encoding", "lifecycle", "delete", "versions", "versionId", "bucketInfo", "stat", "referer",
+    "cors", "restore", "symlink", "qos", "append", "position", "copy", "live", "status", "comp", "vod",
+    "startTime", "endTime", "x-kvy-process", "security-token", "objectMeta", "tagging", "continuation-token",
+    "bucketArchiveDirectRead",
+}
+
+EMPTY_SHA256 = hashlib.sha256(b"").hexdigest()
+
+
+class StoreError(Exception):
+    def __init__(self, code, message):
+        super().__init__(message)
+        self.code = code
+
+
+def error_document(code, message, resource, request_id):
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<Error><Code>%s</Code><Message>%s</Message>'
+            "<Resource>%s</Resource><RequestId>%s</RequestId></Error>"
+            % (code, xml_text(message), xml_text(resource), request_id))
+
+
+def xml_text(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+class StoredObject:
+    def __init__(self, body, headers):
+        self.body = body
+        self.headers = headers  # the metadata and storage-class headers kept with the object
+        self.etag = hashlib.md5(body).hexdigest()
+        self.modified = time.time()
+
+
+class ObjectStore(Emulator):
+    name = "object_store"
+
+    def __init__(self):
+        super().__init__()
+        self.keys = {}
+        self.buckets = {}
+        self.reset_state()
+
+    def reset_state(self):
+        self.keys = {"test-ak": {"secret": "test-sk", "token": "", "token_expired": False}}
+        self.buckets = {"test-bucket": {}}
+
+    def snapshot_state(self):
+        return {
+            "keys": sorted(self.keys),
+            "buckets": {
+                name: {key: {"size": len(obj.body), "md5": obj.etag, "headers": obj.headers}
+                       for key, obj in objects.items()}
+                for name, objects in self.buckets.items()
+            },
+        }
+
+    def control(self, request):
+        what = request.path[len(emulator_base.CONTROL_PREFIX):]
+        if request.method == "POST" and what in ("keys", "buckets", "error"):
+            try:
+                spec = json.loads(request.body or b"{}")
+                with self.lock:
+                    if what == "keys":
+                        for key_id, key in spec.items():
+                            self.keys[key_id] = {"secret": key["secret"], "token": key.get("token", ""),
+                                                 "token_expired": bool(key.get("token_expired", False))}
+                    elif what == "buckets":
+                        for name in spec:
+                            self.buckets.setdefault(name, {})
+                    else:
+                        return Response(200, json.dumps({"id": self.add_fault(self.error_rule(spec))}))
+            except (ValueError, TypeError, KeyError, AttributeError) as err:
+                return Response(400, json.dumps({"error": str(err)}))
+            return Response(200, "{}")
+        return super().control(request)
+
+    def error_rule(self, spec):
+        """A fault rule of emulator_base that answers with the store's error document."""
+        code = spec["code"]
+        status = int(spec.get("status", ERROR_STATUS.get(code, 400)))
+        request_id = "injected-" + uuid.uuid4().hex
+        message = spec.get("message", "injected " + code)
+        headers = {"Content-Type": "application/xml"}
+        if spec.get("dialect", "kvy") == "kvy":
+            headers.update({"x-kvy-request-id": request_id, "x-kvy-ec": code,
+                            "x-kvy-err": base64.b64encode(message.encode()).decode()})
+        else:
+            headers["x-amz-request-id"] = request_id
+        rule = {"status": status, "body": error_document(code, message, "", request_id), "reply_headers": headers,
+                "count": spec.get("count", 1)}
+        for name in ("method", "path", "path_regex", "headers"):
+            if name in spec:
+                rule[name] = spec[name]
+        return rule
+
+    # --- requests ------------------------------------------------------------------------
+    def handle(self, request):
+        request_id = uuid.uuid4().hex
+        auth = request.header("Authorization", "")
+        dialect = "s3" if auth.startswith("AWS") else "kvy"
+        split = urlsplit(request.path)
+        parts = split.path.split("/", 2)
+        bucket = unquote(parts[1]) if len(parts) > 1 else ""
+        key = unquote(parts[2]) if len(parts) > 2 else ""
+        query = [(unquote_plus(k), unquote_plus(v)) for k, _, v in
+                 (item.partition("=") for item in split.query.split("&") if item)] if split.query else []
+        try:
+            with self.lock:
+                self.authenticate(request, dialect, auth, bucket, key, split, query)
+            self.check_body(request, auth)
+            with self.lock:
+                return self.answer(request, dialect, request_id, bucket, key)
+        except StoreError as err:
+            return self.error(request, dialect, request_id, err.code, str(err), split.path)
+
+    def error(self, request, dialect, request_id, code, message, resource):
+        headers = {"Content-Type": "application/xml"}
+        if dialect == "kvy":
+            headers.update({"x-kvy-request-id": request_id, "x-kvy-ec": code})
+            if request.method == "HEAD":
+                headers["x-kvy-err"] = base64.b64encode(message.encode()).decode()
+        else:
+            headers["x-amz-request-id"] = request_id
+        return Response(ERROR_STATUS.get(code, 400), error_document(code, message, resource, request_id), headers)
+
+    def answer(self, request, dialect, request_id, bucket, key):
+        prefix = "x-kvy-" if dialect == "kvy" else "x-amz-"
+        headers = {prefix + "request-id": request_id}
+        if dialect == "kvy":
+            headers["x-kvy-server-time"] = "1"
+        if bucket not in self.buckets:
+            raise StoreError("NoSuchBucket", "The specified bucket does not exist")
+        objects = self.buckets[bucket]
+        if not key:
+            raise StoreError("InvalidRequest", "bucket operations are not served")
+        if request.method == "PUT":
+            kept = {name.lower(): value for name, value in request.headers.items()
+                    if name.lower().startswith(prefix + "meta-") or name.lower() == prefix + "storage-class"}
+            objects[key] = StoredObject(request.body, kept)
+            headers["ETag"] = '"%s"' % objects[key].etag
+            return Response(200, b"", headers)
+        if request.method in ("GET", "HEAD"):
+            obj = objects.get(key)
+            if obj is None:
+                raise StoreError("NoSuchKey", "The specified key does not exist.")
+            headers.update(obj.headers)
+            headers.update({"ETag": '"%s"' % obj.etag, "Last-Modified": formatdate(obj.modified, usegmt=True),
+                            "Content-Type": "application/octet-stream"})
+            if request.method == "HEAD":
+                headers["Content-Length"] = str(len(obj.body))
+                return Response(200, b"", headers)
+            return Response(200, obj.body, headers)
+        if request.method == "DELETE":
+            objects.pop(key, None)
+            return Response(204, b"", headers)
+        raise StoreError("MethodNotAllowed", "method not served: " + request.method)
+
+    # --- bodies ---------------------------------------------------------------------------
+    def check_body(self, request, auth):
+        sent_md5 = request.header("Content-MD5")
+        if sent_md5 is not None:
+            actual = base64.b64encode(hashlib.md5(request.body).digest()).decode()
+            if sent_md5 != actual:
+                raise StoreError("BadDigest", "The Content-MD5 you specified did not match what we received.")
+        if auth.startswith("AWS4-HMAC-SHA256"):
+            claimed = request.header("X-Amz-Content-Sha256", "")
+            if claimed != "UNSIGNED-PAYLOAD" and claimed != hashlib.sha256(request.body).hexdigest():
+                raise StoreError("XAmzContentSHA256Mismatch", "The provided payload hash does not match the body.")
+
+    # --- signatures -------------------------------------------------------------------------
+    def authenticate(self, request, dialect, auth, bucket, key, split, query):
+        if auth.startswith("KVY4-HMAC-SHA256 "):
+            key_id = self.verify_kvy_v4(request, auth, bucket, key, query)
+        elif auth.startswith("KVY "):
+            key_id = self.verify_kvy_v1(request, auth, bucket, key, split)
+        elif auth.startswith("AWS4-HMAC-SHA256 "):
+            key_id = self.verify_s3_v4(request, auth, split)
+        elif auth.startswith("AWS "):
+            key_id = self.verify_s3_v2(request, auth, split)
+        else:
+            raise StoreError("AccessDenied", "request is not signed")
+        token = self.keys[key_id]["token"]
+        sent = request.header("x-kvy-security-token" if dialect == "kvy" else "X-Amz-Security-Token")
+        if token and sent != token:
+            raise StoreError("AccessDenied", "security token missing or wrong")
+        if token and self.keys[key_id]["token_expired"]:
+            raise StoreError("SecurityTokenExpired", "The provided token has expired.")
+
+    def secret_of(self, key_id):
+        if key_id not in self.keys:
+            raise StoreError("InvalidAccessKeyId", "The access key id you provided does not exist.")
+        return self.keys[key_id]["secret"]
+
+    @staticmethod
+    def check_time(seconds):
+        if abs(time.time() - seconds) > CLOCK_SKEW_SECONDS:
+            raise StoreError("RequestTimeTooSkewed", "The difference between the request time and now is too large.")
+
+    @staticmethod
+    def http_date(text):
+        try:
+            return parsedate_to_datetime(text).timestamp()
+        except (TypeError, ValueError):
+            raise StoreError("AccessDenied", "bad Date header")
+
+    @staticmethod
+    def basic_date(text):
+        try:
+            return time.mktime(time.strptime(text, "%Y%m%dT%H%M%SZ")) - time.timezone
+        except (TypeError, ValueError):
+            raise StoreError("AccessDenied", "bad date header")
+
+    def verify_kvy_v1(self, request, auth, bucket, key, split):
+        key_id, _, signature = auth[len("KVY "):].rpartition(":")
+        secret = self.secret_of(key_id)
+        date = request.header("Date", "")
+        self.check_time(self.http_date(date))
+        to_sign = "\n".join([request.method, request.header("Content-MD5", ""),
+                             request.header("Content-Type", ""), date]) + "\n"
+        to_sign += kvy_signatures.v1_headers(request.headers.items())
+        to_sign += "/" + bucket + "/" + key
+        # The sub-resources, as the client wrote them at the front of the query.
+        sub = [item for item in split.query.split("&") if item and unquote_plus(item.partition("=")[0])
+               in KVY_SUB_RESOURCES] if split.query else []
+        if sub:
+            to_sign += "?" + "&".join(sub)
+        if not hmac.compare_digest(kvy_signatures.v1_signature(secret, to_sign), signature):
+            raise StoreError("SignatureDoesNotMatch", "The request signature we calculated does not match.")
+        return key_id
+
+    def verify_kvy_v4(self, request, auth, bucket, key, query):
+        fields = dict(part.split("=", 1) for part in auth[len("KVY4-HMAC-SHA256 "):].split(",") if "=" in part)
+        credential = fields.get("Credential", "").split("/")
+        if len(credential) != 5 or credential[4] != "tavlon_v4_request":
+            raise StoreError("AccessDenied", "bad credential scope")
+        key_id, day, region, service, _ = credential
+        secret = self.secret_of(key_id)
+        stamp = request.header("X-Kvy-Date", "")
+        self.check_time(self.basic_date(stamp))
+        if stamp[:8] != day:
+            raise StoreError("AccessDenied", "the scope's day is not the day of X-Kvy-Date")
+        uri = "/" + bucket + "/" + key if bucket else "/" + key
+        canonical = kvy_signatures.v4_canonical_request(request.method, uri, query, request.headers.items())
+        expected = kvy_signatures.v4_signature(secret, day, region, service, stamp, canonical)
+        if not hmac.compare_digest(expected, fields.get("Signature", "")):
+            raise StoreError("SignatureDoesNotMatch", "The request signature we calculated does not match.")
+        return key_id
+
+    def verify_s3_v2(self, request, auth, split):
+        from botocore.auth import HmacV1Auth
+        from botocore.awsrequest import HTTPHeaders
+        from botocore.credentials import Credentials
+
+        key_id, _, signature = auth[len("AWS "):].rpartition(":")
+        secret = self.secret_of(key_id)
+        amz_date = request.header("x-amz-date")
+        date = request.header("Date", "")
+        self.check_time(self.http_date(amz_date if amz_date is not None else date))
+
+        class ReceivedDate(HmacV1Auth):
+            def _get_date(self):
+                # The Date that came with the request, not now; none when x-amz-date dates it.
+                return "" if amz_date is not None else date
+
+        headers = HTTPHeaders()
+        for name, value in request.headers.items():
+            if name.lower() != "authorization":
+                headers[name] = value
+        expected = ReceivedDate(Credentials(key_id, secret)).get_signature(request.method, split, headers)
+        if not hmac.compare_digest(expected, signature):
+            raise StoreError("SignatureDoesNotMatch", "The request signature we calculated does not match.")
+        return key_id
+
+    def verify_s3_v4(self, request, auth, split):
+        from botocore.auth import S3SigV4Auth
+        from botocore.awsrequest import AWSRequest
+        from botocore.credentials import Credentials
+
+        fields = {}
+        for part in auth[len("AWS4-HMAC-SHA256 "):].split(","):
+            name, _, value = part.strip().partition("=")
+            fields[name] = value
+        credential = fields.get("Credential", "").split("/")
+        if len(credential) != 5 or credential[4] != "aws4_request":
+            raise StoreError("AccessDenied", "bad credential scope")
+        key_id, day, region, service, _ = credential
+        secret = self.secret_of(key_id)
+        stamp = request.header("X-Amz-Date", "")
+        self.check_time(self.basic_date(stamp))
+        if stamp[:8] != day:
+            raise StoreError("AccessDenied", "the scope's day is not the day of X-Amz-Date")
+        signed = set(fields.get("SignedHeaders", "").split(";"))
+        headers = {name: value for name, value in request.headers.items() if name.lower() in signed}
+        url = "http://%s%s" % (request.header("Host", ""), request.path)
+        aws_request = AWSRequest(method=request.method, url=url, headers=headers, data=request.body)
+        aws_request.context["timestamp"] = stamp
+        signer = S3SigV4Auth(Credentials(key_id, secret), service, region)
+        canonical = signer.canonical_request(aws_request)
+        expected = signer.signature(signer.string_to_sign(aws_request, canonical), aws_request)
+        if signer.signed_headers(signer.headers_to_sign(aws_request)) != fields.get("SignedHeaders"):
+            raise StoreError("SignatureDoesNotMatch", "the signed headers are not the headers received")
+        if not hmac.compare_digest(expected, fields.get("Signature", "")):
+            raise StoreError("SignatureDoesNotMatch", "The request signature we calculated does not match.")
+        return key_id
+
+
+if __name__ == "__main__":
+    sys.exit(emulator_base.main(ObjectStore))

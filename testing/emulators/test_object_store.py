@@ -1,0 +1,130 @@
+"""Self-test of the object store emulator: the parts a client test cannot reach.
+
+S3 requests here are signed by botocore itself, so the emulator's verification is checked
+against the signer it uses for checking.
+"""
+
+import base64
+import hashlib
+import http.client
+import json
+import os
+import subprocess
+import sys
+import unittest
+from email.utils import formatdate
+
+from botocore.auth import HmacV1Auth, S3SigV4Auth
+from botocore.awsrequest import AWSRequest
+from botocore.credentials import Credentials
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class ObjectStoreEmulatorTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.proc = subprocess.Popen([sys.executable, "-u", os.path.join(HERE, "object_store.py")],
+                                    stdout=subprocess.PIPE, text=True)
+        cls.port = int(cls.proc.stdout.readline().split()[1])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.proc.terminate()
+        cls.proc.wait(10)
+        cls.proc.stdout.close()
+
+    def setUp(self):
+        self.call("POST", "/__control/reset")
+
+    def call(self, method, path, body=b"", headers=None):
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        conn.request(method, path, body, headers or {})
+        reply = conn.getresponse()
+        data = reply.read()
+        conn.close()
+        return reply.status, {k.lower(): v for k, v in reply.getheaders()}, data
+
+    def signed(self, method, path, body=b"", headers=None, scheme="v4", secret="test-sk", key_id="test-ak"):
+        """Signs with botocore as an S3 client would and sends."""
+        url = "http://127.0.0.1:%d%s" % (self.port, path)
+        request = AWSRequest(method=method, url=url, data=body, headers=dict(headers or {}))
+        credentials = Credentials(key_id, secret)
+        if scheme == "v4":
+            request.headers["X-Amz-Content-SHA256"] = hashlib.sha256(body).hexdigest()
+            S3SigV4Auth(credentials, "s3", "").add_auth(request)
+        else:
+            HmacV1Auth(credentials).add_auth(request)
+        return self.call(method, path, body, dict(request.headers.items()))
+
+    def code_of(self, body):
+        text = body.decode()
+        return text[text.index("<Code>") + 6:text.index("</Code>")]
+
+    def test_botocore_signed_objects_round_trip_in_both_schemes(self):
+        for scheme in ("v2", "v4"):
+            with self.subTest(scheme=scheme):
+                status, _, _ = self.signed("PUT", "/test-bucket/dir/a%20b", b"payload", scheme=scheme)
+                self.assertEqual(status, 200)
+                status, headers, body = self.signed("GET", "/test-bucket/dir/a%20b", scheme=scheme)
+                self.assertEqual((status, body), (200, b"payload"))
+                self.assertTrue(headers["x-amz-request-id"])
+        _, _, state = self.call("GET", "/__control/state")
+        self.assertEqual(json.loads(state)["buckets"]["test-bucket"]["dir/a b"]["size"], 7)
+
+    def test_signature_failures_are_refused_with_their_codes(self):
+        cases = [
+            ("wrong secret", dict(secret="other"), "SignatureDoesNotMatch"),
+            ("unknown key", dict(key_id="nobody"), "InvalidAccessKeyId"),
+        ]
+        for scheme in ("v2", "v4"):
+            for name, args, code in cases:
+                with self.subTest(scheme=scheme, case=name):
+                    status, _, body = self.signed("GET", "/test-bucket/k", scheme=scheme, **args)
+                    self.assertEqual(status, 403)
+                    self.assertEqual(self.code_of(body), code)
+        status, headers, body = self.call("GET", "/test-bucket/k")
+        self.assertEqual((status, self.code_of(body), headers["x-kvy-ec"]), (403, "AccessDenied", "AccessDenied"))
+
+    def test_a_date_outside_the_skew_window_is_refused(self):
+        url = "http://127.0.0.1:%d/test-bucket/k" % self.port
+        request = AWSRequest(method="GET", url=url, headers={})
+        auth = HmacV1Auth(Credentials("test-ak", "test-sk"))
+        auth._get_date = lambda: formatdate(0, usegmt=True)  # 1970
+        auth.add_auth(request)
+        status, _, body = self.call("GET", "/test-bucket/k", b"", dict(request.headers.items()))
+        self.assertEqual((status, self.code_of(body)), (403, "RequestTimeTooSkewed"))
+
+    def test_content_md5_and_payload_hash_must_match_the_body(self):
+        wrong = base64.b64encode(hashlib.md5(b"other").digest()).decode()
+        status, _, body = self.signed("PUT", "/test-bucket/k", b"data", {"Content-MD5": wrong}, scheme="v2")
+        self.assertEqual((status, self.code_of(body)), (400, "BadDigest"))
+        right = base64.b64encode(hashlib.md5(b"data").digest()).decode()
+        status, _, _ = self.signed("PUT", "/test-bucket/k", b"data", {"Content-MD5": right}, scheme="v2")
+        self.assertEqual(status, 200)
+
+    def test_expired_token_and_injected_errors(self):
+        self.call("POST", "/__control/keys", json.dumps({"old": {"secret": "s", "token": "t", "token_expired": True}}))
+        url = "http://127.0.0.1:%d/test-bucket/k" % self.port
+        request = AWSRequest(method="GET", url=url, headers={"X-Amz-Security-Token": "t"})
+        HmacV1Auth(Credentials("old", "s")).add_auth(request)
+        status, _, body = self.call("GET", "/test-bucket/k", b"", dict(request.headers.items()))
+        self.assertEqual((status, self.code_of(body)), (403, "SecurityTokenExpired"))
+
+        self.call("POST", "/__control/error", json.dumps({"code": "InvalidObjectState", "count": 1, "method": "GET"}))
+        status, headers, body = self.call("GET", "/test-bucket/k")
+        self.assertEqual((status, self.code_of(body), headers["x-kvy-ec"]), (403, "InvalidObjectState",
+                                                                            "InvalidObjectState"))
+        self.assertEqual(base64.b64decode(headers["x-kvy-err"]).decode(), "injected InvalidObjectState")
+        status, _, body = self.call("GET", "/test-bucket/k")
+        self.assertEqual(self.code_of(body), "AccessDenied")  # the rule applied once
+
+    def test_head_failure_has_no_body_but_the_code_in_headers(self):
+        status, headers, body = self.call("HEAD", "/test-bucket/missing", b"", {"Authorization": "KVY x:y"})
+        self.assertEqual((status, body), (403, b""))
+        self.assertEqual(headers["x-kvy-ec"], "InvalidAccessKeyId")
+        self.assertIn(b"does not exist", base64.b64decode(headers["x-kvy-err"]))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "wirax-store/core/WdoStatus.h"
+
+// The status of one object-store exchange: the store layer's code and message, plus what
+// the object layer learns about the exchange. The object client fills the request id and
+// the endpoint after each exchange; the response fills the store's error code (the Code of
+// its XML error document, or the "x-kvy-ec" header of an answer without a body) and the
+// HTTP status, which the retry decision reads instead of searching the message text.
+class WdcObjectStatus : public WdoStatus {
+public:
+    using StringPtr = std::shared_ptr<std::string>;
+
+    WdcObjectStatus() = default;
+    WdcObjectStatus(int code, StringPtr text) {
+        this->code = code;
+        this->message = std::move(text);
+    }
+    ~WdcObjectStatus() override = default;
+
+    int64_t length = 0;
+    StringPtr marker = std::make_shared<std::string>();
+    bool truncated = false;
+    StringPtr requestId = std::make_shared<std::string>();
+    StringPtr endPoint = std::make_shared<std::string>();
+    // The store's own error code; empty when the answer carried none.
+    StringPtr errorCode = std::make_shared<std::string>();
+    // The HTTP status of a failed answer; 0 when none came back.
+    int httpStatus = 0;
+    // Set once the response has completed the message with the store's diagnostics.
+    bool completed = false;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "wirax-store/core/http/WdoHttpClient.h"
+
+class WdoAuthCredentialsProvider;
+
+// The HTTP client of the object store: the store layer's client with the object store's
+// own steps around each exchange. Before the first attempt it fetches credentials from the
+// store's provider and has the request prepared and signed; after a failed attempt it
+// decides from the store's error code (never from words searched in the message) whether
+// another attempt can help; before each further attempt it fetches credentials again,
+// forced when the store said they were stale, and re-signs. One client per identity,
+// shared by every thread; written only in init.
+class WdcObjectHttpClient : public WdoHttpClient {
+public:
+    WdcObjectHttpClient() = default;
+    ~WdcObjectHttpClient() override = default;
+
+    void init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> options) override;
+    void sendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response) override;
+    fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
+                                                std::shared_ptr<WdoHttpResponse> response) override;
+    bool shouldRetry(std::shared_ptr<WdoStatus> status) override;
+    fluxcoro::coro::Lazy<void> asyncRefreshRequest(std::shared_ptr<WdoHttpRequest> request,
+                                                   std::shared_ptr<WdoStatus> status) override;
+
+    // "TYPE:WdcObject" and ";" + the options' cache key; 4120 "config is null" without options.
+    static std::string identify(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> options);
+    // A new initialised client, or empty (with the reason in ctx).
+    static std::shared_ptr<WdoHttpClient> create(std::shared_ptr<WdoHandleCtx> ctx,
+                                                 std::shared_ptr<WdoHttpClientOptions> options);
+    // Whole seconds since the epoch.
+    static int64_t getCurrentTime();
+
+    const std::shared_ptr<WdoAuthCredentialsProvider>& getCredentialProvider() const { return credentialProvider; }
+
+    // Registers the identity and creation functions under "WdcObjectHttpClient" with the
+    // store core's client repository; run at start-up and again (harmlessly) by the first
+    // object call, so that a program never finds the kind unregistered.
+    static void registerKind();
+
+    struct Registrator {
+        Registrator();
+    };
+
+private:
+    std::shared_ptr<WdoHttpClientOptions> objectOptions;
+    std::shared_ptr<WdoAuthCredentialsProvider> credentialProvider;
+};

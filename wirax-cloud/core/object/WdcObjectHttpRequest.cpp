@@ -1,0 +1,232 @@
+#include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
+
+#include <arpa/inet.h>
+
+#include <ctime>
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-cloud/core/WdcUtils.h"
+#include "wirax-cloud/core/object/WdcKvyUtils.h"
+#include "wirax-cloud/core/object/WdcObjectConstants.h"
+#include "wirax-cloud/core/object/WdcS3Utils.h"
+#include "wirax-cloud/core/signer/WdcAwsSignerV2.h"
+#include "wirax-cloud/core/signer/WdcAwsSignerV4.h"
+#include "wirax-cloud/core/signer/WdcSigningContext.h"
+#include "wirax-cloud/core/signer/WdcTavlonSignerV1.h"
+#include "wirax-cloud/core/signer/WdcTavlonSignerV4.h"
+#include "wirax-store/core/WdoStrUtil.h"
+#include "wirax-store/core/auth/WdoAuthCredentials.h"
+
+namespace {
+
+using RequestStringPtr = WdcObjectHttpRequest::StringPtr;
+
+RequestStringPtr requestStr(std::string text) { return std::make_shared<std::string>(std::move(text)); }
+
+bool requestEmpty(const RequestStringPtr& text) { return !text || text->empty(); }
+
+// The entries of an endpoint list, trimmed, empty ones left out.
+std::vector<std::string> requestEndpoints(const RequestStringPtr& endpoint) {
+    std::vector<std::string> entries;
+    if (!endpoint) return entries;
+    const auto pieces = WdoStrUtil::splitString(*endpoint, ",");
+    for (const auto& piece : *pieces) {
+        if (piece && piece->find_first_not_of(" \t") != std::string::npos) entries.push_back(*piece);
+    }
+    return entries;
+}
+
+bool requestSendsMd5(WdcObjectOperationType operation, bool s3) {
+    return operation == WDC_OP_PUT_OBJECT || operation == WDC_OP_UPLOAD_PART ||
+           (!s3 && operation == WDC_OP_APPEND_OBJECT);
+}
+
+}  // namespace
+
+WdcObjectHttpRequest::WdcObjectHttpRequest()
+    : endpoint(requestStr("")),
+      s3SldSignedEndpoint(requestStr("")),
+      region(requestStr("")),
+      service(requestStr("")),
+      bucket(requestStr("")),
+      object(requestStr("")),
+      signingContext(std::make_shared<WdcSigningContext>()),
+      prepareStatus(std::make_shared<WdcObjectStatus>()) {}
+
+WdcObjectHttpRequest::~WdcObjectHttpRequest() = default;
+
+void WdcObjectHttpRequest::setObject(StringPtr key) {
+    if (objectType == WDC_OBJECT_TYPE_KVY) {
+        object = std::move(key);
+    } else {
+        object = WdcS3Utils::urlEncode(key, "/");
+    }
+}
+
+void WdcObjectHttpRequest::addQueryParam(const StringPtr& name, StringPtr value) {
+    queryParams[name ? *name : std::string()] = std::move(value);
+}
+
+WdcObjectHttpRequest::StringPtr WdcObjectHttpRequest::getQueryParam(const StringPtr& name) const {
+    if (!name) return nullptr;
+    auto it = queryParams.find(*name);
+    return it == queryParams.end() ? nullptr : it->second;
+}
+
+void WdcObjectHttpRequest::failPrepare(const std::string& message) {
+    LOG(WARNING) << message;
+    prepareStatus = std::make_shared<WdcObjectStatus>(4120, requestStr(message));
+}
+
+void WdcObjectHttpRequest::internalPrepareRequest() {
+    prepareStatus = std::make_shared<WdcObjectStatus>();
+    if (objectType != WDC_OBJECT_TYPE_KVY && objectType != WDC_OBJECT_TYPE_S3) return;
+    if (isBodyWithLocalFile() &&
+        !WdcUtils::isReadableFileRange(getBodyWithLocalFile(), getBodySizeWithLocalFile(), getOffsetWithLocalFile())) {
+        // Checked before anything is signed or sent: a body that cannot be read whole would
+        // go out short, or with the digest of nothing.
+        failPrepare("cannot read the local file body " + *getBodyWithLocalFile() + " (" +
+                    std::to_string(getBodySizeWithLocalFile()) + " bytes from " +
+                    std::to_string(getOffsetWithLocalFile()) + ")");
+        return;
+    }
+    if (objectType == WDC_OBJECT_TYPE_KVY) {
+        prepareKvy();
+    } else {
+        prepareS3();
+    }
+}
+
+bool WdcObjectHttpRequest::contentMd5Of(bool s3, StringPtr& value) {
+    if (isBodyWithLocalFile()) {
+        value =
+            s3 ? WdcS3Utils::contentMd5(getBodyWithLocalFile(), getBodySizeWithLocalFile(), getOffsetWithLocalFile())
+               : WdcKvyUtils::contentMd5(getBodyWithLocalFile(), getBodySizeWithLocalFile(), getOffsetWithLocalFile());
+        if (value->empty()) {
+            failPrepare("cannot compute the Content-MD5 of the local file body " + *getBodyWithLocalFile());
+            return false;
+        }
+        return true;
+    }
+    value = s3 ? WdcS3Utils::contentMd5(getBodyBytes()) : WdcKvyUtils::contentMd5(getBodyBytes());
+    return true;
+}
+
+void WdcObjectHttpRequest::fillSigningContext(const StringPtr& product, int64_t signTime) {
+    signingContext->product = product;
+    signingContext->region = region;
+    signingContext->bucket = bucket;
+    signingContext->key = object;
+    signingContext->request = weak_from_this();
+    signingContext->credentials = credentials;
+    signingContext->signTime = signTime;
+}
+
+bool WdcObjectHttpRequest::buildAddress(bool s3, const std::string& query) {
+    const std::string scheme = https ? "https://" : "http://";
+    const auto entries = requestEndpoints(endpoint);
+    if (entries.empty()) {
+        LOG(WARNING) << "Not invalid endpoint " << (endpoint ? *endpoint : std::string("<null>"));
+        return false;
+    }
+    // Kvy keys are encoded whole (a "/" becomes %2F); S3 keys are stored encoded already.
+    const std::string key = s3 ? (object ? *object : std::string()) : *WdcKvyUtils::urlEncode(object, "");
+    const std::string bucketText = bucket ? *bucket : std::string();
+    std::string rootUrl;
+    if (secondLevelDomain) {
+        // Path style: the bucket goes into the path, and the Host names the endpoint itself
+        // with its port, which is what a server behind that address checks.
+        for (const auto& entry : entries) {
+            rootUrl += (rootUrl.empty() ? "" : ",") + scheme + entry;
+        }
+        setRootUrl(requestStr(rootUrl));
+        setHost(requestStr(entries.front()));
+        setUrl(requestStr(scheme + entries.front() + "/" + bucketText + "/" + key + query));
+        return true;
+    }
+    // Virtual host: every entry of a list gets the bucket in front, one by one.
+    for (const auto& entry : entries) {
+        rootUrl += (rootUrl.empty() ? "" : ",") + scheme + bucketText + "." + entry;
+    }
+    const std::string host = bucketText + "." + entries.front();
+    setRootUrl(requestStr(rootUrl));
+    setHost(requestStr(host));
+    setUrl(requestStr(scheme + host + "/" + key + query));
+    return true;
+}
+
+void WdcObjectHttpRequest::prepareKvy() {
+    if (credentials && !requestEmpty(credentials->securityToken)) {
+        setHeader(KVY_STS_SECURITY_TOKEN, credentials->securityToken);
+    }
+    if (requestEmpty(getHeader(KVY_CONTENT_TYPE))) {
+        setHeader(KVY_CONTENT_TYPE, requestStr("text/plain"));
+    }
+    if (userRequestHeaders) {
+        for (const auto& [name, value] : *userRequestHeaders) {
+            if (VLOG_IS_ON(99)) {
+                LOG(INFO) << "userRequestHeader " << name << "@"
+                          << (value ? WcomSecretMask::maskHeaderValue(name, *value) : std::string("<null>"));
+            }
+            setHeader(requestStr(name), value ? value : requestStr(""));
+        }
+    }
+    if (md5 && requestSendsMd5(operation, false)) {
+        StringPtr value;
+        if (!contentMd5Of(false, value)) return;
+        setHeader(KVY_CONTENT_MD5, value);
+    }
+    auto subResources = WdcKvyUtils::buildQueryParams(queryParams, true, '?');
+    auto others = WdcKvyUtils::buildQueryParams(queryParams, false, subResources->empty() ? '?' : '&');
+    const int64_t signTime = static_cast<int64_t>(std::time(nullptr));
+    fillSigningContext(KVY_SERVICE_TYPE, signTime);
+    if (!buildAddress(false, *subResources + *others)) return;
+    auto self = shared_from_this();
+    if (signerVersion == 1) {
+        setHeader(KVY_DATE, WdcKvyUtils::getGmtStrTime(signTime));
+        WdcTavlonSignerV1::setAuthorizeHeader(self, subResources);
+        return;
+    }
+    if (signerVersion != 0 && signerVersion != 4) {
+        LOG(WARNING) << "unsupported signer version " << signerVersion << " for kvy!!! using signer v4 instead.";
+    }
+    auto canonicalQuery = WdcKvyUtils::buildQueryParamsV4(queryParams);
+    service = KVY_SERVICE_TYPE;
+    setHeader(KVY_DATE_V4, WdcKvyUtils::getISO8601Time(signTime, false));
+    WdcTavlonSignerV4::setAuthorizeHeader(self, canonicalQuery, signTime, false);
+}
+
+void WdcObjectHttpRequest::prepareS3() {
+    if (credentials && !requestEmpty(credentials->securityToken)) {
+        setHeader(S3_STS_SECURITY_TOKEN, credentials->securityToken);
+    }
+    auto subResources = WdcS3Utils::buildQueryParams(queryParams, true, '?');
+    auto others = WdcS3Utils::buildQueryParams(queryParams, false, subResources->empty() ? '?' : '&');
+    const int64_t signTime = static_cast<int64_t>(std::time(nullptr));
+    fillSigningContext(S3_SERVICE_TYPE, signTime);
+    if (!buildAddress(true, *subResources + *others)) return;
+    auto self = shared_from_this();
+    if (signerVersion == 2) {
+        if (requestEmpty(getHeader(S3_DATE_V2))) {
+            setHeader(S3_DATE_V2, WdcS3Utils::getGmtStrTime(signTime));
+        }
+        if (md5 && requestSendsMd5(operation, true)) {
+            StringPtr value;
+            if (!contentMd5Of(true, value)) return;
+            setHeader(S3_CONTENT_MD5, value);
+        }
+        WdcAwsSignerV2::setAuthorizeHeader(self, subResources);
+        return;
+    }
+    if (signerVersion != 0 && signerVersion != 4) {
+        LOG(WARNING) << "unsupported signer version " << signerVersion << " for s3!!! using signer v4 instead.";
+    }
+    auto canonicalQuery = WdcS3Utils::buildQueryParamsV4(queryParams);
+    service = S3_SERVICE_TYPE;
+    setHeader(S3_DATE_V4, WdcS3Utils::getISO8601Time(signTime, false));
+    WdcAwsSignerV4::setAuthorizeHeader(self, canonicalQuery, signTime, false);
+    if (isBodyWithLocalFile() && requestEmpty(getHeader(S3_CONTENT_SHA256))) {
+        failPrepare("cannot compute the SHA-256 of the local file body " + *getBodyWithLocalFile());
+    }
+}

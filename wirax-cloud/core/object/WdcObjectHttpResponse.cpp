@@ -1,0 +1,90 @@
+#include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
+
+#include <rapidxml/rapidxml.hpp>
+#include <vector>
+
+#include "wirax-base/core/WcomBase64Util.h"
+#include "wirax-cloud/core/WdcUtils.h"
+#include "wirax-cloud/core/signer/WdcSigningContext.h"
+
+namespace {
+
+// The HTTP status a store code of the transports stands for: 6000 + status for the
+// statuses of their table, 50000 + status for the others.
+int responseHttpStatus(int code) {
+    if (code > 6000 && code < 6600) return code - 6000;
+    if (code > 50000 && code < 50600) return code - 50000;
+    return 0;
+}
+
+}  // namespace
+
+WdcObjectHttpResponse::WdcObjectHttpResponse() { replaceStatus(std::make_shared<WdcObjectStatus>()); }
+
+std::shared_ptr<WdcObjectStatus> WdcObjectHttpResponse::current() {
+    auto status = std::dynamic_pointer_cast<WdcObjectStatus>(WdoHttpResponse::getStatus());
+    return status;
+}
+
+void WdcObjectHttpResponse::setStatus(int code, StringPtr message) {
+    // A new status object each time, so that a holder of an earlier one keeps its outcome.
+    replaceStatus(std::make_shared<WdcObjectStatus>(code, std::move(message)));
+}
+
+std::string WdcObjectHttpResponse::parseErrorCode(std::string_view body) {
+    if (body.find("<Error") == std::string_view::npos) return std::string();
+    std::vector<char> text(body.begin(), body.end());
+    text.push_back('\0');
+    rapidxml::xml_document<char> doc;
+    try {
+        doc.parse<rapidxml::parse_non_destructive>(text.data());
+    } catch (const rapidxml::parse_error&) {
+        return std::string();
+    }
+    auto* error = doc.first_node("Error");
+    auto* code = error != nullptr ? error->first_node("Code") : nullptr;
+    return code != nullptr ? std::string(code->value(), code->value_size()) : std::string();
+}
+
+std::shared_ptr<WdoStatus> WdcObjectHttpResponse::getStatus() {
+    auto status = current();
+    if (!status) return WdoHttpResponse::getStatus();
+    if (status->code == 0) return status;
+
+    std::string message = status->message ? *status->message : std::string();
+    if (!status->completed) {
+        status->completed = true;
+        // The transport's text carries the store's answer: escape it once, before markers
+        // and the dump (whose only control character is its final newline) are added.
+        message = WdcUtils::escapeControl(message);
+        status->httpStatus = responseHttpStatus(status->code);
+        std::string errorCode = parseErrorCode(getBody() ? std::string_view(*getBody()) : std::string_view());
+        if (errorCode.empty()) errorCode = *getServiceEc();
+        status->errorCode = std::make_shared<std::string>(WdcUtils::escapeControl(errorCode));
+    }
+    if (message.find("[signingContext]") == std::string::npos &&
+        (message.find("SignatureDoesNotMatch") != std::string::npos || *status->errorCode == "SignatureDoesNotMatch") &&
+        signingContext) {
+        message = "[signingContext]: " + *signingContext->toString() + message;
+    }
+    if (message.find("[RequestId]") == std::string::npos) {
+        message += " [RequestId]: " + WdcUtils::escapeControl(*getRequestId());
+    }
+    auto ec = getServiceEc();
+    if (message.find("[EC]") == std::string::npos && !ec->empty()) {
+        message += " [EC]: " + WdcUtils::escapeControl(*ec);
+    }
+    auto err = getServiceError();
+    auto body = getBody();
+    if (message.find("[Error]") == std::string::npos && (!body || body->empty()) && !err->empty()) {
+        std::vector<unsigned char> decoded(err->size() + 1, 0);
+        const int n = WcomBase64Util::base64Decode(decoded.data(), err->c_str(), static_cast<int>(err->size()),
+                                                   static_cast<int>(decoded.size()));
+        if (n > 0) {
+            message += " [Error]: " +
+                       WdcUtils::escapeControl(std::string_view(reinterpret_cast<const char*>(decoded.data()), n));
+        }
+    }
+    status->message = std::make_shared<std::string>(std::move(message));
+    return status;
+}

@@ -1,0 +1,352 @@
+// The object HTTP client end to end against the object-store emulator, which checks the
+// four signature schemes (the S3 ones with an independent signer), the dates, Content-MD5
+// and payload hashes, and answers errors as the store's XML documents.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "testing/cpp/EmulatorProcess.h"
+#include "testing/cpp/ScratchDir.h"
+#include "wirax-base/core/CommonTimer.h"
+#include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
+#include "wirax-cloud/core/object/WdcObjectHttpClient.h"
+#include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
+#include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
+#include "wirax-store/core/WdoStoreCore.h"
+#include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
+#include "wirax-store/core/auth/WdoAuthStsCredentialsProvider.h"
+#include "wirax-store/core/auth/WdoAuthStsCredentialsProviderOptions.h"
+#include "wirax-store/core/auth/WdoTavlonMetaClient.h"
+#include "wirax-store/core/http/WdoHttpClientService.h"
+
+namespace {
+
+using StringPtr = std::shared_ptr<std::string>;
+StringPtr e2eStr(const std::string& text) { return std::make_shared<std::string>(text); }
+
+int e2eCount(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+struct Signer {
+    WdcObjectType dialect;
+    int version;
+    const char* name;
+};
+const std::vector<Signer> kSigners = {{WDC_OBJECT_TYPE_KVY, 4, "Kvy V4"},
+                                      {WDC_OBJECT_TYPE_KVY, 1, "Kvy V1"},
+                                      {WDC_OBJECT_TYPE_S3, 2, "S3 V2"},
+                                      {WDC_OBJECT_TYPE_S3, 4, "S3 V4"}};
+
+// Credentials from a scripted source behind a plugin provider: temporary role credentials
+// whose refresh the test can watch.
+struct RoleSource {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<WdoAuthCredentials>> answers;
+    std::vector<bool> forced;
+};
+
+std::shared_ptr<RoleSource> e2eRoleSource(const std::string& name) {
+    auto source = std::make_shared<RoleSource>();
+    WdoTavlonMetaClient::registerPlugin(
+        name, [source](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
+                       std::shared_ptr<WdoAuthCredentials>, bool force) {
+            std::lock_guard<std::mutex> lock(source->mutex);
+            const size_t n = source->forced.size();
+            source->forced.push_back(force);
+            return source->answers[std::min(n, source->answers.size() - 1)];
+        });
+    return source;
+}
+
+}  // namespace
+
+inline constexpr char kObjectStoreScript[] = "object_store.py";
+
+class WdcObjectHttpClientEmulatorTest : public wirax::testing::EmulatorSuite<kObjectStoreScript> {
+protected:
+    static void SetUpTestSuite() {
+        EmulatorSuite::SetUpTestSuite();
+        WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1);
+    }
+
+    std::shared_ptr<WdcObjectHttpOptions> options(const Signer& signer, const std::string& secret = "test-sk",
+                                                  std::shared_ptr<WdoAuthCredentialsProviderOptions> provider = {}) {
+        auto o = std::make_shared<WdcObjectHttpOptions>();
+        o->setEndpoint(e2eStr(emulator().endpoint()));
+        o->setSecondLevelDomain(true);
+        o->setObjectType(signer.dialect);
+        o->setSignerVersion(signer.version);
+        o->setRetryCount(3);
+        o->setRetryInterval(10);
+        o->setEnableMd5(true);
+        o->setCredentialProviderOptions(
+            provider ? provider
+                     : std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(e2eStr("test-ak"), e2eStr(secret)));
+        return o;
+    }
+
+    // A request as an inner call makes it: method and dialect, then the options, then
+    // bucket, key and body.
+    std::shared_ptr<WdcObjectHttpRequest> request(const std::shared_ptr<WdcObjectHttpOptions>& o, WdoHttpMethod method,
+                                                  const std::string& key, const std::string& body = "") {
+        auto r = std::make_shared<WdcObjectHttpRequest>();
+        r->setMethod(method);
+        r->setObjectType(o->getObjectType());
+        r->setOperation(method == PUT ? WDC_OP_PUT_OBJECT : method == GET ? WDC_OP_GET_OBJECT : WDC_OP_HEAD_OBJECT);
+        WdcObjectHttpBaseCall(o).initRequestWithOptions(r);
+        r->setBucket(e2eStr("test-bucket"));
+        r->setObject(e2eStr(key));
+        if (!body.empty()) r->setBody(e2eStr(body));
+        return r;
+    }
+
+    std::shared_ptr<WdcObjectHttpResponse> send(const std::shared_ptr<WdcObjectHttpOptions>& o,
+                                                const std::shared_ptr<WdcObjectHttpRequest>& r) {
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        auto client = WdoStoreCore::getInstance().getHttpClientService()->getHttpClient(ctx, o);
+        EXPECT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+        EXPECT_TRUE(std::dynamic_pointer_cast<WdcObjectHttpClient>(client));
+        auto response = std::make_shared<WdcObjectHttpResponse>();
+        if (client) client->sendRequest(r, response);
+        return response;
+    }
+
+    std::string journal() const { return emulator().request("GET", "/__control/requests").body; }
+    int sent() const { return e2eCount(journal(), "\"method\""); }
+
+    static std::shared_ptr<WdcObjectStatus> status(const std::shared_ptr<WdcObjectHttpResponse>& response) {
+        return std::dynamic_pointer_cast<WdcObjectStatus>(response->getStatus());
+    }
+};
+
+TEST_F(WdcObjectHttpClientEmulatorTest, EverySignerWritesAndReadsObjects) {
+    for (const Signer& signer : kSigners) {
+        SCOPED_TRACE(signer.name);
+        auto o = options(signer);
+        const std::string key = std::string("dir/a b+c~") + signer.name;
+        auto put = request(o, PUT, key, std::string("payload of ") + signer.name);
+        // Version 4 sends signed values trimmed; versions 1 and 2 sign them as they are,
+        // and HTTP never carries blanks around a value, so those get none.
+        put->setHeader(e2eStr(signer.dialect == WDC_OBJECT_TYPE_KVY ? "x-kvy-meta-tag" : "x-amz-meta-tag"),
+                       e2eStr(signer.version == 4 ? "  spaced  value " : "spaced  value"));
+        put->addQueryParam(e2eStr("versionId"), e2eStr("v1"));
+        put->addQueryParam(e2eStr("x-extra"), e2eStr("a&b=c"));
+        auto response = send(o, put);
+        ASSERT_EQ(response->getStatus()->code, 0) << response->getStatus()->toString();
+        // Both dialects read the Kvy store's request-id header; the emulator sends it for Kvy.
+        EXPECT_EQ(status(response)->requestId->empty(), signer.dialect == WDC_OBJECT_TYPE_S3);
+        EXPECT_EQ(*status(response)->endPoint, emulator().endpoint());
+
+        auto get = send(o, request(o, GET, key));
+        ASSERT_EQ(get->getStatus()->code, 0) << get->getStatus()->toString();
+        EXPECT_EQ(*get->getBody(), std::string("payload of ") + signer.name);
+    }
+    const std::string state = emulator().request("GET", "/__control/state").body;
+    EXPECT_NE(state.find("\"dir/a b+c~S3 V4\""), std::string::npos) << state;
+    EXPECT_NE(state.find("\"dir/a b+c~Kvy V1\""), std::string::npos) << state;
+    EXPECT_EQ(sent(), 8);  // nothing was retried
+}
+
+TEST_F(WdcObjectHttpClientEmulatorTest, WrongSecretsChangedHeadersAndChangedQueriesAreRefused) {
+    auto plainOptions = std::make_shared<WdoHttpClientOptions>();
+    plainOptions->setRetryCount(1);
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto plain = WdoHttpClient::create(ctx, plainOptions);  // sends what it is given, signs nothing
+    for (const Signer& signer : kSigners) {
+        SCOPED_TRACE(signer.name);
+        // A wrong secret: refused, and with fixed keys not tried again.
+        emulator().reset();
+        auto wrong = options(signer, "not-the-secret");
+        auto response = send(wrong, request(wrong, GET, "k"));
+        EXPECT_EQ(response->getStatus()->code, 6403);
+        EXPECT_EQ(*status(response)->errorCode, "SignatureDoesNotMatch");
+        EXPECT_NE(response->getStatus()->message->find("[signingContext]: {"), std::string::npos);
+        EXPECT_EQ(response->getStatus()->message->find("not-the-secret"), std::string::npos);
+        EXPECT_EQ(sent(), 1);
+
+        const std::string meta = signer.dialect == WDC_OBJECT_TYPE_KVY ? "x-kvy-meta-a" : "x-amz-meta-a";
+        auto o = options(signer);
+        auto signedRequest = [&] {
+            auto r = request(o, PUT, "k", "body");
+            r->setHeader(e2eStr(meta), e2eStr("1"));
+            r->addQueryParam(e2eStr("versionId"), e2eStr("1"));
+            r->setAuthCredentials(std::make_shared<WdoAuthCredentials>(e2eStr("test-ak"), e2eStr("test-sk")));
+            r->internalPrepareRequest();
+            return r;
+        };
+        auto intact = signedRequest();
+        auto accepted = std::make_shared<WdcObjectHttpResponse>();
+        plain->sendRequest(intact, accepted);
+        EXPECT_EQ(accepted->getStatus()->code, 0) << accepted->getStatus()->toString();
+
+        auto changedHeader = signedRequest();
+        changedHeader->setHeader(e2eStr(meta), e2eStr("2"));
+        auto changedQuery = signedRequest();
+        std::string url = *changedQuery->getUrl();
+        url.replace(url.find("versionId=1"), 11, "versionId=2");
+        changedQuery->setUrl(e2eStr(url));
+        for (const auto& tampered : {changedHeader, changedQuery}) {
+            auto refused = std::make_shared<WdcObjectHttpResponse>();
+            plain->sendRequest(tampered, refused);
+            EXPECT_EQ(refused->getStatus()->code, 6403);
+            EXPECT_EQ(*status(refused)->errorCode, "SignatureDoesNotMatch");
+        }
+    }
+}
+
+TEST_F(WdcObjectHttpClientEmulatorTest, RetriesFollowTheStoresErrorCode) {
+    const Signer kvy = kSigners[0];
+    struct Case {
+        const char* code;
+        const char* message;
+        int injected;
+        int expectedSends;
+        int finalCode;
+        int status = 0;  // the code's own HTTP status unless given
+    };
+    // Retry count 3: at most three sends. The message text never decides: a transient error
+    // whose text mentions NoSuchKey is retried, and an answer that is NoSuchKey is not.
+    for (const Case& c : std::vector<Case>{{"InternalError", "busy", 2, 3, 0},
+                                           {"InternalError", "NoSuchKey in the text", 1, 2, 0},
+                                           {"SlowDown", "slow", 5, 3, 6503},
+                                           {"InvalidObjectState", "archived", 1, 1, 6403},
+                                           {"RestoreAlreadyInProgress", "restoring", 1, 1, 6409},
+                                           {"UserDisable", "disabled", 1, 2, 0, 401},
+                                           {"SecurityTokenExpired", "expired", 1, 2, 0, 401},
+                                           {"InvalidAccessKeyId", "unknown", 1, 1, 6403}}) {
+        SCOPED_TRACE(c.code);
+        emulator().reset();
+        auto o = options(kvy);
+        ASSERT_EQ(send(o, request(o, PUT, "k", "v"))->getStatus()->code, 0);
+        const int before = sent();
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/error",
+                               std::string("{\"code\": \"") + c.code + "\", \"message\": \"" + c.message +
+                                   "\", \"count\": " + std::to_string(c.injected) +
+                                   (c.status != 0 ? ", \"status\": " + std::to_string(c.status) : "") + "}")
+                      .status,
+                  200);
+        auto response = send(o, request(o, GET, "k"));
+        EXPECT_EQ(response->getStatus()->code, c.finalCode) << response->getStatus()->toString();
+        EXPECT_EQ(sent() - before, c.expectedSends);
+    }
+    // A key that is really missing: one send, NoSuchKey parsed from the store's document.
+    emulator().reset();
+    auto o = options(kvy);
+    auto missing = send(o, request(o, GET, "no-such-object"));
+    EXPECT_EQ(missing->getStatus()->code, 6404);
+    EXPECT_EQ(*status(missing)->errorCode, "NoSuchKey");
+    EXPECT_EQ(sent(), 1);
+    // A HEAD answer has no body: the code and the text come from the store's headers.
+    auto head = send(o, request(o, HEAD, "no-such-object"));
+    EXPECT_EQ(head->getStatus()->code, 6404);
+    EXPECT_EQ(*status(head)->errorCode, "NoSuchKey");
+    EXPECT_NE(head->getStatus()->message->find(" [EC]: NoSuchKey [Error]: The specified key does not exist."),
+              std::string::npos)
+        << *head->getStatus()->message;
+}
+
+TEST_F(WdcObjectHttpClientEmulatorTest, NoWaitAfterTheLastAttempt) {
+    auto o = options(kSigners[3]);
+    o->setRetryCount(2);
+    o->setRetryInterval(300);
+    emulator().request("POST", "/__control/error", "{\"code\": \"InternalError\", \"count\": -1}");
+    const auto start = std::chrono::steady_clock::now();
+    auto response = send(o, request(o, GET, "k"));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(response->getStatus()->code, 6500);
+    EXPECT_EQ(sent(), 2);
+    // One wait of 300 ms between the two sends; none of 600 ms after the second.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(800));
+}
+
+TEST_F(WdcObjectHttpClientEmulatorTest, ExpiredTokenIsRefreshedAndTheRequestSignedAgain) {
+    const int64_t now = CommonTimer::currentTimeMillis();
+    for (const Signer& signer : {kSigners[0], kSigners[3]}) {
+        SCOPED_TRACE(signer.name);
+        emulator().reset();
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/keys",
+                               R"({"ak-old": {"secret": "sk-old", "token": "t-old", "token_expired": true},
+                                         "ak-new": {"secret": "sk-new", "token": "t-new"}})")
+                      .status,
+                  200);
+        const std::string plugin = std::string("object-refresh-") + (signer.dialect == WDC_OBJECT_TYPE_KVY ? "k" : "s");
+        auto source = e2eRoleSource(plugin);
+        // The old keys were fetched long ago, so a forced refresh may fetch at once.
+        source->answers = {
+            std::make_shared<WdoAuthCredentials>(e2eStr("ak-old"), e2eStr("sk-old"), e2eStr("t-old"), now - 600000),
+            std::make_shared<WdoAuthCredentials>(e2eStr("ak-new"), e2eStr("sk-new"), e2eStr("t-new"), now)};
+        auto provider =
+            std::make_shared<WdoAuthStsCredentialsProviderOptions>(e2eStr("provider://" + plugin), e2eStr("JSON"));
+        auto o = options(signer, "", provider);
+        auto response = send(o, request(o, PUT, "refreshed", "v"));
+        ASSERT_EQ(response->getStatus()->code, 0) << response->getStatus()->toString();
+        EXPECT_EQ(sent(), 2);
+        const std::string seen = journal();
+        EXPECT_EQ(e2eCount(seen, "t-old"), 1);
+        EXPECT_EQ(e2eCount(seen, "t-new"), 1);
+        ASSERT_EQ(source->forced.size(), 2u);
+        EXPECT_TRUE(source->forced.back());
+    }
+}
+
+TEST_F(WdcObjectHttpClientEmulatorTest, NothingIsSentWithoutEndpointOrReadableBody) {
+    auto o = options(kSigners[0]);
+    auto noEndpoint = request(o, GET, "k");
+    noEndpoint->setEndpoint(e2eStr(""));
+    auto response = send(o, noEndpoint);
+    EXPECT_EQ(response->getStatus()->code, 23005);
+    EXPECT_TRUE(
+        response->getStatus()->message->starts_with("Failed to get object endpoint, please check your configuration."));
+
+    wirax::testing::ScratchDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, dir / "missing"}) {
+        for (const Signer& signer : kSigners) {
+            auto upload = request(options(signer), PUT, "k");
+            upload->setBodyWithLocalFile(e2eStr(path), 4, 0);
+            auto failed = send(options(signer), upload);
+            EXPECT_EQ(failed->getStatus()->code, 4120) << signer.name << " " << path;
+        }
+    }
+    EXPECT_EQ(sent(), 0);
+
+    // A readable range goes out whole and is checked by the store (MD5 and payload hash).
+    const std::string file = dir.write("body", "0123456789");
+    for (const Signer& signer : kSigners) {
+        auto upload = request(options(signer), PUT, std::string("file-") + signer.name);
+        upload->setBodyWithLocalFile(e2eStr(file), 4, 3);
+        auto uploaded = send(options(signer), upload);
+        EXPECT_EQ(uploaded->getStatus()->code, 0) << signer.name << " " << uploaded->getStatus()->toString();
+        auto back = send(options(signer), request(options(signer), GET, std::string("file-") + signer.name));
+        EXPECT_EQ(*back->getBody(), "3456") << signer.name;
+    }
+}
+
+TEST_F(WdcObjectHttpClientEmulatorTest, RejectedSignatureMessageHidesTheToken) {
+    emulator().request("POST", "/__control/keys", R"({"tok-ak": {"secret": "tok-sk", "token": "session-token-123"}})");
+    for (const Signer& signer : kSigners) {
+        SCOPED_TRACE(signer.name);
+        auto o = options(signer, "",
+                         std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(e2eStr("tok-ak"), e2eStr("wrong-sk"),
+                                                                                   e2eStr("session-token-123")));
+        auto response = send(o, request(o, GET, "k"));
+        const std::string message = *response->getStatus()->message;
+        EXPECT_NE(message.find("[signingContext]"), std::string::npos);
+        EXPECT_EQ(message.find("session-token-123"), std::string::npos) << message;
+        EXPECT_EQ(message.find("wrong-sk"), std::string::npos);
+        EXPECT_EQ(message.find("Authorization"), std::string::npos);
+        EXPECT_NE(message.find("ses************23"), std::string::npos) << message;
+    }
+}

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "wirax-cloud/core/object/WdcObjectHttpClient.h"
+#include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
+#include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
+#include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
+
+namespace {
+
+std::shared_ptr<std::string> cliStr(const std::string& text) { return std::make_shared<std::string>(text); }
+
+// A failed status as the response completes it: the store's code and the HTTP status parsed.
+std::shared_ptr<WdoStatus> cliStoreSays(const std::string& code, int httpStatus, const std::string& text = "x") {
+    WdcObjectHttpResponse response;
+    response.setBody(cliStr("<Error><Code>" + code + "</Code></Error>"));
+    response.setStatus(6000 + httpStatus, cliStr(text));
+    return response.getStatus();
+}
+
+}  // namespace
+
+TEST(WdcObjectHttpClientTest, IdentityCreationAndInitFailures) {
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    EXPECT_EQ(WdcObjectHttpClient::identify(ctx, nullptr), "TYPE:WdcObject");
+    EXPECT_EQ(ctx->getStatus()->code, 4120);
+    EXPECT_EQ(*ctx->getStatus()->message, "config is null");
+
+    auto options = std::make_shared<WdcObjectHttpOptions>();
+    ctx = std::make_shared<WdoHandleCtx>();
+    EXPECT_EQ(WdcObjectHttpClient::identify(ctx, options), "TYPE:WdcObject;" + *options->getCacheKey());
+    EXPECT_EQ(WdcObjectHttpClient::create(ctx, nullptr), nullptr);
+    EXPECT_TRUE(ctx->isOk());
+
+    EXPECT_EQ(WdcObjectHttpClient::create(ctx, options), nullptr);  // no credential-provider options
+    EXPECT_EQ(ctx->getStatus()->code, 1001);
+    EXPECT_EQ(*ctx->getStatus()->message, "credential provider options is null");
+
+    ctx = std::make_shared<WdoHandleCtx>();
+    WdcObjectHttpClient client;
+    client.init(ctx, nullptr);
+    EXPECT_EQ(*ctx->getStatus()->message, "http options is null");
+
+    ctx = std::make_shared<WdoHandleCtx>();
+    options->setCredentialProviderOptions(
+        std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(cliStr("ak"), cliStr("sk")));
+    auto created = WdcObjectHttpClient::create(ctx, options);
+    ASSERT_TRUE(created) << ctx->getStatus()->toString();
+    EXPECT_FALSE(std::static_pointer_cast<WdcObjectHttpClient>(created)->getCredentialProvider()->isSts());
+    EXPECT_GT(WdcObjectHttpClient::getCurrentTime(), 1700000000);
+}
+
+TEST(WdcObjectHttpClientTest, RetryDecisionByCredentialKind) {
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto options = std::make_shared<WdcObjectHttpOptions>();
+    options->setCredentialProviderOptions(
+        std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(cliStr("ak"), cliStr("sk")));
+    auto fixedKeys = WdcObjectHttpClient::create(ctx, options);
+    ASSERT_TRUE(fixedKeys);
+    WdcObjectHttpClient roleKeys;  // no provider: the list of temporary role credentials applies
+
+    struct Case {
+        std::string code;
+        int httpStatus;
+        bool retriedWithRoles, retriedWithFixedKeys;
+    };
+    for (const Case& c : std::vector<Case>{{"NoSuchKey", 404, false, false},
+                                           {"InternalError", 404, false, false},  // "404 Not Found"
+                                           {"SignatureDoesNotMatch", 409, true, false},
+                                           {"InvalidAccessKeyId", 409, true, false},
+                                           {"AccessDenied", 403, true, false},  // "403 Forbidden"
+                                           {"UserDisable", 409, false, true},
+                                           {"SecurityTokenExpired", 409, true, true},
+                                           {"InvalidObjectState", 409, false, false},
+                                           {"RestoreAlreadyInProgress", 409, false, false},
+                                           {"FileAlreadyExists", 409, false, false},
+                                           {"InternalError", 400, false, false},  // "Bad Request"
+                                           {"InternalError", 500, true, true}}) {
+        EXPECT_EQ(roleKeys.shouldRetry(cliStoreSays(c.code, c.httpStatus)), c.retriedWithRoles) << c.code;
+        EXPECT_EQ(fixedKeys->shouldRetry(cliStoreSays(c.code, c.httpStatus)), c.retriedWithFixedKeys) << c.code;
+    }
+    // The words count only as the store's code, never as text somewhere in the message.
+    EXPECT_TRUE(fixedKeys->shouldRetry(cliStoreSays("InternalError", 500, "NoSuchKey 404 Not Found")));
+    EXPECT_TRUE(fixedKeys->shouldRetry(std::make_shared<WdoStatus>(2001, "NoSuchKey")));
+    EXPECT_TRUE(roleKeys.shouldRetry(std::make_shared<WdoStatus>()));
+}

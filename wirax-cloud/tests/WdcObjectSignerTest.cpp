@@ -1,0 +1,363 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/cpp/ScratchDir.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/tests/LogCapture.h"
+#include "wirax-cloud/core/object/WdcKvyUtils.h"
+#include "wirax-cloud/core/object/WdcObjectConstants.h"
+#include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
+#include "wirax-cloud/core/object/WdcS3Utils.h"
+#include "wirax-cloud/core/signer/WdcAwsSignerV2.h"
+#include "wirax-cloud/core/signer/WdcAwsSignerV4.h"
+#include "wirax-cloud/core/signer/WdcSigningContext.h"
+#include "wirax-cloud/core/signer/WdcTavlonSignerV1.h"
+#include "wirax-cloud/core/signer/WdcTavlonSignerV4.h"
+#include "wirax-store/core/auth/WdoAuthCredentials.h"
+
+namespace {
+
+using StringPtr = std::shared_ptr<std::string>;
+StringPtr sigStr(const std::string& text) { return std::make_shared<std::string>(text); }
+
+std::shared_ptr<WdcObjectHttpRequest> sigRequest(WdcObjectType dialect, const std::string& bucket,
+                                                 const std::string& key, const std::string& token = "") {
+    auto request = std::make_shared<WdcObjectHttpRequest>();
+    request->setObjectType(dialect);
+    request->setBucket(sigStr(bucket));
+    request->setObject(sigStr(key));
+    request->setEndpoint(sigStr("127.0.0.1:9000"));
+    request->setSecondLevelDomain(true);
+    request->setAuthCredentials(std::make_shared<WdoAuthCredentials>(sigStr("AKID"), sigStr("SECRET"), sigStr(token)));
+    return request;
+}
+
+std::string sigHeader(const std::shared_ptr<WdcObjectHttpRequest>& request, const std::string& name) {
+    auto it = request->getHeaders().find(name);
+    return it == request->getHeaders().end() ? "<absent>" : *it->second;
+}
+
+const int64_t kSigTime = 1704164645;  // 2024-01-02 03:04:05 UTC
+
+}  // namespace
+
+TEST(WdcTavlonSignerV1Test, StringToSignAndAuthorization) {
+    auto request = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "k", "token");
+    request->setSignerVersion(1);
+    request->setHeader(sigStr("X-Kvy-Meta-A"), sigStr("upper"));
+    request->setHeader(sigStr("x-kvy-meta-b"), sigStr(" spaced "));
+    request->internalPrepareRequest();
+    const std::string date = sigHeader(request, "Date");
+    EXPECT_EQ(*request->getSigningContext()->stringToSign,
+              "GET\n\ntext/plain\n" + date + "\nx-kvy-meta-b: spaced \nx-kvy-security-token:token\n/b/k");
+    const std::string auth = sigHeader(request, "Authorization");
+    ASSERT_EQ(auth.rfind("KVY AKID:", 0), 0u) << auth;
+    EXPECT_EQ(auth.size(), std::string("KVY AKID:").size() + 28);
+    EXPECT_EQ(auth.back(), '=');
+
+    // An empty key, sub-resources and no bucket.
+    auto acl = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "");
+    acl->setSignerVersion(1);
+    acl->addQueryParam(sigStr("acl"), sigStr(""));
+    acl->internalPrepareRequest();
+    EXPECT_TRUE(acl->getSigningContext()->stringToSign->ends_with("\n/b/?acl"));
+    LogCapture log;
+    auto noBucket = sigRequest(WDC_OBJECT_TYPE_KVY, "", "k");
+    noBucket->setSignerVersion(1);
+    noBucket->internalPrepareRequest();
+    EXPECT_TRUE(noBucket->getSigningContext()->stringToSign->ends_with("\n//k"));
+    EXPECT_TRUE(log.contains("bucket is empty"));
+}
+
+TEST(WdcTavlonSignerV4Test, CanonicalHeadersAreMergedTrimmedAndCollapsed) {
+    auto request = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "a/b c");
+    auto shared = sigStr(" a  b ");  // a value other requests may hold too
+    request->setHeader(sigStr("x-kvy-meta-a"), sigStr("2"));
+    request->setHeader(sigStr("X-Kvy-Meta-A"), sigStr("1"));
+    request->setHeader(sigStr("x-kvy-meta-s"), shared);
+    request->setHeader(sigStr("x-kvy-meta-w"), sigStr(" \t "));
+    request->setHeader(sigStr("Range"), sigStr("bytes=0-1"));
+    request->setHeader(sigStr("CONTENT-MD5"), sigStr("md5"));
+    request->setService(KVY_SERVICE_TYPE);
+    request->setRegion(sigStr("r"));
+    const std::string block = *WdcTavlonSignerV4::getCanonicalHeader(request);
+    EXPECT_EQ(block, "content-md5:md5\nx-kvy-meta-a:1,2\nx-kvy-meta-s:a b\nx-kvy-meta-w:");
+    EXPECT_EQ(*shared, " a  b ");  // never written: the request got a trimmed copy
+    EXPECT_EQ(sigHeader(request, "x-kvy-meta-s"), "a  b");
+    EXPECT_EQ(sigHeader(request, "x-kvy-meta-w"), "");
+
+    auto canonical = *WdcTavlonSignerV4::getCanonicalRequest(request, sigStr(""), KVY_UNSIGNED_PAYLOAD);
+    EXPECT_EQ(canonical, "GET\n/b/a/b%20c\n\n" + block + "\n\n\nUNSIGNED-PAYLOAD");
+    EXPECT_EQ(*WdcTavlonSignerV4::getScope(request, kSigTime, false), "20240102/r/kvy/tavlon_v4_request");
+    EXPECT_EQ(*WdcTavlonSignerV4::getSignedHeader(request), "");
+
+    auto bare = sigRequest(WDC_OBJECT_TYPE_KVY, "", "k");
+    EXPECT_TRUE(
+        WdcTavlonSignerV4::getCanonicalRequest(bare, sigStr(""), KVY_UNSIGNED_PAYLOAD)->starts_with("GET\n/k\n"));
+    auto bucketOnly = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "");
+    EXPECT_TRUE(WdcTavlonSignerV4::getCanonicalRequest(bucketOnly, sigStr(""), KVY_UNSIGNED_PAYLOAD)
+                    ->starts_with("GET\n/b/\n"));
+}
+
+TEST(WdcTavlonSignerV4Test, AuthorizationShapeAndKeyChain) {
+    auto request = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "k", "tok");
+    request->internalPrepareRequest();
+    const std::string auth = sigHeader(request, "Authorization");
+    const std::string day = sigHeader(request, "X-Kvy-Date").substr(0, 8);
+    const std::string prefix = "KVY4-HMAC-SHA256 Credential=AKID/" + day + "//kvy/tavlon_v4_request,Signature=";
+    ASSERT_EQ(auth.rfind(prefix, 0), 0u) << auth;
+    EXPECT_EQ(auth.size(), prefix.size() + 64);
+    EXPECT_EQ(sigHeader(request, "X-Kvy-Content-Sha256"), "UNSIGNED-PAYLOAD");
+    EXPECT_EQ(request->getSigningContext()->signedHeaders, nullptr);
+
+    // The key chain, step by step from the secret.
+    request->setRegion(sigStr("r"));
+    auto key = WdcKvyUtils::HMAC_SHA256(sigStr("20240102"), sigStr("tavlon_v4SECRET"));
+    for (const char* part : {"r", "kvy", "tavlon_v4_request"}) key = WdcKvyUtils::HMAC_SHA256(sigStr(part), key);
+    EXPECT_EQ(*WdcTavlonSignerV4::getSigningKey(request, kSigTime, false), *key);
+}
+
+TEST(WdcAwsSignerV2Test, StringToSignLayout) {
+    auto request = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k", "tok");
+    request->setSignerVersion(2);
+    request->setHeader(sigStr("x-amz-storage-class"), sigStr("STANDARD"));
+    request->setHeader(sigStr("X-Amz-Meta-A"), sigStr(" v "));
+    request->setHeader(sigStr("content-type"), sigStr("lower"));
+    request->addQueryParam(sigStr("uploadId"), sigStr("u"));
+    request->internalPrepareRequest();
+    const std::string date = sigHeader(request, "Date");
+    EXPECT_EQ(*request->getSigningContext()->stringToSign,
+              "GET\n\n\n" + date +
+                  "\nx-amz-meta-a: v \nx-amz-security-token:tok\nx-amz-storage-class:STANDARD\n/b/k?uploadId=u");
+    EXPECT_EQ(sigHeader(request, "Authorization").rfind("AWS AKID:", 0), 0u);
+
+    // A caller's Date is kept, and kept again by a second preparation.
+    auto dated = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
+    dated->setSignerVersion(2);
+    dated->setHeader(sigStr("Date"), sigStr("Tue, 02 Jan 2024 03:04:05 GMT"));
+    dated->internalPrepareRequest();
+    dated->internalPrepareRequest();
+    EXPECT_EQ(sigHeader(dated, "Date"), "Tue, 02 Jan 2024 03:04:05 GMT");
+    dated->setHeader(sigStr("X-Amz-Date"), sigStr("Tue, 02 Jan 2024 03:04:06 GMT"));
+    dated->internalPrepareRequest();
+    EXPECT_TRUE(dated->getSigningContext()->stringToSign->starts_with(
+        "GET\n\n\n\nx-amz-date:Tue, 02 Jan 2024 03:04:06 GMT\n/b/k"));
+}
+
+TEST(WdcAwsSignerV4Test, PayloadHashAndContentLength) {
+    auto empty = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
+    empty->setService(S3_SERVICE_TYPE);
+    EXPECT_EQ(*WdcAwsSignerV4::buildHashedPayload(empty, false), *S3_EMPTY_PAYLOAD);
+    EXPECT_EQ(sigHeader(empty, "Content-Length"), "0");
+    EXPECT_EQ(sigHeader(empty, "X-Amz-Content-Sha256"), *S3_EMPTY_PAYLOAD);
+    empty->setHeader(sigStr("Content-Length"), sigStr("untouched"));
+    EXPECT_EQ(*WdcAwsSignerV4::buildHashedPayload(empty, false), *S3_EMPTY_PAYLOAD);  // reused
+    EXPECT_EQ(sigHeader(empty, "Content-Length"), "untouched");
+
+    wirax::testing::ScratchDir dir;
+    std::string content(200, 'x');
+    for (int i = 100; i < 110; ++i) content[i] = static_cast<char>('0' + i - 100);
+    auto file = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
+    file->setService(S3_SERVICE_TYPE);
+    file->setBodyWithLocalFile(sigStr(dir.write("f", content)), 10, 100);
+    EXPECT_EQ(*WdcAwsSignerV4::buildHashedPayload(file, false), *WdcS3Utils::SHA256_HEX(sigStr("0123456789"), false));
+    EXPECT_EQ(sigHeader(file, "Content-Length"), "10");
+
+    // Another service gets no payload header, but Content-MD5 for put and upload part.
+    auto other = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
+    other->setService(sigStr("other"));
+    other->setEnableMd5(true);
+    other->setOperation(WDC_OP_PUT_OBJECT);
+    other->setBody(sigStr("hello"));
+    WdcAwsSignerV4::buildHashedPayload(other, false);
+    EXPECT_EQ(sigHeader(other, "X-Amz-Content-Sha256"), "<absent>");
+    EXPECT_EQ(sigHeader(other, "Content-MD5"), "XUFAKrxLKna5cZ2REBfFkg==");
+    EXPECT_EQ(sigHeader(other, "Content-Length"), "5");
+}
+
+TEST(WdcAwsSignerV4Test, SignedHeadersAndTheHostSigned) {
+    auto request = sigRequest(WDC_OBJECT_TYPE_S3, "b", "a b");
+    request->setHeader(sigStr("User-Agent"), sigStr("skipped"));
+    request->setHeader(sigStr("user-agent"), sigStr("signed"));
+    request->setHeader(sigStr("X-Amz-Meta-A"), sigStr("2"));
+    request->setHeader(sigStr("x-amz-meta-a"), sigStr("1"));
+    request->internalPrepareRequest();
+    EXPECT_EQ(*request->getSigningContext()->signedHeaders,
+              "content-length;host;user-agent;x-amz-content-sha256;x-amz-date;x-amz-meta-a");
+    const std::string auth = sigHeader(request, "Authorization");
+    EXPECT_NE(
+        auth.find(
+            ", SignedHeaders=content-length;host;user-agent;x-amz-content-sha256;x-amz-date;x-amz-meta-a, Signature="),
+        std::string::npos);
+    // Path style without a signed endpoint: the endpoint it goes to, and the bucket in the URI.
+    EXPECT_EQ(WdcAwsSignerV4::hostValue(*request), "127.0.0.1:9000");
+    const std::string canonical = *WdcAwsSignerV4::getCanonicalRequest(request, sigStr(""), S3_EMPTY_PAYLOAD);
+    EXPECT_TRUE(canonical.starts_with("GET\n/b/a%20b\n\n")) << canonical;
+    EXPECT_NE(canonical.find("\nx-amz-meta-a:1,2\n"), std::string::npos);
+    EXPECT_NE(canonical.find("\nhost:127.0.0.1:9000\n"), std::string::npos);
+
+    request->setS3SldSignedEndpoint(sigStr("signed.example"));
+    EXPECT_EQ(WdcAwsSignerV4::hostValue(*request), "b.signed.example");
+    EXPECT_TRUE(
+        WdcAwsSignerV4::getCanonicalRequest(request, sigStr(""), S3_EMPTY_PAYLOAD)->starts_with("GET\n/a%20b\n"));
+
+    // Virtual host: the Host sent, even when the endpoint holds the bucket's name.
+    auto virtualHost = sigRequest(WDC_OBJECT_TYPE_S3, "s3", "k");
+    virtualHost->setSecondLevelDomain(false);
+    virtualHost->setEndpoint(sigStr("s3.example.com"));
+    virtualHost->internalPrepareRequest();
+    EXPECT_EQ(*virtualHost->getHost(), "s3.s3.example.com");
+    EXPECT_EQ(WdcAwsSignerV4::hostValue(*virtualHost), "s3.s3.example.com");
+}
+
+TEST(WdcObjectRequestPreparationTest, AddressesOfBothDialects) {
+    auto kvy = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "a/b c");
+    kvy->setSecondLevelDomain(false);
+    kvy->setEnableHttps(true);
+    kvy->setEndpoint(sigStr("E"));
+    kvy->internalPrepareRequest();
+    EXPECT_EQ(*kvy->getHost(), "b.E");
+    EXPECT_EQ(*kvy->getRootUrl(), "https://b.E");
+    EXPECT_EQ(*kvy->getUrl(), "https://b.E/a%2Fb%20c");
+
+    auto list = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "k");
+    list->setEndpoint(sigStr("10.0.0.1:80, 10.0.0.2:81"));
+    list->internalPrepareRequest();
+    EXPECT_EQ(*list->getRootUrl(), "http://10.0.0.1:80,http://10.0.0.2:81");
+    EXPECT_EQ(*list->getHost(), "10.0.0.1:80");
+    EXPECT_EQ(*list->getUrl(), "http://10.0.0.1:80/b/k");
+    list->setSecondLevelDomain(false);
+    list->internalPrepareRequest();
+    EXPECT_EQ(*list->getHost(), "b.10.0.0.1:80");  // split first: never "b.E1,E2"
+    EXPECT_EQ(*list->getRootUrl(), "http://b.10.0.0.1:80,http://b.10.0.0.2:81");
+
+    auto s3 = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
+    s3->setEndpoint(sigStr("objects.example:9000"));
+    s3->addQueryParam(sigStr("uploads"), sigStr(""));
+    s3->addQueryParam(sigStr("max-keys"), sigStr("10"));
+    s3->internalPrepareRequest();
+    EXPECT_EQ(*s3->getHost(), "objects.example:9000");
+    EXPECT_EQ(*s3->getRootUrl(), "http://objects.example:9000");
+    EXPECT_EQ(*s3->getUrl(), "http://objects.example:9000/b/k?uploads&max-keys=10");
+
+    LogCapture log;
+    auto none = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
+    none->setEndpoint(sigStr(" , "));
+    none->internalPrepareRequest();
+    EXPECT_TRUE(none->getUrl()->empty());
+    EXPECT_TRUE(log.contains("Not invalid endpoint  , "));
+
+    auto other = sigRequest(static_cast<WdcObjectType>(5), "b", "k");
+    other->internalPrepareRequest();
+    EXPECT_TRUE(other->getUrl()->empty());
+    EXPECT_TRUE(other->getHeaders().empty());
+}
+
+TEST(WdcObjectRequestPreparationTest, SignerChoiceAndItsHeaders) {
+    struct Case {
+        WdcObjectType dialect;
+        int version;
+        const char* scheme;
+        bool warns;
+    };
+    for (const Case& c : std::vector<Case>{{WDC_OBJECT_TYPE_KVY, 0, "KVY4-HMAC-SHA256 ", false},
+                                           {WDC_OBJECT_TYPE_KVY, 1, "KVY ", false},
+                                           {WDC_OBJECT_TYPE_KVY, 2, "KVY4-HMAC-SHA256 ", true},
+                                           {WDC_OBJECT_TYPE_KVY, 7, "KVY4-HMAC-SHA256 ", true},
+                                           {WDC_OBJECT_TYPE_S3, 4, "AWS4-HMAC-SHA256 ", false},
+                                           {WDC_OBJECT_TYPE_S3, 2, "AWS ", false},
+                                           {WDC_OBJECT_TYPE_S3, 1, "AWS4-HMAC-SHA256 ", true}}) {
+        LogCapture log;
+        auto request = sigRequest(c.dialect, "b", "k");
+        request->setSignerVersion(c.version);
+        request->internalPrepareRequest();
+        EXPECT_EQ(sigHeader(request, "Authorization").rfind(c.scheme, 0), 0u) << c.version;
+        EXPECT_EQ(log.contains("unsupported signer version " + std::to_string(c.version)), c.warns) << c.version;
+    }
+
+    // Content-MD5: Kvy put, append and upload part with any signer; S3 with V2 only.
+    for (int version : {0, 1}) {
+        auto put = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "k");
+        put->setSignerVersion(version);
+        put->setEnableMd5(true);
+        put->setOperation(WDC_OP_APPEND_OBJECT);
+        put->setBody(sigStr("hello"));
+        put->internalPrepareRequest();
+        EXPECT_EQ(sigHeader(put, "Content-MD5"), "XUFAKrxLKna5cZ2REBfFkg==");
+    }
+    for (int version : {2, 4}) {
+        auto put = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
+        put->setSignerVersion(version);
+        put->setEnableMd5(true);
+        put->setOperation(WDC_OP_PUT_OBJECT);
+        put->setBody(sigStr("hello"));
+        put->internalPrepareRequest();
+        EXPECT_EQ(sigHeader(put, "Content-MD5") != "<absent>", version == 2);
+    }
+    auto typed = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "k");
+    typed->setHeader(sigStr("Content-Type"), sigStr("application/xml"));
+    typed->internalPrepareRequest();
+    EXPECT_EQ(sigHeader(typed, "Content-Type"), "application/xml");
+}
+
+TEST(WdcObjectRequestPreparationTest, LocalFileBodies) {
+    wirax::testing::ScratchDir dir;
+    const std::string content = "0123456789abcdefghij";
+    auto part = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "k");
+    part->setEnableMd5(true);
+    part->setOperation(WDC_OP_UPLOAD_PART);
+    part->setBodyWithLocalFile(sigStr(dir.write("f", content)), 10, 10);
+    part->internalPrepareRequest();
+    EXPECT_EQ(part->getPrepareStatus()->code, 0);
+    EXPECT_EQ(sigHeader(part, "Content-MD5"), *WdcKvyUtils::contentMd5(std::string_view("abcdefghij")));
+
+    // Unreadable, too short, or not a regular file: an error before anything is signed.
+    for (const auto& [path, length] : std::vector<std::pair<std::string, int64_t>>{
+             {dir / "missing", 1}, {dir / "f", 11}, {dir.path(), 1}, {"/dev/zero", 1}}) {
+        auto request = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
+        request->setBodyWithLocalFile(sigStr(path), length, 10);
+        request->internalPrepareRequest();
+        EXPECT_EQ(request->getPrepareStatus()->code, 4120) << path;
+        EXPECT_EQ(sigHeader(request, "Authorization"), "<absent>") << path;
+    }
+}
+
+TEST(WdcObjectRequestPreparationTest, UserHeadersAreAppliedAndLoggedWithoutSecrets) {
+    auto headers = std::make_shared<std::unordered_map<std::string, StringPtr>>();
+    (*headers)["x-kvy-meta-user"] = sigStr("u1");
+    (*headers)["x-kvy-security-token"] = sigStr("override-token-value");
+    auto request = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "k", "token-from-credentials");
+    request->setUserRequestHeaders(headers);
+    const int previous = FLAGS_v;
+    FLAGS_v = 99;
+    LogCapture log;
+    request->internalPrepareRequest();
+    FLAGS_v = previous;
+    EXPECT_EQ(sigHeader(request, "x-kvy-meta-user"), "u1");
+    EXPECT_EQ(sigHeader(request, "x-kvy-security-token"), "override-token-value");
+    EXPECT_TRUE(log.contains("userRequestHeader x-kvy-meta-user@u1"));
+    EXPECT_FALSE(log.contains("override-token-value"));
+    EXPECT_FALSE(log.contains("token-from-credentials"));
+
+    auto s3 = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
+    s3->setUserRequestHeaders(headers);
+    s3->internalPrepareRequest();
+    EXPECT_EQ(sigHeader(s3, "x-kvy-meta-user"), "<absent>");
+}
+
+TEST(WdcObjectRequestPreparationTest, SignedStrLogLinesMaskTheToken) {
+    const int previous = FLAGS_v;
+    FLAGS_v = 99;
+    LogCapture log;
+    for (auto [dialect, version] : {std::pair{WDC_OBJECT_TYPE_KVY, 1}, std::pair{WDC_OBJECT_TYPE_S3, 2}}) {
+        auto request = sigRequest(dialect, "b", "k", "secret-session-token");
+        request->setSignerVersion(version);
+        request->internalPrepareRequest();
+    }
+    FLAGS_v = previous;
+    EXPECT_TRUE(log.contains("Signed Str GET"));
+    EXPECT_FALSE(log.contains("secret-session-token"));
+    EXPECT_FALSE(log.contains("SECRET"));
+}
