@@ -319,7 +319,7 @@ TEST_F(NamespaceCalls, PathsAreCheckedBeforeAnythingIsSent) {
         {nullptr, "Empty path"},
         {ncStr(""), "Empty path"},
         {ncStr("/a/\xff\xfe"), "Path is not in UTF-8 format"},
-        {ncStr("/a/../../x"), "Path is not a valid filename"},
+        {ncStr("/a/b:c"), "Path is not a valid filename"},
     };
     for (const auto& [name, run] : calls) {
         for (const auto& b : bad) {
