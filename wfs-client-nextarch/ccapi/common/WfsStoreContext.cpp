@@ -288,7 +288,8 @@ void WfsStoreContext::init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_p
     }
     if (ctxPresent(url->endpoint)) {
         bucket_ = url->bucket;
-        endpoint_ = url->endpoint;
+        // The endpoint is the rest of the authority, port included.
+        endpoint_ = url->port > 0 ? ctxText(*url->endpoint + ":" + std::to_string(url->port)) : url->endpoint;
     } else {
         bucket_ = url->host ? url->host : ctxEmptyText();
         endpoint_ = ctxText(config_->endpoint);
@@ -421,34 +422,38 @@ void WfsStoreContext::initClientService(const std::shared_ptr<WdoStoreHandleCtx>
 
 void WfsStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCtx>&) {
     const auto& c = *config_;
+    // Temporary files go to a directory of this user's own under each configured one, so
+    // neither the writers nor the cleaner ever act in a directory others can write to.
+    tmpDirs_ = std::make_shared<std::vector<StringPtr>>();
+    const auto configured = config_->getTmpDataDirs();
+    for (const auto& dir : *configured) {
+        if (dir->empty() || (*dir)[0] != '/') {
+            LOG(WARNING) << "Invalid temp dir " << *dir << " for temp file cleaner";
+            continue;
+        }
+        std::string own = *dir;
+        while (own.size() > 1 && own.back() == '/') own.pop_back();
+        own += (own == "/" ? "" : "/") + std::string("wiraxfs-") + std::to_string(geteuid());
+        if (auto checked = privateDir(own)) {
+            tmpDirs_->push_back(std::move(checked));
+        }
+    }
     if (!c.tmpDataCleanerEnable) {
         VLOG(99) << " Disabled tmp file cleaner thread.";
         return;
     }
     auto& service = cleanerService();
+    std::shared_ptr<WcomTmpfileCleaner> cleaner;
     {
         std::lock_guard<std::mutex> guard(service.mutex);
         if (!service.cleaner) {
             VLOG(99) << "Tmp file cleaner enabled, start cleaner with min clean hour " << c.tmpDataCleanerMinHour;
             service.cleaner = std::make_shared<WcomTmpfileCleaner>(c.tmpDataCleanerMinHour, ctxText(kTmpFilePrefix));
-            service.worker = std::thread([cleaner = service.cleaner] { cleaner->workThread(); });
+            service.worker = std::thread([started = service.cleaner] { started->workThread(); });
         }
-    }
-    // The cleaner only sees this user's private directories under the configured ones.
-    auto dirs = std::make_shared<std::vector<StringPtr>>();
-    for (const auto& dir : *config_->getTmpDataDirs()) {
-        if (auto own = privateDir(*dir)) {
-            dirs->push_back(std::move(own));
-        }
-    }
-    std::shared_ptr<WcomTmpfileCleaner> cleaner;
-    {
-        std::lock_guard<std::mutex> guard(service.mutex);
         cleaner = service.cleaner;
     }
-    if (cleaner) {
-        cleaner->addDirs(dirs);
-    }
+    cleaner->addDirs(tmpDirs_);
 }
 
 std::shared_ptr<WcomTmpfileCleaner> WfsStoreContext::getTmpCleaner() {

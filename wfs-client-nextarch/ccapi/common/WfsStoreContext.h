@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "wfs-client-nextarch/ccapi/common/WfsNamespaceInfo.h"
 #include "wfs-client-nextarch/ccapi/common/WfsResolveSymlinkOpType.h"
@@ -130,6 +131,10 @@ public:
     const StringPtr& getDataProviderEndpoint() const { return dataProviderEndpoint_; }
     int64_t getLastDataTokenExpiration() const { return lastDataTokenExpiration_.load(); }
 
+    // This store's temporary directories: "wiraxfs-<uid>" under each configured one, made
+    // private to the user (0700, owned, no link); set while the store starts.
+    std::shared_ptr<std::vector<StringPtr>> getTmpDataDirs() const { return tmpDirs_; }
+
     // Process-wide, shared by every file-system store.
     static std::shared_ptr<WcomTmpfileCleaner> getTmpCleaner();
     // Stops and joins the temporary-file cleaner; a later store starts a new one.
@@ -167,4 +172,5 @@ private:
     std::shared_ptr<WdoServerDefaults> serverDefaults_;
     int64_t serverDefaultsLastUpdateMs_ = 0;
     std::atomic<int64_t> lastDataTokenExpiration_{0};
+    std::shared_ptr<std::vector<StringPtr>> tmpDirs_;
 };
