@@ -1179,7 +1179,20 @@ WfsResponseXml::StatusPtr WfsResponseXml::getAclStatus(Node, const char* name, s
     auto empty = std::make_shared<std::string>();
     if (!(st = getNodeString(n, "owner", owner, empty, true))->ok()) return st;
     if (!(st = getNodeString(n, "group", group, empty, true))->ok()) return st;
+    // An empty or negative mode would read as every right and the sticky bit (01777).
+    StringPtr permissionText;
+    if (!(st = getNodeString(n, "permission", permissionText, nullptr, true))->ok()) return st;
+    if (permissionText->empty()) {
+        LOG(INFO) << "getAclStatus"
+                  << " Invalid permission value (empty)";
+        return WfsStatus::Corruption(" Invalid permission value (empty)");
+    }
     if (!(st = getNodeShort(n, "permission", permission, -1, true))->ok()) return st;
+    if (permission < 0) {
+        LOG(INFO) << "getAclStatus"
+                  << " Invalid permission value" << permission;
+        return WfsStatus::Corruption(" Invalid permission value" + std::to_string(permission));
+    }
     if (!(st = getNodeBool(n, "stickyBit", sticky, false, true))->ok()) return st;
     if (!(st = getNodeBool(n, "hasAcl", hasAcl, false, false))->ok()) return st;
     status->setOwner(owner);
