@@ -427,13 +427,16 @@ class SecondPartRpcs:
         return self.answer(**asked)
 
     # --- access policies -------------------------------------------------------------------
-    def rpc_listAccessPolicies(self, params):
-        root = ET.Element("response")
+    def access_policies_xml(self, root):
         policies = el(root, "accessPolicies")
         for policy in self.access_policies:
             node = el(policies, "policy")
             el(node, "policyType", policy["policyType"])
             el(node, "policyStr", policy["policyStr"])
+
+    def rpc_listAccessPolicies(self, params):
+        root = ET.Element("response")
+        self.access_policies_xml(root)
         return root
 
     # --- content summaries -------------------------------------------------------------
@@ -893,11 +896,7 @@ class NamespaceService(SecondPartRpcs, Emulator):
 
     def rpc_getNamespaceAccessInfo(self, params):
         root = ET.Element("response")
-        policies = el(root, "accessPolicies")
-        for policy in self.access_policies:
-            node = el(policies, "policy")
-            el(node, "policyType", policy["policyType"])
-            el(node, "policyStr", policy["policyStr"])
+        self.access_policies_xml(root)
         info = el(root, "accessInfo")
         for name in ("dataEndpoint", "dataUri", "httpAddress", "rpcAddress", "connectionSupportMode", "uid"):
             if self.access_info.get(name) is not None:

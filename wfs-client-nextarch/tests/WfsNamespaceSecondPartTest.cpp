@@ -5,12 +5,16 @@
 #include <rapidjson/document.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wfs-client-nextarch/core/meta/call/WfsAllowSnapshotInnerCall.h"
 #include "wfs-client-nextarch/core/meta/call/WfsArchiveInnerCall.h"
@@ -46,7 +50,10 @@
 #include "wirax-store/core/WdoAclEntry.h"
 #include "wirax-store/core/WdoAclStatus.h"
 #include "wirax-store/core/WdoFilePermission.h"
+#include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoServerDefaults.h"
+#include "wirax-store/core/WdoStoreRepository.h"
+#include "wirax-store/core/WdoStoreService.h"
 #include "wirax-store/core/WdoXAttr.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
 
@@ -900,21 +907,42 @@ TEST_F(SecondPartTree, TheWalkGoesOnPastEmptyTruncatedPagesAndReportsWhatItCanno
     }
 }
 
-TEST_F(SecondPartTree, ADelayedRequestTypeRunsIntoItsTimeOut) {
-    post("/__control/config", R"({"delays": {"getLinkTarget": 1.5}})");
-    auto slow = options();
-    slow->setTimeout(300);
-    slow->setRetryCount(0);
-    WfsGetLinkTargetInnerCall delayed(slow);
+// Each request type has its own time-out in the store's settings: a type held back longer
+// than its time-out fails, while another type held back as long is answered.
+TEST_F(SecondPartTree, ADelayedRequestTypeRunsIntoItsOwnTimeOut) {
+    auto config = std::make_shared<WfsStoreConfig>();
+    config->storeUri = sp("tqr://ns1." + emulator().endpoint() + "/");
+    config->loginUser = std::make_shared<WdoLoginUser>(sp("alice"));
+    for (const auto& [key, value] : std::map<std::string, std::string>{{"fs.tqr.accessKeyId", "test-ak"},
+                                                                       {"fs.tqr.accessKeySecret", "test-sk"},
+                                                                       {"fs.tqr.second.level.domain.enable", "true"},
+                                                                       {"fs.tqr.region", "cn-test"},
+                                                                       {"fs.tqr.tmp.data.cleaner.enable", "false"},
+                                                                       {"fs.tqr.retry.count", "0"},
+                                                                       {"fs.tqr.getLinkTarget.timeout", "300"}}) {
+        config->setString(key, value);
+    }
+    auto start = std::make_shared<WdoHandleCtx>();
+    auto store = std::dynamic_pointer_cast<WfsStoreSystem>(
+        WdoStoreService::getInstance()->getRepository()->getStore(start, config));
+    ASSERT_TRUE(store) << start->getStatus()->toString();
+    post("/__control/config", R"({"delays": {"getLinkTarget": 1.0, "isFileClosed": 1.0}})");
+    auto options = store->getWfsStoreContext()->getWfsHttpOptions(nullptr, false);
+
+    WfsGetLinkTargetInnerCall delayed(options);
     delayed.setPath(sp("/cs/link"));
-    auto c = ctx();
+    auto c = store->createWfsStoreHandleCtx(nullptr);
     delayed.execute(c);
     EXPECT_FALSE(c->isOk());
-    WfsIsFileClosedInnerCall quick(slow);
-    quick.setPath(sp("/cs/f1"));
-    auto h = ctx();
-    quick.execute(h);
+    EXPECT_EQ(options->getTimeout(), 300);
+
+    WfsIsFileClosedInnerCall patient(options);
+    patient.setPath(sp("/cs/f1"));
+    auto h = store->createWfsStoreHandleCtx(nullptr);
+    patient.execute(h);
     EXPECT_TRUE(h->isOk()) << h->getStatus()->toString();
+    EXPECT_TRUE(patient.getResult());
+    EXPECT_GT(options->getTimeout(), 1000);
 }
 
 }  // namespace
