@@ -770,6 +770,22 @@ TEST_F(SecondPartTree, BatchJobResultsOfRenameAndRemoveJobsAndUnknownKinds) {
     EXPECT_EQ((*renamed->resultList)[1]->status->code, 4111);
     EXPECT_EQ((*renamed->resultList)[1]->status->toString().find('\n'), std::string::npos);
 
+    // An error text longer than any fixed buffer comes through whole.
+    const std::string longText(10000, 'e');
+    reply = emulator().request("POST", "/__control/batchJobs",
+                               R"([{"kind": "RENAME", "details": [{"taskNo": 0, "success": false, "errCode": 30001,
+                                   "errMsg": ")" + longText + R"("}]}])");
+    ASSERT_EQ(reply.status, 200);
+    rapidjson::Document longIds;
+    longIds.Parse(reply.body.c_str());
+    WfsGetBatchJobResultInnerCall longError(options());
+    longError.setJobType(WfsBatchJobType::RENAME);
+    longError.setJobId(sp(longIds["jobIds"][0].GetString()));
+    longError.execute(c);
+    ASSERT_TRUE(c->isOk());
+    auto withLong = std::dynamic_pointer_cast<WdoRenameBatchResult>(longError.getResult());
+    EXPECT_NE((*withLong->resultList)[0]->status->toString().find(longText + " [BatchJobId]: "), std::string::npos);
+
     WfsGetBatchJobResultInnerCall remove(options());
     remove.setJobType(WfsBatchJobType::REMOVE);
     remove.setJobId(sp(ids["jobIds"][1].GetString()));
