@@ -28,7 +28,7 @@ struct BenchRepository {
 
     BenchRepository() {
         repository->registerIdentityFunc("BenchStore",
-                                         [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoStoreConfig> config) {
+                                         [](const std::shared_ptr<WdoHandleCtx>&, const std::shared_ptr<WdoStoreConfig>& config) {
                                              return "TYPE:BenchStore." + *config->getCacheKey();
                                          });
         repository->registerCreateFunc("BenchStore",

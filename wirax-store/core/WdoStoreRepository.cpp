@@ -1,5 +1,7 @@
 #include "wirax-store/core/WdoStoreRepository.h"
 
+#include <string_view>
+
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoStore.h"
 #include "wirax-store/core/WdoStoreConfig.h"
@@ -8,15 +10,26 @@ namespace {
 
 constexpr int kWdoStoreNullCode = 4120;
 
+// The context of a caller that gave none; each call gets a fresh one.
+const std::shared_ptr<WdoHandleCtx>& privateCtx() {
+    thread_local std::shared_ptr<WdoHandleCtx> ctx;
+    ctx = std::make_shared<WdoHandleCtx>();
+    return ctx;
+}
+
 }  // namespace
 
-WdoStoreRepository::WdoStoreRepository()
-    : cache_(std::make_shared<StoreCache>(kDefaultCacheCapacity)), factory_(std::make_shared<WdoStoreFactory>()) {}
+WdoStoreRepository::WdoStoreRepository() : factory_(std::make_shared<WdoStoreFactory>()) {}
 
 void WdoStoreRepository::registerIdentityFunc(const std::string& type, IdentityFunc func) {
-    std::unique_lock<std::shared_mutex> lock(identityLock_);
-    std::lock_guard<std::mutex> guard(identityMutex_);
-    identityFuncs_[type] = std::move(func);
+    std::unique_lock<std::shared_mutex> lock(cacheLock_);
+    for (auto& entry : identityFuncs_) {
+        if (entry.first == type) {
+            entry.second = std::move(func);
+            return;
+        }
+    }
+    identityFuncs_.emplace_back(type, std::move(func));
 }
 
 void WdoStoreRepository::registerCreateFunc(const std::string& type, CreateFunc func) {
@@ -24,11 +37,9 @@ void WdoStoreRepository::registerCreateFunc(const std::string& type, CreateFunc 
     factory_->registerCreateFunc(type, std::move(func));
 }
 
-std::shared_ptr<WdoStore> WdoStoreRepository::getStore(std::shared_ptr<WdoHandleCtx> ctx,
-                                                       std::shared_ptr<WdoStoreConfig> config) {
-    if (!ctx) {
-        ctx = std::make_shared<WdoHandleCtx>();
-    }
+std::shared_ptr<WdoStore> WdoStoreRepository::getStore(const std::shared_ptr<WdoHandleCtx>& callerCtx,
+                                                       const std::shared_ptr<WdoStoreConfig>& config) {
+    const std::shared_ptr<WdoHandleCtx>& ctx = callerCtx ? callerCtx : privateCtx();
     // An error already on the context stays: it is neither cleared nor overwritten, and a
     // status handed out earlier keeps its outcome.
     if (!ctx->isOk()) {
@@ -41,32 +52,34 @@ std::shared_ptr<WdoStore> WdoStoreRepository::getStore(std::shared_ptr<WdoHandle
 
     std::string key;
     {
-        std::shared_lock<std::shared_mutex> lock(identityLock_);
-        IdentityFunc identify;
-        {
-            std::lock_guard<std::mutex> guard(identityMutex_);
-            const auto it = identityFuncs_.find(config->type());
-            if (it != identityFuncs_.end()) {
-                identify = it->second;
+        std::shared_lock<std::shared_mutex> lock(cacheLock_);
+        const std::string_view type = config->type();
+        const IdentityFunc* identify = nullptr;
+        for (const auto& entry : identityFuncs_) {
+            if (entry.first == type) {
+                identify = &entry.second;
+                break;
             }
         }
-        if (!identify) {
+        if (identify == nullptr || !*identify) {
             return nullptr;
         }
-        key = identify(ctx, config);
+        key = (*identify)(ctx, config);
         if (!ctx->isOk()) {
             return nullptr;
+        }
+        const auto hit = cache_.find(key);
+        if (hit != cache_.end()) {
+            Slot& slot = *hit->second;
+            const uint64_t now = clock_.load(std::memory_order_relaxed);
+            if (slot.lastUse.load(std::memory_order_relaxed) < now) {
+                slot.lastUse.store(now, std::memory_order_relaxed);
+            }
+            return slot.store;
         }
     }
 
     std::shared_ptr<WdoStore> store;
-    {
-        std::shared_lock<std::shared_mutex> lock(cacheLock_);
-        if (cache_->get(key, store)) {
-            return store;
-        }
-    }
-
     {
         std::shared_lock<std::shared_mutex> lock(createLock_);
         store = factory_->create(ctx, config);
@@ -80,17 +93,30 @@ std::shared_ptr<WdoStore> WdoStoreRepository::getStore(std::shared_ptr<WdoHandle
     }
 
     std::unique_lock<std::shared_mutex> lock(cacheLock_);
-    {
-        std::lock_guard<std::mutex> guard(cache_->mutex());
-        if (!cache_->internalContains(key)) {
-            cache_->internalPut(key, store);
-            return store;
-        }
+    const auto cached = cache_.find(key);
+    if (cached != cache_.end()) {
+        // Another caller inserted this identity meanwhile: everyone shares the cached store.
+        return cached->second->store;
     }
-    // Another caller inserted this identity meanwhile: everyone shares the cached store.
-    std::shared_ptr<WdoStore> cached;
-    cache_->get(key, cached);
-    return cached;
+    insertLocked(key, store);
+    return store;
+}
+
+void WdoStoreRepository::insertLocked(const std::string& key, std::shared_ptr<WdoStore> store) {
+    if (cacheCapacity_ >= 0 && !cache_.empty() && cache_.size() + 1 > static_cast<size_t>(cacheCapacity_)) {
+        auto oldest = cache_.begin();
+        for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+            if (it->second->lastUse.load(std::memory_order_relaxed) <
+                oldest->second->lastUse.load(std::memory_order_relaxed)) {
+                oldest = it;
+            }
+        }
+        cache_.erase(oldest);
+    }
+    auto slot = std::make_unique<Slot>();
+    slot->store = std::move(store);
+    slot->lastUse.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    cache_.emplace(key, std::move(slot));
 }
 
 int WdoStoreRepository::getCacheCapacity() const {
@@ -100,15 +126,11 @@ int WdoStoreRepository::getCacheCapacity() const {
 
 int WdoStoreRepository::getCacheSize() const {
     std::shared_lock<std::shared_mutex> lock(cacheLock_);
-    return static_cast<int>(cache_->size());
+    return static_cast<int>(cache_.size());
 }
 
 void WdoStoreRepository::resetCacheCapacity(int capacity) {
     std::unique_lock<std::shared_mutex> lock(cacheLock_);
-    {
-        std::lock_guard<std::mutex> guard(cache_->mutex());
-        cache_->internalClear();
-    }
+    cache_.clear();
     cacheCapacity_ = capacity;
-    cache_ = std::make_shared<StoreCache>(capacity);
 }

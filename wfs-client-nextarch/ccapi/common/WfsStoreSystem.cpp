@@ -28,7 +28,8 @@ void WfsStoreSystem::registerStore() {
     repository->registerCreateFunc(kStoreType, &WfsStoreSystem::create);
 }
 
-std::string WfsStoreSystem::identify(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoStoreConfig> config) {
+std::string WfsStoreSystem::identify(const std::shared_ptr<WdoHandleCtx>& ctx,
+                                     const std::shared_ptr<WdoStoreConfig>& config) {
     std::string key = std::string("TYPE:") + kStoreType;
     if (!config) {
         ctx->setError(kInvalidArgumentCode, "config is null");

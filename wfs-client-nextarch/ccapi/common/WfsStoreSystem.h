@@ -28,7 +28,7 @@ public:
     ~WfsStoreSystem() override;
 
     // "TYPE:WfsStore" and, when the configuration has one, "." and its cache key.
-    static std::string identify(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoStoreConfig> config);
+    static std::string identify(const std::shared_ptr<WdoHandleCtx>& ctx, const std::shared_ptr<WdoStoreConfig>& config);
     // A new store, initialised; empty with the failure on ctx.
     static std::shared_ptr<WdoStore> create(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoStoreConfig> config);
     // Enters identify and create under "WfsStore" in the process-wide store repository.
