@@ -180,10 +180,10 @@ TEST_F(NamespaceFailover, ExpiredTokenIsReplacedAtOnce) {
                        R"({"sts-1": {"secret": "sk-1", "token": "tok-1", "expired": true},
                            "sts-2": {"secret": "sk-2", "token": "tok-2"}})");
     auto options = std::make_shared<WfsHttpOptions>();
-    options->httpAddress = foStr(addr(ports_[0]));
-    options->endpoint = foStr(addr(ports_[0]));
-    options->providerOptions =
-        std::make_shared<WdoAuthStsCredentialsProviderOptions>(foStr("provider://ns-rotating"), foStr("JSON"));
+    options->setHttpAddress(foStr(addr(ports_[0])));
+    options->setEndpoint(foStr(addr(ports_[0])));
+    options->setCredentialProviderOptions(
+        std::make_shared<WdoAuthStsCredentialsProviderOptions>(foStr("provider://ns-rotating"), foStr("JSON")));
     options->setRetryInterval(10);
     options->setRetryCount(5);
     auto ctx = std::make_shared<WdoHandleCtx>();
