@@ -61,18 +61,6 @@ void BM_ReaderBlockLocations(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
-void BM_BareRapidxmlParseBlockLocations(benchmark::State& state) {
-    const std::string text = blockLocationsReply(static_cast<int>(state.range(0)));
-    auto document = std::make_unique<rapidxml::xml_document<char>>();
-    for (auto _ : state) {
-        std::string body = text;
-        document->clear();
-        document->parse<0>(body.data());
-        benchmark::DoNotOptimize(document->first_node());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-}
-
 void BM_ReaderListing(benchmark::State& state) {
     const std::string text = listingReply(static_cast<int>(state.range(0)));
     auto reader = std::make_unique<WfsResponseXml>();
@@ -88,8 +76,21 @@ void BM_ReaderListing(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
-void BM_BareRapidxmlParse(benchmark::State& state) {
+// The reader's parse alone, to tell its share from the reading of the records.
+void BM_ReaderParseOnly(benchmark::State& state) {
     const std::string text = listingReply(static_cast<int>(state.range(0)));
+    auto reader = std::make_unique<WfsResponseXml>();
+    for (auto _ : state) {
+        auto body = std::make_shared<std::string>(text);
+        if (!reader->parseResponse(body)->ok()) {
+            state.SkipWithError("listing did not parse");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+// The floor: rapidxml's own parse of the same bytes, nothing read.
+void bareParse(benchmark::State& state, const std::string& text) {
     auto document = std::make_unique<rapidxml::xml_document<char>>();
     for (auto _ : state) {
         std::string body = text;
@@ -100,9 +101,16 @@ void BM_BareRapidxmlParse(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
+void BM_BareRapidxmlParse(benchmark::State& state) { bareParse(state, listingReply(static_cast<int>(state.range(0)))); }
+
+void BM_BareRapidxmlParseBlockLocations(benchmark::State& state) {
+    bareParse(state, blockLocationsReply(static_cast<int>(state.range(0))));
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReaderListing)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_ReaderParseOnly)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_BareRapidxmlParse)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_ReaderBlockLocations)->Arg(1000);
 BENCHMARK(BM_BareRapidxmlParseBlockLocations)->Arg(1000);

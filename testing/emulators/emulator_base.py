@@ -228,6 +228,9 @@ class Emulator:
 class EmulatorHandler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "wirax-emulator"
+    # The head and the body of an answer are two writes: without this the body waits for
+    # the client's delayed acknowledgement of the head, about 40 ms per request.
+    disable_nagle_algorithm = True
 
     def log_message(self, fmt, *args):  # keep test output quiet
         pass

@@ -33,7 +33,9 @@ namespace's access info and access policies are set with POST /__control/access
 {"accessInfo": {...}, "policies": [{"policyType": 1, "policyStr": "..."}]}.
 GET /__control/state shows all of it; GET /__control/rpcs lists the RPCs answered, each
 with its sub-resource, request-type header and parameter texts, and the count per type.
-/__control/reset empties the tree (only "/" stays), the access settings and the RPC log.
+POST /__control/config {"defaultMaxKeys": n} sets the page size of a listing that asks for
+none. /__control/reset empties the tree (only "/" stays), the access settings, the page
+size and the RPC log.
 
 RPCs with state: getNamespaceAccessInfo; getFileInfo, getFileInfoExt, getFileLinkInfo and
 getMigFileInfo (one "status"); getBlockLocations over a byte range; getListing in pages
@@ -45,6 +47,7 @@ through a symbolic link answers the unresolved-path error (30019); so does a pat
 in one, except for getFileLinkInfo and getMigFileInfo, which describe the link itself.
 """
 
+import base64
 import hmac
 import json
 import sys
@@ -156,7 +159,15 @@ class NamespaceService(Emulator):
         self.access_policies = [dict(p) for p in DEFAULT_POLICIES]
         self.rpc_log = []
         self.rpc_counts = {}
+        self.default_max_keys = 1000
         self.add_inode({"path": "/", "isDir": True, "permission": 0o755})
+
+    def configure(self, settings):
+        """{"defaultMaxKeys": n}: the page size of a listing that asks for none (-1)."""
+        for name, value in settings.items():
+            if name != "defaultMaxKeys" or int(value) <= 0:
+                raise ValueError("unknown setting " + name)
+            self.default_max_keys = int(value)
 
     def add_inode(self, spec):
         path = spec["path"]
@@ -486,7 +497,7 @@ class NamespaceService(Emulator):
         except ValueError:
             return INVALID_ARGUMENT, "Bad maxkeys"
         if max_keys <= 0:
-            max_keys = 1000
+            max_keys = self.default_max_keys
         marker_text = unquote(params.findtext("marker") or "")
         after = marker_text.rsplit("/", 1)[-1]
         root = ET.Element("response")

@@ -153,7 +153,8 @@ TEST_F(NamespaceFailover, LeaderHintIsFollowedOnlyToAConfiguredAddress) {
     EXPECT_EQ(followed[ports_[1]], 0);
     EXPECT_EQ(followed[ports_[2]], 1);
 
-    emulator().reset();
+    emulator().reset();  // the journal, and with it the inode tree
+    emulator().request("POST", "/__control/inodes", R"([{"path": "/f", "length": 3}])");
     setRoles("{\"roles\": {\"" + std::to_string(ports_[0]) + "\": \"standby\"}, \"leader_hint\": {\"" +
              std::to_string(ports_[0]) + "\": \"" + hint + "\"}}");
     auto unlisted = client(addr(ports_[0]) + "," + addr(ports_[1]));

@@ -270,11 +270,12 @@ TEST(WfsResponseXmlFileStatus, StoreLayerRecordOfTheMigrationInfo) {
         int32_t type;
     } cases[] = {{"<isDir>true</isDir>", 1}, {"<symlink>/t</symlink>", 3}, {"", 2}};
     for (const auto& c : cases) {
-        auto reader = parsedReply(std::string("<status>") +
-                                  "<fileId>77</fileId><length>10</length><path>%2Fa%2Db</path><permission>1005</permission>"
-                                  "<hasAcl>true</hasAcl><owner>u</owner><ownerGroup>g</ownerGroup><mtime>5</mtime><atime>6</atime>"
-                                  "<storagePolicy>67</storagePolicy><childNum>3</childNum><replication>3</replication>" +
-                                  c.extra + "</status>");
+        auto reader = parsedReply(
+            std::string("<status>") +
+            "<fileId>77</fileId><length>10</length><path>%2Fa%2Db</path><permission>1005</permission>"
+            "<hasAcl>true</hasAcl><owner>u</owner><ownerGroup>g</ownerGroup><mtime>5</mtime><atime>6</atime>"
+            "<storagePolicy>67</storagePolicy><childNum>3</childNum><replication>3</replication>" +
+            c.extra + "</status>");
         auto record = std::make_shared<WdoFileStatus>();
         ASSERT_TRUE(reader->getFileStatus(reader->getResponseNode(), record)->ok()) << c.extra;
         EXPECT_EQ(record->type, c.type) << c.extra;
@@ -288,8 +289,9 @@ TEST(WfsResponseXmlFileStatus, StoreLayerRecordOfTheMigrationInfo) {
         EXPECT_EQ(record->replication, 3);
         EXPECT_EQ(record->symlink != nullptr, c.type == 3);
     }
-    auto reader = parsedReply("<status><fileId>1</fileId><length>1</length><path>p</path><permission>1</permission>"
-                              "<owner>o</owner><ownerGroup>g</ownerGroup><mtime>1</mtime><atime>1</atime></status>");
+    auto reader = parsedReply(
+        "<status><fileId>1</fileId><length>1</length><path>p</path><permission>1</permission>"
+        "<owner>o</owner><ownerGroup>g</ownerGroup><mtime>1</mtime><atime>1</atime></status>");
     auto record = std::make_shared<WdoFileStatus>();
     EXPECT_EQ(reader->getFileStatus(reader->getResponseNode(), record)->getMessage(),
               "Not Found required value : storagePolicy");
@@ -301,9 +303,10 @@ TEST(WfsResponseXmlBlocks, UnknownBackendTypeIsADecodingFailure) {
     const std::string head =
         "<fileLength>20</fileLength><underConstruction>false</underConstruction>"
         "<isLastBlockComplete>true</isLastBlockComplete><blocks>";
-    const std::string located = "<block><extendedBlock><poolId>p</poolId><blockId>1</blockId>"
-                                "<generationStamp>2</generationStamp><numBytes>10</numBytes><backendType>7"
-                                "</backendType></extendedBlock><offset>0</offset><corrupt>false</corrupt></block>";
+    const std::string located =
+        "<block><extendedBlock><poolId>p</poolId><blockId>1</blockId>"
+        "<generationStamp>2</generationStamp><numBytes>10</numBytes><backendType>7"
+        "</backendType></extendedBlock><offset>0</offset><corrupt>false</corrupt></block>";
     const std::string delta =
         "</blocks><deltaBlocks><deltaBlock><generationStamp>4</generationStamp><deltaOpType>0</deltaOpType><blocks>"
         "<block><fileOffset>1</fileOffset><numBytes>2</numBytes><backendType>2</backendType><dataType>5</dataType>"

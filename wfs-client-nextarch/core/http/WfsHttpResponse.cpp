@@ -38,7 +38,8 @@ WfsHttpResponse::StringPtr WfsHttpResponse::getServiceError() { return getHeader
 
 std::shared_ptr<WdoStatus> WfsHttpResponse::getStatus() {
     if (!status_ || status_->code == 0) return status_;
-    std::string message = status_->message ? *status_->message : std::string();
+    auto wfsStatus = std::dynamic_pointer_cast<WfsStatus>(status_);
+    std::string message = wfsStatus ? wfsStatus->getMessage() : status_->message ? *status_->message : std::string();
     if (message.find("[RequestId]") == std::string::npos) {
         auto id = getRequestId();
         message += " [RequestId]: " + (id ? *id : std::string());
@@ -52,6 +53,13 @@ std::shared_ptr<WdoStatus> WfsHttpResponse::getStatus() {
         int n = WcomBase64Util::base64Decode(decoded.data(), error->c_str(), static_cast<int>(error->size()),
                                              static_cast<int>(decoded.size()));
         if (n > 0) message += " [Error]: " + std::string(reinterpret_cast<const char*>(decoded.data()), n);
+    }
+    if (auto wfs = std::dynamic_pointer_cast<WfsStatus>(status_)) {
+        // The file-system status prints its own message: the decoration belongs there too,
+        // so that it travels on when the status is handed to a handle. A status already
+        // handed out is left as it was.
+        if (message != wfs->getMessage()) status_ = std::make_shared<WfsStatus>(wfs->getCode(), message);
+        return status_;
     }
     status_->message = std::make_shared<std::string>(std::move(message));
     return status_;

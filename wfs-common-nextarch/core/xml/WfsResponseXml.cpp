@@ -40,7 +40,8 @@ const std::string WfsResponseXml::RESPONSE_KEY = "response";
 // below, which is the parser's own loop plus a count of the open levels. The count is per
 // thread and reset before every parse, so a parse that threw leaves nothing behind.
 namespace {
-constexpr int kReplyParseFlags = rapidxml::parse_default | (1 << 24);
+// Values are read from the elements themselves, so no separate text nodes are made.
+constexpr int kReplyParseFlags = rapidxml::parse_no_data_nodes | (1 << 24);
 thread_local int tlsReplyDepth = 0;
 }  // namespace
 
@@ -344,14 +345,33 @@ WfsResponseXml::StatusPtr WfsResponseXml::getPath(Node node, const char* name, S
 namespace {
 
 enum RxStatusField : uint8_t {
-    kFileId, kLength, kPath, kPermission, kHasAcl, kOwner, kOwnerGroup, kMtime, kAtime, kSymlink, kIsDir,
-    kStoragePolicy, kFsState, kStorageState, kChildNum, kBlockSize, kDeltaGeneration, kBackendLocation,
-    kReplication, kExtended, kStatusFieldCount
+    kFileId,
+    kLength,
+    kPath,
+    kPermission,
+    kHasAcl,
+    kOwner,
+    kOwnerGroup,
+    kMtime,
+    kAtime,
+    kSymlink,
+    kIsDir,
+    kStoragePolicy,
+    kFsState,
+    kStorageState,
+    kChildNum,
+    kBlockSize,
+    kDeltaGeneration,
+    kBackendLocation,
+    kReplication,
+    kExtended,
+    kStatusFieldCount
 };
 
 constexpr std::string_view kStatusFieldNames[kStatusFieldCount] = {
-    "fileId", "length", "path", "permission", "hasAcl", "owner", "ownerGroup", "mtime", "atime", "symlink", "isDir",
-    "storagePolicy", "fsState", "storageState", "childNum", "blockSize", "deltaGeneration", "backendLocation",
+    "fileId",      "length",       "path",     "permission", "hasAcl",          "owner",
+    "ownerGroup",  "mtime",        "atime",    "symlink",    "isDir",           "storagePolicy",
+    "fsState",     "storageState", "childNum", "blockSize",  "deltaGeneration", "backendLocation",
     "replication", "extended",
 };
 
@@ -364,66 +384,106 @@ inline bool rxNameIs(const char* name, const char (&word)[N]) {
 
 int rxStatusFieldOf(const char* n, size_t size) {
     switch (size) {
-        case 4: return rxNameIs(n, "path") ? kPath : -1;
+        case 4:
+            return rxNameIs(n, "path") ? kPath : -1;
         case 5:
             switch (n[0]) {
-                case 'o': return rxNameIs(n, "owner") ? kOwner : -1;
-                case 'm': return rxNameIs(n, "mtime") ? kMtime : -1;
-                case 'a': return rxNameIs(n, "atime") ? kAtime : -1;
-                case 'i': return rxNameIs(n, "isDir") ? kIsDir : -1;
-                default: return -1;
+                case 'o':
+                    return rxNameIs(n, "owner") ? kOwner : -1;
+                case 'm':
+                    return rxNameIs(n, "mtime") ? kMtime : -1;
+                case 'a':
+                    return rxNameIs(n, "atime") ? kAtime : -1;
+                case 'i':
+                    return rxNameIs(n, "isDir") ? kIsDir : -1;
+                default:
+                    return -1;
             }
         case 6:
             switch (n[0]) {
-                case 'f': return rxNameIs(n, "fileId") ? kFileId : -1;
-                case 'l': return rxNameIs(n, "length") ? kLength : -1;
-                case 'h': return rxNameIs(n, "hasAcl") ? kHasAcl : -1;
-                default: return -1;
+                case 'f':
+                    return rxNameIs(n, "fileId") ? kFileId : -1;
+                case 'l':
+                    return rxNameIs(n, "length") ? kLength : -1;
+                case 'h':
+                    return rxNameIs(n, "hasAcl") ? kHasAcl : -1;
+                default:
+                    return -1;
             }
-        case 7: return rxNameIs(n, "symlink") ? kSymlink : rxNameIs(n, "fsState") ? kFsState : -1;
-        case 8: return rxNameIs(n, "childNum") ? kChildNum : rxNameIs(n, "extended") ? kExtended : -1;
-        case 9: return rxNameIs(n, "blockSize") ? kBlockSize : -1;
-        case 10: return rxNameIs(n, "permission") ? kPermission : rxNameIs(n, "ownerGroup") ? kOwnerGroup : -1;
-        case 11: return rxNameIs(n, "replication") ? kReplication : -1;
-        case 12: return rxNameIs(n, "storageState") ? kStorageState : -1;
-        case 13: return rxNameIs(n, "storagePolicy") ? kStoragePolicy : -1;
+        case 7:
+            return rxNameIs(n, "symlink") ? kSymlink : rxNameIs(n, "fsState") ? kFsState : -1;
+        case 8:
+            return rxNameIs(n, "childNum") ? kChildNum : rxNameIs(n, "extended") ? kExtended : -1;
+        case 9:
+            return rxNameIs(n, "blockSize") ? kBlockSize : -1;
+        case 10:
+            return rxNameIs(n, "permission") ? kPermission : rxNameIs(n, "ownerGroup") ? kOwnerGroup : -1;
+        case 11:
+            return rxNameIs(n, "replication") ? kReplication : -1;
+        case 12:
+            return rxNameIs(n, "storageState") ? kStorageState : -1;
+        case 13:
+            return rxNameIs(n, "storagePolicy") ? kStoragePolicy : -1;
         case 15:
-            return rxNameIs(n, "deltaGeneration") ? kDeltaGeneration
+            return rxNameIs(n, "deltaGeneration")   ? kDeltaGeneration
                    : rxNameIs(n, "backendLocation") ? kBackendLocation
                                                     : -1;
-        default: return -1;
+        default:
+            return -1;
     }
 }
 
-// The first child of each known name.
-struct RxStatusChildren {
-    RxNode node[kStatusFieldCount] = {};
+// The first child of each of N names, found in one pass over the children.
+template <size_t N>
+struct RxChildren {
+    const std::string_view* names;
+    RxNode node[N] = {};
 
-    explicit RxStatusChildren(RxNode status) {
+    // Small name sets: each child's name is compared with the set.
+    RxChildren(RxNode parent, const std::string_view (&set)[N]) : names(set) {
+        for (RxNode child = parent->first_node(); child != nullptr; child = child->next_sibling()) {
+            const std::string_view name(child->name(), child->name_size());
+            for (size_t i = 0; i < N; ++i) {
+                if (node[i] == nullptr && name == set[i]) {
+                    node[i] = child;
+                    break;
+                }
+            }
+        }
+    }
+    std::string_view text(int f) const {
+        return node[f] != nullptr ? std::string_view(node[f]->value(), node[f]->value_size()) : std::string_view();
+    }
+
+protected:
+    explicit RxChildren(const std::string_view* set) : names(set) {}
+};
+
+// A status has about twenty fields: each child's name picks its slot directly.
+struct RxStatusChildren : RxChildren<kStatusFieldCount> {
+    explicit RxStatusChildren(RxNode status) : RxChildren(kStatusFieldNames) {
         for (RxNode child = status->first_node(); child != nullptr; child = child->next_sibling()) {
             int slot = rxStatusFieldOf(child->name(), child->name_size());
             if (slot >= 0 && node[slot] == nullptr) node[slot] = child;
         }
     }
-    std::string_view text(RxStatusField f) const {
-        return node[f] != nullptr ? std::string_view(node[f]->value(), node[f]->value_size()) : std::string_view();
-    }
 };
 
 // Field readers over a collected child; the failures are the getters' own, with their logs.
+template <class Children>
 struct RxFieldReader {
-    const RxStatusChildren& c;
+    const Children& c;
     WfsResponseXml::StatusPtr& failure;
 
-    bool missing(RxStatusField f, bool required) {
+    bool missing(int f, bool required) {
         if (c.node[f] != nullptr || !required) return false;
         LOG(WARNING) << "getNodeString"
-                     << " Not Found required value : " << kStatusFieldNames[f];
-        failure = WfsStatus::Corruption("Not Found required value : " + std::string(kStatusFieldNames[f]));
+                     << " Not Found required value : " << c.names[f];
+        failure = WfsStatus::Corruption("Not Found required value : " + std::string(c.names[f]));
         return true;
     }
     template <class T>
-    bool number(RxStatusField f, bool required, T defaultValue, T& out, const char* getter, const char* what) {
+    bool number(int f, bool required, T defaultValue, T& out, const char* getter, const char* what) {
         if (missing(f, required)) return false;
         std::string_view view = c.text(f);
         out = defaultValue;
@@ -439,23 +499,23 @@ struct RxFieldReader {
         out = static_cast<T>(value);
         return true;
     }
-    bool readLong(RxStatusField f, bool required, int64_t def, int64_t& out) {
+    bool readLong(int f, bool required, int64_t def, int64_t& out) {
         return number<int64_t>(f, required, def, out, "getNodeLong", "long");
     }
-    bool readInt(RxStatusField f, bool required, int32_t def, int32_t& out) {
+    bool readInt(int f, bool required, int32_t def, int32_t& out) {
         return number<int32_t>(f, required, def, out, "getNodeInt", "int");
     }
-    bool readShort(RxStatusField f, bool required, int16_t def, int16_t& out) {
+    bool readShort(int f, bool required, int16_t def, int16_t& out) {
         return number<int16_t>(f, required, def, out, "getNodeShort", "short");
     }
-    bool readBool(RxStatusField f, bool& out) {
+    bool readBool(int f, bool& out, bool required = false) {
+        if (missing(f, required)) return false;
         std::string_view view = c.text(f);
         out = false;
         if (view.empty()) return true;
         auto same = [&view](std::string_view word) {
-            return view.size() == word.size() && std::equal(view.begin(), view.end(), word.begin(), [](char a, char b) {
-                       return (a | 0x20) == b;
-                   });
+            return view.size() == word.size() &&
+                   std::equal(view.begin(), view.end(), word.begin(), [](char a, char b) { return (a | 0x20) == b; });
         };
         if (same("true")) {
             out = true;
@@ -468,7 +528,7 @@ struct RxFieldReader {
         return true;
     }
     // A path: percent-decoded when it holds an escape ("+" is a blank).
-    bool readPath(RxStatusField f, bool required, std::string& out) {
+    bool readPath(int f, bool required, std::string& out) {
         if (missing(f, required)) return false;
         std::string_view view = c.text(f);
         if (view.find_first_of("%+") == std::string_view::npos) {
@@ -476,7 +536,8 @@ struct RxFieldReader {
             return true;
         }
         if (!rxPercentDecode(std::string(view), out)) {
-            failure = std::make_shared<WfsStatus>(WfsCode::InvalidArgument, "Failed to decode path: " + std::string(view));
+            failure =
+                std::make_shared<WfsStatus>(WfsCode::InvalidArgument, "Failed to decode path: " + std::string(view));
             return false;
         }
         return true;
@@ -542,7 +603,7 @@ private:
 bool rxFillStatus(WfsResponseXml& reader, RxNode node, WfsFileStatus& status, RxStatusAllocator& alloc,
                   WfsResponseXml::StatusPtr& failure) {
     RxStatusChildren children(node);
-    RxFieldReader r{children, failure};
+    RxFieldReader<RxStatusChildren> r{children, failure};
     int64_t i64 = 0;
     int32_t i32 = 0;
     int16_t i16 = 0;
@@ -584,7 +645,10 @@ bool rxFillStatus(WfsResponseXml& reader, RxNode node, WfsFileStatus& status, Rx
     status.setDeltaGeneration(i64);
     std::string_view location = children.text(kBackendLocation);
     if (children.node[kBackendLocation] == nullptr || location == WfsConstant::KVY_DEFAULT_BACKEND_LOCATION) {
-        status.setBackendLocation(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR);
+        // A new record already holds the shared default.
+        if (status.getBackendLocation() != WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR) {
+            status.setBackendLocation(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR);
+        }
     } else {
         status.setBackendLocation(alloc.string(std::string(location)));
     }
@@ -655,7 +719,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getFileStatus(Node node, std::shared_p
     }
     RxStatusChildren children(statusNode);
     StatusPtr failure;
-    RxFieldReader r{children, failure};
+    RxFieldReader<RxStatusChildren> r{children, failure};
     WdoFileStatus& s = *status;
     int64_t i64 = 0;
     int32_t i32 = 0;
@@ -758,6 +822,31 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeFileStatuses(Node node, std::sh
 
 // ---- blocks -------------------------------------------------------------------------------
 
+namespace {
+
+constexpr std::string_view kLocatedNames[] = {"extendedBlock", "blockToken", "offset", "corrupt"};
+constexpr std::string_view kExtendedNames[] = {"poolId",   "blockId",     "generationStamp",
+                                               "numBytes", "backendType", "backendLocation"};
+constexpr std::string_view kTokenNames[] = {"identifier", "password", "kind", "service"};
+
+// The pool id, token kind and token service repeat from one block to the next: while one
+// answer is read, a block shares the string of its neighbour when the text is the same.
+struct RxRepeatedTexts {
+    std::shared_ptr<std::string> last[3];
+    std::shared_ptr<std::string> get(int slot, std::string_view text) {
+        auto& held = last[slot];
+        if (!held || *held != text) held = std::make_shared<std::string>(text);
+        return held;
+    }
+};
+thread_local RxRepeatedTexts* tlsRepeated = nullptr;
+
+std::shared_ptr<std::string> rxRepeated(int slot, std::string_view text) {
+    return tlsRepeated != nullptr ? tlsRepeated->get(slot, text) : std::make_shared<std::string>(text);
+}
+
+}  // namespace
+
 WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::shared_ptr<WfsLocatedBlocksInfo>& info) {
     if (!parsed_) {
         LOG(INFO) << "getLocatedBlocks"
@@ -765,6 +854,12 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::share
         return WfsStatus::Corruption("Missing response");
     }
     StatusPtr st;
+    RxRepeatedTexts repeated;
+    struct Install {
+        RxRepeatedTexts* saved;
+        explicit Install(RxRepeatedTexts* cache) : saved(tlsRepeated) { tlsRepeated = cache; }
+        ~Install() { tlsRepeated = saved; }
+    } install(&repeated);
     int64_t fileLength = -1;
     if (!(st = getNodeLong(node, "fileLength", fileLength, -1, true))->ok()) return st;
     bool underConstruction = false;
@@ -798,6 +893,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::share
     return WfsStatus::OK();
 }
 
+// A block answer of a thousand blocks is read like a listing page: each element's children
+// in one pass, in the fixed order of the reads.
 WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlock(Node node, std::shared_ptr<WfsLocatedBlock>& block) {
     if (!parsed_) {
         LOG(INFO) << "getLocatedBlock"
@@ -805,23 +902,19 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlock(Node node, std::shared
         return WfsStatus::Corruption("Missing response");
     }
     block = std::make_shared<WfsLocatedBlock>();
-    StatusPtr st;
-    RxNode ext = rxFirstChild(node, "extendedBlock");
-    if (ext != nullptr) {
-        StringPtr poolId;
+    StatusPtr failure;
+    RxChildren<4> located(node, kLocatedNames);
+    if (RxNode ext = located.node[0]) {
+        RxChildren<6> e(ext, kExtendedNames);
+        RxFieldReader<RxChildren<6>> r{e, failure};
         int64_t blockId = -1, gs = -1, numBytes = -1;
         int32_t backendType = -1;
-        StringPtr location;
-        if (!(st = getNodeString(ext, "poolId", poolId, std::make_shared<std::string>(), true))->ok()) return st;
-        if (!(st = getNodeLong(ext, "blockId", blockId, -1, true))->ok()) return st;
-        if (!(st = getNodeLong(ext, "generationStamp", gs, -1, true))->ok()) return st;
-        if (!(st = getNodeLong(ext, "numBytes", numBytes, -1, true))->ok()) return st;
-        if (!(st = getNodeInt(ext, "backendType", backendType, -1, true))->ok()) return st;
-        if (!(st =
-                  getNodeString(ext, "backendLocation", location, WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR, false))
-                 ->ok())
-            return st;
-        block->setPoolId(poolId);
+        if (r.missing(0, true)) return failure;
+        if (!r.readLong(1, true, -1, blockId) || !r.readLong(2, true, -1, gs) || !r.readLong(3, true, -1, numBytes) ||
+            !r.readInt(4, true, -1, backendType)) {
+            return failure;
+        }
+        block->setPoolId(rxRepeated(0, e.text(0)));
         block->setBlockId(blockId);
         block->setGenerationStamp(gs);
         block->setNumBytes(numBytes);
@@ -829,27 +922,32 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlock(Node node, std::shared
             block->setBackendType(0);
         } else if (backendType == 1) {
             block->setBackendType(1);
-            block->setBackendLocation(location);
+            const std::string_view location = e.text(5);
+            if (e.node[5] == nullptr || location == WfsConstant::KVY_DEFAULT_BACKEND_LOCATION) {
+                block->setBackendLocation(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR);
+            } else {
+                block->setBackendLocation(std::make_shared<std::string>(location));
+            }
         } else {
             // A block whose data lives in a place this client does not know cannot be read.
             LOG(INFO) << "The Block backendType is unsupport : " << backendType;
             return WfsStatus::Corruption("The Block backendType is unsupport : " + std::to_string(backendType));
         }
     }
-    RxNode tokenNode = rxFirstChild(node, "blockToken");
-    if (tokenNode != nullptr) {
-        StringPtr identifier, password, kind, service;
-        auto empty = std::make_shared<std::string>();
-        if (!(st = getNodeString(tokenNode, "identifier", identifier, empty, true))->ok()) return st;
-        if (!(st = getNodeString(tokenNode, "password", password, empty, true))->ok()) return st;
-        if (!(st = getNodeString(tokenNode, "kind", kind, empty, true))->ok()) return st;
-        if (!(st = getNodeString(tokenNode, "service", service, empty, true))->ok()) return st;
-        block->setToken(std::make_shared<WfsToken>(identifier, password, kind, service));
+    if (RxNode tokenNode = located.node[1]) {
+        RxChildren<4> t(tokenNode, kTokenNames);
+        RxFieldReader<RxChildren<4>> r{t, failure};
+        for (int i = 0; i < 4; ++i) {
+            if (r.missing(i, true)) return failure;
+        }
+        block->setToken(std::make_shared<WfsToken>(std::make_shared<std::string>(t.text(0)),
+                                                   std::make_shared<std::string>(t.text(1)), rxRepeated(1, t.text(2)),
+                                                   rxRepeated(2, t.text(3))));
     }
+    RxFieldReader<RxChildren<4>> r{located, failure};
     int64_t offset = -1;
     bool corrupt = false;
-    if (!(st = getNodeLong(node, "offset", offset, -1, true))->ok()) return st;
-    if (!(st = getNodeBool(node, "corrupt", corrupt, false, true))->ok()) return st;
+    if (!r.readLong(2, true, -1, offset) || !r.readBool(3, corrupt, true)) return failure;
     block->setStartOffset(offset);
     block->setCorrupt(corrupt);
     return WfsStatus::OK();

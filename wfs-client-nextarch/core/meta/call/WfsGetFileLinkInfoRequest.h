@@ -1,10 +1,10 @@
 #pragma once
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/meta/call/WfsPathStatusRequest.h"
+#include "wfs-common-nextarch/ccapi/WfsConstant.h"
 
-// The request of getFileLinkInfo: the status of a path without following a final link.
-class WfsGetFileLinkInfoRequest : public WfsHttpRequest {
+// The request of getFileLinkInfo: the path; a final symbolic link is described, not followed.
+class WfsGetFileLinkInfoRequest : public WfsPathStatusRequest {
 public:
-    WfsGetFileLinkInfoRequest();
-    void prepareRequest();
+    WfsGetFileLinkInfoRequest() : WfsPathStatusRequest(WfsConstant::REQUEST_TYPE_GET_FILE_LINK_INFO) {}
 };

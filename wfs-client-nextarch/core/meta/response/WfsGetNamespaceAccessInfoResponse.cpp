@@ -9,25 +9,28 @@ std::shared_ptr<WfsStatus> WfsGetNamespaceAccessInfoResponse::parseXml() {
     auto root = xml->getResponseNode();
     policies = std::make_shared<PolicyList>();
     auto status = xml->getAccessPolicies(root, policies);
-    if (!status->ok()) {
-        return status;
-    }
-    auto info = root ? root->first_node("accessInfo") : nullptr;
-    if (!info) {
-        LOG(INFO) << "parseXml" << "Missing accessInfo";
+    if (!status->ok()) return status;
+    auto info = root != nullptr ? root->first_node("accessInfo") : nullptr;
+    if (info == nullptr) {
+        LOG(INFO) << "parseXml"
+                  << "Missing accessInfo";
         return WfsStatus::Corruption("Missing accessInfo");
     }
-    const auto empty = std::make_shared<std::string>();
-    for (auto [name, out, required] : {std::tuple{"dataEndpoint", &dataEndpoint, true},
-                                       std::tuple{"dataUri", &dataUri, true},
-                                       std::tuple{"httpAddress", &httpAddress, false},
-                                       std::tuple{"rpcAddress", &rpcAddress, false},
-                                       std::tuple{"connectionSupportMode", &connectionSupportMode, false},
-                                       std::tuple{"uid", &uid, false}}) {
-        status = xml->getNodeString(info, name, *out, required ? nullptr : std::make_shared<std::string>(), required);
-        if (!status->ok()) {
-            return status;
-        }
+    struct Field {
+        const char* name;
+        StringPtr* out;
+        bool required;
+    } fields[] = {
+        {"dataEndpoint", &dataEndpoint, true},
+        {"dataUri", &dataUri, true},
+        {"httpAddress", &httpAddress, false},
+        {"rpcAddress", &rpcAddress, false},
+        {"connectionSupportMode", &connectionSupportMode, false},
+        {"uid", &uid, false},
+    };
+    for (const auto& field : fields) {
+        status = xml->getNodeString(info, field.name, *field.out, std::make_shared<std::string>(), field.required);
+        if (!status->ok()) return status;
     }
     return WfsStatus::OK();
 }

@@ -1,0 +1,37 @@
+#include "wfs-client-nextarch/core/meta/call/WfsClearSnapshotCall.h"
+
+#include "wfs-client-nextarch/core/meta/call/WfsInnerCallConstant.h"
+#include "wfs-client-nextarch/core/meta/call/WfsInnerCallFrame.h"
+#include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
+
+WfsClearSnapshotRequest::WfsClearSnapshotRequest() { addQueryParam(NS_ADMIN, std::make_shared<std::string>()); }
+
+void WfsClearSnapshotRequest::prepareRequest() {
+    initRequestXml(std::make_shared<std::string>("clearSnapshot"));
+    getRequestXml()->addRequestParameter(std::make_shared<std::string>("path"), path);
+    setBody(getRequestXml()->getXmlString());
+}
+
+std::shared_ptr<WfsStatus> WfsClearSnapshotResponse::parseXml() {
+    return std::make_shared<WfsStatus>(*WfsStatus::OK());
+}
+
+WfsClearSnapshotCall::WfsClearSnapshotCall(std::shared_ptr<WfsHttpOptions> options)
+    : WfsHttpBaseCall(std::move(options)),
+      request(std::make_shared<WfsClearSnapshotRequest>()),
+      response(std::make_shared<WfsClearSnapshotResponse>()) {
+    initRequestWithOptions(request);
+}
+
+void WfsClearSnapshotCall::execute(std::shared_ptr<WfsStoreHandleCtx>& ctx) {
+    WfsInnerCallFrame::Lines lines;
+    lines.success = "Successfully WfsClearSnapshotCall ";
+    lines.failure = "Failed to WfsClearSnapshotCall ";
+    lines.parseWarning = "";
+    lines.checkAfterPrepare = true;
+    auto path = request->getClearPath();
+    WfsInnerCallFrame::run(*this, ctx, request, response, lines, &path, [&]() {
+        request->setClearPath(path);
+        request->prepareRequest();
+    });
+}

@@ -1,0 +1,85 @@
+#include "wfs-client-nextarch/core/meta/call/WfsInnerCallFrame.h"
+
+#include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
+#include "wfs-client-nextarch/core/http/WfsHttpBaseCall.h"
+#include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
+#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsHttpResponse.h"
+#include "wfs-common-nextarch/ccapi/WfsStatus.h"
+#include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-store/core/http/WdoHttpClient.h"
+#include "wirax-store/core/http/WdoHttpClientService.h"
+
+const std::string& WfsInnerCallFrame::shown(const std::shared_ptr<std::string>& text) {
+    static const std::string kNull = "<null>";
+    return text ? *text : kNull;
+}
+
+void WfsInnerCallFrame::run(WfsHttpBaseCall& call, const std::shared_ptr<WfsStoreHandleCtx>& ctx,
+                            const std::shared_ptr<WfsHttpRequest>& request,
+                            const std::shared_ptr<WfsHttpResponse>& response, const Lines& lines,
+                            std::shared_ptr<std::string>* path, const std::function<void()>& prepare) {
+    if (!ctx) return;
+    if (!call.getClientService()) {
+        ctx->setWfsStatus(std::make_shared<WfsStatus>(
+            WfsCode::Corruption, "Failed to get WfsClientService, please check your configuration.", ""));
+        return;
+    }
+    call.resetRequestTimeout(ctx, request->getRequestType());
+    auto client = call.getClientService()->getHttpClient(ctx, call.getCallOptions());
+    if (!client || !ctx->isOk()) {
+        if (lines.logNoClient) LOG(ERROR) << "getHttpClient failed";
+        return;
+    }
+    auto bucket = request->getBucket();
+    if (path != nullptr) {
+        // Nothing is sent without a target: the service would take a missing path as its
+        // own choice of one.
+        if (!*path || (*path)->empty()) {
+            LOG(WARNING) << "path is empty, shouldn't be here.";
+            ctx->setWfsStatus(std::make_shared<WfsStatus>(WfsCode::InvalidArgument, "Empty path"));
+            return;
+        }
+        call.checkRequestPath(ctx, *path);
+        if (!ctx->isOk()) {
+            LOG(WARNING) << "Failed to checkPath";
+            return;
+        }
+    }
+    auto subject = [&]() {
+        std::string text = path != nullptr ? shown(*path) : std::string();
+        return text + lines.suffix + " from bucket " + shown(bucket);
+    };
+    if (VLOG_IS_ON(3)) LOG(INFO) << lines.before << subject();
+    CommonTimer timer;
+    prepare();
+    if (lines.checkAfterPrepare && !ctx->isOk()) {
+        LOG(WARNING) << "Failed to prepare request";
+        return;
+    }
+    client->sendRequest(request, response);
+    ctx->setStatus(response->getStatus());
+    auto requestId = response->getRequestId();
+    if (response->isOk()) {
+        response->parseResponse();
+        ctx->setStatus(response->getStatus());
+        if (ctx->isOk()) {
+            if (VLOG_IS_ON(3)) {
+                LOG(INFO) << "[ RequestId : " << shown(requestId) << " ] " << lines.success << subject() << " dur "
+                          << timer.elapsed2() << " kvyServerElapsed " << shown(response->getServerTime());
+            }
+        } else if (!lines.parseWarning.empty()) {
+            LOG(WARNING) << lines.parseWarning;
+        } else {
+            LOG(WARNING) << "execute failed to parse response, err=" << response->getStatus()->toString();
+        }
+        return;
+    }
+    if (VLOG_IS_ON(3)) {
+        auto status = ctx->getStatus();
+        LOG(INFO) << "[ RequestId : " << shown(requestId) << " ] " << lines.failure << subject()
+                  << ", errorCode: " << (status ? status->code : 0)
+                  << ", errorMessage: " << (status ? status->toString() : std::string("null"));
+    }
+}
