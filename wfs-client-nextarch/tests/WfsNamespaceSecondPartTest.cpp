@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -774,7 +775,8 @@ TEST_F(SecondPartTree, BatchJobResultsOfRenameAndRemoveJobsAndUnknownKinds) {
     const std::string longText(10000, 'e');
     reply = emulator().request("POST", "/__control/batchJobs",
                                R"([{"kind": "RENAME", "details": [{"taskNo": 0, "success": false, "errCode": 30001,
-                                   "errMsg": ")" + longText + R"("}]}])");
+                                   "errMsg": ")" +
+                                   longText + R"("}]}])");
     ASSERT_EQ(reply.status, 200);
     rapidjson::Document longIds;
     longIds.Parse(reply.body.c_str());
@@ -921,6 +923,29 @@ TEST_F(SecondPartTree, TheWalkGoesOnPastEmptyTruncatedPagesAndReportsWhatItCanno
             EXPECT_EQ(call.getResponse()->getLength(), -1);
         }
     }
+}
+
+// Subdirectories found on a page are counted at once: eight directories whose listings
+// each take 0.4 s are done in about the time of two listings (five on two cores), not of
+// nine.
+TEST_F(SecondPartTree, SubdirectoriesAreCountedInParallel) {
+    std::string tree = R"([{"path": "/par", "isDir": true})";
+    for (int d = 0; d < 8; ++d) {
+        tree += R"(,{"path": "/par/d)" + std::to_string(d) + R"(", "isDir": true}, {"path": "/par/d)" +
+                std::to_string(d) + R"(/f", "length": 1})";
+    }
+    inodes(tree + "]");
+    post("/__control/config", R"({"defaultMaxKeys": 100, "delays": {"getListing": 0.4}})");
+    WfsGetContentSummaryInnerCall call(options());
+    call.setPath(sp("/par"));
+    auto c = ctx();
+    const auto began = std::chrono::steady_clock::now();
+    call.execute(c);
+    const auto took = std::chrono::steady_clock::now() - began;
+    ASSERT_TRUE(c->isOk()) << c->getStatus()->toString();
+    EXPECT_EQ(call.getResponse()->getFileCount(), 8);
+    EXPECT_EQ(sent("getListing"), 9);
+    EXPECT_LT(took, std::chrono::milliseconds(2800));  // one after the other: 3.6 s
 }
 
 // Each request type has its own time-out in the store's settings: a type held back longer
