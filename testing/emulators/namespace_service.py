@@ -175,7 +175,7 @@ class SecondPartRpcs:
 
     def reset_second_part(self):
         self.delays = {}
-        self.batch_jobs = {}
+        self.paged_batch_jobs = {}
         self.batch_tokens = {}
         self.batch_page_size = 1000
         self.batch_list_page_size = 1000
@@ -418,7 +418,10 @@ class SecondPartRpcs:
         inode = self.lookup(self.path_param(params))
         asked = {name: self.int_param(params, name) for name in ("offset", "length", "pid", "owner", "type")}
         end = asked["offset"] + asked["length"] if asked["length"] > 0 else None
-        for lock in self.second(inode, "locks"):
+        # Locks set on the inode, and those the setLock RPC keeps service-wide by path.
+        held = self.second(inode, "locks") + [lock for lock in getattr(self, "locks", [])
+                                               if lock.get("path") == inode.path]
+        for lock in held:
             lock_end = lock["offset"] + lock["length"] if lock["length"] > 0 else None
             overlaps = (end is None or lock["offset"] < end) and (lock_end is None or asked["offset"] < lock_end)
             if overlaps and lock["owner"] != asked["owner"]:
@@ -491,13 +494,25 @@ class SecondPartRpcs:
             details.append(detail)
         return self.store_batch_job(kind, details)
 
+    def adopt_batch_job(self, job_id):
+        """A rename or remove job that the writing RPCs recorded ("batch_jobs": {"type",
+        "tasks": [{"taskNo", "result" | "errCode"}]}), made fetchable in pages."""
+        job = getattr(self, "batch_jobs", {}).get(job_id)
+        if job is None:
+            return None
+        details = [{"taskNo": t["taskNo"], "success": "errCode" not in t, "result": t.get("result", False),
+                    "errCode": t.get("errCode", 0), "errMsg": t.get("errMsg", "")} for t in job.get("tasks", [])]
+        adopted = self.add_batch_job({"kind": job["type"], "details": details})
+        self.paged_batch_jobs[job_id] = self.paged_batch_jobs.pop(adopted)
+        return self.paged_batch_jobs[job_id]
+
     def store_batch_job(self, kind, details):
         job_id = "job-" + uuid.uuid4().hex[:12]
-        self.batch_jobs[job_id] = {"kind": kind, "state": "SUCCESS", "details": details, "pages": 0}
+        self.paged_batch_jobs[job_id] = {"kind": kind, "state": "SUCCESS", "details": details, "pages": 0}
         return job_id
 
     def batch_page(self, job_id, start):
-        job = self.batch_jobs[job_id]
+        job = self.paged_batch_jobs[job_id]
         job["pages"] += 1
         root = ET.Element("response")
         el(root, "state", job["state"])
@@ -584,7 +599,7 @@ class SecondPartRpcs:
         if kind not in BATCH_KINDS:
             return INVALID_ARGUMENT, "Unknown job type " + kind
         job_id = params.findtext("jobId") or ""
-        job = self.batch_jobs.get(job_id)
+        job = self.paged_batch_jobs.get(job_id) or self.adopt_batch_job(job_id)
         if job is None:
             return FILE_NOT_FOUND, "No batch job " + job_id
         if job["kind"] != kind:
@@ -651,8 +666,8 @@ class NamespaceService(SecondPartRpcs, Emulator):
 
     def snapshot_state(self):
         return {
-            "batchJobs": {job_id: {k: v for k, v in job.items() if k != "details"} for job_id, job in
-                          self.batch_jobs.items()},
+            "pagedBatchJobs": {job_id: {k: v for k, v in job.items() if k != "details"} for job_id, job in
+                               self.paged_batch_jobs.items()},
             "inodes": [inode.to_json() for inode in self.inodes.values()],
             "roles": self.roles,
             "storagePolicies": STORAGE_POLICIES,
