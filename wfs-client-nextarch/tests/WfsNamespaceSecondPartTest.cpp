@@ -698,6 +698,32 @@ TEST_F(SecondPartTree, BatchJobsOfEveryKindWithPagedResults) {
     EXPECT_EQ(last("requestToken"), "<absent>");
     EXPECT_EQ((*infos.getResult()->resultList)[0]->fileStatus->getLen(), 5);
 
+    // The same results fetched again by job id, each read with the layout of its kind.
+    WfsGetBatchJobResultInnerCall againSummaries(options());
+    againSummaries.setJobType(WfsBatchJobType::GET_CONTENT_SUMMARY);
+    againSummaries.setJobId(result->jobId);
+    againSummaries.execute(c);
+    ASSERT_TRUE(c->isOk()) << c->getStatus()->toString();
+    auto fetched = std::dynamic_pointer_cast<WdoGetContentSummaryBatchResult>(againSummaries.getResult());
+    ASSERT_NE(fetched, nullptr);
+    EXPECT_EQ((*fetched->resultList)[1]->summary->length, 10);
+    WfsGetBatchJobResultInnerCall againInfos(options());
+    againInfos.setJobType(WfsBatchJobType::GET_FILE_INFO);
+    againInfos.setJobId(infos.getResult()->jobId);
+    againInfos.execute(c);
+    ASSERT_TRUE(c->isOk()) << c->getStatus()->toString();
+    auto fetchedInfos = std::dynamic_pointer_cast<WfsGetFileStatusBatchResult>(againInfos.getResult());
+    ASSERT_NE(fetchedInfos, nullptr);
+    EXPECT_EQ((*fetchedInfos->resultList)[0]->fileStatus->getLen(), 5);
+    // Asked as another kind than the job is, the service refuses; the result stays none.
+    WfsGetBatchJobResultInnerCall wrongKind(options());
+    wrongKind.setJobType(WfsBatchJobType::REMOVE);
+    wrongKind.setJobId(result->jobId);
+    auto w = ctx();
+    wrongKind.execute(w);
+    EXPECT_EQ(w->getWfsStatus()->getCode(), WfsCode::InvalidArgument);
+    EXPECT_EQ(wrongKind.getResult(), nullptr);
+
     // Listings: two entries a detail, two details a page; the rest by continuation token.
     post("/__control/config", R"({"batchPageSize": 2, "batchListPageSize": 2})");
     WfsListDirectoryBatchInnerCall lists(options());
