@@ -292,5 +292,67 @@ class NamespaceEmulatorTest(unittest.TestCase):
         self.assertEqual(self.state()["gatewayIssued"][0]["accountId"], "42")
 
 
+    def test_second_part_rpcs_keep_their_state(self):
+        self.control("inodes", [{"path": "/s", "isDir": True}, {"path": "/s/f", "length": 3, "fileId": 9,
+                                                                 "underConstruction": True}])
+        self.assertEqual(self.rpc("allowSnapshot", self.path("/s"))[0], 30004)  # not on "dfs"
+        self.rpc("allowSnapshot", self.path("/s"), sub="dfsadmin")
+        self.rpc("createSnapshot", self.path("/s") + "<snapshotName>a b</snapshotName>")
+        self.assertEqual(self.rpc("createSnapshot", self.path("/s") + "<snapshotName>a b</snapshotName>")[0], 30029)
+        self.assertEqual(self.rpc("disallowSnapshot", self.path("/s"), sub="dfsadmin")[0], 30029)
+        self.rpc("deleteSnapshot", self.path("/s") + "<snapshotName>a b</snapshotName>")
+        self.rpc("disallowSnapshot", self.path("/s"), sub="dfsadmin")
+        self.assertEqual(self.rpc("getLocalStoragePolicy", self.path("/s/f"), type_header="unknown")
+                         .findtext("storagePolicy"), "0")
+        self.assertEqual(self.rpc("isFileClosed", self.path("/s/f")).findtext("result"), "false")
+        blocks = "<deltaBlocks><deltaBlock><numBytes>4</numBytes><fileOffset>8</fileOffset><dataType>1</dataType>" \
+                 "<backendType>1</backendType></deltaBlock></deltaBlocks>"
+        delta = self.path("/s/f") + "<clientName>c</clientName><deltaGeneration>3</deltaGeneration><fileId>"
+        self.assertEqual(self.rpc("deltaCompleteFile", delta + "8</fileId>" + blocks)[0], 30001)
+        self.assertEqual(self.rpc("deltaCompleteFile", delta + "9</fileId>" + blocks).findtext("result"), "true")
+        self.assertEqual(self.rpc("isFileClosed", self.path("/s/f")).findtext("result"), "true")
+        summary = self.rpc("getContentSummary", self.path("/")).find("summary")
+        self.assertEqual([summary.findtext(n) for n in ("directoryCount", "fileCount", "length", "quota")],
+                         ["2", "1", "3", "-1"])
+
+    def test_batch_results_come_in_pages_with_a_continuation_token(self):
+        self.control("inodes", [{"path": "/b", "isDir": True}] + [{"path": "/b/f%d" % i} for i in range(5)])
+        self.control("config", {"batchPageSize": 2, "batchListPageSize": 2})
+        tasks = "".join("<task>%s<needLocation>false</needLocation></task>" % self.path(p) for p in ("/b", "/none"))
+        root = self.rpc("listDirectoryBatch", "<requestToken>t1</requestToken><taskList>%s</taskList>" % tasks)
+        job, details = root.findtext("jobId"), root.findall("resultList/resultDetail")
+        self.assertEqual(([d.findtext("taskNo") for d in details], root.findtext("truncated")), (["0", "0"], "true"))
+        # The same token is the same job.
+        self.assertEqual(self.rpc("listDirectoryBatch", "<requestToken>t1</requestToken>").findtext("jobId"), job)
+        token = root.findtext("nextContinuationToken")
+        root = self.rpc("getBatchJobResult", "<jobType>LIST_DIRECTORY</jobType><jobId>%s</jobId>"
+                                             "<continuationToken>%s</continuationToken>" % (job, token))
+        details = root.findall("resultList/resultDetail")
+        self.assertEqual([(d.findtext("taskNo"), d.findtext("success")) for d in details],
+                         [("0", "true"), ("1", "false")])
+        self.assertEqual(details[1].findtext("errCode"), "30001")
+        self.assertEqual(root.findtext("truncated"), "false")
+        self.assertEqual(self.rpc("getBatchJobResult", "<jobType>REMOVE</jobType><jobId>%s</jobId>" % job)[0], 30004)
+        _, _, body = self.call("POST", "/__control/batchJobs", json.dumps(
+            [{"kind": "RENAME", "details": [{"taskNo": 0, "success": False, "errCode": 30026, "errMsg": "a b"}]}]))
+        renamed = self.rpc("getBatchJobResult", "<jobType>RENAME</jobType><jobId>%s</jobId>" %
+                           json.loads(body)["jobIds"][0])
+        self.assertEqual(renamed.findtext("resultList/resultDetail/errMsg"), "a%20b")
+
+    def test_a_delay_holds_back_only_its_request_type(self):
+        import time
+        self.control("config", {"delays": {"echo": 0.4}})
+        began = time.monotonic()
+        self.rpc("getFileInfo", self.path("/"))
+        self.assertLess(time.monotonic() - began, 0.3)
+        began = time.monotonic()
+        self.rpc("echo")
+        self.assertGreaterEqual(time.monotonic() - began, 0.4)
+        self.call("POST", "/__control/reset")
+        began = time.monotonic()
+        self.rpc("echo")
+        self.assertLess(time.monotonic() - began, 0.3)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -717,6 +717,10 @@ WfsResponseXml::StatusPtr WfsResponseXml::getFileStatus(Node node, std::shared_p
                   << " Missing status";
         return WfsStatus::Corruption("Missing status");
     }
+    return getFileInfo(statusNode, status);
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getFileInfo(Node statusNode, std::shared_ptr<WdoFileStatus>& status) {
     RxStatusChildren children(statusNode);
     StatusPtr failure;
     RxFieldReader<RxStatusChildren> r{children, failure};
@@ -811,6 +815,42 @@ WfsResponseXml::StatusPtr rxReadStatusList(WfsResponseXml& reader, const char* o
 }
 
 }  // namespace
+
+namespace {
+
+WfsResponseXml::StatusPtr rxReadWdoStatusList(WfsResponseXml& reader, const char* op, RxNode parent, bool parsed,
+                                              std::shared_ptr<WfsResponseXml::WdoFileStatusList>& list) {
+    if (!parsed) {
+        LOG(INFO) << op << "Missing response";
+        return WfsStatus::Corruption("Missing response");
+    }
+    RxNode statuses = rxFirstChild(parent, "fileStatuses");
+    if (statuses == nullptr) {
+        LOG(INFO) << op << "Missing fileStatuses";
+        return WfsStatus::Corruption("Missing fileStatues");
+    }
+    if (!list) list = std::make_shared<WfsResponseXml::WdoFileStatusList>();
+    for (RxNode entry = statuses->first_node(); entry != nullptr; entry = entry->next_sibling()) {
+        if (entry->type() != rapidxml::node_element || entry->name_size() != 6 || !rxNameIs(entry->name(), "status")) {
+            continue;
+        }
+        auto record = std::make_shared<WdoFileStatus>();
+        auto status = reader.getFileInfo(entry, record);
+        if (!status->ok()) return status;
+        list->push_back(std::move(record));
+    }
+    return WfsStatus::OK();
+}
+
+}  // namespace
+
+WfsResponseXml::StatusPtr WfsResponseXml::getFileStatuses(Node, std::shared_ptr<WdoFileStatusList>& list) {
+    return rxReadWdoStatusList(*this, "getFileStatuses", responseNode_, parsed_, list);
+}
+
+WfsResponseXml::StatusPtr WfsResponseXml::getNodeFileStatuses(Node node, std::shared_ptr<WdoFileStatusList>& list) {
+    return rxReadWdoStatusList(*this, "getNodeFileStatuses", node, parsed_, list);
+}
 
 WfsResponseXml::StatusPtr WfsResponseXml::getFileStatuses(Node, std::shared_ptr<FileStatusList>& list) {
     return rxReadStatusList(*this, "getFileStatuses", responseNode_, parsed_, list);
@@ -1236,7 +1276,20 @@ WfsResponseXml::StatusPtr WfsResponseXml::getAclStatus(Node, const char* name, s
     auto empty = std::make_shared<std::string>();
     if (!(st = getNodeString(n, "owner", owner, empty, true))->ok()) return st;
     if (!(st = getNodeString(n, "group", group, empty, true))->ok()) return st;
+    // An empty or negative mode would read as every right and the sticky bit (01777).
+    StringPtr permissionText;
+    if (!(st = getNodeString(n, "permission", permissionText, nullptr, true))->ok()) return st;
+    if (permissionText->empty()) {
+        LOG(INFO) << "getAclStatus"
+                  << " Invalid permission value (empty)";
+        return WfsStatus::Corruption(" Invalid permission value (empty)");
+    }
     if (!(st = getNodeShort(n, "permission", permission, -1, true))->ok()) return st;
+    if (permission < 0) {
+        LOG(INFO) << "getAclStatus"
+                  << " Invalid permission value" << permission;
+        return WfsStatus::Corruption(" Invalid permission value" + std::to_string(permission));
+    }
     if (!(st = getNodeBool(n, "stickyBit", sticky, false, true))->ok()) return st;
     if (!(st = getNodeBool(n, "hasAcl", hasAcl, false, false))->ok()) return st;
     status->setOwner(owner);

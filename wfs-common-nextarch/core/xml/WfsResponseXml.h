@@ -76,6 +76,12 @@ public:
     // The store-layer form (migration info): fills status in place; its type is 1 for a
     // directory, 3 when a "symlink" is present, 2 otherwise.
     StatusPtr getFileStatus(Node node, std::shared_ptr<WdoFileStatus>& status);
+    // The store-layer forms on a status element itself and on a listing; a listing stops at
+    // the first entry that does not read (the entries before it stay in the list).
+    using WdoFileStatusList = std::vector<std::shared_ptr<WdoFileStatus>>;
+    StatusPtr getFileInfo(Node node, std::shared_ptr<WdoFileStatus>& status);
+    StatusPtr getFileStatuses(Node node, std::shared_ptr<WdoFileStatusList>& list);
+    StatusPtr getNodeFileStatuses(Node node, std::shared_ptr<WdoFileStatusList>& list);
     StatusPtr getFileStatuses(Node node, std::shared_ptr<FileStatusList>& list);
     StatusPtr getNodeFileStatuses(Node node, std::shared_ptr<FileStatusList>& list);
 
