@@ -27,10 +27,10 @@ struct BenchRepository {
     std::vector<std::shared_ptr<WdoStoreConfig>> configs;
 
     BenchRepository() {
-        repository->registerIdentityFunc("BenchStore",
-                                         [](const std::shared_ptr<WdoHandleCtx>&, const std::shared_ptr<WdoStoreConfig>& config) {
-                                             return "TYPE:BenchStore." + *config->getCacheKey();
-                                         });
+        repository->registerIdentityFunc(
+            "BenchStore", [](const std::shared_ptr<WdoHandleCtx>&, const std::shared_ptr<WdoStoreConfig>& config) {
+                return "TYPE:BenchStore." + *config->getCacheKey();
+            });
         repository->registerCreateFunc("BenchStore",
                                        [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoStoreConfig>) {
                                            return std::make_shared<WdoStore>();
