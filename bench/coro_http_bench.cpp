@@ -1,19 +1,24 @@
 // The coroutine HTTP client against libcurl's easy interface on the same private nginx
 // over loopback: requests per second for a 4 KiB body with 1 and 64 requests in flight
-// (one blocking caller per request in flight, for both clients), MB/s for a 64 MiB body
-// next to a bare socket read of the same response, and a PUT of a 1 GiB file (sendfile
-// path) next to curl reading the file.
+// (64 independent request loops for both clients: coroutine tasks for the one, blocking
+// threads for the other), MB/s for a 64 MiB body (warm, repeated) next to a bare socket
+// read of the same response, and a PUT of a 1 GiB file (sendfile path) next to curl
+// reading the file.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <asio/read.hpp>
-#include <asio/read_until.hpp>
+#include <sys/socket.h>
+
+#include <asio/connect.hpp>
 #include <asio/write.hpp>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,6 +27,7 @@
 #include "coroutine/fluxcoro/CollectAll.h"
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "coroutine/tests/NginxPeer.h"
+#include "testing/cpp/ScratchDir.h"
 
 namespace {
 
@@ -53,9 +59,11 @@ BenchPeer& peer() {
     return p;
 }
 
+// The upload source, in a directory removed when the benchmark program ends.
 std::string uploadFile() {
+    static wirax::testing::ScratchDir dir("coro_http_bench");
     static std::string path = [] {
-        std::string p = "/tmp/coro_http_bench_upload.bin";
+        std::string p = dir / "upload.bin";
         int fd = ::open(p.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
         std::string block(1 << 20, 'z');
         for (std::size_t i = 0; i < kUploadSize / block.size(); ++i) {
@@ -96,29 +104,41 @@ void BM_CoroGet4KiB(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CoroGet4KiB)->UseRealTime();
+BENCHMARK(BM_CoroGet4KiB)->UseRealTime()->MinTime(2.0);
 
-// 64 requests in flight: 64 clients spread over the event loops, each request of a round
-// awaited together; a round counts 64 requests.
-fluxcoro::coro::Lazy<bool> coroOne(marlode::coro_http_client& client, const std::string& url) {
-    auto r = co_await client.async_request(url, marlode::http_method::GET, marlode::req_context<std::string>{});
-    co_return !r.net_error && r.body.size() == 4096;
+// 64 requests in flight: 64 clients spread over the event loops, each with its own loop
+// of requests awaited one after another, like the 64 blocking threads of the curl case.
+// The loops draw requests from one shared count, so they end within a request of each
+// other: the only wait for all of them comes once per kRequestsPerRound requests.
+constexpr int kInFlight = 64;
+constexpr int64_t kRequestsPerRound = kInFlight * 100;
+
+fluxcoro::coro::Lazy<bool> coroLoop(marlode::coro_http_client& client, const std::string& url,
+                                   std::atomic<int64_t>& left) {
+    while (left.fetch_sub(1, std::memory_order_relaxed) > 0) {
+        auto r = co_await client.async_request(url, marlode::http_method::GET, marlode::req_context<std::string>{});
+        if (r.net_error || r.body.size() != 4096) {
+            co_return false;
+        }
+    }
+    co_return true;
 }
 
 void BM_CoroGet4KiB64InFlight(benchmark::State& state) {
     auto& p = peer();
     std::vector<std::unique_ptr<marlode::coro_http_client>> clients;
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < kInFlight; ++i) {
         clients.push_back(std::make_unique<marlode::coro_http_client>(
             p.pool.executor(static_cast<std::size_t>(i) % p.pool.pool_size())->context().get_executor()));
     }
     std::string url = p.nginx.plainUrl("/small.bin");
     for (auto _ : state) {
-        std::vector<fluxcoro::coro::Lazy<bool>> round;
+        std::atomic<int64_t> left{kRequestsPerRound};
+        std::vector<fluxcoro::coro::Lazy<bool>> loops;
         for (auto& c : clients) {
-            round.push_back(coroOne(*c, url).setEx(&c->get_executor()));
+            loops.push_back(coroLoop(*c, url, left).setEx(&c->get_executor()));
         }
-        auto results = fluxcoro::coro::syncAwait(fluxcoro::coro::collectAll(std::move(round)));
+        auto results = fluxcoro::coro::syncAwait(fluxcoro::coro::collectAll(std::move(loops)));
         for (auto& r : results) {
             if (!r.value()) {
                 state.SkipWithError("request failed");
@@ -126,9 +146,9 @@ void BM_CoroGet4KiB64InFlight(benchmark::State& state) {
             }
         }
     }
-    state.SetItemsProcessed(state.iterations() * 64);
+    state.SetItemsProcessed(state.iterations() * kRequestsPerRound);
 }
-BENCHMARK(BM_CoroGet4KiB64InFlight)->UseRealTime();
+BENCHMARK(BM_CoroGet4KiB64InFlight)->UseRealTime()->MinTime(2.0);
 
 std::size_t curlSink(char* data, std::size_t size, std::size_t n, void* user) {
     auto* out = static_cast<std::string*>(user);
@@ -156,13 +176,14 @@ void BM_CurlGet4KiB(benchmark::State& state) {
     curl_easy_cleanup(curl);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CurlGet4KiB)->Threads(1)->Threads(64)->UseRealTime();
+BENCHMARK(BM_CurlGet4KiB)->Threads(1)->Threads(kInFlight)->UseRealTime()->MinTime(2.0);
 
 void BM_CoroGet64MiB(benchmark::State& state) {
     auto& p = peer();
     marlode::coro_http_client client(p.pool.executor(0)->context().get_executor());
     std::vector<char> buffer(kLargeBody);
     std::string url = p.nginx.plainUrl("/large.bin");
+    coroGet(client, url, buffer);  // warm: connection, page cache, buffer pages
     for (auto _ : state) {
         auto r = coroGet(client, url, buffer);
         if (r.net_error || r.body.size() != kLargeBody) {
@@ -172,7 +193,7 @@ void BM_CoroGet64MiB(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLargeBody));
 }
-BENCHMARK(BM_CoroGet64MiB)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoroGet64MiB)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 struct CurlBuffer {
     char* data;
@@ -200,6 +221,7 @@ void BM_CurlGet64MiB(benchmark::State& state) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, curlIntoBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_perform(curl);  // warm: connection, page cache, buffer pages
     for (auto _ : state) {
         sink.used = 0;
         if (curl_easy_perform(curl) != CURLE_OK || sink.used != kLargeBody) {
@@ -210,29 +232,61 @@ void BM_CurlGet64MiB(benchmark::State& state) {
     curl_easy_cleanup(curl);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLargeBody));
 }
-BENCHMARK(BM_CurlGet64MiB)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlGet64MiB)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The loopback limit: the same response read with plain blocking socket calls straight
-// into the buffer.
+// into the buffer, on one kept connection.
+bool rawGet(int fd, const std::string& request, std::vector<char>& buffer) {
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
+        return false;
+    }
+    // The head, then the body: whatever came with the head is moved to the buffer's start.
+    std::size_t have = 0;
+    std::size_t bodyAt = std::string::npos;
+    while (bodyAt == std::string::npos) {
+        const ssize_t n = ::recv(fd, buffer.data() + have, 64 * 1024, 0);
+        if (n <= 0) {
+            return false;
+        }
+        have += static_cast<std::size_t>(n);
+        const std::string_view seen(buffer.data(), have);
+        if (auto end = seen.find("\r\n\r\n"); end != std::string_view::npos) {
+            bodyAt = end + 4;
+        }
+    }
+    std::memmove(buffer.data(), buffer.data() + bodyAt, have - bodyAt);
+    have -= bodyAt;
+    while (have < kLargeBody) {
+        const ssize_t n = ::recv(fd, buffer.data() + have, kLargeBody - have, 0);
+        if (n <= 0) {
+            return false;
+        }
+        have += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 void BM_RawSocketGet64MiB(benchmark::State& state) {
     auto& p = peer();
-    std::vector<char> buffer(kLargeBody);
+    std::vector<char> buffer(kLargeBody + 64 * 1024);
     asio::io_context io;
     asio::ip::tcp::socket s(io);
     s.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(p.nginx.plainPort())});
-    std::string req = "GET /large.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::string request = "GET /large.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const int fd = s.native_handle();
+    if (!rawGet(fd, request, buffer)) {  // warm: connection, page cache, buffer pages
+        state.SkipWithError("request failed");
+        return;
+    }
     for (auto _ : state) {
-        asio::write(s, asio::buffer(req));
-        asio::streambuf head;
-        std::size_t n = asio::read_until(s, head, "\r\n\r\n");
-        head.consume(n);
-        std::size_t have = head.size();
-        asio::buffer_copy(asio::buffer(buffer), head.data());
-        asio::read(s, asio::buffer(buffer.data() + have, kLargeBody - have));
+        if (!rawGet(fd, request, buffer)) {
+            state.SkipWithError("request failed");
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kLargeBody));
 }
-BENCHMARK(BM_RawSocketGet64MiB)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSocketGet64MiB)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_CoroPut1GiBSendfile(benchmark::State& state) {
     auto& p = peer();

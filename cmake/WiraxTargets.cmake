@@ -9,7 +9,8 @@
 #     sources yet is an INTERFACE library.
 #
 #   wirax_tests(<target> [DEPS <targets...>])
-#     One GoogleTest executable from the folder's tests/*.cpp, registered with CTest.
+#     One GoogleTest executable from the folder's tests/*.cpp, registered with CTest; each
+#     tests/programs/<Name>.cpp is a GoogleTest executable of its own, <target>_<Name>.
 #
 # Every target made here is listed, with the files it owns and the targets it links, in
 # <build>/library-edges.txt, which scripts/check_library_edges.py checks against the
@@ -110,15 +111,32 @@ function(wirax_tests target)
   endif()
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  if(NOT _srcs)
-    return()
+  # tests/programs/<Name>.cpp: a test program of its own (<target>_<Name>), for cases that
+  # need a process in which nothing else has run.
+  set(_programs ${_srcs})
+  list(FILTER _programs INCLUDE REGEX "/tests/programs/[^/]+\\.cpp$")
+  list(FILTER _srcs EXCLUDE REGEX "/tests/programs/")
+  if(_srcs)
+    add_executable(${target} ${_srcs})
+    _wirax_test_program(${target} "${ARG_DEPS}")
+    _wirax_unity(${target})
+    _wirax_record_target(${target} tests "tests/")
   endif()
-  add_executable(${target} ${_srcs})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} wirax_testing GTest::gtest GTest::gmock GTest::gtest_main wirax_warnings)
+  foreach(_program IN LISTS _programs)
+    get_filename_component(_name ${_program} NAME_WE)
+    add_executable(${target}_${_name} ${_program})
+    _wirax_test_program(${target}_${_name} "${ARG_DEPS}")
+    if(NOT _srcs)
+      _wirax_record_target(${target}_${_name} tests "tests/")
+    endif()
+  endforeach()
+endfunction()
+
+function(_wirax_test_program target deps)
+  target_link_libraries(${target} PRIVATE ${deps} wirax_testing GTest::gtest GTest::gmock GTest::gtest_main wirax_warnings)
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <memory> <string> <vector>)
-  _wirax_unity(${target})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
-  _wirax_record_target(${target} tests "tests/")
+  # A test may wait for its servers as long as their start limit (testing/cpp/StartLimit.h).
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
 # Writes <build>/library-edges.txt; called once, after every folder is added.

@@ -18,13 +18,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_emulator <script> <name>: starts one emulator and waits for its port.
+# start_emulator <script> <name>: starts one emulator and waits for its port (as long as
+# the tests wait for theirs: WIRAX_TEST_START_SECONDS, 120 s by default).
 start_emulator() {
   local port_file="$workdir/$2.port"
   python3 "testing/emulators/$1" --port-file "$port_file" >/dev/null &
   pids+=($!)
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 $(( ${WIRAX_TEST_START_SECONDS:-120} * 10 ))); do
     [ -s "$port_file" ] && break
+    kill -0 "${pids[-1]}" 2>/dev/null || break  # it exited: no port will come
     sleep 0.1
   done
   [ -s "$port_file" ] || { echo "demo: emulator $2 did not start" >&2; exit 1; }

@@ -1,21 +1,10 @@
 #include "coroutine/coro_http/body_codec.h"
 
+#include "wirax-base/text/WcomPercentCoding.h"
+
 namespace marlode {
 
 namespace {
-
-int codecHexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 std::string_view codecNextLine(std::string_view in, std::size_t& pos) {
     auto eol = in.find("\r\n", pos);
@@ -36,7 +25,7 @@ int64_t parse_chunk_size(std::string_view line) {
     int64_t size = 0;
     std::size_t i = 0;
     for (; i < line.size(); ++i) {
-        int v = codecHexValue(line[i]);
+        int v = WcomPercentCoding::hexValue(line[i]);
         if (v < 0) {
             break;
         }

@@ -14,6 +14,8 @@
 #include "coroutine/coro_io/sendfile.h"
 #include "coroutine/coro_io/socket_io.h"
 #include "coroutine/tests/CoroIoTestSupport.h"
+#include "testing/cpp/ScratchDir.h"
+#include "testing/cpp/TestCertificates.h"
 
 using namespace std::chrono_literals;
 using coro_test::DelayedCancel;
@@ -33,34 +35,22 @@ std::string streambufText(asio::streambuf& b) {
 
 // A CA and a server certificate for "localhost" and 127.0.0.1, made once per run.
 struct TestCertificates {
-    std::filesystem::path dir;
-    std::string caFile() const { return (dir / "ca.pem").string(); }
-    std::string certFile() const { return (dir / "server.pem").string(); }
-    std::string keyFile() const { return (dir / "server.key").string(); }
+    wirax::testing::ScratchDir dir{"coro_io_tls"};
+    std::string caFile() const { return dir / "ca.pem"; }
+    std::string certFile() const { return dir / "server.pem"; }
+    std::string keyFile() const { return dir / "server.key"; }
 
+    // Removed with the directory when the test program ends.
     static const TestCertificates& get() {
-        static TestCertificates certs = make();
+        static const TestCertificates certs;
         return certs;
     }
 
 private:
-    static TestCertificates make() {
-        char tmpl[] = "/tmp/coro_io_tls_XXXXXX";
-        TestCertificates c{mkdtemp(tmpl)};
-        std::string d = c.dir.string();
-        std::string cmd = "cd " + d +
-                          " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
-                          " -keyout ca.key -out ca.pem -days 2 -subj /CN=CoroIoTestCA"
-                          " && openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
-                          " -keyout server.key -out server.csr -subj /CN=localhost"
-                          " && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > ext.cnf"
-                          " && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial"
-                          " -out server.pem -days 2 -extfile ext.cnf";
-        cmd += " >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) != 0) {
-            throw std::runtime_error("openssl could not make the test certificates");
+    TestCertificates() {
+        if (auto error = wirax::testing::makeTestCertificates(dir.path(), "DNS:localhost,IP:127.0.0.1"); !error.empty()) {
+            throw std::runtime_error(error);
         }
-        return c;
     }
 };
 

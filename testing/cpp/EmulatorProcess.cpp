@@ -15,11 +15,11 @@
 #include <cstring>
 #include <thread>
 
+#include "testing/cpp/StartLimit.h"
+
 namespace wirax::testing {
 
 namespace {
-
-constexpr int kStartTimeoutMs = 20000;
 
 std::string lower(std::string text) {
     for (auto& c : text) {
@@ -148,9 +148,10 @@ std::string EmulatorProcess::start() {
     }
     ::close(out[1]);
 
-    // Read until the "LISTENING <port>" line, within the start time-out.
+    // Read until the "LISTENING <port>" line, within the start limit.
     std::string seen;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+    const int limitSeconds = startLimitSeconds();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
     while (port_ == 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                                 std::chrono::steady_clock::now());
@@ -175,8 +176,8 @@ std::string EmulatorProcess::start() {
     ::close(out[0]);
     if (port_ <= 0) {
         stop();
-        return "no port reported by " + scriptPath + " within " + std::to_string(kStartTimeoutMs) +
-               " ms (output: '" + seen + "')";
+        return "no port reported by " + scriptPath + " within " + std::to_string(limitSeconds) +
+               " s (WIRAX_TEST_START_SECONDS sets the limit; output: '" + seen + "')";
     }
     return "";
 }

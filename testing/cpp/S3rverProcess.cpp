@@ -12,6 +12,8 @@
 #include <system_error>
 #include <thread>
 
+#include "testing/cpp/StartLimit.h"
+
 namespace wirax::testing {
 
 namespace {
@@ -55,7 +57,8 @@ std::string S3rverProcess::start() {
     // It reports "S3rver listening on 127.0.0.1:<port>" once it accepts connections.
     const std::string marker = "listening on 127.0.0.1:";
     std::string text;
-    for (int i = 0; i < 600 && port_ == 0; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(startLimitSeconds());
+    while (port_ == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::ifstream in(logPath);
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -71,7 +74,8 @@ std::string S3rverProcess::start() {
     }
     if (port_ > 0) return "";
     stop();
-    return "s3rver did not report its port: " + text;
+    return "s3rver did not report its port within " + std::to_string(startLimitSeconds()) +
+           " s (WIRAX_TEST_START_SECONDS sets the limit): " + text;
 }
 
 void S3rverProcess::stop() {

@@ -20,7 +20,8 @@ public:
 
     // Whether setup could install it; tests that need it skip, saying so, when it could not.
     static bool installed();
-    // Starts it and waits for the port it reports; "" or the reason it failed.
+    // Starts it and waits for the port it reports (for up to the start limit of the test
+    // servers, testing/cpp/StartLimit.h); "" or the reason it failed.
     std::string start();
     void stop();
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
+#include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/core/http/WfsHttpClient.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
@@ -63,6 +64,7 @@ class NamespaceFailover : public wirax::testing::EmulatorSuite<kFailoverScript> 
 protected:
     void SetUp() override {
         EmulatorSuite::SetUp();
+        WfsBuiltinKinds::registerAll();
         if (ports_.empty()) {
             auto reply = emulator().request("POST", "/__control/nodes", R"({"count": 2})");
             ASSERT_EQ(reply.status, 200);

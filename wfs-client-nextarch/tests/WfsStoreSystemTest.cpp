@@ -19,6 +19,7 @@
 #include "testing/cpp/EmulatorProcess.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
+#include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wirax-store/core/WdoIOOperation.h"
@@ -45,6 +46,7 @@ StringPtr sysStr(const std::string& text) { return std::make_shared<std::string>
 class WfsStoreSystemTest : public wirax::testing::EmulatorSuite<kStoreNamespaceScript> {
 protected:
     void SetUp() override {
+        WfsBuiltinKinds::registerAll();
         EmulatorSuite::SetUp();
         ASSERT_EQ(emulator().request("POST", "/__control/reset").status, 200);
         ASSERT_EQ(emulator()

@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "wfs-common-nextarch/core/util/WfsObjUtils.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/text/WcomPercentCoding.h"
 #include "wirax-cloud/core/WdcEndpointNames.h"
 #include "wirax-cloud/core/object/WdcObjectConstants.h"
 #include "wirax-store/core/WdoStrUtil.h"
@@ -182,31 +184,11 @@ int WdcUtils::urlDecode(const char* input, char* output) {
         if (output != nullptr) *output = '\0';
         return 0;
     }
-    auto hexValue = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
-    int count = 0;
-    for (const char* p = input; *p != '\0'; ++p) {
-        if (*p == '%') {
-            const int high = p[1] == '\0' ? -1 : hexValue(p[1]);
-            const int low = high < 0 || p[2] == '\0' ? -1 : hexValue(p[2]);
-            if (high < 0 || low < 0) {
-                output[count] = '\0';
-                return -1;
-            }
-            output[count++] = static_cast<char>(high * 16 + low);
-            p += 2;
-        } else if (*p == '+') {
-            output[count++] = ' ';
-        } else {
-            output[count++] = *p;
-        }
-    }
-    output[count] = '\0';
-    return count;
+    std::string decoded;
+    const bool ok = WcomPercentCoding::decode(input, decoded);
+    std::memcpy(output, decoded.data(), decoded.size());
+    output[decoded.size()] = '\0';
+    return ok ? static_cast<int>(decoded.size()) : -1;
 }
 
 int WdcUtils::urlDecode(const StringPtr& input, StringPtr& output) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "wirax-cloud/core/WdcBuiltinKinds.h"
 #include "wirax-cloud/core/object/WdcObjectHttpClient.h"
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
 #include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
@@ -21,9 +22,15 @@ std::shared_ptr<WdoStatus> cliStoreSays(const std::string& code, int httpStatus,
     return response.getStatus();
 }
 
+// Creating a client looks its credential provider up by kind.
+class WdcObjectHttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override { WdcBuiltinKinds::registerAll(); }
+};
+
 }  // namespace
 
-TEST(WdcObjectHttpClientTest, IdentityCreationAndInitFailures) {
+TEST_F(WdcObjectHttpClientTest, IdentityCreationAndInitFailures) {
     auto ctx = std::make_shared<WdoHandleCtx>();
     EXPECT_EQ(WdcObjectHttpClient::identify(ctx, nullptr), "TYPE:WdcObject");
     EXPECT_EQ(ctx->getStatus()->code, 4120);
@@ -53,7 +60,7 @@ TEST(WdcObjectHttpClientTest, IdentityCreationAndInitFailures) {
     EXPECT_GT(WdcObjectHttpClient::getCurrentTime(), 1700000000);
 }
 
-TEST(WdcObjectHttpClientTest, RetryDecisionByCredentialKind) {
+TEST_F(WdcObjectHttpClientTest, RetryDecisionByCredentialKind) {
     auto ctx = std::make_shared<WdoHandleCtx>();
     auto options = std::make_shared<WdcObjectHttpOptions>();
     options->setCredentialProviderOptions(

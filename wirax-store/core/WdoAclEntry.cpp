@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 namespace {
@@ -11,7 +12,7 @@ constexpr std::array<const char*, 4> kWdoAclTypeNames = {"USER", "GROUP", "MASK"
 constexpr std::array<const char*, 8> kWdoAclActionNames = {"NONE", "EXECUTE",      "WRITE",      "WRITE_EXECUTE",
                                                            "READ", "READ_EXECUTE", "READ_WRITE", "ALL"};
 constexpr std::array<const char*, 8> kWdoAclActionSymbols = {"---", "--x", "-w-", "-wx", "r--", "r-x", "rw-", "rwx"};
-constexpr int32_t kWdoAclInvalidArgument = 4120;
+constexpr int32_t kWdoAclInvalidArgument = WdoCode::InvalidArgument;
 
 // Tries the rows in value order, ignoring letter case; on a match stores the row's index.
 template <size_t N>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "wirax-store/core/WdoOptionConfigTemplate.h"
+#include "wirax-store/core/WdoStatus.h"
 
 class WdoHandleCtx;
 
@@ -24,7 +25,7 @@ public:
     using ValueMap = std::map<std::string, std::string>;
     using Descriptors = std::vector<std::shared_ptr<WdoOptionConfig>>;
 
-    static constexpr int kOptionParseError = 1008;
+    static constexpr int kOptionParseError = WdoCode::OptionParseError;
 
     WdoOptions();
     // A null source gives an empty set; otherwise a copy of the source's values.

@@ -14,9 +14,7 @@ std::shared_ptr<WdoCloudAuthService>& WdoStoreCore::getCloudAuthService() {
     if (!cloudAuthServiceReady_.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> lock(cloudAuthServiceMutex);
         if (!cloudAuthService) {
-            auto service = std::make_shared<WdoCloudAuthService>();
-            service->registerBuiltinProviders();
-            cloudAuthService = service;
+            cloudAuthService = std::make_shared<WdoCloudAuthService>();
             cloudAuthServiceReady_.store(true, std::memory_order_release);
         }
     }

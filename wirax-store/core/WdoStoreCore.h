@@ -11,8 +11,8 @@ class WdoMetricsService;
 class WdoHttpClientService;
 
 // The process-wide store core: holds the store layer's shared services, each created on
-// first use under its own mutex and kept until exit. Built on the first getInstance call,
-// which may come from static initialisation (the store kinds' registrators).
+// first use under its own mutex and kept until exit. Built on the first getInstance call
+// (at the latest when the program registers its kinds, WdoBuiltinKinds).
 class WdoStoreCore {
 public:
     static WdoStoreCore& getInstance();
@@ -25,8 +25,8 @@ public:
     // Set after storeService is complete, so a reader that sees it also sees the service.
     std::atomic<bool> storeServiceReady{false};
 
-    // The process-wide credential service, created on first use with the built-in provider
-    // kinds registered.
+    // The process-wide credential service, created on first use; its provider kinds are
+    // entered by WdoBuiltinKinds.
     std::shared_ptr<WdoCloudAuthService>& getCloudAuthService();
     std::shared_ptr<WdoCloudAuthService> cloudAuthService;
     std::mutex cloudAuthServiceMutex;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string_view>
 
+#include "wirax-store/core/WdoStatus.h"
+
 class WdoStoreHandleCtx;
 
 // The common base of the three operation tables. A table holds no state beyond its type:
@@ -14,7 +16,7 @@ public:
     static constexpr int16_t kIOType = 2;
     static constexpr int16_t kObjectType = 3;
     // The code of an operation that the store does not offer.
-    static constexpr int kNotSupportedCode = 4001;
+    static constexpr int kNotSupportedCode = WdoCode::NotSupported;
 
     explicit WdoStoreOperation(int16_t type) : type(type) {}
     virtual ~WdoStoreOperation() = default;

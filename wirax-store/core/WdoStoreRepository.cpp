@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kWdoStoreNullCode = 4120;
+constexpr int kWdoStoreNullCode = WdoCode::InvalidArgument;
 
 // The context of a caller that gave none; each call gets a fresh one.
 const std::shared_ptr<WdoHandleCtx>& privateCtx() {

@@ -5,7 +5,7 @@
 class WdoStoreRepository;
 
 // Owns the process-wide store repository. Created once, on the first getInstance call
-// (the store kinds' registrators make that call during static initialisation), and kept
+// (at the latest when the program registers its store kinds, WdoBuiltinKinds), and kept
 // in the store core until exit.
 class WdoStoreService {
 public:

@@ -9,6 +9,7 @@
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/tests/LogCapture.h"
+#include "wirax-store/core/WdoBuiltinKinds.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProvider.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
@@ -85,7 +86,10 @@ std::shared_ptr<WdoAuthCredentialsOptions> forced(int64_t interval) {
 
 class WdoAuthProviderTest : public ::testing::Test {
 protected:
-    void SetUp() override { WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1); }
+    void SetUp() override {
+        WdoBuiltinKinds::registerAll();
+        WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1);
+    }
     void TearDown() override { WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1000); }
 
     std::shared_ptr<WdoAuthCredentialsProvider> makeProvider(const std::string& providerString,

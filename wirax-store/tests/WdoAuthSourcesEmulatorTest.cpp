@@ -1,21 +1,25 @@
 // The credential sources end to end against their emulators: URL source, instance
-// metadata role, cluster meta server (fixed ports) and the security-token service (HTTPS
-// with a certificate of a CA made for the test).
+// metadata role, cluster meta server (on ports of each test's own) and the security-token
+// service (HTTPS with a certificate of a CA made for the test).
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <fcntl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "testing/cpp/EmulatorProcess.h"
 #include "testing/cpp/ScratchDir.h"
+#include "testing/cpp/TestCertificates.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/tests/LogCapture.h"
+#include "wirax-store/core/WdoBuiltinKinds.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/auth/WdoAuthConfigKeys.h"
 #include "wirax-store/core/auth/WdoAuthStsCredentialsProvider.h"
@@ -58,7 +62,13 @@ int srcCount(const std::string& text, const std::string& part) {
 inline constexpr char kUrlScript[] = "url_credentials.py";
 inline constexpr char kImdsScript[] = "instance_metadata.py";
 
-class WdoAuthUrlSourceTest : public wirax::testing::EmulatorSuite<kUrlScript> {};
+class WdoAuthUrlSourceTest : public wirax::testing::EmulatorSuite<kUrlScript> {
+protected:
+    void SetUp() override {
+        EmulatorSuite::SetUp();
+        WdoBuiltinKinds::registerAll();
+    }
+};
 
 TEST_F(WdoAuthUrlSourceTest, FetchesAndRejectsIncompleteAnswers) {
     const std::string url = "http://" + emulator().endpoint() + "/creds";
@@ -139,6 +149,7 @@ class WdoAuthInstanceRoleTest : public wirax::testing::EmulatorSuite<kImdsScript
 protected:
     void SetUp() override {
         EmulatorSuite::SetUp();
+        WdoBuiltinKinds::registerAll();
         WdoTavlonMetaClient::setMetadataServiceAddress(emulator().endpoint());
     }
     void TearDown() override {
@@ -192,52 +203,80 @@ TEST_F(WdoAuthInstanceRoleTest, KmvProviderEndToEnd) {
     WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1000);
 }
 
-// The cluster meta server listens on fixed ports; tests that start it hold a lock file so
-// they never run at the same time, and skip when the port is taken.
+namespace {
+
+// Whether nothing holds a loopback port: it can be bound.
+bool loopbackPortIsFree(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    const bool free = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return free;
+}
+
+// The first of `count` loopback ports in a row that were all free a moment ago, below the
+// ephemeral range so that no outgoing connection takes one meanwhile; 0 when none is found.
+int freeLoopbackPortRange(int count) {
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> bases(20000, 32000 - count);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int base = bases(random);
+        int port = base;
+        while (port < base + count && loopbackPortIsFree(port)) {
+            ++port;
+        }
+        if (port == base + count) {
+            return base;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The cluster meta server of each test listens in a range of ten loopback ports of the
+// test's own, found free, so that tests run side by side and leave nothing behind.
 class WdoAuthMetaServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        lockFd_ = ::open("/tmp/wirax-meta-server-ports.lock", O_RDWR | O_CREAT, 0600);
-        ASSERT_GE(lockFd_, 0);
-        ASSERT_EQ(::flock(lockFd_, LOCK_EX), 0);
+        WdoBuiltinKinds::registerAll();
         WdoTavlonMetaClient::setMetaServerHost("127.0.0.1");
         WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1);
+        firstPort_ = freeLoopbackPortRange(WdoTavlonMetaClient::kMetaServerPortCount);
+        ASSERT_GT(firstPort_, 0) << "no ten free loopback ports in a row";
+        WdoTavlonMetaClient::setMetaServerFirstPort(firstPort_);
     }
     void TearDown() override {
         emulator_.reset();
         WdoTavlonMetaClient::setMetaServerHost("localhost");
+        WdoTavlonMetaClient::setMetaServerFirstPort(WdoTavlonMetaClient::kMetaServerFirstPort);
         WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1000);
-        if (lockFd_ >= 0) {
-            ::flock(lockFd_, LOCK_UN);
-            ::close(lockFd_);
-        }
     }
 
-    // Starts the server on `port`; "" or why the test must be skipped. The ports below it
-    // must be free, since the walk tries them first.
-    std::string startAt(int port) {
-        for (int p = WdoTavlonMetaClient::kMetaServerFirstPort; p < port; ++p) {
-            if (wirax::testing::httpExchange(p, "GET", "/", "", {}, 500).status != 0) {
-                return "port " + std::to_string(p) + " is in use by another program; the meta-server walk needs it free";
-            }
-        }
+    // Starts the server on the port `offset` places into the test's range; "" or the reason.
+    std::string startAt(int offset) {
         emulator_ = std::make_unique<wirax::testing::EmulatorProcess>(
-            "meta_server.py", std::vector<std::string>{"--port", std::to_string(port)});
-        const std::string error = emulator_->start();
-        if (!error.empty()) {
-            return "meta-server port " + std::to_string(port) + " could not be used: " + error;
-        }
-        return "";
+            "meta_server.py", std::vector<std::string>{"--port", std::to_string(firstPort_ + offset)});
+        return emulator_->start();
     }
 
     std::unique_ptr<wirax::testing::EmulatorProcess> emulator_;
-    int lockFd_ = -1;
+    int firstPort_ = 0;
 };
 
+// Only tests move the ports: a process that does not is served on 10011 to 10020.
+TEST(WdoAuthMetaServerPortsTest, TheDeployedPortsUnlessMoved) {
+    EXPECT_EQ(WdoTavlonMetaClient::getMetaServerFirstPort(), 10011);
+    EXPECT_EQ(WdoTavlonMetaClient::kMetaServerPortCount, 10);
+}
+
 TEST_F(WdoAuthMetaServerTest, WalksPortsAndReadsCredentials) {
-    if (auto why = startAt(10015); !why.empty()) {
-        GTEST_SKIP() << why;
-    }
+    ASSERT_EQ(startAt(4), "");
     auto client = WdoTavlonMetaClient::instance("meta-walk");
     LogCapture capture;
     auto ctx = std::make_shared<WdoHandleCtx>();
@@ -246,9 +285,17 @@ TEST_F(WdoAuthMetaServerTest, WalksPortsAndReadsCredentials) {
     EXPECT_EQ(*creds->accessKeyId, "meta-id-1");
     EXPECT_EQ(*creds->securityToken, "meta-token-1");
     EXPECT_EQ(creds->updatedTime, 0);
-    // Ports 10011 to 10014 fail once per path.
+    // The four ports below the server's fail once per path, in order.
     EXPECT_EQ(srcCount(capture.text(), "/role-access-key-id from MetaServer with error"), 4);
+    for (int offset = 0; offset < 4; ++offset) {
+        EXPECT_TRUE(capture.contains("http://127.0.0.1:" + std::to_string(firstPort_ + offset) +
+                                     "/role-access-key-id from MetaServer with error"))
+            << offset;
+    }
 
+    // The rest reads from the server's port first: the walk is shown, and each refused port
+    // costs the client's full retry policy (about a second).
+    WdoTavlonMetaClient::setMetaServerFirstPort(firstPort_ + 4);
     EXPECT_EQ(*client->getClusterRegionName(), "cn-test-1");
 
     ASSERT_EQ(emulator_->request("POST", "/__control/config", R"({"values": {"/role-security-token": "unknown"}})")
@@ -260,9 +307,7 @@ TEST_F(WdoAuthMetaServerTest, WalksPortsAndReadsCredentials) {
 }
 
 TEST_F(WdoAuthMetaServerTest, GhxProviderRetriesWhileTheSameKeysComeBack) {
-    if (auto why = startAt(10011); !why.empty()) {
-        GTEST_SKIP() << why;
-    }
+    ASSERT_EQ(startAt(0), "");
     auto ctx = std::make_shared<WdoHandleCtx>();
     auto provider = WdoAuthStsCredentialsProvider::create(ctx, srcOptions("GHX"));
     ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
@@ -275,35 +320,29 @@ TEST_F(WdoAuthMetaServerTest, GhxProviderRetriesWhileTheSameKeysComeBack) {
 }
 
 TEST_F(WdoAuthMetaServerTest, NoServerGivesTheDefault) {
-    for (int p = WdoTavlonMetaClient::kMetaServerFirstPort; p < WdoTavlonMetaClient::kMetaServerFirstPort + 10; ++p) {
-        if (wirax::testing::httpExchange(p, "GET", "/", "", {}, 500).status != 0) {
-            GTEST_SKIP() << "port " << p << " is in use by another program";
-        }
-    }
+    LogCapture capture;
     auto ctx = std::make_shared<WdoHandleCtx>();
     auto value = fluxcoro::coro::syncAwait(
         WdoTavlonMetaClient::instance("meta-none")->trySend(ctx, "/cluster-region", "dflt"));
     EXPECT_EQ(*value, "dflt");
     EXPECT_EQ(*ctx->getStatus()->message, "Failed to request /cluster-region from MetaServer, using default value: dflt");
+    // Every port of the range was tried once, and none beyond it.
+    EXPECT_EQ(srcCount(capture.text(), "/cluster-region from MetaServer with error"), 10);
+    for (int port : {firstPort_, firstPort_ + 9}) {
+        EXPECT_TRUE(capture.contains("http://127.0.0.1:" + std::to_string(port) + "/cluster-region")) << port;
+    }
+    EXPECT_FALSE(capture.contains("http://127.0.0.1:" + std::to_string(firstPort_ + 10) + "/"));
 }
 
 // The security-token service over HTTPS, with a CA and a server certificate made here.
 class WdoAuthStsServiceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        WdoBuiltinKinds::registerAll();
         dir_ = std::make_unique<wirax::testing::ScratchDir>("wirax-sts");
         const std::string d = dir_->path();
-        const std::string script =
-            "cd '" + d + "' && " +
-            "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 1 -subj /CN=wirax-test-ca "
-            ">/dev/null 2>&1 && "
-            "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1 "
-            ">/dev/null 2>&1 && "
-            "printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext && "
-            "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 1 "
-            "-extfile san.ext >/dev/null 2>&1";
-        if (std::system(script.c_str()) != 0) {
-            startError_ = "could not make the test certificates with the openssl command";
+        startError_ = wirax::testing::makeTestCertificates(d, "IP:127.0.0.1");
+        if (!startError_.empty()) {
             return;
         }
         emulator_ = std::make_unique<wirax::testing::EmulatorProcess>(

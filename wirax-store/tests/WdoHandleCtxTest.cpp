@@ -23,6 +23,58 @@ TEST(WdoStatusTest, PredicatesFollowTheStoreCodes) {
     }
 }
 
+// The named codes keep the values that travel in statuses and print in messages.
+TEST(WdoStatusTest, NamedCodesKeepTheirWireValues) {
+    const std::pair<int, int> codes[] = {
+        {WdoCode::Ok, 0},
+        {WdoCode::InternalError, 1000},
+        {WdoCode::InvalidParameter, 1001},
+        {WdoCode::BufferUnavailable, 1004},
+        {WdoCode::ChecksumError, 1005},
+        {WdoCode::OptionParseError, 1008},
+        {WdoCode::MemoryNotEnough, 1009},
+        {WdoCode::HttpFailure, 2000},
+        {WdoCode::HttpConnectFailure, 2001},
+        {WdoCode::HttpTimeout, 2002},
+        {WdoCode::FileNotFound, 3001},
+        {WdoCode::IOError, 3005},
+        {WdoCode::HttpBodySizeMismatch, 3009},
+        {WdoCode::GeneralError, 4000},
+        {WdoCode::NotSupported, 4001},
+        {WdoCode::ParentNotDirectory, 4110},
+        {WdoCode::FileAlreadyExists, 4111},
+        {WdoCode::InvalidPath, 4112},
+        {WdoCode::WriteFailure, 4115},
+        {WdoCode::ReadFailure, 4116},
+        {WdoCode::ReadTimeout, 4117},
+        {WdoCode::UploadTimeout, 4118},
+        {WdoCode::OpenReaderFailure, 4119},
+        {WdoCode::InvalidArgument, 4120},
+        {WdoCode::RemoteFailure, 4121},
+        {WdoCode::LeaseExpired, 4122},
+        {WdoCode::RemoteFailure27, 4123},
+        {WdoCode::RemoteFailure28, 4124},
+        {WdoCode::SnapshotError, 4125},
+        {WdoCode::EndOfFile, 4126},
+        {WdoCode::RemoteFailure60, 4127},
+        {WdoCode::RemoteFailure61, 4128},
+        {WdoCode::AlreadyBeingCreated, 4129},
+        {WdoCode::ServerStandby, 4130},
+        {WdoCode::UnresolvedPath, 4133},
+        {WdoCode::TooManySymlinks, 4134},
+        {WdoCode::AccessDenied, 5002},
+        {WdoCode::HttpStatusBase + 404, 6404},
+        {WdoCode::CloudClientError, 23000},
+        {WdoCode::TaskGroupReleased, 23001},
+        {WdoCode::CredentialOptionsInvalid, 23003},
+        {WdoCode::CredentialsUnavailable, 23005},
+        {WdoCode::HttpOtherStatusBase + 418, 50418},
+    };
+    for (const auto& [named, wire] : codes) {
+        EXPECT_EQ(named, wire);
+    }
+}
+
 TEST(WdoStatusTest, TextIsTheMessageOrNull) {
     EXPECT_EQ(WdoStatus().toString(), "null");
     EXPECT_EQ(WdoStatus(4120, "").toString(), "");

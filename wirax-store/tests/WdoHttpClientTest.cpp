@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "coroutine/fluxcoro/SyncAwait.h"
+#include "wirax-store/core/WdoBuiltinKinds.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/http/WdoHttpClient.h"
@@ -326,6 +327,7 @@ TEST(WdoHttpClientRepositoryTest, ConcurrentMissesEndWithOneClient) {
 }
 
 TEST(WdoHttpClientRepositoryTest, TheStoreCoreRepositoryKnowsTheBaseKind) {
+    WdoBuiltinKinds::registerAll();
     auto service = WdoStoreCore::getInstance().getHttpClientService();
     auto options = std::make_shared<WdoHttpClientOptions>();
     options->setConnectionGroup(std::make_shared<std::string>("repo-test-group"));

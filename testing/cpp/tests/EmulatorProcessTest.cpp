@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/cpp/ScratchDir.h"
+#include "testing/cpp/StartLimit.h"
+
 namespace wirax::testing {
 namespace {
 
@@ -34,10 +37,26 @@ TEST_F(EmulatorHarnessTest, ResetClearsFaults) {
 }
 
 TEST(EmulatorProcessStart, MissingScriptFailsWithAClearMessage) {
+    ScopedEnv defaultLimit("WIRAX_TEST_START_SECONDS", nullptr);
     EmulatorProcess missing("no_such_emulator.py");
     const auto error = missing.start();
     EXPECT_NE(error.find("no port reported by"), std::string::npos) << error;
     EXPECT_NE(error.find("no_such_emulator.py"), std::string::npos) << error;
+    EXPECT_NE(error.find("within 120 s"), std::string::npos) << error;
+}
+
+TEST(EmulatorProcessStart, TheStartLimitIsGenerousAndSettable) {
+    struct Case {
+        const char* value;  // null: not set
+        int seconds;
+    };
+    const Case cases[] = {
+        {nullptr, 120}, {"30", 30}, {"600", 600}, {"0", 120}, {"-5", 120}, {"abc", 120}, {"30s", 120}, {"", 120},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv env("WIRAX_TEST_START_SECONDS", c.value);
+        EXPECT_EQ(startLimitSeconds(), c.seconds) << (c.value ? c.value : "<unset>");
+    }
 }
 
 }  // namespace

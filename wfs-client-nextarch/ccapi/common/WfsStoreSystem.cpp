@@ -11,22 +11,10 @@
 #include "wirax-store/core/WdoStoreRepository.h"
 #include "wirax-store/core/WdoStoreService.h"
 
-namespace {
-
-WfsStoreSystem::Registrator wfsStoreRegistrator;
-
-}  // namespace
-
 WfsStoreSystem::WfsStoreSystem(std::shared_ptr<WdoStoreConfig> config, std::shared_ptr<std::string> uri)
     : context_(std::make_shared<WfsStoreContext>(std::move(config), std::move(uri))) {}
 
 WfsStoreSystem::~WfsStoreSystem() = default;
-
-void WfsStoreSystem::registerStore() {
-    auto repository = WdoStoreService::getInstance()->getRepository();
-    repository->registerIdentityFunc(kStoreType, &WfsStoreSystem::identify);
-    repository->registerCreateFunc(kStoreType, &WfsStoreSystem::create);
-}
 
 std::string WfsStoreSystem::identify(const std::shared_ptr<WdoHandleCtx>& ctx,
                                      const std::shared_ptr<WdoStoreConfig>& config) {

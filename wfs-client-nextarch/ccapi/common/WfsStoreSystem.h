@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStore.h"
 
 class WdoHandleCtx;
@@ -22,7 +23,7 @@ class WfsStoreSystem : public WdoStore, public std::enable_shared_from_this<WfsS
 public:
     static constexpr const char* kStoreType = "WfsStore";
     static constexpr int kOperationSlots = 7;
-    static constexpr int kInvalidArgumentCode = 4120;
+    static constexpr int kInvalidArgumentCode = WdoCode::InvalidArgument;
 
     WfsStoreSystem(std::shared_ptr<WdoStoreConfig> config, std::shared_ptr<std::string> uri);
     ~WfsStoreSystem() override;
@@ -32,11 +33,6 @@ public:
                                 const std::shared_ptr<WdoStoreConfig>& config);
     // A new store, initialised; empty with the failure on ctx.
     static std::shared_ptr<WdoStore> create(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoStoreConfig> config);
-    // Enters identify and create under "WfsStore" in the process-wide store repository.
-    static void registerStore();
-    struct Registrator {
-        Registrator() { registerStore(); }
-    };
 
     void init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_ptr<WdoLoginUser> user) override;
     void stop(std::shared_ptr<WdoStoreHandleCtx> ctx) override;

@@ -13,19 +13,19 @@
 #include "wfs-client-nextarch/core/http/WfsHttpResponse.h"
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStrUtil.h"
-#include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/auth/WdoAuthCredentialsProvider.h"
 #include "wirax-store/core/auth/WdoCloudAuthService.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
 
 namespace {
 
-constexpr int kHaStandbyCode = 6502;
-constexpr int kHaHostDownCode = 2001;
+constexpr int kHaStandbyCode = WdoCode::HttpStatusBase + 502;
+constexpr int kHaHostDownCode = WdoCode::HttpConnectFailure;
 // The curl transport reports a refused or failed connection as 2000.
-constexpr int kHaConnectFailedCode = 2000;
+constexpr int kHaConnectFailedCode = WdoCode::HttpFailure;
 
 bool haIsHostDown(int code) { return code == kHaHostDownCode || code == kHaConnectFailedCode; }
 
@@ -46,15 +46,8 @@ bool haContainsAny(const std::string& text, const char* const (&keys)[N]) {
     return false;
 }
 
-WfsHttpClient::Registrator haRegistrator;
 
 }  // namespace
-
-WfsHttpClient::Registrator::Registrator() {
-    auto service = WdoStoreCore::getInstance().getHttpClientService();
-    service->getRepository()->registerIdentityFunc("WfsHttpClient", &WfsHttpClient::identify);
-    service->getRepository()->registerCreateFunc("WfsHttpClient", &WfsHttpClient::create);
-}
 
 std::string WfsHttpClient::identify(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> options) {
     return identifyKind("Wfs", ctx, options);
@@ -73,7 +66,7 @@ void WfsHttpClient::init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoH
     if (!ctx->isOk()) return;
     auto wfsOptions = std::dynamic_pointer_cast<WfsHttpOptions>(options);
     if (!wfsOptions || !wfsOptions->getCredentialProviderOptions()) {
-        ctx->setError(1001, "credential provider options is null");
+        ctx->setError(WdoCode::InvalidParameter, "credential provider options is null");
         return;
     }
     credentialProviderOptions = wfsOptions->getCredentialProviderOptions();
@@ -321,14 +314,15 @@ fluxcoro::coro::Lazy<void> WfsHttpClient::attempt(std::shared_ptr<WdoHttpRequest
     auto wfsRequest = std::dynamic_pointer_cast<WfsHttpRequest>(request);
     auto wfsResponse = std::dynamic_pointer_cast<WfsHttpResponse>(response);
     if (!wfsRequest || !wfsResponse) {
-        response->setStatus(1001, std::make_shared<std::string>("not a namespace request"));
+        response->setStatus(WdoCode::InvalidParameter, std::make_shared<std::string>("not a namespace request"));
         co_return;
     }
     auto endpoint = wfsRequest->getEndpoint();
     if (!endpoint || endpoint->empty()) {
         LOG(ERROR) << "Failed to get object endpoint, please check your configuration.";
         wfsResponse->setStatus(
-            23005, std::make_shared<std::string>("Failed to get object endpoint, please check your configuration."));
+            WdoCode::CredentialsUnavailable,
+            std::make_shared<std::string>("Failed to get object endpoint, please check your configuration."));
         co_return;
     }
     auto ctx = std::make_shared<WdoHandleCtx>();
@@ -338,7 +332,7 @@ fluxcoro::coro::Lazy<void> WfsHttpClient::attempt(std::shared_ptr<WdoHttpRequest
         auto status = ctx->getStatus();
         std::string message = status && status->message ? *status->message : std::string("<null>");
         LOG(WARNING) << "Failed to get credentials: " << message;
-        wfsResponse->setStatus(status && status->code != 0 ? status->code : 23005,
+        wfsResponse->setStatus(status && status->code != 0 ? status->code : WdoCode::CredentialsUnavailable,
                                std::make_shared<std::string>(message));
         co_return;
     }

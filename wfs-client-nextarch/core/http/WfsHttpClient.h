@@ -54,10 +54,6 @@ public:
     static std::shared_ptr<WdoHttpClient> create(std::shared_ptr<WdoHandleCtx> ctx,
                                                  std::shared_ptr<WdoHttpClientOptions> options);
 
-    struct Registrator {
-        Registrator();
-    };
-
 protected:
     // The pause between failover rounds and after an unreachable address: the options'
     // retry interval. Never taken after the last attempt of a call.

@@ -7,6 +7,7 @@
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV4.h"
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
 
@@ -73,7 +74,8 @@ void WfsHttpRequest::internalPrepareRequest() {
     if (!authCredentials || !authCredentials->accessKeyId || authCredentials->accessKeyId->empty() ||
         !authCredentials->accessKeySecret || authCredentials->accessKeySecret->empty()) {
         LOG(WARNING) << "no credentials to sign the namespace request with";
-        prepareStatus = std::make_shared<WfsStatus>(23005, "no credentials to sign the namespace request with");
+        prepareStatus = std::make_shared<WfsStatus>(WdoCode::CredentialsUnavailable,
+                                                    "no credentials to sign the namespace request with");
     }
     if (authCredentials && authCredentials->securityToken && !authCredentials->securityToken->empty()) {
         setHeader(reqHeaderName("x-kvy-security-token"), authCredentials->securityToken);
@@ -103,7 +105,7 @@ void WfsHttpRequest::internalPrepareRequest() {
         } else {
             LOG(WARNING) << "unsupported signer version " << signerVersion << " for kvy!!!";
             prepareStatus = std::make_shared<WfsStatus>(
-                1001, "unsupported signer version " + std::to_string(signerVersion) + " for kvy");
+                WdoCode::InvalidParameter, "unsupported signer version " + std::to_string(signerVersion) + " for kvy");
         }
     }
 

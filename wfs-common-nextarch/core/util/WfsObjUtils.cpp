@@ -15,8 +15,11 @@
 #include <rapidxml/rapidxml.hpp>
 #include <rapidxml/rapidxml_print.hpp>
 
+#include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFileUtil.h"
+#include "wirax-base/core/WcomXmlField.h"
+#include "wirax-base/text/WcomPercentCoding.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 namespace {
@@ -86,12 +89,6 @@ StringPtr objCapture(const StringPtr& host, const boost::regex& pattern) {
 
 bool objIsEmpty(const StringPtr& text) { return !text || text->empty(); }
 
-bool objUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
-
-constexpr char kObjUpperHex[] = "0123456789ABCDEF";
 constexpr char kObjLowerHex[] = "0123456789abcdef";
 
 StringPtr objDigest(const EVP_MD* type, const void* data, size_t count) {
@@ -181,45 +178,10 @@ const StringPtr WfsObjUtils::S3_HEAD_MTIME_FORMAT = std::make_shared<std::string
 const StringPtr WfsObjUtils::S3_CCTZ_HEAD_MTIME_FORMAT = std::make_shared<std::string>("%d %h %Y %H:%M:%S GMT");
 
 int WfsObjUtils::urlEncode(char* output, const char* input, int maxLength) {
-    char* out = output;
-    int position = 0;
-    for (const char* p = input; *p != '\0'; ++p) {
-        if (++position > maxLength) {
-            *out = '\0';
-            return -1;
-        }
-        const auto c = static_cast<unsigned char>(*p);
-        if (objUnreserved(c)) {
-            *out++ = static_cast<char>(c);
-        } else {
-            *out++ = '%';
-            *out++ = kObjUpperHex[c >> 4];
-            *out++ = kObjUpperHex[c & 0x0F];
-        }
-    }
-    *out = '\0';
-    return 0;
+    return WfsUtil::encode(output, input, maxLength);
 }
 
-StringPtr WfsObjUtils::urlEncode(const StringPtr& text, const char* safe) {
-    const std::string safeChars(safe != nullptr ? safe : "");
-    auto result = std::make_shared<std::string>();
-    if (!text) {
-        return result;
-    }
-    result->reserve(text->size() * 3);
-    for (const char ch : *text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (objUnreserved(c) || safeChars.find(ch) != std::string::npos) {
-            result->push_back(ch);
-        } else {
-            result->push_back('%');
-            result->push_back(kObjUpperHex[c >> 4]);
-            result->push_back(kObjUpperHex[c & 0x0F]);
-        }
-    }
-    return result;
-}
+StringPtr WfsObjUtils::urlEncode(const StringPtr& text, const char* safe) { return WfsUtil::urlEncode(text, safe); }
 
 StringPtr WfsObjUtils::encodeCopySource(const StringPtr& objectPath) {
     constexpr int kMaxSource = 1024;
@@ -254,7 +216,7 @@ StringPtr WfsObjUtils::toHEX(const StringPtr& bytes, bool upper) {
     if (!bytes) {
         return result;
     }
-    const char* digits = upper ? kObjUpperHex : kObjLowerHex;
+    const char* digits = upper ? WcomPercentCoding::kUpperHex : kObjLowerHex;
     result->reserve(bytes->size() * 2);
     for (const char ch : *bytes) {
         const auto c = static_cast<unsigned char>(ch);
@@ -434,14 +396,8 @@ StringPtr WfsObjUtils::stripExcessSpaces(const StringPtr& text) {
 }
 
 std::string WfsObjUtils::getXmlNodeValue(rapidxml::xml_node<char>* node, const char* name) {
-    if (node == nullptr) {
-        return std::string();
-    }
-    rapidxml::xml_node<char>* child = name == nullptr ? node->first_node() : node->first_node(name, 0, true);
-    if (child == nullptr) {
-        return std::string();
-    }
-    return std::string(child->value(), child->value_size());
+    rapidxml::xml_node<char>* child = WcomXmlField::child(node, name);
+    return child != nullptr ? std::string(child->value(), child->value_size()) : std::string();
 }
 
 void WfsObjUtils::getCommonPrefix(rapidxml::xml_node<char>* node, std::shared_ptr<std::vector<StringPtr>>& out) {

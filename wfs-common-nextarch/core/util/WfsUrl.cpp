@@ -7,6 +7,7 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFastUrl.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 const std::shared_ptr<std::string> DIR_FLAG = std::make_shared<std::string>("/DIR/");
@@ -14,7 +15,7 @@ const std::shared_ptr<std::string> HDFS_NS_NAME = std::make_shared<std::string>(
 
 namespace {
 
-constexpr int kWfsUrlError = 4112;
+constexpr int kWfsUrlError = WdoCode::InvalidPath;
 
 // The URL text for a log line or a message, its user info (a secret and a token) hidden.
 std::string urlMasked(const std::shared_ptr<std::string>& text) {

@@ -3,38 +3,24 @@
 #include <pthread.h>
 #include <uuid/uuid.h>
 
-#include <cctype>
+#include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <random>
+#include <string_view>
 
 #include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
 #include "wfs-common-nextarch/core/util/WfsUrl.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/text/WcomPercentCoding.h"
 #include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoPath.h"
 
 namespace {
 
 bool wfsUtf8Cont(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
-
-bool wfsUnreserved(unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
-
-int wfsHexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-constexpr char kWfsUpperHex[] = "0123456789ABCDEF";
 
 }  // namespace
 
@@ -111,70 +97,29 @@ int64_t WfsUtil::fastStoll(const char* text) {
 }
 
 int WfsUtil::encode(char* buffer, const char* source, int maxLength) {
-    char* out = buffer;
-    int position = 0;
-    for (const char* p = source; *p != '\0'; ++p) {
-        if (++position > maxLength) {
-            *out = '\0';
-            return -1;
-        }
-        const auto c = static_cast<unsigned char>(*p);
-        if (wfsUnreserved(c)) {
-            *out++ = static_cast<char>(c);
-        } else {
-            // A blank is "%20" like any other byte.
-            *out++ = '%';
-            *out++ = kWfsUpperHex[c >> 4];
-            *out++ = kWfsUpperHex[c & 0x0F];
-        }
+    // A blank is "%20" like any other byte; a source longer than maxLength leaves its first
+    // maxLength bytes encoded.
+    std::string_view text(source);
+    const bool fits = text.size() <= static_cast<size_t>(std::max(maxLength, 0));
+    if (!fits) {
+        text = text.substr(0, static_cast<size_t>(std::max(maxLength, 0)));
     }
-    *out = '\0';
-    return 0;
+    *WcomPercentCoding::encode(text, {}, buffer) = '\0';
+    return fits ? 0 : -1;
 }
 
 int WfsUtil::decode(const char* source, char* buffer) {
-    char* out = buffer;
-    if (source == nullptr) {
-        *out = '\0';
-        return 0;
-    }
-    for (const char* p = source; *p != '\0'; ++p) {
-        if (*p == '%') {
-            const int high = wfsHexValue(p[1]);
-            const int low = high < 0 ? -1 : wfsHexValue(p[2]);
-            if (high < 0 || low < 0) {
-                *out = '\0';
-                return -1;
-            }
-            *out++ = static_cast<char>(high * 16 + low);
-            p += 2;
-        } else if (*p == '+') {
-            // Form encoding: the peer writes a blank as '+' and a '+' as "%2B".
-            *out++ = ' ';
-        } else {
-            *out++ = *p;
-        }
-    }
-    *out = '\0';
-    return 0;
+    // Form encoding: the peer writes a blank as '+' and a '+' as "%2B".
+    std::string decoded;
+    const bool ok = source == nullptr || WcomPercentCoding::decode(source, decoded);
+    std::memcpy(buffer, decoded.data(), decoded.size());
+    buffer[decoded.size()] = '\0';
+    return ok ? 0 : -1;
 }
 
 std::shared_ptr<std::string> WfsUtil::urlEncode(const std::shared_ptr<std::string>& text, const char* safe) {
-    const std::string safeChars(safe);
-    auto result = std::make_shared<std::string>();
-    result->reserve(text->size() * 3);
-    for (const char ch : *text) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool isAsciiAlnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (isAsciiAlnum || c == '-' || c == '.' || c == '_' || c == '~' || safeChars.find(ch) != std::string::npos) {
-            result->push_back(ch);
-        } else {
-            result->push_back('%');
-            result->push_back(kWfsUpperHex[c >> 4]);
-            result->push_back(kWfsUpperHex[c & 0x0F]);
-        }
-    }
-    return result;
+    return std::make_shared<std::string>(
+        text ? WcomPercentCoding::encode(*text, safe != nullptr ? safe : "") : std::string());
 }
 
 std::shared_ptr<std::string> WfsUtil::concatPath(const std::shared_ptr<std::string>& first,

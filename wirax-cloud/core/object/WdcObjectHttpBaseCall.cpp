@@ -1,5 +1,6 @@
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 
+#include "wirax-cloud/core/WdcBuiltinKinds.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/core/object/WdcObjectHttpClient.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
@@ -9,8 +10,8 @@
 
 WdcObjectHttpBaseCall::WdcObjectHttpBaseCall(std::shared_ptr<WdcObjectHttpOptions> opts)
     : options(opts ? std::move(opts) : std::make_shared<WdcObjectHttpOptions>()) {
-    static const bool registered = (WdcObjectHttpClient::registerKind(), true);
-    (void)registered;
+    // The object client's kind must be known before the first request finds it by name.
+    WdcBuiltinKinds::registerAll();
     httpClientService = WdoStoreCore::getInstance().getHttpClientService();
 }
 

@@ -80,17 +80,7 @@ std::string clientMessage(const std::shared_ptr<WdoHandleCtx>& ctx) {
     return status && status->message ? *status->message : std::string("<null>");
 }
 
-WdcObjectHttpClient::Registrator clientRegistrator;
-
 }  // namespace
-
-WdcObjectHttpClient::Registrator::Registrator() { registerKind(); }
-
-void WdcObjectHttpClient::registerKind() {
-    auto service = WdoStoreCore::getInstance().getHttpClientService();
-    service->getRepository()->registerIdentityFunc("WdcObjectHttpClient", &WdcObjectHttpClient::identify);
-    service->getRepository()->registerCreateFunc("WdcObjectHttpClient", &WdcObjectHttpClient::create);
-}
 
 std::string WdcObjectHttpClient::identify(std::shared_ptr<WdoHandleCtx> ctx,
                                           std::shared_ptr<WdoHttpClientOptions> options) {

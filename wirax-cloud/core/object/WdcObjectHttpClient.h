@@ -38,15 +38,6 @@ public:
 
     const std::shared_ptr<WdoAuthCredentialsProvider>& getCredentialProvider() const { return credentialProvider; }
 
-    // Registers the identity and creation functions under "WdcObjectHttpClient" with the
-    // store core's client repository; run at start-up and again (harmlessly) by the first
-    // object call, so that a program never finds the kind unregistered.
-    static void registerKind();
-
-    struct Registrator {
-        Registrator();
-    };
-
 private:
     std::shared_ptr<WdoHttpClientOptions> objectOptions;
     std::shared_ptr<WdoAuthCredentialsProvider> credentialProvider;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -8,7 +9,8 @@
 
 // A bounded cache that evicts in order of insertion: a lookup never reorders it, and
 // putting an existing key replaces its value and counts as a new insertion. The caller
-// holds mutex() around every operation. The capacity must be at least 1.
+// holds mutex() around every operation but get(), which takes it itself. The capacity
+// must be at least 1.
 template <typename K, typename V, typename Hash = std::hash<K>>
 class WcomFifoCache {
 public:
@@ -48,12 +50,21 @@ public:
         return true;
     }
 
+    bool internalContains(const K& key) const { return _index.find(key) != _index.end(); }
+
+    // internalGet under the cache's mutex.
+    bool get(const K& key, V& out) {
+        std::lock_guard<std::mutex> guard(_mutex);
+        return internalGet(key, out);
+    }
+
     void internalClear() {
         _index.clear();
         _list.clear();
     }
 
     int32_t size() const { return static_cast<int32_t>(_index.size()); }
+    size_t internalSize() const { return _index.size(); }
     std::mutex& mutex() { return _mutex; }
 
 private:

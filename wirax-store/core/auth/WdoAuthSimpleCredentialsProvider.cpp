@@ -3,25 +3,8 @@
 #include <cstdio>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
-#include "wirax-store/core/WdoStoreCore.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
-#include "wirax-store/core/auth/WdoCloudAuthRepository.h"
-#include "wirax-store/core/auth/WdoCloudAuthService.h"
-
-namespace {
-WdoAuthSimpleCredentialsProvider::Registrator simpleProviderRegistrator;
-}
-
-WdoAuthSimpleCredentialsProvider::Registrator::Registrator() {
-    // The credential service registers the kind as well when it is created: a static
-    // library drops this unit's static object when nothing else references the unit.
-    registerKind(*WdoStoreCore::getInstance().getCloudAuthService()->getRepository());
-}
-
-void WdoAuthSimpleCredentialsProvider::registerKind(WdoCloudAuthRepository& repository) {
-    repository.registerIdentityFunc("SIMPLE", &WdoAuthSimpleCredentialsProvider::identify);
-    repository.registerCreateFunc("SIMPLE", &WdoAuthSimpleCredentialsProvider::create);
-}
 
 void WdoAuthSimpleCredentialsProvider::init(std::shared_ptr<WdoHandleCtx> ctx,
                                             std::shared_ptr<WdoAuthCredentialsProviderOptions> options) {
@@ -30,7 +13,7 @@ void WdoAuthSimpleCredentialsProvider::init(std::shared_ptr<WdoHandleCtx> ctx,
         char text[256];
         std::snprintf(text, sizeof(text), "%s:%s(%d) - %s null", "WdoAuthSimpleCredentialsProvider.cpp", "init",
                       __LINE__, "simpleOptions");
-        ctx->setError(23003, text);
+        ctx->setError(WdoCode::CredentialOptionsInvalid, text);
         return;
     }
     _credentials = simpleOptions->credentials;

@@ -5,8 +5,6 @@
 
 #include "wirax-store/core/auth/WdoAuthCredentialsProvider.h"
 
-class WdoCloudAuthRepository;
-
 // Serves the keys given in the configuration, unchanged for the life of the process.
 class WdoAuthSimpleCredentialsProvider : public WdoAuthCredentialsProvider {
 public:
@@ -24,10 +22,6 @@ public:
     static std::string identify(std::shared_ptr<WdoHandleCtx> ctx,
                                 std::shared_ptr<WdoAuthCredentialsProviderOptions> options);
 
-    static void registerKind(WdoCloudAuthRepository& repository);
-    struct Registrator {
-        Registrator();
-    };
 
 private:
     std::shared_ptr<WdoAuthCredentials> _credentials;

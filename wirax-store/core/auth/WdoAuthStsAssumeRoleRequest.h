@@ -9,7 +9,7 @@
 // The AssumeRole action: temporary credentials of a role, for a session name.
 class WdoAuthStsAssumeRoleRequest : public WdoAuthStsHttpRequest {
 public:
-    WdoAuthStsAssumeRoleRequest();
+    WdoAuthStsAssumeRoleRequest() : WdoAuthStsAssumeRoleRequest("AssumeRole") {}
     ~WdoAuthStsAssumeRoleRequest() override = default;
 
     void setRoleArn(StringPtr v) { roleArn_ = std::move(v); }
@@ -25,7 +25,13 @@ public:
     }
     int64_t getDurationSeconds() const { return durationSeconds_; }
     // Turns the role fields into query parameters (non-empty texts, a set positive duration).
-    void prepareRequest();
+    virtual void prepareRequest();
+
+protected:
+    // A request of another assume-role action, with the same role fields.
+    explicit WdoAuthStsAssumeRoleRequest(const char* action);
+    // Adds the parameter when the text is present and not empty.
+    void addText(const char* name, const StringPtr& value);
 
 private:
     StringPtr roleArn_;

@@ -3,16 +3,10 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomXmlField.h"
 #include "wirax-store/core/auth/WdoAuthStsUtils.h"
 
 void WdoAuthStsAssumeRoleResponse::parseXml(std::string& body) {
-    parseAnswer(body, "AssumeRoleResponse", requestId_, assumedRole_, credentials_);
-}
-
-void WdoAuthStsAssumeRoleResponse::parseAnswer(std::string& body, const char* rootName,
-                                               std::shared_ptr<std::string>& requestId,
-                                               std::shared_ptr<WdoAuthStsAssumedRole>& assumedRole,
-                                               std::shared_ptr<WdoAuthCredentials>& credentials) {
     size_t start = 0;
     if (body.size() >= 3 && static_cast<unsigned char>(body[0]) == 0xEF &&
         static_cast<unsigned char>(body[1]) == 0xBB && static_cast<unsigned char>(body[2]) == 0xBF) {
@@ -26,30 +20,29 @@ void WdoAuthStsAssumeRoleResponse::parseAnswer(std::string& body, const char* ro
         LOG(INFO) << "parseXml" << " Bad Rest Response";
         return;
     }
-    rapidxml::xml_node<char>* root = doc.first_node(rootName, 0, true);
+    rapidxml::xml_node<char>* root = doc.first_node(rootName_, 0, true);
     if (root == nullptr) {
         return;
     }
-    WdoAuthStsUtils::getNodeString(root, "RequestId", requestId, nullptr, true);
+    WdoAuthStsUtils::getNodeString(root, "RequestId", requestId_, nullptr, true);
+    // A missing field is logged and read as empty.
     auto required = [](rapidxml::xml_node<char>* parent, const char* name) {
-        std::shared_ptr<std::string> value;
-        if (WdoAuthStsUtils::getNodeString(parent, name, value, nullptr, true) < 0 || !value) {
-            value = std::make_shared<std::string>();
-        }
-        return value;
+        std::string_view text;
+        WcomXmlField::text(parent, name, true, text);
+        return std::make_shared<std::string>(text);
     };
-    if (rapidxml::xml_node<char>* user = root->first_node("AssumedRoleUser", 0, true)) {
+    if (rapidxml::xml_node<char>* user = WcomXmlField::child(root, "AssumedRoleUser")) {
         auto arn = required(user, "Arn");
         auto id = required(user, "AssumedRoleId");
-        assumedRole = std::make_shared<WdoAuthStsAssumedRole>(arn, id);
+        assumedRole_ = std::make_shared<WdoAuthStsAssumedRole>(arn, id);
     }
-    if (rapidxml::xml_node<char>* node = root->first_node("Credentials", 0, true)) {
+    if (rapidxml::xml_node<char>* node = WcomXmlField::child(root, "Credentials")) {
         auto id = required(node, "AccessKeyId");
         auto secret = required(node, "AccessKeySecret");
         auto token = required(node, "SecurityToken");
         auto expiration = required(node, "Expiration");
         auto parsed = std::make_shared<WdoAuthCredentials>(id, secret, token, 0);
         parsed->expiration = expiration;
-        credentials = parsed;
+        credentials_ = parsed;
     }
 }

@@ -11,6 +11,7 @@
 // the expiration text as the service wrote it).
 class WdoAuthStsAssumeRoleResponse : public WdoAuthStsHttpResponse {
 public:
+    WdoAuthStsAssumeRoleResponse() : WdoAuthStsAssumeRoleResponse("AssumeRoleResponse") {}
     ~WdoAuthStsAssumeRoleResponse() override = default;
 
     std::shared_ptr<std::string> getRequestId() const { return requestId_; }
@@ -20,12 +21,12 @@ public:
     // the fields as they were.
     virtual void parseXml(std::string& body);
 
-    // The parse shared by both assume-role answers, under the given root element name.
-    static void parseAnswer(std::string& body, const char* rootName, std::shared_ptr<std::string>& requestId,
-                            std::shared_ptr<WdoAuthStsAssumedRole>& assumedRole,
-                            std::shared_ptr<WdoAuthCredentials>& credentials);
+protected:
+    // The answer of another assume-role action, read the same way under its root element.
+    explicit WdoAuthStsAssumeRoleResponse(const char* rootName) : rootName_(rootName) {}
 
 private:
+    const char* rootName_;
     std::shared_ptr<std::string> requestId_;
     std::shared_ptr<WdoAuthStsAssumedRole> assumedRole_;
     std::shared_ptr<WdoAuthCredentials> credentials_;

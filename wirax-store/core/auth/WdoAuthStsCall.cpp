@@ -5,9 +5,7 @@
 
 WdoAuthStsCall::WdoAuthStsCall(std::shared_ptr<WdoAuthStsHttpOptions> options)
     : stsOptions(options ? std::move(options) : std::make_shared<WdoAuthStsHttpOptions>()),
-      clientService(WdoStoreCore::getInstance().getHttpClientService()) {
-    WdoAuthStsHttpClient::ensureRegistered();
-}
+      clientService(WdoStoreCore::getInstance().getHttpClientService()) {}
 
 void WdoAuthStsCall::checkRequestEndpoint(std::shared_ptr<std::string>& endpoint) {
     if (!endpoint || endpoint->empty()) {

@@ -7,6 +7,7 @@
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/auth/WdoAuthStsHttpOptions.h"
 #include "wirax-store/core/http/WdoHttpClient.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
@@ -31,7 +32,7 @@ protected:
         auto client = clientService->getHttpClient(ctx, stsOptions);
         if (!client) {
             LOG(ERROR) << "getHttpClient failed";
-            ctx->setError(23000, "failed to get http client");
+            ctx->setError(WdoCode::CloudClientError, "failed to get http client");
             co_return;
         }
         CommonTimer timer;

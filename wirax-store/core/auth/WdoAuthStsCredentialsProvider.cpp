@@ -8,6 +8,7 @@
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/auth/WdoCloudAuthRepository.h"
@@ -15,7 +16,6 @@
 #include "wirax-store/core/auth/WdoTavlonMetaClient.h"
 
 namespace {
-WdoAuthStsCredentialsProvider::Registrator stsProviderRegistrator;
 std::atomic<int64_t> stsProviderPauseUnitMillis{1000};
 
 int stsProviderCode(const std::shared_ptr<WdoHandleCtx>& ctx) {
@@ -32,7 +32,7 @@ std::string stsProviderMessage(const std::shared_ptr<WdoHandleCtx>& ctx) {
 // the source (a bad provider string, a secrets path that is not a readable regular file).
 bool stsProviderFinal(const std::shared_ptr<WdoHandleCtx>& ctx) {
     const int code = stsProviderCode(ctx);
-    return code == 5002 || code == 1001;
+    return code == WdoCode::AccessDenied || code == WdoCode::InvalidParameter;
 }
 
 bool stsProviderUsable(const std::shared_ptr<WdoAuthCredentials>& credentials) {
@@ -49,15 +49,6 @@ fluxcoro::coro::Lazy<void> stsProviderSetRole(const std::shared_ptr<WdoTavlonMet
     co_await dispatcher->setKmvRoleName(role);
 }
 }  // namespace
-
-WdoAuthStsCredentialsProvider::Registrator::Registrator() {
-    registerKind(*WdoStoreCore::getInstance().getCloudAuthService()->getRepository());
-}
-
-void WdoAuthStsCredentialsProvider::registerKind(WdoCloudAuthRepository& repository) {
-    repository.registerIdentityFunc("STS", &WdoAuthStsCredentialsProvider::identify);
-    repository.registerCreateFunc("STS", &WdoAuthStsCredentialsProvider::create);
-}
 
 void WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(int64_t millis) {
     stsProviderPauseUnitMillis.store(millis < 0 ? 0 : millis);
@@ -93,7 +84,7 @@ void WdoAuthStsCredentialsProvider::init(std::shared_ptr<WdoHandleCtx> ctx,
         char text[256];
         std::snprintf(text, sizeof(text), "%s:%s(%d) - %s null", "WdoAuthStsCredentialsProvider.cpp", "init", __LINE__,
                       "_providerOptions");
-        ctx->setError(23003, text);
+        ctx->setError(WdoCode::CredentialOptionsInvalid, text);
         return;
     }
     internalInit(ctx, _providerOptions->getProviderType());
@@ -145,7 +136,7 @@ fluxcoro::coro::Lazy<void> WdoAuthStsCredentialsProvider::asyncInternalInit(std:
                   << ", time elapsed: " << timer.elapsed2();
     } else if (ctx->isOk()) {
         LOG(WARNING) << "cannot get token from provider: " << providerText;
-        ctx->setError(23005, ("cannot get token from provider " + providerText).c_str());
+        ctx->setError(WdoCode::CredentialsUnavailable, ("cannot get token from provider " + providerText).c_str());
         held = std::make_shared<WdoAuthCredentials>();
     } else {
         LOG(WARNING) << "failed to get token from provider: " << providerText
@@ -167,7 +158,7 @@ std::shared_ptr<WdoAuthCredentials> WdoAuthStsCredentialsProvider::getCredential
 fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsProvider::asyncGetCredentials(
     std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoAuthCredentialsOptions> options) {
     if (!_providerOptions) {
-        ctx->setError(23003, "credential provider options is null");
+        ctx->setError(WdoCode::CredentialOptionsInvalid, "credential provider options is null");
         co_return nullptr;
     }
     const std::string providerType = _providerOptions->getProviderType();
@@ -184,9 +175,10 @@ fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsP
         }
         if (ctx->isOk()) {
             // Another caller's first fetch ended without usable credentials.
-            ctx->setError(23005, ("cannot get token from provider " +
-                                  WdoAuthStsCredentialsProviderOptions::providerLogText(_providerOptions->provider))
-                                     .c_str());
+            ctx->setError(WdoCode::CredentialsUnavailable,
+                          ("cannot get token from provider " +
+                           WdoAuthStsCredentialsProviderOptions::providerLogText(_providerOptions->provider))
+                              .c_str());
         }
         co_return nullptr;
     }
@@ -267,7 +259,7 @@ fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsP
         // The source answered without an error but gave nothing to sign with: hand out no
         // record, and keep the held one for the next request to try again.
         LOG(WARNING) << "cannot get token from provider: " << providerText;
-        ctx->setError(23005, ("cannot get token from provider " + providerText).c_str());
+        ctx->setError(WdoCode::CredentialsUnavailable, ("cannot get token from provider " + providerText).c_str());
         co_return nullptr;
     }
     std::unique_lock<std::shared_mutex> lock(_rwLock);

@@ -10,8 +10,6 @@
 #include "wirax-store/core/auth/WdoAuthCredentialsProvider.h"
 #include "wirax-store/core/auth/WdoAuthStsCredentialsProviderOptions.h"
 
-class WdoCloudAuthRepository;
-
 // Short-lived credentials from a credential source (through WdoTavlonMetaClient), kept
 // and fetched again only inside a request: when the caller forces it or the held record is
 // unusable, with up to six attempts (one for assume-role) and pauses of 1, 4, 9, 16 and 25
@@ -40,16 +38,11 @@ public:
     // "TYPE:STS", then ";" and the options' cache key when there is one.
     static std::string identify(std::shared_ptr<WdoHandleCtx> ctx,
                                 std::shared_ptr<WdoAuthCredentialsProviderOptions> options);
-    static void registerKind(WdoCloudAuthRepository& repository);
 
     // The pause unit between fetch attempts (1000 ms); attempt n waits n * n units. A
     // process setting, shortened by tests.
     static void setRetryPauseUnitMillis(int64_t millis);
     static int64_t getRetryPauseUnitMillis();
-
-    struct Registrator {
-        Registrator();
-    };
 
 private:
     std::shared_ptr<WdoAuthCredentials> readCredentials();

@@ -1,20 +1,17 @@
 #include "wirax-store/core/auth/WdoAuthStsHttpClient.h"
 
 #include <chrono>
-#include <mutex>
 #include <vector>
 
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
-#include "wirax-store/core/WdoStoreCore.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/auth/WdoAuthStsHttpOptions.h"
 #include "wirax-store/core/auth/WdoAuthStsHttpRequest.h"
 #include "wirax-store/core/http/WdoHttpClientRepository.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
 
 namespace {
-WdoAuthStsHttpClient::Registrator stsHttpClientRegistrator;
-
 const std::vector<std::string>& stsIgnoreKeysNonRoleAK() {
     static const std::vector<std::string> keys = {"404 Not Found",          "NoSuchKey", "Bad Request",
                                                   "ObjectDoesNotMatchPrefixLink", "SignatureDoesNotMatch",
@@ -24,17 +21,6 @@ const std::vector<std::string>& stsIgnoreKeysNonRoleAK() {
 
 const char* const kStsNoSigningKeys = "security-token service request has no signing access key; nothing was sent.";
 }  // namespace
-
-WdoAuthStsHttpClient::Registrator::Registrator() { ensureRegistered(); }
-
-void WdoAuthStsHttpClient::ensureRegistered() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        auto repository = WdoStoreCore::getInstance().getHttpClientService()->getRepository();
-        repository->registerIdentityFunc("WdoAuthStsHttpClientType", &WdoAuthStsHttpClient::identify);
-        repository->registerCreateFunc("WdoAuthStsHttpClientType", &WdoAuthStsHttpClient::create);
-    });
-}
 
 std::shared_ptr<WdoHttpClient> WdoAuthStsHttpClient::create(std::shared_ptr<WdoHandleCtx> ctx,
                                                             std::shared_ptr<WdoHttpClientOptions> options) {
@@ -50,7 +36,7 @@ std::string WdoAuthStsHttpClient::identify(std::shared_ptr<WdoHandleCtx> ctx,
                                            std::shared_ptr<WdoHttpClientOptions> options) {
     std::string key = "TYPE:WdoAuthSts";
     if (!options) {
-        ctx->setError(4120, "config is null");
+        ctx->setError(WdoCode::InvalidArgument, "config is null");
         return key;
     }
     auto cacheKey = options->getCacheKey();
@@ -74,7 +60,7 @@ void WdoAuthStsHttpClient::init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_p
     }
     auto stsOptions = std::dynamic_pointer_cast<WdoAuthStsHttpOptions>(options);
     if (!stsOptions) {
-        ctx->setError(1001, "sts credential options is null");
+        ctx->setError(WdoCode::InvalidParameter, "sts credential options is null");
         return;
     }
     credentials_ = stsOptions->getCredentials();
@@ -90,7 +76,8 @@ fluxcoro::coro::Lazy<void> WdoAuthStsHttpClient::asyncSendRequest(std::shared_pt
     auto stsRequest = std::dynamic_pointer_cast<WdoAuthStsHttpRequest>(request);
     if (!stsRequest || !response) {
         if (response) {
-            response->setStatus(23005, std::make_shared<std::string>("not a security-token service request"));
+            response->setStatus(WdoCode::CredentialsUnavailable,
+                                std::make_shared<std::string>("not a security-token service request"));
         }
         co_return;
     }
@@ -98,13 +85,13 @@ fluxcoro::coro::Lazy<void> WdoAuthStsHttpClient::asyncSendRequest(std::shared_pt
     if (!endpoint || endpoint->empty()) {
         const char* text = "Failed to get object endpoint, please check your configuration.";
         LOG(ERROR) << text;
-        response->setStatus(23005, std::make_shared<std::string>(text));
+        response->setStatus(WdoCode::CredentialsUnavailable, std::make_shared<std::string>(text));
         co_return;
     }
     stsRequest->setAuthCredentials(credentials_);
     if (!stsRequest->internalPrepareRequest()) {
         LOG(ERROR) << kStsNoSigningKeys;
-        response->setStatus(23005, std::make_shared<std::string>(kStsNoSigningKeys));
+        response->setStatus(WdoCode::CredentialsUnavailable, std::make_shared<std::string>(kStsNoSigningKeys));
         co_return;
     }
     co_await WdoHttpClient::asyncSendRequest(request, response);

@@ -29,12 +29,6 @@ public:
                                                  std::shared_ptr<WdoHttpClientOptions> options);
     static std::string identify(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> options);
     static int64_t getCurrentTime();
-    // Registers the kind with the process-wide repository (once; later calls do nothing).
-    static void ensureRegistered();
-
-    struct Registrator {
-        Registrator();
-    };
 
 private:
     std::shared_ptr<WdoAuthCredentials> credentials_;

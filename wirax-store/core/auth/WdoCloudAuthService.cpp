@@ -3,17 +3,10 @@
 #include <mutex>
 
 #include "wirax-base/core/WcomStartupReport.h"
-#include "wirax-store/core/auth/WdoAuthSimpleCredentialsProvider.h"
-#include "wirax-store/core/auth/WdoAuthStsCredentialsProvider.h"
 #include "wirax-store/core/auth/WdoAuthStsCredentialsProviderOptions.h"
 
 WdoCloudAuthService::WdoCloudAuthService()
     : _repository(std::make_shared<WdoCloudAuthRepository>()), _globalContext(std::make_shared<GlobalContext>()) {}
-
-void WdoCloudAuthService::registerBuiltinProviders() {
-    WdoAuthSimpleCredentialsProvider::registerKind(*_repository);
-    WdoAuthStsCredentialsProvider::registerKind(*_repository);
-}
 
 void WdoCloudAuthService::GlobalContext::setDefaultProvider(const std::shared_ptr<std::string>& provider,
                                                             const std::shared_ptr<std::string>& defaultRole,

@@ -44,9 +44,6 @@ public:
         _globalContext->setDefaultProvider(provider, defaultRole, nullptr);
     }
 
-    // Registers the built-in provider kinds ("SIMPLE", "STS") with the repository.
-    void registerBuiltinProviders();
-
 private:
     std::shared_ptr<WdoCloudAuthRepository> _repository;
     std::shared_ptr<GlobalContext> _globalContext;

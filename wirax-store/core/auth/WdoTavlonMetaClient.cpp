@@ -20,6 +20,7 @@
 #include "wirax-base/core/WcomBase64Util.h"
 #include "wirax-base/core/WcomFileUtil.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/auth/WcomSafeHashMap.h"
@@ -48,6 +49,7 @@ struct MetaClientSettings {
     std::mutex mutex;
     std::string metadataAddress = WdoTavlonMetaClient::kDefaultMetadataServiceAddress;
     std::string metaServerHost = "localhost";
+    int32_t metaServerFirstPort = WdoTavlonMetaClient::kMetaServerFirstPort;
 };
 
 MetaClientSettings& metaClientSettings() {
@@ -93,17 +95,17 @@ SecretFileRead readSecretFile(const std::string& path, std::string& out) {
 }
 
 // Reads one secrets file into out; on failure sets the error on ctx and returns false. A
-// file that vanished may come back (23005, worth another attempt); one that is not a
-// regular file or cannot be read is a configuration error (1001) that no retry mends.
+// file that vanished may come back (worth another attempt); one that is not a
+// regular file or cannot be read is a configuration error that no retry mends.
 bool readSecretFileInto(const std::shared_ptr<WdoHandleCtx>& ctx, const std::string& path, std::string& out) {
     std::string message;
-    int code = 1001;
+    int code = WdoCode::InvalidParameter;
     switch (readSecretFile(path, out)) {
         case SecretFileRead::OK:
             return true;
         case SecretFileRead::MISSING:
             message = "SecretFile is not exist: " + path;
-            code = 23005;
+            code = WdoCode::CredentialsUnavailable;
             break;
         case SecretFileRead::NOT_REGULAR:
             message = "SecretFile is not a regular file: " + path;
@@ -172,6 +174,16 @@ std::string WdoTavlonMetaClient::getMetaServerHost() {
     return metaClientSettings().metaServerHost;
 }
 
+void WdoTavlonMetaClient::setMetaServerFirstPort(int32_t port) {
+    std::lock_guard<std::mutex> lock(metaClientSettings().mutex);
+    metaClientSettings().metaServerFirstPort = port;
+}
+
+int32_t WdoTavlonMetaClient::getMetaServerFirstPort() {
+    std::lock_guard<std::mutex> lock(metaClientSettings().mutex);
+    return metaClientSettings().metaServerFirstPort;
+}
+
 std::string WdoTavlonMetaClient::metadataBaseUrl() {
     return "http://" + getMetadataServiceAddress() + "/latest/meta-data/";
 }
@@ -184,7 +196,7 @@ WdoTavlonMetaClient::StringPtr WdoTavlonMetaClient::getKmvRoleName() {
 fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::asyncGetCredentials(
     std::shared_ptr<WdoHandleCtx> ctx, OptionsPtr options, CredentialsPtr currentCredentials, bool forceUpdate) {
     if (!options || !options->provider) {
-        ctx->setError(23005, "credential provider string is absent");
+        ctx->setError(WdoCode::CredentialsUnavailable, "credential provider string is absent");
         co_return nullptr;
     }
     const std::string p = *options->provider;
@@ -216,12 +228,12 @@ WdoTavlonMetaClient::CredentialsPtr WdoTavlonMetaClient::getCredentialsFromSecre
     // A provider string without a path is a configuration error: no retry can mend it.
     if (!WdoStrUtil::replaceAll(path, "secrets://", "")) {
         LOG(WARNING) << "Failed to find SecretPrefix " << path;
-        ctx->setError(1001, "Failed to find SecretPrefix.");
+        ctx->setError(WdoCode::InvalidParameter, "Failed to find SecretPrefix.");
         return nullptr;
     }
     if (path.empty()) {
         LOG(WARNING) << "SecretPrefix is not exist: " << path;
-        ctx->setError(1001, "SecretPrefix is not exist.");
+        ctx->setError(WdoCode::InvalidParameter, "SecretPrefix is not exist.");
         return nullptr;
     }
     if (WcomFileUtil::checkFile(path.c_str())) {
@@ -246,7 +258,7 @@ WdoTavlonMetaClient::CredentialsPtr WdoTavlonMetaClient::getCredentialsFromSecre
             return std::make_shared<WdoAuthCredentials>(id, secret, std::make_shared<std::string>());
         }
         LOG(WARNING) << "Json object from Secret File hasn't enough member";
-        ctx->setError(23005, "Json object from Secret File hasn't enough member.");
+        ctx->setError(WdoCode::CredentialsUnavailable, "Json object from Secret File hasn't enough member.");
         return nullptr;
     }
     LOG(INFO) << "SecretPrefix is not file, should be prefix : " << path;
@@ -257,7 +269,7 @@ WdoTavlonMetaClient::CredentialsPtr WdoTavlonMetaClient::getCredentialsFromSecre
         if (!WcomFileUtil::exist(name->c_str())) {
             std::string message = "SecretFile is not exist: " + *name;
             LOG(WARNING) << message;
-            ctx->setError(23005, message.c_str());
+            ctx->setError(WdoCode::CredentialsUnavailable, message.c_str());
             return nullptr;
         }
     }
@@ -294,7 +306,7 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
     if (!WdoStrUtil::replaceAll(rest, "provider://", "")) {
         LOG(WARNING) << "Failed to find ProviderPrefix for "
                      << WdoAuthStsCredentialsProviderOptions::providerLogText(rest);
-        ctx->setError(1001, "Failed to find ProviderPrefix.");
+        ctx->setError(WdoCode::InvalidParameter, "Failed to find ProviderPrefix.");
         co_return nullptr;
     }
     const auto mark = rest.find('?');
@@ -332,7 +344,7 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
     auto plugin = metaClientPlugins().get(name);
     if (!plugin) {
         // Plugins register at start-up: a name missing now stays missing, so never retried.
-        ctx->setError(1001, "Plugin not found.");
+        ctx->setError(WdoCode::InvalidParameter, "Plugin not found.");
         co_return nullptr;
     }
     co_return (*plugin)(ctx, own, currentCredentials, forceUpdate);
@@ -350,7 +362,7 @@ WdoTavlonMetaClient::StringPtr WdoTavlonMetaClient::decodeProperty(std::shared_p
     const int n = WcomBase64Util::base64Decode(out.data(), text.c_str(), static_cast<int>(text.size()),
                                                static_cast<int>(out.size()));
     if (n < 0) {
-        ctx->setError(23005, "Failed to decode credential provider property.");
+        ctx->setError(WdoCode::CredentialsUnavailable, "Failed to decode credential provider property.");
         return std::make_shared<std::string>();
     }
     return std::make_shared<std::string>(reinterpret_cast<const char*>(out.data()), static_cast<size_t>(n));
@@ -424,7 +436,8 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::trySen
                                                                                   std::string path,
                                                                                   std::string defaultValue) {
     const std::string host = getMetaServerHost();
-    for (int32_t port = kMetaServerFirstPort; port < kMetaServerFirstPort + kMetaServerPortCount; ++port) {
+    const int32_t firstPort = getMetaServerFirstPort();
+    for (int32_t port = firstPort; port < firstPort + kMetaServerPortCount; ++port) {
         const std::string url = "http://" + host + ":" + std::to_string(port) + path;
         auto client = metaClientHttpClient(ctx, metaClientHttpOptions(3));
         if (!client) {
@@ -440,40 +453,33 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::trySen
     }
     std::string message = "Failed to request " + path + " from MetaServer, using default value: " + defaultValue;
     LOG(WARNING) << message;
-    ctx->setError(23005, message.c_str());
+    ctx->setError(WdoCode::CredentialsUnavailable, message.c_str());
     co_return std::make_shared<std::string>(defaultValue);
 }
 
 WdoTavlonMetaClient::StringPtr WdoTavlonMetaClient::getClusterRegionName() {
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    if (clusterRegion_ && !clusterRegion_->empty()) {
-        return clusterRegion_;
-    }
-    auto ctx = std::make_shared<WdoHandleCtx>();
-    auto result = fluxcoro::coro::syncAwait(trySend(ctx, kRegionPath, kDefaultRegion));
-    auto lower = std::make_shared<std::string>(*result);
-    for (char& c : *lower) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    if (ctx->isOk()) {
-        clusterRegion_ = lower;
-    }
-    return lower;
+    return cachedClusterValue(clusterRegion_, kRegionPath, kDefaultRegion);
 }
 
 WdoTavlonMetaClient::StringPtr WdoTavlonMetaClient::getClusterNetworkType() {
+    return cachedClusterValue(clusterNetworkType_, kNetworkTypePath, kNetworkTypeDefault);
+}
+
+WdoTavlonMetaClient::StringPtr WdoTavlonMetaClient::cachedClusterValue(StringPtr& cache, const char* path,
+                                                                       const char* defaultValue) {
     std::lock_guard<std::mutex> lock(cacheMutex_);
-    if (clusterNetworkType_ && !clusterNetworkType_->empty()) {
-        return clusterNetworkType_;
+    if (cache && !cache->empty()) {
+        return cache;
     }
     auto ctx = std::make_shared<WdoHandleCtx>();
-    auto result = fluxcoro::coro::syncAwait(trySend(ctx, kNetworkTypePath, kNetworkTypeDefault));
+    auto result = fluxcoro::coro::syncAwait(trySend(ctx, path, defaultValue));
     auto lower = std::make_shared<std::string>(*result);
     for (char& c : *lower) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
+    // Only an answer of the server is kept; the default is asked for again next time.
     if (ctx->isOk()) {
-        clusterNetworkType_ = lower;
+        cache = lower;
     }
     return lower;
 }
@@ -497,7 +503,7 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
     auto secret = co_await getRoleAccessKeySecret();
     auto token = co_await getRoleSecurityToken();
     if (*id == kUnknown || *secret == kUnknown || *token == kUnknown) {
-        ctx->setError(23005, "failed to get token from GHX meta server.");
+        ctx->setError(WdoCode::CredentialsUnavailable, "failed to get token from GHX meta server.");
         co_return nullptr;
     }
     co_return std::make_shared<WdoAuthCredentials>(id, secret, token, 0);
@@ -536,7 +542,7 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
     auto role = getKmvRoleName();
     if (!role || role->empty()) {
         LOG(INFO) << "the KMV hasn't bind any role";
-        ctx->setError(23005, "the KMV hasn't bind any role");
+        ctx->setError(WdoCode::CredentialsUnavailable, "the KMV hasn't bind any role");
         co_return nullptr;
     }
     VLOG(99) << "get the KMV roleName with " << *role;
@@ -556,9 +562,9 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
     const std::string shown = metaClientUrlForLog(url);
     if (!response->isOk()) {
         LOG(WARNING) << "Fail to get secret from server " << shown;
-        ctx->setError(23005, ("Failed to get secret from server " + shown + " after " +
-                              std::to_string(options->getRetryCount()) + " retries.")
-                                 .c_str());
+        ctx->setError(WdoCode::CredentialsUnavailable, ("Failed to get secret from server " + shown + " after " +
+                                                        std::to_string(options->getRetryCount()) + " retries.")
+                                                           .c_str());
         co_return nullptr;
     }
     auto body = response->getBody();
@@ -574,7 +580,7 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
         co_return std::make_shared<WdoAuthCredentials>(id, secret, token, CommonTimer::currentTimeMillis());
     }
     LOG(WARNING) << "Json object from STS MetaService hasn't all member";
-    ctx->setError(23005, ("Failed to parse sts response from server " + shown).c_str());
+    ctx->setError(WdoCode::CredentialsUnavailable, ("Failed to parse sts response from server " + shown).c_str());
     co_return nullptr;
 }
 
@@ -594,11 +600,32 @@ bool metaClientNumberProperty(const std::shared_ptr<WdoHandleCtx>& ctx, const st
     T value{};
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size()) {
-        ctx->setError(23005, ("Invalid number in credential provider property " + key + ": " + text).c_str());
+        ctx->setError(WdoCode::CredentialsUnavailable,
+                      ("Invalid number in credential provider property " + key + ": " + text).c_str());
         return false;
     }
     out = value;
     return true;
+}
+
+// One assume-role call with the role fields: the answer's credentials (possibly none), or
+// nothing when no answer came. The caller reads the outcome from callCtx.
+template <typename Call>
+fluxcoro::coro::Lazy<std::optional<WdoTavlonMetaClient::CredentialsPtr>> metaClientAssumeRole(
+    std::shared_ptr<Call> call, WdoTavlonMetaClient::StringPtr roleArn, WdoTavlonMetaClient::StringPtr sessionName,
+    WdoTavlonMetaClient::StringPtr policy, std::optional<int64_t> seconds, std::shared_ptr<WdoHandleCtx> callCtx) {
+    call->setRoleArn(roleArn);
+    call->setRoleSessionName(sessionName);
+    call->setPolicy(policy);
+    if (seconds) {
+        call->setDurationSeconds(*seconds);
+    }
+    co_await call->asyncExecute(callCtx);
+    auto response = call->getResponse();
+    if (!response) {
+        co_return std::nullopt;
+    }
+    co_return response->getCredentials();
 }
 }  // namespace
 
@@ -606,7 +633,7 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
     std::shared_ptr<WdoHandleCtx> ctx, OptionsPtr options) {
     LOG(INFO) << "Update kvy auth: client will get token from STS service with AssumeRole";
     if (!options || !options->properties) {
-        ctx->setError(23005,
+        ctx->setError(WdoCode::CredentialsUnavailable,
                       "Failed to get secret from STS with ASSUME_ROLE, because the credential properties is empty.");
         co_return nullptr;
     }
@@ -622,15 +649,17 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
     auto duration = getProviderProperty(props, WdoAuthConfigKeys::AR_DURATION_SECONDS);
     auto assumeRoleFor = getProviderProperty(props, WdoAuthConfigKeys::AR_ASSUME_ROLE_FOR);
     if (keyId->empty() || keySecret->empty()) {
-        ctx->setError(23005, "Failed to get STS AK for ASSUME_ROLE.");
+        ctx->setError(WdoCode::CredentialsUnavailable, "Failed to get STS AK for ASSUME_ROLE.");
         co_return nullptr;
     }
     if (roleArn->empty()) {
-        ctx->setError(23005, "Failed to get secret from STS with ASSUME_ROLE, because roleArn is empty.");
+        ctx->setError(WdoCode::CredentialsUnavailable,
+                      "Failed to get secret from STS with ASSUME_ROLE, because roleArn is empty.");
         co_return nullptr;
     }
     if (sessionName->empty()) {
-        ctx->setError(23005, "Failed to get secret from STS with ASSUME_ROLE, because roleSessionName is empty.");
+        ctx->setError(WdoCode::CredentialsUnavailable,
+                      "Failed to get secret from STS with ASSUME_ROLE, because roleSessionName is empty.");
         co_return nullptr;
     }
     std::optional<int32_t> retries;
@@ -661,36 +690,17 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
         stsOptions->setHttpLib(WDO_HTTP_LIB_CURL);
     }
     auto callCtx = std::make_shared<WdoHandleCtx>();
-    CredentialsPtr credentials;
-    bool answered = false;
+    std::optional<CredentialsPtr> answer;
     if (!assumeRoleFor->empty()) {
         auto call = std::make_shared<WdoAuthStsAssumeRoleWithServiceIdentityCall>(stsOptions);
-        call->setRoleArn(roleArn);
-        call->setRoleSessionName(sessionName);
-        call->setPolicy(policy);
         call->setAssumeRoleFor(assumeRoleFor);
-        if (seconds) {
-            call->setDurationSeconds(*seconds);
-        }
-        co_await call->asyncExecute(callCtx);
-        if (auto response = call->getResponse()) {
-            answered = true;
-            credentials = response->getCredentials();
-        }
+        answer = co_await metaClientAssumeRole(call, roleArn, sessionName, policy, seconds, callCtx);
     } else {
-        auto call = std::make_shared<WdoAuthStsAssumeRoleCall>(stsOptions);
-        call->setRoleArn(roleArn);
-        call->setRoleSessionName(sessionName);
-        call->setPolicy(policy);
-        if (seconds) {
-            call->setDurationSeconds(*seconds);
-        }
-        co_await call->asyncExecute(callCtx);
-        if (auto response = call->getResponse()) {
-            answered = true;
-            credentials = response->getCredentials();
-        }
+        answer = co_await metaClientAssumeRole(std::make_shared<WdoAuthStsAssumeRoleCall>(stsOptions), roleArn,
+                                               sessionName, policy, seconds, callCtx);
     }
+    const bool answered = answer.has_value();
+    const CredentialsPtr credentials = answer.value_or(nullptr);
     if (!callCtx->isOk()) {
         auto status = callCtx->getStatus();
         // A transport's text may quote the signed URL: hide its signature before the text
@@ -699,14 +709,14 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
             status->message ? WcomSecretMask::maskUrlSecrets(*status->message) : std::string("<null>");
         LOG(WARNING) << "Fail to get secrets from STS with roleArn: " << *roleArn << " , roleSessionName: " << *sessionName
                      << " , ErrorCode: " << status->code << " , ErrorMessage: " << message;
-        ctx->setError(23005, message.c_str());
+        ctx->setError(WdoCode::CredentialsUnavailable, message.c_str());
         co_return nullptr;
     }
     const std::string failure = "Failed to get secrets from STS with roleArn: " + *roleArn +
                                 " roleSessionName: " + *sessionName;
     if (!answered) {
         LOG(WARNING) << "Fail to get secrets from STS with roleArn: " << *roleArn << " , roleSessionName: " << *sessionName;
-        ctx->setError(23005, failure.c_str());
+        ctx->setError(WdoCode::CredentialsUnavailable, failure.c_str());
         co_return nullptr;
     }
     if (!credentials || !credentials->accessKeyId || credentials->accessKeyId->empty() ||
@@ -714,7 +724,7 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
         credentials->securityToken->empty()) {
         LOG(WARNING) << "Fail to get secrets from STS with roleArn: " << *roleArn << " , roleSessionName: " << *sessionName
                      << " credential is null";
-        ctx->setError(23005, failure.c_str());
+        ctx->setError(WdoCode::CredentialsUnavailable, failure.c_str());
         co_return nullptr;
     }
     LOG(INFO) << "Successfully get secrets with AccessKeyId: " << *credentials->accessKeyId << " from STS";

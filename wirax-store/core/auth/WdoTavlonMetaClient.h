@@ -44,6 +44,9 @@ public:
     static std::string getMetadataServiceAddress();
     static void setMetaServerHost(const std::string& host);
     static std::string getMetaServerHost();
+    // The first of the meta server's kMetaServerPortCount ports, kMetaServerFirstPort unless set.
+    static void setMetaServerFirstPort(int32_t port);
+    static int32_t getMetaServerFirstPort();
     static constexpr const char* kDefaultMetadataServiceAddress = "169.254.100.10";
     static constexpr const char* kDefaultKmvRole = "default-instance-role";
     static constexpr const char* kDefaultRegion = "cn-default";
@@ -100,6 +103,8 @@ public:
     static std::string metadataBaseUrl();
 
 private:
+    // The cached value of a cluster path, else the server's answer (cached), lower-cased.
+    StringPtr cachedClusterValue(StringPtr& cache, const char* path, const char* defaultValue);
 
     std::mutex cacheMutex_;  // guards the two cluster caches
     StringPtr clusterRegion_;

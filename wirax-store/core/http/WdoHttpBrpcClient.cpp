@@ -5,11 +5,22 @@
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/http/WdoHttpBrpcChannelPool.h"
 #include "wirax-store/core/http/WdoHttpErrorMapping.h"
 #include "wirax-store/core/http/WdoHttpRequest.h"
 #include "wirax-store/core/http/WdoHttpResponse.h"
 #include "wirax-store/core/http/WdoHttpTransportUtil.h"
+
+namespace {
+
+// The channel's own error numbers, printed after "[ErrorCode]: " in the message (the
+// status code is the store code).
+constexpr int kChannelHostDown = 112;
+constexpr int kChannelTimedOut = 1008;
+constexpr int kChannelFailure = 2000;
+
+}  // namespace
 
 WdoHttpBrpcClient::WdoHttpBrpcClient(std::shared_ptr<WdoHttpClientOptions> options) : options_(std::move(options)) {
     if (auto source = options_->getProxySource(); source && !source->empty()) {
@@ -42,13 +53,13 @@ int WdoHttpBrpcClient::httpCodeToWdoErrorCode(int status) {
 int WdoHttpBrpcClient::parseHttpRetCode(const std::string& text) {
     const auto at = text.find("HTTP/1.1");
     if (text.size() < 8 || at == std::string::npos || at + 9 >= text.size()) {
-        return 4000;
+        return WdoCode::GeneralError;
     }
     const char* first = text.data() + at + 9;
     const char* last = first + std::min<size_t>(3, text.size() - at - 9);
     int value = 0;
     auto [ptr, ec] = std::from_chars(first, last, value);
-    return (ec != std::errc() || ptr == first) ? 4000 : value;
+    return (ec != std::errc() || ptr == first) ? WdoCode::GeneralError : value;
 }
 
 fluxcoro::coro::Lazy<void> WdoHttpBrpcClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
@@ -87,7 +98,8 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         }
         const std::string sent = value ? *value : std::string();
         if (!WdoHttpTransportUtil::isSafeHeader(name, sent)) {
-            response->setStatus(1001, std::make_shared<std::string>("invalid HTTP header field: " + name));
+            response->setStatus(WdoCode::InvalidParameter,
+                                std::make_shared<std::string>("invalid HTTP header field: " + name));
             return;
         }
         call.headers.emplace_back(name, sent);
@@ -95,7 +107,8 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     const std::string ua = getUserAgent(userAgentParts.module, userAgentParts.features, userAgentParts.extended);
     const std::string host = *request->getHost();
     if (!WdoHttpTransportUtil::isSafeHeader("user-agent", ua) || !WdoHttpTransportUtil::isSafeHeader("Host", host)) {
-        response->setStatus(1001, std::make_shared<std::string>("invalid HTTP header field: user-agent or Host"));
+        response->setStatus(WdoCode::InvalidParameter,
+                            std::make_shared<std::string>("invalid HTTP header field: user-agent or Host"));
         return;
     }
     // The computed agent and the request's host replace headers of the same name.
@@ -114,7 +127,7 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     if (request->isBodyWithLocalFile()) {
         static const char* kFdBody = "BrpcHttpClient not support FD body, please open a ticket/issue on github.";
         LOG(ERROR) << kFdBody;
-        response->setStatus(1001, std::make_shared<std::string>(kFdBody));
+        response->setStatus(WdoCode::InvalidParameter, std::make_shared<std::string>(kFdBody));
         return;
     }
     call.body = request->getBodyBytes();
@@ -126,7 +139,8 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         if (WdoHttpTransportUtil::proxyMatches(name, *proxySource_)) {
             if (!proxyServices_) {
                 response->setStatus(
-                    1001, std::make_shared<std::string>("proxy source configured, but no matching proxy services"));
+                    WdoCode::InvalidParameter,
+                    std::make_shared<std::string>("proxy source configured, but no matching proxy services"));
                 return;
             }
             target = *proxyServices_;
@@ -136,7 +150,8 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         WdoHttpBrpcChannelPool::getInstance().getChannel(target, options_->getRetryCount(), resetChannel_.load());
     if (!channel) {
         VLOG(99) << "Channel init failed " << loggedUrl;
-        response->setStatus(2001, std::make_shared<std::string>("Failed to connect Http service: " + url));
+        response->setStatus(WdoCode::HttpConnectFailure,
+                            std::make_shared<std::string>("Failed to connect Http service: " + url));
         return;
     }
     call.connectTimeoutMs = options_->getConnectionTimeout();
@@ -146,19 +161,19 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
 
     if (result.failure != WdoHttpBrpcChannel::Failure::NONE) {
         VLOG(99) << "Failed to send request to " << loggedUrl << ", Error " << result.errorText;
-        int code = 2000;
+        int code = WdoCode::HttpFailure;
         int errorCode = 0;
         switch (result.failure) {
             case WdoHttpBrpcChannel::Failure::HOST_DOWN:
-                code = 2001;
-                errorCode = 112;
+                code = WdoCode::HttpConnectFailure;
+                errorCode = kChannelHostDown;
                 break;
             case WdoHttpBrpcChannel::Failure::TIMEOUT:
-                code = 2002;
-                errorCode = 1008;
+                code = WdoCode::HttpTimeout;
+                errorCode = kChannelTimedOut;
                 break;
             default:
-                errorCode = 2000;
+                errorCode = kChannelFailure;
                 break;
         }
         resetChannel_ = true;
@@ -188,9 +203,10 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         } else {
             response->setBody(std::make_shared<std::string>(std::move(result.body)));
             if (!targetBuffer.empty()) {
-                response->setStatus(3009, std::make_shared<std::string>(" ERROR_CODE : 3009. client expected size:" +
-                                                                        std::to_string(targetBuffer.size()) +
-                                                                        ", got size:" + std::to_string(n)));
+                response->setStatus(WdoCode::HttpBodySizeMismatch,
+                                    std::make_shared<std::string>(" ERROR_CODE : 3009. client expected size:" +
+                                                                  std::to_string(targetBuffer.size()) +
+                                                                  ", got size:" + std::to_string(n)));
             }
         }
         VLOG(99) << "Response body " << response->getBodyView().size();

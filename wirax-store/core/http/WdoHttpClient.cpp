@@ -7,6 +7,7 @@
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoMetricsService.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/http/WdoHttpBrpcClient.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
@@ -26,15 +27,7 @@ int64_t wdoHttpBackoffMs(int64_t interval, int shift) {
     return interval << shift;
 }
 
-WdoHttpClient::Registrator wdoHttpClientRegistrator;
-
 }  // namespace
-
-WdoHttpClient::Registrator::Registrator() {
-    auto service = WdoStoreCore::getInstance().getHttpClientService();
-    service->getRepository()->registerIdentityFunc("WdoHttpClient", &WdoHttpClient::identify);
-    service->getRepository()->registerCreateFunc("WdoHttpClient", &WdoHttpClient::create);
-}
 
 std::shared_ptr<WdoHttpAbstractClient> WdoHttpClient::makeTransport(WdoHttpLibType kind,
                                                                    std::shared_ptr<WdoHttpClientOptions> options) {
@@ -79,7 +72,7 @@ std::shared_ptr<WdoHttpAbstractClient> WdoHttpClient::getClient(WdoHttpLibType k
 
 void WdoHttpClient::init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoHttpClientOptions> opts) {
     if (!opts) {
-        ctx->setError(1001, "http options is null");
+        ctx->setError(WdoCode::InvalidParameter, "http options is null");
         return;
     }
     options = opts;
@@ -160,7 +153,7 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncSendRequest(std::shared_ptr<WdoHt
     co_await asyncTask(transport, request, response);
 
     int code = response->getStatus()->code;
-    if (code > 6000) {
+    if (code > WdoCode::HttpStatusBase) {
         code %= 1000;
     }
     auto metrics = WdoStoreCore::getInstance().getMetricsService();
@@ -179,7 +172,7 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncTask(std::shared_ptr<WdoHttpAbstr
     if (!transport) {
         // A client whose init failed has no transport; nothing can be sent.
         response->reset();
-        response->setStatus(1001, std::make_shared<std::string>("http client has no transport"));
+        response->setStatus(WdoCode::InvalidParameter, std::make_shared<std::string>("http client has no transport"));
         co_return;
     }
     for (int attempt = 1;; ++attempt) {

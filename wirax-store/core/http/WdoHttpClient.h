@@ -64,12 +64,6 @@ public:
     std::shared_ptr<WdoHttpAbstractClient> getClient(WdoHttpLibType kind);
     std::shared_ptr<WdoHttpClientOptions> getOptions() const { return options; }
 
-    // Registers the base kind's identity and creation functions with the process-wide
-    // repository; one instance lives in static storage.
-    struct Registrator {
-        Registrator();
-    };
-
 protected:
     // Builds the transport of a kind from the options.
     static std::shared_ptr<WdoHttpAbstractClient> makeTransport(WdoHttpLibType kind,

@@ -17,6 +17,7 @@
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/http/WdoHttpErrorMapping.h"
 #include "wirax-store/core/http/WdoHttpRequest.h"
 #include "wirax-store/core/http/WdoHttpResponse.h"
@@ -161,7 +162,8 @@ void WdoHttpCoroClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
 fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest>,
                                                                std::shared_ptr<WdoHttpResponse> response) {
     response->reset();
-    response->setStatus(1001, std::make_shared<std::string>("coroutine transport not built with this compiler"));
+    response->setStatus(WdoCode::InvalidParameter,
+                        std::make_shared<std::string>("coroutine transport not built with this compiler"));
     co_return;
 }
 #else
@@ -173,7 +175,8 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
     try {
         for (const auto& [name, value] : request->getHeaders()) {
             if (!WdoHttpTransportUtil::isSafeHeader(name, value ? *value : std::string())) {
-                response->setStatus(1001, std::make_shared<std::string>("invalid HTTP header field: " + name));
+                response->setStatus(WdoCode::InvalidParameter,
+                                    std::make_shared<std::string>("invalid HTTP header field: " + name));
                 co_return;
             }
         }
@@ -184,8 +187,9 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
             const std::string name = WdoHttpTransportUtil::proxyName(rootUrl, *request->getHost());
             if (WdoHttpTransportUtil::proxyMatches(name, *proxySource)) {
                 if (!proxyServices) {
-                    response->setStatus(1001, std::make_shared<std::string>(
-                                                  "proxy source configured, but no matching proxy services"));
+                    response->setStatus(
+                        WdoCode::InvalidParameter,
+                        std::make_shared<std::string>("proxy source configured, but no matching proxy services"));
                     co_return;
                 }
                 hosts = *proxyServices;
@@ -288,7 +292,8 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
             auto result = co_await pool->send_request(step, lbConfig->pool_config.client_config);
             if (!result) {
                 VLOG(2) << "load_balancer connected failed " << loggedUrl;
-                response->setStatus(2001, std::make_shared<std::string>("Failed to connect Http service: " + url));
+                response->setStatus(WdoCode::HttpConnectFailure,
+                                    std::make_shared<std::string>("Failed to connect Http service: " + url));
                 co_return;
             }
             if (*result == WdoCoroStep::DONE) {
@@ -300,13 +305,14 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
                      << " retry limit: " << lbConfig->pool_config.connect_retry_count;
             if (*result == WdoCoroStep::PEER_CLOSED_FRESH || attempt + 1 > 4) {
                 VLOG(2) << "request failed by server close connection actively";
-                response->setStatus(2001, std::make_shared<std::string>("Failed to connect Http service: " + url));
+                response->setStatus(WdoCode::HttpConnectFailure,
+                                    std::make_shared<std::string>("Failed to connect Http service: " + url));
                 co_return;
             }
         }
     } catch (const std::exception& e) {
         VLOG(0) << "coro http unexpected Exception: " << e.what() << ", request failed";
-        response->setStatus(2000, std::make_shared<std::string>(e.what()));
+        response->setStatus(WdoCode::HttpFailure, std::make_shared<std::string>(e.what()));
     }
 }
 #endif

@@ -9,6 +9,7 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFileUtil.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/http/CurlHttpPool.h"
 #include "wirax-store/core/http/WdoHttpErrorMapping.h"
 #include "wirax-store/core/http/WdoHttpRequest.h"
@@ -140,7 +141,7 @@ std::string curlStatusMessage(int httpCode, const std::string& body, int& status
     std::string_view prefix;
     bool inTable = false;
     const int code = WdoHttpErrorMapping::statusCode(httpCode, prefix, inTable);
-    status = inTable ? code : 2000;
+    status = inTable ? code : WdoCode::HttpFailure;
     std::string message(prefix);
     message.append(body).append(" ERROR_CODE : ").append(std::to_string(httpCode));
     return message;
@@ -162,14 +163,14 @@ std::string WdoHttpCurlClient::getUserAgent(std::shared_ptr<std::string> module,
 int WdoHttpCurlClient::parseHttpRetCode(const std::string& line) {
     const auto at = line.find("HTTP/1.1");
     if (line.empty() || at == std::string::npos || at + 9 >= line.size()) {
-        return 4000;
+        return WdoCode::GeneralError;
     }
     const char* first = line.data() + at + 9;
     const char* last = first + std::min<size_t>(3, line.size() - at - 9);
     int value = 0;
     auto [ptr, ec] = std::from_chars(first, last, value);
     if (ec != std::errc() || ptr == first) {
-        return 4000;
+        return WdoCode::GeneralError;
     }
     return value;
 }
@@ -201,7 +202,8 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
             continue;
         }
         if (!WdoHttpTransportUtil::isSafeHeader(name, text)) {
-            response->setStatus(1001, std::make_shared<std::string>("invalid HTTP header field: " + name));
+            response->setStatus(WdoCode::InvalidParameter,
+                                std::make_shared<std::string>("invalid HTTP header field: " + name));
             return;
         }
         lines = curl_slist_append(lines, (name + ": " + text).c_str());
@@ -209,14 +211,16 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     const std::string ua = getUserAgent(userAgentParts.module, userAgentParts.features, userAgentParts.extended);
     lines = curl_slist_append(lines, "Expect:");
     if (!WdoHttpTransportUtil::isSafeHeader("User-Agent", ua)) {
-        response->setStatus(1001, std::make_shared<std::string>("invalid HTTP header field: User-Agent"));
+        response->setStatus(WdoCode::InvalidParameter,
+                            std::make_shared<std::string>("invalid HTTP header field: User-Agent"));
         return;
     }
 
     CurlHttpPool& pool = CurlHttpPool::getInstance();
     CURL* handle = static_cast<CURL*>(pool.Acquire());
     if (handle == nullptr) {
-        response->setStatus(4001, std::make_shared<std::string>("Failed to connect Http service: " + urlText));
+        response->setStatus(WdoCode::NotSupported,
+                            std::make_shared<std::string>("Failed to connect Http service: " + urlText));
         return;
     }
     CurlTransferState state;
@@ -309,7 +313,7 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         VLOG(99) << "Successful send request to " << loggedUrl;
         return;
     }
-    int status = 2000;
+    int status = WdoCode::HttpFailure;
     std::string message;
     if (WdoHttpErrorMapping::isHttpError(static_cast<int>(httpCode))) {
         const std::string body = response->getBodyView().data() != nullptr ? *response->getBody() : std::string();

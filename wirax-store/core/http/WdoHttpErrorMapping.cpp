@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-store/core/WdoStatus.h"
 
 namespace {
 
@@ -37,11 +38,11 @@ int WdoHttpErrorMapping::statusCode(int httpStatus, std::string_view& prefix, bo
     if (it != kWdoHttpStatusRows.end() && it->status == httpStatus) {
         prefix = it->prefix;
         inTable = true;
-        return 6000 + httpStatus;
+        return WdoCode::HttpStatusBase + httpStatus;
     }
     prefix = {};
     inTable = false;
-    return 50000 + httpStatus;
+    return WdoCode::HttpOtherStatusBase + httpStatus;
 }
 
 WdoHttpErrorMapping::Result WdoHttpErrorMapping::map(int netError, bool timedOut, std::string_view netErrorMessage,
@@ -50,13 +51,13 @@ WdoHttpErrorMapping::Result WdoHttpErrorMapping::map(int netError, bool timedOut
     closeConnection = false;
     if (netError != 0 || timedOut) {
         VLOG(99) << "Net Error Code: " << netError << ", Net Error Msg: " << netErrorMessage;
-        int code = 2001;
+        int code = WdoCode::HttpConnectFailure;
         std::string message(netErrorMessage);
         if (timedOut || netError == ETIMEDOUT || netError == ECANCELED) {
-            code = 2002;
+            code = WdoCode::HttpTimeout;
             message = "Request timeout";
         } else if (netError == ENOBUFS) {
-            code = 1009;
+            code = WdoCode::MemoryNotEnough;
         }
         message.append(" ERROR_CODE : ").append(std::to_string(code));
         return {code, std::move(message)};
@@ -72,8 +73,9 @@ WdoHttpErrorMapping::Result WdoHttpErrorMapping::map(int netError, bool timedOut
         return {code, std::move(message)};
     }
     if (expectedSize != 0 && expectedSize != body.size()) {
-        return {3009, " ERROR_CODE : 3009. client expected size:" + std::to_string(expectedSize) +
-                          ", got size:" + std::to_string(body.size())};
+        return {WdoCode::HttpBodySizeMismatch,
+                " ERROR_CODE : 3009. client expected size:" + std::to_string(expectedSize) +
+                    ", got size:" + std::to_string(body.size())};
     }
     return {0, std::string()};
 }
