@@ -1,16 +1,18 @@
 # Shared build rules: warnings, sanitizers, and the two helpers every folder uses.
 #
-#   wirax_library(<target> [OWNS <prefixes...>] [DEPS <targets...>])
+#   wirax_library(<target> [OWNS <prefixes...>] [BATCH <n>] [DEPS <targets...>])
 #     A library of one top-level folder. With OWNS, the target holds the sources whose path
 #     below the folder starts with one of the prefixes (a subfolder "core/cloudbackend/" or
 #     a file-name start "core/io/WfsCloudBlock"); without it, every source of the folder
 #     that no earlier OWNS of the same folder claimed. So a folder splits into targets by
 #     declaring its upper parts first. Sources are *.cpp outside tests/; a target with no
-#     sources yet is an INTERFACE library.
+#     sources yet is an INTERFACE library. BATCH: sources per unity batch (default
+#     WIRAX_LIBRARY_BATCH).
 #
-#   wirax_tests(<target> [DEPS <targets...>])
+#   wirax_tests(<target> [BATCH <n>] [DEPS <targets...>])
 #     One GoogleTest executable from the folder's tests/*.cpp, registered with CTest; each
 #     tests/programs/<Name>.cpp is a GoogleTest executable of its own, <target>_<Name>.
+#     BATCH: sources per unity batch (default WIRAX_TESTS_BATCH).
 #
 # Every target made here is listed, with the files it owns and the targets it links, in
 # <build>/library-edges.txt, which scripts/check_library_edges.py checks against the
@@ -39,9 +41,17 @@ if(WIRAX_SANITIZE)
   add_link_options(-fno-sanitize-recover=all)
 endif()
 
-function(_wirax_unity target)
+# Unity batches: a batch is one compiler run, so its size sets both the work saved (headers
+# parsed once per batch) and the longest single compilation, which bounds a parallel
+# build. Test sources (GoogleTest, fixtures, emulator launchers) cost several times a
+# library source, so their batches are smaller; a target whose sources are heavier still
+# (templates of the coroutine runtime) passes its own BATCH.
+set(WIRAX_LIBRARY_BATCH 8 CACHE STRING "Sources per unity batch in libraries")
+set(WIRAX_TESTS_BATCH 4 CACHE STRING "Sources per unity batch in test programs")
+
+function(_wirax_unity target batch)
   if(WIRAX_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
   endif()
 endfunction()
 
@@ -61,7 +71,10 @@ function(_wirax_record_target target kind owns)
 endfunction()
 
 function(wirax_library target)
-  cmake_parse_arguments(ARG "" "" "OWNS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH" "OWNS;DEPS" ${ARGN})
+  if(NOT ARG_BATCH)
+    set(ARG_BATCH ${WIRAX_LIBRARY_BATCH})
+  endif()
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER _srcs EXCLUDE REGEX "/tests/")
   list(FILTER _srcs EXCLUDE REGEX "/main\\.cpp$")
@@ -97,7 +110,7 @@ function(wirax_library target)
   if(_mine)
     add_library(${target} STATIC ${_mine})
     target_link_libraries(${target} PUBLIC wirax_includes ${ARG_DEPS} PRIVATE wirax_warnings)
-    _wirax_unity(${target})
+    _wirax_unity(${target} ${ARG_BATCH})
   else()
     add_library(${target} INTERFACE)
     target_link_libraries(${target} INTERFACE wirax_includes ${ARG_DEPS})
@@ -109,7 +122,10 @@ function(wirax_tests target)
   if(NOT WIRAX_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH" "DEPS" ${ARGN})
+  if(NOT ARG_BATCH)
+    set(ARG_BATCH ${WIRAX_TESTS_BATCH})
+  endif()
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   # tests/programs/<Name>.cpp: a test program of its own (<target>_<Name>), for cases that
   # need a process in which nothing else has run.
@@ -119,7 +135,7 @@ function(wirax_tests target)
   if(_srcs)
     add_executable(${target} ${_srcs})
     _wirax_test_program(${target} "${ARG_DEPS}")
-    _wirax_unity(${target})
+    _wirax_unity(${target} ${ARG_BATCH})
     _wirax_record_target(${target} tests "tests/")
   endif()
   foreach(_program IN LISTS _programs)
@@ -134,6 +150,8 @@ endfunction()
 
 function(_wirax_test_program target deps)
   target_link_libraries(${target} PRIVATE ${deps} wirax_testing GTest::gtest GTest::gmock GTest::gtest_main wirax_warnings)
+  # Every test binary ends the runtime's process-wide event loops before main returns.
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/coroutine/tests/ProcessPoolsEnvironment.cpp)
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <memory> <string> <vector>)
   # A test may wait for its servers as long as their start limit (testing/cpp/StartLimit.h).
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)

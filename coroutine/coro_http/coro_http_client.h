@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -107,6 +108,32 @@ public:
         asio::streambuf body_buffer;
         std::unique_ptr<coro_io::tls_stream> tls_stream;
     };
+
+    // A TLS context for clients that verify peers against the default trust store, made
+    // once on first use and then shared (a client pool hands one to all its clients).
+    struct tls_context_slot {
+        std::shared_ptr<asio::ssl::context> get() {
+            std::call_once(once, [this] { context = make_tls_context(""); });
+            return context;
+        }
+        std::once_flag once;
+        std::shared_ptr<asio::ssl::context> context;
+    };
+
+    void share_tls_context(std::shared_ptr<tls_context_slot> slot) { tls_slot_ = std::move(slot); }
+    // The TLS context of the current connection; empty before TLS is set up.
+    const std::shared_ptr<asio::ssl::context>& tls_context() const { return tls_context_; }
+
+    // Whether a connect failed because the peer's certificate (or its name) was not
+    // accepted: trying again cannot succeed.
+    static bool is_certificate_error(const std::error_code& ec) {
+        return ec.category() == asio::error::get_ssl_category() &&
+               ERR_GET_REASON(static_cast<unsigned long>(static_cast<unsigned int>(ec.value()))) ==
+                   SSL_R_CERTIFICATE_VERIFY_FAILED;
+    }
+
+    // Bytes of the peer's answer received since the current request started writing.
+    std::size_t response_bytes() const { return received_bytes_; }
 
     explicit coro_http_client(asio::io_context::executor_type executor)
         : executor_wrapper_(asio::query(executor, asio::execution::context)),
@@ -352,21 +379,18 @@ public:
             return false;
         }
         try {
-            tls_context_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
-            tls_context_->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
-                                      asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
-                                      asio::ssl::context::no_tlsv1_1);
-            std::filesystem::path f = std::filesystem::path(base_path) / cert_file;
-            std::error_code fec;
-            if (!base_path.empty() || !cert_file.empty()) {
-                if (!std::filesystem::exists(f, fec)) {
+            if (base_path.empty() && cert_file.empty() && tls_slot_ &&
+                verify_mode == static_cast<int>(asio::ssl::verify_peer)) {
+                tls_context_ = tls_slot_->get();
+            } else {
+                std::filesystem::path f = std::filesystem::path(base_path) / cert_file;
+                std::error_code fec;
+                if ((!base_path.empty() || !cert_file.empty()) && !std::filesystem::exists(f, fec)) {
                     return false;
                 }
-                tls_context_->load_verify_file(f.string());
-            } else {
-                tls_context_->set_default_verify_paths();
+                tls_context_ = make_tls_context(base_path.empty() && cert_file.empty() ? "" : f.string());
+                tls_context_->set_verify_mode(verify_mode);
             }
-            tls_context_->set_verify_mode(verify_mode);
             socket_->tls_stream = std::make_unique<coro_io::tls_stream>(socket_->tcp_socket, *tls_context_);
             if (!sni_hostname.empty()) {
                 coro_io::verify_tls_host(*socket_->tls_stream, sni_hostname);
@@ -543,6 +567,7 @@ public:
             }
         }
         std::string head = build_request_header(u, method, ctx, false, std::move(headers));
+        received_bytes_ = 0;
         {
             timer_guard guard(this, request_timeout_duration_, "request timer");
             if (!ctx.body.empty()) {
@@ -588,8 +613,9 @@ public:
         if (parser_.is_chunked() || parser_.is_multipart()) {
             bool chunked = parser_.is_chunked();
             out_buffer_ = {};
-            // A length next to a chunked coding is a framing conflict: do not reuse.
-            keep_alive = !(chunked && parser_.has_content_length());
+            // A length next to a chunked coding is a framing conflict: do not reuse. A
+            // server that said it closes the connection is taken at its word.
+            keep_alive = parser_.keep_alive() && !(chunked && parser_.has_content_length());
             move_head_to_body();
             if (chunked) {
                 ec = co_await handle_chunked(data, ctx);
@@ -844,6 +870,7 @@ public:
                 co_return data;
             }
         }
+        received_bytes_ = 0;
         {
             timer_guard guard(this, request_timeout_duration_, "request timer");
             std::size_t size = 0;
@@ -1040,22 +1067,36 @@ public:
 
     // --- IO wrappers ------------------------------------------------------------------
     fluxcoro::coro::Lazy<io_result> async_read_until(asio::streambuf& buf, std::string_view delim) {
+        std::size_t before = buf.size();
+        io_result r;
         if (tls_initialized_) {
-            co_return co_await coro_io::async_read_until(*socket_->tls_stream, buf, delim);
+            r = co_await coro_io::async_read_until(*socket_->tls_stream, buf, delim);
+        } else {
+            r = co_await coro_io::async_read_until(socket_->tcp_socket, buf, delim);
         }
-        co_return co_await coro_io::async_read_until(socket_->tcp_socket, buf, delim);
+        received_bytes_ += buf.size() - std::min(before, buf.size());
+        co_return r;
     }
     fluxcoro::coro::Lazy<io_result> async_read(asio::mutable_buffers_1 buf, std::size_t size) {
+        io_result r;
         if (tls_initialized_) {
-            co_return co_await coro_io::async_read(*socket_->tls_stream, buf, size);
+            r = co_await coro_io::async_read(*socket_->tls_stream, buf, size);
+        } else {
+            r = co_await coro_io::async_read(socket_->tcp_socket, buf, size);
         }
-        co_return co_await coro_io::async_read(socket_->tcp_socket, buf, size);
+        received_bytes_ += r.second;
+        co_return r;
     }
     fluxcoro::coro::Lazy<io_result> async_read(asio::streambuf& buf, std::size_t size) {
+        std::size_t before = buf.size();
+        io_result r;
         if (tls_initialized_) {
-            co_return co_await coro_io::async_read(*socket_->tls_stream, buf, size);
+            r = co_await coro_io::async_read(*socket_->tls_stream, buf, size);
+        } else {
+            r = co_await coro_io::async_read(socket_->tcp_socket, buf, size);
         }
-        co_return co_await coro_io::async_read(socket_->tcp_socket, buf, size);
+        received_bytes_ += buf.size() - std::min(before, buf.size());
+        co_return r;
     }
     template <typename Buffers>
     fluxcoro::coro::Lazy<io_result> async_write(Buffers bufs) {
@@ -1105,14 +1146,18 @@ private:
     };
 
     fluxcoro::coro::Lazy<io_result> read_some(asio::mutable_buffer region) {
+        io_result r;
         if (tls_initialized_ && !tunnel_setup_) {
             auto& s = *socket_->tls_stream;
-            co_return co_await coro_io::async_io<io_result>(
+            r = co_await coro_io::async_io<io_result>(
+                [&](auto&& handler) { s.async_read_some(region, std::forward<decltype(handler)>(handler)); }, s);
+        } else {
+            auto& s = socket_->tcp_socket;
+            r = co_await coro_io::async_io<io_result>(
                 [&](auto&& handler) { s.async_read_some(region, std::forward<decltype(handler)>(handler)); }, s);
         }
-        auto& s = socket_->tcp_socket;
-        co_return co_await coro_io::async_io<io_result>(
-            [&](auto&& handler) { s.async_read_some(region, std::forward<decltype(handler)>(handler)); }, s);
+        received_bytes_ += r.second;
+        co_return r;
     }
 
     // Exact read of a body straight into its destination, in steps of up to 4 MiB rather
@@ -1121,15 +1166,20 @@ private:
         auto condition = [size](const std::error_code& ec, std::size_t done) -> std::size_t {
             return ec ? 0 : std::min<std::size_t>(size - done, std::size_t{4} << 20);
         };
+        io_result r;
         if (tls_initialized_) {
             auto& s = *socket_->tls_stream;
-            co_return co_await coro_io::async_io<io_result>(
+            r = co_await coro_io::async_io<io_result>(
+                [&](auto&& handler) { asio::async_read(s, region, condition, std::forward<decltype(handler)>(handler)); },
+                s);
+        } else {
+            auto& s = socket_->tcp_socket;
+            r = co_await coro_io::async_io<io_result>(
                 [&](auto&& handler) { asio::async_read(s, region, condition, std::forward<decltype(handler)>(handler)); },
                 s);
         }
-        auto& s = socket_->tcp_socket;
-        co_return co_await coro_io::async_io<io_result>(
-            [&](auto&& handler) { asio::async_read(s, region, condition, std::forward<decltype(handler)>(handler)); }, s);
+        received_bytes_ += r.second;
+        co_return r;
     }
 
     // Reads what remains of a body that ends with the connection, into the client's own
@@ -1250,6 +1300,22 @@ private:
         return h;
     }
 
+    // A client context with the protocol floor of this library, trusting ca_file or, when
+    // it is empty, the default trust store. Throws when the file cannot be read.
+    static std::shared_ptr<asio::ssl::context> make_tls_context(const std::string& ca_file) {
+        auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
+        context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                             asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                             asio::ssl::context::no_tlsv1_1);
+        if (!ca_file.empty()) {
+            context->load_verify_file(ca_file);
+        } else {
+            context->set_default_verify_paths();
+        }
+        context->set_verify_mode(asio::ssl::verify_peer);
+        return context;
+    }
+
     static resp_data fail_record(std::error_code ec) {
         resp_data d;
         d.net_error = ec;
@@ -1314,7 +1380,9 @@ private:
     std::string websocket_key_;
     std::string host_;
     std::string port_;
-    std::unique_ptr<asio::ssl::context> tls_context_;
+    std::shared_ptr<asio::ssl::context> tls_context_;
+    std::shared_ptr<tls_context_slot> tls_slot_;
+    std::size_t received_bytes_ = 0;
     bool tls_initialized_ = false;
     bool tls_by_default_ = false;
     std::chrono::steady_clock::duration connect_timeout_duration_ = std::chrono::seconds(30);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -59,6 +60,18 @@ inline std::chrono::milliseconds pool_jittered_wait(std::chrono::milliseconds ba
     auto wait = static_cast<int64_t>(f * static_cast<float>(d));
     return std::chrono::milliseconds(wait < 1 ? 0 : wait);
 }
+
+// The TLS context a pool shares among its clients, for clients that can share one.
+template <typename C, typename = void>
+struct tls_slot_of {
+    using type = std::shared_ptr<void>;
+    static type make() { return nullptr; }
+};
+template <typename C>
+struct tls_slot_of<C, std::void_t<typename C::tls_context_slot>> {
+    using type = std::shared_ptr<typename C::tls_context_slot>;
+    static type make() { return std::make_shared<typename C::tls_context_slot>(); }
+};
 
 template <typename client_t>
 class client_queue {
@@ -128,6 +141,15 @@ private:
 
 template <typename client_t, typename io_context_pool_t = io_context_pool>
 class client_pool : public std::enable_shared_from_this<client_pool<client_t, io_context_pool_t>> {
+    template <typename Op>
+    struct op_result_of {
+        using type = std::conditional_t<std::is_invocable_v<Op, client_t&, std::string_view, bool>,
+                                        std::invoke_result<Op, client_t&, std::string_view, bool>,
+                                        std::invoke_result<Op, client_t&, std::string_view>>;
+    };
+    template <typename Op>
+    using op_result = typename op_result_of<Op>::type::type;
+
 public:
     using client_config = typename client_t::config;
 
@@ -165,32 +187,49 @@ public:
     std::size_t short_connect_client_count() const { return short_connect_clients_.size(); }
 
     // A connected client from the queues, or a new one; empty when none could connect.
-    fluxcoro::coro::Lazy<std::unique_ptr<client_t>> get_client(const client_config& config) {
+    // reused, when given, tells whether the client waited idle in the pool (its connection
+    // is older than this request and the server may have closed it meanwhile).
+    fluxcoro::coro::Lazy<std::unique_ptr<client_t>> get_client(const client_config& config, bool* reused = nullptr) {
         std::unique_ptr<client_t> client;
         if (free_clients_.try_dequeue(client) || short_connect_clients_.try_dequeue(client)) {
+            if (reused != nullptr) {
+                *reused = true;
+            }
             co_return client;
+        }
+        if (reused != nullptr) {
+            *reused = false;
         }
         auto* executor = io_context_pool_.next_executor();
         client = std::make_unique<client_t>(executor->context().get_executor());
         if (!client->init_config(config)) {
             co_return nullptr;
         }
+        share_tls_context(*client);
         co_await reconnect(client, this->weak_from_this());
         co_return client;
     }
 
-    // Runs op(client, endpoint) on a borrowed client and returns the client afterwards.
+    // Runs op(client, endpoint) on a borrowed client and returns the client afterwards. An
+    // op that takes a third argument also learns whether the client was reused from the
+    // idle queues (true) or connected for this call (false).
     template <typename Op>
     auto send_request(Op op, std::string_view endpoint, const client_config& config)
-        -> fluxcoro::coro::Lazy<std::expected<typename std::invoke_result_t<Op, client_t&, std::string_view>::ValueType,
-                                              std::errc>> {
-        auto client = co_await get_client(config);
+        -> fluxcoro::coro::Lazy<std::expected<typename op_result<Op>::ValueType, std::errc>> {
+        bool reused = false;
+        auto client = co_await get_client(config, &reused);
         if (!client) {
             co_return std::unexpected(std::errc::connection_refused);
         }
-        auto result = co_await op(*client, endpoint);
-        collect_free_client(std::move(client));
-        co_return std::move(result);
+        if constexpr (std::is_invocable_v<Op, client_t&, std::string_view, bool>) {
+            auto result = co_await op(*client, endpoint, reused);
+            collect_free_client(std::move(client));
+            co_return std::move(result);
+        } else {
+            auto result = co_await op(*client, endpoint);
+            collect_free_client(std::move(client));
+            co_return std::move(result);
+        }
     }
 
     template <typename Op>
@@ -219,6 +258,24 @@ public:
 
 private:
     using queue_t = detail::client_queue<client_t>;
+
+    // Every client of the pool verifies its peers with one TLS context, made when the
+    // first of them needs it, instead of reading the trust store for each connection.
+    void share_tls_context(client_t& client) {
+        if constexpr (requires { client.share_tls_context(tls_context_slot_); }) {
+            client.share_tls_context(tls_context_slot_);
+        }
+    }
+
+    // A connect failure that no later try can mend (the peer's certificate is not
+    // trusted): no retry, and no background probe.
+    static bool is_lasting_failure(const std::error_code& ec) {
+        if constexpr (requires { client_t::is_certificate_error(ec); }) {
+            return client_t::is_certificate_error(ec);
+        } else {
+            return false;
+        }
+    }
 
     void enqueue(queue_t& queue, std::unique_ptr<client_t>& client, std::chrono::milliseconds collect_time) {
         auto before = queue.enqueue(client);
@@ -265,7 +322,9 @@ private:
 
 public:
     // Connects client with up to connect_retry_count + 1 tries; leaves it empty on failure
-    // and then starts alive detection.
+    // and then starts alive detection, which first waits its interval: nothing dials the
+    // host again in the background right after the caller has its answer. A certificate
+    // the client does not trust ends the tries at once, without alive detection.
     static fluxcoro::coro::Lazy<void> reconnect(std::unique_ptr<client_t>& client, std::weak_ptr<client_pool> weak) {
         auto self = weak.lock();
         if (!self) {
@@ -274,8 +333,13 @@ public:
         }
         uint32_t tries = 0;
         while (true) {
-            auto [ok, cost] = co_await reconnect_impl(client, self);
+            std::error_code error;
+            auto [ok, cost] = co_await reconnect_impl(client, self, &error);
             if (ok) {
+                co_return;
+            }
+            if (is_lasting_failure(error)) {
+                client.reset();
                 co_return;
             }
             if (tries >= self->pool_config_.connect_retry_count) {
@@ -298,7 +362,8 @@ public:
     }
 
     static fluxcoro::coro::Lazy<std::pair<bool, int64_t>> reconnect_impl(std::unique_ptr<client_t>& client,
-                                                                         std::shared_ptr<client_pool>& self) {
+                                                                         std::shared_ptr<client_pool>& self,
+                                                                         std::error_code* error = nullptr) {
         auto start = std::chrono::steady_clock::now();
         int64_t start_ns = start.time_since_epoch().count();
         bool use_cache = self->pool_config_.endpoint_cache_duration.count() >= 0;
@@ -321,6 +386,9 @@ public:
         auto result = co_await client->connect(self->host_name_, use_cache ? (from_cache ? &from_cache_copy : &local)
                                                                            : nullptr);
         bool ok = !result.net_error;
+        if (error != nullptr) {
+            *error = result.net_error;
+        }
         if (use_cache && ((ok && !from_cache) || (!ok && from_cache))) {
             if (self->endpoint_cache_time_.compare_exchange_strong(cache_time, start_ns)) {
                 auto fresh = std::make_shared<std::vector<asio::ip::tcp::endpoint>>(ok ? std::move(local)
@@ -356,16 +424,10 @@ public:
         if (!probe->init_config(config)) {
             co_return;
         }
+        self->share_tls_context(*probe);
+        int64_t cost = 0;
         while (true) {
-            auto [ok, cost] = co_await reconnect_impl(probe, self);
-            if (ok) {
-                self->collect_free_client(std::move(probe));
-                self->is_alive_ = true;
-                co_return;
-            }
-            if (self->is_alive_) {
-                co_return;
-            }
+            // Wait before each probe, the first one included.
             auto wait = detail::pool_jittered_wait(self->pool_config_.alive_detect_interval, cost);
             self.reset();
             if (wait.count() > 0) {
@@ -373,6 +435,17 @@ public:
             }
             self = weak.lock();
             if (!self || self->is_alive_) {
+                co_return;
+            }
+            std::error_code error;
+            bool ok = false;
+            std::tie(ok, cost) = co_await reconnect_impl(probe, self, &error);
+            if (ok) {
+                self->collect_free_client(std::move(probe));
+                self->is_alive_ = true;
+                co_return;
+            }
+            if (self->is_alive_ || is_lasting_failure(error)) {
                 co_return;
             }
         }
@@ -389,6 +462,7 @@ private:
     std::atomic<int64_t> endpoint_cache_time_{0};
     zdq::util::atomic_shared_ptr<std::vector<asio::ip::tcp::endpoint>> endpoint_cache_;
     fluxcoro::coro::Mutex endpoint_cache_mutex_;
+    typename detail::tls_slot_of<client_t>::type tls_context_slot_ = detail::tls_slot_of<client_t>::make();
 };
 
 }  // namespace coro_io

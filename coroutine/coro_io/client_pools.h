@@ -58,13 +58,15 @@ private:
     std::shared_mutex mutex_;
 };
 
-// The process-wide registry; the arguments of calls after the first are ignored.
+// The process-wide registry; the arguments of calls after the first are ignored. It is
+// never destroyed: its clients belong to event loops that may still run while static
+// objects are torn down (a program that ends through exit()).
 template <typename client_t, typename io_context_pool_t = io_context_pool>
 client_pools<client_t, io_context_pool_t>& g_clients_pool(
     const typename client_pools<client_t, io_context_pool_t>::pool_config& config = {},
     io_context_pool_t& io_pool = g_io_context_pool()) {
-    static client_pools<client_t, io_context_pool_t> pools(config, io_pool);
-    return pools;
+    static auto* pools = new client_pools<client_t, io_context_pool_t>(config, io_pool);
+    return *pools;
 }
 
 enum class load_balance_algorithm : int32_t { RR = 0, WRR = 1, random = 2 };

@@ -1,18 +1,22 @@
 #include "coroutine/coro_io/io_context_pool.h"
 
+#include "coroutine/coro_io/blocking_pool.h"
+
 #include <pthread.h>
 #include <sched.h>
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace coro_io {
 
 std::atomic<std::size_t> io_context_pool::total_thread_num_{0};
 
-io_context_pool::io_context_pool(std::size_t pool_size, bool cpu_affinity) : cpu_affinity_(cpu_affinity) {
+io_context_pool::io_context_pool(std::size_t pool_size, bool cpu_affinity)
+    : done_(promise_.get_future().share()), cpu_affinity_(cpu_affinity) {
     if (pool_size == 0) {
         pool_size = 1;
     }
@@ -62,6 +66,24 @@ void io_context_pool::run() {
     promise_.set_value();
 }
 
+void io_context_pool::shutdown() {
+    bool expected = false;
+    bool neverRan = has_run_or_stop_.compare_exchange_strong(expected, true);
+    work_.clear();
+    for (auto& context : io_contexts_) {
+        context->stop();
+    }
+    if (neverRan) {
+        return;
+    }
+    for (auto& context : io_contexts_) {
+        if (get_current() == context.get()) {
+            return;  // run() cannot join the thread that waits for it
+        }
+    }
+    done_.wait();
+}
+
 void io_context_pool::stop() {
     std::call_once(flag_, [this] {
         bool expected = false;
@@ -73,7 +95,7 @@ void io_context_pool::stop() {
             }
             return;
         }
-        promise_.get_future().wait();
+        done_.wait();
     });
 }
 
@@ -89,18 +111,98 @@ std::shared_ptr<io_context_pool> startDetached(unsigned pool_size) {
     return pool;
 }
 
+// One process-wide pool: made and run on first use, ended by stop_process_pools. The
+// pool is never freed (see the header); its launcher thread is joined at the stop.
+struct process_pool {
+    io_context_pool* pool = nullptr;
+    std::thread launcher;
+};
+
+std::mutex g_process_mutex;
+bool g_process_stopped = false;
+bool g_atexit_registered = false;
+
+void register_stop_at_exit() {
+    if (!g_atexit_registered) {
+        g_atexit_registered = true;
+        std::atexit([] { stop_process_pools(); });
+    }
+}
+
+io_context_pool* launch(process_pool& slot, unsigned pool_size) {
+    std::lock_guard<std::mutex> guard(g_process_mutex);
+    if (slot.pool == nullptr) {
+        slot.pool = new io_context_pool(pool_size);
+        if (g_process_stopped) {
+            slot.pool->shutdown();  // after the stop nothing runs again
+        } else {
+            slot.launcher = std::thread([p = slot.pool] { p->run(); });
+            register_stop_at_exit();
+        }
+    }
+    return slot.pool;
+}
+
+process_pool& network_pool() {
+    static process_pool* slot = new process_pool();
+    return *slot;
+}
+
+process_pool& block_pool() {
+    static process_pool* slot = new process_pool();
+    return *slot;
+}
+
+void end(process_pool& slot) {
+    if (slot.pool == nullptr) {
+        return;
+    }
+    slot.pool->shutdown();
+    if (slot.launcher.joinable()) {
+        if (get_current() == nullptr && slot.launcher.get_id() != std::this_thread::get_id()) {
+            slot.launcher.join();
+        } else {
+            slot.launcher.detach();  // stopped from one of its own loops
+        }
+    }
+}
+
 }  // namespace
 
 io_context_pool& g_io_context_pool(unsigned pool_size) {
-    static std::shared_ptr<io_context_pool> pool = startDetached(pool_size);
+    static io_context_pool* pool = launch(network_pool(), pool_size);
     return *pool;
 }
 
 io_context_pool& g_block_io_context_pool(unsigned pool_size) {
-    static std::shared_ptr<io_context_pool> pool = startDetached(pool_size);
+    static io_context_pool* pool = launch(block_pool(), pool_size);
     return *pool;
 }
 
 std::shared_ptr<io_context_pool> create_io_context_pool(unsigned pool_size) { return startDetached(pool_size); }
+
+void start_process_pools() {
+    // The pools themselves are made by their first user, who fixes their size (a store
+    // front passes its configured executor count); the start only takes ownership of
+    // their end.
+    std::lock_guard<std::mutex> guard(g_process_mutex);
+    register_stop_at_exit();
+}
+
+void stop_process_pools() {
+    std::lock_guard<std::mutex> guard(g_process_mutex);
+    if (g_process_stopped) {
+        return;
+    }
+    g_process_stopped = true;
+    end(network_pool());
+    end(block_pool());
+    stop_blocking_pool();
+}
+
+bool process_pools_stopped() noexcept {
+    std::lock_guard<std::mutex> guard(g_process_mutex);
+    return g_process_stopped;
+}
 
 }  // namespace coro_io

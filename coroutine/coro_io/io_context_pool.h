@@ -25,6 +25,10 @@ public:
 
     void run();
     void stop();
+    // Ends the loops at once: queued handlers and pending timers are abandoned, and the
+    // call waits until run() has joined its threads (it does not wait when made from one
+    // of them). A pool that never ran is only marked stopped.
+    void shutdown();
 
     // The executors in round-robin order.
     ExecutorWrapper* next_executor();
@@ -39,6 +43,7 @@ private:
     std::vector<std::shared_ptr<void>> work_;
     std::atomic<std::size_t> next_{0};
     std::promise<void> promise_;
+    std::shared_future<void> done_;  // of promise_; waited on by stop and shutdown
     std::atomic<bool> has_run_or_stop_{false};
     std::once_flag flag_;
     bool cpu_affinity_;
@@ -46,10 +51,30 @@ private:
 };
 
 // The process-wide pool for network IO; its size is fixed by the first caller. Started
-// on first use and never stopped.
+// by start_process_pools or on first use; ended by stop_process_pools.
 io_context_pool& g_io_context_pool(unsigned pool_size = std::thread::hardware_concurrency());
 // The process-wide pool for blocking file work.
 io_context_pool& g_block_io_context_pool(unsigned pool_size = std::thread::hardware_concurrency());
+
+// The process-wide loops are made by their first user and live until stop_process_pools:
+// a program (and a test binary) calls start before it sends and stop before it returns
+// from main, so that no event-loop thread still runs (a TLS set-up, a timer) while static
+// objects and the TLS library are torn down. Start (and the first use of a pool) also
+// registers the stop with atexit, for programs that end through exit(). The pools are
+// never freed, so a late static destructor that names a loop finds it, stopped. Work
+// queued after the stop never runs.
+void start_process_pools();
+void stop_process_pools();
+bool process_pools_stopped() noexcept;
+
+// Runs the process-wide pools for its own lifetime.
+class process_pools_scope {
+public:
+    process_pools_scope() { start_process_pools(); }
+    ~process_pools_scope() { stop_process_pools(); }
+    process_pools_scope(const process_pools_scope&) = delete;
+    process_pools_scope& operator=(const process_pools_scope&) = delete;
+};
 // A new private pool, run by a detached thread holding a reference.
 std::shared_ptr<io_context_pool> create_io_context_pool(unsigned pool_size = std::thread::hardware_concurrency());
 

@@ -95,6 +95,9 @@ TEST_F(CoroHttpFaults, FramingOfOddButValidAnswers) {
                       "----b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nAAA\r\n----b\r\n\r\nBB\r\n----b--\r\n",
          "AAABB", false},
         {"no content on 204", "HTTP/1.1 204 No Content\r\n\r\n", "", false},
+        {"chunked, then the server closes",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n5\r\nhello\r\n0\r\n\r\n", "hello",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,6 +111,18 @@ TEST_F(CoroHttpFaults, FramingOfOddButValidAnswers) {
             EXPECT_TRUE(client_->has_closed());
         }
     }
+}
+
+TEST_F(CoroHttpFaults, ChunkedAnswerThatClosesLeavesNoStaleConnection) {
+    rawAnswer("/closing", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n2\r\nok\r\n0\r\n\r\n");
+    auto first = fetch("/closing");
+    ASSERT_FALSE(first.net_error) << first.net_error.message();
+    EXPECT_EQ("ok", first.body);
+    // The next request on the same client connects afresh instead of writing into the
+    // connection the server closed.
+    auto next = fetch("/next");
+    EXPECT_FALSE(next.net_error) << next.net_error.message();
+    EXPECT_EQ(200, next.status);
 }
 
 TEST_F(CoroHttpFaults, BrokenAnswersFailTheRequestAndCloseTheConnection) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <asio/ip/tcp.hpp>
+#include <asio/ssl.hpp>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -10,6 +12,7 @@
 #include "coroutine/coro_io/client_pools.h"
 #include "coroutine/tests/CoroHttpClientSupport.h"
 #include "coroutine/tests/NginxPeer.h"
+#include "testing/cpp/ScratchDir.h"
 
 using marlode::coro_http_client;
 using pools_t = coro_io::client_pools<coro_http_client>;
@@ -184,4 +187,123 @@ TEST(CoroHttpPoolJitter, WaitsStayWithinTheJitterBand) {
         EXPECT_LT(w.count(), 960);
     }
     EXPECT_EQ(0, coro_io::detail::pool_jittered_wait(std::chrono::milliseconds(100), 500).count());
+}
+
+namespace {
+
+// A TLS listener with a self-signed certificate that no default trust store knows; it
+// counts the connections made to it.
+class UntrustedTlsPeer {
+public:
+    UntrustedTlsPeer() : acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}), tls_(asio::ssl::context::tls_server) {
+        const std::string d = dir_.path();
+        const std::string cmd = "cd '" + d +
+                                "' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
+                                " -keyout key.pem -out cert.pem -days 1 -subj /CN=127.0.0.1"
+                                " -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
+        ok_ = std::system(cmd.c_str()) == 0;
+        if (ok_) {
+            tls_.use_certificate_chain_file(d + "/cert.pem");
+            tls_.use_private_key_file(d + "/key.pem", asio::ssl::context::pem);
+        }
+        thread_ = std::thread([this] {
+            while (true) {
+                asio::ip::tcp::socket socket(io_);
+                std::error_code ec;
+                acceptor_.accept(socket, ec);
+                if (ec || stopping_) {
+                    return;
+                }
+                ++accepted_;
+                asio::ssl::stream<asio::ip::tcp::socket&> stream(socket, tls_);
+                stream.handshake(asio::ssl::stream_base::server, ec);
+                socket.close(ec);
+            }
+        });
+    }
+    ~UntrustedTlsPeer() {
+        stopping_ = true;
+        asio::io_context io;
+        asio::ip::tcp::socket wake(io);
+        std::error_code ec;
+        wake.connect(acceptor_.local_endpoint(), ec);
+        thread_.join();
+    }
+    bool ok() const { return ok_; }
+    int port() const { return acceptor_.local_endpoint().port(); }
+    int accepted() const { return accepted_; }
+
+private:
+    wirax::testing::ScratchDir dir_{"coro-untrusted"};
+    asio::io_context io_;
+    asio::ip::tcp::acceptor acceptor_;
+    asio::ssl::context tls_;
+    bool ok_ = false;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> accepted_{0};
+    std::thread thread_;
+};
+
+}  // namespace
+
+TEST_F(CoroHttpPool, UntrustedCertificateIsTriedOnceAndNeverProbedInTheBackground) {
+    UntrustedTlsPeer peer;
+    ASSERT_TRUE(peer.ok()) << "openssl could not make the certificate";
+    pools_t registry({}, *pool_);
+    pool_t::pool_config config;
+    config.connect_retry_count = 3;
+    config.reconnect_wait_time = std::chrono::milliseconds(20);
+    config.alive_detect_interval = std::chrono::milliseconds(30);
+    auto pool = registry.get_client_pool("127.0.0.1:" + std::to_string(peer.port()), config);
+    coro_http_client::config tls;
+    tls.use_tls = true;
+    auto result = syncAwait(pool->send_request(
+        [](coro_http_client&, std::string_view) -> Lazy<int> { co_return 1; }, tls));
+    ASSERT_FALSE(result);
+    // Retries and probes could not change the verdict: one connection, none after it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(1, peer.accepted());
+    EXPECT_TRUE(pool->is_alive());
+}
+
+TEST_F(CoroHttpPool, OperationsLearnWhetherTheirClientWasReused) {
+    ASSERT_TRUE(startError_.empty()) << startError_;
+    pools_t registry({}, *pool_);
+    auto pool = registry.get_client_pool("127.0.0.1:" + std::to_string(nginx_->plainPort()));
+    std::vector<bool> seen;
+    for (int i = 0; i < 2; ++i) {
+        auto result = syncAwait(pool->send_request(
+            [&seen](coro_http_client& c, std::string_view, bool reused) -> Lazy<bool> {
+                seen.push_back(reused);
+                auto r = co_await c.async_request(std::string("/p.txt"), marlode::http_method::GET,
+                                                  marlode::req_context<std::string>{});
+                co_return !r.net_error;
+            },
+            coro_http_client::config{}));
+        ASSERT_TRUE(result && *result);
+    }
+    EXPECT_EQ((std::vector<bool>{false, true}), seen);
+}
+
+TEST_F(CoroHttpPool, ClientsOfAPoolShareOneTlsContext) {
+    ASSERT_TRUE(startError_.empty()) << startError_;
+    // The default trust store is the test CA here.
+    setenv("SSL_CERT_FILE", nginx_->caFile().c_str(), 1);
+    pools_t registry({}, *pool_);
+    auto pool = registry.get_client_pool("localhost:" + std::to_string(nginx_->tlsPort()));
+    coro_http_client::config tls;
+    tls.use_tls = true;
+    auto a = syncAwait(pool->get_client(tls));
+    auto b = syncAwait(pool->get_client(tls));
+    unsetenv("SSL_CERT_FILE");
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(a->tls_context());
+    EXPECT_EQ(a->tls_context().get(), b->tls_context().get());
+    // A pool of another registry has its own.
+    pools_t other({}, *pool_);
+    setenv("SSL_CERT_FILE", nginx_->caFile().c_str(), 1);
+    auto c = syncAwait(other.get_client_pool("localhost:" + std::to_string(nginx_->tlsPort()))->get_client(tls));
+    unsetenv("SSL_CERT_FILE");
+    ASSERT_TRUE(c);
+    EXPECT_NE(a->tls_context().get(), c->tls_context().get());
 }

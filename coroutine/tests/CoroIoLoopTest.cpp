@@ -3,10 +3,12 @@
 #include <asio/post.hpp>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <thread>
 
 #include "coroutine/coro_io/async_io.h"
+#include "coroutine/coro_io/blocking_pool.h"
 #include "coroutine/coro_io/io_context_pool.h"
 #include "coroutine/coro_io/period_timer.h"
 #include "coroutine/fluxcoro/SyncAwait.h"
@@ -77,6 +79,52 @@ TEST(CoroIoPool, ProcessWidePoolIsFixedByTheFirstCaller) {
     a.next_executor()->schedule([&] { onPool.set_value(coro_io::get_current() != nullptr); });
     EXPECT_TRUE(onPool.get_future().get());
     EXPECT_NE(&a, &coro_io::g_block_io_context_pool());
+}
+
+namespace {
+
+std::size_t threadsOfThisProcess() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST(CoroIoPoolDeathTest, StopEndsEveryProcessWideLoopBeforeExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // In a fresh child: the pools start with work pending (a timer, a blocking call), and
+    // the stop leaves no thread of theirs behind; a second stop and exit() are harmless.
+    EXPECT_EXIT(
+        {
+            const std::size_t before = threadsOfThisProcess();
+            auto& network = coro_io::g_io_context_pool(3);
+            auto& files = coro_io::g_block_io_context_pool(2);
+            auto& blocking = coro_io::g_blocking_pool();
+            // Every loop thread is up once each loop has run something.
+            for (auto* pool : {&network, &files}) {
+                for (std::size_t i = 0; i < pool->pool_size(); ++i) {
+                    std::promise<void> ran;
+                    pool->executor(i)->schedule([&ran] { ran.set_value(); });
+                    ran.get_future().wait();
+                }
+            }
+            network.next_executor()->schedule([] {}, std::chrono::microseconds(std::chrono::hours(1)));
+            std::promise<void> entered;
+            blocking.executor().schedule([&entered] {
+                entered.set_value();
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            });
+            entered.get_future().wait();
+            const bool grew = threadsOfThisProcess() >= before + 3 + 2 + blocking.size();
+            coro_io::stop_process_pools();
+            const bool back = threadsOfThisProcess() == before;
+            coro_io::stop_process_pools();
+            std::exit(grew && back && coro_io::process_pools_stopped() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CoroIoLoop, WrapperSchedulesDispatchesAndChecksIn) {

@@ -8,6 +8,7 @@ import json
 import os
 import subprocess
 import sys
+import time
 import unittest
 import xml.etree.ElementTree as ET
 from email.utils import formatdate
@@ -188,6 +189,169 @@ class NamespaceEmulatorTest(unittest.TestCase):
         self.assertEqual((seen, pages), (["e0", "e1", "e2", "e3", "e4"], 3))
         root = self.rpc("getListing", self.path("/l") + "<marker>e3</marker>")
         self.assertEqual([s.findtext("path") for s in root.findall("fileStatuses/status")], ["e4"])
+
+    # --- writes ---------------------------------------------------------------------------
+    def state(self):
+        return json.loads(self.call("GET", "/__control/state")[2])
+
+    def test_a_file_is_written_block_after_block_under_its_writers_lease(self):
+        self.control("config", {"leaseSeconds": 0.3})
+        root = self.rpc("createFile", self.path("/w/f") + "<clientName>c1</clientName><blockSize>10</blockSize>"
+                        "<replication>1</replication><createParent>true</createParent><flag>1</flag>"
+                        "<permission>420</permission>")
+        self.assertEqual(root.findtext("status/permission"), "420")
+        file_id = root.findtext("status/fileId")
+        # Another writer is refused while the lease lives.
+        self.assertEqual(self.rpc("appendFile", self.path("/w/f") + "<clientName>c2</clientName>")[0], 30015)
+        first = self.rpc("addBlock", self.path("/w/f") + "<clientName>c1</clientName><fileId>%s</fileId>"
+                         "<backendType>1</backendType>" % file_id)
+        self.assertEqual(first.findtext("offset"), "0")
+        block = first.findtext("extendedBlock/blockId")
+        previous = "<previous><blockId>%s</blockId><numBytes>10</numBytes></previous>" % block
+        second = self.rpc("addBlock", self.path("/w/f") + "<clientName>c1</clientName>" + previous +
+                          "<backendType>1</backendType>")
+        self.assertEqual(second.findtext("offset"), "10")
+        self.assertEqual(int(second.findtext("extendedBlock/blockId")), int(block) + 1)
+        # A block that is not the last one is refused; the last one completes the file.
+        self.assertEqual(self.rpc("completeFile", self.path("/w/f") + "<clientName>c1</clientName>" + previous)[0],
+                         30004)
+        self.rpc("renewLease", "<clientName>c1</clientName>")
+        last = "<lastBlock><blockId>%s</blockId><numBytes>4</numBytes></lastBlock>" % second.findtext(
+            "extendedBlock/blockId")
+        self.assertEqual(self.rpc("completeFile", self.path("/w/f") + "<clientName>c1</clientName>" + last)
+                         .findtext("result"), "true")
+        inode = [i for i in self.state()["inodes"] if i["path"] == "/w/f"][0]
+        self.assertEqual((inode["length"], inode["underConstruction"]), (14, False))
+        self.assertEqual(self.state()["leases"]["c1"]["renewals"], 1)
+
+    def test_an_expired_lease_is_gone_and_its_file_can_be_recovered(self):
+        self.control("config", {"leaseSeconds": 0.2})
+        self.rpc("createFile", self.path("/e") + "<clientName>c1</clientName><createParent>false</createParent>")
+        self.assertEqual(self.rpc("recoveryLease", self.path("/e") + "<clientName>c2</clientName>")
+                         .findtext("result"), "false")
+        self.rpc("appendFile", self.path("/e") + "<clientName>c1</clientName>")
+        time.sleep(0.3)
+        self.assertFalse(self.state()["leases"]["c1"]["alive"])
+        self.assertEqual(self.rpc("renewLease", "<clientName>c1</clientName>")[0], 30013)
+        self.assertEqual(self.rpc("addBlock", self.path("/e") + "<clientName>c1</clientName>"
+                                  "<backendType>1</backendType>")[0], 30013)
+        self.assertEqual(self.rpc("recoveryLease", self.path("/e") + "<clientName>c2</clientName>")
+                         .findtext("result"), "true")
+
+    def test_quota_is_administrative_and_locks_conflict_by_owner(self):
+        self.control("inodes", [{"path": "/q", "isDir": True}, {"path": "/q/f"}])
+        quota = self.path("/q") + "<nameSpaceQuota>5</nameSpaceQuota><storageSpaceQuota>-1</storageSpaceQuota>" \
+                                  "<storageType>-1</storageType>"
+        self.assertEqual(self.rpc("setQuota", quota)[0], 30004)
+        self.rpc("setQuota", quota, sub="dfsadmin")
+        self.assertEqual(self.state()["quotas"]["/q"]["nameSpaceQuota"], 5)
+        def lock(owner, kind):
+            return self.path("/q/f") + ("<offset>0</offset><length>10</length><pid>1</pid><owner>%d</owner>"
+                                        "<type>%d</type><clientName>c</clientName>" % (owner, kind))
+        self.rpc("setLock", lock(7, 1))
+        self.assertEqual(self.rpc("setLock", lock(8, 0))[0], 30005)
+        self.rpc("setLock", lock(7, 2))
+        self.rpc("setLock", lock(8, 0))
+        self.assertEqual([l["owner"] for l in self.state()["locks"]], [8])
+
+    def test_batch_jobs_report_every_task(self):
+        self.control("inodes", [{"path": "/b", "isDir": True}, {"path": "/b/x"}, {"path": "/b/d", "isDir": True},
+                                {"path": "/b/d/y"}])
+        tasks = "".join("<task>%s<recursive>false</recursive></task>" % self.path(p) for p in ("/b/x", "/b/d"))
+        root = self.rpc("removeBatch", "<requestToken>t1</requestToken><taskList>%s</taskList>" % tasks)
+        details = root.findall("resultList/resultDetail")
+        self.assertEqual([d.findtext("success") for d in details], ["true", "false"])
+        self.assertEqual(details[1].findtext("errCode"), "30005")
+        self.assertIn("not%20empty", details[1].findtext("errMsg"))
+        self.assertEqual(self.state()["batchJobs"][root.findtext("jobId")]["requestToken"], "t1")
+
+    def test_snapshot_rename_and_diff_with_encoded_paths(self):
+        self.control("inodes", [{"path": "/s", "isDir": True, "snapshots": ["a", "b"]}])
+        self.control("snapshotDiff", {"path": "/s", "from": "a", "to": "c",
+                                      "entries": [{"diffType": "RENAME", "sourcePath": "x y", "targetPath": "z/w"}]})
+        self.assertEqual(self.rpc("renameSnapshot", self.path("/s") + "<srcSnapshotName>b</srcSnapshotName>"
+                                  "<dstSnapshotName>a</dstSnapshotName>")[0], 30029)
+        self.rpc("renameSnapshot", self.path("/s") + "<srcSnapshotName>b</srcSnapshotName>"
+                 "<dstSnapshotName>c</dstSnapshotName>")
+        root = self.rpc("snapshotDiff", self.path("/s") + "<fromSnapshot>a</fromSnapshot><toSnapshot>c</toSnapshot>")
+        self.assertEqual(root.findtext("result/diffList/diffEntry/sourcePath"), "x%20y")
+        self.assertEqual(root.findtext("result/diffList/diffEntry/targetPath"), "z%2Fw")
+
+    def test_gateway_answers_signed_gets_with_json_credentials(self):
+        query = "GatewayGetAssumeRoleToken&AccountId=42&InternalDstId=data"
+        status, _, _ = self.call("GET", "/ns/?" + query)
+        self.assertEqual(status, 403)
+        date = formatdate(usegmt=True)
+        signature = base64.b64encode(hmac.new(b"test-sk", ("GET\n\n\n%s\n/ns/" % date).encode(),
+                                              hashlib.sha1).digest()).decode()
+        status, _, body = self.call("GET", "/ns/?" + query, "", {"Date": date, "Authorization": "KVY test-ak:" + signature})
+        self.assertEqual(status, 200, body)
+        answer = json.loads(body)
+        credentials = answer["Credentials"]
+        self.assertTrue(credentials["AccessKeyId"] and credentials["AccessKeySecret"] and credentials["SecurityToken"])
+        self.assertEqual(self.state()["gatewayIssued"][0]["accountId"], "42")
+
+
+    def test_second_part_rpcs_keep_their_state(self):
+        self.control("inodes", [{"path": "/s", "isDir": True}, {"path": "/s/f", "length": 3, "fileId": 9,
+                                                                 "underConstruction": True}])
+        self.assertEqual(self.rpc("allowSnapshot", self.path("/s"))[0], 30004)  # not on "dfs"
+        self.rpc("allowSnapshot", self.path("/s"), sub="dfsadmin")
+        self.rpc("createSnapshot", self.path("/s") + "<snapshotName>a b</snapshotName>")
+        self.assertEqual(self.rpc("createSnapshot", self.path("/s") + "<snapshotName>a b</snapshotName>")[0], 30029)
+        self.assertEqual(self.rpc("disallowSnapshot", self.path("/s"), sub="dfsadmin")[0], 30029)
+        self.rpc("deleteSnapshot", self.path("/s") + "<snapshotName>a b</snapshotName>")
+        self.rpc("disallowSnapshot", self.path("/s"), sub="dfsadmin")
+        self.assertEqual(self.rpc("getLocalStoragePolicy", self.path("/s/f"), type_header="unknown")
+                         .findtext("storagePolicy"), "0")
+        self.assertEqual(self.rpc("isFileClosed", self.path("/s/f")).findtext("result"), "false")
+        blocks = "<deltaBlocks><deltaBlock><numBytes>4</numBytes><fileOffset>8</fileOffset><dataType>1</dataType>" \
+                 "<backendType>1</backendType></deltaBlock></deltaBlocks>"
+        delta = self.path("/s/f") + "<clientName>c</clientName><deltaGeneration>3</deltaGeneration><fileId>"
+        self.assertEqual(self.rpc("deltaCompleteFile", delta + "8</fileId>" + blocks)[0], 30001)
+        self.assertEqual(self.rpc("deltaCompleteFile", delta + "9</fileId>" + blocks).findtext("result"), "true")
+        self.assertEqual(self.rpc("isFileClosed", self.path("/s/f")).findtext("result"), "true")
+        summary = self.rpc("getContentSummary", self.path("/")).find("summary")
+        self.assertEqual([summary.findtext(n) for n in ("directoryCount", "fileCount", "length", "quota")],
+                         ["2", "1", "3", "-1"])
+
+    def test_batch_results_come_in_pages_with_a_continuation_token(self):
+        self.control("inodes", [{"path": "/b", "isDir": True}] + [{"path": "/b/f%d" % i} for i in range(5)])
+        self.control("config", {"batchPageSize": 2, "batchListPageSize": 2})
+        tasks = "".join("<task>%s<needLocation>false</needLocation></task>" % self.path(p) for p in ("/b", "/none"))
+        root = self.rpc("listDirectoryBatch", "<requestToken>t1</requestToken><taskList>%s</taskList>" % tasks)
+        job, details = root.findtext("jobId"), root.findall("resultList/resultDetail")
+        self.assertEqual(([d.findtext("taskNo") for d in details], root.findtext("truncated")), (["0", "0"], "true"))
+        # The same token is the same job.
+        self.assertEqual(self.rpc("listDirectoryBatch", "<requestToken>t1</requestToken>").findtext("jobId"), job)
+        token = root.findtext("nextContinuationToken")
+        root = self.rpc("getBatchJobResult", "<jobType>LIST_DIRECTORY</jobType><jobId>%s</jobId>"
+                                             "<continuationToken>%s</continuationToken>" % (job, token))
+        details = root.findall("resultList/resultDetail")
+        self.assertEqual([(d.findtext("taskNo"), d.findtext("success")) for d in details],
+                         [("0", "true"), ("1", "false")])
+        self.assertEqual(details[1].findtext("errCode"), "30001")
+        self.assertEqual(root.findtext("truncated"), "false")
+        self.assertEqual(self.rpc("getBatchJobResult", "<jobType>REMOVE</jobType><jobId>%s</jobId>" % job)[0], 30004)
+        _, _, body = self.call("POST", "/__control/batchJobs", json.dumps(
+            [{"kind": "RENAME", "details": [{"taskNo": 0, "success": False, "errCode": 30026, "errMsg": "a b"}]}]))
+        renamed = self.rpc("getBatchJobResult", "<jobType>RENAME</jobType><jobId>%s</jobId>" %
+                           json.loads(body)["jobIds"][0])
+        self.assertEqual(renamed.findtext("resultList/resultDetail/errMsg"), "a%20b")
+
+    def test_a_delay_holds_back_only_its_request_type(self):
+        import time
+        self.control("config", {"delays": {"echo": 0.4}})
+        began = time.monotonic()
+        self.rpc("getFileInfo", self.path("/"))
+        self.assertLess(time.monotonic() - began, 0.3)
+        began = time.monotonic()
+        self.rpc("echo")
+        self.assertGreaterEqual(time.monotonic() - began, 0.4)
+        self.call("POST", "/__control/reset")
+        began = time.monotonic()
+        self.rpc("echo")
+        self.assertLess(time.monotonic() - began, 0.3)
 
 
 if __name__ == "__main__":

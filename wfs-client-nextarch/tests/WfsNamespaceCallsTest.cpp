@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
+#include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
+#include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wfs-client-nextarch/core/meta/call/WfsClearSnapshotCall.h"
 #include "wfs-client-nextarch/core/meta/call/WfsCreateMigFileInfoCall.h"
@@ -48,7 +50,9 @@ StringPtr ncStr(const std::string& text) { return std::make_shared<std::string>(
 class NamespaceCalls : public wirax::testing::EmulatorSuite<kCallsScript> {
 protected:
     void SetUp() override {
+        WfsBuiltinKinds::registerAll();
         EmulatorSuite::SetUp();
+        WfsBuiltinKinds::registerAll();
         ASSERT_EQ(emulator().request("POST", "/__control/keys", R"({"ak1": {"secret": "sk1", "token": ""}})").status,
                   200);
     }

@@ -461,7 +461,16 @@ TEST(WfsResponseXmlDiff, ReportAndTypes) {
     EXPECT_EQ(*report->snapshotRoot, "/r");
     ASSERT_EQ(report->diffList->size(), 1u);
     EXPECT_EQ((*report->diffList)[0]->type, 3);
-    EXPECT_EQ(*(*report->diffList)[0]->sourcePath, "%2Fa");
+    // Diff paths are percent-decoded like every other path of an answer.
+    EXPECT_EQ(*(*report->diffList)[0]->sourcePath, "/a");
+    auto badPath = parsedReply(
+        "<result><diffList><diffEntry><diffType>Create</diffType><sourcePath>%zz</sourcePath>"
+        "<targetPath></targetPath></diffEntry></diffList><fromSnapshot>s1</fromSnapshot>"
+        "<toSnapshot>s2</toSnapshot><snapshotRoot>/r</snapshotRoot></result>");
+    std::shared_ptr<WdoSnapshotDiffReport> notRead;
+    auto failed = badPath->getDiffReport(badPath->getResponseNode(), "result", notRead);
+    EXPECT_EQ(failed->getCode(), WfsCode::InvalidArgument);
+    EXPECT_EQ(notRead, nullptr);
 
     auto none = parsedReply("<x/>");
     std::shared_ptr<WdoSnapshotDiffReport> untouched;

@@ -1,10 +1,13 @@
 #include <memory>
 
+#include "coroutine/coro_io/io_context_pool.h"
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-tools-nextarch/common/WfsCmdMain.h"
 #include "wfs-tools-nextarch/wiraxfsck/WfsFsckCmdRunner.h"
 
 int main(int argc, char** argv) {
+    // The event loops end before main returns, ahead of static teardown.
+    coro_io::process_pools_scope pools;
     // Every store, HTTP client and credential provider kind, found later by type name.
     WfsBuiltinKinds::registerAll();
     auto cmdMain = std::make_shared<WfsCmdMain>(false);

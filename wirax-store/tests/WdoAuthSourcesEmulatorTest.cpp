@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -515,3 +516,28 @@ TEST_F(WdoAuthStsServiceTest, BadSettingsSendNothing) {
               "Failed to get secrets from STS with roleArn: role:test/reader roleSessionName: session-1");
 }
 
+
+TEST_F(WdoAuthStsServiceTest, TransportFailureTextCarriesNoSignature) {
+    // The service's certificate is not trusted: by the coroutine transport without the
+    // test CA (the default trust store), and by curl given another CA. The exchange fails,
+    // and the transport's text, which quotes the request URL, reaches the caller masked.
+    const std::string otherCa = dir_->path() + "/other-ca.pem";
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + dir_->path() +
+                             "/other-ca.key' -out '" + otherCa + "' -days 1 -subj /CN=other-ca >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    for (const std::string& caFile : {std::string(), otherCa}) {
+        ASSERT_TRUE(emulator_->reset());
+        auto props = properties();
+        props->setString("assume.role.sts.caFile", caFile);
+        props->setString(*WdoAuthConfigKeys::AR_STS_RETRY_COUNT, "1");
+        LogCapture capture;
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        EXPECT_EQ(srcFetch(ctx, "ASSUME_ROLE", srcOptions("ASSUME_ROLE", props)), nullptr) << caFile;
+        EXPECT_EQ(ctx->getStatus()->code, 23005);
+        const std::regex signature("Signature=[^*&\\s]");
+        EXPECT_FALSE(std::regex_search(*ctx->getStatus()->message, signature)) << *ctx->getStatus()->message;
+        EXPECT_FALSE(std::regex_search(capture.text(), signature));
+        // Nothing reached the service: the handshake failed first.
+        EXPECT_EQ(srcCount(journal(), "\"method\""), 0) << caFile;
+    }
+}

@@ -92,7 +92,8 @@ TEST(WdoHttpClientRetryTest, AttemptsWaitsAndRefreshes) {
         {"third attempt succeeds", 5, {2001, 2001, 0}, true, 3, 0},
         {"first attempt succeeds", 5, {0}, true, 1, 0},
     };
-    constexpr int64_t kIntervalMs = 15;
+    // Wide enough that a loaded machine's wake-up delay never looks like a back-off wait.
+    constexpr int64_t kIntervalMs = 60;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto client = std::make_shared<ScriptedHttpClient>(scriptedOptions(c.retryCount, kIntervalMs), c.codes, c.retry);

@@ -10,11 +10,13 @@
 
 #include "testing/cpp/EmulatorProcess.h"
 #include "testing/cpp/NginxProcess.h"
+#include "testing/cpp/ScratchDir.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/http/WdoHttpClient.h"
 
 // One table of behaviour that every transport of the HTTP client facade must show, run
-// against a private nginx and against the fault-injecting emulator.
+// against a private nginx and against the fault-injecting emulator, and for the transports
+// that speak TLS also against the emulator over HTTPS (with a CA made for the test).
 
 namespace {
 
@@ -42,9 +44,14 @@ constexpr char kTransportNginxServer[] = R"(
 struct TransportServers {
     NginxProcess nginx{kTransportNginxServer};
     EmulatorProcess emulator{"emulator_base.py"};
+    wirax::testing::ScratchDir certs{"wirax-transport-tls"};
+    std::unique_ptr<EmulatorProcess> tlsEmulator;
     std::string nginxError;
     std::string emulatorError;
+    std::string tlsError;
     std::string blob;  // 4096 known bytes served at /data/blob
+
+    std::string caFile() const { return certs / "ca.pem"; }
 };
 
 TransportServers* g_transportServers = nullptr;
@@ -57,7 +64,7 @@ std::string transportBlob() {
     return blob;
 }
 
-enum class Server { NGINX, EMULATOR };
+enum class Server { NGINX, EMULATOR, EMULATOR_TLS };
 
 struct TransportParam {
     WdoHttpLibType lib;
@@ -66,7 +73,23 @@ struct TransportParam {
 };
 
 std::string transportParamName(const ::testing::TestParamInfo<TransportParam>& info) {
-    return std::string(info.param.mark) + (info.param.server == Server::NGINX ? "_nginx" : "_emulator");
+    const char* server = info.param.server == Server::NGINX      ? "_nginx"
+                         : info.param.server == Server::EMULATOR ? "_emulator"
+                                                                 : "_emulator_tls";
+    return std::string(info.param.mark) + server;
+}
+
+// A CA and a certificate for 127.0.0.1 signed by it; empty on success.
+std::string makeTransportCertificates(const std::string& d) {
+    const std::string script =
+        "cd '" + d + "' && " +
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 1 -subj /CN=wirax-transport-ca "
+        ">/dev/null 2>&1 && "
+        "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1 >/dev/null 2>&1 && "
+        "printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext && "
+        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 1 "
+        "-extfile san.ext >/dev/null 2>&1";
+    return std::system(script.c_str()) == 0 ? std::string() : "could not make the test certificates with openssl";
 }
 
 class WdoHttpTransportBehaviourTest : public ::testing::TestWithParam<TransportParam> {
@@ -82,6 +105,16 @@ protected:
             std::ofstream(g_transportServers->nginx.root() + "/slow/blob") << g_transportServers->blob;
         }
         g_transportServers->emulatorError = g_transportServers->emulator.start();
+        auto& servers = *g_transportServers;
+        servers.tlsError = makeTransportCertificates(servers.certs.path());
+        if (servers.tlsError.empty()) {
+            servers.tlsEmulator = std::make_unique<EmulatorProcess>(
+                "emulator_base.py", std::vector<std::string>{"--tls-cert", servers.certs / "server.pem", "--tls-key",
+                                                             servers.certs / "server.key"});
+            servers.tlsError = servers.tlsEmulator->start();
+            // The coroutine transport trusts the default store, which this names.
+            setenv("SSL_CERT_FILE", servers.caFile().c_str(), 1);
+        }
     }
     static void TearDownTestSuite() {
         delete g_transportServers;
@@ -94,7 +127,10 @@ protected:
             ASSERT_TRUE(servers_->nginxError.empty()) << servers_->nginxError;
         } else {
             ASSERT_TRUE(servers_->emulatorError.empty()) << servers_->emulatorError;
-            ASSERT_TRUE(servers_->emulator.reset());
+            if (GetParam().server == Server::EMULATOR_TLS) {
+                ASSERT_TRUE(servers_->tlsError.empty()) << servers_->tlsError;
+            }
+            ASSERT_TRUE(emulator().reset());
             // The emulator serves the same answers as the nginx locations.
             const std::pair<const char*, std::string> rules[] = {
                 {"/data/blob", R"("status": 200, "body": ")" + servers_->blob + "\""},
@@ -107,15 +143,26 @@ protected:
                 {"/status/502", R"("status": 502, "body": "gw")"},
             };
             for (const auto& [path, action] : rules) {
-                ASSERT_TRUE(servers_->emulator.addFault(std::string(R"({"path": ")") + path +
-                                                        R"(", "count": -1, )" + action + "}"));
+                ASSERT_TRUE(emulator().addFault(std::string(R"({"path": ")") + path + R"(", "count": -1, )" +
+                                                action + "}"));
             }
         }
     }
 
+    // The emulator of this case: plain or over TLS.
+    EmulatorProcess& emulator() const {
+        return GetParam().server == Server::EMULATOR_TLS ? *servers_->tlsEmulator : servers_->emulator;
+    }
+
     std::string baseUrl() const {
-        return GetParam().server == Server::NGINX ? servers_->nginx.baseUrl()
-                                                  : "http://" + servers_->emulator.endpoint();
+        switch (GetParam().server) {
+            case Server::NGINX:
+                return servers_->nginx.baseUrl();
+            case Server::EMULATOR:
+                return "http://" + servers_->emulator.endpoint();
+            default:
+                return "https://" + servers_->tlsEmulator->endpoint();
+        }
     }
 
     std::shared_ptr<WdoHttpClient> client(int64_t timeoutMs = 5000) {
@@ -125,6 +172,9 @@ protected:
         options->setTimeout(timeoutMs);
         options->setConnectionTimeout(1000);
         options->setRetryInterval(50);
+        if (GetParam().server == Server::EMULATOR_TLS) {
+            options->setString("https.ca.file", servers_->caFile());  // curl's own trust
+        }
         auto ctx = std::make_shared<WdoHandleCtx>();
         auto c = WdoHttpClient::create(ctx, options);
         EXPECT_TRUE(ctx->isOk());
@@ -140,7 +190,7 @@ protected:
 
     // The emulator's journal in lower case, to look for what reached it.
     std::string journal() const {
-        auto reply = servers_->emulator.request("GET", "/__control/requests");
+        auto reply = emulator().request("GET", "/__control/requests");
         std::string text = reply.body;
         std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
         return text;
@@ -312,15 +362,15 @@ TEST_P(WdoHttpTransportBehaviourTest, UserAgentPseudoHeadersAreFoldedAndNeverSen
     }
 
     // Header fields that would write lines of their own are refused before sending.
-    if (GetParam().server == Server::EMULATOR) {
-        ASSERT_TRUE(servers_->emulator.reset());
+    if (GetParam().server != Server::NGINX) {
+        ASSERT_TRUE(emulator().reset());
     }
     auto bad = request(baseUrl() + "/echo");
     bad->setHeader(std::make_shared<std::string>("X-Meta"), std::make_shared<std::string>("v\r\nInjected: 1"));
     response = std::make_shared<WdoHttpResponse>();
     c->sendRequest(bad, response);
     EXPECT_EQ(response->getStatus()->code, 1001);
-    if (GetParam().server == Server::EMULATOR) {
+    if (GetParam().server != Server::NGINX) {
         EXPECT_EQ(journal().find("injected"), std::string::npos);
     }
 }
@@ -370,7 +420,9 @@ INSTANTIATE_TEST_SUITE_P(Transports, WdoHttpTransportBehaviourTest,
                                            TransportParam{WDO_HTTP_LIB_BRPC, Server::NGINX, "brpc"},
                                            TransportParam{WDO_HTTP_LIB_BRPC, Server::EMULATOR, "brpc"},
                                            TransportParam{WDO_HTTP_LIB_CORO, Server::NGINX, "coro_http"},
-                                           TransportParam{WDO_HTTP_LIB_CORO, Server::EMULATOR, "coro_http"}),
+                                           TransportParam{WDO_HTTP_LIB_CORO, Server::EMULATOR, "coro_http"},
+                                           TransportParam{WDO_HTTP_LIB_CORO, Server::EMULATOR_TLS, "coro_http"},
+                                           TransportParam{WDO_HTTP_LIB_CURL, Server::EMULATOR_TLS, "curl"}),
                          transportParamName);
 
 }  // namespace

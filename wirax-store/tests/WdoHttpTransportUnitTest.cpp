@@ -1,12 +1,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "testing/cpp/EmulatorProcess.h"
+#include "coroutine/coro_io/io_context_pool.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/tests/LogCapture.h"
+#include "wirax-store/core/http/WdoHttpClient.h"
 #include "wirax-store/core/http/WdoHttpBrpcChannelPool.h"
 #include "wirax-store/core/http/WdoHttpBrpcClient.h"
 #include "coroutine/coro_http/http_define.h"
@@ -264,7 +270,8 @@ TEST_F(WdoHttpCoroTransportTest, OnlyAStaleConnectionIsSentToAgain) {
     EXPECT_EQ(response->getStatus()->code, 2001);
     EXPECT_EQ(response->getStatus()->toString(),
               "Failed to connect Http service: http://" + emulator().endpoint() + "/always-lost");
-    EXPECT_LE(journalCount("/always-lost"), 5u);
+    // The idle connection is sent to once more; the fresh one that follows is not.
+    EXPECT_EQ(journalCount("/always-lost"), 2u);
 }
 
 TEST_F(WdoHttpCoroTransportTest, ChunkedUploadsGoAsPut) {
@@ -282,6 +289,177 @@ TEST_F(WdoHttpCoroTransportTest, ChunkedUploadsGoAsPut) {
     const std::string journal = emulator().request("GET", "/__control/requests").body;
     EXPECT_NE(journal.find("\"method\": \"PUT\", \"path\": \"/chunked\""), std::string::npos) << journal;
     EXPECT_NE(journal.find("\"body_size\": 3"), std::string::npos);
+
+    // A server that takes the upload and never answers: the request time-out ends it.
+    std::ofstream(path) << "abc";
+    auto options = fastOptions();
+    options->setTimeout(300);
+    WdoHttpCoroClient limited(options);
+    ASSERT_TRUE(emulator().addFault(R"({"path": "/chunked-stall", "delay": 3})"));
+    auto stalled = get("/chunked-stall");
+    stalled->setChunkedUpload(true);
+    stalled->setBodyWithLocalFile(std::make_shared<std::string>(path), 3, 0);
+    const auto start = std::chrono::steady_clock::now();
+    limited.sendRequest(stalled, response);
+    std::filesystem::remove(path);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    EXPECT_EQ(response->getStatus()->code, 2002) << response->getStatus()->toString();
 }
+
+}  // namespace
+
+namespace {
+
+// What every transport does when the server may have acted on a request: it never sends
+// it again on its own; what it does when a pooled connection turns out dead before the
+// request reached anyone: it sends it again. Counted at the server.
+class WdoHttpTransportResendTest : public wirax::testing::EmulatorSuite<kUnitEmulator>,
+                                   public ::testing::WithParamInterface<WdoHttpLibType> {
+protected:
+    std::shared_ptr<WdoHttpClient> client() {
+        auto options = std::make_shared<WdoHttpClientOptions>();
+        options->setHttpLib(GetParam());
+        options->setRetryCount(1);  // the facade's own retries stay out of the count
+        options->setRetryInterval(20);
+        options->setTimeout(3000);
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        auto c = WdoHttpClient::create(ctx, options);
+        EXPECT_TRUE(ctx->isOk());
+        return c;
+    }
+    std::shared_ptr<WdoHttpRequest> request(const std::string& path, WdoHttpMethod method = GET) {
+        auto r = std::make_shared<WdoHttpRequest>();
+        r->setUrl(std::make_shared<std::string>("http://" + emulator().endpoint() + path));
+        r->setMethod(method);
+        return r;
+    }
+    size_t sends(const std::string& path) {
+        const std::string journal = emulator().request("GET", "/__control/requests").body;
+        const std::string what = "\"path\": \"" + path + "\"";
+        size_t count = 0;
+        for (size_t at = journal.find(what); at != std::string::npos; at = journal.find(what, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+};
+
+TEST_P(WdoHttpTransportResendTest, RequestTheServerMayHaveActedOnIsSentOnce) {
+    const struct {
+        const char* path;
+        WdoHttpMethod method;
+        const char* fault;
+    } cases[] = {
+        // A fresh connection, closed after the server read the request.
+        {"/fresh-drop", GET, R"("drop": true)"},
+        // The answer's head and part of its body, then the end of the connection.
+        {"/partial", POST,
+         R"("raw": "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: keep-alive\r\n\r\n0123456789")"},
+    };
+    auto c = client();
+    for (const auto& k : cases) {
+        ASSERT_TRUE(emulator().addFault(std::string(R"({"path": ")") + k.path + "\", " + k.fault + "}"));
+        auto r = request(k.path, k.method);
+        const std::string body = "create-once";
+        r->setBodyView(body);
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(r, response);
+        EXPECT_FALSE(response->isOk()) << k.path;
+        EXPECT_EQ(sends(k.path), 1u) << k.path << ": " << response->getStatus()->toString();
+    }
+}
+
+TEST_P(WdoHttpTransportResendTest, PooledConnectionResetWhileIdleIsSentAgain) {
+    auto c = client();
+    // The answer allows keep-alive; the server resets the connection right after it.
+    ASSERT_TRUE(emulator().addFault(R"({"path": "/warm", "status": 200, "body": "ok", "reset": true})"));
+    auto response = std::make_shared<WdoHttpResponse>();
+    c->sendRequest(request("/warm"), response);
+    ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    c->sendRequest(request("/after-reset"), response);
+    EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
+    EXPECT_EQ(sends("/after-reset"), 1u);
+}
+
+TEST_P(WdoHttpTransportResendTest, StatusTextsAndLogsCarryNoQuerySecrets) {
+    // The coroutine transport cannot connect (nothing listens on port 1); the channel
+    // transport cannot even resolve its host; curl reports its own text.
+    const std::string query = "?Signature=SIGSECRET1&x-kvy-security-token=TOKSECRET2&part=1";
+    const std::string url = GetParam() == WDO_HTTP_LIB_BRPC ? "http://unresolvable.invalid/x" + query
+                                                            : "http://127.0.0.1:1/x" + query;
+    LogCapture capture;
+    const int saved = FLAGS_v;
+    FLAGS_v = 99;
+    auto r = std::make_shared<WdoHttpRequest>();
+    r->setUrl(std::make_shared<std::string>(url));
+    auto response = std::make_shared<WdoHttpResponse>();
+    client()->sendRequest(r, response);
+    FLAGS_v = saved;
+    const std::string text = response->getStatus()->toString();
+    EXPECT_FALSE(response->isOk());
+    if (GetParam() != WDO_HTTP_LIB_CURL) {
+        EXPECT_EQ(response->getStatus()->code, 2001) << text;
+        EXPECT_EQ(text.rfind("Failed to connect Http service: ", 0), 0u) << text;
+        EXPECT_NE(text.find("part=1"), std::string::npos) << text;
+    }
+    for (const char* secret : {"SIGSECRET1", "TOKSECRET2"}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << text;
+        EXPECT_FALSE(capture.contains(secret)) << secret;
+    }
+}
+
+// The transports built on blocking libraries.
+class WdoHttpBlockingTransportTest : public WdoHttpTransportResendTest {};
+
+TEST_P(WdoHttpBlockingTransportTest, BlockingSendsNeverHoldAnEventLoop) {
+    // The first attempt fails; the retry after the back-off wait (which resumes on an
+    // event loop) is answered after a second. Meanwhile every loop must stay responsive.
+    ASSERT_TRUE(emulator().addFault(R"({"path": "/slow-retry", "status": 503, "body": "busy"})"));
+    ASSERT_TRUE(emulator().addFault(R"({"path": "/slow-retry", "delay": 1.0})"));
+    auto options = std::make_shared<WdoHttpClientOptions>();
+    options->setHttpLib(GetParam());
+    options->setRetryCount(2);
+    options->setRetryInterval(20);
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto c = WdoHttpClient::create(ctx, options);
+    auto response = std::make_shared<WdoHttpResponse>();
+    std::thread sender([&] { c->sendRequest(request("/slow-retry"), response); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (sends("/slow-retry") < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto& loops = coro_io::g_io_context_pool();
+    std::vector<std::future<std::chrono::steady_clock::duration>> ticks;
+    for (size_t i = 0; i < loops.pool_size(); ++i) {
+        auto promise = std::make_shared<std::promise<std::chrono::steady_clock::duration>>();
+        ticks.push_back(promise->get_future());
+        const auto posted = std::chrono::steady_clock::now();
+        loops.executor(i)->schedule([promise, posted] { promise->set_value(std::chrono::steady_clock::now() - posted); });
+    }
+    for (auto& tick : ticks) {
+        EXPECT_LT(tick.get(), std::chrono::milliseconds(400));
+    }
+    sender.join();
+    EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
+    EXPECT_EQ(sends("/slow-retry"), 2u);
+}
+
+std::string resendParamName(const ::testing::TestParamInfo<WdoHttpLibType>& info) {
+    switch (info.param) {
+        case WDO_HTTP_LIB_CURL:
+            return "curl";
+        case WDO_HTTP_LIB_BRPC:
+            return "beast";
+        default:
+            return "coro";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, WdoHttpTransportResendTest,
+                         ::testing::Values(WDO_HTTP_LIB_CORO, WDO_HTTP_LIB_CURL, WDO_HTTP_LIB_BRPC), resendParamName);
+INSTANTIATE_TEST_SUITE_P(Transports, WdoHttpBlockingTransportTest,
+                         ::testing::Values(WDO_HTTP_LIB_CURL, WDO_HTTP_LIB_BRPC), resendParamName);
 
 }  // namespace

@@ -107,7 +107,7 @@ public:
     std::shared_ptr<WdoServerDefaults> getServerDefaults() const { return serverDefaults_; }
     void setServerDefaults(std::shared_ptr<WdoServerDefaults> defaults);
     int64_t getServerDefaultsLastUpdateMs() const { return serverDefaultsLastUpdateMs_; }
-    int32_t getOpenedOutputStream() const { return openedOutputStream_; }
+    int32_t getOpenedOutputStream() const { return openedOutputStream_.load(); }
     void registerOpenedOutputStream() { ++openedOutputStream_; }
     bool unregisterOpenedOutputStream();
     static uint8_t convertWdoStoragePolicy(uint8_t id);
@@ -167,7 +167,8 @@ private:
     StringPtr region_;
     StringPtr serviceCode_;
     StringPtr dataProviderEndpoint_;
-    int32_t openedOutputStream_ = 0;
+    // Changed under the lease renewer's lock; read by renewLease outside it.
+    std::atomic<int32_t> openedOutputStream_{0};
     std::shared_ptr<WfsCloudBackendService> backendService_;
     std::shared_ptr<WdoServerDefaults> serverDefaults_;
     int64_t serverDefaultsLastUpdateMs_ = 0;

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
 #include "wfs-common-nextarch/ccapi/WfsDeltaBlockInfo.h"
@@ -22,7 +21,6 @@
 #include "wfs-common-nextarch/ccapi/WfsToken.h"
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
-#include "wirax-base/core/WcomXmlField.h"
 #include "wirax-store/core/WdoAccessPolicy.h"
 #include "wirax-store/core/WdoAclEntry.h"
 #include "wirax-store/core/WdoAclStatus.h"
@@ -31,7 +29,6 @@
 #include "wirax-store/core/WdoPath.h"
 #include "wirax-store/core/WdoServerDefaults.h"
 #include "wirax-store/core/WdoSnapshotDiffReport.h"
-#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/WdoXAttr.h"
 
@@ -172,22 +169,45 @@ WfsResponseXml::StatusPtr WfsResponseXml::parseResponse(const StringPtr& body) {
 
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeString(Node node, const char* name, StringPtr& out,
                                                         const StringPtr& defaultValue, bool required) {
-    std::string_view text;
-    bool present = false;
-    StatusPtr status = findText(node, name, required, text, &present);
-    if (status->ok()) out = present ? std::make_shared<std::string>(text) : defaultValue;
-    return status;
+    if (!parsed_ || node == nullptr) {
+        LOG(INFO) << "getNodeString"
+                  << " Bad Rest Response";
+        return WfsStatus::Corruption("Bad Rest Response");
+    }
+    RxNode child = name != nullptr ? rxFirstChild(node, name) : nullptr;
+    if (child != nullptr) {
+        out = std::make_shared<std::string>(child->value(), child->value_size());
+        return WfsStatus::OK();
+    }
+    if (required) {
+        const char* shown = name != nullptr ? name : "";
+        LOG(WARNING) << "getNodeString"
+                     << " Not Found required value : " << shown;
+        return WfsStatus::Corruption(std::string("Not Found required value : ") + shown);
+    }
+    out = defaultValue;
+    return WfsStatus::OK();
 }
 
 // The text of the first child `name` as a view into the body (no copy); empty when absent.
-WfsResponseXml::StatusPtr WfsResponseXml::findText(Node node, const char* name, bool required, std::string_view& text,
-                                                   bool* present) {
-    const auto found = WcomXmlField::text(parsed_ ? node : nullptr, name, required, text);
-    if (found == WcomXmlField::Found::kNoNode) return WfsStatus::Corruption("Bad Rest Response");
-    if (found == WcomXmlField::Found::kMissing) {
-        return WfsStatus::Corruption(std::string("Not Found required value : ") + (name != nullptr ? name : ""));
+WfsResponseXml::StatusPtr WfsResponseXml::findText(Node node, const char* name, bool required, std::string_view& text) {
+    text = {};
+    if (!parsed_ || node == nullptr) {
+        LOG(INFO) << "getNodeString"
+                  << " Bad Rest Response";
+        return WfsStatus::Corruption("Bad Rest Response");
     }
-    if (present != nullptr) *present = found == WcomXmlField::Found::kText;
+    RxNode child = name != nullptr ? rxFirstChild(node, name) : nullptr;
+    if (child != nullptr) {
+        text = std::string_view(child->value(), child->value_size());
+        return WfsStatus::OK();
+    }
+    if (required) {
+        const char* shown = name != nullptr ? name : "";
+        LOG(WARNING) << "getNodeString"
+                     << " Not Found required value : " << shown;
+        return WfsStatus::Corruption(std::string("Not Found required value : ") + shown);
+    }
     return WfsStatus::OK();
 }
 
@@ -219,56 +239,82 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeBool(Node node, const char* nam
     return WfsStatus::OK();
 }
 
-template <typename T>
-WfsResponseXml::StatusPtr WfsResponseXml::readInteger(Node node, const char* name, const char* getter,
-                                                      const char* what, T& out, T defaultValue, bool required) {
+WfsResponseXml::StatusPtr WfsResponseXml::readNumber(Node node, const char* name, const char* getter, const char* what,
+                                                     bool isSigned, int64_t minValue, uint64_t maxValue, bool required,
+                                                     bool& present, int64_t& signedOut, uint64_t& unsignedOut) {
+    present = false;
     std::string_view text;
     StatusPtr status = findText(node, name, required, text);
     if (!status->ok()) return status;
-    if (text.empty()) {
-        out = defaultValue;
-        return WfsStatus::OK();
-    }
-    constexpr bool isSigned = std::is_signed_v<T>;
+    if (text.empty()) return WfsStatus::OK();
     int64_t s = 0;
     uint64_t u = 0;
     bool good = rxParseDecimal(text, isSigned, s, u);
-    if constexpr (isSigned) {
-        good = good && s >= std::numeric_limits<T>::min() && s <= std::numeric_limits<T>::max();
-    } else {
-        good = good && u <= std::numeric_limits<T>::max();
-    }
+    if (good && isSigned) good = s >= minValue && s <= static_cast<int64_t>(maxValue);
+    if (good && !isSigned) good = u <= maxValue;
     if (!good) {
         LOG(INFO) << getter << " Invalid " << what << " value" << text;
         return WfsStatus::Corruption(std::string(" Invalid ") + what + " value" + std::string(text));
     }
-    out = isSigned ? static_cast<T>(s) : static_cast<T>(u);
+    present = true;
+    signedOut = s;
+    unsignedOut = u;
     return WfsStatus::OK();
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeShort(Node node, const char* name, int16_t& out, int16_t defaultValue,
                                                        bool required) {
-    return readInteger(node, name, "getNodeShort", "short", out, defaultValue, required);
+    bool present = false;
+    int64_t s = 0;
+    uint64_t u = 0;
+    StatusPtr status = readNumber(node, name, "getNodeShort", "short", true, std::numeric_limits<int16_t>::min(),
+                                  std::numeric_limits<int16_t>::max(), required, present, s, u);
+    if (status->ok()) out = present ? static_cast<int16_t>(s) : defaultValue;
+    return status;
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeInt(Node node, const char* name, int32_t& out, int32_t defaultValue,
                                                      bool required) {
-    return readInteger(node, name, "getNodeInt", "int", out, defaultValue, required);
+    bool present = false;
+    int64_t s = 0;
+    uint64_t u = 0;
+    StatusPtr status = readNumber(node, name, "getNodeInt", "int", true, std::numeric_limits<int32_t>::min(),
+                                  std::numeric_limits<int32_t>::max(), required, present, s, u);
+    if (status->ok()) out = present ? static_cast<int32_t>(s) : defaultValue;
+    return status;
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeLong(Node node, const char* name, int64_t& out, int64_t defaultValue,
                                                       bool required) {
-    return readInteger(node, name, "getNodeLong", "long", out, defaultValue, required);
+    bool present = false;
+    int64_t s = 0;
+    uint64_t u = 0;
+    StatusPtr status = readNumber(node, name, "getNodeLong", "long", true, std::numeric_limits<int64_t>::min(),
+                                  std::numeric_limits<int64_t>::max(), required, present, s, u);
+    if (status->ok()) out = present ? s : defaultValue;
+    return status;
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeUint32(Node node, const char* name, uint32_t& out,
                                                         uint32_t defaultValue, bool required) {
-    return readInteger(node, name, "getNodeUint32", "uint32", out, defaultValue, required);
+    bool present = false;
+    int64_t s = 0;
+    uint64_t u = 0;
+    StatusPtr status = readNumber(node, name, "getNodeUint32", "uint32", false, 0, std::numeric_limits<uint32_t>::max(),
+                                  required, present, s, u);
+    if (status->ok()) out = present ? static_cast<uint32_t>(u) : defaultValue;
+    return status;
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeUint64(Node node, const char* name, uint64_t& out,
                                                         uint64_t defaultValue, bool required) {
-    return readInteger(node, name, "getNodeUint64", "uint64", out, defaultValue, required);
+    bool present = false;
+    int64_t s = 0;
+    uint64_t u = 0;
+    StatusPtr status = readNumber(node, name, "getNodeUint64", "uint64", false, 0, std::numeric_limits<uint64_t>::max(),
+                                  required, present, s, u);
+    if (status->ok()) out = present ? u : defaultValue;
+    return status;
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getPath(Node node, const char* name, StringPtr& out,
@@ -617,7 +663,7 @@ bool rxFillStatus(WfsResponseXml& reader, RxNode node, WfsFileStatus& status, Rx
         auto st = reader.getNodeLong(extended, "storageConvertTime", convertTime, -1, false);
         if (!st->ok()) return failure = st, false;
         info->storageConvertTime = convertTime;
-        RxNode policyNode = WcomXmlField::child(extended, "storagePolicyInfo");
+        RxNode policyNode = rxFirstChild(extended, "storagePolicyInfo");
         if (policyNode != nullptr) {
             auto policy = std::make_shared<WfsStoragePolicyInfo>();
             int32_t restoreDays = -1;
@@ -650,7 +696,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getFileStatus(Node node, std::shared_p
                   << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
-    RxNode statusNode = WcomXmlField::child(node, "status");
+    RxNode statusNode = rxFirstChild(node, "status");
     if (statusNode == nullptr) {
         LOG(INFO) << "getFileStatus"
                   << "Missing status";
@@ -745,7 +791,7 @@ WfsResponseXml::StatusPtr rxReadStatusList(WfsResponseXml& reader, const char* o
         LOG(INFO) << op << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
-    RxNode statuses = WcomXmlField::child(parent, "fileStatuses");
+    RxNode statuses = rxFirstChild(parent, "fileStatuses");
     if (statuses == nullptr) {
         LOG(INFO) << op << "Missing fileStatuses";
         return WfsStatus::Corruption("Missing fileStatues");
@@ -863,12 +909,12 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::share
     int64_t fileId = -1;
     if (!(st = getNodeLong(node, "fileId", fileId, -1, false))->ok()) return st;
     std::shared_ptr<WfsLocatedBlock> lastBlock;
-    RxNode lastNode = WcomXmlField::child(node, "lastBlock");
+    RxNode lastNode = rxFirstChild(node, "lastBlock");
     if (lastNode != nullptr) {
         VLOG(99) << "Last block exists";
         if (!(st = getLocatedBlock(lastNode, lastBlock))->ok()) return st;
     }
-    RxNode blocksNode = WcomXmlField::child(node, "blocks");
+    RxNode blocksNode = rxFirstChild(node, "blocks");
     if (blocksNode == nullptr) {
         LOG(INFO) << "getLocatedBlocks"
                   << "Missing blocks";
@@ -954,7 +1000,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlocksInfos(
                   << " Missing response";
         return WfsStatus::Corruption("Missiong response");
     }
-    RxNode deltas = WcomXmlField::child(node, "deltaBlocks");
+    RxNode deltas = rxFirstChild(node, "deltaBlocks");
     if (deltas == nullptr) {
         // Most files have no delta generations: this is no news on the read path.
         VLOG(3) << "getDeltaBlocksInfos"
@@ -987,7 +1033,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlocksInfo(Node node, std::sha
     }
     info->setDeltaGeneration(generation);
     info->setDeltaOp(static_cast<WfsDeltaOp>(op));
-    RxNode blocks = WcomXmlField::child(node, "blocks");
+    RxNode blocks = rxFirstChild(node, "blocks");
     if (blocks == nullptr) {
         LOG(INFO) << "getDeltaBlocksInfo"
                   << "Missing blocks";
@@ -1028,7 +1074,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlock(Node node, std::shared_p
     block->setFileOffset(offset);
     block->setDataType(static_cast<WfsDataType>(dataType));
     block->setBackendLocation(location);
-    RxNode migrate = WcomXmlField::child(node, "migrateImportBlock");
+    RxNode migrate = rxFirstChild(node, "migrateImportBlock");
     if (migrate != nullptr) {
         StringPtr inodeId;
         if (!(st = getNodeString(migrate, "inodeId", inodeId, std::make_shared<std::string>(), true))->ok()) return st;
@@ -1036,7 +1082,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlock(Node node, std::shared_p
         record->setInodeId(inodeId);
         block->setMigrateImportBlock(record);
     }
-    RxNode obj = WcomXmlField::child(node, "objImportBlock");
+    RxNode obj = rxFirstChild(node, "objImportBlock");
     if (obj != nullptr) {
         StringPtr md5;
         if (!(st = getNodeString(obj, "md5", md5, std::make_shared<std::string>(), false))->ok()) return st;
@@ -1056,7 +1102,7 @@ WfsResponseXml::Node WfsResponseXml::findRootChild(const char* reader, const cha
         failure = WfsStatus::Corruption("Missing response");
         return nullptr;
     }
-    RxNode found = WcomXmlField::child(responseNode_, element);
+    RxNode found = rxFirstChild(responseNode_, element);
     if (found == nullptr) {
         LOG(INFO) << reader << message;
         failure = WfsStatus::Corruption(message);
@@ -1167,7 +1213,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getQuotaUsage(Node, std::shared_ptr<Wf
     if (!(st = getNodeLong(n, "fileAndDirectoryCount", usage->fileAndDirectoryCount, -1, true))->ok()) return st;
     if (!(st = getNodeLong(n, "spaceQuota", usage->spaceQuota, -1, true))->ok()) return st;
     if (!(st = getNodeLong(n, "spaceConsumed", usage->spaceConsumed, -1, true))->ok()) return st;
-    RxNode types = WcomXmlField::child(n, "storageTypeQuotas");
+    RxNode types = rxFirstChild(n, "storageTypeQuotas");
     if (types == nullptr) {
         LOG(INFO) << "getQuotaUsage"
                   << "Missing storageTypeQuotas";
@@ -1192,7 +1238,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getXAttrs(Node, const char* name,
         return WfsStatus::Corruption("Missing response");
     }
     xattrs = std::make_shared<std::vector<std::shared_ptr<WdoXAttr>>>();
-    RxNode list = name != nullptr ? WcomXmlField::child(responseNode_, name) : nullptr;
+    RxNode list = name != nullptr ? rxFirstChild(responseNode_, name) : nullptr;
     if (list == nullptr) {
         LOG(INFO) << "getXAttrs"
                   << "Missing xAttrs";
@@ -1216,7 +1262,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getAclStatus(Node, const char* name, s
                   << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
-    RxNode n = name != nullptr ? WcomXmlField::child(responseNode_, name) : nullptr;
+    RxNode n = name != nullptr ? rxFirstChild(responseNode_, name) : nullptr;
     if (n == nullptr) {
         LOG(INFO) << "getAclStatus"
                   << "Missing result";
@@ -1230,7 +1276,20 @@ WfsResponseXml::StatusPtr WfsResponseXml::getAclStatus(Node, const char* name, s
     auto empty = std::make_shared<std::string>();
     if (!(st = getNodeString(n, "owner", owner, empty, true))->ok()) return st;
     if (!(st = getNodeString(n, "group", group, empty, true))->ok()) return st;
+    // An empty or negative mode would read as every right and the sticky bit (01777).
+    StringPtr permissionText;
+    if (!(st = getNodeString(n, "permission", permissionText, nullptr, true))->ok()) return st;
+    if (permissionText->empty()) {
+        LOG(INFO) << "getAclStatus"
+                  << " Invalid permission value (empty)";
+        return WfsStatus::Corruption(" Invalid permission value (empty)");
+    }
     if (!(st = getNodeShort(n, "permission", permission, -1, true))->ok()) return st;
+    if (permission < 0) {
+        LOG(INFO) << "getAclStatus"
+                  << " Invalid permission value" << permission;
+        return WfsStatus::Corruption(" Invalid permission value" + std::to_string(permission));
+    }
     if (!(st = getNodeBool(n, "stickyBit", sticky, false, true))->ok()) return st;
     if (!(st = getNodeBool(n, "hasAcl", hasAcl, false, false))->ok()) return st;
     status->setOwner(owner);
@@ -1238,7 +1297,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getAclStatus(Node, const char* name, s
     status->setPermission(std::make_shared<WdoFilePermissionExtension>(permission, hasAcl));
     status->setStickyBit(sticky);
     auto entries = std::make_shared<WdoAclStatus::EntryList>();
-    RxNode entriesNode = WcomXmlField::child(n, "entries");
+    RxNode entriesNode = rxFirstChild(n, "entries");
     if (entriesNode != nullptr) {
         auto read = std::make_shared<WdoAclStatus::EntryList>();
         for (RxNode e = entriesNode->first_node("aclEntry", 0, true); e != nullptr;
@@ -1277,37 +1336,16 @@ WfsResponseXml::StatusPtr WfsResponseXml::getJobList(Node, std::shared_ptr<std::
 }
 
 int WfsResponseXml::mapBatchErrorCode(int32_t errCode) {
-    static constexpr std::pair<WfsCode, int> kTable[] = {
-        {WfsCode::Ok, WdoCode::Ok},
-        {WfsCode::FileNotFound, WdoCode::FileNotFound},
-        {WfsCode::NotImplemented, WdoCode::NotSupported},
-        {WfsCode::InvalidArgument, WdoCode::InvalidArgument},
-        {WfsCode::InvalidPath, WdoCode::InvalidPath},
-        {WfsCode::Standby, WdoCode::ServerStandby},
-        {WfsCode::RemoteFailure, WdoCode::RemoteFailure},
-        {WfsCode::LeaseExpired, WdoCode::LeaseExpired},
-        {WfsCode::UnsupportedOperation, WdoCode::NotSupported},
-        {WfsCode::AlreadyBeingCreated, WdoCode::AlreadyBeingCreated},
-        {WfsCode::AccessControl, WdoCode::AccessDenied},
-        {WfsCode::UnresolvedPath, WdoCode::UnresolvedPath},
-        {WfsCode::ParentNotDirectory, WdoCode::ParentNotDirectory},
-        {WfsCode::TraverseAccessControl, WdoCode::AccessDenied},
-        {WfsCode::AclFailure, WdoCode::AccessDenied},
-        {WfsCode::FileAlreadyExists, WdoCode::FileAlreadyExists},
-        {WfsCode::RemoteFailure27, WdoCode::RemoteFailure27},
-        {WfsCode::RemoteFailure28, WdoCode::RemoteFailure28},
-        {WfsCode::Snapshot, WdoCode::SnapshotError},
-        {WfsCode::SnapshotAccessControl, WdoCode::AccessDenied},
-        {WfsCode::EndOfFile, WdoCode::EndOfFile},
-        {WfsCode::ChecksumUnusable, WdoCode::ChecksumError},
-        {WfsCode::ChecksumMismatch, WdoCode::ChecksumError},
-        {WfsCode::RemoteFailure60, WdoCode::RemoteFailure60},
-        {WfsCode::RemoteFailure61, WdoCode::RemoteFailure61},
+    static constexpr std::pair<int32_t, int> kTable[] = {
+        {0, 0},        {30001, 3001}, {30003, 4001}, {30004, 4120}, {30007, 4112}, {30008, 4130}, {30009, 4121},
+        {30013, 4122}, {30014, 4001}, {30015, 4129}, {30018, 5002}, {30019, 4133}, {30020, 4110}, {30021, 5002},
+        {30022, 5002}, {30026, 4111}, {30027, 4123}, {30028, 4124}, {30029, 4125}, {30034, 5002}, {30038, 4126},
+        {30044, 1005}, {30045, 1005}, {30060, 4127}, {30061, 4128},
     };
     for (const auto& [from, to] : kTable) {
-        if (static_cast<int32_t>(from) == errCode) return to;
+        if (from == errCode) return to;
     }
-    return WdoCode::IOError;
+    return 3005;
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeBatchJobWdoError(Node node, const StringPtr& jobId,
@@ -1376,8 +1414,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDiffReportEntry(Node node, std::sha
         return st;
     }
     StringPtr source, target;
-    if (!(st = getNodeString(node, "sourcePath", source, std::make_shared<std::string>(), true))->ok()) return st;
-    if (!(st = getNodeString(node, "targetPath", target, std::make_shared<std::string>(), true))->ok()) return st;
+    if (!(st = getPath(node, "sourcePath", source, std::make_shared<std::string>(), true))->ok()) return st;
+    if (!(st = getPath(node, "targetPath", target, std::make_shared<std::string>(), true))->ok()) return st;
     entry = std::make_shared<WdoDiffReportEntry>(type, source, target);
     return WfsStatus::OK();
 }
@@ -1404,13 +1442,13 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDiffReport(Node node, const char* n
                   << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
-    RxNode reportNode = name != nullptr ? WcomXmlField::child(node, name) : nullptr;
+    RxNode reportNode = name != nullptr ? rxFirstChild(node, name) : nullptr;
     if (reportNode == nullptr) {
         LOG(INFO) << "getDiffReport"
                   << "Missing diff report";
         return WfsStatus::OK();
     }
-    RxNode list = WcomXmlField::child(reportNode, "diffList");
+    RxNode list = rxFirstChild(reportNode, "diffList");
     if (list == nullptr) {
         LOG(INFO) << "getDiffReport"
                   << "Missing diff list";
@@ -1453,7 +1491,7 @@ namespace {
 void rxFailedWithoutCode(std::shared_ptr<WdoStatus>& status, uint32_t taskNo) {
     if (status && status->isOk()) {
         status = std::make_shared<WdoStatus>(
-            WdoCode::IOError, "Caused by error 0: task " + std::to_string(taskNo) + " failed without an error code");
+            3005, "Caused by error 0: task " + std::to_string(taskNo) + " failed without an error code");
     }
 }
 
@@ -1463,7 +1501,7 @@ template <class Result, class ReadSuccess>
 WfsResponseXml::StatusPtr rxReadSimpleBatch(WfsResponseXml& reader, RxNode node, Result& result,
                                             ReadSuccess readSuccess) {
     using Detail = typename Result::DetailList::value_type::element_type;
-    RxNode list = WcomXmlField::child(node, "resultList");
+    RxNode list = rxFirstChild(node, "resultList");
     if (list == nullptr) return WfsStatus::OK();
     for (RxNode d = list->first_node("resultDetail", 0, true); d != nullptr;
          d = d->next_sibling("resultDetail", 0, true)) {
@@ -1527,7 +1565,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getWdoGetContentSummaryBatchResult(
     StatusPtr st = readBatchBase(node, *result);
     if (!st->ok()) return st;
     return rxReadSimpleBatch(*this, node, *result, [this](Node d, WdoGetContentSummaryBatchResultDetail& detail) {
-        RxNode s = WcomXmlField::child(d, "summary");
+        RxNode s = rxFirstChild(d, "summary");
         if (s == nullptr) {
             LOG(INFO) << "getWdoGetContentSummaryBatchResult"
                       << " missing summary";
@@ -1572,7 +1610,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getWfsListDirBatchResult(Node node,
     result = std::make_shared<WfsListDirBatchResult>();
     StatusPtr st = readBatchBase(node, *result);
     if (!st->ok()) return st;
-    RxNode list = WcomXmlField::child(node, "resultList");
+    RxNode list = rxFirstChild(node, "resultList");
     if (list == nullptr) return WfsStatus::OK();
     std::shared_ptr<WfsListDirBatchResultDetail> current;
     for (RxNode d = list->first_node("resultDetail", 0, true); d != nullptr;

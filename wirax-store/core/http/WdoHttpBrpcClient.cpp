@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "coroutine/coro_io/blocking_pool.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStatus.h"
@@ -64,8 +65,10 @@ int WdoHttpBrpcClient::parseHttpRetCode(const std::string& text) {
 
 fluxcoro::coro::Lazy<void> WdoHttpBrpcClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
                                                                std::shared_ptr<WdoHttpResponse> response) {
-    sendRequest(std::move(request), std::move(response));
-    co_return;
+    // The call blocks its thread: it runs on the blocking pool, never on an event loop,
+    // and the awaiting task resumes when it ends.
+    auto done = co_await coro_io::run_blocking(WdoHttpTransportUtil::blockingSend(this, request, response));
+    done.value();
 }
 
 void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
@@ -150,8 +153,7 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         WdoHttpBrpcChannelPool::getInstance().getChannel(target, options_->getRetryCount(), resetChannel_.load());
     if (!channel) {
         VLOG(99) << "Channel init failed " << loggedUrl;
-        response->setStatus(WdoCode::HttpConnectFailure,
-                            std::make_shared<std::string>("Failed to connect Http service: " + url));
+        response->setStatus(WdoCode::HttpConnectFailure, std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
         return;
     }
     call.connectTimeoutMs = options_->getConnectionTimeout();

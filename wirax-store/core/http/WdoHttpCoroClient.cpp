@@ -38,14 +38,21 @@ struct WdoHttpCoroClient::load_balancer_config {};
 
 namespace {
 
-// How an exchange on a borrowed client ended.
-enum class WdoCoroStep { DONE, PEER_CLOSED_REUSED, PEER_CLOSED_FRESH };
+// How an exchange on a borrowed client ended: done (the response is filled), lost on a
+// stale connection (may go again), or closed by the server where a re-send could run the
+// request twice.
+enum class WdoCoroStep { DONE, STALE_CONNECTION, PEER_CLOSED };
 
+// The server closed or reset the connection. asio reports resets and broken pipes in its
+// own system category, other layers in the standard ones: the value decides.
 [[maybe_unused]] bool wdoCoroPeerClosed(const std::error_code& ec) {
-    if (ec == asio::error::misc_errors::eof) {
+    if (ec == asio::error::misc_errors::eof || ec == asio::ssl::error::stream_truncated) {
         return true;
     }
-    return ec.category() == std::system_category() && (ec.value() == EPIPE || ec.value() == ECONNRESET);
+    const auto& category = ec.category();
+    const bool systemLike = category == std::system_category() || category == std::generic_category() ||
+                            category == asio::error::get_system_category();
+    return systemLike && (ec.value() == EPIPE || ec.value() == ECONNRESET);
 }
 
 }  // namespace
@@ -215,12 +222,13 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
                      << ", Root Url: " << WcomSecretMask::maskUrlSecrets(rootUrl)
                      << ", Request body: " << cntl->body.size();
 
-            auto step = [&](marlode::coro_http_client& client, std::string_view) -> fluxcoro::coro::Lazy<WdoCoroStep> {
-                const bool reused = !client.has_closed();
+            auto step = [&](marlode::coro_http_client& client, std::string_view,
+                            bool reused) -> fluxcoro::coro::Lazy<WdoCoroStep> {
                 marlode::resp_data data;
                 if (request->isChunkedUpload()) {
                     VLOG(99) << "chunked upload file name:" << *request->getBodyWithLocalFile();
-                    client.set_request_timeout(std::chrono::steady_clock::duration::max());
+                    // A stalled peer must not hold a chunked upload for ever either.
+                    client.set_request_timeout(std::chrono::milliseconds(timeout));
                     data = co_await client.async_upload_chunked(cntl->url, marlode::http_method::PUT,
                                                                 *request->getBodyWithLocalFile(),
                                                                 marlode::req_content_type::text, cntl->headers);
@@ -243,7 +251,10 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
                          << WdoHttpTransportUtil::methodName(request->getMethod()) << ": net_err "
                          << data.net_error.category().name() << ":" << data.net_error.value();
                 if (wdoCoroPeerClosed(data.net_error)) {
-                    co_return reused ? WdoCoroStep::PEER_CLOSED_REUSED : WdoCoroStep::PEER_CLOSED_FRESH;
+                    // Only a connection that waited idle in the pool and gave no byte of
+                    // an answer can have lost the request before the server acted on it.
+                    co_return reused && client.response_bytes() == 0 ? WdoCoroStep::STALE_CONNECTION
+                                                                     : WdoCoroStep::PEER_CLOSED;
                 }
                 auto [code, message] = get_wirax_http_error(data, client, target.size());
                 if (code != 0) {
@@ -292,21 +303,18 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
             auto result = co_await pool->send_request(step, lbConfig->pool_config.client_config);
             if (!result) {
                 VLOG(2) << "load_balancer connected failed " << loggedUrl;
-                response->setStatus(WdoCode::HttpConnectFailure,
-                                    std::make_shared<std::string>("Failed to connect Http service: " + url));
+                response->setStatus(WdoCode::HttpConnectFailure, std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
                 co_return;
             }
             if (*result == WdoCoroStep::DONE) {
                 co_return;
             }
-            // The server closed the connection. Only a reused (stale) connection may have
-            // lost the request before it was read; a fresh one is not sent to again.
             VLOG(99) << "EOF error, retry connect: " << loggedUrl << " now retry count: " << attempt
                      << " retry limit: " << lbConfig->pool_config.connect_retry_count;
-            if (*result == WdoCoroStep::PEER_CLOSED_FRESH || attempt + 1 > 4) {
+            if (*result == WdoCoroStep::PEER_CLOSED || attempt + 1 > 4) {
                 VLOG(2) << "request failed by server close connection actively";
-                response->setStatus(WdoCode::HttpConnectFailure,
-                                    std::make_shared<std::string>("Failed to connect Http service: " + url));
+                // Status texts reach the user: the URL goes in masked, as in the logs.
+                response->setStatus(WdoCode::HttpConnectFailure, std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
                 co_return;
             }
         }

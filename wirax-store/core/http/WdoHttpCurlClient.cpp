@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "coroutine/coro_io/blocking_pool.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFileUtil.h"
 #include "wirax-base/core/WcomSecretMask.h"
@@ -177,8 +178,10 @@ int WdoHttpCurlClient::parseHttpRetCode(const std::string& line) {
 
 fluxcoro::coro::Lazy<void> WdoHttpCurlClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
                                                                std::shared_ptr<WdoHttpResponse> response) {
-    sendRequest(std::move(request), std::move(response));
-    co_return;
+    // The transfer blocks its thread: it runs on the blocking pool, never on an event
+    // loop, and the awaiting task resumes when it ends.
+    auto done = co_await coro_io::run_blocking(WdoHttpTransportUtil::blockingSend(this, request, response));
+    done.value();
 }
 
 void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
@@ -219,8 +222,7 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     CurlHttpPool& pool = CurlHttpPool::getInstance();
     CURL* handle = static_cast<CURL*>(pool.Acquire());
     if (handle == nullptr) {
-        response->setStatus(WdoCode::NotSupported,
-                            std::make_shared<std::string>("Failed to connect Http service: " + urlText));
+        response->setStatus(WdoCode::NotSupported, std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
         return;
     }
     CurlTransferState state;

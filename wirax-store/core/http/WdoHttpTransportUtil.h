@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "wirax-store/core/http/WdoHttpAbstractClient.h"
 #include "wirax-store/core/http/WdoHttpRequest.h"
 
 // Helpers the three transports share: the user agent, the method names of the logs, the
@@ -46,4 +48,8 @@ public:
 
     // The origin-form target of a URL: its path and query ("/" when it has no path).
     static std::string requestTarget(std::string_view url);
+
+    // A blocking transport's sendRequest as one call, for the blocking pool.
+    static std::function<void()> blockingSend(WdoHttpAbstractClient* transport, std::shared_ptr<WdoHttpRequest> request,
+                                              std::shared_ptr<WdoHttpResponse> response);
 };

@@ -18,7 +18,7 @@ public:
 
     void prepareRequest();
     const StringPtr& getClearPath() const { return path; }
-    void setClearPath(StringPtr v) { path = std::move(v); }
+    void setClearPath(std::shared_ptr<std::string> v) { path = std::move(v); }
 
 private:
     StringPtr path;

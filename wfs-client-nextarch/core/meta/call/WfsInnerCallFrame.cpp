@@ -16,9 +16,26 @@ const std::string& WfsInnerCallFrame::shown(const std::shared_ptr<std::string>& 
     return text ? *text : kNull;
 }
 
+bool WfsInnerCallFrame::checkPath(WfsHttpBaseCall& call, const std::shared_ptr<WfsStoreHandleCtx>& ctx,
+                                  std::shared_ptr<std::string>& path, const char* warning) {
+    // Nothing is sent without a target: the service would take a missing path as its own
+    // choice of one.
+    if (!path || path->empty()) {
+        LOG(WARNING) << "path is empty, shouldn't be here.";
+        ctx->setWfsStatus(std::make_shared<WfsStatus>(WfsCode::InvalidArgument, "Empty path"));
+        return false;
+    }
+    call.checkRequestPath(ctx, path);
+    if (!ctx->isOk()) {
+        LOG(WARNING) << warning;
+        return false;
+    }
+    return true;
+}
+
 void WfsInnerCallFrame::run(WfsHttpBaseCall& call, const std::shared_ptr<WfsStoreHandleCtx>& ctx,
                             const std::shared_ptr<WfsHttpRequest>& request,
-                            const std::shared_ptr<WfsHttpResponse>& response, const Lines& lines,
+                            const std::shared_ptr<WfsHttpResponse>& response, const Lines& given,
                             std::shared_ptr<std::string>* path, const std::function<void()>& prepare) {
     if (!ctx) return;
     if (!call.getClientService()) {
@@ -29,23 +46,16 @@ void WfsInnerCallFrame::run(WfsHttpBaseCall& call, const std::shared_ptr<WfsStor
     call.resetRequestTimeout(ctx, request->getRequestType());
     auto client = call.getClientService()->getHttpClient(ctx, call.getCallOptions());
     if (!client || !ctx->isOk()) {
-        if (lines.logNoClient) LOG(ERROR) << "getHttpClient failed";
+        if (given.logNoClient) LOG(ERROR) << "getHttpClient failed";
         return;
     }
     auto bucket = request->getBucket();
-    if (path != nullptr) {
-        // Nothing is sent without a target: the service would take a missing path as its
-        // own choice of one.
-        if (!*path || (*path)->empty()) {
-            LOG(WARNING) << "path is empty, shouldn't be here.";
-            ctx->setWfsStatus(std::make_shared<WfsStatus>(WfsCode::InvalidArgument, "Empty path"));
-            return;
-        }
-        call.checkRequestPath(ctx, *path);
-        if (!ctx->isOk()) {
-            LOG(WARNING) << "Failed to checkPath";
-            return;
-        }
+    if (path != nullptr && !checkPath(call, ctx, *path, "Failed to checkPath")) {
+        return;
+    }
+    Lines lines = given;
+    if (lines.check && !lines.check(lines)) {
+        return;
     }
     auto subject = [&]() {
         std::string text = path != nullptr ? shown(*path) : std::string();

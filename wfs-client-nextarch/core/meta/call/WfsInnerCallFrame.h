@@ -33,6 +33,10 @@ public:
         std::string parseWarning;
         bool logNoClient = true;
         bool checkAfterPrepare = false;
+        // The RPC's own checks of its other arguments, run once the HTTP client is taken and
+        // the path checked, before anything is logged or sent. False stops the call; the
+        // check has left its status on the handle. It may fill in the words of the lines.
+        std::function<bool(Lines&)> check;
     };
 
     // path: null for an RPC without a path; otherwise the path to check, replaced by its
@@ -40,6 +44,12 @@ public:
     static void run(WfsHttpBaseCall& call, const std::shared_ptr<WfsStoreHandleCtx>& ctx,
                     const std::shared_ptr<WfsHttpRequest>& request, const std::shared_ptr<WfsHttpResponse>& response,
                     const Lines& lines, std::shared_ptr<std::string>* path, const std::function<void()>& prepare);
+
+    // The path check of run, for RPCs with more than one path: a missing or empty path is
+    // refused (30004 "Empty path"), an invalid one keeps the check's status and logs warning;
+    // otherwise path becomes its standard form and the answer is true.
+    static bool checkPath(WfsHttpBaseCall& call, const std::shared_ptr<WfsStoreHandleCtx>& ctx,
+                          std::shared_ptr<std::string>& path, const char* warning);
 
     // The printed form of a possibly missing string.
     static const std::string& shown(const std::shared_ptr<std::string>& text);

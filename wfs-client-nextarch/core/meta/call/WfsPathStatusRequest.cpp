@@ -3,13 +3,14 @@
 #include "wfs-client-nextarch/core/meta/call/WfsInnerCallConstant.h"
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 
-WfsPathStatusRequest::WfsPathStatusRequest(const char* type) : pathName(std::make_shared<std::string>("path")) {
-    addQueryParam(NS_DFS, std::make_shared<std::string>());
-    requestType = std::make_shared<std::string>(type);
+WfsPathStatusRequest::WfsPathStatusRequest(const char* type, const char* pathName, bool admin)
+    : bodyType(std::make_shared<std::string>(type)), pathName(std::make_shared<std::string>(pathName)) {
+    addQueryParam(admin ? NS_ADMIN : NS_DFS, std::make_shared<std::string>());
+    requestType = bodyType;
 }
 
 void WfsPathStatusRequest::prepareRequest() {
-    initRequestXml(requestType);
+    initRequestXml(bodyType);
     auto path = getPath();
     if (path && !path->empty()) getRequestXml()->addRequestParameter(pathName, encodePath(path));
     setBody(getRequestXml()->getXmlString());

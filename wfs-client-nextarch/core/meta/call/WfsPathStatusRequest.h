@@ -5,13 +5,18 @@
 
 #include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
 
-// The request of an RPC whose one parameter is the path ("path", percent-encoded) and
-// whose answer is one file status. The request type names the RPC.
+// The request of an RPC whose one parameter is a path (percent-encoded, left out when
+// empty): "path" unless named otherwise, on the sub-resource "dfs" unless it is an
+// administrative RPC ("dfsadmin"). The request type names the RPC in the body and, unless
+// a derived request says otherwise, in the request-type header and the time-out choice.
 class WfsPathStatusRequest : public WfsHttpRequest {
 public:
-    explicit WfsPathStatusRequest(const char* type);
+    explicit WfsPathStatusRequest(const char* type, const char* pathName = "path", bool admin = false);
 
     void prepareRequest();
+
+protected:
+    StringPtr bodyType;
 
 private:
     StringPtr pathName;

@@ -34,34 +34,35 @@ std::shared_ptr<WfsStatus> WfsGatewayGetAssumeRoleTokenResponse::parseJson() {
     if (document.HasParseError() || !document.IsObject()) {
         return std::make_shared<WfsStatus>(WfsCode::NotImplemented, "failed to parse the json, body: ");
     }
-    for (auto& member : document.GetObject()) {
-        const std::string name(member.name.GetString(), member.name.GetStringLength());
-        if (name.empty()) {
-            continue;
-        }
-        bool present = false;
-        if (name == "RequestId") {
-            requestId = std::make_shared<std::string>(member.value.IsString() ? member.value.GetString() : "");
-        } else if (!member.value.IsObject()) {
-            continue;
-        } else if (name == "AssumedRoleUser") {
-            auto id = jsonText(member.value, "AssumedRoleId", present);
-            if (present) assumeRoleId = std::make_shared<std::string>(id);
-            auto arn = jsonText(member.value, "Arn", present);
-            if (present) assumeRoleArn = std::make_shared<std::string>(arn);
-        } else {
-            auto token = jsonText(member.value, "SecurityToken", present);
-            auto expires = jsonText(member.value, "Expiration", present);
-            if (present) expirationText = expires;
-            auto id = jsonText(member.value, "AccessKeyId", present);
-            auto secret = jsonText(member.value, "AccessKeySecret", present);
-            credentials = std::make_shared<WdoAuthCredentials>(std::make_shared<std::string>(id),
-                                                               std::make_shared<std::string>(secret),
-                                                               std::make_shared<std::string>(token), 0);
-            expiration = static_cast<int64_t>(WfsObjUtils::convertGMTtoTimeStamp(expirationText,
-                                                                                 "%Y-%m-%dT%H:%M:%E*SZ")) *
-                         1000;
-        }
+    bool present = false;
+    auto id = jsonText(document, "RequestId", present);
+    if (present) requestId = std::make_shared<std::string>(id);
+    auto role = document.FindMember("AssumedRoleUser");
+    if (role != document.MemberEnd() && role->value.IsObject()) {
+        auto roleId = jsonText(role->value, "AssumedRoleId", present);
+        if (present) assumeRoleId = std::make_shared<std::string>(roleId);
+        auto arn = jsonText(role->value, "Arn", present);
+        if (present) assumeRoleArn = std::make_shared<std::string>(arn);
     }
+    // Only the object named for the purpose carries credentials, and only a complete set is
+    // taken: any other member, or a key without its secret or token, would hand the signers
+    // something that is not a credential.
+    auto named = document.FindMember(kCredentialsMember);
+    if (named == document.MemberEnd() || !named->value.IsObject()) {
+        return WfsStatus::Corruption("gateway answer holds no credentials object");
+    }
+    const auto& object = named->value;
+    auto keyId = jsonText(object, "AccessKeyId", present);
+    auto secret = jsonText(object, "AccessKeySecret", present);
+    auto token = jsonText(object, "SecurityToken", present);
+    expirationText = jsonText(object, "Expiration", present);
+    if (keyId.empty() || secret.empty() || token.empty()) {
+        return WfsStatus::Corruption("gateway credentials lack an access key id, secret or security token");
+    }
+    credentials = std::make_shared<WdoAuthCredentials>(std::make_shared<std::string>(keyId),
+                                                       std::make_shared<std::string>(secret),
+                                                       std::make_shared<std::string>(token), 0);
+    expiration =
+        static_cast<int64_t>(WfsObjUtils::convertGMTtoTimeStamp(expirationText, "%Y-%m-%dT%H:%M:%E*SZ")) * 1000;
     return std::make_shared<WfsStatus>(*WfsStatus::OK());
 }

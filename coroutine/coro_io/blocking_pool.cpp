@@ -1,0 +1,88 @@
+#include "coroutine/coro_io/blocking_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <cstdlib>
+
+#include "coroutine/coro_io/async_io.h"
+#include "coroutine/coro_io/io_context_pool.h"
+
+namespace coro_io {
+
+blocking_pool::blocking_pool(std::size_t threads)
+    : context_(std::make_unique<asio::io_context>(static_cast<int>(std::max<std::size_t>(threads, 1)))),
+      executor_(std::make_unique<ExecutorWrapper>(*context_, "blocking")),
+      work_(std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(context_->get_executor())),
+      size_(std::max<std::size_t>(threads, 1)) {}
+
+blocking_pool::~blocking_pool() { stop(); }
+
+void blocking_pool::start() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (started_ || stopped_) {
+        return;
+    }
+    started_ = true;
+    for (std::size_t i = 0; i < size_; ++i) {
+        threads_.emplace_back([context = context_.get()] {
+            get_current() = context;
+            context->run();
+        });
+    }
+}
+
+void blocking_pool::stop() {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (stopped_) {
+            return;
+        }
+        stopped_ = true;
+        work_.reset();
+        context_->stop();
+        threads.swap(threads_);
+    }
+    const bool own = get_current() == context_.get();
+    for (auto& t : threads) {
+        if (own || t.get_id() == std::this_thread::get_id()) {
+            t.detach();
+        } else {
+            t.join();
+        }
+    }
+}
+
+namespace {
+std::atomic<blocking_pool*> g_made{nullptr};
+}  // namespace
+
+blocking_pool& g_blocking_pool() {
+    static blocking_pool* pool = [] {
+        auto* p = new blocking_pool(std::max(2u * std::thread::hardware_concurrency(), 8u));
+        if (process_pools_stopped()) {
+            p->stop();
+        } else {
+            p->start();
+            std::atexit([] { stop_process_pools(); });
+        }
+        g_made.store(p, std::memory_order_release);
+        return p;
+    }();
+    return *pool;
+}
+
+void stop_blocking_pool() {
+    // Only a pool that was made: the stop must not create one.
+    if (blocking_pool* p = g_made.load(std::memory_order_acquire)) {
+        p->stop();
+    }
+}
+
+fluxcoro::coro::Lazy<fluxcoro::Try<void>> run_blocking(std::function<void()> fn) {
+    co_return co_await post(std::move(fn), g_blocking_pool().context().get_executor());
+}
+
+}  // namespace coro_io

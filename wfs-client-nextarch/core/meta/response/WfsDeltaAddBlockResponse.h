@@ -1,0 +1,5 @@
+#pragma once
+
+#include "wfs-client-nextarch/core/meta/response/WfsStatusOnlyResponse.h"
+
+class WfsDeltaAddBlockResponse : public WfsStatusOnlyResponse {};

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "wfs-client-nextarch/core/meta/response/WfsStoragePolicyIdResponse.h"
+
+class WfsGetStoragePolicyInnerResponse : public WfsStoragePolicyIdResponse {};

@@ -1,0 +1,5 @@
+#pragma once
+
+#include "wfs-client-nextarch/core/meta/response/WfsXAttrListResponse.h"
+
+class WfsGetXAttrsInnerResponse : public WfsXAttrListResponse {};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+
+#include "wfs-client-nextarch/core/meta/response/WfsResultResponse.h"
+
+// The answer of setTimes: true once the service accepted the change.
+class WfsSetTimesInnerResponse : public WfsResultResponse {
+public:
+    std::shared_ptr<WfsStatus> parseXml() override {
+        setResult(true);
+        return std::make_shared<WfsStatus>(*WfsStatus::OK());
+    }
+};
