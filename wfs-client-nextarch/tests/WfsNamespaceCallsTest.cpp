@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
-#include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
@@ -52,7 +51,6 @@ protected:
     void SetUp() override {
         WfsBuiltinKinds::registerAll();
         EmulatorSuite::SetUp();
-        WfsBuiltinKinds::registerAll();
         ASSERT_EQ(emulator().request("POST", "/__control/keys", R"({"ak1": {"secret": "sk1", "token": ""}})").status,
                   200);
     }

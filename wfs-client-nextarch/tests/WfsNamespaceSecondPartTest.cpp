@@ -16,6 +16,7 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
+#include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wfs-client-nextarch/core/meta/call/WfsAllowSnapshotInnerCall.h"
 #include "wfs-client-nextarch/core/meta/call/WfsArchiveInnerCall.h"
@@ -70,6 +71,7 @@ StringPtr sp(const std::string& text) { return std::make_shared<std::string>(tex
 class SecondPart : public wirax::testing::EmulatorSuite<kScript> {
 protected:
     void SetUp() override {
+        WfsBuiltinKinds::registerAll();
         EmulatorSuite::SetUp();
         post("/__control/keys", R"({"ak1": {"secret": "sk1", "token": ""}})");
     }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
 #include "wfs-common-nextarch/ccapi/WfsDeltaBlockInfo.h"
@@ -21,6 +22,7 @@
 #include "wfs-common-nextarch/ccapi/WfsToken.h"
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomXmlField.h"
 #include "wirax-store/core/WdoAccessPolicy.h"
 #include "wirax-store/core/WdoAclEntry.h"
 #include "wirax-store/core/WdoAclStatus.h"
@@ -29,6 +31,7 @@
 #include "wirax-store/core/WdoPath.h"
 #include "wirax-store/core/WdoServerDefaults.h"
 #include "wirax-store/core/WdoSnapshotDiffReport.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/WdoXAttr.h"
 
@@ -169,45 +172,22 @@ WfsResponseXml::StatusPtr WfsResponseXml::parseResponse(const StringPtr& body) {
 
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeString(Node node, const char* name, StringPtr& out,
                                                         const StringPtr& defaultValue, bool required) {
-    if (!parsed_ || node == nullptr) {
-        LOG(INFO) << "getNodeString"
-                  << " Bad Rest Response";
-        return WfsStatus::Corruption("Bad Rest Response");
-    }
-    RxNode child = name != nullptr ? rxFirstChild(node, name) : nullptr;
-    if (child != nullptr) {
-        out = std::make_shared<std::string>(child->value(), child->value_size());
-        return WfsStatus::OK();
-    }
-    if (required) {
-        const char* shown = name != nullptr ? name : "";
-        LOG(WARNING) << "getNodeString"
-                     << " Not Found required value : " << shown;
-        return WfsStatus::Corruption(std::string("Not Found required value : ") + shown);
-    }
-    out = defaultValue;
-    return WfsStatus::OK();
+    std::string_view text;
+    bool present = false;
+    StatusPtr status = findText(node, name, required, text, &present);
+    if (status->ok()) out = present ? std::make_shared<std::string>(text) : defaultValue;
+    return status;
 }
 
 // The text of the first child `name` as a view into the body (no copy); empty when absent.
-WfsResponseXml::StatusPtr WfsResponseXml::findText(Node node, const char* name, bool required, std::string_view& text) {
-    text = {};
-    if (!parsed_ || node == nullptr) {
-        LOG(INFO) << "getNodeString"
-                  << " Bad Rest Response";
-        return WfsStatus::Corruption("Bad Rest Response");
+WfsResponseXml::StatusPtr WfsResponseXml::findText(Node node, const char* name, bool required, std::string_view& text,
+                                                   bool* present) {
+    const auto found = WcomXmlField::text(parsed_ ? node : nullptr, name, required, text);
+    if (found == WcomXmlField::Found::kNoNode) return WfsStatus::Corruption("Bad Rest Response");
+    if (found == WcomXmlField::Found::kMissing) {
+        return WfsStatus::Corruption(std::string("Not Found required value : ") + (name != nullptr ? name : ""));
     }
-    RxNode child = name != nullptr ? rxFirstChild(node, name) : nullptr;
-    if (child != nullptr) {
-        text = std::string_view(child->value(), child->value_size());
-        return WfsStatus::OK();
-    }
-    if (required) {
-        const char* shown = name != nullptr ? name : "";
-        LOG(WARNING) << "getNodeString"
-                     << " Not Found required value : " << shown;
-        return WfsStatus::Corruption(std::string("Not Found required value : ") + shown);
-    }
+    if (present != nullptr) *present = found == WcomXmlField::Found::kText;
     return WfsStatus::OK();
 }
 
@@ -239,82 +219,56 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeBool(Node node, const char* nam
     return WfsStatus::OK();
 }
 
-WfsResponseXml::StatusPtr WfsResponseXml::readNumber(Node node, const char* name, const char* getter, const char* what,
-                                                     bool isSigned, int64_t minValue, uint64_t maxValue, bool required,
-                                                     bool& present, int64_t& signedOut, uint64_t& unsignedOut) {
-    present = false;
+template <typename T>
+WfsResponseXml::StatusPtr WfsResponseXml::readInteger(Node node, const char* name, const char* getter,
+                                                      const char* what, T& out, T defaultValue, bool required) {
     std::string_view text;
     StatusPtr status = findText(node, name, required, text);
     if (!status->ok()) return status;
-    if (text.empty()) return WfsStatus::OK();
+    if (text.empty()) {
+        out = defaultValue;
+        return WfsStatus::OK();
+    }
+    constexpr bool isSigned = std::is_signed_v<T>;
     int64_t s = 0;
     uint64_t u = 0;
     bool good = rxParseDecimal(text, isSigned, s, u);
-    if (good && isSigned) good = s >= minValue && s <= static_cast<int64_t>(maxValue);
-    if (good && !isSigned) good = u <= maxValue;
+    if constexpr (isSigned) {
+        good = good && s >= std::numeric_limits<T>::min() && s <= std::numeric_limits<T>::max();
+    } else {
+        good = good && u <= std::numeric_limits<T>::max();
+    }
     if (!good) {
         LOG(INFO) << getter << " Invalid " << what << " value" << text;
         return WfsStatus::Corruption(std::string(" Invalid ") + what + " value" + std::string(text));
     }
-    present = true;
-    signedOut = s;
-    unsignedOut = u;
+    out = isSigned ? static_cast<T>(s) : static_cast<T>(u);
     return WfsStatus::OK();
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeShort(Node node, const char* name, int16_t& out, int16_t defaultValue,
                                                        bool required) {
-    bool present = false;
-    int64_t s = 0;
-    uint64_t u = 0;
-    StatusPtr status = readNumber(node, name, "getNodeShort", "short", true, std::numeric_limits<int16_t>::min(),
-                                  std::numeric_limits<int16_t>::max(), required, present, s, u);
-    if (status->ok()) out = present ? static_cast<int16_t>(s) : defaultValue;
-    return status;
+    return readInteger(node, name, "getNodeShort", "short", out, defaultValue, required);
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeInt(Node node, const char* name, int32_t& out, int32_t defaultValue,
                                                      bool required) {
-    bool present = false;
-    int64_t s = 0;
-    uint64_t u = 0;
-    StatusPtr status = readNumber(node, name, "getNodeInt", "int", true, std::numeric_limits<int32_t>::min(),
-                                  std::numeric_limits<int32_t>::max(), required, present, s, u);
-    if (status->ok()) out = present ? static_cast<int32_t>(s) : defaultValue;
-    return status;
+    return readInteger(node, name, "getNodeInt", "int", out, defaultValue, required);
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeLong(Node node, const char* name, int64_t& out, int64_t defaultValue,
                                                       bool required) {
-    bool present = false;
-    int64_t s = 0;
-    uint64_t u = 0;
-    StatusPtr status = readNumber(node, name, "getNodeLong", "long", true, std::numeric_limits<int64_t>::min(),
-                                  std::numeric_limits<int64_t>::max(), required, present, s, u);
-    if (status->ok()) out = present ? s : defaultValue;
-    return status;
+    return readInteger(node, name, "getNodeLong", "long", out, defaultValue, required);
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeUint32(Node node, const char* name, uint32_t& out,
                                                         uint32_t defaultValue, bool required) {
-    bool present = false;
-    int64_t s = 0;
-    uint64_t u = 0;
-    StatusPtr status = readNumber(node, name, "getNodeUint32", "uint32", false, 0, std::numeric_limits<uint32_t>::max(),
-                                  required, present, s, u);
-    if (status->ok()) out = present ? static_cast<uint32_t>(u) : defaultValue;
-    return status;
+    return readInteger(node, name, "getNodeUint32", "uint32", out, defaultValue, required);
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeUint64(Node node, const char* name, uint64_t& out,
                                                         uint64_t defaultValue, bool required) {
-    bool present = false;
-    int64_t s = 0;
-    uint64_t u = 0;
-    StatusPtr status = readNumber(node, name, "getNodeUint64", "uint64", false, 0, std::numeric_limits<uint64_t>::max(),
-                                  required, present, s, u);
-    if (status->ok()) out = present ? u : defaultValue;
-    return status;
+    return readInteger(node, name, "getNodeUint64", "uint64", out, defaultValue, required);
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getPath(Node node, const char* name, StringPtr& out,
@@ -663,7 +617,7 @@ bool rxFillStatus(WfsResponseXml& reader, RxNode node, WfsFileStatus& status, Rx
         auto st = reader.getNodeLong(extended, "storageConvertTime", convertTime, -1, false);
         if (!st->ok()) return failure = st, false;
         info->storageConvertTime = convertTime;
-        RxNode policyNode = rxFirstChild(extended, "storagePolicyInfo");
+        RxNode policyNode = WcomXmlField::child(extended, "storagePolicyInfo");
         if (policyNode != nullptr) {
             auto policy = std::make_shared<WfsStoragePolicyInfo>();
             int32_t restoreDays = -1;
@@ -696,7 +650,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getFileStatus(Node node, std::shared_p
                   << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
-    RxNode statusNode = rxFirstChild(node, "status");
+    RxNode statusNode = WcomXmlField::child(node, "status");
     if (statusNode == nullptr) {
         LOG(INFO) << "getFileStatus"
                   << "Missing status";
@@ -791,7 +745,7 @@ WfsResponseXml::StatusPtr rxReadStatusList(WfsResponseXml& reader, const char* o
         LOG(INFO) << op << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
-    RxNode statuses = rxFirstChild(parent, "fileStatuses");
+    RxNode statuses = WcomXmlField::child(parent, "fileStatuses");
     if (statuses == nullptr) {
         LOG(INFO) << op << "Missing fileStatuses";
         return WfsStatus::Corruption("Missing fileStatues");
@@ -909,12 +863,12 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::share
     int64_t fileId = -1;
     if (!(st = getNodeLong(node, "fileId", fileId, -1, false))->ok()) return st;
     std::shared_ptr<WfsLocatedBlock> lastBlock;
-    RxNode lastNode = rxFirstChild(node, "lastBlock");
+    RxNode lastNode = WcomXmlField::child(node, "lastBlock");
     if (lastNode != nullptr) {
         VLOG(99) << "Last block exists";
         if (!(st = getLocatedBlock(lastNode, lastBlock))->ok()) return st;
     }
-    RxNode blocksNode = rxFirstChild(node, "blocks");
+    RxNode blocksNode = WcomXmlField::child(node, "blocks");
     if (blocksNode == nullptr) {
         LOG(INFO) << "getLocatedBlocks"
                   << "Missing blocks";
@@ -1000,7 +954,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlocksInfos(
                   << " Missing response";
         return WfsStatus::Corruption("Missiong response");
     }
-    RxNode deltas = rxFirstChild(node, "deltaBlocks");
+    RxNode deltas = WcomXmlField::child(node, "deltaBlocks");
     if (deltas == nullptr) {
         // Most files have no delta generations: this is no news on the read path.
         VLOG(3) << "getDeltaBlocksInfos"
@@ -1033,7 +987,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlocksInfo(Node node, std::sha
     }
     info->setDeltaGeneration(generation);
     info->setDeltaOp(static_cast<WfsDeltaOp>(op));
-    RxNode blocks = rxFirstChild(node, "blocks");
+    RxNode blocks = WcomXmlField::child(node, "blocks");
     if (blocks == nullptr) {
         LOG(INFO) << "getDeltaBlocksInfo"
                   << "Missing blocks";
@@ -1074,7 +1028,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlock(Node node, std::shared_p
     block->setFileOffset(offset);
     block->setDataType(static_cast<WfsDataType>(dataType));
     block->setBackendLocation(location);
-    RxNode migrate = rxFirstChild(node, "migrateImportBlock");
+    RxNode migrate = WcomXmlField::child(node, "migrateImportBlock");
     if (migrate != nullptr) {
         StringPtr inodeId;
         if (!(st = getNodeString(migrate, "inodeId", inodeId, std::make_shared<std::string>(), true))->ok()) return st;
@@ -1082,7 +1036,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlock(Node node, std::shared_p
         record->setInodeId(inodeId);
         block->setMigrateImportBlock(record);
     }
-    RxNode obj = rxFirstChild(node, "objImportBlock");
+    RxNode obj = WcomXmlField::child(node, "objImportBlock");
     if (obj != nullptr) {
         StringPtr md5;
         if (!(st = getNodeString(obj, "md5", md5, std::make_shared<std::string>(), false))->ok()) return st;
@@ -1102,7 +1056,7 @@ WfsResponseXml::Node WfsResponseXml::findRootChild(const char* reader, const cha
         failure = WfsStatus::Corruption("Missing response");
         return nullptr;
     }
-    RxNode found = rxFirstChild(responseNode_, element);
+    RxNode found = WcomXmlField::child(responseNode_, element);
     if (found == nullptr) {
         LOG(INFO) << reader << message;
         failure = WfsStatus::Corruption(message);
@@ -1213,7 +1167,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getQuotaUsage(Node, std::shared_ptr<Wf
     if (!(st = getNodeLong(n, "fileAndDirectoryCount", usage->fileAndDirectoryCount, -1, true))->ok()) return st;
     if (!(st = getNodeLong(n, "spaceQuota", usage->spaceQuota, -1, true))->ok()) return st;
     if (!(st = getNodeLong(n, "spaceConsumed", usage->spaceConsumed, -1, true))->ok()) return st;
-    RxNode types = rxFirstChild(n, "storageTypeQuotas");
+    RxNode types = WcomXmlField::child(n, "storageTypeQuotas");
     if (types == nullptr) {
         LOG(INFO) << "getQuotaUsage"
                   << "Missing storageTypeQuotas";
@@ -1238,7 +1192,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getXAttrs(Node, const char* name,
         return WfsStatus::Corruption("Missing response");
     }
     xattrs = std::make_shared<std::vector<std::shared_ptr<WdoXAttr>>>();
-    RxNode list = name != nullptr ? rxFirstChild(responseNode_, name) : nullptr;
+    RxNode list = name != nullptr ? WcomXmlField::child(responseNode_, name) : nullptr;
     if (list == nullptr) {
         LOG(INFO) << "getXAttrs"
                   << "Missing xAttrs";
@@ -1262,7 +1216,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getAclStatus(Node, const char* name, s
                   << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
-    RxNode n = name != nullptr ? rxFirstChild(responseNode_, name) : nullptr;
+    RxNode n = name != nullptr ? WcomXmlField::child(responseNode_, name) : nullptr;
     if (n == nullptr) {
         LOG(INFO) << "getAclStatus"
                   << "Missing result";
@@ -1297,7 +1251,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getAclStatus(Node, const char* name, s
     status->setPermission(std::make_shared<WdoFilePermissionExtension>(permission, hasAcl));
     status->setStickyBit(sticky);
     auto entries = std::make_shared<WdoAclStatus::EntryList>();
-    RxNode entriesNode = rxFirstChild(n, "entries");
+    RxNode entriesNode = WcomXmlField::child(n, "entries");
     if (entriesNode != nullptr) {
         auto read = std::make_shared<WdoAclStatus::EntryList>();
         for (RxNode e = entriesNode->first_node("aclEntry", 0, true); e != nullptr;
@@ -1336,16 +1290,37 @@ WfsResponseXml::StatusPtr WfsResponseXml::getJobList(Node, std::shared_ptr<std::
 }
 
 int WfsResponseXml::mapBatchErrorCode(int32_t errCode) {
-    static constexpr std::pair<int32_t, int> kTable[] = {
-        {0, 0},        {30001, 3001}, {30003, 4001}, {30004, 4120}, {30007, 4112}, {30008, 4130}, {30009, 4121},
-        {30013, 4122}, {30014, 4001}, {30015, 4129}, {30018, 5002}, {30019, 4133}, {30020, 4110}, {30021, 5002},
-        {30022, 5002}, {30026, 4111}, {30027, 4123}, {30028, 4124}, {30029, 4125}, {30034, 5002}, {30038, 4126},
-        {30044, 1005}, {30045, 1005}, {30060, 4127}, {30061, 4128},
+    static constexpr std::pair<WfsCode, int> kTable[] = {
+        {WfsCode::Ok, WdoCode::Ok},
+        {WfsCode::FileNotFound, WdoCode::FileNotFound},
+        {WfsCode::NotImplemented, WdoCode::NotSupported},
+        {WfsCode::InvalidArgument, WdoCode::InvalidArgument},
+        {WfsCode::InvalidPath, WdoCode::InvalidPath},
+        {WfsCode::Standby, WdoCode::ServerStandby},
+        {WfsCode::RemoteFailure, WdoCode::RemoteFailure},
+        {WfsCode::LeaseExpired, WdoCode::LeaseExpired},
+        {WfsCode::UnsupportedOperation, WdoCode::NotSupported},
+        {WfsCode::AlreadyBeingCreated, WdoCode::AlreadyBeingCreated},
+        {WfsCode::AccessControl, WdoCode::AccessDenied},
+        {WfsCode::UnresolvedPath, WdoCode::UnresolvedPath},
+        {WfsCode::ParentNotDirectory, WdoCode::ParentNotDirectory},
+        {WfsCode::TraverseAccessControl, WdoCode::AccessDenied},
+        {WfsCode::AclFailure, WdoCode::AccessDenied},
+        {WfsCode::FileAlreadyExists, WdoCode::FileAlreadyExists},
+        {WfsCode::RemoteFailure27, WdoCode::RemoteFailure27},
+        {WfsCode::RemoteFailure28, WdoCode::RemoteFailure28},
+        {WfsCode::Snapshot, WdoCode::SnapshotError},
+        {WfsCode::SnapshotAccessControl, WdoCode::AccessDenied},
+        {WfsCode::EndOfFile, WdoCode::EndOfFile},
+        {WfsCode::ChecksumUnusable, WdoCode::ChecksumError},
+        {WfsCode::ChecksumMismatch, WdoCode::ChecksumError},
+        {WfsCode::RemoteFailure60, WdoCode::RemoteFailure60},
+        {WfsCode::RemoteFailure61, WdoCode::RemoteFailure61},
     };
     for (const auto& [from, to] : kTable) {
-        if (from == errCode) return to;
+        if (static_cast<int32_t>(from) == errCode) return to;
     }
-    return 3005;
+    return WdoCode::IOError;
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeBatchJobWdoError(Node node, const StringPtr& jobId,
@@ -1442,13 +1417,13 @@ WfsResponseXml::StatusPtr WfsResponseXml::getDiffReport(Node node, const char* n
                   << "Missing response";
         return WfsStatus::Corruption("Missing response");
     }
-    RxNode reportNode = name != nullptr ? rxFirstChild(node, name) : nullptr;
+    RxNode reportNode = name != nullptr ? WcomXmlField::child(node, name) : nullptr;
     if (reportNode == nullptr) {
         LOG(INFO) << "getDiffReport"
                   << "Missing diff report";
         return WfsStatus::OK();
     }
-    RxNode list = rxFirstChild(reportNode, "diffList");
+    RxNode list = WcomXmlField::child(reportNode, "diffList");
     if (list == nullptr) {
         LOG(INFO) << "getDiffReport"
                   << "Missing diff list";
@@ -1491,7 +1466,7 @@ namespace {
 void rxFailedWithoutCode(std::shared_ptr<WdoStatus>& status, uint32_t taskNo) {
     if (status && status->isOk()) {
         status = std::make_shared<WdoStatus>(
-            3005, "Caused by error 0: task " + std::to_string(taskNo) + " failed without an error code");
+            WdoCode::IOError, "Caused by error 0: task " + std::to_string(taskNo) + " failed without an error code");
     }
 }
 
@@ -1501,7 +1476,7 @@ template <class Result, class ReadSuccess>
 WfsResponseXml::StatusPtr rxReadSimpleBatch(WfsResponseXml& reader, RxNode node, Result& result,
                                             ReadSuccess readSuccess) {
     using Detail = typename Result::DetailList::value_type::element_type;
-    RxNode list = rxFirstChild(node, "resultList");
+    RxNode list = WcomXmlField::child(node, "resultList");
     if (list == nullptr) return WfsStatus::OK();
     for (RxNode d = list->first_node("resultDetail", 0, true); d != nullptr;
          d = d->next_sibling("resultDetail", 0, true)) {
@@ -1565,7 +1540,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getWdoGetContentSummaryBatchResult(
     StatusPtr st = readBatchBase(node, *result);
     if (!st->ok()) return st;
     return rxReadSimpleBatch(*this, node, *result, [this](Node d, WdoGetContentSummaryBatchResultDetail& detail) {
-        RxNode s = rxFirstChild(d, "summary");
+        RxNode s = WcomXmlField::child(d, "summary");
         if (s == nullptr) {
             LOG(INFO) << "getWdoGetContentSummaryBatchResult"
                       << " missing summary";
@@ -1610,7 +1585,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getWfsListDirBatchResult(Node node,
     result = std::make_shared<WfsListDirBatchResult>();
     StatusPtr st = readBatchBase(node, *result);
     if (!st->ok()) return st;
-    RxNode list = rxFirstChild(node, "resultList");
+    RxNode list = WcomXmlField::child(node, "resultList");
     if (list == nullptr) return WfsStatus::OK();
     std::shared_ptr<WfsListDirBatchResultDetail> current;
     for (RxNode d = list->first_node("resultDetail", 0, true); d != nullptr;

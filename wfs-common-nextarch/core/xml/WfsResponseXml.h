@@ -120,10 +120,11 @@ public:
     StatusPtr getWfsListDirBatchResult(Node node, std::shared_ptr<WfsListDirBatchResult>& result);
 
 private:
-    StatusPtr readNumber(Node node, const char* name, const char* getter, const char* what, bool isSigned,
-                         int64_t minValue, uint64_t maxValue, bool required, bool& present, int64_t& signedOut,
-                         uint64_t& unsignedOut);
-    StatusPtr findText(Node node, const char* name, bool required, std::string_view& text);
+    template <typename T>
+    StatusPtr readInteger(Node node, const char* name, const char* getter, const char* what, T& out, T defaultValue,
+                          bool required);
+    // The field's text (empty when absent) and, when asked, whether the field is there.
+    StatusPtr findText(Node node, const char* name, bool required, std::string_view& text, bool* present = nullptr);
     Node findRootChild(const char* reader, const char* element, const char* message, StatusPtr& failure);
     StatusPtr readBatchBase(Node node, WdoBatchJobResult& result);
 

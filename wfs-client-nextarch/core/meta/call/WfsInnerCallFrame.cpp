@@ -47,6 +47,12 @@ void WfsInnerCallFrame::run(WfsHttpBaseCall& call, const std::shared_ptr<WfsStor
     auto client = call.getClientService()->getHttpClient(ctx, call.getCallOptions());
     if (!client || !ctx->isOk()) {
         if (given.logNoClient) LOG(ERROR) << "getHttpClient failed";
+        if (ctx->isOk()) {
+            // An unregistered client kind gives no client and no error: the call must still
+            // fail, never end as a success that sent nothing.
+            ctx->setWfsStatus(std::make_shared<WfsStatus>(
+                WfsCode::Corruption, "Failed to get WfsHttpClient, please check your configuration.", ""));
+        }
         return;
     }
     auto bucket = request->getBucket();
