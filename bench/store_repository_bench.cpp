@@ -27,10 +27,10 @@ struct BenchRepository {
     std::vector<std::shared_ptr<WdoStoreConfig>> configs;
 
     BenchRepository() {
-        repository->registerIdentityFunc("BenchStore",
-                                         [](const std::shared_ptr<WdoHandleCtx>&, const std::shared_ptr<WdoStoreConfig>& config) {
-                                             return "TYPE:BenchStore." + *config->getCacheKey();
-                                         });
+        repository->registerIdentityFunc(
+            "BenchStore", [](const std::shared_ptr<WdoHandleCtx>&, const std::shared_ptr<WdoStoreConfig>& config) {
+                return "TYPE:BenchStore." + *config->getCacheKey();
+            });
         repository->registerCreateFunc("BenchStore",
                                        [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoStoreConfig>) {
                                            return std::make_shared<WdoStore>();
@@ -58,6 +58,44 @@ void BM_GetStoreHit(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GetStoreHit)->Threads(1)->Threads(8)->UseRealTime();
+
+// The same hit with an identity function that builds no string on the heap (short keys):
+// what the repository itself costs, apart from the kind's identity function.
+class ShortConfig : public WdoStoreConfig {
+public:
+    explicit ShortConfig(int i) : key_("s" + std::to_string(i)) {}
+    const char* type() override { return "ShortStore"; }
+    std::string key_;
+};
+
+void BM_GetStoreHitShortIdentity(benchmark::State& state) {
+    static struct Short {
+        std::shared_ptr<WdoStoreRepository> repository = std::make_shared<WdoStoreRepository>();
+        std::vector<std::shared_ptr<WdoStoreConfig>> configs;
+        Short() {
+            repository->registerIdentityFunc(
+                "ShortStore", [](const std::shared_ptr<WdoHandleCtx>&, const std::shared_ptr<WdoStoreConfig>& config) {
+                    return static_cast<ShortConfig&>(*config).key_;
+                });
+            repository->registerCreateFunc("ShortStore",
+                                           [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoStoreConfig>) {
+                                               return std::make_shared<WdoStore>();
+                                           });
+            for (int i = 0; i < 10; ++i) {
+                configs.push_back(std::make_shared<ShortConfig>(i));
+                repository->getStore(std::make_shared<WdoHandleCtx>(), configs.back());
+            }
+        }
+    } bench;
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    size_t i = static_cast<size_t>(state.thread_index());
+    for (auto _ : state) {
+        auto store = bench.repository->getStore(ctx, bench.configs[i++ % bench.configs.size()]);
+        benchmark::DoNotOptimize(store);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetStoreHitShortIdentity)->Threads(1)->Threads(8)->UseRealTime();
 
 struct ReferenceMap {
     std::shared_mutex lock;

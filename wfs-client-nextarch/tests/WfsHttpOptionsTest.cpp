@@ -20,7 +20,8 @@ using StringPtr = std::shared_ptr<std::string>;
 StringPtr optStr(const std::string& text) { return std::make_shared<std::string>(text); }
 
 std::string keyOf(const std::function<void(WfsHttpOptions&)>& change) {
-    WfsHttpOptions options(optStr("e"), std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(optStr("ak"), optStr("sk")));
+    WfsHttpOptions options(optStr("e"),
+                           std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(optStr("ak"), optStr("sk")));
     change(options);
     return *options.getCacheKey();
 }

@@ -79,9 +79,9 @@ TEST(WfsStoreConfigTest, LookupOrderScopedSchemeBareGeneralPlain) {
     EXPECT_EQ(load(all, "kvy", "b2").config->retryCount, 2);
     EXPECT_EQ(load({{"fs.kvy.region", ""}, {"region", "r1"}}).config->region, "");
     // A "tqr" store reads the namespace-scoped family.
-    EXPECT_EQ(load({{"fs.tqr.namespace.n1.retry.count", "8"}, {"fs.kvy.retry.count", "2"}}, "tqr", "n1")
-                  .config->retryCount,
-              8);
+    EXPECT_EQ(
+        load({{"fs.tqr.namespace.n1.retry.count", "8"}, {"fs.kvy.retry.count", "2"}}, "tqr", "n1").config->retryCount,
+        8);
 }
 
 TEST(WfsStoreConfigTest, CheckersRefuseWithTheirMessages) {
@@ -94,16 +94,19 @@ TEST(WfsStoreConfigTest, CheckersRefuseWithTheirMessages) {
         {"output.default.chunksize", "1000",
          "Invalid configure item: \"output.default.chunksize\", value: 1000, expected value should be larger than 0 "
          "and be the multiple of 512."},
-        {"output.default.chunksize", "0", "Invalid configure item: \"output.default.chunksize\", value: 0, expected "
-                                          "value should be larger than 0 and be the multiple of 512."},
-        {"output.default.chunksize", "-512", "Invalid configure item: \"output.default.chunksize\", value: -512, "
-                                             "expected value should be larger than 0 and be the multiple of 512."},
+        {"output.default.chunksize", "0",
+         "Invalid configure item: \"output.default.chunksize\", value: 0, expected "
+         "value should be larger than 0 and be the multiple of 512."},
+        {"output.default.chunksize", "-512",
+         "Invalid configure item: \"output.default.chunksize\", value: -512, "
+         "expected value should be larger than 0 and be the multiple of 512."},
         {"output.default.chunksize", "1536", ""},
         {"default.blocksize", "511",
          "Invalid configure item: \"default.blocksize\", value: 511, expected value should be larger than 512."},
         {"default.blocksize", "512", ""},
-        {"client.failover.max.attempts", "-1", "Invalid configure item: \"client.failover.max.attempts\", value: -1, "
-                                               "expected value should be larger than 0."},
+        {"client.failover.max.attempts", "-1",
+         "Invalid configure item: \"client.failover.max.attempts\", value: -1, "
+         "expected value should be larger than 0."},
         {"client.failover.max.attempts", "0", ""},
         {"rpc.client.max.idle", "0",
          "Invalid configure item: \"rpc.client.max.idle\", value: 0, expected value should be larger than 1."},

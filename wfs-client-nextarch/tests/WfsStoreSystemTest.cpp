@@ -24,9 +24,9 @@
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wirax-store/core/WdoIOOperation.h"
 #include "wirax-store/core/WdoLoginUser.h"
-#include "wirax-store/core/WdoPath.h"
 #include "wirax-store/core/WdoOperationCall.h"
 #include "wirax-store/core/WdoOperationOptions.h"
+#include "wirax-store/core/WdoPath.h"
 #include "wirax-store/core/WdoStoreConfig.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStoreOperation.h"
@@ -49,8 +49,9 @@ protected:
         WfsBuiltinKinds::registerAll();
         EmulatorSuite::SetUp();
         ASSERT_EQ(emulator().request("POST", "/__control/reset").status, 200);
-        ASSERT_EQ(emulator().request("POST", "/__control/access",
-                                     R"({"accessInfo": {"dataUri": "kvy://blocks.data/", "uid": "u-7"}})")
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/access",
+                               R"({"accessInfo": {"dataUri": "kvy://blocks.data/", "uid": "u-7"}})")
                       .status,
                   200);
     }
@@ -126,7 +127,9 @@ TEST_F(WfsStoreSystemTest, StartFailuresReachTheCallerAsStoreStatuses) {
     const Case cases[] = {
         {{{"fs.tqr.accessKeyId", ""}, {"fs.tqr.accessKeySecret", ""}}, "alice", 1001, "Init credential failed"},
         {{{"fs.tqr.retry.count", "x"}}, "alice", 1008, ""},
-        {{{"fs.tqr.default.blocksize", "100"}}, "alice", 1008,
+        {{{"fs.tqr.default.blocksize", "100"}},
+         "alice",
+         1008,
          "Invalid configure item: \"default.blocksize\", value: 100, expected value should be larger than 512."},
         {{}, "", 3005, "Caused by error 30005: IO error: request.user or request.token must be set properly"},
     };
@@ -144,7 +147,8 @@ TEST_F(WfsStoreSystemTest, StartFailuresReachTheCallerAsStoreStatuses) {
     auto ctx = std::make_shared<WdoHandleCtx>();
     EXPECT_FALSE(store(noEndpoint, ctx));
     EXPECT_EQ(ctx->getStatus()->code, 4120);
-    EXPECT_EQ(*ctx->getStatus()->message, "Caused by error 30004: Invalid argument: No endpoint or http-address provided");
+    EXPECT_EQ(*ctx->getStatus()->message,
+              "Caused by error 30004: Invalid argument: No endpoint or http-address provided");
     // The service does not know the namespace's keys.
     ctx = std::make_shared<WdoHandleCtx>();
     EXPECT_FALSE(store(config({{"fs.tqr.accessKeySecret", "wrong"}}), ctx));
@@ -178,9 +182,9 @@ TEST_F(WfsStoreSystemTest, TablesAndCapabilities) {
         int id;
         bool present;
     };
-    for (const auto& c : {Cap{0x20001, true}, Cap{0x20065, true}, Cap{0x20067, false}, Cap{0x10006, false},
-                          Cap{0x1006B, true}, Cap{0x1006D, true}, Cap{0x1006C, false}, Cap{0x30001, false},
-                          Cap{0x10321, true}}) {
+    for (const auto& c :
+         {Cap{0x20001, true}, Cap{0x20065, true}, Cap{0x20067, false}, Cap{0x10006, false}, Cap{0x1006B, true},
+          Cap{0x1006D, true}, Cap{0x1006C, false}, Cap{0x30001, false}, Cap{0x10321, true}}) {
         EXPECT_EQ(s->hasCapOf(handle, c.id, nullptr), c.present) << std::hex << c.id;
     }
     EXPECT_EQ(s->getWfsStoreContext()->capabilities->size(), 62u);
@@ -229,9 +233,8 @@ TEST_F(WfsStoreSystemTest, PerformRunsCallsToTheirEnd) {
 }
 
 TEST_F(WfsStoreSystemTest, PerRequestOptionsFromTheContext) {
-    auto s = store(config({{"fs.tqr.user.agent.module", "fsck"},
-                           {"fs.tqr.http.impl", "CURL"},
-                           {"fs.tqr.getFileInfo.timeout", "4000"}}));
+    auto s = store(config(
+        {{"fs.tqr.user.agent.module", "fsck"}, {"fs.tqr.http.impl", "CURL"}, {"fs.tqr.getFileInfo.timeout", "4000"}}));
     ASSERT_TRUE(s);
     auto context = s->getWfsStoreContext();
     auto options = context->getWfsHttpOptions(nullptr, false);

@@ -12,8 +12,8 @@
 namespace {
 
 std::string wdoEntry(const std::string& name, const std::string& owner, const std::string& extra = "") {
-    std::string entry = "<status><fileId>7</fileId><length>3</length><path>" + name +
-                        "</path><permission>420</permission>";
+    std::string entry =
+        "<status><fileId>7</fileId><length>3</length><path>" + name + "</path><permission>420</permission>";
     if (!owner.empty()) entry += "<owner>" + owner + "</owner>";
     return entry + "<ownerGroup>g</ownerGroup><mtime>1</mtime><atime>2</atime><storagePolicy>0</storagePolicy>" +
            extra + "</status>";

@@ -35,6 +35,5 @@ void WdoOperationCall::wait() {
 
 bool WdoOperationCall::timeWait(int64_t ms) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return done_.wait_for(lock, std::chrono::milliseconds(ms < 0 ? 0 : ms),
-                          [this] { return !started_ || finished_; });
+    return done_.wait_for(lock, std::chrono::milliseconds(ms < 0 ? 0 : ms), [this] { return !started_ || finished_; });
 }

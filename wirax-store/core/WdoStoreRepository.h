@@ -69,8 +69,8 @@ private:
     void insertLocked(const std::string& key, std::shared_ptr<WdoStore> store);
 
     std::vector<std::pair<std::string, IdentityFunc>> identityFuncs_;  // few kinds; under cacheLock_
-    std::unordered_map<std::string, std::unique_ptr<Slot>> cache_;  // under cacheLock_
-    std::atomic<uint64_t> clock_{0};                                // advanced by insertions
+    std::unordered_map<std::string, std::unique_ptr<Slot>> cache_;     // under cacheLock_
+    std::atomic<uint64_t> clock_{0};                                   // advanced by insertions
     int32_t cacheCapacity_ = kDefaultCacheCapacity;
     mutable std::shared_mutex createLock_;
     mutable std::shared_mutex cacheLock_;

@@ -1,8 +1,8 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 
+#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
-#include <arpa/inet.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,7 +49,9 @@ StringPtr ctxText(const std::string& value) { return std::make_shared<std::strin
 StringPtr ctxEmptyText() { return std::make_shared<std::string>(); }
 const char* ctxShown(const StringPtr& value) { return value ? value->c_str() : "<null>"; }
 bool ctxPresent(const StringPtr& value) { return value && !value->empty(); }
-bool ctxContains(const StringPtr& value, const char* needle) { return value && value->find(needle) != std::string::npos; }
+bool ctxContains(const StringPtr& value, const char* needle) {
+    return value && value->find(needle) != std::string::npos;
+}
 
 // The service's built-in addresses and domains: one service address with its region, the
 // domain of the service's endpoints, the older data-lake domain (whose region texts may
@@ -169,20 +171,13 @@ struct CapEntry {
 };
 
 constexpr CapEntry kMetaCapsHead[] = {
-    {0x10001, "WDO_OPERATION_CAP_MKDIR"},
-    {0x10002, "WDO_OPERATION_CAP_REMOVE"},
-    {0x10003, "WDO_OPERATION_CAP_GET_FILE_STATUS"},
-    {0x10004, "WDO_OPERATION_CAP_LIST_DIR"},
-    {0x10005, "WDO_OPERATION_CAP_RENAME"},
-    {0x10007, "WDO_OPERATION_CAP_RENAME_ATOMIC"},
-    {0x10009, "WDO_OPERATION_CAP_METRICS"},
-    {0x10065, "WDO_OPERATION_CAP_GET_CONTENT_SUMMARY"},
-    {0x10066, "WDO_OPERATION_CAP_SET_OWNER"},
-    {0x10067, "WDO_OPERATION_CAP_SET_PERMISSION"},
-    {0x10068, "WDO_OPERATION_CAP_SET_TIMES"},
-    {0x10069, "WDO_OPERATION_CAP_TRUNCATE"},
-    {0x1006A, "WDO_OPERATION_CAP_CONCAT"},
-    {0x1006B, "WDO_OPERATION_CAP_GET_FILE_CHECKSUM"},
+    {0x10001, "WDO_OPERATION_CAP_MKDIR"},           {0x10002, "WDO_OPERATION_CAP_REMOVE"},
+    {0x10003, "WDO_OPERATION_CAP_GET_FILE_STATUS"}, {0x10004, "WDO_OPERATION_CAP_LIST_DIR"},
+    {0x10005, "WDO_OPERATION_CAP_RENAME"},          {0x10007, "WDO_OPERATION_CAP_RENAME_ATOMIC"},
+    {0x10009, "WDO_OPERATION_CAP_METRICS"},         {0x10065, "WDO_OPERATION_CAP_GET_CONTENT_SUMMARY"},
+    {0x10066, "WDO_OPERATION_CAP_SET_OWNER"},       {0x10067, "WDO_OPERATION_CAP_SET_PERMISSION"},
+    {0x10068, "WDO_OPERATION_CAP_SET_TIMES"},       {0x10069, "WDO_OPERATION_CAP_TRUNCATE"},
+    {0x1006A, "WDO_OPERATION_CAP_CONCAT"},          {0x1006B, "WDO_OPERATION_CAP_GET_FILE_CHECKSUM"},
 };
 
 constexpr CapEntry kCompositeCrcCap = {0x1006D, "WDO_OPERATION_CAP_GET_FILE_CHECKSUM_COMPOSITE_CRC"};
@@ -353,16 +348,18 @@ void WfsStoreContext::init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_p
     }
     auto options = getWfsHttpOptions(nullptr, false);
     VLOG(2) << "Successfully init " << ctxShown(uriText) << " with user=" << ctxShown(requestUser_)
-            << ", dataUri=" << ctxShown(namespaceInfo_->dataUri) << ", dataEndpoint=" << ctxShown(namespaceInfo_->dataEndpoint)
-            << ", accessMethod=" << ctxShown(options->getAccessMethod()) << ", accessTo=" << ctxShown(options->getEndpoint());
+            << ", dataUri=" << ctxShown(namespaceInfo_->dataUri)
+            << ", dataEndpoint=" << ctxShown(namespaceInfo_->dataEndpoint)
+            << ", accessMethod=" << ctxShown(options->getAccessMethod())
+            << ", accessTo=" << ctxShown(options->getEndpoint());
     connected_.store(true, std::memory_order_release);
 }
 
 void WfsStoreContext::initCredentialInfo(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
     const auto& c = *config_;
     if (!c.providerEndpoint.empty()) {
-        credentialOptions_ =
-            std::make_shared<WdoAuthStsCredentialsProviderOptions>(ctxText(c.providerEndpoint), ctxText(c.providerFormat));
+        credentialOptions_ = std::make_shared<WdoAuthStsCredentialsProviderOptions>(ctxText(c.providerEndpoint),
+                                                                                    ctxText(c.providerFormat));
     } else if (c.accessKeyId.empty() && c.accessKeySecret.empty()) {
         ctx->setError(kInitCredentialFailed, "Init credential failed");
         return;
@@ -483,9 +480,9 @@ void WfsStoreContext::initUser(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
 void WfsStoreContext::initClientName(const std::shared_ptr<WdoStoreHandleCtx>&) {
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    clientName_ = ctxText("H" + localAddress() + "s" + std::to_string(seconds) + "r" +
-                       std::to_string(thread_safe_rand_uint32()) + "p" + std::to_string(getpid()) + "t" +
-                       std::to_string(static_cast<unsigned long>(pthread_self())));
+    clientName_ =
+        ctxText("H" + localAddress() + "s" + std::to_string(seconds) + "r" + std::to_string(thread_safe_rand_uint32()) +
+                "p" + std::to_string(getpid()) + "t" + std::to_string(static_cast<unsigned long>(pthread_self())));
     VLOG(10) << "FileSystem clientName is " << *clientName_;
 }
 
@@ -655,7 +652,8 @@ std::shared_ptr<WfsHttpOptions> WfsStoreContext::getWfsHttpOptions(
     options->setUseNewClientVersion(c.clientModeEnabled);
     options->setRequestHeaders(getHttpRequestHeaders(operationOptions));
     if (operationOptions) {
-        for (std::string_view key : {WdoOperationOptions::kCallerContext, WdoOperationOptions::kCallerContextSignature}) {
+        for (std::string_view key :
+             {WdoOperationOptions::kCallerContext, WdoOperationOptions::kCallerContextSignature}) {
             const std::string name(key);
             auto it = operationOptions->getAll().find(name);
             if (it != operationOptions->getAll().end()) {
@@ -907,10 +905,9 @@ std::shared_ptr<WdoAuthStsCredentialsProviderOptions> WfsStoreContext::getDataCr
     const std::string name = getDataCredentialPluginName();
     // The registry keeps the function, and with it this context, until the process ends.
     auto self = shared_from_this();
-    auto plugin = [self, gatewayOptions](std::shared_ptr<WdoHandleCtx> callerCtx,
-                                             WdoTavlonMetaClient::OptionsPtr,
-                                             WdoTavlonMetaClient::CredentialsPtr,
-                                             bool) -> WdoTavlonMetaClient::CredentialsPtr {
+    auto plugin = [self, gatewayOptions](std::shared_ptr<WdoHandleCtx> callerCtx, WdoTavlonMetaClient::OptionsPtr,
+                                         WdoTavlonMetaClient::CredentialsPtr,
+                                         bool) -> WdoTavlonMetaClient::CredentialsPtr {
         VLOG(3) << "getDataCredential from " << ctxShown(gatewayOptions->getEndpoint())
                 << ", current time: " << CommonTimer::currentTimeMillis()
                 << ", lastExpiration: " << self->lastDataTokenExpiration_.load();
@@ -928,8 +925,8 @@ std::shared_ptr<WdoAuthStsCredentialsProviderOptions> WfsStoreContext::getDataCr
         self->lastDataTokenExpiration_.store(expiration);
         auto credentials = call->getCredentialInfo();
         LOG(INFO) << "getDataCredential from " << ctxShown(gatewayOptions->getEndpoint())
-                  << ", current time: " << CommonTimer::currentTimeMillis()
-                  << ", token expiration time: " << expiration << ", token accessKeyId: "
+                  << ", current time: " << CommonTimer::currentTimeMillis() << ", token expiration time: " << expiration
+                  << ", token accessKeyId: "
                   << (credentials && credentials->accessKeyId ? maskKeyId(*credentials->accessKeyId)
                                                               : std::string("<null>"));
         return credentials;
@@ -1011,10 +1008,9 @@ std::string absoluteTarget(const std::string& linkPath, const std::string& targe
 
 }  // namespace
 
-WfsStoreContext::StringPtr WfsStoreContext::resolvePrefix(const std::shared_ptr<WfsStoreHandleCtx>& ctx,
-                                                          const std::string& prefix,
-                                                          std::map<std::string, std::string>& table,
-                                                          const std::shared_ptr<WdoOperationOptions>& operationOptions) {
+WfsStoreContext::StringPtr WfsStoreContext::resolvePrefix(
+    const std::shared_ptr<WfsStoreHandleCtx>& ctx, const std::string& prefix, std::map<std::string, std::string>& table,
+    const std::shared_ptr<WdoOperationOptions>& operationOptions) {
     auto known = table.find(prefix);
     if (known != table.end()) {
         return ctxText(known->second);

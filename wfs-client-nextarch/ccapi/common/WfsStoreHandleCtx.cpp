@@ -31,7 +31,8 @@ WfsStoreHandleCtx::WfsStoreHandleCtx() : WdoStoreHandleCtx(WfsStatus::OK(), {}, 
 
 WfsStoreHandleCtx::WfsStoreHandleCtx(std::weak_ptr<WfsStoreSystem> store, std::shared_ptr<WfsStoreContext> context,
                                      std::shared_ptr<WfsIOContext> io)
-    : WdoStoreHandleCtx(WfsStatus::OK(), std::weak_ptr<WdoStore>(std::move(store)), std::move(context), std::move(io)) {}
+    : WdoStoreHandleCtx(WfsStatus::OK(), std::weak_ptr<WdoStore>(std::move(store)), std::move(context), std::move(io)) {
+}
 
 int WfsStoreHandleCtx::toWdoCode(int wfsCode) {
     const auto it =
@@ -99,7 +100,9 @@ bool WfsStoreHandleCtx::isOk() {
 
 void WfsStoreHandleCtx::clear() { status_ = WfsStatus::OK(); }
 
-std::shared_ptr<WfsStatus> WfsStoreHandleCtx::getWfsStatus() const { return std::dynamic_pointer_cast<WfsStatus>(status_); }
+std::shared_ptr<WfsStatus> WfsStoreHandleCtx::getWfsStatus() const {
+    return std::dynamic_pointer_cast<WfsStatus>(status_);
+}
 
 std::shared_ptr<WfsStoreSystem> WfsStoreHandleCtx::getWfsStoreSystem() const {
     return std::dynamic_pointer_cast<WfsStoreSystem>(store.lock());

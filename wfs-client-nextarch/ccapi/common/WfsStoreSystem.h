@@ -29,14 +29,16 @@ public:
     ~WfsStoreSystem() override;
 
     // "TYPE:WfsStore" and, when the configuration has one, "." and its cache key.
-    static std::string identify(const std::shared_ptr<WdoHandleCtx>& ctx, const std::shared_ptr<WdoStoreConfig>& config);
+    static std::string identify(const std::shared_ptr<WdoHandleCtx>& ctx,
+                                const std::shared_ptr<WdoStoreConfig>& config);
     // A new store, initialised; empty with the failure on ctx.
     static std::shared_ptr<WdoStore> create(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoStoreConfig> config);
 
     void init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_ptr<WdoLoginUser> user) override;
     void stop(std::shared_ptr<WdoStoreHandleCtx> ctx) override;
     void destroy(std::shared_ptr<WdoStoreHandleCtx> ctx) override;
-    bool hasCapOf(std::shared_ptr<WdoStoreHandleCtx> ctx, int32_t capability, std::shared_ptr<std::string> name) override;
+    bool hasCapOf(std::shared_ptr<WdoStoreHandleCtx> ctx, int32_t capability,
+                  std::shared_ptr<std::string> name) override;
     void perform(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_ptr<WdoOperationCall> call) override;
     // Empty for an uninitialised store and for a type without a table (any type outside
     // 0 to 6 included).

@@ -2,11 +2,11 @@
 
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 
-#define WFS_IO_DEFINE_CALL(op, Op)                                                                    \
-    std::shared_ptr<Wdo##Op##Call> WfsIOOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx> ctx,   \
-                                                            std::shared_ptr<Wdo##Op##Options>) {      \
-        refuse(ctx, #op);                                                                             \
-        return nullptr;                                                                               \
+#define WFS_IO_DEFINE_CALL(op, Op)                                                                  \
+    std::shared_ptr<Wdo##Op##Call> WfsIOOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx> ctx, \
+                                                            std::shared_ptr<Wdo##Op##Options>) {    \
+        refuse(ctx, #op);                                                                           \
+        return nullptr;                                                                             \
     }
 #define WFS_IO_SKIP_CALL(op, Op, words)
 

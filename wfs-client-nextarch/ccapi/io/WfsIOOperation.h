@@ -2,7 +2,7 @@
 
 #include "wirax-store/core/WdoIOOperation.h"
 
-#define WFS_IO_DECLARE_CALL(op, Op)                                                  \
+#define WFS_IO_DECLARE_CALL(op, Op)                                                 \
     std::shared_ptr<Wdo##Op##Call> op##Call(std::shared_ptr<WdoStoreHandleCtx> ctx, \
                                             std::shared_ptr<Wdo##Op##Options> options) override;
 #define WFS_IO_INHERIT_CALL(op, Op, words)

@@ -2,8 +2,8 @@
 
 #include "wirax-store/core/WdoMetaOperation.h"
 
-#define WFS_META_DECLARE_CALL(op, Op, ...)                                                           \
-    std::shared_ptr<Wdo##Op##Call> op##Call(std::shared_ptr<WdoStoreHandleCtx> ctx,                  \
+#define WFS_META_DECLARE_CALL(op, Op, ...)                                          \
+    std::shared_ptr<Wdo##Op##Call> op##Call(std::shared_ptr<WdoStoreHandleCtx> ctx, \
                                             std::shared_ptr<Wdo##Op##Options> options) override;
 
 // The file-system store's meta table (type 1). Each call factory answers 4001 until the

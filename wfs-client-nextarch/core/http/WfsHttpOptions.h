@@ -54,7 +54,9 @@ public:
     StringPtr getSecondaryEndpoint() const { return secondaryEndpoint; }
     void setSecondaryEndpoint(StringPtr v) { secondaryEndpoint = std::move(v); }
     ProviderOptionsPtr getSecondaryCredentialProviderOptions() const { return secondaryCredentialProviderOptions; }
-    void setSecondaryCredentialProviderOptions(ProviderOptionsPtr v) { secondaryCredentialProviderOptions = std::move(v); }
+    void setSecondaryCredentialProviderOptions(ProviderOptionsPtr v) {
+        secondaryCredentialProviderOptions = std::move(v);
+    }
     HeaderMapPtr getSecondaryRequestHeaders() const { return secondaryRequestHeaders; }
     void setSecondaryRequestHeaders(const HeaderMapPtr& v) { secondaryRequestHeaders = v; }
     bool isSecondarySecondLevelDomain() const { return secondarySecondLevelDomain; }
