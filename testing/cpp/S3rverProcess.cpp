@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -90,6 +91,11 @@ void S3rverProcess::stop() {
         ::waitpid(pid_, &status, 0);
     }
     pid_ = -1;
+}
+
+bool S3rverProcess::required() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && *ci != '\0';
 }
 
 }  // namespace wirax::testing

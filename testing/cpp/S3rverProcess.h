@@ -20,6 +20,9 @@ public:
 
     // Whether setup could install it; tests that need it skip, saying so, when it could not.
     static bool installed();
+    // Under CI (CI set in the environment) setup has run, so a missing s3rver is a fault to
+    // report, never a reason to skip.
+    static bool required();
     // Starts it and waits for the port it reports (for up to the start limit of the test
     // servers, testing/cpp/StartLimit.h); "" or the reason it failed.
     std::string start();

@@ -417,7 +417,7 @@ TEST_F(NamespaceWrites, NothingIsSentWithoutATarget) {
             EXPECT_EQ(total(), before) << name;
         }
     }
-    // An ACL specification that names no entry would clear the ACL.
+    // An ACL text that names no entry would clear the ACL.
     for (const auto& spec :
          {std::shared_ptr<AclList>(), std::make_shared<AclList>(), std::make_shared<AclList>(AclList{nullptr})}) {
         const int before = total();
@@ -652,7 +652,7 @@ TEST_F(NamespaceWrites, SetMetaAppliesEveryStepAndNamesTheOneThatFailed) {
     EXPECT_EQ(total() - before, 3);
     EXPECT_EQ(count("setTimes"), 2);
 
-    // A specification that does not parse is refused, not skipped.
+    // An ACL text that does not parse is refused, not skipped.
     auto broken = std::make_shared<WdoFileMetaInfo>();
     broken->setAclSpec(wStr("user:u1:r-x,nonsense"));
     const int sent = total();

@@ -29,6 +29,7 @@ protected:
     static void TearDownTestSuite() { server_.reset(); }
     void SetUp() override {
         if (!wirax::testing::S3rverProcess::installed()) {
+            if (wirax::testing::S3rverProcess::required()) FAIL() << "s3rver is missing although setup ran (CI)";
             GTEST_SKIP() << "s3rver could not be installed by scripts/setup.sh (npm); the S3 peer tests need it";
         }
         ASSERT_TRUE(startError_.empty()) << "s3rver did not start: " << startError_;

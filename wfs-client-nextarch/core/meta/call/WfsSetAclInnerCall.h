@@ -9,7 +9,7 @@
 
 class WfsStoreHandleCtx;
 
-// Replaces the ACL of a path by the given entries (setAcl). An empty specification is refused
+// Replaces the ACL of a path by the given entries (setAcl). An empty ACL text is refused
 // before anything is sent: it would clear the ACL.
 class WfsSetAclInnerCall : public WfsHttpBaseCall {
 public:

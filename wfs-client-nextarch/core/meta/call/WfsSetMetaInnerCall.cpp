@@ -58,7 +58,7 @@ void WfsSetMetaInnerCall::execute(std::shared_ptr<WfsStoreHandleCtx>& ctx) {
     auto aclText = meta->getAclSpec();
     if (aclText && !aclText->empty()) {
         auto entries = WdoAclEntry::parseAclSpec(aclText, true);
-        // A specification that does not parse is refused, not skipped: the path would end
+        // An ACL text that does not parse is refused, not skipped: the path would end
         // without the ACL the caller asked for while the call reported success.
         if (!entries) {
             ctx->setWfsStatus(std::make_shared<WfsStatus>(WfsCode::InvalidArgument, "Invalid acl spec: " + *aclText));

@@ -11,7 +11,7 @@ class WdoFileMetaInfo;
 class WfsStoreHandleCtx;
 
 // Applies a whole file meta info to one path, one RPC per step on the one handle, in this
-// order: setAcl (when an ACL specification is given), one setXAttr per attribute (flag 3),
+// order: setAcl (when an ACL text is given), one setXAttr per attribute (flag 3),
 // setOwner (when an owner or group is given), setPermission (when a permission is given) and
 // setTimes (always). The first step that fails ends the call; its status stays on the handle
 // with the step named in front of its message. Steps already applied stay applied.
