@@ -64,33 +64,15 @@ enum class SecretFileRead { OK, MISSING, NOT_REGULAR, UNREADABLE };
 // FIFO or a device put where a secrets file belongs is refused instead of waited on. A
 // file others may read is still used (the keys already leaked to them), with a warning.
 SecretFileRead readSecretFile(const std::string& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno == ENOENT ? SecretFileRead::MISSING : SecretFileRead::UNREADABLE;
+    if (!WcomFileUtil::readRegularFile(path.c_str(), out)) {
+        if (errno == ENOENT) return SecretFileRead::MISSING;
+        return errno == EINVAL ? SecretFileRead::NOT_REGULAR : SecretFileRead::UNREADABLE;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return SecretFileRead::NOT_REGULAR;
-    }
-    if ((st.st_mode & S_IROTH) != 0) {
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IROTH) != 0) {
         LOG(WARNING) << "Secret file " << path
                      << " is readable by others; restrict it to its owner (for example chmod 600).";
     }
-    out.clear();
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
-        if (n > 0) {
-            out.append(buffer, static_cast<size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            ::close(fd);
-            return SecretFileRead::UNREADABLE;
-        }
-    }
-    ::close(fd);
     return SecretFileRead::OK;
 }
 
