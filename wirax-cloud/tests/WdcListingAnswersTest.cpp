@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
-#include "testing/cpp/S3rverProcess.h"
+#include "testing/cpp/S3rverSuite.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
@@ -288,29 +288,14 @@ TEST_F(WdcListingAnswersEmulatorTest, MultiDeleteReportsTheObjectsItRefused) {
     p.expectMultiDeleteResults(p.options(WDC_OBJECT_TYPE_S3, 4), true, "x-amz-meta-");
 }
 
-class WdcListingAnswersS3rverTest : public ::testing::Test {
+class WdcListingAnswersS3rverTest : public wirax::testing::S3rverSuite<WdcListingAnswersS3rverTest> {
 protected:
-    static void SetUpTestSuite() {
-        if (!wirax::testing::S3rverProcess::installed()) return;
-        server_ = std::make_unique<wirax::testing::S3rverProcess>();
-        startError_ = server_->start();
-    }
-    static void TearDownTestSuite() { server_.reset(); }
-    void SetUp() override {
-        if (!wirax::testing::S3rverProcess::installed()) {
-            if (wirax::testing::S3rverProcess::required()) FAIL() << "s3rver is missing although setup ran (CI)";
-            GTEST_SKIP() << "s3rver could not be installed by scripts/setup.sh (npm); the S3 peer tests need it";
-        }
-        ASSERT_TRUE(startError_.empty()) << "s3rver did not start: " << startError_;
-    }
     ListingPeer peer() {
-        ListingPeer p{server_->endpoint(), "S3RVER", "S3RVER"};
+        ListingPeer p{server().endpoint(), "S3RVER", "S3RVER"};
         p.bucket = "listing-bucket";
         return p;
     }
 
-    static inline std::unique_ptr<wirax::testing::S3rverProcess> server_;
-    static inline std::string startError_;
 };
 
 TEST_F(WdcListingAnswersS3rverTest, ListingPagesAddUpToTheKeysPut) {

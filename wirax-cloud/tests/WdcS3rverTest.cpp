@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "testing/cpp/S3rverProcess.h"
+#include "testing/cpp/S3rverSuite.h"
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 #include "wirax-cloud/core/object/WdcObjectHttpClient.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
@@ -19,25 +19,12 @@ namespace {
 std::shared_ptr<std::string> s3rStr(const std::string& text) { return std::make_shared<std::string>(text); }
 }  // namespace
 
-class WdcS3rverTest : public ::testing::Test {
+class WdcS3rverTest : public wirax::testing::S3rverSuite<WdcS3rverTest> {
 protected:
-    static void SetUpTestSuite() {
-        if (!wirax::testing::S3rverProcess::installed()) return;
-        server_ = std::make_unique<wirax::testing::S3rverProcess>();
-        startError_ = server_->start();
-    }
-    static void TearDownTestSuite() { server_.reset(); }
-    void SetUp() override {
-        if (!wirax::testing::S3rverProcess::installed()) {
-            if (wirax::testing::S3rverProcess::required()) FAIL() << "s3rver is missing although setup ran (CI)";
-            GTEST_SKIP() << "s3rver could not be installed by scripts/setup.sh (npm); the S3 peer tests need it";
-        }
-        ASSERT_TRUE(startError_.empty()) << "s3rver did not start: " << startError_;
-    }
 
     std::shared_ptr<WdcObjectHttpOptions> options(int version, const std::string& secret = "S3RVER") {
         auto o = std::make_shared<WdcObjectHttpOptions>();
-        o->setEndpoint(s3rStr(server_->endpoint()));
+        o->setEndpoint(s3rStr(server().endpoint()));
         o->setSecondLevelDomain(true);
         o->setObjectType(WDC_OBJECT_TYPE_S3);
         o->setSignerVersion(version);
@@ -69,9 +56,6 @@ protected:
         if (client) client->sendRequest(request, response);
         return response;
     }
-
-    static inline std::unique_ptr<wirax::testing::S3rverProcess> server_;
-    static inline std::string startError_;
 };
 
 TEST_F(WdcS3rverTest, SignedRequestsAreAcceptedAndAnswersRead) {
