@@ -24,10 +24,10 @@ public:
     // Adds value to the counter registered under name (one label for dynamic counters).
     virtual void incCounter(WdoMetricsType type, const std::string& name, const std::vector<std::string>& labels,
                             int value);
-    // The same for increments that need 64 bits (byte counts).
+    // The same with a 64-bit increment, for byte counts that may pass 2 GiB in one step.
     virtual void addCounter(WdoMetricsType type, const std::string& name, const std::vector<std::string>& labels,
                             int64_t value);
-    // Records one observation in the summary registered under name.
+    // Records one observation (milliseconds, bytes, a delay) in the summary registered under name.
     virtual void updateSummary(WdoMetricsType type, const std::string& name, const std::vector<std::string>& labels,
                                double value);
 
