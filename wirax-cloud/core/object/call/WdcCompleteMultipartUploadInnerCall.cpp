@@ -3,7 +3,6 @@
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
-#include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
 #include "wirax-cloud/core/object/request/WdcKvyCompleteMultipartUploadRequest.h"
 #include "wirax-cloud/core/object/request/WdcS3CompleteMultipartUploadRequest.h"
 #include "wirax-cloud/core/object/response/WdcKvyCompleteMultipartUploadResponse.h"
@@ -41,33 +40,31 @@ void WdcCompleteMultipartUploadInnerCall::setForbidOverwrite(bool forbidOverwrit
 }
 
 void WdcCompleteMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = WdcInnerCallSteps::httpClient(httpClientService, ctx, options);
+    auto client = acquireClient(ctx);
     if (!client) return;
-    const auto where = "object " + WdcInnerCallSteps::text(request->getObject()) + " from bucket " +
-                       WdcInnerCallSteps::text(request->getBucket());
-    const auto uploadId = WdcInnerCallSteps::text(request->getUploadId());
+    const auto where = "object " + shown(request->getObject()) + " from bucket " +
+                       shown(request->getBucket());
+    const auto uploadId = shown(request->getUploadId());
     if (FLAGS_v >= 3) LOG(INFO) << "CompleteMultipartUpload " << where;
     CommonTimer timer;
     request->prepareRequest(ctx);
     if (!ctx->isOk()) return;
-    WdcInnerCallSteps::send(client, request, response, ctx);
+    sendGuarded(client, request, response);
+    adoptStatus(ctx, response);
     const auto status = response->getStatus();
     if (status->code != 0) {
         if (FLAGS_v >= 2) {
-            LOG(INFO) << WdcInnerCallSteps::requestIdPrefix(response) << "Failed to CompleteMultipartUpload " << where
+            LOG(INFO) << requestIdPrefix(response) << "Failed to CompleteMultipartUpload " << where
                       << " uploadId " << uploadId << ", errorCode: " << status->code
-                      << ", errorMessage: " << WdcInnerCallSteps::text(status->message);
+                      << ", errorMessage: " << shown(status->message);
         }
         return;
     }
     response->parseXml(response->getHeaders());
-    if (!response->parseXml(*response->getBody())) {
-        WdcInnerCallSteps::failUnreadableAnswer(ctx, "CompleteMultipartUpload");
-        return;
-    }
+    if (!response->parseXml(*response->getBody())) return;
     if (FLAGS_v >= 3) {
-        LOG(INFO) << WdcInnerCallSteps::requestIdPrefix(response) << "Successfully CompleteMultipartUpload " << where
+        LOG(INFO) << requestIdPrefix(response) << "Successfully CompleteMultipartUpload " << where
                   << " uploadId " << uploadId << " dur " << timer.elapsed2() << " kvyServerElapsed "
-                  << WdcInnerCallSteps::text(response->getServerTime());
+                  << shown(response->getServerTime());
     }
 }

@@ -6,7 +6,6 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUtils.h"
-#include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
 #include "wirax-cloud/core/object/request/WdcKvyDeleteMultipleObjectsRequest.h"
 #include "wirax-cloud/core/object/request/WdcS3DeleteObjectsRequest.h"
 #include "wirax-cloud/core/object/response/WdcKvyDeleteMultipleObjectsResponse.h"
@@ -48,44 +47,42 @@ void WdcDeleteMultipleObjectsInnerCall::setEncodingType(StringPtr encodingType) 
 }
 
 void WdcDeleteMultipleObjectsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = WdcInnerCallSteps::httpClient(httpClientService, ctx, options);
+    auto client = acquireClient(ctx);
     if (!client) return;
     const auto bucket = request->getBucket();
     const auto& objects = request->getDeleteObjects();
     if (!objects || objects->empty()) {
         if (FLAGS_v > 1) {
-            LOG(INFO) << "DeleteMultipleObjects from bucket " << WdcInnerCallSteps::text(bucket)
+            LOG(INFO) << "DeleteMultipleObjects from bucket " << shown(bucket)
                       << " with objects empty";
         }
         return;
     }
     if (FLAGS_v > 2) {
-        LOG(INFO) << "DeleteMultipleObjects from bucket " << WdcInnerCallSteps::text(bucket)
+        LOG(INFO) << "DeleteMultipleObjects from bucket " << shown(bucket)
                   << " with objects num is " << objects->size();
     }
     CommonTimer timer;
     request->prepareRequest(ctx);
     if (!ctx->isOk()) return;
-    WdcInnerCallSteps::send(client, request, response, ctx);
+    sendGuarded(client, request, response);
+    adoptStatus(ctx, response);
     const auto status = response->getStatus();
     if (status->code != 0) {
         if (FLAGS_v > 1) {
-            LOG(INFO) << WdcInnerCallSteps::requestIdPrefix(response) << "Failed to DeleteMultipleObjects from bucket "
-                      << WdcInnerCallSteps::text(bucket) << ", errorCode: " << status->code
-                      << ", errorMessage: " << WdcInnerCallSteps::text(status->message);
+            LOG(INFO) << requestIdPrefix(response) << "Failed to DeleteMultipleObjects from bucket "
+                      << shown(bucket) << ", errorCode: " << status->code
+                      << ", errorMessage: " << shown(status->message);
         }
         return;
     }
-    if (!response->parseXml(*response->getBody(), request->isUrlEncoded())) {
-        WdcInnerCallSteps::failUnreadableAnswer(ctx, "DeleteMultipleObjects");
-        return;
-    }
+    if (!response->parseXml(*response->getBody(), request->isUrlEncoded())) return;
     failedObjects = WdcUtils::getFailedDeleteResult(objects, response->getDeleteResults(), response->getDeleteErrors(),
                                                     request->isQuiet());
     if (FLAGS_v > 2) {
-        LOG(INFO) << WdcInnerCallSteps::requestIdPrefix(response) << "Successfully DeleteMultipleObjects from bucket "
-                  << WdcInnerCallSteps::text(bucket) << " dur " << timer.elapsed2() << " kvyServerElapsed "
-                  << WdcInnerCallSteps::text(response->getServerTime());
+        LOG(INFO) << requestIdPrefix(response) << "Successfully DeleteMultipleObjects from bucket "
+                  << shown(bucket) << " dur " << timer.elapsed2() << " kvyServerElapsed "
+                  << shown(response->getServerTime());
     }
     if (failedObjects->empty()) return;
     // Objects the store kept are a failure of the request, not a detail of its answer.
@@ -94,20 +91,20 @@ void WdcDeleteMultipleObjectsInnerCall::execute(std::shared_ptr<WdcStoreHandleCt
         if (error && error->key) errorOf.emplace(*error->key, error);
     }
     std::string message = "DeleteMultipleObjects left " + std::to_string(failedObjects->size()) + " of " +
-                          std::to_string(objects->size()) + " objects in bucket " + WdcInnerCallSteps::text(bucket) +
+                          std::to_string(objects->size()) + " objects in bucket " + shown(bucket) +
                           " in place:";
     for (size_t i = 0; i < failedObjects->size() && i < kNamedKeys; ++i) {
         const auto key = (*failedObjects)[i]->getKey();
-        message += " " + WdcInnerCallSteps::text(key);
+        message += " " + shown(key);
         auto found = key ? errorOf.find(*key) : errorOf.end();
         message += found != errorOf.end()
-                       ? " (" + WdcInnerCallSteps::text(found->second->errorCode) + ": " +
-                             WdcInnerCallSteps::text(found->second->errorMessage) + ")"
+                       ? " (" + shown(found->second->errorCode) + ": " +
+                             shown(found->second->errorMessage) + ")"
                        : " (not deleted)";
         message += ";";
     }
     if (failedObjects->size() > kNamedKeys) message += " ...";
     status->code = 3005;
     status->message = std::make_shared<std::string>(std::move(message));
-    LOG(WARNING) << WdcInnerCallSteps::requestIdPrefix(response) << *status->message;
+    LOG(WARNING) << requestIdPrefix(response) << *status->message;
 }

@@ -3,7 +3,6 @@
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
-#include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
 #include "wirax-cloud/core/object/request/WdcKvyInitiateMultipartUploadRequest.h"
 #include "wirax-cloud/core/object/request/WdcS3CreateMultipartUploadRequest.h"
 #include "wirax-cloud/core/object/response/WdcKvyInitiateMultipartUploadResponse.h"
@@ -50,29 +49,27 @@ void WdcInitiateMultipartUploadInnerCall::setForbidOverwrite(bool forbidOverwrit
 }
 
 void WdcInitiateMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = WdcInnerCallSteps::httpClient(httpClientService, ctx, options);
+    auto client = acquireClient(ctx);
     if (!client) return;
-    const auto where = "object " + WdcInnerCallSteps::text(request->getObject()) + " from bucket " +
-                       WdcInnerCallSteps::text(request->getBucket());
+    const auto where = "object " + shown(request->getObject()) + " from bucket " +
+                       shown(request->getBucket());
     if (FLAGS_v >= 3) LOG(INFO) << "InitiateMultipartUpload " << where;
     CommonTimer timer;
     request->prepareRequest();
-    WdcInnerCallSteps::send(client, request, response, ctx);
+    sendGuarded(client, request, response);
+    adoptStatus(ctx, response);
     const auto status = response->getStatus();
     if (status->code != 0) {
         if (FLAGS_v >= 2) {
-            LOG(INFO) << WdcInnerCallSteps::requestIdPrefix(response) << "Failed to InitiateMultipartUpload " << where
-                      << ", errorCode: " << status->code << ", errorMessage: " << WdcInnerCallSteps::text(status->message);
+            LOG(INFO) << requestIdPrefix(response) << "Failed to InitiateMultipartUpload " << where
+                      << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
         }
         return;
     }
-    if (!response->parseXml(*response->getBody())) {
-        WdcInnerCallSteps::failUnreadableAnswer(ctx, "InitiateMultipartUpload");
-        return;
-    }
+    if (!response->parseXml(*response->getBody())) return;
     if (FLAGS_v >= 3) {
-        LOG(INFO) << WdcInnerCallSteps::requestIdPrefix(response) << "Successfully InitiateMultipartUpload " << where
-                  << " uploadId " << WdcInnerCallSteps::text(response->getUploadId()) << " dur " << timer.elapsed2()
-                  << " kvyServerElapsed " << WdcInnerCallSteps::text(response->getServerTime());
+        LOG(INFO) << requestIdPrefix(response) << "Successfully InitiateMultipartUpload " << where
+                  << " uploadId " << shown(response->getUploadId()) << " dur " << timer.elapsed2()
+                  << " kvyServerElapsed " << shown(response->getServerTime());
     }
 }

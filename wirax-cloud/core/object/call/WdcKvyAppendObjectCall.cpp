@@ -34,28 +34,29 @@ void WdcKvyAppendObjectCall::setStorageClass(StringPtr storageClass) {
 void WdcKvyAppendObjectCall::setPosition(StringPtr position) { request->setPosition(std::move(position)); }
 
 void WdcKvyAppendObjectCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = WdcInnerCallSteps::httpClient(httpClientService, ctx, options);
+    auto client = acquireClient(ctx);
     if (!client) return;
     const auto object = request->getObject();
     const auto bucket = request->getBucket();
-    const auto what = WdcInnerCallSteps::text(object) + " to bucket " + WdcInnerCallSteps::text(bucket) + " with " +
+    const auto what = shown(object) + " to bucket " + shown(bucket) + " with " +
                       std::to_string(request->getBodyBytes().size());
     if (FLAGS_v > 2) LOG(INFO) << "AppendObject " << what;
     CommonTimer timer;
     request->prepareRequest();
-    WdcInnerCallSteps::send(client, request, response, ctx);
+    sendGuarded(client, request, response);
+    adoptStatus(ctx, response);
     const auto status = response->getStatus();
     if (status->code != 0) {
         if (FLAGS_v > 1) {
-            LOG(INFO) << WdcInnerCallSteps::requestIdPrefix(response) << "Failed to AppendObject " << what
-                      << ", errorCode: " << status->code << ", errorMessage: " << WdcInnerCallSteps::text(status->message);
+            LOG(INFO) << requestIdPrefix(response) << "Failed to AppendObject " << what
+                      << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
         }
         return;
     }
     WdcInnerCallSteps::handleQosDelay(response, bucket, "Qos to AppendObject " + what);
     response->parseXml(response->getHeaders());
     if (FLAGS_v > 2) {
-        LOG(INFO) << WdcInnerCallSteps::requestIdPrefix(response) << "Successfully AppendObject " << what << " dur "
-                  << timer.elapsed2() << " kvyServerElapsed " << WdcInnerCallSteps::text(response->getServerTime());
+        LOG(INFO) << requestIdPrefix(response) << "Successfully AppendObject " << what << " dur "
+                  << timer.elapsed2() << " kvyServerElapsed " << shown(response->getServerTime());
     }
 }

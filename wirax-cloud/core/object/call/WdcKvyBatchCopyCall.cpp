@@ -3,7 +3,6 @@
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
-#include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
 #include "wirax-cloud/core/object/request/WdcKvyBatchCopyRequest.h"
 #include "wirax-cloud/core/object/response/WdcKvyBatchCopyResponse.h"
 #include "wirax-store/core/WdoBatchCopySummary.h"
@@ -27,48 +26,46 @@ void WdcKvyBatchCopyCall::setBatchCopyObjects(std::shared_ptr<WdoStringPairMap> 
 }
 
 void WdcKvyBatchCopyCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = WdcInnerCallSteps::httpClient(httpClientService, ctx, options);
+    auto client = acquireClient(ctx);
     if (!client) return;
     const auto bucket = request->getBucket();
     const size_t size = request->getObjectPair() ? request->getObjectPair()->size() : 0;
-    if (FLAGS_v > 2) LOG(INFO) << " BatchCopy for the bucket " << WdcInnerCallSteps::text(bucket);
+    if (FLAGS_v > 2) LOG(INFO) << " BatchCopy for the bucket " << shown(bucket);
     CommonTimer timer;
     request->prepareRequest();
-    WdcInnerCallSteps::send(client, request, response, ctx);
+    sendGuarded(client, request, response);
+    adoptStatus(ctx, response);
     const auto status = response->getStatus();
     if (status->code != 0) {
         if (FLAGS_v > 1) {
-            LOG(INFO) << WdcInnerCallSteps::requestIdPrefix(response) << "Failed to BatchCopy size " << size << " in "
-                      << WdcInnerCallSteps::text(bucket) << ", errorCode: " << status->code
-                      << ", errorMessage: " << WdcInnerCallSteps::text(status->message);
+            LOG(INFO) << requestIdPrefix(response) << "Failed to BatchCopy size " << size << " in "
+                      << shown(bucket) << ", errorCode: " << status->code
+                      << ", errorMessage: " << shown(status->message);
         }
         return;
     }
-    if (!response->parseXml(*response->getBody())) {
-        WdcInnerCallSteps::failUnreadableAnswer(ctx, "BatchCopy");
-        return;
-    }
+    if (!response->parseXml(*response->getBody())) return;
     const auto& failed = response->getCopyFailedResult();
     if (failed && !failed->empty()) {
         std::string message = "Error in ";
         for (const auto& entry : *failed) {
             if (!entry) continue;
-            if (entry->sourceKey) message += WdcInnerCallSteps::text(entry->sourceKey);
+            if (entry->sourceKey) message += shown(entry->sourceKey);
             message += " to ";
-            if (entry->targetKey) message += WdcInnerCallSteps::text(entry->targetKey);
+            if (entry->targetKey) message += shown(entry->targetKey);
             message += ", err: ";
-            if (entry->errorStatus) message += WdcInnerCallSteps::text(entry->errorStatus);
+            if (entry->errorStatus) message += shown(entry->errorStatus);
             message += ";";
         }
-        LOG(WARNING) << WdcInnerCallSteps::requestIdPrefix(response) << "Failed to BatchCopy size " << failed->size()
+        LOG(WARNING) << requestIdPrefix(response) << "Failed to BatchCopy size " << failed->size()
                      << ", errorMessage: " << message;
         status->code = 3005;
         status->message = std::make_shared<std::string>("BatchCopy failed for " + std::to_string(failed->size()) +
                                                         " of " + std::to_string(size) + " pairs: " + message);
     }
     if (FLAGS_v > 2) {
-        LOG(INFO) << WdcInnerCallSteps::requestIdPrefix(response) << "Successfully BatchCopy size " << size << " in "
-                  << WdcInnerCallSteps::text(bucket) << " dur " << timer.elapsed2() << " kvyServerElapsed "
-                  << WdcInnerCallSteps::text(response->getServerTime());
+        LOG(INFO) << requestIdPrefix(response) << "Successfully BatchCopy size " << size << " in "
+                  << shown(bucket) << " dur " << timer.elapsed2() << " kvyServerElapsed "
+                  << shown(response->getServerTime());
     }
 }

@@ -3,7 +3,6 @@
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
-#include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
 #include "wirax-cloud/core/object/request/WdcKvyListPartsRequest.h"
 #include "wirax-cloud/core/object/request/WdcS3ListPartsRequest.h"
 #include "wirax-cloud/core/object/response/WdcKvyListPartsResponse.h"
@@ -37,11 +36,11 @@ void WdcListPartsInnerCall::setEncodingType(StringPtr encodingType) {
 }
 
 void WdcListPartsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = WdcInnerCallSteps::httpClient(httpClientService, ctx, options);
+    auto client = acquireClient(ctx);
     if (!client) return;
-    const auto object = WdcInnerCallSteps::text(request->getObject());
-    const auto bucket = WdcInnerCallSteps::text(request->getBucket());
-    const auto uploadId = WdcInnerCallSteps::text(request->getUploadId());
+    const auto object = shown(request->getObject());
+    const auto bucket = shown(request->getBucket());
+    const auto uploadId = shown(request->getUploadId());
     if (FLAGS_v >= 3) {
         LOG(INFO) << "ListParts object " << object << " from bucket " << bucket << " uploadId " << uploadId
                   << " partNumMarker " << request->getPartNumMarker();
@@ -49,23 +48,21 @@ void WdcListPartsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto where = "with uploadId " + uploadId + " in bucket " + bucket + " for object " + object;
     CommonTimer timer;
     request->prepareRequest();
-    WdcInnerCallSteps::send(client, request, response, ctx);
+    sendGuarded(client, request, response);
+    adoptStatus(ctx, response);
     const auto status = response->getStatus();
     if (status->code != 0) {
         if (FLAGS_v >= 2) {
-            LOG(INFO) << WdcInnerCallSteps::requestIdPrefix(response) << "Failed to ListParts " << where
-                      << ", errorCode: " << status->code << ", errorMessage: " << WdcInnerCallSteps::text(status->message);
+            LOG(INFO) << requestIdPrefix(response) << "Failed to ListParts " << where
+                      << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
         }
         return;
     }
-    if (!response->parseXml(*response->getBody())) {
-        WdcInnerCallSteps::failUnreadableAnswer(ctx, "ListParts");
-        return;
-    }
+    if (!response->parseXml(*response->getBody())) return;
     if (FLAGS_v >= 3) {
         const size_t size = response->getPartList() ? response->getPartList()->size() : 0;
-        LOG(INFO) << WdcInnerCallSteps::requestIdPrefix(response) << "Successfully ListParts " << where
+        LOG(INFO) << requestIdPrefix(response) << "Successfully ListParts " << where
                   << " resultSize " << size << " dur " << timer.elapsed2() << " kvyServerElapsed "
-                  << WdcInnerCallSteps::text(response->getServerTime());
+                  << shown(response->getServerTime());
     }
 }

@@ -52,27 +52,28 @@ void WdcPutObjectInnerCall::setForbidOverwrite(bool forbidOverwrite) { request->
 void WdcPutObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) { fluxcoro::coro::syncAwait(lazyExecute(ctx)); }
 
 fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = WdcInnerCallSteps::httpClient(httpClientService, ctx, options);
+    auto client = acquireClient(ctx);
     if (!client) co_return;
     const auto object = request->getObject();
     const auto bucket = request->getBucket();
     const int64_t size = request->isBodyWithLocalFile() ? request->getBodySizeWithLocalFile()
                                                         : static_cast<int64_t>(request->getBodyBytes().size());
-    const auto what = WdcInnerCallSteps::text(object) + " to bucket " + WdcInnerCallSteps::text(bucket) + " with " +
+    const auto what = shown(object) + " to bucket " + shown(bucket) + " with " +
                       std::to_string(size);
     if (FLAGS_v > 2) {
-        LOG(INFO) << "PutObject " << what << "(storageClass " << WdcInnerCallSteps::text(request->getStorageClass())
-                  << " checksum " << WdcInnerCallSteps::text(request->getChecksum()) << ") isSLD"
+        LOG(INFO) << "PutObject " << what << "(storageClass " << shown(request->getStorageClass())
+                  << " checksum " << shown(request->getChecksum()) << ") isSLD"
                   << (options->isSecondLevelDomain() ? 1 : 0);
     }
     CommonTimer timer;
     request->prepareRequest();
-    co_await WdcInnerCallSteps::asyncSend(client, request, response, &ctx);
+    co_await WdcInnerCallSteps::asyncSendGuarded(client, request, response);
+    adoptStatus(ctx, response);
     const auto status = response->getStatus();
     if (status->code != 0) {
         if (FLAGS_v > 1) {
-            LOG(INFO) << WdcInnerCallSteps::requestIdPrefix(response) << "Failed to PutObject " << what
-                      << ", errorCode: " << status->code << ", errorMessage: " << WdcInnerCallSteps::text(status->message);
+            LOG(INFO) << requestIdPrefix(response) << "Failed to PutObject " << what
+                      << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
         }
         if (status->code == 6404) status->code = 3001;
         co_return;
@@ -80,8 +81,8 @@ fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::lazyExecute(std::shared_ptr<Wd
     WdcInnerCallSteps::handleQosDelay(response, bucket, "Qos to PutObject " + what);
     response->parseXml(response->getHeaders());
     if (FLAGS_v > 2) {
-        LOG(INFO) << WdcInnerCallSteps::requestIdPrefix(response) << "Successfully PutObject " << what << " dur "
-                  << timer.elapsed2() << " kvyServerElapsed " << WdcInnerCallSteps::text(response->getServerTime());
+        LOG(INFO) << requestIdPrefix(response) << "Successfully PutObject " << what << " dur "
+                  << timer.elapsed2() << " kvyServerElapsed " << shown(response->getServerTime());
     }
     auto metrics = WdoStoreCore::getInstance().getMetricsService();
     const int level = metrics->getMetricsLevel();

@@ -50,32 +50,33 @@ void WdcUploadPartInnerCall::setEncodingType(StringPtr encodingType) {
 void WdcUploadPartInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) { fluxcoro::coro::syncAwait(lazyExecute(ctx)); }
 
 fluxcoro::coro::Lazy<void> WdcUploadPartInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = WdcInnerCallSteps::httpClient(httpClientService, ctx, options);
+    auto client = acquireClient(ctx);
     if (!client) co_return;
     const auto object = request->getObject();
     const auto bucket = request->getBucket();
     const int64_t size = request->isBodyWithLocalFile() ? request->getBodySizeWithLocalFile()
                                                         : static_cast<int64_t>(request->getBodyBytes().size());
-    const auto what = "object " + WdcInnerCallSteps::text(object) + " from bucket " + WdcInnerCallSteps::text(bucket) +
-                      " uploadId " + WdcInnerCallSteps::text(request->getUploadId()) + " partNum " +
+    const auto what = "object " + shown(object) + " from bucket " + shown(bucket) +
+                      " uploadId " + shown(request->getUploadId()) + " partNum " +
                       std::to_string(request->getPartNum());
     if (FLAGS_v > 2) LOG(INFO) << "UploadPart " << what;
     CommonTimer timer;
     request->prepareRequest();
-    co_await WdcInnerCallSteps::asyncSend(client, request, response, &ctx);
+    co_await WdcInnerCallSteps::asyncSendGuarded(client, request, response);
+    adoptStatus(ctx, response);
     const auto status = response->getStatus();
     if (status->code != 0) {
         if (FLAGS_v > 1) {
-            LOG(INFO) << WdcInnerCallSteps::requestIdPrefix(response) << "Failed to UploadPart " << what
-                      << ", errorCode: " << status->code << ", errorMessage: " << WdcInnerCallSteps::text(status->message);
+            LOG(INFO) << requestIdPrefix(response) << "Failed to UploadPart " << what
+                      << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
         }
         co_return;
     }
     WdcInnerCallSteps::handleQosDelay(response, bucket, "Qos to UploadPart " + what);
     response->parseXml(response->getHeaders());
     if (FLAGS_v > 2) {
-        LOG(INFO) << WdcInnerCallSteps::requestIdPrefix(response) << "Successfully UploadPart " << what << " dur "
-                  << timer.elapsed2() << " kvyServerElapsed " << WdcInnerCallSteps::text(response->getServerTime());
+        LOG(INFO) << requestIdPrefix(response) << "Successfully UploadPart " << what << " dur "
+                  << timer.elapsed2() << " kvyServerElapsed " << shown(response->getServerTime());
     }
     auto metrics = WdoStoreCore::getInstance().getMetricsService();
     const int level = metrics->getMetricsLevel();

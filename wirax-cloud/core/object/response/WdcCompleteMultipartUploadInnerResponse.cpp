@@ -5,14 +5,17 @@
 #include <string_view>
 
 #include "wirax-cloud/core/WdcUtils.h"
-#include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
 
 bool WdcCompleteMultipartUploadInnerResponse::readBody(std::string& body, bool unquoteEtag, bool withLocation) {
     rapidxml::xml_document<char> document;
-    WdcInnerCallSteps::XmlNode* root = nullptr;
-    if (!WdcInnerCallSteps::parseXmlBody(body, document, root)) return false;
+    auto* root = parseXmlBody(body, document, "CompleteMultipartUpload");
+    if (WdoHttpResponse::getStatus()->code != 0) return false;
     // A store may answer a complete with 200 and report its failure in an error document.
-    if (root != nullptr && std::string_view(root->name(), root->name_size()) == "Error") return false;
+    if (root != nullptr && std::string_view(root->name(), root->name_size()) == "Error") {
+        failStatus(3005, "the answer of CompleteMultipartUpload is an error document: " +
+                             WdcUtils::escapeControl(*WdcUtils::getXmlNodeValue(root, "Code")));
+        return false;
+    }
     bucket = WdcUtils::getXmlNodeValue(root, "Bucket");
     object = WdcUtils::getXmlNodeValue(root, "Key");
     etag = WdcUtils::getXmlNodeValue(root, "ETag");

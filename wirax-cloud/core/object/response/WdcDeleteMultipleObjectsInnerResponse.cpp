@@ -3,7 +3,6 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include "wirax-cloud/core/WdcUtils.h"
-#include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
 #include "wirax-store/core/WdoObjectDeleteResult.h"
 
 WdcDeleteMultipleObjectsInnerResponse::WdcDeleteMultipleObjectsInnerResponse()
@@ -11,8 +10,8 @@ WdcDeleteMultipleObjectsInnerResponse::WdcDeleteMultipleObjectsInnerResponse()
 
 bool WdcDeleteMultipleObjectsInnerResponse::parseXml(std::string& body, bool urlEncoded) {
     rapidxml::xml_document<char> document;
-    WdcInnerCallSteps::XmlNode* root = nullptr;
-    if (!WdcInnerCallSteps::parseXmlBody(body, document, root)) return false;
+    auto* root = parseXmlBody(body, document, "DeleteMultipleObjects");
+    if (WdoHttpResponse::getStatus()->code != 0) return false;
     deleteResults = WdcUtils::getDeleteResult(root, urlEncoded);
     deleteErrors = WdcUtils::getDeleteErrors(root, urlEncoded);
     return true;

@@ -3,12 +3,11 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include "wirax-cloud/core/WdcUtils.h"
-#include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
 
 bool WdcInitiateMultipartUploadInnerResponse::parseXml(std::string& body) {
     rapidxml::xml_document<char> document;
-    WdcInnerCallSteps::XmlNode* root = nullptr;
-    if (!WdcInnerCallSteps::parseXmlBody(body, document, root)) return false;
+    auto* root = parseXmlBody(body, document, "InitiateMultipartUpload");
+    if (WdoHttpResponse::getStatus()->code != 0) return false;
     bucket = WdcUtils::getXmlNodeValue(root, "Bucket");
     object = WdcUtils::getXmlNodeValue(root, "Key");
     uploadId = WdcUtils::getXmlNodeValue(root, "UploadId");

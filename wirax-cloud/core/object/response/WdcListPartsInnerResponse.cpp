@@ -3,14 +3,13 @@
 #include <rapidxml/rapidxml.hpp>
 
 #include "wirax-cloud/core/WdcUtils.h"
-#include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
 #include "wirax-store/core/WdoObjectPartInfo.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 bool WdcListPartsInnerResponse::parseXml(std::string& body) {
     rapidxml::xml_document<char> document;
-    WdcInnerCallSteps::XmlNode* root = nullptr;
-    if (!WdcInnerCallSteps::parseXmlBody(body, document, root)) return false;
+    auto* root = parseXmlBody(body, document, "ListParts");
+    if (WdoHttpResponse::getStatus()->code != 0) return false;
     bucket = WdcUtils::getXmlNodeValue(root, "Bucket");
     object = WdcUtils::getXmlNodeValue(root, "Key");
     uploadId = WdcUtils::getXmlNodeValue(root, "UploadId");
@@ -21,5 +20,9 @@ bool WdcListPartsInnerResponse::parseXml(std::string& body) {
     partList = WdcUtils::getPartList(root);
     // A truncated page must say where the next one starts; without that a pager would ask
     // for the same page again for ever.
-    return !truncated || nextPartNumberMarker > 0;
+    if (truncated && nextPartNumberMarker <= 0) {
+        failStatus(3005, "the answer of ListParts is truncated but names no next part-number marker");
+        return false;
+    }
+    return true;
 }
