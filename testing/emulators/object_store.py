@@ -40,6 +40,8 @@ Buckets keep every version (listing.py): a PUT adds a version, a DELETE adds a d
                           DeleteResult with Deleted entries (unless quiet) and an Error entry
                           (AccessDenied) for every object stored with the metadata
                           "locked: true"
+Writes (whole-object PUT with overwrite protection, append, multipart uploads, batch copy,
+symbolic and prefix links, the QoS delay header) are object_writes.py's; see there.
 As the real stores do, version 1 answers give NextMarker only with a delimiter, and
 encoding-type=url percent-encodes keys, prefixes, markers and the delimiter.
 """
@@ -57,6 +59,7 @@ from urllib.parse import unquote, unquote_plus, urlsplit
 import emulator_base
 import kvy_signatures
 import listing
+import object_writes
 from emulator_base import Emulator, Response
 
 CLOCK_SKEW_SECONDS = 15 * 60
@@ -121,9 +124,13 @@ class ObjectStore(Emulator):
         self.keys = {"test-ak": {"secret": "test-sk", "token": "", "token_expired": False}}
         self.buckets = {"test-bucket": {}}
         self.versions = {}  # bucket -> key -> [listing.Version], oldest first
+        object_writes.reset(self)
+
+    def configure(self, settings):
+        super().configure(object_writes.configure(self, settings))
 
     def snapshot_state(self):
-        return {
+        return object_writes.snapshot(self) | {
             "keys": sorted(self.keys),
             "buckets": {
                 name: {key: {"size": len(obj.body), "md5": obj.etag, "headers": obj.headers}
@@ -209,6 +216,9 @@ class ObjectStore(Emulator):
         if bucket not in self.buckets:
             raise StoreError("NoSuchBucket", "The specified bucket does not exist")
         objects = self.buckets[bucket]
+        written = object_writes.answer(self, request, dialect, headers, bucket, key)
+        if written is not None:
+            return written
         if not key:
             return listing.answer_bucket(self, request, dialect, headers, bucket)
         if request.method == "PUT":
