@@ -49,3 +49,20 @@ void WdcInnerCallSteps::handleQosDelay(const std::shared_ptr<WdcObjectHttpRespon
     LOG(WARNING) << "[ RequestId : " << (id ? WdcUtils::escapeControl(*id) : std::string("<null>")) << " ] " << what
                  << ", qosDelayTime: " << WdcUtils::escapeControl(*header);
 }
+
+void WdcInnerCallSteps::recordUploadMetrics(const std::string& operation, const StringPtr& bucket, int64_t bytes,
+                                            int64_t latencyMs) {
+    auto metrics = WdoStoreCore::getInstance().getMetricsService();
+    const int level = metrics->getMetricsLevel();
+    if (level > 0) {
+        metrics->addCounter(WDO_METRICS_STATIC, "wiraxsdk_" + operation + "_count", {}, 1);
+        metrics->addCounter(WDO_METRICS_STATIC, "wiraxsdk_upload_bytes", {}, bytes);
+    }
+    if (level > 1) {
+        const double latency = static_cast<double>(latencyMs);
+        const std::vector<std::string> labels{bucket ? *bucket : std::string()};
+        metrics->updateSummary(WDO_METRICS_STATIC, "wiraxsdk_" + operation + "_latency", {}, latency);
+        metrics->addCounter(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_" + operation + "_count", labels, 1);
+        metrics->updateSummary(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_" + operation + "_latency", labels, latency);
+    }
+}

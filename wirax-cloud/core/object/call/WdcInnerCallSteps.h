@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,4 +28,9 @@ public:
     // "[ RequestId : id ] " + what + ", qosDelayTime: " + the header text.
     static void handleQosDelay(const std::shared_ptr<WdcObjectHttpResponse>& response, const StringPtr& bucket,
                                const std::string& what);
+
+    // The metrics of a successful upload ("putObject" or "uploadPart"): the request count
+    // and the bytes (64-bit) above level 0, the latencies and per-bucket count above level 1.
+    static void recordUploadMetrics(const std::string& operation, const StringPtr& bucket, int64_t bytes,
+                                    int64_t latencyMs);
 };

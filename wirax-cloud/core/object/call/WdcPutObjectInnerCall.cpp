@@ -9,8 +9,6 @@
 #include "wirax-cloud/core/object/request/WdcS3PutObjectRequest.h"
 #include "wirax-cloud/core/object/response/WdcKvyPutObjectResponse.h"
 #include "wirax-cloud/core/object/response/WdcS3PutObjectResponse.h"
-#include "wirax-store/core/WdoMetricsService.h"
-#include "wirax-store/core/WdoStoreCore.h"
 
 WdcPutObjectInnerCall::WdcPutObjectInnerCall(std::shared_ptr<WdcObjectHttpOptions> opts)
     : WdcObjectHttpBaseCall(std::move(opts)) {
@@ -84,17 +82,5 @@ fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::lazyExecute(std::shared_ptr<Wd
         LOG(INFO) << requestIdPrefix(response) << "Successfully PutObject " << what << " dur "
                   << timer.elapsed2() << " kvyServerElapsed " << shown(response->getServerTime());
     }
-    auto metrics = WdoStoreCore::getInstance().getMetricsService();
-    const int level = metrics->getMetricsLevel();
-    if (level > 0) {
-        metrics->addCounter(WDO_METRICS_STATIC, "wiraxsdk_putObject_count", {}, 1);
-        metrics->addCounter(WDO_METRICS_STATIC, "wiraxsdk_upload_bytes", {}, size);
-    }
-    if (level > 1) {
-        const double latency = static_cast<double>(timer.elapsedMilli());
-        const std::vector<std::string> labels{bucket ? *bucket : std::string()};
-        metrics->updateSummary(WDO_METRICS_STATIC, "wiraxsdk_putObject_latency", {}, latency);
-        metrics->addCounter(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_putObject_count", labels, 1);
-        metrics->updateSummary(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_putObject_latency", labels, latency);
-    }
+    WdcInnerCallSteps::recordUploadMetrics("putObject", bucket, size, timer.elapsedMilli());
 }

@@ -9,8 +9,6 @@
 #include "wirax-cloud/core/object/request/WdcS3UploadPartRequest.h"
 #include "wirax-cloud/core/object/response/WdcKvyUploadPartResponse.h"
 #include "wirax-cloud/core/object/response/WdcS3UploadPartResponse.h"
-#include "wirax-store/core/WdoMetricsService.h"
-#include "wirax-store/core/WdoStoreCore.h"
 
 WdcUploadPartInnerCall::WdcUploadPartInnerCall(std::shared_ptr<WdcObjectHttpOptions> opts)
     : WdcObjectHttpBaseCall(std::move(opts)) {
@@ -78,17 +76,5 @@ fluxcoro::coro::Lazy<void> WdcUploadPartInnerCall::lazyExecute(std::shared_ptr<W
         LOG(INFO) << requestIdPrefix(response) << "Successfully UploadPart " << what << " dur "
                   << timer.elapsed2() << " kvyServerElapsed " << shown(response->getServerTime());
     }
-    auto metrics = WdoStoreCore::getInstance().getMetricsService();
-    const int level = metrics->getMetricsLevel();
-    if (level > 0) {
-        metrics->addCounter(WDO_METRICS_STATIC, "wiraxsdk_uploadPart_count", {}, 1);
-        metrics->addCounter(WDO_METRICS_STATIC, "wiraxsdk_upload_bytes", {}, size);
-    }
-    if (level > 1) {
-        const double latency = static_cast<double>(timer.elapsedMilli());
-        const std::vector<std::string> labels{bucket ? *bucket : std::string()};
-        metrics->updateSummary(WDO_METRICS_STATIC, "wiraxsdk_uploadPart_latency", {}, latency);
-        metrics->addCounter(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_uploadPart_count", labels, 1);
-        metrics->updateSummary(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_uploadPart_latency", labels, latency);
-    }
+    WdcInnerCallSteps::recordUploadMetrics("uploadPart", bucket, size, timer.elapsedMilli());
 }

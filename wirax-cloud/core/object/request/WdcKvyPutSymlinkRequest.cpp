@@ -1,9 +1,8 @@
 #include "wirax-cloud/core/object/request/WdcKvyPutSymlinkRequest.h"
 
-#include "wirax-base/core/Spd2GlogLogMessage.h"
-#include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/core/object/WdcObjectConstants.h"
+#include "wirax-cloud/core/object/request/WdcMetaInfoHeader.h"
 
 WdcKvyPutSymlinkRequest::WdcKvyPutSymlinkRequest(std::string label)
     : name(std::move(label)), storageClass(std::make_shared<std::string>()), target(std::make_shared<std::string>()) {
@@ -19,14 +18,7 @@ void WdcKvyPutSymlinkRequest::setStorageClass(StringPtr value) {
 void WdcKvyPutSymlinkRequest::setMetaInfo(std::shared_ptr<WdoFileMetaInfo> meta) {
     if (!meta) return;
     metaInfo = std::move(meta);
-    auto context = std::make_shared<WdcStoreHandleCtx>();
-    auto text = WdcKvyUtils::fileMetaInfoToJsonString(context, metaInfo);
-    if (!context->isOk()) {
-        const auto message = context->getStatus()->message;
-        LOG(ERROR) << "failed to encode meta info : " << (message ? *message : std::string("<null>"));
-        return;
-    }
-    if (text && !text->empty()) setHeader(KVY_META_WIRAX_KEY, text);
+    WdcMetaInfoHeader::set(*this, metaInfo, KVY_META_WIRAX_KEY);
 }
 
 void WdcKvyPutSymlinkRequest::prepareRequest() {
