@@ -29,7 +29,10 @@ void WdcCopyObjectInnerRequest::setMetaInfo(const std::shared_ptr<WdoFileMetaInf
 
 WdcCopyObjectInnerRequest::StringPtr WdcCopyObjectInnerRequest::copySource() const {
     const bool s3 = getObjectType() == WDC_OBJECT_TYPE_S3;
-    auto key = s3 ? WdcS3Utils::encodeCopySource(srcObject) : WdcKvyUtils::encodeCopySource(srcObject);
+    // S3 stores read the copy source as a path whose '/' may stay ('%2F' is not decoded by
+    // every S3 server); the Kvy store wants every byte of the key encoded.
+    auto key = s3 ? WdcS3Utils::urlEncode(srcObject ? srcObject : std::make_shared<std::string>(), "/")
+                  : WdcKvyUtils::encodeCopySource(srcObject);
     std::string text = "/" + (srcBucket ? *srcBucket : std::string()) + "/" + *key;
     if (versionId && !versionId->empty()) {
         text += "?versionId=" + *(s3 ? WdcS3Utils::urlEncode(versionId, "") : WdcKvyUtils::urlEncode(versionId, ""));
