@@ -27,13 +27,14 @@ void WdcCopyObjectInnerRequest::setMetaInfo(const std::shared_ptr<WdoFileMetaInf
     setHeader(metaHeader("wirax"), text);
 }
 
-WdcCopyObjectInnerRequest::StringPtr WdcCopyObjectInnerRequest::copySource() const {
-    const bool s3 = getObjectType() == WDC_OBJECT_TYPE_S3;
-    // S3 stores read the copy source as a path whose '/' may stay ('%2F' is not decoded by
-    // every S3 server); the Kvy store wants every byte of the key encoded.
-    auto key = s3 ? WdcS3Utils::urlEncode(srcObject ? srcObject : std::make_shared<std::string>(), "/")
-                  : WdcKvyUtils::encodeCopySource(srcObject);
-    std::string text = "/" + (srcBucket ? *srcBucket : std::string()) + "/" + *key;
+WdcCopyObjectInnerRequest::StringPtr WdcCopyObjectInnerRequest::copySourceOf(WdcObjectType dialect,
+                                                                           const StringPtr& bucket,
+                                                                           const StringPtr& key,
+                                                                           const StringPtr& versionId) {
+    const bool s3 = dialect == WDC_OBJECT_TYPE_S3;
+    auto encoded = s3 ? WdcS3Utils::urlEncode(key ? key : std::make_shared<std::string>(), "/")
+                      : WdcKvyUtils::encodeCopySource(key);
+    std::string text = "/" + (bucket ? *bucket : std::string()) + "/" + *encoded;
     if (versionId && !versionId->empty()) {
         text += "?versionId=" + *(s3 ? WdcS3Utils::urlEncode(versionId, "") : WdcKvyUtils::urlEncode(versionId, ""));
     }

@@ -45,9 +45,14 @@ public:
     void setMetaInfo(const std::shared_ptr<WdoFileMetaInfo>& metaInfo);
     virtual void prepareRequest() {}
 
+    // "/<bucket>/<encoded key>[?versionId=<encoded id>]" in the dialect's encoding: the Kvy
+    // store wants every byte of the key encoded; S3 stores read it as a path whose '/' may
+    // stay ('%2F' is not decoded by every S3 server). UploadPartCopy names its source alike.
+    static StringPtr copySourceOf(WdcObjectType dialect, const StringPtr& bucket, const StringPtr& key,
+                                  const StringPtr& versionId);
+
 protected:
-    // The copy-source value, with the source version inside it.
-    StringPtr copySource() const;
+    StringPtr copySource() const { return copySourceOf(getObjectType(), srcBucket, srcObject, versionId); }
     // "x-kvy-meta-<name>" or "x-amz-meta-<name>" by dialect.
     StringPtr metaHeader(const char* name) const;
 

@@ -13,10 +13,10 @@ class WdcListObjectVersionsInnerRequest : public WdcObjectHttpRequest {
 public:
     explicit WdcListObjectVersionsInnerRequest(std::string label) : label(std::move(label)) { setMethod(GET); }
 
-    void setPrefix(StringPtr v) { prefix = put("prefix", std::move(v)); }
-    void setDelimiter(StringPtr v) { delimiter = put("delimiter", std::move(v)); }
-    void setKeyMarker(StringPtr v) { keyMarker = put("key-marker", std::move(v)); }
-    void setVersionIdMarker(StringPtr v) { versionIdMarker = put("version-id-marker", std::move(v)); }
+    void setPrefix(StringPtr v) { prefix = addQueryParamIfSet("prefix", std::move(v)); }
+    void setDelimiter(StringPtr v) { delimiter = addQueryParamIfSet("delimiter", std::move(v)); }
+    void setKeyMarker(StringPtr v) { keyMarker = addQueryParamIfSet("key-marker", std::move(v)); }
+    void setVersionIdMarker(StringPtr v) { versionIdMarker = addQueryParamIfSet("version-id-marker", std::move(v)); }
     void setMaxKeys(int32_t v) {
         maxKeys = v;
         addQueryParam(std::make_shared<std::string>("max-keys"), std::make_shared<std::string>(std::to_string(v)));
@@ -32,11 +32,6 @@ public:
     int32_t getMaxKeys() const { return maxKeys; }
 
 private:
-    StringPtr put(const char* name, StringPtr value) {
-        if (value && !value->empty()) addQueryParam(std::make_shared<std::string>(name), value);
-        return value;
-    }
-
     std::string label;
     StringPtr prefix = std::make_shared<std::string>();
     StringPtr delimiter = std::make_shared<std::string>();

@@ -13,9 +13,9 @@ class WdcListObjectsInnerRequest : public WdcObjectHttpRequest {
 public:
     WdcListObjectsInnerRequest() { setMethod(GET); }
 
-    void setPrefix(StringPtr v) { prefix = put("prefix", std::move(v)); }
-    void setDelimter(StringPtr v) { delimiter = put("delimiter", std::move(v)); }
-    void setMarker(StringPtr v) { marker = put("marker", std::move(v)); }
+    void setPrefix(StringPtr v) { prefix = addQueryParamIfSet("prefix", std::move(v)); }
+    void setDelimter(StringPtr v) { delimiter = addQueryParamIfSet("delimiter", std::move(v)); }
+    void setMarker(StringPtr v) { marker = addQueryParamIfSet("marker", std::move(v)); }
     void setMaxKeys(int32_t v) {
         maxKeys = v;
         addQueryParam(std::make_shared<std::string>("max-keys"), std::make_shared<std::string>(std::to_string(v)));
@@ -28,13 +28,6 @@ public:
     StringPtr getDelimiter() const { return delimiter; }
     StringPtr getMarker() const { return marker; }
     int32_t getMaxKeys() const { return maxKeys; }
-
-protected:
-    // Stores the value; adds the parameter for a non-empty one.
-    StringPtr put(const char* name, StringPtr value) {
-        if (value && !value->empty()) addQueryParam(std::make_shared<std::string>(name), value);
-        return value;
-    }
 
 private:
     StringPtr prefix = std::make_shared<std::string>();

@@ -16,14 +16,14 @@ public:
         addQueryParam(std::make_shared<std::string>("list-type"), std::make_shared<std::string>("2"));
     }
 
-    void setPrefix(StringPtr v) { prefix = put("prefix", std::move(v)); }
-    void setDelimiter(StringPtr v) { delimiter = put("delimiter", std::move(v)); }
+    void setPrefix(StringPtr v) { prefix = addQueryParamIfSet("prefix", std::move(v)); }
+    void setDelimiter(StringPtr v) { delimiter = addQueryParamIfSet("delimiter", std::move(v)); }
     // An absent or empty value is ignored altogether.
     void setStartAfter(StringPtr v) {
-        if (v && !v->empty()) startAfter = put("start-after", std::move(v));
+        if (v && !v->empty()) startAfter = addQueryParamIfSet("start-after", std::move(v));
     }
     void setContinuationToken(StringPtr v) {
-        if (v && !v->empty()) continuationToken = put("continuation-token", std::move(v));
+        if (v && !v->empty()) continuationToken = addQueryParamIfSet("continuation-token", std::move(v));
     }
     void setMaxKeys(int32_t v) {
         maxKeys = v;
@@ -44,11 +44,6 @@ public:
     bool isFetchOwner() const { return fetchOwner; }
 
 private:
-    StringPtr put(const char* name, StringPtr value) {
-        if (value && !value->empty()) addQueryParam(std::make_shared<std::string>(name), value);
-        return value;
-    }
-
     std::string label;
     StringPtr prefix = std::make_shared<std::string>();
     StringPtr delimiter = std::make_shared<std::string>();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
+#include "wirax-cloud/core/object/request/WdcCopyObjectInnerRequest.h"
 
 // UploadPartCopy: a PUT of one part of a multipart upload ("uploadId", "partNumber") filled
 // from a byte range of a source object. The copy source carries the source version inside
@@ -54,7 +55,9 @@ protected:
         return std::make_shared<std::string>(std::string(getObjectType() == WDC_OBJECT_TYPE_S3 ? "x-amz-" : "x-kvy-") +
                                              suffix);
     }
-    StringPtr copySource() const;
+    StringPtr copySource() const {
+        return WdcCopyObjectInnerRequest::copySourceOf(getObjectType(), srcBucket, srcObject, versionId);
+    }
 
 private:
     StringPtr uploadIdKey = std::make_shared<std::string>("uploadId");
