@@ -1,7 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcGetObjectInnerCall.h"
 
 #include <charconv>
-#include <exception>
 
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/CommonTimer.h"
@@ -9,13 +8,13 @@
 #include "wirax-base/core/WcomCrc64.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUtils.h"
+#include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
 #include "wirax-cloud/core/object/request/WdcKvyGetObjectRequest.h"
 #include "wirax-cloud/core/object/request/WdcS3GetObjectRequest.h"
 #include "wirax-cloud/core/object/response/WdcKvyGetObjectResponse.h"
 #include "wirax-cloud/core/object/response/WdcS3GetObjectResponse.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStatus.h"
-#include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/http/WdoHttpClient.h"
 
 namespace {
@@ -97,20 +96,7 @@ fluxcoro::coro::Lazy<void> WdcGetObjectInnerCall::lazyExecute(std::shared_ptr<Wd
     };
     CommonTimer timer;
     request->prepareRequest();
-    bool thrown = false;
-    std::string what;
-    try {
-        co_await client->asyncSendRequest(request, response);
-    } catch (const std::exception& e) {
-        thrown = true;
-        what = e.what();
-    } catch (...) {
-        thrown = true;
-    }
-    if (thrown) {
-        response->setStatus(SEND_EXCEPTION_CODE,
-                            std::make_shared<std::string>("the send failed with an exception: " + what));
-    }
+    co_await WdcInnerCallSteps::asyncSendGuarded(client, request, response);
     adoptStatus(ctx, response);
     if (response->getStatus()->code != 0) {
         logFailure(response, describe, 1);
@@ -199,22 +185,7 @@ bool WdcGetObjectInnerCall::checkCrc64(std::shared_ptr<WdcStoreHandleCtx>& ctx) 
 }
 
 void WdcGetObjectInnerCall::recordQosDelay(const Describe& describe) {
-    auto& headers = response->getHeaders();
-    auto found = headers.find("x-kvy-qos-delay-time");
-    if (found == headers.end() || !found->second || found->second->empty()) return;
-    int64_t delay = 0;
-    if (!WdoStrUtil::stoll(found->second, delay)) delay = 0;
-    auto service = metrics();
-    const int level = service->getMetricsLevel();
-    const std::vector<std::string> bucket{request->getBucket() ? *request->getBucket() : std::string()};
-    if (level > 0) service->addCounter(WDO_METRICS_STATIC, "wiraxsdk_qos_delay_latency", {}, delay);
-    if (level > 1) {
-        service->incCounter(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_qos_delay_count", bucket, 1);
-        service->updateSummary(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_qos_delay_latency", bucket,
-                               static_cast<double>(delay));
-    }
-    LOG(WARNING) << requestIdPrefix(response) << "Qos to " << describe()
-                 << ", qosDelayTime: " << WdcUtils::escapeControl(*found->second);
+    WdcInnerCallSteps::handleQosDelay(response, request->getBucket(), "Qos to " + describe());
 }
 
 void WdcGetObjectInnerCall::recordSuccess(const CommonTimer& timer, int64_t received) {
