@@ -113,12 +113,14 @@ BENCHMARK(BM_UploadPartCall)
     ->Unit(benchmark::kMillisecond);
 
 // The reference: curl -T of the same 8 MiB file to the answered path (one process per
-// transfer, as an operator would run it; its start-up is part of the figure).
+// transfer, as an operator would run it; its start-up is part of the figure). range(0) 0
+// lets curl ask "Expect: 100-continue" first, as it does by default for a large body; 1
+// sends the body at once, as the client does.
 void BM_CurlUpload(benchmark::State& state) {
     const std::string path = scratch() / "curl.bin";
     if (::access(path.c_str(), R_OK) != 0) scratch().write("curl.bin", partData());
-    const std::string command = "curl -s -o /dev/null -T " + path + " http://" + store().endpoint() +
-                                "/test-bucket/answered/curl";
+    const std::string command = std::string("curl -s -o /dev/null ") + (state.range(0) != 0 ? "-H 'Expect:' " : "") +
+                                "-T " + path + " http://" + store().endpoint() + "/test-bucket/answered/curl";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("curl failed");
@@ -127,6 +129,18 @@ void BM_CurlUpload(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kPart));
 }
-BENCHMARK(BM_CurlUpload)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlUpload)->Arg(0)->Arg(1)->ArgName("noExpect")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// What a curl process costs without any body: the floor under the curl figures.
+void BM_CurlEmptyRequest(benchmark::State& state) {
+    const std::string command = "curl -s -o /dev/null http://" + store().endpoint() + "/test-bucket/answered/empty";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("curl failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_CurlEmptyRequest)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
