@@ -2,6 +2,8 @@
 // object-store emulator, in both dialects and with every signer: what they send, what they
 // read back, how they fail, and what they leave in the store.
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +12,12 @@
 #include <tuple>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomCrc64.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
@@ -496,5 +500,69 @@ TEST_F(WdcObjectReadCallsEmulatorTest, ListingPagesThatCannotBeUsedFailInsteadOf
         }
         EXPECT_EQ(ctx->isOk(), c.ok) << ctx->getStatus()->toString();
         if (c.ok) EXPECT_EQ(next, c.next);
+    }
+}
+
+namespace {
+
+// The default logger's lines while it lives, at the given verbosity.
+class CallLogCapture {
+public:
+    explicit CallLogCapture(int verbosity) : previous_(spdlog::default_logger()), verbosity_(FLAGS_v) {
+        spdlog::set_default_logger(
+            std::make_shared<spdlog::logger>("call-test", std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)));
+        FLAGS_v = verbosity;
+    }
+    ~CallLogCapture() {
+        FLAGS_v = verbosity_;
+        spdlog::set_default_logger(previous_);
+    }
+    std::string text() const { return stream_.str(); }
+
+private:
+    std::ostringstream stream_;
+    std::shared_ptr<spdlog::logger> previous_;
+    int verbosity_;
+};
+
+int lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+}  // namespace
+
+TEST_F(WdcObjectReadCallsEmulatorTest, LogLinesFollowTheVerbosityOfEachCall) {
+    const Signer& kvy = wirax::testing::kCallSigners[0];
+    const Signer& s3 = wirax::testing::kCallSigners[3];
+    auto head = [&](const Signer& signer, const std::string& key) {
+        WdcHeadObjectInnerCall call(options(signer));
+        call.setBucket(callStr("test-bucket"));
+        call.setObject(callStr(key));
+        auto ctx = std::make_shared<WdcStoreHandleCtx>();
+        call.execute(ctx);
+    };
+    {
+        CallLogCapture log(2);
+        emulator().request("POST", "/__control/error", R"({"code": "AccessDenied", "method": "DELETE"})");
+        WdcDeleteObjectInnerCall del(options(kvy));
+        del.setBucket(callStr("test-bucket"));
+        del.setObject(callStr("x"));
+        auto ctx = std::make_shared<WdcStoreHandleCtx>();
+        del.execute(ctx);
+        EXPECT_EQ(lines(log.text()), 1) << log.text();
+        EXPECT_NE(log.text().find("Failed to DeleteObject x from bucket test-bucket, errorCode: 6403"), std::string::npos)
+            << log.text();
+        head(kvy, "missing");
+        EXPECT_EQ(lines(log.text()), 1) << log.text();  // a failed head says nothing at 2
+    }
+    put(kvy, "present", "p");
+    for (const Signer* signer : {&kvy, &s3}) {
+        CallLogCapture log(3);
+        head(*signer, "present");
+        EXPECT_EQ(lines(log.text()), 2) << log.text();
+        EXPECT_NE(log.text().find("HeadObject present from bucket test-bucket"), std::string::npos);
+        // The emulator names its server time only in the Kvy dialect.
+        EXPECT_NE(log.text().find(signer == &kvy ? " kvyServerElapsed 1" : " kvyServerElapsed <null>"),
+                  std::string::npos)
+            << log.text();
+        EXPECT_NE(log.text().find(signer == &kvy ? "[ RequestId : " : "[ RequestId : <null> ] "), std::string::npos);
     }
 }
