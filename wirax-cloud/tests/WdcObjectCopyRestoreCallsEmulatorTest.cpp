@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <memory>
 #include <tuple>
 #include <string>
@@ -21,6 +22,7 @@
 #include "wirax-cloud/core/object/call/WdcKvyGetObjectTaggingCall.h"
 #include "wirax-cloud/core/object/call/WdcKvyPutArchiveDirectReadCall.h"
 #include "wirax-cloud/core/object/call/WdcKvyPutObjectTaggingCall.h"
+#include "wirax-cloud/core/object/call/WdcListObjectsV2InnerCall.h"
 #include "wirax-cloud/core/object/call/WdcRestoreObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcUploadPartCopyInnerCall.h"
 #include "wirax-cloud/core/object/response/WdcCopyObjectInnerResponse.h"
@@ -28,9 +30,11 @@
 #include "wirax-cloud/core/object/response/WdcKvyGetArchiveDirectReadResponse.h"
 #include "wirax-cloud/core/object/response/WdcKvyGetBucketInfoResponse.h"
 #include "wirax-cloud/core/object/response/WdcKvyGetObjectTaggingResponse.h"
+#include "wirax-cloud/core/object/response/WdcListObjectsV2InnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcUploadPartCopyInnerResponse.h"
 #include "wirax-cloud/tests/WdcCallTestSupport.h"
 #include "wirax-store/core/WdoFileMetaInfo.h"
+#include "wirax-store/core/WdoObjectSummary.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 using wirax::testing::callStr;
@@ -320,4 +324,55 @@ TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, ArchiveDirectReadSwitchAndBucketIn
     EXPECT_EQ(*r->getSSEAlgorithm(), "KMS");
     EXPECT_EQ(*r->getLocation(), "kvy-test");
     EXPECT_EQ(*r->getExEndpoint(), "kvy-test.example.com");
+}
+
+TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, ListingsWithoutOwnersStillShowTheRestoreState) {
+    const Signer& kvy = wirax::testing::kCallSigners[0];
+    put(kvy, "w/obj", "archived", {{"x-kvy-storage-class", "Archive"}});
+    auto restoreState = [&] {
+        WdcListObjectsV2InnerCall call(options(kvy));
+        call.setBucket(callStr("test-bucket"));
+        call.setPrefix(callStr("w/"));
+        auto ctx = std::make_shared<WdcStoreHandleCtx>();
+        call.execute(ctx);
+        EXPECT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+        EXPECT_EQ(journal().find("fetch-owner=true"), std::string::npos);
+        return call.getResponse()->getObjectList()->empty() ? -1 : call.getResponse()->getObjectList()->front()->getRestoreStatus();
+    };
+    EXPECT_EQ(restoreState(), 0);
+    WdcRestoreObjectInnerCall restore(options(kvy));
+    restore.setBucket(callStr("test-bucket"));
+    restore.setObject(callStr("w/obj"));
+    restore.setDays(1);
+    auto ctx = std::make_shared<WdcStoreHandleCtx>();
+    restore.execute(ctx);
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    EXPECT_EQ(restoreState(), 1);
+    emulator().request("POST", "/__control/clock", R"({"advance": 3600})");
+    EXPECT_EQ(restoreState(), 2);
+}
+
+namespace {
+
+// A client whose send throws, as a transport that fails in an unexpected way might.
+struct ThrowingClient : WdoHttpClient {
+    void sendRequest(std::shared_ptr<WdoHttpRequest>, std::shared_ptr<WdoHttpResponse>) override {
+        throw std::runtime_error("connection pool torn down");
+    }
+};
+
+struct SendProbe : WdcObjectHttpBaseCall {
+    using WdcObjectHttpBaseCall::WdcObjectHttpBaseCall;
+    using WdcObjectHttpBaseCall::sendGuarded;
+};
+
+}  // namespace
+
+TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, AnExceptionFromTheSendBecomesAFailedStatus) {
+    auto client = std::make_shared<ThrowingClient>();
+    auto request = std::make_shared<WdcObjectHttpRequest>();
+    auto response = std::make_shared<WdcObjectHttpResponse>();
+    EXPECT_NO_THROW(SendProbe::sendGuarded(client, request, response));
+    EXPECT_EQ(response->getStatus()->code, WdcObjectHttpBaseCall::SEND_EXCEPTION_CODE);
+    EXPECT_NE(response->getStatus()->message->find("connection pool torn down"), std::string::npos);
 }

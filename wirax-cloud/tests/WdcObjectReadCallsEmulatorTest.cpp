@@ -566,3 +566,26 @@ TEST_F(WdcObjectReadCallsEmulatorTest, LogLinesFollowTheVerbosityOfEachCall) {
         EXPECT_NE(log.text().find(signer == &kvy ? "[ RequestId : " : "[ RequestId : <null> ] "), std::string::npos);
     }
 }
+
+TEST_F(WdcObjectReadCallsEmulatorTest, HeadNotFoundMappingsByWhatTheStoreSays) {
+    const Signer& kvy = wirax::testing::kCallSigners[1];
+    struct Case {
+        const char* rule;
+        int code;
+    };
+    for (const Case& c : {Case{R"({"code": "InvalidTargetType", "status": 404, "method": "HEAD"})", 4134},
+                          Case{R"({"code": "InvalidTargetType", "status": 404, "method": "HEAD", "message": "NoSuchKey too"})", 3001},
+                          Case{R"({"code": "SymlinkTargetNotExist", "status": 404, "method": "HEAD"})", 3001},
+                          Case{R"({"code": "AccessDenied", "method": "HEAD"})", 6403}}) {
+        SCOPED_TRACE(c.rule);
+        emulator().request("POST", "/__control/error", c.rule);
+        WdcHeadObjectInnerCall head(options(kvy));
+        head.setBucket(callStr("test-bucket"));
+        head.setObject(callStr("link"));
+        auto ctx = std::make_shared<WdcStoreHandleCtx>();
+        head.execute(ctx);
+        EXPECT_EQ(ctx->getStatus()->code, c.code) << ctx->getStatus()->toString();
+        if (c.code != 6403)
+            EXPECT_EQ(ctx->getStatus()->message->rfind("NoSuchKey. The specified key does not exist.", 0), 0u);
+    }
+}
