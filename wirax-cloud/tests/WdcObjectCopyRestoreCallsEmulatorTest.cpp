@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <stdexcept>
 #include <memory>
-#include <tuple>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
@@ -52,14 +52,17 @@ protected:
         auto status = wirax::testing::rawPut(options(signer), key, body, headers);
         ASSERT_EQ(status->code, 0) << status->toString();
     }
-    std::shared_ptr<WdcHeadObjectInnerResponse> head(const Signer& signer, const std::string& key, int* code = nullptr) {
+    std::shared_ptr<WdcHeadObjectInnerResponse> head(const Signer& signer, const std::string& key,
+                                                     int* code = nullptr) {
         WdcHeadObjectInnerCall call(options(signer));
         call.setBucket(callStr("test-bucket"));
         call.setObject(callStr(key));
         auto ctx = std::make_shared<WdcStoreHandleCtx>();
         call.execute(ctx);
-        if (code) *code = ctx->getStatus()->code;
-        else EXPECT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+        if (code)
+            *code = ctx->getStatus()->code;
+        else
+            EXPECT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
         return call.getResponse();
     }
     std::string read(const Signer& signer, const std::string& key, size_t size, int* code = nullptr) {
@@ -137,9 +140,8 @@ TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, CopiesMoveStorageClassRewriteMetad
             EXPECT_EQ(*after->getMetaInfo()->getOwner(), "alice");
         }
         // The storage-class move: onto itself with only a new class.
-        std::tie(code, response) = copy("c/dst", "c/dst", [&](auto& c) {
-            c.setStorageClass(callStr(kvy ? "IA" : "STANDARD_IA"));
-        });
+        std::tie(code, response) =
+            copy("c/dst", "c/dst", [&](auto& c) { c.setStorageClass(callStr(kvy ? "IA" : "STANDARD_IA")); });
         ASSERT_EQ(code, 0);
         EXPECT_EQ(*head(signer, "c/dst")->getStorageClass(), kvy ? "IA" : "STANDARD_IA");
         EXPECT_EQ(*head(signer, "c/dst")->getChecksumCrc32(), "333");
@@ -193,7 +195,8 @@ TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, ArchivedObjectsAreUnreadableUntilR
     for (const Signer& signer : wirax::testing::kCallSigners) {
         SCOPED_TRACE(signer.name);
         const bool kvy = signer.dialect == WDC_OBJECT_TYPE_KVY;
-        put(signer, "r/obj", "archived", {{kvy ? "x-kvy-storage-class" : "x-amz-storage-class", kvy ? "ColdArchive" : "DEEP_ARCHIVE"}});
+        put(signer, "r/obj", "archived",
+            {{kvy ? "x-kvy-storage-class" : "x-amz-storage-class", kvy ? "ColdArchive" : "DEEP_ARCHIVE"}});
         auto before = head(signer, "r/obj");
         EXPECT_TRUE(before->isColdArchive() || before->isDeepColdArchive());
         EXPECT_FALSE(before->isRestoreStarted());
@@ -211,7 +214,10 @@ TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, ArchivedObjectsAreUnreadableUntilR
             call.execute(ctx);
             return ctx->getStatus();
         };
-        { auto s = restore(2); ASSERT_EQ(s->code, 0) << s->toString(); }
+        {
+            auto s = restore(2);
+            ASSERT_EQ(s->code, 0) << s->toString();
+        }
         auto restoring = head(signer, "r/obj");
         EXPECT_TRUE(restoring->isRestoring());
         EXPECT_FALSE(restoring->isRestoreCompleted());
@@ -337,7 +343,9 @@ TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, ListingsWithoutOwnersStillShowTheR
         call.execute(ctx);
         EXPECT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
         EXPECT_EQ(journal().find("fetch-owner=true"), std::string::npos);
-        return call.getResponse()->getObjectList()->empty() ? -1 : call.getResponse()->getObjectList()->front()->getRestoreStatus();
+        return call.getResponse()->getObjectList()->empty()
+                   ? -1
+                   : call.getResponse()->getObjectList()->front()->getRestoreStatus();
     };
     EXPECT_EQ(restoreState(), 0);
     WdcRestoreObjectInnerCall restore(options(kvy));
@@ -362,8 +370,8 @@ struct ThrowingClient : WdoHttpClient {
 };
 
 struct SendProbe : WdcObjectHttpBaseCall {
-    using WdcObjectHttpBaseCall::WdcObjectHttpBaseCall;
     using WdcObjectHttpBaseCall::sendGuarded;
+    using WdcObjectHttpBaseCall::WdcObjectHttpBaseCall;
 };
 
 }  // namespace

@@ -25,7 +25,9 @@ void WdcKvyPutArchiveDirectReadCall::execute(std::shared_ptr<WdcStoreHandleCtx>&
     const auto object = request->getObject();
     const auto bucket = request->getBucket();
     const int flag = request->getArchiveDirectRead() ? 1 : 0;
-    const Describe describe = [&] { return "putArchiveDirectRead  to bucket " + shown(bucket) + " with " + std::to_string(flag); };
+    const Describe describe = [&] {
+        return "putArchiveDirectRead  to bucket " + shown(bucket) + " with " + std::to_string(flag);
+    };
     CommonTimer timer;
     request->prepareRequest();
     if (!runExchange(ctx, request, response, describe, 1, timer)) return;
