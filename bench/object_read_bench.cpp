@@ -152,9 +152,10 @@ void BM_ListPage1000FromEmulator(benchmark::State& state) {
 BENCHMARK(BM_ListPage1000FromEmulator)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 std::string listingBody() {
-    std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ListBucketResult><Name>test-bucket</Name>"
-                       "<Prefix>list/</Prefix><KeyCount>1000</KeyCount><MaxKeys>1000</MaxKeys><IsTruncated>false"
-                       "</IsTruncated>";
+    std::string body =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ListBucketResult><Name>test-bucket</Name>"
+        "<Prefix>list/</Prefix><KeyCount>1000</KeyCount><MaxKeys>1000</MaxKeys><IsTruncated>false"
+        "</IsTruncated>";
     for (int i = 0; i < kListed; ++i) {
         char entry[512];
         std::snprintf(entry, sizeof entry,

@@ -177,6 +177,9 @@ def list_objects(store, dialect, bucket, query):
             parts.append("<Type>Normal</Type>")
         if with_owner:
             parts.append(owner_xml())
+        restore = store.restore_info(bucket, name) if hasattr(store, "restore_info") else None
+        if restore is not None:
+            parts.append("<RestoreInfo>%s</RestoreInfo>" % text(restore))
         parts.append("</Contents>")
     for kind, name in entries:
         if kind == "prefix":

@@ -142,6 +142,10 @@ class ObjectStore(Emulator):
             "reads": object_reads.snapshot(self),
         }
 
+    def restore_info(self, bucket, key):
+        """The restore state of an object as listings show it, or None."""
+        return object_reads.restore_header(self, bucket, key)
+
     def control(self, request):
         what = request.path[len(emulator_base.CONTROL_PREFIX):]
         if request.method == "POST" and what == "clock":

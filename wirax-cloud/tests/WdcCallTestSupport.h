@@ -43,7 +43,8 @@ inline std::shared_ptr<WdcObjectHttpOptions> callOptions(const std::string& endp
     o->setSignerVersion(signer.version);
     o->setRetryCount(3);
     o->setRetryInterval(10);
-    o->setCredentialProviderOptions(std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(callStr(ak), callStr(sk)));
+    o->setCredentialProviderOptions(
+        std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(callStr(ak), callStr(sk)));
     return o;
 }
 

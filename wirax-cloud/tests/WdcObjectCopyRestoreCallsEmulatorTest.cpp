@@ -5,8 +5,9 @@
 
 #include <map>
 #include <memory>
-#include <tuple>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
@@ -21,6 +22,7 @@
 #include "wirax-cloud/core/object/call/WdcKvyGetObjectTaggingCall.h"
 #include "wirax-cloud/core/object/call/WdcKvyPutArchiveDirectReadCall.h"
 #include "wirax-cloud/core/object/call/WdcKvyPutObjectTaggingCall.h"
+#include "wirax-cloud/core/object/call/WdcListObjectsV2InnerCall.h"
 #include "wirax-cloud/core/object/call/WdcRestoreObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcUploadPartCopyInnerCall.h"
 #include "wirax-cloud/core/object/response/WdcCopyObjectInnerResponse.h"
@@ -28,9 +30,11 @@
 #include "wirax-cloud/core/object/response/WdcKvyGetArchiveDirectReadResponse.h"
 #include "wirax-cloud/core/object/response/WdcKvyGetBucketInfoResponse.h"
 #include "wirax-cloud/core/object/response/WdcKvyGetObjectTaggingResponse.h"
+#include "wirax-cloud/core/object/response/WdcListObjectsV2InnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcUploadPartCopyInnerResponse.h"
 #include "wirax-cloud/tests/WdcCallTestSupport.h"
 #include "wirax-store/core/WdoFileMetaInfo.h"
+#include "wirax-store/core/WdoObjectSummary.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 using wirax::testing::callStr;
@@ -48,14 +52,17 @@ protected:
         auto status = wirax::testing::rawPut(options(signer), key, body, headers);
         ASSERT_EQ(status->code, 0) << status->toString();
     }
-    std::shared_ptr<WdcHeadObjectInnerResponse> head(const Signer& signer, const std::string& key, int* code = nullptr) {
+    std::shared_ptr<WdcHeadObjectInnerResponse> head(const Signer& signer, const std::string& key,
+                                                     int* code = nullptr) {
         WdcHeadObjectInnerCall call(options(signer));
         call.setBucket(callStr("test-bucket"));
         call.setObject(callStr(key));
         auto ctx = std::make_shared<WdcStoreHandleCtx>();
         call.execute(ctx);
-        if (code) *code = ctx->getStatus()->code;
-        else EXPECT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+        if (code)
+            *code = ctx->getStatus()->code;
+        else
+            EXPECT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
         return call.getResponse();
     }
     std::string read(const Signer& signer, const std::string& key, size_t size, int* code = nullptr) {
@@ -133,9 +140,8 @@ TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, CopiesMoveStorageClassRewriteMetad
             EXPECT_EQ(*after->getMetaInfo()->getOwner(), "alice");
         }
         // The storage-class move: onto itself with only a new class.
-        std::tie(code, response) = copy("c/dst", "c/dst", [&](auto& c) {
-            c.setStorageClass(callStr(kvy ? "IA" : "STANDARD_IA"));
-        });
+        std::tie(code, response) =
+            copy("c/dst", "c/dst", [&](auto& c) { c.setStorageClass(callStr(kvy ? "IA" : "STANDARD_IA")); });
         ASSERT_EQ(code, 0);
         EXPECT_EQ(*head(signer, "c/dst")->getStorageClass(), kvy ? "IA" : "STANDARD_IA");
         EXPECT_EQ(*head(signer, "c/dst")->getChecksumCrc32(), "333");
@@ -189,7 +195,8 @@ TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, ArchivedObjectsAreUnreadableUntilR
     for (const Signer& signer : wirax::testing::kCallSigners) {
         SCOPED_TRACE(signer.name);
         const bool kvy = signer.dialect == WDC_OBJECT_TYPE_KVY;
-        put(signer, "r/obj", "archived", {{kvy ? "x-kvy-storage-class" : "x-amz-storage-class", kvy ? "ColdArchive" : "DEEP_ARCHIVE"}});
+        put(signer, "r/obj", "archived",
+            {{kvy ? "x-kvy-storage-class" : "x-amz-storage-class", kvy ? "ColdArchive" : "DEEP_ARCHIVE"}});
         auto before = head(signer, "r/obj");
         EXPECT_TRUE(before->isColdArchive() || before->isDeepColdArchive());
         EXPECT_FALSE(before->isRestoreStarted());
@@ -207,7 +214,10 @@ TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, ArchivedObjectsAreUnreadableUntilR
             call.execute(ctx);
             return ctx->getStatus();
         };
-        { auto s = restore(2); ASSERT_EQ(s->code, 0) << s->toString(); }
+        {
+            auto s = restore(2);
+            ASSERT_EQ(s->code, 0) << s->toString();
+        }
         auto restoring = head(signer, "r/obj");
         EXPECT_TRUE(restoring->isRestoring());
         EXPECT_FALSE(restoring->isRestoreCompleted());
@@ -320,4 +330,57 @@ TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, ArchiveDirectReadSwitchAndBucketIn
     EXPECT_EQ(*r->getSSEAlgorithm(), "KMS");
     EXPECT_EQ(*r->getLocation(), "kvy-test");
     EXPECT_EQ(*r->getExEndpoint(), "kvy-test.example.com");
+}
+
+TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, ListingsWithoutOwnersStillShowTheRestoreState) {
+    const Signer& kvy = wirax::testing::kCallSigners[0];
+    put(kvy, "w/obj", "archived", {{"x-kvy-storage-class", "Archive"}});
+    auto restoreState = [&] {
+        WdcListObjectsV2InnerCall call(options(kvy));
+        call.setBucket(callStr("test-bucket"));
+        call.setPrefix(callStr("w/"));
+        auto ctx = std::make_shared<WdcStoreHandleCtx>();
+        call.execute(ctx);
+        EXPECT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+        EXPECT_EQ(journal().find("fetch-owner=true"), std::string::npos);
+        return call.getResponse()->getObjectList()->empty()
+                   ? -1
+                   : call.getResponse()->getObjectList()->front()->getRestoreStatus();
+    };
+    EXPECT_EQ(restoreState(), 0);
+    WdcRestoreObjectInnerCall restore(options(kvy));
+    restore.setBucket(callStr("test-bucket"));
+    restore.setObject(callStr("w/obj"));
+    restore.setDays(1);
+    auto ctx = std::make_shared<WdcStoreHandleCtx>();
+    restore.execute(ctx);
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    EXPECT_EQ(restoreState(), 1);
+    emulator().request("POST", "/__control/clock", R"({"advance": 3600})");
+    EXPECT_EQ(restoreState(), 2);
+}
+
+namespace {
+
+// A client whose send throws, as a transport that fails in an unexpected way might.
+struct ThrowingClient : WdoHttpClient {
+    void sendRequest(std::shared_ptr<WdoHttpRequest>, std::shared_ptr<WdoHttpResponse>) override {
+        throw std::runtime_error("connection pool torn down");
+    }
+};
+
+struct SendProbe : WdcObjectHttpBaseCall {
+    using WdcObjectHttpBaseCall::sendGuarded;
+    using WdcObjectHttpBaseCall::WdcObjectHttpBaseCall;
+};
+
+}  // namespace
+
+TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, AnExceptionFromTheSendBecomesAFailedStatus) {
+    auto client = std::make_shared<ThrowingClient>();
+    auto request = std::make_shared<WdcObjectHttpRequest>();
+    auto response = std::make_shared<WdcObjectHttpResponse>();
+    EXPECT_NO_THROW(SendProbe::sendGuarded(client, request, response));
+    EXPECT_EQ(response->getStatus()->code, WdcObjectHttpBaseCall::SEND_EXCEPTION_CODE);
+    EXPECT_NE(response->getStatus()->message->find("connection pool torn down"), std::string::npos);
 }

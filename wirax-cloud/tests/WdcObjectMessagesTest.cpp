@@ -94,18 +94,16 @@ TEST(WdcObjectMessagesTest, CopyRequestsSayTheSameInEachDialectsWords) {
     WdcS3CopyObjectRequest s3("PUT");
     fill(kvy);
     fill(s3);
-    for (const Expect& e : {Expect{"x-kvy-copy-source", "/b1/dir%2Fa%20b.txt?versionId=v%2B1", "<none>"},
-                            Expect{"x-amz-copy-source", "<none>", "/b1/dir/a%20b.txt?versionId=v%2B1"},
-                            Expect{"x-kvy-forbid-overwrite", "true", "<none>"},
-                            Expect{"If-None-Match", "<none>", "*"},
-                            Expect{"x-kvy-tagging-directive", "Replace", "<none>"},
-                            Expect{"x-amz-tagging-directive", "<none>", "REPLACE"},
-                            Expect{"x-kvy-metadata-directive", "Replace", "<none>"},
-                            Expect{"x-amz-metadata-directive", "<none>", "REPLACE"},
-                            Expect{"x-kvy-meta-hash-crc32ecma", "123", "<none>"},
-                            Expect{"x-amz-meta-hash-crc32ecma", "<none>", "123"},
-                            Expect{"x-kvy-storage-class", "<none>", "<none>"},
-                            Expect{"x-amz-storage-class", "<none>", "<none>"}}) {
+    for (const Expect& e :
+         {Expect{"x-kvy-copy-source", "/b1/dir%2Fa%20b.txt?versionId=v%2B1", "<none>"},
+          Expect{"x-amz-copy-source", "<none>", "/b1/dir/a%20b.txt?versionId=v%2B1"},
+          Expect{"x-kvy-forbid-overwrite", "true", "<none>"}, Expect{"If-None-Match", "<none>", "*"},
+          Expect{"x-kvy-tagging-directive", "Replace", "<none>"},
+          Expect{"x-amz-tagging-directive", "<none>", "REPLACE"},
+          Expect{"x-kvy-metadata-directive", "Replace", "<none>"},
+          Expect{"x-amz-metadata-directive", "<none>", "REPLACE"}, Expect{"x-kvy-meta-hash-crc32ecma", "123", "<none>"},
+          Expect{"x-amz-meta-hash-crc32ecma", "<none>", "123"}, Expect{"x-kvy-storage-class", "<none>", "<none>"},
+          Expect{"x-amz-storage-class", "<none>", "<none>"}}) {
         SCOPED_TRACE(e.name);
         EXPECT_EQ(header(kvy, e.name), e.kvy);
         EXPECT_EQ(header(s3, e.name), e.s3);
@@ -228,8 +226,9 @@ TEST(WdcObjectMessagesTest, HeadResponsesClassifyRestoreStateAndStorageClass) {
         const char* name;
         bool archive, cold, deep;
     };
-    for (const ClassCase& c : {ClassCase{"GLACIER", true, false, false}, ClassCase{"DEEP_ARCHIVE", false, false, true},
-                               ClassCase{"ColdArchive", false, true, false}, ClassCase{"STANDARD", false, false, false}}) {
+    for (const ClassCase& c :
+         {ClassCase{"GLACIER", true, false, false}, ClassCase{"DEEP_ARCHIVE", false, false, true},
+          ClassCase{"ColdArchive", false, true, false}, ClassCase{"STANDARD", false, false, false}}) {
         SCOPED_TRACE(c.name);
         WdcS3HeadObjectResponse r;
         r.getHeaders()["x-amz-storage-class"] = msgStr(c.name);

@@ -2,18 +2,22 @@
 // object-store emulator, in both dialects and with every signer: what they send, what they
 // read back, how they fail, and what they leave in the store.
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <mutex>
-#include <tuple>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomCrc64.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
@@ -35,6 +39,7 @@
 #include "wirax-cloud/core/object/response/WdcListObjectVersionsInnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcListObjectsInnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcListObjectsV2InnerResponse.h"
+#include "wirax-cloud/tests/WdcCallTestSupport.h"
 #include "wirax-store/core/WdoFileMetaInfo.h"
 #include "wirax-store/core/WdoFilePermission.h"
 #include "wirax-store/core/WdoMetricsService.h"
@@ -42,7 +47,6 @@
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
-#include "wirax-cloud/tests/WdcCallTestSupport.h"
 
 using wirax::testing::callStr;
 
@@ -76,7 +80,8 @@ TEST_F(WdcObjectReadCallsEmulatorTest, HeadReadsEveryHeaderOfItsDialectAndMissin
         auto metaText = WdcKvyUtils::fileMetaInfoToJsonString(ctx, meta);
         const std::string body = "head body of " + std::string(signer.name);
         put(signer, "h/obj", body,
-            {{p + "storage-class", kvy ? "IA" : "STANDARD_IA"}, {p + "meta-hash-crc32ecma", "12345"},
+            {{p + "storage-class", kvy ? "IA" : "STANDARD_IA"},
+             {p + "meta-hash-crc32ecma", "12345"},
              {p + "meta-wirax", *metaText}});
 
         WdcHeadObjectInnerCall head(options(signer));
@@ -134,11 +139,12 @@ TEST_F(WdcObjectReadCallsEmulatorTest, GetObjectMetaMapsNotFoundAndBadRequest) {
         int code;
         const char* starts;
     };
-    for (const Case& c : {Case{"NoSuchKey", 3001, "NoSuchKey. The specified key does not exist."},
-                          Case{"InvalidArgument", 6400, "Original ErrorCode is 400."},
-                          Case{"AccessDenied", 6403, ""}}) {
+    for (const Case& c :
+         {Case{"NoSuchKey", 3001, "NoSuchKey. The specified key does not exist."},
+          Case{"InvalidArgument", 6400, "Original ErrorCode is 400."}, Case{"AccessDenied", 6403, ""}}) {
         SCOPED_TRACE(c.fault);
-        emulator().request("POST", "/__control/error", std::string(R"({"code": ")") + c.fault + R"(", "method": "HEAD"})");
+        emulator().request("POST", "/__control/error",
+                           std::string(R"({"code": ")") + c.fault + R"(", "method": "HEAD"})");
         WdcKvyGetObjectMetaCall failing(options(signer));
         failing.setBucket(callStr("test-bucket"));
         failing.setObject(callStr("m/obj"));
@@ -206,8 +212,8 @@ TEST_F(WdcObjectReadCallsEmulatorTest, GetReadsWholeObjectsAndRangesIntoTheCalle
             int64_t length;  // -1: the whole object, no range
             size_t expected;
         };
-        for (const Case& c : {Case{0, -1, body.size()}, Case{1024, 4096, 4096}, Case{99990, 0 - 99990, 10},
-                              Case{99990, 100, 10}}) {
+        for (const Case& c :
+             {Case{0, -1, body.size()}, Case{1024, 4096, 4096}, Case{99990, 0 - 99990, 10}, Case{99990, 100, 10}}) {
             SCOPED_TRACE(c.offset);
             // The span the call may write, fenced by guard bytes that must stay untouched.
             std::vector<char> memory(c.expected + 64, '#');
@@ -255,7 +261,8 @@ TEST_F(WdcObjectReadCallsEmulatorTest, GetFailsOnEveryAnswerItCannotTrust) {
     fault(R"({"method": "GET", "status": 206, "body": "012", "reply_headers": {"Content-Range": "bytes 0-2/10"}})");
     EXPECT_EQ(read(s3, 2, 3, 3)->code, 2000);
     // More bytes than the span holds: refused by the transport, nothing written past it.
-    fault(R"({"method": "GET", "count": 4, "status": 206, "body": "0123456789", "reply_headers": {"Content-Range": "bytes 2-4/10"}})");
+    fault(
+        R"({"method": "GET", "count": 4, "status": 206, "body": "0123456789", "reply_headers": {"Content-Range": "bytes 2-4/10"}})");
     EXPECT_NE(read(kvy, 2, 3, 3)->code, 0);
     emulator().reset();
     put(kvy, "g/obj", "0123456789");
@@ -288,7 +295,8 @@ TEST_F(WdcObjectReadCallsEmulatorTest, QosDelayAndDownloadBytesReachTheMetricsAs
         void addCounter(WdoMetricsType, const std::string& name, const std::vector<std::string>&, int64_t v) override {
             counts[name] += v;
         }
-        void updateSummary(WdoMetricsType, const std::string& name, const std::vector<std::string>&, double v) override {
+        void updateSummary(WdoMetricsType, const std::string& name, const std::vector<std::string>&,
+                           double v) override {
             summaries[name].push_back(v);
         }
         std::map<std::string, int64_t> counts;
@@ -306,8 +314,9 @@ TEST_F(WdcObjectReadCallsEmulatorTest, QosDelayAndDownloadBytesReachTheMetricsAs
             saved = core.metricsService;
             core.metricsService = recorder;
         }
-        fault(R"({"method": "GET", "status": 200, "body": "qqqq", "reply_headers": {"x-kvy-qos-delay-time": "soon", "x-kvy-hash-crc64ecma": ")" +
-              std::to_string(WcomCrc64::CalcCrc(0, "qqqq", 4)) + R"("}})");
+        fault(
+            R"({"method": "GET", "status": 200, "body": "qqqq", "reply_headers": {"x-kvy-qos-delay-time": "soon", "x-kvy-hash-crc64ecma": ")" +
+            std::to_string(WcomCrc64::CalcCrc(0, "qqqq", 4)) + R"("}})");
         // The span holds what the answer brings (the transport refuses any other length).
         std::vector<char> memory(4);
         WdcGetObjectInnerCall get(options(kvy));
@@ -464,7 +473,8 @@ TEST_F(WdcObjectReadCallsEmulatorTest, ListingPagesThatCannotBeUsedFailInsteadOf
          "<Contents><Key>c</Key><Size>1</Size></Contents><CommonPrefixes><Prefix>b/</Prefix></CommonPrefixes>"
          "</ListBucketResult>",
          1, true, "c"},
-        {"V1 truncated and empty", "<ListBucketResult><IsTruncated>true</IsTruncated></ListBucketResult>", 1, false, ""},
+        {"V1 truncated and empty", "<ListBucketResult><IsTruncated>true</IsTruncated></ListBucketResult>", 1, false,
+         ""},
         {"V2 url-encoded key that does not decode",
          "<ListBucketResult><EncodingType>url</EncodingType><IsTruncated>false</IsTruncated>"
          "<Contents><Key>a%2</Key></Contents></ListBucketResult>",
@@ -496,5 +506,94 @@ TEST_F(WdcObjectReadCallsEmulatorTest, ListingPagesThatCannotBeUsedFailInsteadOf
         }
         EXPECT_EQ(ctx->isOk(), c.ok) << ctx->getStatus()->toString();
         if (c.ok) EXPECT_EQ(next, c.next);
+    }
+}
+
+namespace {
+
+// The default logger's lines while it lives, at the given verbosity.
+class CallLogCapture {
+public:
+    explicit CallLogCapture(int verbosity) : previous_(spdlog::default_logger()), verbosity_(FLAGS_v) {
+        spdlog::set_default_logger(
+            std::make_shared<spdlog::logger>("call-test", std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)));
+        FLAGS_v = verbosity;
+    }
+    ~CallLogCapture() {
+        FLAGS_v = verbosity_;
+        spdlog::set_default_logger(previous_);
+    }
+    std::string text() const { return stream_.str(); }
+
+private:
+    std::ostringstream stream_;
+    std::shared_ptr<spdlog::logger> previous_;
+    int verbosity_;
+};
+
+int lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+}  // namespace
+
+TEST_F(WdcObjectReadCallsEmulatorTest, LogLinesFollowTheVerbosityOfEachCall) {
+    const Signer& kvy = wirax::testing::kCallSigners[0];
+    const Signer& s3 = wirax::testing::kCallSigners[3];
+    auto head = [&](const Signer& signer, const std::string& key) {
+        WdcHeadObjectInnerCall call(options(signer));
+        call.setBucket(callStr("test-bucket"));
+        call.setObject(callStr(key));
+        auto ctx = std::make_shared<WdcStoreHandleCtx>();
+        call.execute(ctx);
+    };
+    {
+        CallLogCapture log(2);
+        emulator().request("POST", "/__control/error", R"({"code": "AccessDenied", "method": "DELETE"})");
+        WdcDeleteObjectInnerCall del(options(kvy));
+        del.setBucket(callStr("test-bucket"));
+        del.setObject(callStr("x"));
+        auto ctx = std::make_shared<WdcStoreHandleCtx>();
+        del.execute(ctx);
+        EXPECT_EQ(lines(log.text()), 1) << log.text();
+        EXPECT_NE(log.text().find("Failed to DeleteObject x from bucket test-bucket, errorCode: 6403"),
+                  std::string::npos)
+            << log.text();
+        head(kvy, "missing");
+        EXPECT_EQ(lines(log.text()), 1) << log.text();  // a failed head says nothing at 2
+    }
+    put(kvy, "present", "p");
+    for (const Signer* signer : {&kvy, &s3}) {
+        CallLogCapture log(3);
+        head(*signer, "present");
+        EXPECT_EQ(lines(log.text()), 2) << log.text();
+        EXPECT_NE(log.text().find("HeadObject present from bucket test-bucket"), std::string::npos);
+        // The emulator names its server time only in the Kvy dialect.
+        EXPECT_NE(log.text().find(signer == &kvy ? " kvyServerElapsed 1" : " kvyServerElapsed <null>"),
+                  std::string::npos)
+            << log.text();
+        EXPECT_NE(log.text().find(signer == &kvy ? "[ RequestId : " : "[ RequestId : <null> ] "), std::string::npos);
+    }
+}
+
+TEST_F(WdcObjectReadCallsEmulatorTest, HeadNotFoundMappingsByWhatTheStoreSays) {
+    const Signer& kvy = wirax::testing::kCallSigners[1];
+    struct Case {
+        const char* rule;
+        int code;
+    };
+    for (const Case& c :
+         {Case{R"({"code": "InvalidTargetType", "status": 404, "method": "HEAD"})", 4134},
+          Case{R"({"code": "InvalidTargetType", "status": 404, "method": "HEAD", "message": "NoSuchKey too"})", 3001},
+          Case{R"({"code": "SymlinkTargetNotExist", "status": 404, "method": "HEAD"})", 3001},
+          Case{R"({"code": "AccessDenied", "method": "HEAD"})", 6403}}) {
+        SCOPED_TRACE(c.rule);
+        emulator().request("POST", "/__control/error", c.rule);
+        WdcHeadObjectInnerCall head(options(kvy));
+        head.setBucket(callStr("test-bucket"));
+        head.setObject(callStr("link"));
+        auto ctx = std::make_shared<WdcStoreHandleCtx>();
+        head.execute(ctx);
+        EXPECT_EQ(ctx->getStatus()->code, c.code) << ctx->getStatus()->toString();
+        if (c.code != 6403)
+            EXPECT_EQ(ctx->getStatus()->message->rfind("NoSuchKey. The specified key does not exist.", 0), 0u);
     }
 }

@@ -12,9 +12,9 @@
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
 #include "wirax-cloud/core/object/WdcS3Utils.h"
-#include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStatus.h"
+#include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
 
 WdcObjectHttpBaseCall::WdcObjectHttpBaseCall(std::shared_ptr<WdcObjectHttpOptions> opts)
@@ -67,8 +67,8 @@ void WdcObjectHttpBaseCall::sendGuarded(const std::shared_ptr<WdoHttpClient>& cl
     try {
         client->sendRequest(request, response);
     } catch (const std::exception& e) {
-        response->setStatus(SEND_EXCEPTION_CODE,
-                            std::make_shared<std::string>(std::string("the send failed with an exception: ") + e.what()));
+        response->setStatus(SEND_EXCEPTION_CODE, std::make_shared<std::string>(
+                                                     std::string("the send failed with an exception: ") + e.what()));
     } catch (...) {
         response->setStatus(SEND_EXCEPTION_CODE, std::make_shared<std::string>("the send failed with an exception"));
     }
@@ -110,16 +110,16 @@ void WdcObjectHttpBaseCall::logAnnouncement(const Describe& describe) {
     if (FLAGS_v > 2) LOG(INFO) << describe();
 }
 
-void WdcObjectHttpBaseCall::logFailure(const std::shared_ptr<WdcObjectHttpResponse>& response,
-                                       const Describe& describe, int failureVerbosity) {
+void WdcObjectHttpBaseCall::logFailure(const std::shared_ptr<WdcObjectHttpResponse>& response, const Describe& describe,
+                                       int failureVerbosity) {
     if (FLAGS_v <= failureVerbosity) return;
     auto status = response->getStatus();
     LOG(INFO) << requestIdPrefix(response) << "Failed to " << describe() << ", errorCode: " << status->code
               << ", errorMessage: " << shown(status->message);
 }
 
-void WdcObjectHttpBaseCall::logSuccess(const std::shared_ptr<WdcObjectHttpResponse>& response,
-                                       const Describe& describe, const CommonTimer& timer) {
+void WdcObjectHttpBaseCall::logSuccess(const std::shared_ptr<WdcObjectHttpResponse>& response, const Describe& describe,
+                                       const CommonTimer& timer) {
     if (FLAGS_v <= 2) return;
     auto& headers = response->getHeaders();
     auto serverTime = headers.find("x-kvy-server-time");

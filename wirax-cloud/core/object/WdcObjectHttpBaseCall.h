@@ -55,7 +55,8 @@ protected:
                             const std::shared_ptr<WdcObjectHttpRequest>& request,
                             const std::shared_ptr<WdcObjectHttpResponse>& response);
     // ctx takes the response's status object itself.
-    static void adoptStatus(std::shared_ptr<WdcStoreHandleCtx>& ctx, const std::shared_ptr<WdcObjectHttpResponse>& response);
+    static void adoptStatus(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                            const std::shared_ptr<WdcObjectHttpResponse>& response);
 
     // The whole synchronous exchange: client, announcement (verbosity above 2), send, status
     // into ctx, failure line (verbosity above failureVerbosity). True when the exchange

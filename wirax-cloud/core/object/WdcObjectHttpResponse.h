@@ -48,8 +48,7 @@ public:
     // and fails this response's status in place with 3005 naming `what`: a success answer
     // whose body cannot be read is no success (a listing would otherwise end early, a
     // result list come back empty).
-    rapidxml::xml_node<char>* parseXmlBody(std::string& body, rapidxml::xml_document<char>& document,
-                                           const char* what);
+    rapidxml::xml_node<char>* parseXmlBody(std::string& body, rapidxml::xml_document<char>& document, const char* what);
     // Fails the current status object in place (the handle context that shares it sees the
     // change): code and message.
     void failStatus(int code, const std::string& message);

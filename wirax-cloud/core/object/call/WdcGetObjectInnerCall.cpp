@@ -114,8 +114,8 @@ fluxcoro::coro::Lazy<void> WdcGetObjectInnerCall::lazyExecute(std::shared_ptr<Wd
     if (FLAGS_v > 2) {
         auto& headers = response->getHeaders();
         auto serverTime = headers.find("x-kvy-server-time");
-        LOG(INFO) << requestIdPrefix(response) << "Successfully " << describe() << " buffer len " << received
-                  << " dur " << timer.elapsed2() << " kvyServerElapsed "
+        LOG(INFO) << requestIdPrefix(response) << "Successfully " << describe() << " buffer len " << received << " dur "
+                  << timer.elapsed2() << " kvyServerElapsed "
                   << (serverTime != headers.end() ? shown(serverTime->second) : "<null>");
     }
     recordSuccess(timer, received);
@@ -151,7 +151,8 @@ bool WdcGetObjectInnerCall::checkRange() {
         int64_t gotFirst = -1;
         int64_t gotLast = -1;
         ok = dash != std::string_view::npos && slash != std::string_view::npos && dash < slash &&
-             parseNumber(spec.substr(0, dash), gotFirst) && parseNumber(spec.substr(dash + 1, slash - dash - 1), gotLast);
+             parseNumber(spec.substr(0, dash), gotFirst) &&
+             parseNumber(spec.substr(dash + 1, slash - dash - 1), gotLast);
         if (ok) {
             int64_t total = -1;
             const bool knownTotal = parseNumber(spec.substr(slash + 1), total);
@@ -162,16 +163,17 @@ bool WdcGetObjectInnerCall::checkRange() {
         }
     }
     if (!ok) {
-        response->failStatus(WdoCode::HttpFailure, "GetObject asked for " + WdcUtils::escapeControl(*asked) +
-                                                        " but the answer carried " +
-                                                        (answered.empty() ? std::string("no Content-Range")
-                                                                          : "Content-Range " + WdcUtils::escapeControl(answered)));
+        response->failStatus(WdoCode::HttpFailure,
+                             "GetObject asked for " + WdcUtils::escapeControl(*asked) + " but the answer carried " +
+                                 (answered.empty() ? std::string("no Content-Range")
+                                                   : "Content-Range " + WdcUtils::escapeControl(answered)));
     }
     return ok;
 }
 
 bool WdcGetObjectInnerCall::checkCrc64(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    if (request->hasRange() || !options->getEnableCrc64() || request->getObjectType() == WDC_OBJECT_TYPE_S3) return true;
+    if (request->hasRange() || !options->getEnableCrc64() || request->getObjectType() == WDC_OBJECT_TYPE_S3)
+        return true;
     auto view = response->getObjectDataView();
     const std::string client = std::to_string(WcomCrc64::CalcCrc(0, view.data(), view.size()));
     auto serverText = response->getChecksumCrc64();
@@ -193,8 +195,10 @@ void WdcGetObjectInnerCall::recordSuccess(const CommonTimer& timer, int64_t rece
     const std::vector<std::string> bucket{request->getBucket() ? *request->getBucket() : std::string()};
     if (service->getMetricsLevel() > 0) service->incCounter(WDO_METRICS_STATIC, "wiraxsdk_getObject_count", {}, 1);
     if (service->getMetricsLevel() > 0)
-        service->updateSummary(WDO_METRICS_STATIC, "wiraxsdk_getObject_request_size", {}, static_cast<double>(received));
-    if (service->getMetricsLevel() > 0) service->addCounter(WDO_METRICS_STATIC, "wiraxsdk_download_bytes", {}, received);
+        service->updateSummary(WDO_METRICS_STATIC, "wiraxsdk_getObject_request_size", {},
+                               static_cast<double>(received));
+    if (service->getMetricsLevel() > 0)
+        service->addCounter(WDO_METRICS_STATIC, "wiraxsdk_download_bytes", {}, received);
     if (service->getMetricsLevel() > 1)
         service->incCounter(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_getObject_count", bucket, 1);
     if (service->getMetricsLevel() > 1)

@@ -1,7 +1,9 @@
 #include "wirax-cloud/core/object/call/WdcKvyGetArchiveDirectReadCall.h"
 
 #include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/object/request/WdcKvyGetArchiveDirectReadRequest.h"
 #include "wirax-cloud/core/object/response/WdcKvyGetArchiveDirectReadResponse.h"
 
@@ -21,12 +23,30 @@ WdcKvyGetArchiveDirectReadCall::~WdcKvyGetArchiveDirectReadCall() {
 void WdcKvyGetArchiveDirectReadCall::setBucket(StringPtr bucket) { request->setBucket(std::move(bucket)); }
 
 void WdcKvyGetArchiveDirectReadCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    const auto object = request->getObject();
     const auto bucket = request->getBucket();
-    const Describe describe = [&] { return "getArchiveDirectRead  from bucket " + shown(bucket); };
+    const Describe failure = [&] { return "getArchiveDirectRead  from bucket " + shown(bucket); };
+    auto client = acquireClient(ctx);
+    if (!client) return;
+    if (FLAGS_v > 2) LOG(INFO) << "GetArchiveDirectRead to bucket " << shown(bucket);
     CommonTimer timer;
     request->prepareRequest();
-    if (!runExchange(ctx, request, response, describe, 1, timer)) return;
+    sendGuarded(client, request, response);
+    adoptStatus(ctx, response);
+    if (response->getStatus()->code != 0) {
+        logFailure(response, failure, 1);
+        return;
+    }
+    // The body as it came, for the success line (parsing works in place).
+    const std::string body = *response->getBody();
     response->parseXml(*response->getBody());
-    finishExchange(response, describe, 1, timer);
+    if (response->getStatus()->code != 0) {
+        logFailure(response, failure, 1);
+        return;
+    }
+    logSuccess(
+        response,
+        [&] {
+            return "getArchiveDirectRead  to bucket " + shown(bucket) + " RespBody " + WdcUtils::escapeControl(body);
+        },
+        timer);
 }

@@ -1,6 +1,7 @@
 #include "wirax-cloud/core/object/call/WdcKvyPutArchiveDirectReadCall.h"
 
 #include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/request/WdcKvyPutArchiveDirectReadRequest.h"
 #include "wirax-cloud/core/object/response/WdcKvyPutArchiveDirectReadResponse.h"
@@ -22,13 +23,21 @@ void WdcKvyPutArchiveDirectReadCall::setBucket(StringPtr bucket) { request->setB
 void WdcKvyPutArchiveDirectReadCall::setArchiveDirectRead(bool enabled) { request->setArchiveDirectRead(enabled); }
 
 void WdcKvyPutArchiveDirectReadCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    const auto object = request->getObject();
     const auto bucket = request->getBucket();
     const int flag = request->getArchiveDirectRead() ? 1 : 0;
-    const Describe describe = [&] { return "putArchiveDirectRead  to bucket " + shown(bucket) + " with " + std::to_string(flag); };
+    auto client = acquireClient(ctx);
+    if (!client) return;
+    if (FLAGS_v > 2) LOG(INFO) << "PutArchiveDirectRead to bucket " << shown(bucket) << " with " << flag;
     CommonTimer timer;
     request->prepareRequest();
-    if (!runExchange(ctx, request, response, describe, 1, timer)) return;
-
-    finishExchange(response, describe, 1, timer);
+    sendGuarded(client, request, response);
+    adoptStatus(ctx, response);
+    if (response->getStatus()->code != 0) {
+        logFailure(
+            response, [&] { return "putArchiveDirectRead  from bucket " + shown(bucket); }, 1);
+        return;
+    }
+    logSuccess(
+        response, [&] { return "putArchiveDirectRead  to bucket " + shown(bucket) + " with " + std::to_string(flag); },
+        timer);
 }

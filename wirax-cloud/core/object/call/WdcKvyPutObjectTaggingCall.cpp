@@ -20,7 +20,9 @@ WdcKvyPutObjectTaggingCall::~WdcKvyPutObjectTaggingCall() {
 
 void WdcKvyPutObjectTaggingCall::setBucket(StringPtr bucket) { request->setBucket(std::move(bucket)); }
 void WdcKvyPutObjectTaggingCall::setObject(StringPtr object) { request->setObject(std::move(object)); }
-void WdcKvyPutObjectTaggingCall::setTagPair(const std::shared_ptr<WdoStringPairMap>& tags) { request->setTagPair(tags); }
+void WdcKvyPutObjectTaggingCall::setTagPair(const std::shared_ptr<WdoStringPairMap>& tags) {
+    request->setTagPair(tags);
+}
 
 void WdcKvyPutObjectTaggingCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto object = request->getObject();

@@ -49,7 +49,8 @@ void WdcListObjectVersionsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>&
     const int32_t maxKeys = request->getMaxKeys();
     const auto arguments = [&] {
         return shown(bucket) + " prefix " + shown(prefix) + " delimiter " + shown(delimiter) + " keyMarker " +
-               shown(keyMarker) + " versionIdMarker " + shown(versionIdMarker) + " maxListLen " + std::to_string(maxKeys);
+               shown(keyMarker) + " versionIdMarker " + shown(versionIdMarker) + " maxListLen " +
+               std::to_string(maxKeys);
     };
     auto client = acquireClient(ctx);
     if (!client) return;

@@ -67,8 +67,9 @@ void WdcListObjectsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const std::string& body = *response->getBody();
     const bool parsed = versions ? response->parseVersionsXml(body) : response->parseXml(body);
     if (parsed && !response->resolveNextMarker()) {
-        response->failStatus(WdoCode::IOError,
-                             "ListObjects answered a truncated page that names no next marker; the listing cannot go on");
+        response->failStatus(
+            WdoCode::IOError,
+            "ListObjects answered a truncated page that names no next marker; the listing cannot go on");
     }
     // The record replaces its status object when the body cannot be read: the context takes
     // the current one.

@@ -15,7 +15,8 @@ public:
     static void record(const std::string& name, const std::shared_ptr<std::string>& bucket, const CommonTimer& timer) {
         auto service = WdoStoreCore::getInstance().getMetricsService();
         const std::vector<std::string> label{bucket ? *bucket : std::string()};
-        if (service->getMetricsLevel() > 0) service->incCounter(WDO_METRICS_STATIC, "wiraxsdk_" + name + "_count", {}, 1);
+        if (service->getMetricsLevel() > 0)
+            service->incCounter(WDO_METRICS_STATIC, "wiraxsdk_" + name + "_count", {}, 1);
         if (service->getMetricsLevel() > 1)
             service->incCounter(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_" + name + "_count", label, 1);
         if (service->getMetricsLevel() > 2)

@@ -28,9 +28,9 @@ void WdcCopyObjectInnerRequest::setMetaInfo(const std::shared_ptr<WdoFileMetaInf
 }
 
 WdcCopyObjectInnerRequest::StringPtr WdcCopyObjectInnerRequest::copySourceOf(WdcObjectType dialect,
-                                                                           const StringPtr& bucket,
-                                                                           const StringPtr& key,
-                                                                           const StringPtr& versionId) {
+                                                                             const StringPtr& bucket,
+                                                                             const StringPtr& key,
+                                                                             const StringPtr& versionId) {
     const bool s3 = dialect == WDC_OBJECT_TYPE_S3;
     auto encoded = s3 ? WdcS3Utils::urlEncode(key ? key : std::make_shared<std::string>(), "/")
                       : WdcKvyUtils::encodeCopySource(key);
@@ -42,6 +42,6 @@ WdcCopyObjectInnerRequest::StringPtr WdcCopyObjectInnerRequest::copySourceOf(Wdc
 }
 
 WdcCopyObjectInnerRequest::StringPtr WdcCopyObjectInnerRequest::metaHeader(const char* name) const {
-    return std::make_shared<std::string>(std::string(getObjectType() == WDC_OBJECT_TYPE_S3 ? "x-amz-meta-" : "x-kvy-meta-") +
-                                         name);
+    return std::make_shared<std::string>(
+        std::string(getObjectType() == WDC_OBJECT_TYPE_S3 ? "x-amz-meta-" : "x-kvy-meta-") + name);
 }

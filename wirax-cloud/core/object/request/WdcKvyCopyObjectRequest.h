@@ -20,8 +20,10 @@ public:
         if (isForbidOverwrite())
             setHeader(std::make_shared<std::string>("x-kvy-forbid-overwrite"), std::make_shared<std::string>("true"));
         if (isTaggingDirective())
-            setHeader(std::make_shared<std::string>("x-kvy-tagging-directive"), std::make_shared<std::string>("Replace"));
+            setHeader(std::make_shared<std::string>("x-kvy-tagging-directive"),
+                      std::make_shared<std::string>("Replace"));
         if (isMetadataDirective())
-            setHeader(std::make_shared<std::string>("x-kvy-metadata-directive"), std::make_shared<std::string>("Replace"));
+            setHeader(std::make_shared<std::string>("x-kvy-metadata-directive"),
+                      std::make_shared<std::string>("Replace"));
     }
 };

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
+#include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 
 // PutArchiveDirectRead (Kvy only): a PUT of the bucket's switch as an ArchiveDirectReadConfiguration body.
 class WdcKvyPutArchiveDirectReadRequest : public WdcObjectHttpRequest {

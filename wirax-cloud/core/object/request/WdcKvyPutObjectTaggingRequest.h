@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
+#include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 // PutObjectTagging (Kvy only): a PUT of the object's tag set. Keys and values travel

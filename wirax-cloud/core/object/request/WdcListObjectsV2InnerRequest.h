@@ -31,7 +31,8 @@ public:
     }
     void setFetchOwner(bool v) {
         fetchOwner = v;
-        addQueryParam(std::make_shared<std::string>("fetch-owner"), std::make_shared<std::string>(v ? "true" : "false"));
+        addQueryParam(std::make_shared<std::string>("fetch-owner"),
+                      std::make_shared<std::string>(v ? "true" : "false"));
     }
     virtual void setEncodingType(StringPtr /*type*/) {}
     void prepareRequest() {}

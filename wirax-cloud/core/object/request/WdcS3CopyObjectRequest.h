@@ -22,8 +22,10 @@ public:
         if (isForbidOverwrite())
             setHeader(std::make_shared<std::string>("If-None-Match"), std::make_shared<std::string>("*"));
         if (isTaggingDirective())
-            setHeader(std::make_shared<std::string>("x-amz-tagging-directive"), std::make_shared<std::string>("REPLACE"));
+            setHeader(std::make_shared<std::string>("x-amz-tagging-directive"),
+                      std::make_shared<std::string>("REPLACE"));
         if (isMetadataDirective())
-            setHeader(std::make_shared<std::string>("x-amz-metadata-directive"), std::make_shared<std::string>("REPLACE"));
+            setHeader(std::make_shared<std::string>("x-amz-metadata-directive"),
+                      std::make_shared<std::string>("REPLACE"));
     }
 };

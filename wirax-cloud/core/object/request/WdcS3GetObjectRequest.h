@@ -7,5 +7,7 @@
 // The S3 dialect's form of the request; everything it sends is its family's.
 class WdcS3GetObjectRequest : public WdcGetObjectInnerRequest {
 public:
-    explicit WdcS3GetObjectRequest(std::string label) : WdcGetObjectInnerRequest(std::move(label)) { setObjectType(WDC_OBJECT_TYPE_S3); }
+    explicit WdcS3GetObjectRequest(std::string label) : WdcGetObjectInnerRequest(std::move(label)) {
+        setObjectType(WDC_OBJECT_TYPE_S3);
+    }
 };

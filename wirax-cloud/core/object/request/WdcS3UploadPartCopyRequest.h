@@ -7,5 +7,7 @@
 // UploadPartCopy in the S3 dialect: the same in "x-amz-copy-source*" words.
 class WdcS3UploadPartCopyRequest : public WdcUploadPartCopyInnerRequest {
 public:
-    explicit WdcS3UploadPartCopyRequest(std::string label) : WdcUploadPartCopyInnerRequest(std::move(label)) { setObjectType(WDC_OBJECT_TYPE_S3); }
+    explicit WdcS3UploadPartCopyRequest(std::string label) : WdcUploadPartCopyInnerRequest(std::move(label)) {
+        setObjectType(WDC_OBJECT_TYPE_S3);
+    }
 };

@@ -28,8 +28,8 @@ public:
     virtual void setRange(int64_t start, int64_t end) {
         rangeStart = start;
         rangeEnd = end;
-        setHeader(name("copy-source-range"), std::make_shared<std::string>("bytes=" + std::to_string(start) + "-" +
-                                                                             std::to_string(end)));
+        setHeader(name("copy-source-range"),
+                  std::make_shared<std::string>("bytes=" + std::to_string(start) + "-" + std::to_string(end)));
     }
     std::pair<int64_t, int64_t> getRange() const { return {rangeStart, rangeEnd}; }
     void setPartNumber(int v) {

@@ -17,6 +17,7 @@ void WdcHeadObjectInnerResponse::readRestoreHeader(const StringPtr& value, bool 
     const size_t last = expiry.find_last_not_of(" \t");
     if (first == std::string::npos) return;
     expiry = expiry.substr(first, last - first + 1);
-    if (expiry.size() > 2 && expiry.front() == '"' && expiry.back() == '"') expiry = expiry.substr(1, expiry.size() - 2);
+    if (expiry.size() > 2 && expiry.front() == '"' && expiry.back() == '"')
+        expiry = expiry.substr(1, expiry.size() - 2);
     expires = std::make_shared<std::string>(std::move(expiry));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
+#include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
 #include "wirax-cloud/core/object/response/WdcDeleteObjectInnerResponse.h"
 
 // DeleteObject in the Kvy dialect: "x-kvy-delete-marker" and "x-kvy-version-id".

@@ -19,7 +19,10 @@ void WdcKvyHeadObjectResponse::parseXml(HeaderMap& headers) {
     checksumMd5 = WdcKvyUtils::getHeaderStr(headers, "Content-MD5", empty());
     versionId = WdcKvyUtils::getHeaderStr(headers, "x-kvy-version-id", empty());
     auto type = WdcKvyUtils::getHeaderStr(headers, "x-kvy-object-type", std::make_shared<std::string>("Normal"));
-    objectTypeCode = *type == "Appendable" ? APPENDABLE : *type == "Multipart" ? MULTIPART : *type == "Symlink" ? SYMLINK : NORMAL;
+    objectTypeCode = *type == "Appendable"  ? APPENDABLE
+                     : *type == "Multipart" ? MULTIPART
+                     : *type == "Symlink"   ? SYMLINK
+                                            : NORMAL;
     auto meta = WdcKvyUtils::getHeaderStr(headers, "x-kvy-meta-wirax", empty());
     if (!meta->empty()) {
         auto ctx = std::make_shared<WdcStoreHandleCtx>();

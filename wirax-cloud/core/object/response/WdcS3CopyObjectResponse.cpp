@@ -14,7 +14,8 @@ void WdcS3CopyObjectResponse::parseXml(HeaderMap& headers) {
     rapidxml::xml_document<char> document;
     if (auto* root = parseXmlBody(body, document, "CopyObject")) {
         auto text = WdcUtils::getXmlNodeValue(root, "ETag");
-        if (text->size() > 2 && text->front() == '"' && text->back() == '"') text = std::make_shared<std::string>(text->substr(1, text->size() - 2));
+        if (text->size() > 2 && text->front() == '"' && text->back() == '"')
+            text = std::make_shared<std::string>(text->substr(1, text->size() - 2));
         etag = text;
     }
 }
