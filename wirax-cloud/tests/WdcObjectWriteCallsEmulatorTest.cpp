@@ -83,7 +83,8 @@ public:
         counters[name] += value;
         if (!labels.empty()) lastLabel[name] = labels.front();
     }
-    void updateSummary(WdoMetricsType, const std::string& name, const std::vector<std::string>&, double value) override {
+    void updateSummary(WdoMetricsType, const std::string& name, const std::vector<std::string>&,
+                       double value) override {
         std::lock_guard<std::mutex> lock(mutex);
         summaries[name].push_back(value);
     }
@@ -323,7 +324,8 @@ TEST_F(WdcObjectWriteCallsEmulatorTest, UploadMetricsCountRequestsAndBytesAndQos
         SCOPED_TRACE(std::string(c.header) + " at level " + std::to_string(c.level));
         auto metrics = std::make_shared<RecordedMetrics>(c.level);
         MetricsScope scope(metrics);
-        ASSERT_EQ(emulator().request("POST", "/__control/config", std::string("{\"qos_delay\": \"") + c.header + "\"}")
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/config", std::string("{\"qos_delay\": \"") + c.header + "\"}")
                       .status,
                   200);
         put(o, "qos", "x");
@@ -420,7 +422,8 @@ TEST_F(WdcObjectWriteCallsEmulatorTest, MultipartUploadsAssembleListAndAbortInEv
             part->setPartNum(static_cast<int32_t>(i + 1));
             if (i == 1) {
                 // The transport sends a chunked body from a local file.
-                part->setBodyWithLocalFile(wrStr(dir.write("part2", bodies[i])), static_cast<int64_t>(bodies[i].size()), 0);
+                part->setBodyWithLocalFile(wrStr(dir.write("part2", bodies[i])), static_cast<int64_t>(bodies[i].size()),
+                                           0);
                 part->setChunkedUpload(true);
             } else {
                 part->setBody(wrStr(bodies[i]));
@@ -629,8 +632,9 @@ TEST_F(WdcObjectWriteCallsEmulatorTest, MultiDeleteReportsEveryObjectLeftInPlace
             put(o, "d/b c", "2");
             put(o, "d/locked", "3");
             // The emulator refuses to delete a locked object with an Error entry.
-            ASSERT_EQ(emulator().request("POST", "/__control/config", R"({"lock": ["test-bucket", "d/locked"]})").status,
-                      200);
+            ASSERT_EQ(
+                emulator().request("POST", "/__control/config", R"({"lock": ["test-bucket", "d/locked"]})").status,
+                200);
 
             auto objects = std::make_shared<std::vector<std::shared_ptr<WdoObjectSummary>>>();
             for (const std::string key : {"d/a", "d/locked", "d/b c"}) objects->push_back(wrSummary(key));

@@ -160,4 +160,3 @@ TEST_F(WdcS3rverWriteCallsTest, MultiDeleteRemovesEveryListedObject) {
         EXPECT_EQ(read("w/del/b"), "code 6404");
     }
 }
-

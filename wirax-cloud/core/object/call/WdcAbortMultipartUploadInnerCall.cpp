@@ -33,8 +33,7 @@ void WdcAbortMultipartUploadInnerCall::setUploadId(StringPtr uploadId) { request
 void WdcAbortMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     auto client = acquireClient(ctx);
     if (!client) return;
-    const auto where = "object " + shown(request->getObject()) + " from bucket " +
-                       shown(request->getBucket());
+    const auto where = "object " + shown(request->getObject()) + " from bucket " + shown(request->getBucket());
     const auto uploadId = shown(request->getUploadId());
     if (FLAGS_v >= 3) LOG(INFO) << "AbortMultipartUpload " << where;
     CommonTimer timer;
@@ -44,15 +43,14 @@ void WdcAbortMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx
     const auto status = response->getStatus();
     if (status->code != 0) {
         if (FLAGS_v >= 2) {
-            LOG(INFO) << requestIdPrefix(response) << "Failed to AbortMultipartUpload " << where
-                      << " uploadId " << uploadId << ", errorCode: " << status->code
-                      << ", errorMessage: " << shown(status->message);
+            LOG(INFO) << requestIdPrefix(response) << "Failed to AbortMultipartUpload " << where << " uploadId "
+                      << uploadId << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
         }
         return;
     }
     if (FLAGS_v >= 3) {
-        LOG(INFO) << requestIdPrefix(response) << "Successfully AbortMultipartUpload " << where
-                  << " uploadId " << uploadId << " dur " << timer.elapsed2() << " kvyServerElapsed "
+        LOG(INFO) << requestIdPrefix(response) << "Successfully AbortMultipartUpload " << where << " uploadId "
+                  << uploadId << " dur " << timer.elapsed2() << " kvyServerElapsed "
                   << shown(response->getServerTime());
     }
 }

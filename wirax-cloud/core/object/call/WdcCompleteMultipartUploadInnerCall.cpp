@@ -42,8 +42,7 @@ void WdcCompleteMultipartUploadInnerCall::setForbidOverwrite(bool forbidOverwrit
 void WdcCompleteMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     auto client = acquireClient(ctx);
     if (!client) return;
-    const auto where = "object " + shown(request->getObject()) + " from bucket " +
-                       shown(request->getBucket());
+    const auto where = "object " + shown(request->getObject()) + " from bucket " + shown(request->getBucket());
     const auto uploadId = shown(request->getUploadId());
     if (FLAGS_v >= 3) LOG(INFO) << "CompleteMultipartUpload " << where;
     CommonTimer timer;
@@ -54,17 +53,16 @@ void WdcCompleteMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandle
     const auto status = response->getStatus();
     if (status->code != 0) {
         if (FLAGS_v >= 2) {
-            LOG(INFO) << requestIdPrefix(response) << "Failed to CompleteMultipartUpload " << where
-                      << " uploadId " << uploadId << ", errorCode: " << status->code
-                      << ", errorMessage: " << shown(status->message);
+            LOG(INFO) << requestIdPrefix(response) << "Failed to CompleteMultipartUpload " << where << " uploadId "
+                      << uploadId << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
         }
         return;
     }
     response->parseXml(response->getHeaders());
     if (!response->parseXml(*response->getBody())) return;
     if (FLAGS_v >= 3) {
-        LOG(INFO) << requestIdPrefix(response) << "Successfully CompleteMultipartUpload " << where
-                  << " uploadId " << uploadId << " dur " << timer.elapsed2() << " kvyServerElapsed "
+        LOG(INFO) << requestIdPrefix(response) << "Successfully CompleteMultipartUpload " << where << " uploadId "
+                  << uploadId << " dur " << timer.elapsed2() << " kvyServerElapsed "
                   << shown(response->getServerTime());
     }
 }

@@ -53,14 +53,13 @@ void WdcDeleteMultipleObjectsInnerCall::execute(std::shared_ptr<WdcStoreHandleCt
     const auto& objects = request->getDeleteObjects();
     if (!objects || objects->empty()) {
         if (FLAGS_v > 1) {
-            LOG(INFO) << "DeleteMultipleObjects from bucket " << shown(bucket)
-                      << " with objects empty";
+            LOG(INFO) << "DeleteMultipleObjects from bucket " << shown(bucket) << " with objects empty";
         }
         return;
     }
     if (FLAGS_v > 2) {
-        LOG(INFO) << "DeleteMultipleObjects from bucket " << shown(bucket)
-                  << " with objects num is " << objects->size();
+        LOG(INFO) << "DeleteMultipleObjects from bucket " << shown(bucket) << " with objects num is "
+                  << objects->size();
     }
     CommonTimer timer;
     request->prepareRequest(ctx);
@@ -70,9 +69,8 @@ void WdcDeleteMultipleObjectsInnerCall::execute(std::shared_ptr<WdcStoreHandleCt
     const auto status = response->getStatus();
     if (status->code != 0) {
         if (FLAGS_v > 1) {
-            LOG(INFO) << requestIdPrefix(response) << "Failed to DeleteMultipleObjects from bucket "
-                      << shown(bucket) << ", errorCode: " << status->code
-                      << ", errorMessage: " << shown(status->message);
+            LOG(INFO) << requestIdPrefix(response) << "Failed to DeleteMultipleObjects from bucket " << shown(bucket)
+                      << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
         }
         return;
     }
@@ -80,9 +78,8 @@ void WdcDeleteMultipleObjectsInnerCall::execute(std::shared_ptr<WdcStoreHandleCt
     failedObjects = WdcUtils::getFailedDeleteResult(objects, response->getDeleteResults(), response->getDeleteErrors(),
                                                     request->isQuiet());
     if (FLAGS_v > 2) {
-        LOG(INFO) << requestIdPrefix(response) << "Successfully DeleteMultipleObjects from bucket "
-                  << shown(bucket) << " dur " << timer.elapsed2() << " kvyServerElapsed "
-                  << shown(response->getServerTime());
+        LOG(INFO) << requestIdPrefix(response) << "Successfully DeleteMultipleObjects from bucket " << shown(bucket)
+                  << " dur " << timer.elapsed2() << " kvyServerElapsed " << shown(response->getServerTime());
     }
     if (failedObjects->empty()) return;
     // Objects the store kept are a failure of the request, not a detail of its answer.
@@ -91,15 +88,13 @@ void WdcDeleteMultipleObjectsInnerCall::execute(std::shared_ptr<WdcStoreHandleCt
         if (error && error->key) errorOf.emplace(*error->key, error);
     }
     std::string message = "DeleteMultipleObjects left " + std::to_string(failedObjects->size()) + " of " +
-                          std::to_string(objects->size()) + " objects in bucket " + shown(bucket) +
-                          " in place:";
+                          std::to_string(objects->size()) + " objects in bucket " + shown(bucket) + " in place:";
     for (size_t i = 0; i < failedObjects->size() && i < kNamedKeys; ++i) {
         const auto key = (*failedObjects)[i]->getKey();
         message += " " + shown(key);
         auto found = key ? errorOf.find(*key) : errorOf.end();
         message += found != errorOf.end()
-                       ? " (" + shown(found->second->errorCode) + ": " +
-                             shown(found->second->errorMessage) + ")"
+                       ? " (" + shown(found->second->errorCode) + ": " + shown(found->second->errorMessage) + ")"
                        : " (not deleted)";
         message += ";";
     }

@@ -51,8 +51,7 @@ void WdcInitiateMultipartUploadInnerCall::setForbidOverwrite(bool forbidOverwrit
 void WdcInitiateMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     auto client = acquireClient(ctx);
     if (!client) return;
-    const auto where = "object " + shown(request->getObject()) + " from bucket " +
-                       shown(request->getBucket());
+    const auto where = "object " + shown(request->getObject()) + " from bucket " + shown(request->getBucket());
     if (FLAGS_v >= 3) LOG(INFO) << "InitiateMultipartUpload " << where;
     CommonTimer timer;
     request->prepareRequest();
@@ -68,8 +67,8 @@ void WdcInitiateMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandle
     }
     if (!response->parseXml(*response->getBody())) return;
     if (FLAGS_v >= 3) {
-        LOG(INFO) << requestIdPrefix(response) << "Successfully InitiateMultipartUpload " << where
-                  << " uploadId " << shown(response->getUploadId()) << " dur " << timer.elapsed2()
-                  << " kvyServerElapsed " << shown(response->getServerTime());
+        LOG(INFO) << requestIdPrefix(response) << "Successfully InitiateMultipartUpload " << where << " uploadId "
+                  << shown(response->getUploadId()) << " dur " << timer.elapsed2() << " kvyServerElapsed "
+                  << shown(response->getServerTime());
     }
 }

@@ -29,8 +29,8 @@ fluxcoro::coro::Lazy<void> WdcInnerCallSteps::asyncSendGuarded(std::shared_ptr<W
     }
 }
 
-void WdcInnerCallSteps::handleQosDelay(const std::shared_ptr<WdcObjectHttpResponse>& response,
-                                       const StringPtr& bucket, const std::string& what) {
+void WdcInnerCallSteps::handleQosDelay(const std::shared_ptr<WdcObjectHttpResponse>& response, const StringPtr& bucket,
+                                       const std::string& what) {
     auto header = response->getQosDelayTime();
     if (!header || header->empty()) return;
     int64_t delay = 0;

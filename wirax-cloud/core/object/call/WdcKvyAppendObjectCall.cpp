@@ -38,8 +38,8 @@ void WdcKvyAppendObjectCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     if (!client) return;
     const auto object = request->getObject();
     const auto bucket = request->getBucket();
-    const auto what = shown(object) + " to bucket " + shown(bucket) + " with " +
-                      std::to_string(request->getBodyBytes().size());
+    const auto what =
+        shown(object) + " to bucket " + shown(bucket) + " with " + std::to_string(request->getBodyBytes().size());
     if (FLAGS_v > 2) LOG(INFO) << "AppendObject " << what;
     CommonTimer timer;
     request->prepareRequest();
@@ -56,7 +56,7 @@ void WdcKvyAppendObjectCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     WdcInnerCallSteps::handleQosDelay(response, bucket, "Qos to AppendObject " + what);
     response->parseXml(response->getHeaders());
     if (FLAGS_v > 2) {
-        LOG(INFO) << requestIdPrefix(response) << "Successfully AppendObject " << what << " dur "
-                  << timer.elapsed2() << " kvyServerElapsed " << shown(response->getServerTime());
+        LOG(INFO) << requestIdPrefix(response) << "Successfully AppendObject " << what << " dur " << timer.elapsed2()
+                  << " kvyServerElapsed " << shown(response->getServerTime());
     }
 }

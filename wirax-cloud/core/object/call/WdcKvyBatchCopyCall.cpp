@@ -38,9 +38,8 @@ void WdcKvyBatchCopyCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto status = response->getStatus();
     if (status->code != 0) {
         if (FLAGS_v > 1) {
-            LOG(INFO) << requestIdPrefix(response) << "Failed to BatchCopy size " << size << " in "
-                      << shown(bucket) << ", errorCode: " << status->code
-                      << ", errorMessage: " << shown(status->message);
+            LOG(INFO) << requestIdPrefix(response) << "Failed to BatchCopy size " << size << " in " << shown(bucket)
+                      << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
         }
         return;
     }
@@ -64,8 +63,7 @@ void WdcKvyBatchCopyCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
                                                         " of " + std::to_string(size) + " pairs: " + message);
     }
     if (FLAGS_v > 2) {
-        LOG(INFO) << requestIdPrefix(response) << "Successfully BatchCopy size " << size << " in "
-                  << shown(bucket) << " dur " << timer.elapsed2() << " kvyServerElapsed "
-                  << shown(response->getServerTime());
+        LOG(INFO) << requestIdPrefix(response) << "Successfully BatchCopy size " << size << " in " << shown(bucket)
+                  << " dur " << timer.elapsed2() << " kvyServerElapsed " << shown(response->getServerTime());
     }
 }

@@ -33,7 +33,9 @@ void WdcListMultipartUploadsInnerCall::setKeyMarker(StringPtr marker) { request-
 void WdcListMultipartUploadsInnerCall::setUploadIdMarker(StringPtr marker) {
     request->setUploadIdMarker(std::move(marker));
 }
-void WdcListMultipartUploadsInnerCall::setDelimiter(StringPtr delimiter) { request->setDelimiter(std::move(delimiter)); }
+void WdcListMultipartUploadsInnerCall::setDelimiter(StringPtr delimiter) {
+    request->setDelimiter(std::move(delimiter));
+}
 void WdcListMultipartUploadsInnerCall::setMaxUploads(int32_t maxUploads) { request->setMaxUploads(maxUploads); }
 void WdcListMultipartUploadsInnerCall::setEncodingType(StringPtr encodingType) {
     if (encodingType && !encodingType->empty()) request->setEncodingType(std::move(encodingType));
@@ -58,6 +60,6 @@ void WdcListMultipartUploadsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx
         logFailure(response, failed, 1);
         return;
     }
-    logSuccess(response, [&] { return failed() + " resultSize " + std::to_string(response->getUploadList()->size()); },
-               timer);
+    logSuccess(
+        response, [&] { return failed() + " resultSize " + std::to_string(response->getUploadList()->size()); }, timer);
 }

@@ -53,16 +53,15 @@ void WdcListPartsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto status = response->getStatus();
     if (status->code != 0) {
         if (FLAGS_v >= 2) {
-            LOG(INFO) << requestIdPrefix(response) << "Failed to ListParts " << where
-                      << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
+            LOG(INFO) << requestIdPrefix(response) << "Failed to ListParts " << where << ", errorCode: " << status->code
+                      << ", errorMessage: " << shown(status->message);
         }
         return;
     }
     if (!response->parseXml(*response->getBody())) return;
     if (FLAGS_v >= 3) {
         const size_t size = response->getPartList() ? response->getPartList()->size() : 0;
-        LOG(INFO) << requestIdPrefix(response) << "Successfully ListParts " << where
-                  << " resultSize " << size << " dur " << timer.elapsed2() << " kvyServerElapsed "
-                  << shown(response->getServerTime());
+        LOG(INFO) << requestIdPrefix(response) << "Successfully ListParts " << where << " resultSize " << size
+                  << " dur " << timer.elapsed2() << " kvyServerElapsed " << shown(response->getServerTime());
     }
 }

@@ -47,7 +47,9 @@ void WdcPutObjectInnerCall::setMetaInfo(std::shared_ptr<WdoFileMetaInfo> metaInf
 }
 void WdcPutObjectInnerCall::setForbidOverwrite(bool forbidOverwrite) { request->setForbidOverwrite(forbidOverwrite); }
 
-void WdcPutObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) { fluxcoro::coro::syncAwait(lazyExecute(ctx)); }
+void WdcPutObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+    fluxcoro::coro::syncAwait(lazyExecute(ctx));
+}
 
 fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     auto client = acquireClient(ctx);
@@ -56,12 +58,10 @@ fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::lazyExecute(std::shared_ptr<Wd
     const auto bucket = request->getBucket();
     const int64_t size = request->isBodyWithLocalFile() ? request->getBodySizeWithLocalFile()
                                                         : static_cast<int64_t>(request->getBodyBytes().size());
-    const auto what = shown(object) + " to bucket " + shown(bucket) + " with " +
-                      std::to_string(size);
+    const auto what = shown(object) + " to bucket " + shown(bucket) + " with " + std::to_string(size);
     if (FLAGS_v > 2) {
-        LOG(INFO) << "PutObject " << what << "(storageClass " << shown(request->getStorageClass())
-                  << " checksum " << shown(request->getChecksum()) << ") isSLD"
-                  << (options->isSecondLevelDomain() ? 1 : 0);
+        LOG(INFO) << "PutObject " << what << "(storageClass " << shown(request->getStorageClass()) << " checksum "
+                  << shown(request->getChecksum()) << ") isSLD" << (options->isSecondLevelDomain() ? 1 : 0);
     }
     CommonTimer timer;
     request->prepareRequest();
@@ -70,8 +70,8 @@ fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::lazyExecute(std::shared_ptr<Wd
     const auto status = response->getStatus();
     if (status->code != 0) {
         if (FLAGS_v > 1) {
-            LOG(INFO) << requestIdPrefix(response) << "Failed to PutObject " << what
-                      << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
+            LOG(INFO) << requestIdPrefix(response) << "Failed to PutObject " << what << ", errorCode: " << status->code
+                      << ", errorMessage: " << shown(status->message);
         }
         if (status->code == 6404) status->code = 3001;
         co_return;
@@ -79,8 +79,8 @@ fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::lazyExecute(std::shared_ptr<Wd
     WdcInnerCallSteps::handleQosDelay(response, bucket, "Qos to PutObject " + what);
     response->parseXml(response->getHeaders());
     if (FLAGS_v > 2) {
-        LOG(INFO) << requestIdPrefix(response) << "Successfully PutObject " << what << " dur "
-                  << timer.elapsed2() << " kvyServerElapsed " << shown(response->getServerTime());
+        LOG(INFO) << requestIdPrefix(response) << "Successfully PutObject " << what << " dur " << timer.elapsed2()
+                  << " kvyServerElapsed " << shown(response->getServerTime());
     }
     WdcInnerCallSteps::recordUploadMetrics("putObject", bucket, size, timer.elapsedMilli());
 }

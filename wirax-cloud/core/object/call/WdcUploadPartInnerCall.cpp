@@ -45,7 +45,9 @@ void WdcUploadPartInnerCall::setEncodingType(StringPtr encodingType) {
     if (encodingType && !encodingType->empty()) request->setEncodingType(std::move(encodingType));
 }
 
-void WdcUploadPartInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) { fluxcoro::coro::syncAwait(lazyExecute(ctx)); }
+void WdcUploadPartInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+    fluxcoro::coro::syncAwait(lazyExecute(ctx));
+}
 
 fluxcoro::coro::Lazy<void> WdcUploadPartInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     auto client = acquireClient(ctx);
@@ -54,9 +56,8 @@ fluxcoro::coro::Lazy<void> WdcUploadPartInnerCall::lazyExecute(std::shared_ptr<W
     const auto bucket = request->getBucket();
     const int64_t size = request->isBodyWithLocalFile() ? request->getBodySizeWithLocalFile()
                                                         : static_cast<int64_t>(request->getBodyBytes().size());
-    const auto what = "object " + shown(object) + " from bucket " + shown(bucket) +
-                      " uploadId " + shown(request->getUploadId()) + " partNum " +
-                      std::to_string(request->getPartNum());
+    const auto what = "object " + shown(object) + " from bucket " + shown(bucket) + " uploadId " +
+                      shown(request->getUploadId()) + " partNum " + std::to_string(request->getPartNum());
     if (FLAGS_v > 2) LOG(INFO) << "UploadPart " << what;
     CommonTimer timer;
     request->prepareRequest();
@@ -65,16 +66,16 @@ fluxcoro::coro::Lazy<void> WdcUploadPartInnerCall::lazyExecute(std::shared_ptr<W
     const auto status = response->getStatus();
     if (status->code != 0) {
         if (FLAGS_v > 1) {
-            LOG(INFO) << requestIdPrefix(response) << "Failed to UploadPart " << what
-                      << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
+            LOG(INFO) << requestIdPrefix(response) << "Failed to UploadPart " << what << ", errorCode: " << status->code
+                      << ", errorMessage: " << shown(status->message);
         }
         co_return;
     }
     WdcInnerCallSteps::handleQosDelay(response, bucket, "Qos to UploadPart " + what);
     response->parseXml(response->getHeaders());
     if (FLAGS_v > 2) {
-        LOG(INFO) << requestIdPrefix(response) << "Successfully UploadPart " << what << " dur "
-                  << timer.elapsed2() << " kvyServerElapsed " << shown(response->getServerTime());
+        LOG(INFO) << requestIdPrefix(response) << "Successfully UploadPart " << what << " dur " << timer.elapsed2()
+                  << " kvyServerElapsed " << shown(response->getServerTime());
     }
     WdcInnerCallSteps::recordUploadMetrics("uploadPart", bucket, size, timer.elapsedMilli());
 }

@@ -12,4 +12,6 @@ void WdcPutObjectInnerRequest::storeAndSend(StringPtr& field, StringPtr value, c
     if (field && !field->empty()) setHeader(header, field);
 }
 
-void WdcPutObjectInnerRequest::sendMetaInfo(const StringPtr& header) { WdcMetaInfoHeader::set(*this, metaInfo, header); }
+void WdcPutObjectInnerRequest::sendMetaInfo(const StringPtr& header) {
+    WdcMetaInfoHeader::set(*this, metaInfo, header);
+}
