@@ -20,6 +20,7 @@
 #include "wfs-common-nextarch/core/checksum/WfsBlockChecksum.h"
 #include "wfs-common-nextarch/core/checksum/WfsCrcUtil.h"
 #include "wfs-common-nextarch/core/checksum/WfsDataChecksum.h"
+#include "wirax-base/core/WcomHwCrc32c.h"
 
 namespace {
 
@@ -103,6 +104,31 @@ void BM_Md5OfMd5Over1MiBOfCrcs(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(b.sums.size()));
 }
 
+// The chunk CRC-32Cs alone over the first `bytes` of the block (1 MiB stays in cache).
+void BM_ChunkValues(benchmark::State& state) {
+    const Block& b = block();
+    const auto bytes = static_cast<size_t>(state.range(0));
+    std::vector<uint32_t> values(bytes / kChunk);
+    for (auto _ : state) {
+        WcomHwCrc32c::chunkValues(b.data.data(), bytes, kChunk, values.data());
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+
+void BM_IsaL_Crc32IscsiPerChunk(benchmark::State& state) {
+    const Block& b = block();
+    const auto bytes = static_cast<size_t>(state.range(0));
+    std::vector<uint32_t> values(bytes / kChunk);
+    for (auto _ : state) {
+        for (size_t i = 0; i < values.size(); ++i) {
+            values[i] = crc32_iscsi(const_cast<uint8_t*>(b.data.data()) + i * kChunk, kChunk, 0xFFFFFFFFu);
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+
 void minOfRepetitions(benchmark::internal::Benchmark* bm) {
     bm->Unit(benchmark::kMillisecond);
     bm->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
@@ -112,5 +138,7 @@ BENCHMARK(BM_VerifyChunkedSums)->Apply(minOfRepetitions);
 BENCHMARK(BM_IsaL_Crc32Iscsi)->Apply(minOfRepetitions);
 BENCHMARK(BM_CompositeCrcFromChunkCrcs)->Apply(minOfRepetitions);
 BENCHMARK(BM_Md5OfMd5Over1MiBOfCrcs)->Apply(minOfRepetitions);
+BENCHMARK(BM_ChunkValues)->Apply(minOfRepetitions)->Arg(1 << 20)->Arg(kBlockBytes);
+BENCHMARK(BM_IsaL_Crc32IscsiPerChunk)->Apply(minOfRepetitions)->Arg(1 << 20)->Arg(kBlockBytes);
 
 }  // namespace

@@ -27,20 +27,20 @@ constexpr uint32_t crc32cTimesX(uint32_t r) { return (r >> 1) ^ ((r & 1u) ? kCrc
 constexpr size_t kStreamWordsMax = 256;
 // Below this many bytes one stream is as fast as three plus their joining.
 constexpr size_t kThreeWayMin = 192;
-// From here on carry-less folding over many lanes beats the instruction streams.
+// From here on carry-less folding over many wide lanes beats the instruction streams.
 constexpr size_t kFoldMin = 16384;
 
 // kShiftKeys[k] = x^(64k - 33) mod P, reflected: a carry-less product of a register with it,
 // reduced by the CRC instruction (which multiplies by x^32, and the reflected product
 // carries one more x), is the register moved forward by k words.
 struct Crc32cShiftKeys {
-    uint32_t k[2 * kStreamWordsMax + 1];
+    uint32_t k[2 * kStreamWordsMax + 3];
 };
 
 constexpr Crc32cShiftKeys makeShiftKeys() {
     Crc32cShiftKeys keys{};
     uint32_t r = 1u;  // x^31
-    for (size_t i = 1; i <= 2 * kStreamWordsMax; ++i) {
+    for (size_t i = 1; i <= 2 * kStreamWordsMax + 2; ++i) {
         keys.k[i] = r;
         for (int b = 0; b < 64; ++b) {
             r = crc32cTimesX(r);
@@ -66,9 +66,12 @@ inline uint64_t loadWord(const uint8_t* p) {
     return w;
 }
 
-// Three streams over consecutive runs of `words` words each, joined by two carry-less
-// shifts; `words` at most kStreamWordsMax.
-WCOM_CRC32C_CLMUL_TARGET inline uint32_t crc32cThreeWay(uint32_t reg, const uint8_t* p, size_t words) {
+// Three streams over consecutive runs of `words`, `words` and `lastWords` words, joined by
+// two carry-less shifts. The third stream needs no shift, so the odd words go to it and
+// finish while the other two are moved. words at most kStreamWordsMax, lastWords at most
+// words + 2.
+WCOM_CRC32C_CLMUL_TARGET inline uint32_t crc32cThreeWay(uint32_t reg, const uint8_t* p, size_t words,
+                                                        size_t lastWords) {
     const size_t stride = words * 8;
     uint64_t a = reg;
     uint64_t b = 0;
@@ -81,15 +84,19 @@ WCOM_CRC32C_CLMUL_TARGET inline uint32_t crc32cThreeWay(uint32_t reg, const uint
         b = _mm_crc32_u64(b, loadWord(pb + 8 * i));
         c = _mm_crc32_u64(c, loadWord(pc + 8 * i));
     }
+    for (size_t i = words; i < lastWords; ++i) {
+        c = _mm_crc32_u64(c, loadWord(pc + 8 * i));
+    }
     const Crc32cShiftKeys& keys = shiftKeys();
-    return crc32cShiftByKey(static_cast<uint32_t>(a), keys.k[2 * words]) ^
-           crc32cShiftByKey(static_cast<uint32_t>(b), keys.k[words]) ^ static_cast<uint32_t>(c);
+    return crc32cShiftByKey(static_cast<uint32_t>(a), keys.k[words + lastWords]) ^
+           crc32cShiftByKey(static_cast<uint32_t>(b), keys.k[lastWords]) ^ static_cast<uint32_t>(c);
 }
 
-bool hasClmul() {
-    static const bool clmul = WcomCrcFold::level() != WcomCrcFold::Level::kNone;
-    return clmul;
-}
+// Read once at start-up, so short updates skip the call; a caller during static
+// initialisation sees kNone (zero) and takes the plain instruction path, which is exact too.
+const WcomCrcFold::Level gFoldLevel = WcomCrcFold::level();
+
+bool hasClmul() { return gFoldLevel != WcomCrcFold::Level::kNone; }
 
 WCOM_CRC32C_TARGET inline uint32_t crc32cWords(uint32_t reg, const uint8_t* p, size_t words) {
     uint64_t r = reg;
@@ -166,15 +173,20 @@ WCOM_CRC32C_TARGET uint32_t WcomHwCrc32c::updateInt64(uint32_t reg, const uint8_
 }
 
 WCOM_CRC32C_TARGET uint32_t WcomHwCrc32c::updateRegister(uint32_t reg, const uint8_t* p, size_t length) {
-    const WcomCrcFold::Level level = WcomCrcFold::level();
-    if (length >= kThreeWayMin && length < kFoldMin && level != WcomCrcFold::Level::kNone) {
+    const WcomCrcFold::Level level = gFoldLevel;
+    // Folding 16-byte lanes pays off only where the processor folds four lanes per
+    // instruction; with one lane per instruction three instruction streams are faster.
+    const bool threeWay = length < kFoldMin || level == WcomCrcFold::Level::kSse;
+    if (length >= kThreeWayMin && threeWay && level != WcomCrcFold::Level::kNone) {
         // Short buffers: three instruction streams side by side reach the instruction's
         // throughput without the fold's set-up and reduction.
         while (length >= kThreeWayMin) {
-            const size_t words = std::min(length / 24, kStreamWordsMax);
-            reg = crc32cThreeWay(reg, p, words);
-            p += 24 * words;
-            length -= 24 * words;
+            const size_t total = length / 8;
+            const size_t words = std::min(total / 3, kStreamWordsMax);
+            const size_t lastWords = total - 2 * words <= words + 2 ? total - 2 * words : words;
+            reg = crc32cThreeWay(reg, p, words, lastWords);
+            p += 8 * (2 * words + lastWords);
+            length -= 8 * (2 * words + lastWords);
         }
         return crc32cPlainUpdate(reg, p, length);
     }
@@ -251,7 +263,24 @@ WCOM_CRC32C_CLMUL_TARGET void WcomHwCrc32c::chunkValues(const uint8_t* data, siz
             uint64_t a = 0xFFFFFFFFu;
             uint64_t b = 0xFFFFFFFFu;
             uint64_t c = 0xFFFFFFFFu;
-            for (size_t w = 0; w < words; ++w) {
+            // Three streams far apart defeat the hardware prefetcher on data from memory:
+            // fetch a later group, a line per stream per eight words.
+            const uint8_t* ahead = pa + 24 * chunkSize;
+            const bool prefetch = length - off >= 27 * chunkSize;
+            size_t w = 0;
+            for (; w + 8 <= words; w += 8) {
+                if (prefetch) {
+                    _mm_prefetch(reinterpret_cast<const char*>(ahead + 8 * w), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(ahead + chunkSize + 8 * w), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(ahead + 2 * chunkSize + 8 * w), _MM_HINT_T0);
+                }
+                for (size_t k = 0; k < 8; ++k) {
+                    a = _mm_crc32_u64(a, loadWord(pa + 8 * (w + k)));
+                    b = _mm_crc32_u64(b, loadWord(pb + 8 * (w + k)));
+                    c = _mm_crc32_u64(c, loadWord(pc + 8 * (w + k)));
+                }
+            }
+            for (; w < words; ++w) {
                 a = _mm_crc32_u64(a, loadWord(pa + 8 * w));
                 b = _mm_crc32_u64(b, loadWord(pb + 8 * w));
                 c = _mm_crc32_u64(c, loadWord(pc + 8 * w));
