@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -55,8 +55,8 @@ void BM_VerifyChunkedSums(benchmark::State& state) {
     const Block& b = block();
     auto sum = WfsDataChecksum::newDataChecksum(WfsChecksumType_CRC32C, kChunk);
     for (auto _ : state) {
-        auto status = sum->verifyChunkedSums(reinterpret_cast<const char*>(b.data.data()), kBlockBytes,
-                                             b.sums.data(), static_cast<int64_t>(b.sums.size()), "bench", 0);
+        auto status = sum->verifyChunkedSums(reinterpret_cast<const char*>(b.data.data()), kBlockBytes, b.sums.data(),
+                                             static_cast<int64_t>(b.sums.size()), "bench", 0);
         if (!status->ok()) {
             state.SkipWithError("verification failed");
             break;

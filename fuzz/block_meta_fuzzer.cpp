@@ -24,15 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> meta(data + 2, data + size);
     const char* sums = nullptr;
     int64_t sumsLength = -1;
-    auto status = WfsBlockMetaFile::readSums(meta.data(), static_cast<int64_t>(meta.size()), blockLength, sums,
-                                             sumsLength);
+    auto status =
+        WfsBlockMetaFile::readSums(meta.data(), static_cast<int64_t>(meta.size()), blockLength, sums, sumsLength);
     if (!status->ok()) {
         if (sums != nullptr || sumsLength != 0) {
             abort();
         }
     } else {
         const int64_t chunks = (blockLength + 511) / 512;
-        if (sums != meta.data() + 7 || sumsLength != 4 * chunks || 7 + sumsLength != static_cast<int64_t>(meta.size())) {
+        if (sums != meta.data() + 7 || sumsLength != 4 * chunks ||
+            7 + sumsLength != static_cast<int64_t>(meta.size())) {
             abort();
         }
         std::vector<char> block(static_cast<size_t>(blockLength), '\x5a');

@@ -110,7 +110,8 @@ TEST(WfsCrcComposerTest, ComposesChunkCrcsAndRefusesMisalignedOrNegativeInput) {
 
     LogCapture log;
     EXPECT_EQ(composer->update(sums.data(), 0, 6, 512), -1);
-    EXPECT_TRUE(log.contains("Trying to update CRC from byte array with length 6 at offset 0 which is not a multiple of 4"))
+    EXPECT_TRUE(
+        log.contains("Trying to update CRC from byte array with length 6 at offset 0 which is not a multiple of 4"))
         << log.text();
     EXPECT_EQ(composer->update(0x1234u, -1), -1);
     EXPECT_TRUE(log.contains("lengthBytes must be positive, got -1"));
@@ -122,7 +123,8 @@ TEST(WfsCrcComposerTest, ComposesChunkCrcsAndRefusesMisalignedOrNegativeInput) {
     EXPECT_EQ(striped.digest()->size(), 4u);
     EXPECT_EQ(striped.update(3, 1000), 0);
     EXPECT_EQ(striped.update(4, 512), -1);
-    EXPECT_TRUE(log.contains("Current position in stripe 1000 after advancing by bytesPerCrc 512 exceeds stripeLength 1024"));
+    EXPECT_TRUE(
+        log.contains("Current position in stripe 1000 after advancing by bytesPerCrc 512 exceeds stripeLength 1024"));
 }
 
 TEST(WfsBlockChecksumTest, ChecksumSizesAndMd5OfMd5Padding) {

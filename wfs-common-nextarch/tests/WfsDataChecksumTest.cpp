@@ -135,8 +135,9 @@ TEST(WfsDataChecksumTest, VerificationFindsACorruptionInAnyChunk) {
         size_t corruptAt;
         int64_t position;
     };
-    const Case cases[] = {{1024, 600, 512}, {1000, 999, 512}, {1000, 0, 0},  {1, 0, 0},
-                          {3 * 512, 1535, 1024}, {7 * 512 + 3, 7 * 512 + 2, 7 * 512}, {5000, 2600, 2560}};
+    const Case cases[] = {{1024, 600, 512},  {1000, 999, 512},      {1000, 0, 0},
+                          {1, 0, 0},         {3 * 512, 1535, 1024}, {7 * 512 + 3, 7 * 512 + 2, 7 * 512},
+                          {5000, 2600, 2560}};
     for (int type : {WfsChecksumType_CRC32C, WfsChecksumType_CRC32}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(::testing::Message() << "type " << type << " length " << c.length << " at " << c.corruptAt);
@@ -149,8 +150,7 @@ TEST(WfsDataChecksumTest, VerificationFindsACorruptionInAnyChunk) {
             auto status = sum->verifyChunkedSums(data.data(), c.length, sums.data(), sums.size(), "blk", 4096);
             EXPECT_EQ(status->getCode(), WfsCode::ChecksumMismatch);
             EXPECT_EQ(status->getMessage(), std::string("Checksum ") + (type == 2 ? "CRC32C" : "CRC32") +
-                                                 " not matched for file blk at position " +
-                                                 std::to_string(c.position));
+                                                " not matched for file blk at position " + std::to_string(c.position));
         }
     }
     auto sum = WfsDataChecksum::newDataChecksum(WfsChecksumType_CRC32C, 512);
@@ -214,9 +214,11 @@ TEST(WfsDataChecksumTest, StreamHeaderThatIsShortOrUnusableIsRefused) {
     };
     const Case cases[] = {
         {std::string("\x02\x00\x00", 3), "Could not create WfsDataChecksum: the checksum header is incomplete"},
-        {std::string("\x03\x00\x00\x02\x00", 5), "Could not create WfsDataChecksum of type 3 with bytesPerChecksum 512"},
+        {std::string("\x03\x00\x00\x02\x00", 5),
+         "Could not create WfsDataChecksum of type 3 with bytesPerChecksum 512"},
         {std::string("\x02\x00\x00\x00\x00", 5), "Could not create WfsDataChecksum of type 2 with bytesPerChecksum 0"},
-        {std::string("\xff\x00\x00\x02\x00", 5), "Could not create WfsDataChecksum of type -1 with bytesPerChecksum 512"},
+        {std::string("\xff\x00\x00\x02\x00", 5),
+         "Could not create WfsDataChecksum of type -1 with bytesPerChecksum 512"},
     };
     for (const auto& c : cases) {
         const auto path = dir.write("h", c.bytes);
@@ -247,9 +249,9 @@ TEST(WfsBlockMetaFileTest, HeaderAndLengthAreCheckedBeforeAnySumIsTaken) {
     otherChunk[5] = 4;
     std::string otherVersion = meta;
     otherVersion[1] = 2;
-    const Case bad[] = {{meta.substr(0, 18), 1300}, {meta + "x", 1300},  {meta, 1024},  {meta, 1537},
-                        {meta, -1},                 {otherType, 1300},   {otherChunk, 1300}, {otherVersion, 1300},
-                        {meta.substr(0, 6), 0},     {"", 0}};
+    const Case bad[] = {
+        {meta.substr(0, 18), 1300}, {meta + "x", 1300}, {meta, 1024},         {meta, 1537},           {meta, -1},
+        {otherType, 1300},          {otherChunk, 1300}, {otherVersion, 1300}, {meta.substr(0, 6), 0}, {"", 0}};
     for (const auto& c : bad) {
         SCOPED_TRACE(::testing::Message() << "size " << c.meta.size() << " block " << c.blockLength);
         sums = meta.data();

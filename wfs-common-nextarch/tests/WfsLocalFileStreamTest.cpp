@@ -145,7 +145,10 @@ TEST(WfsLocalFileOutputStreamTest, WritesBigEndianValuesSeeksAndUpdates) {
         EXPECT_EQ(out.write("D", 1), 0);
         EXPECT_EQ(out.close(), 0);
     }
-    EXPECT_EQ(lsFileContent(path), std::string("A\x01\x02" "D\x00" "BC", 7));
+    EXPECT_EQ(lsFileContent(path), std::string("A\x01\x02"
+                                               "D\x00"
+                                               "BC",
+                                               7));
     {
         WfsLocalFileOutputStream out;  // plain open truncates
         ASSERT_EQ(out.open(lsText(path)), 0);
@@ -183,7 +186,7 @@ TEST(WfsLocalFileOutputStreamTest, NeverWritesThroughLinksOrIntoSpecialFiles) {
         bool update;
     };
     const Case cases[] = {{dir / "link", false}, {dir / "link", true}, {fifo, false},
-                          {fifo, true},          {dir.path(), false}, {dir / "missing", true}};
+                          {fifo, true},          {dir.path(), false},  {dir / "missing", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + (c.update ? " update" : " write"));
         WfsLocalFileOutputStream out;

@@ -55,8 +55,8 @@ const Crc32cShiftKeys& shiftKeys() {
 }
 
 WCOM_CRC32C_CLMUL_TARGET inline uint32_t crc32cShiftByKey(uint32_t reg, uint32_t key) {
-    const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(reg)),
-                                                 _mm_cvtsi32_si128(static_cast<int>(key)), 0x00);
+    const __m128i product =
+        _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(reg)), _mm_cvtsi32_si128(static_cast<int>(key)), 0x00);
     return static_cast<uint32_t>(_mm_crc32_u64(0, static_cast<uint64_t>(_mm_cvtsi128_si64(product))));
 }
 
@@ -240,7 +240,7 @@ WCOM_CRC32C_CLMUL_TARGET uint32_t WcomHwCrc32c::multiplyPrepared(uint32_t a, uin
 }
 
 WCOM_CRC32C_CLMUL_TARGET void WcomHwCrc32c::chunkValues(const uint8_t* data, size_t length, size_t chunkSize,
-                                                       uint32_t* values) {
+                                                        uint32_t* values) {
     if (chunkSize == 0) {
         return;
     }

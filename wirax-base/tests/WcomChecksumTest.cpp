@@ -303,9 +303,9 @@ TEST(WcomChecksumTest, ChunkValuesAreTheCrc32cOfEachChunk) {
         size_t length;
         size_t chunk;
     };
-    const Case cases[] = {{0, 512},        {1, 512},       {511, 512},    {512, 512},       {513, 512},
-                          {3 * 512, 512},  {3 * 512 + 1, 512}, {5 * 512 - 7, 512}, {8 * 512, 512},
-                          {8 * 512 + 63, 512}, {1000, 100},  {1001, 7},    {4096, 4096}};
+    const Case cases[] = {{0, 512},       {1, 512},           {511, 512},         {512, 512},     {513, 512},
+                          {3 * 512, 512}, {3 * 512 + 1, 512}, {5 * 512 - 7, 512}, {8 * 512, 512}, {8 * 512 + 63, 512},
+                          {1000, 100},    {1001, 7},          {4096, 4096}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "length " << c.length << " chunk " << c.chunk);
         const size_t chunks = (c.length + c.chunk - 1) / c.chunk;

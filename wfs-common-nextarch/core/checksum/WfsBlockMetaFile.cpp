@@ -22,8 +22,7 @@ std::shared_ptr<WfsStatus> WfsBlockMetaFile::checkHeader(const char* bytes, int6
     if (bytes == nullptr || length < WfsConstant::CHECKSUM_HEADER_SIZE ||
         std::memcmp(bytes, WfsConstant::CHECKSUM_HEADER_DEFAULT, WfsConstant::CHECKSUM_HEADER_SIZE) != 0) {
         return std::make_shared<WfsStatus>(WfsCode::ChecksumUnusable,
-                                           "Checksum meta header is not version 1, CRC32C, 512 bytes per checksum",
-                                           "");
+                                           "Checksum meta header is not version 1, CRC32C, 512 bytes per checksum", "");
     }
     return WfsStatus::OK();
 }

@@ -18,4 +18,4 @@ inline constexpr int32_t ChecksumTypeSizes[kWfsChecksumTypeCount] = {0, 4, 4, 0,
 inline constexpr int32_t ChecksumTypeIds[kWfsChecksumTypeCount] = {0, 1, 2, 3, 4};
 // Type names used in messages.
 inline constexpr const char* EnumNamesWfsChecksumType[kWfsChecksumTypeCount] = {"NULL", "CRC32", "CRC32C", "DEFAULT",
-                                                                              "MIXED"};
+                                                                                "MIXED"};

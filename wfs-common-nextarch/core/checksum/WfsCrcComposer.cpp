@@ -17,10 +17,7 @@ std::shared_ptr<WfsCrcComposer> WfsCrcComposer::newCrcComposer(int64_t bytesPerC
 
 WfsCrcComposer::WfsCrcComposer(uint32_t polynomial, uint32_t hintMonomial, int64_t bytesPerCrcHint,
                                int64_t stripeLength)
-    : polynomial(polynomial),
-      hintMonomial(hintMonomial),
-      bytesPerCrcHint(bytesPerCrcHint),
-      stripeLength(stripeLength) {
+    : polynomial(polynomial), hintMonomial(hintMonomial), bytesPerCrcHint(bytesPerCrcHint), stripeLength(stripeLength) {
     if (polynomial == WfsCrcUtil::kCrc32cPolynomial && WcomHwCrc32c::multiplyAvailable()) {
         hintKey_ = WcomHwCrc32c::prepareFactor(hintMonomial);
         fastHint_ = true;

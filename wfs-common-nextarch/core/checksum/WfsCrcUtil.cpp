@@ -54,7 +54,6 @@ std::shared_ptr<std::string> WfsCrcUtil::intToBytes(uint32_t value) {
     return out;
 }
 
-std::shared_ptr<std::string> WfsCrcUtil::getChecksumFileName(const std::shared_ptr<std::string>& path,
-                                                             int64_t number) {
+std::shared_ptr<std::string> WfsCrcUtil::getChecksumFileName(const std::shared_ptr<std::string>& path, int64_t number) {
     return std::make_shared<std::string>((path ? *path : std::string()) + ".meta." + std::to_string(number));
 }

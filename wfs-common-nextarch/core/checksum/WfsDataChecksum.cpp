@@ -53,8 +53,7 @@ std::shared_ptr<WfsDataChecksum> WfsDataChecksum::newDataChecksum(int32_t type, 
                                              bytesPerChecksum);
 }
 
-std::shared_ptr<WfsDataChecksum> WfsDataChecksum::newDataChecksum(const char* bytes, uint64_t length,
-                                                                  int64_t offset) {
+std::shared_ptr<WfsDataChecksum> WfsDataChecksum::newDataChecksum(const char* bytes, uint64_t length, int64_t offset) {
     if (bytes == nullptr || offset < 0 || static_cast<uint64_t>(offset) > length ||
         length - static_cast<uint64_t>(offset) < 5) {
         return nullptr;
@@ -70,8 +69,7 @@ std::shared_ptr<WfsStatus> WfsDataChecksum::newDataChecksum(WfsLocalFileInputStr
     if (stream.read(header, sizeof(header)) != static_cast<int64_t>(sizeof(header))) {
         out.reset();
         return std::make_shared<WfsStatus>(WfsCode::ChecksumUnusable,
-                                           "Could not create WfsDataChecksum: the checksum header is incomplete",
-                                           "");
+                                           "Could not create WfsDataChecksum: the checksum header is incomplete", "");
     }
     const int32_t type = static_cast<signed char>(header[0]);
     const auto bytesPerChecksum = static_cast<int32_t>(readBigEndian32(header + 1));
@@ -198,8 +196,7 @@ std::shared_ptr<WfsStatus> WfsDataChecksum::verifyChunkedSums(const char* data, 
     return WfsStatus::OK();
 }
 
-std::shared_ptr<WfsStatus> WfsDataChecksum::writeValue(char* buffer, int32_t offset, bool resetAfter,
-                                                       int32_t& count) {
+std::shared_ptr<WfsStatus> WfsDataChecksum::writeValue(char* buffer, int32_t offset, bool resetAfter, int32_t& count) {
     const int32_t size = getChecksumSize();
     if (size <= 0) {
         count = 0;

@@ -38,14 +38,12 @@ public:
 
     // Writes the big-endian checksum of each chunk of data[dataOffset, +dataLength) at
     // sums + sumsOffset, 4 bytes per chunk.
-    void calculateChunkedSums(const char* data, int32_t dataOffset, int32_t dataLength, char* sums,
-                              int32_t sumsOffset);
+    void calculateChunkedSums(const char* data, int32_t dataOffset, int32_t dataLength, char* sums, int32_t sumsOffset);
     // OK when every chunk of the data, the last partial one included, matches its stored
     // big-endian checksum. 30045 naming the chunk's offset in the data at the first
     // mismatch; 30004 when the sums hold fewer than 4 bytes per chunk.
     std::shared_ptr<WfsStatus> verifyChunkedSums(const char* data, int64_t dataLength, const char* sums,
-                                                 int64_t sumsLength, const std::string& fileName,
-                                                 int64_t basePosition);
+                                                 int64_t sumsLength, const std::string& fileName, int64_t basePosition);
 
     // Stores the current value big-endian at buffer[offset]; count = bytes stored.
     std::shared_ptr<WfsStatus> writeValue(char* buffer, int32_t offset, bool reset, int32_t& count);

@@ -39,7 +39,8 @@ int WfsLocalFileInputStream::open(const std::shared_ptr<std::string>& path) {
         }
     }
     if (file_ == nullptr) {
-        LOG(WARNING) << "open" << " cannot open file " << pathText(path) << ", error " << err;
+        LOG(WARNING) << "open"
+                     << " cannot open file " << pathText(path) << ", error " << err;
         return -1;
     }
     return 0;
@@ -85,14 +86,13 @@ int64_t WfsLocalFileInputStream::read(void* buffer, uint64_t n) {
     }
     const size_t got = ::fread(buffer, 1, n, file_);
     if (::ferror(file_) != 0) {
-        LOG(WARNING) << "Error read " << n << " bytes from file " << pathText(path_) << ", error "
-                     << ::ferror(file_);
+        LOG(WARNING) << "Error read " << n << " bytes from file " << pathText(path_) << ", error " << ::ferror(file_);
         ::clearerr(file_);
         return -1;
     }
     if (got < n) {
-        LOG(WARNING) << "EOF reached for path " << pathText(path_) << ", request length " << n
-                     << ", result length " << got;
+        LOG(WARNING) << "EOF reached for path " << pathText(path_) << ", request length " << n << ", result length "
+                     << got;
         return -1;
     }
     position_ += static_cast<int64_t>(got);

@@ -124,8 +124,8 @@ int WfsLocalFileOutputStream::Impl::openArray(const std::shared_ptr<std::string>
     capacity = length;
     arrayFlag = true;
     auto ctx = std::make_shared<WdoHandleCtx>();
-    _bufferRef = WdoStoreCore::getInstance().getIOBufferService()->acquire(ctx, length,
-                                                                         pageOptions(kArrayPageInitState, path));
+    _bufferRef =
+        WdoStoreCore::getInstance().getIOBufferService()->acquire(ctx, length, pageOptions(kArrayPageInitState, path));
     if (!_bufferRef) {
         LOG(WARNING) << "Failed to allocate buffer for blocklet arrayBlock " << pathText(path);
         return -1;
@@ -230,6 +230,10 @@ int WfsLocalFileOutputStream::seekArray(int64_t offset) {
     return 0;
 }
 
+bool WfsLocalFileOutputStream::seekFile(int64_t offset) {
+    return ::fseeko(impl_->file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
 int WfsLocalFileOutputStream::seek(int64_t offset) {
     if (arrayMode_) {
         return seekArray(offset);
@@ -237,7 +241,7 @@ int WfsLocalFileOutputStream::seek(int64_t offset) {
     if (impl_->closed || impl_->file == nullptr) {
         return -1;
     }
-    if (::fseeko(impl_->file, static_cast<off_t>(offset), SEEK_SET) != 0) {
+    if (!seekFile(offset)) {
         LOG(WARNING) << "Cannot seek file " << pathText(impl_->path) << "to " << offset << ", error "
                      << ::ferror(impl_->file);
         return -1;
@@ -281,7 +285,7 @@ int WfsLocalFileOutputStream::setPos(int64_t offset) {
     if (impl_->closed || impl_->file == nullptr) {
         return -1;
     }
-    if (::fseeko(impl_->file, static_cast<off_t>(offset), SEEK_SET) != 0) {
+    if (!seekFile(offset)) {
         LOG(WARNING) << "Cannot setPos to file " << pathText(impl_->path) << " " << offset << ", error "
                      << ::ferror(impl_->file);
         return -1;

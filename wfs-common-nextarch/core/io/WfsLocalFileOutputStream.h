@@ -67,6 +67,7 @@ public:
 private:
     int closeFile();
     int seekArray(int64_t offset);
+    bool seekFile(int64_t offset);
 
     std::shared_ptr<Impl> impl_;
     bool arrayMode_ = false;
