@@ -1,6 +1,9 @@
 // The store repository's hit path: getStore for identities that are already cached, from
 // one and from several threads. Reference: a bare shared_mutex-guarded hash map lookup,
-// the least a thread-safe cache of stores can cost.
+// the least a thread-safe cache of stores can cost, over the same 10 identity texts as
+// std::string keys. Also: the hit with the file-system store's own identity function (a
+// configuration of 44 options), and a request that brings a new configuration object
+// (identified anew: the identity kept in a configuration cannot serve it).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,7 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoStore.h"
 #include "wirax-store/core/WdoStoreConfig.h"
 #include "wirax-store/core/WdoStoreRepository.h"
@@ -96,6 +102,62 @@ void BM_GetStoreHitShortIdentity(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_GetStoreHitShortIdentity)->Threads(1)->Threads(8)->UseRealTime();
+
+// The file-system store's identity function over a file-system configuration; the store
+// made is a bare one (no service behind it).
+class FsBenchConfig : public WfsStoreConfig {
+public:
+    const char* type() override { return "FsBenchStore"; }
+};
+
+void BM_GetStoreHitFileSystemIdentity(benchmark::State& state) {
+    static struct Fs {
+        std::shared_ptr<WdoStoreRepository> repository = std::make_shared<WdoStoreRepository>();
+        std::vector<std::shared_ptr<WdoStoreConfig>> configs;
+        Fs() {
+            repository->registerIdentityFunc("FsBenchStore", &WfsStoreSystem::identify);
+            repository->registerCreateFunc("FsBenchStore",
+                                           [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoStoreConfig>) {
+                                               return std::make_shared<WdoStore>();
+                                           });
+            for (int i = 0; i < 10; ++i) {
+                auto config = std::make_shared<FsBenchConfig>();
+                config->storeUri = std::make_shared<std::string>("kvy://bucket-" + std::to_string(i) + ".host:9/");
+                config->loginUser = std::make_shared<WdoLoginUser>(std::make_shared<std::string>("alice"));
+                config->setString("fs.kvy.accessKeyId", "ak");
+                config->setString("fs.kvy.accessKeySecret", "sk");
+                config->setString("fs.kvy.getFileInfo.timeout", "5000");
+                for (int k = 0; k < 41; ++k) config->setString("fs.wdo.extra.key." + std::to_string(k), "v");
+                configs.push_back(config);
+                repository->getStore(std::make_shared<WdoHandleCtx>(), configs.back());
+            }
+        }
+    } bench;
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    size_t i = static_cast<size_t>(state.thread_index());
+    for (auto _ : state) {
+        auto store = bench.repository->getStore(ctx, bench.configs[i++ % bench.configs.size()]);
+        benchmark::DoNotOptimize(store);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetStoreHitFileSystemIdentity)->Threads(1)->Threads(8)->UseRealTime();
+
+// Every request brings its own configuration object; the time includes making it (the same
+// before and after any change of the repository).
+void BM_GetStoreHitNewConfigEachRequest(benchmark::State& state) {
+    auto& bench = benchRepository();
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    size_t i = static_cast<size_t>(state.thread_index());
+    for (auto _ : state) {
+        std::shared_ptr<WdoStoreConfig> config =
+            std::make_shared<BenchConfig>("bucket-" + std::to_string(i++ % bench.configs.size()));
+        auto store = bench.repository->getStore(ctx, config);
+        benchmark::DoNotOptimize(store);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GetStoreHitNewConfigEachRequest)->Threads(1);
 
 struct ReferenceMap {
     std::shared_mutex lock;

@@ -1,5 +1,6 @@
 #include "wirax-store/core/WdoStoreRepository.h"
 
+#include <functional>
 #include <string_view>
 
 #include "wirax-store/core/WdoHandleCtx.h"
@@ -7,6 +8,10 @@
 #include "wirax-store/core/WdoStoreConfig.h"
 
 namespace {
+
+// Serial numbers of repositories, never reused, so that an identity kept in a configuration
+// is never taken for another repository's (not even one at the same address).
+std::atomic<uint64_t> nextRepositorySerial{1};
 
 constexpr int kWdoStoreNullCode = WdoCode::InvalidArgument;
 
@@ -19,10 +24,13 @@ const std::shared_ptr<WdoHandleCtx>& privateCtx() {
 
 }  // namespace
 
-WdoStoreRepository::WdoStoreRepository() : factory_(std::make_shared<WdoStoreFactory>()) {}
+WdoStoreRepository::WdoStoreRepository()
+    : serial_(nextRepositorySerial.fetch_add(1, std::memory_order_relaxed)),
+      factory_(std::make_shared<WdoStoreFactory>()) {}
 
 void WdoStoreRepository::registerIdentityFunc(const std::string& type, IdentityFunc func) {
     std::unique_lock<std::shared_mutex> lock(cacheLock_);
+    ++identityGeneration_;  // identities kept in configurations came from the old functions
     for (auto& entry : identityFuncs_) {
         if (entry.first == type) {
             entry.second = std::move(func);
@@ -50,34 +58,44 @@ std::shared_ptr<WdoStore> WdoStoreRepository::getStore(const std::shared_ptr<Wdo
         return nullptr;
     }
 
-    std::string key;
+    // The identity of this request: kept in the configuration (which the caller holds for
+    // the whole call), or in `computed` when the configuration has no room left for it.
+    std::unique_ptr<WdoStoreIdentityMemo::Entry> computed;
+    const WdoStoreIdentityMemo::Entry* identity = nullptr;
     {
         std::shared_lock<std::shared_mutex> lock(cacheLock_);
-        const std::string_view type = config->type();
-        const IdentityFunc* identify = nullptr;
-        for (const auto& entry : identityFuncs_) {
-            if (entry.first == type) {
-                identify = &entry.second;
-                break;
+        const WdoStoreIdentityMemo::Stamp stamp = config->identityStamp();
+        identity = config->identityMemo().find(serial_, identityGeneration_, stamp);
+        if (identity == nullptr) {
+            const std::string_view type = config->type();
+            const IdentityFunc* identify = nullptr;
+            for (const auto& entry : identityFuncs_) {
+                if (entry.first == type) {
+                    identify = &entry.second;
+                    break;
+                }
             }
-        }
-        if (identify == nullptr || !*identify) {
-            return nullptr;
-        }
-        key = (*identify)(ctx, config);
-        if (!ctx->isOk()) {
-            return nullptr;
-        }
-        const auto hit = cache_.find(key);
-        if (hit != cache_.end()) {
-            Slot& slot = *hit->second;
-            const uint64_t now = clock_.load(std::memory_order_relaxed);
-            if (slot.lastUse.load(std::memory_order_relaxed) < now) {
-                slot.lastUse.store(now, std::memory_order_relaxed);
+            if (identify == nullptr || !*identify) {
+                return nullptr;
             }
-            return slot.store;
+            std::string text = (*identify)(ctx, config);
+            if (!ctx->isOk()) {
+                return nullptr;
+            }
+            computed = std::make_unique<WdoStoreIdentityMemo::Entry>();
+            computed->repository = serial_;
+            computed->generation = identityGeneration_;
+            computed->stamp = stamp;
+            computed->hash = std::hash<std::string_view>{}(text);
+            computed->identity = std::move(text);
+            identity = computed.get();
+            config->identityMemo().add(computed);
+        }
+        if (auto store = findLocked({identity->identity, identity->hash})) {
+            return store;
         }
     }
+    const KeyView key{identity->identity, identity->hash};
 
     std::shared_ptr<WdoStore> store;
     {
@@ -102,7 +120,20 @@ std::shared_ptr<WdoStore> WdoStoreRepository::getStore(const std::shared_ptr<Wdo
     return store;
 }
 
-void WdoStoreRepository::insertLocked(const std::string& key, std::shared_ptr<WdoStore> store) {
+std::shared_ptr<WdoStore> WdoStoreRepository::findLocked(const KeyView& key) const {
+    const auto hit = cache_.find(key);
+    if (hit == cache_.end()) {
+        return nullptr;
+    }
+    Slot& slot = *hit->second;
+    const uint64_t now = clock_.load(std::memory_order_relaxed);
+    if (slot.lastUse.load(std::memory_order_relaxed) < now) {
+        slot.lastUse.store(now, std::memory_order_relaxed);
+    }
+    return slot.store;
+}
+
+void WdoStoreRepository::insertLocked(const KeyView& key, std::shared_ptr<WdoStore> store) {
     if (cacheCapacity_ >= 0 && !cache_.empty() && cache_.size() + 1 > static_cast<size_t>(cacheCapacity_)) {
         auto oldest = cache_.begin();
         for (auto it = cache_.begin(); it != cache_.end(); ++it) {
@@ -116,7 +147,7 @@ void WdoStoreRepository::insertLocked(const std::string& key, std::shared_ptr<Wd
     auto slot = std::make_unique<Slot>();
     slot->store = std::move(store);
     slot->lastUse.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    cache_.emplace(key, std::move(slot));
+    cache_.emplace(Key{std::string(key.text), key.hash}, std::move(slot));
 }
 
 int WdoStoreRepository::getCacheCapacity() const {
