@@ -1,18 +1,16 @@
 #include "wirax-store/core/WdoStoreIdentityMemo.h"
 
-WdoStoreIdentityMemo::~WdoStoreIdentityMemo() {
-    for (auto& slot : slots_) {
-        delete slot.load(std::memory_order_acquire);
-    }
-}
+#include <utility>
 
-bool WdoStoreIdentityMemo::add(std::unique_ptr<Entry>& entry) {
+const WdoStoreIdentityMemo::Entry* WdoStoreIdentityMemo::add(Entry& entry) {
     for (auto& slot : slots_) {
-        const Entry* expected = nullptr;
-        if (slot.compare_exchange_strong(expected, entry.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
-            entry.release();
-            return true;
+        int expected = kFree;
+        if (slot.state.compare_exchange_strong(expected, kWriting, std::memory_order_acquire,
+                                               std::memory_order_relaxed)) {
+            slot.entry = std::move(entry);
+            slot.state.store(kWritten, std::memory_order_release);
+            return &slot.entry;
         }
     }
-    return false;
+    return nullptr;
 }

@@ -13,9 +13,10 @@
 // An entry is valid for one repository, one registration generation of its identity
 // functions and one stamp of the configuration (its option revision and the objects its
 // URI, user and cache key point to); any other value of these computes the identity again.
-// Entries are written once into a free slot and stay until the memo dies, so readers of
-// any thread use them without locks; when every slot is taken no more are kept, and such
-// a configuration is identified on each request, as without the memo.
+// Entries live in the memo itself (no allocation); each is written once into a free slot
+// and stays until the memo dies, so readers of any thread use them without locks. When
+// every slot is taken no more are kept, and such a configuration is identified on each
+// request, as without the memo.
 //
 // A copy starts empty and an assignment keeps the target's own entries: entries describe
 // one object, and the stamp of an object that was assigned to has changed.
@@ -35,7 +36,7 @@ public:
         uint64_t repository = 0;
         uint64_t generation = 0;
         Stamp stamp;
-        std::string identity;
+        std::shared_ptr<const std::string> identity;  // never null in a kept entry
         size_t hash = 0;
     };
 
@@ -44,26 +45,36 @@ public:
     WdoStoreIdentityMemo() = default;
     WdoStoreIdentityMemo(const WdoStoreIdentityMemo&) {}
     WdoStoreIdentityMemo& operator=(const WdoStoreIdentityMemo&) { return *this; }
-    ~WdoStoreIdentityMemo();
 
     // The entry of this repository, generation and stamp, or null.
     const Entry* find(uint64_t repository, uint64_t generation, const Stamp& stamp) const {
         for (const auto& slot : slots_) {
-            const Entry* entry = slot.load(std::memory_order_acquire);
-            if (entry == nullptr) {
-                return nullptr;  // slots fill in order: no later one is taken
+            const int state = slot.state.load(std::memory_order_acquire);
+            if (state == kFree) {
+                return nullptr;  // slots are taken in order: no later one is
             }
-            if (entry->repository == repository && entry->generation == generation && entry->stamp == stamp) {
-                return entry;
+            const Entry& entry = slot.entry;
+            if (state == kWritten && entry.repository == repository && entry.generation == generation &&
+                entry.stamp == stamp) {
+                return &entry;
             }
         }
         return nullptr;
     }
 
-    // Moves the entry into the first free slot (the caller's pointer is emptied) and tells
-    // whether it was kept; when every slot is taken it stays with the caller.
-    bool add(std::unique_ptr<Entry>& entry);
+    // Moves the entry into the first free slot and returns the kept entry; null when every
+    // slot is taken (the entry is left as it was).
+    const Entry* add(Entry& entry);
 
 private:
-    std::atomic<const Entry*> slots_[kSlots] = {};
+    static constexpr int kFree = 0;
+    static constexpr int kWriting = 1;
+    static constexpr int kWritten = 2;
+
+    struct Slot {
+        std::atomic<int> state{kFree};
+        Entry entry;  // written by the thread that took the slot, read once kWritten
+    };
+
+    Slot slots_[kSlots];
 };

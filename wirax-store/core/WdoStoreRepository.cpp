@@ -60,13 +60,18 @@ std::shared_ptr<WdoStore> WdoStoreRepository::getStore(const std::shared_ptr<Wdo
 
     // The identity of this request: kept in the configuration (which the caller holds for
     // the whole call), or in `computed` when the configuration has no room left for it.
-    std::unique_ptr<WdoStoreIdentityMemo::Entry> computed;
+    WdoStoreIdentityMemo::Entry computed;
     const WdoStoreIdentityMemo::Entry* identity = nullptr;
     {
         std::shared_lock<std::shared_mutex> lock(cacheLock_);
         const WdoStoreIdentityMemo::Stamp stamp = config->identityStamp();
         identity = config->identityMemo().find(serial_, identityGeneration_, stamp);
-        if (identity == nullptr) {
+        if (identity != nullptr) {
+            const auto hit = cache_.find(KeyView{*identity->identity, identity->hash});
+            if (hit != cache_.end()) {
+                return useLocked(*hit->second);
+            }
+        } else {
             const std::string_view type = config->type();
             const IdentityFunc* identify = nullptr;
             for (const auto& entry : identityFuncs_) {
@@ -82,20 +87,24 @@ std::shared_ptr<WdoStore> WdoStoreRepository::getStore(const std::shared_ptr<Wdo
             if (!ctx->isOk()) {
                 return nullptr;
             }
-            computed = std::make_unique<WdoStoreIdentityMemo::Entry>();
-            computed->repository = serial_;
-            computed->generation = identityGeneration_;
-            computed->stamp = stamp;
-            computed->hash = std::hash<std::string_view>{}(text);
-            computed->identity = std::move(text);
-            identity = computed.get();
-            config->identityMemo().add(computed);
-        }
-        if (auto store = findLocked({identity->identity, identity->hash})) {
-            return store;
+            computed.repository = serial_;
+            computed.generation = identityGeneration_;
+            computed.stamp = stamp;
+            computed.hash = std::hash<std::string_view>{}(text);
+            const auto hit = cache_.find(KeyView{text, computed.hash});
+            if (hit != cache_.end()) {
+                computed.identity = hit->first.text;
+                config->identityMemo().add(computed);
+                return useLocked(*hit->second);
+            }
+            computed.identity = std::make_shared<const std::string>(std::move(text));
+            identity = config->identityMemo().add(computed);
+            if (identity == nullptr) {
+                identity = &computed;
+            }
         }
     }
-    const KeyView key{identity->identity, identity->hash};
+    const Key key{identity->identity, identity->hash};
 
     std::shared_ptr<WdoStore> store;
     {
@@ -120,12 +129,7 @@ std::shared_ptr<WdoStore> WdoStoreRepository::getStore(const std::shared_ptr<Wdo
     return store;
 }
 
-std::shared_ptr<WdoStore> WdoStoreRepository::findLocked(const KeyView& key) const {
-    const auto hit = cache_.find(key);
-    if (hit == cache_.end()) {
-        return nullptr;
-    }
-    Slot& slot = *hit->second;
+std::shared_ptr<WdoStore> WdoStoreRepository::useLocked(Slot& slot) const {
     const uint64_t now = clock_.load(std::memory_order_relaxed);
     if (slot.lastUse.load(std::memory_order_relaxed) < now) {
         slot.lastUse.store(now, std::memory_order_relaxed);
@@ -133,7 +137,7 @@ std::shared_ptr<WdoStore> WdoStoreRepository::findLocked(const KeyView& key) con
     return slot.store;
 }
 
-void WdoStoreRepository::insertLocked(const KeyView& key, std::shared_ptr<WdoStore> store) {
+void WdoStoreRepository::insertLocked(const Key& key, std::shared_ptr<WdoStore> store) {
     if (cacheCapacity_ >= 0 && !cache_.empty() && cache_.size() + 1 > static_cast<size_t>(cacheCapacity_)) {
         auto oldest = cache_.begin();
         for (auto it = cache_.begin(); it != cache_.end(); ++it) {
@@ -147,7 +151,7 @@ void WdoStoreRepository::insertLocked(const KeyView& key, std::shared_ptr<WdoSto
     auto slot = std::make_unique<Slot>();
     slot->store = std::move(store);
     slot->lastUse.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    cache_.emplace(Key{std::string(key.text), key.hash}, std::move(slot));
+    cache_.emplace(key, std::move(slot));
 }
 
 int WdoStoreRepository::getCacheCapacity() const {

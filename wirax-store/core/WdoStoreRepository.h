@@ -71,9 +71,11 @@ private:
         std::atomic<uint64_t> lastUse{0};
     };
 
-    // A cached identity and its hash; looked up by a KeyView with the hash computed once.
+    // A cached identity and its hash. The text is shared with the identities kept in
+    // configurations, so that a kept identity is recognised by its address before its
+    // characters are compared (file-system identities hold every option).
     struct Key {
-        std::string text;
+        std::shared_ptr<const std::string> text;
         size_t hash;
     };
     struct KeyView {
@@ -88,19 +90,18 @@ private:
     struct KeyEqual {
         using is_transparent = void;
         static bool same(size_t h1, std::string_view t1, size_t h2, std::string_view t2) {
-            return h1 == h2 && t1 == t2;
+            return h1 == h2 && t1.size() == t2.size() && (t1.data() == t2.data() || t1 == t2);
         }
-        bool operator()(const Key& a, const Key& b) const { return same(a.hash, a.text, b.hash, b.text); }
-        bool operator()(const KeyView& a, const Key& b) const { return same(a.hash, a.text, b.hash, b.text); }
-        bool operator()(const Key& a, const KeyView& b) const { return same(a.hash, a.text, b.hash, b.text); }
+        bool operator()(const Key& a, const Key& b) const { return same(a.hash, *a.text, b.hash, *b.text); }
+        bool operator()(const KeyView& a, const Key& b) const { return same(a.hash, a.text, b.hash, *b.text); }
+        bool operator()(const Key& a, const KeyView& b) const { return same(a.hash, *a.text, b.hash, b.text); }
     };
     using Cache = std::unordered_map<Key, std::unique_ptr<Slot>, KeyHash, KeyEqual>;
 
-    // The cached store of the key, marked as used; empty on a miss. Under the cache lock,
-    // shared or exclusive.
-    std::shared_ptr<WdoStore> findLocked(const KeyView& key) const;
+    // The slot's store, marked as used. Under the cache lock, shared or exclusive.
+    std::shared_ptr<WdoStore> useLocked(Slot& slot) const;
     // Under the exclusive cache lock.
-    void insertLocked(const KeyView& key, std::shared_ptr<WdoStore> store);
+    void insertLocked(const Key& key, std::shared_ptr<WdoStore> store);
 
     const uint64_t serial_;                                            // tells repositories apart in memos
     uint64_t identityGeneration_ = 0;                                  // advanced by registrations; under cacheLock_
