@@ -6,6 +6,7 @@
 // (identified anew: the identity kept in a configuration cannot serve it).
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -28,45 +29,7 @@ public:
     const char* type() override { return "BenchStore"; }
 };
 
-struct BenchRepository {
-    std::shared_ptr<WdoStoreRepository> repository = std::make_shared<WdoStoreRepository>();
-    std::vector<std::shared_ptr<WdoStoreConfig>> configs;
-
-    BenchRepository() {
-        repository->registerIdentityFunc(
-            "BenchStore", [](const std::shared_ptr<WdoHandleCtx>&, const std::shared_ptr<WdoStoreConfig>& config) {
-                return "TYPE:BenchStore." + *config->getCacheKey();
-            });
-        repository->registerCreateFunc("BenchStore",
-                                       [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoStoreConfig>) {
-                                           return std::make_shared<WdoStore>();
-                                       });
-        for (int i = 0; i < 10; ++i) {
-            configs.push_back(std::make_shared<BenchConfig>("bucket-" + std::to_string(i)));
-            repository->getStore(std::make_shared<WdoHandleCtx>(), configs.back());
-        }
-    }
-};
-
-BenchRepository& benchRepository() {
-    static BenchRepository repository;
-    return repository;
-}
-
-void BM_GetStoreHit(benchmark::State& state) {
-    auto& bench = benchRepository();
-    auto ctx = std::make_shared<WdoHandleCtx>();
-    size_t i = static_cast<size_t>(state.thread_index());
-    for (auto _ : state) {
-        auto store = bench.repository->getStore(ctx, bench.configs[i++ % bench.configs.size()]);
-        benchmark::DoNotOptimize(store);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_GetStoreHit)->Threads(1)->Threads(8)->UseRealTime();
-
-// The same hit with an identity function that builds no string on the heap (short keys):
-// what the repository itself costs, apart from the kind's identity function.
+// The same hit with an identity function that builds no string on the heap (short keys).
 class ShortConfig : public WdoStoreConfig {
 public:
     explicit ShortConfig(int i) : key_("s" + std::to_string(i)) {}
@@ -74,25 +37,50 @@ public:
     std::string key_;
 };
 
-void BM_GetStoreHitShortIdentity(benchmark::State& state) {
-    static struct Short {
-        std::shared_ptr<WdoStoreRepository> repository = std::make_shared<WdoStoreRepository>();
-        std::vector<std::shared_ptr<WdoStoreConfig>> configs;
-        Short() {
-            repository->registerIdentityFunc(
-                "ShortStore", [](const std::shared_ptr<WdoHandleCtx>&, const std::shared_ptr<WdoStoreConfig>& config) {
-                    return static_cast<ShortConfig&>(*config).key_;
-                });
-            repository->registerCreateFunc("ShortStore",
-                                           [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoStoreConfig>) {
-                                               return std::make_shared<WdoStore>();
-                                           });
-            for (int i = 0; i < 10; ++i) {
-                configs.push_back(std::make_shared<ShortConfig>(i));
-                repository->getStore(std::make_shared<WdoHandleCtx>(), configs.back());
-            }
+// The file-system store's identity function over a file-system configuration.
+class FsBenchConfig : public WfsStoreConfig {
+public:
+    explicit FsBenchConfig(int i) {
+        storeUri = std::make_shared<std::string>("kvy://bucket-" + std::to_string(i) + ".host:9/");
+        loginUser = std::make_shared<WdoLoginUser>(std::make_shared<std::string>("alice"));
+        setString("fs.kvy.accessKeyId", "ak");
+        setString("fs.kvy.accessKeySecret", "sk");
+        setString("fs.kvy.getFileInfo.timeout", "5000");
+        for (int k = 0; k < 41; ++k) setString("fs.wdo.extra.key." + std::to_string(k), "v");
+    }
+    const char* type() override { return "FsBenchStore"; }
+};
+
+// A repository with one kind (bare stores, no service behind them) and the 10
+// configurations of its cached stores.
+struct BenchRepository {
+    std::shared_ptr<WdoStoreRepository> repository = std::make_shared<WdoStoreRepository>();
+    std::vector<std::shared_ptr<WdoStoreConfig>> configs;
+
+    BenchRepository(const char* kind, WdoStoreRepository::IdentityFunc identify,
+                    const std::function<std::shared_ptr<WdoStoreConfig>(int)>& makeConfig) {
+        repository->registerIdentityFunc(kind, std::move(identify));
+        repository->registerCreateFunc(kind, [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoStoreConfig>) {
+            return std::make_shared<WdoStore>();
+        });
+        for (int i = 0; i < 10; ++i) {
+            configs.push_back(makeConfig(i));
+            repository->getStore(std::make_shared<WdoHandleCtx>(), configs.back());
         }
-    } bench;
+    }
+};
+
+BenchRepository& benchRepository() {
+    static BenchRepository repository(
+        "BenchStore",
+        [](const std::shared_ptr<WdoHandleCtx>&, const std::shared_ptr<WdoStoreConfig>& config) {
+            return "TYPE:BenchStore." + *config->getCacheKey();
+        },
+        [](int i) { return std::make_shared<BenchConfig>("bucket-" + std::to_string(i)); });
+    return repository;
+}
+
+void runHits(benchmark::State& state, BenchRepository& bench) {
     auto ctx = std::make_shared<WdoHandleCtx>();
     size_t i = static_cast<size_t>(state.thread_index());
     for (auto _ : state) {
@@ -101,45 +89,25 @@ void BM_GetStoreHitShortIdentity(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_GetStoreHit(benchmark::State& state) { runHits(state, benchRepository()); }
+BENCHMARK(BM_GetStoreHit)->Threads(1)->Threads(8)->UseRealTime();
+
+void BM_GetStoreHitShortIdentity(benchmark::State& state) {
+    static BenchRepository bench(
+        "ShortStore",
+        [](const std::shared_ptr<WdoHandleCtx>&, const std::shared_ptr<WdoStoreConfig>& config) {
+            return static_cast<ShortConfig&>(*config).key_;
+        },
+        [](int i) { return std::make_shared<ShortConfig>(i); });
+    runHits(state, bench);
+}
 BENCHMARK(BM_GetStoreHitShortIdentity)->Threads(1)->Threads(8)->UseRealTime();
 
-// The file-system store's identity function over a file-system configuration; the store
-// made is a bare one (no service behind it).
-class FsBenchConfig : public WfsStoreConfig {
-public:
-    const char* type() override { return "FsBenchStore"; }
-};
-
 void BM_GetStoreHitFileSystemIdentity(benchmark::State& state) {
-    static struct Fs {
-        std::shared_ptr<WdoStoreRepository> repository = std::make_shared<WdoStoreRepository>();
-        std::vector<std::shared_ptr<WdoStoreConfig>> configs;
-        Fs() {
-            repository->registerIdentityFunc("FsBenchStore", &WfsStoreSystem::identify);
-            repository->registerCreateFunc("FsBenchStore",
-                                           [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoStoreConfig>) {
-                                               return std::make_shared<WdoStore>();
-                                           });
-            for (int i = 0; i < 10; ++i) {
-                auto config = std::make_shared<FsBenchConfig>();
-                config->storeUri = std::make_shared<std::string>("kvy://bucket-" + std::to_string(i) + ".host:9/");
-                config->loginUser = std::make_shared<WdoLoginUser>(std::make_shared<std::string>("alice"));
-                config->setString("fs.kvy.accessKeyId", "ak");
-                config->setString("fs.kvy.accessKeySecret", "sk");
-                config->setString("fs.kvy.getFileInfo.timeout", "5000");
-                for (int k = 0; k < 41; ++k) config->setString("fs.wdo.extra.key." + std::to_string(k), "v");
-                configs.push_back(config);
-                repository->getStore(std::make_shared<WdoHandleCtx>(), configs.back());
-            }
-        }
-    } bench;
-    auto ctx = std::make_shared<WdoHandleCtx>();
-    size_t i = static_cast<size_t>(state.thread_index());
-    for (auto _ : state) {
-        auto store = bench.repository->getStore(ctx, bench.configs[i++ % bench.configs.size()]);
-        benchmark::DoNotOptimize(store);
-    }
-    state.SetItemsProcessed(state.iterations());
+    static BenchRepository bench("FsBenchStore", &WfsStoreSystem::identify,
+                                 [](int i) { return std::make_shared<FsBenchConfig>(i); });
+    runHits(state, bench);
 }
 BENCHMARK(BM_GetStoreHitFileSystemIdentity)->Threads(1)->Threads(8)->UseRealTime();
 
