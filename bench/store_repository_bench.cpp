@@ -10,6 +10,7 @@
 #include <memory>
 #include <shared_mutex>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -127,21 +128,52 @@ void BM_GetStoreHitNewConfigEachRequest(benchmark::State& state) {
 }
 BENCHMARK(BM_GetStoreHitNewConfigEachRequest)->Threads(1);
 
+// The reference over the same 10 identity texts as std::string keys: a plain
+// std::unordered_map<std::string, ...>. `Prehashed` is a second map of the same entries
+// looked up with a hash computed beforehand (as the repository does for a configuration it
+// has seen): the lower bound of any shared-mutex map.
+struct PrehashedKey {
+    const std::string* text;
+    size_t hash;
+};
+struct PrehashedHash {
+    using is_transparent = void;
+    size_t operator()(const std::string& key) const { return std::hash<std::string>{}(key); }
+    size_t operator()(const PrehashedKey& key) const { return key.hash; }
+};
+struct PrehashedEqual {
+    using is_transparent = void;
+    bool operator()(const std::string& a, const std::string& b) const { return a == b; }
+    bool operator()(const PrehashedKey& a, const std::string& b) const { return *a.text == b; }
+    bool operator()(const std::string& a, const PrehashedKey& b) const { return a == *b.text; }
+};
+
+template <typename Map, typename Key>
 struct ReferenceMap {
     std::shared_mutex lock;
-    std::unordered_map<std::string, std::shared_ptr<WdoStore>> stores;
-    std::vector<std::string> keys;
+    Map stores;
+    std::vector<std::string> texts;
+    std::vector<Key> keys;
 
     ReferenceMap() {
+        texts.reserve(10);
         for (int i = 0; i < 10; ++i) {
-            keys.push_back("TYPE:BenchStore.bucket-" + std::to_string(i));
-            stores[keys.back()] = std::make_shared<WdoStore>();
+            texts.push_back("TYPE:BenchStore.bucket-" + std::to_string(i));
+            stores[texts.back()] = std::make_shared<WdoStore>();
+        }
+        for (const auto& text : texts) {
+            if constexpr (std::is_same_v<Key, std::string>) {
+                keys.push_back(text);
+            } else {
+                keys.push_back({&text, std::hash<std::string>{}(text)});
+            }
         }
     }
 };
 
-void BM_ReferenceSharedMutexMap(benchmark::State& state) {
-    static ReferenceMap reference;
+template <typename Map, typename Key>
+void referenceLookups(benchmark::State& state) {
+    static ReferenceMap<Map, Key> reference;
     size_t i = static_cast<size_t>(state.thread_index());
     for (auto _ : state) {
         std::shared_ptr<WdoStore> store;
@@ -153,6 +185,16 @@ void BM_ReferenceSharedMutexMap(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_ReferenceSharedMutexMap(benchmark::State& state) {
+    referenceLookups<std::unordered_map<std::string, std::shared_ptr<WdoStore>>, std::string>(state);
+}
 BENCHMARK(BM_ReferenceSharedMutexMap)->Threads(1)->Threads(8)->UseRealTime();
+
+void BM_ReferenceSharedMutexMapPrehashed(benchmark::State& state) {
+    referenceLookups<std::unordered_map<std::string, std::shared_ptr<WdoStore>, PrehashedHash, PrehashedEqual>,
+                     PrehashedKey>(state);
+}
+BENCHMARK(BM_ReferenceSharedMutexMapPrehashed)->Threads(1)->Threads(8)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "wirax-store/core/WdoStoreRepository.h"
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "wirax-store/core/WdoHandleCtx.h"
@@ -59,8 +60,9 @@ std::shared_ptr<WdoStore> WdoStoreRepository::getStore(const std::shared_ptr<Wdo
     }
 
     // The identity of this request: kept in the configuration (which the caller holds for
-    // the whole call), or in `computed` when the configuration has no room left for it.
-    WdoStoreIdentityMemo::Entry computed;
+    // the whole call), or in `unkept` when the configuration has no room left for it (a
+    // pointer, so that a hit initialises no entry).
+    std::unique_ptr<WdoStoreIdentityMemo::Entry> unkept;
     const WdoStoreIdentityMemo::Entry* identity = nullptr;
     {
         std::shared_lock<std::shared_mutex> lock(cacheLock_);
@@ -69,7 +71,7 @@ std::shared_ptr<WdoStore> WdoStoreRepository::getStore(const std::shared_ptr<Wdo
         if (identity != nullptr) {
             const auto hit = cache_.find(KeyView{*identity->identity, identity->hash});
             if (hit != cache_.end()) {
-                return useLocked(*hit->second);
+                return useLocked(hit->second);
             }
         } else {
             const std::string_view type = config->type();
@@ -87,20 +89,22 @@ std::shared_ptr<WdoStore> WdoStoreRepository::getStore(const std::shared_ptr<Wdo
             if (!ctx->isOk()) {
                 return nullptr;
             }
-            computed.repository = serial_;
-            computed.generation = identityGeneration_;
-            computed.stamp = stamp;
-            computed.hash = std::hash<std::string_view>{}(text);
-            const auto hit = cache_.find(KeyView{text, computed.hash});
+            WdoStoreIdentityMemo::Entry entry;
+            entry.repository = serial_;
+            entry.generation = identityGeneration_;
+            entry.stamp = stamp;
+            entry.hash = std::hash<std::string_view>{}(text);
+            const auto hit = cache_.find(KeyView{text, entry.hash});
             if (hit != cache_.end()) {
-                computed.identity = hit->first.text;
-                config->identityMemo().add(computed);
-                return useLocked(*hit->second);
+                entry.identity = hit->first.text;
+                config->identityMemo().add(entry);
+                return useLocked(hit->second);
             }
-            computed.identity = std::make_shared<const std::string>(std::move(text));
-            identity = config->identityMemo().add(computed);
+            entry.identity = std::make_shared<const std::string>(std::move(text));
+            identity = config->identityMemo().add(entry);
             if (identity == nullptr) {
-                identity = &computed;
+                unkept = std::make_unique<WdoStoreIdentityMemo::Entry>(std::move(entry));
+                identity = unkept.get();
             }
         }
     }
@@ -123,7 +127,7 @@ std::shared_ptr<WdoStore> WdoStoreRepository::getStore(const std::shared_ptr<Wdo
     const auto cached = cache_.find(key);
     if (cached != cache_.end()) {
         // Another caller inserted this identity meanwhile: everyone shares the cached store.
-        return cached->second->store;
+        return cached->second.store;
     }
     insertLocked(key, store);
     return store;
@@ -141,17 +145,16 @@ void WdoStoreRepository::insertLocked(const Key& key, std::shared_ptr<WdoStore> 
     if (cacheCapacity_ >= 0 && !cache_.empty() && cache_.size() + 1 > static_cast<size_t>(cacheCapacity_)) {
         auto oldest = cache_.begin();
         for (auto it = cache_.begin(); it != cache_.end(); ++it) {
-            if (it->second->lastUse.load(std::memory_order_relaxed) <
-                oldest->second->lastUse.load(std::memory_order_relaxed)) {
+            if (it->second.lastUse.load(std::memory_order_relaxed) <
+                oldest->second.lastUse.load(std::memory_order_relaxed)) {
                 oldest = it;
             }
         }
         cache_.erase(oldest);
     }
-    auto slot = std::make_unique<Slot>();
-    slot->store = std::move(store);
-    slot->lastUse.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    cache_.emplace(key, std::move(slot));
+    Slot& slot = cache_.try_emplace(key).first->second;
+    slot.store = std::move(store);
+    slot.lastUse.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 int WdoStoreRepository::getCacheCapacity() const {

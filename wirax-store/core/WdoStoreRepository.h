@@ -96,7 +96,7 @@ private:
         bool operator()(const KeyView& a, const Key& b) const { return same(a.hash, a.text, b.hash, *b.text); }
         bool operator()(const Key& a, const KeyView& b) const { return same(a.hash, *a.text, b.hash, b.text); }
     };
-    using Cache = std::unordered_map<Key, std::unique_ptr<Slot>, KeyHash, KeyEqual>;
+    using Cache = std::unordered_map<Key, Slot, KeyHash, KeyEqual>;  // nodes stay where they are
 
     // The slot's store, marked as used. Under the cache lock, shared or exclusive.
     std::shared_ptr<WdoStore> useLocked(Slot& slot) const;
