@@ -46,13 +46,23 @@ namespace {
 // Values are read from the elements themselves, so no separate text nodes are made.
 constexpr int kReplyParseFlags = rapidxml::parse_no_data_nodes | (1 << 24);
 thread_local int tlsReplyDepth = 0;
+// The records of the reader whose body is being parsed on this thread (null otherwise).
+thread_local WfsResponseXml::PageRecords* tlsPageRecords = nullptr;
+// Told of every element whose contents start at depth 1 or 2, and of every child element
+// parsed inside an element of depth 2.
+void rxPageEnter(WfsResponseXml::PageRecords& page, rapidxml::xml_node<char>* node, int depth);
+void rxPageChild(WfsResponseXml::PageRecords& page, rapidxml::xml_node<char>* parent, rapidxml::xml_node<char>* child);
+void rxPageReset(WfsResponseXml::PageRecords& page);
 }  // namespace
 
 template <>
 template <>
 void rapidxml::xml_document<char>::parse_node_contents<kReplyParseFlags>(char*& text, xml_node<char>* node) {
     constexpr int Flags = kReplyParseFlags;
-    if (++tlsReplyDepth > WfsResponseXml::kMaxDepth) throw parse_error("nested too deep", text);
+    const int depth = ++tlsReplyDepth;
+    if (depth > WfsResponseXml::kMaxDepth) throw parse_error("nested too deep", text);
+    WfsResponseXml::PageRecords* page = depth <= 2 ? tlsPageRecords : nullptr;
+    if (page != nullptr) rxPageEnter(*page, node, depth);
     while (true) {
         char* contentsStart = text;
         skip<whitespace_pred, Flags>(text);
@@ -70,7 +80,10 @@ void rapidxml::xml_document<char>::parse_node_contents<kReplyParseFlags>(char*& 
                     return;
                 }
                 ++text;
-                if (xml_node<char>* child = parse_node<Flags>(text)) node->append_node(child);
+                if (xml_node<char>* child = parse_node<Flags>(text)) {
+                    node->append_node(child);
+                    if (page != nullptr && depth == 2) rxPageChild(*page, node, child);
+                }
                 break;
             case '\0':
                 throw parse_error("unexpected end of data", text);
@@ -103,9 +116,11 @@ inline bool rxIsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Whole-text decimal parse with blanks allowed around the number. Negative numbers are
 // refused for unsigned fields.
-bool rxParseDecimal(std::string_view text, bool isSigned, int64_t& signedOut, uint64_t& unsignedOut) {
+bool rxParseDecimalSlow(std::string_view text, bool isSigned, int64_t& signedOut, uint64_t& unsignedOut);
+
+inline bool rxParseDecimal(std::string_view text, bool isSigned, int64_t& signedOut, uint64_t& unsignedOut) {
     // Most values are a few plain digits: up to 18 of them cannot overflow.
-    if (!text.empty() && text.size() <= 18) {
+    if (!text.empty() && text.size() <= 18) [[likely]] {
         uint64_t value = 0;
         size_t i = 0;
         for (; i < text.size(); ++i) {
@@ -113,12 +128,17 @@ bool rxParseDecimal(std::string_view text, bool isSigned, int64_t& signedOut, ui
             if (digit > 9) break;
             value = value * 10 + digit;
         }
-        if (i == text.size()) {
+        if (i == text.size()) [[likely]] {
             signedOut = static_cast<int64_t>(value);
             unsignedOut = value;
             return true;
         }
     }
+    return rxParseDecimalSlow(text, isSigned, signedOut, unsignedOut);
+}
+
+// Blanks, a plus sign, long or signed texts.
+bool rxParseDecimalSlow(std::string_view text, bool isSigned, int64_t& signedOut, uint64_t& unsignedOut) {
     size_t begin = 0;
     size_t end = text.size();
     while (begin < end && rxIsBlank(text[begin])) ++begin;
@@ -138,21 +158,24 @@ bool rxParseDecimal(std::string_view text, bool isSigned, int64_t& signedOut, ui
 
 }  // namespace
 
-WfsResponseXml::WfsResponseXml() : body_(std::make_shared<std::string>()) {}
-
-WfsResponseXml::~WfsResponseXml() { document_.clear(); }
-
 WfsResponseXml::StatusPtr WfsResponseXml::parseResponse(const StringPtr& body) {
     // Nothing of an earlier reply may be read once its body is released.
     parsed_ = false;
     responseNode_ = nullptr;
     document_.clear();
+    rxPageReset(*pageRecords_);
     body_ = body ? body : std::make_shared<std::string>();
     try {
+        struct Install {
+            WfsResponseXml::PageRecords* saved;
+            explicit Install(WfsResponseXml::PageRecords* page) : saved(tlsPageRecords) { tlsPageRecords = page; }
+            ~Install() { tlsPageRecords = saved; }
+        } install(pageRecords_.get());
         tlsReplyDepth = 0;
         document_.parse<kReplyParseFlags>(body_->data());
     } catch (const rapidxml::parse_error&) {
         document_.clear();
+        rxPageReset(*pageRecords_);
         LOG(INFO) << "parseResponse"
                   << " Bad Rest Response";
         return WfsStatus::Corruption("Bad Rest Response");
@@ -428,9 +451,15 @@ template <class Children>
 struct RxFieldReader {
     const Children& c;
     WfsResponseXml::StatusPtr& failure;
+    // A quiet reader only says that a field did not read: the caller reads it again aloud.
+    bool quiet = false;
 
     bool missing(int f, bool required) {
-        if (c.node[f] != nullptr || !required) return false;
+        if (c.node[f] != nullptr || !required) [[likely]] return false;
+        return reportMissing(f);
+    }
+    [[gnu::noinline]] bool reportMissing(int f) {
+        if (quiet) return true;
         LOG(WARNING) << "getNodeString"
                      << " Not Found required value : " << c.names[f];
         failure = WfsStatus::Corruption("Not Found required value : " + std::string(c.names[f]));
@@ -446,6 +475,7 @@ struct RxFieldReader {
         uint64_t unused = 0;
         if (!rxParseDecimal(view, true, value, unused) || value < std::numeric_limits<T>::min() ||
             value > std::numeric_limits<T>::max()) {
+            if (quiet) return false;
             LOG(INFO) << getter << " Invalid " << what << " value" << view;
             failure = WfsStatus::Corruption(std::string(" Invalid ") + what + " value" + std::string(view));
             return false;
@@ -474,6 +504,7 @@ struct RxFieldReader {
         if (same("true")) {
             out = true;
         } else if (!same("false")) {
+            if (quiet) return false;
             LOG(INFO) << "getNodeBool"
                       << " Invalid bool value" << view;
             failure = WfsStatus::Corruption(" Invalid bool value" + std::string(view));
@@ -498,6 +529,11 @@ struct RxFieldReader {
     }
 };
 
+}  // namespace
+
+// Named, not anonymous: the reader's page records hold an allocator.
+namespace wfs_reply_page {
+
 // Where the strings and permissions of decoded statuses live: a page's block, shared by
 // every record of the page (one allocation per kind, not one per field), or, for a single
 // status, an allocation of their own.
@@ -518,6 +554,12 @@ struct RxStatusPage {
 class RxStatusAllocator {
 public:
     explicit RxStatusAllocator(std::shared_ptr<RxStatusPage> page = nullptr) : page_(std::move(page)) {}
+
+    // For pages whose length is not known ahead: a new block of `count` records once the
+    // current one is full.
+    void reserveNext(size_t count) {
+        if (!page_ || page_->records.size() == page_->records.capacity()) page_ = std::make_shared<RxStatusPage>(count);
+    }
 
     std::shared_ptr<std::string> string(std::string&& text) {
         if (!page_ || page_->strings.size() == page_->strings.capacity()) {
@@ -552,12 +594,20 @@ private:
     std::shared_ptr<std::string> last_[2];
 };
 
+}  // namespace wfs_reply_page
+
+namespace {
+
+using wfs_reply_page::RxStatusAllocator;
+using wfs_reply_page::RxStatusPage;
+
 // Fills status from the children of a "status" element, in the fixed order; the fields read
 // before a failure keep their new values. False with the failure in `failure`.
-bool rxFillStatus(WfsResponseXml& reader, RxNode node, WfsFileStatus& status, RxStatusAllocator& alloc,
+// A quiet fill (reader null) reads no extended information: it reports that it did not read.
+bool rxFillStatus(WfsResponseXml* reader, RxNode node, WfsFileStatus& status, RxStatusAllocator& alloc,
                   WfsResponseXml::StatusPtr& failure) {
     RxStatusChildren children(node);
-    RxFieldReader<RxStatusChildren> r{children, failure};
+    RxFieldReader<RxStatusChildren> r{children, failure, reader == nullptr};
     int64_t i64 = 0;
     int32_t i32 = 0;
     int16_t i16 = 0;
@@ -611,17 +661,18 @@ bool rxFillStatus(WfsResponseXml& reader, RxNode node, WfsFileStatus& status, Rx
 
     RxNode extended = children.node[kExtended];
     if (extended != nullptr) {
+        if (reader == nullptr) return false;
         auto info = std::make_shared<WfsFileStatusExtendedInfo>();
         status.setExtendedInfo(info);
         int64_t convertTime = -1;
-        auto st = reader.getNodeLong(extended, "storageConvertTime", convertTime, -1, false);
+        auto st = reader->getNodeLong(extended, "storageConvertTime", convertTime, -1, false);
         if (!st->ok()) return failure = st, false;
         info->storageConvertTime = convertTime;
         RxNode policyNode = WcomXmlField::child(extended, "storagePolicyInfo");
         if (policyNode != nullptr) {
             auto policy = std::make_shared<WfsStoragePolicyInfo>();
             int32_t restoreDays = -1;
-            if (!(st = reader.getNodeInt(policyNode, "restoreDays", restoreDays, -1, false))->ok()) {
+            if (!(st = reader->getNodeInt(policyNode, "restoreDays", restoreDays, -1, false))->ok()) {
                 return failure = st, false;
             }
             policy->setRestoreDays(restoreDays);
@@ -633,6 +684,83 @@ bool rxFillStatus(WfsResponseXml& reader, RxNode node, WfsFileStatus& status, Rx
 
 }  // namespace
 
+// A listing page of thousands of entries is read while it is parsed: each "status" entry of
+// the first "fileStatuses" of the reply is read as soon as its element is complete, while
+// its nodes are still in the cache, instead of walking the whole tree again afterwards.
+// Those entries are read quietly; the first that does not read (or that holds extended
+// information) drops them all, and the page is then read from the tree when asked for, with
+// the usual statuses and logs. The records are handed out once, to the first reader of that
+// very element; any other reading reads the tree.
+struct WfsResponseXml::PageRecords {
+    bool inResponse = false;           // the element of depth 1 being parsed is a "response"
+    RxNode statusList = nullptr;       // the first "fileStatuses" of depth 2 inside one
+    bool statusesDropped = false;      // an entry did not read quietly
+    std::vector<RxNode> statusNodes;   // the entries read, in order
+    std::vector<std::shared_ptr<WfsFileStatus>> statuses;
+    RxStatusAllocator allocator;
+
+    void reset() {
+        inResponse = false;
+        statusList = nullptr;
+        statusesDropped = false;
+        statusNodes.clear();
+        statuses.clear();
+        allocator = RxStatusAllocator();
+    }
+    void dropStatuses() {
+        statusesDropped = true;
+        statusNodes.clear();
+        statuses.clear();
+        allocator = RxStatusAllocator();
+    }
+    // The records read for `list` when they are those of `entries`; handed out once.
+    bool takeStatuses(RxNode list, const std::vector<RxNode>& entries, WfsResponseXml::FileStatusList& out) {
+        if (list == nullptr || list != statusList || statusesDropped || statusNodes != entries) return false;
+        out.insert(out.end(), std::make_move_iterator(statuses.begin()), std::make_move_iterator(statuses.end()));
+        dropStatuses();
+        return true;
+    }
+};
+
+namespace {
+
+constexpr size_t kPageRecordsBlock = 256;
+
+void rxPageReset(WfsResponseXml::PageRecords& page) { page.reset(); }
+
+void rxPageEnter(WfsResponseXml::PageRecords& page, RxNode node, int depth) {
+    const std::string_view name(node->name(), node->name_size());
+    if (depth == 1) {
+        page.inResponse = name == WfsResponseXml::RESPONSE_KEY;
+    } else if (page.inResponse && page.statusList == nullptr && name == "fileStatuses") {
+        page.statusList = node;
+    }
+}
+
+void rxPageChild(WfsResponseXml::PageRecords& page, RxNode parent, RxNode child) {
+    if (parent != page.statusList || page.statusesDropped) return;
+    if (child->type() != rapidxml::node_element || child->name_size() != 6 || !rxNameIs(child->name(), "status")) {
+        return;
+    }
+    page.allocator.reserveNext(kPageRecordsBlock);
+    auto record = page.allocator.record();
+    WfsResponseXml::StatusPtr failure;
+    if (!rxFillStatus(nullptr, child, *record, page.allocator, failure)) {
+        page.dropStatuses();
+        return;
+    }
+    page.statusNodes.push_back(child);
+    page.statuses.push_back(std::move(record));
+}
+
+}  // namespace
+
+
+WfsResponseXml::WfsResponseXml()
+    : pageRecords_(std::make_unique<PageRecords>()), body_(std::make_shared<std::string>()) {}
+
+WfsResponseXml::~WfsResponseXml() { document_.clear(); }
+
 WfsResponseXml::StatusPtr WfsResponseXml::getFileInfo(Node node, std::shared_ptr<WfsFileStatus>& status) {
     if (!parsed_ || node == nullptr) {
         LOG(INFO) << "getNodeString"
@@ -641,7 +769,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getFileInfo(Node node, std::shared_ptr
     }
     RxStatusAllocator own;
     StatusPtr failure;
-    return rxFillStatus(*this, node, *status, own, failure) ? WfsStatus::OK() : failure;
+    return rxFillStatus(this, node, *status, own, failure) ? WfsStatus::OK() : failure;
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getFileStatus(Node node, std::shared_ptr<WfsFileStatus>& status) {
@@ -739,7 +867,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getFileInfo(Node statusNode, std::shar
 
 namespace {
 
-WfsResponseXml::StatusPtr rxReadStatusList(WfsResponseXml& reader, const char* op, RxNode parent, bool parsed,
+WfsResponseXml::StatusPtr rxReadStatusList(WfsResponseXml& reader, WfsResponseXml::PageRecords& page, const char* op,
+                                           RxNode parent, bool parsed,
                                            std::shared_ptr<WfsResponseXml::FileStatusList>& list) {
     if (!parsed) {
         LOG(INFO) << op << "Missing response";
@@ -757,12 +886,13 @@ WfsResponseXml::StatusPtr rxReadStatusList(WfsResponseXml& reader, const char* o
             entries.push_back(entry);
         }
     }
-    RxStatusAllocator page(std::make_shared<RxStatusPage>(entries.size()));
+    if (page.takeStatuses(statuses, entries, *list)) return WfsStatus::OK();
+    RxStatusAllocator allocator(std::make_shared<RxStatusPage>(entries.size()));
     list->reserve(list->size() + entries.size());
     WfsResponseXml::StatusPtr failure;
     for (RxNode entry : entries) {
-        auto record = page.record();
-        if (!rxFillStatus(reader, entry, *record, page, failure)) return failure;
+        auto record = allocator.record();
+        if (!rxFillStatus(&reader, entry, *record, allocator, failure)) return failure;
         list->push_back(std::move(record));
     }
     return WfsStatus::OK();
@@ -807,11 +937,11 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeFileStatuses(Node node, std::sh
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getFileStatuses(Node, std::shared_ptr<FileStatusList>& list) {
-    return rxReadStatusList(*this, "getFileStatuses", responseNode_, parsed_, list);
+    return rxReadStatusList(*this, *pageRecords_, "getFileStatuses", responseNode_, parsed_, list);
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeFileStatuses(Node node, std::shared_ptr<FileStatusList>& list) {
-    return rxReadStatusList(*this, "getNodeFileStatuses", node, parsed_, list);
+    return rxReadStatusList(*this, *pageRecords_, "getNodeFileStatuses", node, parsed_, list);
 }
 
 // ---- blocks -------------------------------------------------------------------------------
