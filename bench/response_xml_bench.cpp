@@ -26,7 +26,7 @@ namespace {
 // what ran before. Fixed thresholds keep the memory mapped, so every benchmark here is
 // measured on its own work, the references included.
 const bool kFixedAllocatorThresholds = [] {
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest it takes
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     return true;
 }();

@@ -264,6 +264,111 @@ TEST(WfsResponseXmlFileStatus, ListingRecordsOutliveTheReaderAndAreDistinct) {
     EXPECT_EQ(list->at(1)->getPermission()->toShort(), 0644);
 }
 
+namespace {
+
+// A listing page of `count` entries; entry `odd` (if any) carries `oddFields` after its own.
+std::string listingPage(int count, int odd = -1, const std::string& oddFields = "") {
+    std::string page = "<fileStatuses>";
+    for (int i = 0; i < count; ++i) {
+        page += "<status><fileId>" + std::to_string(100 + i) + "</fileId><length>" + std::to_string(i * 7) +
+                "</length><path>d%2Ff" + std::to_string(i) + "</path><permission>" + std::to_string(420 + i % 3) +
+                "</permission><hasAcl>" + (i % 2 ? "true" : "false") + "</hasAcl><owner>" +
+                (i % 5 ? "o" : "p") + "</owner><ownerGroup>g</ownerGroup><mtime>" + std::to_string(i + 1) +
+                "</mtime><atime>2</atime><isDir>" + (i % 4 ? "false" : "true") +
+                "</isDir><storagePolicy>3</storagePolicy><childNum>" + std::to_string(i % 9) +
+                "</childNum><blockSize>64</blockSize><deltaGeneration>1</deltaGeneration><replication>2</replication>" +
+                (i % 3 == 0 ? "<symlink>t" + std::to_string(i) + "</symlink>" : "") +
+                (i % 7 == 0 ? "<backendLocation>loc" + std::to_string(i) + "</backendLocation>" : "") +
+                (i == odd ? oddFields : "") + "</status>";
+    }
+    return page + "</fileStatuses>";
+}
+
+// Every field of a status record, as text, to compare two reads of one page.
+std::string describe(const WfsFileStatus& s) {
+    auto text = [](const std::shared_ptr<std::string>& p) { return p ? *p : std::string("<null>"); };
+    std::string out = std::to_string(s.getFileId()) + "|" + std::to_string(s.getLen()) + "|" + text(s.getPath()) +
+                      "|" + std::to_string(s.getPermission()->toShort()) + "|" +
+                      std::to_string(s.getPermission()->getAclBit()) + "|" + text(s.getOwner()) + "|" +
+                      text(s.getGroup()) + "|" + std::to_string(s.getModificationTime()) + "|" +
+                      std::to_string(s.getAccessTime()) + "|" + text(s.getSymlinklink()) + "|" +
+                      std::to_string(s.isDir()) + "|" + std::to_string(s.getStoragePolicy()) + "|" +
+                      std::to_string(s.getChildrenNum()) + "|" + std::to_string(s.getBlockSize()) + "|" +
+                      std::to_string(s.getDeltaGeneration()) + "|" + text(s.getBackendLocation()) + "|" +
+                      std::to_string(s.getReplication());
+    if (auto ext = s.getExtendedInfo()) {
+        out += "|ext " + std::to_string(ext->storageConvertTime);
+        if (ext->storagePolicyInfo) out += " " + std::to_string(ext->storagePolicyInfo->getRestoreDays());
+    }
+    return out;
+}
+
+}  // namespace
+
+// A listing page is read while it is parsed; what the first reading hands out must be what a
+// reading of the tree gives (a second reading of the same reply reads the tree), entry by
+// entry, over pages longer than one block of records, and with an entry the early reading
+// leaves to the tree (extended information) or that fails.
+TEST(WfsResponseXmlFileStatus, ListingReadWhileParsingMatchesTheTree) {
+    struct Case {
+        std::string page;
+        std::string failure;  // of both readings, empty when they succeed
+        size_t entries;       // read before the failure, or all
+    } cases[] = {
+        {listingPage(600), "", 600},
+        {listingPage(3, 1,
+                     "<extended><storageConvertTime>9</storageConvertTime><storagePolicyInfo><restoreDays>4"
+                     "</restoreDays></storagePolicyInfo></extended>"),
+         "", 3},
+        {listingPage(300, 280, "<mtime>x</mtime>"), "", 300},  // the first mtime counts
+        {listingPage(5, 3, "</status><status><fileId>7</fileId>"), "Not Found required value : length", 4},
+        {listingPage(4, 2, "</status><status><fileId>1</fileId><length>-1</length><path>%zz</path>"),
+         "Failed to decode path: %zz", 3},
+    };
+    for (const auto& c : cases) {
+        auto reader = parsedReply(c.page);
+        auto early = std::make_shared<WfsResponseXml::FileStatusList>();
+        auto st = reader->getFileStatuses(nullptr, early);
+        EXPECT_EQ(st->getMessage(), c.failure);
+        auto late = std::make_shared<WfsResponseXml::FileStatusList>();
+        EXPECT_EQ(reader->getFileStatuses(nullptr, late)->getMessage(), c.failure);
+        ASSERT_EQ(early->size(), c.entries);
+        ASSERT_EQ(late->size(), c.entries);
+        for (size_t i = 0; i < c.entries; ++i) {
+            EXPECT_EQ(describe(*early->at(i)), describe(*late->at(i))) << i;
+            EXPECT_NE(early->at(i), late->at(i));
+            EXPECT_NE(early->at(i)->getPath(), late->at(i)->getPath());
+        }
+    }
+    // Spot checks against the page's own text, so that both readings are not merely alike.
+    auto reader = parsedReply(listingPage(600));
+    auto list = std::make_shared<WfsResponseXml::FileStatusList>();
+    ASSERT_TRUE(reader->getFileStatuses(nullptr, list)->ok());
+    EXPECT_EQ(describe(*list->at(0)), "100|0|d/f0|420|0|p|g|1|2|t0|1|3|0|64|1|loc0|2");
+    EXPECT_EQ(describe(*list->at(599)), "699|4193|d/f599|422|1|o|g|600|2|<null>|0|3|5|64|1|.tqrdata|2");
+}
+
+// Records of a page share their allocations; once the last record (and any part of one)
+// is let go, all of it must be freed, whichever way it was read.
+TEST(WfsResponseXmlFileStatus, ListingRecordsAreFreedWhenReleased) {
+    for (int readings = 1; readings <= 2; ++readings) {
+        std::weak_ptr<WfsFileStatus> record;
+        std::weak_ptr<std::string> path;
+        {
+            auto reader = parsedReply(listingPage(300));
+            auto list = std::make_shared<WfsResponseXml::FileStatusList>();
+            for (int i = 0; i < readings; ++i) {
+                list->clear();
+                ASSERT_TRUE(reader->getFileStatuses(nullptr, list)->ok());
+            }
+            record = list->at(299);
+            path = list->at(299)->getPath();
+        }
+        EXPECT_TRUE(record.expired()) << readings;
+        EXPECT_TRUE(path.expired()) << readings;
+    }
+}
+
 TEST(WfsResponseXmlFileStatus, StoreLayerRecordOfTheMigrationInfo) {
     struct Case {
         std::string extra;
@@ -335,6 +440,37 @@ TEST(WfsResponseXmlBlocks, AFailingBlockLeavesTheOutputUntouched) {
         "<fileLength>1</fileLength><underConstruction>true</underConstruction>"
         "<isLastBlockComplete>true</isLastBlockComplete>");
     EXPECT_EQ(noBlocks->getLocatedBlocks(noBlocks->getResponseNode(), info)->getMessage(), "Missing blocks");
+}
+
+TEST(WfsResponseXmlBlocks, BlockRecordsAreFreedWhenReleased) {
+    std::string body =
+        "<fileLength>20</fileLength><underConstruction>false</underConstruction>"
+        "<isLastBlockComplete>true</isLastBlockComplete><blocks>";
+    for (int i = 0; i < 3; ++i) {
+        body += "<block><extendedBlock><poolId>p</poolId><blockId>" + std::to_string(i) +
+                "</blockId><generationStamp>2</generationStamp><numBytes>10</numBytes><backendType>1</backendType>"
+                "<backendLocation>elsewhere</backendLocation></extendedBlock><blockToken><identifier>i</identifier>"
+                "<password>pw</password><kind>k</kind><service>s</service></blockToken><offset>0</offset>"
+                "<corrupt>false</corrupt></block>";
+    }
+    std::weak_ptr<WfsLocatedBlock> block;
+    std::weak_ptr<std::string> password;
+    std::weak_ptr<std::string> location;
+    {
+        auto reader = parsedReply(body + "</blocks>");
+        std::shared_ptr<WfsLocatedBlocksInfo> info;
+        ASSERT_TRUE(reader->getLocatedBlocks(reader->getResponseNode(), info)->ok());
+        ASSERT_EQ(info->locatedBlockCount(), 3);
+        block = info->get(2);
+        password = info->get(2)->getToken()->getPassword();
+        location = info->get(2)->getBackendLocation();
+        EXPECT_EQ(*password.lock(), "pw");
+        EXPECT_EQ(*location.lock(), "elsewhere");
+        EXPECT_EQ(info->get(2)->getBlockId(), 2);
+    }
+    EXPECT_TRUE(block.expired());
+    EXPECT_TRUE(password.expired());
+    EXPECT_TRUE(location.expired());
 }
 
 TEST(WfsResponseXmlRecords, PoliciesDefaultsStatsQuota) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "wfs-common-nextarch/ccapi/WfsBlockInfo.h"
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
 #include "wfs-common-nextarch/ccapi/WfsDeltaBlockInfo.h"
 #include "wfs-common-nextarch/ccapi/WfsDeltaBlocksInfo.h"
@@ -534,20 +535,26 @@ struct RxFieldReader {
 // Named, not anonymous: the reader's page records hold an allocator.
 namespace wfs_reply_page {
 
-// Where the strings and permissions of decoded statuses live: a page's block, shared by
-// every record of the page (one allocation per kind, not one per field), or, for a single
-// status, an allocation of their own.
-struct RxStatusPage {
-    std::vector<WfsFileStatus> records;
+// Where the records, strings and permissions of decoded statuses live: blocks shared by the
+// records of a page (one allocation per kind, not one per field), or, for a single status,
+// allocations of their own. A record holds its strings and permission, so those live in a
+// block of their own that the records' block holds: were they together, the records would
+// hold their own block and it would never be freed.
+struct RxStatusParts {
     std::vector<WdoFilePermissionExtension> permissions;
     std::vector<std::string> strings;
+};
+
+struct RxStatusPage {
+    std::vector<WfsFileStatus> records;
+    std::shared_ptr<RxStatusParts> parts = std::make_shared<RxStatusParts>();
 
     // One path per entry, owners and groups mostly shared; a page that needs more strings
     // than reserved gives the rest allocations of their own (the vectors never move).
     explicit RxStatusPage(size_t count) {
         records.reserve(count);
-        permissions.reserve(count);
-        strings.reserve(count + 16);
+        parts->permissions.reserve(count);
+        parts->strings.reserve(count + 16);
     }
 };
 
@@ -562,18 +569,18 @@ public:
     }
 
     std::shared_ptr<std::string> string(std::string&& text) {
-        if (!page_ || page_->strings.size() == page_->strings.capacity()) {
+        if (!page_ || page_->parts->strings.size() == page_->parts->strings.capacity()) {
             return std::make_shared<std::string>(std::move(text));
         }
-        page_->strings.push_back(std::move(text));
-        return {page_, &page_->strings.back()};
+        const auto& parts = page_->parts;
+        return {parts, &parts->strings.emplace_back(std::move(text))};
     }
     std::shared_ptr<WdoFilePermission> permission(int16_t mode, bool acl) {
-        if (!page_ || page_->permissions.size() == page_->permissions.capacity()) {
+        if (!page_ || page_->parts->permissions.size() == page_->parts->permissions.capacity()) {
             return std::make_shared<WdoFilePermissionExtension>(mode, acl);
         }
-        page_->permissions.emplace_back(mode, acl);
-        return {page_, &page_->permissions.back()};
+        const auto& parts = page_->parts;
+        return {parts, &parts->permissions.emplace_back(mode, acl)};
     }
     // Owners and groups repeat from one entry to the next: a page shares one string between
     // neighbours with the same text.
@@ -585,8 +592,7 @@ public:
     }
     std::shared_ptr<WfsFileStatus> record() {
         if (!page_ || page_->records.size() == page_->records.capacity()) return std::make_shared<WfsFileStatus>();
-        page_->records.emplace_back();
-        return {page_, &page_->records.back()};
+        return {page_, &page_->records.emplace_back()};
     }
 
 private:
@@ -971,6 +977,147 @@ std::shared_ptr<std::string> rxRepeated(int slot, std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The records of the blocks of one answer, allocated together (a block is made of eight
+// objects of its own otherwise). The parts come in three tiers, each holding the one below
+// and none holding its own or one above, so that no tier keeps itself alive: texts; block
+// infos (which hold a text) and the empty location lists; extended blocks and tokens (which
+// hold infos and texts); the located blocks on top. The vectors never move: a block beyond
+// the count reserved is allocated on its own.
+struct RxBlockTexts {
+    std::vector<std::string> strings;
+};
+struct RxBlockInfos {
+    std::shared_ptr<RxBlockTexts> below;
+    std::vector<WfsBlockInfo> infos;
+    std::vector<WfsLocatedBlock::LocationList> locations;
+    std::vector<WfsLocatedBlock::DatanodeList> cached;
+};
+struct RxBlockParts {
+    std::shared_ptr<RxBlockInfos> below;
+    std::vector<WfsExtendedBlock> extended;
+    std::vector<WfsToken> tokens;
+};
+struct RxBlockPage {
+    std::shared_ptr<RxBlockParts> below;
+    std::vector<WfsLocatedBlock> blocks;
+};
+
+class RxBlockAllocator {
+public:
+    explicit RxBlockAllocator(size_t count)
+        : texts_(std::make_shared<RxBlockTexts>()),
+          infos_(std::make_shared<RxBlockInfos>()),
+          parts_(std::make_shared<RxBlockParts>()),
+          page_(std::make_shared<RxBlockPage>()) {
+        texts_->strings.reserve(2 * count);
+        infos_->below = texts_;
+        infos_->infos.reserve(count);
+        infos_->locations.reserve(count);
+        infos_->cached.reserve(count);
+        parts_->below = infos_;
+        parts_->extended.reserve(count);
+        parts_->tokens.reserve(count);
+        page_->below = parts_;
+        page_->blocks.reserve(count);
+    }
+
+    std::shared_ptr<WfsLocatedBlock> block() {
+        if (page_->blocks.size() == page_->blocks.capacity()) return std::make_shared<WfsLocatedBlock>();
+        auto& ext = parts_->extended.emplace_back(nullptr, held(infos_, infos_->infos.emplace_back()));
+        return held(page_, page_->blocks.emplace_back(held(parts_, ext), held(infos_, infos_->locations.emplace_back()),
+                                                      held(infos_, infos_->cached.emplace_back())));
+    }
+    std::shared_ptr<std::string> string(std::string_view text) {
+        if (texts_->strings.size() == texts_->strings.capacity()) return std::make_shared<std::string>(text);
+        return held(texts_, texts_->strings.emplace_back(text));
+    }
+    std::shared_ptr<WfsToken> token(std::shared_ptr<std::string> identifier, std::shared_ptr<std::string> password,
+                                    std::shared_ptr<std::string> kind, std::shared_ptr<std::string> service) {
+        if (parts_->tokens.size() == parts_->tokens.capacity()) {
+            return std::make_shared<WfsToken>(std::move(identifier), std::move(password), std::move(kind),
+                                              std::move(service));
+        }
+        return held(parts_, parts_->tokens.emplace_back(std::move(identifier), std::move(password), std::move(kind),
+                                                        std::move(service)));
+    }
+
+private:
+    template <class Tier, class T>
+    static std::shared_ptr<T> held(const std::shared_ptr<Tier>& tier, T& object) {
+        return {tier, &object};
+    }
+    std::shared_ptr<RxBlockTexts> texts_;
+    std::shared_ptr<RxBlockInfos> infos_;
+    std::shared_ptr<RxBlockParts> parts_;
+    std::shared_ptr<RxBlockPage> page_;
+};
+
+// Fills block from a "block" element; parts from alloc when given. False with the failure.
+bool rxReadLocatedBlock(RxNode node, WfsLocatedBlock& block, RxBlockAllocator* alloc,
+                        WfsResponseXml::StatusPtr& failure) {
+    auto text = [alloc](std::string_view value) {
+        return alloc != nullptr ? alloc->string(value) : std::make_shared<std::string>(value);
+    };
+    RxChildren<4> located(node, kLocatedNames);
+    if (RxNode ext = located.node[0]) {
+        RxChildren<6> e(ext, kExtendedNames);
+        RxFieldReader<RxChildren<6>> r{e, failure};
+        int64_t blockId = -1, gs = -1, numBytes = -1;
+        int32_t backendType = -1;
+        if (r.missing(0, true)) return false;
+        if (!r.readLong(1, true, -1, blockId) || !r.readLong(2, true, -1, gs) || !r.readLong(3, true, -1, numBytes) ||
+            !r.readInt(4, true, -1, backendType)) {
+            return false;
+        }
+        block.setPoolId(rxRepeated(0, e.text(0)));
+        block.setBlockId(blockId);
+        block.setGenerationStamp(gs);
+        block.setNumBytes(numBytes);
+        if (backendType == 0) {
+            block.setBackendType(0);
+        } else if (backendType == 1) {
+            block.setBackendType(1);
+            const std::string_view location = e.text(5);
+            if (e.node[5] == nullptr || location == WfsConstant::KVY_DEFAULT_BACKEND_LOCATION) {
+                block.setBackendLocation(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR);
+            } else {
+                block.setBackendLocation(text(location));
+            }
+        } else {
+            // A block whose data lives in a place this client does not know cannot be read.
+            LOG(INFO) << "The Block backendType is unsupport : " << backendType;
+            failure = WfsStatus::Corruption("The Block backendType is unsupport : " + std::to_string(backendType));
+            return false;
+        }
+    }
+    if (RxNode tokenNode = located.node[1]) {
+        RxChildren<4> t(tokenNode, kTokenNames);
+        RxFieldReader<RxChildren<4>> r{t, failure};
+        for (int i = 0; i < 4; ++i) {
+            if (r.missing(i, true)) return false;
+        }
+        auto identifier = text(t.text(0));
+        auto password = text(t.text(1));
+        auto kind = rxRepeated(1, t.text(2));
+        auto service = rxRepeated(2, t.text(3));
+        block.setToken(alloc != nullptr ? alloc->token(std::move(identifier), std::move(password), std::move(kind),
+                                                       std::move(service))
+                                        : std::make_shared<WfsToken>(std::move(identifier), std::move(password),
+                                                                     std::move(kind), std::move(service)));
+    }
+    RxFieldReader<RxChildren<4>> r{located, failure};
+    int64_t offset = -1;
+    bool corrupt = false;
+    if (!r.readLong(2, true, -1, offset) || !r.readBool(3, corrupt, true)) return false;
+    block.setStartOffset(offset);
+    block.setCorrupt(corrupt);
+    return true;
+}
+
+}  // namespace
+
 WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::shared_ptr<WfsLocatedBlocksInfo>& info) {
     if (!parsed_) {
         LOG(INFO) << "getLocatedBlocks"
@@ -1005,9 +1152,16 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::share
         return WfsStatus::Corruption("Missing blocks");
     }
     auto blocks = std::make_shared<WfsLocatedBlocksInfo::LocatedBlockList>();
+    size_t count = 0;
     for (RxNode b = blocksNode->first_node("block", 0, true); b != nullptr; b = b->next_sibling("block", 0, true)) {
-        std::shared_ptr<WfsLocatedBlock> block;
-        if (!(st = getLocatedBlock(b, block))->ok()) return st;
+        ++count;
+    }
+    blocks->reserve(count);
+    RxBlockAllocator allocator(count);
+    StatusPtr failure;
+    for (RxNode b = blocksNode->first_node("block", 0, true); b != nullptr; b = b->next_sibling("block", 0, true)) {
+        auto block = allocator.block();
+        if (!rxReadLocatedBlock(b, *block, &allocator, failure)) return failure;
         blocks->push_back(std::move(block));
     }
     auto deltas = std::make_shared<WfsLocatedBlocksInfo::DeltaList>();
@@ -1027,54 +1181,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlock(Node node, std::shared
     }
     block = std::make_shared<WfsLocatedBlock>();
     StatusPtr failure;
-    RxChildren<4> located(node, kLocatedNames);
-    if (RxNode ext = located.node[0]) {
-        RxChildren<6> e(ext, kExtendedNames);
-        RxFieldReader<RxChildren<6>> r{e, failure};
-        int64_t blockId = -1, gs = -1, numBytes = -1;
-        int32_t backendType = -1;
-        if (r.missing(0, true)) return failure;
-        if (!r.readLong(1, true, -1, blockId) || !r.readLong(2, true, -1, gs) || !r.readLong(3, true, -1, numBytes) ||
-            !r.readInt(4, true, -1, backendType)) {
-            return failure;
-        }
-        block->setPoolId(rxRepeated(0, e.text(0)));
-        block->setBlockId(blockId);
-        block->setGenerationStamp(gs);
-        block->setNumBytes(numBytes);
-        if (backendType == 0) {
-            block->setBackendType(0);
-        } else if (backendType == 1) {
-            block->setBackendType(1);
-            const std::string_view location = e.text(5);
-            if (e.node[5] == nullptr || location == WfsConstant::KVY_DEFAULT_BACKEND_LOCATION) {
-                block->setBackendLocation(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR);
-            } else {
-                block->setBackendLocation(std::make_shared<std::string>(location));
-            }
-        } else {
-            // A block whose data lives in a place this client does not know cannot be read.
-            LOG(INFO) << "The Block backendType is unsupport : " << backendType;
-            return WfsStatus::Corruption("The Block backendType is unsupport : " + std::to_string(backendType));
-        }
-    }
-    if (RxNode tokenNode = located.node[1]) {
-        RxChildren<4> t(tokenNode, kTokenNames);
-        RxFieldReader<RxChildren<4>> r{t, failure};
-        for (int i = 0; i < 4; ++i) {
-            if (r.missing(i, true)) return failure;
-        }
-        block->setToken(std::make_shared<WfsToken>(std::make_shared<std::string>(t.text(0)),
-                                                   std::make_shared<std::string>(t.text(1)), rxRepeated(1, t.text(2)),
-                                                   rxRepeated(2, t.text(3))));
-    }
-    RxFieldReader<RxChildren<4>> r{located, failure};
-    int64_t offset = -1;
-    bool corrupt = false;
-    if (!r.readLong(2, true, -1, offset) || !r.readBool(3, corrupt, true)) return failure;
-    block->setStartOffset(offset);
-    block->setCorrupt(corrupt);
-    return WfsStatus::OK();
+    return rxReadLocatedBlock(node, *block, nullptr, failure) ? WfsStatus::OK() : failure;
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlocksInfos(
