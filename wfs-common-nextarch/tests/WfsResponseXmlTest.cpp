@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "wfs-common-nextarch/ccapi/WfsDeltaBlockInfo.h"
 #include "wfs-common-nextarch/ccapi/WfsDeltaBlocksInfo.h"
 #include "wfs-common-nextarch/ccapi/WfsDirectoryStats.h"
@@ -81,6 +83,86 @@ TEST(WfsResponseXmlParse, NestingIsBoundedWhileParsing) {
     for (int i = 0; i < 1000; ++i) flat += "<a/><b />";
     EXPECT_TRUE(reader.parseResponse(std::make_shared<std::string>(flat + "</response>"))->ok());
     EXPECT_TRUE(reader.parseResponse(nested(WfsResponseXml::kMaxDepth - 1))->ok());
+}
+
+namespace {
+
+// The tree under node as text: types, names, values and nesting.
+void dumpTree(const rapidxml::xml_node<char>* node, std::string& out) {
+    out += std::to_string(node->type()) + "[" + std::string(node->name(), node->name_size()) + "=" +
+           std::string(node->value(), node->value_size()) + "]{";
+    for (auto* a = node->first_attribute(); a != nullptr; a = a->next_attribute()) {
+        out += "@" + std::string(a->name(), a->name_size()) + "=" + std::string(a->value(), a->value_size());
+    }
+    for (auto* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
+        if (child->parent() != node) out += "<bad parent>";
+        dumpTree(child, out);
+    }
+    out += "}";
+}
+
+// Parses body with the reply reader and with the plain parser (values in the elements, no
+// text nodes): both must accept or refuse it alike, build the same tree, and leave the same
+// bytes in the body (the parse cuts names and values out in place).
+void expectParsedAsThePlainParserDoes(const std::string& text) {
+    auto body = std::make_shared<std::string>(text);
+    WfsResponseXml reader;
+    auto status = reader.parseResponse(body);
+
+    std::string plainBody = text;
+    rapidxml::xml_document<char> plain;
+    bool plainParsed = true;
+    try {
+        plain.parse<rapidxml::parse_no_data_nodes>(plainBody.data());
+    } catch (const rapidxml::parse_error&) {
+        plainParsed = false;
+    }
+    ASSERT_EQ(status->getMessage() != "Bad Rest Response", plainParsed) << text;
+    if (!plainParsed) return;
+    EXPECT_EQ(*body, plainBody) << text;
+    if (!status->ok()) return;
+    std::string ours;
+    std::string theirs;
+    dumpTree(reader.getResponseNode()->parent(), ours);
+    dumpTree(&plain, theirs);
+    EXPECT_EQ(ours, theirs) << text;
+}
+
+}  // namespace
+
+// The reader parses the common one-field elements itself; every other form goes to the
+// parser. Fixed bodies for the forms at the edge of the two, then random bodies built from
+// the same pieces.
+TEST(WfsResponseXmlParse, ParsesAsThePlainParserDoes) {
+    const char* bodies[] = {
+        "<response><a>1</a><b></b><c>  </c><d> x </d><e>\t\n</e><f/><g />x</response>",
+        "<response><a>1&amp;2</a><b>&lt;</b><c>a&#65;b</c><d>&#0;</d><e>&bogus;</e></response>",
+        "<response><a x='1'>v</a><b >v</b><c>v</c ><d>v</dd><e>v</></response>",
+        "<response><a>one<b>two</b>three</a><c>  <d/>  </c></response>",
+        "<response><a><!-- c -->v</a><b><![CDATA[x]]>v</b><?pi x?><c>v<!-- c --></c></response>",
+        "<response><a>v</a x><b>v</b/></response>",
+        "<response><a>v<</a></response>",
+        "<response><a>v</a",
+        "<response><a>v",
+        "<response><a>",
+        "<response><>v</></response>",
+        "<response><!a>v</!a></response>",
+        "<response><a>v</a></response><response><b>w</b></response>",
+        "<other><fileStatuses><status><fileId>1</fileId></status></fileStatuses></other><response/>",
+    };
+    for (const char* body : bodies) expectParsedAsThePlainParserDoes(body);
+
+    const char* pieces[] = {"<a>", "</a>", "<b>", "</b>", "<a/>", "v", " ", "\t", "&amp;", "&", "<", ">",
+                            "/",   "<!-- c -->", "</", "<a >", "</a >", "x='1'", "\n", "</b", "<status>", "</status>"};
+    std::mt19937 random(16);
+    for (int round = 0; round < 3000; ++round) {
+        std::string body = "<response>";
+        const int count = static_cast<int>(random() % 24);
+        for (int i = 0; i < count; ++i) body += pieces[random() % std::size(pieces)];
+        if (random() % 4 != 0) body += "</response>";
+        expectParsedAsThePlainParserDoes(body);
+        if (testing::Test::HasFailure()) break;
+    }
 }
 
 TEST(WfsResponseXmlParse, FailedReparseForgetsTheEarlierDocument) {

@@ -64,6 +64,39 @@ void rapidxml::xml_document<char>::parse_node_contents<kReplyParseFlags>(char*& 
     if (depth > WfsResponseXml::kMaxDepth) throw parse_error("nested too deep", text);
     WfsResponseXml::PageRecords* page = depth <= 2 ? tlsPageRecords : nullptr;
     if (page != nullptr) rxPageEnter(*page, node, depth);
+    // Most elements of a reply are one field: a name and a plain text, "<name>text</name>".
+    // Such an element (text points past its "<") is read here in one go, into the very node,
+    // texts and cut marks the parser makes of it; anything else (attributes, blanks in the
+    // tag, entities, children, an error) is left untouched to the parser, from its "<".
+    auto parseLeaf = [this](char*& text, int depth, WfsResponseXml::PageRecords* page) -> xml_node<char>* {
+        char* p = text;
+        if (*p == '!' || *p == '?' || depth + 1 > WfsResponseXml::kMaxDepth) return nullptr;
+        char* const name = p;
+        skip<node_name_pred, Flags>(p);
+        if (p == name || *p != '>') return nullptr;
+        char* const nameEnd = p++;
+        char* const value = p;
+        // Only blanks: no value, as the parser skips blanks before a closing tag.
+        skip<whitespace_pred, Flags>(p);
+        const bool hasText = *p != '<';
+        skip<text_pure_no_ws_pred, Flags>(p);
+        if (p[0] != '<' || p[1] != '/') return nullptr;
+        char* const valueEnd = p;
+        p += 2;
+        skip<node_name_pred, Flags>(p);
+        skip<whitespace_pred, Flags>(p);
+        if (*p != '>') return nullptr;
+        xml_node<char>* leaf = this->allocate_node(node_element);
+        leaf->name(name, nameEnd - name);
+        if (page != nullptr && depth + 1 <= 2) rxPageEnter(*page, leaf, depth + 1);
+        if (hasText) {
+            leaf->value(value, valueEnd - value);
+            *valueEnd = '\0';
+        }
+        *nameEnd = '\0';
+        text = p + 1;
+        return leaf;
+    };
     while (true) {
         char* contentsStart = text;
         skip<whitespace_pred, Flags>(text);
@@ -81,7 +114,8 @@ void rapidxml::xml_document<char>::parse_node_contents<kReplyParseFlags>(char*& 
                     return;
                 }
                 ++text;
-                if (xml_node<char>* child = parse_node<Flags>(text)) {
+                if (xml_node<char>* child = parseLeaf(text, depth, page); child != nullptr ||
+                                                                         (child = parse_node<Flags>(text)) != nullptr) {
                     node->append_node(child);
                     if (page != nullptr && depth == 2) rxPageChild(*page, node, child);
                 }
