@@ -555,6 +555,94 @@ TEST(WfsResponseXmlBlocks, BlockRecordsAreFreedWhenReleased) {
     EXPECT_TRUE(location.expired());
 }
 
+namespace {
+
+std::string describe(const WfsLocatedBlock& b) {
+    auto text = [](const std::shared_ptr<std::string>& p) { return p ? *p : std::string("<null>"); };
+    std::string out = text(b.getPoolId()) + "|" + std::to_string(b.getBlockId()) + "|" +
+                      std::to_string(b.getGenerationStamp()) + "|" + std::to_string(b.getNumBytes()) + "|" +
+                      std::to_string(b.getBackendType()) + "|" + text(b.getBackendLocation()) + "|" +
+                      std::to_string(b.getStartOffset()) + "|" + std::to_string(b.isCorrupt()) + "|" +
+                      std::to_string(b.getLocationsWithStorages()->size()) + "|" +
+                      std::to_string(b.getCachedLocations()->size());
+    if (auto token = b.getToken()) {
+        out += "|" + text(token->getIdentifier()) + "|" + text(token->getPassword()) + "|" + text(token->getKind()) +
+               "|" + text(token->getService());
+    }
+    return out;
+}
+
+}  // namespace
+
+// Blocks are read while the answer is parsed; the first reading must hand out what a reading
+// of the tree (the second one) gives, block by block, on lists longer than one block of
+// records, with blocks without token or extended block, and when a block fails.
+TEST(WfsResponseXmlBlocks, BlocksReadWhileParsingMatchTheTree) {
+    auto answer = [](int count, int odd, const std::string& oddBlock) {
+        std::string body =
+            "<fileLength>20</fileLength><underConstruction>false</underConstruction>"
+            "<isLastBlockComplete>true</isLastBlockComplete><lastBlock><offset>9</offset><corrupt>true</corrupt>"
+            "</lastBlock><blocks>";
+        for (int i = 0; i < count; ++i) {
+            if (i == odd) {
+                body += oddBlock;
+                continue;
+            }
+            body += "<block>";
+            if (i % 5 != 1) {
+                body += "<extendedBlock><poolId>pool" + std::to_string(i / 100) + "</poolId><blockId>" +
+                        std::to_string(1000 + i) + "</blockId><generationStamp>" + std::to_string(i % 3) +
+                        "</generationStamp><numBytes>" + std::to_string(i * 11) + "</numBytes><backendType>" +
+                        (i % 4 ? "1" : "0") + "</backendType>" +
+                        (i % 6 == 0 ? "<backendLocation>at" + std::to_string(i) + "</backendLocation>" : "") +
+                        "</extendedBlock>";
+            }
+            if (i % 7 != 2) {
+                body += "<blockToken><identifier>id" + std::to_string(i) + "</identifier><password>pw" +
+                        std::to_string(i) + "</password><kind>K</kind><service>" + (i % 2 ? "s" : "t") +
+                        "</service></blockToken>";
+            }
+            body += "<offset>" + std::to_string(i * 10) + "</offset><corrupt>" + (i % 9 ? "false" : "true") +
+                    "</corrupt></block>";
+        }
+        return body + "</blocks>";
+    };
+    struct Case {
+        std::string body;
+        std::string failure;
+    } cases[] = {
+        {answer(600, -1, ""), ""},
+        {answer(300, 290, "<block><offset>1</offset></block>"), "Not Found required value : corrupt"},
+        {answer(5, 3,
+                "<block><extendedBlock><poolId>p</poolId><blockId>1</blockId><generationStamp>2</generationStamp>"
+                "<numBytes>10</numBytes><backendType>3</backendType></extendedBlock><offset>0</offset>"
+                "<corrupt>false</corrupt></block>"),
+         "The Block backendType is unsupport : 3"},
+    };
+    for (const auto& c : cases) {
+        auto reader = parsedReply(c.body);
+        std::shared_ptr<WfsLocatedBlocksInfo> early;
+        std::shared_ptr<WfsLocatedBlocksInfo> late;
+        EXPECT_EQ(reader->getLocatedBlocks(reader->getResponseNode(), early)->getMessage(), c.failure);
+        EXPECT_EQ(reader->getLocatedBlocks(reader->getResponseNode(), late)->getMessage(), c.failure);
+        if (!c.failure.empty()) {
+            EXPECT_EQ(early, nullptr);
+            continue;
+        }
+        ASSERT_EQ(early->locatedBlockCount(), 600);
+        ASSERT_EQ(late->locatedBlockCount(), 600);
+        for (int i = 0; i < 600; ++i) {
+            EXPECT_EQ(describe(*early->get(i)), describe(*late->get(i))) << i;
+            EXPECT_NE(early->get(i), late->get(i));
+        }
+        EXPECT_EQ(describe(*early->get(0)), "pool0|1000|0|0|0|.tqrdata|0|1|0|0|id0|pw0|K|t");
+        EXPECT_EQ(describe(*early->get(599)), "pool5|1599|2|6589|1|.tqrdata|5990|0|0|0|id599|pw599|K|s");
+        EXPECT_EQ(describe(*early->get(18)), "pool0|1018|0|198|1|at18|180|1|0|0|id18|pw18|K|t");
+        EXPECT_EQ(describe(*early->get(6)), "<null>|0|0|0|0|.tqrdata|60|0|0|0|id6|pw6|K|t");
+        EXPECT_EQ(early->getLastLocatedBlock()->getStartOffset(), 9);
+    }
+}
+
 TEST(WfsResponseXmlRecords, PoliciesDefaultsStatsQuota) {
     auto reader = parsedReply(
         "<accessPolicies><policy><policyType>2</policyType><policyStr>x</policyStr></policy></accessPolicies>"

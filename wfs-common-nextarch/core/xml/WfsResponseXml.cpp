@@ -731,8 +731,20 @@ bool rxFillStatus(WfsResponseXml* reader, RxNode node, WfsFileStatus& status, Rx
 // information) drops them all, and the page is then read from the tree when asked for, with
 // the usual statuses and logs. The records are handed out once, to the first reader of that
 // very element; any other reading reads the tree.
+namespace wfs_reply_page {
+struct RxBlockRecords;
+}  // namespace wfs_reply_page
+
+namespace {
+// The blocks of the first "blocks" of depth 2 in a "response" are read the same way.
+void rxBlockRecordsStart(WfsResponseXml::PageRecords& page);
+void rxPageBlock(WfsResponseXml::PageRecords& page, RxNode child);
+}  // namespace
+
 struct WfsResponseXml::PageRecords {
     bool inResponse = false;           // the element of depth 1 being parsed is a "response"
+    RxNode blockList = nullptr;        // the first "blocks" of depth 2 inside one
+    std::shared_ptr<wfs_reply_page::RxBlockRecords> blocks;
     RxNode statusList = nullptr;       // the first "fileStatuses" of depth 2 inside one
     bool statusesDropped = false;      // an entry did not read quietly
     std::vector<RxNode> statusNodes;   // the entries read, in order
@@ -741,6 +753,8 @@ struct WfsResponseXml::PageRecords {
 
     void reset() {
         inResponse = false;
+        blockList = nullptr;
+        blocks.reset();
         statusList = nullptr;
         statusesDropped = false;
         statusNodes.clear();
@@ -774,10 +788,14 @@ void rxPageEnter(WfsResponseXml::PageRecords& page, RxNode node, int depth) {
         page.inResponse = name == WfsResponseXml::RESPONSE_KEY;
     } else if (page.inResponse && page.statusList == nullptr && name == "fileStatuses") {
         page.statusList = node;
+    } else if (page.inResponse && page.blockList == nullptr && name == "blocks") {
+        page.blockList = node;
+        rxBlockRecordsStart(page);
     }
 }
 
 void rxPageChild(WfsResponseXml::PageRecords& page, RxNode parent, RxNode child) {
+    if (parent == page.blockList) return rxPageBlock(page, child);
     if (parent != page.statusList || page.statusesDropped) return;
     if (child->type() != rapidxml::node_element || child->name_size() != 6 || !rxNameIs(child->name(), "status")) {
         return;
@@ -993,6 +1011,10 @@ constexpr std::string_view kExtendedNames[] = {"poolId",   "blockId",     "gener
                                                "numBytes", "backendType", "backendLocation"};
 constexpr std::string_view kTokenNames[] = {"identifier", "password", "kind", "service"};
 
+}  // namespace
+
+namespace wfs_reply_page {
+
 // The pool id, token kind and token service repeat from one block to the next: while one
 // answer is read, a block shares the string of its neighbour when the text is the same.
 struct RxRepeatedTexts {
@@ -1003,7 +1025,22 @@ struct RxRepeatedTexts {
         return held;
     }
 };
+
+}  // namespace wfs_reply_page
+
+namespace {
+
+using wfs_reply_page::RxRepeatedTexts;
 thread_local RxRepeatedTexts* tlsRepeated = nullptr;
+
+// Installs a cache of repeated texts for the reads of one scope.
+struct RxRepeatedScope {
+    RxRepeatedTexts* saved;
+    explicit RxRepeatedScope(RxRepeatedTexts* cache) : saved(tlsRepeated) { tlsRepeated = cache; }
+    ~RxRepeatedScope() { tlsRepeated = saved; }
+    RxRepeatedScope(const RxRepeatedScope&) = delete;
+    RxRepeatedScope& operator=(const RxRepeatedScope&) = delete;
+};
 
 std::shared_ptr<std::string> rxRepeated(int slot, std::string_view text) {
     return tlsRepeated != nullptr ? tlsRepeated->get(slot, text) : std::make_shared<std::string>(text);
@@ -1011,7 +1048,7 @@ std::shared_ptr<std::string> rxRepeated(int slot, std::string_view text) {
 
 }  // namespace
 
-namespace {
+namespace wfs_reply_page {
 
 // The records of the blocks of one answer, allocated together (a block is made of eight
 // objects of its own otherwise). The parts come in three tiers, each holding the one below
@@ -1040,11 +1077,40 @@ struct RxBlockPage {
 
 class RxBlockAllocator {
 public:
-    explicit RxBlockAllocator(size_t count)
-        : texts_(std::make_shared<RxBlockTexts>()),
-          infos_(std::make_shared<RxBlockInfos>()),
-          parts_(std::make_shared<RxBlockParts>()),
-          page_(std::make_shared<RxBlockPage>()) {
+    RxBlockAllocator() = default;
+    explicit RxBlockAllocator(size_t count) { start(count); }
+
+    // For lists whose length is not known ahead: new blocks of `count` once these are full.
+    void reserveNext(size_t count) {
+        if (!page_ || page_->blocks.size() == page_->blocks.capacity()) start(count);
+    }
+
+    std::shared_ptr<WfsLocatedBlock> block() {
+        if (!page_ || page_->blocks.size() == page_->blocks.capacity()) return std::make_shared<WfsLocatedBlock>();
+        auto& ext = parts_->extended.emplace_back(nullptr, held(infos_, infos_->infos.emplace_back()));
+        return held(page_, page_->blocks.emplace_back(held(parts_, ext), held(infos_, infos_->locations.emplace_back()),
+                                                      held(infos_, infos_->cached.emplace_back())));
+    }
+    std::shared_ptr<std::string> string(std::string_view text) {
+        if (!texts_ || texts_->strings.size() == texts_->strings.capacity()) return std::make_shared<std::string>(text);
+        return held(texts_, texts_->strings.emplace_back(text));
+    }
+    std::shared_ptr<WfsToken> token(std::shared_ptr<std::string> identifier, std::shared_ptr<std::string> password,
+                                    std::shared_ptr<std::string> kind, std::shared_ptr<std::string> service) {
+        if (!parts_ || parts_->tokens.size() == parts_->tokens.capacity()) {
+            return std::make_shared<WfsToken>(std::move(identifier), std::move(password), std::move(kind),
+                                              std::move(service));
+        }
+        return held(parts_, parts_->tokens.emplace_back(std::move(identifier), std::move(password), std::move(kind),
+                                                        std::move(service)));
+    }
+
+private:
+    void start(size_t count) {
+        texts_ = std::make_shared<RxBlockTexts>();
+        infos_ = std::make_shared<RxBlockInfos>();
+        parts_ = std::make_shared<RxBlockParts>();
+        page_ = std::make_shared<RxBlockPage>();
         texts_->strings.reserve(2 * count);
         infos_->below = texts_;
         infos_->infos.reserve(count);
@@ -1057,27 +1123,6 @@ public:
         page_->blocks.reserve(count);
     }
 
-    std::shared_ptr<WfsLocatedBlock> block() {
-        if (page_->blocks.size() == page_->blocks.capacity()) return std::make_shared<WfsLocatedBlock>();
-        auto& ext = parts_->extended.emplace_back(nullptr, held(infos_, infos_->infos.emplace_back()));
-        return held(page_, page_->blocks.emplace_back(held(parts_, ext), held(infos_, infos_->locations.emplace_back()),
-                                                      held(infos_, infos_->cached.emplace_back())));
-    }
-    std::shared_ptr<std::string> string(std::string_view text) {
-        if (texts_->strings.size() == texts_->strings.capacity()) return std::make_shared<std::string>(text);
-        return held(texts_, texts_->strings.emplace_back(text));
-    }
-    std::shared_ptr<WfsToken> token(std::shared_ptr<std::string> identifier, std::shared_ptr<std::string> password,
-                                    std::shared_ptr<std::string> kind, std::shared_ptr<std::string> service) {
-        if (parts_->tokens.size() == parts_->tokens.capacity()) {
-            return std::make_shared<WfsToken>(std::move(identifier), std::move(password), std::move(kind),
-                                              std::move(service));
-        }
-        return held(parts_, parts_->tokens.emplace_back(std::move(identifier), std::move(password), std::move(kind),
-                                                        std::move(service)));
-    }
-
-private:
     template <class Tier, class T>
     static std::shared_ptr<T> held(const std::shared_ptr<Tier>& tier, T& object) {
         return {tier, &object};
@@ -1088,16 +1133,40 @@ private:
     std::shared_ptr<RxBlockPage> page_;
 };
 
-// Fills block from a "block" element; parts from alloc when given. False with the failure.
+// The blocks of a block list read while it was parsed (see WfsResponseXml::PageRecords).
+struct RxBlockRecords {
+    bool dropped = false;
+    std::vector<RxNode> nodes;
+    std::vector<std::shared_ptr<WfsLocatedBlock>> blocks;
+    RxBlockAllocator allocator;
+    RxRepeatedTexts repeated;
+
+    void drop() {
+        dropped = true;
+        nodes.clear();
+        blocks.clear();
+        allocator = RxBlockAllocator();
+    }
+};
+
+}  // namespace wfs_reply_page
+
+namespace {
+
+using wfs_reply_page::RxBlockAllocator;
+using wfs_reply_page::RxBlockRecords;
+
+// Fills block from a "block" element; parts from alloc when given. False with the failure
+// (none and no log when quiet).
 bool rxReadLocatedBlock(RxNode node, WfsLocatedBlock& block, RxBlockAllocator* alloc,
-                        WfsResponseXml::StatusPtr& failure) {
+                        WfsResponseXml::StatusPtr& failure, bool quiet = false) {
     auto text = [alloc](std::string_view value) {
         return alloc != nullptr ? alloc->string(value) : std::make_shared<std::string>(value);
     };
     RxChildren<4> located(node, kLocatedNames);
     if (RxNode ext = located.node[0]) {
         RxChildren<6> e(ext, kExtendedNames);
-        RxFieldReader<RxChildren<6>> r{e, failure};
+        RxFieldReader<RxChildren<6>> r{e, failure, quiet};
         int64_t blockId = -1, gs = -1, numBytes = -1;
         int32_t backendType = -1;
         if (r.missing(0, true)) return false;
@@ -1121,6 +1190,7 @@ bool rxReadLocatedBlock(RxNode node, WfsLocatedBlock& block, RxBlockAllocator* a
             }
         } else {
             // A block whose data lives in a place this client does not know cannot be read.
+            if (quiet) return false;
             LOG(INFO) << "The Block backendType is unsupport : " << backendType;
             failure = WfsStatus::Corruption("The Block backendType is unsupport : " + std::to_string(backendType));
             return false;
@@ -1128,7 +1198,7 @@ bool rxReadLocatedBlock(RxNode node, WfsLocatedBlock& block, RxBlockAllocator* a
     }
     if (RxNode tokenNode = located.node[1]) {
         RxChildren<4> t(tokenNode, kTokenNames);
-        RxFieldReader<RxChildren<4>> r{t, failure};
+        RxFieldReader<RxChildren<4>> r{t, failure, quiet};
         for (int i = 0; i < 4; ++i) {
             if (r.missing(i, true)) return false;
         }
@@ -1141,13 +1211,27 @@ bool rxReadLocatedBlock(RxNode node, WfsLocatedBlock& block, RxBlockAllocator* a
                                         : std::make_shared<WfsToken>(std::move(identifier), std::move(password),
                                                                      std::move(kind), std::move(service)));
     }
-    RxFieldReader<RxChildren<4>> r{located, failure};
+    RxFieldReader<RxChildren<4>> r{located, failure, quiet};
     int64_t offset = -1;
     bool corrupt = false;
     if (!r.readLong(2, true, -1, offset) || !r.readBool(3, corrupt, true)) return false;
     block.setStartOffset(offset);
     block.setCorrupt(corrupt);
     return true;
+}
+
+void rxBlockRecordsStart(WfsResponseXml::PageRecords& page) { page.blocks = std::make_shared<RxBlockRecords>(); }
+
+void rxPageBlock(WfsResponseXml::PageRecords& page, RxNode child) {
+    RxBlockRecords& records = *page.blocks;
+    if (records.dropped || child->name_size() != 5 || !rxNameIs(child->name(), "block")) return;
+    records.allocator.reserveNext(kPageRecordsBlock);
+    auto block = records.allocator.block();
+    RxRepeatedScope scope(&records.repeated);
+    WfsResponseXml::StatusPtr failure;
+    if (!rxReadLocatedBlock(child, *block, &records.allocator, failure, true)) return records.drop();
+    records.nodes.push_back(child);
+    records.blocks.push_back(std::move(block));
 }
 
 }  // namespace
@@ -1160,11 +1244,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::share
     }
     StatusPtr st;
     RxRepeatedTexts repeated;
-    struct Install {
-        RxRepeatedTexts* saved;
-        explicit Install(RxRepeatedTexts* cache) : saved(tlsRepeated) { tlsRepeated = cache; }
-        ~Install() { tlsRepeated = saved; }
-    } install(&repeated);
+    RxRepeatedScope install(&repeated);
     int64_t fileLength = -1;
     if (!(st = getNodeLong(node, "fileLength", fileLength, -1, true))->ok()) return st;
     bool underConstruction = false;
@@ -1186,17 +1266,24 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::share
         return WfsStatus::Corruption("Missing blocks");
     }
     auto blocks = std::make_shared<WfsLocatedBlocksInfo::LocatedBlockList>();
-    size_t count = 0;
+    std::vector<RxNode> entries;
     for (RxNode b = blocksNode->first_node("block", 0, true); b != nullptr; b = b->next_sibling("block", 0, true)) {
-        ++count;
+        entries.push_back(b);
     }
-    blocks->reserve(count);
-    RxBlockAllocator allocator(count);
-    StatusPtr failure;
-    for (RxNode b = blocksNode->first_node("block", 0, true); b != nullptr; b = b->next_sibling("block", 0, true)) {
-        auto block = allocator.block();
-        if (!rxReadLocatedBlock(b, *block, &allocator, failure)) return failure;
-        blocks->push_back(std::move(block));
+    // The blocks read while parsing, when they are these; handed out once.
+    RxBlockRecords* early = blocksNode == pageRecords_->blockList ? pageRecords_->blocks.get() : nullptr;
+    if (early != nullptr && !early->dropped && early->nodes == entries) {
+        *blocks = std::move(early->blocks);
+        early->drop();
+    } else {
+        blocks->reserve(entries.size());
+        RxBlockAllocator allocator(entries.size());
+        StatusPtr failure;
+        for (RxNode b : entries) {
+            auto block = allocator.block();
+            if (!rxReadLocatedBlock(b, *block, &allocator, failure)) return failure;
+            blocks->push_back(std::move(block));
+        }
     }
     auto deltas = std::make_shared<WfsLocatedBlocksInfo::DeltaList>();
     if (!(st = getDeltaBlocksInfos(node, deltas))->ok()) return st;
