@@ -1087,7 +1087,9 @@ public:
 
     std::shared_ptr<WfsLocatedBlock> block() {
         if (!page_ || page_->blocks.size() == page_->blocks.capacity()) return std::make_shared<WfsLocatedBlock>();
-        auto& ext = parts_->extended.emplace_back(nullptr, held(infos_, infos_->infos.emplace_back()));
+        // No location yet: the reading gives every block one (a copy of the default one of
+        // its own unless the answer names one), as a block made on its own has.
+        auto& ext = parts_->extended.emplace_back(nullptr, held(infos_, infos_->infos.emplace_back(nullptr)));
         return held(page_, page_->blocks.emplace_back(held(parts_, ext), held(infos_, infos_->locations.emplace_back()),
                                                       held(infos_, infos_->cached.emplace_back())));
     }
@@ -1217,6 +1219,9 @@ bool rxReadLocatedBlock(RxNode node, WfsLocatedBlock& block, RxBlockAllocator* a
     if (!r.readLong(2, true, -1, offset) || !r.readBool(3, corrupt, true)) return false;
     block.setStartOffset(offset);
     block.setCorrupt(corrupt);
+    if (!block.getBackendLocation()) {
+        block.setBackendLocation(std::make_shared<std::string>(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION));
+    }
     return true;
 }
 
