@@ -456,7 +456,9 @@ struct RxChildren {
         for (RxNode child = parent->first_node(); child != nullptr; child = child->next_sibling()) {
             const std::string_view name(child->name(), child->name_size());
             for (size_t i = 0; i < N; ++i) {
-                if (node[i] == nullptr && name == set[i]) {
+                // Length and first letter tell most names apart before any compare.
+                if (node[i] == nullptr && name.size() == set[i].size() && !name.empty() && name[0] == set[i][0] &&
+                    std::memcmp(name.data(), set[i].data(), name.size()) == 0) {
                     node[i] = child;
                     break;
                 }
