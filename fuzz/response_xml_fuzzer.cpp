@@ -62,12 +62,12 @@ void compareWithThePlainParser(const std::string& text, const std::string& parse
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto reader = std::make_unique<WfsResponseXml>();
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    auto body = std::make_shared<std::string>(text);
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    auto body = std::make_shared<std::string>(input);
     auto status = reader->parseResponse(body);
     auto root = reader->getResponseNode();
     if (status->ok() != (root != nullptr)) abort();
-    compareWithThePlainParser(text, *body, *status, root);
+    compareWithThePlainParser(input, *body, *status, root);
     if (root == nullptr) return 0;
 
     std::shared_ptr<std::string> text;
