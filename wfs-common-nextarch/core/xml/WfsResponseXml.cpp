@@ -1274,8 +1274,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::share
     }
     auto blocks = std::make_shared<WfsLocatedBlocksInfo::LocatedBlockList>();
     std::vector<RxNode> entries;
-    for (RxNode b = blocksNode->first_node("block", 0, true); b != nullptr; b = b->next_sibling("block", 0, true)) {
-        entries.push_back(b);
+    for (RxNode b = blocksNode->first_node(); b != nullptr; b = b->next_sibling()) {
+        if (b->name_size() == 5 && rxNameIs(b->name(), "block")) entries.push_back(b);
     }
     // The blocks read while parsing, when they are these; handed out once.
     RxBlockRecords* early = blocksNode == pageRecords_->blockList ? pageRecords_->blocks.get() : nullptr;
