@@ -1,8 +1,14 @@
 // Reading a listing reply of 1,000 and 10,000 file statuses, and a block-locations reply of
 // 1,000 located blocks, with the namespace reply reader (parse, then every record read)
 // beside a bare rapidxml parse of the same text. Both parse a fresh copy of the body each
-// iteration, since parsing is in place.
+// iteration, since parsing is in place (destructive: names and values are cut out of the
+// copy and entities translated in it, which the reader needs as well).
+//
+// Two bare references: rapidxml's default flags (the goal's reference), and the flag the
+// reader parses with (no separate text nodes; values read from the elements). Which of the
+// two is faster depends on where the allocator puts the body and the node blocks.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <memory>
 #include <rapidxml/rapidxml.hpp>
@@ -13,6 +19,17 @@
 #include "wfs-common-nextarch/core/xml/WfsResponseXml.h"
 
 namespace {
+
+// Every iteration allocates and frees megabytes (body copy, node blocks, records). With the
+// allocator's default thresholds, whether they come back as fresh pages (page faults and
+// zeroing, up to half the time of a run) depends on the order the benchmarks run in and on
+// what ran before. Fixed thresholds keep the memory mapped, so every benchmark here is
+// measured on its own work, the references included.
+const bool kFixedAllocatorThresholds = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest it takes
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
 
 std::string listingReply(int count) {
     std::string body = "<response><fileStatuses>";
@@ -90,21 +107,32 @@ void BM_ReaderParseOnly(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 // The floor: rapidxml's own parse of the same bytes, nothing read.
+template <int Flags>
 void bareParse(benchmark::State& state, const std::string& text) {
     auto document = std::make_unique<rapidxml::xml_document<char>>();
     for (auto _ : state) {
         std::string body = text;
         document->clear();
-        document->parse<0>(body.data());
+        document->parse<Flags>(body.data());
         benchmark::DoNotOptimize(document->first_node());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
-void BM_BareRapidxmlParse(benchmark::State& state) { bareParse(state, listingReply(static_cast<int>(state.range(0)))); }
+void BM_BareRapidxmlParse(benchmark::State& state) {
+    bareParse<0>(state, listingReply(static_cast<int>(state.range(0))));
+}
+
+void BM_BareRapidxmlParseNoDataNodes(benchmark::State& state) {
+    bareParse<rapidxml::parse_no_data_nodes>(state, listingReply(static_cast<int>(state.range(0))));
+}
 
 void BM_BareRapidxmlParseBlockLocations(benchmark::State& state) {
-    bareParse(state, blockLocationsReply(static_cast<int>(state.range(0))));
+    bareParse<0>(state, blockLocationsReply(static_cast<int>(state.range(0))));
+}
+
+void BM_BareRapidxmlParseNoDataNodesBlockLocations(benchmark::State& state) {
+    bareParse<rapidxml::parse_no_data_nodes>(state, blockLocationsReply(static_cast<int>(state.range(0))));
 }
 
 }  // namespace
@@ -114,3 +142,5 @@ BENCHMARK(BM_ReaderParseOnly)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_BareRapidxmlParse)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_ReaderBlockLocations)->Arg(1000);
 BENCHMARK(BM_BareRapidxmlParseBlockLocations)->Arg(1000);
+BENCHMARK(BM_BareRapidxmlParseNoDataNodes)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_BareRapidxmlParseNoDataNodesBlockLocations)->Arg(1000);

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the namespace reply reader as a whole body, then reads every
 // kind of record from whatever parsed. Nothing may crash or read outside the body; a reply
-// that parses must have a root element.
+// that parses must have a root element, and parse as the plain parser parses it.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,12 +18,56 @@
 #include "wirax-store/core/WdoSnapshotDiffReport.h"
 #include "wirax-store/core/WdoXAttr.h"
 
+namespace {
+
+void dumpTree(const rapidxml::xml_node<char>* node, std::string& out) {
+    out.append(1, static_cast<char>('0' + node->type())).append(node->name(), node->name_size());
+    out.append(1, '=').append(node->value(), node->value_size()).append(1, '{');
+    for (auto* a = node->first_attribute(); a != nullptr; a = a->next_attribute()) {
+        out.append(1, '@').append(a->name(), a->name_size()).append(1, '=').append(a->value(), a->value_size());
+    }
+    for (auto* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
+        if (child->parent() != node) abort();
+        dumpTree(child, out);
+    }
+    out.append(1, '}');
+}
+
+// The reader parses common one-field elements itself: whatever it accepts, the plain parser
+// (values in the elements, no text nodes) must accept alike, with the same tree and the same
+// bytes left in the body. Deeply nested bodies are left out: the plain parser has no bound.
+void compareWithThePlainParser(const std::string& text, const std::string& parsedBody, const WfsStatus& status,
+                               const rapidxml::xml_node<char>* root) {
+    if (std::count(text.begin(), text.end(), '<') > WfsResponseXml::kMaxDepth) return;
+    std::string plainBody = text;
+    auto plain = std::make_unique<rapidxml::xml_document<char>>();
+    bool parsed = true;
+    try {
+        plain->parse<rapidxml::parse_no_data_nodes>(plainBody.data());
+    } catch (const rapidxml::parse_error&) {
+        parsed = false;
+    }
+    if (parsed != (status.getMessage() != "Bad Rest Response")) abort();
+    if (!parsed) return;
+    if (plainBody != parsedBody) abort();
+    if (root == nullptr) return;
+    std::string ours;
+    std::string theirs;
+    dumpTree(root->parent(), ours);
+    dumpTree(plain.get(), theirs);
+    if (ours != theirs) abort();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto reader = std::make_unique<WfsResponseXml>();
-    auto body = std::make_shared<std::string>(reinterpret_cast<const char*>(data), size);
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    auto body = std::make_shared<std::string>(input);
     auto status = reader->parseResponse(body);
     auto root = reader->getResponseNode();
     if (status->ok() != (root != nullptr)) abort();
+    compareWithThePlainParser(input, *body, *status, root);
     if (root == nullptr) return 0;
 
     std::shared_ptr<std::string> text;

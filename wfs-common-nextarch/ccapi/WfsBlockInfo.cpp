@@ -9,6 +9,8 @@
 
 WfsBlockInfo::WfsBlockInfo() : backLoc(std::make_shared<std::string>(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION)) {}
 
+WfsBlockInfo::WfsBlockInfo(std::shared_ptr<std::string> backendLocation) : backLoc(std::move(backendLocation)) {}
+
 bool WfsBlockInfo::isCompleteBlock() const { return !ucFeature || ucFeature->getUcState() == 0; }
 
 void WfsBlockInfo::setInodeBlockKey(const std::shared_ptr<std::string>& key) {

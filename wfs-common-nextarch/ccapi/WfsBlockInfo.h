@@ -18,6 +18,9 @@ public:
     using LocationList = std::vector<std::shared_ptr<WfsBlockLocationProto>>;
 
     WfsBlockInfo();
+    // A record whose backend location is the one given (the default one has a copy of the
+    // default location of its own).
+    explicit WfsBlockInfo(std::shared_ptr<std::string> backendLocation);
 
     int64_t getId() const { return id; }
     void setId(int64_t value) { id = value; }

@@ -7,6 +7,10 @@ WfsLocatedBlock::WfsLocatedBlock()
       locations(std::make_shared<LocationList>()),
       cachedLocations(std::make_shared<DatanodeList>()) {}
 
+WfsLocatedBlock::WfsLocatedBlock(std::shared_ptr<WfsExtendedBlock> block_, std::shared_ptr<LocationList> locations_,
+                                 std::shared_ptr<DatanodeList> cached)
+    : block(std::move(block_)), locations(std::move(locations_)), cachedLocations(std::move(cached)) {}
+
 WfsLocatedBlock::WfsLocatedBlock(std::shared_ptr<WfsExtendedBlock> block_, const std::shared_ptr<DatanodeList>& locs,
                                  std::shared_ptr<StorageIdList> ids, std::shared_ptr<StorageTypeList> types,
                                  int64_t offset, bool corrupt_, std::shared_ptr<DatanodeList> cached)

@@ -24,6 +24,10 @@ public:
                     std::shared_ptr<StorageIdList> storageIDs, std::shared_ptr<StorageTypeList> storageTypes,
                     int64_t startOffset, bool corrupt, std::shared_ptr<DatanodeList> cachedLocations);
     WfsLocatedBlock(std::shared_ptr<WfsExtendedBlock> block, const std::shared_ptr<DatanodeList>& locations);
+    // A new block made of the given parts, as the default one is of its own (no storage
+    // lists): lets a reader of many blocks allocate their parts together.
+    WfsLocatedBlock(std::shared_ptr<WfsExtendedBlock> block, std::shared_ptr<LocationList> locations,
+                    std::shared_ptr<DatanodeList> cachedLocations);
     // A new extended block copied from the other's; locations, storage lists and token are
     // shared; the cached locations start empty.
     WfsLocatedBlock(const WfsLocatedBlock& other);

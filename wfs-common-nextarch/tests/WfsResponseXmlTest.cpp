@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "wfs-common-nextarch/ccapi/WfsDeltaBlockInfo.h"
 #include "wfs-common-nextarch/ccapi/WfsDeltaBlocksInfo.h"
 #include "wfs-common-nextarch/ccapi/WfsDirectoryStats.h"
@@ -81,6 +83,86 @@ TEST(WfsResponseXmlParse, NestingIsBoundedWhileParsing) {
     for (int i = 0; i < 1000; ++i) flat += "<a/><b />";
     EXPECT_TRUE(reader.parseResponse(std::make_shared<std::string>(flat + "</response>"))->ok());
     EXPECT_TRUE(reader.parseResponse(nested(WfsResponseXml::kMaxDepth - 1))->ok());
+}
+
+namespace {
+
+// The tree under node as text: types, names, values and nesting.
+void dumpTree(const rapidxml::xml_node<char>* node, std::string& out) {
+    out += std::to_string(node->type()) + "[" + std::string(node->name(), node->name_size()) + "=" +
+           std::string(node->value(), node->value_size()) + "]{";
+    for (auto* a = node->first_attribute(); a != nullptr; a = a->next_attribute()) {
+        out += "@" + std::string(a->name(), a->name_size()) + "=" + std::string(a->value(), a->value_size());
+    }
+    for (auto* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
+        if (child->parent() != node) out += "<bad parent>";
+        dumpTree(child, out);
+    }
+    out += "}";
+}
+
+// Parses body with the reply reader and with the plain parser (values in the elements, no
+// text nodes): both must accept or refuse it alike, build the same tree, and leave the same
+// bytes in the body (the parse cuts names and values out in place).
+void expectParsedAsThePlainParserDoes(const std::string& text) {
+    auto body = std::make_shared<std::string>(text);
+    WfsResponseXml reader;
+    auto status = reader.parseResponse(body);
+
+    std::string plainBody = text;
+    rapidxml::xml_document<char> plain;
+    bool plainParsed = true;
+    try {
+        plain.parse<rapidxml::parse_no_data_nodes>(plainBody.data());
+    } catch (const rapidxml::parse_error&) {
+        plainParsed = false;
+    }
+    ASSERT_EQ(status->getMessage() != "Bad Rest Response", plainParsed) << text;
+    if (!plainParsed) return;
+    EXPECT_EQ(*body, plainBody) << text;
+    if (!status->ok()) return;
+    std::string ours;
+    std::string theirs;
+    dumpTree(reader.getResponseNode()->parent(), ours);
+    dumpTree(&plain, theirs);
+    EXPECT_EQ(ours, theirs) << text;
+}
+
+}  // namespace
+
+// The reader parses the common one-field elements itself; every other form goes to the
+// parser. Fixed bodies for the forms at the edge of the two, then random bodies built from
+// the same pieces.
+TEST(WfsResponseXmlParse, ParsesAsThePlainParserDoes) {
+    const char* bodies[] = {
+        "<response><a>1</a><b></b><c>  </c><d> x </d><e>\t\n</e><f/><g />x</response>",
+        "<response><a>1&amp;2</a><b>&lt;</b><c>a&#65;b</c><d>&#0;</d><e>&bogus;</e></response>",
+        "<response><a x='1'>v</a><b >v</b><c>v</c ><d>v</dd><e>v</></response>",
+        "<response><a>one<b>two</b>three</a><c>  <d/>  </c></response>",
+        "<response><a><!-- c -->v</a><b><![CDATA[x]]>v</b><?pi x?><c>v<!-- c --></c></response>",
+        "<response><a>v</a x><b>v</b/></response>",
+        "<response><a>v<</a></response>",
+        "<response><a>v</a",
+        "<response><a>v",
+        "<response><a>",
+        "<response><>v</></response>",
+        "<response><!a>v</!a></response>",
+        "<response><a>v</a></response><response><b>w</b></response>",
+        "<other><fileStatuses><status><fileId>1</fileId></status></fileStatuses></other><response/>",
+    };
+    for (const char* body : bodies) expectParsedAsThePlainParserDoes(body);
+
+    const char* pieces[] = {"<a>", "</a>", "<b>", "</b>", "<a/>", "v", " ", "\t", "&amp;", "&", "<", ">",
+                            "/",   "<!-- c -->", "</", "<a >", "</a >", "x='1'", "\n", "</b", "<status>", "</status>"};
+    std::mt19937 random(16);
+    for (int round = 0; round < 3000; ++round) {
+        std::string body = "<response>";
+        const int count = static_cast<int>(random() % 24);
+        for (int i = 0; i < count; ++i) body += pieces[random() % std::size(pieces)];
+        if (random() % 4 != 0) body += "</response>";
+        expectParsedAsThePlainParserDoes(body);
+        if (testing::Test::HasFailure()) break;
+    }
 }
 
 TEST(WfsResponseXmlParse, FailedReparseForgetsTheEarlierDocument) {
@@ -264,6 +346,111 @@ TEST(WfsResponseXmlFileStatus, ListingRecordsOutliveTheReaderAndAreDistinct) {
     EXPECT_EQ(list->at(1)->getPermission()->toShort(), 0644);
 }
 
+namespace {
+
+// A listing page of `count` entries; entry `odd` (if any) carries `oddFields` after its own.
+std::string listingPage(int count, int odd = -1, const std::string& oddFields = "") {
+    std::string page = "<fileStatuses>";
+    for (int i = 0; i < count; ++i) {
+        page += "<status><fileId>" + std::to_string(100 + i) + "</fileId><length>" + std::to_string(i * 7) +
+                "</length><path>d%2Ff" + std::to_string(i) + "</path><permission>" + std::to_string(420 + i % 3) +
+                "</permission><hasAcl>" + (i % 2 ? "true" : "false") + "</hasAcl><owner>" +
+                (i % 5 ? "o" : "p") + "</owner><ownerGroup>g</ownerGroup><mtime>" + std::to_string(i + 1) +
+                "</mtime><atime>2</atime><isDir>" + (i % 4 ? "false" : "true") +
+                "</isDir><storagePolicy>3</storagePolicy><childNum>" + std::to_string(i % 9) +
+                "</childNum><blockSize>64</blockSize><deltaGeneration>1</deltaGeneration><replication>2</replication>" +
+                (i % 3 == 0 ? "<symlink>t" + std::to_string(i) + "</symlink>" : "") +
+                (i % 7 == 0 ? "<backendLocation>loc" + std::to_string(i) + "</backendLocation>" : "") +
+                (i == odd ? oddFields : "") + "</status>";
+    }
+    return page + "</fileStatuses>";
+}
+
+// Every field of a status record, as text, to compare two reads of one page.
+std::string describe(const WfsFileStatus& s) {
+    auto text = [](const std::shared_ptr<std::string>& p) { return p ? *p : std::string("<null>"); };
+    std::string out = std::to_string(s.getFileId()) + "|" + std::to_string(s.getLen()) + "|" + text(s.getPath()) +
+                      "|" + std::to_string(s.getPermission()->toShort()) + "|" +
+                      std::to_string(s.getPermission()->getAclBit()) + "|" + text(s.getOwner()) + "|" +
+                      text(s.getGroup()) + "|" + std::to_string(s.getModificationTime()) + "|" +
+                      std::to_string(s.getAccessTime()) + "|" + text(s.getSymlinklink()) + "|" +
+                      std::to_string(s.isDir()) + "|" + std::to_string(s.getStoragePolicy()) + "|" +
+                      std::to_string(s.getChildrenNum()) + "|" + std::to_string(s.getBlockSize()) + "|" +
+                      std::to_string(s.getDeltaGeneration()) + "|" + text(s.getBackendLocation()) + "|" +
+                      std::to_string(s.getReplication());
+    if (auto ext = s.getExtendedInfo()) {
+        out += "|ext " + std::to_string(ext->storageConvertTime);
+        if (ext->storagePolicyInfo) out += " " + std::to_string(ext->storagePolicyInfo->getRestoreDays());
+    }
+    return out;
+}
+
+}  // namespace
+
+// A listing page is read while it is parsed; what the first reading hands out must be what a
+// reading of the tree gives (a second reading of the same reply reads the tree), entry by
+// entry, over pages longer than one block of records, and with an entry the early reading
+// leaves to the tree (extended information) or that fails.
+TEST(WfsResponseXmlFileStatus, ListingReadWhileParsingMatchesTheTree) {
+    struct Case {
+        std::string page;
+        std::string failure;  // of both readings, empty when they succeed
+        size_t entries;       // read before the failure, or all
+    } cases[] = {
+        {listingPage(600), "", 600},
+        {listingPage(3, 1,
+                     "<extended><storageConvertTime>9</storageConvertTime><storagePolicyInfo><restoreDays>4"
+                     "</restoreDays></storagePolicyInfo></extended>"),
+         "", 3},
+        {listingPage(300, 280, "<mtime>x</mtime>"), "", 300},  // the first mtime counts
+        {listingPage(5, 3, "</status><status><fileId>7</fileId>"), "Not Found required value : length", 4},
+        {listingPage(4, 2, "</status><status><fileId>1</fileId><length>-1</length><path>%zz</path>"),
+         "Failed to decode path: %zz", 3},
+    };
+    for (const auto& c : cases) {
+        auto reader = parsedReply(c.page);
+        auto early = std::make_shared<WfsResponseXml::FileStatusList>();
+        auto st = reader->getFileStatuses(nullptr, early);
+        EXPECT_EQ(st->getMessage(), c.failure);
+        auto late = std::make_shared<WfsResponseXml::FileStatusList>();
+        EXPECT_EQ(reader->getFileStatuses(nullptr, late)->getMessage(), c.failure);
+        ASSERT_EQ(early->size(), c.entries);
+        ASSERT_EQ(late->size(), c.entries);
+        for (size_t i = 0; i < c.entries; ++i) {
+            EXPECT_EQ(describe(*early->at(i)), describe(*late->at(i))) << i;
+            EXPECT_NE(early->at(i), late->at(i));
+            EXPECT_NE(early->at(i)->getPath(), late->at(i)->getPath());
+        }
+    }
+    // Spot checks against the page's own text, so that both readings are not merely alike.
+    auto reader = parsedReply(listingPage(600));
+    auto list = std::make_shared<WfsResponseXml::FileStatusList>();
+    ASSERT_TRUE(reader->getFileStatuses(nullptr, list)->ok());
+    EXPECT_EQ(describe(*list->at(0)), "100|0|d/f0|420|0|p|g|1|2|t0|1|3|0|64|1|loc0|2");
+    EXPECT_EQ(describe(*list->at(599)), "699|4193|d/f599|422|1|o|g|600|2|<null>|0|3|5|64|1|.tqrdata|2");
+}
+
+// Records of a page share their allocations; once the last record (and any part of one)
+// is let go, all of it must be freed, whichever way it was read.
+TEST(WfsResponseXmlFileStatus, ListingRecordsAreFreedWhenReleased) {
+    for (int readings = 1; readings <= 2; ++readings) {
+        std::weak_ptr<WfsFileStatus> record;
+        std::weak_ptr<std::string> path;
+        {
+            auto reader = parsedReply(listingPage(300));
+            auto list = std::make_shared<WfsResponseXml::FileStatusList>();
+            for (int i = 0; i < readings; ++i) {
+                list->clear();
+                ASSERT_TRUE(reader->getFileStatuses(nullptr, list)->ok());
+            }
+            record = list->at(299);
+            path = list->at(299)->getPath();
+        }
+        EXPECT_TRUE(record.expired()) << readings;
+        EXPECT_TRUE(path.expired()) << readings;
+    }
+}
+
 TEST(WfsResponseXmlFileStatus, StoreLayerRecordOfTheMigrationInfo) {
     struct Case {
         std::string extra;
@@ -335,6 +522,125 @@ TEST(WfsResponseXmlBlocks, AFailingBlockLeavesTheOutputUntouched) {
         "<fileLength>1</fileLength><underConstruction>true</underConstruction>"
         "<isLastBlockComplete>true</isLastBlockComplete>");
     EXPECT_EQ(noBlocks->getLocatedBlocks(noBlocks->getResponseNode(), info)->getMessage(), "Missing blocks");
+}
+
+TEST(WfsResponseXmlBlocks, BlockRecordsAreFreedWhenReleased) {
+    std::string body =
+        "<fileLength>20</fileLength><underConstruction>false</underConstruction>"
+        "<isLastBlockComplete>true</isLastBlockComplete><blocks>";
+    for (int i = 0; i < 3; ++i) {
+        body += "<block><extendedBlock><poolId>p</poolId><blockId>" + std::to_string(i) +
+                "</blockId><generationStamp>2</generationStamp><numBytes>10</numBytes><backendType>1</backendType>"
+                "<backendLocation>elsewhere</backendLocation></extendedBlock><blockToken><identifier>i</identifier>"
+                "<password>pw</password><kind>k</kind><service>s</service></blockToken><offset>0</offset>"
+                "<corrupt>false</corrupt></block>";
+    }
+    std::weak_ptr<WfsLocatedBlock> block;
+    std::weak_ptr<std::string> password;
+    std::weak_ptr<std::string> location;
+    {
+        auto reader = parsedReply(body + "</blocks>");
+        std::shared_ptr<WfsLocatedBlocksInfo> info;
+        ASSERT_TRUE(reader->getLocatedBlocks(reader->getResponseNode(), info)->ok());
+        ASSERT_EQ(info->locatedBlockCount(), 3);
+        block = info->get(2);
+        password = info->get(2)->getToken()->getPassword();
+        location = info->get(2)->getBackendLocation();
+        EXPECT_EQ(*password.lock(), "pw");
+        EXPECT_EQ(*location.lock(), "elsewhere");
+        EXPECT_EQ(info->get(2)->getBlockId(), 2);
+    }
+    EXPECT_TRUE(block.expired());
+    EXPECT_TRUE(password.expired());
+    EXPECT_TRUE(location.expired());
+}
+
+namespace {
+
+std::string describe(const WfsLocatedBlock& b) {
+    auto text = [](const std::shared_ptr<std::string>& p) { return p ? *p : std::string("<null>"); };
+    std::string out = text(b.getPoolId()) + "|" + std::to_string(b.getBlockId()) + "|" +
+                      std::to_string(b.getGenerationStamp()) + "|" + std::to_string(b.getNumBytes()) + "|" +
+                      std::to_string(b.getBackendType()) + "|" + text(b.getBackendLocation()) + "|" +
+                      std::to_string(b.getStartOffset()) + "|" + std::to_string(b.isCorrupt()) + "|" +
+                      std::to_string(b.getLocationsWithStorages()->size()) + "|" +
+                      std::to_string(b.getCachedLocations()->size());
+    if (auto token = b.getToken()) {
+        out += "|" + text(token->getIdentifier()) + "|" + text(token->getPassword()) + "|" + text(token->getKind()) +
+               "|" + text(token->getService());
+    }
+    return out;
+}
+
+}  // namespace
+
+// Blocks are read while the answer is parsed; the first reading must hand out what a reading
+// of the tree (the second one) gives, block by block, on lists longer than one block of
+// records, with blocks without token or extended block, and when a block fails.
+TEST(WfsResponseXmlBlocks, BlocksReadWhileParsingMatchTheTree) {
+    auto answer = [](int count, int odd, const std::string& oddBlock) {
+        std::string body =
+            "<fileLength>20</fileLength><underConstruction>false</underConstruction>"
+            "<isLastBlockComplete>true</isLastBlockComplete><lastBlock><offset>9</offset><corrupt>true</corrupt>"
+            "</lastBlock><blocks>";
+        for (int i = 0; i < count; ++i) {
+            if (i == odd) {
+                body += oddBlock;
+                continue;
+            }
+            body += "<block>";
+            if (i % 5 != 1) {
+                body += "<extendedBlock><poolId>pool" + std::to_string(i / 100) + "</poolId><blockId>" +
+                        std::to_string(1000 + i) + "</blockId><generationStamp>" + std::to_string(i % 3) +
+                        "</generationStamp><numBytes>" + std::to_string(i * 11) + "</numBytes><backendType>" +
+                        (i % 4 ? "1" : "0") + "</backendType>" +
+                        (i % 6 == 0 ? "<backendLocation>at" + std::to_string(i) + "</backendLocation>" : "") +
+                        "</extendedBlock>";
+            }
+            if (i % 7 != 2) {
+                body += "<blockToken><identifier>id" + std::to_string(i) + "</identifier><password>pw" +
+                        std::to_string(i) + "</password><kind>K</kind><service>" + (i % 2 ? "s" : "t") +
+                        "</service></blockToken>";
+            }
+            body += "<offset>" + std::to_string(i * 10) + "</offset><corrupt>" + (i % 9 ? "false" : "true") +
+                    "</corrupt></block>";
+        }
+        return body + "</blocks>";
+    };
+    struct Case {
+        std::string body;
+        std::string failure;
+    } cases[] = {
+        {answer(600, -1, ""), ""},
+        {answer(300, 290, "<block><offset>1</offset></block>"), "Not Found required value : corrupt"},
+        {answer(5, 3,
+                "<block><extendedBlock><poolId>p</poolId><blockId>1</blockId><generationStamp>2</generationStamp>"
+                "<numBytes>10</numBytes><backendType>3</backendType></extendedBlock><offset>0</offset>"
+                "<corrupt>false</corrupt></block>"),
+         "The Block backendType is unsupport : 3"},
+    };
+    for (const auto& c : cases) {
+        auto reader = parsedReply(c.body);
+        std::shared_ptr<WfsLocatedBlocksInfo> early;
+        std::shared_ptr<WfsLocatedBlocksInfo> late;
+        EXPECT_EQ(reader->getLocatedBlocks(reader->getResponseNode(), early)->getMessage(), c.failure);
+        EXPECT_EQ(reader->getLocatedBlocks(reader->getResponseNode(), late)->getMessage(), c.failure);
+        if (!c.failure.empty()) {
+            EXPECT_EQ(early, nullptr);
+            continue;
+        }
+        ASSERT_EQ(early->locatedBlockCount(), 600);
+        ASSERT_EQ(late->locatedBlockCount(), 600);
+        for (int i = 0; i < 600; ++i) {
+            EXPECT_EQ(describe(*early->get(i)), describe(*late->get(i))) << i;
+            EXPECT_NE(early->get(i), late->get(i));
+        }
+        EXPECT_EQ(describe(*early->get(0)), "pool0|1000|0|0|0|.tqrdata|0|1|0|0|id0|pw0|K|t");
+        EXPECT_EQ(describe(*early->get(599)), "pool5|1599|2|6589|1|.tqrdata|5990|0|0|0|id599|pw599|K|s");
+        EXPECT_EQ(describe(*early->get(18)), "pool0|1018|0|198|1|at18|180|1|0|0|id18|pw18|K|t");
+        EXPECT_EQ(describe(*early->get(6)), "<null>|0|0|0|0|.tqrdata|60|0|0|0|id6|pw6|K|t");
+        EXPECT_EQ(early->getLastLocatedBlock()->getStartOffset(), 9);
+    }
 }
 
 TEST(WfsResponseXmlRecords, PoliciesDefaultsStatsQuota) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "wfs-common-nextarch/ccapi/WfsBlockInfo.h"
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
 #include "wfs-common-nextarch/ccapi/WfsDeltaBlockInfo.h"
 #include "wfs-common-nextarch/ccapi/WfsDeltaBlocksInfo.h"
@@ -46,13 +47,56 @@ namespace {
 // Values are read from the elements themselves, so no separate text nodes are made.
 constexpr int kReplyParseFlags = rapidxml::parse_no_data_nodes | (1 << 24);
 thread_local int tlsReplyDepth = 0;
+// The records of the reader whose body is being parsed on this thread (null otherwise).
+thread_local WfsResponseXml::PageRecords* tlsPageRecords = nullptr;
+// Told of every element whose contents start at depth 1 or 2, and of every child element
+// parsed inside an element of depth 2.
+void rxPageEnter(WfsResponseXml::PageRecords& page, rapidxml::xml_node<char>* node, int depth);
+void rxPageChild(WfsResponseXml::PageRecords& page, rapidxml::xml_node<char>* parent, rapidxml::xml_node<char>* child);
+void rxPageReset(WfsResponseXml::PageRecords& page);
 }  // namespace
 
 template <>
 template <>
 void rapidxml::xml_document<char>::parse_node_contents<kReplyParseFlags>(char*& text, xml_node<char>* node) {
     constexpr int Flags = kReplyParseFlags;
-    if (++tlsReplyDepth > WfsResponseXml::kMaxDepth) throw parse_error("nested too deep", text);
+    const int depth = ++tlsReplyDepth;
+    if (depth > WfsResponseXml::kMaxDepth) throw parse_error("nested too deep", text);
+    WfsResponseXml::PageRecords* page = depth <= 2 ? tlsPageRecords : nullptr;
+    if (page != nullptr) rxPageEnter(*page, node, depth);
+    // Most elements of a reply are one field: a name and a plain text, "<name>text</name>".
+    // Such an element (text points past its "<") is read here in one go, into the very node,
+    // texts and cut marks the parser makes of it; anything else (attributes, blanks in the
+    // tag, entities, children, an error) is left untouched to the parser, from its "<".
+    auto parseLeaf = [this](char*& text, int depth, WfsResponseXml::PageRecords* page) -> xml_node<char>* {
+        char* p = text;
+        if (*p == '!' || *p == '?' || depth + 1 > WfsResponseXml::kMaxDepth) return nullptr;
+        char* const name = p;
+        skip<node_name_pred, Flags>(p);
+        if (p == name || *p != '>') return nullptr;
+        char* const nameEnd = p++;
+        char* const value = p;
+        // Only blanks: no value, as the parser skips blanks before a closing tag.
+        skip<whitespace_pred, Flags>(p);
+        const bool hasText = *p != '<';
+        skip<text_pure_no_ws_pred, Flags>(p);
+        if (p[0] != '<' || p[1] != '/') return nullptr;
+        char* const valueEnd = p;
+        p += 2;
+        skip<node_name_pred, Flags>(p);
+        skip<whitespace_pred, Flags>(p);
+        if (*p != '>') return nullptr;
+        xml_node<char>* leaf = this->allocate_node(node_element);
+        leaf->name(name, nameEnd - name);
+        if (page != nullptr && depth + 1 <= 2) rxPageEnter(*page, leaf, depth + 1);
+        if (hasText) {
+            leaf->value(value, valueEnd - value);
+            *valueEnd = '\0';
+        }
+        *nameEnd = '\0';
+        text = p + 1;
+        return leaf;
+    };
     while (true) {
         char* contentsStart = text;
         skip<whitespace_pred, Flags>(text);
@@ -70,7 +114,11 @@ void rapidxml::xml_document<char>::parse_node_contents<kReplyParseFlags>(char*& 
                     return;
                 }
                 ++text;
-                if (xml_node<char>* child = parse_node<Flags>(text)) node->append_node(child);
+                if (xml_node<char>* child = parseLeaf(text, depth, page); child != nullptr ||
+                                                                         (child = parse_node<Flags>(text)) != nullptr) {
+                    node->append_node(child);
+                    if (page != nullptr && depth == 2) rxPageChild(*page, node, child);
+                }
                 break;
             case '\0':
                 throw parse_error("unexpected end of data", text);
@@ -103,9 +151,11 @@ inline bool rxIsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Whole-text decimal parse with blanks allowed around the number. Negative numbers are
 // refused for unsigned fields.
-bool rxParseDecimal(std::string_view text, bool isSigned, int64_t& signedOut, uint64_t& unsignedOut) {
+bool rxParseDecimalSlow(std::string_view text, bool isSigned, int64_t& signedOut, uint64_t& unsignedOut);
+
+inline bool rxParseDecimal(std::string_view text, bool isSigned, int64_t& signedOut, uint64_t& unsignedOut) {
     // Most values are a few plain digits: up to 18 of them cannot overflow.
-    if (!text.empty() && text.size() <= 18) {
+    if (!text.empty() && text.size() <= 18) [[likely]] {
         uint64_t value = 0;
         size_t i = 0;
         for (; i < text.size(); ++i) {
@@ -113,12 +163,17 @@ bool rxParseDecimal(std::string_view text, bool isSigned, int64_t& signedOut, ui
             if (digit > 9) break;
             value = value * 10 + digit;
         }
-        if (i == text.size()) {
+        if (i == text.size()) [[likely]] {
             signedOut = static_cast<int64_t>(value);
             unsignedOut = value;
             return true;
         }
     }
+    return rxParseDecimalSlow(text, isSigned, signedOut, unsignedOut);
+}
+
+// Blanks, a plus sign, long or signed texts.
+bool rxParseDecimalSlow(std::string_view text, bool isSigned, int64_t& signedOut, uint64_t& unsignedOut) {
     size_t begin = 0;
     size_t end = text.size();
     while (begin < end && rxIsBlank(text[begin])) ++begin;
@@ -138,21 +193,24 @@ bool rxParseDecimal(std::string_view text, bool isSigned, int64_t& signedOut, ui
 
 }  // namespace
 
-WfsResponseXml::WfsResponseXml() : body_(std::make_shared<std::string>()) {}
-
-WfsResponseXml::~WfsResponseXml() { document_.clear(); }
-
 WfsResponseXml::StatusPtr WfsResponseXml::parseResponse(const StringPtr& body) {
     // Nothing of an earlier reply may be read once its body is released.
     parsed_ = false;
     responseNode_ = nullptr;
     document_.clear();
+    rxPageReset(*pageRecords_);
     body_ = body ? body : std::make_shared<std::string>();
     try {
+        struct Install {
+            WfsResponseXml::PageRecords* saved;
+            explicit Install(WfsResponseXml::PageRecords* page) : saved(tlsPageRecords) { tlsPageRecords = page; }
+            ~Install() { tlsPageRecords = saved; }
+        } install(pageRecords_.get());
         tlsReplyDepth = 0;
         document_.parse<kReplyParseFlags>(body_->data());
     } catch (const rapidxml::parse_error&) {
         document_.clear();
+        rxPageReset(*pageRecords_);
         LOG(INFO) << "parseResponse"
                   << " Bad Rest Response";
         return WfsStatus::Corruption("Bad Rest Response");
@@ -398,7 +456,9 @@ struct RxChildren {
         for (RxNode child = parent->first_node(); child != nullptr; child = child->next_sibling()) {
             const std::string_view name(child->name(), child->name_size());
             for (size_t i = 0; i < N; ++i) {
-                if (node[i] == nullptr && name == set[i]) {
+                // Length and first letter tell most names apart before any compare.
+                if (node[i] == nullptr && name.size() == set[i].size() && !name.empty() && name[0] == set[i][0] &&
+                    std::memcmp(name.data(), set[i].data(), name.size()) == 0) {
                     node[i] = child;
                     break;
                 }
@@ -428,9 +488,15 @@ template <class Children>
 struct RxFieldReader {
     const Children& c;
     WfsResponseXml::StatusPtr& failure;
+    // A quiet reader only says that a field did not read: the caller reads it again aloud.
+    bool quiet = false;
 
     bool missing(int f, bool required) {
-        if (c.node[f] != nullptr || !required) return false;
+        if (c.node[f] != nullptr || !required) [[likely]] return false;
+        return reportMissing(f);
+    }
+    [[gnu::noinline]] bool reportMissing(int f) {
+        if (quiet) return true;
         LOG(WARNING) << "getNodeString"
                      << " Not Found required value : " << c.names[f];
         failure = WfsStatus::Corruption("Not Found required value : " + std::string(c.names[f]));
@@ -446,6 +512,7 @@ struct RxFieldReader {
         uint64_t unused = 0;
         if (!rxParseDecimal(view, true, value, unused) || value < std::numeric_limits<T>::min() ||
             value > std::numeric_limits<T>::max()) {
+            if (quiet) return false;
             LOG(INFO) << getter << " Invalid " << what << " value" << view;
             failure = WfsStatus::Corruption(std::string(" Invalid ") + what + " value" + std::string(view));
             return false;
@@ -474,6 +541,7 @@ struct RxFieldReader {
         if (same("true")) {
             out = true;
         } else if (!same("false")) {
+            if (quiet) return false;
             LOG(INFO) << "getNodeBool"
                       << " Invalid bool value" << view;
             failure = WfsStatus::Corruption(" Invalid bool value" + std::string(view));
@@ -498,20 +566,31 @@ struct RxFieldReader {
     }
 };
 
-// Where the strings and permissions of decoded statuses live: a page's block, shared by
-// every record of the page (one allocation per kind, not one per field), or, for a single
-// status, an allocation of their own.
-struct RxStatusPage {
-    std::vector<WfsFileStatus> records;
+}  // namespace
+
+// Named, not anonymous: the reader's page records hold an allocator.
+namespace wfs_reply_page {
+
+// Where the records, strings and permissions of decoded statuses live: blocks shared by the
+// records of a page (one allocation per kind, not one per field), or, for a single status,
+// allocations of their own. A record holds its strings and permission, so those live in a
+// block of their own that the records' block holds: were they together, the records would
+// hold their own block and it would never be freed.
+struct RxStatusParts {
     std::vector<WdoFilePermissionExtension> permissions;
     std::vector<std::string> strings;
+};
+
+struct RxStatusPage {
+    std::vector<WfsFileStatus> records;
+    std::shared_ptr<RxStatusParts> parts = std::make_shared<RxStatusParts>();
 
     // One path per entry, owners and groups mostly shared; a page that needs more strings
     // than reserved gives the rest allocations of their own (the vectors never move).
     explicit RxStatusPage(size_t count) {
         records.reserve(count);
-        permissions.reserve(count);
-        strings.reserve(count + 16);
+        parts->permissions.reserve(count);
+        parts->strings.reserve(count + 16);
     }
 };
 
@@ -519,19 +598,25 @@ class RxStatusAllocator {
 public:
     explicit RxStatusAllocator(std::shared_ptr<RxStatusPage> page = nullptr) : page_(std::move(page)) {}
 
+    // For pages whose length is not known ahead: a new block of `count` records once the
+    // current one is full.
+    void reserveNext(size_t count) {
+        if (!page_ || page_->records.size() == page_->records.capacity()) page_ = std::make_shared<RxStatusPage>(count);
+    }
+
     std::shared_ptr<std::string> string(std::string&& text) {
-        if (!page_ || page_->strings.size() == page_->strings.capacity()) {
+        if (!page_ || page_->parts->strings.size() == page_->parts->strings.capacity()) {
             return std::make_shared<std::string>(std::move(text));
         }
-        page_->strings.push_back(std::move(text));
-        return {page_, &page_->strings.back()};
+        const auto& parts = page_->parts;
+        return {parts, &parts->strings.emplace_back(std::move(text))};
     }
     std::shared_ptr<WdoFilePermission> permission(int16_t mode, bool acl) {
-        if (!page_ || page_->permissions.size() == page_->permissions.capacity()) {
+        if (!page_ || page_->parts->permissions.size() == page_->parts->permissions.capacity()) {
             return std::make_shared<WdoFilePermissionExtension>(mode, acl);
         }
-        page_->permissions.emplace_back(mode, acl);
-        return {page_, &page_->permissions.back()};
+        const auto& parts = page_->parts;
+        return {parts, &parts->permissions.emplace_back(mode, acl)};
     }
     // Owners and groups repeat from one entry to the next: a page shares one string between
     // neighbours with the same text.
@@ -543,8 +628,7 @@ public:
     }
     std::shared_ptr<WfsFileStatus> record() {
         if (!page_ || page_->records.size() == page_->records.capacity()) return std::make_shared<WfsFileStatus>();
-        page_->records.emplace_back();
-        return {page_, &page_->records.back()};
+        return {page_, &page_->records.emplace_back()};
     }
 
 private:
@@ -552,12 +636,20 @@ private:
     std::shared_ptr<std::string> last_[2];
 };
 
+}  // namespace wfs_reply_page
+
+namespace {
+
+using wfs_reply_page::RxStatusAllocator;
+using wfs_reply_page::RxStatusPage;
+
 // Fills status from the children of a "status" element, in the fixed order; the fields read
 // before a failure keep their new values. False with the failure in `failure`.
-bool rxFillStatus(WfsResponseXml& reader, RxNode node, WfsFileStatus& status, RxStatusAllocator& alloc,
+// A quiet fill (reader null) reads no extended information: it reports that it did not read.
+bool rxFillStatus(WfsResponseXml* reader, RxNode node, WfsFileStatus& status, RxStatusAllocator& alloc,
                   WfsResponseXml::StatusPtr& failure) {
     RxStatusChildren children(node);
-    RxFieldReader<RxStatusChildren> r{children, failure};
+    RxFieldReader<RxStatusChildren> r{children, failure, reader == nullptr};
     int64_t i64 = 0;
     int32_t i32 = 0;
     int16_t i16 = 0;
@@ -611,17 +703,18 @@ bool rxFillStatus(WfsResponseXml& reader, RxNode node, WfsFileStatus& status, Rx
 
     RxNode extended = children.node[kExtended];
     if (extended != nullptr) {
+        if (reader == nullptr) return false;
         auto info = std::make_shared<WfsFileStatusExtendedInfo>();
         status.setExtendedInfo(info);
         int64_t convertTime = -1;
-        auto st = reader.getNodeLong(extended, "storageConvertTime", convertTime, -1, false);
+        auto st = reader->getNodeLong(extended, "storageConvertTime", convertTime, -1, false);
         if (!st->ok()) return failure = st, false;
         info->storageConvertTime = convertTime;
         RxNode policyNode = WcomXmlField::child(extended, "storagePolicyInfo");
         if (policyNode != nullptr) {
             auto policy = std::make_shared<WfsStoragePolicyInfo>();
             int32_t restoreDays = -1;
-            if (!(st = reader.getNodeInt(policyNode, "restoreDays", restoreDays, -1, false))->ok()) {
+            if (!(st = reader->getNodeInt(policyNode, "restoreDays", restoreDays, -1, false))->ok()) {
                 return failure = st, false;
             }
             policy->setRestoreDays(restoreDays);
@@ -633,6 +726,101 @@ bool rxFillStatus(WfsResponseXml& reader, RxNode node, WfsFileStatus& status, Rx
 
 }  // namespace
 
+// A listing page of thousands of entries is read while it is parsed: each "status" entry of
+// the first "fileStatuses" of the reply is read as soon as its element is complete, while
+// its nodes are still in the cache, instead of walking the whole tree again afterwards.
+// Those entries are read quietly; the first that does not read (or that holds extended
+// information) drops them all, and the page is then read from the tree when asked for, with
+// the usual statuses and logs. The records are handed out once, to the first reader of that
+// very element; any other reading reads the tree.
+namespace wfs_reply_page {
+struct RxBlockRecords;
+}  // namespace wfs_reply_page
+
+namespace {
+// The blocks of the first "blocks" of depth 2 in a "response" are read the same way.
+void rxBlockRecordsStart(WfsResponseXml::PageRecords& page);
+void rxPageBlock(WfsResponseXml::PageRecords& page, RxNode child);
+}  // namespace
+
+struct WfsResponseXml::PageRecords {
+    bool inResponse = false;           // the element of depth 1 being parsed is a "response"
+    RxNode blockList = nullptr;        // the first "blocks" of depth 2 inside one
+    std::shared_ptr<wfs_reply_page::RxBlockRecords> blocks;
+    RxNode statusList = nullptr;       // the first "fileStatuses" of depth 2 inside one
+    bool statusesDropped = false;      // an entry did not read quietly
+    std::vector<RxNode> statusNodes;   // the entries read, in order
+    std::vector<std::shared_ptr<WfsFileStatus>> statuses;
+    RxStatusAllocator allocator;
+
+    void reset() {
+        inResponse = false;
+        blockList = nullptr;
+        blocks.reset();
+        statusList = nullptr;
+        statusesDropped = false;
+        statusNodes.clear();
+        statuses.clear();
+        allocator = RxStatusAllocator();
+    }
+    void dropStatuses() {
+        statusesDropped = true;
+        statusNodes.clear();
+        statuses.clear();
+        allocator = RxStatusAllocator();
+    }
+    // The records read for `list` when they are those of `entries`; handed out once.
+    bool takeStatuses(RxNode list, const std::vector<RxNode>& entries, WfsResponseXml::FileStatusList& out) {
+        if (list == nullptr || list != statusList || statusesDropped || statusNodes != entries) return false;
+        out.insert(out.end(), std::make_move_iterator(statuses.begin()), std::make_move_iterator(statuses.end()));
+        dropStatuses();
+        return true;
+    }
+};
+
+namespace {
+
+constexpr size_t kPageRecordsBlock = 256;
+
+void rxPageReset(WfsResponseXml::PageRecords& page) { page.reset(); }
+
+void rxPageEnter(WfsResponseXml::PageRecords& page, RxNode node, int depth) {
+    const std::string_view name(node->name(), node->name_size());
+    if (depth == 1) {
+        page.inResponse = name == WfsResponseXml::RESPONSE_KEY;
+    } else if (page.inResponse && page.statusList == nullptr && name == "fileStatuses") {
+        page.statusList = node;
+    } else if (page.inResponse && page.blockList == nullptr && name == "blocks") {
+        page.blockList = node;
+        rxBlockRecordsStart(page);
+    }
+}
+
+void rxPageChild(WfsResponseXml::PageRecords& page, RxNode parent, RxNode child) {
+    if (parent == page.blockList) return rxPageBlock(page, child);
+    if (parent != page.statusList || page.statusesDropped) return;
+    if (child->type() != rapidxml::node_element || child->name_size() != 6 || !rxNameIs(child->name(), "status")) {
+        return;
+    }
+    page.allocator.reserveNext(kPageRecordsBlock);
+    auto record = page.allocator.record();
+    WfsResponseXml::StatusPtr failure;
+    if (!rxFillStatus(nullptr, child, *record, page.allocator, failure)) {
+        page.dropStatuses();
+        return;
+    }
+    page.statusNodes.push_back(child);
+    page.statuses.push_back(std::move(record));
+}
+
+}  // namespace
+
+
+WfsResponseXml::WfsResponseXml()
+    : pageRecords_(std::make_unique<PageRecords>()), body_(std::make_shared<std::string>()) {}
+
+WfsResponseXml::~WfsResponseXml() { document_.clear(); }
+
 WfsResponseXml::StatusPtr WfsResponseXml::getFileInfo(Node node, std::shared_ptr<WfsFileStatus>& status) {
     if (!parsed_ || node == nullptr) {
         LOG(INFO) << "getNodeString"
@@ -641,7 +829,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getFileInfo(Node node, std::shared_ptr
     }
     RxStatusAllocator own;
     StatusPtr failure;
-    return rxFillStatus(*this, node, *status, own, failure) ? WfsStatus::OK() : failure;
+    return rxFillStatus(this, node, *status, own, failure) ? WfsStatus::OK() : failure;
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getFileStatus(Node node, std::shared_ptr<WfsFileStatus>& status) {
@@ -739,7 +927,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getFileInfo(Node statusNode, std::shar
 
 namespace {
 
-WfsResponseXml::StatusPtr rxReadStatusList(WfsResponseXml& reader, const char* op, RxNode parent, bool parsed,
+WfsResponseXml::StatusPtr rxReadStatusList(WfsResponseXml& reader, WfsResponseXml::PageRecords& page, const char* op,
+                                           RxNode parent, bool parsed,
                                            std::shared_ptr<WfsResponseXml::FileStatusList>& list) {
     if (!parsed) {
         LOG(INFO) << op << "Missing response";
@@ -757,12 +946,13 @@ WfsResponseXml::StatusPtr rxReadStatusList(WfsResponseXml& reader, const char* o
             entries.push_back(entry);
         }
     }
-    RxStatusAllocator page(std::make_shared<RxStatusPage>(entries.size()));
+    if (page.takeStatuses(statuses, entries, *list)) return WfsStatus::OK();
+    RxStatusAllocator allocator(std::make_shared<RxStatusPage>(entries.size()));
     list->reserve(list->size() + entries.size());
     WfsResponseXml::StatusPtr failure;
     for (RxNode entry : entries) {
-        auto record = page.record();
-        if (!rxFillStatus(reader, entry, *record, page, failure)) return failure;
+        auto record = allocator.record();
+        if (!rxFillStatus(&reader, entry, *record, allocator, failure)) return failure;
         list->push_back(std::move(record));
     }
     return WfsStatus::OK();
@@ -807,11 +997,11 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeFileStatuses(Node node, std::sh
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getFileStatuses(Node, std::shared_ptr<FileStatusList>& list) {
-    return rxReadStatusList(*this, "getFileStatuses", responseNode_, parsed_, list);
+    return rxReadStatusList(*this, *pageRecords_, "getFileStatuses", responseNode_, parsed_, list);
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeFileStatuses(Node node, std::shared_ptr<FileStatusList>& list) {
-    return rxReadStatusList(*this, "getNodeFileStatuses", node, parsed_, list);
+    return rxReadStatusList(*this, *pageRecords_, "getNodeFileStatuses", node, parsed_, list);
 }
 
 // ---- blocks -------------------------------------------------------------------------------
@@ -823,6 +1013,10 @@ constexpr std::string_view kExtendedNames[] = {"poolId",   "blockId",     "gener
                                                "numBytes", "backendType", "backendLocation"};
 constexpr std::string_view kTokenNames[] = {"identifier", "password", "kind", "service"};
 
+}  // namespace
+
+namespace wfs_reply_page {
+
 // The pool id, token kind and token service repeat from one block to the next: while one
 // answer is read, a block shares the string of its neighbour when the text is the same.
 struct RxRepeatedTexts {
@@ -833,10 +1027,218 @@ struct RxRepeatedTexts {
         return held;
     }
 };
+
+}  // namespace wfs_reply_page
+
+namespace {
+
+using wfs_reply_page::RxRepeatedTexts;
 thread_local RxRepeatedTexts* tlsRepeated = nullptr;
+
+// Installs a cache of repeated texts for the reads of one scope.
+struct RxRepeatedScope {
+    RxRepeatedTexts* saved;
+    explicit RxRepeatedScope(RxRepeatedTexts* cache) : saved(tlsRepeated) { tlsRepeated = cache; }
+    ~RxRepeatedScope() { tlsRepeated = saved; }
+    RxRepeatedScope(const RxRepeatedScope&) = delete;
+    RxRepeatedScope& operator=(const RxRepeatedScope&) = delete;
+};
 
 std::shared_ptr<std::string> rxRepeated(int slot, std::string_view text) {
     return tlsRepeated != nullptr ? tlsRepeated->get(slot, text) : std::make_shared<std::string>(text);
+}
+
+}  // namespace
+
+namespace wfs_reply_page {
+
+// The records of the blocks of one answer, allocated together (a block is made of eight
+// objects of its own otherwise). The parts come in three tiers, each holding the one below
+// and none holding its own or one above, so that no tier keeps itself alive: texts; block
+// infos (which hold a text) and the empty location lists; extended blocks and tokens (which
+// hold infos and texts); the located blocks on top. The vectors never move: a block beyond
+// the count reserved is allocated on its own.
+struct RxBlockTexts {
+    std::vector<std::string> strings;
+};
+struct RxBlockInfos {
+    std::shared_ptr<RxBlockTexts> below;
+    std::vector<WfsBlockInfo> infos;
+    std::vector<WfsLocatedBlock::LocationList> locations;
+    std::vector<WfsLocatedBlock::DatanodeList> cached;
+};
+struct RxBlockParts {
+    std::shared_ptr<RxBlockInfos> below;
+    std::vector<WfsExtendedBlock> extended;
+    std::vector<WfsToken> tokens;
+};
+struct RxBlockPage {
+    std::shared_ptr<RxBlockParts> below;
+    std::vector<WfsLocatedBlock> blocks;
+};
+
+class RxBlockAllocator {
+public:
+    RxBlockAllocator() = default;
+    explicit RxBlockAllocator(size_t count) { start(count); }
+
+    // For lists whose length is not known ahead: new blocks of `count` once these are full.
+    void reserveNext(size_t count) {
+        if (!page_ || page_->blocks.size() == page_->blocks.capacity()) start(count);
+    }
+
+    std::shared_ptr<WfsLocatedBlock> block() {
+        if (!page_ || page_->blocks.size() == page_->blocks.capacity()) return std::make_shared<WfsLocatedBlock>();
+        // No location yet: the reading gives every block one (a copy of the default one of
+        // its own unless the answer names one), as a block made on its own has.
+        auto& ext = parts_->extended.emplace_back(nullptr, held(infos_, infos_->infos.emplace_back(nullptr)));
+        return held(page_, page_->blocks.emplace_back(held(parts_, ext), held(infos_, infos_->locations.emplace_back()),
+                                                      held(infos_, infos_->cached.emplace_back())));
+    }
+    std::shared_ptr<std::string> string(std::string_view text) {
+        if (!texts_ || texts_->strings.size() == texts_->strings.capacity()) return std::make_shared<std::string>(text);
+        return held(texts_, texts_->strings.emplace_back(text));
+    }
+    std::shared_ptr<WfsToken> token(std::shared_ptr<std::string> identifier, std::shared_ptr<std::string> password,
+                                    std::shared_ptr<std::string> kind, std::shared_ptr<std::string> service) {
+        if (!parts_ || parts_->tokens.size() == parts_->tokens.capacity()) {
+            return std::make_shared<WfsToken>(std::move(identifier), std::move(password), std::move(kind),
+                                              std::move(service));
+        }
+        return held(parts_, parts_->tokens.emplace_back(std::move(identifier), std::move(password), std::move(kind),
+                                                        std::move(service)));
+    }
+
+private:
+    void start(size_t count) {
+        texts_ = std::make_shared<RxBlockTexts>();
+        infos_ = std::make_shared<RxBlockInfos>();
+        parts_ = std::make_shared<RxBlockParts>();
+        page_ = std::make_shared<RxBlockPage>();
+        texts_->strings.reserve(2 * count);
+        infos_->below = texts_;
+        infos_->infos.reserve(count);
+        infos_->locations.reserve(count);
+        infos_->cached.reserve(count);
+        parts_->below = infos_;
+        parts_->extended.reserve(count);
+        parts_->tokens.reserve(count);
+        page_->below = parts_;
+        page_->blocks.reserve(count);
+    }
+
+    template <class Tier, class T>
+    static std::shared_ptr<T> held(const std::shared_ptr<Tier>& tier, T& object) {
+        return {tier, &object};
+    }
+    std::shared_ptr<RxBlockTexts> texts_;
+    std::shared_ptr<RxBlockInfos> infos_;
+    std::shared_ptr<RxBlockParts> parts_;
+    std::shared_ptr<RxBlockPage> page_;
+};
+
+// The blocks of a block list read while it was parsed (see WfsResponseXml::PageRecords).
+struct RxBlockRecords {
+    bool dropped = false;
+    std::vector<RxNode> nodes;
+    std::vector<std::shared_ptr<WfsLocatedBlock>> blocks;
+    RxBlockAllocator allocator;
+    RxRepeatedTexts repeated;
+
+    void drop() {
+        dropped = true;
+        nodes.clear();
+        blocks.clear();
+        allocator = RxBlockAllocator();
+    }
+};
+
+}  // namespace wfs_reply_page
+
+namespace {
+
+using wfs_reply_page::RxBlockAllocator;
+using wfs_reply_page::RxBlockRecords;
+
+// Fills block from a "block" element; parts from alloc when given. False with the failure
+// (none and no log when quiet).
+bool rxReadLocatedBlock(RxNode node, WfsLocatedBlock& block, RxBlockAllocator* alloc,
+                        WfsResponseXml::StatusPtr& failure, bool quiet = false) {
+    auto text = [alloc](std::string_view value) {
+        return alloc != nullptr ? alloc->string(value) : std::make_shared<std::string>(value);
+    };
+    RxChildren<4> located(node, kLocatedNames);
+    if (RxNode ext = located.node[0]) {
+        RxChildren<6> e(ext, kExtendedNames);
+        RxFieldReader<RxChildren<6>> r{e, failure, quiet};
+        int64_t blockId = -1, gs = -1, numBytes = -1;
+        int32_t backendType = -1;
+        if (r.missing(0, true)) return false;
+        if (!r.readLong(1, true, -1, blockId) || !r.readLong(2, true, -1, gs) || !r.readLong(3, true, -1, numBytes) ||
+            !r.readInt(4, true, -1, backendType)) {
+            return false;
+        }
+        block.setPoolId(rxRepeated(0, e.text(0)));
+        block.setBlockId(blockId);
+        block.setGenerationStamp(gs);
+        block.setNumBytes(numBytes);
+        if (backendType == 0) {
+            block.setBackendType(0);
+        } else if (backendType == 1) {
+            block.setBackendType(1);
+            const std::string_view location = e.text(5);
+            if (e.node[5] == nullptr || location == WfsConstant::KVY_DEFAULT_BACKEND_LOCATION) {
+                block.setBackendLocation(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR);
+            } else {
+                block.setBackendLocation(text(location));
+            }
+        } else {
+            // A block whose data lives in a place this client does not know cannot be read.
+            if (quiet) return false;
+            LOG(INFO) << "The Block backendType is unsupport : " << backendType;
+            failure = WfsStatus::Corruption("The Block backendType is unsupport : " + std::to_string(backendType));
+            return false;
+        }
+    }
+    if (RxNode tokenNode = located.node[1]) {
+        RxChildren<4> t(tokenNode, kTokenNames);
+        RxFieldReader<RxChildren<4>> r{t, failure, quiet};
+        for (int i = 0; i < 4; ++i) {
+            if (r.missing(i, true)) return false;
+        }
+        auto identifier = text(t.text(0));
+        auto password = text(t.text(1));
+        auto kind = rxRepeated(1, t.text(2));
+        auto service = rxRepeated(2, t.text(3));
+        block.setToken(alloc != nullptr ? alloc->token(std::move(identifier), std::move(password), std::move(kind),
+                                                       std::move(service))
+                                        : std::make_shared<WfsToken>(std::move(identifier), std::move(password),
+                                                                     std::move(kind), std::move(service)));
+    }
+    RxFieldReader<RxChildren<4>> r{located, failure, quiet};
+    int64_t offset = -1;
+    bool corrupt = false;
+    if (!r.readLong(2, true, -1, offset) || !r.readBool(3, corrupt, true)) return false;
+    block.setStartOffset(offset);
+    block.setCorrupt(corrupt);
+    if (!block.getBackendLocation()) {
+        block.setBackendLocation(std::make_shared<std::string>(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION));
+    }
+    return true;
+}
+
+void rxBlockRecordsStart(WfsResponseXml::PageRecords& page) { page.blocks = std::make_shared<RxBlockRecords>(); }
+
+void rxPageBlock(WfsResponseXml::PageRecords& page, RxNode child) {
+    RxBlockRecords& records = *page.blocks;
+    if (records.dropped || child->name_size() != 5 || !rxNameIs(child->name(), "block")) return;
+    records.allocator.reserveNext(kPageRecordsBlock);
+    auto block = records.allocator.block();
+    RxRepeatedScope scope(&records.repeated);
+    WfsResponseXml::StatusPtr failure;
+    if (!rxReadLocatedBlock(child, *block, &records.allocator, failure, true)) return records.drop();
+    records.nodes.push_back(child);
+    records.blocks.push_back(std::move(block));
 }
 
 }  // namespace
@@ -849,11 +1251,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::share
     }
     StatusPtr st;
     RxRepeatedTexts repeated;
-    struct Install {
-        RxRepeatedTexts* saved;
-        explicit Install(RxRepeatedTexts* cache) : saved(tlsRepeated) { tlsRepeated = cache; }
-        ~Install() { tlsRepeated = saved; }
-    } install(&repeated);
+    RxRepeatedScope install(&repeated);
     int64_t fileLength = -1;
     if (!(st = getNodeLong(node, "fileLength", fileLength, -1, true))->ok()) return st;
     bool underConstruction = false;
@@ -875,10 +1273,24 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::share
         return WfsStatus::Corruption("Missing blocks");
     }
     auto blocks = std::make_shared<WfsLocatedBlocksInfo::LocatedBlockList>();
-    for (RxNode b = blocksNode->first_node("block", 0, true); b != nullptr; b = b->next_sibling("block", 0, true)) {
-        std::shared_ptr<WfsLocatedBlock> block;
-        if (!(st = getLocatedBlock(b, block))->ok()) return st;
-        blocks->push_back(std::move(block));
+    std::vector<RxNode> entries;
+    for (RxNode b = blocksNode->first_node(); b != nullptr; b = b->next_sibling()) {
+        if (b->name_size() == 5 && rxNameIs(b->name(), "block")) entries.push_back(b);
+    }
+    // The blocks read while parsing, when they are these; handed out once.
+    RxBlockRecords* early = blocksNode == pageRecords_->blockList ? pageRecords_->blocks.get() : nullptr;
+    if (early != nullptr && !early->dropped && early->nodes == entries) {
+        *blocks = std::move(early->blocks);
+        early->drop();
+    } else {
+        blocks->reserve(entries.size());
+        RxBlockAllocator allocator(entries.size());
+        StatusPtr failure;
+        for (RxNode b : entries) {
+            auto block = allocator.block();
+            if (!rxReadLocatedBlock(b, *block, &allocator, failure)) return failure;
+            blocks->push_back(std::move(block));
+        }
     }
     auto deltas = std::make_shared<WfsLocatedBlocksInfo::DeltaList>();
     if (!(st = getDeltaBlocksInfos(node, deltas))->ok()) return st;
@@ -897,54 +1309,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlock(Node node, std::shared
     }
     block = std::make_shared<WfsLocatedBlock>();
     StatusPtr failure;
-    RxChildren<4> located(node, kLocatedNames);
-    if (RxNode ext = located.node[0]) {
-        RxChildren<6> e(ext, kExtendedNames);
-        RxFieldReader<RxChildren<6>> r{e, failure};
-        int64_t blockId = -1, gs = -1, numBytes = -1;
-        int32_t backendType = -1;
-        if (r.missing(0, true)) return failure;
-        if (!r.readLong(1, true, -1, blockId) || !r.readLong(2, true, -1, gs) || !r.readLong(3, true, -1, numBytes) ||
-            !r.readInt(4, true, -1, backendType)) {
-            return failure;
-        }
-        block->setPoolId(rxRepeated(0, e.text(0)));
-        block->setBlockId(blockId);
-        block->setGenerationStamp(gs);
-        block->setNumBytes(numBytes);
-        if (backendType == 0) {
-            block->setBackendType(0);
-        } else if (backendType == 1) {
-            block->setBackendType(1);
-            const std::string_view location = e.text(5);
-            if (e.node[5] == nullptr || location == WfsConstant::KVY_DEFAULT_BACKEND_LOCATION) {
-                block->setBackendLocation(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION_PTR);
-            } else {
-                block->setBackendLocation(std::make_shared<std::string>(location));
-            }
-        } else {
-            // A block whose data lives in a place this client does not know cannot be read.
-            LOG(INFO) << "The Block backendType is unsupport : " << backendType;
-            return WfsStatus::Corruption("The Block backendType is unsupport : " + std::to_string(backendType));
-        }
-    }
-    if (RxNode tokenNode = located.node[1]) {
-        RxChildren<4> t(tokenNode, kTokenNames);
-        RxFieldReader<RxChildren<4>> r{t, failure};
-        for (int i = 0; i < 4; ++i) {
-            if (r.missing(i, true)) return failure;
-        }
-        block->setToken(std::make_shared<WfsToken>(std::make_shared<std::string>(t.text(0)),
-                                                   std::make_shared<std::string>(t.text(1)), rxRepeated(1, t.text(2)),
-                                                   rxRepeated(2, t.text(3))));
-    }
-    RxFieldReader<RxChildren<4>> r{located, failure};
-    int64_t offset = -1;
-    bool corrupt = false;
-    if (!r.readLong(2, true, -1, offset) || !r.readBool(3, corrupt, true)) return failure;
-    block->setStartOffset(offset);
-    block->setCorrupt(corrupt);
-    return WfsStatus::OK();
+    return rxReadLocatedBlock(node, *block, nullptr, failure) ? WfsStatus::OK() : failure;
 }
 
 WfsResponseXml::StatusPtr WfsResponseXml::getDeltaBlocksInfos(

@@ -46,6 +46,10 @@ public:
     // Bodies nested deeper than this are refused while parsing (the parser recurses).
     static constexpr int kMaxDepth = 256;
 
+    // The entries of a listing page or block list read while the body was parsed; defined
+    // and used only by the reader's own source.
+    struct PageRecords;
+
     WfsResponseXml();
     virtual ~WfsResponseXml();
     WfsResponseXml(const WfsResponseXml&) = delete;
@@ -129,6 +133,7 @@ private:
     StatusPtr readBatchBase(Node node, WdoBatchJobResult& result);
 
     bool parsed_ = false;
+    std::unique_ptr<PageRecords> pageRecords_;
     StringPtr body_;
     rapidxml::xml_document<char> document_;
     Node responseNode_ = nullptr;
