@@ -200,30 +200,6 @@ const StringKeyEntry kStringKeys[] = {
 
 using Profile = WfsStoreConfig::PrefetcherOptions;
 
-// The 64-bit string hash of the cache key (a MurmurHash2 variant over little-endian words).
-uint64_t cfgStringHash(const std::string& text) {
-    constexpr uint64_t m = 0xc6a4a7935bd1e995ULL;
-    const size_t n = text.size();
-    uint64_t s = 0xc70f6907ULL ^ (static_cast<uint64_t>(n) * m);
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w = 0;
-        for (int b = 7; b >= 0; --b) w = (w << 8) | p[i + b];
-        w *= m;
-        w = (w ^ (w >> 47)) * m;
-        s = (s ^ w) * m;
-    }
-    if (i < n) {
-        uint64_t d = 0;
-        for (size_t b = n; b > i; --b) d = (d << 8) | p[b - 1];
-        s = (s ^ d) * m;
-    }
-    s = (s ^ (s >> 47)) * m;
-    s ^= s >> 47;
-    return s;
-}
-
 std::string cfgFormatDouble(double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof(buffer), "%f", value);
@@ -412,13 +388,7 @@ std::shared_ptr<std::string> WfsStoreConfig::getCacheKey() {
     if (loginUser && loginUser->userName && !loginUser->userName->empty()) {
         key += ";USER:" + *loginUser->userName;
     }
-    uint64_t h = 0;
-    auto combine = [&h](uint64_t x) { h ^= (h << 6) + x + 0x9e3779b9ULL + (h >> 2); };
-    for (const auto& [name, value] : getAll()) {
-        combine(cfgStringHash(name));
-        combine(cfgStringHash(value));
-    }
-    key += ";HASH:" + std::to_string(h);
+    key += ";HASH:" + std::to_string(hashOptions(getAll()));
     return std::make_shared<std::string>(std::move(key));
 }
 

@@ -1,0 +1,418 @@
+#include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
+
+#include <openssl/rand.h>
+
+#include <array>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+
+#include "wfs-common-nextarch/core/util/WfsObjUtils.h"
+#include "wirax-base/core/WcomUtil.h"
+#include "wirax-cloud/core/io/WdcMagicCommitPaths.h"
+#include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoLoginUser.h"
+#include "wirax-store/core/WdoOptionCheckers.h"
+#include "wirax-store/core/WdoStrUtil.h"
+
+namespace {
+
+constexpr int kMissingScheme = 4120;
+// Stand-ins for the defaults computed from the processor count when configure() runs.
+constexpr int32_t kDefaultCpus = std::numeric_limits<int32_t>::min();
+constexpr int32_t kDefaultConcurrency = std::numeric_limits<int32_t>::min() + 1;
+
+template <typename T>
+struct Key {
+    const char* key;
+    T WdcStoreConfig::*member;
+    T defaultValue;
+};
+
+struct StringKey {
+    const char* key;
+    std::string WdcStoreConfig::*member;
+    const char* defaultValue;
+};
+
+// Registration order matters: loading stops at the endpoint check, and every setting
+// registered after it keeps its initial value when it fails.
+const Key<bool> kBoolKeys[] = {
+    {"https.enable", &WdcStoreConfig::httpsEnable, false},
+    {"second.level.domain.enable", &WdcStoreConfig::secondLevelDomainEnable, false},
+    {"flush.enable", &WdcStoreConfig::flushEnable, false},
+    {"fuse.flush.enable", &WdcStoreConfig::fuseFlushEnable, false},
+    {"fuse.setfacl.enable", &WdcStoreConfig::fuseSetfaclEnable, false},
+    {"append.enable", &WdcStoreConfig::appendEnable, false},
+    {"async.enable", &WdcStoreConfig::asyncEnable, false},
+    {"tmp.data.cleaner.enable", &WdcStoreConfig::tmpDataCleanerEnable, true},
+    {"checksum.crc64.enable", &WdcStoreConfig::checksumCrc64Enable, true},
+    {"checksum.md5.enable", &WdcStoreConfig::checksumMd5Enable, false},
+    {"magic.commit.enable", &WdcStoreConfig::magicCommitEnable, WdcMagicCommitPaths::ENABLED_BY_DEFAULT},
+    {"magic.inmem.tracker.enable", &WdcStoreConfig::magicInmemTrackerEnable, false},
+    {"array.block.enable", &WdcStoreConfig::arrayBlockEnable, false},
+    {"download.async.enable", &WdcStoreConfig::downloadAsyncEnable, true},
+    {"upload.async.enable", &WdcStoreConfig::uploadAsyncEnable, true},
+    {"upload.sendfile.enable", &WdcStoreConfig::uploadSendfileEnable, true},
+    {"metrics.file.enable", &WdcStoreConfig::metricsFileEnable, false},
+    {"metrics.file.clean.enable", &WdcStoreConfig::metricsFileCleanEnable, false},
+    {"metrics.file.pid.enable", &WdcStoreConfig::metricsFilePidEnable, false},
+    {"metrics.file.pid.append.enable", &WdcStoreConfig::metricsFilePidAppendEnable, false},
+    {"metrics.vlog.enable", &WdcStoreConfig::metricsVlogEnable, false},
+    {"metrics.summary.enable", &WdcStoreConfig::metricsSummaryEnable, true},
+    {"io.buffer.background.thread.enable", &WdcStoreConfig::ioBufferBackgroundThreadEnable, false},
+    {"read.profile.enable", &WdcStoreConfig::readProfileEnable, true},
+};
+
+const Key<int32_t> kInt32Keys[] = {
+    {"max.connections.per.host", &WdcStoreConfig::maxConnectionsPerHost, 100},
+    {"retry.count", &WdcStoreConfig::retryCount, 5},
+    {"retry.interval.millisecond", &WdcStoreConfig::retryIntervalMillisecond, 500},
+    {"timeout.millisecond", &WdcStoreConfig::timeoutMillisecond, 30000},
+    {"io.timeout.millisecond", &WdcStoreConfig::ioTimeoutMillisecond, 90000},
+    {"connection.timeout.millisecond", &WdcStoreConfig::connectionTimeoutMillisecond, 3000},
+    {"idle.timeout.millisecond", &WdcStoreConfig::idleTimeoutMillisecond, 30000},
+    {"read.readahead.buffer.count", &WdcStoreConfig::readReadaheadBufferCount, 16},
+    {"read.readahead.buffer.size", &WdcStoreConfig::readReadaheadBufferSize, 1048576},
+    {"async.executor.number", &WdcStoreConfig::asyncExecutorNumber, kDefaultCpus},
+    {"download.async.concurrency", &WdcStoreConfig::downloadAsyncConcurrency, kDefaultConcurrency},
+    {"upload.async.concurrency", &WdcStoreConfig::uploadAsyncConcurrency, kDefaultConcurrency},
+    {"download.thread.concurrency", &WdcStoreConfig::downloadThreadConcurrency, kDefaultConcurrency},
+    {"download.queue.size", &WdcStoreConfig::downloadQueueSize, kDefaultConcurrency},
+    {"upload.max.pending.tasks.per.stream", &WdcStoreConfig::uploadMaxPendingTasksPerStream, 10},
+    {"upload.thread.concurrency", &WdcStoreConfig::uploadThreadConcurrency, kDefaultConcurrency},
+    {"upload.queue.size", &WdcStoreConfig::uploadQueueSize, kDefaultConcurrency},
+    {"vectored.read.min.seek.size", &WdcStoreConfig::vectoredReadMinSeekSize, 16384},
+    {"vectored.read.max.merged.size", &WdcStoreConfig::vectoredReadMaxMergedSize, 2097152},
+    {"write.buffer.size", &WdcStoreConfig::writeBufferSize, 1048576},
+    {"flush.interval.millisecond", &WdcStoreConfig::flushIntervalMillisecond, -1},
+    {"rpc.thread.concurrency", &WdcStoreConfig::rpcThreadConcurrency, kDefaultConcurrency},
+    {"list.type", &WdcStoreConfig::listType, 1},
+    {"signer.version", &WdcStoreConfig::signerVersion, 0},
+    {"metrics.level", &WdcStoreConfig::metricsLevel, 1},
+    {"metrics.file.interval.sec", &WdcStoreConfig::metricsFileIntervalSec, 15},
+    {"metrics.file.number", &WdcStoreConfig::metricsFileNumber, 16},
+    {"io.buffer.background.interval.milliseconds", &WdcStoreConfig::ioBufferBackgroundIntervalMilliseconds, 5000},
+    {"io.buffer.shrink.interval.milliseconds", &WdcStoreConfig::ioBufferShrinkIntervalMilliseconds, 10000},
+    {"io.buffer.acquire.wait.interval.milliseconds", &WdcStoreConfig::ioBufferAcquireWaitIntervalMilliseconds, 1000},
+    {"io.buffer.acquire.wait.total.milliseconds", &WdcStoreConfig::ioBufferAcquireWaitTotalMilliseconds, 90000},
+};
+
+const Key<int64_t> kInt64Keys[] = {
+    // Alias group: "memory.buffer.size.max.mb" first, "memory.pool.size.max.mb" wins.
+    {"memory.pool.size.max.mb", &WdcStoreConfig::memoryPoolSizeMaxMb, 6144},
+    {"tmp.data.cleaner.min.hour", &WdcStoreConfig::tmpDataCleanerMinHour, 24},
+    {"blocklet.size.mb", &WdcStoreConfig::blockletSizeMb, 8},
+    {"atomic.rename.timeout", &WdcStoreConfig::atomicRenameTimeout, 100000},
+    {"metrics.file.json.size", &WdcStoreConfig::metricsFileJsonSize, 2097152},
+    {"metrics.dynamic.label.size", &WdcStoreConfig::metricsDynamicLabelSize, 100000},
+    {"metrics.summary.window.seconds", &WdcStoreConfig::metricsSummaryWindowSeconds, 60},
+};
+
+const Key<double> kDoubleKeys[] = {
+    {"memory.buffer.size.watermark", &WdcStoreConfig::memoryBufferSizeWatermark, 0.3},
+    {"memory.io.buffer.size.max.ratio", &WdcStoreConfig::memoryIoBufferSizeMaxRatio, 0.8},
+    {"memory.io.buffer.size.min.ratio", &WdcStoreConfig::memoryIoBufferSizeMinRatio, 0.3},
+};
+
+// Before the endpoint, with its check in between (see configure).
+const StringKey kStringKeysBeforeEndpoint[] = {
+    {"io.buffer.evict.policy", &WdcStoreConfig::ioBufferEvictPolicy, "default"},
+    {"tmp.data.dirs", &WdcStoreConfig::tmpDataDirs, "/tmp"},
+};
+
+const StringKey kStringKeysAfterEndpoint[] = {
+    {"second.level.domain.signed.endpoint", &WdcStoreConfig::secondLevelDomainSignedEndpoint, ""},
+    {"region", &WdcStoreConfig::region, ""},
+    // The three credential alias groups, each answered by its last key (see find).
+    {"accessKeyId", &WdcStoreConfig::accessKeyId, ""},
+    {"accessKeySecret", &WdcStoreConfig::accessKeySecret, ""},
+    {"securityToken", &WdcStoreConfig::securityToken, ""},
+    {"user.agent.module", &WdcStoreConfig::userAgentModule, ""},
+    {"user.agent.features", &WdcStoreConfig::userAgentFeatures, ""},
+    {"user.agent.extended", &WdcStoreConfig::userAgentExtended, ""},
+    {"provider.endpoint", &WdcStoreConfig::providerEndpoint, ""},
+    {"provider.format", &WdcStoreConfig::providerFormat, ""},
+    {"flush.staging.path", &WdcStoreConfig::flushStagingPath, ""},
+    {"http.impl", &WdcStoreConfig::httpImpl, "coro"},
+    {"atomic.rename.type", &WdcStoreConfig::atomicRenameType, "KVY"},
+    {"atomic.rename.qbx.endpoint", &WdcStoreConfig::atomicRenameQbxEndpoint, ""},
+    {"atomic.rename.qbx.tableName", &WdcStoreConfig::atomicRenameQbxTableName, ""},
+    {"proxy.source", &WdcStoreConfig::proxySource, ""},
+    {"proxy.services", &WdcStoreConfig::proxyServices, ""},
+    {"metrics.file.dir", &WdcStoreConfig::metricsFileDir, "/tmp/metrics"},
+    {"metrics.file.conf.dir", &WdcStoreConfig::metricsFileConfDir, "/tmp/metrics-conf"},
+    {"metrics.process.name", &WdcStoreConfig::metricsProcessName, ""},
+};
+
+// Alias groups, earliest key first: a later key that is present wins. The member is bound
+// to the group's last key, whose lookup walks the group from the end.
+struct AliasGroup {
+    const char* keys[3];
+};
+const AliasGroup kAliasGroups[] = {
+    {{"userinfo.secretId", "access.key", "accessKeyId"}},
+    {{"userinfo.secretKey", "secret.key", "accessKeySecret"}},
+    {{"session.token", "securityToken", nullptr}},
+    {{"memory.buffer.size.max.mb", "memory.pool.size.max.mb", nullptr}},
+};
+
+const AliasGroup* aliasGroupOf(const std::string& key) {
+    for (const auto& group : kAliasGroups) {
+        const char* last = group.keys[2] ? group.keys[2] : group.keys[1];
+        if (key == last) {
+            return &group;
+        }
+    }
+    return nullptr;
+}
+
+std::string formatDouble(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "%f", value);
+    return buffer;
+}
+
+// The per-process key of the token fingerprint: random, never written anywhere.
+const std::shared_ptr<std::string>& fingerprintKey() {
+    static const std::shared_ptr<std::string> key = [] {
+        std::array<unsigned char, 32> bytes{};
+        if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+            // Without randomness a fixed key still keeps the token out of the identity.
+            bytes.fill(0x5c);
+        }
+        return std::make_shared<std::string>(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }();
+    return key;
+}
+
+bool present(const std::shared_ptr<std::string>& text) { return text && !text->empty(); }
+
+}  // namespace
+
+void WdcStoreConfig::loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shared_ptr<WdoStoreConfig>& base,
+                              const std::shared_ptr<std::string>& scheme, const std::shared_ptr<std::string>& bucket) {
+    if (!present(scheme)) {
+        ctx->setError(kMissingScheme, "scheme is empty");
+        return;
+    }
+    scheme_ = *scheme;
+    if (!present(bucket)) {
+        ctx->setError(kMissingScheme, "bucket is empty");
+        return;
+    }
+    bucket_ = *bucket;
+    schemePrefix_.clear();
+    for (const char* flavour : {"kvy", "s3", "cos", "obs"}) {
+        if (scheme_.rfind(flavour, 0) == 0) {
+            schemePrefix_ = std::string("fs.") + flavour + ".";
+            break;
+        }
+    }
+    bucketPrefix_ = schemePrefix_ + "bucket." + bucket_ + ".";
+    commonPrefix_ = "fs.wdo.";
+    if (base && base.get() != this) {
+        getAll() = base->getAll();
+    }
+    configure();
+    load(ctx);
+}
+
+WdoOptions::ValueMap::iterator WdcStoreConfig::findPrefixed(const std::string& key) {
+    auto& values = getAll();
+    // Every typed read of every request goes through here: one per-thread buffer instead
+    // of three new strings.
+    thread_local std::string candidate;
+    candidate.assign(bucketPrefix_).append(key);
+    auto it = values.find(candidate);
+    if (it != values.end()) {
+        return it;
+    }
+    candidate.assign(commonPrefix_).append(key);
+    it = values.find(candidate);
+    if (it != values.end()) {
+        return it;
+    }
+    candidate.assign(schemePrefix_).append(key);
+    return values.find(candidate);
+}
+
+WdoOptions::ValueMap::iterator WdcStoreConfig::find(const std::string& key) {
+    auto& values = getAll();
+    if (values.empty()) {
+        return values.end();
+    }
+    if (const AliasGroup* group = aliasGroupOf(key)) {
+        for (int i = 2; i >= 0; --i) {
+            if (!group->keys[i]) {
+                continue;
+            }
+            auto it = findPrefixed(group->keys[i]);
+            if (it != values.end()) {
+                return it;
+            }
+        }
+        return values.end();
+    }
+    return findPrefixed(key);
+}
+
+void WdcStoreConfig::configure() {
+    const int32_t cpus = static_cast<int32_t>(WcomUtil::getAvailableCpus());
+    const int32_t concurrency = getDefaultConcurrency();
+    for (const auto& e : kBoolKeys) {
+        setupBoolOption(&(this->*e.member), e.key, e.defaultValue);
+    }
+    for (const auto& e : kInt32Keys) {
+        int32_t def = e.defaultValue == kDefaultCpus ? cpus : e.defaultValue;
+        def = def == kDefaultConcurrency ? concurrency : def;
+        setupInt32Option(&(this->*e.member), e.key, def);
+    }
+    for (const auto& e : kInt64Keys) {
+        setupInt64Option(&(this->*e.member), e.key, e.defaultValue);
+    }
+    for (const auto& e : kDoubleKeys) {
+        setupDoubleOption(&(this->*e.member), e.key, e.defaultValue);
+    }
+    for (const auto& e : kStringKeysBeforeEndpoint) {
+        setupStringOption(&(this->*e.member), e.key, e.defaultValue);
+    }
+    setupStringOption(&endpoint, "endpoint", "", WdoOptionCheckers::checkStringEmpty);
+    for (const auto& e : kStringKeysAfterEndpoint) {
+        setupStringOption(&(this->*e.member), e.key, e.defaultValue);
+    }
+    PrefetcherOptions defaults;
+    defaults.preadEnable = false;
+    defaults.prefetcherVersion = "default";
+    defaults.sequenceAmbiguityRange = 2097152;
+    defaults.bufferSize = 1048576;
+    defaults.maxBufferCount = 48;
+    defaults.coldStart = true;
+    defaults.prefetchSizeMin = 1048576;
+    defaults.prefetchSizeMax = 268435456;
+    defaults.prefetchIncreaseRate = 2.0;
+    defaults.prefetchDecreaseRate = 4.0;
+    defaults.distanceMin = 0;
+    defaults.distanceRatio = 0.1;
+    defaults.downloadSplits = 1;
+    defaults.downloadBlockSizeMin = 1048576;
+    defaults.downloadBlockSizeMax = 4194304;
+    defaults.giveupOnMemoryFull = true;
+    defaults.avoidStampede = "unrecoverable";
+    defaults.cleanFullyAccessedBlockEnable = true;
+    defaults.secondChanceCapacity = 16777216;
+    defaults.cleanIdleBlockEnable = true;
+    defaults.cleanIdleBlockSeconds = 120;
+    setupPrefetcherOptions(defaultProfile, "", defaults);
+    defaults.preadEnable = true;
+    defaults.prefetchSizeMax = 67108864;
+    defaults.downloadBlockSizeMax = 1048576;
+    setupPrefetcherOptions(columnarProfile, "columnar", defaults);
+}
+
+void WdcStoreConfig::setupPrefetcherOptions(PrefetcherOptions& profile, const std::string& name,
+                                            const PrefetcherOptions& defaults) {
+    const std::string prefix = name.empty() ? std::string("read.") : "read.profile." + name + ".";
+    auto key = [&prefix](const char* suffix) { return prefix + suffix; };
+    setupBoolOption(&profile.preadEnable, key("readahead.pread.enable"), defaults.preadEnable);
+    setupStringOption(&profile.prefetcherVersion, key("readahead.prefetcher.version"), defaults.prefetcherVersion);
+    setupInt64Option(&profile.sequenceAmbiguityRange, key("sequence.ambiguity.range"), defaults.sequenceAmbiguityRange);
+    setupInt32Option(&profile.bufferSize, key("buffer.size"), defaults.bufferSize);
+    setupInt32Option(&profile.maxBufferCount, key("readahead.max.buffer.count"), defaults.maxBufferCount);
+    setupBoolOption(&profile.coldStart, key("readahead.cold.start"), defaults.coldStart);
+    setupInt32Option(&profile.prefetchSizeMin, key("readahead.prefetch.size.min"), defaults.prefetchSizeMin);
+    setupInt32Option(&profile.prefetchSizeMax, key("readahead.prefetch.size.max"), defaults.prefetchSizeMax);
+    setupDoubleOption(&profile.prefetchIncreaseRate, key("readahead.prefetch.increase.rate"),
+                      defaults.prefetchIncreaseRate);
+    setupDoubleOption(&profile.prefetchDecreaseRate, key("readahead.prefetch.decrease.rate"),
+                      defaults.prefetchDecreaseRate);
+    setupInt32Option(&profile.distanceMin, key("readahead.distance.min"), defaults.distanceMin);
+    setupDoubleOption(&profile.distanceRatio, key("readahead.distance.ratio"), defaults.distanceRatio);
+    setupInt32Option(&profile.downloadSplits, key("readahead.download.splits"), defaults.downloadSplits);
+    setupInt32Option(&profile.downloadBlockSizeMin, key("readahead.download.block.size.min"),
+                     defaults.downloadBlockSizeMin);
+    setupInt32Option(&profile.downloadBlockSizeMax, key("readahead.download.block.size.max"),
+                     defaults.downloadBlockSizeMax);
+    setupBoolOption(&profile.giveupOnMemoryFull, key("readahead.giveup.on.memory.full"), defaults.giveupOnMemoryFull);
+    setupStringOption(&profile.avoidStampede, key("readahead.prefetcher.avoid.stampede"), defaults.avoidStampede);
+    setupBoolOption(&profile.cleanFullyAccessedBlockEnable, key("readahead.clean.fully.accessed.block.enable"),
+                    defaults.cleanFullyAccessedBlockEnable);
+    setupInt32Option(&profile.secondChanceCapacity, key("readahead.second.chance.capacity"),
+                     defaults.secondChanceCapacity);
+    setupBoolOption(&profile.cleanIdleBlockEnable, key("readahead.clean.idle.block.enable"),
+                    defaults.cleanIdleBlockEnable);
+    setupInt32Option(&profile.cleanIdleBlockSeconds, key("readahead.clean.idle.block.seconds"),
+                     defaults.cleanIdleBlockSeconds);
+}
+
+std::unordered_map<std::string, std::string> WdcStoreConfig::getPrereadControllerOptions(
+    const std::shared_ptr<std::string>& path, bool columnar) const {
+    const PrefetcherOptions& p = columnar ? columnarProfile : defaultProfile;
+    auto flag = [](bool v) { return std::string(v ? "1" : "0"); };
+    return {
+        {"version", p.prefetcherVersion},
+        {"fileName", path ? *path : std::string()},
+        {"seekIgnoreRange", std::to_string(p.sequenceAmbiguityRange)},
+        {"bufferSize", std::to_string(p.bufferSize)},
+        {"maxPrereadCnt", std::to_string(p.maxBufferCount)},
+        {"triggerThreshold", "4"},
+        {"coldStart", flag(p.coldStart)},
+        {"minPrefetchSize", std::to_string(p.prefetchSizeMin)},
+        {"maxPrefetchSize", std::to_string(p.prefetchSizeMax)},
+        {"increaseRate", formatDouble(p.prefetchIncreaseRate)},
+        {"decreaseRate", formatDouble(p.prefetchDecreaseRate)},
+        {"minPrefetchDistance", std::to_string(p.distanceMin)},
+        {"triggerDistanceWrtPrefetchSize", formatDouble(p.distanceRatio)},
+        {"downloadSplits", std::to_string(p.downloadSplits)},
+        {"minDownloadBlock", std::to_string(p.downloadBlockSizeMin)},
+        {"maxDownloadBlock", std::to_string(p.downloadBlockSizeMax)},
+        {"giveupPrefetchOnMemoryFull", flag(p.giveupOnMemoryFull)},
+        {"avoidStampede", p.avoidStampede},
+        {"cleanFullyAccessed", flag(p.cleanFullyAccessedBlockEnable)},
+        {"secondChanceCapacity", std::to_string(p.secondChanceCapacity)},
+        {"enableCleaner", flag(p.cleanIdleBlockEnable)},
+        {"idleTimeInSeconds", std::to_string(p.cleanIdleBlockSeconds)},
+    };
+}
+
+std::string WdcStoreConfig::userIdentity(const WdoLoginUser& user) {
+    std::string text;
+    if (present(user.userName)) {
+        text += *user.userName;
+    }
+    if (present(user.method)) {
+        text += "|method=" + *user.method;
+    }
+    if (present(user.token)) {
+        auto mac = WfsObjUtils::HMAC_SHA256_HEX(user.token, fingerprintKey(), false);
+        text += "|token=fp:" + (mac ? mac->substr(0, 32) : std::string());
+    }
+    return text;
+}
+
+std::shared_ptr<std::string> WdcStoreConfig::getCacheKey() {
+    std::string key = "URI:";
+    if (storeUri) {
+        key += *storeUri;
+    }
+    if (loginUser) {
+        const std::string user = userIdentity(*loginUser);
+        if (!user.empty()) {
+            key += ";USER:" + user;
+        }
+    }
+    key += ";HASH:" + std::to_string(hashOptions(getAll()));
+    return std::make_shared<std::string>(std::move(key));
+}
+
+std::shared_ptr<std::vector<std::shared_ptr<std::string>>> WdcStoreConfig::getTmpDataDirs() const {
+    if (tmpDataDirs.empty()) {
+        return std::make_shared<std::vector<std::shared_ptr<std::string>>>();
+    }
+    return WdoStrUtil::splitString(tmpDataDirs, ",");
+}
+
+int32_t WdcStoreConfig::getDefaultConcurrency() {
+    const int64_t cpus = WcomUtil::getAvailableCpus();
+    return static_cast<int32_t>(cpus > 16 ? cpus : 16);
+}
