@@ -54,6 +54,8 @@ def answer_bucket(store, request, dialect, headers, bucket):
     for item in split.query.split("&") if split.query else []:
         name, _, value = item.partition("=")
         query[unquote_plus(name)] = unquote_plus(value)
+    if "encoding-type" not in query and request.header("encoding-type") is not None:
+        query["encoding-type"] = request.header("encoding-type")  # the Kvy dialect sends it as a header
     if request.method == "POST" and "delete" in query:
         return multi_delete(store, request, dialect, headers, bucket)
     if request.method != "GET":
