@@ -40,6 +40,8 @@ Buckets keep every version (listing.py): a PUT adds a version, a DELETE adds a d
                           DeleteResult with Deleted entries (unless quiet) and an Error entry
                           (AccessDenied) for every object stored with the metadata
                           "locked: true"
+Writes (whole-object PUT with overwrite protection, append, multipart uploads, batch copy,
+symbolic and prefix links, the QoS delay header) are object_writes.py's; see there.
 As the real stores do, version 1 answers give NextMarker only with a delimiter, and
 encoding-type=url percent-encodes keys, prefixes, markers and the delimiter.
 """
@@ -58,6 +60,7 @@ import emulator_base
 import kvy_signatures
 import listing
 import object_reads
+import object_writes
 from emulator_base import Emulator, Response
 
 CLOCK_SKEW_SECONDS = 15 * 60
@@ -123,9 +126,13 @@ class ObjectStore(Emulator):
         self.buckets = {"test-bucket": {}}
         self.versions = {}  # bucket -> key -> [listing.Version], oldest first
         object_reads.init_state(self)
+        object_writes.reset(self)
+
+    def configure(self, settings):
+        super().configure(object_writes.configure(self, settings))
 
     def snapshot_state(self):
-        return {
+        return object_writes.snapshot(self) | {
             "keys": sorted(self.keys),
             "buckets": {
                 name: {key: {"size": len(obj.body), "md5": obj.etag, "headers": obj.headers}
@@ -219,6 +226,9 @@ class ObjectStore(Emulator):
         if bucket not in self.buckets:
             raise StoreError("NoSuchBucket", "The specified bucket does not exist")
         objects = self.buckets[bucket]
+        written = object_writes.answer(self, request, dialect, headers, bucket, key)
+        if written is not None:
+            return written
         if not key:
             answered = object_reads.answer_bucket(self, request, dialect, headers, bucket, urlsplit(request.path))
             if answered is not None:
