@@ -18,26 +18,26 @@ namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
 
-StringPtr text(const std::string& value) { return std::make_shared<std::string>(value); }
+StringPtr cfgText(const std::string& value) { return std::make_shared<std::string>(value); }
 
-struct Loaded {
+struct CfgLoaded {
     std::shared_ptr<WdoHandleCtx> ctx = std::make_shared<WdoHandleCtx>();
     std::shared_ptr<WdcStoreConfig> config = std::make_shared<WdcStoreConfig>();
 };
 
-Loaded load(const std::map<std::string, std::string>& values, const std::string& scheme = "kvy",
+CfgLoaded cfgLoad(const std::map<std::string, std::string>& values, const std::string& scheme = "kvy",
             const std::string& bucket = "b1") {
     auto base = std::make_shared<WdoStoreConfig>();
     for (const auto& [k, v] : values) base->setString(k, v);
-    Loaded loaded;
-    loaded.config->loadFrom(loaded.ctx, base, scheme.empty() ? nullptr : text(scheme), text(bucket));
+    CfgLoaded loaded;
+    loaded.config->loadFrom(loaded.ctx, base, scheme.empty() ? nullptr : cfgText(scheme), cfgText(bucket));
     return loaded;
 }
 
-const std::map<std::string, std::string> kEndpoint = {{"fs.kvy.endpoint", "e0"}};
+const std::map<std::string, std::string> kCfgEndpoint = {{"fs.kvy.endpoint", "e0"}};
 
-std::map<std::string, std::string> with(std::map<std::string, std::string> values) {
-    values.insert(kEndpoint.begin(), kEndpoint.end());
+std::map<std::string, std::string> cfgWith(std::map<std::string, std::string> values) {
+    values.insert(kCfgEndpoint.begin(), kCfgEndpoint.end());
     return values;
 }
 
@@ -63,18 +63,18 @@ TEST(WdcStoreConfigTest, BucketKeyThenGeneralKeyThenFlavourKey) {
         {{{"fs.kvy.endpoint", "k"}, {"FS.WDO.endpoint", "upper"}}, "kvy", "k"},
     };
     for (const auto& c : cases) {
-        auto l = load(c.values, c.scheme);
+        auto l = cfgLoad(c.values, c.scheme);
         ASSERT_TRUE(l.ctx->isOk()) << c.scheme << " " << l.ctx->getStatus()->toString();
         EXPECT_EQ(l.config->endpoint, c.endpoint) << c.scheme;
     }
-    auto l = load(kEndpoint);
+    auto l = cfgLoad(kCfgEndpoint);
     EXPECT_EQ(l.config->getBucketPrefix(), "fs.kvy.bucket.b1.");
     EXPECT_EQ(l.config->getCommonPrefix(), "fs.wdo.");
     EXPECT_STREQ(l.config->type(), "WdcStore");
 }
 
 TEST(WdcStoreConfigTest, DefaultsOfEveryKind) {
-    auto l = load(kEndpoint);
+    auto l = cfgLoad(kCfgEndpoint);
     ASSERT_TRUE(l.ctx->isOk());
     const auto& c = *l.config;
     EXPECT_EQ(c.retryCount, 5);
@@ -120,11 +120,11 @@ TEST(WdcStoreConfigTest, DefaultsOfEveryKind) {
 }
 
 TEST(WdcStoreConfigTest, MissingSchemeOrBucketSaysWhich) {
-    auto noScheme = load(kEndpoint, "");
+    auto noScheme = cfgLoad(kCfgEndpoint, "");
     EXPECT_EQ(noScheme.ctx->getStatus()->code, 4120);
     EXPECT_EQ(*noScheme.ctx->getStatus()->message, "scheme is empty");
 
-    auto noBucket = load(kEndpoint, "kvy", "");
+    auto noBucket = cfgLoad(kCfgEndpoint, "kvy", "");
     EXPECT_EQ(noBucket.ctx->getStatus()->code, 4120);
     EXPECT_EQ(*noBucket.ctx->getStatus()->message, "bucket is empty");
     EXPECT_EQ(noBucket.config->getScheme(), "kvy");
@@ -132,7 +132,7 @@ TEST(WdcStoreConfigTest, MissingSchemeOrBucketSaysWhich) {
 }
 
 TEST(WdcStoreConfigTest, EmptyEndpointStopsLoadingAfterItsCheck) {
-    auto l = load({{"fs.kvy.retry.count", "7"}, {"fs.kvy.http.impl", "curl"}});
+    auto l = cfgLoad({{"fs.kvy.retry.count", "7"}, {"fs.kvy.http.impl", "curl"}});
     ASSERT_FALSE(l.ctx->isOk());
     EXPECT_EQ(l.ctx->getStatus()->code, 1008);
     EXPECT_EQ(*l.ctx->getStatus()->message,
@@ -146,12 +146,12 @@ TEST(WdcStoreConfigTest, EmptyEndpointStopsLoadingAfterItsCheck) {
 TEST(WdcStoreConfigTest, NumberThatDoesNotParseFailsTheLoad) {
     for (const char* key : {"fs.kvy.retry.count", "fs.wdo.https.enable", "fs.kvy.tmp.data.cleaner.min.hour",
                             "fs.kvy.memory.io.buffer.size.max.ratio", "fs.kvy.read.readahead.cold.start"}) {
-        auto l = load(with({{key, "yes please"}}));
+        auto l = cfgLoad(cfgWith({{key, "yes please"}}));
         ASSERT_FALSE(l.ctx->isOk()) << key;
         EXPECT_EQ(l.ctx->getStatus()->code, 1008) << key;
     }
     // A value too large for 32 bits is refused, not wrapped.
-    auto wide = load(with({{"fs.kvy.retry.count", "4294967301"}}));
+    auto wide = cfgLoad(cfgWith({{"fs.kvy.retry.count", "4294967301"}}));
     EXPECT_EQ(wide.ctx->getStatus()->code, 1008);
 }
 
@@ -178,7 +178,7 @@ TEST(WdcStoreConfigTest, AliasGroupsTakeTheirLastPresentKey) {
         {{{"fs.kvy.memory.buffer.size.max.mb", "1"}, {"fs.kvy.memory.pool.size.max.mb", "2"}}, "", "", "", 2},
     };
     for (const auto& c : cases) {
-        auto l = load(with(c.values));
+        auto l = cfgLoad(cfgWith(c.values));
         ASSERT_TRUE(l.ctx->isOk());
         EXPECT_EQ(l.config->accessKeyId, c.id);
         EXPECT_EQ(l.config->accessKeySecret, c.secret);
@@ -199,13 +199,13 @@ TEST(WdcStoreConfigTest, TmpDataDirsSplitAtCommas) {
         {"", {}},
     };
     for (const auto& c : cases) {
-        auto l = load(with({{"fs.kvy.tmp.data.dirs", c.value}}));
+        auto l = cfgLoad(cfgWith({{"fs.kvy.tmp.data.dirs", c.value}}));
         std::vector<std::string> got;
         const auto dirs = l.config->getTmpDataDirs();
         for (const auto& d : *dirs) got.push_back(*d);
         EXPECT_EQ(got, c.dirs) << c.value;
     }
-    auto defaults = load(kEndpoint);
+    auto defaults = cfgLoad(kCfgEndpoint);
     ASSERT_EQ(defaults.config->getTmpDataDirs()->size(), 1u);
     EXPECT_EQ(*defaults.config->getTmpDataDirs()->at(0), "/tmp");
 }
@@ -221,9 +221,9 @@ TEST(WdcStoreConfigTest, OptionHashMatchesItsReferenceValues) {
 
 TEST(WdcStoreConfigTest, CacheKeyKeepsTheTokenOut) {
     WdcStoreConfig config;
-    config.storeUri = text("kvy://b1/");
+    config.storeUri = cfgText("kvy://b1/");
     config.setString("fs.kvy.endpoint", "e");
-    config.loginUser = std::make_shared<WdoLoginUser>(text("alice"), text("SIMPLE"), text("s3cr3t-token"));
+    config.loginUser = std::make_shared<WdoLoginUser>(cfgText("alice"), cfgText("SIMPLE"), cfgText("s3cr3t-token"));
     const std::string key = *config.getCacheKey();
     EXPECT_EQ(key.rfind("URI:kvy://b1/;USER:alice|method=SIMPLE|token=fp:", 0), 0u) << key;
     EXPECT_EQ(key.find("s3cr3t"), std::string::npos) << key;
@@ -232,27 +232,27 @@ TEST(WdcStoreConfigTest, CacheKeyKeepsTheTokenOut) {
     WdcStoreConfig other;
     other.storeUri = config.storeUri;
     other.setString("fs.kvy.endpoint", "e");
-    other.loginUser = std::make_shared<WdoLoginUser>(text("alice"), text("SIMPLE"), text("another"));
+    other.loginUser = std::make_shared<WdoLoginUser>(cfgText("alice"), cfgText("SIMPLE"), cfgText("another"));
     EXPECT_NE(*other.getCacheKey(), key);
     EXPECT_EQ(*config.getCacheKey(), key);
 
     // Parts written only when present and non-empty.
-    EXPECT_EQ(WdcStoreConfig::userIdentity(WdoLoginUser(text("bob"))), "bob");
-    EXPECT_EQ(WdcStoreConfig::userIdentity(WdoLoginUser(text(""), text("SIMPLE"), nullptr)), "|method=SIMPLE");
+    EXPECT_EQ(WdcStoreConfig::userIdentity(WdoLoginUser(cfgText("bob"))), "bob");
+    EXPECT_EQ(WdcStoreConfig::userIdentity(WdoLoginUser(cfgText(""), cfgText("SIMPLE"), nullptr)), "|method=SIMPLE");
     WdcStoreConfig anonymous;
-    anonymous.loginUser = std::make_shared<WdoLoginUser>(text(""));
+    anonymous.loginUser = std::make_shared<WdoLoginUser>(cfgText(""));
     EXPECT_EQ(*anonymous.getCacheKey(), "URI:;HASH:0");
 }
 
 TEST(WdcStoreConfigTest, ListTypeTwoSelectsVersionTwo) {
     for (const auto& [value, type] : std::map<std::string, int>{{"2", 2}, {"0", 0}, {"3", 3}}) {
-        auto l = load(with({{"fs.kvy.list.type", value}}));
+        auto l = cfgLoad(cfgWith({{"fs.kvy.list.type", value}}));
         EXPECT_EQ(l.config->listType, type);
     }
 }
 
 TEST(WdcStoreConfigTest, DefaultProfileGivesTheControllerItsSettings) {
-    auto l = load(kEndpoint);
+    auto l = cfgLoad(kCfgEndpoint);
     const std::unordered_map<std::string, std::string> expected = {
         {"version", "default"},
         {"fileName", "/d/f"},
@@ -277,11 +277,11 @@ TEST(WdcStoreConfigTest, DefaultProfileGivesTheControllerItsSettings) {
         {"enableCleaner", "1"},
         {"idleTimeInSeconds", "120"},
     };
-    EXPECT_EQ(l.config->getPrereadControllerOptions(text("/d/f"), false), expected);
+    EXPECT_EQ(l.config->getPrereadControllerOptions(cfgText("/d/f"), false), expected);
     auto columnar = expected;
     columnar["maxPrefetchSize"] = "67108864";
     columnar["maxDownloadBlock"] = "1048576";
-    EXPECT_EQ(l.config->getPrereadControllerOptions(text("/d/f"), true), columnar);
+    EXPECT_EQ(l.config->getPrereadControllerOptions(cfgText("/d/f"), true), columnar);
     EXPECT_FALSE(l.config->defaultProfile.preadEnable);
     EXPECT_TRUE(l.config->columnarProfile.preadEnable);
 }
@@ -305,13 +305,13 @@ TEST(WdcStoreConfigTest, EachProfileFallsBackToItsOwnDefaults) {
         {"fs.kvy.bucket.b2.read.readahead.download.splits", "4", false, "downloadSplits", "1"},
     };
     for (const auto& c : cases) {
-        auto l = load(with({{c.key, c.value}}));
+        auto l = cfgLoad(cfgWith({{c.key, c.value}}));
         ASSERT_TRUE(l.ctx->isOk()) << c.key;
-        auto map = l.config->getPrereadControllerOptions(text("/f"), c.columnar);
+        auto map = l.config->getPrereadControllerOptions(cfgText("/f"), c.columnar);
         EXPECT_EQ(map.size(), 22u);
         EXPECT_EQ(map[c.entry], c.expected) << c.key << " columnar=" << c.columnar;
     }
-    auto off = load(with({{"fs.kvy.read.profile.columnar.readahead.pread.enable", "false"}}));
+    auto off = cfgLoad(cfgWith({{"fs.kvy.read.profile.columnar.readahead.pread.enable", "false"}}));
     EXPECT_FALSE(off.config->columnarProfile.preadEnable);
     EXPECT_FALSE(off.config->defaultProfile.preadEnable);
 }

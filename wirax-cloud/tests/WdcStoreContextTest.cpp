@@ -24,29 +24,29 @@
 namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
-StringPtr text(const std::string& value) { return std::make_shared<std::string>(value); }
+StringPtr ctxText(const std::string& value) { return std::make_shared<std::string>(value); }
 
-const std::map<std::string, std::string> kBasic = {{"fs.wdo.endpoint", "127.0.0.1:9"},
+const std::map<std::string, std::string> kCtxBasic = {{"fs.wdo.endpoint", "127.0.0.1:9"},
                                                    {"fs.wdo.accessKeyId", "AK"},
                                                    {"fs.wdo.accessKeySecret", "SK"},
                                                    {"fs.wdo.tmp.data.cleaner.enable", "false"}};
 
-struct Started {
+struct CtxStarted {
     std::shared_ptr<WdcStoreContext> context;
     std::shared_ptr<WdcStoreHandleCtx> ctx = std::make_shared<WdcStoreHandleCtx>();
 };
 
-Started start(const std::string& uri, std::map<std::string, std::string> values = kBasic) {
+CtxStarted ctxStart(const std::string& uri, std::map<std::string, std::string> values = kCtxBasic) {
     auto config = std::make_shared<WdoStoreConfig>();
     for (const auto& [k, v] : values) config->setString(k, v);
-    Started s;
-    s.context = std::make_shared<WdcStoreContext>(config, text(uri));
+    CtxStarted s;
+    s.context = std::make_shared<WdcStoreContext>(config, ctxText(uri));
     s.context->init(s.ctx, nullptr);
     return s;
 }
 
-std::map<std::string, std::string> basicWith(std::map<std::string, std::string> extra) {
-    auto values = kBasic;
+std::map<std::string, std::string> ctxBasicWith(std::map<std::string, std::string> extra) {
+    auto values = kCtxBasic;
     for (const auto& [k, v] : extra) values[k] = v;
     return values;
 }
@@ -58,7 +58,7 @@ TEST(WdcStoreContextTest, InitFailuresStopAtTheirStep) {
         int code;
         std::string message;
     } cases[] = {
-        {"kvy://", kBasic, 1001, "Init url is not valid"},
+        {"kvy://", kCtxBasic, 1001, "Init url is not valid"},
         {"kvy://b1/",
          {{"fs.wdo.accessKeyId", "AK"}},
          1008,
@@ -67,12 +67,12 @@ TEST(WdcStoreContextTest, InitFailuresStopAtTheirStep) {
         {"kvy://b1/", {{"fs.wdo.endpoint", "e"}, {"fs.wdo.securityToken", "T"}}, 1001, "Init credential failed"},
     };
     for (const auto& c : cases) {
-        auto s = start(c.uri, c.values);
+        auto s = ctxStart(c.uri, c.values);
         ASSERT_FALSE(s.ctx->isOk()) << c.uri;
         EXPECT_EQ(s.ctx->getStatus()->code, c.code) << c.uri;
         EXPECT_EQ(*s.ctx->getStatus()->message, c.message) << c.uri;
     }
-    auto noCredential = start("kvy://b1/", {{"fs.wdo.endpoint", "e"}});
+    auto noCredential = ctxStart("kvy://b1/", {{"fs.wdo.endpoint", "e"}});
     EXPECT_TRUE(noCredential.context->getEndpoint() && *noCredential.context->getEndpoint() == "e")
         << "the endpoint is set before the credential step";
     EXPECT_FALSE(noCredential.context->getCredentialOptions());
@@ -80,12 +80,12 @@ TEST(WdcStoreContextTest, InitFailuresStopAtTheirStep) {
 }
 
 TEST(WdcStoreContextTest, CredentialsComeFromTheProviderOrTheKeys) {
-    auto provider = start("kvy://b1/", basicWith({{"fs.wdo.provider.endpoint", "sts://x"}}));
+    auto provider = ctxStart("kvy://b1/", ctxBasicWith({{"fs.wdo.provider.endpoint", "sts://x"}}));
     ASSERT_TRUE(provider.ctx->isOk());
     EXPECT_TRUE(
         std::dynamic_pointer_cast<WdoAuthStsCredentialsProviderOptions>(provider.context->getCredentialOptions()));
 
-    auto secretOnly = start(
+    auto secretOnly = ctxStart(
         "kvy://b1/",
         {{"fs.wdo.endpoint", "e"}, {"fs.wdo.accessKeySecret", "SK"}, {"fs.wdo.tmp.data.cleaner.enable", "false"}});
     ASSERT_TRUE(secretOnly.ctx->isOk());
@@ -94,9 +94,9 @@ TEST(WdcStoreContextTest, CredentialsComeFromTheProviderOrTheKeys) {
 }
 
 TEST(WdcStoreContextTest, CapabilitiesFollowDialectAndSwitches) {
-    auto kvy = start("kvy://b1/");
-    auto s3 = start("s3://b1/");
-    auto upper = start("KVY://b1/");
+    auto kvy = ctxStart("kvy://b1/");
+    auto s3 = ctxStart("s3://b1/");
+    auto upper = ctxStart("KVY://b1/");
     ASSERT_TRUE(kvy.ctx->isOk() && s3.ctx->isOk() && upper.ctx->isOk());
     for (auto* s : {&kvy, &s3, &upper}) {
         EXPECT_TRUE(s->context->hasCapOf(s->ctx, WDO_OPERATION_CAP_HEAD_OBJECT, nullptr));
@@ -112,22 +112,22 @@ TEST(WdcStoreContextTest, CapabilitiesFollowDialectAndSwitches) {
         << "the dialect test is exact";
 
     auto append =
-        start("kvy://b1/", basicWith({{"fs.wdo.append.enable", "true"}, {"fs.wdo.fuse.setfacl.enable", "true"}}));
+        ctxStart("kvy://b1/", ctxBasicWith({{"fs.wdo.append.enable", "true"}, {"fs.wdo.fuse.setfacl.enable", "true"}}));
     EXPECT_TRUE(append.context->hasCapOf(append.ctx, WDO_OPERATION_CAP_FLUSH, nullptr));
     EXPECT_TRUE(append.context->hasCapOf(append.ctx, WDO_OPERATION_CAP_OPEN_WITH_APPEND, nullptr));
     EXPECT_TRUE(append.context->hasCapOf(append.ctx, WDO_OPERATION_CAP_SET_OWNER, nullptr));
 }
 
 TEST(WdcStoreContextTest, StorageClassNamesOfBothDialects) {
-    EXPECT_EQ(WdcStoreContext::getStorageClass(text("Standard")), 1);
-    EXPECT_EQ(WdcStoreContext::getStorageClass(text("STANDARD")), 0) << "Kvy names are case-sensitive";
-    EXPECT_EQ(WdcStoreContext::getStorageClass(text("DeepColdArchive")), 5);
+    EXPECT_EQ(WdcStoreContext::getStorageClass(ctxText("Standard")), 1);
+    EXPECT_EQ(WdcStoreContext::getStorageClass(ctxText("STANDARD")), 0) << "Kvy names are case-sensitive";
+    EXPECT_EQ(WdcStoreContext::getStorageClass(ctxText("DeepColdArchive")), 5);
     EXPECT_EQ(WdcStoreContext::getStorageClass(nullptr), 0);
-    EXPECT_EQ(WdcStoreContext::getS3StorageClass(text("Standard")), 1);
-    EXPECT_EQ(WdcStoreContext::getS3StorageClass(text("GLACIER")), 3);
-    EXPECT_EQ(WdcStoreContext::getS3StorageClass(text("ColdArchive")), 4);
-    EXPECT_EQ(WdcStoreContext::getS3StorageClass(text("DeepColdArchive")), 0);
-    EXPECT_EQ(WdcStoreContext::getS3StorageClass(text("REDUCED_REDUNDANCY")), 9);
+    EXPECT_EQ(WdcStoreContext::getS3StorageClass(ctxText("Standard")), 1);
+    EXPECT_EQ(WdcStoreContext::getS3StorageClass(ctxText("GLACIER")), 3);
+    EXPECT_EQ(WdcStoreContext::getS3StorageClass(ctxText("ColdArchive")), 4);
+    EXPECT_EQ(WdcStoreContext::getS3StorageClass(ctxText("DeepColdArchive")), 0);
+    EXPECT_EQ(WdcStoreContext::getS3StorageClass(ctxText("REDUCED_REDUNDANCY")), 9);
     EXPECT_EQ(*WdcStoreContext::fromStorageClass(2), "IA");
     EXPECT_EQ(*WdcStoreContext::fromStorageClass(0), "");
     EXPECT_EQ(*WdcStoreContext::fromStorageClass(-1), "");
@@ -149,10 +149,10 @@ TEST(WdcStoreContextTest, StorageClassNamesOfBothDialects) {
 }
 
 TEST(WdcStoreContextTest, OneCleanerKeepsEachContextsMinimumAge) {
-    auto first = start("kvy://b1/", basicWith({{"fs.wdo.tmp.data.cleaner.enable", "true"},
+    auto first = ctxStart("kvy://b1/", ctxBasicWith({{"fs.wdo.tmp.data.cleaner.enable", "true"},
                                                {"fs.wdo.tmp.data.dirs", "/tmp/wdc-ctx-a,/tmp/wdc-ctx-shared"},
                                                {"fs.wdo.tmp.data.cleaner.min.hour", "2"}}));
-    auto second = start("kvy://b2/", basicWith({{"fs.wdo.tmp.data.cleaner.enable", "true"},
+    auto second = ctxStart("kvy://b2/", ctxBasicWith({{"fs.wdo.tmp.data.cleaner.enable", "true"},
                                                 {"fs.wdo.tmp.data.dirs", "/tmp/wdc-ctx-b,/tmp/wdc-ctx-shared"},
                                                 {"fs.wdo.tmp.data.cleaner.min.hour", "72"}}));
     ASSERT_TRUE(first.ctx->isOk() && second.ctx->isOk());
@@ -183,7 +183,7 @@ TEST(WdcStoreContextTest, ObjectHttpOptionsFromTheConfiguration) {
         {"kvy", {{"fs.wdo.upload.async.enable", "false"}}, false, WDO_HTTP_LIB_CORO, WDC_OBJECT_TYPE_KVY, 30000, false},
     };
     for (const auto& c : cases) {
-        auto s = start(c.scheme + "://b1/", basicWith(c.extra));
+        auto s = ctxStart(c.scheme + "://b1/", ctxBasicWith(c.extra));
         ASSERT_TRUE(s.ctx->isOk()) << c.scheme;
         auto o = s.context->getObjectHttpOptions(nullptr, c.dataTransfer);
         EXPECT_EQ(o->getHttpLib(), c.lib) << c.scheme;
@@ -195,7 +195,7 @@ TEST(WdcStoreContextTest, ObjectHttpOptionsFromTheConfiguration) {
         EXPECT_EQ(o->getRetryCount(), 5);
     }
     auto tenant =
-        start("kvy://b1/", basicWith({{"fs.kvy.WDO_KVY_HDFS_OPTS_TENANT", ""}, {"fs.wdo.signer.version", "1"}}));
+        ctxStart("kvy://b1/", ctxBasicWith({{"fs.kvy.WDO_KVY_HDFS_OPTS_TENANT", ""}, {"fs.wdo.signer.version", "1"}}));
     auto o = tenant.context->getObjectHttpOptions(nullptr, false);
     ASSERT_TRUE(o->getTenant());
     EXPECT_EQ(*o->getTenant(), "");
@@ -203,13 +203,13 @@ TEST(WdcStoreContextTest, ObjectHttpOptionsFromTheConfiguration) {
 
     // The operation's own credentials sign its request.
     auto own = std::make_shared<WdoOperationOptions>();
-    own->credentialsProviderOptions = std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(text("X"), text("Y"));
+    own->credentialsProviderOptions = std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(ctxText("X"), ctxText("Y"));
     EXPECT_EQ(tenant.context->getObjectHttpOptions(own, false)->getCredentialProviderOptions(),
               own->credentialsProviderOptions);
 }
 
 TEST(WdcStoreContextTest, OnlyAllowlistedCleanOptionsBecomeHeaders) {
-    auto s = start("kvy://b1/", basicWith({{"fs.wdo.user.agent.features", "conf-features"},
+    auto s = ctxStart("kvy://b1/", ctxBasicWith({{"fs.wdo.user.agent.features", "conf-features"},
                                            {"fs.wdo.user.agent.module", "conf-module"}}));
     auto opts = std::make_shared<WdoOperationOptions>();
     opts->setString("x-kvy-forbid-overwrite", "true");
@@ -253,7 +253,7 @@ TEST(WdcStoreContextTest, AtomicRenameSettings) {
         {"QBX", {{"WDO_RENAME_OPTS_ATOMIC_RENAME_QBX_SECURITY_TOKEN", "t"}}, false, WdoAtomicRenameType::kNone, false},
     };
     for (const auto& c : cases) {
-        auto s = start("kvy://b1/", basicWith({{"fs.wdo.atomic.rename.type", c.type},
+        auto s = ctxStart("kvy://b1/", ctxBasicWith({{"fs.wdo.atomic.rename.type", c.type},
                                                {"fs.wdo.atomic.rename.timeout", "1234"},
                                                {"fs.wdo.atomic.rename.qbx.endpoint", "http://qbx"},
                                                {"fs.wdo.atomic.rename.qbx.tableName", "locks"}}));
