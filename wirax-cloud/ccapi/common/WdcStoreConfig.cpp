@@ -384,8 +384,16 @@ std::string WdcStoreConfig::userIdentity(const WdoLoginUser& user) {
         text += "|method=" + *user.method;
     }
     if (present(user.token)) {
-        auto mac = WfsObjUtils::HMAC_SHA256_HEX(user.token, fingerprintKey(), false);
-        text += "|token=fp:" + (mac ? mac->substr(0, 32) : std::string());
+        // Every store look-up builds the identity: keep the last fingerprint per thread
+        // rather than one MAC per look-up.
+        thread_local std::string lastToken;
+        thread_local std::string lastFingerprint;
+        if (lastFingerprint.empty() || lastToken != *user.token) {
+            auto mac = WfsObjUtils::HMAC_SHA256_HEX(user.token, fingerprintKey(), false);
+            lastToken = *user.token;
+            lastFingerprint = "fp:" + (mac ? mac->substr(0, 32) : std::string());
+        }
+        text += "|token=" + lastFingerprint;
     }
     return text;
 }
