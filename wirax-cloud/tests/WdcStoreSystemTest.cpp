@@ -20,7 +20,8 @@
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoObjectOperation.h"
-#include "wirax-store/core/WdoOperationCall.h"
+#include "wirax-store/core/WdoAsyncCall.h"
+#include "wirax-store/core/WdoObjectOptionRecords.h"
 #include "wirax-store/core/WdoOperationCap.h"
 #include "wirax-store/core/WdoStoreRepository.h"
 #include "wirax-store/core/WdoStoreService.h"
@@ -156,8 +157,9 @@ TEST_F(WdcStoreSystemTest, TablesRefuseCallsTheStoreDoesNotHaveYet) {
     EXPECT_EQ(ctx->getStatus()->code, 4001);
 }
 
-class CountingCall : public WdoOperationCall {
+class CountingCall : public WdoAsyncCall<CountingCall, WdoHeadObjectOptions, int> {
 public:
+    CountingCall() : WdoAsyncCall(std::make_shared<WdoHeadObjectOptions>()) {}
     void execute(std::shared_ptr<WdoStoreHandleCtx> ctx) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ++runs;
@@ -180,10 +182,12 @@ TEST_F(WdcStoreSystemTest, PerformRunsCallsToTheirEnd) {
     auto s = store(config("kvy://sys-bucket/"));
     auto call = std::make_shared<CountingCall>();
     std::atomic<bool> called{false};
-    call->setCallback([&called](std::shared_ptr<WdoStoreHandleCtx>) { called = true; });
+    call->callback = [&called](std::shared_ptr<WdoStoreHandleCtx>, std::shared_ptr<WdoCoreTask>) { called = true; };
     auto ctx = s->createStoreHandleCtx(nullptr);
     s->perform(ctx, call);
-    ASSERT_TRUE(call->timeWait(5000));
+    auto waitCtx = s->createStoreHandleCtx(nullptr);
+    call->timeWait(waitCtx, 5000);
+    ASSERT_TRUE(waitCtx->isOk());
     EXPECT_TRUE(called);
     EXPECT_EQ(call->runs, 1);
 }

@@ -108,10 +108,10 @@ void WdcStoreSystem::perform(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared
         return;
     }
     if (call->hasCallback() || context_->isAsync()) {
-        call->setHandleCtx(ctx);
+        call->handleCtx = ctx;
         call->asyncExecute(ctx);
         if (!call->hasCallback()) {
-            call->wait();
+            call->wait(ctx);
         }
         return;
     }
@@ -127,10 +127,7 @@ fluxcoro::coro::Lazy<void> WdcStoreSystem::lazyPerform(std::shared_ptr<WdoStoreH
         }
         co_return;
     }
-    // No call of this store has a coroutine path yet.
-    if (ctx) {
-        ctx->setError(kNotSupportedCode, "operation not support lazyExecute");
-    }
+    co_await call->lazyExecute(ctx);
 }
 
 std::shared_ptr<WdoStoreContext> WdcStoreSystem::getStoreContext() { return context_; }
