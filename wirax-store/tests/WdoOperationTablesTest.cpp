@@ -244,7 +244,7 @@ tablesExpectedDefaults() {
                               o.encodingType),
               "1000 null null null null"}},
             {"listParts",
-             {WDO_TEST_FIELDS(ListParts, o.partNumberMarker, o.maxParts, o.uploadId, o.encodingType), "0 0 null null"}},
+             {WDO_TEST_FIELDS(ListParts, o.partNumberMarker, o.maxParts, o.uploadId, o.encodingType), "0 1000 null null"}},
             {"uploadPartCopy",
              {WDO_TEST_FIELDS(UploadPartCopy, o.srcBucket, o.srcKey, o.partNumber, o.uploadId, o.useRange, o.rangeStart,
                               o.rangeEnd, o.srcVersionId, o.ifMatch, o.ifNoneMatch, o.ifUnmodifiedSince,
@@ -276,7 +276,7 @@ tablesExpectedDefaults() {
              {WDO_TEST_FIELDS(PutSymlink, o.forbidOverwrite, o.target, o.storageClass, o.metaInfo),
               "false null null null"}},
             {"getSymlink", {WDO_TEST_FIELDS(GetSymlink, o.versionId), "null"}},
-            {"restoreObject", {WDO_TEST_FIELDS(RestoreObject, o.days, o.tier), "0 ''"}},
+            {"restoreObject", {WDO_TEST_FIELDS(RestoreObject, o.days, o.tier), "1 ''"}},
         };
     return table;
 }
