@@ -167,12 +167,6 @@ const AliasGroup* aliasGroupOf(const std::string& key) {
     return nullptr;
 }
 
-std::string formatDouble(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%f", value);
-    return buffer;
-}
-
 // The per-process key of the token fingerprint: random, never written anywhere.
 const std::shared_ptr<std::string>& fingerprintKey() {
     static const std::shared_ptr<std::string> key = [] {
@@ -281,98 +275,18 @@ void WdcStoreConfig::configure() {
     for (const auto& e : kStringKeysAfterEndpoint) {
         setupStringOption(&(this->*e.member), e.key, e.defaultValue);
     }
-    PrefetcherOptions defaults;
-    defaults.preadEnable = false;
-    defaults.prefetcherVersion = "default";
-    defaults.sequenceAmbiguityRange = 2097152;
-    defaults.bufferSize = 1048576;
-    defaults.maxBufferCount = 48;
-    defaults.coldStart = true;
-    defaults.prefetchSizeMin = 1048576;
-    defaults.prefetchSizeMax = 268435456;
-    defaults.prefetchIncreaseRate = 2.0;
-    defaults.prefetchDecreaseRate = 4.0;
-    defaults.distanceMin = 0;
-    defaults.distanceRatio = 0.1;
-    defaults.downloadSplits = 1;
-    defaults.downloadBlockSizeMin = 1048576;
-    defaults.downloadBlockSizeMax = 4194304;
-    defaults.giveupOnMemoryFull = true;
-    defaults.avoidStampede = "unrecoverable";
-    defaults.cleanFullyAccessedBlockEnable = true;
-    defaults.secondChanceCapacity = 16777216;
-    defaults.cleanIdleBlockEnable = true;
-    defaults.cleanIdleBlockSeconds = 120;
-    setupPrefetcherOptions(defaultProfile, "", defaults);
-    defaults.preadEnable = true;
-    defaults.prefetchSizeMax = 67108864;
-    defaults.downloadBlockSizeMax = 1048576;
-    setupPrefetcherOptions(columnarProfile, "columnar", defaults);
+    setupPrefetcherOptions(defaultProfile, "", WdoPrefetcherProfile::defaults());
+    setupPrefetcherOptions(columnarProfile, "columnar", WdoPrefetcherProfile::columnarDefaults());
 }
 
 void WdcStoreConfig::setupPrefetcherOptions(PrefetcherOptions& profile, const std::string& name,
                                             const PrefetcherOptions& defaults) {
-    const std::string prefix = name.empty() ? std::string("read.") : "read.profile." + name + ".";
-    auto key = [&prefix](const char* suffix) { return prefix + suffix; };
-    setupBoolOption(&profile.preadEnable, key("readahead.pread.enable"), defaults.preadEnable);
-    setupStringOption(&profile.prefetcherVersion, key("readahead.prefetcher.version"), defaults.prefetcherVersion);
-    setupInt64Option(&profile.sequenceAmbiguityRange, key("sequence.ambiguity.range"), defaults.sequenceAmbiguityRange);
-    setupInt32Option(&profile.bufferSize, key("buffer.size"), defaults.bufferSize);
-    setupInt32Option(&profile.maxBufferCount, key("readahead.max.buffer.count"), defaults.maxBufferCount);
-    setupBoolOption(&profile.coldStart, key("readahead.cold.start"), defaults.coldStart);
-    setupInt32Option(&profile.prefetchSizeMin, key("readahead.prefetch.size.min"), defaults.prefetchSizeMin);
-    setupInt32Option(&profile.prefetchSizeMax, key("readahead.prefetch.size.max"), defaults.prefetchSizeMax);
-    setupDoubleOption(&profile.prefetchIncreaseRate, key("readahead.prefetch.increase.rate"),
-                      defaults.prefetchIncreaseRate);
-    setupDoubleOption(&profile.prefetchDecreaseRate, key("readahead.prefetch.decrease.rate"),
-                      defaults.prefetchDecreaseRate);
-    setupInt32Option(&profile.distanceMin, key("readahead.distance.min"), defaults.distanceMin);
-    setupDoubleOption(&profile.distanceRatio, key("readahead.distance.ratio"), defaults.distanceRatio);
-    setupInt32Option(&profile.downloadSplits, key("readahead.download.splits"), defaults.downloadSplits);
-    setupInt32Option(&profile.downloadBlockSizeMin, key("readahead.download.block.size.min"),
-                     defaults.downloadBlockSizeMin);
-    setupInt32Option(&profile.downloadBlockSizeMax, key("readahead.download.block.size.max"),
-                     defaults.downloadBlockSizeMax);
-    setupBoolOption(&profile.giveupOnMemoryFull, key("readahead.giveup.on.memory.full"), defaults.giveupOnMemoryFull);
-    setupStringOption(&profile.avoidStampede, key("readahead.prefetcher.avoid.stampede"), defaults.avoidStampede);
-    setupBoolOption(&profile.cleanFullyAccessedBlockEnable, key("readahead.clean.fully.accessed.block.enable"),
-                    defaults.cleanFullyAccessedBlockEnable);
-    setupInt32Option(&profile.secondChanceCapacity, key("readahead.second.chance.capacity"),
-                     defaults.secondChanceCapacity);
-    setupBoolOption(&profile.cleanIdleBlockEnable, key("readahead.clean.idle.block.enable"),
-                    defaults.cleanIdleBlockEnable);
-    setupInt32Option(&profile.cleanIdleBlockSeconds, key("readahead.clean.idle.block.seconds"),
-                     defaults.cleanIdleBlockSeconds);
+    WdoPrefetcherProfile::setup(*this, profile, name, defaults);
 }
 
 std::unordered_map<std::string, std::string> WdcStoreConfig::getPrereadControllerOptions(
     const std::shared_ptr<std::string>& path, bool columnar) const {
-    const PrefetcherOptions& p = columnar ? columnarProfile : defaultProfile;
-    auto flag = [](bool v) { return std::string(v ? "1" : "0"); };
-    return {
-        {"version", p.prefetcherVersion},
-        {"fileName", path ? *path : std::string()},
-        {"seekIgnoreRange", std::to_string(p.sequenceAmbiguityRange)},
-        {"bufferSize", std::to_string(p.bufferSize)},
-        {"maxPrereadCnt", std::to_string(p.maxBufferCount)},
-        {"triggerThreshold", "4"},
-        {"coldStart", flag(p.coldStart)},
-        {"minPrefetchSize", std::to_string(p.prefetchSizeMin)},
-        {"maxPrefetchSize", std::to_string(p.prefetchSizeMax)},
-        {"increaseRate", formatDouble(p.prefetchIncreaseRate)},
-        {"decreaseRate", formatDouble(p.prefetchDecreaseRate)},
-        {"minPrefetchDistance", std::to_string(p.distanceMin)},
-        {"triggerDistanceWrtPrefetchSize", formatDouble(p.distanceRatio)},
-        {"downloadSplits", std::to_string(p.downloadSplits)},
-        {"minDownloadBlock", std::to_string(p.downloadBlockSizeMin)},
-        {"maxDownloadBlock", std::to_string(p.downloadBlockSizeMax)},
-        {"giveupPrefetchOnMemoryFull", flag(p.giveupOnMemoryFull)},
-        {"avoidStampede", p.avoidStampede},
-        {"cleanFullyAccessed", flag(p.cleanFullyAccessedBlockEnable)},
-        {"secondChanceCapacity", std::to_string(p.secondChanceCapacity)},
-        {"enableCleaner", flag(p.cleanIdleBlockEnable)},
-        {"idleTimeInSeconds", std::to_string(p.cleanIdleBlockSeconds)},
-    };
+    return (columnar ? columnarProfile : defaultProfile).controllerOptions(path);
 }
 
 std::string WdcStoreConfig::userIdentity(const WdoLoginUser& user) {
