@@ -6,14 +6,13 @@
 #include <mutex>
 #include <thread>
 
-#include "coroutine/coro_io/io_context_pool.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
-#include "wirax-base/core/WcomResourceManager.h"
 #include "wirax-base/core/WcomTmpfileCleaner.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/WdcUrl.h"
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
 #include "wirax-store/core/WdoAtomicRenameInfo.h"
+#include "wirax-store/core/WdoClientServices.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoOperationCap.h"
 #include "wirax-store/core/WdoOperationOptions.h"
@@ -235,23 +234,10 @@ void WdcStoreContext::initCredentialInfo(const std::shared_ptr<WdoStoreHandleCtx
 
 void WdcStoreContext::initClientService(const std::shared_ptr<WdoStoreHandleCtx>&) {
     const auto& c = *config_;
-    WdoStoreCore::getInstance().setTaskConcurrency(c.rpcThreadConcurrency);
-    if (c.uploadAsyncEnable || c.downloadAsyncEnable) {
-        VLOG(2) << "init coroutine executor number: " << c.asyncExecutorNumber;
-        // The pool starts its own threads on first use and keeps the first size.
-        coro_io::g_io_context_pool(static_cast<unsigned>(c.asyncExecutorNumber > 0 ? c.asyncExecutorNumber : 1));
-    }
-    const int upload = std::max(c.uploadThreadConcurrency, c.uploadAsyncConcurrency);
-    VLOG(2) << "init coroutine async max upload concurrency: " << upload;
-    const int download = std::max(c.downloadThreadConcurrency, c.downloadAsyncConcurrency);
-    VLOG(2) << "init coroutine async max download concurrency: " << download;
-    WcomResourceManager::Instance().init(WcomResourceManagerConf{upload, download, c.uploadThreadConcurrency,
-                                                                 c.uploadQueueSize, c.downloadThreadConcurrency,
-                                                                 c.downloadQueueSize});
-    auto& pool = WdoStoreCore::getInstance().getMemoryPoolSettings();
-    pool.capacity.exchange(c.memoryPoolSizeMaxMb << 20);
-    pool.highRatio.exchange(c.memoryIoBufferSizeMaxRatio);
-    pool.lowRatio.exchange(c.memoryIoBufferSizeMinRatio);
+    WdoClientServices::start({c.rpcThreadConcurrency, c.uploadAsyncEnable, c.downloadAsyncEnable, c.asyncExecutorNumber,
+                              c.uploadThreadConcurrency, c.uploadAsyncConcurrency, c.uploadQueueSize,
+                              c.downloadThreadConcurrency, c.downloadAsyncConcurrency, c.downloadQueueSize,
+                              c.memoryPoolSizeMaxMb, c.memoryIoBufferSizeMaxRatio, c.memoryIoBufferSizeMinRatio});
 }
 
 void WdcStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCtx>&) {
