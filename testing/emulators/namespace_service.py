@@ -138,6 +138,8 @@ class Inode:
     def to_json(self):
         data = {"path": self.path}
         data.update({name: getattr(self, name) for name in self.FIELDS})
+        # The second part's fields, once an RPC has set them.
+        data.update({name: getattr(self, name) for name in SECOND_PART_FIELDS if hasattr(self, name)})
         return data
 
 
@@ -220,6 +222,15 @@ class SecondPartRpcs:
 
     def parent_dir(self, path, create):
         parent = path.rpartition("/")[0] or "/"
+        # A link among the existing ancestors: the client resolves it and asks again.
+        prefix = ""
+        for part in [p for p in parent.split("/") if p]:
+            prefix += "/" + part
+            inode = self.inodes.get(prefix)
+            if inode is None:
+                break
+            if inode.symlink is not None:
+                raise RpcError(UNRESOLVED_PATH, "Unresolved path " + path)
         if parent not in self.inodes:
             if not create:
                 raise RpcError(FILE_NOT_FOUND, "Parent directory does not exist: " + parent)
@@ -1235,6 +1246,15 @@ class NamespaceService(SecondPartRpcs, Emulator):
 
     def parent_dir(self, path, create_parent):
         parent = path.rpartition("/")[0] or "/"
+        # A link among the existing ancestors: the client resolves it and asks again.
+        prefix = ""
+        for part in [p for p in parent.split("/") if p]:
+            prefix += "/" + part
+            inode = self.inodes.get(prefix)
+            if inode is None:
+                break
+            if inode.symlink is not None:
+                raise RpcError(UNRESOLVED_PATH, "Unresolved path " + path)
         if parent not in self.inodes:
             if not create_parent:
                 raise RpcError(FILE_NOT_FOUND, "Parent directory does not exist: " + parent)

@@ -24,7 +24,8 @@
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wirax-store/core/WdoIOOperation.h"
 #include "wirax-store/core/WdoLoginUser.h"
-#include "wirax-store/core/WdoOperationCall.h"
+#include "wirax-store/core/WdoAsyncCall.h"
+#include "wirax-store/core/WdoMetaOptionRecords.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 #include "wirax-store/core/WdoPath.h"
 #include "wirax-store/core/WdoStoreConfig.h"
@@ -202,13 +203,13 @@ TEST_F(WfsStoreSystemTest, TablesAndCapabilities) {
     EXPECT_EQ(*copyCtx->getStatus()->message, "wfs store not support copy yet.");
 }
 
-class CountingCall : public WdoOperationCall {
+class CountingCall : public WdoAsyncCall<CountingCall, WdoMkdirOptions, int> {
 public:
+    CountingCall() : WdoAsyncCall(std::make_shared<WdoMkdirOptions>()) {}
     void execute(std::shared_ptr<WdoStoreHandleCtx> ctx) override {
-        ++runs;
+        ++result;
         ctx->setError(4001, "ran");
     }
-    int runs = 0;
 };
 
 TEST_F(WfsStoreSystemTest, PerformRunsCallsToTheirEnd) {
@@ -218,18 +219,20 @@ TEST_F(WfsStoreSystemTest, PerformRunsCallsToTheirEnd) {
         auto call = std::make_shared<CountingCall>();
         auto ctx = s->createStoreHandleCtx(nullptr);
         s->perform(ctx, call);
-        EXPECT_EQ(call->runs, 1) << async;
+        EXPECT_EQ(call->result, 1) << async;
         EXPECT_EQ(ctx->getStatus()->code, 4001);
     }
     auto s = store(config());
     auto call = std::make_shared<CountingCall>();
     bool called = false;
-    call->setCallback([&called](std::shared_ptr<WdoStoreHandleCtx>) { called = true; });
+    call->callback = [&called](std::shared_ptr<WdoStoreHandleCtx>, std::shared_ptr<WdoCoreTask>) { called = true; };
     auto ctx = s->createStoreHandleCtx(nullptr);
     s->perform(ctx, call);
-    ASSERT_TRUE(call->timeWait(5000));
+    auto waitCtx = s->createStoreHandleCtx(nullptr);
+    call->timeWait(waitCtx, 5000);
+    ASSERT_TRUE(waitCtx->isOk());
     EXPECT_TRUE(called);
-    EXPECT_EQ(call->runs, 1);
+    EXPECT_EQ(call->result, 1);
 }
 
 TEST_F(WfsStoreSystemTest, PerRequestOptionsFromTheContext) {

@@ -37,12 +37,28 @@ bool WcomTmpfileCleaner::isValidDir(const std::shared_ptr<std::string>& dir) {
     return false;
 }
 
-void WcomTmpfileCleaner::addDir(const std::shared_ptr<std::string>& dir) {
+void WcomTmpfileCleaner::addDir(const std::shared_ptr<std::string>& dir) { addDir(dir, minAgeHours); }
+
+void WcomTmpfileCleaner::addDir(const std::shared_ptr<std::string>& dir, int64_t minAge) {
     if (!isValidDir(dir)) {
         return;
     }
+    const int64_t age = minAge <= 0 ? 1 : minAge;
     std::lock_guard<std::mutex> lock(tmpDirsMutex);
-    tmpDirs[*dir] = true;
+    auto [it, added] = tmpDirs.emplace(*dir, age);
+    if (!added && it->second < age) {
+        it->second = age;
+    }
+}
+
+void WcomTmpfileCleaner::addDirs(const std::shared_ptr<std::vector<std::shared_ptr<std::string>>>& dirs,
+                                 int64_t minAge) {
+    if (!dirs) {
+        return;
+    }
+    for (const auto& dir : *dirs) {
+        addDir(dir, minAge);
+    }
 }
 
 void WcomTmpfileCleaner::addDirs(const std::shared_ptr<std::vector<std::shared_ptr<std::string>>>& dirs) {
@@ -52,6 +68,12 @@ void WcomTmpfileCleaner::addDirs(const std::shared_ptr<std::vector<std::shared_p
     for (const auto& dir : *dirs) {
         addDir(dir);
     }
+}
+
+int64_t WcomTmpfileCleaner::getMinAgeHoursOf(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(tmpDirsMutex);
+    auto it = tmpDirs.find(dir);
+    return it == tmpDirs.end() ? 0 : it->second;
 }
 
 void WcomTmpfileCleaner::start() {
@@ -85,7 +107,7 @@ void WcomTmpfileCleaner::workThread() {
     VLOG(49) << "Work Thread for tmpfile cleaner " << '\n';
     while (!stopRequested.load()) {
         try {
-            std::unordered_map<std::string, bool> dirs;
+            std::unordered_map<std::string, int64_t> dirs;
             {
                 std::lock_guard<std::mutex> lock(tmpDirsMutex);
                 dirs = tmpDirs;
@@ -94,7 +116,7 @@ void WcomTmpfileCleaner::workThread() {
             for (const auto& entry : dirs) {
                 auto dir = std::make_shared<std::string>(entry.first);
                 VLOG(49) << "Work Thread for tmpfile cleaner # processDir " << *dir << '\n';
-                processDir(dir);
+                processDir(dir, entry.second);
             }
         } catch (const std::filesystem::filesystem_error& e) {
             VLOG(99) << e.what();
@@ -106,7 +128,9 @@ void WcomTmpfileCleaner::workThread() {
     }
 }
 
-void WcomTmpfileCleaner::processDir(const std::shared_ptr<std::string>& dir) {
+void WcomTmpfileCleaner::processDir(const std::shared_ptr<std::string>& dir) { processDir(dir, minAgeHours); }
+
+void WcomTmpfileCleaner::processDir(const std::shared_ptr<std::string>& dir, int64_t minAge) {
     if (!dir) {
         return;
     }
@@ -153,7 +177,7 @@ void WcomTmpfileCleaner::processDir(const std::shared_ptr<std::string>& dir) {
                 continue;
             }
             const int64_t hours = (nowNs - static_cast<int64_t>(st.st_mtime) * 1000000000LL) / 3600000000000LL;
-            if (hours > minAgeHours) {
+            if (hours > minAge) {
                 LOG(INFO) << "Removing old write tmp file " << path.string() << " was generated " << hours
                           << " hours ago. ";
                 // unlinkat without AT_REMOVEDIR removes a name, never a link's target.

@@ -26,6 +26,11 @@ public:
     bool isValidDir(const std::shared_ptr<std::string>& dir);
     void addDir(const std::shared_ptr<std::string>& dir);
     void addDirs(const std::shared_ptr<std::vector<std::shared_ptr<std::string>>>& dirs);
+    // The same with a minimum age of the caller's own (0 or less: 1 hour), for cleaners
+    // that several owners share: a directory added more than once keeps the largest age
+    // any owner asked for, so no owner's files go before their time.
+    void addDir(const std::shared_ptr<std::string>& dir, int64_t minAgeHours);
+    void addDirs(const std::shared_ptr<std::vector<std::shared_ptr<std::string>>>& dirs, int64_t minAgeHours);
 
     void start();
     // The worker notices within 100 ms while it waits; a pass under way runs to its end.
@@ -34,10 +39,13 @@ public:
     void workThread();
     // One cleaning pass over one directory.
     void processDir(const std::shared_ptr<std::string>& dir);
+    void processDir(const std::shared_ptr<std::string>& dir, int64_t minAgeHours);
     // Whether the file at `path` may be removed by its name.
     virtual bool filenameMatch(const std::filesystem::path& path);
 
     int32_t getMinAgeHours() const { return minAgeHours; }
+    // The minimum age that applies to a registered directory; 0 when it is not registered.
+    int64_t getMinAgeHoursOf(const std::string& dir);
 
 private:
     // Sleeps up to `steps` times 100 ms; false when a stop was requested meanwhile.
@@ -46,7 +54,8 @@ private:
     int32_t minAgeHours;
     std::shared_ptr<std::string> namePrefix;
     std::shared_ptr<std::thread> workerThread;
-    std::unordered_map<std::string, bool> tmpDirs;
+    // Each directory with the minimum age its files must exceed.
+    std::unordered_map<std::string, int64_t> tmpDirs;
     std::mutex tmpDirsMutex;
     std::atomic<bool> stopRequested{false};
 };

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "wirax-cloud/ccapi/common/WdcStoreSystem.h"
 #include "wirax-cloud/core/object/WdcObjectHttpClient.h"
 #include "wirax-store/core/WdoBuiltinKinds.h"
 
@@ -12,5 +13,6 @@ void WdcBuiltinKinds::registerAll() {
         // One line per kind of this library.
         WdoBuiltinKinds::addHttpClient("WdcObjectHttpClient", &WdcObjectHttpClient::identify,
                                        &WdcObjectHttpClient::create);
+        WdoBuiltinKinds::addStore(WdcStoreSystem::kStoreType, &WdcStoreSystem::identify, &WdcStoreSystem::create);
     });
 }

@@ -12,9 +12,14 @@
 // check) is what the caller reads here. One request at a time.
 class WdcStoreHandleCtx : public WdoStoreHandleCtx {
 public:
-    using WdoStoreHandleCtx::WdoStoreHandleCtx;
     // A fresh context whose OK status is an object status.
     WdcStoreHandleCtx() { setStatus(std::make_shared<WdcObjectStatus>()); }
+    // The context of one request of an object store: the store (weakly), its context and,
+    // for a stream's request, the stream's IO context.
+    WdcStoreHandleCtx(std::weak_ptr<WdoStore> store, std::shared_ptr<WdoStoreContext> storeContext,
+                      std::shared_ptr<WdoIOContext> ioContext = nullptr)
+        : WdoStoreHandleCtx(std::make_shared<WdcObjectStatus>(), std::move(store), std::move(storeContext),
+                            std::move(ioContext)) {}
 
     // The object length of the current status when it is an object status, otherwise 0;
     // after a successful get-object call, the number of bytes received.

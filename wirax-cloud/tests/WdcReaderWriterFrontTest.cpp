@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "wirax-cloud/core/WdcStoreConfig.h"
+#include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/io/WdcIoStreamFactory.h"
 #include "wirax-cloud/core/io/WdcReader.h"
 #include "wirax-cloud/core/io/WdcWriter.h"

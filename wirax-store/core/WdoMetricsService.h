@@ -21,6 +21,14 @@ public:
     virtual ~WdoMetricsService() = default;
 
     virtual int32_t getMetricsLevel() { return level_.load(std::memory_order_acquire); }
+    // Turns metrics on at the given level. Only the first call with a level other than 0
+    // takes effect; a level of 0 leaves the service as it is.
+    virtual void init(int32_t level) {
+        int32_t off = 0;
+        if (level != 0) {
+            level_.compare_exchange_strong(off, level, std::memory_order_acq_rel);
+        }
+    }
     // Adds value to the counter registered under name (one label for dynamic counters).
     virtual void incCounter(WdoMetricsType type, const std::string& name, const std::vector<std::string>& labels,
                             int value);

@@ -106,7 +106,7 @@ public:
 class WdoListPartsOptions : public WdoObjectOptions {
 public:
     int32_t partNumberMarker = 0;
-    int32_t maxParts = 0;
+    int32_t maxParts = 1000;
     WdoStringPtr uploadId;
     WdoStringPtr encodingType;
 };
@@ -238,8 +238,9 @@ public:
     WdoStringPtr versionId;
 };
 
+// A restored copy stays readable for `days` days; one unless the caller says otherwise.
 class WdoRestoreObjectOptions : public WdoObjectOptions {
 public:
-    int32_t days = 0;
+    int32_t days = 1;
     WdoStringPtr tier = std::make_shared<std::string>();
 };

@@ -1,14 +1,8 @@
 #include "wirax-store/core/WdoOperationOptions.h"
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
-#include "wirax-base/core/WcomSecretMask.h"
 
 namespace {
-
-// Caller-context signatures authenticate the caller as a token does.
-bool wdoOptionValueIsHidden(const std::string& key) {
-    return WcomSecretMask::isSecretKey(key) || key.find("SIGNATURE") != std::string::npos;
-}
 
 // Runs one context-taking reader against a private context, so that an error the
 // caller's context already holds does not hide a new one.
@@ -30,8 +24,9 @@ WdoOperationOptions::WdoOperationOptions(const std::shared_ptr<WdoOperationOptio
       credentialsProviderOptions(source ? source->credentialsProviderOptions : nullptr) {}
 
 void WdoOperationOptions::logUnknownOption(const std::string& key, const std::string& value) {
-    VLOG(99) << "unknown options " << key << ":"
-             << (wdoOptionValueIsHidden(key) ? std::string(WcomSecretMask::kMasked) : value);
+    // By name only: option maps carry copied settings and credentials of every kind.
+    (void)value;
+    VLOG(99) << "unknown options " << key;
 }
 
 void WdoOperationOptions::readIntoField(WdoOptions& options, const std::shared_ptr<WdoHandleCtx>& ctx,
@@ -46,14 +41,14 @@ void WdoOperationOptions::readIntoField(WdoOptions& options, const std::shared_p
 
 void WdoOperationOptions::readInt32IntoField(WdoOptions& options, const std::shared_ptr<WdoHandleCtx>& ctx,
                                              const std::string& key, int64_t& out) {
-    wdoReadField(ctx, out, [&](std::shared_ptr<WdoHandleCtx>& local) -> int64_t {
-        return options.getInt32(local, key, 0);
-    });
+    wdoReadField(ctx, out,
+                 [&](std::shared_ptr<WdoHandleCtx>& local) -> int64_t { return options.getInt32(local, key, 0); });
 }
 
-void WdoOperationOptions::readIntoField(WdoOptions& options, const std::shared_ptr<WdoHandleCtx>&,
+void WdoOperationOptions::readIntoField(WdoOptions& options, const std::shared_ptr<WdoHandleCtx>& ctx,
                                         const std::string& key, bool& out) {
-    out = options.getBool(key, false);
+    // A flag that is no boolean is refused (1008) rather than silently turned off.
+    wdoReadField(ctx, out, [&](std::shared_ptr<WdoHandleCtx>& local) { return options.getBool(local, key, out); });
 }
 
 void WdoOperationOptions::readIntoField(WdoOptions& options, const std::shared_ptr<WdoHandleCtx>&,

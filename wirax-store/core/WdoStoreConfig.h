@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,12 @@ public:
                 cacheKey_.get()};
     }
     WdoStoreIdentityMemo& identityMemo() { return identityMemo_; }
+    // The 64-bit hash of every key and value, in key order, that the store kinds put in
+    // their cache keys: two configurations with the same settings share a store. 0 when
+    // there are none. Stable across runs (no per-process seed).
+    static uint64_t hashOptions(const ValueMap& values);
+    // The string hash under hashOptions (a MurmurHash2 variant over little-endian words).
+    static uint64_t hashText(const std::string& text);
 
     // The URI of the store to open and the user to open it for; either may be absent.
     std::shared_ptr<std::string> storeUri;

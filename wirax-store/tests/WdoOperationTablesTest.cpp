@@ -244,7 +244,7 @@ tablesExpectedDefaults() {
                               o.encodingType),
               "1000 null null null null"}},
             {"listParts",
-             {WDO_TEST_FIELDS(ListParts, o.partNumberMarker, o.maxParts, o.uploadId, o.encodingType), "0 0 null null"}},
+             {WDO_TEST_FIELDS(ListParts, o.partNumberMarker, o.maxParts, o.uploadId, o.encodingType), "0 1000 null null"}},
             {"uploadPartCopy",
              {WDO_TEST_FIELDS(UploadPartCopy, o.srcBucket, o.srcKey, o.partNumber, o.uploadId, o.useRange, o.rangeStart,
                               o.rangeEnd, o.srcVersionId, o.ifMatch, o.ifNoneMatch, o.ifUnmodifiedSince,
@@ -276,7 +276,7 @@ tablesExpectedDefaults() {
              {WDO_TEST_FIELDS(PutSymlink, o.forbidOverwrite, o.target, o.storageClass, o.metaInfo),
               "false null null null"}},
             {"getSymlink", {WDO_TEST_FIELDS(GetSymlink, o.versionId), "null"}},
-            {"restoreObject", {WDO_TEST_FIELDS(RestoreObject, o.days, o.tier), "0 ''"}},
+            {"restoreObject", {WDO_TEST_FIELDS(RestoreObject, o.days, o.tier), "1 ''"}},
         };
     return table;
 }
@@ -629,7 +629,7 @@ TEST(WdoOperationTablesTest, EveryBoundIntegerKeyIsRangeCheckedByItsOwnType) {
     EXPECT_GE(checked, 4u);
 }
 
-TEST(WdoOperationTablesTest, MapValuesThatDoNotFitAreRefusedAndBadBoolsReadFalse) {
+TEST(WdoOperationTablesTest, MapValuesThatDoNotFitAreRefusedAndSoAreBadBools) {
     TablesTestMeta meta;
     TablesTestObject object;
     auto ctx = std::make_shared<WdoStoreHandleCtx>();
@@ -655,13 +655,16 @@ TEST(WdoOperationTablesTest, MapValuesThatDoNotFitAreRefusedAndBadBoolsReadFalse
     EXPECT_NE(ctx->getStatus()->message->find("12x"), std::string::npos);
     EXPECT_EQ(rename->batchSize, 0);
 
-    auto put = object.putObjectOptions(ctx);
+    // A flag that is no boolean does not silently turn a protection off.
+    auto putCtx = std::make_shared<WdoStoreHandleCtx>();
+    auto put = object.putObjectOptions(putCtx);
     put->forbidOverwrite = true;
     put->setString("WDO_PUT_OBJECT_OPTS_FORBID_OVERWRITE", "maybe");
-    wdoApplyOptionKeys(ctx, *put);
-    EXPECT_FALSE(put->forbidOverwrite);
+    wdoApplyOptionKeys(putCtx, *put);
+    EXPECT_TRUE(put->forbidOverwrite);
+    ASSERT_FALSE(putCtx->isOk());
+    EXPECT_EQ(putCtx->getStatus()->code, WdoOptions::kOptionParseError);
 }
-
 
 class TablesLogCapture {
 public:
@@ -682,7 +685,7 @@ private:
     int previousV_;
 };
 
-TEST(WdoOperationTablesTest, UnknownKeysAreLoggedWithCredentialValuesHidden) {
+TEST(WdoOperationTablesTest, UnknownKeysAreLoggedByNameOnly) {
     TablesLogCapture log;
     TablesTestMeta meta;
     auto ctx = std::make_shared<WdoStoreHandleCtx>();
@@ -698,15 +701,37 @@ TEST(WdoOperationTablesTest, UnknownKeysAreLoggedWithCredentialValuesHidden) {
     EXPECT_TRUE(ctx->isOk());
     EXPECT_FALSE(remove->quiet);
     const auto text = log.text();
-    EXPECT_NE(text.find("unknown options WDO_OTHER_OPTS_COLOUR:blue"), std::string::npos);
-    EXPECT_NE(text.find("unknown options WDO_RENAME_OPTS_ATOMIC_RENAME_QBX_ACCESS_KEY_SECRET:******"),
-              std::string::npos);
-    for (const char* secret : {"s3cr3t-value", "t0ken-value", "sig-value", "caller-sig"}) {
+    EXPECT_NE(text.find("unknown options WDO_OTHER_OPTS_COLOUR"), std::string::npos);
+    EXPECT_NE(text.find("unknown options WDO_RENAME_OPTS_ATOMIC_RENAME_QBX_ACCESS_KEY_SECRET"), std::string::npos);
+    for (const char* secret : {"s3cr3t-value", "t0ken-value", "sig-value", "caller-sig", "blue"}) {
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
     }
     // Caller-context keys are known to every operation.
     EXPECT_EQ(text.find("unknown options WDO_CALLER_CONTEXT"), std::string::npos);
     EXPECT_EQ(text.find("WDO_REMOVE_OPTS_IS_QUIET"), std::string::npos);
+}
+
+TEST(WdoOperationTablesTest, AFlagThatIsNoBooleanIsRefused) {
+    TablesTestMeta meta;
+    for (const char* value : {"yes", "", "2", "on"}) {
+        auto ctx = std::make_shared<WdoStoreHandleCtx>();
+        auto remove = meta.removeOptions(ctx);
+        remove->quiet = true;
+        remove->setString("WDO_REMOVE_OPTS_IS_QUIET", value);
+        wdoApplyOptionKeys(ctx, *remove);
+        ASSERT_FALSE(ctx->isOk()) << value;
+        EXPECT_EQ(ctx->getStatus()->code, 1008) << value;
+        EXPECT_TRUE(remove->quiet) << "the field keeps its value: " << value;
+    }
+    for (const auto& [value, expected] : std::map<std::string, bool>{{"false", false}, {"0", false}, {"TRUE", true}}) {
+        auto ctx = std::make_shared<WdoStoreHandleCtx>();
+        auto remove = meta.removeOptions(ctx);
+        remove->quiet = !expected;
+        remove->setString("WDO_REMOVE_OPTS_IS_QUIET", value);
+        wdoApplyOptionKeys(ctx, *remove);
+        EXPECT_TRUE(ctx->isOk()) << value;
+        EXPECT_EQ(remove->quiet, expected) << value;
+    }
 }
 
 TEST(WdoOperationTablesTest, ARecordBuiltFromAnotherCopiesTheMapAndSharesTheCredentials) {

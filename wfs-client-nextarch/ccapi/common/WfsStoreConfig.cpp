@@ -198,38 +198,6 @@ const StringKeyEntry kStringKeys[] = {
     {"test.nnbench.operation", &WfsStoreConfig::testNnbenchOperation, "", nullptr},
 };
 
-using Profile = WfsStoreConfig::PrefetcherOptions;
-
-// The 64-bit string hash of the cache key (a MurmurHash2 variant over little-endian words).
-uint64_t cfgStringHash(const std::string& text) {
-    constexpr uint64_t m = 0xc6a4a7935bd1e995ULL;
-    const size_t n = text.size();
-    uint64_t s = 0xc70f6907ULL ^ (static_cast<uint64_t>(n) * m);
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w = 0;
-        for (int b = 7; b >= 0; --b) w = (w << 8) | p[i + b];
-        w *= m;
-        w = (w ^ (w >> 47)) * m;
-        s = (s ^ w) * m;
-    }
-    if (i < n) {
-        uint64_t d = 0;
-        for (size_t b = n; b > i; --b) d = (d << 8) | p[b - 1];
-        s = (s ^ d) * m;
-    }
-    s = (s ^ (s >> 47)) * m;
-    s ^= s >> 47;
-    return s;
-}
-
-std::string cfgFormatDouble(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%f", value);
-    return buffer;
-}
-
 }  // namespace
 
 void WfsStoreConfig::loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shared_ptr<WdoStoreConfig>& generic,
@@ -310,98 +278,18 @@ void WfsStoreConfig::configure() {
     for (const auto& e : kStringKeys) {
         setupStringOption(&(this->*e.member), e.key, e.defaultValue);
     }
-    Profile defaults;
-    defaults.preadEnable = false;
-    defaults.prefetcherVersion = "default";
-    defaults.sequenceAmbiguityRange = 2097152;
-    defaults.bufferSize = 1048576;
-    defaults.maxBufferCount = 48;
-    defaults.coldStart = true;
-    defaults.prefetchSizeMin = 1048576;
-    defaults.prefetchSizeMax = 268435456;
-    defaults.prefetchIncreaseRate = 2.0;
-    defaults.prefetchDecreaseRate = 4.0;
-    defaults.distanceMin = 0;
-    defaults.distanceRatio = 0.1;
-    defaults.downloadSplits = 1;
-    defaults.downloadBlockSizeMin = 1048576;
-    defaults.downloadBlockSizeMax = 4194304;
-    defaults.giveupOnMemoryFull = true;
-    defaults.avoidStampede = "unrecoverable";
-    defaults.cleanFullyAccessedBlockEnable = true;
-    defaults.secondChanceCapacity = 16777216;
-    defaults.cleanIdleBlockEnable = true;
-    defaults.cleanIdleBlockSeconds = 120;
-    setupPrefetcherOptions(prefetcherOptions, "", defaults);
-    defaults.preadEnable = true;
-    defaults.prefetchSizeMax = 67108864;
-    defaults.downloadBlockSizeMax = 1048576;
-    setupPrefetcherOptions(columnarPrefetcherOptions, "columnar", defaults);
+    setupPrefetcherOptions(prefetcherOptions, "", WdoPrefetcherProfile::defaults());
+    setupPrefetcherOptions(columnarPrefetcherOptions, "columnar", WdoPrefetcherProfile::columnarDefaults());
 }
 
 void WfsStoreConfig::setupPrefetcherOptions(PrefetcherOptions& options, const std::string& name,
                                             const PrefetcherOptions& defaults) {
-    const std::string prefix = name.empty() ? std::string("read.") : "read.profile." + name + ".";
-    auto key = [&prefix](const char* suffix) { return prefix + suffix; };
-    setupBoolOption(&options.preadEnable, key("readahead.pread.enable"), defaults.preadEnable);
-    setupStringOption(&options.prefetcherVersion, key("readahead.prefetcher.version"), defaults.prefetcherVersion);
-    setupInt64Option(&options.sequenceAmbiguityRange, key("sequence.ambiguity.range"), defaults.sequenceAmbiguityRange);
-    setupInt32Option(&options.bufferSize, key("buffer.size"), defaults.bufferSize);
-    setupInt32Option(&options.maxBufferCount, key("readahead.max.buffer.count"), defaults.maxBufferCount);
-    setupBoolOption(&options.coldStart, key("readahead.cold.start"), defaults.coldStart);
-    setupInt32Option(&options.prefetchSizeMin, key("readahead.prefetch.size.min"), defaults.prefetchSizeMin);
-    setupInt32Option(&options.prefetchSizeMax, key("readahead.prefetch.size.max"), defaults.prefetchSizeMax);
-    setupDoubleOption(&options.prefetchIncreaseRate, key("readahead.prefetch.increase.rate"),
-                      defaults.prefetchIncreaseRate);
-    setupDoubleOption(&options.prefetchDecreaseRate, key("readahead.prefetch.decrease.rate"),
-                      defaults.prefetchDecreaseRate);
-    setupInt32Option(&options.distanceMin, key("readahead.distance.min"), defaults.distanceMin);
-    setupDoubleOption(&options.distanceRatio, key("readahead.distance.ratio"), defaults.distanceRatio);
-    setupInt32Option(&options.downloadSplits, key("readahead.download.splits"), defaults.downloadSplits);
-    setupInt32Option(&options.downloadBlockSizeMin, key("readahead.download.block.size.min"),
-                     defaults.downloadBlockSizeMin);
-    setupInt32Option(&options.downloadBlockSizeMax, key("readahead.download.block.size.max"),
-                     defaults.downloadBlockSizeMax);
-    setupBoolOption(&options.giveupOnMemoryFull, key("readahead.giveup.on.memory.full"), defaults.giveupOnMemoryFull);
-    setupStringOption(&options.avoidStampede, key("readahead.prefetcher.avoid.stampede"), defaults.avoidStampede);
-    setupBoolOption(&options.cleanFullyAccessedBlockEnable, key("readahead.clean.fully.accessed.block.enable"),
-                    defaults.cleanFullyAccessedBlockEnable);
-    setupInt32Option(&options.secondChanceCapacity, key("readahead.second.chance.capacity"),
-                     defaults.secondChanceCapacity);
-    setupBoolOption(&options.cleanIdleBlockEnable, key("readahead.clean.idle.block.enable"),
-                    defaults.cleanIdleBlockEnable);
-    setupInt32Option(&options.cleanIdleBlockSeconds, key("readahead.clean.idle.block.seconds"),
-                     defaults.cleanIdleBlockSeconds);
+    WdoPrefetcherProfile::setup(*this, options, name, defaults);
 }
 
 std::unordered_map<std::string, std::string> WfsStoreConfig::getPrereadControllerOptions(
     const std::shared_ptr<std::string>& fileName, bool columnar) const {
-    const Profile& p = columnar ? columnarPrefetcherOptions : prefetcherOptions;
-    auto flag = [](bool v) { return std::string(v ? "1" : "0"); };
-    return {
-        {"version", p.prefetcherVersion},
-        {"fileName", fileName ? *fileName : std::string()},
-        {"seekIgnoreRange", std::to_string(p.sequenceAmbiguityRange)},
-        {"bufferSize", std::to_string(p.bufferSize)},
-        {"maxPrereadCnt", std::to_string(p.maxBufferCount)},
-        {"triggerThreshold", "4"},
-        {"coldStart", flag(p.coldStart)},
-        {"minPrefetchSize", std::to_string(p.prefetchSizeMin)},
-        {"maxPrefetchSize", std::to_string(p.prefetchSizeMax)},
-        {"increaseRate", cfgFormatDouble(p.prefetchIncreaseRate)},
-        {"decreaseRate", cfgFormatDouble(p.prefetchDecreaseRate)},
-        {"minPrefetchDistance", std::to_string(p.distanceMin)},
-        {"triggerDistanceWrtPrefetchSize", cfgFormatDouble(p.distanceRatio)},
-        {"downloadSplits", std::to_string(p.downloadSplits)},
-        {"minDownloadBlock", std::to_string(p.downloadBlockSizeMin)},
-        {"maxDownloadBlock", std::to_string(p.downloadBlockSizeMax)},
-        {"giveupPrefetchOnMemoryFull", flag(p.giveupOnMemoryFull)},
-        {"avoidStampede", p.avoidStampede},
-        {"cleanFullyAccessed", flag(p.cleanFullyAccessedBlockEnable)},
-        {"secondChanceCapacity", std::to_string(p.secondChanceCapacity)},
-        {"enableCleaner", flag(p.cleanIdleBlockEnable)},
-        {"idleTimeInSeconds", std::to_string(p.cleanIdleBlockSeconds)},
-    };
+    return (columnar ? columnarPrefetcherOptions : prefetcherOptions).controllerOptions(fileName);
 }
 
 std::shared_ptr<std::string> WfsStoreConfig::getCacheKey() {
@@ -412,13 +300,7 @@ std::shared_ptr<std::string> WfsStoreConfig::getCacheKey() {
     if (loginUser && loginUser->userName && !loginUser->userName->empty()) {
         key += ";USER:" + *loginUser->userName;
     }
-    uint64_t h = 0;
-    auto combine = [&h](uint64_t x) { h ^= (h << 6) + x + 0x9e3779b9ULL + (h >> 2); };
-    for (const auto& [name, value] : getAll()) {
-        combine(cfgStringHash(name));
-        combine(cfgStringHash(value));
-    }
-    key += ";HASH:" + std::to_string(h);
+    key += ";HASH:" + std::to_string(hashOptions(getAll()));
     return std::make_shared<std::string>(std::move(key));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "wfs-common-nextarch/ccapi/WfsDeltaBlock_generated.h"
+#include "wirax-store/core/WdoPrefetcherProfile.h"
 #include "wirax-store/core/WdoStoreConfig.h"
 
 class WdoHandleCtx;
@@ -18,30 +19,8 @@ class WdoHandleCtx;
 // that starts the store; afterwards every member and reader may be used from any thread.
 class WfsStoreConfig : public WdoStoreConfig {
 public:
-    // One read-ahead profile: the settings of one read-ahead controller.
-    struct PrefetcherOptions {
-        bool preadEnable = false;                    // "readahead.pread.enable"
-        std::string prefetcherVersion;               // "readahead.prefetcher.version"
-        int64_t sequenceAmbiguityRange = 0;          // "sequence.ambiguity.range"
-        int32_t bufferSize = 0;                      // "buffer.size"
-        int32_t maxBufferCount = 0;                  // "readahead.max.buffer.count"
-        bool coldStart = false;                      // "readahead.cold.start"
-        int32_t prefetchSizeMin = 0;                 // "readahead.prefetch.size.min"
-        int32_t prefetchSizeMax = 0;                 // "readahead.prefetch.size.max"
-        double prefetchIncreaseRate = 0;             // "readahead.prefetch.increase.rate"
-        double prefetchDecreaseRate = 0;             // "readahead.prefetch.decrease.rate"
-        int32_t distanceMin = 0;                     // "readahead.distance.min"
-        double distanceRatio = 0;                    // "readahead.distance.ratio"
-        int32_t downloadSplits = 0;                  // "readahead.download.splits"
-        int32_t downloadBlockSizeMin = 0;            // "readahead.download.block.size.min"
-        int32_t downloadBlockSizeMax = 0;            // "readahead.download.block.size.max"
-        bool giveupOnMemoryFull = false;             // "readahead.giveup.on.memory.full"
-        std::string avoidStampede;                   // "readahead.prefetcher.avoid.stampede"
-        bool cleanFullyAccessedBlockEnable = false;  // "readahead.clean.fully.accessed.block.enable"
-        int32_t secondChanceCapacity = 0;            // "readahead.second.chance.capacity"
-        bool cleanIdleBlockEnable = false;           // "readahead.clean.idle.block.enable"
-        int32_t cleanIdleBlockSeconds = 0;           // "readahead.clean.idle.block.seconds"
-    };
+    // One read-ahead profile: the settings of one preread controller.
+    using PrefetcherOptions = WdoPrefetcherProfile;
 
     WfsStoreConfig() = default;
     ~WfsStoreConfig() override = default;

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <thread>
 
-#include "coroutine/coro_io/io_context_pool.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
@@ -29,9 +28,9 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFastUrl.h"
 #include "wirax-base/core/WcomRandom.h"
-#include "wirax-base/core/WcomResourceManager.h"
 #include "wirax-base/core/WcomTmpfileCleaner.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
+#include "wirax-store/core/WdoClientServices.h"
 #include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 #include "wirax-store/core/WdoServerDefaults.h"
@@ -399,22 +398,11 @@ void WfsStoreContext::initCapSet(const std::shared_ptr<WdoStoreHandleCtx>&) {
 
 void WfsStoreContext::initClientService(const std::shared_ptr<WdoStoreHandleCtx>&) {
     const auto& c = *config_;
-    WdoStoreCore::getInstance().setTaskConcurrency(c.rpcThreadConcurrency);
-    if (c.uploadAsyncEnable || c.downloadAsyncEnable) {
-        VLOG(2) << "init coroutine executor number: " << c.asyncExecutorNumber;
-        coro_io::g_io_context_pool(static_cast<unsigned>(c.asyncExecutorNumber > 0 ? c.asyncExecutorNumber : 1));
-    }
-    const int upload = std::max(c.uploadThreadConcurrency, c.uploadAsyncConcurrency);
-    VLOG(2) << "init coroutine async max upload concurrency: " << upload;
-    const int download = std::max(c.downloadThreadConcurrency, c.downloadAsyncConcurrency);
-    VLOG(2) << "init coroutine async max download concurrency: " << download;
-    WcomResourceManager::Instance().init(WcomResourceManagerConf{upload, download, c.uploadThreadConcurrency,
-                                                                 c.uploadQueueSize, c.downloadThreadConcurrency,
-                                                                 c.downloadQueueSize});
-    auto& pool = WdoStoreCore::getInstance().getMemoryPoolSettings();
-    pool.capacity.exchange(config_->getMemoryPoolSizeMb() * 1048576);
-    pool.highRatio.exchange(c.memoryIoBufferSizeMaxRatio);
-    pool.lowRatio.exchange(c.memoryIoBufferSizeMinRatio);
+    WdoClientServices::start({c.rpcThreadConcurrency, c.uploadAsyncEnable, c.downloadAsyncEnable, c.asyncExecutorNumber,
+                              c.uploadThreadConcurrency, c.uploadAsyncConcurrency, c.uploadQueueSize,
+                              c.downloadThreadConcurrency, c.downloadAsyncConcurrency, c.downloadQueueSize,
+                              config_->getMemoryPoolSizeMb(), c.memoryIoBufferSizeMaxRatio,
+                              c.memoryIoBufferSizeMinRatio});
 }
 
 void WfsStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCtx>&) {

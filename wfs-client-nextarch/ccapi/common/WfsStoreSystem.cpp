@@ -133,12 +133,12 @@ void WfsStoreSystem::perform(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared
     }
     auto context = getWfsStoreContext();
     if (call->hasCallback() || (context && context->isAsync())) {
-        call->setHandleCtx(ctx);
+        call->handleCtx = ctx;
         call->asyncExecute(ctx);
         // A caller of perform gets the call's outcome when perform returns; only a call with
         // a completion callback is left to run on its own.
         if (!call->hasCallback()) {
-            call->wait();
+            call->wait(ctx);
         }
         return;
     }

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "wirax-cloud/core/WdcStoreConfig.h"
+#include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/io/WdcIoStreamFactory.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 

@@ -1,0 +1,19 @@
+#include "wfs-client-nextarch/ccapi/meta/WfsCheckStoragePolicyCall.h"
+
+#include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsMetaCallFrame.h"
+#include "wfs-client-nextarch/core/meta/call/WfsCheckStoragePolicyInnerCall.h"
+
+void WfsCheckStoragePolicyCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
+    WfsMetaCallFrame frame(ctx, options);
+    const auto optionPath = options ? options->path : nullptr;
+    if (!frame.ok() || !frame.resolve(optionPath)) {
+        return;
+    }
+    const std::string detail = WfsMetaCallFrame::shown(optionPath);
+    frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& p) {
+        auto inner = frame.statusAttempt<WfsCheckStoragePolicyInnerCall>(
+            "CheckStoragePolicy", detail, p, [](auto& inner, const auto& p) { inner.setPath(p); });
+        return inner ? inner->getMessage() : nullptr;
+    });
+}

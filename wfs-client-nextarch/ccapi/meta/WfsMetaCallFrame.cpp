@@ -1,0 +1,92 @@
+#include "wfs-client-nextarch/ccapi/meta/WfsMetaCallFrame.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-store/core/WdoOperationOptions.h"
+#include "wirax-store/core/WdoPath.h"
+#include "wirax-store/core/WdoStatus.h"
+
+WfsMetaCallFrame::WfsMetaCallFrame(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
+                                   std::shared_ptr<WdoOperationOptions> options)
+    : ctx_(ctx), handle_(std::dynamic_pointer_cast<WfsStoreHandleCtx>(ctx)), options_(std::move(options)) {
+    if (!handle_) {
+        if (ctx_) {
+            ctx_->setError(WdoCode::InvalidArgument, "not a file-system store handle");
+        }
+        return;
+    }
+    context_ = handle_->getWfsStoreContext();
+    if (!context_) {
+        handle_->setError(WdoCode::InvalidArgument, "file-system store context is null");
+        return;
+    }
+    httpOptions_ = context_->getWfsHttpOptions(options_, false);
+}
+
+bool WfsMetaCallFrame::ok() const { return handle_ && context_ && handle_->isOk(); }
+
+bool WfsMetaCallFrame::resolve(const StringPtr& optionPath) {
+    url_ = resolveOther(optionPath);
+    if (!url_) {
+        return false;
+    }
+    path_ = url_->getPath();
+    bucket_ = url_->bucket;
+    return true;
+}
+
+std::shared_ptr<WdoPath> WfsMetaCallFrame::resolveOther(const StringPtr& optionPath) {
+    if (!handle_ || !context_) {
+        return nullptr;
+    }
+    auto url = context_->resolveUri(ctx_, optionPath);
+    if (!handle_->isOk() || !url) {
+        if (handle_->isOk()) {
+            handle_->setError(WdoCode::InvalidPath, "path did not resolve");
+        }
+        LOG(WARNING) << shown(handle_->getErrMsg());
+        return nullptr;
+    }
+    return url;
+}
+
+bool WfsMetaCallFrame::unresolved() const { return handle_->getStatus()->code == kUnresolvedPathCode; }
+
+WfsMetaCallFrame::StringPtr WfsMetaCallFrame::resolveLinks(WfsResolveSymlinkOpType mode) {
+    handle_->clear();
+    auto resolved = context_->resolveSymlink(handle_, path_, options_, mode);
+    return handle_->isOk() ? resolved : nullptr;
+}
+
+std::string WfsMetaCallFrame::errorTail() const {
+    auto status = handle_ ? handle_->getStatus() : nullptr;
+    return ", errorCode: " + std::to_string(status ? status->code : 0) +
+           ", errorMessage: " + shown(status ? status->message : nullptr);
+}
+
+std::string WfsMetaCallFrame::shown(const StringPtr& text) { return text ? *text : std::string("<null>"); }
+
+int64_t WfsMetaCallFrame::now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void WfsMetaCallFrame::logStart(const char* word, const std::string& detail) { VLOG(3) << word << " " << detail; }
+
+bool WfsMetaCallFrame::finishAttempt(const char* word, const std::string& detail, const StringPtr& p,
+                                     int64_t started) {
+    if (handle_->isOk()) {
+        if (VLOG_IS_ON(3)) {
+            char elapsed[64];
+            std::snprintf(elapsed, sizeof elapsed, "%fMS", static_cast<double>(now() - started) / 1e6);
+            VLOG(3) << "Successfully " << word << " " << detail << " dur " << elapsed;
+        }
+        return true;
+    }
+    VLOG(2) << "Failed to " << word << " " << shown(p) << " from bucket " << shown(bucket_) << errorTail();
+    return false;
+}

@@ -1,0 +1,731 @@
+// The namespace operation calls of the file-system store, end to end: made by the store's
+// meta table, performed on the caller's thread and in the background against the namespace
+// service emulator, with the requests the emulator saw counted.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+#include <memory>
+#include <string>
+
+#include "testing/cpp/EmulatorProcess.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
+#include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/tests/LogCapture.h"
+#include "wirax-store/core/WdoAclEntry.h"
+#include "wirax-store/core/WdoAclStatus.h"
+#include "wirax-store/core/WdoContentSummary.h"
+#include "wirax-store/core/WdoFilePermission.h"
+#include "wirax-store/core/WdoAllowSnapshotCall.h"
+#include "wirax-store/core/WdoArchiveCall.h"
+#include "wirax-store/core/WdoArchiveResult.h"
+#include "wirax-store/core/WdoCheckStoragePolicyCall.h"
+#include "wirax-store/core/WdoFallocateCall.h"
+#include "wirax-store/core/WdoBatchTasks.h"
+#include "wirax-store/core/WdoConcatCall.h"
+#include "wirax-store/core/WdoCreateSymlinkCall.h"
+#include "wirax-store/core/WdoFileStatus.h"
+#include "wirax-store/core/WdoGetFileLinkStatusCall.h"
+#include "wirax-store/core/WdoPath.h"
+#include "wirax-store/core/WdoCreateSnapshotCall.h"
+#include "wirax-store/core/WdoDeleteSnapshotCall.h"
+#include "wirax-store/core/WdoDisallowSnapshotCall.h"
+#include "wirax-store/core/WdoGetAclStatusCall.h"
+#include "wirax-store/core/WdoGetContentSummaryCall.h"
+#include "wirax-store/core/WdoLoginUser.h"
+#include "wirax-store/core/WdoMetaOperation.h"
+#include "wirax-store/core/WdoStoreRepository.h"
+#include "wirax-store/core/WdoStoreService.h"
+
+namespace wfs_meta_calls_test {
+
+inline constexpr char kNamespaceScript[] = "namespace_service.py";
+
+using Ctx = std::shared_ptr<WdoStoreHandleCtx>;
+std::shared_ptr<std::string> text(const std::string& value) { return std::make_shared<std::string>(value); }
+
+enum class Mode { Caller, Background };
+const Mode kModes[] = {Mode::Caller, Mode::Background};
+const char* nameOf(Mode mode) { return mode == Mode::Caller ? "caller's thread" : "background"; }
+
+class WfsMetaCallsTest : public wirax::testing::EmulatorSuite<kNamespaceScript> {
+protected:
+    void SetUp() override {
+        WfsBuiltinKinds::registerAll();
+        EmulatorSuite::SetUp();
+        ASSERT_EQ(emulator().request("POST", "/__control/reset").status, 200);
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/access",
+                               R"({"accessInfo": {"dataUri": "kvy://blocks.data/", "uid": "u-7"}})")
+                      .status,
+                  200);
+        auto config = std::make_shared<WfsStoreConfig>();
+        config->storeUri = text("tqr://ns1." + emulator().endpoint() + "/");
+        config->loginUser = std::make_shared<WdoLoginUser>(text("alice"));
+        for (const auto& [key, value] : std::map<std::string, std::string>{
+                 {"accessKeyId", "test-ak"},
+                 {"accessKeySecret", "test-sk"},
+                 {"second.level.domain.enable", "true"},
+                 {"region", "cn-test"},
+                 {"tmp.data.cleaner.enable", "false"},
+                 {"upload.async.enable", "false"},
+                 {"download.async.enable", "false"},
+                 {"data.accessKeyId", "data-ak"}}) {
+            config->setString("fs.tqr." + key, value);
+        }
+        for (const auto& [key, value] : extraConfig()) {
+            config->setString(key, value);
+        }
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        store_ = std::dynamic_pointer_cast<WfsStoreSystem>(
+            WdoStoreService::getInstance()->getRepository()->getStore(ctx, config));
+        ASSERT_TRUE(store_) << (ctx->getStatus()->message ? *ctx->getStatus()->message : "");
+        meta_ = std::static_pointer_cast<WdoMetaOperation>(store_->getStoreOperation(1));
+        ASSERT_TRUE(meta_);
+    }
+
+    virtual std::map<std::string, std::string> extraConfig() const { return {}; }
+
+    Ctx newCtx() { return store_->createStoreHandleCtx(nullptr); }
+
+    // Performs the call: on the caller's thread, or in the background (a call with a
+    // completion callback runs there) and then waited for.
+    template <class Call>
+    Ctx perform(const std::shared_ptr<Call>& call, Mode mode) {
+        auto ctx = newCtx();
+        if (mode == Mode::Background) {
+            auto callbacks = std::make_shared<int>(0);
+            call->callback = [callbacks](Ctx, std::shared_ptr<WdoCoreTask>) { ++*callbacks; };
+            store_->perform(ctx, call);
+            auto waitCtx = newCtx();
+            call->timeWait(waitCtx, 60000);
+            EXPECT_TRUE(waitCtx->isOk()) << "the background run did not end";
+            EXPECT_EQ(*callbacks, 1);
+            EXPECT_NE(call->taskId, 0u);
+        } else {
+            store_->perform(ctx, call);
+            EXPECT_EQ(call->taskId, 0u);
+        }
+        return ctx;
+    }
+
+    void inodes(const std::string& json) {
+        ASSERT_EQ(emulator().request("POST", "/__control/inodes", json).status, 200);
+    }
+    int sent(const char* type) {
+        rapidjson::Document doc;
+        doc.Parse(emulator().request("GET", "/__control/rpcs").body.c_str());
+        return doc["counts"].HasMember(type) ? doc["counts"][type].GetInt() : 0;
+    }
+    int sentAll() {
+        rapidjson::Document doc;
+        doc.Parse(emulator().request("GET", "/__control/rpcs").body.c_str());
+        return static_cast<int>(doc["rpcs"].Size());
+    }
+
+    static int code(const Ctx& ctx) { return ctx->getStatus()->code; }
+    static std::string message(const Ctx& ctx) {
+        auto m = ctx->getStatus()->message;
+        return m ? *m : "";
+    }
+
+    std::shared_ptr<WdoGetContentSummaryCall> summaryCall(const std::string& path,
+                                                          std::function<void(WdoGetContentSummaryOptions&)> fill = {}) {
+        auto options = meta_->getContentSummaryOptions(newCtx());
+        options->path = text(path);
+        if (fill) fill(*options);
+        return meta_->getContentSummaryCall(newCtx(), options);
+    }
+    std::shared_ptr<WdoGetAclStatusCall> aclCall(const std::string& path) {
+        auto options = meta_->getAclStatusOptions(newCtx());
+        options->path = text(path);
+        return meta_->getAclStatusCall(newCtx(), options);
+    }
+
+    // Performs a snapshot operation: "allow", "disallow", "create" or "delete".
+    std::pair<bool, Ctx> snapshot(const std::string& what, const std::string& path, const char* name, Mode mode) {
+        auto ctx = newCtx();
+        auto fill = [&](auto options) {
+            options->path = text(path);
+            if constexpr (requires { options->snapshotName; }) {
+                if (name) options->snapshotName = text(name);
+            }
+            return options;
+        };
+        if (what == "allow") {
+            auto call = meta_->allowSnapshotCall(ctx, fill(meta_->allowSnapshotOptions(ctx)));
+            auto done = perform(call, mode);
+            return {call->result, done};
+        }
+        if (what == "disallow") {
+            auto call = meta_->disallowSnapshotCall(ctx, fill(meta_->disallowSnapshotOptions(ctx)));
+            auto done = perform(call, mode);
+            return {call->result, done};
+        }
+        if (what == "create") {
+            auto call = meta_->createSnapshotCall(ctx, fill(meta_->createSnapshotOptions(ctx)));
+            auto done = perform(call, mode);
+            return {call->result, done};
+        }
+        auto call = meta_->deleteSnapshotCall(ctx, fill(meta_->deleteSnapshotOptions(ctx)));
+        auto done = perform(call, mode);
+        return {call->result, done};
+    }
+    std::string snapshotsOf(const std::string& path) {
+        rapidjson::Document doc;
+        doc.Parse(emulator().request("GET", "/__control/state").body.c_str());
+        for (auto& node : doc["inodes"].GetArray()) {
+            if (node["path"].GetString() == path) {
+                std::string names;
+                for (auto& n : node["snapshots"].GetArray()) names += std::string(names.empty() ? "" : ",") + n.GetString();
+                return names;
+            }
+        }
+        return "<no inode>";
+    }
+
+    // A field of an inode as the emulator keeps it, as JSON text.
+    std::string inodeField(const std::string& path, const char* field) {
+        rapidjson::Document doc;
+        doc.Parse(emulator().request("GET", "/__control/state").body.c_str());
+        for (auto& node : doc["inodes"].GetArray()) {
+            if (node["path"].GetString() == path) {
+                if (!node.HasMember(field)) return "<absent>";
+                rapidjson::StringBuffer buffer;
+                rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+                node[field].Accept(writer);
+                return buffer.GetString();
+            }
+        }
+        return "<no inode>";
+    }
+
+    std::shared_ptr<WfsStoreSystem> store_;
+    std::shared_ptr<WdoMetaOperation> meta_;
+};
+
+// A tree whose totals are known independently of the service's own count: 3 files of
+// 10 + 20 + 5 bytes in 3 directories (the root of the walk counts).
+constexpr char kTree[] = R"([{"path": "/d", "isDir": true}, {"path": "/d/a", "length": 10},
+    {"path": "/d/s", "isDir": true}, {"path": "/d/s/b", "length": 20}, {"path": "/d/s/t", "isDir": true},
+    {"path": "/d/s/t/c", "length": 5}])";
+
+TEST_F(WfsMetaCallsTest, ContentSummaryOfADirectoryInBothModes) {
+    inodes(kTree);
+    for (Mode mode : kModes) {
+        const int before = sent("getContentSummary");
+        auto call = summaryCall("/d");
+        auto ctx = perform(call, mode);
+        ASSERT_TRUE(ctx->isOk()) << nameOf(mode) << ": " << message(ctx);
+        ASSERT_TRUE(call->result) << nameOf(mode);
+        EXPECT_EQ(call->result->length, 35);
+        EXPECT_EQ(call->result->fileCount, 3);
+        EXPECT_EQ(call->result->directoryCount, 3);
+        EXPECT_EQ(sent("getContentSummary") - before, 1) << "a path without links costs one request";
+    }
+}
+
+TEST_F(WfsMetaCallsTest, AnEmptyPathIsRefusedBeforeAnyRequest) {
+    for (Mode mode : kModes) {
+        const int before = sentAll();
+        LogCapture log;
+        auto summary = summaryCall("");
+        auto ctx = perform(summary, mode);
+        EXPECT_EQ(code(ctx), 4120) << nameOf(mode);
+        EXPECT_EQ(message(ctx), "Caused by error 30004: Invalid argument: Empty path");
+        EXPECT_FALSE(summary->result);
+        auto acl = aclCall("");
+        auto aclCtx = perform(acl, mode);
+        EXPECT_EQ(code(aclCtx), 4120);
+        EXPECT_FALSE(acl->result);
+        EXPECT_EQ(sentAll(), before);
+        EXPECT_TRUE(log.contains("Caused by error 30004: Invalid argument: Empty path")) << log.text();
+    }
+}
+
+TEST_F(WfsMetaCallsTest, AclStatusIsHandedOnAsTheServiceAnswered) {
+    inodes(R"([{"path": "/p", "isDir": true, "owner": "bob", "ownerGroup": "staff", "permission": 493,
+               "aclSpec": [{"type": 1, "scope": 0, "permission": 7, "name": "carol"}]},
+              {"path": "/p/sticky", "isDir": true, "permission": 1005}])");
+    for (Mode mode : kModes) {
+        auto call = aclCall("/p");
+        auto ctx = perform(call, mode);
+        ASSERT_TRUE(ctx->isOk()) << nameOf(mode) << ": " << message(ctx);
+        ASSERT_TRUE(call->result);
+        EXPECT_EQ(*call->result->getOwner(), "bob");
+        EXPECT_EQ(*call->result->getGroup(), "staff");
+        ASSERT_TRUE(call->result->getPermission());
+        EXPECT_EQ(call->result->getPermission()->toShort(), 493);
+        ASSERT_TRUE(call->result->getEntries());
+        EXPECT_EQ(call->result->getEntries()->size(), 1u);
+        auto sticky = aclCall("/p/sticky");
+        perform(sticky, mode);
+        ASSERT_TRUE(sticky->result && sticky->result->getPermission());
+        EXPECT_TRUE(sticky->result->isStickyBit());
+        EXPECT_EQ(sticky->result->getPermission()->toShort(), 1005);
+    }
+    auto missing = aclCall("/nowhere");
+    auto ctx = perform(missing, Mode::Caller);
+    EXPECT_EQ(code(ctx), 3001);
+    EXPECT_FALSE(missing->result);
+}
+
+// /l -> /d: the service answers 4133 for /l/s; the call resolves the link itself and asks
+// once more with /d/s. A relative target is taken from the link's own directory.
+TEST_F(WfsMetaCallsTest, ALinkOnThePathIsResolvedByTheClientAndAskedOnceMore) {
+    inodes(kTree);
+    inodes(R"([{"path": "/l", "symlink": "/d"}, {"path": "/d/rel", "symlink": "s/t"}])");
+    for (Mode mode : kModes) {
+        const int summaries = sent("getContentSummary");
+        auto call = summaryCall("/l/s");
+        auto ctx = perform(call, mode);
+        ASSERT_TRUE(ctx->isOk()) << nameOf(mode) << ": " << message(ctx);
+        ASSERT_TRUE(call->result);
+        EXPECT_EQ(call->result->length, 25);
+        EXPECT_EQ(call->result->directoryCount, 2);
+        EXPECT_EQ(sent("getContentSummary") - summaries, 2);
+
+        auto relative = aclCall("/d/rel");
+        auto relCtx = perform(relative, mode);
+        ASSERT_TRUE(relCtx->isOk()) << message(relCtx);
+        EXPECT_TRUE(relative->result);
+    }
+}
+
+TEST_F(WfsMetaCallsTest, ALinkLoopEndsTheResolutionWithoutASecondAttempt) {
+    inodes(R"([{"path": "/x", "symlink": "/y"}, {"path": "/y", "symlink": "/x"}])");
+    for (Mode mode : kModes) {
+        const int summaries = sent("getContentSummary");
+        auto call = summaryCall("/x/below");
+        auto ctx = perform(call, mode);
+        EXPECT_EQ(code(ctx), 4134) << nameOf(mode);
+        EXPECT_EQ(message(ctx), "WiraxFS Too many symbolic links encountered");
+        EXPECT_FALSE(call->result);
+        EXPECT_EQ(sent("getContentSummary") - summaries, 1);
+    }
+    // A missing component behind the link: the lookup's own error, still one attempt.
+    inodes(R"([{"path": "/m", "symlink": "/gone"}])");
+    const int summaries = sent("getContentSummary");
+    auto call = summaryCall("/m/a");
+    auto ctx = perform(call, Mode::Caller);
+    EXPECT_EQ(code(ctx), 3001);
+    EXPECT_EQ(sent("getContentSummary") - summaries, 1);
+}
+
+TEST_F(WfsMetaCallsTest, ContentSummaryOptionsAreHonouredOrRefused) {
+    inodes(kTree);
+    // The request's own traversal mode holds: false counts on the client side (listings).
+    const int summaries = sent("getContentSummary");
+    const int listings = sent("getListing");
+    auto walked = summaryCall("/d", [](WdoGetContentSummaryOptions& o) {
+        o.getAll()["WDO_GET_CONTENT_SUMMARY_OPTS_SERVER_MODE"] = "false";
+    });
+    auto ctx = perform(walked, Mode::Caller);
+    ASSERT_TRUE(ctx->isOk()) << message(ctx);
+    EXPECT_EQ(walked->result->length, 35);
+    EXPECT_EQ(walked->result->fileCount, 3);
+    EXPECT_EQ(sent("getContentSummary"), summaries);
+    EXPECT_GT(sent("getListing"), listings);
+
+    const int before = sentAll();
+    struct Case {
+        const char* name;
+        std::function<void(WdoGetContentSummaryOptions&)> fill;
+        int code;
+    };
+    const Case cases[] = {
+        {"non-recursive", [](WdoGetContentSummaryOptions& o) { o.recursive = false; }, 4001},
+        {"server mode not a boolean",
+         [](WdoGetContentSummaryOptions& o) { o.getAll()["WDO_GET_CONTENT_SUMMARY_OPTS_SERVER_MODE"] = "yes"; }, 4120},
+    };
+    for (const auto& c : cases) {
+        auto call = summaryCall("/d", c.fill);
+        auto refused = perform(call, Mode::Background);
+        EXPECT_EQ(code(refused), c.code) << c.name;
+        EXPECT_FALSE(call->result) << c.name;
+    }
+    EXPECT_EQ(sentAll(), before);
+}
+
+TEST_F(WfsMetaCallsTest, UnknownOptionsAreLoggedByKeyOnly) {
+    inodes(kTree);
+    const int saved = FLAGS_v;
+    FLAGS_v = 99;
+    LogCapture log;
+    auto call = summaryCall("/d", [](WdoGetContentSummaryOptions& o) {
+        o.getAll()["fs.tqr.accessKeySecret"] = "s3cr3t-value";
+        o.getAll()["WDO_GET_CONTENT_SUMMARY_OPTS_SERVER_MODE"] = "true";
+    });
+    auto ctx = perform(call, Mode::Caller);
+    FLAGS_v = saved;
+    EXPECT_TRUE(ctx->isOk()) << message(ctx);
+    EXPECT_TRUE(log.contains("unknown options fs.tqr.accessKeySecret")) << log.text();
+    EXPECT_FALSE(log.contains("unknown options WDO_GET_CONTENT_SUMMARY_OPTS_SERVER_MODE"));
+    EXPECT_FALSE(log.contains("s3cr3t-value"));
+    EXPECT_TRUE(log.contains("Successfully GetContentSummary /d from bucket ns1 fileSize 35 fileCount 3")) << log.text();
+}
+
+TEST_F(WfsMetaCallsTest, ACallNotOfferedYetIsRefusedAndPutTaggingIsNeverOffered) {
+    auto ctx = newCtx();
+    EXPECT_FALSE(meta_->putTaggingCall(ctx, meta_->putTaggingOptions(ctx)));
+    EXPECT_EQ(code(ctx), 4001);
+    EXPECT_EQ(message(ctx), "current store not support put tagging yet.");
+}
+
+TEST_F(WfsMetaCallsTest, SnapshotsAreAllowedTakenDeletedAndDisallowed) {
+    inodes(R"([{"path": "/snap", "isDir": true}, {"path": "/file"}])");
+    for (Mode mode : kModes) {
+        SCOPED_TRACE(nameOf(mode));
+        struct Step {
+            const char* what;
+            const char* path;
+            const char* name;
+            int code;  // 0: the result is true and the handle OK
+            const char* snapshots;
+        };
+        const Step steps[] = {
+            {"create", "/snap", "s1", 4125, ""},  // not snapshottable yet
+            {"allow", "/snap", nullptr, 0, ""},
+            {"create", "/snap", "s1", 0, "s1"},
+            {"create", "/snap", "s1", 4125, "s1"},  // already there
+            {"create", "/snap", "s2", 0, "s1,s2"},
+            {"disallow", "/snap", nullptr, 4125, "s1,s2"},  // still has snapshots
+            {"delete", "/snap", "s1", 0, "s2"},
+            {"delete", "/snap", "s1", 4125, "s2"},
+            {"delete", "/snap", "s2", 0, ""},
+            {"disallow", "/snap", nullptr, 0, ""},
+            {"allow", "/file", nullptr, 4125, ""},
+            {"allow", "/missing", nullptr, 3001, ""},
+        };
+        for (const auto& step : steps) {
+            const int before = sentAll();
+            auto [result, ctx] = snapshot(step.what, step.path, step.name, mode);
+            EXPECT_EQ(code(ctx), step.code) << step.what << " " << step.path << ": " << message(ctx);
+            EXPECT_EQ(result, step.code == 0) << step.what;
+            EXPECT_EQ(sentAll() - before, 1) << step.what;
+            EXPECT_EQ(snapshotsOf("/snap"), step.snapshots) << step.what << " " << (step.name ? step.name : "");
+        }
+    }
+}
+
+TEST_F(WfsMetaCallsTest, ASnapshotThroughALinkLandsOnTheTarget) {
+    inodes(R"([{"path": "/real", "isDir": true}, {"path": "/alias", "symlink": "/real"}])");
+    for (Mode mode : kModes) {
+        const int before = sent("allowSnapshot");
+        auto [allowed, allowCtx] = snapshot("allow", "/alias", nullptr, mode);
+        EXPECT_TRUE(allowed) << message(allowCtx);
+        EXPECT_EQ(sent("allowSnapshot") - before, 2) << "one refused attempt, one on the target";
+        auto [created, ctx] = snapshot("create", "/alias", mode == Mode::Caller ? "a" : "b", mode);
+        EXPECT_TRUE(created) << message(ctx);
+    }
+    EXPECT_EQ(snapshotsOf("/real"), "a,b");
+    EXPECT_EQ(snapshotsOf("/alias"), "");
+    // An empty path sends nothing and leaves the flag false.
+    const int before = sentAll();
+    auto [result, ctx] = snapshot("create", "", "x", Mode::Background);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(code(ctx), 4120);
+    EXPECT_EQ(sentAll(), before);
+}
+
+TEST_F(WfsMetaCallsTest, ArchiveSendsThePolicyOfTheStorageClass) {
+    inodes(R"([{"path": "/f", "length": 3}])");
+    struct Case {
+        int storageClass;
+        int policy;  // 0: refused before sending
+    };
+    const Case cases[] = {{1, 65}, {2, 66}, {3, 67}, {4, 68}, {5, 69}, {0, 0}, {6, 0}, {-1, 0}};
+    for (Mode mode : kModes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(nameOf(mode)) + " class " + std::to_string(c.storageClass));
+            ASSERT_EQ(emulator().request("POST", "/__control/inodes", R"([{"path": "/f", "storagePolicy": 0}])").status,
+                      200);
+            auto ctx = newCtx();
+            auto options = meta_->archiveOptions(ctx);
+            EXPECT_EQ(options->storageClass, 0) << "no class until the caller sets one";
+            options->path = text("/f");
+            options->storageClass = static_cast<int8_t>(c.storageClass);
+            auto call = meta_->archiveCall(ctx, options);
+            const int before = sent("archive");
+            auto done = perform(call, mode);
+            if (c.policy == 0) {
+                EXPECT_EQ(code(done), 4120);
+                EXPECT_EQ(message(done), "Caused by error 30004: Invalid argument: Invalid storage class " +
+                                             std::to_string(c.storageClass));
+                EXPECT_FALSE(call->result);
+                EXPECT_EQ(sent("archive"), before);
+                continue;
+            }
+            ASSERT_TRUE(done->isOk()) << message(done);
+            ASSERT_TRUE(call->result);
+            EXPECT_TRUE(call->result->handledByService);
+            EXPECT_TRUE(call->result->archiveResultList && call->result->archiveResultList->empty());
+            EXPECT_TRUE(call->result->skipResultList && call->result->skipResultList->empty());
+            EXPECT_EQ(inodeField("/f", "storagePolicy"), std::to_string(c.policy));
+        }
+    }
+}
+
+TEST_F(WfsMetaCallsTest, FallocateSendsOnlyTheModesTheServiceKnows) {
+    inodes(R"([{"path": "/f", "length": 10}, {"path": "/l", "symlink": "/f"}])");
+    struct Case {
+        int flag;
+        const char* path;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, "/f", 0, ""},
+        {1, "/f", 0, ""},
+        {3, "/l", 0, ""},  // through the link
+        {2, "/f", 4001, "Caused by error 30003: Not implemented: PUNCH_HOLE flag should be used with KEEP_SIZE flag"},
+        {4, "/f", 4001, "Caused by error 30003: Not implemented: Not supported flag 4"},
+        {8, "/f", 4001, "Caused by error 30003: Not implemented: Not supported flag 8"},
+        {16, "/f", 4001, "Caused by error 30003: Not implemented: Not supported flag 16"},
+    };
+    int accepted = 0;
+    for (Mode mode : kModes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(nameOf(mode)) + " flag " + std::to_string(c.flag));
+            auto ctx = newCtx();
+            auto options = meta_->fallocateOptions(ctx);
+            options->path = text(c.path);
+            options->offset = 100;
+            options->length = 50;
+            options->flag = c.flag;
+            auto call = meta_->fallocateCall(ctx, options);
+            const int before = sent("fallocate");
+            auto done = perform(call, mode);
+            EXPECT_EQ(code(done), c.code) << message(done);
+            EXPECT_EQ(call->result, c.code == 0);
+            if (c.code != 0) {
+                EXPECT_EQ(message(done), c.message);
+                EXPECT_EQ(sent("fallocate"), before);
+            } else {
+                ++accepted;
+            }
+        }
+    }
+    // Every accepted request reached the file itself, the link's one after resolution.
+    const auto recorded = inodeField("/f", "fallocated");
+    size_t count = 0;
+    for (size_t at = recorded.find("\"offset\":100"); at != std::string::npos; at = recorded.find("\"offset\":100", at + 1)) {
+        ++count;
+    }
+    EXPECT_EQ(count, static_cast<size_t>(accepted)) << recorded;
+    EXPECT_EQ(inodeField("/f", "length"), "150");  // mode 0 grew the file; keep-size modes did not
+}
+
+TEST_F(WfsMetaCallsTest, CheckStoragePolicyGivesTheServicesMessage) {
+    inodes(R"([{"path": "/c", "storagePolicy": 67}, {"path": "/lc", "symlink": "/c"}])");
+    for (Mode mode : kModes) {
+        for (const char* path : {"/c", "/lc"}) {
+            auto ctx = newCtx();
+            auto options = meta_->checkStoragePolicyOptions(ctx);
+            options->path = text(path);
+            auto call = meta_->checkStoragePolicyCall(ctx, options);
+            auto done = perform(call, mode);
+            ASSERT_TRUE(done->isOk()) << path << ": " << message(done);
+            ASSERT_TRUE(call->result) << path;
+            EXPECT_EQ(*call->result, "storage policy 67 of /c is consistent");
+        }
+        auto ctx = newCtx();
+        auto options = meta_->checkStoragePolicyOptions(ctx);
+        options->path = text("/none");
+        auto call = meta_->checkStoragePolicyCall(ctx, options);
+        EXPECT_EQ(code(perform(call, mode)), 3001);
+        EXPECT_FALSE(call->result);
+    }
+}
+
+TEST_F(WfsMetaCallsTest, SymlinksAreCreatedWhereTheLinkPathLeads) {
+    inodes(R"([{"path": "/t", "isDir": true}, {"path": "/dir", "isDir": true}, {"path": "/dl", "symlink": "/dir"}])");
+    struct Case {
+        const char* link;
+        const char* target;
+        bool createParent;
+        int code;
+        const char* createdAt;  // where the link must be afterwards
+        int requests;           // createSymlink requests sent
+    };
+    const Case cases[] = {
+        {"/l1", "/t", false, 0, "/l1", 1},
+        {"/dl/l2", "/t/x", false, 0, "/dir/l2", 2},  // under a link: resolved, then sent again
+        {"/dl/p/q/l3", "/t", true, 0, "/dir/p/q/l3", 2},
+        {"/dl/p2/l4", "/t", false, 3001, nullptr, 1},  // missing parent without createParent
+        {"/l1", "/t", false, 4111, nullptr, 1},        // exists
+        {"", "/t", false, 4120, nullptr, 0},
+        {"/l5", "", false, 4120, nullptr, 0},
+    };
+    for (Mode mode : kModes) {
+        ASSERT_EQ(emulator().request("POST", "/__control/reset").status, 200);
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/access",
+                               R"({"accessInfo": {"dataUri": "kvy://blocks.data/", "uid": "u-7"}})")
+                      .status,
+                  200);
+        inodes(R"([{"path": "/t", "isDir": true}, {"path": "/dir", "isDir": true}, {"path": "/dl", "symlink": "/dir"}])");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(nameOf(mode)) + " " + c.link);
+            auto ctx = newCtx();
+            auto options = meta_->createSymlinkOptions(ctx);
+            options->linkPath = text(c.link);
+            options->targetPath = text(c.target);
+            options->createParent = c.createParent;
+            auto call = meta_->createSymlinkCall(ctx, options);
+            const int before = sent("createSymlink");
+            auto done = perform(call, mode);
+            EXPECT_EQ(code(done), c.code) << message(done);
+            EXPECT_EQ(call->result, c.code == 0);
+            EXPECT_EQ(sent("createSymlink") - before, c.requests);
+            if (c.createdAt) {
+                EXPECT_EQ(inodeField(c.createdAt, "symlink"), std::string("\"") + c.target + "\"");
+            }
+        }
+        EXPECT_EQ(inodeField("/dl/l2", "symlink"), "<no inode>");
+    }
+}
+
+TEST_F(WfsMetaCallsTest, ASymlinkTargetInAnotherBucketIsRefused) {
+    inodes(R"([{"path": "/t"}])");
+    auto ctx = newCtx();
+    auto options = meta_->createSymlinkOptions(ctx);
+    options->linkPath = text("/lx");
+    options->targetPath = text("tqr://other." + emulator().endpoint() + "/t");
+    auto call = meta_->createSymlinkCall(ctx, options);
+    const int before = sentAll();
+    auto done = perform(call, Mode::Caller);
+    EXPECT_EQ(code(done), 4120);
+    EXPECT_EQ(message(done), "symlink target in bucket other but link in bucket ns1");
+    EXPECT_FALSE(call->result);
+    EXPECT_EQ(sentAll(), before);
+    // The same bucket spelled as a full URI is accepted.
+    options = meta_->createSymlinkOptions(ctx);
+    options->linkPath = text("/ly");
+    options->targetPath = text("tqr://ns1." + emulator().endpoint() + "/t");
+    call = meta_->createSymlinkCall(ctx, options);
+    auto same = perform(call, Mode::Caller);
+    EXPECT_TRUE(same->isOk()) << message(same);
+    EXPECT_EQ(inodeField("/ly", "symlink"), "\"/t\"");
+}
+
+TEST_F(WfsMetaCallsTest, FileLinkStatusKeepsTheLastLink) {
+    inodes(R"([{"path": "/dir", "isDir": true}, {"path": "/dir/f", "length": 7}, {"path": "/dir/ln", "symlink": "/dir/f"},
+               {"path": "/dl", "symlink": "/dir"}])");
+    struct Case {
+        const char* path;
+        int code;
+        int type;
+        int64_t size;
+        int requests;  // the attempts, and the lookups of a resolution
+    };
+    const Case cases[] = {
+        {"/dir", 0, 1, 0, 1},
+        {"/dir/f", 0, 2, 7, 1},
+        {"/dir/ln", 0, 3, 0, 1},  // the link itself, not its target
+        {"/dl", 0, 3, 0, 1},
+        {"/dl/ln", 0, 3, 0, 4},  // /dl and /dir looked up, the last link kept
+        {"/dl/f", 0, 2, 7, 4},
+        {"/dir/none", 3001, 0, 0, 1},
+    };
+    for (Mode mode : kModes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(nameOf(mode)) + " " + c.path);
+            auto ctx = newCtx();
+            auto options = meta_->getFileLinkStatusOptions(ctx);
+            options->path = text(c.path);
+            auto call = meta_->getFileLinkStatusCall(ctx, options);
+            const int before = sent("getFileLinkInfo");
+            auto done = perform(call, mode);
+            EXPECT_EQ(code(done), c.code) << message(done);
+            EXPECT_EQ(sent("getFileLinkInfo") - before, c.requests);
+            if (c.code != 0) {
+                EXPECT_FALSE(call->result);
+                continue;
+            }
+            ASSERT_TRUE(call->result);
+            EXPECT_EQ(call->result->type, c.type);
+            if (c.type == 2) {
+                EXPECT_EQ(call->result->size, c.size);
+            }
+            ASSERT_TRUE(call->result->path);
+        }
+    }
+}
+
+TEST_F(WfsMetaCallsTest, ConcatAppendsTheSourcesInOrderAndRefusesBadOnes) {
+    auto source = [&](const std::string& path) {
+        auto s = std::make_shared<WdoConcatSource>();
+        if (!path.empty()) s->path = text(path);
+        return path == "<null>" ? nullptr : s;
+    };
+    auto concat = [&](const std::string& target, std::vector<std::string> sources, Mode mode, bool list = true) {
+        auto ctx = newCtx();
+        auto options = meta_->concatOptions(ctx);
+        options->path = text(target);
+        if (list) {
+            options->sources = std::make_shared<std::vector<std::shared_ptr<WdoConcatSource>>>();
+            for (const auto& s : sources) options->sources->push_back(source(s));
+        }
+        auto call = meta_->concatCall(ctx, options);
+        auto done = perform(call, mode);
+        return std::make_pair(call->result, done);
+    };
+    for (Mode mode : kModes) {
+        SCOPED_TRACE(nameOf(mode));
+        ASSERT_EQ(emulator().request("POST", "/__control/reset").status, 200);
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/access",
+                               R"({"accessInfo": {"dataUri": "kvy://blocks.data/", "uid": "u-7"}})")
+                      .status,
+                  200);
+        inodes(R"([{"path": "/t", "length": 5}, {"path": "/a", "length": 3}, {"path": "/b", "length": 4},
+                   {"path": "/d", "isDir": true}, {"path": "/d/c", "length": 6}, {"path": "/ld", "symlink": "/d"},
+                   {"path": "/lt", "symlink": "/t"}])");
+        auto [ok, ctx] = concat("/t", {"/a", "/b"}, mode);
+        EXPECT_TRUE(ok) << message(ctx);
+        EXPECT_EQ(inodeField("/t", "length"), "12");
+        EXPECT_EQ(inodeField("/a", "length"), "<no inode>");
+
+        // A source and the target behind links: resolved once, sent once more.
+        const int before = sent("concatFile");
+        auto [linked, linkedCtx] = concat("/lt", {"/ld/c"}, mode);
+        EXPECT_TRUE(linked) << message(linkedCtx);
+        EXPECT_EQ(sent("concatFile") - before, 2);
+        EXPECT_EQ(inodeField("/t", "length"), "18");
+
+        struct Refusal {
+            std::vector<std::string> sources;
+            bool list;
+            const char* message;
+        };
+        const std::string other = "tqr://ak:secret-sk@other." + emulator().endpoint() + "/b";
+        const Refusal refusals[] = {
+            {{}, false, "Caused by error 30004: Invalid argument: WiraxFS concat srcs shouldn't be NULL."},
+            {{}, true, "Caused by error 30004: Invalid argument: WiraxFS concat srcs shouldn't be NULL."},
+            {{"/b", "<null>"}, true, "Caused by error 30004: Invalid argument: WiraxFS concat source shouldn't be NULL."},
+            {{"/b", ""}, true, "Caused by error 30004: Invalid argument: WiraxFS concat source shouldn't be NULL."},
+            {{other}, true,
+             "Caused by error 30004: Invalid argument: WiraxFS concat source /b in bucket other is not in the "
+             "target's bucket ns1"},
+        };
+        for (const auto& r : refusals) {
+            const int sentBefore = sentAll();
+            auto [refused, refusedCtx] = concat("/t", r.sources, mode, r.list);
+            EXPECT_FALSE(refused);
+            EXPECT_EQ(code(refusedCtx), 4120);
+            EXPECT_EQ(message(refusedCtx), r.message);
+            EXPECT_EQ(sentAll(), sentBefore);
+        }
+        EXPECT_EQ(inodeField("/t", "length"), "18");
+    }
+}
+
+}  // namespace wfs_meta_calls_test

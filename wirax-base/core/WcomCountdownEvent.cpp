@@ -1,0 +1,31 @@
+#include "wirax-base/core/WcomCountdownEvent.h"
+
+#include <cerrno>
+#include <chrono>
+
+void WcomCountdownEvent::signal(int n) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    count_ = n >= count_ ? 0 : count_ - n;
+    if (count_ == 0) {
+        zero_.notify_all();
+    }
+}
+
+int WcomCountdownEvent::wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    zero_.wait(lock, [this] { return count_ == 0; });
+    return 0;
+}
+
+int WcomCountdownEvent::timedWait(const timespec& deadline) {
+    using namespace std::chrono;
+    const auto until = system_clock::time_point(
+        duration_cast<system_clock::duration>(seconds(deadline.tv_sec) + nanoseconds(deadline.tv_nsec)));
+    std::unique_lock<std::mutex> lock(mutex_);
+    return zero_.wait_until(lock, until, [this] { return count_ == 0; }) ? 0 : ETIMEDOUT;
+}
+
+bool WcomCountdownEvent::done() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return count_ == 0;
+}

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <latch>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "wirax-base/core/WcomBackgroundTask.h"
+#include "wirax-base/core/WcomCountdownEvent.h"
+#include "wirax-base/core/WcomExecutionQueue.h"
+#include "wirax-base/core/WcomTaskRuntime.h"
+#include "wirax-base/tests/BusyWorkers.h"
+
+namespace wcom_task_runtime_test {
+
+timespec inMs(int64_t ms) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    int64_t nsec = now.tv_nsec + ms * 1000000;
+    now.tv_sec += nsec / 1000000000;
+    nsec %= 1000000000;
+    if (nsec < 0) {
+        nsec += 1000000000;
+        --now.tv_sec;
+    }
+    now.tv_nsec = nsec;
+    return now;
+}
+
+
+TEST(WcomCountdownEventTest, WaitsForTheCountAndToleratesExtraSignals) {
+    WcomCountdownEvent event(2);
+    event.signal(1);
+    EXPECT_FALSE(event.done());
+    EXPECT_EQ(event.timedWait(inMs(10)), ETIMEDOUT);
+    event.signal(5);
+    EXPECT_TRUE(event.done());
+    EXPECT_EQ(event.wait(), 0);
+    event.signal(1);
+    EXPECT_EQ(event.timedWait(inMs(-1000)), 0);  // already zero: a past deadline does not matter
+}
+
+TEST(WcomCountdownEventTest, TimedWaitWakesOnSignalFromAnotherThread) {
+    WcomCountdownEvent event(1);
+    std::thread signaller([&] { event.signal(1); });
+    EXPECT_EQ(event.timedWait(inMs(10000)), 0);
+    signaller.join();
+    WcomCountdownEvent never(1);
+    EXPECT_EQ(never.timedWait(inMs(-5)), ETIMEDOUT);
+}
+
+TEST(WcomTaskRuntimeTest, StartRunsTheBodyOnAWorker) {
+    std::atomic<int> runs{0};
+    std::thread::id worker;
+    int error = -1;
+    auto task = WcomTaskRuntime::instance().start(
+        [&] {
+            worker = std::this_thread::get_id();
+            ++runs;
+        },
+        &error);
+    ASSERT_TRUE(task);
+    EXPECT_EQ(error, 0);
+    task->join();
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_NE(worker, std::this_thread::get_id());
+    EXPECT_EQ(task->state(), WcomBackgroundTask::State::Done);
+    EXPECT_EQ(task->stop(), EINVAL);  // ended
+    EXPECT_FALSE(WcomTaskRuntime::instance().start(nullptr, &error));
+    EXPECT_EQ(error, EINVAL);
+}
+
+TEST(WcomTaskRuntimeTest, StopKeepsAPendingTaskFromRunningAndLeavesARunningOneAlone) {
+    std::atomic<int> runs{0};
+    std::shared_ptr<WcomBackgroundTask> pending;
+    {
+        WcomBusyWorkers busy;
+        pending = WcomTaskRuntime::instance().start([&] { ++runs; });
+        ASSERT_TRUE(pending);
+        EXPECT_EQ(pending->state(), WcomBackgroundTask::State::Pending);
+        EXPECT_EQ(pending->stop(), 0);
+        EXPECT_EQ(pending->stop(), EINVAL);  // stopped once
+    }
+    pending->join();  // returns although the body never ran
+
+    std::latch entered(1);
+    std::latch leave(1);
+    auto running = WcomTaskRuntime::instance().start([&] {
+        entered.count_down();
+        leave.wait();
+        ++runs;
+    });
+    entered.wait();
+    EXPECT_EQ(running->stop(), EBUSY);
+    leave.count_down();
+    running->join();
+    EXPECT_EQ(runs.load(), 1);  // only the running task's body
+}
+
+TEST(WcomTaskRuntimeTest, AThrowingTaskEndsLikeOneThatReturned) {
+    auto task = WcomTaskRuntime::instance().start([] { throw std::runtime_error("boom"); });
+    ASSERT_TRUE(task);
+    task->join();
+    EXPECT_EQ(task->state(), WcomBackgroundTask::State::Done);
+    std::atomic<bool> ran{false};
+    auto next = WcomTaskRuntime::instance().start([&] { ran = true; });
+    next->join();
+    EXPECT_TRUE(ran);
+}
+
+using Queue = WcomExecutionQueue<std::function<void()>>;
+
+TEST(WcomExecutionQueueTest, RunsEachStreamsTasksOneAtATimeInSubmissionOrder) {
+    constexpr int kQueues = 4;
+    constexpr int kTasks = 500;
+    std::vector<std::shared_ptr<Queue>> queues;
+    std::vector<std::vector<int>> seen(kQueues);
+    std::vector<std::atomic<int>> inside(kQueues);
+    std::atomic<int> overlaps{0};
+    for (int q = 0; q < kQueues; ++q) {
+        queues.push_back(Queue::start([](std::function<void()>& run) { run(); }));
+    }
+    std::vector<std::thread> submitters;
+    for (int q = 0; q < kQueues; ++q) {
+        submitters.emplace_back([&, q] {
+            for (int i = 0; i < kTasks; ++i) {
+                ASSERT_EQ(queues[q]->submit([&, q, i] {
+                    if (inside[q].fetch_add(1) != 0) {
+                        ++overlaps;
+                    }
+                    seen[q].push_back(i);
+                    inside[q].fetch_sub(1);
+                }),
+                          0);
+            }
+        });
+    }
+    for (auto& t : submitters) {
+        t.join();
+    }
+    for (int q = 0; q < kQueues; ++q) {
+        EXPECT_EQ(queues[q]->join(), 0);
+        ASSERT_EQ(seen[q].size(), static_cast<size_t>(kTasks));
+        for (int i = 0; i < kTasks; ++i) {
+            ASSERT_EQ(seen[q][i], i) << "queue " << q;
+        }
+    }
+    EXPECT_EQ(overlaps.load(), 0);
+}
+
+TEST(WcomExecutionQueueTest, CancelTellsNotStartedRunningAndExecutedApart) {
+    auto queue = Queue::start([](std::function<void()>& run) { run(); });
+    std::latch entered(1);
+    std::latch leave(1);
+    std::atomic<int> skippedRuns{0};
+    Queue::TaskHandle first;
+    Queue::TaskHandle second;
+    ASSERT_EQ(queue->submit(
+                  [&] {
+                      entered.count_down();
+                      leave.wait();
+                  },
+                  &first),
+              0);
+    ASSERT_EQ(queue->submit([&] { ++skippedRuns; }, &second), 0);
+    entered.wait();
+    EXPECT_EQ(Queue::cancel(first), Queue::kRunning);
+    EXPECT_EQ(Queue::cancel(second), Queue::kCancelled);
+    EXPECT_EQ(Queue::cancel(second), Queue::kExecuted);
+    leave.count_down();
+    EXPECT_EQ(queue->join(), 0);
+    EXPECT_EQ(Queue::cancel(first), Queue::kExecuted);
+    EXPECT_EQ(Queue::cancel(Queue::TaskHandle()), Queue::kExecuted);
+    EXPECT_EQ(skippedRuns.load(), 0);
+}
+
+TEST(WcomExecutionQueueTest, StopRunsWhatWasAcceptedAndRefusesTheRest) {
+    auto queue = Queue::start([](std::function<void()>& run) { run(); });
+    std::atomic<int> runs{0};
+    std::latch leave(1);
+    ASSERT_EQ(queue->submit([&] { leave.wait(); }), 0);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(queue->submit([&] { ++runs; }), 0);
+    }
+    EXPECT_TRUE(queue->stop());
+    EXPECT_FALSE(queue->stop());
+    EXPECT_EQ(queue->submit([&] { runs += 100; }), EINVAL);
+    leave.count_down();
+    EXPECT_EQ(queue->join(), 0);
+    EXPECT_EQ(runs.load(), 10);
+}
+
+TEST(WcomExecutionQueueTest, ATaskOfTheQueueCannotJoinItsOwnQueue) {
+    auto queue = Queue::start([](std::function<void()>& run) { run(); });
+    std::atomic<int> joined{-1};
+    std::atomic<bool> later{false};
+    ASSERT_EQ(queue->submit([&] {
+        queue->stop();
+        joined = queue->join();
+    }),
+              0);
+    EXPECT_EQ(queue->join(), 0);
+    EXPECT_EQ(joined.load(), EDEADLK);
+    EXPECT_FALSE(queue->inConsumer());
+    EXPECT_EQ(queue->submit([&] { later = true; }), EINVAL);
+    EXPECT_FALSE(later);
+}
+
+TEST(WcomTaskRuntimeTest, ConcurrencyIsFixedOnceThePoolExists) {
+    WcomTaskRuntime::instance();
+    EXPECT_FALSE(WcomTaskRuntime::setConcurrency(3));
+    EXPECT_FALSE(WcomTaskRuntime::setConcurrency(0));
+    EXPECT_EQ(WcomTaskRuntime::getConcurrency(), WcomTaskRuntime::kDefaultConcurrency);
+}
+
+}  // namespace wcom_task_runtime_test

@@ -1,0 +1,340 @@
+#include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
+
+#include <openssl/rand.h>
+
+#include <array>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+
+#include "wfs-common-nextarch/core/util/WfsObjUtils.h"
+#include "wirax-base/core/WcomUtil.h"
+#include "wirax-cloud/core/io/WdcMagicCommitPaths.h"
+#include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoLoginUser.h"
+#include "wirax-store/core/WdoOptionCheckers.h"
+#include "wirax-store/core/WdoStrUtil.h"
+
+namespace {
+
+constexpr int kMissingScheme = 4120;
+// Stand-ins for the defaults computed from the processor count when configure() runs.
+constexpr int32_t kDefaultCpus = std::numeric_limits<int32_t>::min();
+constexpr int32_t kDefaultConcurrency = std::numeric_limits<int32_t>::min() + 1;
+
+template <typename T>
+struct Key {
+    const char* key;
+    T WdcStoreConfig::*member;
+    T defaultValue;
+};
+
+struct StringKey {
+    const char* key;
+    std::string WdcStoreConfig::*member;
+    const char* defaultValue;
+};
+
+// Registration order matters: loading stops at the endpoint check, and every setting
+// registered after it keeps its initial value when it fails.
+const Key<bool> kBoolKeys[] = {
+    {"https.enable", &WdcStoreConfig::httpsEnable, false},
+    {"second.level.domain.enable", &WdcStoreConfig::secondLevelDomainEnable, false},
+    {"flush.enable", &WdcStoreConfig::flushEnable, false},
+    {"fuse.flush.enable", &WdcStoreConfig::fuseFlushEnable, false},
+    {"fuse.setfacl.enable", &WdcStoreConfig::fuseSetfaclEnable, false},
+    {"append.enable", &WdcStoreConfig::appendEnable, false},
+    {"async.enable", &WdcStoreConfig::asyncEnable, false},
+    {"tmp.data.cleaner.enable", &WdcStoreConfig::tmpDataCleanerEnable, true},
+    {"checksum.crc64.enable", &WdcStoreConfig::checksumCrc64Enable, true},
+    {"checksum.md5.enable", &WdcStoreConfig::checksumMd5Enable, false},
+    {"magic.commit.enable", &WdcStoreConfig::magicCommitEnable, WdcMagicCommitPaths::ENABLED_BY_DEFAULT},
+    {"magic.inmem.tracker.enable", &WdcStoreConfig::magicInmemTrackerEnable, false},
+    {"array.block.enable", &WdcStoreConfig::arrayBlockEnable, false},
+    {"download.async.enable", &WdcStoreConfig::downloadAsyncEnable, true},
+    {"upload.async.enable", &WdcStoreConfig::uploadAsyncEnable, true},
+    {"upload.sendfile.enable", &WdcStoreConfig::uploadSendfileEnable, true},
+    {"metrics.file.enable", &WdcStoreConfig::metricsFileEnable, false},
+    {"metrics.file.clean.enable", &WdcStoreConfig::metricsFileCleanEnable, false},
+    {"metrics.file.pid.enable", &WdcStoreConfig::metricsFilePidEnable, false},
+    {"metrics.file.pid.append.enable", &WdcStoreConfig::metricsFilePidAppendEnable, false},
+    {"metrics.vlog.enable", &WdcStoreConfig::metricsVlogEnable, false},
+    {"metrics.summary.enable", &WdcStoreConfig::metricsSummaryEnable, true},
+    {"io.buffer.background.thread.enable", &WdcStoreConfig::ioBufferBackgroundThreadEnable, false},
+    {"read.profile.enable", &WdcStoreConfig::readProfileEnable, true},
+};
+
+const Key<int32_t> kInt32Keys[] = {
+    {"max.connections.per.host", &WdcStoreConfig::maxConnectionsPerHost, 100},
+    {"retry.count", &WdcStoreConfig::retryCount, 5},
+    {"retry.interval.millisecond", &WdcStoreConfig::retryIntervalMillisecond, 500},
+    {"timeout.millisecond", &WdcStoreConfig::timeoutMillisecond, 30000},
+    {"io.timeout.millisecond", &WdcStoreConfig::ioTimeoutMillisecond, 90000},
+    {"connection.timeout.millisecond", &WdcStoreConfig::connectionTimeoutMillisecond, 3000},
+    {"idle.timeout.millisecond", &WdcStoreConfig::idleTimeoutMillisecond, 30000},
+    {"read.readahead.buffer.count", &WdcStoreConfig::readReadaheadBufferCount, 16},
+    {"read.readahead.buffer.size", &WdcStoreConfig::readReadaheadBufferSize, 1048576},
+    {"async.executor.number", &WdcStoreConfig::asyncExecutorNumber, kDefaultCpus},
+    {"download.async.concurrency", &WdcStoreConfig::downloadAsyncConcurrency, kDefaultConcurrency},
+    {"upload.async.concurrency", &WdcStoreConfig::uploadAsyncConcurrency, kDefaultConcurrency},
+    {"download.thread.concurrency", &WdcStoreConfig::downloadThreadConcurrency, kDefaultConcurrency},
+    {"download.queue.size", &WdcStoreConfig::downloadQueueSize, kDefaultConcurrency},
+    {"upload.max.pending.tasks.per.stream", &WdcStoreConfig::uploadMaxPendingTasksPerStream, 10},
+    {"upload.thread.concurrency", &WdcStoreConfig::uploadThreadConcurrency, kDefaultConcurrency},
+    {"upload.queue.size", &WdcStoreConfig::uploadQueueSize, kDefaultConcurrency},
+    {"vectored.read.min.seek.size", &WdcStoreConfig::vectoredReadMinSeekSize, 16384},
+    {"vectored.read.max.merged.size", &WdcStoreConfig::vectoredReadMaxMergedSize, 2097152},
+    {"write.buffer.size", &WdcStoreConfig::writeBufferSize, 1048576},
+    {"flush.interval.millisecond", &WdcStoreConfig::flushIntervalMillisecond, -1},
+    {"rpc.thread.concurrency", &WdcStoreConfig::rpcThreadConcurrency, kDefaultConcurrency},
+    {"list.type", &WdcStoreConfig::listType, 1},
+    {"signer.version", &WdcStoreConfig::signerVersion, 0},
+    {"metrics.level", &WdcStoreConfig::metricsLevel, 1},
+    {"metrics.file.interval.sec", &WdcStoreConfig::metricsFileIntervalSec, 15},
+    {"metrics.file.number", &WdcStoreConfig::metricsFileNumber, 16},
+    {"io.buffer.background.interval.milliseconds", &WdcStoreConfig::ioBufferBackgroundIntervalMilliseconds, 5000},
+    {"io.buffer.shrink.interval.milliseconds", &WdcStoreConfig::ioBufferShrinkIntervalMilliseconds, 10000},
+    {"io.buffer.acquire.wait.interval.milliseconds", &WdcStoreConfig::ioBufferAcquireWaitIntervalMilliseconds, 1000},
+    {"io.buffer.acquire.wait.total.milliseconds", &WdcStoreConfig::ioBufferAcquireWaitTotalMilliseconds, 90000},
+};
+
+const Key<int64_t> kInt64Keys[] = {
+    // Alias group: "memory.buffer.size.max.mb" first, "memory.pool.size.max.mb" wins.
+    {"memory.pool.size.max.mb", &WdcStoreConfig::memoryPoolSizeMaxMb, 6144},
+    {"tmp.data.cleaner.min.hour", &WdcStoreConfig::tmpDataCleanerMinHour, 24},
+    {"blocklet.size.mb", &WdcStoreConfig::blockletSizeMb, 8},
+    {"atomic.rename.timeout", &WdcStoreConfig::atomicRenameTimeout, 100000},
+    {"metrics.file.json.size", &WdcStoreConfig::metricsFileJsonSize, 2097152},
+    {"metrics.dynamic.label.size", &WdcStoreConfig::metricsDynamicLabelSize, 100000},
+    {"metrics.summary.window.seconds", &WdcStoreConfig::metricsSummaryWindowSeconds, 60},
+};
+
+const Key<double> kDoubleKeys[] = {
+    {"memory.buffer.size.watermark", &WdcStoreConfig::memoryBufferSizeWatermark, 0.3},
+    {"memory.io.buffer.size.max.ratio", &WdcStoreConfig::memoryIoBufferSizeMaxRatio, 0.8},
+    {"memory.io.buffer.size.min.ratio", &WdcStoreConfig::memoryIoBufferSizeMinRatio, 0.3},
+};
+
+// Before the endpoint, with its check in between (see configure).
+const StringKey kStringKeysBeforeEndpoint[] = {
+    {"io.buffer.evict.policy", &WdcStoreConfig::ioBufferEvictPolicy, "default"},
+    {"tmp.data.dirs", &WdcStoreConfig::tmpDataDirs, "/tmp"},
+};
+
+const StringKey kStringKeysAfterEndpoint[] = {
+    {"second.level.domain.signed.endpoint", &WdcStoreConfig::secondLevelDomainSignedEndpoint, ""},
+    {"region", &WdcStoreConfig::region, ""},
+    // The three credential alias groups, each answered by its last key (see find).
+    {"accessKeyId", &WdcStoreConfig::accessKeyId, ""},
+    {"accessKeySecret", &WdcStoreConfig::accessKeySecret, ""},
+    {"securityToken", &WdcStoreConfig::securityToken, ""},
+    {"user.agent.module", &WdcStoreConfig::userAgentModule, ""},
+    {"user.agent.features", &WdcStoreConfig::userAgentFeatures, ""},
+    {"user.agent.extended", &WdcStoreConfig::userAgentExtended, ""},
+    {"provider.endpoint", &WdcStoreConfig::providerEndpoint, ""},
+    {"provider.format", &WdcStoreConfig::providerFormat, ""},
+    {"flush.staging.path", &WdcStoreConfig::flushStagingPath, ""},
+    {"http.impl", &WdcStoreConfig::httpImpl, "coro"},
+    {"atomic.rename.type", &WdcStoreConfig::atomicRenameType, "KVY"},
+    {"atomic.rename.qbx.endpoint", &WdcStoreConfig::atomicRenameQbxEndpoint, ""},
+    {"atomic.rename.qbx.tableName", &WdcStoreConfig::atomicRenameQbxTableName, ""},
+    {"proxy.source", &WdcStoreConfig::proxySource, ""},
+    {"proxy.services", &WdcStoreConfig::proxyServices, ""},
+    {"metrics.file.dir", &WdcStoreConfig::metricsFileDir, "/tmp/metrics"},
+    {"metrics.file.conf.dir", &WdcStoreConfig::metricsFileConfDir, "/tmp/metrics-conf"},
+    {"metrics.process.name", &WdcStoreConfig::metricsProcessName, ""},
+};
+
+// Alias groups, earliest key first: a later key that is present wins. The member is bound
+// to the group's last key, whose lookup walks the group from the end.
+struct AliasGroup {
+    const char* keys[3];
+};
+const AliasGroup kAliasGroups[] = {
+    {{"userinfo.secretId", "access.key", "accessKeyId"}},
+    {{"userinfo.secretKey", "secret.key", "accessKeySecret"}},
+    {{"session.token", "securityToken", nullptr}},
+    {{"memory.buffer.size.max.mb", "memory.pool.size.max.mb", nullptr}},
+};
+
+const AliasGroup* aliasGroupOf(const std::string& key) {
+    for (const auto& group : kAliasGroups) {
+        const char* last = group.keys[2] ? group.keys[2] : group.keys[1];
+        if (key == last) {
+            return &group;
+        }
+    }
+    return nullptr;
+}
+
+// The per-process key of the token fingerprint: random, never written anywhere.
+const std::shared_ptr<std::string>& fingerprintKey() {
+    static const std::shared_ptr<std::string> key = [] {
+        std::array<unsigned char, 32> bytes{};
+        if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+            // Without randomness a fixed key still keeps the token out of the identity.
+            bytes.fill(0x5c);
+        }
+        return std::make_shared<std::string>(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }();
+    return key;
+}
+
+bool present(const std::shared_ptr<std::string>& text) { return text && !text->empty(); }
+
+}  // namespace
+
+void WdcStoreConfig::loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shared_ptr<WdoStoreConfig>& base,
+                              const std::shared_ptr<std::string>& scheme, const std::shared_ptr<std::string>& bucket) {
+    if (!present(scheme)) {
+        ctx->setError(kMissingScheme, "scheme is empty");
+        return;
+    }
+    scheme_ = *scheme;
+    if (!present(bucket)) {
+        ctx->setError(kMissingScheme, "bucket is empty");
+        return;
+    }
+    bucket_ = *bucket;
+    schemePrefix_.clear();
+    for (const char* flavour : {"kvy", "s3", "cos", "obs"}) {
+        if (scheme_.rfind(flavour, 0) == 0) {
+            schemePrefix_ = std::string("fs.") + flavour + ".";
+            break;
+        }
+    }
+    bucketPrefix_ = schemePrefix_ + "bucket." + bucket_ + ".";
+    commonPrefix_ = "fs.wdo.";
+    if (base && base.get() != this) {
+        getAll() = base->getAll();
+    }
+    configure();
+    load(ctx);
+}
+
+WdoOptions::ValueMap::iterator WdcStoreConfig::findPrefixed(const std::string& key) {
+    auto& values = getAll();
+    // Every typed read of every request goes through here: one per-thread buffer instead
+    // of three new strings.
+    thread_local std::string candidate;
+    candidate.assign(bucketPrefix_).append(key);
+    auto it = values.find(candidate);
+    if (it != values.end()) {
+        return it;
+    }
+    candidate.assign(commonPrefix_).append(key);
+    it = values.find(candidate);
+    if (it != values.end()) {
+        return it;
+    }
+    candidate.assign(schemePrefix_).append(key);
+    return values.find(candidate);
+}
+
+WdoOptions::ValueMap::iterator WdcStoreConfig::find(const std::string& key) {
+    auto& values = getAll();
+    if (values.empty()) {
+        return values.end();
+    }
+    if (const AliasGroup* group = aliasGroupOf(key)) {
+        for (int i = 2; i >= 0; --i) {
+            if (!group->keys[i]) {
+                continue;
+            }
+            auto it = findPrefixed(group->keys[i]);
+            if (it != values.end()) {
+                return it;
+            }
+        }
+        return values.end();
+    }
+    return findPrefixed(key);
+}
+
+void WdcStoreConfig::configure() {
+    const int32_t cpus = static_cast<int32_t>(WcomUtil::getAvailableCpus());
+    const int32_t concurrency = getDefaultConcurrency();
+    for (const auto& e : kBoolKeys) {
+        setupBoolOption(&(this->*e.member), e.key, e.defaultValue);
+    }
+    for (const auto& e : kInt32Keys) {
+        int32_t def = e.defaultValue == kDefaultCpus ? cpus : e.defaultValue;
+        def = def == kDefaultConcurrency ? concurrency : def;
+        setupInt32Option(&(this->*e.member), e.key, def);
+    }
+    for (const auto& e : kInt64Keys) {
+        setupInt64Option(&(this->*e.member), e.key, e.defaultValue);
+    }
+    for (const auto& e : kDoubleKeys) {
+        setupDoubleOption(&(this->*e.member), e.key, e.defaultValue);
+    }
+    for (const auto& e : kStringKeysBeforeEndpoint) {
+        setupStringOption(&(this->*e.member), e.key, e.defaultValue);
+    }
+    setupStringOption(&endpoint, "endpoint", "", WdoOptionCheckers::checkStringEmpty);
+    for (const auto& e : kStringKeysAfterEndpoint) {
+        setupStringOption(&(this->*e.member), e.key, e.defaultValue);
+    }
+    setupPrefetcherOptions(defaultProfile, "", WdoPrefetcherProfile::defaults());
+    setupPrefetcherOptions(columnarProfile, "columnar", WdoPrefetcherProfile::columnarDefaults());
+}
+
+void WdcStoreConfig::setupPrefetcherOptions(PrefetcherOptions& profile, const std::string& name,
+                                            const PrefetcherOptions& defaults) {
+    WdoPrefetcherProfile::setup(*this, profile, name, defaults);
+}
+
+std::unordered_map<std::string, std::string> WdcStoreConfig::getPrereadControllerOptions(
+    const std::shared_ptr<std::string>& path, bool columnar) const {
+    return (columnar ? columnarProfile : defaultProfile).controllerOptions(path);
+}
+
+std::string WdcStoreConfig::userIdentity(const WdoLoginUser& user) {
+    std::string text;
+    if (present(user.userName)) {
+        text += *user.userName;
+    }
+    if (present(user.method)) {
+        text += "|method=" + *user.method;
+    }
+    if (present(user.token)) {
+        // Every store look-up builds the identity: keep the last fingerprint per thread
+        // rather than one MAC per look-up.
+        thread_local std::string lastToken;
+        thread_local std::string lastFingerprint;
+        if (lastFingerprint.empty() || lastToken != *user.token) {
+            auto mac = WfsObjUtils::HMAC_SHA256_HEX(user.token, fingerprintKey(), false);
+            lastToken = *user.token;
+            lastFingerprint = "fp:" + (mac ? mac->substr(0, 32) : std::string());
+        }
+        text += "|token=" + lastFingerprint;
+    }
+    return text;
+}
+
+std::shared_ptr<std::string> WdcStoreConfig::getCacheKey() {
+    std::string key = "URI:";
+    if (storeUri) {
+        key += *storeUri;
+    }
+    if (loginUser) {
+        const std::string user = userIdentity(*loginUser);
+        if (!user.empty()) {
+            key += ";USER:" + user;
+        }
+    }
+    key += ";HASH:" + std::to_string(hashOptions(getAll()));
+    return std::make_shared<std::string>(std::move(key));
+}
+
+std::shared_ptr<std::vector<std::shared_ptr<std::string>>> WdcStoreConfig::getTmpDataDirs() const {
+    if (tmpDataDirs.empty()) {
+        return std::make_shared<std::vector<std::shared_ptr<std::string>>>();
+    }
+    return WdoStrUtil::splitString(tmpDataDirs, ",");
+}
+
+int32_t WdcStoreConfig::getDefaultConcurrency() {
+    const int64_t cpus = WcomUtil::getAvailableCpus();
+    return static_cast<int32_t>(cpus > 16 ? cpus : 16);
+}

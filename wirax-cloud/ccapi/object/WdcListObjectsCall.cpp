@@ -1,0 +1,50 @@
+#include "wirax-cloud/ccapi/object/WdcListObjectsCall.h"
+
+#include "wirax-cloud/ccapi/object/WdcObjectCallFrame.h"
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/object/call/WdcListObjectsInnerCall.h"
+#include "wirax-cloud/core/object/response/WdcListObjectsInnerResponse.h"
+#include "wirax-store/core/WdoListObjectsResult.h"
+
+namespace {
+std::shared_ptr<std::string> orEmpty(const std::shared_ptr<std::string>& text) {
+    return text ? text : std::make_shared<std::string>();
+}
+}  // namespace
+
+void WdcListObjectsCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
+    auto prepared = WdcObjectCallFrame::prepare(ctx, options, false);
+    if (!prepared) {
+        result.reset();
+        return;
+    }
+    WdcListObjectsInnerCall inner(prepared.options);
+    inner.setBucket(options->bucket);
+    inner.setPrefix(options->key);
+    inner.setMaxKeys(options->maxKeys);
+    inner.setDelimter(options->delimiter);
+    inner.setMarker(options->marker);
+    inner.setEncodingType(options->encodingType);
+    inner.execute(prepared.ctx);
+    auto response = inner.getResponse();
+    if (!prepared.ctx->isOk() || !response) {
+        result.reset();
+        return;
+    }
+    auto page = std::make_shared<WdoListObjectsResult>();
+    if (response->getObjectList()) {
+        page->objectList = response->getObjectList();
+    }
+    if (response->getCommonPrefix()) {
+        page->commonPrefixes = response->getCommonPrefix();
+    }
+    page->nextMarker = orEmpty(response->getNextMarker());
+    page->truncated = response->isTruncated();
+    page->bucket = orEmpty(response->getBucket());
+    page->prefix = orEmpty(response->getPrefix());
+    page->marker = orEmpty(response->getMarker());
+    page->maxKeys = static_cast<int32_t>(response->getMaxKeys());
+    page->delimiter = orEmpty(response->getDelimiter());
+    page->size = static_cast<int32_t>(response->getSize());
+    result = std::move(page);
+}

@@ -1,0 +1,39 @@
+#include "wirax-cloud/ccapi/object/WdcObjectCallFrame.h"
+
+#include <string>
+
+#include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
+#include "wirax-cloud/ccapi/common/WdcStoreContext.h"
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
+
+namespace {
+constexpr int kFrameNotSupported = 4001;
+constexpr int kFrameRequestFailed = 1001;
+}  // namespace
+
+WdcObjectCallFrame::Prepared WdcObjectCallFrame::requestOptions(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
+                                                                const std::shared_ptr<WdoOperationOptions>& record,
+                                                                bool dataTransfer) {
+    auto handle = std::dynamic_pointer_cast<WdcStoreHandleCtx>(ctx);
+    auto context = handle ? std::dynamic_pointer_cast<WdcStoreContext>(handle->storeContext) : nullptr;
+    if (!context || !context->getConfig()) {
+        if (ctx) {
+            ctx->setError(kFrameRequestFailed, "object call needs an object store's handle context");
+        }
+        return {};
+    }
+    return {handle, context->getObjectHttpOptions(record, dataTransfer)};
+}
+
+bool WdcObjectCallFrame::ctxOk(const std::shared_ptr<WdcStoreHandleCtx>& ctx) { return ctx->isOk(); }
+
+bool WdcObjectCallFrame::refuseUnlessKvy(const Prepared& prepared, std::string_view operation) {
+    if (prepared.options->getObjectType() == WDC_OBJECT_TYPE_KVY) {
+        return false;
+    }
+    auto message = std::make_shared<std::string>("The path scheme should be kvy, only kvy support ");
+    message->append(operation).append(".");
+    prepared.ctx->setStatus(std::make_shared<WdcObjectStatus>(kFrameNotSupported, message));
+    return true;
+}

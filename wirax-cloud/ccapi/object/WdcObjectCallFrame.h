@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "wirax-store/core/WdoOperationOptions.h"
+
+class WdcObjectHttpOptions;
+class WdcStoreContext;
+class WdcStoreHandleCtx;
+class WdoStoreHandleCtx;
+
+// The steps every object call takes before its one exchange: the object store's own
+// handle context, the request's object HTTP options from the store context, the option
+// keys of the record (a key in the map wins over the field; an unknown key is logged by
+// name; a flag that is no boolean fails with 1008), and the refusal of a Kvy-only
+// operation on an S3-dialect store. Stateless; any thread.
+class WdcObjectCallFrame {
+public:
+    struct Prepared {
+        std::shared_ptr<WdcStoreHandleCtx> ctx;
+        std::shared_ptr<WdcObjectHttpOptions> options;
+        explicit operator bool() const { return ctx && options; }
+    };
+
+    // Empty (with the failure on ctx) when ctx is no object store's or an option key is
+    // refused. dataTransfer selects the data time-out ("io.timeout.millisecond").
+    template <class R>
+    static Prepared prepare(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const std::shared_ptr<R>& record,
+                            bool dataTransfer) {
+        Prepared prepared = requestOptions(ctx, record, dataTransfer);
+        if (!prepared) {
+            return {};
+        }
+        wdoApplyOptionKeys(prepared.ctx, *record);
+        if (!ctxOk(prepared.ctx)) {
+            return {};
+        }
+        return prepared;
+    }
+
+    // True, with 4001 "The path scheme should be kvy, only kvy support <operation>." on the
+    // context, when the request's dialect is not Kvy; nothing is sent then.
+    static bool refuseUnlessKvy(const Prepared& prepared, std::string_view operation);
+
+private:
+    static Prepared requestOptions(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
+                                   const std::shared_ptr<WdoOperationOptions>& record, bool dataTransfer);
+    static bool ctxOk(const std::shared_ptr<WdcStoreHandleCtx>& ctx);
+};

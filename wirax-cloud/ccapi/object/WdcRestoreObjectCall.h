@@ -1,0 +1,13 @@
+#pragma once
+
+#include <memory>
+
+#include "wirax-store/core/WdoRestoreObjectCall.h"
+
+// A restore of an archived object for a number of days and a tier; Kvy dialect only (4001 otherwise, nothing sent). The
+// result says whether the request succeeded.
+class WdcRestoreObjectCall : public WdoRestoreObjectCall {
+public:
+    using WdoRestoreObjectCall::WdoRestoreObjectCall;
+    void execute(std::shared_ptr<WdoStoreHandleCtx> ctx) override;
+};

@@ -1,0 +1,319 @@
+// The object store's configuration: the lookup order over the bucket, general and flavour
+// prefixes, defaults, alias groups, the endpoint check, the cache key and the read-ahead
+// profiles.
+#include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "wirax-base/core/WcomUtil.h"
+#include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoLoginUser.h"
+
+namespace {
+
+using StringPtr = std::shared_ptr<std::string>;
+
+StringPtr cfgText(const std::string& value) { return std::make_shared<std::string>(value); }
+
+struct CfgLoaded {
+    std::shared_ptr<WdoHandleCtx> ctx = std::make_shared<WdoHandleCtx>();
+    std::shared_ptr<WdcStoreConfig> config = std::make_shared<WdcStoreConfig>();
+};
+
+CfgLoaded cfgLoad(const std::map<std::string, std::string>& values, const std::string& scheme = "kvy",
+            const std::string& bucket = "b1") {
+    auto base = std::make_shared<WdoStoreConfig>();
+    for (const auto& [k, v] : values) base->setString(k, v);
+    CfgLoaded loaded;
+    loaded.config->loadFrom(loaded.ctx, base, scheme.empty() ? nullptr : cfgText(scheme), cfgText(bucket));
+    return loaded;
+}
+
+const std::map<std::string, std::string> kCfgEndpoint = {{"fs.kvy.endpoint", "e0"}};
+
+std::map<std::string, std::string> cfgWith(std::map<std::string, std::string> values) {
+    values.insert(kCfgEndpoint.begin(), kCfgEndpoint.end());
+    return values;
+}
+
+TEST(WdcStoreConfigTest, BucketKeyThenGeneralKeyThenFlavourKey) {
+    struct Case {
+        std::map<std::string, std::string> values;
+        std::string scheme;
+        std::string endpoint;
+    } cases[] = {
+        {{{"fs.kvy.endpoint", "e1"}}, "kvy", "e1"},
+        {{{"fs.kvy.endpoint", "e1"}, {"fs.wdo.endpoint", "e2"}}, "kvy", "e2"},
+        {{{"fs.kvy.endpoint", "e1"}, {"fs.wdo.endpoint", "e2"}, {"fs.kvy.bucket.b1.endpoint", "e3"}}, "kvy", "e3"},
+        // Another bucket's key is not this bucket's.
+        {{{"fs.kvy.endpoint", "e1"}, {"fs.kvy.bucket.b2.endpoint", "e3"}}, "kvy", "e1"},
+        // The flavour is a prefix test: "s3a" reads "fs.s3.", "kvyx" reads "fs.kvy.".
+        {{{"fs.s3.endpoint", "s"}}, "s3a", "s"},
+        {{{"fs.kvy.endpoint", "k"}}, "kvyx", "k"},
+        {{{"fs.cos.bucket.b1.endpoint", "c"}}, "cos", "c"},
+        // No flavour: the bucket prefix is "bucket.b1." and the bare key is the third lookup.
+        {{{"endpoint", "bare"}}, "hdfs", "bare"},
+        {{{"endpoint", "bare"}, {"bucket.b1.endpoint", "scoped"}}, "hdfs", "scoped"},
+        // Exact bytes: no case folding.
+        {{{"fs.kvy.endpoint", "k"}, {"FS.WDO.endpoint", "upper"}}, "kvy", "k"},
+    };
+    for (const auto& c : cases) {
+        auto l = cfgLoad(c.values, c.scheme);
+        ASSERT_TRUE(l.ctx->isOk()) << c.scheme << " " << l.ctx->getStatus()->toString();
+        EXPECT_EQ(l.config->endpoint, c.endpoint) << c.scheme;
+    }
+    auto l = cfgLoad(kCfgEndpoint);
+    EXPECT_EQ(l.config->getBucketPrefix(), "fs.kvy.bucket.b1.");
+    EXPECT_EQ(l.config->getCommonPrefix(), "fs.wdo.");
+    EXPECT_STREQ(l.config->type(), "WdcStore");
+}
+
+TEST(WdcStoreConfigTest, DefaultsOfEveryKind) {
+    auto l = cfgLoad(kCfgEndpoint);
+    ASSERT_TRUE(l.ctx->isOk());
+    const auto& c = *l.config;
+    EXPECT_EQ(c.retryCount, 5);
+    EXPECT_EQ(c.retryIntervalMillisecond, 500);
+    EXPECT_EQ(c.timeoutMillisecond, 30000);
+    EXPECT_EQ(c.ioTimeoutMillisecond, 90000);
+    EXPECT_EQ(c.connectionTimeoutMillisecond, 3000);
+    EXPECT_EQ(c.idleTimeoutMillisecond, 30000);
+    EXPECT_EQ(c.maxConnectionsPerHost, 100);
+    EXPECT_EQ(c.httpImpl, "coro");
+    EXPECT_FALSE(c.httpsEnable);
+    EXPECT_TRUE(c.checksumCrc64Enable);
+    EXPECT_FALSE(c.checksumMd5Enable);
+    EXPECT_EQ(c.listType, 1);
+    EXPECT_EQ(c.tmpDataDirs, "/tmp");
+    EXPECT_TRUE(c.tmpDataCleanerEnable);
+    EXPECT_EQ(c.tmpDataCleanerMinHour, 24);
+    EXPECT_EQ(c.memoryPoolSizeMaxMb, 6144);
+    EXPECT_DOUBLE_EQ(c.memoryBufferSizeWatermark, 0.3);
+    EXPECT_DOUBLE_EQ(c.memoryIoBufferSizeMaxRatio, 0.8);
+    EXPECT_EQ(c.atomicRenameType, "KVY");
+    EXPECT_EQ(c.atomicRenameTimeout, 100000);
+    EXPECT_EQ(c.blockletSizeMb, 8);
+    EXPECT_EQ(c.writeBufferSize, 1048576);
+    EXPECT_EQ(c.flushIntervalMillisecond, -1);
+    EXPECT_EQ(c.readReadaheadBufferCount, 16);
+    EXPECT_EQ(c.metricsFileDir, "/tmp/metrics");
+    EXPECT_EQ(c.metricsFileConfDir, "/tmp/metrics-conf");
+    EXPECT_EQ(c.metricsFileJsonSize, 2097152);
+    EXPECT_TRUE(c.metricsSummaryEnable);
+    EXPECT_TRUE(c.readProfileEnable);
+    EXPECT_TRUE(c.uploadAsyncEnable && c.downloadAsyncEnable && c.uploadSendfileEnable);
+    EXPECT_EQ(c.ioBufferEvictPolicy, "default");
+    EXPECT_EQ(c.ioBufferAcquireWaitTotalMilliseconds, 90000);
+    const int32_t cpus = static_cast<int32_t>(WcomUtil::getAvailableCpus());
+    EXPECT_EQ(WdcStoreConfig::getDefaultConcurrency(), std::max(cpus, 16));
+    EXPECT_EQ(c.asyncExecutorNumber, cpus);
+    for (int32_t v :
+         {c.uploadAsyncConcurrency, c.uploadThreadConcurrency, c.uploadQueueSize, c.downloadAsyncConcurrency,
+          c.downloadThreadConcurrency, c.downloadQueueSize, c.rpcThreadConcurrency}) {
+        EXPECT_EQ(v, std::max(cpus, 16));
+    }
+}
+
+TEST(WdcStoreConfigTest, MissingSchemeOrBucketSaysWhich) {
+    auto noScheme = cfgLoad(kCfgEndpoint, "");
+    EXPECT_EQ(noScheme.ctx->getStatus()->code, 4120);
+    EXPECT_EQ(*noScheme.ctx->getStatus()->message, "scheme is empty");
+
+    auto noBucket = cfgLoad(kCfgEndpoint, "kvy", "");
+    EXPECT_EQ(noBucket.ctx->getStatus()->code, 4120);
+    EXPECT_EQ(*noBucket.ctx->getStatus()->message, "bucket is empty");
+    EXPECT_EQ(noBucket.config->getScheme(), "kvy");
+    EXPECT_EQ(noBucket.config->retryCount, 0) << "nothing loaded";
+}
+
+TEST(WdcStoreConfigTest, EmptyEndpointStopsLoadingAfterItsCheck) {
+    auto l = cfgLoad({{"fs.kvy.retry.count", "7"}, {"fs.kvy.http.impl", "curl"}});
+    ASSERT_FALSE(l.ctx->isOk());
+    EXPECT_EQ(l.ctx->getStatus()->code, 1008);
+    EXPECT_EQ(*l.ctx->getStatus()->message,
+              "Invalid configure item: \"endpoint\", value: , expected value should be non-empty.");
+    EXPECT_EQ(l.config->retryCount, 7) << "registered before the endpoint";
+    EXPECT_EQ(l.config->httpImpl, "") << "registered after the endpoint";
+    EXPECT_EQ(l.config->defaultProfile.bufferSize, 0);
+    EXPECT_EQ(l.config->columnarProfile.prefetcherVersion, "");
+}
+
+TEST(WdcStoreConfigTest, NumberThatDoesNotParseFailsTheLoad) {
+    for (const char* key : {"fs.kvy.retry.count", "fs.wdo.https.enable", "fs.kvy.tmp.data.cleaner.min.hour",
+                            "fs.kvy.memory.io.buffer.size.max.ratio", "fs.kvy.read.readahead.cold.start"}) {
+        auto l = cfgLoad(cfgWith({{key, "yes please"}}));
+        ASSERT_FALSE(l.ctx->isOk()) << key;
+        EXPECT_EQ(l.ctx->getStatus()->code, 1008) << key;
+    }
+    // A value too large for 32 bits is refused, not wrapped.
+    auto wide = cfgLoad(cfgWith({{"fs.kvy.retry.count", "4294967301"}}));
+    EXPECT_EQ(wide.ctx->getStatus()->code, 1008);
+}
+
+TEST(WdcStoreConfigTest, AliasGroupsTakeTheirLastPresentKey) {
+    struct Case {
+        std::map<std::string, std::string> values;
+        std::string id, secret, token;
+        int64_t poolMb;
+    } cases[] = {
+        {{}, "", "", "", 6144},
+        {{{"fs.kvy.access.key", "a"}}, "a", "", "", 6144},
+        {{{"fs.kvy.userinfo.secretId", "u"}, {"fs.kvy.access.key", "a"}}, "a", "", "", 6144},
+        {{{"fs.kvy.access.key", "a"}, {"fs.wdo.accessKeyId", "k"}}, "k", "", "", 6144},
+        {{{"fs.kvy.userinfo.secretKey", "s1"}, {"fs.kvy.session.token", "t1"}}, "", "s1", "t1", 6144},
+        {{{"fs.kvy.secret.key", "s2"},
+          {"fs.kvy.accessKeySecret", "s3"},
+          {"fs.kvy.securityToken", "t2"},
+          {"fs.kvy.session.token", "t1"}},
+         "",
+         "s3",
+         "t2",
+         6144},
+        {{{"fs.kvy.memory.buffer.size.max.mb", "1"}}, "", "", "", 1},
+        {{{"fs.kvy.memory.buffer.size.max.mb", "1"}, {"fs.kvy.memory.pool.size.max.mb", "2"}}, "", "", "", 2},
+    };
+    for (const auto& c : cases) {
+        auto l = cfgLoad(cfgWith(c.values));
+        ASSERT_TRUE(l.ctx->isOk());
+        EXPECT_EQ(l.config->accessKeyId, c.id);
+        EXPECT_EQ(l.config->accessKeySecret, c.secret);
+        EXPECT_EQ(l.config->securityToken, c.token);
+        EXPECT_EQ(l.config->memoryPoolSizeMaxMb, c.poolMb);
+    }
+}
+
+TEST(WdcStoreConfigTest, TmpDataDirsSplitAtCommas) {
+    struct Case {
+        const char* value;
+        std::vector<std::string> dirs;
+    } cases[] = {
+        {"/a, /b", {"/a", "/b"}},
+        // No empty directory: a writer would stage its files in the working directory.
+        {"/a,,/b", {"/a", "/b"}},
+        {"/a,", {"/a"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        auto l = cfgLoad(cfgWith({{"fs.kvy.tmp.data.dirs", c.value}}));
+        std::vector<std::string> got;
+        const auto dirs = l.config->getTmpDataDirs();
+        for (const auto& d : *dirs) got.push_back(*d);
+        EXPECT_EQ(got, c.dirs) << c.value;
+    }
+    auto defaults = cfgLoad(kCfgEndpoint);
+    ASSERT_EQ(defaults.config->getTmpDataDirs()->size(), 1u);
+    EXPECT_EQ(*defaults.config->getTmpDataDirs()->at(0), "/tmp");
+}
+
+TEST(WdcStoreConfigTest, OptionHashMatchesItsReferenceValues) {
+    EXPECT_EQ(WdoStoreConfig::hashText("abc"), 0x32d82bf8ed3dba39ULL);
+    WdcStoreConfig empty;
+    EXPECT_EQ(*empty.getCacheKey(), "URI:;HASH:0");
+    WdcStoreConfig one;
+    one.setString("a", "b");
+    EXPECT_EQ(*one.getCacheKey(), "URI:;HASH:13725105205064500443");
+}
+
+TEST(WdcStoreConfigTest, CacheKeyKeepsTheTokenOut) {
+    WdcStoreConfig config;
+    config.storeUri = cfgText("kvy://b1/");
+    config.setString("fs.kvy.endpoint", "e");
+    config.loginUser = std::make_shared<WdoLoginUser>(cfgText("alice"), cfgText("SIMPLE"), cfgText("s3cr3t-token"));
+    const std::string key = *config.getCacheKey();
+    EXPECT_EQ(key.rfind("URI:kvy://b1/;USER:alice|method=SIMPLE|token=fp:", 0), 0u) << key;
+    EXPECT_EQ(key.find("s3cr3t"), std::string::npos) << key;
+
+    // The fingerprint still tells users with different tokens apart, and is stable.
+    WdcStoreConfig other;
+    other.storeUri = config.storeUri;
+    other.setString("fs.kvy.endpoint", "e");
+    other.loginUser = std::make_shared<WdoLoginUser>(cfgText("alice"), cfgText("SIMPLE"), cfgText("another"));
+    EXPECT_NE(*other.getCacheKey(), key);
+    EXPECT_EQ(*config.getCacheKey(), key);
+
+    // Parts written only when present and non-empty.
+    EXPECT_EQ(WdcStoreConfig::userIdentity(WdoLoginUser(cfgText("bob"))), "bob");
+    EXPECT_EQ(WdcStoreConfig::userIdentity(WdoLoginUser(cfgText(""), cfgText("SIMPLE"), nullptr)), "|method=SIMPLE");
+    WdcStoreConfig anonymous;
+    anonymous.loginUser = std::make_shared<WdoLoginUser>(cfgText(""));
+    EXPECT_EQ(*anonymous.getCacheKey(), "URI:;HASH:0");
+}
+
+TEST(WdcStoreConfigTest, ListTypeTwoSelectsVersionTwo) {
+    for (const auto& [value, type] : std::map<std::string, int>{{"2", 2}, {"0", 0}, {"3", 3}}) {
+        auto l = cfgLoad(cfgWith({{"fs.kvy.list.type", value}}));
+        EXPECT_EQ(l.config->listType, type);
+    }
+}
+
+TEST(WdcStoreConfigTest, DefaultProfileGivesTheControllerItsSettings) {
+    auto l = cfgLoad(kCfgEndpoint);
+    const std::unordered_map<std::string, std::string> expected = {
+        {"version", "default"},
+        {"fileName", "/d/f"},
+        {"seekIgnoreRange", "2097152"},
+        {"bufferSize", "1048576"},
+        {"maxPrereadCnt", "48"},
+        {"triggerThreshold", "4"},
+        {"coldStart", "1"},
+        {"minPrefetchSize", "1048576"},
+        {"maxPrefetchSize", "268435456"},
+        {"increaseRate", "2.000000"},
+        {"decreaseRate", "4.000000"},
+        {"minPrefetchDistance", "0"},
+        {"triggerDistanceWrtPrefetchSize", "0.100000"},
+        {"downloadSplits", "1"},
+        {"minDownloadBlock", "1048576"},
+        {"maxDownloadBlock", "4194304"},
+        {"giveupPrefetchOnMemoryFull", "1"},
+        {"avoidStampede", "unrecoverable"},
+        {"cleanFullyAccessed", "1"},
+        {"secondChanceCapacity", "16777216"},
+        {"enableCleaner", "1"},
+        {"idleTimeInSeconds", "120"},
+    };
+    EXPECT_EQ(l.config->getPrereadControllerOptions(cfgText("/d/f"), false), expected);
+    auto columnar = expected;
+    columnar["maxPrefetchSize"] = "67108864";
+    columnar["maxDownloadBlock"] = "1048576";
+    EXPECT_EQ(l.config->getPrereadControllerOptions(cfgText("/d/f"), true), columnar);
+    EXPECT_FALSE(l.config->defaultProfile.preadEnable);
+    EXPECT_TRUE(l.config->columnarProfile.preadEnable);
+}
+
+TEST(WdcStoreConfigTest, EachProfileFallsBackToItsOwnDefaults) {
+    struct Case {
+        std::string key, value;
+        bool columnar;
+        std::string entry, expected;
+    } cases[] = {
+        {"fs.kvy.read.buffer.size", "2097152", false, "bufferSize", "2097152"},
+        {"fs.kvy.read.buffer.size", "2097152", true, "bufferSize", "1048576"},
+        {"fs.kvy.read.readahead.prefetch.size.max", "1048576", false, "maxPrefetchSize", "1048576"},
+        {"fs.kvy.read.readahead.prefetch.size.max", "1048576", true, "maxPrefetchSize", "67108864"},
+        {"fs.kvy.read.profile.columnar.readahead.prefetch.size.max", "5", true, "maxPrefetchSize", "5"},
+        {"fs.kvy.read.readahead.distance.min", "-5", false, "minPrefetchDistance", "-5"},
+        {"fs.kvy.read.readahead.prefetch.increase.rate", "1.5", false, "increaseRate", "1.500000"},
+        {"fs.kvy.read.readahead.cold.start", "false", false, "coldStart", "0"},
+        {"fs.kvy.read.readahead.prefetcher.version", "fixed_block", false, "version", "fixed_block"},
+        {"fs.kvy.bucket.b1.read.readahead.download.splits", "4", false, "downloadSplits", "4"},
+        {"fs.kvy.bucket.b2.read.readahead.download.splits", "4", false, "downloadSplits", "1"},
+    };
+    for (const auto& c : cases) {
+        auto l = cfgLoad(cfgWith({{c.key, c.value}}));
+        ASSERT_TRUE(l.ctx->isOk()) << c.key;
+        auto map = l.config->getPrereadControllerOptions(cfgText("/f"), c.columnar);
+        EXPECT_EQ(map.size(), 22u);
+        EXPECT_EQ(map[c.entry], c.expected) << c.key << " columnar=" << c.columnar;
+    }
+    auto off = cfgLoad(cfgWith({{"fs.kvy.read.profile.columnar.readahead.pread.enable", "false"}}));
+    EXPECT_FALSE(off.config->columnarProfile.preadEnable);
+    EXPECT_FALSE(off.config->defaultProfile.preadEnable);
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The object store as a store of the store layer: registration under "WdcStore", identity
+// and caching by the repository, the three tables by type, capabilities, handle contexts,
+// and perform running calls to their end.
+#include "wirax-cloud/ccapi/common/WdcStoreSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "coroutine/fluxcoro/SyncAwait.h"
+#include "wirax-cloud/ccapi/common/WdcIOContext.h"
+#include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
+#include "wirax-cloud/ccapi/common/WdcStoreContext.h"
+#include "wirax-cloud/core/WdcBuiltinKinds.h"
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoLoginUser.h"
+#include "wirax-store/core/WdoObjectOperation.h"
+#include "wirax-store/core/WdoAsyncCall.h"
+#include "wirax-store/core/WdoObjectOptionRecords.h"
+#include "wirax-store/core/WdoOperationCap.h"
+#include "wirax-store/core/WdoStoreRepository.h"
+#include "wirax-store/core/WdoStoreService.h"
+
+namespace {
+
+std::shared_ptr<std::string> sysText(const std::string& value) { return std::make_shared<std::string>(value); }
+
+class WdcStoreSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override { WdcBuiltinKinds::registerAll(); }
+
+    static std::shared_ptr<WdcStoreConfig> config(const std::string& uri,
+                                                  std::map<std::string, std::string> extra = {}) {
+        auto c = std::make_shared<WdcStoreConfig>();
+        c->storeUri = sysText(uri);
+        c->setString("fs.wdo.endpoint", "127.0.0.1:9");
+        c->setString("fs.wdo.accessKeyId", "AK");
+        c->setString("fs.wdo.accessKeySecret", "SK");
+        c->setString("fs.wdo.tmp.data.cleaner.enable", "false");
+        c->setString("fs.wdo.upload.async.enable", "false");
+        c->setString("fs.wdo.download.async.enable", "false");
+        for (const auto& [k, v] : extra) c->setString(k, v);
+        return c;
+    }
+
+    static std::shared_ptr<WdcStoreSystem> store(const std::shared_ptr<WdoStoreConfig>& c,
+                                                 std::shared_ptr<WdoHandleCtx> ctx = std::make_shared<WdoHandleCtx>()) {
+        return std::dynamic_pointer_cast<WdcStoreSystem>(
+            WdoStoreService::getInstance()->getRepository()->getStore(ctx, c));
+    }
+};
+
+TEST_F(WdcStoreSystemTest, RepositoryCreatesAndCachesByIdentity) {
+    auto a = store(config("kvy://sys-bucket/"));
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->isInitialized());
+    EXPECT_EQ(store(config("kvy://sys-bucket/")), a) << "same settings, same store";
+    EXPECT_NE(store(config("kvy://sys-bucket/", {{"fs.wdo.retry.count", "2"}})), a);
+    EXPECT_NE(store(config("s3://sys-bucket/")), a);
+
+    auto withUser = config("kvy://sys-bucket/");
+    withUser->loginUser = std::make_shared<WdoLoginUser>(sysText("alice"), sysText("TOKEN"), sysText("tok-secret"));
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    const std::string identity = WdcStoreSystem::identify(ctx, withUser);
+    EXPECT_EQ(identity.rfind("TYPE:WdcStore.URI:kvy://sys-bucket/;USER:alice|method=TOKEN|token=fp:", 0), 0u);
+    EXPECT_EQ(identity.find("tok-secret"), std::string::npos);
+}
+
+TEST_F(WdcStoreSystemTest, IdentityOfEmptyKeyAndMissingConfig) {
+    class EmptyKey : public WdcStoreConfig {
+    public:
+        std::shared_ptr<std::string> getCacheKey() override { return sysText(""); }
+    };
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    EXPECT_EQ(WdcStoreSystem::identify(ctx, std::make_shared<EmptyKey>()), "TYPE:WdcStore");
+    EXPECT_TRUE(ctx->isOk());
+    EXPECT_EQ(WdcStoreSystem::identify(ctx, nullptr), "TYPE:WdcStore");
+    EXPECT_EQ(ctx->getStatus()->code, 4120);
+    EXPECT_EQ(*ctx->getStatus()->message, "config is null");
+    auto untouched = std::make_shared<WdoHandleCtx>();
+    EXPECT_FALSE(WdcStoreSystem::create(untouched, nullptr));
+    EXPECT_TRUE(untouched->isOk());
+}
+
+TEST_F(WdcStoreSystemTest, FailedContextIsNeitherReturnedNorCached) {
+    auto bad = config("kvy://sys-bad/", {{"fs.wdo.accessKeyId", ""}, {"fs.wdo.accessKeySecret", ""}});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        EXPECT_FALSE(store(bad, ctx));
+        EXPECT_EQ(ctx->getStatus()->code, 1001);
+        EXPECT_EQ(*ctx->getStatus()->message, "Init credential failed");
+    }
+}
+
+TEST_F(WdcStoreSystemTest, TablesByTypeAndNothingForOtherTypes) {
+    auto s = store(config("kvy://sys-bucket/"));
+    ASSERT_TRUE(s);
+    for (int type : {1, 2, 3}) {
+        auto table = s->getStoreOperation(type);
+        ASSERT_TRUE(table) << type;
+        EXPECT_EQ(table->type, type);
+    }
+    for (int type : {0, 4, 5, 6, 7, -1, 65536, -2147483647}) EXPECT_FALSE(s->getStoreOperation(type)) << type;
+
+    WdcStoreSystem bare(config("kvy://sys-bucket/"), sysText("kvy://sys-bucket/"));
+    EXPECT_FALSE(bare.getStoreOperation(3)) << "not initialised";
+    EXPECT_FALSE(bare.getStoreOperation(7));
+
+    // A second table of a type is refused and the first stays.
+    auto first = s->getStoreOperation(3);
+    EXPECT_FALSE(s->registerStoreOperation(std::make_shared<WdoStoreOperation>(3)));
+    EXPECT_FALSE(s->registerStoreOperation(std::make_shared<WdoStoreOperation>(0)));
+    EXPECT_FALSE(s->registerStoreOperation(std::make_shared<WdoStoreOperation>(4)));
+    EXPECT_EQ(s->getStoreOperation(3), first);
+}
+
+TEST_F(WdcStoreSystemTest, CapabilitiesGoThroughTheContext) {
+    auto kvy = store(config("kvy://sys-bucket/"));
+    auto s3 = store(config("s3://sys-bucket/"));
+    ASSERT_TRUE(kvy && s3);
+    auto ctx = kvy->createStoreHandleCtx(nullptr);
+    EXPECT_TRUE(kvy->hasCapOf(ctx, WDO_OPERATION_CAP_GET_SYMLINK, nullptr));
+    EXPECT_FALSE(s3->hasCapOf(s3->createStoreHandleCtx(nullptr), WDO_OPERATION_CAP_GET_SYMLINK, nullptr));
+    EXPECT_TRUE(kvy->hasCapOf(ctx, WDO_OPERATION_CAP_OPEN, nullptr));
+    EXPECT_FALSE(kvy->hasCapOf(ctx, 0x5000A, nullptr)) << "group 5";
+    EXPECT_FALSE(kvy->hasCapOf(ctx, -WDO_OPERATION_CAP_OPEN, nullptr));
+    WdcStoreSystem bare(config("kvy://sys-bucket/"), sysText("kvy://sys-bucket/"));
+    EXPECT_FALSE(bare.hasCapOf(ctx, WDO_OPERATION_CAP_MKDIR, nullptr));
+}
+
+TEST_F(WdcStoreSystemTest, HandleContextsCarryStoreContextAndStream) {
+    auto s = store(config("kvy://sys-bucket/"));
+    ASSERT_TRUE(s);
+    auto stream = std::make_shared<WdcIOContext>();
+    auto ctx = s->createStoreHandleCtx(stream);
+    ASSERT_TRUE(std::dynamic_pointer_cast<WdcStoreHandleCtx>(ctx));
+    EXPECT_EQ(ctx->ioContext, stream);
+    EXPECT_EQ(ctx->storeContext, s->getStoreContext());
+    EXPECT_EQ(ctx->store.lock(), s);
+    EXPECT_TRUE(ctx->isOk());
+    // An IO context of another kind is not kept.
+    EXPECT_FALSE(s->createStoreHandleCtx(std::make_shared<WdoIOContext>())->ioContext);
+}
+
+TEST_F(WdcStoreSystemTest, TablesRefuseCallsTheStoreDoesNotHaveYet) {
+    auto s = store(config("kvy://sys-bucket/"));
+    ASSERT_TRUE(s);
+    auto objects = std::dynamic_pointer_cast<WdoObjectOperation>(s->getStoreOperation(3));
+    ASSERT_TRUE(objects);
+    auto ctx = s->createStoreHandleCtx(nullptr);
+    EXPECT_FALSE(objects->appendObjectCall(ctx, objects->appendObjectOptions(ctx)));
+    EXPECT_EQ(ctx->getStatus()->code, 4001);
+}
+
+class CountingCall : public WdoAsyncCall<CountingCall, WdoHeadObjectOptions, int> {
+public:
+    CountingCall() : WdoAsyncCall(std::make_shared<WdoHeadObjectOptions>()) {}
+    void execute(std::shared_ptr<WdoStoreHandleCtx> ctx) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ++runs;
+        ctx->setError(4001, "ran");
+    }
+    std::atomic<int> runs{0};
+};
+
+TEST_F(WdcStoreSystemTest, PerformRunsCallsToTheirEnd) {
+    for (const char* async : {"false", "true"}) {
+        auto s = store(config("kvy://sys-bucket/", {{"fs.wdo.async.enable", async}}));
+        ASSERT_TRUE(s);
+        auto call = std::make_shared<CountingCall>();
+        auto ctx = s->createStoreHandleCtx(nullptr);
+        s->perform(ctx, call);
+        EXPECT_EQ(call->runs, 1) << "async.enable=" << async;
+        EXPECT_EQ(ctx->getStatus()->code, 4001) << async;
+    }
+    // Only a call with a completion callback is left to run on its own.
+    auto s = store(config("kvy://sys-bucket/"));
+    auto call = std::make_shared<CountingCall>();
+    std::atomic<bool> called{false};
+    call->callback = [&called](std::shared_ptr<WdoStoreHandleCtx>, std::shared_ptr<WdoCoreTask>) { called = true; };
+    auto ctx = s->createStoreHandleCtx(nullptr);
+    s->perform(ctx, call);
+    auto waitCtx = s->createStoreHandleCtx(nullptr);
+    call->timeWait(waitCtx, 5000);
+    ASSERT_TRUE(waitCtx->isOk());
+    EXPECT_TRUE(called);
+    EXPECT_EQ(call->runs, 1);
+}
+
+TEST_F(WdcStoreSystemTest, LazyPerformWithoutCoroutinePathSaysSo) {
+    auto s = store(config("kvy://sys-bucket/"));
+    ASSERT_TRUE(s);
+    auto ctx = s->createStoreHandleCtx(nullptr);
+    auto call = std::make_shared<CountingCall>();
+    fluxcoro::coro::syncAwait(s->lazyPerform(ctx, call));
+    EXPECT_EQ(call->runs, 0);
+    EXPECT_EQ(ctx->getStatus()->code, 4001);
+    EXPECT_EQ(*ctx->getStatus()->message, "operation not support lazyExecute");
+}
+
+}  // namespace

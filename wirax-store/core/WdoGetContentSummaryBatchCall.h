@@ -1,0 +1,13 @@
+#pragma once
+
+#include <memory>
+
+#include "wirax-store/core/WdoAsyncCall.h"
+#include "wirax-store/core/WdoMetaOptionRecords.h"
+
+class WdoGetContentSummaryBatchResult;
+
+class WdoGetContentSummaryBatchCall : public WdoAsyncCall<WdoGetContentSummaryBatchCall, WdoGetContentSummaryBatchOptions, std::shared_ptr<WdoGetContentSummaryBatchResult>> {
+public:
+    using WdoAsyncCall::WdoAsyncCall;
+};

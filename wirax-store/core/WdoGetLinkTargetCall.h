@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "wirax-store/core/WdoAsyncCall.h"
+#include "wirax-store/core/WdoMetaOptionRecords.h"
+
+class WdoGetLinkTargetCall : public WdoAsyncCall<WdoGetLinkTargetCall, WdoGetLinkTargetOptions, std::shared_ptr<std::string>> {
+public:
+    using WdoAsyncCall::WdoAsyncCall;
+};

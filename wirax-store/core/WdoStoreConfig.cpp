@@ -1,0 +1,34 @@
+#include "wirax-store/core/WdoStoreConfig.h"
+
+uint64_t WdoStoreConfig::hashText(const std::string& text) {
+    constexpr uint64_t m = 0xc6a4a7935bd1e995ULL;
+    const size_t n = text.size();
+    uint64_t h = 0xc70f6907ULL ^ (static_cast<uint64_t>(n) * m);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w = 0;
+        for (int b = 7; b >= 0; --b) w = (w << 8) | p[i + b];
+        w *= m;
+        w = (w ^ (w >> 47)) * m;
+        h = (h ^ w) * m;
+    }
+    if (i < n) {
+        uint64_t tail = 0;
+        for (size_t b = n; b > i; --b) tail = (tail << 8) | p[b - 1];
+        h = (h ^ tail) * m;
+    }
+    h = (h ^ (h >> 47)) * m;
+    h ^= h >> 47;
+    return h;
+}
+
+uint64_t WdoStoreConfig::hashOptions(const ValueMap& values) {
+    uint64_t seed = 0;
+    auto combine = [&seed](uint64_t x) { seed ^= x + 0x9e3779b9ULL + (seed << 6) + (seed >> 2); };
+    for (const auto& [key, value] : values) {
+        combine(hashText(key));
+        combine(hashText(value));
+    }
+    return seed;
+}
