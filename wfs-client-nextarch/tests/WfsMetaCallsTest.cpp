@@ -8,9 +8,9 @@
 
 #include <functional>
 #include <map>
-#include <vector>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
@@ -21,30 +21,30 @@
 #include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/WdoAclEntry.h"
 #include "wirax-store/core/WdoAclStatus.h"
-#include "wirax-store/core/WdoContentSummary.h"
-#include "wirax-store/core/WdoFilePermission.h"
 #include "wirax-store/core/WdoAllowSnapshotCall.h"
 #include "wirax-store/core/WdoArchiveCall.h"
 #include "wirax-store/core/WdoArchiveResult.h"
-#include "wirax-store/core/WdoCheckStoragePolicyCall.h"
-#include "wirax-store/core/WdoFallocateCall.h"
-#include "wirax-store/core/WdoBatchTasks.h"
-#include "wirax-store/core/WdoConcatCall.h"
 #include "wirax-store/core/WdoBatchJobResults.h"
-#include "wirax-store/core/WdoGetBatchJobResultCall.h"
-#include "wirax-store/core/WdoGetContentSummaryBatchCall.h"
-#include "wirax-store/core/WdoGetFileStatusBatchCall.h"
-#include "wirax-store/core/WdoCreateSymlinkCall.h"
-#include "wirax-store/core/WdoFileStatus.h"
-#include "wirax-store/core/WdoGetFileLinkStatusCall.h"
-#include "wirax-store/core/WdoPath.h"
+#include "wirax-store/core/WdoBatchTasks.h"
+#include "wirax-store/core/WdoCheckStoragePolicyCall.h"
+#include "wirax-store/core/WdoConcatCall.h"
+#include "wirax-store/core/WdoContentSummary.h"
 #include "wirax-store/core/WdoCreateSnapshotCall.h"
+#include "wirax-store/core/WdoCreateSymlinkCall.h"
 #include "wirax-store/core/WdoDeleteSnapshotCall.h"
 #include "wirax-store/core/WdoDisallowSnapshotCall.h"
+#include "wirax-store/core/WdoFallocateCall.h"
+#include "wirax-store/core/WdoFilePermission.h"
+#include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoGetAclStatusCall.h"
+#include "wirax-store/core/WdoGetBatchJobResultCall.h"
+#include "wirax-store/core/WdoGetContentSummaryBatchCall.h"
 #include "wirax-store/core/WdoGetContentSummaryCall.h"
+#include "wirax-store/core/WdoGetFileLinkStatusCall.h"
+#include "wirax-store/core/WdoGetFileStatusBatchCall.h"
 #include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoMetaOperation.h"
+#include "wirax-store/core/WdoPath.h"
 #include "wirax-store/core/WdoStoreRepository.h"
 #include "wirax-store/core/WdoStoreService.h"
 
@@ -73,15 +73,14 @@ protected:
         auto config = std::make_shared<WfsStoreConfig>();
         config->storeUri = text("tqr://ns1." + emulator().endpoint() + "/");
         config->loginUser = std::make_shared<WdoLoginUser>(text("alice"));
-        for (const auto& [key, value] : std::map<std::string, std::string>{
-                 {"accessKeyId", "test-ak"},
-                 {"accessKeySecret", "test-sk"},
-                 {"second.level.domain.enable", "true"},
-                 {"region", "cn-test"},
-                 {"tmp.data.cleaner.enable", "false"},
-                 {"upload.async.enable", "false"},
-                 {"download.async.enable", "false"},
-                 {"data.accessKeyId", "data-ak"}}) {
+        for (const auto& [key, value] : std::map<std::string, std::string>{{"accessKeyId", "test-ak"},
+                                                                           {"accessKeySecret", "test-sk"},
+                                                                           {"second.level.domain.enable", "true"},
+                                                                           {"region", "cn-test"},
+                                                                           {"tmp.data.cleaner.enable", "false"},
+                                                                           {"upload.async.enable", "false"},
+                                                                           {"download.async.enable", "false"},
+                                                                           {"data.accessKeyId", "data-ak"}}) {
             config->setString("fs.tqr." + key, value);
         }
         for (const auto& [key, value] : extraConfig()) {
@@ -188,7 +187,8 @@ protected:
         for (auto& node : doc["inodes"].GetArray()) {
             if (node["path"].GetString() == path) {
                 std::string names;
-                for (auto& n : node["snapshots"].GetArray()) names += std::string(names.empty() ? "" : ",") + n.GetString();
+                for (auto& n : node["snapshots"].GetArray())
+                    names += std::string(names.empty() ? "" : ",") + n.GetString();
                 return names;
             }
         }
@@ -328,9 +328,8 @@ TEST_F(WfsMetaCallsTest, ContentSummaryOptionsAreHonouredOrRefused) {
     // The request's own traversal mode holds: false counts on the client side (listings).
     const int summaries = sent("getContentSummary");
     const int listings = sent("getListing");
-    auto walked = summaryCall("/d", [](WdoGetContentSummaryOptions& o) {
-        o.getAll()["WDO_GET_CONTENT_SUMMARY_OPTS_SERVER_MODE"] = "false";
-    });
+    auto walked = summaryCall(
+        "/d", [](WdoGetContentSummaryOptions& o) { o.getAll()["WDO_GET_CONTENT_SUMMARY_OPTS_SERVER_MODE"] = "false"; });
     auto ctx = perform(walked, Mode::Caller);
     ASSERT_TRUE(ctx->isOk()) << message(ctx);
     EXPECT_EQ(walked->result->length, 35);
@@ -373,7 +372,8 @@ TEST_F(WfsMetaCallsTest, UnknownOptionsAreLoggedByKeyOnly) {
     EXPECT_TRUE(log.contains("unknown options fs.tqr.accessKeySecret")) << log.text();
     EXPECT_FALSE(log.contains("unknown options WDO_GET_CONTENT_SUMMARY_OPTS_SERVER_MODE"));
     EXPECT_FALSE(log.contains("s3cr3t-value"));
-    EXPECT_TRUE(log.contains("Successfully GetContentSummary /d from bucket ns1 fileSize 35 fileCount 3")) << log.text();
+    EXPECT_TRUE(log.contains("Successfully GetContentSummary /d from bucket ns1 fileSize 35 fileCount 3"))
+        << log.text();
 }
 
 TEST_F(WfsMetaCallsTest, TheTableMakesCallsOverTheCallersRecordAndRefusesPutTagging) {
@@ -538,7 +538,8 @@ TEST_F(WfsMetaCallsTest, FallocateSendsOnlyTheModesTheServiceKnows) {
     // Every accepted request reached the file itself, the link's one after resolution.
     const auto recorded = inodeField("/f", "fallocated");
     size_t count = 0;
-    for (size_t at = recorded.find("\"offset\":100"); at != std::string::npos; at = recorded.find("\"offset\":100", at + 1)) {
+    for (size_t at = recorded.find("\"offset\":100"); at != std::string::npos;
+         at = recorded.find("\"offset\":100", at + 1)) {
         ++count;
     }
     EXPECT_EQ(count, static_cast<size_t>(accepted)) << recorded;
@@ -593,7 +594,8 @@ TEST_F(WfsMetaCallsTest, SymlinksAreCreatedWhereTheLinkPathLeads) {
                                R"({"accessInfo": {"dataUri": "kvy://blocks.data/", "uid": "u-7"}})")
                       .status,
                   200);
-        inodes(R"([{"path": "/t", "isDir": true}, {"path": "/dir", "isDir": true}, {"path": "/dl", "symlink": "/dir"}])");
+        inodes(
+            R"([{"path": "/t", "isDir": true}, {"path": "/dir", "isDir": true}, {"path": "/dl", "symlink": "/dir"}])");
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(nameOf(mode)) + " " + c.link);
             auto ctx = newCtx();
@@ -639,7 +641,8 @@ TEST_F(WfsMetaCallsTest, ASymlinkTargetInAnotherBucketIsRefused) {
 }
 
 TEST_F(WfsMetaCallsTest, FileLinkStatusKeepsTheLastLink) {
-    inodes(R"([{"path": "/dir", "isDir": true}, {"path": "/dir/f", "length": 7}, {"path": "/dir/ln", "symlink": "/dir/f"},
+    inodes(
+        R"([{"path": "/dir", "isDir": true}, {"path": "/dir/f", "length": 7}, {"path": "/dir/ln", "symlink": "/dir/f"},
                {"path": "/dl", "symlink": "/dir"}])");
     struct Case {
         const char* path;
@@ -649,13 +652,10 @@ TEST_F(WfsMetaCallsTest, FileLinkStatusKeepsTheLastLink) {
         int requests;  // the attempts, and the lookups of a resolution
     };
     const Case cases[] = {
-        {"/dir", 0, 1, 0, 1},
-        {"/dir/f", 0, 2, 7, 1},
-        {"/dir/ln", 0, 3, 0, 1},  // the link itself, not its target
-        {"/dl", 0, 3, 0, 1},
-        {"/dl/ln", 0, 3, 0, 4},  // /dl and /dir looked up, the last link kept
-        {"/dl/f", 0, 2, 7, 4},
-        {"/dir/none", 3001, 0, 0, 1},
+        {"/dir", 0, 1, 0, 1},    {"/dir/f", 0, 2, 7, 1},
+        {"/dir/ln", 0, 3, 0, 1},                          // the link itself, not its target
+        {"/dl", 0, 3, 0, 1},     {"/dl/ln", 0, 3, 0, 4},  // /dl and /dir looked up, the last link kept
+        {"/dl/f", 0, 2, 7, 4},   {"/dir/none", 3001, 0, 0, 1},
     };
     for (Mode mode : kModes) {
         for (const auto& c : cases) {
@@ -732,9 +732,12 @@ TEST_F(WfsMetaCallsTest, ConcatAppendsTheSourcesInOrderAndRefusesBadOnes) {
         const Refusal refusals[] = {
             {{}, false, "Caused by error 30004: Invalid argument: WiraxFS concat srcs shouldn't be NULL."},
             {{}, true, "Caused by error 30004: Invalid argument: WiraxFS concat srcs shouldn't be NULL."},
-            {{"/b", "<null>"}, true, "Caused by error 30004: Invalid argument: WiraxFS concat source shouldn't be NULL."},
+            {{"/b", "<null>"},
+             true,
+             "Caused by error 30004: Invalid argument: WiraxFS concat source shouldn't be NULL."},
             {{"/b", ""}, true, "Caused by error 30004: Invalid argument: WiraxFS concat source shouldn't be NULL."},
-            {{other}, true,
+            {{other},
+             true,
              "Caused by error 30004: Invalid argument: WiraxFS concat source /b in bucket other is not in the "
              "target's bucket ns1"},
         };

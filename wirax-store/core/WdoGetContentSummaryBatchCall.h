@@ -6,7 +6,9 @@
 #include "wirax-store/core/WdoBatchJobResults.h"
 #include "wirax-store/core/WdoMetaOptionRecords.h"
 
-class WdoGetContentSummaryBatchCall : public WdoAsyncCall<WdoGetContentSummaryBatchCall, WdoGetContentSummaryBatchOptions, std::shared_ptr<WdoGetContentSummaryBatchResult>> {
+class WdoGetContentSummaryBatchCall
+    : public WdoAsyncCall<WdoGetContentSummaryBatchCall, WdoGetContentSummaryBatchOptions,
+                          std::shared_ptr<WdoGetContentSummaryBatchResult>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

@@ -6,7 +6,8 @@
 #include "wirax-store/core/WdoBatchJobResults.h"
 #include "wirax-store/core/WdoMetaOptionRecords.h"
 
-class WdoGetFileStatusBatchCall : public WdoAsyncCall<WdoGetFileStatusBatchCall, WdoGetFileStatusBatchOptions, std::shared_ptr<WdoGetFileStatusBatchResult>> {
+class WdoGetFileStatusBatchCall : public WdoAsyncCall<WdoGetFileStatusBatchCall, WdoGetFileStatusBatchOptions,
+                                                      std::shared_ptr<WdoGetFileStatusBatchResult>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

@@ -154,6 +154,8 @@ void WfsGetBatchJobResultCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
 }
 
 template void WfsGetBatchJobResultCall::getWfsPathList<WdoGetFileStatusBatchTask>(
-    const std::shared_ptr<WdoStoreHandleCtx>&, const std::unordered_set<uint32_t>&, std::vector<std::shared_ptr<WdoPath>>&);
-template void WfsGetBatchJobResultCall::getWfsPathList<WdoListDirBatchTask>(
-    const std::shared_ptr<WdoStoreHandleCtx>&, const std::unordered_set<uint32_t>&, std::vector<std::shared_ptr<WdoPath>>&);
+    const std::shared_ptr<WdoStoreHandleCtx>&, const std::unordered_set<uint32_t>&,
+    std::vector<std::shared_ptr<WdoPath>>&);
+template void WfsGetBatchJobResultCall::getWfsPathList<WdoListDirBatchTask>(const std::shared_ptr<WdoStoreHandleCtx>&,
+                                                                            const std::unordered_set<uint32_t>&,
+                                                                            std::vector<std::shared_ptr<WdoPath>>&);

@@ -19,7 +19,7 @@ public:
     // The store-layer form of a page of the job's answer; urls[i] is the resolved URL of
     // task i. A successful task whose number names no task fails the whole page (30004
     // "Invalid taskNo <n>" on ctx, null); a failed task travels with its status only.
-    static std::shared_ptr<WdoGetFileStatusBatchResult> convert(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
-                                                                const std::vector<std::shared_ptr<WdoPath>>& urls,
-                                                                const std::shared_ptr<WfsGetFileStatusBatchResult>& answer);
+    static std::shared_ptr<WdoGetFileStatusBatchResult> convert(
+        const std::shared_ptr<WdoStoreHandleCtx>& ctx, const std::vector<std::shared_ptr<WdoPath>>& urls,
+        const std::shared_ptr<WfsGetFileStatusBatchResult>& answer);
 };

@@ -1,26 +1,26 @@
 #include "wfs-client-nextarch/ccapi/meta/WfsMetaOperation.h"
 
 #include "wfs-client-nextarch/ccapi/meta/WfsAllowSnapshotCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsDisallowSnapshotCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsCreateSnapshotCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsDeleteSnapshotCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsArchiveCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsCheckStoragePolicyCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsFallocateCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsCreateSymlinkCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsGetFileLinkStatusCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsConcatCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsGetContentSummaryBatchCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsGetFileStatusBatchCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsGetBatchJobResultCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsCreateSnapshotCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsCreateSymlinkCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsDeleteSnapshotCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsDisallowSnapshotCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsFallocateCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetAclStatusCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetBatchJobResultCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetContentSummaryBatchCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetContentSummaryCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetFileLinkStatusCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetFileStatusBatchCall.h"
 
 // A factory that makes the operation's file-system call, the options moved in.
-#define WFS_META_MAKES(op, Op)                                                                        \
-    std::shared_ptr<Wdo##Op##Call> WfsMetaOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx>,     \
+#define WFS_META_MAKES(op, Op)                                                                             \
+    std::shared_ptr<Wdo##Op##Call> WfsMetaOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx>,          \
                                                               std::shared_ptr<Wdo##Op##Options> options) { \
-        return std::make_shared<Wfs##Op##Call>(std::move(options));                                   \
+        return std::make_shared<Wfs##Op##Call>(std::move(options));                                        \
     }
 // A factory whose file-system call is not part of the client yet: 4001, no call.
 #define WFS_META_NOT_YET(op, Op)                                                                      \
