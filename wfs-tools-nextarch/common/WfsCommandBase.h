@@ -18,7 +18,10 @@ class WdoFileStatus;
 class WdoListAccessPolicyResult;
 class WdoListDirResult;
 class WdoMD5MD5CRC32FileChecksum;
+class WdoLoginUser;
+class WdoOptions;
 class WfsFileStatus;
+class WfsStoreConfig;
 class WfsStoreSystem;
 
 // The base of every command of the tool. A runner creates one command per process run
@@ -115,6 +118,33 @@ public:
     std::shared_ptr<WfsStatus> getMigFileInfo(const Store& store, Path path, std::shared_ptr<WdoFileStatus>& status);
     // The record's absolute path and link target carry the scheme and authority of path.
     std::shared_ptr<WfsStatus> getFileStatusExt(const Store& store, Path path, std::shared_ptr<WfsFileStatus>& status);
+
+    // Command start-up: the configuration (file, then "--extraConf"), the safe log and the
+    // logging, the real URI through the access policies, and the command's own store, which
+    // is assigned to store on success only.
+    std::shared_ptr<WfsStatus> initFileSystem(const std::shared_ptr<std::string>& uri, std::shared_ptr<WfsStoreSystem>& store);
+    // Starts the tool's own file logging when "logger.appender" names a file; only counts
+    // one more user when logging already runs.
+    void initLogging(const std::shared_ptr<WdoOptions>& options);
+    // Copies the endpoint and credentials given for the URI's bucket to the scheme's keys.
+    std::shared_ptr<WfsStatus> updateConf(std::shared_ptr<WdoOptions> options, const std::shared_ptr<std::string>& uri);
+    std::shared_ptr<WfsStatus> createRealSystem(std::shared_ptr<std::string> realUri,
+                                                std::shared_ptr<WfsStoreConfig>& storeConfig,
+                                                std::shared_ptr<WfsStoreSystem>& store);
+    // The effective user of the process with the simple method; null with failure set.
+    static std::shared_ptr<WdoLoginUser> getLocalUser(std::string& failure);
+
+    // Root URIs and access policies.
+    std::shared_ptr<WfsStatus> InitRealUri(std::shared_ptr<WfsStoreConfig>& storeConfig,
+                                           const std::shared_ptr<std::string>& uri, std::shared_ptr<std::string>& realUri);
+    std::shared_ptr<WfsStatus> initRootPolicies(std::shared_ptr<WfsStoreConfig>& storeConfig,
+                                                const std::shared_ptr<std::string>& uri);
+    // The longest key of the root-policy map that covers the path, or null.
+    std::shared_ptr<std::string> findMatchingRootPolicy(const std::shared_ptr<std::string>& path);
+    static bool rootPolicyMatches(const std::shared_ptr<std::string>& path, const std::shared_ptr<std::string>& policy);
+    // The URI that serves the path under its root policy (the bucket root and the rest of the
+    // path), or null when no policy covers it.
+    std::shared_ptr<std::string> getRealPath(std::shared_ptr<std::string>& path);
 
 protected:
     // A new shared list of the given words, for getOptions() and getParams().

@@ -20,7 +20,7 @@
 #include "wirax-store/core/WdoStoreRepository.h"
 #include "wirax-store/core/WdoStoreService.h"
 
-namespace {
+namespace wfs_command_store_calls_test {
 
 std::shared_ptr<std::string> text(const std::string& value) { return std::make_shared<std::string>(value); }
 
@@ -222,4 +222,4 @@ TEST_F(WfsCommandStoreCallsTest, QuotaWithoutPathIsRefusedBeforeAnythingIsSent) 
     EXPECT_EQ(rpcCount("setQuota"), 0);
 }
 
-}  // namespace
+}  // namespace wfs_command_store_calls_test
