@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "testing/cpp/EmulatorProcess.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-tools-nextarch/common/WfsCmdBlockResolver.h"
 #include "wfs-tools-nextarch/common/WfsCmdObjectBackend.h"
+#include "wfs-tools-nextarch/tests/WfsToolsNamespaceSuite.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoStoreRepository.h"
@@ -20,7 +20,7 @@
 
 namespace wfs_cmd_block_resolver_test {
 
-std::shared_ptr<std::string> text(const std::string& value) { return std::make_shared<std::string>(value); }
+using wfs_tools_testing::text;
 
 // An object store with plain objects and directories of objects, listed in pages of at most
 // maxKeys from the marker on (the marker is the last key of the previous page).
@@ -75,38 +75,13 @@ public:
     std::vector<std::string> markersSeen;
 };
 
-inline constexpr char kNamespaceScript[] = "namespace_service.py";
-
-class WfsCmdBlockResolverTest : public wirax::testing::EmulatorSuite<kNamespaceScript> {
+class WfsCmdBlockResolverTest : public wfs_tools_testing::NamespaceSuite {
 protected:
     void SetUp() override {
-        WfsBuiltinKinds::registerAll();
-        EmulatorSuite::SetUp();
-        ASSERT_EQ(emulator().request("POST", "/__control/reset").status, 200);
-        ASSERT_EQ(emulator()
-                      .request("POST", "/__control/access",
-                               R"({"accessInfo": {"dataUri": "kvy://blocks.data/", "uid": "u-7"}})")
-                      .status,
-                  200);
-        auto config = std::make_shared<WfsStoreConfig>();
-        config->storeUri = text("tqr://ns1." + emulator().endpoint() + "/");
-        config->loginUser = std::make_shared<WdoLoginUser>(text("alice"));
-        for (const auto& [key, value] : std::map<std::string, std::string>{{"accessKeyId", "test-ak"},
-                                                                           {"accessKeySecret", "test-sk"},
-                                                                           {"second.level.domain.enable", "true"},
-                                                                           {"region", "cn-test"},
-                                                                           {"tmp.data.cleaner.enable", "false"}}) {
-            config->setString("fs.tqr." + key, value);
-        }
-        auto ctx = std::make_shared<WdoHandleCtx>();
-        store_ = std::dynamic_pointer_cast<WfsStoreSystem>(
-            WdoStoreService::getInstance()->getRepository()->getStore(ctx, config));
+        NamespaceSuite::SetUp();
+        store_ = startStore();
         ASSERT_TRUE(store_);
         objects_ = std::make_shared<ObjectStoreDouble>();
-    }
-
-    void inodes(const std::string& json) {
-        ASSERT_EQ(emulator().request("POST", "/__control/inodes", json).status, 200);
     }
 
     std::shared_ptr<WfsCmdBlockResolver> resolver(const std::string& path, int64_t offset, int64_t length) {

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "testing/cpp/EmulatorProcess.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-tools-nextarch/common/WfsCommandBase.h"
+#include "wfs-tools-nextarch/tests/WfsToolsNamespaceSuite.h"
 
 namespace wfs_command_startup_test {
 
-std::shared_ptr<std::string> text(const std::string& value) { return std::make_shared<std::string>(value); }
+using wfs_tools_testing::text;
 
 class StartCommand : public WfsCommandBase {
 public:
@@ -188,31 +188,19 @@ TEST(WfsCommandRootPolicies, DiscoveryRootsMustBeBucketRoots) {
     }
 }
 
-inline constexpr char kNamespaceScript[] = "namespace_service.py";
-
 // initFileSystem against the emulator, with a configuration file of its own.
-class WfsCommandStartupTest : public wirax::testing::EmulatorSuite<kNamespaceScript> {
+class WfsCommandStartupTest : public wfs_tools_testing::NamespaceSuite {
 protected:
     void SetUp() override {
-        WfsBuiltinKinds::registerAll();
-        EmulatorSuite::SetUp();
-        ASSERT_EQ(emulator().request("POST", "/__control/reset").status, 200);
-        ASSERT_EQ(emulator()
-                      .request("POST", "/__control/access",
-                               R"({"accessInfo": {"dataUri": "kvy://blocks.data/", "uid": "u-7"}})")
-                      .status,
-                  200);
+        NamespaceSuite::SetUp();
         dir_ = std::filesystem::temp_directory_path() / ("wfs-startup-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir_ / "logs");
-        std::ofstream(dir_ / "wiraxfs.cfg") << "[common]\n"
-                                            << "logger.dir = " << (dir_ / "logs").string() << "\n"
-                                            << "[client]\n"
-                                            << "fs.tqr.accessKeyId = test-ak\n"
-                                            << "fs.tqr.accessKeySecret = test-sk\n"
-                                            << "fs.tqr.second.level.domain.enable = true\n"
-                                            << "fs.tqr.region = cn-test\n"
-                                            << "fs.tqr.tmp.data.cleaner.enable = false\n"
-                                            << "client.tag = from-file\n";
+        std::ofstream file(dir_ / "wiraxfs.cfg");
+        file << "[common]\nlogger.dir = " << (dir_ / "logs").string() << "\n[client]\nclient.tag = from-file\n";
+        for (const auto& [key, value] : wfs_tools_testing::storeKeys()) {
+            file << "fs.tqr." << key << " = " << value << "\n";
+        }
+        file.close();
         setenv("WIRAXSDK_CONF_DIR", dir_.c_str(), 1);
     }
     void TearDown() override {
@@ -220,8 +208,6 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
     }
-
-    std::string rootUri() { return "tqr://ns1." + emulator().endpoint() + "/"; }
 
     std::filesystem::path dir_;
 };

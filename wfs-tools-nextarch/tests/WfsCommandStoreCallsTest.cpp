@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "testing/cpp/EmulatorProcess.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
 #include "wfs-tools-nextarch/common/WfsCommandBase.h"
+#include "wfs-tools-nextarch/tests/WfsToolsNamespaceSuite.h"
 #include "wirax-store/core/WdoContentSummary.h"
 #include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoHandleCtx.h"
@@ -22,7 +22,7 @@
 
 namespace wfs_command_store_calls_test {
 
-std::shared_ptr<std::string> text(const std::string& value) { return std::make_shared<std::string>(value); }
+using wfs_tools_testing::text;
 
 class BareCommand : public WfsCommandBase {
 public:
@@ -80,45 +80,12 @@ TEST(WfsCommandPathHelpers, RootUriCompletesAbsolutePathAndLinkTarget) {
     EXPECT_EQ(*kept->getPath(), "/d/f") << "an invalid root URI changes nothing";
 }
 
-inline constexpr char kNamespaceScript[] = "namespace_service.py";
-
-class WfsCommandStoreCallsTest : public wirax::testing::EmulatorSuite<kNamespaceScript> {
+class WfsCommandStoreCallsTest : public wfs_tools_testing::NamespaceSuite {
 protected:
     void SetUp() override {
-        WfsBuiltinKinds::registerAll();
-        EmulatorSuite::SetUp();
-        ASSERT_EQ(emulator().request("POST", "/__control/reset").status, 200);
-        ASSERT_EQ(emulator()
-                      .request("POST", "/__control/access",
-                               R"({"accessInfo": {"dataUri": "kvy://blocks.data/", "uid": "u-7"}})")
-                      .status,
-                  200);
-        auto config = std::make_shared<WfsStoreConfig>();
-        config->storeUri = text(rootUri());
-        config->loginUser = std::make_shared<WdoLoginUser>(text("alice"));
-        for (const auto& [key, value] : std::map<std::string, std::string>{{"accessKeyId", "test-ak"},
-                                                                           {"accessKeySecret", "test-sk"},
-                                                                           {"second.level.domain.enable", "true"},
-                                                                           {"region", "cn-test"},
-                                                                           {"tmp.data.cleaner.enable", "false"}}) {
-            config->setString("fs.tqr." + key, value);
-        }
-        auto ctx = std::make_shared<WdoHandleCtx>();
-        store_ = std::dynamic_pointer_cast<WfsStoreSystem>(
-            WdoStoreService::getInstance()->getRepository()->getStore(ctx, config));
+        NamespaceSuite::SetUp();
+        store_ = startStore();
         ASSERT_TRUE(store_);
-    }
-
-    std::string rootUri() { return "tqr://ns1." + emulator().endpoint() + "/"; }
-
-    void inodes(const std::string& json) {
-        ASSERT_EQ(emulator().request("POST", "/__control/inodes", json).status, 200);
-    }
-
-    int rpcCount(const char* type) {
-        rapidjson::Document doc;
-        doc.Parse(emulator().request("GET", "/__control/rpcs").body.c_str());
-        return doc["counts"].HasMember(type) ? doc["counts"][type].GetInt() : 0;
     }
 
     rapidjson::Document state() {
