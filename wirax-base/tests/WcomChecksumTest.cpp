@@ -200,9 +200,8 @@ TEST(WcomChecksumTest, FoldKernelsMatchTheReferenceAtEveryLevel) {
 }
 
 TEST(WcomChecksumTest, HardwareShortUpdatesEqualTheTableAtEveryAlignment) {
-    if (!WcomHwCrc32c::available()) {
-        GTEST_SKIP() << "no SSE4.2";
-    }
+    // The hardware path is what production runs here; a machine without it must say so, not pass.
+    ASSERT_TRUE(WcomHwCrc32c::available()) << "no SSE4.2: the hardware CRC-32C path cannot be checked";
     const auto data = randomBytes(64, 3);
     for (size_t align = 0; align < 8; ++align) {
         for (size_t n = 0; n <= 8; ++n) {
@@ -282,9 +281,8 @@ uint32_t refMultiply32c(uint32_t a, uint32_t b) {
 // Lengths beyond one three-stream round and up to and past the switch to folding, at odd
 // starts: several rounds must join in the right order.
 TEST(WcomChecksumTest, LongCrc32cUpdatesAgreeWithTheReference) {
-    if (!WcomHwCrc32c::available()) {
-        GTEST_SKIP() << "no SSE4.2";
-    }
+    // The hardware path is what production runs here; a machine without it must say so, not pass.
+    ASSERT_TRUE(WcomHwCrc32c::available()) << "no SSE4.2: the hardware CRC-32C path cannot be checked";
     const auto data = randomBytes(40000, 11);
     for (size_t len : {4097u, 6143u, 6144u, 6145u, 6168u, 8191u, 12289u, 16383u, 16384u, 16385u, 39990u}) {
         for (size_t align : {0u, 3u}) {
@@ -320,9 +318,7 @@ TEST(WcomChecksumTest, ChunkValuesAreTheCrc32cOfEachChunk) {
 }
 
 TEST(WcomChecksumTest, PreparedMultiplyIsTheProductModuloThePolynomial) {
-    if (!WcomHwCrc32c::multiplyAvailable()) {
-        GTEST_SKIP() << "no carry-less multiply";
-    }
+    ASSERT_TRUE(WcomHwCrc32c::multiplyAvailable()) << "no carry-less multiply: the prepared multiply cannot be checked";
     std::mt19937 gen(3);
     for (int i = 0; i < 2000; ++i) {
         const uint32_t a = gen();
