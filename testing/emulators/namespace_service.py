@@ -1046,6 +1046,7 @@ class NamespaceService(SecondPartRpcs, Emulator):
 
     def rpc_mkdirs(self, params):
         path = self.path_param(params)
+        self.no_link_above(path)
         if path in self.inodes and not self.inodes[path].isDir:
             return FILE_EXISTS, "Path is a file: " + path
         mode = int(params.findtext("permission") or 0o755)
@@ -1243,6 +1244,18 @@ class NamespaceService(SecondPartRpcs, Emulator):
         holder = self.writing.get(path)
         if holder is not None and holder != client and self.live_lease(holder) is not None:
             raise RpcError(30015, "Failed to create %s for %s: already being created by %s" % (path, client, holder))
+
+    def no_link_above(self, path):
+        """A link among the existing ancestors of path is the unresolved-path error, also
+        for the requests that make missing parents or take a missing path as no change."""
+        prefix = ""
+        for part in [p for p in path.split("/") if p][:-1]:
+            prefix += "/" + part
+            inode = self.inodes.get(prefix)
+            if inode is None:
+                return
+            if inode.symlink is not None:
+                raise RpcError(UNRESOLVED_PATH, "Unresolved path " + path)
 
     def parent_dir(self, path, create_parent):
         parent = path.rpartition("/")[0] or "/"
@@ -1491,6 +1504,7 @@ class NamespaceService(SecondPartRpcs, Emulator):
     def remove(self, path, recursive):
         if path == "/":
             raise RpcError(INVALID_ARGUMENT, "Cannot remove the root")
+        self.no_link_above(path)
         if path not in self.inodes:
             return False
         self.lookup(path, describe_link=True)

@@ -1,6 +1,7 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -571,9 +572,24 @@ void WfsStoreContext::setWorkingDir(StringPtr dir) {
     workingDir_ = std::move(dir);
 }
 
+int64_t WfsStoreContext::serverDefaultsClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::shared_ptr<WdoServerDefaults> WfsStoreContext::getServerDefaults() const {
+    auto entry = serverDefaults_.load();
+    return entry ? entry->defaults : nullptr;
+}
+
+int64_t WfsStoreContext::getServerDefaultsLastUpdateMs() const {
+    auto entry = serverDefaults_.load();
+    return entry ? entry->storedMs : 0;
+}
+
 void WfsStoreContext::setServerDefaults(std::shared_ptr<WdoServerDefaults> defaults) {
-    serverDefaults_ = std::move(defaults);
-    serverDefaultsLastUpdateMs_ = CommonTimer::currentTimeMillis();
+    serverDefaults_.store(std::make_shared<const ServerDefaultsEntry>(
+        ServerDefaultsEntry{std::move(defaults), serverDefaultsClockMs()}));
 }
 
 bool WfsStoreContext::unregisterOpenedOutputStream() {

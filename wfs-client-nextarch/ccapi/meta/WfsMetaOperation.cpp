@@ -12,6 +12,15 @@
 #include "wfs-client-nextarch/ccapi/meta/WfsConcatCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetAclStatusCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetContentSummaryCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsListAccessPolicyCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetLinkTargetCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsIsFileClosedCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetServerDefaultsCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsRenameCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsListDirCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetFileStatusCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsRemoveCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsMkdirCall.h"
 
 // A factory that makes the operation's file-system call, the options moved in.
 #define WFS_META_MAKES(op, Op)                                                                        \
@@ -28,11 +37,11 @@
     }
 
 // One line per operation, in the table's slot order.
-WFS_META_NOT_YET(mkdir, Mkdir)
-WFS_META_NOT_YET(remove, Remove)
-WFS_META_NOT_YET(getFileStatus, GetFileStatus)
-WFS_META_NOT_YET(listDir, ListDir)
-WFS_META_NOT_YET(rename, Rename)
+WFS_META_MAKES(mkdir, Mkdir)
+WFS_META_MAKES(remove, Remove)
+WFS_META_MAKES(getFileStatus, GetFileStatus)
+WFS_META_MAKES(listDir, ListDir)
+WFS_META_MAKES(rename, Rename)
 WFS_META_MAKES(getContentSummary, GetContentSummary)
 WFS_META_NOT_YET(setOwner, SetOwner)
 WFS_META_NOT_YET(setPermission, SetPermission)
@@ -40,9 +49,9 @@ WFS_META_NOT_YET(setTimes, SetTimes)
 WFS_META_NOT_YET(truncate, Truncate)
 WFS_META_MAKES(concat, Concat)
 WFS_META_NOT_YET(getFileChecksum, GetFileChecksum)
-WFS_META_NOT_YET(getServerDefaults, GetServerDefaults)
+WFS_META_MAKES(getServerDefaults, GetServerDefaults)
 WFS_META_NOT_YET(recoverLease, RecoverLease)
-WFS_META_NOT_YET(isFileClosed, IsFileClosed)
+WFS_META_MAKES(isFileClosed, IsFileClosed)
 WFS_META_NOT_YET(getListingCorruptFileBlocks, GetListingCorruptFileBlocks)
 WFS_META_MAKES(createSnapshot, CreateSnapshot)
 WFS_META_MAKES(deleteSnapshot, DeleteSnapshot)
@@ -61,7 +70,7 @@ WFS_META_NOT_YET(removeXAttr, RemoveXAttr)
 WFS_META_NOT_YET(getXAttrs, GetXAttrs)
 WFS_META_NOT_YET(listXAttrs, ListXAttrs)
 WFS_META_MAKES(createSymlink, CreateSymlink)
-WFS_META_NOT_YET(getLinkTarget, GetLinkTarget)
+WFS_META_MAKES(getLinkTarget, GetLinkTarget)
 WFS_META_MAKES(getFileLinkStatus, GetFileLinkStatus)
 WFS_META_NOT_YET(mknod, Mknod)
 WFS_META_MAKES(fallocate, Fallocate)
@@ -77,7 +86,7 @@ WFS_META_NOT_YET(getLocalStoragePolicy, GetLocalStoragePolicy)
 WFS_META_MAKES(checkStoragePolicy, CheckStoragePolicy)
 WFS_META_NOT_YET(setRootPolicy, SetRootPolicy)
 WFS_META_NOT_YET(unsetRootPolicy, UnsetRootPolicy)
-WFS_META_NOT_YET(listAccessPolicy, ListAccessPolicy)
+WFS_META_MAKES(listAccessPolicy, ListAccessPolicy)
 WFS_META_NOT_YET(renameBatch, RenameBatch)
 WFS_META_NOT_YET(removeBatch, RemoveBatch)
 WFS_META_NOT_YET(getContentSummaryBatch, GetContentSummaryBatch)

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+class WdoAccessPolicy;
+
+// The access policies of a namespace, as the service listed them.
+class WdoListAccessPolicyResult {
+public:
+    virtual ~WdoListAccessPolicyResult() = default;
+
+    std::shared_ptr<std::vector<std::shared_ptr<WdoAccessPolicy>>> accessPolicies;
+};
