@@ -23,6 +23,32 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/WdoAccessPolicy.h"
+#include "wirax-store/core/WdoAclEntry.h"
+#include "wirax-store/core/WdoFileMetaInfo.h"
+#include "wirax-store/core/WdoFilePermission.h"
+#include "wirax-store/core/WdoGetLocalStoragePolicyCall.h"
+#include "wirax-store/core/WdoGetStoragePolicyCall.h"
+#include "wirax-store/core/WdoGetXAttrsCall.h"
+#include "wirax-store/core/WdoListXAttrsCall.h"
+#include "wirax-store/core/WdoModifyAclEntriesCall.h"
+#include "wirax-store/core/WdoRecoverLeaseCall.h"
+#include "wirax-store/core/WdoRemoveAclCall.h"
+#include "wirax-store/core/WdoRemoveAclEntriesCall.h"
+#include "wirax-store/core/WdoRemoveXAttrCall.h"
+#include "wirax-store/core/WdoRestoreCall.h"
+#include "wirax-store/core/WdoRestoreResult.h"
+#include "wirax-store/core/WdoSetAclCall.h"
+#include "wirax-store/core/WdoSetMetaCall.h"
+#include "wirax-store/core/WdoSetOwnerCall.h"
+#include "wirax-store/core/WdoSetPermissionCall.h"
+#include "wirax-store/core/WdoSetStoragePolicyCall.h"
+#include "wirax-store/core/WdoSetTimesCall.h"
+#include "wirax-store/core/WdoSetXAttrCall.h"
+#include "wirax-store/core/WdoTruncateCall.h"
+#include "wirax-store/core/WdoUnarchiveCall.h"
+#include "wirax-store/core/WdoUnarchiveResult.h"
+#include "wirax-store/core/WdoUnsetStoragePolicyCall.h"
+#include "wirax-store/core/WdoXAttr.h"
 #include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoGetFileStatusCall.h"
 #include "wirax-store/core/WdoGetLinkTargetCall.h"
@@ -128,6 +154,15 @@ protected:
             }
         }
         return "<no inode>";
+    }
+    // A top-level item of the emulator's state, as JSON text.
+    std::string stateItem(const char* name) {
+        rapidjson::Document doc;
+        doc.Parse(emulator().request("GET", "/__control/state").body.c_str());
+        rapidjson::StringBuffer buffer;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+        doc[name].Accept(writer);
+        return buffer.GetString();
     }
     bool exists(const std::string& path) { return inodeField(path, "isDir") != "<no inode>"; }
 
@@ -570,6 +605,298 @@ TEST_F(WfsNamespaceUpdateCallsTest, RenameMovesWithinTheBucketAndThroughLinks) {
     ctx = perform(empty, Mode::Caller);
     EXPECT_EQ(code(ctx), 4120);
     EXPECT_EQ(sentAll(), all);
+}
+
+// The policy ids of the two layers are the same eight; the character of the id is logged.
+TEST_F(WfsNamespaceUpdateCallsTest, StoragePoliciesAreSetReadBackAndUnset) {
+    inodes(R"([{"path": "/d", "isDir": true}, {"path": "/d/f", "length": 1}, {"path": "/ld", "symlink": "/d"}])");
+    for (Mode mode : kModes) {
+        for (int8_t id : {65, 68, 69, 82}) {
+            SCOPED_TRACE(std::string(nameOf(mode)) + " policy " + std::to_string(id));
+            auto set = make(&WdoMetaOperation::setStoragePolicyOptions, &WdoMetaOperation::setStoragePolicyCall,
+                            std::function([&](WdoSetStoragePolicyOptions& o) {
+                                o.path = text("/ld/f");
+                                o.storagePolicyId = id;
+                                o.getAll()["WDO_SET_STORAGE_POLICY_OPTS_RESTORE_DAYS"] = "7";
+                            }));
+            auto ctx = perform(set, mode);
+            ASSERT_TRUE(ctx->isOk()) << message(ctx);
+            EXPECT_TRUE(set->result);
+            EXPECT_EQ(inodeField("/d/f", "storagePolicy"), std::to_string(id));
+            EXPECT_EQ(inodeField("/d/f", "restoreDays"), "7");
+            auto get = make(&WdoMetaOperation::getStoragePolicyOptions, &WdoMetaOperation::getStoragePolicyCall,
+                            std::function([&](WdoGetStoragePolicyOptions& o) { o.path = text("/ld/f"); }));
+            ASSERT_TRUE(perform(get, mode)->isOk());
+            EXPECT_EQ(get->result, id);
+            auto local = make(&WdoMetaOperation::getLocalStoragePolicyOptions, &WdoMetaOperation::getLocalStoragePolicyCall,
+                              std::function([&](WdoGetLocalStoragePolicyOptions& o) { o.path = text("/d/f"); }));
+            ASSERT_TRUE(perform(local, mode)->isOk());
+            EXPECT_EQ(local->result, id);
+        }
+    }
+    auto unset = make(&WdoMetaOperation::unsetStoragePolicyOptions, &WdoMetaOperation::unsetStoragePolicyCall,
+                      std::function([](WdoUnsetStoragePolicyOptions& o) { o.path = text("/d/f"); }));
+    ASSERT_TRUE(perform(unset, Mode::Caller)->isOk());
+    EXPECT_TRUE(unset->result);
+    EXPECT_EQ(inodeField("/d/f", "storagePolicy"), "0");
+}
+
+TEST_F(WfsNamespaceUpdateCallsTest, UndefinedPolicyIdsAndTheRootAreRefused) {
+    inodes(R"([{"path": "/f", "length": 1, "storagePolicy": 66}])");
+    struct Case {
+        const char* path;
+        int8_t id;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"/f", 0, "Caused by error 30004: Invalid argument: storage policy id 0 is not defined"},
+        {"/f", 70, "Caused by error 30004: Invalid argument: storage policy id 70 is not defined"},
+        {"/f", 83, "Caused by error 30004: Invalid argument: storage policy id 83 is not defined"},
+        {"/f", -65, "Caused by error 30004: Invalid argument: storage policy id -65 is not defined"},
+        {"/", 65, "Caused by error 30004: Invalid argument: Should not set policy on root."},
+    };
+    const int before = sentAll();
+    for (const auto& c : cases) {
+        auto set = make(&WdoMetaOperation::setStoragePolicyOptions, &WdoMetaOperation::setStoragePolicyCall,
+                        std::function([&](WdoSetStoragePolicyOptions& o) {
+                            o.path = text(c.path);
+                            o.storagePolicyId = c.id;
+                        }));
+        auto ctx = perform(set, Mode::Caller);
+        EXPECT_EQ(code(ctx), 4120) << int(c.id);
+        EXPECT_EQ(message(ctx), c.message);
+        EXPECT_FALSE(set->result);
+    }
+    EXPECT_EQ(sentAll(), before);
+    EXPECT_EQ(inodeField("/f", "storagePolicy"), "66");
+}
+
+TEST_F(WfsNamespaceUpdateCallsTest, RestoreAndUnarchiveAreHandledByTheService) {
+    inodes(R"([{"path": "/a", "length": 1, "storagePolicy": 67}, {"path": "/la", "symlink": "/a"}])");
+    for (Mode mode : kModes) {
+        auto restore = make(&WdoMetaOperation::restoreOptions, &WdoMetaOperation::restoreCall,
+                            std::function([](WdoRestoreOptions& o) {
+                                o.path = text("/la");
+                                o.days = 3;
+                            }));
+        ASSERT_TRUE(perform(restore, mode)->isOk());
+        ASSERT_TRUE(restore->result);
+        EXPECT_TRUE(restore->result->handledByService);
+        EXPECT_TRUE(restore->result->restoreResultList->empty());
+    }
+    EXPECT_EQ(stateItem("restored"), R"({"/a":3})");
+    // Classes 1 to 5 are the policies 65 to 69; any other is refused before sending.
+    for (const auto& [storageClass, policy] : {std::pair<int8_t, int>{2, 66}, {5, 69}, {0, 0}, {6, 0}}) {
+        auto unarchive = make(&WdoMetaOperation::unarchiveOptions, &WdoMetaOperation::unarchiveCall,
+                              std::function([&](WdoUnarchiveOptions& o) {
+                                  o.path = text("/a");
+                                  o.storageClass = storageClass;
+                              }));
+        auto ctx = perform(unarchive, Mode::Caller);
+        if (policy == 0) {
+            EXPECT_EQ(code(ctx), 4120) << int(storageClass);
+            EXPECT_FALSE(unarchive->result);
+        } else {
+            ASSERT_TRUE(ctx->isOk()) << message(ctx);
+            ASSERT_TRUE(unarchive->result);
+            EXPECT_TRUE(unarchive->result->handledByService);
+            EXPECT_EQ(inodeField("/a", "storagePolicy"), std::to_string(policy));
+        }
+    }
+    auto refused = make(&WdoMetaOperation::restoreOptions, &WdoMetaOperation::restoreCall,
+                        std::function([](WdoRestoreOptions& o) {
+                            o.path = text("/a");
+                            o.days = 0;
+                        }));
+    EXPECT_FALSE(perform(refused, Mode::Caller)->isOk());
+    EXPECT_FALSE(refused->result);
+}
+
+TEST_F(WfsNamespaceUpdateCallsTest, OwnerPermissionTimesAndMetaAreChanged) {
+    inodes(R"([{"path": "/f", "length": 1, "owner": "bob", "ownerGroup": "staff", "mtime": 5, "atime": 6},
+               {"path": "/lf", "symlink": "/f"}])");
+    auto owner = make(&WdoMetaOperation::setOwnerOptions, &WdoMetaOperation::setOwnerCall,
+                      std::function([](WdoSetOwnerOptions& o) {
+                          o.path = text("/lf");
+                          o.group = text("ops");  // the user is left as it is
+                      }));
+    ASSERT_TRUE(perform(owner, Mode::Background)->isOk());
+    EXPECT_TRUE(owner->result);
+    EXPECT_EQ(inodeField("/f", "owner"), "\"bob\"");
+    EXPECT_EQ(inodeField("/f", "ownerGroup"), "\"ops\"");
+
+    auto permission = make(&WdoMetaOperation::setPermissionOptions, &WdoMetaOperation::setPermissionCall,
+                           std::function([](WdoSetPermissionOptions& o) {
+                               o.path = text("/f");
+                               o.permission = 0640;
+                           }));
+    ASSERT_TRUE(perform(permission, Mode::Caller)->isOk());
+    EXPECT_TRUE(permission->result);
+    EXPECT_EQ(inodeField("/f", "permission"), "416");
+
+    auto times = make(&WdoMetaOperation::setTimesOptions, &WdoMetaOperation::setTimesCall,
+                      std::function([](WdoSetTimesOptions& o) {
+                          o.path = text("/f");
+                          o.atime = -1;  // left as it is
+                          o.mtime = 1234;
+                      }));
+    ASSERT_TRUE(perform(times, Mode::Caller)->isOk());
+    EXPECT_EQ(inodeField("/f", "mtime"), "1234");
+    EXPECT_EQ(inodeField("/f", "atime"), "6");
+
+    auto meta = make(&WdoMetaOperation::setMetaOptions, &WdoMetaOperation::setMetaCall,
+                     std::function([](WdoSetMetaOptions& o) {
+                         o.path = text("/f");
+                         o.metaInfo = std::make_shared<WdoFileMetaInfo>();
+                         o.metaInfo->setOwner(text("carol"));
+                         o.metaInfo->setPermission(std::make_shared<WdoFilePermission>(static_cast<int16_t>(0600)));
+                         o.metaInfo->setMtime(99);
+                     }));
+    auto ctx = perform(meta, Mode::Caller);
+    ASSERT_TRUE(ctx->isOk()) << message(ctx);
+    EXPECT_TRUE(meta->result);
+    EXPECT_EQ(inodeField("/f", "owner"), "\"carol\"");
+    EXPECT_EQ(inodeField("/f", "permission"), "384");
+    EXPECT_EQ(inodeField("/f", "mtime"), "99");
+
+    auto missing = make(&WdoMetaOperation::setPermissionOptions, &WdoMetaOperation::setPermissionCall,
+                        std::function([](WdoSetPermissionOptions& o) { o.path = text("/none"); }));
+    EXPECT_EQ(code(perform(missing, Mode::Caller)), 3001);
+    EXPECT_FALSE(missing->result);
+}
+
+TEST_F(WfsNamespaceUpdateCallsTest, TruncateCutsTheFileAndLeaseRecoveryClosesIt) {
+    inodes(R"([{"path": "/f", "length": 300, "blocks": [{"blockId": 1, "numBytes": 100}, {"blockId": 2, "numBytes": 200}]},
+               {"path": "/open", "underConstruction": true}])");
+    struct Case {
+        int64_t size;
+        bool done;  // cut on a block boundary: nothing left to recover
+    };
+    for (const auto& c : {Case{100, true}, Case{40, false}}) {
+        auto call = make(&WdoMetaOperation::truncateOptions, &WdoMetaOperation::truncateCall,
+                         std::function([&](WdoTruncateOptions& o) {
+                             o.path = text("/f");
+                             o.size = c.size;
+                         }));
+        auto ctx = perform(call, Mode::Caller);
+        ASSERT_TRUE(ctx->isOk()) << message(ctx);
+        EXPECT_EQ(call->result, c.done) << c.size;
+        EXPECT_EQ(inodeField("/f", "length"), std::to_string(c.size));
+    }
+    auto recover = make(&WdoMetaOperation::recoverLeaseOptions, &WdoMetaOperation::recoverLeaseCall,
+                        std::function([](WdoRecoverLeaseOptions& o) { o.path = text("/open"); }));
+    auto ctx = perform(recover, Mode::Background);
+    ASSERT_TRUE(ctx->isOk()) << message(ctx);
+    EXPECT_TRUE(recover->result);
+    EXPECT_EQ(inodeField("/open", "underConstruction"), "false");
+}
+
+TEST_F(WfsNamespaceUpdateCallsTest, AclEntriesAreModifiedRemovedReplacedAndANullListRefused) {
+    inodes(R"([{"path": "/p", "isDir": true}])");
+    auto entry = [](int scope, int type, const char* name, int permission) {
+        return std::make_shared<WdoAclEntry>(type, text(name), permission, scope);
+    };
+    using List = std::vector<std::shared_ptr<WdoAclEntry>>;
+    auto modify = make(&WdoMetaOperation::modifyAclEntriesOptions, &WdoMetaOperation::modifyAclEntriesCall,
+                       std::function([&](WdoModifyAclEntriesOptions& o) {
+                           o.path = text("/p");
+                           o.aclEntries = std::make_shared<List>(List{entry(0, 1, "carol", 7), entry(1, 1, "dave", 5)});
+                       }));
+    ASSERT_TRUE(perform(modify, Mode::Background)->isOk());
+    EXPECT_TRUE(modify->result);
+    EXPECT_EQ(inodeField("/p", "aclSpec"),
+              R"([{"scope":0,"type":1,"name":"carol","permission":7},{"scope":1,"type":1,"name":"dave","permission":5}])");
+    auto removeEntries = make(&WdoMetaOperation::removeAclEntriesOptions, &WdoMetaOperation::removeAclEntriesCall,
+                              std::function([&](WdoRemoveAclEntriesOptions& o) {
+                                  o.path = text("/p");
+                                  o.aclEntries = std::make_shared<List>(List{entry(0, 1, "carol", -1)});
+                              }));
+    ASSERT_TRUE(perform(removeEntries, Mode::Caller)->isOk());
+    EXPECT_EQ(inodeField("/p", "aclSpec"), R"([{"scope":1,"type":1,"name":"dave","permission":5}])");
+    auto removeDefault = make(&WdoMetaOperation::removeAclOptions, &WdoMetaOperation::removeAclCall,
+                              std::function([&](WdoRemoveAclOptions& o) {
+                                  o.path = text("/p");
+                                  o.removeDefault = true;
+                              }));
+    ASSERT_TRUE(perform(removeDefault, Mode::Caller)->isOk());
+    EXPECT_EQ(inodeField("/p", "aclSpec"), "[]");
+    auto set = make(&WdoMetaOperation::setAclOptions, &WdoMetaOperation::setAclCall, std::function([&](WdoSetAclOptions& o) {
+                        o.path = text("/p");
+                        o.aclEntries = std::make_shared<List>(List{entry(0, 1, "erin", 4)});
+                    }));
+    ASSERT_TRUE(perform(set, Mode::Caller)->isOk());
+    EXPECT_EQ(inodeField("/p", "aclSpec"), R"([{"scope":0,"type":1,"name":"erin","permission":4}])");
+
+    // A null list would replace the ACL with nothing.
+    const int before = sentAll();
+    LogCapture log;
+    auto nullSet = make(&WdoMetaOperation::setAclOptions, &WdoMetaOperation::setAclCall,
+                        std::function([&](WdoSetAclOptions& o) { o.path = text("/p"); }));
+    auto ctx = perform(nullSet, Mode::Caller);
+    EXPECT_EQ(code(ctx), 4120);
+    EXPECT_EQ(message(ctx), "Caused by error 30004: Invalid argument: aclEntries is null");
+    EXPECT_FALSE(nullSet->result);
+    EXPECT_TRUE(log.contains("aclEntries is null"));
+    EXPECT_EQ(sentAll(), before);
+    EXPECT_EQ(inodeField("/p", "aclSpec"), R"([{"scope":0,"type":1,"name":"erin","permission":4}])");
+}
+
+TEST_F(WfsNamespaceUpdateCallsTest, XAttrsAreSetReadAndRemovedAndTheirValuesNeverLogged) {
+    inodes(R"([{"path": "/f", "length": 1}, {"path": "/lf", "symlink": "/f"}])");
+    const std::string secret = "tok-5ecret-value";
+    LogCapture log;
+    const int saved = FLAGS_v;
+    FLAGS_v = 3;
+    auto set = make(&WdoMetaOperation::setXAttrOptions, &WdoMetaOperation::setXAttrCall,
+                    std::function([&](WdoSetXAttrOptions& o) {
+                        o.path = text("/lf");
+                        o.xattr = std::make_shared<WdoXAttr>(1, text("user.token"), text(secret));
+                        o.flag = 1;  // create
+                    }));
+    auto ctx = perform(set, Mode::Background);
+    FLAGS_v = saved;
+    ASSERT_TRUE(ctx->isOk()) << message(ctx);
+    EXPECT_TRUE(set->result);
+    EXPECT_EQ(inodeField("/f", "xattrs"), R"({"user.token":[1,"tok-5ecret-value"]})");
+    EXPECT_TRUE(log.contains("user.token value length 16")) << log.text();
+    EXPECT_FALSE(log.contains(secret)) << log.text();
+
+    auto all = make(&WdoMetaOperation::getXAttrsOptions, &WdoMetaOperation::getXAttrsCall,
+                    std::function([](WdoGetXAttrsOptions& o) { o.path = text("/lf"); }));
+    ASSERT_TRUE(perform(all, Mode::Caller)->isOk());
+    ASSERT_TRUE(all->result);
+    ASSERT_EQ(all->result->size(), 1u);
+    EXPECT_EQ(*all->result->at(0)->getValue(), secret);
+    auto named = make(&WdoMetaOperation::getXAttrsOptions, &WdoMetaOperation::getXAttrsCall,
+                      std::function([](WdoGetXAttrsOptions& o) {
+                          o.path = text("/f");
+                          o.xattrs = std::make_shared<std::vector<std::shared_ptr<WdoXAttr>>>(
+                              1, std::make_shared<WdoXAttr>(1, text("user.token"), nullptr));
+                      }));
+    ASSERT_TRUE(perform(named, Mode::Caller)->isOk());
+    ASSERT_TRUE(named->result);
+    ASSERT_EQ(named->result->size(), 1u);
+    auto listed = make(&WdoMetaOperation::listXAttrsOptions, &WdoMetaOperation::listXAttrsCall,
+                       std::function([](WdoListXAttrsOptions& o) { o.path = text("/f"); }));
+    ASSERT_TRUE(perform(listed, Mode::Caller)->isOk());
+    ASSERT_TRUE(listed->result);
+    EXPECT_EQ(listed->result->size(), 1u);
+
+    const int before = sentAll();
+    auto nullSet = make(&WdoMetaOperation::setXAttrOptions, &WdoMetaOperation::setXAttrCall,
+                        std::function([](WdoSetXAttrOptions& o) { o.path = text("/f"); }));
+    EXPECT_EQ(code(perform(nullSet, Mode::Caller)), 4120);
+    EXPECT_FALSE(nullSet->result);
+    EXPECT_EQ(sentAll(), before);
+
+    auto remove = make(&WdoMetaOperation::removeXAttrOptions, &WdoMetaOperation::removeXAttrCall,
+                       std::function([](WdoRemoveXAttrOptions& o) {
+                           o.path = text("/f");
+                           o.xattr = std::make_shared<WdoXAttr>(1, text("user.token"), nullptr);
+                       }));
+    ASSERT_TRUE(perform(remove, Mode::Caller)->isOk());
+    EXPECT_TRUE(remove->result);
+    EXPECT_EQ(inodeField("/f", "xattrs"), "{}");
 }
 
 }  // namespace wfs_namespace_update_calls_test
