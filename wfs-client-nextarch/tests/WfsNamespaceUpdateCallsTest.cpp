@@ -27,6 +27,14 @@
 #include "wirax-store/core/WdoFileMetaInfo.h"
 #include "wirax-store/core/WdoFilePermission.h"
 #include "wirax-store/core/WdoGetLocalStoragePolicyCall.h"
+#include "wirax-store/core/WdoGetLockCall.h"
+#include "wirax-store/core/WdoLockInfo.h"
+#include "wirax-store/core/WdoRenameSnapshotCall.h"
+#include "wirax-store/core/WdoSetLockCall.h"
+#include "wirax-store/core/WdoSetRootPolicyCall.h"
+#include "wirax-store/core/WdoSnapshotDiffCall.h"
+#include "wirax-store/core/WdoSnapshotDiffReport.h"
+#include "wirax-store/core/WdoUnsetRootPolicyCall.h"
 #include "wirax-store/core/WdoGetStoragePolicyCall.h"
 #include "wirax-store/core/WdoGetXAttrsCall.h"
 #include "wirax-store/core/WdoListXAttrsCall.h"
@@ -897,6 +905,122 @@ TEST_F(WfsNamespaceUpdateCallsTest, XAttrsAreSetReadAndRemovedAndTheirValuesNeve
     ASSERT_TRUE(perform(remove, Mode::Caller)->isOk());
     EXPECT_TRUE(remove->result);
     EXPECT_EQ(inodeField("/f", "xattrs"), "{}");
+}
+
+TEST_F(WfsNamespaceUpdateCallsTest, ByteRangeLocksAreSetAndQueried) {
+    inodes(R"([{"path": "/f", "length": 100}, {"path": "/lf", "symlink": "/f"}])");
+    auto lock = [](int64_t offset, int64_t length, int16_t type, uint64_t owner) {
+        auto info = std::make_shared<WdoLockInfo>();
+        info->offset = offset;
+        info->length = length;
+        info->type = type;
+        info->pid = 42;
+        info->owner = owner;
+        return info;
+    };
+    auto set = make(&WdoMetaOperation::setLockOptions, &WdoMetaOperation::setLockCall,
+                    std::function([&](WdoSetLockOptions& o) {
+                        o.path = text("/lf");
+                        o.lockInfo = lock(10, 20, 1, 7);  // a write lock of owner 7
+                    }));
+    auto ctx = perform(set, Mode::Background);
+    ASSERT_TRUE(ctx->isOk()) << message(ctx);
+    EXPECT_TRUE(set->result);
+    EXPECT_NE(stateItem("locks").find(R"("path":"/f","offset":10,"length":20)"), std::string::npos) << stateItem("locks");
+
+    for (const auto& [owner, type] : {std::pair<uint64_t, int16_t>{8, 1}, {7, 2}}) {
+        auto get = make(&WdoMetaOperation::getLockOptions, &WdoMetaOperation::getLockCall,
+                        std::function([&](WdoGetLockOptions& o) {
+                            o.path = text("/f");
+                            o.lockInfo = lock(0, 50, 1, owner);
+                        }));
+        ASSERT_TRUE(perform(get, Mode::Caller)->isOk());
+        ASSERT_TRUE(get->result);
+        EXPECT_EQ(get->result->type, type) << "owner " << owner;
+        if (owner == 8) {
+            EXPECT_EQ(get->result->offset, 10);
+            EXPECT_EQ(get->result->length, 20);
+            EXPECT_EQ(get->result->owner, 7u);
+        }
+    }
+    const int before = sentAll();
+    auto noInfo = make(&WdoMetaOperation::getLockOptions, &WdoMetaOperation::getLockCall,
+                       std::function([](WdoGetLockOptions& o) {
+                           o.path = text("/f");
+                           o.lockInfo.reset();
+                       }));
+    EXPECT_EQ(code(perform(noInfo, Mode::Caller)), 4120);
+    EXPECT_FALSE(noInfo->result);
+    EXPECT_EQ(sentAll(), before);
+}
+
+TEST_F(WfsNamespaceUpdateCallsTest, SnapshotsAreRenamedAndCompared) {
+    inodes(R"([{"path": "/s", "isDir": true, "snapshottable": true, "snapshots": ["s1", "s2"]}, {"path": "/ls", "symlink": "/s"}])");
+    ASSERT_EQ(emulator()
+                  .request("POST", "/__control/snapshotDiff",
+                           R"({"path": "/s", "from": "s1", "to": "s3", "entries": [{"diffType": "Modify", "sourcePath": "a b"}]})")
+                  .status,
+              200);
+    auto rename = make(&WdoMetaOperation::renameSnapshotOptions, &WdoMetaOperation::renameSnapshotCall,
+                       std::function([](WdoRenameSnapshotOptions& o) {
+                           o.path = text("/ls");
+                           o.srcSnapshotName = text("s2");
+                           o.dstSnapshotName = text("s3");
+                       }));
+    auto ctx = perform(rename, Mode::Background);
+    ASSERT_TRUE(ctx->isOk()) << message(ctx);
+    EXPECT_TRUE(rename->result);
+    EXPECT_EQ(inodeField("/s", "snapshots"), R"(["s1","s3"])");
+
+    auto diff = make(&WdoMetaOperation::snapshotDiffOptions, &WdoMetaOperation::snapshotDiffCall,
+                     std::function([](WdoSnapshotDiffOptions& o) {
+                         o.path = text("/s");
+                         o.fromSnapshot = text("s1");
+                         o.toSnapshot = text("s3");
+                     }));
+    ctx = perform(diff, Mode::Caller);
+    ASSERT_TRUE(ctx->isOk()) << message(ctx);
+    ASSERT_TRUE(diff->result && diff->result->diffList);
+    ASSERT_EQ(diff->result->diffList->size(), 1u);
+    EXPECT_EQ(*diff->result->diffList->at(0)->sourcePath, "a b");
+
+    auto missing = make(&WdoMetaOperation::renameSnapshotOptions, &WdoMetaOperation::renameSnapshotCall,
+                        std::function([](WdoRenameSnapshotOptions& o) {
+                            o.path = text("/s");
+                            o.srcSnapshotName = text("s2");
+                            o.dstSnapshotName = text("s4");
+                        }));
+    EXPECT_FALSE(perform(missing, Mode::Caller)->isOk());
+    EXPECT_FALSE(missing->result);
+}
+
+TEST_F(WfsNamespaceUpdateCallsTest, RootPoliciesNameTheRootUrlOnly) {
+    const std::string root = "kvy://data-bucket/";
+    auto policies = [&] { return stateItem("policies"); };
+    auto set = make(&WdoMetaOperation::setRootPolicyOptions, &WdoMetaOperation::setRootPolicyCall,
+                    std::function([&](WdoSetRootPolicyOptions& o) { o.path = text(root); }));
+    auto ctx = perform(set, Mode::Background);
+    ASSERT_TRUE(ctx->isOk()) << message(ctx);
+    EXPECT_TRUE(set->result);
+    EXPECT_NE(policies().find(root), std::string::npos) << policies();
+
+    const int before = sentAll();
+    auto below = make(&WdoMetaOperation::setRootPolicyOptions, &WdoMetaOperation::setRootPolicyCall,
+                      std::function([](WdoSetRootPolicyOptions& o) { o.path = text("kvy://data-bucket/dir"); }));
+    ctx = perform(below, Mode::Caller);
+    EXPECT_EQ(code(ctx), 4120);
+    EXPECT_EQ(message(ctx),
+              "Caused by error 30004: Invalid argument: kvy://data-bucket/dir is not a valid url, should use a path "
+              "pointing to fs root.");
+    EXPECT_FALSE(below->result);
+    EXPECT_EQ(sentAll(), before);
+
+    auto unset = make(&WdoMetaOperation::unsetRootPolicyOptions, &WdoMetaOperation::unsetRootPolicyCall,
+                      std::function([&](WdoUnsetRootPolicyOptions& o) { o.path = text(root); }));
+    ctx = perform(unset, Mode::Caller);
+    ASSERT_TRUE(ctx->isOk()) << message(ctx);
+    EXPECT_TRUE(unset->result);
+    EXPECT_EQ(policies().find(root), std::string::npos) << policies();
 }
 
 }  // namespace wfs_namespace_update_calls_test

@@ -12,6 +12,12 @@
 #include "wfs-client-nextarch/ccapi/meta/WfsConcatCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetAclStatusCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetContentSummaryCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsUnsetRootPolicyCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsSetRootPolicyCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsSnapshotDiffCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsRenameSnapshotCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsSetLockCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetLockCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsListXAttrsCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetXAttrsCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsRemoveXAttrCall.h"
@@ -75,8 +81,8 @@ WFS_META_MAKES(isFileClosed, IsFileClosed)
 WFS_META_NOT_YET(getListingCorruptFileBlocks, GetListingCorruptFileBlocks)
 WFS_META_MAKES(createSnapshot, CreateSnapshot)
 WFS_META_MAKES(deleteSnapshot, DeleteSnapshot)
-WFS_META_NOT_YET(renameSnapshot, RenameSnapshot)
-WFS_META_NOT_YET(snapshotDiff, SnapshotDiff)
+WFS_META_MAKES(renameSnapshot, RenameSnapshot)
+WFS_META_MAKES(snapshotDiff, SnapshotDiff)
 WFS_META_MAKES(allowSnapshot, AllowSnapshot)
 WFS_META_MAKES(disallowSnapshot, DisallowSnapshot)
 WFS_META_MAKES(setMeta, SetMeta)
@@ -94,8 +100,8 @@ WFS_META_MAKES(getLinkTarget, GetLinkTarget)
 WFS_META_MAKES(getFileLinkStatus, GetFileLinkStatus)
 WFS_META_NOT_YET(mknod, Mknod)
 WFS_META_MAKES(fallocate, Fallocate)
-WFS_META_NOT_YET(setLock, SetLock)
-WFS_META_NOT_YET(getLock, GetLock)
+WFS_META_MAKES(setLock, SetLock)
+WFS_META_MAKES(getLock, GetLock)
 WFS_META_MAKES(archive, Archive)
 WFS_META_MAKES(unarchive, Unarchive)
 WFS_META_MAKES(restore, Restore)
@@ -104,8 +110,8 @@ WFS_META_MAKES(unsetStoragePolicy, UnsetStoragePolicy)
 WFS_META_MAKES(getStoragePolicy, GetStoragePolicy)
 WFS_META_MAKES(getLocalStoragePolicy, GetLocalStoragePolicy)
 WFS_META_MAKES(checkStoragePolicy, CheckStoragePolicy)
-WFS_META_NOT_YET(setRootPolicy, SetRootPolicy)
-WFS_META_NOT_YET(unsetRootPolicy, UnsetRootPolicy)
+WFS_META_MAKES(setRootPolicy, SetRootPolicy)
+WFS_META_MAKES(unsetRootPolicy, UnsetRootPolicy)
 WFS_META_MAKES(listAccessPolicy, ListAccessPolicy)
 WFS_META_NOT_YET(renameBatch, RenameBatch)
 WFS_META_NOT_YET(removeBatch, RemoveBatch)
