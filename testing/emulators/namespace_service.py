@@ -138,8 +138,6 @@ class Inode:
     def to_json(self):
         data = {"path": self.path}
         data.update({name: getattr(self, name) for name in self.FIELDS})
-        # The second part's fields, once an RPC has set them.
-        data.update({name: getattr(self, name) for name in SECOND_PART_FIELDS if hasattr(self, name)})
         return data
 
 
@@ -220,17 +218,21 @@ class SecondPartRpcs:
             el(root, name, value)
         return root
 
-    def parent_dir(self, path, create):
-        parent = path.rpartition("/")[0] or "/"
-        # A link among the existing ancestors: the client resolves it and asks again.
+    def refuse_links_above(self, path):
+        """A link among the existing ancestors of path is the unresolved-path error: the
+        client resolves it and asks again."""
         prefix = ""
-        for part in [p for p in parent.split("/") if p]:
+        for part in [p for p in (path.rpartition("/")[0] or "/").split("/") if p]:
             prefix += "/" + part
             inode = self.inodes.get(prefix)
             if inode is None:
-                break
+                return
             if inode.symlink is not None:
                 raise RpcError(UNRESOLVED_PATH, "Unresolved path " + path)
+
+    def parent_dir(self, path, create):
+        parent = path.rpartition("/")[0] or "/"
+        self.refuse_links_above(path)
         if parent not in self.inodes:
             if not create:
                 raise RpcError(FILE_NOT_FOUND, "Parent directory does not exist: " + parent)
@@ -1046,7 +1048,7 @@ class NamespaceService(SecondPartRpcs, Emulator):
 
     def rpc_mkdirs(self, params):
         path = self.path_param(params)
-        self.no_link_above(path)
+        self.refuse_links_above(path)
         if path in self.inodes and not self.inodes[path].isDir:
             return FILE_EXISTS, "Path is a file: " + path
         mode = int(params.findtext("permission") or 0o755)
@@ -1245,29 +1247,9 @@ class NamespaceService(SecondPartRpcs, Emulator):
         if holder is not None and holder != client and self.live_lease(holder) is not None:
             raise RpcError(30015, "Failed to create %s for %s: already being created by %s" % (path, client, holder))
 
-    def no_link_above(self, path):
-        """A link among the existing ancestors of path is the unresolved-path error, also
-        for the requests that make missing parents or take a missing path as no change."""
-        prefix = ""
-        for part in [p for p in path.split("/") if p][:-1]:
-            prefix += "/" + part
-            inode = self.inodes.get(prefix)
-            if inode is None:
-                return
-            if inode.symlink is not None:
-                raise RpcError(UNRESOLVED_PATH, "Unresolved path " + path)
-
     def parent_dir(self, path, create_parent):
         parent = path.rpartition("/")[0] or "/"
-        # A link among the existing ancestors: the client resolves it and asks again.
-        prefix = ""
-        for part in [p for p in parent.split("/") if p]:
-            prefix += "/" + part
-            inode = self.inodes.get(prefix)
-            if inode is None:
-                break
-            if inode.symlink is not None:
-                raise RpcError(UNRESOLVED_PATH, "Unresolved path " + path)
+        self.refuse_links_above(path)
         if parent not in self.inodes:
             if not create_parent:
                 raise RpcError(FILE_NOT_FOUND, "Parent directory does not exist: " + parent)
@@ -1504,7 +1486,7 @@ class NamespaceService(SecondPartRpcs, Emulator):
     def remove(self, path, recursive):
         if path == "/":
             raise RpcError(INVALID_ARGUMENT, "Cannot remove the root")
-        self.no_link_above(path)
+        self.refuse_links_above(path)
         if path not in self.inodes:
             return False
         self.lookup(path, describe_link=True)

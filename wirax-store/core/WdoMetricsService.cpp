@@ -3,3 +3,7 @@
 void WdoMetricsService::incCounter(WdoMetricsType, const std::string&, const std::vector<std::string>&, int) {
     // No metric is registered yet: the update is dropped.
 }
+
+void WdoMetricsService::addCounter(WdoMetricsType, const std::string&, const std::vector<std::string>&, int64_t) {}
+
+void WdoMetricsService::updateSummary(WdoMetricsType, const std::string&, const std::vector<std::string>&, double) {}

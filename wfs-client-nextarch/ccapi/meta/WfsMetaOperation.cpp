@@ -1,58 +1,61 @@
 #include "wfs-client-nextarch/ccapi/meta/WfsMetaOperation.h"
 
 #include "wfs-client-nextarch/ccapi/meta/WfsAllowSnapshotCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsDisallowSnapshotCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsCreateSnapshotCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsDeleteSnapshotCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsArchiveCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsCheckStoragePolicyCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsFallocateCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsCreateSymlinkCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsGetFileLinkStatusCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsConcatCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsCreateSnapshotCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsCreateSymlinkCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsDeleteSnapshotCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsDisallowSnapshotCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsFallocateCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetAclStatusCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetBatchJobResultCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetContentSummaryBatchCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetContentSummaryCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsUnsetRootPolicyCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsSetRootPolicyCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsSnapshotDiffCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsRenameSnapshotCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsSetLockCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetFileLinkStatusCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetFileStatusBatchCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetFileStatusCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetLinkTargetCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetLocalStoragePolicyCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetLockCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsListXAttrsCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetServerDefaultsCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetStoragePolicyCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetXAttrsCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsRemoveXAttrCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsSetXAttrCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsRemoveAclCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsSetAclCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsRemoveAclEntriesCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsIsFileClosedCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsListAccessPolicyCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsListDirCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsListXAttrsCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsMkdirCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsModifyAclEntriesCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsRecoverLease.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsTruncateCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsSetMetaCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsSetTimesCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsSetPermissionCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsSetOwnerCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsUnarchiveCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsRestoreCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsUnsetStoragePolicyCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsSetStoragePolicyCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsGetLocalStoragePolicyCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsGetStoragePolicyCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsListAccessPolicyCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsGetLinkTargetCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsIsFileClosedCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsGetServerDefaultsCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsRenameCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsListDirCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsGetFileStatusCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsRemoveAclCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsRemoveAclEntriesCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsRemoveCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsMkdirCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsRemoveXAttrCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsRenameCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsRenameSnapshotCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsRestoreCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsSetAclCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsSetLockCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsSetMetaCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsSetOwnerCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsSetPermissionCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsSetRootPolicyCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsSetStoragePolicyCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsSetTimesCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsSetXAttrCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsSnapshotDiffCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsTruncateCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsUnarchiveCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsUnsetRootPolicyCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsUnsetStoragePolicyCall.h"
 
 // A factory that makes the operation's file-system call, the options moved in.
-#define WFS_META_MAKES(op, Op)                                                                        \
-    std::shared_ptr<Wdo##Op##Call> WfsMetaOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx>,     \
+#define WFS_META_MAKES(op, Op)                                                                             \
+    std::shared_ptr<Wdo##Op##Call> WfsMetaOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx>,          \
                                                               std::shared_ptr<Wdo##Op##Options> options) { \
-        return std::make_shared<Wfs##Op##Call>(std::move(options));                                   \
+        return std::make_shared<Wfs##Op##Call>(std::move(options));                                        \
     }
 // A factory whose file-system call is not part of the client yet: 4001, no call.
 #define WFS_META_NOT_YET(op, Op)                                                                      \
@@ -115,10 +118,10 @@ WFS_META_MAKES(unsetRootPolicy, UnsetRootPolicy)
 WFS_META_MAKES(listAccessPolicy, ListAccessPolicy)
 WFS_META_NOT_YET(renameBatch, RenameBatch)
 WFS_META_NOT_YET(removeBatch, RemoveBatch)
-WFS_META_NOT_YET(getContentSummaryBatch, GetContentSummaryBatch)
-WFS_META_NOT_YET(getFileStatusBatch, GetFileStatusBatch)
+WFS_META_MAKES(getContentSummaryBatch, GetContentSummaryBatch)
+WFS_META_MAKES(getFileStatusBatch, GetFileStatusBatch)
 WFS_META_NOT_YET(listDirBatch, ListDirBatch)
-WFS_META_NOT_YET(getBatchJobResult, GetBatchJobResult)
+WFS_META_MAKES(getBatchJobResult, GetBatchJobResult)
 
 // The file-system store has no tagging: the table's own refusal.
 std::shared_ptr<WdoPutTaggingCall> WfsMetaOperation::putTaggingCall(std::shared_ptr<WdoStoreHandleCtx> ctx,
