@@ -1,7 +1,7 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 
 #include <arpa/inet.h>
-#include <chrono>
+#include <ctime>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -573,8 +573,11 @@ void WfsStoreContext::setWorkingDir(StringPtr dir) {
 }
 
 int64_t WfsStoreContext::serverDefaultsClockMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    // The coarse monotonic clock: a few milliseconds of resolution are plenty for a validity
+    // period, and a cache hit is read on every call.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 std::shared_ptr<WdoServerDefaults> WfsStoreContext::getServerDefaults() const {

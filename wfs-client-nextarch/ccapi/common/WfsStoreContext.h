@@ -112,7 +112,7 @@ public:
         int64_t storedMs = 0;
     };
     std::shared_ptr<const ServerDefaultsEntry> getServerDefaultsEntry() const { return serverDefaults_.load(); }
-    // The clock of storedMs: steady milliseconds.
+    // The clock of storedMs: monotonic milliseconds.
     static int64_t serverDefaultsClockMs();
     std::shared_ptr<WdoServerDefaults> getServerDefaults() const;
     void setServerDefaults(std::shared_ptr<WdoServerDefaults> defaults);
