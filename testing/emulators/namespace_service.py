@@ -1048,6 +1048,7 @@ class NamespaceService(SecondPartRpcs, Emulator):
 
     def rpc_mkdirs(self, params):
         path = self.path_param(params)
+        self.refuse_links_above(path)
         if path in self.inodes and not self.inodes[path].isDir:
             return FILE_EXISTS, "Path is a file: " + path
         mode = int(params.findtext("permission") or 0o755)
@@ -1485,6 +1486,7 @@ class NamespaceService(SecondPartRpcs, Emulator):
     def remove(self, path, recursive):
         if path == "/":
             raise RpcError(INVALID_ARGUMENT, "Cannot remove the root")
+        self.refuse_links_above(path)
         if path not in self.inodes:
             return False
         self.lookup(path, describe_link=True)

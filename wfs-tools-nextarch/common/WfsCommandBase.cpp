@@ -859,11 +859,11 @@ std::shared_ptr<WfsStatus> WfsCommandBase::initRootPolicies(std::shared_ptr<WfsS
         if (!status->ok()) {
             return status;
         }
-        if (!result || !result->policies || result->policies->empty()) {
+        if (!result || !result->accessPolicies || result->accessPolicies->empty()) {
             continue;
         }
         const auto rootKey = getNormalizedPath(root);
-        for (const auto& policy : *result->policies) {
+        for (const auto& policy : *result->accessPolicies) {
             if (!policy || policy->policyType != 1) {
                 continue;
             }

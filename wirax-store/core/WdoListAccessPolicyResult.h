@@ -3,11 +3,12 @@
 #include <memory>
 #include <vector>
 
-#include "wirax-store/core/WdoAccessPolicy.h"
+class WdoAccessPolicy;
 
-// The access policies of a namespace as the list-access-policy operation returns them;
-// the list is absent or empty when the namespace has none.
+// The access policies of a namespace, as the service listed them.
 class WdoListAccessPolicyResult {
 public:
-    std::shared_ptr<std::vector<std::shared_ptr<WdoAccessPolicy>>> policies;
+    virtual ~WdoListAccessPolicyResult() = default;
+
+    std::shared_ptr<std::vector<std::shared_ptr<WdoAccessPolicy>>> accessPolicies;
 };

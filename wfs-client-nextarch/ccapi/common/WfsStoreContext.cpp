@@ -1,6 +1,7 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 
 #include <arpa/inet.h>
+#include <ctime>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -559,9 +560,27 @@ void WfsStoreContext::setWorkingDir(StringPtr dir) {
     workingDir_ = std::move(dir);
 }
 
+int64_t WfsStoreContext::serverDefaultsClockMs() {
+    // The coarse monotonic clock: a few milliseconds of resolution are plenty for a validity
+    // period, and a cache hit is read on every call.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+std::shared_ptr<WdoServerDefaults> WfsStoreContext::getServerDefaults() const {
+    auto entry = serverDefaults_.load();
+    return entry ? entry->defaults : nullptr;
+}
+
+int64_t WfsStoreContext::getServerDefaultsLastUpdateMs() const {
+    auto entry = serverDefaults_.load();
+    return entry ? entry->storedMs : 0;
+}
+
 void WfsStoreContext::setServerDefaults(std::shared_ptr<WdoServerDefaults> defaults) {
-    serverDefaults_ = std::move(defaults);
-    serverDefaultsLastUpdateMs_ = CommonTimer::currentTimeMillis();
+    serverDefaults_.store(std::make_shared<const ServerDefaultsEntry>(
+        ServerDefaultsEntry{std::move(defaults), serverDefaultsClockMs()}));
 }
 
 bool WfsStoreContext::unregisterOpenedOutputStream() {

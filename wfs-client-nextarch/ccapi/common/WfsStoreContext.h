@@ -104,9 +104,19 @@ public:
     StringPtr getHomeDirectory() const;
     StringPtr getWorkingDir();
     void setWorkingDir(StringPtr dir);
-    std::shared_ptr<WdoServerDefaults> getServerDefaults() const { return serverDefaults_; }
+    // The cached server defaults with the moment they were stored, on the steady clock (a
+    // wall-clock step back would keep an old record fresh). Read and replaced as one, so a
+    // reader never sees one record with the other's stamp.
+    struct ServerDefaultsEntry {
+        std::shared_ptr<WdoServerDefaults> defaults;
+        int64_t storedMs = 0;
+    };
+    std::shared_ptr<const ServerDefaultsEntry> getServerDefaultsEntry() const { return serverDefaults_.load(); }
+    // The clock of storedMs: monotonic milliseconds.
+    static int64_t serverDefaultsClockMs();
+    std::shared_ptr<WdoServerDefaults> getServerDefaults() const;
     void setServerDefaults(std::shared_ptr<WdoServerDefaults> defaults);
-    int64_t getServerDefaultsLastUpdateMs() const { return serverDefaultsLastUpdateMs_; }
+    int64_t getServerDefaultsLastUpdateMs() const;
     int32_t getOpenedOutputStream() const { return openedOutputStream_.load(); }
     void registerOpenedOutputStream() { ++openedOutputStream_; }
     bool unregisterOpenedOutputStream();
@@ -170,8 +180,7 @@ private:
     // Changed under the lease renewer's lock; read by renewLease outside it.
     std::atomic<int32_t> openedOutputStream_{0};
     std::shared_ptr<WfsCloudBackendService> backendService_;
-    std::shared_ptr<WdoServerDefaults> serverDefaults_;
-    int64_t serverDefaultsLastUpdateMs_ = 0;
+    std::atomic<std::shared_ptr<const ServerDefaultsEntry>> serverDefaults_;
     std::atomic<int64_t> lastDataTokenExpiration_{0};
     std::shared_ptr<std::vector<StringPtr>> tmpDirs_;
 };

@@ -34,6 +34,16 @@ bool WfsMetaCallFrame::resolve(const StringPtr& optionPath) {
     if (!url_) {
         return false;
     }
+    // Only the path inside the bucket is sent: a URL naming another bucket than the store's
+    // would otherwise be served from the store's bucket.
+    const auto& own = context_->getBucket();
+    if (url_->bucket && own && *url_->bucket != *own) {
+        handle_->setError(WdoCode::InvalidPath, std::make_shared<std::string>(
+                                                    "path in bucket " + *url_->bucket + " is not in the store's bucket " + *own));
+        LOG(WARNING) << shown(handle_->getErrMsg());
+        url_.reset();
+        return false;
+    }
     path_ = url_->getPath();
     bucket_ = url_->bucket;
     return true;
@@ -70,6 +80,12 @@ std::string WfsMetaCallFrame::errorTail() const {
 
 std::string WfsMetaCallFrame::shown(const StringPtr& text) { return text ? *text : std::string("<null>"); }
 
+std::string WfsMetaCallFrame::elapsedSince(int64_t started) {
+    char elapsed[64];
+    std::snprintf(elapsed, sizeof elapsed, "%fMS", static_cast<double>(now() - started) / 1e6);
+    return elapsed;
+}
+
 int64_t WfsMetaCallFrame::now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -79,11 +95,7 @@ void WfsMetaCallFrame::logStart(const char* word, const std::string& detail) { V
 
 bool WfsMetaCallFrame::finishAttempt(const char* word, const std::string& detail, const StringPtr& p, int64_t started) {
     if (handle_->isOk()) {
-        if (VLOG_IS_ON(3)) {
-            char elapsed[64];
-            std::snprintf(elapsed, sizeof elapsed, "%fMS", static_cast<double>(now() - started) / 1e6);
-            VLOG(3) << "Successfully " << word << " " << detail << " dur " << elapsed;
-        }
+        VLOG(3) << "Successfully " << word << " " << detail << " dur " << elapsedSince(started);
         return true;
     }
     VLOG(2) << "Failed to " << word << " " << shown(p) << " from bucket " << shown(bucket_) << errorTail();

@@ -4,6 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
 
 #include "wfs-client-nextarch/ccapi/common/WfsResolveSymlinkOpType.h"
 
@@ -74,6 +77,27 @@ public:
         return finishAttempt(word, detail, p, started) ? inner : nullptr;
     }
 
+    // One attempt of a call whose answer is one value of the inner call's response: as
+    // statusAttempt, with " result " + the value before " dur " in the success line. Yields
+    // the value, or Value{} when the handle is not OK afterwards.
+    template <class Inner, class Setup, class Answer>
+    auto answerAttempt(const char* word, const std::string& detail, const StringPtr& p, Setup&& setup,
+                       Answer&& answer) -> decltype(answer(std::declval<Inner&>())) {
+        using Value = decltype(answer(std::declval<Inner&>()));
+        logStart(word, detail);
+        const auto started = now();
+        auto inner = std::make_shared<Inner>(httpOptions_);
+        setup(*inner, p);
+        inner->execute(handle_);
+        if (!handle_->isOk()) {
+            finishAttempt(word, detail, p, started);
+            return Value{};
+        }
+        Value value = answer(*inner);
+        VLOG(3) << "Successfully " << word << " " << detail << " result " << value << " dur " << elapsedSince(started);
+        return value;
+    }
+
     std::shared_ptr<WfsStoreHandleCtx>& handle() { return handle_; }
     const std::shared_ptr<WfsStoreContext>& context() const { return context_; }
     const std::shared_ptr<WfsHttpOptions>& httpOptions() const { return httpOptions_; }
@@ -87,8 +111,11 @@ public:
     // The text of a shared string in a log line: "<null>" when absent.
     static std::string shown(const StringPtr& text);
 
-private:
+    // The time since a stamp of now(), as a log line shows it: milliseconds, six decimals, "MS".
+    static std::string elapsedSince(int64_t started);
     static int64_t now();
+
+private:
     static void logStart(const char* word, const std::string& detail);
     bool finishAttempt(const char* word, const std::string& detail, const StringPtr& p, int64_t started);
     bool unresolved() const;

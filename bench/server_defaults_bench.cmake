@@ -1,0 +1,1 @@
+target_link_libraries(server_defaults_bench PRIVATE wirax_testing)
