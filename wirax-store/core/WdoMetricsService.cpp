@@ -3,3 +3,7 @@
 void WdoMetricsService::incCounter(WdoMetricsType, const std::string&, const std::vector<std::string>&, int) {
     // No metric is registered yet: the update is dropped.
 }
+
+void WdoMetricsService::removeDynamicMetricsByLable(const std::string&, const std::string&) {
+    // No dynamic series is registered yet: nothing to drop.
+}

@@ -24,6 +24,9 @@ public:
     // Adds value to the counter registered under name (one label for dynamic counters).
     virtual void incCounter(WdoMetricsType type, const std::string& name, const std::vector<std::string>& labels,
                             int value);
+    // Drops every dynamic series whose label `label` has the value `value` (a closed
+    // stream's series, by its uuid).
+    virtual void removeDynamicMetricsByLable(const std::string& label, const std::string& value);
 
 protected:
     std::atomic<int32_t> level_{0};
