@@ -1,7 +1,7 @@
 // Checksum throughput beside reference implementations of the same CRC models:
 // CRC-64/XZ against ISA-L crc64_ecma_refl, CRC-32C against ISA-L crc32_iscsi, CRC-32
-// against zlib crc32 and ISA-L crc32_gzip_refl. Buffers of 512 bytes (block chunk size)
-// and 1 MiB, at a 64-byte-aligned start and one byte past it.
+// against zlib crc32 and ISA-L crc32_gzip_refl. Buffers of 512 bytes (block chunk size),
+// 4 KiB and 1 MiB, at a 64-byte-aligned start and one byte past it.
 #include <benchmark/benchmark.h>
 #include <isa-l/crc.h>
 #include <isa-l/crc64.h>
@@ -76,7 +76,7 @@ void checksumArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"bytes", "offset"});
     // With --benchmark_repetitions: the best time is the least disturbed by other load.
     b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
-    for (int64_t size : {512, 1 << 20}) {
+    for (int64_t size : {512, 4096, 1 << 20}) {
         for (int64_t offset : {0, 1}) {
             b->Args({size, offset});
         }

@@ -48,6 +48,22 @@ void BM_CallerThread(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 
+[[gnu::noinline]] void directNoop(bool& result) {
+    result = true;
+    benchmark::ClobberMemory();
+}
+
+void BM_ReferenceDirectCall(benchmark::State& state) {
+    bool result = false;
+    for (auto _ : state) {
+        for (int i = 0; i < kCalls; ++i) {
+            directNoop(result);
+        }
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+
 void BM_Background(benchmark::State& state) {
     auto ctx = std::make_shared<WdoStoreHandleCtx>();
     auto call = std::make_shared<NoopCall>(std::make_shared<WdoMkdirOptions>());
@@ -113,7 +129,8 @@ void BM_ReferenceAsioStrandPost(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CallerThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CallerThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReferenceDirectCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Background)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QueuedOnAStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReferencePoolSubmitAndLatch)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -49,6 +49,9 @@ std::string S3rverProcess::start() {
     if (pid_ == 0) {
         ::dup2(log, STDOUT_FILENO);
         ::dup2(log, STDERR_FILENO);
+        // s3rver makes its version-2 continuation tokens with DES, which Node's OpenSSL 3
+        // serves only from the legacy provider; without it every truncated V2 page is a 500.
+        ::setenv("NODE_OPTIONS", "--openssl-legacy-provider", 1);
         ::execl(binary.c_str(), binary.c_str(), "-d", data.c_str(), "-a", "127.0.0.1", "-p", "0", "--configure-bucket",
                 "test-bucket", static_cast<char*>(nullptr));
         ::_exit(127);

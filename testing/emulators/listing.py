@@ -54,6 +54,8 @@ def answer_bucket(store, request, dialect, headers, bucket):
     for item in split.query.split("&") if split.query else []:
         name, _, value = item.partition("=")
         query[unquote_plus(name)] = unquote_plus(value)
+    if "encoding-type" not in query and request.header("encoding-type") is not None:
+        query["encoding-type"] = request.header("encoding-type")  # the Kvy dialect sends it as a header
     if request.method == "POST" and "delete" in query:
         return multi_delete(store, request, dialect, headers, bucket)
     if request.method != "GET":
@@ -175,6 +177,9 @@ def list_objects(store, dialect, bucket, query):
             parts.append("<Type>Normal</Type>")
         if with_owner:
             parts.append(owner_xml())
+        restore = store.restore_info(bucket, name) if hasattr(store, "restore_info") else None
+        if restore is not None:
+            parts.append("<RestoreInfo>%s</RestoreInfo>" % text(restore))
         parts.append("</Contents>")
     for kind, name in entries:
         if kind == "prefix":

@@ -40,6 +40,8 @@ Buckets keep every version (listing.py): a PUT adds a version, a DELETE adds a d
                           DeleteResult with Deleted entries (unless quiet) and an Error entry
                           (AccessDenied) for every object stored with the metadata
                           "locked: true"
+Writes (whole-object PUT with overwrite protection, append, multipart uploads, batch copy,
+symbolic and prefix links, the QoS delay header) are object_writes.py's; see there.
 As the real stores do, version 1 answers give NextMarker only with a delimiter, and
 encoding-type=url percent-encodes keys, prefixes, markers and the delimiter.
 """
@@ -57,6 +59,8 @@ from urllib.parse import unquote, unquote_plus, urlsplit
 import emulator_base
 import kvy_signatures
 import listing
+import object_reads
+import object_writes
 from emulator_base import Emulator, Response
 
 CLOCK_SKEW_SECONDS = 15 * 60
@@ -65,7 +69,7 @@ CLOCK_SKEW_SECONDS = 15 * 60
 ERROR_STATUS = {
     "AccessDenied": 403, "BadDigest": 400, "FileAlreadyExists": 409, "InternalError": 500,
     "InvalidAccessKeyId": 403, "InvalidArgument": 400, "InvalidDigest": 400, "InvalidObjectState": 403,
-    "InvalidRange": 416, "InvalidRequest": 400, "MethodNotAllowed": 405, "NoSuchBucket": 404, "NoSuchKey": 404,
+    "InvalidRange": 416, "InvalidRequest": 400, "MalformedXML": 400, "NoSuchVersion": 404, "PreconditionFailed": 412, "MethodNotAllowed": 405, "NoSuchBucket": 404, "NoSuchKey": 404,
     "OperationNotSupported": 400, "RequestTimeTooSkewed": 403, "RestoreAlreadyInProgress": 409,
     "SecurityTokenExpired": 403, "ServiceUnavailable": 503, "SignatureDoesNotMatch": 403, "SlowDown": 503,
     "UserDisable": 403, "XAmzContentSHA256Mismatch": 400,
@@ -121,19 +125,36 @@ class ObjectStore(Emulator):
         self.keys = {"test-ak": {"secret": "test-sk", "token": "", "token_expired": False}}
         self.buckets = {"test-bucket": {}}
         self.versions = {}  # bucket -> key -> [listing.Version], oldest first
+        object_reads.init_state(self)
+        object_writes.reset(self)
+
+    def configure(self, settings):
+        super().configure(object_writes.configure(self, settings))
 
     def snapshot_state(self):
-        return {
+        return object_writes.snapshot(self) | {
             "keys": sorted(self.keys),
             "buckets": {
                 name: {key: {"size": len(obj.body), "md5": obj.etag, "headers": obj.headers}
                        for key, obj in objects.items()}
                 for name, objects in self.buckets.items()
             },
+            "reads": object_reads.snapshot(self),
         }
+
+    def restore_info(self, bucket, key):
+        """The restore state of an object as listings show it, or None."""
+        return object_reads.restore_header(self, bucket, key)
 
     def control(self, request):
         what = request.path[len(emulator_base.CONTROL_PREFIX):]
+        if request.method == "POST" and what == "clock":
+            try:
+                with self.lock:
+                    object_reads.control_clock(self, json.loads(request.body or b"{}"))
+            except (ValueError, TypeError, AttributeError) as err:
+                return Response(400, json.dumps({"error": str(err)}))
+            return Response(200, "{}")
         if request.method == "POST" and what in ("keys", "buckets", "error"):
             try:
                 spec = json.loads(request.body or b"{}")
@@ -209,8 +230,17 @@ class ObjectStore(Emulator):
         if bucket not in self.buckets:
             raise StoreError("NoSuchBucket", "The specified bucket does not exist")
         objects = self.buckets[bucket]
+        written = object_writes.answer(self, request, dialect, headers, bucket, key)
+        if written is not None:
+            return written
         if not key:
+            answered = object_reads.answer_bucket(self, request, dialect, headers, bucket, urlsplit(request.path))
+            if answered is not None:
+                return answered
             return listing.answer_bucket(self, request, dialect, headers, bucket)
+        answered = object_reads.answer_object(self, request, dialect, headers, bucket, key, urlsplit(request.path))
+        if answered is not None:
+            return answered
         if request.method == "PUT":
             kept = {name.lower(): value for name, value in request.headers.items()
                     if name.lower().startswith(prefix + "meta-") or name.lower() == prefix + "storage-class"}

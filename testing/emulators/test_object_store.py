@@ -72,6 +72,47 @@ class ObjectStoreEmulatorTest(unittest.TestCase):
         _, _, state = self.call("GET", "/__control/state")
         self.assertEqual(json.loads(state)["buckets"]["test-bucket"]["dir/a b"]["size"], 7)
 
+    def writes_state(self):
+        return json.loads(self.call("GET", "/__control/state")[2])
+
+    def test_conditional_put_refuses_an_existing_key(self):
+        self.assertEqual(self.signed("PUT", "/test-bucket/k", b"one")[0], 200)
+        status, _, body = self.signed("PUT", "/test-bucket/k", b"two", {"If-None-Match": "*"})
+        self.assertEqual(status, 412)
+        self.assertIn(b"PreconditionFailed", body)
+        self.assertEqual(self.writes_state()["buckets"]["test-bucket"]["k"]["size"], 3)
+
+    def test_multipart_upload_assembles_parts_in_order_and_checks_them(self):
+        status, _, body = self.signed("POST", "/test-bucket/big?uploads")
+        self.assertEqual(status, 200)
+        upload_id = body.decode().split("<UploadId>")[1].split("</UploadId>")[0]
+        etags = []
+        for number, data in ((1, b"a" * 10), (2, b"b" * 5)):
+            path = "/test-bucket/big?partNumber=%d&uploadId=%s" % (number, upload_id)
+            status, headers, _ = self.signed("PUT", path, data)
+            self.assertEqual(status, 200)
+            etags.append(headers["etag"])
+        self.assertEqual(self.writes_state()["uploads"][upload_id]["parts"], [1, 2])
+        out_of_order = ("<CompleteMultipartUpload><Part><PartNumber>2</PartNumber><ETag>%s</ETag></Part>"
+                        "<Part><PartNumber>1</PartNumber><ETag>%s</ETag></Part></CompleteMultipartUpload>"
+                        % (etags[1], etags[0])).encode()
+        status, _, body = self.signed("POST", "/test-bucket/big?uploadId=" + upload_id, out_of_order)
+        self.assertEqual(status, 400)
+        self.assertIn(b"InvalidPartOrder", body)
+        complete = ("<CompleteMultipartUpload><Part><PartNumber>1</PartNumber><ETag>%s</ETag></Part>"
+                    "<Part><PartNumber>2</PartNumber><ETag>%s</ETag></Part></CompleteMultipartUpload>"
+                    % (etags[0], etags[1])).encode()
+        status, _, body = self.signed("POST", "/test-bucket/big?uploadId=" + upload_id, complete)
+        self.assertEqual(status, 200, body)
+        self.assertIn(b"-2\"</ETag>", body)
+        state = self.writes_state()
+        self.assertEqual(state["buckets"]["test-bucket"]["big"]["size"], 15)
+        self.assertEqual(state["types"]["test-bucket"]["big"], "Multipart")
+        self.assertEqual(state["uploads"], {})
+        status, _, body = self.signed("DELETE", "/test-bucket/big?uploadId=" + upload_id)
+        self.assertEqual(status, 404)
+        self.assertIn(b"NoSuchUpload", body)
+
     def test_signature_failures_are_refused_with_their_codes(self):
         cases = [
             ("wrong secret", dict(secret="other"), "SignatureDoesNotMatch"),

@@ -8,9 +8,9 @@
 
 #include <functional>
 #include <map>
-#include <vector>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
@@ -21,26 +21,30 @@
 #include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/WdoAclEntry.h"
 #include "wirax-store/core/WdoAclStatus.h"
-#include "wirax-store/core/WdoContentSummary.h"
-#include "wirax-store/core/WdoFilePermission.h"
 #include "wirax-store/core/WdoAllowSnapshotCall.h"
 #include "wirax-store/core/WdoArchiveCall.h"
 #include "wirax-store/core/WdoArchiveResult.h"
-#include "wirax-store/core/WdoCheckStoragePolicyCall.h"
-#include "wirax-store/core/WdoFallocateCall.h"
+#include "wirax-store/core/WdoBatchJobResults.h"
 #include "wirax-store/core/WdoBatchTasks.h"
+#include "wirax-store/core/WdoCheckStoragePolicyCall.h"
 #include "wirax-store/core/WdoConcatCall.h"
-#include "wirax-store/core/WdoCreateSymlinkCall.h"
-#include "wirax-store/core/WdoFileStatus.h"
-#include "wirax-store/core/WdoGetFileLinkStatusCall.h"
-#include "wirax-store/core/WdoPath.h"
+#include "wirax-store/core/WdoContentSummary.h"
 #include "wirax-store/core/WdoCreateSnapshotCall.h"
+#include "wirax-store/core/WdoCreateSymlinkCall.h"
 #include "wirax-store/core/WdoDeleteSnapshotCall.h"
 #include "wirax-store/core/WdoDisallowSnapshotCall.h"
+#include "wirax-store/core/WdoFallocateCall.h"
+#include "wirax-store/core/WdoFilePermission.h"
+#include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoGetAclStatusCall.h"
+#include "wirax-store/core/WdoGetBatchJobResultCall.h"
+#include "wirax-store/core/WdoGetContentSummaryBatchCall.h"
 #include "wirax-store/core/WdoGetContentSummaryCall.h"
+#include "wirax-store/core/WdoGetFileLinkStatusCall.h"
+#include "wirax-store/core/WdoGetFileStatusBatchCall.h"
 #include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoMetaOperation.h"
+#include "wirax-store/core/WdoPath.h"
 #include "wirax-store/core/WdoStoreRepository.h"
 #include "wirax-store/core/WdoStoreService.h"
 
@@ -69,15 +73,14 @@ protected:
         auto config = std::make_shared<WfsStoreConfig>();
         config->storeUri = text("tqr://ns1." + emulator().endpoint() + "/");
         config->loginUser = std::make_shared<WdoLoginUser>(text("alice"));
-        for (const auto& [key, value] : std::map<std::string, std::string>{
-                 {"accessKeyId", "test-ak"},
-                 {"accessKeySecret", "test-sk"},
-                 {"second.level.domain.enable", "true"},
-                 {"region", "cn-test"},
-                 {"tmp.data.cleaner.enable", "false"},
-                 {"upload.async.enable", "false"},
-                 {"download.async.enable", "false"},
-                 {"data.accessKeyId", "data-ak"}}) {
+        for (const auto& [key, value] : std::map<std::string, std::string>{{"accessKeyId", "test-ak"},
+                                                                           {"accessKeySecret", "test-sk"},
+                                                                           {"second.level.domain.enable", "true"},
+                                                                           {"region", "cn-test"},
+                                                                           {"tmp.data.cleaner.enable", "false"},
+                                                                           {"upload.async.enable", "false"},
+                                                                           {"download.async.enable", "false"},
+                                                                           {"data.accessKeyId", "data-ak"}}) {
             config->setString("fs.tqr." + key, value);
         }
         for (const auto& [key, value] : extraConfig()) {
@@ -184,7 +187,8 @@ protected:
         for (auto& node : doc["inodes"].GetArray()) {
             if (node["path"].GetString() == path) {
                 std::string names;
-                for (auto& n : node["snapshots"].GetArray()) names += std::string(names.empty() ? "" : ",") + n.GetString();
+                for (auto& n : node["snapshots"].GetArray())
+                    names += std::string(names.empty() ? "" : ",") + n.GetString();
                 return names;
             }
         }
@@ -324,9 +328,8 @@ TEST_F(WfsMetaCallsTest, ContentSummaryOptionsAreHonouredOrRefused) {
     // The request's own traversal mode holds: false counts on the client side (listings).
     const int summaries = sent("getContentSummary");
     const int listings = sent("getListing");
-    auto walked = summaryCall("/d", [](WdoGetContentSummaryOptions& o) {
-        o.getAll()["WDO_GET_CONTENT_SUMMARY_OPTS_SERVER_MODE"] = "false";
-    });
+    auto walked = summaryCall(
+        "/d", [](WdoGetContentSummaryOptions& o) { o.getAll()["WDO_GET_CONTENT_SUMMARY_OPTS_SERVER_MODE"] = "false"; });
     auto ctx = perform(walked, Mode::Caller);
     ASSERT_TRUE(ctx->isOk()) << message(ctx);
     EXPECT_EQ(walked->result->length, 35);
@@ -369,14 +372,33 @@ TEST_F(WfsMetaCallsTest, UnknownOptionsAreLoggedByKeyOnly) {
     EXPECT_TRUE(log.contains("unknown options fs.tqr.accessKeySecret")) << log.text();
     EXPECT_FALSE(log.contains("unknown options WDO_GET_CONTENT_SUMMARY_OPTS_SERVER_MODE"));
     EXPECT_FALSE(log.contains("s3cr3t-value"));
-    EXPECT_TRUE(log.contains("Successfully GetContentSummary /d from bucket ns1 fileSize 35 fileCount 3")) << log.text();
+    EXPECT_TRUE(log.contains("Successfully GetContentSummary /d from bucket ns1 fileSize 35 fileCount 3"))
+        << log.text();
 }
 
-TEST_F(WfsMetaCallsTest, ACallNotOfferedYetIsRefusedAndPutTaggingIsNeverOffered) {
+TEST_F(WfsMetaCallsTest, TheTableMakesCallsOverTheCallersRecordAndRefusesPutTagging) {
+    EXPECT_EQ(meta_->type, 1);
     auto ctx = newCtx();
-    EXPECT_FALSE(meta_->putTaggingCall(ctx, meta_->putTaggingOptions(ctx)));
+    auto tagging = meta_->putTaggingOptions(ctx);
+    EXPECT_FALSE(meta_->putTaggingCall(ctx, tagging));
     EXPECT_EQ(code(ctx), 4001);
     EXPECT_EQ(message(ctx), "current store not support put tagging yet.");
+
+    // A context that already holds an error still gets its call, and keeps its status.
+    auto failed = newCtx();
+    failed->setError(4120, "earlier failure");
+    auto options = meta_->getContentSummaryOptions(failed);
+    auto first = meta_->getContentSummaryCall(failed, options);
+    auto second = meta_->getContentSummaryCall(failed, options);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(message(failed), "earlier failure");
+    EXPECT_EQ(first->options, options) << "the record is shared, not copied";
+    EXPECT_EQ(second->options, options);
+    EXPECT_TRUE(meta_->getBatchJobResultCall(failed, meta_->getBatchJobResultOptions(failed)));
+    EXPECT_TRUE(meta_->getContentSummaryBatchCall(failed, meta_->getContentSummaryBatchOptions(failed)));
+    EXPECT_TRUE(meta_->getFileStatusBatchCall(failed, meta_->getFileStatusBatchOptions(failed)));
+    EXPECT_EQ(message(failed), "earlier failure");
 }
 
 TEST_F(WfsMetaCallsTest, SnapshotsAreAllowedTakenDeletedAndDisallowed) {
@@ -516,7 +538,8 @@ TEST_F(WfsMetaCallsTest, FallocateSendsOnlyTheModesTheServiceKnows) {
     // Every accepted request reached the file itself, the link's one after resolution.
     const auto recorded = inodeField("/f", "fallocated");
     size_t count = 0;
-    for (size_t at = recorded.find("\"offset\":100"); at != std::string::npos; at = recorded.find("\"offset\":100", at + 1)) {
+    for (size_t at = recorded.find("\"offset\":100"); at != std::string::npos;
+         at = recorded.find("\"offset\":100", at + 1)) {
         ++count;
     }
     EXPECT_EQ(count, static_cast<size_t>(accepted)) << recorded;
@@ -571,7 +594,8 @@ TEST_F(WfsMetaCallsTest, SymlinksAreCreatedWhereTheLinkPathLeads) {
                                R"({"accessInfo": {"dataUri": "kvy://blocks.data/", "uid": "u-7"}})")
                       .status,
                   200);
-        inodes(R"([{"path": "/t", "isDir": true}, {"path": "/dir", "isDir": true}, {"path": "/dl", "symlink": "/dir"}])");
+        inodes(
+            R"([{"path": "/t", "isDir": true}, {"path": "/dir", "isDir": true}, {"path": "/dl", "symlink": "/dir"}])");
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(nameOf(mode)) + " " + c.link);
             auto ctx = newCtx();
@@ -617,7 +641,8 @@ TEST_F(WfsMetaCallsTest, ASymlinkTargetInAnotherBucketIsRefused) {
 }
 
 TEST_F(WfsMetaCallsTest, FileLinkStatusKeepsTheLastLink) {
-    inodes(R"([{"path": "/dir", "isDir": true}, {"path": "/dir/f", "length": 7}, {"path": "/dir/ln", "symlink": "/dir/f"},
+    inodes(
+        R"([{"path": "/dir", "isDir": true}, {"path": "/dir/f", "length": 7}, {"path": "/dir/ln", "symlink": "/dir/f"},
                {"path": "/dl", "symlink": "/dir"}])");
     struct Case {
         const char* path;
@@ -627,13 +652,10 @@ TEST_F(WfsMetaCallsTest, FileLinkStatusKeepsTheLastLink) {
         int requests;  // the attempts, and the lookups of a resolution
     };
     const Case cases[] = {
-        {"/dir", 0, 1, 0, 1},
-        {"/dir/f", 0, 2, 7, 1},
-        {"/dir/ln", 0, 3, 0, 1},  // the link itself, not its target
-        {"/dl", 0, 3, 0, 1},
-        {"/dl/ln", 0, 3, 0, 4},  // /dl and /dir looked up, the last link kept
-        {"/dl/f", 0, 2, 7, 4},
-        {"/dir/none", 3001, 0, 0, 1},
+        {"/dir", 0, 1, 0, 1},    {"/dir/f", 0, 2, 7, 1},
+        {"/dir/ln", 0, 3, 0, 1},                          // the link itself, not its target
+        {"/dl", 0, 3, 0, 1},     {"/dl/ln", 0, 3, 0, 4},  // /dl and /dir looked up, the last link kept
+        {"/dl/f", 0, 2, 7, 4},   {"/dir/none", 3001, 0, 0, 1},
     };
     for (Mode mode : kModes) {
         for (const auto& c : cases) {
@@ -710,9 +732,12 @@ TEST_F(WfsMetaCallsTest, ConcatAppendsTheSourcesInOrderAndRefusesBadOnes) {
         const Refusal refusals[] = {
             {{}, false, "Caused by error 30004: Invalid argument: WiraxFS concat srcs shouldn't be NULL."},
             {{}, true, "Caused by error 30004: Invalid argument: WiraxFS concat srcs shouldn't be NULL."},
-            {{"/b", "<null>"}, true, "Caused by error 30004: Invalid argument: WiraxFS concat source shouldn't be NULL."},
+            {{"/b", "<null>"},
+             true,
+             "Caused by error 30004: Invalid argument: WiraxFS concat source shouldn't be NULL."},
             {{"/b", ""}, true, "Caused by error 30004: Invalid argument: WiraxFS concat source shouldn't be NULL."},
-            {{other}, true,
+            {{other},
+             true,
              "Caused by error 30004: Invalid argument: WiraxFS concat source /b in bucket other is not in the "
              "target's bucket ns1"},
         };
@@ -726,6 +751,150 @@ TEST_F(WfsMetaCallsTest, ConcatAppendsTheSourcesInOrderAndRefusesBadOnes) {
         }
         EXPECT_EQ(inodeField("/t", "length"), "18");
     }
+}
+
+// Three files of known sizes; the batch jobs page their answers two details at a time.
+constexpr char kBatchTree[] = R"([{"path": "/b", "isDir": true}, {"path": "/b/x", "length": 1},
+    {"path": "/b/y", "length": 22}, {"path": "/b/z", "length": 333}])";
+
+TEST_F(WfsMetaCallsTest, BatchStatusJobsArePagedAndMappedBackToTheirTasks) {
+    inodes(kBatchTree);
+    ASSERT_EQ(emulator().request("POST", "/__control/config", R"({"batchPageSize": 2})").status, 200);
+    const std::vector<std::string> paths = {"/b/x", "/b/none", "/b/z", "/b/y"};
+    for (Mode mode : kModes) {
+        SCOPED_TRACE(nameOf(mode));
+        auto ctx = newCtx();
+        auto options = meta_->getFileStatusBatchOptions(ctx);
+        options->tasks = std::make_shared<std::vector<std::shared_ptr<WdoGetFileStatusBatchTask>>>();
+        for (const auto& p : paths) {
+            options->tasks->push_back(std::make_shared<WdoGetFileStatusBatchTask>(WdoGetFileStatusBatchTask{text(p)}));
+        }
+        auto call = meta_->getFileStatusBatchCall(ctx, options);
+        auto done = perform(call, mode);
+        ASSERT_TRUE(done->isOk()) << message(done);
+        ASSERT_TRUE(call->result);
+        EXPECT_TRUE(call->result->truncated);
+        ASSERT_EQ(call->result->resultList->size(), 2u);
+        const auto& first = *call->result->resultList;
+        EXPECT_EQ(first[0]->taskNo, 0u);
+        ASSERT_TRUE(first[0]->fileStatus);
+        EXPECT_EQ(first[0]->fileStatus->size, 1);
+        EXPECT_EQ(first[1]->taskNo, 1u);
+        EXPECT_EQ(first[1]->status->code, 3001) << "a failed task travels with its own status";
+        EXPECT_FALSE(first[1]->fileStatus);
+
+        // The next page, by job id and token, mapped back through the submitted task list.
+        auto pageOptions = meta_->getBatchJobResultOptions(ctx);
+        pageOptions->jobType = text("GET_FILE_INFO");
+        pageOptions->jobId = call->result->jobId;
+        pageOptions->continuationToken = call->result->nextContinuationToken;
+        pageOptions->taskList = std::make_shared<std::vector<std::shared_ptr<WdoBatchJobTask>>>();
+        for (const auto& p : paths) {
+            pageOptions->taskList->push_back(std::make_shared<WdoBatchJobTask>(WdoGetFileStatusBatchTask{text(p)}));
+        }
+        auto page = meta_->getBatchJobResultCall(ctx, pageOptions);
+        auto pageDone = perform(page, mode);
+        ASSERT_TRUE(pageDone->isOk()) << message(pageDone);
+        auto statuses = std::dynamic_pointer_cast<WdoGetFileStatusBatchResult>(page->result);
+        ASSERT_TRUE(statuses);
+        EXPECT_FALSE(statuses->truncated);
+        ASSERT_EQ(statuses->resultList->size(), 2u);
+        EXPECT_EQ((*statuses->resultList)[0]->taskNo, 2u);
+        EXPECT_EQ((*statuses->resultList)[0]->fileStatus->size, 333);
+        EXPECT_EQ((*statuses->resultList)[1]->fileStatus->size, 22);
+        ASSERT_TRUE((*statuses->resultList)[1]->fileStatus->path);
+        EXPECT_NE((*statuses->resultList)[1]->fileStatus->path->toString()->find("/b/y"), std::string::npos);
+
+        // A task list that does not match the job: refused after the page came.
+        pageOptions->taskList->at(3) = std::make_shared<WdoBatchJobTask>(WdoRemoveBatchTask{text("/b/y")});
+        auto mismatch = meta_->getBatchJobResultCall(ctx, pageOptions);
+        auto mismatchDone = perform(mismatch, mode);
+        EXPECT_EQ(message(mismatchDone), "Caused by error 30004: Invalid argument: Task type mismatch");
+        EXPECT_FALSE(mismatch->result);
+        pageOptions->taskList->resize(3);  // task 3 named by the page is not in the list
+        auto shortList = meta_->getBatchJobResultCall(ctx, pageOptions);
+        auto shortDone = perform(shortList, mode);
+        EXPECT_EQ(message(shortDone), "Caused by error 30004: Invalid argument: Invalid taskNo 3");
+        EXPECT_FALSE(shortList->result);
+    }
+}
+
+TEST_F(WfsMetaCallsTest, BatchSummaryJobsAndTheirRefusals) {
+    inodes(kBatchTree);
+    auto summaryOptions = [&](std::vector<std::string> paths) {
+        auto options = meta_->getContentSummaryBatchOptions(newCtx());
+        options->tasks = std::make_shared<std::vector<std::shared_ptr<WdoGetContentSummaryBatchTask>>>();
+        for (const auto& p : paths) {
+            options->tasks->push_back(
+                std::make_shared<WdoGetContentSummaryBatchTask>(WdoGetContentSummaryBatchTask{text(p)}));
+        }
+        return options;
+    };
+    for (Mode mode : kModes) {
+        SCOPED_TRACE(nameOf(mode));
+        auto call = meta_->getContentSummaryBatchCall(newCtx(), summaryOptions({"/b", "/b/y"}));
+        auto done = perform(call, mode);
+        ASSERT_TRUE(done->isOk()) << message(done);
+        ASSERT_TRUE(call->result);
+        ASSERT_EQ(call->result->resultList->size(), 2u);
+        EXPECT_EQ((*call->result->resultList)[0]->summary->length, 356);
+        EXPECT_EQ((*call->result->resultList)[0]->summary->fileCount, 3);
+        EXPECT_EQ((*call->result->resultList)[1]->summary->length, 22);
+
+        const int before = sentAll();
+        const std::string other = "tqr://other." + emulator().endpoint() + "/b";
+        struct Refusal {
+            std::vector<std::string> paths;
+            const char* message;
+        };
+        const Refusal refusals[] = {
+            {{}, "Caused by error 30004: Invalid argument: Empty task list"},
+            {{"/b", other}, "Caused by error 30004: Invalid argument: All path must belong to the same bucket."},
+            {{"/b", ""}, "Caused by error 30004: Invalid argument: Empty path"},
+        };
+        for (const auto& r : refusals) {
+            auto refused = meta_->getContentSummaryBatchCall(newCtx(), summaryOptions(r.paths));
+            auto refusedCtx = perform(refused, mode);
+            EXPECT_EQ(code(refusedCtx), 4120);
+            EXPECT_EQ(message(refusedCtx), r.message);
+            EXPECT_FALSE(refused->result);
+        }
+        EXPECT_EQ(sentAll(), before);
+
+        struct PageRefusal {
+            const char* type;
+            const char* id;
+            const char* token;
+            const char* message;
+        };
+        const PageRefusal pageRefusals[] = {
+            {nullptr, "j", "t", "Job type is not provided."},
+            {"get_file_info", "j", "t", "Job type is unknown: get_file_info"},
+            {"REMOVE", "", "t", "Job id is not provided."},
+            {"REMOVE", "j", nullptr, "Continuation token is not provided."},
+        };
+        for (const auto& r : pageRefusals) {
+            auto options = meta_->getBatchJobResultOptions(newCtx());
+            if (r.type) options->jobType = text(r.type);
+            if (r.id) options->jobId = text(r.id);
+            if (r.token) options->continuationToken = text(r.token);
+            auto page = meta_->getBatchJobResultCall(newCtx(), options);
+            auto pageCtx = perform(page, mode);
+            EXPECT_EQ(message(pageCtx), std::string("Caused by error 30004: Invalid argument: ") + r.message);
+        }
+        EXPECT_EQ(sentAll(), before);
+    }
+    // The request token makes a repeated submission answer the same job.
+    auto first = summaryOptions({"/b/x"});
+    first->getAll()["WDO_BATCH_JOB_REQUEST_TOKEN"] = "tok-1";
+    auto a = meta_->getContentSummaryBatchCall(newCtx(), first);
+    perform(a, Mode::Caller);
+    auto again = summaryOptions({"/b/x"});
+    again->getAll()["WDO_BATCH_JOB_REQUEST_TOKEN"] = "tok-1";
+    auto b = meta_->getContentSummaryBatchCall(newCtx(), again);
+    perform(b, Mode::Caller);
+    ASSERT_TRUE(a->result && b->result);
+    EXPECT_EQ(*a->result->jobId, *b->result->jobId);
 }
 
 }  // namespace wfs_meta_calls_test

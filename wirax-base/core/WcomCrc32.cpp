@@ -32,7 +32,14 @@ const Crc32SliceTables& crc32SliceTables() {
     return tables;
 }
 
-constexpr WcomCrcFold::Keys kCrc32FoldKeys = WcomCrcFold::makeKeys(0x04C11DB7, 32);
+// Folding and reduction modulo G = P * x^32, a 64-bit polynomial: the 64-bit register of a
+// run modulo G is x^32 times its CRC-32 register modulo P, so the low 32 bits of the
+// reflected 64-bit register are the CRC-32 register. The lane is reduced in registers
+// (Barrett: mu is the reflection of x^128 / G over 65 bits, then G reflected over 65 bits)
+// instead of being stored and stepped through the tables.
+constexpr WcomCrcFold::Keys kCrc32WideKeys = WcomCrcFold::makeKeys(0x04C11DB700000000ULL, 64);
+constexpr uint64_t kCrc32WideMu = 0xB4E5B025F7011641ULL;
+constexpr uint64_t kCrc32WidePoly = 0x00000001DB710641ULL;
 
 uint32_t crc32SliceUpdate(const Crc32SliceTables& s, uint32_t reg, const uint8_t* p, size_t length) {
     for (; length >= 8; p += 8, length -= 8) {
@@ -61,9 +68,8 @@ uint32_t WcomCrc32::updateRegister(uint32_t reg, const uint8_t* data, size_t len
     const WcomCrcFold::Level level = WcomCrcFold::level();
     if (length >= WcomCrcFold::kMinLength && level != WcomCrcFold::Level::kNone) {
         // Carry-less folding gives the same register much faster on long runs.
-        alignas(16) uint8_t lane[16];
-        const size_t folded = WcomCrcFold::fold(level, kCrc32FoldKeys, reg, data, length, lane);
-        reg = crc32SliceUpdate(s, 0, lane, sizeof(lane));
+        size_t folded = 0;
+        reg = WcomCrcFold::foldWide32(level, kCrc32WideKeys, reg, data, length, kCrc32WideMu, kCrc32WidePoly, &folded);
         data += folded;
         length -= folded;
     }

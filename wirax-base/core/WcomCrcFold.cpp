@@ -175,17 +175,30 @@ WCOM_FOLD_AVX512_TARGET inline __m128i crcFoldAvx512(const WcomCrcFold::Keys& ke
 #pragma GCC diagnostic pop
 #endif
 
-// The 64-bit register of a folded CRC-64 lane, by Barrett reduction.
-WCOM_FOLD_SSE_TARGET inline uint64_t crcFoldReduce64(const WcomCrcFold::Keys& keys, __m128i v, uint64_t mu,
-                                                     uint64_t polyPrime) {
+// The 64-bit register of a folded lane, by Barrett reduction modulo G. With gHasX0 clear
+// (G a 32-bit polynomial times x^32) the product by G has no g * x^0 part, and the low
+// 32 bits of the result are that polynomial's register.
+template <bool gHasX0>
+WCOM_FOLD_SSE_TARGET inline uint64_t crcFoldReduce(const WcomCrcFold::Keys& keys, __m128i v, uint64_t mu,
+                                                   uint64_t polyPrime) {
     // The low half moves onto the high half.
     const __m128i k127 = _mm_set_epi64x(0, static_cast<long long>(keys.d128[1]));
     const __m128i f = _mm_xor_si128(_mm_srli_si128(v, 8), _mm_clmulepi64_si128(v, k127, 0x00));
     const __m128i muPoly = _mm_set_epi64x(static_cast<long long>(polyPrime), static_cast<long long>(mu));
     const __m128i g = _mm_clmulepi64_si128(f, muPoly, 0x00);
     const __m128i h = _mm_clmulepi64_si128(g, muPoly, 0x10);
-    const __m128i r = _mm_xor_si128(_mm_xor_si128(_mm_slli_si128(g, 8), h), f);
-    return static_cast<uint64_t>(_mm_extract_epi64(r, 1));
+    const __m128i gh = gHasX0 ? _mm_xor_si128(_mm_slli_si128(g, 8), h) : h;
+    return static_cast<uint64_t>(_mm_extract_epi64(_mm_xor_si128(gh, f), 1));
+}
+
+WCOM_FOLD_SSE_TARGET inline uint64_t crcFoldReduce64(const WcomCrcFold::Keys& keys, __m128i v, uint64_t mu,
+                                                     uint64_t polyPrime) {
+    return crcFoldReduce<true>(keys, v, mu, polyPrime);
+}
+
+WCOM_FOLD_SSE_TARGET inline uint32_t crcFoldReduceWide32(const WcomCrcFold::Keys& keys, __m128i v, uint64_t mu,
+                                                         uint64_t polyPrime) {
+    return static_cast<uint32_t>(crcFoldReduce<false>(keys, v, mu, polyPrime));
 }
 
 // The CRC-32C register of a folded lane: the lane's 16 bytes from a zero register.
@@ -216,6 +229,16 @@ WCOM_FOLD_SSE_TARGET uint64_t crcFold64Sse(const WcomCrcFold::Keys& keys, uint64
 WCOM_FOLD_AVX512_TARGET uint64_t crcFold64Avx512(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
                                                  size_t length, uint64_t mu, uint64_t polyPrime, size_t& done) {
     return crcFoldReduce64(keys, crcFoldAvx512(keys, reg, p, length, done), mu, polyPrime);
+}
+
+WCOM_FOLD_SSE_TARGET uint32_t crcFoldWide32Sse(const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* p,
+                                               size_t length, uint64_t mu, uint64_t polyPrime, size_t& done) {
+    return crcFoldReduceWide32(keys, crcFoldSse(keys, reg, p, length, done), mu, polyPrime);
+}
+
+WCOM_FOLD_AVX512_TARGET uint32_t crcFoldWide32Avx512(const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* p,
+                                                     size_t length, uint64_t mu, uint64_t polyPrime, size_t& done) {
+    return crcFoldReduceWide32(keys, crcFoldAvx512(keys, reg, p, length, done), mu, polyPrime);
 }
 
 WCOM_FOLD_CRC32C_TARGET uint32_t crcFold32cSse(const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* p,
@@ -257,6 +280,15 @@ uint32_t WcomCrcFold::fold32c(Level level, const Keys& keys, uint32_t reg, const
     size_t done = 0;
     const uint32_t r = level == Level::kAvx512 ? crcFold32cAvx512(keys, reg, data, length, done)
                                                : crcFold32cSse(keys, reg, data, length, done);
+    *folded = done;
+    return r;
+}
+
+uint32_t WcomCrcFold::foldWide32(Level level, const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
+                                 uint64_t mu, uint64_t polyPrime, size_t* folded) {
+    size_t done = 0;
+    const uint32_t r = level == Level::kAvx512 ? crcFoldWide32Avx512(keys, reg, data, length, mu, polyPrime, done)
+                                               : crcFoldWide32Sse(keys, reg, data, length, mu, polyPrime, done);
     *folded = done;
     return r;
 }

@@ -80,6 +80,11 @@ public:
     // reflected polynomial without its top bit. *folded receives the bytes folded.
     static uint64_t fold64(Level level, const Keys& keys, uint64_t reg, const uint8_t* data, size_t length, uint64_t mu,
                            uint64_t polyPrime, size_t* folded);
+    // The same for a 32-bit CRC folded and reduced modulo G = P * x^32 (keys made for G as
+    // a 64-bit polynomial, mu and polyPrime as for fold64 but G has no x^0 term): the
+    // 32-bit register modulo P.
+    static uint32_t foldWide32(Level level, const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
+                               uint64_t mu, uint64_t polyPrime, size_t* folded);
     // The same for CRC-32C, finished with the CRC-32C instruction (needs SSE4.2).
     static uint32_t fold32c(Level level, const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
                             size_t* folded);

@@ -3,15 +3,100 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "wirax-base/core/WcomCrcFold.h"
+#include "wirax-base/core/WcomSwCrc32c.h"
 
 namespace {
 
 #define WCOM_CRC32C_TARGET __attribute__((target("sse4.2")))
 
 constexpr WcomCrcFold::Keys kCrc32cFoldKeys = WcomCrcFold::makeKeys(0x1EDC6F41, 32);
+
+#define WCOM_CRC32C_CLMUL_TARGET __attribute__((target("sse2,sse4.1,sse4.2,pclmul")))
+
+constexpr uint32_t kCrc32cReflectedPoly = 0x82F63B78u;
+
+// Reflected register times x: bit 31 holds x^0, bit 0 x^31.
+constexpr uint32_t crc32cTimesX(uint32_t r) { return (r >> 1) ^ ((r & 1u) ? kCrc32cReflectedPoly : 0u); }
+
+// A three-way round gives each stream at most this many 8-byte words; longer buffers take
+// several rounds.
+constexpr size_t kStreamWordsMax = 256;
+// Below this many bytes one stream is as fast as three plus their joining.
+constexpr size_t kThreeWayMin = 192;
+// From here on carry-less folding over many wide lanes beats the instruction streams.
+constexpr size_t kFoldMin = 16384;
+
+// kShiftKeys[k] = x^(64k - 33) mod P, reflected: a carry-less product of a register with it,
+// reduced by the CRC instruction (which multiplies by x^32, and the reflected product
+// carries one more x), is the register moved forward by k words.
+struct Crc32cShiftKeys {
+    uint32_t k[2 * kStreamWordsMax + 3];
+};
+
+constexpr Crc32cShiftKeys makeShiftKeys() {
+    Crc32cShiftKeys keys{};
+    uint32_t r = 1u;  // x^31
+    for (size_t i = 1; i <= 2 * kStreamWordsMax + 2; ++i) {
+        keys.k[i] = r;
+        for (int b = 0; b < 64; ++b) {
+            r = crc32cTimesX(r);
+        }
+    }
+    return keys;
+}
+
+const Crc32cShiftKeys& shiftKeys() {
+    static const Crc32cShiftKeys keys = makeShiftKeys();
+    return keys;
+}
+
+WCOM_CRC32C_CLMUL_TARGET inline uint32_t crc32cShiftByKey(uint32_t reg, uint32_t key) {
+    const __m128i product =
+        _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(reg)), _mm_cvtsi32_si128(static_cast<int>(key)), 0x00);
+    return static_cast<uint32_t>(_mm_crc32_u64(0, static_cast<uint64_t>(_mm_cvtsi128_si64(product))));
+}
+
+inline uint64_t loadWord(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof(w));
+    return w;
+}
+
+// Three streams over consecutive runs of `words`, `words` and `lastWords` words, joined by
+// two carry-less shifts. The third stream needs no shift, so the odd words go to it and
+// finish while the other two are moved. words at most kStreamWordsMax, lastWords at most
+// words + 2.
+WCOM_CRC32C_CLMUL_TARGET inline uint32_t crc32cThreeWay(uint32_t reg, const uint8_t* p, size_t words,
+                                                        size_t lastWords) {
+    const size_t stride = words * 8;
+    uint64_t a = reg;
+    uint64_t b = 0;
+    uint64_t c = 0;
+    const uint8_t* pa = p;
+    const uint8_t* pb = p + stride;
+    const uint8_t* pc = p + 2 * stride;
+    for (size_t i = 0; i < words; ++i) {
+        a = _mm_crc32_u64(a, loadWord(pa + 8 * i));
+        b = _mm_crc32_u64(b, loadWord(pb + 8 * i));
+        c = _mm_crc32_u64(c, loadWord(pc + 8 * i));
+    }
+    for (size_t i = words; i < lastWords; ++i) {
+        c = _mm_crc32_u64(c, loadWord(pc + 8 * i));
+    }
+    const Crc32cShiftKeys& keys = shiftKeys();
+    return crc32cShiftByKey(static_cast<uint32_t>(a), keys.k[words + lastWords]) ^
+           crc32cShiftByKey(static_cast<uint32_t>(b), keys.k[lastWords]) ^ static_cast<uint32_t>(c);
+}
+
+// Read once at start-up, so short updates skip the call; a caller during static
+// initialisation sees kNone (zero) and takes the plain instruction path, which is exact too.
+const WcomCrcFold::Level gFoldLevel = WcomCrcFold::level();
+
+bool hasClmul() { return gFoldLevel != WcomCrcFold::Level::kNone; }
 
 WCOM_CRC32C_TARGET inline uint32_t crc32cWords(uint32_t reg, const uint8_t* p, size_t words) {
     uint64_t r = reg;
@@ -88,7 +173,23 @@ WCOM_CRC32C_TARGET uint32_t WcomHwCrc32c::updateInt64(uint32_t reg, const uint8_
 }
 
 WCOM_CRC32C_TARGET uint32_t WcomHwCrc32c::updateRegister(uint32_t reg, const uint8_t* p, size_t length) {
-    const WcomCrcFold::Level level = WcomCrcFold::level();
+    const WcomCrcFold::Level level = gFoldLevel;
+    // Folding 16-byte lanes pays off only where the processor folds four lanes per
+    // instruction; with one lane per instruction three instruction streams are faster.
+    const bool threeWay = length < kFoldMin || level == WcomCrcFold::Level::kSse;
+    if (length >= kThreeWayMin && threeWay && level != WcomCrcFold::Level::kNone) {
+        // Short buffers: three instruction streams side by side reach the instruction's
+        // throughput without the fold's set-up and reduction.
+        while (length >= kThreeWayMin) {
+            const size_t total = length / 8;
+            const size_t words = std::min(total / 3, kStreamWordsMax);
+            const size_t lastWords = total - 2 * words <= words + 2 ? total - 2 * words : words;
+            reg = crc32cThreeWay(reg, p, words, lastWords);
+            p += 8 * (2 * words + lastWords);
+            length -= 8 * (2 * words + lastWords);
+        }
+        return crc32cPlainUpdate(reg, p, length);
+    }
     if (length >= WcomCrcFold::kMinLength && level != WcomCrcFold::Level::kNone) {
         // One instruction chain manages 8 bytes per instruction latency; carry-less folding
         // over many independent lanes gives the same register several times faster.
@@ -105,4 +206,94 @@ void WcomHwCrc32c::update(const void* data, int length) {
         return;
     }
     crc_ = updateRegister(crc_, static_cast<const uint8_t*>(data), static_cast<size_t>(length));
+}
+
+namespace {
+
+// a * b mod P, bit by bit (reflected: the term 0x80000000 is 1).
+constexpr uint32_t crc32cMultiplySlow(uint32_t a, uint32_t b) {
+    uint32_t r = 0;
+    for (uint32_t term = 0x80000000u; term != 0; term >>= 1) {
+        if (b & term) {
+            r ^= a;
+        }
+        a = crc32cTimesX(a);
+    }
+    return r;
+}
+
+}  // namespace
+
+bool WcomHwCrc32c::multiplyAvailable() { return available() && hasClmul(); }
+
+uint32_t WcomHwCrc32c::prepareFactor(uint32_t factor) {
+    // x^-1 = 0x05EC76F1: times x it gives 1.
+    uint32_t key = factor;
+    for (int i = 0; i < 33; ++i) {
+        key = crc32cMultiplySlow(key, 0x05EC76F1u);
+    }
+    return key;
+}
+
+WCOM_CRC32C_CLMUL_TARGET uint32_t WcomHwCrc32c::multiplyPrepared(uint32_t a, uint32_t key) {
+    return crc32cShiftByKey(a, key);
+}
+
+WCOM_CRC32C_CLMUL_TARGET void WcomHwCrc32c::chunkValues(const uint8_t* data, size_t length, size_t chunkSize,
+                                                        uint32_t* values) {
+    if (chunkSize == 0) {
+        return;
+    }
+    if (!available()) {
+        for (size_t off = 0, i = 0; off < length; off += chunkSize, ++i) {
+            const size_t n = std::min(chunkSize, length - off);
+            values[i] = ~WcomSwCrc32c::updateRegister(0xFFFFFFFFu, data + off, n);
+        }
+        return;
+    }
+    size_t i = 0;
+    size_t off = 0;
+    if (chunkSize % 8 == 0) {
+        // Three whole chunks at a time, each its own register from the all-ones start.
+        const size_t words = chunkSize / 8;
+        while (length - off >= 3 * chunkSize) {
+            const uint8_t* pa = data + off;
+            const uint8_t* pb = pa + chunkSize;
+            const uint8_t* pc = pb + chunkSize;
+            uint64_t a = 0xFFFFFFFFu;
+            uint64_t b = 0xFFFFFFFFu;
+            uint64_t c = 0xFFFFFFFFu;
+            // Three streams far apart defeat the hardware prefetcher on data from memory:
+            // fetch a later group, a line per stream per eight words.
+            const uint8_t* ahead = pa + 24 * chunkSize;
+            const bool prefetch = length - off >= 27 * chunkSize;
+            size_t w = 0;
+            for (; w + 8 <= words; w += 8) {
+                if (prefetch) {
+                    _mm_prefetch(reinterpret_cast<const char*>(ahead + 8 * w), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(ahead + chunkSize + 8 * w), _MM_HINT_T0);
+                    _mm_prefetch(reinterpret_cast<const char*>(ahead + 2 * chunkSize + 8 * w), _MM_HINT_T0);
+                }
+                for (size_t k = 0; k < 8; ++k) {
+                    a = _mm_crc32_u64(a, loadWord(pa + 8 * (w + k)));
+                    b = _mm_crc32_u64(b, loadWord(pb + 8 * (w + k)));
+                    c = _mm_crc32_u64(c, loadWord(pc + 8 * (w + k)));
+                }
+            }
+            for (; w < words; ++w) {
+                a = _mm_crc32_u64(a, loadWord(pa + 8 * w));
+                b = _mm_crc32_u64(b, loadWord(pb + 8 * w));
+                c = _mm_crc32_u64(c, loadWord(pc + 8 * w));
+            }
+            values[i] = ~static_cast<uint32_t>(a);
+            values[i + 1] = ~static_cast<uint32_t>(b);
+            values[i + 2] = ~static_cast<uint32_t>(c);
+            i += 3;
+            off += 3 * chunkSize;
+        }
+    }
+    for (; off < length; off += chunkSize, ++i) {
+        const size_t n = std::min(chunkSize, length - off);
+        values[i] = ~updateRegister(0xFFFFFFFFu, data + off, n);
+    }
 }

@@ -22,6 +22,17 @@ public:
     static uint32_t updateInt64(uint32_t reg, const uint8_t* data, size_t length);
     // Register update over any number of bytes.
     static uint32_t updateRegister(uint32_t reg, const uint8_t* data, size_t length);
+    // The CRC-32C of each `chunkSize`-byte chunk of the data (the last one possibly
+    // shorter) into values[0 .. ceil(length / chunkSize)). Three chunks at a time as three
+    // independent instruction streams, so the instruction's latency is hidden. Falls back
+    // to the table-driven CRC without SSE4.2.
+    static void chunkValues(const uint8_t* data, size_t length, size_t chunkSize, uint32_t* values);
+    // Multiplication modulo the CRC-32C polynomial by a fixed factor in one carry-less
+    // multiply (values reflected, 0x80000000 is 1): prepare the factor once, then
+    // multiplyPrepared(a, prepareFactor(f)) = a * f mod P. Only when multiplyAvailable().
+    static bool multiplyAvailable();
+    static uint32_t prepareFactor(uint32_t factor);
+    static uint32_t multiplyPrepared(uint32_t a, uint32_t key);
 
 private:
     uint32_t crc_ = 0xFFFFFFFFu;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -253,3 +254,80 @@ TEST(WcomChecksumTest, Crc64ChainsAndCombines) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t refCrc32c(const uint8_t* p, size_t n) {
+    uint32_t reg = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        reg = refStep32(reg, p[i], kPolyCrc32c);
+    }
+    return ~reg;
+}
+
+// Polynomial product modulo the CRC-32C polynomial, reflected, written out long-hand.
+uint32_t refMultiply32c(uint32_t a, uint32_t b) {
+    uint32_t r = 0;
+    for (int i = 31; i >= 0; --i) {  // bit i of b is the coefficient of x^(31 - i)
+        if ((b >> i) & 1) {
+            r ^= a;
+        }
+        a = (a & 1) ? (a >> 1) ^ kPolyCrc32c : a >> 1;
+    }
+    return r;
+}
+
+}  // namespace
+
+// Lengths beyond one three-stream round and up to and past the switch to folding, at odd
+// starts: several rounds must join in the right order.
+TEST(WcomChecksumTest, LongCrc32cUpdatesAgreeWithTheReference) {
+    if (!WcomHwCrc32c::available()) {
+        GTEST_SKIP() << "no SSE4.2";
+    }
+    const auto data = randomBytes(40000, 11);
+    for (size_t len : {4097u, 6143u, 6144u, 6145u, 6168u, 8191u, 12289u, 16383u, 16384u, 16385u, 39990u}) {
+        for (size_t align : {0u, 3u}) {
+            SCOPED_TRACE(::testing::Message() << "length " << len << " align " << align);
+            EXPECT_EQ(~WcomHwCrc32c::updateRegister(0xFFFFFFFFu, data.data() + align, len),
+                      refCrc32c(data.data() + align, len));
+        }
+    }
+}
+
+// One value per chunk, the last chunk short or whole, chunk counts around the groups of
+// three that run side by side; chunk sizes that are and are not whole words.
+TEST(WcomChecksumTest, ChunkValuesAreTheCrc32cOfEachChunk) {
+    const auto data = randomBytes(8 * 512 + 64, 5);
+    struct Case {
+        size_t length;
+        size_t chunk;
+    };
+    const Case cases[] = {{0, 512},       {1, 512},           {511, 512},         {512, 512},     {513, 512},
+                          {3 * 512, 512}, {3 * 512 + 1, 512}, {5 * 512 - 7, 512}, {8 * 512, 512}, {8 * 512 + 63, 512},
+                          {1000, 100},    {1001, 7},          {4096, 4096}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "length " << c.length << " chunk " << c.chunk);
+        const size_t chunks = (c.length + c.chunk - 1) / c.chunk;
+        std::vector<uint32_t> values(chunks + 1, 0xDEADBEEFu);
+        WcomHwCrc32c::chunkValues(data.data() + 1, c.length, c.chunk, values.data());
+        for (size_t i = 0; i < chunks; ++i) {
+            const size_t n = std::min(c.chunk, c.length - i * c.chunk);
+            ASSERT_EQ(values[i], refCrc32c(data.data() + 1 + i * c.chunk, n)) << "chunk " << i;
+        }
+        EXPECT_EQ(values[chunks], 0xDEADBEEFu) << "written past the last chunk";
+    }
+}
+
+TEST(WcomChecksumTest, PreparedMultiplyIsTheProductModuloThePolynomial) {
+    if (!WcomHwCrc32c::multiplyAvailable()) {
+        GTEST_SKIP() << "no carry-less multiply";
+    }
+    std::mt19937 gen(3);
+    for (int i = 0; i < 2000; ++i) {
+        const uint32_t a = gen();
+        const uint32_t f = i == 0 ? 0x80000000u : gen();
+        ASSERT_EQ(WcomHwCrc32c::multiplyPrepared(a, WcomHwCrc32c::prepareFactor(f)), refMultiply32c(a, f))
+            << std::hex << a << " * " << f;
+    }
+}

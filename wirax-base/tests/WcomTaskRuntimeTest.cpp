@@ -31,7 +31,6 @@ timespec inMs(int64_t ms) {
     return now;
 }
 
-
 TEST(WcomCountdownEventTest, WaitsForTheCountAndToleratesExtraSignals) {
     WcomCountdownEvent event(2);
     event.signal(1);

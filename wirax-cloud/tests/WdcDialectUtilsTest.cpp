@@ -174,6 +174,7 @@ TEST(WdcDialectUtilsTest, QueryStringsOfBothDialects) {
     EXPECT_TRUE(WdcKvyUtils::isSubResources("tagging"));
     EXPECT_FALSE(WdcS3Utils::isSubResources("tagging"));
     EXPECT_TRUE(WdcS3Utils::isSubResources("versioning"));
+    EXPECT_TRUE(WdcS3Utils::isSubResources("restore"));
 
     auto v4 = utQuery({{"prefix", "a/b"}, {"delimiter", "/"}, {"uploads", ""}});
     EXPECT_EQ(*WdcKvyUtils::buildQueryParamsV4(v4), "delimiter=%2F&prefix=a%2Fb&uploads");

@@ -6,6 +6,6 @@
 
 // One access policy of a namespace: the service's type code and the policy text.
 struct WdoAccessPolicy {
-    uint8_t policyType = 1;
+    int32_t policyType = 1;
     std::shared_ptr<std::string> policyStr;
 };

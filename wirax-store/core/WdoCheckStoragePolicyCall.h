@@ -6,7 +6,8 @@
 #include "wirax-store/core/WdoAsyncCall.h"
 #include "wirax-store/core/WdoMetaOptionRecords.h"
 
-class WdoCheckStoragePolicyCall : public WdoAsyncCall<WdoCheckStoragePolicyCall, WdoCheckStoragePolicyOptions, std::shared_ptr<std::string>> {
+class WdoCheckStoragePolicyCall
+    : public WdoAsyncCall<WdoCheckStoragePolicyCall, WdoCheckStoragePolicyOptions, std::shared_ptr<std::string>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

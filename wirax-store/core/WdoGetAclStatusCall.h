@@ -7,7 +7,8 @@
 
 class WdoAclStatus;
 
-class WdoGetAclStatusCall : public WdoAsyncCall<WdoGetAclStatusCall, WdoGetAclStatusOptions, std::shared_ptr<WdoAclStatus>> {
+class WdoGetAclStatusCall
+    : public WdoAsyncCall<WdoGetAclStatusCall, WdoGetAclStatusOptions, std::shared_ptr<WdoAclStatus>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

@@ -7,7 +7,8 @@
 
 class WdoBatchJobResult;
 
-class WdoGetBatchJobResultCall : public WdoAsyncCall<WdoGetBatchJobResultCall, WdoGetBatchJobResultOptions, std::shared_ptr<WdoBatchJobResult>> {
+class WdoGetBatchJobResultCall
+    : public WdoAsyncCall<WdoGetBatchJobResultCall, WdoGetBatchJobResultOptions, std::shared_ptr<WdoBatchJobResult>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

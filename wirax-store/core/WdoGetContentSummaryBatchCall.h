@@ -3,11 +3,12 @@
 #include <memory>
 
 #include "wirax-store/core/WdoAsyncCall.h"
+#include "wirax-store/core/WdoBatchJobResults.h"
 #include "wirax-store/core/WdoMetaOptionRecords.h"
 
-class WdoGetContentSummaryBatchResult;
-
-class WdoGetContentSummaryBatchCall : public WdoAsyncCall<WdoGetContentSummaryBatchCall, WdoGetContentSummaryBatchOptions, std::shared_ptr<WdoGetContentSummaryBatchResult>> {
+class WdoGetContentSummaryBatchCall
+    : public WdoAsyncCall<WdoGetContentSummaryBatchCall, WdoGetContentSummaryBatchOptions,
+                          std::shared_ptr<WdoGetContentSummaryBatchResult>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

@@ -7,7 +7,8 @@
 
 struct WdoContentSummary;
 
-class WdoGetContentSummaryCall : public WdoAsyncCall<WdoGetContentSummaryCall, WdoGetContentSummaryOptions, std::shared_ptr<WdoContentSummary>> {
+class WdoGetContentSummaryCall
+    : public WdoAsyncCall<WdoGetContentSummaryCall, WdoGetContentSummaryOptions, std::shared_ptr<WdoContentSummary>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

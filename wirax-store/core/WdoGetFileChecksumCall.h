@@ -7,7 +7,8 @@
 
 class WdoFileChecksum;
 
-class WdoGetFileChecksumCall : public WdoAsyncCall<WdoGetFileChecksumCall, WdoGetFileChecksumOptions, std::shared_ptr<WdoFileChecksum>> {
+class WdoGetFileChecksumCall
+    : public WdoAsyncCall<WdoGetFileChecksumCall, WdoGetFileChecksumOptions, std::shared_ptr<WdoFileChecksum>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

@@ -7,7 +7,8 @@
 
 class WdoFileStatus;
 
-class WdoGetFileLinkStatusCall : public WdoAsyncCall<WdoGetFileLinkStatusCall, WdoGetFileLinkStatusOptions, std::shared_ptr<WdoFileStatus>> {
+class WdoGetFileLinkStatusCall
+    : public WdoAsyncCall<WdoGetFileLinkStatusCall, WdoGetFileLinkStatusOptions, std::shared_ptr<WdoFileStatus>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

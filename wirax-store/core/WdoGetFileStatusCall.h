@@ -7,7 +7,8 @@
 
 class WdoFileStatus;
 
-class WdoGetFileStatusCall : public WdoAsyncCall<WdoGetFileStatusCall, WdoGetFileStatusOptions, std::shared_ptr<WdoFileStatus>> {
+class WdoGetFileStatusCall
+    : public WdoAsyncCall<WdoGetFileStatusCall, WdoGetFileStatusOptions, std::shared_ptr<WdoFileStatus>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

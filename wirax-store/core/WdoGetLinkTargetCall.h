@@ -6,7 +6,8 @@
 #include "wirax-store/core/WdoAsyncCall.h"
 #include "wirax-store/core/WdoMetaOptionRecords.h"
 
-class WdoGetLinkTargetCall : public WdoAsyncCall<WdoGetLinkTargetCall, WdoGetLinkTargetOptions, std::shared_ptr<std::string>> {
+class WdoGetLinkTargetCall
+    : public WdoAsyncCall<WdoGetLinkTargetCall, WdoGetLinkTargetOptions, std::shared_ptr<std::string>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

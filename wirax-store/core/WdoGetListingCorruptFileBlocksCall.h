@@ -7,7 +7,9 @@
 
 class WdoGetListingCorruptFileBlocksResult;
 
-class WdoGetListingCorruptFileBlocksCall : public WdoAsyncCall<WdoGetListingCorruptFileBlocksCall, WdoGetListingCorruptFileBlocksOptions, std::shared_ptr<WdoGetListingCorruptFileBlocksResult>> {
+class WdoGetListingCorruptFileBlocksCall
+    : public WdoAsyncCall<WdoGetListingCorruptFileBlocksCall, WdoGetListingCorruptFileBlocksOptions,
+                          std::shared_ptr<WdoGetListingCorruptFileBlocksResult>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

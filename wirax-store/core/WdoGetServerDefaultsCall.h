@@ -7,7 +7,8 @@
 
 class WdoServerDefaults;
 
-class WdoGetServerDefaultsCall : public WdoAsyncCall<WdoGetServerDefaultsCall, WdoGetServerDefaultsOptions, std::shared_ptr<WdoServerDefaults>> {
+class WdoGetServerDefaultsCall
+    : public WdoAsyncCall<WdoGetServerDefaultsCall, WdoGetServerDefaultsOptions, std::shared_ptr<WdoServerDefaults>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

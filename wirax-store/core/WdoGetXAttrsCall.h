@@ -8,7 +8,8 @@
 
 class WdoXAttr;
 
-class WdoGetXAttrsCall : public WdoAsyncCall<WdoGetXAttrsCall, WdoGetXAttrsOptions, std::shared_ptr<std::vector<std::shared_ptr<WdoXAttr>>>> {
+class WdoGetXAttrsCall : public WdoAsyncCall<WdoGetXAttrsCall, WdoGetXAttrsOptions,
+                                             std::shared_ptr<std::vector<std::shared_ptr<WdoXAttr>>>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

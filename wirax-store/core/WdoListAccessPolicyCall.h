@@ -7,7 +7,8 @@
 
 class WdoListAccessPolicyResult;
 
-class WdoListAccessPolicyCall : public WdoAsyncCall<WdoListAccessPolicyCall, WdoListAccessPolicyOptions, std::shared_ptr<WdoListAccessPolicyResult>> {
+class WdoListAccessPolicyCall : public WdoAsyncCall<WdoListAccessPolicyCall, WdoListAccessPolicyOptions,
+                                                    std::shared_ptr<WdoListAccessPolicyResult>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

@@ -7,7 +7,8 @@
 
 class WdoListDirBatchResult;
 
-class WdoListDirBatchCall : public WdoAsyncCall<WdoListDirBatchCall, WdoListDirBatchOptions, std::shared_ptr<WdoListDirBatchResult>> {
+class WdoListDirBatchCall
+    : public WdoAsyncCall<WdoListDirBatchCall, WdoListDirBatchOptions, std::shared_ptr<WdoListDirBatchResult>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

@@ -8,7 +8,8 @@
 
 class WdoXAttr;
 
-class WdoListXAttrsCall : public WdoAsyncCall<WdoListXAttrsCall, WdoListXAttrsOptions, std::shared_ptr<std::vector<std::shared_ptr<WdoXAttr>>>> {
+class WdoListXAttrsCall : public WdoAsyncCall<WdoListXAttrsCall, WdoListXAttrsOptions,
+                                              std::shared_ptr<std::vector<std::shared_ptr<WdoXAttr>>>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

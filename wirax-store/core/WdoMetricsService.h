@@ -24,6 +24,12 @@ public:
     // Adds value to the counter registered under name (one label for dynamic counters).
     virtual void incCounter(WdoMetricsType type, const std::string& name, const std::vector<std::string>& labels,
                             int value);
+    // The same with a 64-bit increment, for byte counts that may pass 2 GiB in one step.
+    virtual void addCounter(WdoMetricsType type, const std::string& name, const std::vector<std::string>& labels,
+                            int64_t value);
+    // Records one observation (milliseconds, bytes, a delay) in the summary registered under name.
+    virtual void updateSummary(WdoMetricsType type, const std::string& name, const std::vector<std::string>& labels,
+                               double value);
     // Drops every dynamic series whose label `label` has the value `value` (a closed
     // stream's series, by its uuid).
     virtual void removeDynamicMetricsByLable(const std::string& label, const std::string& value);

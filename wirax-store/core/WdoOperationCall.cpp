@@ -93,7 +93,8 @@ void WdoOperationCall::runBody(const std::shared_ptr<WdoOperationCall>& call,
         call->execute(ctx);
     } catch (const std::exception& e) {
         if (ctx) {
-            ctx->setError(WdoCode::InternalError, std::make_shared<std::string>(std::string("task failed: ") + e.what()));
+            ctx->setError(WdoCode::InternalError,
+                          std::make_shared<std::string>(std::string("task failed: ") + e.what()));
         }
     } catch (...) {
         if (ctx) {

@@ -130,6 +130,7 @@ WdoOptions::WdoOptions(const WdoOptions& other) : values_(other.values_) {}
 WdoOptions& WdoOptions::operator=(const WdoOptions& other) {
     if (this != &other) {
         values_ = other.values_;
+        changed();
     }
     return *this;
 }
@@ -202,18 +203,31 @@ double WdoOptions::toDouble(std::shared_ptr<WdoHandleCtx>& ctx, const char* text
     return wdoToDouble(ctx, text, nullptr);
 }
 
-void WdoOptions::setString(std::string key, std::string value) { values_[std::move(key)] = std::move(value); }
+void WdoOptions::setString(std::string key, std::string value) {
+    values_[std::move(key)] = std::move(value);
+    changed();
+}
 
-void WdoOptions::setInt32(std::string key, int32_t value) { values_[std::move(key)] = std::to_string(value); }
+void WdoOptions::setInt32(std::string key, int32_t value) {
+    values_[std::move(key)] = std::to_string(value);
+    changed();
+}
 
-void WdoOptions::setInt64(std::string key, int64_t value) { values_[std::move(key)] = std::to_string(value); }
+void WdoOptions::setInt64(std::string key, int64_t value) {
+    values_[std::move(key)] = std::to_string(value);
+    changed();
+}
 
-void WdoOptions::setBool(std::string key, bool value) { values_[std::move(key)] = value ? "1" : "0"; }
+void WdoOptions::setBool(std::string key, bool value) {
+    values_[std::move(key)] = value ? "1" : "0";
+    changed();
+}
 
 void WdoOptions::setDouble(std::string key, double value) {
     char buffer[400];
     std::snprintf(buffer, sizeof(buffer), "%f", value);
     values_[std::move(key)] = buffer;
+    changed();
 }
 
 template <typename T>
@@ -284,6 +298,7 @@ bool wdoApplyDescriptor(const std::shared_ptr<WdoOptionConfig>& base, std::share
 }  // namespace
 
 void WdoOptions::load(std::shared_ptr<WdoHandleCtx>& ctx) {
+    changed();  // the bound members change
     for (size_t i = 0; i < descriptors_.size(); ++i) {
         const auto descriptor = descriptors_[i];
         if (!descriptor) {

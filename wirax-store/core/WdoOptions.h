@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +41,7 @@ public:
     // Registers a derived configuration's descriptors; nothing here.
     virtual void configure();
 
+    // Changes made through this map or through find() are not counted in getRevision().
     ValueMap& getAll() { return values_; }
     bool contains(const std::string& key);
 
@@ -87,10 +89,16 @@ public:
 
     const Descriptors& getDescriptors() const { return descriptors_; }
 
+    // Advances with every set*, assignment and load of this object; a copy starts at 0.
+    uint64_t getRevision() const { return revision_.load(std::memory_order_acquire); }
+
 private:
     template <typename T>
     void addDescriptor(T* member, std::string key, T defaultValue, WdoOptionChecker<T> checker);
 
+    void changed() { revision_.fetch_add(1, std::memory_order_acq_rel); }
+
     Descriptors descriptors_;
     ValueMap values_;
+    std::atomic<uint64_t> revision_{0};
 };

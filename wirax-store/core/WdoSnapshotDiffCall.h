@@ -7,7 +7,8 @@
 
 class WdoSnapshotDiffReport;
 
-class WdoSnapshotDiffCall : public WdoAsyncCall<WdoSnapshotDiffCall, WdoSnapshotDiffOptions, std::shared_ptr<WdoSnapshotDiffReport>> {
+class WdoSnapshotDiffCall
+    : public WdoAsyncCall<WdoSnapshotDiffCall, WdoSnapshotDiffOptions, std::shared_ptr<WdoSnapshotDiffReport>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

@@ -4,6 +4,8 @@
 #include "wirax-store/core/WdoStoreService.h"
 #include "wirax-store/core/auth/WdoCloudAuthService.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
+#include "wirax-store/core/memory/WdoIOBuffer.h"
+#include "wirax-store/core/memory/WdoIOBufferService.h"
 
 WdoStoreCore& WdoStoreCore::getInstance() {
     static WdoStoreCore core;
@@ -35,4 +37,12 @@ std::shared_ptr<WdoHttpClientService> WdoStoreCore::getHttpClientService() {
         httpClientService_ = std::make_shared<WdoHttpClientService>(std::make_shared<WdoHttpClientRepository>());
     }
     return httpClientService_;
+}
+
+std::shared_ptr<WdoIOBufferService> WdoStoreCore::getIOBufferService() {
+    std::lock_guard<std::mutex> guard(ioBufferServiceMutex_);
+    if (!ioBufferService_) {
+        ioBufferService_ = std::make_shared<WdoIOBufferService>();
+    }
+    return ioBufferService_;
 }

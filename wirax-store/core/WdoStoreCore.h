@@ -9,6 +9,7 @@ class WdoStoreService;
 class WdoCloudAuthService;
 class WdoMetricsService;
 class WdoHttpClientService;
+class WdoIOBufferService;
 
 // The process-wide store core: holds the store layer's shared services, each created on
 // first use under its own mutex and kept until exit. Built on the first getInstance call
@@ -53,11 +54,16 @@ public:
     // The HTTP client service with its client repository; created on first use.
     std::shared_ptr<WdoHttpClientService> getHttpClientService();
 
+    // The IO buffer service of pooled pages; created on first use.
+    std::shared_ptr<WdoIOBufferService> getIOBufferService();
+
 private:
     WdoStoreCore() = default;
 
     std::shared_ptr<WdoHttpClientService> httpClientService_;
     std::mutex httpClientServiceMutex_;
+    std::shared_ptr<WdoIOBufferService> ioBufferService_;
+    std::mutex ioBufferServiceMutex_;
     std::atomic<bool> cloudAuthServiceReady_{false};
     MemoryPoolSettings memoryPool_;
     std::atomic<int32_t> taskConcurrency_{16};

@@ -1,5 +1,7 @@
 #include "wirax-store/core/WdoStoreRepository.h"
 
+#include <functional>
+#include <memory>
 #include <string_view>
 
 #include "wirax-store/core/WdoHandleCtx.h"
@@ -7,6 +9,10 @@
 #include "wirax-store/core/WdoStoreConfig.h"
 
 namespace {
+
+// Serial numbers of repositories, never reused, so that an identity kept in a configuration
+// is never taken for another repository's (not even one at the same address).
+std::atomic<uint64_t> nextRepositorySerial{1};
 
 constexpr int kWdoStoreNullCode = WdoCode::InvalidArgument;
 
@@ -19,10 +25,13 @@ const std::shared_ptr<WdoHandleCtx>& privateCtx() {
 
 }  // namespace
 
-WdoStoreRepository::WdoStoreRepository() : factory_(std::make_shared<WdoStoreFactory>()) {}
+WdoStoreRepository::WdoStoreRepository()
+    : serial_(nextRepositorySerial.fetch_add(1, std::memory_order_relaxed)),
+      factory_(std::make_shared<WdoStoreFactory>()) {}
 
 void WdoStoreRepository::registerIdentityFunc(const std::string& type, IdentityFunc func) {
     std::unique_lock<std::shared_mutex> lock(cacheLock_);
+    ++identityGeneration_;  // identities kept in configurations came from the old functions
     for (auto& entry : identityFuncs_) {
         if (entry.first == type) {
             entry.second = std::move(func);
@@ -50,34 +59,56 @@ std::shared_ptr<WdoStore> WdoStoreRepository::getStore(const std::shared_ptr<Wdo
         return nullptr;
     }
 
-    std::string key;
+    // The identity of this request: kept in the configuration (which the caller holds for
+    // the whole call), or in `unkept` when the configuration has no room left for it (a
+    // pointer, so that a hit initialises no entry).
+    std::unique_ptr<WdoStoreIdentityMemo::Entry> unkept;
+    const WdoStoreIdentityMemo::Entry* identity = nullptr;
     {
         std::shared_lock<std::shared_mutex> lock(cacheLock_);
-        const std::string_view type = config->type();
-        const IdentityFunc* identify = nullptr;
-        for (const auto& entry : identityFuncs_) {
-            if (entry.first == type) {
-                identify = &entry.second;
-                break;
+        const WdoStoreIdentityMemo::Stamp stamp = config->identityStamp();
+        identity = config->identityMemo().find(serial_, identityGeneration_, stamp);
+        if (identity != nullptr) {
+            const auto hit = cache_.find(KeyView{*identity->identity, identity->hash});
+            if (hit != cache_.end()) {
+                return useLocked(hit->second);
             }
-        }
-        if (identify == nullptr || !*identify) {
-            return nullptr;
-        }
-        key = (*identify)(ctx, config);
-        if (!ctx->isOk()) {
-            return nullptr;
-        }
-        const auto hit = cache_.find(key);
-        if (hit != cache_.end()) {
-            Slot& slot = *hit->second;
-            const uint64_t now = clock_.load(std::memory_order_relaxed);
-            if (slot.lastUse.load(std::memory_order_relaxed) < now) {
-                slot.lastUse.store(now, std::memory_order_relaxed);
+        } else {
+            const std::string_view type = config->type();
+            const IdentityFunc* identify = nullptr;
+            for (const auto& entry : identityFuncs_) {
+                if (entry.first == type) {
+                    identify = &entry.second;
+                    break;
+                }
             }
-            return slot.store;
+            if (identify == nullptr || !*identify) {
+                return nullptr;
+            }
+            std::string text = (*identify)(ctx, config);
+            if (!ctx->isOk()) {
+                return nullptr;
+            }
+            WdoStoreIdentityMemo::Entry entry;
+            entry.repository = serial_;
+            entry.generation = identityGeneration_;
+            entry.stamp = stamp;
+            entry.hash = std::hash<std::string_view>{}(text);
+            const auto hit = cache_.find(KeyView{text, entry.hash});
+            if (hit != cache_.end()) {
+                entry.identity = hit->first.text;
+                config->identityMemo().add(entry);
+                return useLocked(hit->second);
+            }
+            entry.identity = std::make_shared<const std::string>(std::move(text));
+            identity = config->identityMemo().add(entry);
+            if (identity == nullptr) {
+                unkept = std::make_unique<WdoStoreIdentityMemo::Entry>(std::move(entry));
+                identity = unkept.get();
+            }
         }
     }
+    const Key key{identity->identity, identity->hash};
 
     std::shared_ptr<WdoStore> store;
     {
@@ -96,27 +127,34 @@ std::shared_ptr<WdoStore> WdoStoreRepository::getStore(const std::shared_ptr<Wdo
     const auto cached = cache_.find(key);
     if (cached != cache_.end()) {
         // Another caller inserted this identity meanwhile: everyone shares the cached store.
-        return cached->second->store;
+        return cached->second.store;
     }
     insertLocked(key, store);
     return store;
 }
 
-void WdoStoreRepository::insertLocked(const std::string& key, std::shared_ptr<WdoStore> store) {
+std::shared_ptr<WdoStore> WdoStoreRepository::useLocked(Slot& slot) const {
+    const uint64_t now = clock_.load(std::memory_order_relaxed);
+    if (slot.lastUse.load(std::memory_order_relaxed) < now) {
+        slot.lastUse.store(now, std::memory_order_relaxed);
+    }
+    return slot.store;
+}
+
+void WdoStoreRepository::insertLocked(const Key& key, std::shared_ptr<WdoStore> store) {
     if (cacheCapacity_ >= 0 && !cache_.empty() && cache_.size() + 1 > static_cast<size_t>(cacheCapacity_)) {
         auto oldest = cache_.begin();
         for (auto it = cache_.begin(); it != cache_.end(); ++it) {
-            if (it->second->lastUse.load(std::memory_order_relaxed) <
-                oldest->second->lastUse.load(std::memory_order_relaxed)) {
+            if (it->second.lastUse.load(std::memory_order_relaxed) <
+                oldest->second.lastUse.load(std::memory_order_relaxed)) {
                 oldest = it;
             }
         }
         cache_.erase(oldest);
     }
-    auto slot = std::make_unique<Slot>();
-    slot->store = std::move(store);
-    slot->lastUse.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    cache_.emplace(key, std::move(slot));
+    Slot& slot = cache_.try_emplace(key).first->second;
+    slot.store = std::move(store);
+    slot.lastUse.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 int WdoStoreRepository::getCacheCapacity() const {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -22,6 +23,11 @@ class WdoStoreConfig;
 // equal configurations share one store. When the cache is full, a new store evicts the one
 // used least recently, where every store used since the last insertion counts as used at
 // that insertion (hits only read a shared clock, so they never write a shared line).
+//
+// The identity of a configuration object is kept in the object (WdoStoreConfig), with its
+// hash, for as long as the object, the identity functions and this repository stay the
+// same: a repeated request with one configuration runs no identity function, builds no
+// text and hashes nothing.
 //
 // Any thread may call every operation. A hit takes one shared lock and nothing else; a
 // creation runs under the shared create lock and inserts under the exclusive cache lock;
@@ -65,11 +71,42 @@ private:
         std::atomic<uint64_t> lastUse{0};
     };
 
-    // Under the exclusive cache lock.
-    void insertLocked(const std::string& key, std::shared_ptr<WdoStore> store);
+    // A cached identity and its hash. The text is shared with the identities kept in
+    // configurations, so that a kept identity is recognised by its address before its
+    // characters are compared (file-system identities hold every option).
+    struct Key {
+        std::shared_ptr<const std::string> text;
+        size_t hash;
+    };
+    struct KeyView {
+        std::string_view text;
+        size_t hash;
+    };
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(const Key& key) const { return key.hash; }
+        size_t operator()(const KeyView& key) const { return key.hash; }
+    };
+    struct KeyEqual {
+        using is_transparent = void;
+        static bool same(size_t h1, std::string_view t1, size_t h2, std::string_view t2) {
+            return h1 == h2 && t1.size() == t2.size() && (t1.data() == t2.data() || t1 == t2);
+        }
+        bool operator()(const Key& a, const Key& b) const { return same(a.hash, *a.text, b.hash, *b.text); }
+        bool operator()(const KeyView& a, const Key& b) const { return same(a.hash, a.text, b.hash, *b.text); }
+        bool operator()(const Key& a, const KeyView& b) const { return same(a.hash, *a.text, b.hash, b.text); }
+    };
+    using Cache = std::unordered_map<Key, Slot, KeyHash, KeyEqual>;  // nodes stay where they are
 
+    // The slot's store, marked as used. Under the cache lock, shared or exclusive.
+    std::shared_ptr<WdoStore> useLocked(Slot& slot) const;
+    // Under the exclusive cache lock.
+    void insertLocked(const Key& key, std::shared_ptr<WdoStore> store);
+
+    const uint64_t serial_;                                            // tells repositories apart in memos
+    uint64_t identityGeneration_ = 0;                                  // advanced by registrations; under cacheLock_
     std::vector<std::pair<std::string, IdentityFunc>> identityFuncs_;  // few kinds; under cacheLock_
-    std::unordered_map<std::string, std::unique_ptr<Slot>> cache_;     // under cacheLock_
+    Cache cache_;                                                      // under cacheLock_
     std::atomic<uint64_t> clock_{0};                                   // advanced by insertions
     int32_t cacheCapacity_ = kDefaultCacheCapacity;
     mutable std::shared_mutex createLock_;

@@ -7,7 +7,8 @@
 
 class WdoUnarchiveResult;
 
-class WdoUnarchiveCall : public WdoAsyncCall<WdoUnarchiveCall, WdoUnarchiveOptions, std::shared_ptr<WdoUnarchiveResult>> {
+class WdoUnarchiveCall
+    : public WdoAsyncCall<WdoUnarchiveCall, WdoUnarchiveOptions, std::shared_ptr<WdoUnarchiveResult>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

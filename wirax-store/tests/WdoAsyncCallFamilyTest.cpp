@@ -5,7 +5,6 @@
 #include <memory>
 #include <type_traits>
 
-#include "wirax-store/core/WdoStoreHandleCtx.h"
 #include "wirax-store/core/WdoAllowSnapshotCall.h"
 #include "wirax-store/core/WdoArchiveCall.h"
 #include "wirax-store/core/WdoCheckStoragePolicyCall.h"
@@ -58,6 +57,7 @@
 #include "wirax-store/core/WdoSetTimesCall.h"
 #include "wirax-store/core/WdoSetXAttrCall.h"
 #include "wirax-store/core/WdoSnapshotDiffCall.h"
+#include "wirax-store/core/WdoStoreHandleCtx.h"
 #include "wirax-store/core/WdoTruncateCall.h"
 #include "wirax-store/core/WdoUnarchiveCall.h"
 #include "wirax-store/core/WdoUnsetRootPolicyCall.h"
@@ -94,61 +94,17 @@ template <class T>
 class WdoAsyncCallFamilyTest : public ::testing::Test {};
 
 using Members = ::testing::Types<
-    WdoAllowSnapshotCall,
-    WdoArchiveCall,
-    WdoCheckStoragePolicyCall,
-    WdoConcatCall,
-    WdoCreateSnapshotCall,
-    WdoCreateSymlinkCall,
-    WdoDeleteSnapshotCall,
-    WdoDisallowSnapshotCall,
-    WdoFallocateCall,
-    WdoGetAclStatusCall,
-    WdoGetBatchJobResultCall,
-    WdoGetContentSummaryBatchCall,
-    WdoGetContentSummaryCall,
-    WdoGetFileChecksumCall,
-    WdoGetFileLinkStatusCall,
-    WdoGetFileStatusBatchCall,
-    WdoGetFileStatusCall,
-    WdoGetLinkTargetCall,
-    WdoGetListingCorruptFileBlocksCall,
-    WdoGetLocalStoragePolicyCall,
-    WdoGetLockCall,
-    WdoGetServerDefaultsCall,
-    WdoGetStoragePolicyCall,
-    WdoGetXAttrsCall,
-    WdoIsFileClosedCall,
-    WdoListAccessPolicyCall,
-    WdoListDirBatchCall,
-    WdoListDirCall,
-    WdoListXAttrsCall,
-    WdoMkdirCall,
-    WdoMknodCall,
-    WdoModifyAclEntriesCall,
-    WdoRecoverLeaseCall,
-    WdoRemoveAclCall,
-    WdoRemoveAclEntriesCall,
-    WdoRemoveBatchCall,
-    WdoRemoveCall,
-    WdoRemoveXAttrCall,
-    WdoRenameBatchCall,
-    WdoRenameCall,
-    WdoRenameSnapshotCall,
-    WdoRestoreCall,
-    WdoSetAclCall,
-    WdoSetLockCall,
-    WdoSetMetaCall,
-    WdoSetOwnerCall,
-    WdoSetPermissionCall,
-    WdoSetRootPolicyCall,
-    WdoSetStoragePolicyCall,
-    WdoSetTimesCall,
-    WdoSetXAttrCall,
-    WdoSnapshotDiffCall,
-    WdoTruncateCall,
-    WdoUnarchiveCall,
-    WdoUnsetRootPolicyCall,
+    WdoAllowSnapshotCall, WdoArchiveCall, WdoCheckStoragePolicyCall, WdoConcatCall, WdoCreateSnapshotCall,
+    WdoCreateSymlinkCall, WdoDeleteSnapshotCall, WdoDisallowSnapshotCall, WdoFallocateCall, WdoGetAclStatusCall,
+    WdoGetBatchJobResultCall, WdoGetContentSummaryBatchCall, WdoGetContentSummaryCall, WdoGetFileChecksumCall,
+    WdoGetFileLinkStatusCall, WdoGetFileStatusBatchCall, WdoGetFileStatusCall, WdoGetLinkTargetCall,
+    WdoGetListingCorruptFileBlocksCall, WdoGetLocalStoragePolicyCall, WdoGetLockCall, WdoGetServerDefaultsCall,
+    WdoGetStoragePolicyCall, WdoGetXAttrsCall, WdoIsFileClosedCall, WdoListAccessPolicyCall, WdoListDirBatchCall,
+    WdoListDirCall, WdoListXAttrsCall, WdoMkdirCall, WdoMknodCall, WdoModifyAclEntriesCall, WdoRecoverLeaseCall,
+    WdoRemoveAclCall, WdoRemoveAclEntriesCall, WdoRemoveBatchCall, WdoRemoveCall, WdoRemoveXAttrCall,
+    WdoRenameBatchCall, WdoRenameCall, WdoRenameSnapshotCall, WdoRestoreCall, WdoSetAclCall, WdoSetLockCall,
+    WdoSetMetaCall, WdoSetOwnerCall, WdoSetPermissionCall, WdoSetRootPolicyCall, WdoSetStoragePolicyCall,
+    WdoSetTimesCall, WdoSetXAttrCall, WdoSnapshotDiffCall, WdoTruncateCall, WdoUnarchiveCall, WdoUnsetRootPolicyCall,
     WdoUnsetStoragePolicyCall>;
 TYPED_TEST_SUITE(WdoAsyncCallFamilyTest, Members);
 

@@ -66,7 +66,6 @@ public:
     std::latch entered{1};
 };
 
-
 TEST(WdoOperationCallTest, WaitingOnACallThatNeverRanInTheBackground) {
     auto call = std::make_shared<ProbeCall>();
     call->execute(newCtx());  // synchronous runs leave no event behind

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoStore.h"
 #include "wirax-store/core/WdoStoreConfig.h"
 #include "wirax-store/core/WdoStoreService.h"
@@ -183,6 +185,171 @@ TEST(WdoStoreRepositoryTest, RegisteringAgainReplacesTheFunctions) {
     ASSERT_TRUE(store);
     EXPECT_EQ(std::static_pointer_cast<RepoTestStore>(store)->key, "replacement");
     EXPECT_EQ(fixture.created->load(), 0);
+}
+
+// The "Whole" kind's identity reads everything a configuration holds: cache key, URI, user
+// name and every option; counts its calls.
+struct WholeIdentityFixture : RepoFixture {
+    std::shared_ptr<std::atomic<int>> identified = std::make_shared<std::atomic<int>>(0);
+
+    WholeIdentityFixture() {
+        auto calls = identified;
+        repository->registerIdentityFunc(
+            "Whole", [calls](const std::shared_ptr<WdoHandleCtx>&, const std::shared_ptr<WdoStoreConfig>& config) {
+                calls->fetch_add(1);
+                return wholeIdentity(*config);
+            });
+        repository->registerCreateFunc("Whole", [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoStoreConfig> c) {
+            return std::make_shared<RepoTestStore>(wholeIdentity(*c));
+        });
+    }
+
+    static std::string wholeIdentity(WdoStoreConfig& config) {
+        auto text = [](const std::shared_ptr<std::string>& s) { return s ? "[" + *s + "]" : std::string("-"); };
+        std::string id = text(config.getCacheKey()) + text(config.storeUri);
+        id += config.loginUser ? text(config.loginUser->userName) : "-";
+        for (const auto& [k, v] : config.getAll()) id += ";" + k + "=" + v;
+        return id;
+    }
+};
+
+std::shared_ptr<WdoStoreConfig> wholeConfig() {
+    auto c = repoConfig("key", "Whole");
+    c->storeUri = std::make_shared<std::string>("kvy://a/");
+    c->loginUser = std::make_shared<WdoLoginUser>(std::make_shared<std::string>("alice"));
+    c->setString("x", "1");
+    return c;
+}
+
+// One configuration object changed again and again between requests (more often than the
+// identities one object keeps): every request gets the store of what the configuration
+// holds now, the one a fresh object with equal contents gets.
+TEST(WdoStoreRepositoryTest, AChangedConfigurationGetsTheStoreOfItsNewContents) {
+    WholeIdentityFixture fixture;
+    using Change = std::function<void(WdoStoreConfig&)>;
+    const std::pair<const char*, Change> changes[] = {
+        {"setString", [](WdoStoreConfig& c) { c.setString("x", "2"); }},
+        {"setInt32", [](WdoStoreConfig& c) { c.setInt32("y", 3); }},
+        {"setBool", [](WdoStoreConfig& c) { c.setBool("y", true); }},
+        {"setCacheKey", [](WdoStoreConfig& c) { c.setCacheKey(std::make_shared<std::string>("key2")); }},
+        {"storeUri", [](WdoStoreConfig& c) { c.storeUri = std::make_shared<std::string>("kvy://b/"); }},
+        {"loginUser",
+         [](WdoStoreConfig& c) { c.loginUser = std::make_shared<WdoLoginUser>(std::make_shared<std::string>("bob")); }},
+        {"userName", [](WdoStoreConfig& c) { c.loginUser->userName = std::make_shared<std::string>("carol"); }},
+        {"assignment",
+         [](WdoStoreConfig& c) {
+             WdoStoreConfig other;
+             other.setString("z", "9");
+             static_cast<WdoOptions&>(c) = other;
+         }},
+        {"setString back", [](WdoStoreConfig& c) { c.setString("z", "8"); }},
+    };
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto config = wholeConfig();
+    auto previous = fixture.repository->getStore(ctx, config);
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change(*config);
+        auto store = fixture.repository->getStore(ctx, config);
+        ASSERT_TRUE(store);
+        EXPECT_NE(store, previous);
+        EXPECT_EQ(std::static_pointer_cast<RepoTestStore>(store)->key, WholeIdentityFixture::wholeIdentity(*config));
+
+        // A fresh object with the same contents shares the store.
+        auto fresh = repoConfig("", "Whole");
+        static_cast<WdoStoreConfig&>(*fresh) = *config;
+        EXPECT_EQ(fixture.repository->getStore(ctx, fresh), store);
+        previous = store;
+    }
+    EXPECT_TRUE(ctx->isOk());
+
+    // An unchanged configuration is identified once; a copy is an object of its own.
+    auto steady = wholeConfig();
+    const int before = fixture.identified->load();
+    auto first = fixture.repository->getStore(ctx, steady);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(fixture.repository->getStore(ctx, steady), first);
+    }
+    EXPECT_EQ(fixture.identified->load(), before + 1);
+    std::shared_ptr<WdoStoreConfig> copy = std::make_shared<RepoTestConfig>(static_cast<RepoTestConfig&>(*steady));
+    EXPECT_EQ(fixture.repository->getStore(ctx, copy), first);
+    copy->setString("x", "copy");
+    EXPECT_NE(fixture.repository->getStore(ctx, copy), first);
+    EXPECT_EQ(fixture.repository->getStore(ctx, steady), first) << "changing a copy leaves the original";
+    EXPECT_EQ(fixture.identified->load(), before + 3);
+}
+
+// Identities kept in a configuration belong to one repository and to its identity
+// functions as registered when they were computed.
+TEST(WdoStoreRepositoryTest, KeptIdentitiesFollowTheRepositoryAndItsIdentityFunctions) {
+    RepoFixture one;
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto config = repoConfig("a");
+    auto fromOne = one.repository->getStore(ctx, config);
+    {
+        RepoFixture two;
+        auto fromTwo = two.repository->getStore(ctx, config);
+        ASSERT_TRUE(fromTwo);
+        EXPECT_NE(fromTwo, fromOne) << "each repository makes its own store";
+        EXPECT_EQ(two.repository->getStore(ctx, config), fromTwo);
+        EXPECT_EQ(one.repository->getStore(ctx, config), fromOne);
+    }
+    for (int i = 0; i < 3; ++i) {  // repositories made afterwards (perhaps at the same address)
+        RepoFixture later;
+        EXPECT_NE(later.repository->getStore(ctx, config), fromOne);
+        EXPECT_EQ(later.created->load(), 1);
+    }
+
+    // A new identity function for the kind: the configuration is identified by it.
+    one.repository->registerIdentityFunc(
+        "TestStore", [](const std::shared_ptr<WdoHandleCtx>&, const std::shared_ptr<WdoStoreConfig>&) {
+            return std::string("everything is one");
+        });
+    auto renamed = one.repository->getStore(ctx, config);
+    EXPECT_NE(renamed, fromOne);
+    EXPECT_EQ(one.repository->getStore(ctx, repoConfig("b")), renamed);
+    EXPECT_EQ(one.created->load(), 2);
+    EXPECT_TRUE(ctx->isOk());
+}
+
+// Threads share configuration objects while stores are evicted and identity functions are
+// registered again; every store handed out is the one of its configuration.
+TEST(WdoStoreRepositoryTest, ThreadsSharingConfigurationsGetTheirStores) {
+    RepoFixture fixture;
+    std::vector<std::shared_ptr<WdoStoreConfig>> configs;
+    for (int i = 0; i < 14; ++i) {  // more than the capacity: hits and evictions mix
+        configs.push_back(repoConfig("shared" + std::to_string(i)));
+    }
+    auto identity = [](const std::shared_ptr<WdoHandleCtx>&, const std::shared_ptr<WdoStoreConfig>& config) {
+        return "TYPE:TestStore." + *config->getCacheKey();
+    };
+    std::atomic<bool> go{false};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            while (!go.load()) {
+                std::this_thread::yield();
+            }
+            for (int round = 0; round < 400; ++round) {
+                if (t == 0 && round % 40 == 0) {
+                    fixture.repository->registerIdentityFunc("TestStore", identity);
+                }
+                const auto& config = configs[(t * 5 + round) % configs.size()];
+                auto ctx = std::make_shared<WdoHandleCtx>();
+                auto store = std::static_pointer_cast<RepoTestStore>(fixture.repository->getStore(ctx, config));
+                if (!store || !ctx->isOk() || store->key != *config->getCacheKey()) {
+                    failures.fetch_add(1);
+                }
+            }
+        });
+    }
+    go.store(true);
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(fixture.repository->getCacheSize(), 10);
 }
 
 TEST(WdoStoreRepositoryTest, ManyThreadsGetOneStorePerIdentity) {

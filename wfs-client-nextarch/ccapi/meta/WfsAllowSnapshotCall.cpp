@@ -12,8 +12,8 @@ void WfsAllowSnapshotCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     }
     const std::string detail = WfsMetaCallFrame::shown(optionPath);
     frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& p) {
-        return nullptr != frame.statusAttempt<WfsAllowSnapshotInnerCall>("AllowSnapshot", detail, p, [&](WfsAllowSnapshotInnerCall& inner, const auto& p) {
-            inner.setPath(p);
-        });
+        return nullptr != frame.statusAttempt<WfsAllowSnapshotInnerCall>(
+                              "AllowSnapshot", detail, p,
+                              [&](WfsAllowSnapshotInnerCall& inner, const auto& p) { inner.setPath(p); });
     });
 }

@@ -16,10 +16,11 @@ void WfsArchiveCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         WfsMetaCallFrame::shown(optionPath) + " storageClass " + std::to_string(static_cast<int>(storageClass));
     frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& p) {
         std::shared_ptr<WdoArchiveResult> archived;
-        const bool ok = nullptr != frame.statusAttempt<WfsArchiveInnerCall>("Archive", detail, p, [&](auto& inner, const auto& p) {
-            inner.setPath(p);
-            inner.setStorageClass(storageClass);
-        });
+        const bool ok =
+            nullptr != frame.statusAttempt<WfsArchiveInnerCall>("Archive", detail, p, [&](auto& inner, const auto& p) {
+                inner.setPath(p);
+                inner.setStorageClass(storageClass);
+            });
         if (ok) {
             archived = std::make_shared<WdoArchiveResult>();
             archived->handledByService = true;

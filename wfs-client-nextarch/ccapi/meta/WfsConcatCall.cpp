@@ -64,7 +64,8 @@ void WfsConcatCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         sources.push_back(path);
     }
     const size_t count = sources.size();
-    auto attempt = [&](const std::shared_ptr<std::string>& target, const std::vector<std::shared_ptr<std::string>>& paths) {
+    auto attempt = [&](const std::shared_ptr<std::string>& target,
+                       const std::vector<std::shared_ptr<std::string>>& paths) {
         VLOG(3) << "Concat " << WfsMetaCallFrame::shown(optionPath) << " sourcesSize " << count;
         CommonTimer timer;
         auto inner = std::make_shared<WfsConcatFileCall>(frame.httpOptions());

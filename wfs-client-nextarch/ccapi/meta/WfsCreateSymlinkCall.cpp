@@ -22,9 +22,10 @@ void WfsCreateSymlinkCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     const auto& targetBucket = targetUrl->bucket;
     const auto& linkBucket = frame.bucket();
     if (!targetBucket || !linkBucket || *targetBucket != *linkBucket) {
-        handle->setError(WdoCode::InvalidArgument,
-                         std::make_shared<std::string>("symlink target in bucket " + WfsMetaCallFrame::shown(targetBucket) +
-                                                       " but link in bucket " + WfsMetaCallFrame::shown(linkBucket)));
+        handle->setError(
+            WdoCode::InvalidArgument,
+            std::make_shared<std::string>("symlink target in bucket " + WfsMetaCallFrame::shown(targetBucket) +
+                                          " but link in bucket " + WfsMetaCallFrame::shown(linkBucket)));
         LOG(WARNING) << WfsMetaCallFrame::shown(handle->getErrMsg());
         return;
     }

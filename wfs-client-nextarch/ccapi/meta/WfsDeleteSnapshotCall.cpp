@@ -13,9 +13,10 @@ void WfsDeleteSnapshotCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     const auto name = options->snapshotName;
     const std::string detail = WfsMetaCallFrame::shown(optionPath) + " snapshotName " + WfsMetaCallFrame::shown(name);
     frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& p) {
-        return nullptr != frame.statusAttempt<WfsDeleteSnapshotInnerCall>("DeleteSnapshot", detail, p, [&](WfsDeleteSnapshotInnerCall& inner, const auto& p) {
-            inner.setPath(p);
-        inner.setSnapshotName(name);
-        });
+        return nullptr != frame.statusAttempt<WfsDeleteSnapshotInnerCall>(
+                              "DeleteSnapshot", detail, p, [&](WfsDeleteSnapshotInnerCall& inner, const auto& p) {
+                                  inner.setPath(p);
+                                  inner.setSnapshotName(name);
+                              });
     });
 }

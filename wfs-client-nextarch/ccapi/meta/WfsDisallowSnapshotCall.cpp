@@ -12,8 +12,8 @@ void WfsDisallowSnapshotCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     }
     const std::string detail = WfsMetaCallFrame::shown(optionPath);
     frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& p) {
-        return nullptr != frame.statusAttempt<WfsDisAllowSnapshotInnerCall>("DisallowSnapshot", detail, p, [&](WfsDisAllowSnapshotInnerCall& inner, const auto& p) {
-            inner.setPath(p);
-        });
+        return nullptr != frame.statusAttempt<WfsDisAllowSnapshotInnerCall>(
+                              "DisallowSnapshot", detail, p,
+                              [&](WfsDisAllowSnapshotInnerCall& inner, const auto& p) { inner.setPath(p); });
     });
 }

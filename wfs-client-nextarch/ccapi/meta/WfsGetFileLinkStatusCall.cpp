@@ -20,8 +20,8 @@ void WfsGetFileLinkStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     const auto& bucket = frame.bucket();
     frame.run(result, RESOLVE_SYMLINK_PARENT, [&](const std::shared_ptr<std::string>& p) {
         std::shared_ptr<WdoFileStatus> converted;
-        VLOG(3) << "GetFileLinkStatus " << WfsMetaCallFrame::shown(p) << " from bucket " << WfsMetaCallFrame::shown(bucket)
-                << " versions " << versions << " lsExtend " << lsExtend;
+        VLOG(3) << "GetFileLinkStatus " << WfsMetaCallFrame::shown(p) << " from bucket "
+                << WfsMetaCallFrame::shown(bucket) << " versions " << versions << " lsExtend " << lsExtend;
         CommonTimer timer;
         auto inner = std::make_shared<WfsGetFileLinkInfoCall>(frame.httpOptions());
         inner->setPath(p);
@@ -40,8 +40,8 @@ void WfsGetFileLinkStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         converted = WfsUtil::convertWfsFileStatus(frame.url(), status);
         if (converted) {
             VLOG(3) << "Successfully GetFileLinkStatus " << WfsMetaCallFrame::shown(p) << " from bucket "
-                    << WfsMetaCallFrame::shown(bucket) << " modifyTime " << converted->mtime << " size " << converted->size
-                    << " type " << converted->type << " dur " << timer.elapsed2();
+                    << WfsMetaCallFrame::shown(bucket) << " modifyTime " << converted->mtime << " size "
+                    << converted->size << " type " << converted->type << " dur " << timer.elapsed2();
         }
         return converted;
     });

@@ -77,8 +77,7 @@ int64_t WfsMetaCallFrame::now() {
 
 void WfsMetaCallFrame::logStart(const char* word, const std::string& detail) { VLOG(3) << word << " " << detail; }
 
-bool WfsMetaCallFrame::finishAttempt(const char* word, const std::string& detail, const StringPtr& p,
-                                     int64_t started) {
+bool WfsMetaCallFrame::finishAttempt(const char* word, const std::string& detail, const StringPtr& p, int64_t started) {
     if (handle_->isOk()) {
         if (VLOG_IS_ON(3)) {
             char elapsed[64];

@@ -1,23 +1,26 @@
 #include "wfs-client-nextarch/ccapi/meta/WfsMetaOperation.h"
 
 #include "wfs-client-nextarch/ccapi/meta/WfsAllowSnapshotCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsDisallowSnapshotCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsCreateSnapshotCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsDeleteSnapshotCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsArchiveCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsCheckStoragePolicyCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsFallocateCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsCreateSymlinkCall.h"
-#include "wfs-client-nextarch/ccapi/meta/WfsGetFileLinkStatusCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsConcatCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsCreateSnapshotCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsCreateSymlinkCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsDeleteSnapshotCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsDisallowSnapshotCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsFallocateCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetAclStatusCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetBatchJobResultCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetContentSummaryBatchCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetContentSummaryCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetFileLinkStatusCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetFileStatusBatchCall.h"
 
 // A factory that makes the operation's file-system call, the options moved in.
-#define WFS_META_MAKES(op, Op)                                                                        \
-    std::shared_ptr<Wdo##Op##Call> WfsMetaOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx>,     \
+#define WFS_META_MAKES(op, Op)                                                                             \
+    std::shared_ptr<Wdo##Op##Call> WfsMetaOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx>,          \
                                                               std::shared_ptr<Wdo##Op##Options> options) { \
-        return std::make_shared<Wfs##Op##Call>(std::move(options));                                   \
+        return std::make_shared<Wfs##Op##Call>(std::move(options));                                        \
     }
 // A factory whose file-system call is not part of the client yet: 4001, no call.
 #define WFS_META_NOT_YET(op, Op)                                                                      \
@@ -80,10 +83,10 @@ WFS_META_NOT_YET(unsetRootPolicy, UnsetRootPolicy)
 WFS_META_NOT_YET(listAccessPolicy, ListAccessPolicy)
 WFS_META_NOT_YET(renameBatch, RenameBatch)
 WFS_META_NOT_YET(removeBatch, RemoveBatch)
-WFS_META_NOT_YET(getContentSummaryBatch, GetContentSummaryBatch)
-WFS_META_NOT_YET(getFileStatusBatch, GetFileStatusBatch)
+WFS_META_MAKES(getContentSummaryBatch, GetContentSummaryBatch)
+WFS_META_MAKES(getFileStatusBatch, GetFileStatusBatch)
 WFS_META_NOT_YET(listDirBatch, ListDirBatch)
-WFS_META_NOT_YET(getBatchJobResult, GetBatchJobResult)
+WFS_META_MAKES(getBatchJobResult, GetBatchJobResult)
 
 // The file-system store has no tagging: the table's own refusal.
 std::shared_ptr<WdoPutTaggingCall> WfsMetaOperation::putTaggingCall(std::shared_ptr<WdoStoreHandleCtx> ctx,

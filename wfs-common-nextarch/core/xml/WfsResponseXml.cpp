@@ -1075,7 +1075,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getAccessPolicy(Node node, std::shared
     }
     StringPtr text;
     if (!(st = getNodeString(node, "policyStr", text, std::make_shared<std::string>(), true))->ok()) return st;
-    policy->policyType = static_cast<uint8_t>(type);
+    policy->policyType = type;
     policy->policyStr = text;
     return WfsStatus::OK();
 }

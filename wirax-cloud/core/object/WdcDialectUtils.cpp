@@ -31,7 +31,9 @@ const std::unordered_set<std::string>& dialectS3SubResources() {
         "response-content-language", "response-expires", "response-cache-control", "response-content-disposition",
         "response-content-encoding", "lifecycle", "delete", "versions", "versionId",
         // S3 only
-        "notification", "policy", "replication", "requestPayment", "torrent", "versioning"};
+        "notification", "policy", "replication", "requestPayment", "torrent", "versioning",
+        // a restore is signed with its sub-resource, or S3 stores refuse it
+        "restore"};
     return names;
 }
 

@@ -125,3 +125,6 @@ WdcConstant OBJECT_WRITER_TMP_FILE_PREFIX = wdcConst("object-tmp-");
 WdcConstant DATA_BLOCK_DUMMYFILE_SUFFIX = wdcConst(".dummyfile");
 
 const std::vector<std::string> WOBJ_S3_ENDPOINT_LIST = wdcS3EndpointList();
+
+WdcConstant S3_META_WIRAX_KEY = wdcConst("x-amz-meta-wirax");
+WdcConstant S3_IF_NONE_MATCH = wdcConst("If-None-Match");

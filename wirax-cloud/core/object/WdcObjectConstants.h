@@ -84,3 +84,7 @@ extern WdcConstant DATA_BLOCK_DUMMYFILE_SUFFIX;
 // Host-name suffixes of the public S3 regions, ".s3.<region>.<domain>"; the first suffix an
 // S3 authority ends with splits it into bucket and endpoint.
 extern const std::vector<std::string> WOBJ_S3_ENDPOINT_LIST;
+
+// The S3 words of what the Kvy dialect sends of writes: the file meta info as user
+// metadata, and the overwrite protection as a conditional write.
+extern WdcConstant S3_META_WIRAX_KEY, S3_IF_NONE_MATCH;

@@ -1,10 +1,19 @@
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 
+#include <exception>
+
+#include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/core/object/WdcObjectHttpClient.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
+#include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
 #include "wirax-cloud/core/object/WdcS3Utils.h"
+#include "wirax-store/core/WdoMetricsService.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
 
@@ -35,4 +44,99 @@ void WdcObjectHttpBaseCall::initRequestWithOptions(const std::shared_ptr<WdcObje
 
 void WdcObjectHttpBaseCall::checkRequestEndpoint(StringPtr& endpoint) {
     if (!endpoint || endpoint->empty()) endpoint = options->getEndpoint();
+}
+
+std::shared_ptr<WdoHttpClient> WdcObjectHttpBaseCall::acquireClient(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+    if (!httpClientService) {
+        auto status = ctx->getStatus();
+        status->code = WdoCode::InvalidParameter;
+        status->message =
+            std::make_shared<std::string>("Failed to get WdcObjectClientService, please check your configuration.");
+        return nullptr;
+    }
+    auto client = httpClientService->getHttpClient(ctx, options);
+    if (!client) {
+        LOG(ERROR) << "getHttpClient failed";
+    }
+    return client;
+}
+
+void WdcObjectHttpBaseCall::sendGuarded(const std::shared_ptr<WdoHttpClient>& client,
+                                        const std::shared_ptr<WdcObjectHttpRequest>& request,
+                                        const std::shared_ptr<WdcObjectHttpResponse>& response) {
+    try {
+        client->sendRequest(request, response);
+    } catch (const std::exception& e) {
+        response->setStatus(SEND_EXCEPTION_CODE, std::make_shared<std::string>(
+                                                     std::string("the send failed with an exception: ") + e.what()));
+    } catch (...) {
+        response->setStatus(SEND_EXCEPTION_CODE, std::make_shared<std::string>("the send failed with an exception"));
+    }
+}
+
+void WdcObjectHttpBaseCall::adoptStatus(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                        const std::shared_ptr<WdcObjectHttpResponse>& response) {
+    ctx->setStatus(response->getStatus());
+}
+
+bool WdcObjectHttpBaseCall::runExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                        const std::shared_ptr<WdcObjectHttpRequest>& request,
+                                        const std::shared_ptr<WdcObjectHttpResponse>& response,
+                                        const Describe& describe, int failureVerbosity, CommonTimer& timer) {
+    auto client = acquireClient(ctx);
+    if (!client) return false;
+    logAnnouncement(describe);
+    timer.reset();
+    sendGuarded(client, request, response);
+    adoptStatus(ctx, response);
+    if (response->getStatus()->code != 0) {
+        logFailure(response, describe, failureVerbosity);
+        return false;
+    }
+    return true;
+}
+
+bool WdcObjectHttpBaseCall::finishExchange(const std::shared_ptr<WdcObjectHttpResponse>& response,
+                                           const Describe& describe, int failureVerbosity, const CommonTimer& timer) {
+    if (response->getStatus()->code != 0) {
+        logFailure(response, describe, failureVerbosity);
+        return false;
+    }
+    logSuccess(response, describe, timer);
+    return true;
+}
+
+void WdcObjectHttpBaseCall::logAnnouncement(const Describe& describe) {
+    if (FLAGS_v > 2) LOG(INFO) << describe();
+}
+
+void WdcObjectHttpBaseCall::logFailure(const std::shared_ptr<WdcObjectHttpResponse>& response, const Describe& describe,
+                                       int failureVerbosity) {
+    if (FLAGS_v <= failureVerbosity) return;
+    auto status = response->getStatus();
+    LOG(INFO) << requestIdPrefix(response) << "Failed to " << describe() << ", errorCode: " << status->code
+              << ", errorMessage: " << shown(status->message);
+}
+
+void WdcObjectHttpBaseCall::logSuccess(const std::shared_ptr<WdcObjectHttpResponse>& response, const Describe& describe,
+                                       const CommonTimer& timer) {
+    if (FLAGS_v <= 2) return;
+    auto& headers = response->getHeaders();
+    auto serverTime = headers.find("x-kvy-server-time");
+    LOG(INFO) << requestIdPrefix(response) << "Successfully " << describe() << " dur " << timer.elapsed2()
+              << " kvyServerElapsed " << (serverTime != headers.end() ? shown(serverTime->second) : "<null>");
+}
+
+std::string WdcObjectHttpBaseCall::requestIdPrefix(const std::shared_ptr<WdcObjectHttpResponse>& response) {
+    auto& headers = response->getHeaders();
+    auto id = headers.find("x-kvy-request-id");
+    return "[ RequestId : " + (id != headers.end() ? shown(id->second) : std::string("<null>")) + " ] ";
+}
+
+std::string WdcObjectHttpBaseCall::shown(const StringPtr& text) {
+    return text ? WdcUtils::escapeControl(*text) : std::string("<null>");
+}
+
+std::shared_ptr<WdoMetricsService> WdcObjectHttpBaseCall::metrics() {
+    return WdoStoreCore::getInstance().getMetricsService();
 }

@@ -93,6 +93,11 @@ public:
     QueryMap& getQueryParams() { return queryParams; }
     // Replaces an earlier value of the name.
     void addQueryParam(const StringPtr& name, StringPtr value);
+    // Adds the parameter only for a present, non-empty value; returns the value either way.
+    StringPtr addQueryParamIfSet(const char* name, StringPtr value) {
+        if (value && !value->empty()) addQueryParam(std::make_shared<std::string>(name), value);
+        return value;
+    }
     // The value, or an absent pointer when the name was never added.
     StringPtr getQueryParam(const StringPtr& name) const;
 

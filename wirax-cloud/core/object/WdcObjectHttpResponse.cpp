@@ -1,8 +1,11 @@
 #include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
 
 #include <rapidxml/rapidxml.hpp>
+
+#include <cctype>
 #include <vector>
 
+#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomBase64Util.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
@@ -87,4 +90,30 @@ std::shared_ptr<WdoStatus> WdcObjectHttpResponse::getStatus() {
     }
     status->message = std::make_shared<std::string>(std::move(message));
     return status;
+}
+
+rapidxml::xml_node<char>* WdcObjectHttpResponse::parseXmlBody(std::string& body, rapidxml::xml_document<char>& document,
+                                                              const char* what) {
+    size_t start = 0;
+    if (body.size() >= 3 && static_cast<unsigned char>(body[0]) == 0xEF &&
+        static_cast<unsigned char>(body[1]) == 0xBB && static_cast<unsigned char>(body[2]) == 0xBF) {
+        start = 3;
+    }
+    while (start < body.size() && std::isspace(static_cast<unsigned char>(body[start]))) ++start;
+    if (start == body.size()) return nullptr;
+    try {
+        if (body[start] != '<') throw rapidxml::parse_error("the body is no XML document", body.data() + start);
+        document.parse<0>(body.data() + start);
+    } catch (const rapidxml::parse_error& e) {
+        LOG(INFO) << "parseXml cannot parse list result";
+        failStatus(WdoCode::IOError, std::string("the answer of ") + what + " cannot be parsed: " + e.what());
+        return nullptr;
+    }
+    return document.first_node();
+}
+
+void WdcObjectHttpResponse::failStatus(int code, const std::string& message) {
+    auto status = WdoHttpResponse::getStatus();
+    status->code = code;
+    status->message = std::make_shared<std::string>(message);
 }

@@ -7,6 +7,12 @@
 #include "wirax-store/core/http/WdoHttpResponse.h"
 
 class WdcSigningContext;
+namespace rapidxml {
+template <class Ch>
+class xml_node;
+template <class Ch>
+class xml_document;
+}  // namespace rapidxml
 
 // The response of one object request, both dialects. Its status is always a
 // WdcObjectStatus, made anew for every outcome. Reading a failed status completes its
@@ -35,6 +41,17 @@ public:
     StringPtr getServiceEc() const { return getHeader("x-kvy-ec"); }
     StringPtr getServiceError() const { return getHeader("x-kvy-err"); }
     StringPtr getQosDelayTime() const { return getHeader("x-kvy-qos-delay-time"); }
+
+    // Reads a success answer's XML body in place (a UTF-8 byte-order mark and leading white
+    // space skipped): the first top-level element, or null for a body without any (empty or
+    // white space only). A body that does not parse logs "parseXml cannot parse list result"
+    // and fails this response's status in place with 3005 naming `what`: a success answer
+    // whose body cannot be read is no success (a listing would otherwise end early, a
+    // result list come back empty).
+    rapidxml::xml_node<char>* parseXmlBody(std::string& body, rapidxml::xml_document<char>& document, const char* what);
+    // Fails the current status object in place (the handle context that shares it sees the
+    // change): code and message.
+    void failStatus(int code, const std::string& message);
 
     // The Code element of an XML error document ("<Error><Code>..</Code>..</Error>"), or an
     // empty text when the body is no such document.

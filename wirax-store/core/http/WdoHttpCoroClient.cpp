@@ -227,11 +227,13 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
                 marlode::resp_data data;
                 if (request->isChunkedUpload()) {
                     VLOG(99) << "chunked upload file name:" << *request->getBodyWithLocalFile();
-                    // A stalled peer must not hold a chunked upload for ever either.
+                    // A stalled peer must not hold a chunked upload for ever either. Like the
+                    // other bodies it carries only the request's own headers: a Content-Type
+                    // added here would not be the one the request was signed with.
                     client.set_request_timeout(std::chrono::milliseconds(timeout));
                     data = co_await client.async_upload_chunked(cntl->url, marlode::http_method::PUT,
                                                                 *request->getBodyWithLocalFile(),
-                                                                marlode::req_content_type::text, cntl->headers);
+                                                                marlode::req_content_type::none, cntl->headers);
                 } else {
                     client.set_request_timeout(std::chrono::milliseconds(timeout));
                     if (request->isBodyWithLocalFile()) {

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
+
+class WdcCompleteMultipartUploadInnerRequest;
+class WdcCompleteMultipartUploadInnerResponse;
+class WdcStoreHandleCtx;
+class WdoObjectPartInfo;
+
+// Assembles the uploaded parts into the object, either dialect, and reads its ETag and,
+// Kvy, version id and CRC-64. A part list with an absent record, or none at all, fails
+// with 4120 before anything is sent; an answer that is not XML fails (3005). One thread;
+// one execution.
+class WdcCompleteMultipartUploadInnerCall : public WdcObjectHttpBaseCall {
+public:
+    using PartList = std::vector<std::shared_ptr<WdoObjectPartInfo>>;
+
+    explicit WdcCompleteMultipartUploadInnerCall(std::shared_ptr<WdcObjectHttpOptions> options);
+    ~WdcCompleteMultipartUploadInnerCall() override;
+
+    void setBucket(StringPtr bucket);
+    void setObject(StringPtr key);
+    void setUploadId(StringPtr uploadId);
+    void setParts(std::shared_ptr<PartList> parts);
+    void setEncodingType(StringPtr encodingType);
+    void setForbidOverwrite(bool forbidOverwrite);
+
+    void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
+
+    const std::shared_ptr<WdcCompleteMultipartUploadInnerResponse>& getResponse() const { return response; }
+
+private:
+    std::shared_ptr<WdcCompleteMultipartUploadInnerRequest> request;
+    std::shared_ptr<WdcCompleteMultipartUploadInnerResponse> response;
+};

@@ -1,0 +1,68 @@
+#include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
+
+#include <exception>
+#include <vector>
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-cloud/core/WdcUtils.h"
+#include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
+#include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
+#include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
+#include "wirax-store/core/WdoMetricsService.h"
+#include "wirax-store/core/WdoStoreCore.h"
+#include "wirax-store/core/WdoStrUtil.h"
+#include "wirax-store/core/http/WdoHttpClient.h"
+
+fluxcoro::coro::Lazy<void> WdcInnerCallSteps::asyncSendGuarded(std::shared_ptr<WdoHttpClient> client,
+                                                               std::shared_ptr<WdcObjectHttpRequest> request,
+                                                               std::shared_ptr<WdcObjectHttpResponse> response) {
+    std::string failure;
+    try {
+        co_await client->asyncSendRequest(request, response);
+    } catch (const std::exception& e) {
+        failure = std::string("the send failed with an exception: ") + e.what();
+    } catch (...) {
+        failure = "the send failed with an exception";
+    }
+    if (!failure.empty()) {
+        response->setStatus(WdcObjectHttpBaseCall::SEND_EXCEPTION_CODE, std::make_shared<std::string>(failure));
+    }
+}
+
+void WdcInnerCallSteps::handleQosDelay(const std::shared_ptr<WdcObjectHttpResponse>& response, const StringPtr& bucket,
+                                       const std::string& what) {
+    auto header = response->getQosDelayTime();
+    if (!header || header->empty()) return;
+    int64_t delay = 0;
+    // A delay that is no number is recorded as none rather than as whatever was left over.
+    if (!WdoStrUtil::stoll(header, delay)) delay = 0;
+    auto metrics = WdoStoreCore::getInstance().getMetricsService();
+    const int level = metrics->getMetricsLevel();
+    if (level > 0) metrics->addCounter(WDO_METRICS_STATIC, "wiraxsdk_qos_delay_latency", {}, delay);
+    if (level > 1) {
+        const std::vector<std::string> labels{bucket ? *bucket : std::string()};
+        metrics->addCounter(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_qos_delay_count", labels, 1);
+        metrics->updateSummary(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_qos_delay_latency", labels,
+                               static_cast<double>(delay));
+    }
+    const auto id = response->getRequestId();
+    LOG(WARNING) << "[ RequestId : " << (id ? WdcUtils::escapeControl(*id) : std::string("<null>")) << " ] " << what
+                 << ", qosDelayTime: " << WdcUtils::escapeControl(*header);
+}
+
+void WdcInnerCallSteps::recordUploadMetrics(const std::string& operation, const StringPtr& bucket, int64_t bytes,
+                                            int64_t latencyMs) {
+    auto metrics = WdoStoreCore::getInstance().getMetricsService();
+    const int level = metrics->getMetricsLevel();
+    if (level > 0) {
+        metrics->addCounter(WDO_METRICS_STATIC, "wiraxsdk_" + operation + "_count", {}, 1);
+        metrics->addCounter(WDO_METRICS_STATIC, "wiraxsdk_upload_bytes", {}, bytes);
+    }
+    if (level > 1) {
+        const double latency = static_cast<double>(latencyMs);
+        const std::vector<std::string> labels{bucket ? *bucket : std::string()};
+        metrics->updateSummary(WDO_METRICS_STATIC, "wiraxsdk_" + operation + "_latency", {}, latency);
+        metrics->addCounter(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_" + operation + "_count", labels, 1);
+        metrics->updateSummary(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_" + operation + "_latency", labels, latency);
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+
+#include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
+
+class WdcKvyGetSymlinkRequest;
+class WdcKvyGetSymlinkResponse;
+class WdcStoreHandleCtx;
+
+// Reads a symbolic-link object (Kvy only): target, ETag, version id and modification
+// time. After the failure line a 404 becomes 3001 with "NoSuchKey. The specified key does
+// not exist." before the message, and a 400 (not a link) keeps its code with "Original
+// ErrorCode is 400, Not Symlink." before it. One thread; one execution.
+class WdcKvyGetSymlinkCall : public WdcObjectHttpBaseCall {
+public:
+    explicit WdcKvyGetSymlinkCall(std::shared_ptr<WdcObjectHttpOptions> options);
+    ~WdcKvyGetSymlinkCall() override;
+
+    void setBucket(StringPtr bucket);
+    void setObject(StringPtr key);
+    void setVersionId(StringPtr versionId);
+
+    void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
+
+    const std::shared_ptr<WdcKvyGetSymlinkResponse>& getResponse() const { return response; }
+
+private:
+    std::shared_ptr<WdcKvyGetSymlinkRequest> request;
+    std::shared_ptr<WdcKvyGetSymlinkResponse> response;
+};

@@ -1,0 +1,46 @@
+#include "wirax-cloud/core/object/call/WdcKvyPrefixLinkCall.h"
+
+#include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/object/request/WdcKvyPrefixLinkRequest.h"
+#include "wirax-cloud/core/object/response/WdcKvyPrefixLinkResponse.h"
+
+WdcKvyPrefixLinkCall::WdcKvyPrefixLinkCall(std::shared_ptr<WdcObjectHttpOptions> opts)
+    : WdcObjectHttpBaseCall(std::move(opts)),
+      request(std::make_shared<WdcKvyPrefixLinkRequest>("PUT")),
+      response(std::make_shared<WdcKvyPrefixLinkResponse>()) {
+    request->setOperation(WDC_OP_PREFIX_LINK);
+    initRequestWithOptions(request);
+    if (FLAGS_v > 4) LOG(INFO) << "PrefixLinkCall()" << (options->getRequestHeaders() ? 1 : 0);
+}
+
+WdcKvyPrefixLinkCall::~WdcKvyPrefixLinkCall() {
+    response.reset();
+    request.reset();
+}
+
+void WdcKvyPrefixLinkCall::setSrcBucket(StringPtr bucket) { request->setSrcBucket(std::move(bucket)); }
+void WdcKvyPrefixLinkCall::setDstBucket(StringPtr bucket) { request->setDstBucket(std::move(bucket)); }
+void WdcKvyPrefixLinkCall::setSrcObject(StringPtr key) { request->setSrcObject(std::move(key)); }
+void WdcKvyPrefixLinkCall::setDstObject(StringPtr key) { request->setDstObject(std::move(key)); }
+
+void WdcKvyPrefixLinkCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+    auto client = acquireClient(ctx);
+    if (!client) return;
+    const auto bucket = shown(request->getSrcBucket());
+    const auto what = "PrefixLink object " + bucket + "#" + shown(request->getSrcObject()) + " to " + bucket + "#" +
+                      shown(request->getDstObject());
+    if (FLAGS_v > 2) LOG(INFO) << what;
+    CommonTimer timer;
+    request->prepareRequest();
+    sendGuarded(client, request, response);
+    adoptStatus(ctx, response);
+    const Describe describe = [&] { return what; };
+    if (response->getStatus()->code != 0) {
+        logFailure(response, describe, 1);
+        return;
+    }
+    response->parseXml(response->getHeaders());
+    logSuccess(response, describe, timer);
+}

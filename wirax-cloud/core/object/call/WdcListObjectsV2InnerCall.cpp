@@ -1,0 +1,73 @@
+#include "wirax-cloud/core/object/call/WdcListObjectsV2InnerCall.h"
+
+#include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/object/call/WdcListingMetrics.h"
+#include "wirax-cloud/core/object/request/WdcKvyListObjectsV2Request.h"
+#include "wirax-cloud/core/object/request/WdcS3ListObjectsV2Request.h"
+#include "wirax-cloud/core/object/response/WdcKvyListObjectsV2Response.h"
+#include "wirax-cloud/core/object/response/WdcS3ListObjectsV2Response.h"
+
+WdcListObjectsV2InnerCall::WdcListObjectsV2InnerCall(std::shared_ptr<WdcObjectHttpOptions> opts)
+    : WdcObjectHttpBaseCall(std::move(opts)) {
+    if (options->getObjectType() == WDC_OBJECT_TYPE_S3) {
+        request = std::make_shared<WdcS3ListObjectsV2Request>("LIST");
+        response = std::make_shared<WdcS3ListObjectsV2Response>();
+    } else {
+        request = std::make_shared<WdcKvyListObjectsV2Request>("LIST");
+        response = std::make_shared<WdcKvyListObjectsV2Response>();
+    }
+    request->setOperation(WDC_OP_LIST_OBJECTS_V2);
+    initRequestWithOptions(request);
+}
+
+WdcListObjectsV2InnerCall::~WdcListObjectsV2InnerCall() {
+    response.reset();
+    request.reset();
+}
+
+void WdcListObjectsV2InnerCall::setBucket(StringPtr bucket) { request->setBucket(std::move(bucket)); }
+void WdcListObjectsV2InnerCall::setPrefix(StringPtr prefix) { request->setPrefix(std::move(prefix)); }
+void WdcListObjectsV2InnerCall::setDelimiter(StringPtr delimiter) { request->setDelimiter(std::move(delimiter)); }
+void WdcListObjectsV2InnerCall::setStartAfter(StringPtr startAfter) { request->setStartAfter(std::move(startAfter)); }
+void WdcListObjectsV2InnerCall::setContinuationToken(StringPtr token) {
+    request->setContinuationToken(std::move(token));
+}
+void WdcListObjectsV2InnerCall::setMaxKeys(int32_t maxKeys) { request->setMaxKeys(maxKeys); }
+void WdcListObjectsV2InnerCall::setFetchOwner(bool fetchOwner) { request->setFetchOwner(fetchOwner); }
+void WdcListObjectsV2InnerCall::setEncodingType(StringPtr type) {
+    if (type && !type->empty()) request->setEncodingType(std::move(type));
+}
+
+void WdcListObjectsV2InnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+    const auto bucket = request->getBucket();
+    const auto prefix = request->getPrefix();
+    const auto delimiter = request->getDelimiter();
+    const int32_t maxKeys = request->getMaxKeys();
+    const auto arguments = [&] {
+        return shown(bucket) + " prefix " + shown(prefix) + " delimiter " + shown(delimiter) + " maxListLen " +
+               std::to_string(maxKeys);
+    };
+    auto client = acquireClient(ctx);
+    if (!client) return;
+    if (FLAGS_v > 2) LOG(INFO) << "ListObjectsV2 from bucket " << arguments();
+    const Describe describe = [&] { return "listObjectV2 from bucket " + arguments(); };
+    CommonTimer timer;
+    request->prepareRequest();
+    sendGuarded(client, request, response);
+    adoptStatus(ctx, response);
+    if (response->getStatus()->code == 0) response->parseXml(*response->getBody());
+    if (response->getStatus()->code != 0) {
+        logFailure(response, describe, 1);
+        return;
+    }
+    if (FLAGS_v > 2) {
+        auto& headers = response->getHeaders();
+        auto serverTime = headers.find("x-kvy-server-time");
+        LOG(INFO) << requestIdPrefix(response) << "Successfully listObjectV2 from bucket " << arguments()
+                  << " resultSize " << response->getObjectList()->size() << " dur " << timer.elapsed2()
+                  << " kvyServerElapsed " << (serverTime != headers.end() ? shown(serverTime->second) : "<null>");
+    }
+    WdcListingMetrics::record("listObjectsV2", bucket, timer);
+}

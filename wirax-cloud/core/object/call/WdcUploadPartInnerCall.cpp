@@ -1,0 +1,81 @@
+#include "wirax-cloud/core/object/call/WdcUploadPartInnerCall.h"
+
+#include "coroutine/fluxcoro/SyncAwait.h"
+#include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
+#include "wirax-cloud/core/object/request/WdcKvyUploadPartRequest.h"
+#include "wirax-cloud/core/object/request/WdcS3UploadPartRequest.h"
+#include "wirax-cloud/core/object/response/WdcKvyUploadPartResponse.h"
+#include "wirax-cloud/core/object/response/WdcS3UploadPartResponse.h"
+
+WdcUploadPartInnerCall::WdcUploadPartInnerCall(std::shared_ptr<WdcObjectHttpOptions> opts)
+    : WdcObjectHttpBaseCall(std::move(opts)) {
+    if (options->getObjectType() == WDC_OBJECT_TYPE_S3) {
+        request = std::make_shared<WdcS3UploadPartRequest>("PUT");
+        response = std::make_shared<WdcS3UploadPartResponse>();
+    } else {
+        request = std::make_shared<WdcKvyUploadPartRequest>("PUT");
+        response = std::make_shared<WdcKvyUploadPartResponse>();
+    }
+    request->setOperation(WDC_OP_UPLOAD_PART);
+    initRequestWithOptions(request);
+}
+
+WdcUploadPartInnerCall::~WdcUploadPartInnerCall() {
+    response.reset();
+    request.reset();
+}
+
+void WdcUploadPartInnerCall::setBucket(StringPtr bucket) { request->setBucket(std::move(bucket)); }
+void WdcUploadPartInnerCall::setObject(StringPtr key) { request->setObject(std::move(key)); }
+void WdcUploadPartInnerCall::setBody(StringPtr body) { request->setBody(std::move(body)); }
+void WdcUploadPartInnerCall::setBody(const char* data, size_t length) {
+    request->setBodyView(std::string_view(data, length));
+}
+void WdcUploadPartInnerCall::setBodyView(std::string_view view) { request->setBodyView(view); }
+void WdcUploadPartInnerCall::setBodyWithLocalFile(StringPtr path, int64_t length, size_t offset) {
+    request->setBodyWithLocalFile(std::move(path), length, offset);
+}
+void WdcUploadPartInnerCall::setUploadId(StringPtr uploadId) { request->setUploadId(std::move(uploadId)); }
+void WdcUploadPartInnerCall::setPartNum(int32_t partNum) { request->setPartNum(partNum); }
+void WdcUploadPartInnerCall::setChunkedUpload(bool chunked) { request->setChunkedUpload(chunked); }
+void WdcUploadPartInnerCall::setEncodingType(StringPtr encodingType) {
+    if (encodingType && !encodingType->empty()) request->setEncodingType(std::move(encodingType));
+}
+
+void WdcUploadPartInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+    fluxcoro::coro::syncAwait(lazyExecute(ctx));
+}
+
+fluxcoro::coro::Lazy<void> WdcUploadPartInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+    auto client = acquireClient(ctx);
+    if (!client) co_return;
+    const auto object = request->getObject();
+    const auto bucket = request->getBucket();
+    const int64_t size = request->isBodyWithLocalFile() ? request->getBodySizeWithLocalFile()
+                                                        : static_cast<int64_t>(request->getBodyBytes().size());
+    const auto what = "object " + shown(object) + " from bucket " + shown(bucket) + " uploadId " +
+                      shown(request->getUploadId()) + " partNum " + std::to_string(request->getPartNum());
+    if (FLAGS_v > 2) LOG(INFO) << "UploadPart " << what;
+    CommonTimer timer;
+    request->prepareRequest();
+    co_await WdcInnerCallSteps::asyncSendGuarded(client, request, response);
+    adoptStatus(ctx, response);
+    const auto status = response->getStatus();
+    if (status->code != 0) {
+        if (FLAGS_v > 1) {
+            LOG(INFO) << requestIdPrefix(response) << "Failed to UploadPart " << what << ", errorCode: " << status->code
+                      << ", errorMessage: " << shown(status->message);
+        }
+        co_return;
+    }
+    WdcInnerCallSteps::handleQosDelay(response, bucket, "Qos to UploadPart " + what);
+    response->parseXml(response->getHeaders());
+    if (FLAGS_v > 2) {
+        LOG(INFO) << requestIdPrefix(response) << "Successfully UploadPart " << what << " dur " << timer.elapsed2()
+                  << " kvyServerElapsed " << shown(response->getServerTime());
+    }
+    WdcInnerCallSteps::recordUploadMetrics("uploadPart", bucket, size, timer.elapsedMilli());
+}

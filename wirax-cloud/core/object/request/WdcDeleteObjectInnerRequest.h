@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "wirax-cloud/core/object/WdcObjectConstants.h"
+#include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
+
+// DeleteObject: a DELETE of the object, or of one version of it. Everything is in place when
+// the setters return; prepareRequest adds nothing.
+class WdcDeleteObjectInnerRequest : public WdcObjectHttpRequest {
+public:
+    explicit WdcDeleteObjectInnerRequest(std::string label) : label(std::move(label)) { setMethod(DELETE); }
+
+    // Adds "versionId" for a non-empty id; an absent or empty one adds nothing.
+    void setVersionId(StringPtr versionId) {
+        if (versionId && !versionId->empty()) addQueryParam(KVY_VERSION_ID_KEY, std::move(versionId));
+    }
+    void prepareRequest() {}
+    const std::string& getLabel() const { return label; }
+
+private:
+    std::string label;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "wirax-cloud/core/WdcUtils.h"
+#include "wirax-cloud/core/object/WdcKvyUtils.h"
+#include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
+#include "wirax-store/core/WdoStrUtil.h"
+
+// PutObjectTagging (Kvy only): a PUT of the object's tag set. Keys and values travel
+// percent-encoded inside the Tagging body; pairs with an empty key or value are dropped, and
+// of equal keys the first stays.
+class WdcKvyPutObjectTaggingRequest : public WdcObjectHttpRequest {
+public:
+    explicit WdcKvyPutObjectTaggingRequest(std::string label) : label(std::move(label)) {
+        setMethod(PUT);
+        setObjectType(WDC_OBJECT_TYPE_KVY);
+        addQueryParam(std::make_shared<std::string>("tagging"), std::make_shared<std::string>());
+    }
+    void setTagPair(const std::shared_ptr<WdoStringPairMap>& pairs) {
+        if (!pairs) return;
+        for (const auto& [key, value] : *pairs) {
+            if (!key || key->empty() || !value || value->empty()) continue;
+            tags->emplace(WdcKvyUtils::urlEncode(key, ""), WdcKvyUtils::urlEncode(value, ""));
+        }
+    }
+    std::shared_ptr<WdoStringPairMap> getTagPair() const { return tags; }
+    void prepareRequest() { setBody(WdcUtils::buildPutObjectTaggingXml(tags)); }
+
+private:
+    std::shared_ptr<WdoStringPairMap> tags = std::make_shared<WdoStringPairMap>();
+    std::string label;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
+#include "wirax-store/core/WdoStrUtil.h"
+
+// GetObjectTagging (Kvy only): the decoded tag set. A body without any element gives no map
+// (null); a body that does not parse fails the status (an empty tag set would be taken for
+// the object's tags).
+class WdcKvyGetObjectTaggingResponse : public WdcObjectHttpResponse {
+public:
+    void parseXml(std::string& body);
+    std::shared_ptr<WdoStringPairMap> getTagPair() const { return tags; }
+    void setTagPair(std::shared_ptr<WdoStringPairMap> v) { tags = std::move(v); }
+
+private:
+    std::shared_ptr<WdoStringPairMap> tags = std::make_shared<WdoStringPairMap>();
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "wirax-cloud/core/object/response/WdcListObjectsInnerResponse.h"
+
+// The Kvy dialect's form of the listing response; both dialects answer the same body.
+class WdcKvyListObjectsResponse : public WdcListObjectsInnerResponse {};
