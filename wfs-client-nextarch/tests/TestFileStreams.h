@@ -61,7 +61,8 @@ struct Gate {
 
 class TestInputStream : public WfsFileInputStream {
 public:
-    TestInputStream(std::string data, std::shared_ptr<Journal> journal) : data_(std::move(data)), journal_(std::move(journal)) {}
+    TestInputStream(std::string data, std::shared_ptr<Journal> journal)
+        : data_(std::move(data)), journal_(std::move(journal)) {}
 
     // Open fails with openFailure, when set, for paths that start with failPrefix (30019
     // makes the caller resolve links).

@@ -121,10 +121,9 @@ TEST_F(WfsOpenCallTest, TheFlagsChooseTheSideOrAreRefused) {
     struct Case {
         int32_t flags;
         Side side;
-    } cases[] = {{0x10000, Reader}, {0x20000, Reader}, {0x10001, Reader}, {0x3FFFE, Reader},
-                 {1, Writer},       {4, Writer},       {0x8000, Writer},  {0x8003, Writer},
-                 {0, Refused},      {-1, Refused},     {0x3FFFF, Refused}, {0x40000, Refused},
-                 {0x8, Refused},    {0x4000, Refused}};
+    } cases[] = {{0x10000, Reader},  {0x20000, Reader},  {0x10001, Reader}, {0x3FFFE, Reader}, {1, Writer},
+                 {4, Writer},        {0x8000, Writer},   {0x8003, Writer},  {0, Refused},      {-1, Refused},
+                 {0x3FFFF, Refused}, {0x40000, Refused}, {0x8, Refused},    {0x4000, Refused}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
         auto call = openCall("/f", c.flags);
@@ -225,7 +224,8 @@ TEST_F(WfsOpenCallTest, TheClientsStreamsCheckTheirArguments) {
         const char* message;
     } cases[] = {
         {6, 4120, "open writer failed, internal error:Caused by error 30004: Invalid argument: Invalid flag.6"},
-        {0x8008, 4120, "open writer failed, internal error:Caused by error 30004: Invalid argument: Invalid flag.32776"},
+        {0x8008, 4120,
+         "open writer failed, internal error:Caused by error 30004: Invalid argument: Invalid flag.32776"},
         {0x10000, 4001,
          "open reader failed, internal error:Caused by error 30003: Not implemented: file input streams are not "
          "supported yet"},

@@ -6,13 +6,13 @@
 #include <array>
 #include <chrono>
 #include <functional>
-#include <map>
-#include <mutex>
-#include <tuple>
 #include <future>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "wfs-client-nextarch/ccapi/common/WfsIOContext.h"
@@ -235,13 +235,19 @@ TEST(WfsStreamCallsTest, CallsOnAStreamOpenedTheOtherWay) {
     const char* noRead = "stream not opened for reading";
     Case cases[] = {
         {"write on a read stream", Stream::reading("abc"), [] { return writeCall("lost"); }, asWrite, 4120, noWrite, 0},
-        {"flush on a read stream", Stream::reading("abc"), [] { return table().flushCall(nullptr, table().flushOptions(nullptr)); }, asFlush, 4120, noWrite, 0},
-        {"read on a write stream", Stream::writing(), [&] { return readCall(buffer, 2, false); }, asRead, 4120, noRead, 0},
-        {"read fully on a write stream", Stream::writing(), [&] { return readCall(buffer, 2, true); }, asRead, 4120, noRead, 0},
-        {"pread on a write stream", Stream::writing(), [] { return table().preadCall(nullptr, table().preadOptions(nullptr)); }, asPread, 4120, noRead, 0},
-        {"file length on a write stream", Stream::writing(), [] { return table().getFileLengthCall(nullptr, table().getFileLengthOptions(nullptr)); }, asLength, 0, "", -1},
+        {"flush on a read stream", Stream::reading("abc"),
+         [] { return table().flushCall(nullptr, table().flushOptions(nullptr)); }, asFlush, 4120, noWrite, 0},
+        {"read on a write stream", Stream::writing(), [&] { return readCall(buffer, 2, false); }, asRead, 4120, noRead,
+         0},
+        {"read fully on a write stream", Stream::writing(), [&] { return readCall(buffer, 2, true); }, asRead, 4120,
+         noRead, 0},
+        {"pread on a write stream", Stream::writing(),
+         [] { return table().preadCall(nullptr, table().preadOptions(nullptr)); }, asPread, 4120, noRead, 0},
+        {"file length on a write stream", Stream::writing(),
+         [] { return table().getFileLengthCall(nullptr, table().getFileLengthOptions(nullptr)); }, asLength, 0, "", -1},
         {"write with neither side", Stream{}, [] { return writeCall("lost"); }, asWrite, 4120, noWrite, 0},
-        {"tell with neither side", Stream{}, [] { return table().tellCall(nullptr, table().tellOptions(nullptr)); }, asTell, 0, "", -1},
+        {"tell with neither side", Stream{}, [] { return table().tellCall(nullptr, table().tellOptions(nullptr)); },
+         asTell, 0, "", -1},
         {"seek with neither side", Stream{}, [] { return seekCall(42); }, asSeek, 0, "", 42},
         {"close with neither side", Stream{}, [] { return closeCall(); }, asClose, 0, "", 1},
     };
@@ -290,7 +296,10 @@ TEST(WfsStreamCallsTest, SeekMovesTheWriterFirstAndTellAsksTheWriterFirst) {
 TEST(WfsStreamCallsTest, WithoutAnIOContextEveryCallFailsInsteadOfCrashing) {
     auto bare = std::make_shared<WfsStoreHandleCtx>(std::weak_ptr<WfsStoreSystem>(), nullptr, nullptr);
     std::vector<std::shared_ptr<WdoOperationCall>> calls = {
-        writeCall("x"), readCall(nullptr, 1, false), seekCall(1), closeCall(),
+        writeCall("x"),
+        readCall(nullptr, 1, false),
+        seekCall(1),
+        closeCall(),
         table().tellCall(nullptr, table().tellOptions(nullptr)),
         table().flushCall(nullptr, table().flushOptions(nullptr)),
         table().getFileLengthCall(nullptr, table().getFileLengthOptions(nullptr)),

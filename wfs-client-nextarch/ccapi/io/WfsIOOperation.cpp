@@ -12,10 +12,10 @@
 #include "wfs-client-nextarch/ccapi/io/WfsWriteCall.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 
-#define WFS_IO_DEFINE_CALL(op, Op)                                                               \
-    std::shared_ptr<Wdo##Op##Call> WfsIOOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx>,  \
+#define WFS_IO_DEFINE_CALL(op, Op)                                                                       \
+    std::shared_ptr<Wdo##Op##Call> WfsIOOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx>,          \
                                                             std::shared_ptr<Wdo##Op##Options> options) { \
-        return std::make_shared<Wfs##Op##Call>(std::move(options));                              \
+        return std::make_shared<Wfs##Op##Call>(std::move(options));                                      \
     }
 
 #define WFS_IO_STREAM_OPERATIONS(CALL) \

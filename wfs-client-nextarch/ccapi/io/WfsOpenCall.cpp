@@ -42,9 +42,7 @@ void countStreamOpen(const char* counter) {
 
 std::shared_ptr<WfsFileInputStream> WfsOpenCall::newInputStream() { return std::make_shared<WfsFileInputStream>(); }
 
-std::shared_ptr<WfsFileOutputStream> WfsOpenCall::newOutputStream() {
-    return std::make_shared<WfsFileOutputStream>();
-}
+std::shared_ptr<WfsFileOutputStream> WfsOpenCall::newOutputStream() { return std::make_shared<WfsFileOutputStream>(); }
 
 void WfsOpenCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     auto handle = std::dynamic_pointer_cast<WfsStoreHandleCtx>(ctx);
@@ -74,7 +72,7 @@ void WfsOpenCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         return;
     }
     auto uuid = options->contains(kOpenUuidKey) ? std::make_shared<std::string>(options->getString(kOpenUuidKey, ""))
-                                            : WfsUtil::getUuid();
+                                                : WfsUtil::getUuid();
     const int32_t flags = options->flags;
     // A value without a read or a write bit would open nothing, and every later read or
     // write of the stream would fail: refuse it here.
@@ -113,13 +111,14 @@ std::shared_ptr<WdoIOContext> WfsOpenCall::attempt(const std::shared_ptr<WfsStor
     }
     if (!handle->isOk()) {
         auto status = handle->getStatus();
-        handle->setError(status->code, std::make_shared<std::string>(std::string("open ") + side +
-                                                                     " failed, internal error:" +
-                                                                     shownOpenText(status->message)));
+        handle->setError(status->code,
+                         std::make_shared<std::string>(std::string("open ") + side +
+                                                       " failed, internal error:" + shownOpenText(status->message)));
         return nullptr;
     }
     if (!opened) {
-        handle->setError(handle->getStatus()->code, (std::string("open ") + side + " failed, " + side + " is null").c_str());
+        handle->setError(handle->getStatus()->code,
+                         (std::string("open ") + side + " failed, " + side + " is null").c_str());
         return nullptr;
     }
     io->uuid = std::make_shared<std::string>(*uuid);
@@ -144,8 +143,8 @@ std::shared_ptr<WdoReader> WfsOpenCall::openReader(const std::shared_ptr<WfsStor
         return nullptr;
     }
     auto reader = std::make_shared<WfsReader>(stream);
-    VLOG(3) << "Successfully openReader path " << shownOpenText(path) << " flag " << options->flags << " verifyChecksum "
-            << verify << " dur " << timer.elapsed2();
+    VLOG(3) << "Successfully openReader path " << shownOpenText(path) << " flag " << options->flags
+            << " verifyChecksum " << verify << " dur " << timer.elapsed2();
     countStreamOpen(kReadOpenCounter);
     return reader;
 }

@@ -35,7 +35,8 @@ void WfsFileOutputStream::open(Ctx ctx, std::shared_ptr<WfsStoreSystem> store, s
         return;
     }
     flag_ = flag;
-    ctx->setWfsStatus(std::make_shared<WfsStatus>(WfsCode::NotImplemented, "file output streams are not supported yet"));
+    ctx->setWfsStatus(
+        std::make_shared<WfsStatus>(WfsCode::NotImplemented, "file output streams are not supported yet"));
 }
 
 bool WfsFileOutputStream::checkOpen(const Ctx& ctx) const {

@@ -19,7 +19,9 @@ void WfsReader::preadv(Ctx ctx, std::vector<std::shared_ptr<WdoPreadRange>>& ran
     stream_->read(readerHandle(ctx), ranges, bytesRead);
 }
 
-void WfsReader::readFully(Ctx ctx, int64_t length, char* buffer) { stream_->readFully(readerHandle(ctx), buffer, length); }
+void WfsReader::readFully(Ctx ctx, int64_t length, char* buffer) {
+    stream_->readFully(readerHandle(ctx), buffer, length);
+}
 
 void WfsReader::read(Ctx ctx, int64_t length, char* buffer, int64_t& bytesRead) {
     stream_->read(readerHandle(ctx), buffer, length, bytesRead);
