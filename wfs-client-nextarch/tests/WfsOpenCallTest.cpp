@@ -16,13 +16,12 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-client-nextarch/ccapi/io/WfsOpenCall.h"
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
+#include "wfs-client-nextarch/tests/MetricsRecorder.h"
 #include "wfs-client-nextarch/tests/TestFileStreams.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/WdoIOOperation.h"
 #include "wirax-store/core/WdoLoginUser.h"
-#include "wirax-store/core/WdoMetricsService.h"
-#include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStoreRepository.h"
 #include "wirax-store/core/WdoStoreService.h"
 
@@ -63,17 +62,6 @@ protected:
         stream->failPrefix = failPrefix;
         return stream;
     }
-};
-
-class RecordingMetrics : public WdoMetricsService {
-public:
-    explicit RecordingMetrics(int level) { level_ = level; }
-    void incCounter(WdoMetricsType, const std::string& name, const std::vector<std::string>&, int value) override {
-        std::lock_guard<std::mutex> guard(mutex);
-        counters[name] += value;
-    }
-    std::mutex mutex;
-    std::map<std::string, int> counters;
 };
 
 class WfsOpenCallTest : public wirax::testing::EmulatorSuite<kNamespaceScript> {
@@ -310,26 +298,16 @@ TEST_F(WfsOpenCallTest, AnOpenInTheBackground) {
 }
 
 TEST_F(WfsOpenCallTest, OpenCountersMoveOnlyWithMetricsOn) {
-    auto& core = WdoStoreCore::getInstance();
-    core.getMetricsService();
-    std::shared_ptr<WdoMetricsService> saved;
     for (int level : {0, 1}) {
         SCOPED_TRACE(level);
-        auto metrics = std::make_shared<RecordingMetrics>(level);
-        {
-            std::lock_guard<std::mutex> guard(core.metricsMutex);
-            if (!saved) saved = core.metricsService;
-            core.metricsService = metrics;
-        }
+        auto metrics = std::make_shared<wirax::testing::MetricsRecorder>(level);
+        wirax::testing::MetricsScope scope(metrics);
         store_->perform(newCtx(), openCall("/f", 0x10000));
         store_->perform(newCtx(), openCall("/f", 1));
         store_->perform(newCtx(), openCall("/f", 2));
-        std::lock_guard<std::mutex> guard(metrics->mutex);
-        EXPECT_EQ(metrics->counters[WfsOpenCall::kReadOpenCounter], level);
-        EXPECT_EQ(metrics->counters[WfsOpenCall::kWriteOpenCounter], 2 * level);
+        EXPECT_EQ(metrics->counter(WfsOpenCall::kReadOpenCounter), level);
+        EXPECT_EQ(metrics->counter(WfsOpenCall::kWriteOpenCounter), 2 * level);
     }
-    std::lock_guard<std::mutex> guard(core.metricsMutex);
-    core.metricsService = saved;
 }
 
 }  // namespace wfs_open_call_test

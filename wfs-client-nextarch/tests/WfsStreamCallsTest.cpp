@@ -29,9 +29,8 @@
 #include "wfs-client-nextarch/ccapi/io/WfsWriteCall.h"
 #include "wfs-client-nextarch/core/io/WfsReader.h"
 #include "wfs-client-nextarch/core/io/WfsWriter.h"
+#include "wfs-client-nextarch/tests/MetricsRecorder.h"
 #include "wfs-client-nextarch/tests/TestFileStreams.h"
-#include "wirax-store/core/WdoMetricsService.h"
-#include "wirax-store/core/WdoStoreCore.h"
 
 namespace wfs_stream_calls_test {
 
@@ -97,42 +96,6 @@ std::shared_ptr<WdoSeekCall> seekCall(int64_t position) {
     return table().seekCall(nullptr, options);
 }
 std::shared_ptr<WdoCloseCall> closeCall() { return table().closeCall(nullptr, table().closeOptions(nullptr)); }
-
-// Records the metric updates the close and open calls make.
-class RecordingMetrics : public WdoMetricsService {
-public:
-    explicit RecordingMetrics(int level) { level_ = level; }
-    void incCounter(WdoMetricsType, const std::string& name, const std::vector<std::string>&, int value) override {
-        std::lock_guard<std::mutex> guard(mutex);
-        counters[name] += value;
-    }
-    void removeDynamicMetricsByLable(const std::string& label, const std::string& value) override {
-        std::lock_guard<std::mutex> guard(mutex);
-        removed.push_back(label + "=" + value);
-    }
-    std::mutex mutex;
-    std::map<std::string, int> counters;
-    std::vector<std::string> removed;
-};
-
-class MetricsSwap {
-public:
-    explicit MetricsSwap(std::shared_ptr<WdoMetricsService> metrics) {
-        auto& core = WdoStoreCore::getInstance();
-        core.getMetricsService();
-        std::lock_guard<std::mutex> guard(core.metricsMutex);
-        saved_ = core.metricsService;
-        core.metricsService = std::move(metrics);
-    }
-    ~MetricsSwap() {
-        auto& core = WdoStoreCore::getInstance();
-        std::lock_guard<std::mutex> guard(core.metricsMutex);
-        core.metricsService = saved_;
-    }
-
-private:
-    std::shared_ptr<WdoMetricsService> saved_;
-};
 
 TEST(WfsStreamCallsTest, TheTableMakesTheFileSystemCalls) {
     EXPECT_TRUE(std::dynamic_pointer_cast<WfsReadCall>(readCall(nullptr, 0, false)));
@@ -579,8 +542,8 @@ TEST(WfsStreamCallsTest, PositionalReadsRunBesideTheQueue) {
 TEST(WfsStreamCallsTest, CloseCountersAndTheStreamsSeries) {
     for (int level : {0, 1}) {
         SCOPED_TRACE(level);
-        auto metrics = std::make_shared<RecordingMetrics>(level);
-        MetricsSwap swap(metrics);
+        auto metrics = std::make_shared<wirax::testing::MetricsRecorder>(level);
+        wirax::testing::MetricsScope swap(metrics);
         auto reading = Stream::reading("abc");
         auto readClose = closeCall();
         readClose->execute(reading.ctx());
@@ -596,8 +559,8 @@ TEST(WfsStreamCallsTest, CloseCountersAndTheStreamsSeries) {
     }
     // A failed close still counts and still drops the series; the result is false and the
     // reader of a stream whose writer failed is not closed.
-    auto metrics = std::make_shared<RecordingMetrics>(1);
-    MetricsSwap swap(metrics);
+    auto metrics = std::make_shared<wirax::testing::MetricsRecorder>(1);
+    wirax::testing::MetricsScope swap(metrics);
     auto both = Stream::reading("abc");
     both.out = std::make_shared<TestOutputStream>(both.journal);
     both.io->writer = std::make_shared<WfsWriter>(both.out);
