@@ -218,17 +218,21 @@ class SecondPartRpcs:
             el(root, name, value)
         return root
 
-    def parent_dir(self, path, create):
-        parent = path.rpartition("/")[0] or "/"
-        # A link among the existing ancestors: the client resolves it and asks again.
+    def refuse_links_above(self, path):
+        """A link among the existing ancestors of path is the unresolved-path error: the
+        client resolves it and asks again."""
         prefix = ""
-        for part in [p for p in parent.split("/") if p]:
+        for part in [p for p in (path.rpartition("/")[0] or "/").split("/") if p]:
             prefix += "/" + part
             inode = self.inodes.get(prefix)
             if inode is None:
-                break
+                return
             if inode.symlink is not None:
                 raise RpcError(UNRESOLVED_PATH, "Unresolved path " + path)
+
+    def parent_dir(self, path, create):
+        parent = path.rpartition("/")[0] or "/"
+        self.refuse_links_above(path)
         if parent not in self.inodes:
             if not create:
                 raise RpcError(FILE_NOT_FOUND, "Parent directory does not exist: " + parent)
@@ -1244,15 +1248,7 @@ class NamespaceService(SecondPartRpcs, Emulator):
 
     def parent_dir(self, path, create_parent):
         parent = path.rpartition("/")[0] or "/"
-        # A link among the existing ancestors: the client resolves it and asks again.
-        prefix = ""
-        for part in [p for p in parent.split("/") if p]:
-            prefix += "/" + part
-            inode = self.inodes.get(prefix)
-            if inode is None:
-                break
-            if inode.symlink is not None:
-                raise RpcError(UNRESOLVED_PATH, "Unresolved path " + path)
+        self.refuse_links_above(path)
         if parent not in self.inodes:
             if not create_parent:
                 raise RpcError(FILE_NOT_FOUND, "Parent directory does not exist: " + parent)

@@ -14,7 +14,9 @@
 // An ordered queue of tasks of one stream, run one at a time in submission order on the
 // task runtime's workers (a strand). A task that has not started can be cancelled and is
 // then skipped. stop() refuses further tasks; those accepted before still run. Queues of
-// different streams run in parallel. Any thread may submit, cancel, stop and join.
+// different streams run in parallel. Any thread may submit, cancel, stop and join. An item is
+// released once its task ran or was skipped (T is default-constructible), so a handle kept
+// by the item's own owner makes no cycle.
 template <class T>
 class WcomExecutionQueue : public std::enable_shared_from_this<WcomExecutionQueue<T>> {
 public:
@@ -156,15 +158,16 @@ private:
                 pending_.pop_front();
             }
             TaskState expected = TaskState::NotStarted;
-            if (!node->state.compare_exchange_strong(expected, TaskState::Running, std::memory_order_acq_rel)) {
-                continue;  // cancelled before it started
+            if (node->state.compare_exchange_strong(expected, TaskState::Running, std::memory_order_acq_rel)) {
+                try {
+                    execute_(node->item);
+                } catch (...) {
+                    // A task's exception ends that task only.
+                }
+                node->state.store(TaskState::Done, std::memory_order_release);
             }
-            try {
-                execute_(node->item);
-            } catch (...) {
-                // A task's exception ends that task only.
-            }
-            node->state.store(TaskState::Done, std::memory_order_release);
+            // Handles outlive their task: the item (which may hold its submitter) goes now.
+            node->item = T{};
         }
         current() = outer;
     }
