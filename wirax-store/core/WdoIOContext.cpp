@@ -13,7 +13,7 @@ std::shared_ptr<WdoIOContext::Queue> WdoIOContext::startedQueue() {
     return queue_;
 }
 
-bool WdoIOContext::stopQueue() {
+bool WdoIOContext::stopQueue(bool join) {
     std::shared_ptr<Queue> queue;
     {
         std::lock_guard<std::mutex> guard(queueMutex_);
@@ -25,7 +25,36 @@ bool WdoIOContext::stopQueue() {
     }
     if (queue) {
         queue->stop();
-        queue->join();  // EDEADLK from the queue's own task: it goes on without waiting
+        if (join) {
+            queue->join();  // EDEADLK from the queue's own task: it goes on without waiting
+        }
     }
     return true;
+}
+
+void WdoIOContext::joinQueue() {
+    std::shared_ptr<Queue> queue;
+    {
+        std::lock_guard<std::mutex> guard(queueMutex_);
+        queue = queue_;
+    }
+    if (queue) {
+        queue->join();
+    }
+}
+
+void WdoIOContext::drainQueue() {
+    std::shared_ptr<Queue> queue;
+    {
+        std::lock_guard<std::mutex> guard(queueMutex_);
+        if (!queueStarted) {
+            return;
+        }
+        queueStopped = true;
+        queue = queue_;
+    }
+    if (queue) {
+        queue->stop();
+        queue->join();  // EDEADLK from the queue's own task: a close never waits for itself
+    }
 }

@@ -27,10 +27,17 @@ public:
 
     // The stream's queue, started on first use; nullptr once the queue has been stopped.
     std::shared_ptr<Queue> startedQueue();
-    // Stops the queue at most once, then waits for the tasks accepted before; a task of the
-    // queue itself (a queued close) does not wait for its own queue. True for the call that
-    // stopped it.
-    bool stopQueue();
+    // Stops the queue at most once, then (with join) waits for the tasks accepted before; a
+    // task of the queue itself (a queued close) does not wait for its own queue. True for the
+    // call that stopped it.
+    bool stopQueue(bool join = true);
+    // Waits until the queue, once stopped, has run what it accepted; returns at once when
+    // there is no queue or when called from the queue's own task.
+    void joinQueue();
+    // What a close does before it closes the stream: when a queue was started, stops it
+    // (unless stopped already) and waits for what it accepted. A stream that never had a
+    // queue is left without one, so a later background call may still start one.
+    void drainQueue();
 
     std::shared_ptr<WdoReader> reader;
     std::shared_ptr<WdoWriter> writer;

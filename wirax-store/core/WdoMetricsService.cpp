@@ -7,3 +7,7 @@ void WdoMetricsService::incCounter(WdoMetricsType, const std::string&, const std
 void WdoMetricsService::addCounter(WdoMetricsType, const std::string&, const std::vector<std::string>&, int64_t) {}
 
 void WdoMetricsService::updateSummary(WdoMetricsType, const std::string&, const std::vector<std::string>&, double) {}
+
+void WdoMetricsService::removeDynamicMetricsByLable(const std::string&, const std::string&) {
+    // No dynamic series is registered yet: nothing to drop.
+}

@@ -38,6 +38,9 @@ public:
     // Records one observation (milliseconds, bytes, a delay) in the summary registered under name.
     virtual void updateSummary(WdoMetricsType type, const std::string& name, const std::vector<std::string>& labels,
                                double value);
+    // Drops every dynamic series whose label `label` has the value `value` (a closed
+    // stream's series, by its uuid).
+    virtual void removeDynamicMetricsByLable(const std::string& label, const std::string& value);
 
 protected:
     std::atomic<int32_t> level_{0};

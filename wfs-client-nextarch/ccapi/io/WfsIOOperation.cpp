@@ -1,14 +1,22 @@
 #include "wfs-client-nextarch/ccapi/io/WfsIOOperation.h"
 
+#include "wfs-client-nextarch/ccapi/io/WfsCloseCall.h"
+#include "wfs-client-nextarch/ccapi/io/WfsFlushCall.h"
+#include "wfs-client-nextarch/ccapi/io/WfsGetFileLengthCall.h"
+#include "wfs-client-nextarch/ccapi/io/WfsOpenCall.h"
+#include "wfs-client-nextarch/ccapi/io/WfsPreadCall.h"
+#include "wfs-client-nextarch/ccapi/io/WfsPreadvCall.h"
+#include "wfs-client-nextarch/ccapi/io/WfsReadCall.h"
+#include "wfs-client-nextarch/ccapi/io/WfsSeekCall.h"
+#include "wfs-client-nextarch/ccapi/io/WfsTellCall.h"
+#include "wfs-client-nextarch/ccapi/io/WfsWriteCall.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 
-#define WFS_IO_DEFINE_CALL(op, Op)                                                                  \
-    std::shared_ptr<Wdo##Op##Call> WfsIOOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx> ctx, \
-                                                            std::shared_ptr<Wdo##Op##Options>) {    \
-        refuse(ctx, #op);                                                                           \
-        return nullptr;                                                                             \
+#define WFS_IO_DEFINE_CALL(op, Op)                                                                       \
+    std::shared_ptr<Wdo##Op##Call> WfsIOOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx>,          \
+                                                            std::shared_ptr<Wdo##Op##Options> options) { \
+        return std::make_shared<Wfs##Op##Call>(std::move(options));                                      \
     }
-#define WFS_IO_SKIP_CALL(op, Op, words)
 
 #define WFS_IO_STREAM_OPERATIONS(CALL) \
     CALL(open, Open)                   \

@@ -7,8 +7,8 @@
                                             std::shared_ptr<Wdo##Op##Options> options) override;
 #define WFS_IO_INHERIT_CALL(op, Op, words)
 
-// The file-system store's IO table (type 2). Copy is refused ("wfs store not support copy
-// yet."); the stream calls answer 4001 until the file streams are part of the client.
+// The file-system store's IO table (type 2): the open call and the stream IO calls of the
+// file-system store. Copy is refused ("wfs store not support copy yet.").
 class WfsIOOperation : public WdoIOOperation {
 public:
     WfsIOOperation() = default;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+
+#include "wirax-store/core/WdoCloseCall.h"
+
+// Closes the writer, then the reader, after the stream's queue has run what it holds (a
+// close run without a callback stops and drains the queue first, unless it runs on that
+// queue). The close counters move with metrics on; the stream's "uuid" series go always.
+// Result: false when a side failed to close. Reader and writer stay in the context.
+class WfsCloseCall : public WdoCloseCall {
+public:
+    static constexpr char kReadCloseCounter[] = "wiraxsdk_read_stream_close_count";
+    static constexpr char kWriteCloseCounter[] = "wiraxsdk_write_stream_close_count";
+
+    using WdoCloseCall::WdoCloseCall;
+
+    void execute(std::shared_ptr<WdoStoreHandleCtx> ctx) override;
+};
