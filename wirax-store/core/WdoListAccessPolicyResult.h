@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-class WdoAccessPolicy;
+#include "wirax-store/core/WdoAccessPolicy.h"
 
 // The access policies of a namespace, as the service listed them.
 class WdoListAccessPolicyResult {
