@@ -138,8 +138,6 @@ class Inode:
     def to_json(self):
         data = {"path": self.path}
         data.update({name: getattr(self, name) for name in self.FIELDS})
-        # The second part's fields, once an RPC has set them.
-        data.update({name: getattr(self, name) for name in SECOND_PART_FIELDS if hasattr(self, name)})
         return data
 
 

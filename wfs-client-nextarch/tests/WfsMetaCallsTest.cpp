@@ -30,6 +30,10 @@
 #include "wirax-store/core/WdoFallocateCall.h"
 #include "wirax-store/core/WdoBatchTasks.h"
 #include "wirax-store/core/WdoConcatCall.h"
+#include "wirax-store/core/WdoBatchJobResults.h"
+#include "wirax-store/core/WdoGetBatchJobResultCall.h"
+#include "wirax-store/core/WdoGetContentSummaryBatchCall.h"
+#include "wirax-store/core/WdoGetFileStatusBatchCall.h"
 #include "wirax-store/core/WdoCreateSymlinkCall.h"
 #include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoGetFileLinkStatusCall.h"
@@ -372,11 +376,29 @@ TEST_F(WfsMetaCallsTest, UnknownOptionsAreLoggedByKeyOnly) {
     EXPECT_TRUE(log.contains("Successfully GetContentSummary /d from bucket ns1 fileSize 35 fileCount 3")) << log.text();
 }
 
-TEST_F(WfsMetaCallsTest, ACallNotOfferedYetIsRefusedAndPutTaggingIsNeverOffered) {
+TEST_F(WfsMetaCallsTest, TheTableMakesCallsOverTheCallersRecordAndRefusesPutTagging) {
+    EXPECT_EQ(meta_->type, 1);
     auto ctx = newCtx();
-    EXPECT_FALSE(meta_->putTaggingCall(ctx, meta_->putTaggingOptions(ctx)));
+    auto tagging = meta_->putTaggingOptions(ctx);
+    EXPECT_FALSE(meta_->putTaggingCall(ctx, tagging));
     EXPECT_EQ(code(ctx), 4001);
     EXPECT_EQ(message(ctx), "current store not support put tagging yet.");
+
+    // A context that already holds an error still gets its call, and keeps its status.
+    auto failed = newCtx();
+    failed->setError(4120, "earlier failure");
+    auto options = meta_->getContentSummaryOptions(failed);
+    auto first = meta_->getContentSummaryCall(failed, options);
+    auto second = meta_->getContentSummaryCall(failed, options);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(message(failed), "earlier failure");
+    EXPECT_EQ(first->options, options) << "the record is shared, not copied";
+    EXPECT_EQ(second->options, options);
+    EXPECT_TRUE(meta_->getBatchJobResultCall(failed, meta_->getBatchJobResultOptions(failed)));
+    EXPECT_TRUE(meta_->getContentSummaryBatchCall(failed, meta_->getContentSummaryBatchOptions(failed)));
+    EXPECT_TRUE(meta_->getFileStatusBatchCall(failed, meta_->getFileStatusBatchOptions(failed)));
+    EXPECT_EQ(message(failed), "earlier failure");
 }
 
 TEST_F(WfsMetaCallsTest, SnapshotsAreAllowedTakenDeletedAndDisallowed) {
@@ -726,6 +748,150 @@ TEST_F(WfsMetaCallsTest, ConcatAppendsTheSourcesInOrderAndRefusesBadOnes) {
         }
         EXPECT_EQ(inodeField("/t", "length"), "18");
     }
+}
+
+// Three files of known sizes; the batch jobs page their answers two details at a time.
+constexpr char kBatchTree[] = R"([{"path": "/b", "isDir": true}, {"path": "/b/x", "length": 1},
+    {"path": "/b/y", "length": 22}, {"path": "/b/z", "length": 333}])";
+
+TEST_F(WfsMetaCallsTest, BatchStatusJobsArePagedAndMappedBackToTheirTasks) {
+    inodes(kBatchTree);
+    ASSERT_EQ(emulator().request("POST", "/__control/config", R"({"batchPageSize": 2})").status, 200);
+    const std::vector<std::string> paths = {"/b/x", "/b/none", "/b/z", "/b/y"};
+    for (Mode mode : kModes) {
+        SCOPED_TRACE(nameOf(mode));
+        auto ctx = newCtx();
+        auto options = meta_->getFileStatusBatchOptions(ctx);
+        options->tasks = std::make_shared<std::vector<std::shared_ptr<WdoGetFileStatusBatchTask>>>();
+        for (const auto& p : paths) {
+            options->tasks->push_back(std::make_shared<WdoGetFileStatusBatchTask>(WdoGetFileStatusBatchTask{text(p)}));
+        }
+        auto call = meta_->getFileStatusBatchCall(ctx, options);
+        auto done = perform(call, mode);
+        ASSERT_TRUE(done->isOk()) << message(done);
+        ASSERT_TRUE(call->result);
+        EXPECT_TRUE(call->result->truncated);
+        ASSERT_EQ(call->result->resultList->size(), 2u);
+        const auto& first = *call->result->resultList;
+        EXPECT_EQ(first[0]->taskNo, 0u);
+        ASSERT_TRUE(first[0]->fileStatus);
+        EXPECT_EQ(first[0]->fileStatus->size, 1);
+        EXPECT_EQ(first[1]->taskNo, 1u);
+        EXPECT_EQ(first[1]->status->code, 3001) << "a failed task travels with its own status";
+        EXPECT_FALSE(first[1]->fileStatus);
+
+        // The next page, by job id and token, mapped back through the submitted task list.
+        auto pageOptions = meta_->getBatchJobResultOptions(ctx);
+        pageOptions->jobType = text("GET_FILE_INFO");
+        pageOptions->jobId = call->result->jobId;
+        pageOptions->continuationToken = call->result->nextContinuationToken;
+        pageOptions->taskList = std::make_shared<std::vector<std::shared_ptr<WdoBatchJobTask>>>();
+        for (const auto& p : paths) {
+            pageOptions->taskList->push_back(std::make_shared<WdoBatchJobTask>(WdoGetFileStatusBatchTask{text(p)}));
+        }
+        auto page = meta_->getBatchJobResultCall(ctx, pageOptions);
+        auto pageDone = perform(page, mode);
+        ASSERT_TRUE(pageDone->isOk()) << message(pageDone);
+        auto statuses = std::dynamic_pointer_cast<WdoGetFileStatusBatchResult>(page->result);
+        ASSERT_TRUE(statuses);
+        EXPECT_FALSE(statuses->truncated);
+        ASSERT_EQ(statuses->resultList->size(), 2u);
+        EXPECT_EQ((*statuses->resultList)[0]->taskNo, 2u);
+        EXPECT_EQ((*statuses->resultList)[0]->fileStatus->size, 333);
+        EXPECT_EQ((*statuses->resultList)[1]->fileStatus->size, 22);
+        ASSERT_TRUE((*statuses->resultList)[1]->fileStatus->path);
+        EXPECT_NE((*statuses->resultList)[1]->fileStatus->path->toString()->find("/b/y"), std::string::npos);
+
+        // A task list that does not match the job: refused after the page came.
+        pageOptions->taskList->at(3) = std::make_shared<WdoBatchJobTask>(WdoRemoveBatchTask{text("/b/y")});
+        auto mismatch = meta_->getBatchJobResultCall(ctx, pageOptions);
+        auto mismatchDone = perform(mismatch, mode);
+        EXPECT_EQ(message(mismatchDone), "Caused by error 30004: Invalid argument: Task type mismatch");
+        EXPECT_FALSE(mismatch->result);
+        pageOptions->taskList->resize(3);  // task 3 named by the page is not in the list
+        auto shortList = meta_->getBatchJobResultCall(ctx, pageOptions);
+        auto shortDone = perform(shortList, mode);
+        EXPECT_EQ(message(shortDone), "Caused by error 30004: Invalid argument: Invalid taskNo 3");
+        EXPECT_FALSE(shortList->result);
+    }
+}
+
+TEST_F(WfsMetaCallsTest, BatchSummaryJobsAndTheirRefusals) {
+    inodes(kBatchTree);
+    auto summaryOptions = [&](std::vector<std::string> paths) {
+        auto options = meta_->getContentSummaryBatchOptions(newCtx());
+        options->tasks = std::make_shared<std::vector<std::shared_ptr<WdoGetContentSummaryBatchTask>>>();
+        for (const auto& p : paths) {
+            options->tasks->push_back(
+                std::make_shared<WdoGetContentSummaryBatchTask>(WdoGetContentSummaryBatchTask{text(p)}));
+        }
+        return options;
+    };
+    for (Mode mode : kModes) {
+        SCOPED_TRACE(nameOf(mode));
+        auto call = meta_->getContentSummaryBatchCall(newCtx(), summaryOptions({"/b", "/b/y"}));
+        auto done = perform(call, mode);
+        ASSERT_TRUE(done->isOk()) << message(done);
+        ASSERT_TRUE(call->result);
+        ASSERT_EQ(call->result->resultList->size(), 2u);
+        EXPECT_EQ((*call->result->resultList)[0]->summary->length, 356);
+        EXPECT_EQ((*call->result->resultList)[0]->summary->fileCount, 3);
+        EXPECT_EQ((*call->result->resultList)[1]->summary->length, 22);
+
+        const int before = sentAll();
+        const std::string other = "tqr://other." + emulator().endpoint() + "/b";
+        struct Refusal {
+            std::vector<std::string> paths;
+            const char* message;
+        };
+        const Refusal refusals[] = {
+            {{}, "Caused by error 30004: Invalid argument: Empty task list"},
+            {{"/b", other}, "Caused by error 30004: Invalid argument: All path must belong to the same bucket."},
+            {{"/b", ""}, "Caused by error 30004: Invalid argument: Empty path"},
+        };
+        for (const auto& r : refusals) {
+            auto refused = meta_->getContentSummaryBatchCall(newCtx(), summaryOptions(r.paths));
+            auto refusedCtx = perform(refused, mode);
+            EXPECT_EQ(code(refusedCtx), 4120);
+            EXPECT_EQ(message(refusedCtx), r.message);
+            EXPECT_FALSE(refused->result);
+        }
+        EXPECT_EQ(sentAll(), before);
+
+        struct PageRefusal {
+            const char* type;
+            const char* id;
+            const char* token;
+            const char* message;
+        };
+        const PageRefusal pageRefusals[] = {
+            {nullptr, "j", "t", "Job type is not provided."},
+            {"get_file_info", "j", "t", "Job type is unknown: get_file_info"},
+            {"REMOVE", "", "t", "Job id is not provided."},
+            {"REMOVE", "j", nullptr, "Continuation token is not provided."},
+        };
+        for (const auto& r : pageRefusals) {
+            auto options = meta_->getBatchJobResultOptions(newCtx());
+            if (r.type) options->jobType = text(r.type);
+            if (r.id) options->jobId = text(r.id);
+            if (r.token) options->continuationToken = text(r.token);
+            auto page = meta_->getBatchJobResultCall(newCtx(), options);
+            auto pageCtx = perform(page, mode);
+            EXPECT_EQ(message(pageCtx), std::string("Caused by error 30004: Invalid argument: ") + r.message);
+        }
+        EXPECT_EQ(sentAll(), before);
+    }
+    // The request token makes a repeated submission answer the same job.
+    auto first = summaryOptions({"/b/x"});
+    first->getAll()["WDO_BATCH_JOB_REQUEST_TOKEN"] = "tok-1";
+    auto a = meta_->getContentSummaryBatchCall(newCtx(), first);
+    perform(a, Mode::Caller);
+    auto again = summaryOptions({"/b/x"});
+    again->getAll()["WDO_BATCH_JOB_REQUEST_TOKEN"] = "tok-1";
+    auto b = meta_->getContentSummaryBatchCall(newCtx(), again);
+    perform(b, Mode::Caller);
+    ASSERT_TRUE(a->result && b->result);
+    EXPECT_EQ(*a->result->jobId, *b->result->jobId);
 }
 
 }  // namespace wfs_meta_calls_test

@@ -1,6 +1,51 @@
 #include "wfs-tools-nextarch/common/WfsCommandBase.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <string_view>
+#include <vector>
+
+#include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
+#include "wfs-tools-nextarch/common/WfsCmdOptions.h"
+#include "wirax-base/core/SyncLogger.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomFileLogging.h"
+#include "wirax-base/core/WcomLogging.h"
+#include "wirax-base/core/WcomLoggingConf.h"
+#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomUtil.h"
+#include "wirax-store/core/WdoListAccessPolicyResult.h"
+#include "wirax-store/core/WdoLoginUser.h"
+#include "wirax-store/core/WdoStrUtil.h"
+
+#include "wfs-client-nextarch/ccapi/common/WfsResolveSymlinkOpType.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
+#include "wfs-client-nextarch/core/meta/call/WfsGetFileInfoExtCall.h"
+#include "wfs-client-nextarch/core/meta/call/WfsGetMigFileInfoCall.h"
+#include "wfs-client-nextarch/core/meta/call/WfsSetQuotaCall.h"
+#include "wfs-common-nextarch/core/util/WfsUtil.h"
+#include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
+#include "wirax-base/core/WcomFastUrl.h"
+#include "wirax-store/core/WdoCheckStoragePolicyCall.h"
+#include "wirax-store/core/WdoCompositeCrcFileChecksum.h"
+#include "wirax-store/core/WdoFileChecksum.h"
+#include "wirax-store/core/WdoFileStatus.h"
+#include "wirax-store/core/WdoGetContentSummaryCall.h"
+#include "wirax-store/core/WdoGetFileChecksumCall.h"
+#include "wirax-store/core/WdoGetFileStatusCall.h"
+#include "wirax-store/core/WdoListAccessPolicyCall.h"
+#include "wirax-store/core/WdoListDirCall.h"
+#include "wirax-store/core/WdoMD5MD5CRC32FileChecksum.h"
+#include "wirax-store/core/WdoMetaOperation.h"
+#include "wirax-store/core/WdoMkdirCall.h"
+#include "wirax-store/core/WdoRemoveCall.h"
+#include "wirax-store/core/WdoRenameCall.h"
+#include "wirax-store/core/WdoSetOwnerCall.h"
+#include "wirax-store/core/WdoSetPermissionCall.h"
 
 namespace {
 
@@ -232,4 +277,640 @@ std::shared_ptr<std::string> WfsCommandBase::getParam(const std::string& name) c
         }
     }
     return nullptr;
+}
+
+// ---- path helpers ----------------------------------------------------------------------
+
+std::shared_ptr<std::string> WfsCommandBase::getNormalizedPath(const std::shared_ptr<std::string>& path) {
+    if (path && !path->empty() && path->back() == '/') {
+        return std::make_shared<std::string>(path->substr(0, path->size() - 1));
+    }
+    return path;
+}
+
+std::shared_ptr<std::string> WfsCommandBase::CanonicalizePath(const char* text) {
+    if (text == nullptr) {
+        return nullptr;
+    }
+    const std::string value(text);
+    if (value.find("://") == std::string::npos) {
+        return std::make_shared<std::string>(value);
+    }
+    const WcomFastUrl url(value);
+    return std::make_shared<std::string>(url.isValid() ? url.getPath() : std::string());
+}
+
+std::shared_ptr<std::string> WfsCommandBase::CanonicalizePath(const std::shared_ptr<std::string>& text) {
+    return text ? CanonicalizePath(text->c_str()) : nullptr;
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::prependRootUri4TqrPath(const std::shared_ptr<std::string>& rootUri,
+                                                                  std::shared_ptr<WfsFileStatus>& fileStatus) {
+    if (!rootUri || !fileStatus) {
+        return WfsStatus::OK();
+    }
+    const auto withRoot = [&](const std::string& path) -> std::shared_ptr<std::string> {
+        WcomFastUrl url(*rootUri);
+        if (!url.isValid()) {
+            return nullptr;
+        }
+        url.setPath(path);
+        return std::make_shared<std::string>(url.toString());
+    };
+    const auto path = fileStatus->getPath();
+    if (path && !path->empty() && path->front() == '/') {
+        if (auto full = withRoot(*path)) {
+            fileStatus->setPath(std::move(full));
+        }
+    }
+    const auto target = fileStatus->getSymlinklink();
+    if (target && !target->empty() && target->front() == '/') {
+        if (auto full = withRoot(*target)) {
+            fileStatus->setSymlink(std::move(full));
+        }
+    }
+    return WfsStatus::OK();
+}
+
+// ---- store calls -----------------------------------------------------------------------
+
+namespace {
+
+// The file-system status of a request handle; a handle of another store has only the store
+// layer's status, which keeps its code.
+std::shared_ptr<WfsStatus> statusOf(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
+    if (auto wfs = std::dynamic_pointer_cast<WfsStoreHandleCtx>(ctx)) {
+        return wfs->getWfsStatus();
+    }
+    const auto status = ctx->getStatus();
+    if (!status || status->isOk()) {
+        return WfsStatus::OK();
+    }
+    return std::make_shared<WfsStatus>(status->code, status->message ? *status->message : std::string());
+}
+
+std::shared_ptr<WfsStatus> noMetaTable() {
+    return std::make_shared<WfsStatus>(WfsCode::NotImplemented, "the store has no meta operation table");
+}
+
+// One operation of the meta table: build its record with the table's defaults, let fill set
+// what the caller gives, let the store perform the call on this thread, then let take read
+// the call (only when the table made one). The status is the request handle's.
+template <class Options, class Call, class Fill, class Take>
+std::shared_ptr<WfsStatus> runMeta(const std::shared_ptr<WfsStoreSystem>& store,
+                                   std::shared_ptr<Options> (WdoMetaOperation::*makeOptions)(std::shared_ptr<WdoStoreHandleCtx>),
+                                   std::shared_ptr<Call> (WdoMetaOperation::*makeCall)(std::shared_ptr<WdoStoreHandleCtx>,
+                                                                                       std::shared_ptr<Options>),
+                                   Fill&& fill, Take&& take) {
+    auto meta = std::dynamic_pointer_cast<WdoMetaOperation>(store->getStoreOperation(WdoStoreOperation::kMetaType));
+    if (!meta) {
+        return noMetaTable();
+    }
+    auto ctx = store->createStoreHandleCtx(nullptr);
+    auto options = ((*meta).*makeOptions)(ctx);
+    fill(*options);
+    auto call = ((*meta).*makeCall)(ctx, options);
+    if (call) {
+        store->perform(ctx, call);
+        take(*call, *ctx);
+    }
+    return statusOf(ctx);
+}
+
+constexpr auto kNothing = [](auto&&...) {};
+
+}  // namespace
+
+std::shared_ptr<WfsStatus> WfsCommandBase::listAccessPolicies(const Store& store,
+                                                              std::shared_ptr<WdoListAccessPolicyResult>& result) {
+    return runMeta(store, &WdoMetaOperation::listAccessPolicyOptions, &WdoMetaOperation::listAccessPolicyCall, kNothing,
+                   [&](auto& call, auto&) { result = call.result; });
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::setFsPermission(const Store& store, const Path& path, int16_t permission) {
+    return runMeta(
+        store, &WdoMetaOperation::setPermissionOptions, &WdoMetaOperation::setPermissionCall,
+        [&](auto& options) {
+            options.path = path;
+            options.permission = permission;
+        },
+        kNothing);
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::remove(const Store& store, const Path& path, bool recursive, bool& done) {
+    return runMeta(
+        store, &WdoMetaOperation::removeOptions, &WdoMetaOperation::removeCall,
+        [&](auto& options) {
+            options.path = path;
+            options.recursive = recursive;
+        },
+        [&](auto& call, auto&) { done = call.result; });
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::mkdirs(const Store& store, const Path& path, int16_t permission, bool& done) {
+    return runMeta(
+        store, &WdoMetaOperation::mkdirOptions, &WdoMetaOperation::mkdirCall,
+        [&](auto& options) {
+            options.path = path;
+            options.createParent = true;
+            options.permission = permission;
+        },
+        [&](auto& call, auto&) { done = call.result; });
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::mkdir(const Store& store, const Path& path, int16_t permission, bool& done) {
+    return runMeta(
+        store, &WdoMetaOperation::mkdirOptions, &WdoMetaOperation::mkdirCall,
+        [&](auto& options) {
+            options.path = path;
+            options.createParent = false;
+            options.permission = permission;
+        },
+        [&](auto& call, auto&) { done = call.result; });
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::getContentSummary(const Store& store, const Path& path,
+                                                             std::shared_ptr<WdoContentSummary>& summary) {
+    return runMeta(
+        store, &WdoMetaOperation::getContentSummaryOptions, &WdoMetaOperation::getContentSummaryCall,
+        [&](auto& options) { options.path = path; }, [&](auto& call, auto&) { summary = call.result; });
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::getFileStatus(const Store& store, const Path& path,
+                                                         std::shared_ptr<WdoFileStatus>& status) {
+    return runMeta(
+        store, &WdoMetaOperation::getFileStatusOptions, &WdoMetaOperation::getFileStatusCall,
+        [&](auto& options) { options.path = path; }, [&](auto& call, auto&) { status = call.result; });
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::checkStoragePolicy(const Store& store, const Path& path,
+                                                              std::shared_ptr<std::string>& answer) {
+    return runMeta(
+        store, &WdoMetaOperation::checkStoragePolicyOptions, &WdoMetaOperation::checkStoragePolicyCall,
+        [&](auto& options) { options.path = path; }, [&](auto& call, auto&) { answer = call.result; });
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::listDirectory(const Store& store, const Path& path, bool recursive,
+                                                         bool commandListing, std::shared_ptr<WdoListDirResult>& listing) {
+    return runMeta(
+        store, &WdoMetaOperation::listDirOptions, &WdoMetaOperation::listDirCall,
+        [&](auto& options) {
+            options.path = path;
+            options.recursive = recursive;
+            options.setBool("WDO_LIST_OPTS_IS_CMD", commandListing);
+        },
+        [&](auto& call, auto&) { listing = call.result; });
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::setOwner(const Store& store, const Path& path, const Path& user,
+                                                    const Path& group) {
+    return runMeta(
+        store, &WdoMetaOperation::setOwnerOptions, &WdoMetaOperation::setOwnerCall,
+        [&](auto& options) {
+            options.path = path;
+            options.user = user;
+            options.group = group;
+        },
+        kNothing);
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::rename(const Store& store, const Path& source, const Path& destination,
+                                                  bool& done) {
+    return runMeta(
+        store, &WdoMetaOperation::renameOptions, &WdoMetaOperation::renameCall,
+        [&](auto& options) {
+            options.path = source;
+            options.srcPath = source;
+            options.dstPath = destination;
+        },
+        [&](auto& call, auto&) { done = call.result; });
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::getWfsFileStatus(const Store& store, const Path& path,
+                                                            std::shared_ptr<WfsFileStatus>& status) {
+    return runMeta(
+        store, &WdoMetaOperation::getFileStatusOptions, &WdoMetaOperation::getFileStatusCall,
+        [&](auto& options) { options.path = path; },
+        [&](auto& call, auto& ctx) {
+            if (ctx.isOk()) {
+                status = WfsUtil::convertWdoFileStatus(call.result);
+            }
+        });
+}
+
+namespace {
+
+// One checksum request of the given type; the checksum is delivered, narrowed to the kind
+// asked for, only on success.
+template <class Checksum>
+std::shared_ptr<WfsStatus> checksumOf(const std::shared_ptr<WfsStoreSystem>& store, const std::shared_ptr<std::string>& path,
+                                      int8_t type, const int64_t* blockSize, std::shared_ptr<Checksum>& checksum) {
+    return runMeta(
+        store, &WdoMetaOperation::getFileChecksumOptions, &WdoMetaOperation::getFileChecksumCall,
+        [&](auto& options) {
+            options.path = path;
+            options.checksumType = type;
+            if (blockSize != nullptr) {
+                options.setInt64("WDO_CHECKSUM_OPTS_BLOCK_SIZE", *blockSize);
+            }
+        },
+        [&](auto& call, auto& ctx) {
+            if (ctx.isOk()) {
+                checksum = std::dynamic_pointer_cast<Checksum>(call.result);
+            }
+        });
+}
+
+}  // namespace
+
+std::shared_ptr<WfsStatus> WfsCommandBase::getFileChecksum2(const Store& store, const Path& path,
+                                                            std::shared_ptr<WdoCompositeCrcFileChecksum>& checksum) {
+    return checksumOf(store, path, 0, nullptr, checksum);
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::getFileChecksum(const Store& store, const Path& path,
+                                                           std::shared_ptr<WdoMD5MD5CRC32FileChecksum>& checksum) {
+    return checksumOf(store, path, 1, nullptr, checksum);
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::getFileChecksum(const Store& store, const Path& path, int64_t blockSize,
+                                                           std::shared_ptr<WdoMD5MD5CRC32FileChecksum>& checksum) {
+    return checksumOf(store, path, 1, &blockSize, checksum);
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::exists(const Store& store, const Path& path, bool& found) {
+    auto record = std::make_shared<WdoFileStatus>();
+    auto status = getFileStatus(store, path, record);
+    if (status->getCode() == WfsCode::Ok) {
+        found = true;
+        return status;
+    }
+    if (status->getCode() == WfsCode::FileNotFound) {
+        found = false;
+        return WfsStatus::OK();
+    }
+    return status;
+}
+
+namespace {
+
+// Store-layer code of a path that runs through a symbolic link.
+constexpr int kUnresolvedLinkStoreCode = 4133;
+
+// Runs attempt(path); when the path went through a symbolic link, resolves it once through
+// the store and runs attempt again with the resolved path, whatever that gives.
+template <class Attempt>
+std::shared_ptr<WfsStatus> withLinkResolved(const std::shared_ptr<WfsStoreSystem>& store,
+                                            const std::shared_ptr<std::string>& path, Attempt&& attempt) {
+    auto status = attempt(path);
+    if (status->code != kUnresolvedLinkStoreCode) {
+        return status;
+    }
+    auto ctx = store->createWfsStoreHandleCtx(nullptr);
+    auto resolved = store->getWfsStoreContext()->resolveSymlink(ctx, path, nullptr, RESOLVE_SYMLINK_FULL);
+    if (!ctx->isOk()) {
+        return ctx->getWfsStatus();
+    }
+    return attempt(resolved);
+}
+
+template <class InnerCall, class Prepare, class Take>
+std::shared_ptr<WfsStatus> runNamespaceCall(const std::shared_ptr<WfsStoreSystem>& store, Prepare&& prepare,
+                                            Take&& take) {
+    auto ctx = store->createWfsStoreHandleCtx(nullptr);
+    auto call = std::make_shared<InnerCall>(store->getWfsStoreContext()->getWfsHttpOptions(nullptr, false));
+    prepare(*call);
+    call->execute(ctx);
+    if (ctx->isOk()) {
+        take(*call);
+    }
+    return ctx->getWfsStatus();
+}
+
+}  // namespace
+
+std::shared_ptr<WfsStatus> WfsCommandBase::setQuota(const Store& store, Path path, int32_t storageType,
+                                                    int64_t nameSpaceQuota, int64_t storageSpaceQuota) {
+    auto own = std::make_shared<std::string>(path ? *path : std::string());
+    return withLinkResolved(store, own, [&](const Path& attemptPath) {
+        return runNamespaceCall<WfsSetQuotaCall>(
+            store,
+            [&](WfsSetQuotaCall& call) {
+                call.setPath(CanonicalizePath(attemptPath));
+                call.setStorageType(storageType);
+                call.setNameSpace(nameSpaceQuota);
+                call.setStorageSpace(storageSpaceQuota);
+            },
+            kNothing);
+    });
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::getMigFileInfo(const Store& store, Path path,
+                                                          std::shared_ptr<WdoFileStatus>& status) {
+    return withLinkResolved(store, path, [&](const Path& attemptPath) {
+        return runNamespaceCall<WfsGetMigFileInfoCall>(
+            store, [&](WfsGetMigFileInfoCall& call) { call.setPath(CanonicalizePath(attemptPath)); },
+            [&](WfsGetMigFileInfoCall& call) { status = call.getFileStatus(); });
+    });
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::getFileStatusExt(const Store& store, Path path,
+                                                            std::shared_ptr<WfsFileStatus>& status) {
+    return withLinkResolved(store, path, [&](const Path& attemptPath) {
+        return runNamespaceCall<WfsGetFileInfoExtCall>(
+            store, [&](WfsGetFileInfoExtCall& call) { call.setPath(CanonicalizePath(attemptPath)); },
+            [&](WfsGetFileInfoExtCall& call) {
+                status = call.getFileStatus();
+                prependRootUri4TqrPath(attemptPath, status);
+            });
+    });
+}
+
+// ---- client start-up -------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kProgramName = "wiraxfs";
+
+WcomLogging* createDefaultLoggingFunction() { return new WcomFileLogging(); }
+
+std::shared_ptr<WfsStatus> failure(WfsCode code, const std::string& message) {
+    return std::make_shared<WfsStatus>(code, message);
+}
+
+// A URI as error texts and log lines may show it: its user info hidden.
+std::string shownUri(const std::string& uri) { return WcomSecretMask::maskUrl(uri); }
+
+// The environment variable that overrides a configuration key.
+std::string environmentNameOf(const std::string& key) {
+    std::string name;
+    for (const char c : key) {
+        name.push_back(c == '.' || c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+    return name;
+}
+
+// A fresh store configuration holding the same keys, so that what one store's start-up
+// writes into it (its bucket's overrides) never reaches another store.
+std::shared_ptr<WfsStoreConfig> copyOf(const std::shared_ptr<WfsStoreConfig>& config) {
+    auto copy = std::make_shared<WfsStoreConfig>();
+    for (const auto& [key, value] : config->getAll()) {
+        copy->setString(key, value);
+    }
+    return copy;
+}
+
+}  // namespace
+
+std::shared_ptr<WfsStatus> WfsCommandBase::initFileSystem(const std::shared_ptr<std::string>& uri,
+                                                          std::shared_ptr<WfsStoreSystem>& store) {
+    // Credentials on a command line end up in process listings and shell histories.
+    if (extraConf) {
+        for (const auto& [key, value] : *extraConf) {
+            if (WcomSecretMask::isSecretKey(key)) {
+                return failure(WfsCode::InvalidArgument,
+                               "Secret key " + shownWord(key) +
+                                   " is not accepted through --extraConf: set it in wiraxfs.cfg or in the environment "
+                                   "variable " +
+                                   shownWord(environmentNameOf(key)));
+            }
+        }
+    }
+    auto options = std::make_shared<WfsCmdOptions>(std::make_shared<WcomArguments>());
+    if (!options->loadConfig()) {
+        return failure(WfsCode::IOError, "load config failed");
+    }
+    auto storeConfig = std::make_shared<WfsStoreConfig>();
+    for (const auto& [key, value] : options->getConfMap()) {
+        storeConfig->setString(key, value);
+    }
+    if (extraConf) {
+        for (const auto& [key, value] : *extraConf) {
+            storeConfig->setString(key, value);
+        }
+    }
+    SyncLogger::initWith(__FILE__, __LINE__, options->getOptionsName(), true);
+    WcomLoggingConf record(options->getLogDir(), options->getOptionsName(), options->getLogLevel(),
+                           options->getLogVerbose(), options->isLogSync(), options->isAsyncLogger(), true,
+                           options->isLogCleanerEnabled(), options->getVersion(), options->getGitRevision());
+    if (!WcomLogging::initWith(record, createDefaultLoggingFunction)) {
+        return failure(WfsCode::IOError, "init WcomLogging failed");
+    }
+    initLogging(storeConfig);
+    std::shared_ptr<std::string> realUri;
+    auto status = InitRealUri(storeConfig, uri, realUri);
+    if (!status->ok()) {
+        return status;
+    }
+    return createRealSystem(realUri, storeConfig, store);
+}
+
+void WfsCommandBase::initLogging(const std::shared_ptr<WdoOptions>& options) {
+    if (options->getString("logger.appender", "").find("file") == std::string::npos) {
+        return;
+    }
+    WcomLoggingConf record;
+    record.logDir = std::make_shared<std::string>(options->getString("logger.dir", "/tmp/wiraxfssdk-log"));
+    record.programName = std::make_shared<std::string>(options->getString("logger.program", "wiraxfssdk"));
+    record.syncFlush = options->getBool("logger.sync", true);
+    record.logLevel = options->getInt32("logger.level", 99);
+    record.verboseLevel = options->getInt32("logger.verbose", 1);
+    record.enableCleaner = options->getBool("logger.cleaner.enable", false);
+    record.enableMinicore = options->getBool("logger.minicore.enable", false);
+    record.maxFiles = 3;
+    record.optimizeQueue = false;
+    record.pattern = std::make_shared<std::string>("%L%m%d %H:%M:%S.%f %t %@] %v");
+    WcomLogging::initWith(record, [] { return static_cast<WcomLogging*>(new WcomFileLogging()); });
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::createRealSystem(std::shared_ptr<std::string> realUri,
+                                                            std::shared_ptr<WfsStoreConfig>& storeConfig,
+                                                            std::shared_ptr<WfsStoreSystem>& store) {
+    if (!realUri || !(realUri->starts_with("kvy:") || realUri->starts_with("tqr:"))) {
+        return failure(WfsCode::InvalidArgument, "The real path must point to an KVY-HDFS bucket");
+    }
+    if (!updateConf(storeConfig, realUri)->ok()) {
+        return failure(WfsCode::Corruption, "create KVY-HDFS system failed for path " + shownUri(*realUri));
+    }
+    std::string userFailure;
+    auto user = getLocalUser(userFailure);
+    if (!user) {
+        return failure(WfsCode::IOError, userFailure);
+    }
+    auto created = std::make_shared<WfsStoreSystem>(storeConfig, realUri);
+    auto ctx = created->createWfsStoreHandleCtx(nullptr);
+    created->init(ctx, user);
+    if (ctx->isOk()) {
+        store = created;
+    }
+    return ctx->getWfsStatus();
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::updateConf(std::shared_ptr<WdoOptions> options,
+                                                      const std::shared_ptr<std::string>& uri) {
+    const WcomFastUrl url(uri ? *uri : std::string());
+    if (!url.isValid()) {
+        const std::string message = "uri invalid, uri: " + shownUri(uri ? *uri : std::string());
+        LOG(ERROR) << message;
+        return failure(WfsCode::InvalidPath, message);
+    }
+    const std::string bucket = url.getBucket();
+    if (bucket.empty()) {
+        return WfsStatus::OK();
+    }
+    const std::string scheme = url.getScheme();
+    const std::string general = "fs." + scheme;
+    const std::string perBucket = general + ".bucket." + bucket;
+    const auto copyIfSet = [&](const char* suffix) {
+        const std::string value = options->getString(perBucket + suffix, "");
+        if (!value.empty()) {
+            options->setString(general + suffix, value);
+        }
+    };
+    copyIfSet(".endpoint");
+    const bool kvy = scheme == "kvy";
+    const char* secretSuffix = kvy ? ".accessKeySecret" : ".secret.key";
+    const char* tokenSuffix = kvy ? ".securityToken" : ".session.token";
+    const std::vector<const char*> suffixes =
+        kvy ? std::vector<const char*>{".accessKeyId", ".accessKeySecret", ".securityToken", ".second.level.domain.enable",
+                                       ".marshvault.enable", ".provider.endpoint", ".provider.format"}
+            : std::vector<const char*>{".access.key", ".secret.key", ".session.token"};
+    for (const char* suffix : suffixes) {
+        if (std::string_view(suffix) == tokenSuffix) {
+            // The token belongs to the bucket's key pair: a pair given without one must not
+            // run with the scheme-wide token of another account.
+            if (!options->getString(perBucket + secretSuffix, "").empty()) {
+                options->setString(general + suffix, options->getString(perBucket + suffix, ""));
+            }
+        } else {
+            copyIfSet(suffix);
+        }
+    }
+    return WfsStatus::OK();
+}
+
+std::shared_ptr<WdoLoginUser> WfsCommandBase::getLocalUser(std::string& failureText) {
+    const uid_t uid = geteuid();
+    const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (size == -1) {
+        failureText =
+            "Invalid input: \"sysconf\" function failed to get the configure with key \"_SC_GETPW_R_SIZE_MAX\".";
+        return nullptr;
+    }
+    std::vector<char> buffer(static_cast<size_t>(size));
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+        failureText = "Invalid input: effective user name cannot be found with UID.";
+        return nullptr;
+    }
+    return std::make_shared<WdoLoginUser>(std::make_shared<std::string>(entry.pw_name ? entry.pw_name : ""),
+                                          std::make_shared<std::string>("SIMPLE"));
+}
+
+// ---- root URIs and access policies -----------------------------------------------------
+
+std::shared_ptr<WfsStatus> WfsCommandBase::InitRealUri(std::shared_ptr<WfsStoreConfig>& storeConfig,
+                                                       const std::shared_ptr<std::string>& uri,
+                                                       std::shared_ptr<std::string>& realUri) {
+    if (!uri || uri->empty()) {
+        return failure(WfsCode::InvalidArgument, "Init uri is empty.");
+    }
+    auto status = initRootPolicies(storeConfig, uri);
+    if (!status->ok()) {
+        return status;
+    }
+    auto candidate = uri;
+    if (rootPoliciesEnabled) {
+        if (auto key = findMatchingRootPolicy(uri)) {
+            candidate = WcomUtil::maybeAddTrailingSlash(std::make_shared<std::string>(rootPolicyMap.at(*key)));
+        }
+    }
+    if (!WcomFastUrl(*candidate).isValid()) {
+        return failure(WfsCode::InvalidArgument, "Init real path is invalid: " + shownUri(*candidate));
+    }
+    realUri = candidate;
+    return WfsStatus::OK();
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::initRootPolicies(std::shared_ptr<WfsStoreConfig>& storeConfig,
+                                                            const std::shared_ptr<std::string>&) {
+    const auto roots = WdoStrUtil::splitString(storeConfig->getString("fs.accessPolicies.discovery", ""), ",");
+    if (roots && !roots->empty()) {
+        rootPoliciesEnabled = true;
+    }
+    for (const auto& root : roots ? *roots : WdoStrUtil::StringList{}) {
+        const WcomFastUrl url(root ? *root : std::string());
+        if (!url.isValid()) {
+            return failure(WfsCode::NotImplemented, "Should set KVY-HDFS bucket root in fs.accessPolicies.discovery");
+        }
+        if (url.getPath() != "/") {
+            return failure(WfsCode::InvalidPath, "Should set bucket root in fs.accessPolicies.discovery");
+        }
+        // Each root's store starts from its own copy, so its bucket's keys stay with it.
+        auto rootConfig = copyOf(storeConfig);
+        std::shared_ptr<WfsStoreSystem> rootStore;
+        auto status = createRealSystem(root, rootConfig, rootStore);
+        if (!status->ok()) {
+            return status;
+        }
+        std::shared_ptr<WdoListAccessPolicyResult> result;
+        status = listAccessPolicies(rootStore, result);
+        if (!status->ok()) {
+            return status;
+        }
+        if (!result || !result->policies || result->policies->empty()) {
+            continue;
+        }
+        const auto rootKey = getNormalizedPath(root);
+        for (const auto& policy : *result->policies) {
+            if (!policy || policy->policyType != 1) {
+                continue;
+            }
+            if (!policy->policyStr) {
+                LOG(WARNING) << "Root policy path is empty.";
+                continue;
+            }
+            const auto policyKey = getNormalizedPath(policy->policyStr);
+            if (rootPolicyMap.try_emplace(*policyKey, *rootKey).second) {
+                continue;
+            }
+            if (!storeConfig->getBool("fs.accessPolicies.allowConflictPolicies", false)) {
+                return failure(WfsCode::InvalidArgument, "Conflict root policies");
+            }
+            LOG(WARNING) << "Encountered conflict root policies, ignoring " << *policyKey;
+        }
+    }
+    return WfsStatus::OK();
+}
+
+std::shared_ptr<std::string> WfsCommandBase::findMatchingRootPolicy(const std::shared_ptr<std::string>& path) {
+    if (!rootPoliciesEnabled || rootPolicyMap.empty()) {
+        return nullptr;
+    }
+    std::shared_ptr<std::string> best;
+    for (const auto& [key, root] : rootPolicyMap) {
+        auto candidate = std::make_shared<std::string>(key);
+        if (rootPolicyMatches(path, candidate) && (!best || key.size() > best->size())) {
+            best = candidate;
+        }
+    }
+    return best;
+}
+
+bool WfsCommandBase::rootPolicyMatches(const std::shared_ptr<std::string>& path,
+                                       const std::shared_ptr<std::string>& policy) {
+    if (!path || !policy) {
+        return !path && !policy;
+    }
+    return path->starts_with(*policy + "/") || *path == *policy;
+}
+
+std::shared_ptr<std::string> WfsCommandBase::getRealPath(std::shared_ptr<std::string>& path) {
+    const auto key = findMatchingRootPolicy(path);
+    if (!rootPoliciesEnabled || !key) {
+        return nullptr;
+    }
+    const std::string& root = rootPolicyMap.at(*key);
+    return std::make_shared<std::string>(root + path->substr(key->size()));
 }

@@ -12,6 +12,18 @@
 
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
 
+class WdoCompositeCrcFileChecksum;
+class WdoContentSummary;
+class WdoFileStatus;
+class WdoListAccessPolicyResult;
+class WdoListDirResult;
+class WdoMD5MD5CRC32FileChecksum;
+class WdoLoginUser;
+class WdoOptions;
+class WfsFileStatus;
+class WfsStoreConfig;
+class WfsStoreSystem;
+
 // The base of every command of the tool. A runner creates one command per process run
 // and calls run() with the words after the command word; run() parses them against the
 // command's parameters (words that take the next word as value) and flags (words that
@@ -55,6 +67,84 @@ public:
     const std::shared_ptr<std::unordered_map<std::string, std::string>>& getExtraConf() const {
         return extraConf;
     }
+
+    // Path helpers shared by the root-policy code and the store calls.
+    // The path without one trailing '/' ("/" becomes empty); the same string when it has none.
+    static std::shared_ptr<std::string> getNormalizedPath(const std::shared_ptr<std::string>& path);
+    // What a namespace request is sent for: the path part of a URI (no trailing '/', the root
+    // kept, empty for an invalid URI), or a copy of a text without "://". Null for null.
+    static std::shared_ptr<std::string> CanonicalizePath(const char* text);
+    static std::shared_ptr<std::string> CanonicalizePath(const std::shared_ptr<std::string>& text);
+    // Completes an absolute path and an absolute link target of the status with the scheme
+    // and authority of rootUri; an invalid root URI changes nothing. Always OK.
+    static std::shared_ptr<WfsStatus> prependRootUri4TqrPath(const std::shared_ptr<std::string>& rootUri,
+                                                             std::shared_ptr<WfsFileStatus>& fileStatus);
+
+    // Synchronous store calls: each runs one operation of the store's meta table on the
+    // calling thread and returns the status the operation left in its request handle, adding
+    // no text of its own. Out-parameters are assigned as each says.
+    using Store = std::shared_ptr<WfsStoreSystem>;
+    using Path = std::shared_ptr<std::string>;
+    std::shared_ptr<WfsStatus> listAccessPolicies(const Store& store, std::shared_ptr<WdoListAccessPolicyResult>& result);
+    std::shared_ptr<WfsStatus> setFsPermission(const Store& store, const Path& path, int16_t permission);
+    std::shared_ptr<WfsStatus> remove(const Store& store, const Path& path, bool recursive, bool& done);
+    std::shared_ptr<WfsStatus> mkdirs(const Store& store, const Path& path, int16_t permission, bool& done);
+    std::shared_ptr<WfsStatus> mkdir(const Store& store, const Path& path, int16_t permission, bool& done);
+    std::shared_ptr<WfsStatus> getContentSummary(const Store& store, const Path& path,
+                                                 std::shared_ptr<WdoContentSummary>& summary);
+    // Assigns the call's record whatever the outcome.
+    std::shared_ptr<WfsStatus> getFileStatus(const Store& store, const Path& path, std::shared_ptr<WdoFileStatus>& status);
+    std::shared_ptr<WfsStatus> checkStoragePolicy(const Store& store, const Path& path, std::shared_ptr<std::string>& answer);
+    std::shared_ptr<WfsStatus> listDirectory(const Store& store, const Path& path, bool recursive, bool commandListing,
+                                             std::shared_ptr<WdoListDirResult>& listing);
+    std::shared_ptr<WfsStatus> setOwner(const Store& store, const Path& path, const Path& user, const Path& group);
+    std::shared_ptr<WfsStatus> rename(const Store& store, const Path& source, const Path& destination, bool& done);
+    // Assigned only on success, converted to the file-system record.
+    std::shared_ptr<WfsStatus> getWfsFileStatus(const Store& store, const Path& path, std::shared_ptr<WfsFileStatus>& status);
+    // Assigned only on success; null when the service answered with the other checksum kind.
+    std::shared_ptr<WfsStatus> getFileChecksum2(const Store& store, const Path& path,
+                                                std::shared_ptr<WdoCompositeCrcFileChecksum>& checksum);
+    std::shared_ptr<WfsStatus> getFileChecksum(const Store& store, const Path& path,
+                                               std::shared_ptr<WdoMD5MD5CRC32FileChecksum>& checksum);
+    std::shared_ptr<WfsStatus> getFileChecksum(const Store& store, const Path& path, int64_t blockSize,
+                                               std::shared_ptr<WdoMD5MD5CRC32FileChecksum>& checksum);
+    // A missing path (30001) is OK with found false; any other failure leaves found alone.
+    std::shared_ptr<WfsStatus> exists(const Store& store, const Path& path, bool& found);
+
+    // Namespace calls sent directly; a path that runs through a symbolic link is resolved once
+    // through the store and the call repeated with the resolved path.
+    std::shared_ptr<WfsStatus> setQuota(const Store& store, Path path, int32_t storageType, int64_t nameSpaceQuota,
+                                        int64_t storageSpaceQuota);
+    std::shared_ptr<WfsStatus> getMigFileInfo(const Store& store, Path path, std::shared_ptr<WdoFileStatus>& status);
+    // The record's absolute path and link target carry the scheme and authority of path.
+    std::shared_ptr<WfsStatus> getFileStatusExt(const Store& store, Path path, std::shared_ptr<WfsFileStatus>& status);
+
+    // Command start-up: the configuration (file, then "--extraConf"), the safe log and the
+    // logging, the real URI through the access policies, and the command's own store, which
+    // is assigned to store on success only.
+    std::shared_ptr<WfsStatus> initFileSystem(const std::shared_ptr<std::string>& uri, std::shared_ptr<WfsStoreSystem>& store);
+    // Starts the tool's own file logging when "logger.appender" names a file; only counts
+    // one more user when logging already runs.
+    void initLogging(const std::shared_ptr<WdoOptions>& options);
+    // Copies the endpoint and credentials given for the URI's bucket to the scheme's keys.
+    std::shared_ptr<WfsStatus> updateConf(std::shared_ptr<WdoOptions> options, const std::shared_ptr<std::string>& uri);
+    std::shared_ptr<WfsStatus> createRealSystem(std::shared_ptr<std::string> realUri,
+                                                std::shared_ptr<WfsStoreConfig>& storeConfig,
+                                                std::shared_ptr<WfsStoreSystem>& store);
+    // The effective user of the process with the simple method; null with failure set.
+    static std::shared_ptr<WdoLoginUser> getLocalUser(std::string& failure);
+
+    // Root URIs and access policies.
+    std::shared_ptr<WfsStatus> InitRealUri(std::shared_ptr<WfsStoreConfig>& storeConfig,
+                                           const std::shared_ptr<std::string>& uri, std::shared_ptr<std::string>& realUri);
+    std::shared_ptr<WfsStatus> initRootPolicies(std::shared_ptr<WfsStoreConfig>& storeConfig,
+                                                const std::shared_ptr<std::string>& uri);
+    // The longest key of the root-policy map that covers the path, or null.
+    std::shared_ptr<std::string> findMatchingRootPolicy(const std::shared_ptr<std::string>& path);
+    static bool rootPolicyMatches(const std::shared_ptr<std::string>& path, const std::shared_ptr<std::string>& policy);
+    // The URI that serves the path under its root policy (the bucket root and the rest of the
+    // path), or null when no policy covers it.
+    std::shared_ptr<std::string> getRealPath(std::shared_ptr<std::string>& path);
 
 protected:
     // A new shared list of the given words, for getOptions() and getParams().

@@ -8,6 +8,8 @@
 #include "wirax-store/core/WdoContentSummary.h"
 #include "wirax-store/core/WdoStatus.h"
 
+class WdoFileStatus;
+
 // The outcome of one task of a batch job. status is code 0 for a task that succeeded.
 struct WdoRenameBatchResultDetail {
     uint32_t taskNo = 0;
@@ -27,6 +29,12 @@ struct WdoGetContentSummaryBatchResultDetail {
     std::shared_ptr<WdoContentSummary> summary;
 };
 
+struct WdoGetFileStatusBatchResultDetail {
+    uint32_t taskNo = 0;
+    std::shared_ptr<WdoStatus> status;
+    std::shared_ptr<WdoFileStatus> fileStatus;  // only for a task that succeeded
+};
+
 // A batch job's reply: the job fields and one detail per task, in reply order.
 template <class Detail>
 class WdoBatchResultOf : public WdoBatchJobResult {
@@ -38,3 +46,4 @@ public:
 using WdoRenameBatchResult = WdoBatchResultOf<WdoRenameBatchResultDetail>;
 using WdoRemoveBatchResult = WdoBatchResultOf<WdoRemoveBatchResultDetail>;
 using WdoGetContentSummaryBatchResult = WdoBatchResultOf<WdoGetContentSummaryBatchResultDetail>;
+using WdoGetFileStatusBatchResult = WdoBatchResultOf<WdoGetFileStatusBatchResultDetail>;

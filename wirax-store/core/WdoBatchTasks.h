@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <variant>
 
 // The tasks of the namespace batch jobs, as the request builder reads them.
 struct WdoRenameBatchTask {
@@ -33,3 +34,8 @@ struct WdoConcatSource {
     std::shared_ptr<std::string> key;
     std::shared_ptr<std::string> path;
 };
+
+// A submitted task of any batch job kind, as a request for further result pages names the
+// tasks of its job (in submission order) to map the page's task numbers back to paths.
+using WdoBatchJobTask = std::variant<WdoRenameBatchTask, WdoRemoveBatchTask, WdoGetContentSummaryBatchTask,
+                                     WdoGetFileStatusBatchTask, WdoListDirBatchTask>;

@@ -3,9 +3,8 @@
 #include <memory>
 
 #include "wirax-store/core/WdoAsyncCall.h"
+#include "wirax-store/core/WdoBatchJobResults.h"
 #include "wirax-store/core/WdoMetaOptionRecords.h"
-
-class WdoGetContentSummaryBatchResult;
 
 class WdoGetContentSummaryBatchCall : public WdoAsyncCall<WdoGetContentSummaryBatchCall, WdoGetContentSummaryBatchOptions, std::shared_ptr<WdoGetContentSummaryBatchResult>> {
 public:

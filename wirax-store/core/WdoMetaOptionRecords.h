@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "wirax-store/core/WdoBatchTasks.h"
 #include "wirax-store/core/WdoLockInfo.h"
 #include "wirax-store/core/WdoObjectOptions.h"
 #include "wirax-store/core/WdoPathedOptions.h"
@@ -438,4 +439,5 @@ public:
     WdoStringPtr jobType;
     WdoStringPtr jobId;
     WdoStringPtr continuationToken;
+    WdoSharedList<WdoBatchJobTask> taskList;  // the job's tasks, read for file-status and listing pages
 };

@@ -3,9 +3,8 @@
 #include <memory>
 
 #include "wirax-store/core/WdoAsyncCall.h"
+#include "wirax-store/core/WdoBatchJobResults.h"
 #include "wirax-store/core/WdoMetaOptionRecords.h"
-
-class WdoRemoveBatchResult;
 
 class WdoRemoveBatchCall : public WdoAsyncCall<WdoRemoveBatchCall, WdoRemoveBatchOptions, std::shared_ptr<WdoRemoveBatchResult>> {
 public:

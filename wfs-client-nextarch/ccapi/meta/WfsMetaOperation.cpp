@@ -10,6 +10,9 @@
 #include "wfs-client-nextarch/ccapi/meta/WfsCreateSymlinkCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetFileLinkStatusCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsConcatCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetContentSummaryBatchCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetFileStatusBatchCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetBatchJobResultCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetAclStatusCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetContentSummaryCall.h"
 
@@ -80,10 +83,10 @@ WFS_META_NOT_YET(unsetRootPolicy, UnsetRootPolicy)
 WFS_META_NOT_YET(listAccessPolicy, ListAccessPolicy)
 WFS_META_NOT_YET(renameBatch, RenameBatch)
 WFS_META_NOT_YET(removeBatch, RemoveBatch)
-WFS_META_NOT_YET(getContentSummaryBatch, GetContentSummaryBatch)
-WFS_META_NOT_YET(getFileStatusBatch, GetFileStatusBatch)
+WFS_META_MAKES(getContentSummaryBatch, GetContentSummaryBatch)
+WFS_META_MAKES(getFileStatusBatch, GetFileStatusBatch)
 WFS_META_NOT_YET(listDirBatch, ListDirBatch)
-WFS_META_NOT_YET(getBatchJobResult, GetBatchJobResult)
+WFS_META_MAKES(getBatchJobResult, GetBatchJobResult)
 
 // The file-system store has no tagging: the table's own refusal.
 std::shared_ptr<WdoPutTaggingCall> WfsMetaOperation::putTaggingCall(std::shared_ptr<WdoStoreHandleCtx> ctx,

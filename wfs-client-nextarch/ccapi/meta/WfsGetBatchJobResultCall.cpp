@@ -1,0 +1,159 @@
+#include "wfs-client-nextarch/ccapi/meta/WfsGetBatchJobResultCall.h"
+
+#include <cstring>
+#include <optional>
+#include <variant>
+
+#include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetFileStatusBatchCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsMetaCallFrame.h"
+#include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
+#include "wfs-client-nextarch/core/meta/call/WfsBatchJobType.h"
+#include "wfs-client-nextarch/core/meta/call/WfsGetBatchJobResultInnerCall.h"
+#include "wfs-common-nextarch/ccapi/WfsBatchJobResults.h"
+#include "wfs-common-nextarch/ccapi/WfsStatus.h"
+#include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-store/core/WdoBatchTasks.h"
+#include "wirax-store/core/WdoPath.h"
+#include "wirax-store/core/WdoStatus.h"
+
+namespace {
+
+void refuse(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const std::string& message) {
+    ctx->setStatus(std::make_shared<WfsStatus>(WfsCode::InvalidArgument, message, ""));
+    LOG(WARNING) << WfsMetaCallFrame::shown(ctx->getErrMsg());
+}
+
+bool present(const std::shared_ptr<std::string>& text) { return text && !text->empty(); }
+
+std::optional<WfsBatchJobType> jobTypeNamed(const std::string& name) {
+    for (const auto type : EnumValuesWfsBatchJobType) {
+        if (name == EnumNameWfsBatchJobType(type)) {
+            return type;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+template <class Task>
+void WfsGetBatchJobResultCall::getWfsPathList(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
+                                              const std::unordered_set<uint32_t>& taskNos,
+                                              std::vector<std::shared_ptr<WdoPath>>& urls) {
+    auto handle = std::dynamic_pointer_cast<WfsStoreHandleCtx>(ctx);
+    auto context = handle ? handle->getWfsStoreContext() : nullptr;
+    if (!context) {
+        refuse(ctx, "file-system store context is null");
+        return;
+    }
+    if (!options->taskList) {
+        refuse(ctx, "Task list is not provided.");
+        return;
+    }
+    urls.reserve(options->taskList->size());
+    for (uint32_t i = 0; i < options->taskList->size(); ++i) {
+        if (!taskNos.contains(i)) {
+            urls.push_back(nullptr);
+            continue;
+        }
+        const auto& entry = (*options->taskList)[i];
+        const Task* task = entry ? std::get_if<Task>(entry.get()) : nullptr;
+        if (!task) {
+            refuse(ctx, "Task type mismatch");
+            return;
+        }
+        auto url = context->resolveUri(ctx, task->path);
+        if (!ctx->isOk() || !url) {
+            LOG(WARNING) << WfsMetaCallFrame::shown(ctx->getErrMsg());
+            return;
+        }
+        urls.push_back(url);
+    }
+}
+
+void WfsGetBatchJobResultCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
+    WfsMetaCallFrame frame(ctx, options);
+    if (!frame.ok()) {
+        return;
+    }
+    auto& handle = frame.handle();
+    const auto jobTypeName = options->jobType;
+    const auto jobId = options->jobId;
+    const auto token = options->continuationToken;
+    if (!present(jobTypeName)) {
+        return refuse(ctx, "Job type is not provided.");
+    }
+    const auto jobType = jobTypeNamed(*jobTypeName);
+    if (!jobType) {
+        return refuse(ctx, "Job type is unknown: " + *jobTypeName);
+    }
+    if (!present(jobId)) {
+        return refuse(ctx, "Job id is not provided.");
+    }
+    if (!present(token)) {
+        return refuse(ctx, "Continuation token is not provided.");
+    }
+    const auto bucket = frame.httpOptions() ? frame.httpOptions()->getBucket() : nullptr;
+    const std::string head = "getBatchJobResult with jobType " + *jobTypeName + " jobId " + *jobId +
+                             " continuationToken " + *token + " from bucket " + WfsMetaCallFrame::shown(bucket);
+    VLOG(3) << head;
+    CommonTimer timer;
+    auto inner = std::make_shared<WfsGetBatchJobResultInnerCall>(frame.httpOptions());
+    inner->setJobType(*jobType);
+    inner->setJobId(jobId);
+    inner->setContinuationToken(token);
+    inner->execute(handle);
+    if (!handle->isOk()) {
+        VLOG(2) << "Failed to " << head << frame.errorTail();
+        return;
+    }
+    if (auto page = inner->getResult()) {
+        switch (*jobType) {
+            case WfsBatchJobType::GET_FILE_INFO: {
+                auto statuses = std::dynamic_pointer_cast<WfsGetFileStatusBatchResult>(page);
+                if (!statuses) {
+                    return refuse(ctx, "Result is not WfsGetFileStatusBatchResult.");
+                }
+                std::vector<std::shared_ptr<WdoPath>> urls;
+                if (statuses->resultList) {
+                    std::unordered_set<uint32_t> taskNos;
+                    for (const auto& detail : *statuses->resultList) {
+                        if (detail) taskNos.insert(detail->taskNo);
+                    }
+                    getWfsPathList<WdoGetFileStatusBatchTask>(ctx, taskNos, urls);
+                    if (!handle->isOk()) {
+                        LOG(WARNING) << WfsMetaCallFrame::shown(handle->getErrMsg());
+                        return;
+                    }
+                }
+                result = WfsGetFileStatusBatchCall::convert(ctx, urls, statuses);
+                if (!handle->isOk()) {
+                    LOG(WARNING) << WfsMetaCallFrame::shown(handle->getErrMsg());
+                    return;
+                }
+                break;
+            }
+            case WfsBatchJobType::LIST_DIRECTORY:
+                handle->setError(WdoCode::NotSupported, "getBatchJobResult of LIST_DIRECTORY jobs not supported yet");
+                LOG(WARNING) << WfsMetaCallFrame::shown(handle->getErrMsg());
+                return;
+            default:
+                result = page;
+                break;
+        }
+    }
+    if (VLOG_IS_ON(3)) {
+        VLOG(3) << "Successfully " << head << " state " << WfsMetaCallFrame::shown(result ? result->state : nullptr)
+                << " jobId " << WfsMetaCallFrame::shown(result ? result->jobId : nullptr) << " nextContinuationToken "
+                << WfsMetaCallFrame::shown(result ? result->nextContinuationToken : nullptr) << " truncated "
+                << (result && result->truncated ? "true" : "false") << " dur " << timer.elapsed2();
+    }
+}
+
+template void WfsGetBatchJobResultCall::getWfsPathList<WdoGetFileStatusBatchTask>(
+    const std::shared_ptr<WdoStoreHandleCtx>&, const std::unordered_set<uint32_t>&, std::vector<std::shared_ptr<WdoPath>>&);
+template void WfsGetBatchJobResultCall::getWfsPathList<WdoListDirBatchTask>(
+    const std::shared_ptr<WdoStoreHandleCtx>&, const std::unordered_set<uint32_t>&, std::vector<std::shared_ptr<WdoPath>>&);
