@@ -28,6 +28,9 @@ Control interface (besides emulator_base's):
                           "dialect": "kvy"|"s3"}: the next n matching requests fail with that
                           code (a fault rule of emulator_base with the error document)
   GET  /__control/state   buckets with their objects (size, md5, headers) and the keys' ids
+  POST /__control/objects {"bucket": b, "objects": [{"key": k, "size": n, "storage_class": c,
+                          "restore": "ongoing"|"restored", "days": d}]}: seeds many objects at
+                          once (bodies of n zero bytes), archived ones with their restore state
 
 Objects: PUT stores the body and its "x-kvy-meta-*" / "x-amz-meta-*" and storage-class
 headers; GET and HEAD answer them; DELETE removes the object.
@@ -146,6 +149,22 @@ class ObjectStore(Emulator):
         """The restore state of an object as listings show it, or None."""
         return object_reads.restore_header(self, bucket, key)
 
+    def seed_objects(self, spec):
+        bucket = spec["bucket"]
+        objects = self.buckets.setdefault(bucket, {})
+        for item in spec["objects"]:
+            headers = {}
+            if item.get("storage_class"):
+                headers["x-kvy-storage-class"] = item["storage_class"]
+            obj = StoredObject(b"\0" * int(item.get("size", 0)), headers)
+            objects[item["key"]] = obj
+            listing.note_put(self, bucket, item["key"], obj)
+            restore = item.get("restore")
+            if restore:
+                now = object_reads.now_of(self)
+                ready = now + 3600 if restore == "ongoing" else now - 1
+                self.restores[(bucket, item["key"])] = {"ready": ready, "days": int(item.get("days", 1))}
+
     def control(self, request):
         what = request.path[len(emulator_base.CONTROL_PREFIX):]
         if request.method == "POST" and what == "clock":
@@ -153,6 +172,13 @@ class ObjectStore(Emulator):
                 with self.lock:
                     object_reads.control_clock(self, json.loads(request.body or b"{}"))
             except (ValueError, TypeError, AttributeError) as err:
+                return Response(400, json.dumps({"error": str(err)}))
+            return Response(200, "{}")
+        if request.method == "POST" and what == "objects":
+            try:
+                with self.lock:
+                    self.seed_objects(json.loads(request.body or b"{}"))
+            except (ValueError, TypeError, KeyError, AttributeError) as err:
                 return Response(400, json.dumps({"error": str(err)}))
             return Response(200, "{}")
         if request.method == "POST" and what in ("keys", "buckets", "error"):

@@ -5,12 +5,16 @@
 #include <string>
 
 // The status of one object (or directory of objects) of the block store as the object-store
-// adapter reports it. Filled by one request; read-only afterwards.
+// adapter reports it. Filled by one request; read-only afterwards. Zero-initialised.
 struct WfsKvyFileStatus {
-    int32_t type = 0;  // 1 a plain object, 0 a directory
+    int32_t type = 0;                    // 1 a plain object, 0 a directory
+    std::shared_ptr<std::string> owner;  // never filled by the adapter
     int64_t length = 0;
     std::shared_ptr<std::string> path;  // the full object URL
-    int64_t modificationTime = 0;
+    int64_t mtime = 0;
+    int64_t accessTime = 0;             // never filled by the adapter
+    int32_t restoreState = 0;           // 0 none, 1 restoring, 2 restored
     std::shared_ptr<std::string> storageClass;
-    int32_t restoreState = 0;  // 0 none, 1 restoring, 2 restored
+    std::shared_ptr<std::string> expires;  // never filled by the adapter
+    std::shared_ptr<std::string> restoreExpires;
 };

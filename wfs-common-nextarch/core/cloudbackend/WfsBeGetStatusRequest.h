@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyFileStatus.h"
+
+class WdoOperationOptions;
+
+// getStatus / getMeta of the object-store adapter.
+struct WfsBeGetStatusRequest {
+    std::shared_ptr<std::string> path;       // full object URL
+    WfsKvyFileStatus* fileStatus = nullptr;  // caller-owned, filled on success
+    bool lsExtended = false;                 // storage class and restore state wanted
+    std::shared_ptr<WdoOperationOptions> options;
+};

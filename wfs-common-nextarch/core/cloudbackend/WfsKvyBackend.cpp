@@ -1,0 +1,367 @@
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
+#include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/WcomFastUrl.h"
+#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
+#include "wirax-cloud/ccapi/common/WdcStoreContext.h"
+#include "wirax-store/core/WdoFileStatus.h"
+#include "wirax-store/core/WdoGetFileStatusCall.h"
+#include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoHeadObjectCall.h"
+#include "wirax-store/core/WdoHeadObjectResult.h"
+#include "wirax-store/core/WdoIOOperation.h"
+#include "wirax-store/core/WdoListDirCall.h"
+#include "wirax-store/core/WdoListObjectsCall.h"
+#include "wirax-store/core/WdoListObjectsResult.h"
+#include "wirax-store/core/WdoMetaOperation.h"
+#include "wirax-store/core/WdoMetaOptionRecords.h"
+#include "wirax-store/core/WdoObjectOperation.h"
+#include "wirax-store/core/WdoObjectOptionRecords.h"
+#include "wirax-store/core/WdoObjectSummary.h"
+#include "wirax-store/core/WdoOperationOptions.h"
+#include "wirax-store/core/WdoPath.h"
+#include "wirax-store/core/WdoStore.h"
+#include "wirax-store/core/WdoStoreHandleCtx.h"
+#include "wirax-store/core/WdoStoreRepository.h"
+#include "wirax-store/core/WdoStoreService.h"
+
+namespace {
+constexpr int kSetUpFailed = 30002;
+
+std::shared_ptr<std::string> text(std::string value) { return std::make_shared<std::string>(std::move(value)); }
+const char* flag(bool value) { return value ? "1" : "0"; }
+// URLs in trace lines never show user info.
+std::string shown(const std::shared_ptr<std::string>& url) {
+    return url ? WcomSecretMask::maskUrlSecrets(*url) : std::string("<null>");
+}
+std::string contextMessage(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const char* none) {
+    auto status = ctx->getStatus();
+    return status && status->message ? *status->message : std::string(none);
+}
+// A record or call the store cannot build.
+std::shared_ptr<WfsStatus> notBuilt(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
+    return WfsStatus::InvalidArgument(contextMessage(ctx, ""));
+}
+// Request options reach the store record as they are, credentials included.
+void copyOptions(const std::shared_ptr<WdoOperationOptions>& from, WdoOperationOptions& to) {
+    if (!from) return;
+    for (const auto& [key, value] : from->getAll()) to.setString(key, value);
+    if (from->credentialsProviderOptions) to.credentialsProviderOptions = from->credentialsProviderOptions;
+}
+}  // namespace
+
+WfsKvyBackend::WfsKvyBackend(std::shared_ptr<WdcStoreConfig> config) : config(std::move(config)) {}
+
+std::shared_ptr<WfsStatus> WfsKvyBackend::init(const std::shared_ptr<std::string>& backendUri) {
+    if (!backendUri || backendUri->empty()) {
+        LOG(ERROR) << "backend uri is empty";
+        return std::make_shared<WfsStatus>(kSetUpFailed, "backend uri is empty");
+    }
+    WcomFastUrl url(*backendUri);
+    if (!url.isValid()) {
+        const std::string message = "Namespace is invalid: backend uri = " + shown(backendUri);
+        LOG(WARNING) << message;
+        return std::make_shared<WfsStatus>(kSetUpFailed, message);
+    }
+    config->storeUri = backendUri;
+    bucket = text(url.getBucket());
+    std::string dir = url.getPath();
+    if (!dir.empty() && dir.front() == '/') dir.erase(0, 1);
+    dataDir = text(dir);
+    if (bucket->empty()) {
+        LOG(WARNING) << "Invalid read path found being not able to parse ";
+        return std::make_shared<WfsStatus>(kSetUpFailed, "Invalid read path found being not able to parse ");
+    }
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    store = WdoStoreService::getInstance()->getRepository()->getStore(ctx, config);
+    if (!ctx->isOk() || !store) {
+        auto status = ctx->getStatus();
+        LOG(ERROR) << "failed to init kvy store service, "
+                   << (status && status->message ? *status->message : std::string("<null>"));
+        return WfsStatus::Corruption("failed to init kvy store service, please check your configuration.");
+    }
+    storeContext = store->getStoreContext();
+    std::string configured;
+    if (auto context = std::dynamic_pointer_cast<WdcStoreContext>(storeContext); context && context->getConfig())
+        configured = context->getConfig()->endpoint;
+    endpoint = text(configured.empty() ? url.getEndpoint() : configured);
+    objectOperation = std::dynamic_pointer_cast<WdoObjectOperation>(store->getStoreOperation(3));
+    if (!objectOperation) {
+        LOG(ERROR) << "failed to init object operation.";
+        return WfsStatus::Corruption("failed to init object operation, please check your configuration.");
+    }
+    metaOperation = std::dynamic_pointer_cast<WdoMetaOperation>(store->getStoreOperation(1));
+    if (!metaOperation) {
+        LOG(ERROR) << "failed to init meta operation.";
+        return WfsStatus::Corruption("failed to init meta operation, please check your configuration.");
+    }
+    ioOperation = std::dynamic_pointer_cast<WdoIOOperation>(store->getStoreOperation(2));
+    if (!ioOperation) {
+        LOG(ERROR) << "failed to init io operation.";
+        return WfsStatus::Corruption("failed to init io operation, please check your configuration.");
+    }
+    return WfsStatus::OK();
+}
+
+std::shared_ptr<std::string> WfsKvyBackend::storageClassName(int32_t code) {
+    // Narrowed only inside the known range, so a large code never wraps onto a known one.
+    if (code < 1 || code > 5) return text("");
+    auto name = WdcStoreContext::fromStorageClass(static_cast<int8_t>(code));
+    return name ? name : text("");
+}
+
+namespace {
+// One page of raw objects under a prefix: the frame's steps for ListObjects. A truncated
+// page without a next marker (a listing without delimiter) continues after its last entry,
+// so a caller that pages never loops on the first page.
+std::shared_ptr<WfsStatus> listObjectsPage(const std::shared_ptr<WdoStore>& store,
+                                           const std::shared_ptr<WdoObjectOperation>& table,
+                                           const std::shared_ptr<WdoOperationOptions>& requestOptions,
+                                           const std::shared_ptr<std::string>& bucket,
+                                           const std::shared_ptr<std::string>& prefix, const char* delimiter,
+                                           int32_t maxKeys, const std::shared_ptr<std::string>& marker,
+                                           std::shared_ptr<WdoListObjectsResult>& page) {
+    auto ctx = store->createStoreHandleCtx(nullptr);
+    auto options = table->listObjectsOptions(ctx);
+    if (!ctx->isOk() || !options) return notBuilt(ctx);
+    options->bucket = bucket;
+    options->key = prefix;
+    options->maxKeys = maxKeys > 0 ? maxKeys : 1000;
+    if (delimiter) options->delimiter = text(delimiter);
+    if (marker) options->marker = marker;
+    copyOptions(requestOptions, *options);
+    auto call = table->listObjectsCall(ctx, options);
+    if (!ctx->isOk() || !call) return notBuilt(ctx);
+    store->perform(ctx, call);
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(contextMessage(ctx, "<null>"));
+    page = call->result;
+    if (page->truncated && (!page->nextMarker || page->nextMarker->empty())) {
+        std::string last;
+        for (const auto& object : *page->objectList)
+            if (object->getKey() && *object->getKey() > last) last = *object->getKey();
+        for (const auto& common : *page->commonPrefixes)
+            if (common && *common > last) last = *common;
+        page->nextMarker = text(last);
+    }
+    return WfsStatus::OK();
+}
+
+std::shared_ptr<std::string> nextMarkerOf(const std::shared_ptr<WdoListObjectsResult>& page) {
+    return page->nextMarker && !page->nextMarker->empty() ? page->nextMarker : nullptr;
+}
+
+// The object URL of a key: the URL's root (scheme, user info, host) and "/" key.
+std::shared_ptr<std::string> urlOf(const WfsKvyUrlParser& url, const std::string& key) {
+    return text(url.getRoot() + "/" + key);
+}
+
+bool refusedByStore(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
+    auto status = ctx->getStatus();
+    return status && status->isNotSupported();
+}
+}  // namespace
+
+std::shared_ptr<WfsStatus> WfsKvyBackend::getStatus(const std::shared_ptr<WfsBeGetStatusRequest>& request) {
+    VLOG(99) << "Get status " << shown(request->path) << ", lsExtended " << flag(request->lsExtended);
+    CommonTimer timer;
+    auto ctx = store->createStoreHandleCtx(nullptr);
+    auto options = metaOperation->getFileStatusOptions(ctx);
+    if (!ctx->isOk() || !options) return notBuilt(ctx);
+    options->path = request->path;
+    options->extended = request->lsExtended;
+    copyOptions(request->options, *options);
+    auto call = metaOperation->getFileStatusCall(ctx, options);
+    if (!call && refusedByStore(ctx)) {
+        // This object store's meta table has no path status yet: answer from the object's
+        // headers, or from the listing under it for a directory.
+        auto status = statusFromObjects(request);
+        if (status->ok())
+            VLOG(99) << "Finish get kvy status " << shown(request->path) << " extend " << flag(request->lsExtended)
+                     << " time " << timer.elapsed2();
+        return status;
+    }
+    if (!ctx->isOk() || !call) return notBuilt(ctx);
+    store->perform(ctx, call);
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(contextMessage(ctx, "<null>"));
+    const auto& found = *call->result;
+    auto* out = request->fileStatus;
+    out->length = found.size;
+    out->mtime = found.mtime;
+    out->type = found.type == 1 ? 0 : 1;
+    out->path = request->path;
+    out->restoreState = found.restoreStatus;
+    out->storageClass = storageClassName(found.storageClass);
+    VLOG(99) << "Finish get kvy status " << shown(request->path) << " extend " << flag(request->lsExtended)
+             << " time " << timer.elapsed2();
+    return WfsStatus::OK();
+}
+
+std::shared_ptr<WfsStatus> WfsKvyBackend::statusFromObjects(const std::shared_ptr<WfsBeGetStatusRequest>& request) {
+    WfsKvyUrlParser url(request->path ? *request->path : std::string());
+    if (!url.isOk()) return url.status;
+    auto* out = request->fileStatus;
+    std::string key = *url.objectKey;
+    if (!key.empty() && key.back() != '/') {
+        auto head = std::make_shared<WfsBeHeadObjectRequest>();
+        head->path = request->path;
+        head->options = request->options;
+        auto status = headObject(head);
+        if (status->ok()) {
+            *out = *head->fileStatus;
+            // Names as the store layer's codes give them: known classes only.
+            out->storageClass = storageClassName(WdcStoreContext::getStorageClass(head->fileStatus->storageClass));
+            out->restoreExpires = nullptr;
+            return status;
+        }
+        key.push_back('/');
+        std::shared_ptr<WdoListObjectsResult> page;
+        auto listed = listObjectsPage(store, objectOperation, request->options, url.bucket, text(key), "/", 1,
+                                      nullptr, page);
+        if (!listed->ok()) return listed;
+        if (page->objectList->empty() && page->commonPrefixes->empty()) return status;
+    }
+    *out = WfsKvyFileStatus{};
+    out->type = 0;
+    out->path = request->path;
+    out->storageClass = text("");
+    return WfsStatus::OK();
+}
+
+std::shared_ptr<WfsStatus> WfsKvyBackend::headObject(const std::shared_ptr<WfsBeHeadObjectRequest>& request) {
+    VLOG(99) << "Head metadata " << shown(request->path);
+    CommonTimer timer;
+    WfsKvyUrlParser url(request->path ? *request->path : std::string());
+    if (!url.isOk()) return url.status;
+    request->fileStatus = std::make_shared<WfsKvyFileStatus>();
+    auto& out = *request->fileStatus;
+    if (*url.rawPath == "/") {
+        out.path = request->path;
+        out.type = 0;
+        return WfsStatus::OK();
+    }
+    auto ctx = store->createStoreHandleCtx(nullptr);
+    auto options = objectOperation->headObjectOptions(ctx);
+    if (!ctx->isOk() || !options) return notBuilt(ctx);
+    options->bucket = url.bucket;
+    options->key = url.objectKey;
+    copyOptions(request->options, *options);
+    auto call = objectOperation->headObjectCall(ctx, options);
+    if (!ctx->isOk() || !call) return notBuilt(ctx);
+    store->perform(ctx, call);
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(contextMessage(ctx, ""));
+    VLOG(99) << "Find path " << shown(request->path) << " in bucket " << *url.bucket;
+    const auto& head = *call->result;
+    out.length = head.size;
+    out.type = 1;
+    out.mtime = head.lastModified;
+    out.path = request->path;
+    out.restoreState = head.restoreState;
+    out.storageClass = head.storageClass;
+    out.restoreExpires = head.expires;
+    VLOG(99) << "Successfully head metadata " << shown(request->path) << " _restoreState " << out.restoreState
+             << " storageClass " << (out.storageClass ? *out.storageClass : "<null>") << " expires <null>"
+             << " restoreExpires " << (out.restoreExpires ? *out.restoreExpires : "<null>") << " time "
+             << timer.elapsed2();
+    return WfsStatus::OK();
+}
+
+std::shared_ptr<WfsStatus> WfsKvyBackend::list(const std::shared_ptr<WfsBeListRequest>& request) {
+    VLOG(99) << "List path " << shown(request->path) << " recursive " << flag(request->recursive) << " detail "
+             << flag(request->detail) << ", iterative " << flag(request->iterative);
+    CommonTimer timer;
+    auto ctx = store->createStoreHandleCtx(nullptr);
+    auto options = metaOperation->listDirOptions(ctx);
+    if (!ctx->isOk() || !options) return notBuilt(ctx);
+    options->path = request->path;
+    options->recursive = request->recursive;
+    options->detail = request->detail;
+    options->maxKeys = request->maxKeys;
+    options->iterative = request->iterative;
+    if (request->marker) options->marker = request->marker;
+    copyOptions(request->options, *options);
+    auto call = metaOperation->listDirCall(ctx, options);
+    if (!call && refusedByStore(ctx)) {
+        // This object store's meta table has no directory listing yet: list the objects
+        // under the directory's key, one level unless recursive.
+        auto status = listFromObjects(request);
+        if (status->ok())
+            VLOG(99) << "Successfully list path " << shown(request->path) << " recursive "
+                     << flag(request->recursive) << " truncated " << flag(request->truncated) << " size "
+                     << request->entries->size() << " time " << timer.elapsed2();
+        return status;
+    }
+    if (!ctx->isOk() || !call) return notBuilt(ctx);
+    // No store of this system lists directories through the meta table yet; a table that
+    // builds the call must come with its result record.
+    return WfsStatus::InvalidArgument("directory listing of this store is not available");
+}
+
+std::shared_ptr<WfsStatus> WfsKvyBackend::listFromObjects(const std::shared_ptr<WfsBeListRequest>& request) {
+    WfsKvyUrlParser url(request->path ? *request->path : std::string());
+    if (!url.isOk()) return url.status;
+    std::string prefix = *url.objectKey;
+    if (!prefix.empty() && prefix.back() != '/') prefix.push_back('/');
+    std::shared_ptr<WdoListObjectsResult> page;
+    auto status = listObjectsPage(store, objectOperation, request->options, url.bucket, text(prefix),
+                                  request->recursive ? nullptr : "/", request->maxKeys, request->marker, page);
+    if (!status->ok()) return status;
+    for (const auto& common : *page->commonPrefixes) {
+        auto entry = std::make_shared<WfsKvyFileStatus>();
+        std::string key = *common;
+        if (!key.empty() && key.back() == '/') key.pop_back();
+        entry->type = 0;
+        entry->path = urlOf(url, key);
+        entry->storageClass = text("");
+        request->entries->push_back(entry);
+    }
+    for (const auto& object : *page->objectList) {
+        const auto& key = object->getKey();
+        if (!key || *key == prefix) continue;  // the directory's own marker
+        auto entry = std::make_shared<WfsKvyFileStatus>();
+        const bool marker = key->back() == '/' && object->getSize() == 0;
+        entry->type = marker ? 0 : 1;
+        entry->length = object->getSize();
+        entry->mtime = object->getLastModified();
+        entry->restoreState = object->getRestoreStatus();
+        entry->storageClass = storageClassName(WdcStoreContext::getStorageClass(object->getStorageClass()));
+        entry->path = urlOf(url, marker ? key->substr(0, key->size() - 1) : *key);
+        request->entries->push_back(entry);
+    }
+    request->marker = nextMarkerOf(page);
+    request->truncated = page->truncated;
+    return WfsStatus::OK();
+}
+
+std::shared_ptr<WfsStatus> WfsKvyBackend::listPrefix(const std::shared_ptr<WfsBeListPrefixRequest>& request) {
+    VLOG(99) << "List prefix " << shown(request->path) << " marker "
+             << (request->marker ? *request->marker : "<null>");
+    CommonTimer timer;
+    WfsKvyUrlParser url(request->path ? *request->path : std::string());
+    if (!url.isOk()) return url.status;
+    std::shared_ptr<WdoListObjectsResult> page;
+    auto status = listObjectsPage(store, objectOperation, request->options, url.bucket, url.objectKey, "/",
+                                  request->maxKeys, request->marker, page);
+    if (!status->ok()) return status;
+    const size_t cut = url.objectKey->size();
+    for (const auto& object : *page->objectList) {
+        const auto& key = object->getKey();
+        if (!key) continue;
+        auto entry = std::make_shared<WfsKvyFileStatus>();
+        entry->mtime = object->getLastModified();
+        entry->length = object->getSize();
+        entry->type = key->back() == '/' && object->getSize() == 0 ? 0 : 1;
+        entry->restoreState = object->getRestoreStatus();
+        entry->storageClass = object->getStorageClass();
+        entry->path = text(*request->path + key->substr(std::min(cut, key->size())));
+        request->entries->push_back(entry);
+    }
+    request->marker = nextMarkerOf(page);
+    request->truncated = page->truncated;
+    VLOG(99) << "Successfully list prefix " << shown(request->path) << " size " << request->entries->size()
+             << " time " << timer.elapsed2();
+    return WfsStatus::OK();
+}

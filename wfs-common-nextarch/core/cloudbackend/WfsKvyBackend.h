@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "wfs-common-nextarch/ccapi/WfsStatus.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeGetStatusRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeHeadObjectRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeListPrefixRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeListRequest.h"
+
+class WdcStoreConfig;
+class WdoIOOperation;
+class WdoMetaOperation;
+class WdoObjectOperation;
+class WdoStore;
+class WdoStoreContext;
+
+// The block store's one narrow door to the object store holding the data bucket. init opens
+// the store of the configuration for the backend URI and takes its object, meta and IO
+// tables; every operation then turns one request record into one store call. Failures come
+// back as new statuses: 23000 a URL that does not parse, 30004 a call that cannot be built,
+// 30005 a call the store refused, with the store's message unchanged. Read-only after init:
+// operations may run on any thread at once, each with its own handle context.
+class WfsKvyBackend {
+public:
+    explicit WfsKvyBackend(std::shared_ptr<WdcStoreConfig> config);
+    virtual ~WfsKvyBackend() = default;
+
+    // Once, before any operation. Failures are 30002.
+    std::shared_ptr<WfsStatus> init(const std::shared_ptr<std::string>& backendUri);
+
+    virtual std::shared_ptr<WfsStatus> getStatus(const std::shared_ptr<WfsBeGetStatusRequest>& request);
+    virtual std::shared_ptr<WfsStatus> list(const std::shared_ptr<WfsBeListRequest>& request);
+    virtual std::shared_ptr<WfsStatus> listPrefix(const std::shared_ptr<WfsBeListPrefixRequest>& request);
+    virtual std::shared_ptr<WfsStatus> headObject(const std::shared_ptr<WfsBeHeadObjectRequest>& request);
+
+    const std::shared_ptr<std::string>& getBucket() const { return bucket; }
+    const std::shared_ptr<std::string>& getEndpoint() const { return endpoint; }
+    const std::shared_ptr<std::string>& getDataDir() const { return dataDir; }
+
+    // The name of a store-layer storage-class code; empty (present) for codes it does not know.
+    static std::shared_ptr<std::string> storageClassName(int32_t code);
+
+private:
+    std::shared_ptr<WdoStore> store;
+    std::shared_ptr<WdoStoreContext> storeContext;
+    std::shared_ptr<WdcStoreConfig> config;
+    std::shared_ptr<WdoObjectOperation> objectOperation;
+    std::shared_ptr<WdoMetaOperation> metaOperation;
+    std::shared_ptr<WdoIOOperation> ioOperation;
+    std::shared_ptr<std::string> bucket;
+    std::shared_ptr<std::string> endpoint;
+    std::shared_ptr<std::string> dataDir;
+
+    std::shared_ptr<WfsStatus> statusFromObjects(const std::shared_ptr<WfsBeGetStatusRequest>& request);
+    std::shared_ptr<WfsStatus> listFromObjects(const std::shared_ptr<WfsBeListRequest>& request);
+};
