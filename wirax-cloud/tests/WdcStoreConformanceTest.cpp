@@ -23,15 +23,16 @@
 #include "wirax-cloud/tests/WdcCallTestSupport.h"
 #include "wirax-store/core/WdoAppendObjectCall.h"
 #include "wirax-store/core/WdoAppendObjectResult.h"
+#include "wirax-store/core/WdoBucketInfo.h"
 #include "wirax-store/core/WdoCopyObjectCall.h"
 #include "wirax-store/core/WdoCopyObjectResult.h"
 #include "wirax-store/core/WdoDeleteObjectCall.h"
+#include "wirax-store/core/WdoDeleteObjectTaggingCall.h"
+#include "wirax-store/core/WdoGetBucketInfoCall.h"
 #include "wirax-store/core/WdoGetObjectCall.h"
 #include "wirax-store/core/WdoGetObjectResult.h"
 #include "wirax-store/core/WdoGetObjectTaggingCall.h"
 #include "wirax-store/core/WdoGetObjectTaggingResult.h"
-#include "wirax-store/core/WdoPutObjectTaggingCall.h"
-#include "wirax-store/core/WdoDeleteObjectTaggingCall.h"
 #include "wirax-store/core/WdoHeadObjectCall.h"
 #include "wirax-store/core/WdoHeadObjectResult.h"
 #include "wirax-store/core/WdoListObjectsCall.h"
@@ -40,6 +41,7 @@
 #include "wirax-store/core/WdoObjectSummary.h"
 #include "wirax-store/core/WdoPutObjectCall.h"
 #include "wirax-store/core/WdoPutObjectResult.h"
+#include "wirax-store/core/WdoPutObjectTaggingCall.h"
 #include "wirax-store/core/WdoRestoreObjectCall.h"
 #include "wirax-store/core/WdoStore.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
@@ -386,8 +388,7 @@ TYPED_TEST(WdcStoreConformanceTest, RangeOptionsBecomeHeadersOnlyAsAllowed) {
                   o.setString("WDO_GET_OBJECT_OPTS_RANGE_BEHAVIOR_HEADER", "");
               }),
               0u);
-    EXPECT_EQ(behaviorSends([](auto& o) { o.setString("WDO_GET_OBJECT_OPTS_RANGE_BEHAVIOR_HEADER", "standard"); }),
-              0u);
+    EXPECT_EQ(behaviorSends([](auto& o) { o.setString("WDO_GET_OBJECT_OPTS_RANGE_BEHAVIOR_HEADER", "standard"); }), 0u);
     // An unknown key does not stop the read.
     EXPECT_EQ(behaviorSends([](auto& o) { o.setString("WDO_GET_OBJECT_OPTS_SOMETHING_ELSE", "x"); }), 0u);
 
@@ -446,8 +447,8 @@ TYPED_TEST(WdcStoreConformanceTest, PutFromALocalFileSendsOnlyRegularFiles) {
         uint64_t length;
         std::string expected;
     };
-    for (const Case& c : {Case{"pf/whole", 0, 16, "0123456789abcdef"}, Case{"pf/middle", 4, 6, "456789"},
-                          Case{"pf/none", 16, 0, ""}}) {
+    for (const Case& c :
+         {Case{"pf/whole", 0, 16, "0123456789abcdef"}, Case{"pf/middle", 4, 6, "456789"}, Case{"pf/none", 16, 0, ""}}) {
         SCOPED_TRACE(std::string(TypeParam::kName) + " " + c.key);
         auto put = this->putCall(c.key, "the view is ignored when a file is named");
         put->options->localFilePath = callStr(file);
@@ -564,9 +565,9 @@ TYPED_TEST(WdcStoreConformanceTest, TagsArePutReadAndDeleted) {
 
     if (std::string(TypeParam::kScheme) != "kvy") {
         const std::string before = this->emulator().request("GET", "/__control/requests").body;
-        for (auto [done, name] :
-             {std::pair{this->perform(putTags), "PutObjectTagging"}, std::pair{this->perform(getTags), "GetObjectTagging"},
-              std::pair{this->perform(deleteTags), "DeleteObjectTagging"}}) {
+        for (auto [done, name] : {std::pair{this->perform(putTags), "PutObjectTagging"},
+                                  std::pair{this->perform(getTags), "GetObjectTagging"},
+                                  std::pair{this->perform(deleteTags), "DeleteObjectTagging"}}) {
             EXPECT_EQ(done->getStatus()->code, 4001);
             EXPECT_EQ(*done->getStatus()->message,
                       std::string("The path scheme should be kvy, only kvy support ") + name + ".");
@@ -605,6 +606,38 @@ TYPED_TEST(WdcStoreConformanceTest, TagsArePutReadAndDeleted) {
     EXPECT_FALSE(getTags->result);
     EXPECT_FALSE(this->perform(deleteTags)->isOk());
     EXPECT_FALSE(deleteTags->result);
+}
+
+TYPED_TEST(WdcStoreConformanceTest, BucketInfoAsTheStoreReportsIt) {
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto options = this->objects_->getBucketInfoOptions(ctx);
+    options->bucket = callStr("test-bucket");
+    auto info = this->objects_->getBucketInfoCall(ctx, options);
+    const std::string before = this->emulator().request("GET", "/__control/requests").body;
+    auto done = this->perform(info);
+    if (std::string(TypeParam::kScheme) != "kvy") {
+        EXPECT_EQ(done->getStatus()->code, 4001);
+        EXPECT_EQ(*done->getStatus()->message, "The path scheme should be kvy, only kvy support GetBucketInfo.");
+        EXPECT_FALSE(info->result);
+        EXPECT_EQ(this->emulator().request("GET", "/__control/requests").body, before) << "nothing sent";
+        return;
+    }
+    ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+    ASSERT_TRUE(info->result);
+    // 2026-01-02T03:04:05.678Z, kept to the whole second.
+    EXPECT_EQ(info->result->createTime, 1767323045000);
+    EXPECT_EQ(*info->result->versioning, "Enabled");
+    EXPECT_EQ(*info->result->marshvault, "Disabled");
+    EXPECT_EQ(*info->result->extranetEndpoint, "kvy-test.example.com");
+    EXPECT_EQ(*info->result->intranetEndpoint, "kvy-test-internal.example.com");
+    EXPECT_EQ(*info->result->location, "kvy-test");
+    EXPECT_EQ(*info->result->storageClass, "Standard");
+    EXPECT_EQ(*info->result->sseAlgorithm, "KMS");
+
+    // A bucket the store does not have fails, and drops the earlier result.
+    options->bucket = callStr("no-such-bucket");
+    EXPECT_FALSE(this->perform(info)->isOk());
+    EXPECT_FALSE(info->result);
 }
 
 TYPED_TEST(WdcStoreConformanceTest, TablesOfTheStore) {

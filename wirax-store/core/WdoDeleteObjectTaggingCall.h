@@ -3,7 +3,8 @@
 #include "wirax-store/core/WdoAsyncCall.h"
 #include "wirax-store/core/WdoObjectOptionRecords.h"
 
-class WdoDeleteObjectTaggingCall : public WdoAsyncCall<WdoDeleteObjectTaggingCall, WdoDeleteObjectTaggingOptions, bool> {
+class WdoDeleteObjectTaggingCall
+    : public WdoAsyncCall<WdoDeleteObjectTaggingCall, WdoDeleteObjectTaggingOptions, bool> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

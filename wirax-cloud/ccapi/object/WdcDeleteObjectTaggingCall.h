@@ -4,8 +4,8 @@
 
 #include "wirax-store/core/WdoDeleteObjectTaggingCall.h"
 
-// Removes the tag set of one object; the result says whether the request succeeded. Kvy dialect only: an S3 store answers 4001, sends nothing and leaves the result
-// as it was.
+// Removes the tag set of one object; the result says whether the request succeeded. Kvy dialect only: an S3 store
+// answers 4001, sends nothing and leaves the result as it was.
 class WdcDeleteObjectTaggingCall : public WdoDeleteObjectTaggingCall {
 public:
     using WdoDeleteObjectTaggingCall::WdoDeleteObjectTaggingCall;

@@ -50,7 +50,8 @@ fluxcoro::coro::Lazy<void> WdcPutObjectCall::lazyExecute(std::shared_ptr<WdoStor
         inner.setBodyWithLocalFile(localFile, static_cast<int64_t>(options->localFileLength),
                                    static_cast<size_t>(std::max<int64_t>(options->localFileOffset, 0)));
     } else {
-        const size_t length = options->buffer == nullptr ? 0 : static_cast<size_t>(std::max<int64_t>(options->length, 0));
+        const size_t length =
+            options->buffer == nullptr ? 0 : static_cast<size_t>(std::max<int64_t>(options->length, 0));
         inner.setBodyView(std::string_view(options->buffer == nullptr ? "" : options->buffer, length));
     }
     inner.setChecksum(options->checksum);
