@@ -30,6 +30,8 @@
 #include "wirax-store/core/WdoDeleteObjectTaggingCall.h"
 #include "wirax-store/core/WdoGetBucketInfoCall.h"
 #include "wirax-store/core/WdoGetObjectCall.h"
+#include "wirax-store/core/WdoGetObjectMetaCall.h"
+#include "wirax-store/core/WdoGetObjectMetaResult.h"
 #include "wirax-store/core/WdoGetObjectResult.h"
 #include "wirax-store/core/WdoGetObjectTaggingCall.h"
 #include "wirax-store/core/WdoGetObjectTaggingResult.h"
@@ -638,6 +640,37 @@ TYPED_TEST(WdcStoreConformanceTest, BucketInfoAsTheStoreReportsIt) {
     options->bucket = callStr("no-such-bucket");
     EXPECT_FALSE(this->perform(info)->isOk());
     EXPECT_FALSE(info->result);
+}
+
+TYPED_TEST(WdcStoreConformanceTest, ObjectMetaAgreesWithStatus) {
+    this->put("om/obj", "meta body", TypeParam::kArchiveClass);
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto options = this->objects_->getObjectMetaOptions(ctx);
+    options->bucket = callStr("test-bucket");
+    options->key = callStr("om/obj");
+    auto meta = this->objects_->getObjectMetaCall(ctx, options);
+    const std::string before = this->emulator().request("GET", "/__control/requests").body;
+    auto done = this->perform(meta);
+    if (std::string(TypeParam::kScheme) != "kvy") {
+        EXPECT_EQ(done->getStatus()->code, 4001);
+        EXPECT_EQ(*done->getStatus()->message, "The path scheme should be kvy, only kvy support GetObjectMeta.");
+        EXPECT_FALSE(meta->result);
+        EXPECT_EQ(this->emulator().request("GET", "/__control/requests").body, before) << "nothing sent";
+        return;
+    }
+    ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+    ASSERT_TRUE(meta->result);
+    EXPECT_EQ(meta->result->size, 9);
+    EXPECT_GT(meta->result->lastModified, 0);
+    auto head = this->status("om/obj");
+    ASSERT_TRUE(this->perform(head)->isOk());
+    ASSERT_TRUE(meta->result->etag && head->result->etag);
+    EXPECT_EQ(*meta->result->etag, *head->result->etag);
+    EXPECT_EQ(meta->result->lastModified, head->result->lastModified);
+
+    options->key = callStr("om/none");
+    EXPECT_EQ(this->perform(meta)->getStatus()->code, 3001);
+    EXPECT_FALSE(meta->result) << "a failure drops the earlier result";
 }
 
 TYPED_TEST(WdcStoreConformanceTest, TablesOfTheStore) {
