@@ -4,7 +4,14 @@
 // kind states the differences it is allowed (here: restore exists only in the Kvy
 // dialect). New store calls arrive with their rows here.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
+
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,15 +21,29 @@
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
 #include "wirax-cloud/tests/WdcCallTestSupport.h"
+#include "wirax-store/core/WdoAppendObjectCall.h"
+#include "wirax-store/core/WdoAppendObjectResult.h"
+#include "wirax-store/core/WdoBucketInfo.h"
 #include "wirax-store/core/WdoCopyObjectCall.h"
 #include "wirax-store/core/WdoCopyObjectResult.h"
 #include "wirax-store/core/WdoDeleteObjectCall.h"
+#include "wirax-store/core/WdoDeleteObjectTaggingCall.h"
+#include "wirax-store/core/WdoGetBucketInfoCall.h"
+#include "wirax-store/core/WdoGetObjectCall.h"
+#include "wirax-store/core/WdoGetObjectMetaCall.h"
+#include "wirax-store/core/WdoGetObjectMetaResult.h"
+#include "wirax-store/core/WdoGetObjectResult.h"
+#include "wirax-store/core/WdoGetObjectTaggingCall.h"
+#include "wirax-store/core/WdoGetObjectTaggingResult.h"
 #include "wirax-store/core/WdoHeadObjectCall.h"
 #include "wirax-store/core/WdoHeadObjectResult.h"
 #include "wirax-store/core/WdoListObjectsCall.h"
 #include "wirax-store/core/WdoListObjectsResult.h"
 #include "wirax-store/core/WdoObjectOperation.h"
 #include "wirax-store/core/WdoObjectSummary.h"
+#include "wirax-store/core/WdoPutObjectCall.h"
+#include "wirax-store/core/WdoPutObjectResult.h"
+#include "wirax-store/core/WdoPutObjectTaggingCall.h"
 #include "wirax-store/core/WdoRestoreObjectCall.h"
 #include "wirax-store/core/WdoStore.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
@@ -104,8 +125,51 @@ protected:
         return objects_->headObjectCall(ctx, options);
     }
 
+    std::shared_ptr<WdoGetObjectCall> get(const std::string& key) {
+        auto ctx = store_->createStoreHandleCtx(nullptr);
+        auto options = objects_->getObjectOptions(ctx);
+        options->bucket = callStr("test-bucket");
+        options->key = callStr(key);
+        return objects_->getObjectCall(ctx, options);
+    }
+
+    // The body's bytes are kept by the fixture: the call sends them from the caller's memory.
+    std::shared_ptr<WdoPutObjectCall> putCall(const std::string& key, const std::string& text) {
+        const std::string& body = bodies_.emplace_back(text);
+        auto ctx = store_->createStoreHandleCtx(nullptr);
+        auto options = objects_->putObjectOptions(ctx);
+        options->bucket = callStr("test-bucket");
+        options->key = callStr(key);
+        options->buffer = body.data();
+        options->length = static_cast<int64_t>(body.size());
+        return objects_->putObjectCall(ctx, options);
+    }
+
+    // The body the store hands back for key, read through the store; "<code>" on failure.
+    std::string readBack(const std::string& key) {
+        auto call = get(key);
+        auto ctx = perform(call);
+        if (!ctx->isOk() || !call->result) return "<" + std::to_string(ctx->getStatus()->code) + ">";
+        return std::string(call->result->dataView.data(), call->result->dataView.size());
+    }
+
+    // The emulator's own record of an object: its size in the bucket.
+    bool emulatorHolds(const std::string& key, size_t size) const {
+        const std::string state = this->emulator().request("GET", "/__control/state").body;
+        return state.find("\"" + key + "\": {\"size\": " + std::to_string(size) + ",") != std::string::npos;
+    }
+
+    // How often `text` occurs in the emulator's journal of received requests.
+    size_t journalCount(const std::string& text) const {
+        const std::string journal = this->emulator().request("GET", "/__control/requests").body;
+        size_t count = 0;
+        for (size_t at = journal.find(text); at != std::string::npos; at = journal.find(text, at + 1)) ++count;
+        return count;
+    }
+
     std::shared_ptr<WdoStore> store_;
     std::shared_ptr<WdoObjectOperation> objects_;
+    std::deque<std::string> bodies_;
 };
 
 using StoreKinds = ::testing::Types<KvyObjectStoreKind, S3ObjectStoreKind>;
@@ -224,6 +288,389 @@ TYPED_TEST(WdcStoreConformanceTest, RestoreOfAnArchivedEntry) {
     ASSERT_TRUE(this->perform(head)->isOk());
     EXPECT_EQ(head->result->restoreState, 1) << "restoring";
     EXPECT_EQ(*head->result->storageClass, TypeParam::kArchiveClass);
+}
+
+TYPED_TEST(WdcStoreConformanceTest, ReadsWholeRangedAndIntoTheCallersBuffer) {
+    const std::string body = "0123456789abcdef";
+    this->put("rd/obj", body);
+    this->put("rd/empty", "");
+
+    auto whole = this->get("rd/obj");
+    auto ctx = this->perform(whole);
+    ASSERT_TRUE(ctx->isOk()) << TypeParam::kName << " " << ctx->getStatus()->toString();
+    ASSERT_TRUE(whole->result && whole->result->data);
+    EXPECT_EQ(*whole->result->data, body);
+    EXPECT_EQ(std::string(whole->result->dataView.data(), whole->result->dataView.size()), body);
+    EXPECT_EQ(whole->result->size, 16);
+    EXPECT_TRUE(whole->result->etag && !whole->result->etag->empty());
+
+    struct Case {
+        const char* name;
+        bool useRange;
+        int64_t offset, length;
+        const char* rangeText;  // the raw Range option, when not null
+        size_t capacity;        // of the caller's buffer; 0 for none
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"offset and length", true, 2, 4, nullptr, 0, "2345"},
+        {"offset to the end", true, 10, -10, nullptr, 0, "abcdef"},
+        {"raw Range text", false, 0, 0, "bytes=4-6", 0, "456"},
+        {"offset wins over raw text", true, 0, 2, "bytes=4-6", 0, "01"},
+        {"buffer of the body's size", false, 0, 0, nullptr, 16, body},
+        {"range into a buffer", true, 12, 4, nullptr, 4, "cdef"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(TypeParam::kName) + ": " + c.name);
+        auto call = this->get("rd/obj");
+        call->options->useRange = c.useRange;
+        call->options->offset = c.offset;
+        call->options->length = c.length;
+        if (c.rangeText) call->options->setString("WDO_GET_OBJECT_OPTS_RANGE_HEADER", c.rangeText);
+        std::string buffer(c.capacity, '\0');
+        if (c.capacity) {
+            call->options->buffer = buffer.data();
+            call->options->bufferSize = c.capacity;
+        }
+        auto done = this->perform(call);
+        ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+        ASSERT_TRUE(call->result);
+        const auto& view = call->result->dataView;
+        EXPECT_EQ(std::string(view.data(), view.size()), c.expected);
+        if (c.capacity) {
+            EXPECT_FALSE(call->result->data) << "bytes received into the buffer are not copied";
+            EXPECT_EQ(view.data(), buffer.data()) << "the view addresses the caller's buffer";
+            EXPECT_EQ(buffer.substr(0, c.expected.size()), c.expected);
+        }
+        if ((c.useRange || c.rangeText) && std::string(TypeParam::kScheme) == "kvy") {
+            // The S3 answer's Content-Range is checked by the read but not handed on.
+            ASSERT_TRUE(call->result->contentRange);
+            EXPECT_EQ(call->result->contentRange->rfind("bytes ", 0), 0u) << *call->result->contentRange;
+        }
+    }
+
+    // A buffer the body does not fill is a short read (3009), not a smaller object.
+    std::string large(64, '\0');
+    auto shortRead = this->get("rd/obj");
+    shortRead->options->buffer = large.data();
+    shortRead->options->bufferSize = large.size();
+    EXPECT_EQ(this->perform(shortRead)->getStatus()->code, 3009) << TypeParam::kName;
+    EXPECT_FALSE(shortRead->result);
+
+    auto empty = this->get("rd/empty");
+    ASSERT_TRUE(this->perform(empty)->isOk());
+    ASSERT_TRUE(empty->result);
+    EXPECT_EQ(empty->result->size, 0);
+    EXPECT_TRUE(!empty->result->data || empty->result->data->empty());
+    EXPECT_EQ(empty->result->dataView.size(), 0u);
+
+    // A missing object is 3001, and a failure after a success drops the earlier result.
+    whole->options->key = callStr("rd/none");
+    EXPECT_EQ(this->perform(whole)->getStatus()->code, 3001) << TypeParam::kName;
+    EXPECT_FALSE(whole->result);
+}
+
+TYPED_TEST(WdcStoreConformanceTest, RangeOptionsBecomeHeadersOnlyAsAllowed) {
+    this->put("rh/obj", "0123456789");
+    const bool kvy = std::string(TypeParam::kScheme) == "kvy";
+    auto behaviorSends = [&](std::function<void(WdoGetObjectOptions&)> set) {
+        const size_t before = this->journalCount("x-kvy-range-behavior");
+        auto call = this->get("rh/obj");
+        set(*call->options);
+        auto done = this->perform(call);
+        EXPECT_TRUE(done->isOk()) << done->getStatus()->toString();
+        return this->journalCount("x-kvy-range-behavior") - before;
+    };
+    // A raw Range text carries the standard behaviour along, in the Kvy dialect only.
+    EXPECT_EQ(behaviorSends([](auto& o) { o.setString("WDO_GET_OBJECT_OPTS_RANGE_HEADER", "bytes=1-2"); }),
+              kvy ? 1u : 0u);
+    // An empty behaviour sends none; a behaviour without a Range text sends none.
+    EXPECT_EQ(behaviorSends([](auto& o) {
+                  o.setString("WDO_GET_OBJECT_OPTS_RANGE_HEADER", "bytes=1-2");
+                  o.setString("WDO_GET_OBJECT_OPTS_RANGE_BEHAVIOR_HEADER", "");
+              }),
+              0u);
+    EXPECT_EQ(behaviorSends([](auto& o) { o.setString("WDO_GET_OBJECT_OPTS_RANGE_BEHAVIOR_HEADER", "standard"); }), 0u);
+    // An unknown key does not stop the read.
+    EXPECT_EQ(behaviorSends([](auto& o) { o.setString("WDO_GET_OBJECT_OPTS_SOMETHING_ELSE", "x"); }), 0u);
+
+    // A line break in the Range text would add a header of the caller's making: refused
+    // before anything is sent.
+    const size_t gets = this->journalCount("\"GET\"");
+    auto call = this->get("rh/obj");
+    call->options->setString("WDO_GET_OBJECT_OPTS_RANGE_HEADER", "bytes=0-1\r\nx-injected: 1");
+    EXPECT_EQ(this->perform(call)->getStatus()->code, 1008);
+    EXPECT_FALSE(call->result);
+    EXPECT_EQ(this->journalCount("\"GET\""), gets);
+    EXPECT_EQ(this->journalCount("x-injected"), 0u);
+}
+
+TYPED_TEST(WdcStoreConformanceTest, PutThenGetThenStatus) {
+    const std::string body = "put through the store";
+    auto put = this->putCall("pt/mem", body);
+    auto ctx = this->perform(put);
+    ASSERT_TRUE(ctx->isOk()) << TypeParam::kName << " " << ctx->getStatus()->toString();
+    ASSERT_TRUE(put->result && put->result->etag);
+    EXPECT_FALSE(put->result->etag->empty());
+    EXPECT_TRUE(this->emulatorHolds("pt/mem", body.size()));
+    EXPECT_EQ(this->readBack("pt/mem"), body);
+    auto head = this->status("pt/mem");
+    ASSERT_TRUE(this->perform(head)->isOk());
+    EXPECT_EQ(head->result->size, static_cast<int64_t>(body.size()));
+    EXPECT_EQ(*head->result->etag, *put->result->etag);
+
+    // Forbid-overwrite through the option key refuses a second put onto the key.
+    const std::string second = "second body";
+    auto again = this->putCall("pt/mem", second);
+    ASSERT_TRUE(this->perform(again)->isOk());
+    EXPECT_EQ(this->readBack("pt/mem"), second);
+    again->options->setString("WDO_PUT_OBJECT_OPTS_FORBID_OVERWRITE", "TRUE");
+    EXPECT_FALSE(this->perform(again)->isOk()) << TypeParam::kName;
+    EXPECT_FALSE(again->result) << "a failure drops the earlier result";
+    EXPECT_EQ(this->readBack("pt/mem"), second);
+    again->options->setString("WDO_PUT_OBJECT_OPTS_FORBID_OVERWRITE", "yes");
+    EXPECT_EQ(this->perform(again)->getStatus()->code, 1008);
+
+    // An empty body makes an empty object.
+    auto empty = this->putCall("pt/empty", "");
+    ASSERT_TRUE(this->perform(empty)->isOk());
+    EXPECT_TRUE(this->emulatorHolds("pt/empty", 0));
+}
+
+TYPED_TEST(WdcStoreConformanceTest, PutFromALocalFileSendsOnlyRegularFiles) {
+    char dir[] = "/tmp/wdc-put-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(dir));
+    const std::string file = std::string(dir) + "/body";
+    std::ofstream(file) << "0123456789abcdef";
+
+    struct Case {
+        const char* key;
+        int64_t offset;
+        uint64_t length;
+        std::string expected;
+    };
+    for (const Case& c :
+         {Case{"pf/whole", 0, 16, "0123456789abcdef"}, Case{"pf/middle", 4, 6, "456789"}, Case{"pf/none", 16, 0, ""}}) {
+        SCOPED_TRACE(std::string(TypeParam::kName) + " " + c.key);
+        auto put = this->putCall(c.key, "the view is ignored when a file is named");
+        put->options->localFilePath = callStr(file);
+        put->options->localFileOffset = c.offset;
+        put->options->localFileLength = c.length;
+        auto ctx = this->perform(put);
+        ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+        EXPECT_TRUE(this->emulatorHolds(c.key, c.expected.size()));
+        EXPECT_EQ(this->readBack(c.key), c.expected);
+    }
+    // An empty path sends the caller's bytes.
+    auto fromView = this->putCall("pf/view", "view");
+    fromView->options->localFilePath = callStr("");
+    ASSERT_TRUE(this->perform(fromView)->isOk());
+    EXPECT_EQ(this->readBack("pf/view"), "view");
+
+    // A range beyond the file's end, a FIFO (whose open or read would block) and a symbolic
+    // link (even to the regular file) are refused before anything is sent.
+    const std::string fifo = std::string(dir) + "/fifo";
+    const std::string link = std::string(dir) + "/link";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    struct Refused {
+        std::string path;
+        uint64_t length;
+    };
+    for (const Refused& r : {Refused{file, 17}, Refused{fifo, 4}, Refused{link, 4}, Refused{std::string(dir), 0},
+                             Refused{std::string(dir) + "/missing", 1}}) {
+        SCOPED_TRACE(std::string(TypeParam::kName) + " " + r.path);
+        const size_t puts = this->journalCount("\"PUT\"");
+        auto put = this->putCall("pf/refused", "x");
+        put->options->localFilePath = callStr(r.path);
+        put->options->localFileOffset = 0;
+        put->options->localFileLength = r.length;
+        auto ctx = this->perform(put);
+        EXPECT_FALSE(ctx->isOk());
+        EXPECT_FALSE(put->result);
+        EXPECT_EQ(this->journalCount("\"PUT\""), puts) << "nothing sent";
+    }
+    EXPECT_EQ(this->readBack("pf/refused"), "<3001>");
+    ::unlink(fifo.c_str());
+    ::unlink(link.c_str());
+    ::unlink(file.c_str());
+    ::rmdir(dir);
+}
+
+TYPED_TEST(WdcStoreConformanceTest, AppendGrowsAnAppendableObject) {
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto options = this->objects_->appendObjectOptions(ctx);
+    options->bucket = callStr("test-bucket");
+    options->key = callStr("ap/obj");
+    const std::string first = "hello";
+    options->buffer = first.data();
+    options->length = 5;
+    options->position = callStr("0");
+    auto append = this->objects_->appendObjectCall(ctx, options);
+    const size_t before = this->journalCount("\"POST\"");
+    auto done = this->perform(append);
+    ASSERT_TRUE(options->body) << "the body is copied once into the record";
+    EXPECT_EQ(*options->body, "hello");
+    if (std::string(TypeParam::kScheme) != "kvy") {
+        EXPECT_EQ(done->getStatus()->code, 4001);
+        EXPECT_EQ(*done->getStatus()->message, "The path scheme should be kvy, only kvy support AppendObject.");
+        EXPECT_FALSE(append->result);
+        EXPECT_EQ(this->journalCount("\"POST\""), before) << "nothing sent";
+        return;
+    }
+    ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+    ASSERT_TRUE(append->result);
+    EXPECT_EQ(append->result->nextPosition, 5);
+
+    // A present body wins over the caller's bytes; the next append goes where the last ended.
+    options->body = callStr(" world");
+    options->position = callStr(std::to_string(append->result->nextPosition));
+    ASSERT_TRUE(this->perform(append)->isOk());
+    EXPECT_EQ(append->result->nextPosition, 11);
+    EXPECT_TRUE(this->emulatorHolds("ap/obj", 11));
+    EXPECT_EQ(this->readBack("ap/obj"), "hello world");
+    auto head = this->status("ap/obj");
+    ASSERT_TRUE(this->perform(head)->isOk());
+    EXPECT_EQ(head->result->objectKind, 1) << "appendable";
+
+    // An append at a stale position fails and drops the earlier result.
+    options->position = callStr("5");
+    EXPECT_FALSE(this->perform(append)->isOk());
+    EXPECT_FALSE(append->result);
+    EXPECT_EQ(this->readBack("ap/obj"), "hello world");
+}
+
+TYPED_TEST(WdcStoreConformanceTest, TagsArePutReadAndDeleted) {
+    this->put("tg/obj", "tagged");
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto putOptions = this->objects_->putObjectTaggingOptions(ctx);
+    putOptions->bucket = callStr("test-bucket");
+    putOptions->key = callStr("tg/obj");
+    (*putOptions->tags)[callStr("team")] = callStr("storage");
+    (*putOptions->tags)[callStr("key two")] = callStr("a&b<c>=d");
+    auto putTags = this->objects_->putObjectTaggingCall(ctx, putOptions);
+    auto getOptions = this->objects_->getObjectTaggingOptions(ctx);
+    getOptions->bucket = callStr("test-bucket");
+    getOptions->key = callStr("tg/obj");
+    auto getTags = this->objects_->getObjectTaggingCall(ctx, getOptions);
+    auto deleteOptions = this->objects_->deleteObjectTaggingOptions(ctx);
+    deleteOptions->bucket = callStr("test-bucket");
+    deleteOptions->key = callStr("tg/obj");
+    auto deleteTags = this->objects_->deleteObjectTaggingCall(ctx, deleteOptions);
+    auto tagsOf = [&] {
+        std::map<std::string, std::string> tags;
+        if (getTags->result && getTags->result->tagPair) {
+            for (const auto& [k, v] : *getTags->result->tagPair) tags[*k] = *v;
+        }
+        return tags;
+    };
+
+    if (std::string(TypeParam::kScheme) != "kvy") {
+        const std::string before = this->emulator().request("GET", "/__control/requests").body;
+        for (auto [done, name] : {std::pair{this->perform(putTags), "PutObjectTagging"},
+                                  std::pair{this->perform(getTags), "GetObjectTagging"},
+                                  std::pair{this->perform(deleteTags), "DeleteObjectTagging"}}) {
+            EXPECT_EQ(done->getStatus()->code, 4001);
+            EXPECT_EQ(*done->getStatus()->message,
+                      std::string("The path scheme should be kvy, only kvy support ") + name + ".");
+        }
+        EXPECT_FALSE(putTags->result);
+        EXPECT_FALSE(getTags->result);
+        EXPECT_FALSE(deleteTags->result);
+        EXPECT_EQ(this->emulator().request("GET", "/__control/requests").body, before) << "nothing sent";
+        return;
+    }
+    // An object without tags has an empty set.
+    ASSERT_TRUE(this->perform(getTags)->isOk());
+    ASSERT_TRUE(getTags->result);
+    EXPECT_TRUE(tagsOf().empty());
+
+    auto done = this->perform(putTags);
+    ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+    EXPECT_TRUE(putTags->result);
+    ASSERT_TRUE(this->perform(getTags)->isOk());
+    EXPECT_EQ(tagsOf(), (std::map<std::string, std::string>{{"team", "storage"}, {"key two", "a&b<c>=d"}}));
+
+    ASSERT_TRUE(this->perform(deleteTags)->isOk());
+    EXPECT_TRUE(deleteTags->result);
+    ASSERT_TRUE(this->perform(getTags)->isOk());
+    EXPECT_TRUE(tagsOf().empty());
+
+    // Tags of a missing object: every call fails; the earlier result is dropped.
+    for (auto options : {std::static_pointer_cast<WdoObjectOptions>(putOptions),
+                         std::static_pointer_cast<WdoObjectOptions>(getOptions),
+                         std::static_pointer_cast<WdoObjectOptions>(deleteOptions)}) {
+        options->key = callStr("tg/none");
+    }
+    EXPECT_FALSE(this->perform(putTags)->isOk());
+    EXPECT_FALSE(putTags->result);
+    EXPECT_FALSE(this->perform(getTags)->isOk());
+    EXPECT_FALSE(getTags->result);
+    EXPECT_FALSE(this->perform(deleteTags)->isOk());
+    EXPECT_FALSE(deleteTags->result);
+}
+
+TYPED_TEST(WdcStoreConformanceTest, BucketInfoAsTheStoreReportsIt) {
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto options = this->objects_->getBucketInfoOptions(ctx);
+    options->bucket = callStr("test-bucket");
+    auto info = this->objects_->getBucketInfoCall(ctx, options);
+    const std::string before = this->emulator().request("GET", "/__control/requests").body;
+    auto done = this->perform(info);
+    if (std::string(TypeParam::kScheme) != "kvy") {
+        EXPECT_EQ(done->getStatus()->code, 4001);
+        EXPECT_EQ(*done->getStatus()->message, "The path scheme should be kvy, only kvy support GetBucketInfo.");
+        EXPECT_FALSE(info->result);
+        EXPECT_EQ(this->emulator().request("GET", "/__control/requests").body, before) << "nothing sent";
+        return;
+    }
+    ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+    ASSERT_TRUE(info->result);
+    // 2026-01-02T03:04:05.678Z, kept to the whole second.
+    EXPECT_EQ(info->result->createTime, 1767323045000);
+    EXPECT_EQ(*info->result->versioning, "Enabled");
+    EXPECT_EQ(*info->result->marshvault, "Disabled");
+    EXPECT_EQ(*info->result->extranetEndpoint, "kvy-test.example.com");
+    EXPECT_EQ(*info->result->intranetEndpoint, "kvy-test-internal.example.com");
+    EXPECT_EQ(*info->result->location, "kvy-test");
+    EXPECT_EQ(*info->result->storageClass, "Standard");
+    EXPECT_EQ(*info->result->sseAlgorithm, "KMS");
+
+    // A bucket the store does not have fails, and drops the earlier result.
+    options->bucket = callStr("no-such-bucket");
+    EXPECT_FALSE(this->perform(info)->isOk());
+    EXPECT_FALSE(info->result);
+}
+
+TYPED_TEST(WdcStoreConformanceTest, ObjectMetaAgreesWithStatus) {
+    this->put("om/obj", "meta body", TypeParam::kArchiveClass);
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto options = this->objects_->getObjectMetaOptions(ctx);
+    options->bucket = callStr("test-bucket");
+    options->key = callStr("om/obj");
+    auto meta = this->objects_->getObjectMetaCall(ctx, options);
+    const std::string before = this->emulator().request("GET", "/__control/requests").body;
+    auto done = this->perform(meta);
+    if (std::string(TypeParam::kScheme) != "kvy") {
+        EXPECT_EQ(done->getStatus()->code, 4001);
+        EXPECT_EQ(*done->getStatus()->message, "The path scheme should be kvy, only kvy support GetObjectMeta.");
+        EXPECT_FALSE(meta->result);
+        EXPECT_EQ(this->emulator().request("GET", "/__control/requests").body, before) << "nothing sent";
+        return;
+    }
+    ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+    ASSERT_TRUE(meta->result);
+    EXPECT_EQ(meta->result->size, 9);
+    EXPECT_GT(meta->result->lastModified, 0);
+    auto head = this->status("om/obj");
+    ASSERT_TRUE(this->perform(head)->isOk());
+    ASSERT_TRUE(meta->result->etag && head->result->etag);
+    EXPECT_EQ(*meta->result->etag, *head->result->etag);
+    EXPECT_EQ(meta->result->lastModified, head->result->lastModified);
+
+    options->key = callStr("om/none");
+    EXPECT_EQ(this->perform(meta)->getStatus()->code, 3001);
+    EXPECT_FALSE(meta->result) << "a failure drops the earlier result";
 }
 
 TYPED_TEST(WdcStoreConformanceTest, TablesOfTheStore) {

@@ -153,7 +153,7 @@ TEST_F(WdcStoreSystemTest, TablesRefuseCallsTheStoreDoesNotHaveYet) {
     auto objects = std::dynamic_pointer_cast<WdoObjectOperation>(s->getStoreOperation(3));
     ASSERT_TRUE(objects);
     auto ctx = s->createStoreHandleCtx(nullptr);
-    EXPECT_FALSE(objects->appendObjectCall(ctx, objects->appendObjectOptions(ctx)));
+    EXPECT_FALSE(objects->listObjectsV2Call(ctx, objects->listObjectsV2Options(ctx)));
     EXPECT_EQ(ctx->getStatus()->code, 4001);
 }
 

@@ -1,29 +1,39 @@
 #include "wirax-cloud/ccapi/object/WdcObjectOperation.h"
 
+#include "wirax-cloud/ccapi/object/WdcAppendObjectCall.h"
 #include "wirax-cloud/ccapi/object/WdcCopyObjectCall.h"
 #include "wirax-cloud/ccapi/object/WdcDeleteObjectCall.h"
+#include "wirax-cloud/ccapi/object/WdcDeleteObjectTaggingCall.h"
+#include "wirax-cloud/ccapi/object/WdcGetBucketInfoCall.h"
+#include "wirax-cloud/ccapi/object/WdcGetObjectCall.h"
+#include "wirax-cloud/ccapi/object/WdcGetObjectMetaCall.h"
+#include "wirax-cloud/ccapi/object/WdcGetObjectTaggingCall.h"
 #include "wirax-cloud/ccapi/object/WdcHeadObjectCall.h"
 #include "wirax-cloud/ccapi/object/WdcListObjectsCall.h"
+#include "wirax-cloud/ccapi/object/WdcPutObjectCall.h"
+#include "wirax-cloud/ccapi/object/WdcPutObjectTaggingCall.h"
 #include "wirax-cloud/ccapi/object/WdcRestoreObjectCall.h"
 
 // The calls this store makes (the handle context is not used) ...
-#define WDC_OBJECT_MADE(X)                                                              \
-    X(headObject, HeadObject)                                                           \
-    X(copyObject, CopyObject) X(deleteObject, DeleteObject) X(listObjects, ListObjects) \
-        X(restoreObject, RestoreObject)
+#define WDC_OBJECT_MADE(X)                                                                                        \
+    X(headObject, HeadObject)                                                                                     \
+    X(copyObject, CopyObject)                                                                                     \
+    X(deleteObject, DeleteObject)                                                                                 \
+    X(listObjects, ListObjects)                                                                                   \
+    X(restoreObject, RestoreObject) X(getObject, GetObject) X(putObject, PutObject) X(appendObject, AppendObject) \
+        X(putObjectTagging, PutObjectTagging) X(getObjectTagging, GetObjectTagging)                               \
+            X(deleteObjectTagging, DeleteObjectTagging) X(getBucketInfo, GetBucketInfo)                           \
+                X(getObjectMeta, GetObjectMeta)
 // ... and those it does not have yet.
-#define WDC_OBJECT_NOT_YET(X)                                                                                     \
-    X(getBucketInfo, GetBucketInfo)                                                                               \
-    X(putArchiveDirectRead, PutArchiveDirectRead) X(getArchiveDirectRead, GetArchiveDirectRead)                   \
-        X(putObject, PutObject) X(appendObject, AppendObject) X(initiateMultipartUpload, InitiateMultipartUpload) \
-            X(uploadPart, UploadPart) X(completeMultipartUpload, CompleteMultipartUpload)                         \
-                X(abortMultipartUpload, AbortMultipartUpload) X(listMultipartUploads, ListMultipartUploads)       \
-                    X(listParts, ListParts) X(uploadPartCopy, UploadPartCopy) X(getObject, GetObject)             \
-                        X(getObjectMeta, GetObjectMeta) X(deleteMultipleObjects, DeleteMultipleObjects)           \
-                            X(listObjectsV2, ListObjectsV2) X(listObjectVersions, ListObjectVersions)             \
-                                X(putObjectTagging, PutObjectTagging) X(getObjectTagging, GetObjectTagging)       \
-                                    X(deleteObjectTagging, DeleteObjectTagging) X(putSymlink, PutSymlink)         \
-                                        X(getSymlink, GetSymlink)
+#define WDC_OBJECT_NOT_YET(X)                                                                                         \
+    X(putArchiveDirectRead, PutArchiveDirectRead)                                                                     \
+    X(getArchiveDirectRead, GetArchiveDirectRead)                                                                     \
+    X(initiateMultipartUpload, InitiateMultipartUpload)                                                               \
+    X(uploadPart, UploadPart) X(completeMultipartUpload, CompleteMultipartUpload)                                     \
+        X(abortMultipartUpload, AbortMultipartUpload) X(listMultipartUploads, ListMultipartUploads)                   \
+            X(listParts, ListParts) X(uploadPartCopy, UploadPartCopy) X(deleteMultipleObjects, DeleteMultipleObjects) \
+                X(listObjectsV2, ListObjectsV2) X(listObjectVersions, ListObjectVersions) X(putSymlink, PutSymlink)   \
+                    X(getSymlink, GetSymlink)
 
 #define WDC_OBJECT_MAKE_CALL(op, Op)                                                                         \
     std::shared_ptr<Wdo##Op##Call> WdcObjectOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx>,          \

@@ -1,0 +1,72 @@
+#include "wirax-cloud/ccapi/object/WdcPutObjectCall.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "coroutine/fluxcoro/SyncAwait.h"
+#include "wirax-cloud/ccapi/object/WdcObjectCallFrame.h"
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/object/call/WdcPutObjectInnerCall.h"
+#include "wirax-cloud/core/object/response/WdcPutObjectInnerResponse.h"
+#include "wirax-store/core/WdoPutObjectResult.h"
+
+namespace {
+constexpr int kLocalFileRefused = 4120;
+
+// The path itself must name a regular file: a symbolic link could lead the upload to a
+// file the caller never meant to send, and a FIFO or device would block or never end.
+bool isPlainRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+}  // namespace
+
+void WdcPutObjectCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
+    fluxcoro::coro::syncAwait(lazyExecute(std::move(ctx)));
+}
+
+fluxcoro::coro::Lazy<void> WdcPutObjectCall::lazyExecute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
+    // A map key "WDO_PUT_OBJECT_OPTS_FORBID_OVERWRITE" has replaced the field by then.
+    auto prepared = WdcObjectCallFrame::prepare(ctx, options, true);
+    if (!prepared) {
+        result.reset();
+        co_return;
+    }
+    const auto localFile = options->localFilePath;
+    const bool fromFile = localFile && !localFile->empty();
+    if (fromFile && !isPlainRegularFile(*localFile)) {
+        prepared.ctx->setError(kLocalFileRefused,
+                               std::make_shared<std::string>("local file is not a regular file: " + *localFile));
+        result.reset();
+        co_return;
+    }
+    WdcPutObjectInnerCall inner(prepared.options);
+    inner.setBucket(options->bucket);
+    inner.setObject(options->key);
+    if (fromFile) {
+        inner.setBodyWithLocalFile(localFile, static_cast<int64_t>(options->localFileLength),
+                                   static_cast<size_t>(std::max<int64_t>(options->localFileOffset, 0)));
+    } else {
+        const size_t length =
+            options->buffer == nullptr ? 0 : static_cast<size_t>(std::max<int64_t>(options->length, 0));
+        inner.setBodyView(std::string_view(options->buffer == nullptr ? "" : options->buffer, length));
+    }
+    inner.setChecksum(options->checksum);
+    inner.setStorageClass(options->storageClass);
+    inner.setMetaInfo(options->metaInfo);
+    inner.setForbidOverwrite(options->forbidOverwrite);
+    co_await inner.lazyExecute(prepared.ctx);
+    const auto& response = inner.getResponse();
+    if (!prepared.ctx->isOk() || !response) {
+        result.reset();
+        co_return;
+    }
+    auto written = std::make_shared<WdoPutObjectResult>();
+    written->etag = response->getEtag();
+    written->versionId = response->getVersionId();
+    written->checksumCrc64 = response->getChecksumCrc64();
+    result = std::move(written);
+}
