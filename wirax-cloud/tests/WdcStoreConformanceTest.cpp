@@ -16,14 +16,18 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "testing/cpp/EmulatorProcess.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
 #include "wirax-cloud/tests/WdcCallTestSupport.h"
+#include "wirax-store/core/WdoAbortMultipartUploadCall.h"
 #include "wirax-store/core/WdoAppendObjectCall.h"
 #include "wirax-store/core/WdoAppendObjectResult.h"
 #include "wirax-store/core/WdoBucketInfo.h"
+#include "wirax-store/core/WdoCompleteMultipartUploadCall.h"
+#include "wirax-store/core/WdoCompleteMultipartUploadResult.h"
 #include "wirax-store/core/WdoCopyObjectCall.h"
 #include "wirax-store/core/WdoCopyObjectResult.h"
 #include "wirax-store/core/WdoDeleteObjectCall.h"
@@ -35,20 +39,29 @@
 #include "wirax-store/core/WdoGetObjectResult.h"
 #include "wirax-store/core/WdoGetObjectTaggingCall.h"
 #include "wirax-store/core/WdoGetObjectTaggingResult.h"
+#include "wirax-store/core/WdoGetSymlinkCall.h"
+#include "wirax-store/core/WdoGetSymlinkResult.h"
 #include "wirax-store/core/WdoHeadObjectCall.h"
 #include "wirax-store/core/WdoHeadObjectResult.h"
+#include "wirax-store/core/WdoInitiateMultipartUploadCall.h"
+#include "wirax-store/core/WdoInitiateMultipartUploadResult.h"
 #include "wirax-store/core/WdoListObjectsCall.h"
 #include "wirax-store/core/WdoListObjectsResult.h"
 #include "wirax-store/core/WdoObjectOperation.h"
+#include "wirax-store/core/WdoObjectPartInfo.h"
 #include "wirax-store/core/WdoObjectSummary.h"
 #include "wirax-store/core/WdoPutObjectCall.h"
 #include "wirax-store/core/WdoPutObjectResult.h"
 #include "wirax-store/core/WdoPutObjectTaggingCall.h"
+#include "wirax-store/core/WdoPutSymlinkCall.h"
+#include "wirax-store/core/WdoPutSymlinkResult.h"
 #include "wirax-store/core/WdoRestoreObjectCall.h"
 #include "wirax-store/core/WdoStore.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 #include "wirax-store/core/WdoStoreRepository.h"
 #include "wirax-store/core/WdoStoreService.h"
+#include "wirax-store/core/WdoUploadPartCall.h"
+#include "wirax-store/core/WdoUploadPartResult.h"
 
 namespace {
 
@@ -671,6 +684,200 @@ TYPED_TEST(WdcStoreConformanceTest, ObjectMetaAgreesWithStatus) {
     options->key = callStr("om/none");
     EXPECT_EQ(this->perform(meta)->getStatus()->code, 3001);
     EXPECT_FALSE(meta->result) << "a failure drops the earlier result";
+}
+
+TYPED_TEST(WdcStoreConformanceTest, SymlinksAreWrittenAndReadBack) {
+    this->put("sl/plain", "data");
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto putOptions = this->objects_->putSymlinkOptions(ctx);
+    putOptions->bucket = callStr("test-bucket");
+    putOptions->key = callStr("sl/plain");
+    putOptions->target = callStr("dir/a b.txt");
+    auto putLink = this->objects_->putSymlinkCall(ctx, putOptions);
+    auto getOptions = this->objects_->getSymlinkOptions(ctx);
+    getOptions->bucket = callStr("test-bucket");
+    getOptions->key = callStr("sl/plain");
+    auto getLink = this->objects_->getSymlinkCall(ctx, getOptions);
+
+    if (std::string(TypeParam::kScheme) != "kvy") {
+        const std::string before = this->emulator().request("GET", "/__control/requests").body;
+        for (auto [done, name] :
+             {std::pair{this->perform(putLink), "PutSymlink"}, std::pair{this->perform(getLink), "GetSymlink"}}) {
+            EXPECT_EQ(done->getStatus()->code, 4001);
+            EXPECT_EQ(*done->getStatus()->message,
+                      std::string("The path scheme should be kvy, only kvy support ") + name + ".");
+        }
+        EXPECT_FALSE(putLink->result);
+        EXPECT_FALSE(getLink->result);
+        EXPECT_EQ(this->emulator().request("GET", "/__control/requests").body, before) << "nothing sent";
+        return;
+    }
+    // Without forbidOverwrite the object already under the key is replaced by the link.
+    auto done = this->perform(putLink);
+    ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+    ASSERT_TRUE(putLink->result);
+    EXPECT_FALSE(putLink->result->etag->empty());
+    EXPECT_FALSE(putLink->result->versionId->empty());
+    EXPECT_EQ(this->journalCount("forbid-overwrite"), 0u);
+    const std::string state = this->emulator().request("GET", "/__control/state").body;
+    EXPECT_NE(state.find(R"("sl/plain": "dir/a b.txt")"), std::string::npos) << state;
+
+    // An empty version id reads the current version.
+    done = this->perform(getLink);
+    ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+    ASSERT_TRUE(getLink->result);
+    EXPECT_EQ(*getLink->result->target, "dir/a b.txt");
+    EXPECT_EQ(*getLink->result->versionId, *putLink->result->versionId);
+    EXPECT_GT(getLink->result->lastModified, 0);
+
+    // forbidOverwrite onto the existing link fails with the store's conflict; the link stays.
+    putOptions->forbidOverwrite = true;
+    putOptions->target = callStr("other");
+    done = this->perform(putLink);
+    EXPECT_EQ(done->getStatus()->code, 4111);
+    EXPECT_EQ(done->getStatus()->message->rfind("Original ErrorCode is 409. ", 0), 0u);
+    EXPECT_FALSE(putLink->result) << "the earlier result is dropped";
+    EXPECT_EQ(this->journalCount("forbid-overwrite"), 1u);
+    ASSERT_TRUE(this->perform(getLink)->isOk());
+    EXPECT_EQ(*getLink->result->target, "dir/a b.txt");
+
+    // Reading a missing key or a plain object fails and drops the earlier result.
+    this->put("sl/data", "plain");
+    for (auto [key, code, start] : {std::tuple{"sl/none", 3001, "NoSuchKey. The specified key does not exist."},
+                                    std::tuple{"sl/data", 6400, "Original ErrorCode is 400, Not Symlink."}}) {
+        getOptions->key = callStr(key);
+        done = this->perform(getLink);
+        EXPECT_EQ(done->getStatus()->code, code) << key;
+        EXPECT_EQ(done->getStatus()->message->rfind(start, 0), 0u) << *done->getStatus()->message;
+        EXPECT_FALSE(getLink->result) << key;
+    }
+}
+
+TYPED_TEST(WdcStoreConformanceTest, MultipartUploadIsOpenedFilledCompletedOrAborted) {
+    const bool kvy = std::string(TypeParam::kScheme) == "kvy";
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto initOptions = this->objects_->initiateMultipartUploadOptions(ctx);
+    initOptions->bucket = callStr("test-bucket");
+    initOptions->key = callStr("mp/obj");
+    auto initiate = this->objects_->initiateMultipartUploadCall(ctx, initOptions);
+    auto done = this->perform(initiate);
+    ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+    ASSERT_TRUE(initiate->result);
+    EXPECT_EQ(initiate->result->bucket, initOptions->bucket) << "the request's own bucket and key";
+    EXPECT_EQ(initiate->result->key, initOptions->key);
+    const auto uploadId = initiate->result->uploadId;
+    ASSERT_TRUE(uploadId && !uploadId->empty());
+    EXPECT_NE(this->emulator().request("GET", "/__control/state").body.find("\"" + *uploadId + "\""),
+              std::string::npos);
+
+    char dir[] = "/tmp/wdc-mpu-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(dir));
+    const std::string file = std::string(dir) + "/part";
+    const std::string link = std::string(dir) + "/link";
+    std::ofstream(file) << "xxPART-TWOxx";
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    const std::string one = "part-one|";
+    auto part = [&](int32_t number, const std::string* body, const std::string& path) {
+        auto options = this->objects_->uploadPartOptions(ctx);
+        options->bucket = callStr("test-bucket");
+        options->key = callStr("mp/obj");
+        options->uploadId = uploadId;
+        options->partNumber = number;
+        if (body) {
+            options->buffer = body->data();
+            options->length = static_cast<int64_t>(body->size());
+        }
+        options->localFilePath = callStr(path);
+        options->localFileOffset = 2;
+        options->localFileLength = 8;
+        return this->objects_->uploadPartCall(ctx, options);
+    };
+    auto first = part(1, &one, "");
+    auto second = part(2, &one, file);  // the file range wins over the view
+    std::vector<std::shared_ptr<WdoObjectPartInfo>> infos;
+    for (auto call : {first, second}) {
+        done = this->perform(call);
+        ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+        ASSERT_TRUE(call->result);
+        auto info = std::make_shared<WdoObjectPartInfo>();
+        info->partNumber = call->options->partNumber;
+        info->etag = call->result->etag;
+        infos.push_back(info);
+    }
+    // A symbolic link as the part's file is refused before anything is sent.
+    const size_t puts = this->journalCount("\"PUT\"");
+    auto viaLink = part(3, nullptr, link);
+    EXPECT_EQ(this->perform(viaLink)->getStatus()->code, 4120);
+    EXPECT_FALSE(viaLink->result);
+    EXPECT_EQ(this->journalCount("\"PUT\""), puts) << "nothing sent";
+    ::unlink(link.c_str());
+    ::unlink(file.c_str());
+    ::rmdir(dir);
+
+    auto completeOptions = this->objects_->completeMultipartUploadOptions(ctx);
+    completeOptions->bucket = callStr("test-bucket");
+    completeOptions->key = callStr("mp/obj");
+    completeOptions->uploadId = uploadId;
+    completeOptions->parts = std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>(infos);
+    auto complete = this->objects_->completeMultipartUploadCall(ctx, completeOptions);
+    done = this->perform(complete);
+    ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+    ASSERT_TRUE(complete->result);
+    EXPECT_EQ(*complete->result->key, "mp/obj");
+    EXPECT_FALSE(complete->result->etag->empty());
+    EXPECT_EQ(this->readBack("mp/obj"), "part-one|PART-TWO");
+    EXPECT_TRUE(this->emulatorHolds("mp/obj", 17));
+    EXPECT_EQ(this->emulator().request("GET", "/__control/state").body.find("\"" + *uploadId + "\""), std::string::npos)
+        << "the upload is gone";
+
+    // Completing again fails (the upload is gone) and drops the earlier result.
+    EXPECT_FALSE(this->perform(complete)->isOk());
+    EXPECT_FALSE(complete->result);
+
+    // Forbid-overwrite through the option key: the complete onto the existing object fails.
+    ASSERT_TRUE(this->perform(initiate)->isOk());
+    auto again = part(1, &one, "");
+    again->options->uploadId = initiate->result->uploadId;
+    ASSERT_TRUE(this->perform(again)->isOk());
+    auto info = std::make_shared<WdoObjectPartInfo>();
+    info->partNumber = 1;
+    info->etag = again->result->etag;
+    completeOptions->uploadId = initiate->result->uploadId;
+    completeOptions->parts = std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>(1, info);
+    completeOptions->setString("WDO_COMPLETE_MPU_OPTS_FORBID_OVERWRITE", "true");
+    EXPECT_FALSE(this->perform(complete)->isOk()) << TypeParam::kName;
+    EXPECT_FALSE(complete->result);
+    EXPECT_EQ(this->readBack("mp/obj"), "part-one|PART-TWO");
+
+    // Abort: an unknown id fails with the flag false; the pending upload is discarded.
+    auto abortOptions = this->objects_->abortMultipartUploadOptions(ctx);
+    abortOptions->bucket = callStr("test-bucket");
+    abortOptions->key = callStr("mp/obj");
+    abortOptions->uploadId = callStr("no-such-upload");
+    auto abort = this->objects_->abortMultipartUploadCall(ctx, abortOptions);
+    EXPECT_FALSE(this->perform(abort)->isOk());
+    EXPECT_FALSE(abort->result);
+    abortOptions->uploadId = initiate->result->uploadId;
+    done = this->perform(abort);
+    ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+    EXPECT_TRUE(abort->result);
+    EXPECT_EQ(this->emulator().request("GET", "/__control/state").body.find("\"" + *abortOptions->uploadId + "\""),
+              std::string::npos);
+
+    // Forbid-overwrite when opening: Kvy carries it to the complete; S3 cannot send it at
+    // this step and refuses without a request.
+    initOptions->setString("WDO_INIT_MPU_OPTS_FORBID_OVERWRITE", "1");
+    const size_t posts = this->journalCount("\"POST\"");
+    const size_t forbids = this->journalCount("forbid-overwrite");
+    done = this->perform(initiate);
+    if (kvy) {
+        ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+        EXPECT_EQ(this->journalCount("forbid-overwrite"), forbids + 1);
+    } else {
+        EXPECT_EQ(done->getStatus()->code, 4001);
+        EXPECT_FALSE(initiate->result);
+        EXPECT_EQ(this->journalCount("\"POST\""), posts) << "nothing sent";
+    }
 }
 
 TYPED_TEST(WdcStoreConformanceTest, TablesOfTheStore) {

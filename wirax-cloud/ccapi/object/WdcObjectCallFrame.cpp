@@ -1,5 +1,7 @@
 #include "wirax-cloud/ccapi/object/WdcObjectCallFrame.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
@@ -9,6 +11,7 @@
 
 namespace {
 constexpr int kFrameNotSupported = 4001;
+constexpr int kFrameLocalFileRefused = 4120;
 constexpr int kFrameRequestFailed = 1001;
 }  // namespace
 
@@ -35,5 +38,15 @@ bool WdcObjectCallFrame::refuseUnlessKvy(const Prepared& prepared, std::string_v
     auto message = std::make_shared<std::string>("The path scheme should be kvy, only kvy support ");
     message->append(operation).append(".");
     prepared.ctx->setStatus(std::make_shared<WdcObjectStatus>(kFrameNotSupported, message));
+    return true;
+}
+
+bool WdcObjectCallFrame::refuseIrregularFile(const Prepared& prepared, const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        return false;
+    }
+    prepared.ctx->setError(kFrameLocalFileRefused,
+                           std::make_shared<std::string>("local file is not a regular file: " + path));
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "wirax-store/core/WdoOperationOptions.h"
@@ -42,6 +43,11 @@ public:
     // True, with 4001 "The path scheme should be kvy, only kvy support <operation>." on the
     // context, when the request's dialect is not Kvy; nothing is sent then.
     static bool refuseUnlessKvy(const Prepared& prepared, std::string_view operation);
+
+    // True, with 4120 on the context, when path does not itself name a regular file: a
+    // symbolic link could lead an upload to a file the caller never meant to send, and a
+    // FIFO or device would block or never end. Nothing is sent then.
+    static bool refuseIrregularFile(const Prepared& prepared, const std::string& path);
 
 private:
     static Prepared requestOptions(const std::shared_ptr<WdoStoreHandleCtx>& ctx,

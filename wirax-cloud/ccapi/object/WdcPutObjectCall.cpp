@@ -1,7 +1,5 @@
 #include "wirax-cloud/ccapi/object/WdcPutObjectCall.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -12,17 +10,6 @@
 #include "wirax-cloud/core/object/call/WdcPutObjectInnerCall.h"
 #include "wirax-cloud/core/object/response/WdcPutObjectInnerResponse.h"
 #include "wirax-store/core/WdoPutObjectResult.h"
-
-namespace {
-constexpr int kLocalFileRefused = 4120;
-
-// The path itself must name a regular file: a symbolic link could lead the upload to a
-// file the caller never meant to send, and a FIFO or device would block or never end.
-bool isPlainRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-}  // namespace
 
 void WdcPutObjectCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     fluxcoro::coro::syncAwait(lazyExecute(std::move(ctx)));
@@ -37,9 +24,7 @@ fluxcoro::coro::Lazy<void> WdcPutObjectCall::lazyExecute(std::shared_ptr<WdoStor
     }
     const auto localFile = options->localFilePath;
     const bool fromFile = localFile && !localFile->empty();
-    if (fromFile && !isPlainRegularFile(*localFile)) {
-        prepared.ctx->setError(kLocalFileRefused,
-                               std::make_shared<std::string>("local file is not a regular file: " + *localFile));
+    if (fromFile && WdcObjectCallFrame::refuseIrregularFile(prepared, *localFile)) {
         result.reset();
         co_return;
     }

@@ -1,0 +1,55 @@
+#include "wirax-cloud/ccapi/object/WdcUploadPartCall.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "coroutine/fluxcoro/SyncAwait.h"
+#include "wirax-cloud/ccapi/object/WdcObjectCallFrame.h"
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/object/call/WdcUploadPartInnerCall.h"
+#include "wirax-cloud/core/object/response/WdcUploadPartInnerResponse.h"
+#include "wirax-store/core/WdoUploadPartResult.h"
+
+void WdcUploadPartCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
+    fluxcoro::coro::syncAwait(lazyExecute(std::move(ctx)));
+}
+
+fluxcoro::coro::Lazy<void> WdcUploadPartCall::lazyExecute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
+    auto prepared = WdcObjectCallFrame::prepare(ctx, options, true);
+    if (!prepared) {
+        result.reset();
+        co_return;
+    }
+    const auto localFile = options->localFilePath;
+    const bool fromFile = localFile && !localFile->empty();
+    if (fromFile && WdcObjectCallFrame::refuseIrregularFile(prepared, *localFile)) {
+        result.reset();
+        co_return;
+    }
+    WdcUploadPartInnerCall inner(prepared.options);
+    inner.setBucket(options->bucket);
+    inner.setObject(options->key);
+    inner.setUploadId(options->uploadId);
+    inner.setPartNum(options->partNumber);
+    if (fromFile) {
+        inner.setBodyWithLocalFile(localFile, static_cast<int64_t>(options->localFileLength),
+                                   static_cast<size_t>(std::max<int64_t>(options->localFileOffset, 0)));
+    } else {
+        const size_t length =
+            options->buffer == nullptr ? 0 : static_cast<size_t>(std::max<int64_t>(options->length, 0));
+        inner.setBodyView(std::string_view(options->buffer == nullptr ? "" : options->buffer, length));
+    }
+    if (options->encodingType && !options->encodingType->empty()) {
+        inner.setEncodingType(options->encodingType);
+    }
+    co_await inner.lazyExecute(prepared.ctx);
+    const auto& response = inner.getResponse();
+    if (!prepared.ctx->isOk() || !response) {
+        result.reset();
+        co_return;
+    }
+    auto part = std::make_shared<WdoUploadPartResult>();
+    part->etag = response->getEtag();
+    part->checksumCrc64 = response->getChecksumCrc64();
+    result = std::move(part);
+}
