@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "wirax-store/core/WdoObjectOptionRecords.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 
 class WdcObjectHttpOptions;
@@ -48,6 +51,24 @@ public:
     // symbolic link could lead an upload to a file the caller never meant to send, and a
     // FIFO or device would block or never end. Nothing is sent then.
     static bool refuseIrregularFile(const Prepared& prepared, const std::string& path);
+
+    // Gives inner the body a put or an upload part names: the local file's range when a
+    // path is set, otherwise the caller's bytes (not copied). False, with the refusal on
+    // the context, when the path is no regular file.
+    template <class Inner>
+    static bool setBody(const Prepared& prepared, Inner& inner, const WdoObjectBodyOptions& body) {
+        if (body.localFilePath && !body.localFilePath->empty()) {
+            if (refuseIrregularFile(prepared, *body.localFilePath)) {
+                return false;
+            }
+            inner.setBodyWithLocalFile(body.localFilePath, static_cast<int64_t>(body.localFileLength),
+                                       static_cast<size_t>(std::max<int64_t>(body.localFileOffset, 0)));
+            return true;
+        }
+        const size_t length = body.buffer == nullptr ? 0 : static_cast<size_t>(std::max<int64_t>(body.length, 0));
+        inner.setBodyView(std::string_view(body.buffer == nullptr ? "" : body.buffer, length));
+        return true;
+    }
 
 private:
     static Prepared requestOptions(const std::shared_ptr<WdoStoreHandleCtx>& ctx,

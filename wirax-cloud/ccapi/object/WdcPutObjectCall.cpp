@@ -1,9 +1,5 @@
 #include "wirax-cloud/ccapi/object/WdcPutObjectCall.h"
 
-#include <algorithm>
-#include <string>
-#include <string_view>
-
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-cloud/ccapi/object/WdcObjectCallFrame.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
@@ -22,22 +18,12 @@ fluxcoro::coro::Lazy<void> WdcPutObjectCall::lazyExecute(std::shared_ptr<WdoStor
         result.reset();
         co_return;
     }
-    const auto localFile = options->localFilePath;
-    const bool fromFile = localFile && !localFile->empty();
-    if (fromFile && WdcObjectCallFrame::refuseIrregularFile(prepared, *localFile)) {
-        result.reset();
-        co_return;
-    }
     WdcPutObjectInnerCall inner(prepared.options);
     inner.setBucket(options->bucket);
     inner.setObject(options->key);
-    if (fromFile) {
-        inner.setBodyWithLocalFile(localFile, static_cast<int64_t>(options->localFileLength),
-                                   static_cast<size_t>(std::max<int64_t>(options->localFileOffset, 0)));
-    } else {
-        const size_t length =
-            options->buffer == nullptr ? 0 : static_cast<size_t>(std::max<int64_t>(options->length, 0));
-        inner.setBodyView(std::string_view(options->buffer == nullptr ? "" : options->buffer, length));
+    if (!WdcObjectCallFrame::setBody(prepared, inner, *options)) {
+        result.reset();
+        co_return;
     }
     inner.setChecksum(options->checksum);
     inner.setStorageClass(options->storageClass);

@@ -1,8 +1,5 @@
 #include "wirax-cloud/ccapi/object/WdcUploadPartCall.h"
 
-#include <algorithm>
-#include <string_view>
-
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-cloud/ccapi/object/WdcObjectCallFrame.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
@@ -20,24 +17,14 @@ fluxcoro::coro::Lazy<void> WdcUploadPartCall::lazyExecute(std::shared_ptr<WdoSto
         result.reset();
         co_return;
     }
-    const auto localFile = options->localFilePath;
-    const bool fromFile = localFile && !localFile->empty();
-    if (fromFile && WdcObjectCallFrame::refuseIrregularFile(prepared, *localFile)) {
-        result.reset();
-        co_return;
-    }
     WdcUploadPartInnerCall inner(prepared.options);
     inner.setBucket(options->bucket);
     inner.setObject(options->key);
     inner.setUploadId(options->uploadId);
     inner.setPartNum(options->partNumber);
-    if (fromFile) {
-        inner.setBodyWithLocalFile(localFile, static_cast<int64_t>(options->localFileLength),
-                                   static_cast<size_t>(std::max<int64_t>(options->localFileOffset, 0)));
-    } else {
-        const size_t length =
-            options->buffer == nullptr ? 0 : static_cast<size_t>(std::max<int64_t>(options->length, 0));
-        inner.setBodyView(std::string_view(options->buffer == nullptr ? "" : options->buffer, length));
+    if (!WdcObjectCallFrame::setBody(prepared, inner, *options)) {
+        result.reset();
+        co_return;
     }
     if (options->encodingType && !options->encodingType->empty()) {
         inner.setEncodingType(options->encodingType);
