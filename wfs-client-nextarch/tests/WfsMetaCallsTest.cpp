@@ -58,12 +58,10 @@ using wirax::testing::text;
 
 class WfsMetaCallsTest : public wirax::testing::WfsNamespaceStoreSuite {
 protected:
+    WfsMetaCallsTest() : WfsNamespaceStoreSuite(true) {}
+
     void SetUp() override {
         WfsNamespaceStoreSuite::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        setAccessInfo();
         if (HasFatalFailure()) {
             return;
         }

@@ -41,10 +41,16 @@ inline const std::map<std::string, std::string>& namespaceStoreKeys() {
 
 class WfsNamespaceStoreSuite : public EmulatorSuite<kNamespaceScript> {
 protected:
+    // With `withAccessInfo`, each case starts with the access info set (setAccessInfo()).
+    explicit WfsNamespaceStoreSuite(bool withAccessInfo = false) : withAccessInfo_(withAccessInfo) {}
+
     void SetUp() override {
         WfsBuiltinKinds::registerAll();
         EmulatorSuite::SetUp();
         ASSERT_EQ(emulator().request("POST", "/__control/reset").status, 200);
+        if (withAccessInfo_) {
+            setAccessInfo();
+        }
     }
 
     // The access info a store's data side needs (its block URI and user id).
@@ -82,6 +88,9 @@ protected:
         return store;
     }
     static std::shared_ptr<WfsStoreSystem> startStore() { return startStore(storeConfig()); }
+
+private:
+    bool withAccessInfo_;
 };
 
 }  // namespace wirax::testing

@@ -19,13 +19,7 @@ inline const std::map<std::string, std::string>& storeKeys() { return wirax::tes
 
 class NamespaceSuite : public wirax::testing::WfsNamespaceStoreSuite {
 protected:
-    void SetUp() override {
-        WfsNamespaceStoreSuite::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        setAccessInfo();
-    }
+    NamespaceSuite() : WfsNamespaceStoreSuite(true) {}
 
     void inodes(const std::string& json) {
         ASSERT_EQ(emulator().request("POST", "/__control/inodes", json).status, 200);
