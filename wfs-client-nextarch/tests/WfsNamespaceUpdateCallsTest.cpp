@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "testing/cpp/EmulatorProcess.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
+#include "wfs-client-nextarch/tests/WfsNamespaceStoreSuite.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/WdoAccessPolicy.h"
@@ -78,38 +78,23 @@
 
 namespace wfs_namespace_update_calls_test {
 
-inline constexpr char kNamespaceScript[] = "namespace_service.py";
-
 using Ctx = std::shared_ptr<WdoStoreHandleCtx>;
-std::shared_ptr<std::string> text(const std::string& value) { return std::make_shared<std::string>(value); }
+using wirax::testing::kModes;
+using wirax::testing::Mode;
+using wirax::testing::nameOf;
+using wirax::testing::text;
 
-enum class Mode { Caller, Background };
-const Mode kModes[] = {Mode::Caller, Mode::Background};
-const char* nameOf(Mode mode) { return mode == Mode::Caller ? "caller's thread" : "background"; }
-
-class WfsNamespaceUpdateCallsTest : public wirax::testing::EmulatorSuite<kNamespaceScript> {
+class WfsNamespaceUpdateCallsTest : public wirax::testing::WfsNamespaceStoreSuite {
 protected:
     void SetUp() override {
-        WfsBuiltinKinds::registerAll();
-        EmulatorSuite::SetUp();
-        ASSERT_EQ(emulator().request("POST", "/__control/reset").status, 200);
-        auto config = std::make_shared<WfsStoreConfig>();
-        config->storeUri = text("tqr://ns1." + emulator().endpoint() + "/");
-        config->loginUser = std::make_shared<WdoLoginUser>(text("alice"));
-        for (const auto& [key, value] : std::map<std::string, std::string>{
-                 {"accessKeyId", "test-ak"},
-                 {"accessKeySecret", "test-sk"},
-                 {"second.level.domain.enable", "true"},
-                 {"tmp.data.cleaner.enable", "false"},
-                 {"upload.async.enable", "false"},
-                 {"download.async.enable", "false"},
-                 {"server-defaults.validity.period.ms", period_}}) {
-            config->setString("fs.tqr." + key, value);
+        WfsNamespaceStoreSuite::SetUp();
+        if (HasFatalFailure()) {
+            return;
         }
-        auto ctx = std::make_shared<WdoHandleCtx>();
-        store_ = std::dynamic_pointer_cast<WfsStoreSystem>(
-            WdoStoreService::getInstance()->getRepository()->getStore(ctx, config));
-        ASSERT_TRUE(store_) << (ctx->getStatus()->message ? *ctx->getStatus()->message : "");
+        store_ = startStore(storeConfig({{"upload.async.enable", "false"},
+                                         {"download.async.enable", "false"},
+                                         {"server-defaults.validity.period.ms", period_}}));
+        ASSERT_TRUE(store_);
         meta_ = std::static_pointer_cast<WdoMetaOperation>(store_->getStoreOperation(1));
         ASSERT_TRUE(meta_);
         root_ = "tqr://ns1." + emulator().endpoint();

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "testing/cpp/EmulatorProcess.h"
 #include "wfs-client-nextarch/ccapi/common/WfsIOContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
@@ -17,6 +16,7 @@
 #include "wfs-client-nextarch/ccapi/io/WfsOpenCall.h"
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/tests/MetricsRecorder.h"
+#include "wfs-client-nextarch/tests/WfsNamespaceStoreSuite.h"
 #include "wfs-client-nextarch/tests/TestFileStreams.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/tests/LogCapture.h"
@@ -29,10 +29,8 @@ namespace wfs_open_call_test {
 
 using namespace wfs_test_streams;
 using Ctx = std::shared_ptr<WdoStoreHandleCtx>;
+using wirax::testing::text;
 
-inline constexpr char kNamespaceScript[] = "namespace_service.py";
-
-std::shared_ptr<std::string> text(const std::string& value) { return std::make_shared<std::string>(value); }
 int codeOf(const Ctx& ctx) { return ctx->getStatus()->code; }
 std::string messageOf(const Ctx& ctx) {
     auto m = ctx->getStatus()->message;
@@ -64,26 +62,15 @@ protected:
     }
 };
 
-class WfsOpenCallTest : public wirax::testing::EmulatorSuite<kNamespaceScript> {
+class WfsOpenCallTest : public wirax::testing::WfsNamespaceStoreSuite {
 protected:
     void SetUp() override {
-        WfsBuiltinKinds::registerAll();
-        EmulatorSuite::SetUp();
-        ASSERT_EQ(emulator().request("POST", "/__control/reset").status, 200);
-        auto config = std::make_shared<WfsStoreConfig>();
-        config->storeUri = text("tqr://ns1." + emulator().endpoint() + "/");
-        config->loginUser = std::make_shared<WdoLoginUser>(text("alice"));
-        for (const auto& [key, value] : std::map<std::string, std::string>{{"accessKeyId", "test-ak"},
-                                                                           {"accessKeySecret", "test-sk"},
-                                                                           {"second.level.domain.enable", "true"},
-                                                                           {"region", "cn-test"},
-                                                                           {"tmp.data.cleaner.enable", "false"}}) {
-            config->setString("fs.tqr." + key, value);
+        WfsNamespaceStoreSuite::SetUp();
+        if (HasFatalFailure()) {
+            return;
         }
-        auto ctx = std::make_shared<WdoHandleCtx>();
-        store_ = std::dynamic_pointer_cast<WfsStoreSystem>(
-            WdoStoreService::getInstance()->getRepository()->getStore(ctx, config));
-        ASSERT_TRUE(store_) << (ctx->getStatus()->message ? *ctx->getStatus()->message : "");
+        store_ = startStore();
+        ASSERT_TRUE(store_);
         io_ = std::static_pointer_cast<WdoIOOperation>(store_->getStoreOperation(2));
         ASSERT_TRUE(io_);
     }

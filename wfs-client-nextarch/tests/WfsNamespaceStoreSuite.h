@@ -1,0 +1,96 @@
+#pragma once
+
+// The namespace service emulator with a file-system store on it, for the suites of the
+// client and of the tools: the emulator is reset before each case, and a store is started
+// on its namespace with the keys every such store needs plus what the suite adds.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "testing/cpp/EmulatorProcess.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
+#include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
+#include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoLoginUser.h"
+#include "wirax-store/core/WdoStoreRepository.h"
+#include "wirax-store/core/WdoStoreService.h"
+
+namespace wirax::testing {
+
+inline constexpr char kNamespaceScript[] = "namespace_service.py";
+
+// Where a call runs: on the caller's thread, or in the background with the caller waiting.
+enum class Mode { Caller, Background };
+inline constexpr Mode kModes[] = {Mode::Caller, Mode::Background};
+inline const char* nameOf(Mode mode) { return mode == Mode::Caller ? "caller's thread" : "background"; }
+
+inline std::shared_ptr<std::string> text(const std::string& value) { return std::make_shared<std::string>(value); }
+
+// Keys every store on the emulator needs besides its URI; they are written under "fs.tqr.".
+inline const std::map<std::string, std::string>& namespaceStoreKeys() {
+    static const std::map<std::string, std::string> keys = {{"accessKeyId", "test-ak"},
+                                                            {"accessKeySecret", "test-sk"},
+                                                            {"second.level.domain.enable", "true"},
+                                                            {"region", "cn-test"},
+                                                            {"tmp.data.cleaner.enable", "false"}};
+    return keys;
+}
+
+class WfsNamespaceStoreSuite : public EmulatorSuite<kNamespaceScript> {
+protected:
+    // With `withAccessInfo`, each case starts with the access info set (setAccessInfo()).
+    explicit WfsNamespaceStoreSuite(bool withAccessInfo = false) : withAccessInfo_(withAccessInfo) {}
+
+    void SetUp() override {
+        WfsBuiltinKinds::registerAll();
+        EmulatorSuite::SetUp();
+        ASSERT_EQ(emulator().request("POST", "/__control/reset").status, 200);
+        if (withAccessInfo_) {
+            setAccessInfo();
+        }
+    }
+
+    // The access info a store's data side needs (its block URI and user id).
+    static void setAccessInfo() {
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/access",
+                               R"({"accessInfo": {"dataUri": "kvy://blocks.data/", "uid": "u-7"}})")
+                      .status,
+                  200);
+    }
+
+    static std::string rootUri() { return "tqr://ns1." + emulator().endpoint() + "/"; }
+
+    // A store configuration on the emulator's namespace for user "alice": namespaceStoreKeys() and then
+    // `keys`, both under "fs.tqr.".
+    static std::shared_ptr<WfsStoreConfig> storeConfig(const std::map<std::string, std::string>& keys = {}) {
+        auto config = std::make_shared<WfsStoreConfig>();
+        config->storeUri = text(rootUri());
+        config->loginUser = std::make_shared<WdoLoginUser>(text("alice"));
+        for (const auto& [key, value] : namespaceStoreKeys()) {
+            config->setString("fs.tqr." + key, value);
+        }
+        for (const auto& [key, value] : keys) {
+            config->setString("fs.tqr." + key, value);
+        }
+        return config;
+    }
+
+    // A started store for `config`, or null with a failed expectation that says why.
+    static std::shared_ptr<WfsStoreSystem> startStore(const std::shared_ptr<WfsStoreConfig>& config) {
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        auto store = std::dynamic_pointer_cast<WfsStoreSystem>(
+            WdoStoreService::getInstance()->getRepository()->getStore(ctx, config));
+        EXPECT_TRUE(store) << (ctx->getStatus()->message ? *ctx->getStatus()->message : "");
+        return store;
+    }
+    static std::shared_ptr<WfsStoreSystem> startStore() { return startStore(storeConfig()); }
+
+private:
+    bool withAccessInfo_;
+};
+
+}  // namespace wirax::testing
