@@ -12,27 +12,29 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoPath.h"
 
-// The submission of a batch job of one task per path: every path resolved and in one
-// bucket (compared byte for byte), then one request with the tasks in list order and the
+// The submission of a batch job: every task path resolved and in one bucket (compared
+// byte for byte; the bucket is the first one a resolved path carries, and from then on a
+// path without one is a mismatch), then one request with the tasks in list order and the
 // request token when the options hold one. No link is resolved and nothing is retried.
-// Returns the inner call after a successful request, else null with the status on the
-// handle; urls gets each task's resolved URL, in task order.
-template <class Inner, class Options>
-std::shared_ptr<Inner> submitBatch(WfsMetaCallFrame& frame, const std::shared_ptr<Options>& options, const char* word,
-                                   std::vector<std::shared_ptr<WdoPath>>& urls, std::shared_ptr<std::string>& bucket) {
+// addTask(inner, task, admit) adds one task; admit(path) resolves a path and checks its
+// bucket, answering null with the status on the handle. Returns the inner call after a
+// successful request, else null with the status on the handle.
+template <class Inner, class Options, class AddTask>
+std::shared_ptr<Inner> submitBatchWith(WfsMetaCallFrame& frame, const std::shared_ptr<Options>& options,
+                                       const char* word, std::shared_ptr<std::string>& bucket, AddTask addTask) {
     auto& handle = frame.handle();
     auto refuse = [&](const std::string& message) {
         handle->setStatus(std::make_shared<WfsStatus>(WfsCode::InvalidArgument, message, ""));
         LOG(WARNING) << WfsMetaCallFrame::shown(handle->getErrMsg());
-        return nullptr;
     };
     if (!options || !options->tasks || options->tasks->empty()) {
-        return refuse("Empty task list");
+        refuse("Empty task list");
+        return nullptr;
     }
     auto inner = std::make_shared<Inner>(frame.httpOptions());
     bool bucketSet = false;
-    for (const auto& task : *options->tasks) {
-        auto url = frame.resolveOther(task ? task->path : nullptr);
+    auto admit = [&](const std::shared_ptr<std::string>& path) -> std::shared_ptr<WdoPath> {
+        auto url = frame.resolveOther(path);
         if (!url) {
             return nullptr;
         }
@@ -40,10 +42,15 @@ std::shared_ptr<Inner> submitBatch(WfsMetaCallFrame& frame, const std::shared_pt
             bucket = url->bucket;
             bucketSet = bucket != nullptr;
         } else if (!url->bucket || *url->bucket != *bucket) {
-            return refuse("All path must belong to the same bucket.");
+            refuse("All path must belong to the same bucket.");
+            return nullptr;
         }
-        urls.push_back(url);
-        inner->addTask(url->getPath());
+        return url;
+    };
+    for (const auto& task : *options->tasks) {
+        if (!addTask(*inner, task, admit)) {
+            return nullptr;
+        }
     }
     if (options->contains("WDO_BATCH_JOB_REQUEST_TOKEN")) {
         inner->setRequestToken(std::make_shared<std::string>(options->getString("WDO_BATCH_JOB_REQUEST_TOKEN", "")));
@@ -57,6 +64,21 @@ std::shared_ptr<Inner> submitBatch(WfsMetaCallFrame& frame, const std::shared_pt
         return nullptr;
     }
     return inner;
+}
+
+// A batch job of one task per path; urls gets each task's resolved URL, in task order.
+template <class Inner, class Options>
+std::shared_ptr<Inner> submitBatch(WfsMetaCallFrame& frame, const std::shared_ptr<Options>& options, const char* word,
+                                   std::vector<std::shared_ptr<WdoPath>>& urls, std::shared_ptr<std::string>& bucket) {
+    return submitBatchWith<Inner>(frame, options, word, bucket, [&](Inner& inner, const auto& task, auto& admit) {
+        auto url = admit(task ? task->path : nullptr);
+        if (!url) {
+            return false;
+        }
+        urls.push_back(url);
+        inner.addTask(url->getPath());
+        return true;
+    });
 }
 
 // The success line of a batch submission or page.
