@@ -25,6 +25,7 @@
 #include "wfs-client-nextarch/ccapi/meta/WfsIsFileClosedCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsListAccessPolicyCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsListDirCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsListDirBatchCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsListXAttrsCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsMkdirCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsModifyAclEntriesCall.h"
@@ -122,7 +123,7 @@ WFS_META_MAKES(renameBatch, RenameBatch)
 WFS_META_MAKES(removeBatch, RemoveBatch)
 WFS_META_MAKES(getContentSummaryBatch, GetContentSummaryBatch)
 WFS_META_MAKES(getFileStatusBatch, GetFileStatusBatch)
-WFS_META_NOT_YET(listDirBatch, ListDirBatch)
+WFS_META_MAKES(listDirBatch, ListDirBatch)
 WFS_META_MAKES(getBatchJobResult, GetBatchJobResult)
 
 // The file-system store has no tagging: the table's own refusal.
