@@ -81,6 +81,51 @@ std::shared_ptr<Inner> submitBatch(WfsMetaCallFrame& frame, const std::shared_pt
     });
 }
 
+// The store-layer form of a page of a batch job's answer: the job's fields shared with the
+// answer and one detail per detail of it, with the task's status shared. fill(detail,
+// converted, url) converts the data of a detail that has some (hasData), given the resolved
+// URL of its task; such a detail naming no task of urls fails the whole page (30004
+// "Invalid taskNo <n>" on ctx, null). A failed task travels with its status only.
+template <class Converted, class Answer, class HasData, class Fill>
+std::shared_ptr<Converted> convertBatchPage(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
+                                            const std::vector<std::shared_ptr<WdoPath>>& urls,
+                                            const std::shared_ptr<Answer>& answer, HasData hasData, Fill fill) {
+    if (!answer) {
+        return nullptr;
+    }
+    auto converted = std::make_shared<Converted>();
+    converted->state = answer->state;
+    converted->jobId = answer->jobId;
+    converted->nextContinuationToken = answer->nextContinuationToken;
+    converted->truncated = answer->truncated;
+    if (!answer->resultList) {
+        return converted;
+    }
+    converted->resultList->reserve(answer->resultList->size());
+    for (const auto& detail : *answer->resultList) {
+        if (!detail) {
+            continue;
+        }
+        auto entry = std::make_shared<typename Converted::DetailList::value_type::element_type>();
+        entry->taskNo = detail->taskNo;
+        entry->status = detail->status;
+        converted->resultList->push_back(entry);
+        if (!hasData(*detail)) {
+            continue;
+        }
+        const auto taskNo = detail->taskNo;
+        if (taskNo >= urls.size() || !urls[taskNo]) {
+            if (ctx) {
+                ctx->setStatus(std::make_shared<WfsStatus>(WfsCode::InvalidArgument,
+                                                           "Invalid taskNo " + std::to_string(taskNo), ""));
+            }
+            return nullptr;
+        }
+        fill(*detail, *entry, urls[taskNo]);
+    }
+    return converted;
+}
+
 // The success line of a batch submission or page.
 template <class Result>
 void logBatchSuccess(const char* word, size_t size, const std::shared_ptr<std::string>& bucket,

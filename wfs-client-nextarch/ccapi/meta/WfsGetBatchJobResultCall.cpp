@@ -140,20 +140,17 @@ void WfsGetBatchJobResultCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
             case WfsBatchJobType::GET_FILE_INFO:
                 convertPage.template operator()<WdoGetFileStatusBatchTask, WfsGetFileStatusBatchResult>(
                     &WfsGetFileStatusBatchCall::convert, "Result is not WfsGetFileStatusBatchResult.");
-                if (!handle->isOk()) {
-                    return;
-                }
                 break;
             case WfsBatchJobType::LIST_DIRECTORY:
                 convertPage.template operator()<WdoListDirBatchTask, WfsListDirBatchResult>(
                     &WfsListDirBatchCall::convert, "Result is not WfsListDirBatchResult.");
-                if (!handle->isOk()) {
-                    return;
-                }
                 break;
             default:
                 result = page;
                 break;
+        }
+        if (!handle->isOk()) {
+            return;
         }
     }
     if (VLOG_IS_ON(3)) {

@@ -39,46 +39,17 @@ void WfsListDirBatchCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
 std::shared_ptr<WdoListDirBatchResult> WfsListDirBatchCall::convert(
     const std::shared_ptr<WdoStoreHandleCtx>& ctx, const std::vector<std::shared_ptr<WdoPath>>& urls,
     const std::shared_ptr<WfsListDirBatchResult>& answer) {
-    if (!answer) {
-        return nullptr;
-    }
-    auto converted = std::make_shared<WdoListDirBatchResult>();
-    converted->state = answer->state;
-    converted->jobId = answer->jobId;
-    converted->nextContinuationToken = answer->nextContinuationToken;
-    converted->truncated = answer->truncated;
-    if (!answer->resultList) {
-        return converted;
-    }
-    converted->resultList->reserve(answer->resultList->size());
-    for (const auto& detail : *answer->resultList) {
-        if (!detail) {
-            continue;
-        }
-        auto entry = std::make_shared<WdoListDirBatchResultDetail>();
-        entry->taskNo = detail->taskNo;
-        entry->status = detail->status;
-        converted->resultList->push_back(entry);
-        if (!detail->fileStatuses) {
-            continue;
-        }
-        const auto taskNo = detail->taskNo;
-        if (taskNo >= urls.size() || !urls[taskNo]) {
-            if (ctx) {
-                ctx->setStatus(std::make_shared<WfsStatus>(WfsCode::InvalidArgument,
-                                                           "Invalid taskNo " + std::to_string(taskNo), ""));
+    return convertBatchPage<WdoListDirBatchResult>(
+        ctx, urls, answer, [](const WfsListDirBatchResultDetail& detail) { return detail.fileStatuses != nullptr; },
+        [](const WfsListDirBatchResultDetail& detail, WdoListDirBatchResultDetail& entry,
+           const std::shared_ptr<WdoPath>& url) {
+            getDirectoryListing(url->getPath(), detail.fileStatuses);
+            entry.fileStatuses = std::make_shared<std::vector<std::shared_ptr<WdoFileStatus>>>();
+            entry.fileStatuses->reserve(detail.fileStatuses->size());
+            for (const auto& status : *detail.fileStatuses) {
+                entry.fileStatuses->push_back(WfsUtil::convertWfsFileStatus(url, status));
             }
-            return nullptr;
-        }
-        const auto& url = urls[taskNo];
-        getDirectoryListing(url->getPath(), detail->fileStatuses);
-        entry->fileStatuses = std::make_shared<std::vector<std::shared_ptr<WdoFileStatus>>>();
-        entry->fileStatuses->reserve(detail->fileStatuses->size());
-        for (const auto& status : *detail->fileStatuses) {
-            entry->fileStatuses->push_back(WfsUtil::convertWfsFileStatus(url, status));
-        }
-    }
-    return converted;
+        });
 }
 
 std::shared_ptr<WfsListDirBatchCall::Entries> WfsListDirBatchCall::getDirectoryListing(
