@@ -743,6 +743,13 @@ TEST_F(WfsNamespaceUpdateCallsTest, BatchJobsThatCannotBeServedFromOneBucketAreR
             EXPECT_EQ(message(renamed), c.message);
             EXPECT_FALSE(renaming->result);
         }
+        // A job wholly in another bucket is not served from the store's bucket.
+        const std::string otherA = "tqr://other." + emulator().endpoint() + "/d/a";
+        auto elsewhere = meta_->removeBatchCall(newCtx(), removeBatchOptions(*meta_, newCtx(), {{otherA, false},
+                                                                                                {other, false}}));
+        EXPECT_EQ(code(perform(elsewhere, mode)), 4112);
+        auto renamedElsewhere = meta_->renameBatchCall(newCtx(), renameBatchOptions(*meta_, newCtx(), {{otherA, other}}));
+        EXPECT_EQ(code(perform(renamedElsewhere, mode)), 4112);
         auto missing = meta_->removeBatchOptions(newCtx());  // no task list at all
         auto none = meta_->removeBatchCall(newCtx(), missing);
         EXPECT_EQ(message(perform(none, mode)), "Caused by error 30004: Invalid argument: Empty task list");

@@ -45,6 +45,15 @@ std::shared_ptr<Inner> submitBatchWith(WfsMetaCallFrame& frame, const std::share
             refuse("All path must belong to the same bucket.");
             return nullptr;
         }
+        // Only the paths inside the bucket are sent: a job wholly in another bucket than the
+        // store's would otherwise be served from the store's bucket.
+        const auto own = frame.context()->getBucket();
+        if (url->bucket && own && *url->bucket != *own) {
+            handle->setError(WdoCode::InvalidPath, std::make_shared<std::string>(
+                                                       "path in bucket " + *url->bucket + " is not in the store's bucket " + *own));
+            LOG(WARNING) << WfsMetaCallFrame::shown(handle->getErrMsg());
+            return nullptr;
+        }
         return url;
     };
     for (const auto& task : *options->tasks) {
