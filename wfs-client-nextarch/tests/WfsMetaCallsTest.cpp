@@ -15,8 +15,10 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsListDirBatchCall.h"
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/tests/WfsNamespaceStoreSuite.h"
+#include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/WdoAclEntry.h"
@@ -42,6 +44,7 @@
 #include "wirax-store/core/WdoGetContentSummaryCall.h"
 #include "wirax-store/core/WdoGetFileLinkStatusCall.h"
 #include "wirax-store/core/WdoGetFileStatusBatchCall.h"
+#include "wirax-store/core/WdoListDirBatchCall.h"
 #include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoMetaOperation.h"
 #include "wirax-store/core/WdoPath.h"
@@ -878,6 +881,142 @@ TEST_F(WfsMetaCallsTest, BatchSummaryJobsAndTheirRefusals) {
     perform(b, Mode::Caller);
     ASSERT_TRUE(a->result && b->result);
     EXPECT_EQ(*a->result->jobId, *b->result->jobId);
+}
+
+// The full paths of the entries of a listed directory, as the conversion names them.
+std::vector<std::string> listedPaths(const std::shared_ptr<WdoListDirBatchResultDetail>& detail) {
+    std::vector<std::string> out;
+    if (detail->fileStatuses) {
+        for (const auto& entry : *detail->fileStatuses) out.push_back(*entry->path->getPath());
+    }
+    return out;
+}
+
+TEST_F(WfsMetaCallsTest, BatchListingsGiveFullPathsPageByPage) {
+    inodes(R"([{"path": "/b", "isDir": true}, {"path": "/b/x", "length": 1}, {"path": "/b/y", "length": 22},
+               {"path": "/b/z", "length": 333}, {"path": "/e", "isDir": true}])");
+    ASSERT_EQ(emulator().request("POST", "/__control/config", R"({"batchPageSize": 2, "batchListPageSize": 2})").status,
+              200);
+    const std::vector<std::string> paths = {"/b/", "/none", "/"};
+    auto listOptions = [&](const std::vector<std::string>& dirs) {
+        auto options = meta_->listDirBatchOptions(newCtx());
+        options->tasks = std::make_shared<std::vector<std::shared_ptr<WdoListDirBatchTask>>>();
+        for (const auto& p : dirs) {
+            options->tasks->push_back(std::make_shared<WdoListDirBatchTask>(WdoListDirBatchTask{text(p), false}));
+        }
+        return options;
+    };
+    for (Mode mode : kModes) {
+        SCOPED_TRACE(nameOf(mode));
+        const int submitted = sent("listDirectoryBatch");
+        auto call = meta_->listDirBatchCall(newCtx(), listOptions(paths));
+        auto done = perform(call, mode);
+        ASSERT_TRUE(done->isOk()) << message(done);
+        EXPECT_EQ(sent("listDirectoryBatch") - submitted, 1);
+        ASSERT_TRUE(call->result);
+        EXPECT_TRUE(call->result->truncated);
+        // The listing of /b came in two details of the service's page of two: one task here.
+        ASSERT_EQ(call->result->resultList->size(), 1u);
+        const auto& first = *call->result->resultList;
+        EXPECT_EQ(first[0]->taskNo, 0u);
+        EXPECT_EQ(listedPaths(first[0]), (std::vector<std::string>{"/b/x", "/b/y", "/b/z"}))
+            << "a listing in two details joins into one, under the listed directory";
+        EXPECT_EQ((*first[0]->fileStatuses)[2]->size, 333);
+        EXPECT_EQ(*(*first[0]->fileStatuses)[0]->path->toString(), "tqr://ns1." + emulator().endpoint() + "/b/x");
+
+        // The failed task and the root's listing on the next page, mapped back through the submitted tasks.
+        auto pageOptions = meta_->getBatchJobResultOptions(newCtx());
+        pageOptions->jobType = text("LIST_DIRECTORY");
+        pageOptions->jobId = call->result->jobId;
+        pageOptions->continuationToken = call->result->nextContinuationToken;
+        pageOptions->taskList = std::make_shared<std::vector<std::shared_ptr<WdoBatchJobTask>>>();
+        for (const auto& p : paths) {
+            pageOptions->taskList->push_back(std::make_shared<WdoBatchJobTask>(WdoListDirBatchTask{text(p), false}));
+        }
+        auto page = meta_->getBatchJobResultCall(newCtx(), pageOptions);
+        auto pageDone = perform(page, mode);
+        ASSERT_TRUE(pageDone->isOk()) << message(pageDone);
+        auto listing = std::dynamic_pointer_cast<WdoListDirBatchResult>(page->result);
+        ASSERT_TRUE(listing);
+        EXPECT_FALSE(listing->truncated);
+        ASSERT_EQ(listing->resultList->size(), 2u);
+        EXPECT_EQ((*listing->resultList)[0]->taskNo, 1u);
+        EXPECT_EQ((*listing->resultList)[0]->status->code, 3001);
+        EXPECT_FALSE((*listing->resultList)[0]->fileStatuses);
+        EXPECT_EQ((*listing->resultList)[1]->taskNo, 2u);
+        EXPECT_EQ(listedPaths((*listing->resultList)[1]), (std::vector<std::string>{"/b", "/e"}));
+
+        pageOptions->taskList->resize(2);  // task 2 named by the page is not in the list
+        auto shortList = meta_->getBatchJobResultCall(newCtx(), pageOptions);
+        auto shortDone = perform(shortList, mode);
+        EXPECT_EQ(message(shortDone), "Caused by error 30004: Invalid argument: Invalid taskNo 2");
+        EXPECT_FALSE(shortList->result);
+
+        const int before = sentAll();
+        const std::string other = "tqr://other." + emulator().endpoint() + "/b";
+        for (const auto& [dirs, refusal] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+                 {{}, "Empty task list"}, {{"/b", other}, "All path must belong to the same bucket."}}) {
+            auto refused = meta_->listDirBatchCall(newCtx(), listOptions(dirs));
+            EXPECT_EQ(message(perform(refused, mode)), "Caused by error 30004: Invalid argument: " + refusal);
+            EXPECT_FALSE(refused->result);
+        }
+        EXPECT_EQ(sentAll(), before);
+    }
+}
+
+TEST(WfsListDirBatchConvertTest, EntriesJoinTheListedDirectory) {
+    auto entry = [](const char* name) {
+        auto status = std::make_shared<WfsFileStatus>();
+        if (name) status->setPath(text(name));
+        return status;
+    };
+    struct Case {
+        std::shared_ptr<std::string> dir;
+        std::vector<const char*> names;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {text("/a"), {"x", "y", ""}, {"/a/x", "/a/y", "/a"}},
+        {text("/"), {"x"}, {"/x"}},
+        {text(""), {"x", nullptr}, {"/x", "/"}},
+        {nullptr, {"x"}, {"/x"}},
+    };
+    for (const auto& c : cases) {
+        auto entries = std::make_shared<WfsListDirBatchCall::Entries>();
+        for (const char* name : c.names) entries->push_back(entry(name));
+        auto listed = WfsListDirBatchCall::getDirectoryListing(c.dir, entries);
+        ASSERT_TRUE(listed);
+        std::vector<std::string> paths;
+        for (const auto& e : *listed) paths.push_back(*e->getPath());
+        EXPECT_EQ(paths, c.paths) << (c.dir ? *c.dir : "<null>");
+        EXPECT_EQ((*entries)[0], (*listed)[0]) << "the entries are changed in place";
+    }
+    EXPECT_FALSE(WfsListDirBatchCall::getDirectoryListing(text("/a"), nullptr));
+
+    // A task with entries whose number names no task fails the page; one without entries never does.
+    auto answer = std::make_shared<WfsListDirBatchResult>();
+    auto failed = std::make_shared<WfsListDirBatchResultDetail>();
+    failed->taskNo = 7;
+    failed->status = std::make_shared<WdoStatus>();
+    answer->resultList->push_back(failed);
+    auto converted = WfsListDirBatchCall::convert(nullptr, {}, answer);
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(converted->resultList->size(), 1u);
+    EXPECT_EQ(converted->jobId, answer->jobId) << "the job's strings are shared";
+    auto listedTask = std::make_shared<WfsListDirBatchResultDetail>();
+    listedTask->taskNo = 2;
+    listedTask->fileStatuses = std::make_shared<WfsListDirBatchCall::Entries>(1, entry("x"));
+    answer->resultList->push_back(listedTask);
+    auto ctx = std::make_shared<WdoStoreHandleCtx>();
+    EXPECT_FALSE(WfsListDirBatchCall::convert(ctx, {nullptr, nullptr}, answer));
+    EXPECT_FALSE(ctx->isOk());
+    auto noList = std::make_shared<WfsListDirBatchResult>();
+    noList->resultList = nullptr;
+    noList->truncated = false;
+    auto empty = WfsListDirBatchCall::convert(nullptr, {}, noList);
+    ASSERT_TRUE(empty && empty->resultList);
+    EXPECT_TRUE(empty->resultList->empty());
+    EXPECT_FALSE(empty->truncated);
 }
 
 }  // namespace wfs_meta_calls_test

@@ -70,7 +70,11 @@
 #include "wirax-store/core/WdoMetaOperation.h"
 #include "wirax-store/core/WdoMkdirCall.h"
 #include "wirax-store/core/WdoPath.h"
+#include "wirax-store/core/WdoRemoveBatchCall.h"
 #include "wirax-store/core/WdoRemoveCall.h"
+#include "wirax-store/core/WdoRenameBatchCall.h"
+#include "wirax-store/core/WdoBatchJobResults.h"
+#include "wirax-store/core/WdoBatchTasks.h"
 #include "wirax-store/core/WdoRenameCall.h"
 #include "wirax-store/core/WdoServerDefaults.h"
 #include "wirax-store/core/WdoStoreRepository.h"
@@ -598,6 +602,154 @@ TEST_F(WfsNamespaceUpdateCallsTest, RenameMovesWithinTheBucketAndThroughLinks) {
     ctx = perform(empty, Mode::Caller);
     EXPECT_EQ(code(ctx), 4120);
     EXPECT_EQ(sentAll(), all);
+}
+
+using RemoveTasks = std::vector<std::pair<std::string, bool>>;
+using RenameTasks = std::vector<std::pair<std::string, std::string>>;
+
+// One removeBatch job, the token (when given) naming it.
+std::shared_ptr<WdoRemoveBatchOptions> removeBatchOptions(WdoMetaOperation& meta, const Ctx& ctx,
+                                                          const RemoveTasks& tasks, const char* token = nullptr) {
+    auto options = meta.removeBatchOptions(ctx);
+    options->tasks = std::make_shared<std::vector<std::shared_ptr<WdoRemoveBatchTask>>>();
+    for (const auto& [path, recursive] : tasks) {
+        options->tasks->push_back(std::make_shared<WdoRemoveBatchTask>(WdoRemoveBatchTask{text(path), recursive}));
+    }
+    if (token) options->setString("WDO_BATCH_JOB_REQUEST_TOKEN", token);
+    return options;
+}
+
+std::shared_ptr<WdoRenameBatchOptions> renameBatchOptions(WdoMetaOperation& meta, const Ctx& ctx,
+                                                          const RenameTasks& tasks, const char* token = nullptr) {
+    auto options = meta.renameBatchOptions(ctx);
+    options->tasks = std::make_shared<std::vector<std::shared_ptr<WdoRenameBatchTask>>>();
+    for (const auto& [src, dst] : tasks) {
+        options->tasks->push_back(std::make_shared<WdoRenameBatchTask>(WdoRenameBatchTask{text(src), text(dst)}));
+    }
+    if (token) options->setString("WDO_BATCH_JOB_REQUEST_TOKEN", token);
+    return options;
+}
+
+TEST_F(WfsNamespaceUpdateCallsTest, BatchRemoveAndRenameChangeTheTreeInOneRequest) {
+    inodes(R"([{"path": "/c", "isDir": true}, {"path": "/c/a", "length": 1}, {"path": "/c/b", "length": 1},
+               {"path": "/c/s", "isDir": true}, {"path": "/c/s/f", "length": 1},
+               {"path": "/k", "isDir": true}, {"path": "/k/a", "length": 1}, {"path": "/k/s", "isDir": true},
+               {"path": "/k/s/f", "length": 1}, {"path": "/m", "isDir": true}, {"path": "/m/a", "length": 7},
+               {"path": "/m/b", "length": 8}, {"path": "/n", "isDir": true}, {"path": "/n/a", "length": 9}])");
+    struct Case {
+        Mode mode;
+        const char* dir;
+        const char* token;
+    };
+    for (const Case& c : {Case{Mode::Caller, "/c", "tok-1"}, Case{Mode::Background, "/k", nullptr}}) {
+        SCOPED_TRACE(nameOf(c.mode));
+        const std::string d = c.dir;
+        const int removes = sent("removeBatch");
+        // A directory with children needs recursive; a missing path is no error, only false.
+        auto call = meta_->removeBatchCall(newCtx(), removeBatchOptions(*meta_, newCtx(),
+                                           {{d + "/a", false}, {d + "/none", false}, {d + "/s/", true}}, c.token));
+        auto ctx = perform(call, c.mode);
+        ASSERT_TRUE(ctx->isOk()) << message(ctx);
+        EXPECT_EQ(sent("removeBatch") - removes, 1);
+        ASSERT_TRUE(call->result);
+        EXPECT_FALSE(call->result->jobId->empty());
+        EXPECT_EQ(*call->result->state, "SUCCESS");
+        ASSERT_EQ(call->result->resultList->size(), 3u);
+        const bool expected[] = {true, false, true};
+        for (uint32_t i = 0; i < 3; ++i) {
+            const auto& detail = (*call->result->resultList)[i];
+            EXPECT_EQ(detail->taskNo, i);
+            EXPECT_EQ(detail->status->code, 0);
+            EXPECT_EQ(detail->result, expected[i]) << "task " << i;
+        }
+        EXPECT_FALSE(exists(d + "/a"));
+        EXPECT_FALSE(exists(d + "/s"));
+        EXPECT_FALSE(exists(d + "/s/f"));
+        EXPECT_TRUE(exists(d));
+        rapidjson::Document jobs;
+        jobs.Parse(stateItem("batchJobs").c_str());
+        ASSERT_TRUE(jobs.HasMember(call->result->jobId->c_str()));
+        EXPECT_STREQ(jobs[call->result->jobId->c_str()]["requestToken"].GetString(), c.token ? c.token : "");
+    }
+
+    for (Mode mode : kModes) {
+        SCOPED_TRACE(nameOf(mode));
+        const std::string from = mode == Mode::Caller ? "/m/a" : "/m/b";
+        const std::string to = mode == Mode::Caller ? "/n/a2" : "/n/b2";
+        const int renames = sent("renameBatch");
+        auto call = meta_->renameBatchCall(newCtx(), renameBatchOptions(*meta_, newCtx(),
+                                           {{from, to}, {"/m/none", "/n/none"}}));
+        auto ctx = perform(call, mode);
+        ASSERT_TRUE(ctx->isOk()) << message(ctx);
+        EXPECT_EQ(sent("renameBatch") - renames, 1);
+        ASSERT_TRUE(call->result);
+        ASSERT_EQ(call->result->resultList->size(), 2u);
+        const auto& details = *call->result->resultList;
+        EXPECT_EQ(details[0]->status->code, 0);
+        EXPECT_TRUE(details[0]->result);
+        EXPECT_EQ(details[1]->taskNo, 1u);
+        EXPECT_NE(details[1]->status->code, 0) << "a missing source fails its own task only";
+        EXPECT_FALSE(exists(from));
+        EXPECT_TRUE(exists(to));
+    }
+    EXPECT_EQ(inodeField("/n/a2", "length"), "7");
+    EXPECT_EQ(inodeField("/n/b2", "length"), "8");
+    EXPECT_EQ(inodeField("/n/a", "length"), "9");
+}
+
+TEST_F(WfsNamespaceUpdateCallsTest, BatchJobsThatCannotBeServedFromOneBucketAreRefusedBeforeAnyRequest) {
+    inodes(R"([{"path": "/d", "isDir": true}, {"path": "/d/a", "length": 1}, {"path": "/d/b", "length": 1}])");
+    const std::string other = "tqr://other." + emulator().endpoint() + "/d/b";
+    const std::string mine = root_ + "/d/b";
+    const int before = sentAll();
+    struct Case {
+        RemoveTasks removes;
+        RenameTasks renames;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, {}, "Caused by error 30004: Invalid argument: Empty task list"},
+        {{{"/d/a", false}, {other, false}}, {{"/d/a", "/d/a2"}, {other, "/d/b2"}},
+         "Caused by error 30004: Invalid argument: All path must belong to the same bucket."},
+        {{{mine, false}, {other, false}}, {{"/d/a", other}},
+         "Caused by error 30004: Invalid argument: All path must belong to the same bucket."},
+    };
+    for (Mode mode : kModes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(nameOf(mode)) + ": " + c.message);
+            auto removal = meta_->removeBatchCall(newCtx(), removeBatchOptions(*meta_, newCtx(), c.removes, "t"));
+            auto removed = perform(removal, mode);
+            EXPECT_EQ(code(removed), 4120);
+            EXPECT_EQ(message(removed), c.message);
+            EXPECT_FALSE(removal->result);
+            auto renaming = meta_->renameBatchCall(newCtx(), renameBatchOptions(*meta_, newCtx(), c.renames));
+            auto renamed = perform(renaming, mode);
+            EXPECT_EQ(code(renamed), 4120);
+            EXPECT_EQ(message(renamed), c.message);
+            EXPECT_FALSE(renaming->result);
+        }
+        // A job wholly in another bucket is not served from the store's bucket.
+        const std::string otherA = "tqr://other." + emulator().endpoint() + "/d/a";
+        auto elsewhere = meta_->removeBatchCall(newCtx(), removeBatchOptions(*meta_, newCtx(), {{otherA, false},
+                                                                                                {other, false}}));
+        EXPECT_EQ(code(perform(elsewhere, mode)), 4112);
+        auto renamedElsewhere = meta_->renameBatchCall(newCtx(), renameBatchOptions(*meta_, newCtx(), {{otherA, other}}));
+        EXPECT_EQ(code(perform(renamedElsewhere, mode)), 4112);
+        auto missing = meta_->removeBatchOptions(newCtx());  // no task list at all
+        auto none = meta_->removeBatchCall(newCtx(), missing);
+        EXPECT_EQ(message(perform(none, mode)), "Caused by error 30004: Invalid argument: Empty task list");
+    }
+    EXPECT_EQ(sentAll(), before);
+    EXPECT_TRUE(exists("/d/a"));
+    EXPECT_TRUE(exists("/d/b"));
+
+    // A failing job keeps the result of the call's earlier run.
+    auto call = meta_->removeBatchCall(newCtx(), removeBatchOptions(*meta_, newCtx(), {{"/d/a", false}}));
+    ASSERT_TRUE(perform(call, Mode::Caller)->isOk());
+    auto first = call->result;
+    fault(R"({"method": "POST", "status": 403, "body": "denied"})");
+    EXPECT_FALSE(perform(call, Mode::Caller)->isOk());
+    EXPECT_EQ(call->result, first);
 }
 
 // The policy ids of the two layers are the same eight; the character of the id is logged.

@@ -35,6 +35,13 @@ struct WdoGetFileStatusBatchResultDetail {
     std::shared_ptr<WdoFileStatus> fileStatus;  // only for a task that succeeded
 };
 
+struct WdoListDirBatchResultDetail {
+    uint32_t taskNo = 0;
+    std::shared_ptr<WdoStatus> status;
+    // The directory's entries with their full paths; null for a task that failed.
+    std::shared_ptr<std::vector<std::shared_ptr<WdoFileStatus>>> fileStatuses;
+};
+
 // A batch job's reply: the job fields and one detail per task, in reply order.
 template <class Detail>
 class WdoBatchResultOf : public WdoBatchJobResult {
@@ -47,3 +54,6 @@ using WdoRenameBatchResult = WdoBatchResultOf<WdoRenameBatchResultDetail>;
 using WdoRemoveBatchResult = WdoBatchResultOf<WdoRemoveBatchResultDetail>;
 using WdoGetContentSummaryBatchResult = WdoBatchResultOf<WdoGetContentSummaryBatchResultDetail>;
 using WdoGetFileStatusBatchResult = WdoBatchResultOf<WdoGetFileStatusBatchResultDetail>;
+
+// A class rather than an alias, so that the call family can name it before its definition.
+class WdoListDirBatchResult : public WdoBatchResultOf<WdoListDirBatchResultDetail> {};

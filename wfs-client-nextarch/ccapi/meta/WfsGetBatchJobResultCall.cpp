@@ -7,6 +7,7 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetFileStatusBatchCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsListDirBatchCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsMetaCallFrame.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wfs-client-nextarch/core/meta/call/WfsBatchJobType.h"
@@ -111,38 +112,45 @@ void WfsGetBatchJobResultCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         return;
     }
     if (auto page = inner->getResult()) {
-        switch (*jobType) {
-            case WfsBatchJobType::GET_FILE_INFO: {
-                auto statuses = std::dynamic_pointer_cast<WfsGetFileStatusBatchResult>(page);
-                if (!statuses) {
-                    return refuse(ctx, "Result is not WfsGetFileStatusBatchResult.");
+        // Pages of the kinds whose entries are named by their tasks' paths are converted
+        // through the submitted task list; the others are handed on as they came.
+        auto convertPage = [&]<class Task, class Page>(auto convert, const char* refusal) {
+            auto typed = std::dynamic_pointer_cast<Page>(page);
+            if (!typed) {
+                return refuse(ctx, refusal);
+            }
+            std::vector<std::shared_ptr<WdoPath>> urls;
+            if (typed->resultList) {
+                std::unordered_set<uint32_t> taskNos;
+                for (const auto& detail : *typed->resultList) {
+                    if (detail) taskNos.insert(detail->taskNo);
                 }
-                std::vector<std::shared_ptr<WdoPath>> urls;
-                if (statuses->resultList) {
-                    std::unordered_set<uint32_t> taskNos;
-                    for (const auto& detail : *statuses->resultList) {
-                        if (detail) taskNos.insert(detail->taskNo);
-                    }
-                    getWfsPathList<WdoGetFileStatusBatchTask>(ctx, taskNos, urls);
-                    if (!handle->isOk()) {
-                        LOG(WARNING) << WfsMetaCallFrame::shown(handle->getErrMsg());
-                        return;
-                    }
-                }
-                result = WfsGetFileStatusBatchCall::convert(ctx, urls, statuses);
+                getWfsPathList<Task>(ctx, taskNos, urls);
                 if (!handle->isOk()) {
                     LOG(WARNING) << WfsMetaCallFrame::shown(handle->getErrMsg());
                     return;
                 }
-                break;
             }
-            case WfsBatchJobType::LIST_DIRECTORY:
-                handle->setError(WdoCode::NotSupported, "getBatchJobResult of LIST_DIRECTORY jobs not supported yet");
+            result = convert(ctx, urls, typed);
+            if (!handle->isOk()) {
                 LOG(WARNING) << WfsMetaCallFrame::shown(handle->getErrMsg());
-                return;
+            }
+        };
+        switch (*jobType) {
+            case WfsBatchJobType::GET_FILE_INFO:
+                convertPage.template operator()<WdoGetFileStatusBatchTask, WfsGetFileStatusBatchResult>(
+                    &WfsGetFileStatusBatchCall::convert, "Result is not WfsGetFileStatusBatchResult.");
+                break;
+            case WfsBatchJobType::LIST_DIRECTORY:
+                convertPage.template operator()<WdoListDirBatchTask, WfsListDirBatchResult>(
+                    &WfsListDirBatchCall::convert, "Result is not WfsListDirBatchResult.");
+                break;
             default:
                 result = page;
                 break;
+        }
+        if (!handle->isOk()) {
+            return;
         }
     }
     if (VLOG_IS_ON(3)) {

@@ -28,42 +28,13 @@ void WfsGetFileStatusBatchCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) 
 std::shared_ptr<WdoGetFileStatusBatchResult> WfsGetFileStatusBatchCall::convert(
     const std::shared_ptr<WdoStoreHandleCtx>& ctx, const std::vector<std::shared_ptr<WdoPath>>& urls,
     const std::shared_ptr<WfsGetFileStatusBatchResult>& answer) {
-    if (!answer) {
-        return nullptr;
-    }
-    auto converted = std::make_shared<WdoGetFileStatusBatchResult>();
-    converted->state = answer->state;
-    converted->jobId = answer->jobId;
-    converted->nextContinuationToken = answer->nextContinuationToken;
-    converted->truncated = answer->truncated;
-    if (!answer->resultList) {
-        return converted;
-    }
-    converted->resultList->reserve(answer->resultList->size());
-    for (const auto& detail : *answer->resultList) {
-        if (!detail) {
-            continue;
-        }
-        auto entry = std::make_shared<WdoGetFileStatusBatchResultDetail>();
-        entry->taskNo = detail->taskNo;
-        entry->status = detail->status;
-        converted->resultList->push_back(entry);
-        if (!detail->fileStatus) {
-            continue;
-        }
-        const auto taskNo = detail->taskNo;
-        if (taskNo >= urls.size() || !urls[taskNo]) {
-            if (ctx) {
-                ctx->setStatus(std::make_shared<WfsStatus>(WfsCode::InvalidArgument,
-                                                           "Invalid taskNo " + std::to_string(taskNo), ""));
+    return convertBatchPage<WdoGetFileStatusBatchResult>(
+        ctx, urls, answer, [](const WfsGetFileStatusBatchResultDetail& detail) { return detail.fileStatus != nullptr; },
+        [](const WfsGetFileStatusBatchResultDetail& detail, WdoGetFileStatusBatchResultDetail& entry,
+           const std::shared_ptr<WdoPath>& url) {
+            if (!detail.fileStatus->getPath() || detail.fileStatus->getPath()->empty()) {
+                detail.fileStatus->setPath(url->getPath());
             }
-            return nullptr;
-        }
-        const auto& url = urls[taskNo];
-        if (!detail->fileStatus->getPath() || detail->fileStatus->getPath()->empty()) {
-            detail->fileStatus->setPath(url->getPath());
-        }
-        entry->fileStatus = WfsUtil::convertWfsFileStatus(url, detail->fileStatus);
-    }
-    return converted;
+            entry.fileStatus = WfsUtil::convertWfsFileStatus(url, detail.fileStatus);
+        });
 }

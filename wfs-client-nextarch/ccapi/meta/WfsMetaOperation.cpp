@@ -25,14 +25,17 @@
 #include "wfs-client-nextarch/ccapi/meta/WfsIsFileClosedCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsListAccessPolicyCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsListDirCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsListDirBatchCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsListXAttrsCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsMkdirCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsModifyAclEntriesCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsRecoverLease.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsRemoveAclCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsRemoveAclEntriesCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsRemoveBatchCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsRemoveCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsRemoveXAttrCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsRenameBatchCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsRenameCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsRenameSnapshotCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsRestoreCall.h"
@@ -116,11 +119,11 @@ WFS_META_MAKES(checkStoragePolicy, CheckStoragePolicy)
 WFS_META_MAKES(setRootPolicy, SetRootPolicy)
 WFS_META_MAKES(unsetRootPolicy, UnsetRootPolicy)
 WFS_META_MAKES(listAccessPolicy, ListAccessPolicy)
-WFS_META_NOT_YET(renameBatch, RenameBatch)
-WFS_META_NOT_YET(removeBatch, RemoveBatch)
+WFS_META_MAKES(renameBatch, RenameBatch)
+WFS_META_MAKES(removeBatch, RemoveBatch)
 WFS_META_MAKES(getContentSummaryBatch, GetContentSummaryBatch)
 WFS_META_MAKES(getFileStatusBatch, GetFileStatusBatch)
-WFS_META_NOT_YET(listDirBatch, ListDirBatch)
+WFS_META_MAKES(listDirBatch, ListDirBatch)
 WFS_META_MAKES(getBatchJobResult, GetBatchJobResult)
 
 // The file-system store has no tagging: the table's own refusal.
