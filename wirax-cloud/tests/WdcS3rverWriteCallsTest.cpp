@@ -136,6 +136,10 @@ TEST_F(WdcS3rverWriteCallsTest, MultipartUploadsAreAssembledFromTheirParts) {
 }
 
 TEST_F(WdcS3rverWriteCallsTest, MultiDeleteRemovesEveryListedObject) {
+    // s3rver deletes the listed objects in parallel and then removes parent folders that
+    // became empty; two deletes emptying the same folder race there and one answers 500.
+    // An object that stays keeps "w/" from emptying, so the test sees the client, not that race.
+    put("w/keep", "0");
     for (bool quiet : {false, true}) {
         SCOPED_TRACE(quiet ? "quiet" : "verbose");
         put("w/del a", "1");
@@ -158,5 +162,6 @@ TEST_F(WdcS3rverWriteCallsTest, MultiDeleteRemovesEveryListedObject) {
         if (!quiet) EXPECT_EQ(call->getResponse()->getDeleteResults()->size(), 2u);
         EXPECT_EQ(read("w/del a"), "code 6404");
         EXPECT_EQ(read("w/del/b"), "code 6404");
+        EXPECT_EQ(read("w/keep"), "0");
     }
 }
