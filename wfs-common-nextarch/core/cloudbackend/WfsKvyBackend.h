@@ -35,6 +35,18 @@ public:
     virtual std::shared_ptr<WfsStatus> listPrefix(const std::shared_ptr<WfsBeListPrefixRequest>& request);
     virtual std::shared_ptr<WfsStatus> headObject(const std::shared_ptr<WfsBeHeadObjectRequest>& request);
 
+    // Remove and mkdirs.
+
+    // Reads and restore.
+
+    // Copies.
+
+    // Writes and multipart uploads.
+
+    // Multipart copy.
+
+    // Rename under the guard lock.
+
     const std::shared_ptr<std::string>& getBucket() const { return bucket; }
     const std::shared_ptr<std::string>& getEndpoint() const { return endpoint; }
     const std::shared_ptr<std::string>& getDataDir() const { return dataDir; }
