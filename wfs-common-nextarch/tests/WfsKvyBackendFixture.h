@@ -17,6 +17,13 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
+#include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoObjectOperation.h"
+#include "wirax-store/core/WdoPutObjectCall.h"
+#include "wirax-store/core/WdoStore.h"
+#include "wirax-store/core/WdoStoreHandleCtx.h"
+#include "wirax-store/core/WdoStoreRepository.h"
+#include "wirax-store/core/WdoStoreService.h"
 
 namespace wfs_backend_testing {
 
@@ -56,6 +63,26 @@ protected:
                                         "{\"bucket\": \"test-bucket\", \"objects\": " + objectsJson + "}");
         ASSERT_EQ(reply.status, 200) << reply.body;
         clearJournal();
+    }
+    // An object with the given bytes, put through the store's own object call.
+    static void put(const std::string& key, const std::string& body) {
+        auto c = config();
+        c->storeUri = text("kvy://test-bucket");
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        auto store = WdoStoreService::getInstance()->getRepository()->getStore(ctx, c);
+        ASSERT_TRUE(store) << "no store for the emulator";
+        auto objects = std::dynamic_pointer_cast<WdoObjectOperation>(store->getStoreOperation(3));
+        ASSERT_TRUE(objects);
+        auto callCtx = store->createStoreHandleCtx(nullptr);
+        auto options = objects->putObjectOptions(callCtx);
+        options->bucket = text("test-bucket");
+        options->key = text(key);
+        options->buffer = body.data();
+        options->length = static_cast<int64_t>(body.size());
+        auto call = objects->putObjectCall(callCtx, options);
+        ASSERT_TRUE(call);
+        store->perform(callCtx, call);
+        ASSERT_TRUE(callCtx->isOk()) << key;
     }
     void clearJournal() { requestsBefore = countRequests(); }
     // Requests that reached the bucket since the last clearJournal.
