@@ -29,6 +29,13 @@ namespace wfs_backend_testing {
 
 inline std::shared_ptr<std::string> text(const std::string& value) { return std::make_shared<std::string>(value); }
 
+// n bytes that differ from their neighbours, so a shifted or zero-filled read shows.
+inline std::string pattern(size_t n) {
+    std::string bytes(n, '\0');
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>('A' + (i * 7) % 53);
+    return bytes;
+}
+
 inline constexpr char kObjectStore[] = "object_store.py";
 
 class WfsKvyBackendFixture : public wirax::testing::EmulatorSuite<kObjectStore> {
@@ -113,6 +120,12 @@ protected:
         }
         all.erase(all.begin(), all.begin() + std::min<size_t>(all.size(), requestsBefore));
         return all;
+    }
+    // GetObject requests among them.
+    int gets() {
+        int n = 0;
+        for (const auto& request : seen()) n += request.method == "GET";
+        return n;
     }
     // The emulator's state document (buckets, restores, tags ...).
     static std::shared_ptr<rapidjson::Document> state() {

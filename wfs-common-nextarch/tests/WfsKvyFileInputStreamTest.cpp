@@ -18,14 +18,8 @@
 
 namespace {
 
+using wfs_backend_testing::pattern;
 using wfs_backend_testing::text;
-
-// 150 bytes that differ from their neighbours, so a shifted or zero-filled read shows.
-std::string pattern(size_t n) {
-    std::string bytes(n, '\0');
-    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>('A' + (i * 7) % 53);
-    return bytes;
-}
 
 class WfsKvyFileInputStreamTest : public wfs_backend_testing::WfsKvyBackendFixture {
 protected:
@@ -43,11 +37,6 @@ protected:
         auto status = stream->init();
         EXPECT_TRUE(status->ok()) << status->toString();
         return stream;
-    }
-    int gets() {
-        int n = 0;
-        for (const auto& request : seen()) n += request.method == "GET";
-        return n;
     }
     static std::string read(WfsKvyFileInputStream& stream, int64_t length, std::shared_ptr<WfsStatus>& status) {
         std::string buffer(static_cast<size_t>(length), '#');
