@@ -138,7 +138,7 @@ TEST(WfsCommandBaseParse, ParseStartsAfresh) {
 
 }  // namespace
 
-namespace {
+namespace wfs_command_base_numbers_test {
 
 // Day counts and other numbers of the command line: the whole word must be the number.
 TEST(WfsCommandBaseNumbers, WholeWordsWithinThe32BitRangeOnly) {
@@ -173,4 +173,4 @@ TEST(WfsCommandBaseNumbers, WholeWordsWithinThe32BitRangeOnly) {
     }
 }
 
-}  // namespace
+}  // namespace wfs_command_base_numbers_test

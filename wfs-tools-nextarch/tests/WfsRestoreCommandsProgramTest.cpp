@@ -15,7 +15,7 @@
 
 #include "wfs-tools-nextarch/tests/WfsFsckProgramSuite.h"
 
-namespace {
+namespace wfs_restore_commands_program_test {
 
 using wfs_tools_testing::FsckProgramSuite;
 using wfs_tools_testing::ProgramRun;
@@ -36,12 +36,6 @@ struct Sent {
 
 class RestoreProgramTest : public FsckProgramSuite {
 protected:
-    void SetUp() override {
-        FsckProgramSuite::SetUp();
-        // The data bucket is reached on the object store emulator.
-        writeConfig({{"data.endpoint", objectStore().endpoint()}});
-    }
-
     static std::string url(const std::string& key) { return std::string("kvy://") + kBucket + "/" + key; }
 
     // Block objects under the data directory (see block_fixtures.py).
@@ -497,4 +491,4 @@ TEST_F(RestoreProgramTest, RestoreFileBlocksStopsAtTheFirstFailure) {
     EXPECT_FALSE(asked.contains(loc + "32"));
 }
 
-}  // namespace
+}  // namespace wfs_restore_commands_program_test
