@@ -104,7 +104,7 @@ std::shared_ptr<WfsStatus> WfsRestoreBlockCommand::doRun() {
         return std::make_shared<WfsStatus>(WfsCode::IOError, "Failed to get status, ",
                                            status->message ? *status->message : std::string());
     }
-    LOG(INFO) << "Start restore " << *block;
+    LOG(INFO) << "Start restore " << shownWord(*block);
 
     std::shared_ptr<WfsStatus> listFailure;
     if (found->type == 1) {
@@ -146,7 +146,7 @@ std::shared_ptr<WfsStatus> WfsRestoreBlockCommand::doRun() {
     } else {
         return ioError("Invalid file type " + std::to_string(found->type));
     }
-    LOG(INFO) << "finish restore " << *block;
+    LOG(INFO) << "finish restore " << shownWord(*block);
 
     if (restoresFailed > 0 || listFailure) {
         std::string message = listFailure ? listFailure->getMessage() : std::string();
