@@ -31,6 +31,8 @@ Control interface (besides emulator_base's):
   POST /__control/objects {"bucket": b, "objects": [{"key": k, "size": n, "storage_class": c,
                           "restore": "ongoing"|"restored", "days": d}]}: seeds many objects at
                           once (bodies of n zero bytes), archived ones with their restore state
+  POST /__control/blocks  block objects of the file system's data bucket with their checksum
+                          meta objects: normal, composed and delta blocks (block_fixtures.py)
 
 Objects: PUT stores the body and its "x-kvy-meta-*" / "x-amz-meta-*" and storage-class
 headers; GET and HEAD answer them; DELETE removes the object.
@@ -59,6 +61,7 @@ import uuid
 from email.utils import formatdate, parsedate_to_datetime
 from urllib.parse import unquote, unquote_plus, urlsplit
 
+import block_fixtures
 import emulator_base
 import kvy_signatures
 import listing
@@ -174,6 +177,13 @@ class ObjectStore(Emulator):
             except (ValueError, TypeError, AttributeError) as err:
                 return Response(400, json.dumps({"error": str(err)}))
             return Response(200, "{}")
+        if request.method == "POST" and what == "blocks":
+            try:
+                with self.lock:
+                    made = block_fixtures.seed_blocks(self, json.loads(request.body or b"{}"))
+            except (ValueError, TypeError, KeyError, AttributeError) as err:
+                return Response(400, json.dumps({"error": str(err)}))
+            return Response(200, json.dumps({"keys": made}))
         if request.method == "POST" and what == "objects":
             try:
                 with self.lock:

@@ -166,6 +166,38 @@ class ObjectStoreEmulatorTest(unittest.TestCase):
         self.assertEqual(headers["x-kvy-ec"], "InvalidAccessKeyId")
         self.assertIn(b"does not exist", base64.b64decode(headers["x-kvy-err"]))
 
+    def test_block_fixtures_make_the_keys_of_each_layout_with_classes_and_restore_states(self):
+        spec = {"bucket": "blocks", "dataDir": "data", "blocks": [
+            {"id": 1, "gs": 1001, "size": 1300, "storage_class": "Archive"},
+            {"location": "loc/x", "id": 2, "gs": 7, "slices": [{"size": 10, "storage_class": "ColdArchive",
+                                                                 "restore": "ongoing"}, {"size": 5}]},
+            {"id": 3, "gs": 9, "size": 1, "slices": 2, "storage_class": "IA"},
+        ], "deltas": [{"fileId": 16386, "generation": 4, "index": 1, "gs": 12, "size": 3,
+                       "storage_class": "Archive", "restore": "restored"}]}
+        status, _, body = self.call("POST", "/__control/blocks", json.dumps(spec).encode())
+        self.assertEqual(status, 200, body)
+        self.assertEqual(json.loads(body)["keys"], [
+            "data/.tqrdata/1", "data/.tqrdata/1_1001.meta",
+            "data/loc/x/2/0", "data/loc/x/2/0_7.meta", "data/loc/x/2/1", "data/loc/x/2/1_7.meta",
+            "data/.tqrdata/3/0", "data/.tqrdata/3/0_9.meta", "data/.tqrdata/3/1", "data/.tqrdata/3/1_9.meta",
+            "data/.tqrdata/16386.delta/4/1", "data/.tqrdata/16386.delta/4/1_12.meta"])
+        state = json.loads(self.call("GET", "/__control/state")[2])
+        objects = state["buckets"]["blocks"]
+        self.assertEqual(objects["data/.tqrdata/1"]["size"], 1300)
+        self.assertEqual(objects["data/.tqrdata/1"]["headers"], {"x-kvy-storage-class": "Archive"})
+        self.assertEqual(objects["data/.tqrdata/1_1001.meta"]["size"], 19)
+        self.assertEqual(objects["data/.tqrdata/1_1001.meta"]["headers"], {})
+        self.assertEqual(objects["data/loc/x/2/1"]["headers"], {})
+        self.assertEqual(objects["data/.tqrdata/3/1"]["headers"], {"x-kvy-storage-class": "IA"})
+        restores = state["reads"]["restores"]
+        self.assertEqual(restores["blocks/data/loc/x/2/0"]["restored"], False)
+        self.assertEqual(restores["blocks/data/.tqrdata/16386.delta/4/1"]["restored"], True)
+        self.assertEqual(len(restores), 2)
+
+    def test_block_fixtures_without_bucket_are_refused(self):
+        status, _, _ = self.call("POST", "/__control/blocks", b'{"blocks": []}')
+        self.assertEqual(status, 400)
+
 
 if __name__ == "__main__":
     unittest.main()
