@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
+#include "wfs-tools-nextarch/common/WfsCmdMetaRequest.h"
 #include "wfs-tools-nextarch/common/WfsCmdOptions.h"
 #include "wirax-base/core/SyncLogger.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
@@ -334,52 +335,8 @@ std::shared_ptr<WfsStatus> WfsCommandBase::prependRootUri4TqrPath(const std::sha
 
 // ---- store calls -----------------------------------------------------------------------
 
-namespace {
-
-// The file-system status of a request handle; a handle of another store has only the store
-// layer's status, which keeps its code.
-std::shared_ptr<WfsStatus> statusOf(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
-    if (auto wfs = std::dynamic_pointer_cast<WfsStoreHandleCtx>(ctx)) {
-        return wfs->getWfsStatus();
-    }
-    const auto status = ctx->getStatus();
-    if (!status || status->isOk()) {
-        return WfsStatus::OK();
-    }
-    return std::make_shared<WfsStatus>(status->code, status->message ? *status->message : std::string());
-}
-
-std::shared_ptr<WfsStatus> noMetaTable() {
-    return std::make_shared<WfsStatus>(WfsCode::NotImplemented, "the store has no meta operation table");
-}
-
-// One operation of the meta table: build its record with the table's defaults, let fill set
-// what the caller gives, let the store perform the call on this thread, then let take read
-// the call (only when the table made one). The status is the request handle's.
-template <class Options, class Call, class Fill, class Take>
-std::shared_ptr<WfsStatus> runMeta(const std::shared_ptr<WfsStoreSystem>& store,
-                                   std::shared_ptr<Options> (WdoMetaOperation::*makeOptions)(std::shared_ptr<WdoStoreHandleCtx>),
-                                   std::shared_ptr<Call> (WdoMetaOperation::*makeCall)(std::shared_ptr<WdoStoreHandleCtx>,
-                                                                                       std::shared_ptr<Options>),
-                                   Fill&& fill, Take&& take) {
-    auto meta = std::dynamic_pointer_cast<WdoMetaOperation>(store->getStoreOperation(WdoStoreOperation::kMetaType));
-    if (!meta) {
-        return noMetaTable();
-    }
-    auto ctx = store->createStoreHandleCtx(nullptr);
-    auto options = ((*meta).*makeOptions)(ctx);
-    fill(*options);
-    auto call = ((*meta).*makeCall)(ctx, options);
-    if (call) {
-        store->perform(ctx, call);
-        take(*call, *ctx);
-    }
-    return statusOf(ctx);
-}
-
-constexpr auto kNothing = [](auto&&...) {};
-
-}  // namespace
+using WfsCmdMetaRequest::kNothing;
+using WfsCmdMetaRequest::runMeta;
 
 std::shared_ptr<WfsStatus> WfsCommandBase::listAccessPolicies(const Store& store,
                                                               std::shared_ptr<WdoListAccessPolicyResult>& result) {
