@@ -8,6 +8,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeHeadObjectRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeListPrefixRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeListRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeRestoreRequest.h"
 
 class WdcStoreConfig;
 class WdoIOOperation;
@@ -38,6 +39,10 @@ public:
     // Remove and mkdirs.
 
     // Reads and restore.
+    // One restore request; the caller decides from the object's status whether to ask.
+    // A restore already running, an object in no archive class or a store of another
+    // dialect come back as 30005 with the store's message.
+    virtual std::shared_ptr<WfsStatus> restoreObject(const std::shared_ptr<WfsBeRestoreRequest>& request);
 
     // Copies.
 
