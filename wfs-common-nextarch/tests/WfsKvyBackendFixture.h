@@ -17,10 +17,24 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
+#include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoObjectOperation.h"
+#include "wirax-store/core/WdoPutObjectCall.h"
+#include "wirax-store/core/WdoStore.h"
+#include "wirax-store/core/WdoStoreHandleCtx.h"
+#include "wirax-store/core/WdoStoreRepository.h"
+#include "wirax-store/core/WdoStoreService.h"
 
 namespace wfs_backend_testing {
 
 inline std::shared_ptr<std::string> text(const std::string& value) { return std::make_shared<std::string>(value); }
+
+// n bytes that differ from their neighbours, so a shifted or zero-filled read shows.
+inline std::string pattern(size_t n) {
+    std::string bytes(n, '\0');
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>('A' + (i * 7) % 53);
+    return bytes;
+}
 
 inline constexpr char kObjectStore[] = "object_store.py";
 
@@ -57,6 +71,26 @@ protected:
         ASSERT_EQ(reply.status, 200) << reply.body;
         clearJournal();
     }
+    // An object with the given bytes, put through the store's own object call.
+    static void put(const std::string& key, const std::string& body) {
+        auto c = config();
+        c->storeUri = text("kvy://test-bucket");
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        auto store = WdoStoreService::getInstance()->getRepository()->getStore(ctx, c);
+        ASSERT_TRUE(store) << "no store for the emulator";
+        auto objects = std::dynamic_pointer_cast<WdoObjectOperation>(store->getStoreOperation(3));
+        ASSERT_TRUE(objects);
+        auto callCtx = store->createStoreHandleCtx(nullptr);
+        auto options = objects->putObjectOptions(callCtx);
+        options->bucket = text("test-bucket");
+        options->key = text(key);
+        options->buffer = body.data();
+        options->length = static_cast<int64_t>(body.size());
+        auto call = objects->putObjectCall(callCtx, options);
+        ASSERT_TRUE(call);
+        store->perform(callCtx, call);
+        ASSERT_TRUE(callCtx->isOk()) << key;
+    }
     void clearJournal() { requestsBefore = countRequests(); }
     // Requests that reached the bucket since the last clearJournal.
     int requests() { return countRequests() - requestsBefore; }
@@ -86,6 +120,12 @@ protected:
         }
         all.erase(all.begin(), all.begin() + std::min<size_t>(all.size(), requestsBefore));
         return all;
+    }
+    // GetObject requests among them.
+    int gets() {
+        int n = 0;
+        for (const auto& request : seen()) n += request.method == "GET";
+        return n;
     }
     // The emulator's state document (buckets, restores, tags ...).
     static std::shared_ptr<rapidjson::Document> state() {

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "coroutine/fluxcoro/SyncAwait.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wfs-common-nextarch/tests/WfsKvyBackendFixture.h"
 
 namespace {
 
+using wfs_backend_testing::pattern;
 using wfs_backend_testing::text;
 
 // A request path with its escaped slashes as the store reads them.
@@ -29,6 +31,15 @@ protected:
         const std::string name = "test-bucket/" + key;
         if (!restores.HasMember(name.c_str())) return std::nullopt;
         return restores[name.c_str()]["days"].GetInt();
+    }
+    std::shared_ptr<WfsBeReadRequest> readRequest(const std::string& url, uint64_t offset, uint64_t length,
+                                                  std::shared_ptr<std::string>* buffer) {
+        auto request = std::make_shared<WfsBeReadRequest>();
+        request->path = text(url);
+        request->offset = offset;
+        request->length = length;
+        request->buffer = buffer;
+        return request;
     }
     std::shared_ptr<WfsStatus> restore(WfsKvyBackend& store, const std::string& url, int32_t days) {
         auto request = std::make_shared<WfsBeRestoreRequest>();
@@ -101,6 +112,118 @@ TEST_F(WfsKvyBackendReadsTest, RestoreRefusedWithoutARequest) {
         EXPECT_EQ(requests(), 0) << c.url;
     }
     EXPECT_EQ(restoreDays("data/loc/1001"), std::nullopt);
+}
+
+TEST_F(WfsKvyBackendReadsTest, ReadDeliversExactlyTheRangeOrFails) {
+    const std::string content = pattern(150);
+    put("data/blk/7", content);
+    for (const std::string scheme : {"kvy", "s3"}) {
+        auto store = backend(scheme);
+        const std::string url = scheme + "://test-bucket/data/blk/7";
+        struct Case {
+            std::string url;
+            uint64_t offset, length;
+            int code;
+            std::string data;  // the buffer afterwards, when the read succeeds
+        };
+        for (const auto& c : std::vector<Case>{{url, 20, 30, 0, content.substr(20, 30)},
+                                               {url, 0, 150, 0, content},
+                                               // Past the end the store sends 10 bytes: never data.
+                                               {url, 140, 20, 30005, ""},
+                                               {scheme + "://test-bucket/data/blk/missing", 0, 8, 30005, ""}}) {
+            clearJournal();
+            auto old = text("old");
+            auto buffer = old;
+            auto status = store->read(readRequest(c.url, c.offset, c.length, &buffer));
+            EXPECT_EQ(static_cast<int>(status->getCode()), c.code)
+                << scheme << " " << c.offset << " " << status->toString();
+            EXPECT_EQ(gets(), 1) << scheme << " " << c.offset;
+            ASSERT_TRUE(buffer);
+            EXPECT_NE(buffer, old) << "a new text every read";
+            EXPECT_EQ(buffer->size(), c.length) << scheme << " " << c.offset;
+            if (c.code == 0) EXPECT_EQ(*buffer, c.data) << scheme << " " << c.offset;
+        }
+    }
+
+    // A short body that matches its own length still is not the range asked for.
+    auto store = backend();
+    emulator().request(
+        "POST", "/__control/fault",
+        R"({"method": "GET", "status": 206, "body": "abc", "reply_headers": {"Content-Range": "bytes 0-2/150"}})");
+    std::shared_ptr<std::string> buffer;
+    auto status = store->read(readRequest("kvy://test-bucket/data/blk/7", 0, 10, &buffer));
+    EXPECT_EQ(static_cast<int>(status->getCode()), 30005) << status->toString();
+}
+
+TEST_F(WfsKvyBackendReadsTest, ReadRefusedWithoutARequest) {
+    auto store = backend();
+    struct Case {
+        std::string url;
+        uint64_t offset, length;
+        bool withBuffer;
+        int code;
+    };
+    for (const auto& c : std::vector<Case>{{"kvy://test-bucket/data*/blk/7", 0, 4, true, 23000},
+                                           {"kvy://test-bucket/data/blk/7", 0, 4, false, 30004},
+                                           {"kvy://test-bucket/data/blk/7", 0, uint64_t{1} << 63, true, 30004},
+                                           {"kvy://test-bucket/data/blk/7", uint64_t{1} << 63, 4, true, 30004}}) {
+        auto old = text("old");
+        auto buffer = old;
+        auto status = store->read(readRequest(c.url, c.offset, c.length, c.withBuffer ? &buffer : nullptr));
+        EXPECT_EQ(static_cast<int>(status->getCode()), c.code) << c.url << " " << status->toString();
+        EXPECT_EQ(buffer, old) << c.url;
+    }
+    EXPECT_EQ(requests(), 0);
+}
+
+TEST_F(WfsKvyBackendReadsTest, AsyncReadRunsNothingUntilAwaited) {
+    const std::string content = pattern(64);
+    put("data/blk/8", content);
+    auto store = backend();
+    clearJournal();
+    auto old = text("old");
+    auto buffer = old;
+    auto task = store->asyncRead(readRequest("kvy://test-bucket/data/blk/8", 8, 16, &buffer));
+    EXPECT_EQ(requests(), 0);
+    EXPECT_EQ(buffer, old) << "the buffer is replaced only when the task runs";
+    auto status = fluxcoro::coro::syncAwait(std::move(task));
+    ASSERT_TRUE(status->ok()) << status->toString();
+    EXPECT_EQ(gets(), 1);
+    EXPECT_EQ(*buffer, content.substr(8, 16));
+}
+
+TEST_F(WfsKvyBackendReadsTest, OpenAttachesAStreamWithoutARequest) {
+    const std::string content = pattern(40);
+    put("data/blk/9", content);
+    auto store = backend();
+    struct Case {
+        std::string url;
+        int readCode;
+    };
+    for (const auto& c : std::vector<Case>{{"kvy://test-bucket/data/blk/9", 0},
+                                           // A missing object shows on the first read.
+                                           {"kvy://test-bucket/data/blk/missing", 30005}}) {
+        clearJournal();
+        auto request = std::make_shared<WfsBeOpenRequest>();
+        request->path = text(c.url);
+        auto status = store->open(request);
+        ASSERT_TRUE(status->ok()) << c.url << " " << status->toString();
+        ASSERT_TRUE(request->stream) << c.url;
+        EXPECT_EQ(requests(), 0) << c.url;
+        std::string bytes(10, '#');
+        auto read = request->stream->readFully(5, bytes.data(), 10);
+        EXPECT_EQ(static_cast<int>(read->getCode()), c.readCode) << c.url << " " << read->toString();
+        if (c.readCode == 0) EXPECT_EQ(bytes, content.substr(5, 10));
+        EXPECT_EQ(gets(), 1) << c.url;
+    }
+
+    // The stream stays attached when its set-up fails.
+    WfsKvyBackend unset(config(false));
+    auto request = std::make_shared<WfsBeOpenRequest>();
+    request->path = text("kvy://test-bucket/data/blk/9");
+    auto status = unset.open(request);
+    EXPECT_EQ(static_cast<int>(status->getCode()), 30002) << status->toString();
+    EXPECT_TRUE(request->stream);
 }
 
 }  // namespace
