@@ -1,6 +1,6 @@
 #include "wfs-tools-nextarch/common/WfsCmdTreeWalker.h"
 
-#include "wfs-tools-nextarch/common/WfsCmdMetaRequest.h"
+#include "wfs-tools-nextarch/common/WfsCmdStoreRequest.h"
 #include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoGetFileStatusCall.h"
 #include "wirax-store/core/WdoListDirCall.h"
@@ -20,13 +20,13 @@ std::shared_ptr<WfsStatus> endOfTree() {
 WfsCmdTreeWalker::WfsCmdTreeWalker(std::shared_ptr<WfsStoreSystem> storeSystem, std::shared_ptr<std::string> rootPath)
     : storeSystem(std::move(storeSystem)), rootPath(std::move(rootPath)), dirStack(std::make_shared<DirStack>()) {
     if (this->storeSystem) {
-        metaOperation = WfsCmdMetaRequest::metaTableOf(this->storeSystem);
+        metaOperation = WfsCmdStoreRequest::metaTableOf(this->storeSystem);
     }
 }
 
 std::shared_ptr<WfsStatus> WfsCmdTreeWalker::getFileStatus(const std::shared_ptr<std::string>& path,
                                                            std::shared_ptr<WdoFileStatus>& status) {
-    return WfsCmdMetaRequest::runMeta(
+    return WfsCmdStoreRequest::runMeta(
         storeSystem, metaOperation, &WdoMetaOperation::getFileStatusOptions, &WdoMetaOperation::getFileStatusCall,
         [&](auto& options) { options.path = path; }, [&](auto& call, auto&) { status = call.result; });
 }
@@ -34,7 +34,7 @@ std::shared_ptr<WfsStatus> WfsCmdTreeWalker::getFileStatus(const std::shared_ptr
 std::shared_ptr<WfsStatus> WfsCmdTreeWalker::listIterative(const std::shared_ptr<std::string>& path,
                                                            const std::shared_ptr<std::string>& marker, int limit,
                                                            std::shared_ptr<WdoListDirResult>& result) {
-    return WfsCmdMetaRequest::runMeta(
+    return WfsCmdStoreRequest::runMeta(
         storeSystem, metaOperation, &WdoMetaOperation::listDirOptions, &WdoMetaOperation::listDirCall,
         [&](auto& options) {
             options.path = path;
