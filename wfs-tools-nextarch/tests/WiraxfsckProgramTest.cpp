@@ -116,7 +116,6 @@ TEST(WiraxfsckProgram, CommandsNotYetBuiltFailWithNotImplemented) {
         {"-fixStoragePolicy", "-path", "/a", "-policy", "CLOUD_IA", "-restoreDays", "2", "-recursively"},
         {"-restoreFileBlocks", "-tqrUri", "tqr://b/f", "-restoreDays", "2"},
         {"-restoreBlock", "-tqrUri", "tqr://b/f", "-block", "7", "-restoreDays", "2", "--extraConf", "a=b"},
-        {"-restoreBlocks", "-tqrUri", "tqr://b/f", "-days", "3", "-restoreDays", "2"},
     };
     for (const auto& words : lines) {
         SCOPED_TRACE(words[0]);
