@@ -36,6 +36,8 @@ Control interface (besides emulator_base's):
                           n times, default once) and a chosen modification time (default now),
                           as listings and HEAD report it (the task-queue manifests of the
                           storage-management service are seeded this way)
+  POST /__control/blocks  block objects of the file system's data bucket with their checksum
+                          meta objects: normal, composed and delta blocks (block_fixtures.py)
 
 Objects: PUT stores the body and its "x-kvy-meta-*" / "x-amz-meta-*" and storage-class
 headers; GET and HEAD answer them; DELETE removes the object.
@@ -64,6 +66,7 @@ import uuid
 from email.utils import formatdate, parsedate_to_datetime
 from urllib.parse import unquote, unquote_plus, urlsplit
 
+import block_fixtures
 import emulator_base
 import kvy_signatures
 import listing
@@ -197,6 +200,13 @@ class ObjectStore(Emulator):
             except (ValueError, TypeError, AttributeError) as err:
                 return Response(400, json.dumps({"error": str(err)}))
             return Response(200, "{}")
+        if request.method == "POST" and what == "blocks":
+            try:
+                with self.lock:
+                    made = block_fixtures.seed_blocks(self, json.loads(request.body or b"{}"))
+            except (ValueError, TypeError, KeyError, AttributeError) as err:
+                return Response(400, json.dumps({"error": str(err)}))
+            return Response(200, json.dumps({"keys": made}))
         if request.method == "POST" and what == "objects":
             try:
                 with self.lock:

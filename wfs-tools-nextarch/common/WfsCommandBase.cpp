@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -181,6 +182,33 @@ std::string WfsCommandBase::shownWord(std::string_view word) {
         --cut;
     }
     return escapeControls(word.substr(0, cut)) + "...(" + std::to_string(word.size()) + " bytes)";
+}
+
+bool WfsCommandBase::parseWholeNumber(std::string_view text, int32_t& out) {
+    size_t at = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        at = 1;
+    }
+    if (at == text.size()) {
+        return false;
+    }
+    int64_t value = 0;
+    for (; at < text.size(); ++at) {
+        if (text[at] < '0' || text[at] > '9') {
+            return false;
+        }
+        value = value * 10 + (text[at] - '0');
+        if (value > static_cast<int64_t>(INT32_MAX) + 1) {
+            return false;
+        }
+    }
+    value = negative ? -value : value;
+    if (value > INT32_MAX || value < INT32_MIN) {
+        return false;
+    }
+    out = static_cast<int32_t>(value);
+    return true;
 }
 
 std::shared_ptr<WfsStatus> WfsCommandBase::run(const std::shared_ptr<WordList>& words) {

@@ -114,8 +114,6 @@ TEST(WiraxfsckProgram, CommandsNotYetBuiltFailWithNotImplemented) {
         {"-createMigFileInfo", "-path", "/a", "-policy", "CLOUD_IA", "-state", "1"},
         {"-fixMigStdInfo", "-path", "/a"},
         {"-fixStoragePolicy", "-path", "/a", "-policy", "CLOUD_IA", "-restoreDays", "2", "-recursively"},
-        {"-restoreFileBlocks", "-tqrUri", "tqr://b/f", "-restoreDays", "2"},
-        {"-restoreBlock", "-tqrUri", "tqr://b/f", "-block", "7", "-restoreDays", "2", "--extraConf", "a=b"},
     };
     for (const auto& words : lines) {
         SCOPED_TRACE(words[0]);

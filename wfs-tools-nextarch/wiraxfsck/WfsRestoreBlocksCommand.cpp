@@ -1,7 +1,6 @@
 #include "wfs-tools-nextarch/wiraxfsck/WfsRestoreBlocksCommand.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iostream>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyFileStatus.h"
+#include "wfs-tools-nextarch/wiraxfsck/WfsRestoreBlockCommand.h"
 #include "wfs-tools-nextarch/wiraxfsck/WfsTaskManifestReader.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
@@ -33,7 +33,6 @@ constexpr int32_t kDefaultDays = 2;
 constexpr const char* kQueueKey = ".tqrdata/.sysinfo/task-queue/HSM/";
 constexpr const char* kUnarchiveCopy = "unarchiveCopy";
 constexpr const char* kErrorManifest = "_errorManifest";
-constexpr const char* kRestoreInProgress = "RestoreAlreadyInProgress";
 
 // A URL or path as output and log lines show it: user info hidden, controls escaped.
 std::string shown(const std::shared_ptr<std::string>& url) {
@@ -41,19 +40,6 @@ std::string shown(const std::shared_ptr<std::string>& url) {
 }
 
 std::string orNull(const std::shared_ptr<std::string>& text) { return text ? *text : std::string("<null>"); }
-
-// A whole decimal number in the signed 32-bit range, and nothing else.
-bool parseWholeNumber(const std::string& text, int32_t& value) {
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    int32_t parsed = 0;
-    const auto [end, error] = std::from_chars(first, last, parsed);
-    if (text.empty() || error != std::errc() || end != last) {
-        return false;
-    }
-    value = parsed;
-    return true;
-}
 
 void printLine(const std::string& line) { std::cout << line << std::endl; }
 
@@ -184,11 +170,13 @@ void WfsRestoreBlocksCommand::restoreTaskFile(const std::shared_ptr<WfsStoreSyst
         if (!status->ok()) {
             LOG(WARNING) << "Failed to read restore" << shown(path) << ", errMsg: " << status->toString();
             ++failures.manifests;
+            open->stream->close();
             return;
         }
         reader.feed(std::string_view(buffer.data(), static_cast<size_t>(length)));
         offset += length;
     }
+    open->stream->close();
     reader.finish();
 }
 
@@ -293,7 +281,7 @@ bool WfsRestoreBlocksCommand::restoreBlock(const std::shared_ptr<WfsStoreSystem>
         return false;
     }
     // Another run, or the store itself, started it first: the object is on its way back.
-    if (status->getMessage().find(kRestoreInProgress) != std::string::npos) {
+    if (WfsRestoreBlockCommand::isRestoreInProgress(status)) {
         printLine("restore path " + path + " is in restoring");
         return false;
     }
