@@ -300,6 +300,29 @@ TEST_F(WfsRestoreBlocksProgramTest, EveryPageOfTheQueueIsRead) {
     EXPECT_EQ(restores(), (std::map<std::string, int>{{"blocks/data/p/1", 7}, {"blocks/data/p/2", 30}}));
 }
 
+// A manifest longer than one read step is read in consecutive ranges, and a line that
+// straddles two of them is read whole.
+TEST_F(WfsRestoreBlocksProgramTest, LongManifestsAreReadInConsecutiveSteps) {
+    blocks({{"data/blk/9", "Archive", ""}, {"data/blk/10", "ColdArchive", ""}});
+    std::string body;
+    for (int i = 0; i < 255; ++i) body += std::string(4095, 'x') + "\n";
+    body += std::string(4090, 'y') + "\n";
+    ASSERT_EQ(body.size(), 1048571u);
+    body += "1|blk/9|2|3\n1|blk/10|2|3";
+    taskFiles({{"unarchiveCopy_big_errorManifest", body}});
+    const auto result = restoreBlocks();
+    EXPECT_EQ(result.exit, 1);
+    EXPECT_EQ(result.lines(),
+              (std::vector<std::string>{
+                  restorePath("blk/9", " from Archive"), restorePath("blk/10", " from ColdArchive"),
+                  "ERROR: code=30005, message=IO error: restoreBlocks finished with failures: 256 invalid task lines"}));
+    EXPECT_EQ(restores(), (std::map<std::string, int>{{"blocks/data/blk/9", 7}, {"blocks/data/blk/10", 30}}));
+    const std::string journal = objectStore().request("GET", "/__control/requests").body;
+    EXPECT_EQ(requestsNaming("unarchiveCopy_big_errorManifest"), 2);
+    EXPECT_NE(journal.find("bytes=0-1048575"), std::string::npos);
+    EXPECT_NE(journal.find("bytes=1048576-1048594"), std::string::npos);
+}
+
 // No queue at all is nothing to do; a queue that cannot be listed fails the run.
 TEST_F(WfsRestoreBlocksProgramTest, MissingOrUnlistableQueue) {
     auto result = restoreBlocks();
