@@ -198,6 +198,28 @@ class ObjectStoreEmulatorTest(unittest.TestCase):
         status, _, _ = self.call("POST", "/__control/blocks", b'{"blocks": []}')
         self.assertEqual(status, 400)
 
+    def test_seeded_files_keep_their_body_and_modification_time_across_listing_pages(self):
+        queue = "data/.tqrdata/.sysinfo/task-queue/HSM/"
+        files = [{"key": queue + "t%04d_unarchiveCopy_errorManifest" % i, "body": "a|k%d|c|d\n" % i,
+                  "mtime": 1700000000 + i} for i in range(1001)]
+        files.append({"key": queue + "big", "body": "xy", "repeat": 3})
+        self.assertEqual(self.call("POST", "/__control/files", json.dumps({"bucket": "tq", "files": files}))[0], 200)
+        status, headers, body = self.signed("GET", "/tq/" + queue + "t0007_unarchiveCopy_errorManifest", scheme="v2")
+        self.assertEqual((status, body), (200, b"a|k7|c|d\n"))
+        self.assertEqual(headers["last-modified"], formatdate(1700000007, usegmt=True))
+        self.assertEqual(self.signed("GET", "/tq/" + queue + "big", scheme="v2")[2], b"xyxyxy")
+        status, _, first = self.signed("GET", "/tq?prefix=" + queue, scheme="v2")
+        self.assertEqual(status, 200)
+        self.assertEqual(first.count(b"<Key>"), 1000)
+        self.assertIn(b"<IsTruncated>true</IsTruncated>", first)
+        self.assertIn(b"<LastModified>2023-11-14T22:13:20.000Z</LastModified>", first)
+        last = first.decode().split("<Key>")[-1].split("</Key>")[0]
+        status, _, rest = self.signed("GET", "/tq?prefix=%s&marker=%s" % (queue, last), scheme="v2")
+        self.assertEqual(rest.count(b"<Key>"), 2)
+        self.assertIn(b"<IsTruncated>false</IsTruncated>", rest)
+        bad = {"bucket": "tq", "files": [{"key": "k", "mtime": "yesterday"}]}
+        self.assertEqual(self.call("POST", "/__control/files", json.dumps(bad))[0], 400)
+
 
 if __name__ == "__main__":
     unittest.main()

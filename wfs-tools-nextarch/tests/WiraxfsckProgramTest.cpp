@@ -114,7 +114,6 @@ TEST(WiraxfsckProgram, CommandsNotYetBuiltFailWithNotImplemented) {
         {"-createMigFileInfo", "-path", "/a", "-policy", "CLOUD_IA", "-state", "1"},
         {"-fixMigStdInfo", "-path", "/a"},
         {"-fixStoragePolicy", "-path", "/a", "-policy", "CLOUD_IA", "-restoreDays", "2", "-recursively"},
-        {"-restoreBlocks", "-tqrUri", "tqr://b/f", "-days", "3", "-restoreDays", "2"},
     };
     for (const auto& words : lines) {
         SCOPED_TRACE(words[0]);
