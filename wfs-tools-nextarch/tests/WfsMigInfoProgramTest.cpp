@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "wfs-tools-nextarch/tests/WfsFsckProgramSuite.h"
+#include "wfs-tools-nextarch/tests/WfsMigInfoProgramSuite.h"
 
 namespace wfs_mig_info_program_test {
 
-using wfs_tools_testing::errorLine;
-using wfs_tools_testing::linesOf;
-using wfs_tools_testing::runProgram;
+using wfs_mig_info_testing::errorLine;
+using wfs_mig_info_testing::linesOf;
+using wfs_mig_info_testing::runProgram;
 
-class WfsMigInfoProgramTest : public wfs_tools_testing::FsckProgramSuite {
+class WfsMigInfoProgramTest : public wfs_mig_info_testing::MigInfoProgramSuite {
 protected:
     int rpcsFor(const char* type, const std::string& path) {
         rapidjson::Document rpcs;

@@ -1,4 +1,8 @@
 // End-to-end cases of the built program: its standard output and exit status.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,11 +10,44 @@
 #include <string>
 #include <vector>
 
-#include "wfs-tools-nextarch/tests/WfsFsckProgramSuite.h"
-
 namespace {
 
-using wfs_tools_testing::runProgram;
+struct ProgramRun {
+    int exit = -1;
+    std::string out;
+};
+
+ProgramRun runProgram(const std::vector<std::string>& words, const char* argv0 = WIRAXFSCK_BINARY) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return {};
+    }
+    std::vector<std::string> all{argv0};
+    all.insert(all.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (auto& w : all) {
+        argv.push_back(w.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::execv(WIRAXFSCK_BINARY, argv.data());
+        _exit(127);
+    }
+    ::close(pipeFds[1]);
+    ProgramRun run;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0) {
+        run.out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
 
 const std::string kRunnerHelp =
     "\twiraxfsck\n"

@@ -23,7 +23,7 @@
 #include "testing/cpp/EmulatorProcess.h"
 #include "wfs-tools-nextarch/tests/WfsToolsNamespaceSuite.h"
 
-namespace wfs_tools_testing {
+namespace wfs_mig_info_testing {
 
 struct ProgramRun {
     int exit = -1;
@@ -77,20 +77,20 @@ inline std::string errorLine(int code, const std::string& text) {
 
 inline constexpr char kObjectStoreScript[] = "object_store.py";
 
-class FsckProgramSuite : public NamespaceSuite {
+class MigInfoProgramSuite : public wfs_tools_testing::NamespaceSuite {
 protected:
     static void SetUpTestSuite() {
-        NamespaceSuite::SetUpTestSuite();
+        wfs_tools_testing::NamespaceSuite::SetUpTestSuite();
         objects_ = std::make_unique<wirax::testing::EmulatorProcess>(kObjectStoreScript);
         objectsStartError_ = objects_->start();
     }
     static void TearDownTestSuite() {
         objects_.reset();
-        NamespaceSuite::TearDownTestSuite();
+        wfs_tools_testing::NamespaceSuite::TearDownTestSuite();
     }
 
     void SetUp() override {
-        NamespaceSuite::SetUp();
+        wfs_tools_testing::NamespaceSuite::SetUp();
         ASSERT_TRUE(objectsStartError_.empty()) << "object store did not start: " << objectsStartError_;
         ASSERT_TRUE(objects_->reset());
         ASSERT_EQ(objects_->request("POST", "/__control/reset").status, 200);
@@ -117,7 +117,7 @@ protected:
     void writeConfig(const std::map<std::string, std::string>& extra) {
         std::ofstream file(dir_ / "wiraxfs.cfg");
         file << "[common]\nlogger.dir = " << (dir_ / "logs").string() << "\n[client]\n";
-        for (const auto& [key, value] : storeKeys()) file << "fs.tqr." << key << " = " << value << "\n";
+        for (const auto& [key, value] : wfs_tools_testing::storeKeys()) file << "fs.tqr." << key << " = " << value << "\n";
         for (const auto& [key, value] : std::map<std::string, std::string>{
                  {"endpoint", objects_->endpoint()},
                  {"accessKeyId", "test-ak"},
@@ -156,4 +156,4 @@ private:
     static inline std::string objectsStartError_;
 };
 
-}  // namespace wfs_tools_testing
+}  // namespace wfs_mig_info_testing
