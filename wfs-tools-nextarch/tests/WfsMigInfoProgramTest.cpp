@@ -48,6 +48,14 @@ TEST_F(WfsMigInfoProgramTest, GetPrintsTheRecordAsTwoLines) {
     // The service is asked for the path part of the URI only (percent-encoded on the wire).
     EXPECT_EQ(rpcsFor("getMigFileInfo", "%2Fm"), 2);
 
+    // User info in the path never reaches the output, whatever the run gives.
+    const std::string withSecret = "tqr://id:s3cr3t@ns1." + emulator().endpoint() + "/m";
+    for (const char* word : {"-getMigFileInfo", "-fixMigFileInfo", "-fixMigStdInfo"}) {
+        const auto run = runProgram({word, "-path", withSecret});
+        EXPECT_EQ(run.out.find("s3cr3t"), std::string::npos) << run.out;
+        EXPECT_FALSE(run.out.empty()) << word;
+    }
+
     const auto missing = runProgram({"-getMigFileInfo", "-path", uri("/nowhere")});
     EXPECT_EQ(missing.exit, 1);
     const auto lines = linesOf(missing.out);
