@@ -124,7 +124,10 @@ protected:
                                                {"region", "cn-test"},
                                                {"retry.count", "1"},
                                                {"retry.interval.millisecond", "10"},
-                                               {"tmp.data.cleaner.enable", "false"}};
+                                               {"tmp.data.cleaner.enable", "false"},
+                                               // The block data lives on the object store, not
+                                               // on the namespace service's own endpoint.
+                                               {"data.endpoint", objectStore().endpoint()}};
         for (const auto& [key, value] : keys) all[key] = value;
         std::ofstream file(configDir_ / "wiraxfs.cfg");
         file << "[common]\nlogger.dir = " << (configDir_ / "logs").string() << "\n[client]\n";
