@@ -3,19 +3,35 @@
 #include <string>
 #include <vector>
 
-#include "wfs-tools-nextarch/tests/WfsMigInfoProgramSuite.h"
+#include <rapidjson/document.h>
+
+#include "wfs-tools-nextarch/tests/WfsFsckProgramSuite.h"
 
 namespace wfs_mig_info_program_test {
 
-using wfs_mig_info_testing::errorLine;
-using wfs_mig_info_testing::linesOf;
-using wfs_mig_info_testing::runProgram;
+std::string errorLine(int code, const std::string& text) {
+    return "ERROR: code=" + std::to_string(code) + ", message=" + text;
+}
 
-class WfsMigInfoProgramTest : public wfs_mig_info_testing::MigInfoProgramSuite {
+class WfsMigInfoProgramTest : public wfs_tools_testing::FsckProgramSuite {
 protected:
+    // An integer field of an inode (0 when it has none), or -999 when there is no such inode.
+    static int64_t inodeInt(const std::string& path, const char* field) {
+        rapidjson::Document doc;
+        doc.Parse(namespaceState().c_str());
+        for (const auto& inode : doc["inodes"].GetArray()) {
+            if (path == inode["path"].GetString()) return inode.HasMember(field) ? inode[field].GetInt64() : 0;
+        }
+        return -999;
+    }
+    static int rpcCount(const char* type) {
+        rapidjson::Document doc;
+        doc.Parse(namespaceService().request("GET", "/__control/rpcs").body.c_str());
+        return doc["counts"].HasMember(type) ? doc["counts"][type].GetInt() : 0;
+    }
     int rpcsFor(const char* type, const std::string& path) {
         rapidjson::Document rpcs;
-        rpcs.Parse(emulator().request("GET", "/__control/rpcs").body.c_str());
+        rpcs.Parse(namespaceService().request("GET", "/__control/rpcs").body.c_str());
         int n = 0;
         for (const auto& rpc : rpcs["rpcs"].GetArray()) {
             if (std::string(rpc["type"].GetString()) != type) continue;
@@ -29,11 +45,11 @@ protected:
 TEST_F(WfsMigInfoProgramTest, GetPrintsTheRecordAsTwoLines) {
     inodes(R"([{"path": "/m", "length": 9, "storagePolicy": 67, "fsState": 68, "storageState": 2, "owner": "o",
                 "ownerGroup": "g", "fileId": 500, "mtime": 1700000000123, "atime": 1700000000001}])");
-    for (const std::string& typed : {uri("/m"), uri("/m/")}) {
+    for (const std::string& typed : {uriOf("/m"), uriOf("/m/")}) {
         SCOPED_TRACE(typed);
-        const auto run = runProgram({"-getMigFileInfo", "-path", typed});
+        const auto run = this->run({"-getMigFileInfo", "-path", typed});
         EXPECT_EQ(run.exit, 0) << run.out;
-        const auto lines = linesOf(run.out);
+        const auto lines = run.lines();
         ASSERT_EQ(lines.size(), 2u) << run.out;
         EXPECT_EQ(lines[0], "Get info on " + typed + " succeeded.");
         // Every field from the record the service holds; the fs state (68) is not part of it.
@@ -49,16 +65,16 @@ TEST_F(WfsMigInfoProgramTest, GetPrintsTheRecordAsTwoLines) {
     EXPECT_EQ(rpcsFor("getMigFileInfo", "%2Fm"), 2);
 
     // User info in the path never reaches the output, whatever the run gives.
-    const std::string withSecret = "tqr://id:s3cr3t@ns1." + emulator().endpoint() + "/m";
+    const std::string withSecret = "tqr://id:s3cr3t@ns1." + namespaceService().endpoint() + "/m";
     for (const char* word : {"-getMigFileInfo", "-fixMigFileInfo", "-fixMigStdInfo"}) {
-        const auto run = runProgram({word, "-path", withSecret});
+        const auto run = this->run({word, "-path", withSecret});
         EXPECT_EQ(run.out.find("s3cr3t"), std::string::npos) << run.out;
         EXPECT_FALSE(run.out.empty()) << word;
     }
 
-    const auto missing = runProgram({"-getMigFileInfo", "-path", uri("/nowhere")});
+    const auto missing = this->run({"-getMigFileInfo", "-path", uriOf("/nowhere")});
     EXPECT_EQ(missing.exit, 1);
-    const auto lines = linesOf(missing.out);
+    const auto lines = missing.lines();
     ASSERT_EQ(lines.size(), 1u) << missing.out;
     EXPECT_EQ(lines[0].rfind("ERROR: code=30001, ", 0), 0u) << lines[0];
 }
@@ -75,7 +91,7 @@ TEST_F(WfsMigInfoProgramTest, CreateWritesPolicyAndStateAndKeepsTheRest) {
                                            {"UNSPECIFIED", "CLOUD_STD", 0, 65},
                                            {"Cloud_Cold_Ar", "CLOUD_COLD_AR", 68, 68}}) {
         SCOPED_TRACE(c.policy + " " + c.state);
-        const auto run = runProgram({"-createMigFileInfo", "-path", uri("/c"), "-policy", c.policy, "-state", c.state});
+        const auto run = this->run({"-createMigFileInfo", "-path", uriOf("/c"), "-policy", c.policy, "-state", c.state});
         EXPECT_EQ(run.exit, 0);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(inodeInt("/c", "storagePolicy"), c.wantPolicy);
@@ -92,7 +108,7 @@ TEST_F(WfsMigInfoProgramTest, RefusedWordsChangeNothing) {
         std::vector<std::string> words;
         std::string line;
     };
-    const std::string path = uri("/c");
+    const std::string path = uriOf("/c");
     const std::vector<Case> cases{
         {{"-createMigFileInfo", "-path", path, "-policy", "CLOUD_AR", "-state", "UNSPECIFIED"},
          errorLine(1002, "Input ERROR: InValid FsState")},
@@ -114,7 +130,7 @@ TEST_F(WfsMigInfoProgramTest, RefusedWordsChangeNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.words));
-        const auto run = runProgram(c.words);
+        const auto run = this->run(c.words);
         EXPECT_EQ(run.exit, 1);
         EXPECT_EQ(run.out, c.line + "\n");
     }
@@ -130,9 +146,9 @@ TEST_F(WfsMigInfoProgramTest, FixMovesTheColdPolicyIntoTheStateDownTheTree) {
                {"path": "/t/d68", "isDir": true, "storagePolicy": 68}, {"path": "/t/d68/g", "storagePolicy": 68},
                {"path": "/t/d66", "isDir": true, "storagePolicy": 66}, {"path": "/t/d66/h", "storagePolicy": 68},
                {"path": "/one", "storagePolicy": 67}])");
-    const auto tree = runProgram({"-fixMigFileInfo", "-path", uri("/t")});
+    const auto tree = this->run({"-fixMigFileInfo", "-path", uriOf("/t")});
     EXPECT_EQ(tree.exit, 0);
-    EXPECT_EQ(tree.out, "Fsck on " + uri("/t") + " succeeded.\n");
+    EXPECT_EQ(tree.out, "Fsck on " + uriOf("/t") + " succeeded.\n");
     struct Want {
         std::string path;
         int policy, state;
@@ -147,9 +163,9 @@ TEST_F(WfsMigInfoProgramTest, FixMovesTheColdPolicyIntoTheStateDownTheTree) {
         EXPECT_EQ(inodeInt(w.path, "storagePolicy"), w.policy) << w.path;
         EXPECT_EQ(inodeInt(w.path, "fsState"), w.state) << w.path;
     }
-    const auto one = runProgram({"-fixMigFileInfo", "-path", uri("/one")});
+    const auto one = this->run({"-fixMigFileInfo", "-path", uriOf("/one")});
     EXPECT_EQ(one.exit, 0);
-    EXPECT_EQ(one.out, "Fsck on " + uri("/one") + " succeeded.\n");
+    EXPECT_EQ(one.out, "Fsck on " + uriOf("/one") + " succeeded.\n");
     EXPECT_EQ(inodeInt("/one", "storagePolicy"), 0);
     EXPECT_EQ(inodeInt("/one", "fsState"), 67);
 }
@@ -159,9 +175,9 @@ TEST_F(WfsMigInfoProgramTest, FixStdClearsTheStandardPolicyOfFilesWithoutState) 
                {"path": "/s/a", "storagePolicy": 65}, {"path": "/s/b", "storagePolicy": 65, "fsState": 67},
                {"path": "/s/d", "isDir": true, "storagePolicy": 65}, {"path": "/s/d/e", "storagePolicy": 65},
                {"path": "/s/x", "storagePolicy": 66}])");
-    const auto run = runProgram({"-fixMigStdInfo", "-path", uri("/s")});
+    const auto run = this->run({"-fixMigStdInfo", "-path", uriOf("/s")});
     EXPECT_EQ(run.exit, 0);
-    EXPECT_EQ(run.out, "Fsck on " + uri("/s") + " succeeded.\n");
+    EXPECT_EQ(run.out, "Fsck on " + uriOf("/s") + " succeeded.\n");
     struct Want {
         std::string path;
         int policy, state;
@@ -171,7 +187,7 @@ TEST_F(WfsMigInfoProgramTest, FixStdClearsTheStandardPolicyOfFilesWithoutState) 
         EXPECT_EQ(inodeInt(w.path, "storagePolicy"), w.policy) << w.path;
         EXPECT_EQ(inodeInt(w.path, "fsState"), w.state) << w.path;
     }
-    const auto missing = runProgram({"-fixMigStdInfo", "-path", uri("/none")});
+    const auto missing = this->run({"-fixMigStdInfo", "-path", uriOf("/none")});
     EXPECT_EQ(missing.exit, 1);
     EXPECT_EQ(missing.out.find("succeeded"), std::string::npos) << missing.out;
     EXPECT_EQ(missing.out.rfind("ERROR: code=30001, ", 0), 0u) << missing.out;

@@ -109,7 +109,6 @@ TEST(WiraxfsckProgram, HelpNamesTheProgramByItsLastPathComponent) {
 // Until each command's work lands, running it must fail loudly, never succeed.
 TEST(WiraxfsckProgram, CommandsNotYetBuiltFailWithNotImplemented) {
     const std::vector<std::vector<std::string>> lines = {
-        {"-fixStoragePolicy", "-path", "/a", "-policy", "CLOUD_IA", "-restoreDays", "2", "-recursively"},
         {"-restoreFileBlocks", "-tqrUri", "tqr://b/f", "-restoreDays", "2"},
         {"-restoreBlock", "-tqrUri", "tqr://b/f", "-block", "7", "-restoreDays", "2", "--extraConf", "a=b"},
         {"-restoreBlocks", "-tqrUri", "tqr://b/f", "-days", "3", "-restoreDays", "2"},
