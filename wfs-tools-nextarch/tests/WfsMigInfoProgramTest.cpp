@@ -24,6 +24,17 @@ protected:
         }
         return -999;
     }
+    struct Record {
+        std::string path;
+        int policy, state;
+    };
+    // Each inode holds the storage policy and fs state wanted.
+    static void expectRecords(const std::vector<Record>& wants) {
+        for (const auto& w : wants) {
+            EXPECT_EQ(inodeInt(w.path, "storagePolicy"), w.policy) << w.path;
+            EXPECT_EQ(inodeInt(w.path, "fsState"), w.state) << w.path;
+        }
+    }
     static int rpcCount(const char* type) {
         rapidjson::Document doc;
         doc.Parse(namespaceService().request("GET", "/__control/rpcs").body.c_str());
@@ -134,8 +145,7 @@ TEST_F(WfsMigInfoProgramTest, RefusedWordsChangeNothing) {
         EXPECT_EQ(run.exit, 1);
         EXPECT_EQ(run.out, c.line + "\n");
     }
-    EXPECT_EQ(inodeInt("/c", "storagePolicy"), 65);
-    EXPECT_EQ(inodeInt("/c", "fsState"), 66);
+    expectRecords({{"/c", 65, 66}});
     // Names are refused only once the file system is up; missing words before anything is sent.
     EXPECT_EQ(rpcCount("createMigFileInfo"), 0);
 }
@@ -149,25 +159,17 @@ TEST_F(WfsMigInfoProgramTest, FixMovesTheColdPolicyIntoTheStateDownTheTree) {
     const auto tree = this->run({"-fixMigFileInfo", "-path", uriOf("/t")});
     EXPECT_EQ(tree.exit, 0);
     EXPECT_EQ(tree.out, "Fsck on " + uriOf("/t") + " succeeded.\n");
-    struct Want {
-        std::string path;
-        int policy, state;
-    };
-    for (const auto& w : std::vector<Want>{{"/t", 68, 0},
-                                           {"/t/f68", 0, 68},
-                                           {"/t/f67", 67, 0},
-                                           {"/t/d68", 0, 0},
-                                           {"/t/d68/g", 0, 68},
-                                           {"/t/d66", 66, 0},
-                                           {"/t/d66/h", 68, 0}}) {
-        EXPECT_EQ(inodeInt(w.path, "storagePolicy"), w.policy) << w.path;
-        EXPECT_EQ(inodeInt(w.path, "fsState"), w.state) << w.path;
-    }
+    expectRecords({{"/t", 68, 0},
+                   {"/t/f68", 0, 68},
+                   {"/t/f67", 67, 0},
+                   {"/t/d68", 0, 0},
+                   {"/t/d68/g", 0, 68},
+                   {"/t/d66", 66, 0},
+                   {"/t/d66/h", 68, 0}});
     const auto one = this->run({"-fixMigFileInfo", "-path", uriOf("/one")});
     EXPECT_EQ(one.exit, 0);
     EXPECT_EQ(one.out, "Fsck on " + uriOf("/one") + " succeeded.\n");
-    EXPECT_EQ(inodeInt("/one", "storagePolicy"), 0);
-    EXPECT_EQ(inodeInt("/one", "fsState"), 67);
+    expectRecords({{"/one", 0, 67}});
 }
 
 TEST_F(WfsMigInfoProgramTest, FixStdClearsTheStandardPolicyOfFilesWithoutState) {
@@ -178,15 +180,7 @@ TEST_F(WfsMigInfoProgramTest, FixStdClearsTheStandardPolicyOfFilesWithoutState) 
     const auto run = this->run({"-fixMigStdInfo", "-path", uriOf("/s")});
     EXPECT_EQ(run.exit, 0);
     EXPECT_EQ(run.out, "Fsck on " + uriOf("/s") + " succeeded.\n");
-    struct Want {
-        std::string path;
-        int policy, state;
-    };
-    for (const auto& w : std::vector<Want>{
-             {"/s", 65, 0}, {"/s/a", 0, 0}, {"/s/b", 65, 67}, {"/s/d", 65, 0}, {"/s/d/e", 0, 0}, {"/s/x", 66, 0}}) {
-        EXPECT_EQ(inodeInt(w.path, "storagePolicy"), w.policy) << w.path;
-        EXPECT_EQ(inodeInt(w.path, "fsState"), w.state) << w.path;
-    }
+    expectRecords({{"/s", 65, 0}, {"/s/a", 0, 0}, {"/s/b", 65, 67}, {"/s/d", 65, 0}, {"/s/d/e", 0, 0}, {"/s/x", 66, 0}});
     const auto missing = this->run({"-fixMigStdInfo", "-path", uriOf("/none")});
     EXPECT_EQ(missing.exit, 1);
     EXPECT_EQ(missing.out.find("succeeded"), std::string::npos) << missing.out;
