@@ -287,11 +287,6 @@ std::shared_ptr<WfsCommandBase::WordList> WfsCommandBase::makeWordList(std::init
     return list;
 }
 
-std::shared_ptr<WfsStatus> WfsCommandBase::notBuiltYet(const std::string& commandWord) {
-    return std::make_shared<WfsStatus>(WfsCode::NotImplemented,
-                                       "command -" + commandWord + " is not available in this build yet");
-}
-
 bool WfsCommandBase::checkParam(const std::string& name) const {
     if (!params) {
         return false;

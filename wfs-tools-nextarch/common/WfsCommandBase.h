@@ -186,8 +186,6 @@ public:
 protected:
     // A new shared list of the given words, for getOptions() and getParams().
     static std::shared_ptr<WordList> makeWordList(std::initializer_list<const char*> words);
-    // The status of a command whose work this build does not have yet (code 30003).
-    static std::shared_ptr<WfsStatus> notBuiltYet(const std::string& commandWord);
 
     int32_t expectedArgCount;
     std::shared_ptr<WordList> arguments;
