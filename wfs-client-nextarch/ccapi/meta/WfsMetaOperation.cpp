@@ -18,6 +18,7 @@
 #include "wfs-client-nextarch/ccapi/meta/WfsGetFileStatusCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetLinkTargetCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetLocalStoragePolicyCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetListingCorruptFileBlocksCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetLockCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetServerDefaultsCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetStoragePolicyCall.h"
@@ -84,7 +85,7 @@ WFS_META_NOT_YET(getFileChecksum, GetFileChecksum)
 WFS_META_MAKES(getServerDefaults, GetServerDefaults)
 WFS_META_MAKES(recoverLease, RecoverLease)
 WFS_META_MAKES(isFileClosed, IsFileClosed)
-WFS_META_NOT_YET(getListingCorruptFileBlocks, GetListingCorruptFileBlocks)
+WFS_META_MAKES(getListingCorruptFileBlocks, GetListingCorruptFileBlocks)
 WFS_META_MAKES(createSnapshot, CreateSnapshot)
 WFS_META_MAKES(deleteSnapshot, DeleteSnapshot)
 WFS_META_MAKES(renameSnapshot, RenameSnapshot)
