@@ -29,6 +29,7 @@
 #include "wfs-client-nextarch/ccapi/meta/WfsListDirBatchCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsListXAttrsCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsMkdirCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsMknodCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsModifyAclEntriesCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsRecoverLease.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsRemoveAclCall.h"
@@ -105,7 +106,7 @@ WFS_META_MAKES(listXAttrs, ListXAttrs)
 WFS_META_MAKES(createSymlink, CreateSymlink)
 WFS_META_MAKES(getLinkTarget, GetLinkTarget)
 WFS_META_MAKES(getFileLinkStatus, GetFileLinkStatus)
-WFS_META_NOT_YET(mknod, Mknod)
+WFS_META_MAKES(mknod, Mknod)
 WFS_META_MAKES(fallocate, Fallocate)
 WFS_META_MAKES(setLock, SetLock)
 WFS_META_MAKES(getLock, GetLock)
