@@ -19,6 +19,7 @@
 #include "wirax-store/core/WdoMetaOperation.h"
 #include "wirax-store/core/WdoPath.h"
 #include "wirax-store/core/WdoStatus.h"
+#include "wirax-store/core/WdoStoreHandleCtx.h"
 
 namespace wfs_corrupt_file_blocks_test {
 
@@ -60,9 +61,11 @@ protected:
 
     // A store whose block ranges are `range` bytes (one block of that size per request).
     std::shared_ptr<WfsStoreSystem> store(int64_t range = 0) {
-        std::map<std::string, std::string> keys;
+        // The block data is on the object store, not on the namespace service's endpoint.
+        std::map<std::string, std::string> keys{{"data.endpoint", objects_->endpoint()}};
         if (range > 0) {
-            keys = {{"prefetchsize", "1"}, {"default.blocksize", std::to_string(range)}};
+            keys["prefetchsize"] = "1";
+            keys["default.blocksize"] = std::to_string(range);
         }
         return startStore(storeConfig(keys));
     }
@@ -112,6 +115,7 @@ protected:
             auto uri = *entry->fileStatus->path->toString();
             const auto name = uri.substr(uri.rfind('/') + 1);
             out[name] = entry->checkFailed ? "failed" : entry->corrupt ? "corrupt" : "ok";
+
         }
         return out;
     }
@@ -136,7 +140,7 @@ protected:
 };
 
 TEST_F(WfsCorruptFileBlocksTest, EachEntryIsJudgedByItsBlockObjects) {
-    inodes(R"([{"path": "/x/d", "isDir": true},
+    inodes(R"([{"path": "/x", "isDir": true}, {"path": "/x/d", "isDir": true},
                {"path": "/x/d/a", "length": 30, "blocks": [{"blockId": 11, "numBytes": 10}, {"blockId": 12, "numBytes": 20}]},
                {"path": "/x/d/b", "length": 10, "blocks": [{"blockId": 21, "numBytes": 10}]},
                {"path": "/x/d/c", "length": 10, "blocks": [{"blockId": 31, "numBytes": 10}]},
@@ -173,7 +177,7 @@ TEST_F(WfsCorruptFileBlocksTest, FailedRequestsLeaveEntriesUncheckedNotCorrupt) 
     auto s = store();
     ASSERT_TRUE(s);
     // Every request for flaky's object fails on the store's side, retries included.
-    ASSERT_TRUE(objects_->addFault(R"({"path_regex": "tqrdata/2", "count": -1, "status": 503, "body": "busy"})"));
+    ASSERT_TRUE(objects_->addFault(R"({"path_regex": "tqrdata(/|%2F)2$", "count": -1, "status": 503, "body": "busy"})"));
     std::shared_ptr<WdoStatus> status;
     auto result = page(s, "/d", status);
     ASSERT_TRUE(status->isOk());

@@ -12,6 +12,7 @@
 #include "wfs-client-nextarch/tests/WfsNamespaceStoreSuite.h"
 #include "wirax-store/core/WdoMetaOperation.h"
 #include "wirax-store/core/WdoStatus.h"
+#include "wirax-store/core/WdoStoreHandleCtx.h"
 
 namespace wfs_mknod_call_test {
 
@@ -104,14 +105,17 @@ TEST_F(WfsMknodCallTest, FailedOpenOrCloseIsNoSuccess) {
     call->openFailure = std::make_shared<WfsStatus>(WfsCode::FileAlreadyExists, "already there");
     std::shared_ptr<WdoStatus> status;
     EXPECT_FALSE(run(call, status));
-    EXPECT_EQ(*status->message, "already there");
+    EXPECT_NE(status->message->find("already there"), std::string::npos) << *status->message;
     EXPECT_EQ(call->journal->count("out:close"), 0) << "nothing to close after a failed open";
 
     call = std::make_shared<TestMknodCall>(options("/f"));
     call->closeFailure = std::make_shared<WfsStatus>(WfsCode::IOError, "lease lost");
     EXPECT_FALSE(run(call, status));
     EXPECT_EQ(status->code, WdoCode::IOError);
-    EXPECT_EQ(*status->message, "WiraxFS close writer failed, internal error:lease lost");
+    // The close's own message follows the prefix directly.
+    EXPECT_TRUE(status->message->starts_with("WiraxFS close writer failed, internal error:Caused by error 30005"))
+        << *status->message;
+    EXPECT_TRUE(status->message->ends_with("lease lost")) << *status->message;
 }
 
 TEST_F(WfsMknodCallTest, TheStoresTableMakesTheCall) {

@@ -147,7 +147,7 @@ void WfsGetListingCorruptFileBlocksCall::execute(std::shared_ptr<WdoStoreHandleC
 }
 
 WfsGetListingCorruptFileBlocksCall::Check WfsGetListingCorruptFileBlocksCall::isFileBlocksOk(
-    const std::shared_ptr<WfsStoreHandleCtx>& handle, const std::shared_ptr<WfsFileStatus>& entry) {
+    std::shared_ptr<WfsStoreHandleCtx>& handle, const std::shared_ptr<WfsFileStatus>& entry) {
     Check check;
     const int64_t length = entry ? entry->getLen() : 0;
     for (int64_t offset = 0; offset < length;) {

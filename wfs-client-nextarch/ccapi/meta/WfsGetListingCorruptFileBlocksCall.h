@@ -39,7 +39,7 @@ private:
         std::shared_ptr<std::vector<std::shared_ptr<WfsFileStatus>>> entries;
     };
 
-    Check isFileBlocksOk(const std::shared_ptr<WfsStoreHandleCtx>& handle, const std::shared_ptr<WfsFileStatus>& entry);
+    Check isFileBlocksOk(std::shared_ptr<WfsStoreHandleCtx>& handle, const std::shared_ptr<WfsFileStatus>& entry);
 
     std::shared_ptr<WfsHttpOptions> httpOptions;
     std::shared_ptr<WfsCloudBackendService> backendService;
