@@ -228,7 +228,9 @@ TYPED_TEST(WdoStoreInterfaceConformanceTest, TablesOfTheStore) {
     options->path = text(this->uri("/"));
     auto call = meta->listDirCall(ctx, options);
     EXPECT_EQ(static_cast<bool>(call), TypeParam::kHasListDir);
-    if (!TypeParam::kHasListDir) EXPECT_EQ(ctx->getStatus()->code, 4001);
+    if (!TypeParam::kHasListDir) {
+        EXPECT_EQ(ctx->getStatus()->code, 4001);
+    }
 }
 
 }  // namespace

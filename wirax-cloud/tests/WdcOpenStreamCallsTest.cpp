@@ -167,20 +167,7 @@ protected:
     void TearDown() override { WdcIoStreamFactory::instance() = saved_; }
 
     std::shared_ptr<WdoStore> store(const std::string& scheme, std::map<std::string, std::string> settings = {}) {
-        auto config = std::make_shared<WdcStoreConfig>();
-        config->storeUri = callStr(scheme + "://test-bucket/");
-        settings.insert({{"fs.wdo.endpoint", emulator().endpoint()},
-                         {"fs.wdo.second.level.domain.enable", "true"},
-                         {"fs.wdo.accessKeyId", "test-ak"},
-                         {"fs.wdo.accessKeySecret", "test-sk"},
-                         {"fs.wdo.retry.count", "1"},
-                         {"fs.wdo.retry.interval.millisecond", "10"},
-                         {"fs.wdo.tmp.data.cleaner.enable", "false"}});
-        for (const auto& [k, v] : settings) config->setString(k, v);
-        auto ctx = std::make_shared<WdoHandleCtx>();
-        auto s = WdoStoreService::getInstance()->getRepository()->getStore(ctx, config);
-        EXPECT_TRUE(s) << ctx->getStatus()->toString();
-        return s;
+        return wirax::testing::objectStore(scheme, emulator().endpoint(), std::move(settings));
     }
 
     void put(const std::string& scheme, const std::string& key, const std::string& body) {

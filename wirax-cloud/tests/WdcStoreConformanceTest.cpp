@@ -110,20 +110,8 @@ protected:
     void SetUp() override {
         EmulatorSuite::SetUp();
         WdcBuiltinKinds::registerAll();
-        auto config = std::make_shared<WdcStoreConfig>();
-        config->storeUri = callStr(std::string(Kind::kScheme) + "://test-bucket/");
-        for (const auto& [k, v] : std::map<std::string, std::string>{{"fs.wdo.endpoint", emulator().endpoint()},
-                                                                     {"fs.wdo.second.level.domain.enable", "true"},
-                                                                     {"fs.wdo.accessKeyId", "test-ak"},
-                                                                     {"fs.wdo.accessKeySecret", "test-sk"},
-                                                                     {"fs.wdo.retry.count", "1"},
-                                                                     {"fs.wdo.retry.interval.millisecond", "10"},
-                                                                     {"fs.wdo.tmp.data.cleaner.enable", "false"}}) {
-            config->setString(k, v);
-        }
-        auto ctx = std::make_shared<WdoHandleCtx>();
-        store_ = WdoStoreService::getInstance()->getRepository()->getStore(ctx, config);
-        ASSERT_TRUE(store_) << ctx->getStatus()->toString();
+        store_ = wirax::testing::objectStore(Kind::kScheme, emulator().endpoint());
+        ASSERT_TRUE(store_);
         objects_ = std::dynamic_pointer_cast<WdoObjectOperation>(store_->getStoreOperation(3));
         ASSERT_TRUE(objects_);
     }

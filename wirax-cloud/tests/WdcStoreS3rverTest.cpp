@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/cpp/S3rverSuite.h"
+#include "wirax-cloud/tests/WdcCallTestSupport.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
 #include "wirax-store/core/WdoDeleteMultipleObjectsCall.h"
@@ -40,20 +41,8 @@ protected:
         S3rverSuite::SetUp();
         if (HasFatalFailure() || IsSkipped()) return;
         WdcBuiltinKinds::registerAll();
-        auto config = std::make_shared<WdcStoreConfig>();
-        config->storeUri = s3sStr("s3://test-bucket/");
-        for (const auto& [k, v] : std::map<std::string, std::string>{{"fs.wdo.endpoint", server().endpoint()},
-                                                                     {"fs.wdo.second.level.domain.enable", "true"},
-                                                                     {"fs.wdo.accessKeyId", "S3RVER"},
-                                                                     {"fs.wdo.accessKeySecret", "S3RVER"},
-                                                                     {"fs.wdo.retry.count", "1"},
-                                                                     {"fs.wdo.retry.interval.millisecond", "10"},
-                                                                     {"fs.wdo.tmp.data.cleaner.enable", "false"}}) {
-            config->setString(k, v);
-        }
-        auto ctx = std::make_shared<WdoHandleCtx>();
-        store_ = WdoStoreService::getInstance()->getRepository()->getStore(ctx, config);
-        ASSERT_TRUE(store_) << ctx->getStatus()->toString();
+        store_ = wirax::testing::objectStore("s3", server().endpoint(), {}, "S3RVER", "S3RVER");
+        ASSERT_TRUE(store_);
         objects_ = std::dynamic_pointer_cast<WdoObjectOperation>(store_->getStoreOperation(3));
         ASSERT_TRUE(objects_);
     }

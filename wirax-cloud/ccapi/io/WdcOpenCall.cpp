@@ -244,20 +244,29 @@ bool WdcOpenCall::checkIsColumar(const WdcStoreConfig& config) {
     return false;
 }
 
-std::shared_ptr<WdcReader> WdcOpenCall::openReader(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const StringPtr& path,
-                                                   const StringPtr& uuid) {
+WdcOpenCall::StreamStart WdcOpenCall::streamStart(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const StringPtr& path) {
     auto context = std::dynamic_pointer_cast<WdcStoreContext>(ctx->storeContext);
-    const auto& config = context->getConfig();
-    auto httpOptions = context->getObjectHttpOptions(options, true);
+    StreamStart start{context->getConfig(), context->getObjectHttpOptions(options, true), nullptr};
     if (!path || path->empty()) {
         LOG(ERROR) << "open path is empty." << (path ? *path : std::string("<null>"));
         openFail(ctx, kOpenRequestFailed, "open path is empty.");
+        return start;
+    }
+    start.url = context->resolveUri(ctx, path);
+    if (!ctx->isOk()) {
+        start.url.reset();
+    }
+    return start;
+}
+
+std::shared_ptr<WdcReader> WdcOpenCall::openReader(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const StringPtr& path,
+                                                   const StringPtr& uuid) {
+    auto stream = streamStart(ctx, path);
+    if (!stream.url) {
         return nullptr;
     }
-    auto url = context->resolveUri(ctx, path);
-    if (!ctx->isOk() || !url) {
-        return nullptr;
-    }
+    const auto& config = stream.config;
+    const auto& httpOptions = stream.httpOptions;
     if (!hasFileStatus) {
         getFileStatus(ctx);
     }
@@ -296,18 +305,13 @@ std::shared_ptr<WdcReader> WdcOpenCall::openReader(const std::shared_ptr<WdoStor
 
 std::shared_ptr<WdcWriter> WdcOpenCall::openWriter(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const StringPtr& path,
                                                    const StringPtr& uuid) {
-    auto context = std::dynamic_pointer_cast<WdcStoreContext>(ctx->storeContext);
-    const auto& config = context->getConfig();
-    auto httpOptions = context->getObjectHttpOptions(options, true);
-    if (!path || path->empty()) {
-        LOG(ERROR) << "open path is empty." << (path ? *path : std::string("<null>"));
-        openFail(ctx, kOpenRequestFailed, "open path is empty.");
+    auto stream = streamStart(ctx, path);
+    if (!stream.url) {
         return nullptr;
     }
-    auto url = context->resolveUri(ctx, path);
-    if (!ctx->isOk() || !url) {
-        return nullptr;
-    }
+    const auto& config = stream.config;
+    const auto& httpOptions = stream.httpOptions;
+    const auto& url = stream.url;
     std::shared_ptr<WdoHandleCtx> base = ctx;
     const auto code = static_cast<int8_t>(options->getInt32(base, kOpenStorageClassKey, 1));
     const bool kvy = url->scheme && *url->scheme == "kvy";

@@ -6,10 +6,12 @@
 
 #include "wirax-store/core/WdoOpenCall.h"
 
+class WdcObjectHttpOptions;
 class WdcReader;
 class WdcStoreConfig;
 class WdcWriter;
 struct WdoFileStatus;
+class WdoPath;
 
 // Opens an object of the object store as a stream and leaves the stream's new IO context
 // in result: a reader for flags with the read bit 0x10000 and no write bit, a writer for
@@ -53,4 +55,15 @@ public:
     int32_t getFileStatusInterval = -1;
     int32_t statusCode = 0;
     std::shared_ptr<std::string> statusMessage;
+
+private:
+    // What a reader and a writer both start from: the store configuration, the request's
+    // object HTTP options (data time-out) and the resolved path; no url, with the failure
+    // on ctx, for an empty or unresolvable path.
+    struct StreamStart {
+        std::shared_ptr<WdcStoreConfig> config;
+        std::shared_ptr<WdcObjectHttpOptions> httpOptions;
+        std::shared_ptr<WdoPath> url;
+    };
+    StreamStart streamStart(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const std::shared_ptr<std::string>& path);
 };
