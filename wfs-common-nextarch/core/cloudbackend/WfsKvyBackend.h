@@ -3,11 +3,17 @@
 #include <memory>
 #include <string>
 
+#include "coroutine/fluxcoro/Lazy.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeGetStatusRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeHeadObjectRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeListPrefixRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeListRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeMkdirRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeOpenRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeReadRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeRemoveRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeRestoreRequest.h"
 
 class WdcStoreConfig;
 class WdoIOOperation;
@@ -36,8 +42,26 @@ public:
     virtual std::shared_ptr<WfsStatus> headObject(const std::shared_ptr<WfsBeHeadObjectRequest>& request);
 
     // Remove and mkdirs.
+    // A path: one object, or a directory with everything under it when `recursive` (a
+    // non-empty directory is refused otherwise); the bucket root is never deleted.
+    virtual std::shared_ptr<WfsStatus> remove(const std::shared_ptr<WfsBeRemoveRequest>& request);
+    // Exactly one object, after making sure it exists: nothing is sent to delete a missing one.
+    virtual std::shared_ptr<WfsStatus> removeObject(const std::shared_ptr<WfsBeRemoveRequest>& request);
+    // A directory with its missing parents; refused when the path or a parent is an object.
+    virtual std::shared_ptr<WfsStatus> mkdirs(const std::shared_ptr<WfsBeMkdirRequest>& request);
 
     // Reads and restore.
+    // One restore request; the caller decides from the object's status whether to ask.
+    // A restore already running, an object in no archive class or a store of another
+    // dialect come back as 30005 with the store's message.
+    virtual std::shared_ptr<WfsStatus> restoreObject(const std::shared_ptr<WfsBeRestoreRequest>& request);
+    // A stream over the request's object, set up but not yet read: a missing object shows
+    // on the first read. Returns the stream's set-up status.
+    virtual std::shared_ptr<WfsStatus> open(const std::shared_ptr<WfsBeOpenRequest>& request);
+    // One GetObject of the range; a body of any other length is a failure (30005).
+    virtual std::shared_ptr<WfsStatus> read(const std::shared_ptr<WfsBeReadRequest>& request);
+    // read as a task that runs nothing until it is awaited; the adapter must outlive it.
+    virtual fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> asyncRead(std::shared_ptr<WfsBeReadRequest> request);
 
     // Copies.
 
