@@ -7,11 +7,13 @@
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeAbortUploadRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeCompleteUploadRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeCopyPartRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeGetStatusRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeHeadObjectRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeInitUploadRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeListPrefixRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeListRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeMultiPartCopyRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeOpenRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeReadRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeRestoreRequest.h"
@@ -79,6 +81,13 @@ public:
     virtual std::shared_ptr<WfsStatus> abortUpload(const std::shared_ptr<WfsBeAbortUploadRequest>& request);
 
     // Multipart copy.
+    // Copies the source into the destination part by part (one part answered before the
+    // next is sent), checks the store's part list against the parts copied, then completes.
+    // Every failure after the upload was opened (a part, a listing page, the check, the
+    // completion) aborts the upload with the request's options. A check failure is 3005.
+    // A size below 0 or a part size not above 0 is refused with 30004 before anything is sent.
+    virtual std::shared_ptr<WfsStatus> multiPartCopyFile(const std::shared_ptr<WfsBeMultiPartCopyRequest>& request);
+    virtual std::shared_ptr<WfsStatus> copyPart(const std::shared_ptr<WfsBeCopyPartRequest>& request);
 
     // Rename under the guard lock.
     // Renames through the store's meta table; with a lockImpl it holds the lock
