@@ -2,7 +2,6 @@
 // dialects: the parts and their ranges, the check of the store's part list (pages of it
 // forged where the store would have to misbehave), and the abort on every failure after
 // the upload was opened, signed with the caller's own credentials.
-#include <openssl/evp.h>
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
+#include "wfs-common-nextarch/tests/WfsKvyBackendDigest.h"
 #include "wfs-common-nextarch/tests/WfsKvyBackendFixture.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
@@ -25,19 +25,6 @@
 namespace {
 
 std::shared_ptr<std::string> mtext(const std::string& value) { return wfs_backend_testing::text(value); }
-
-std::string mpcMd5(const std::string& bytes) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_md5(), nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned int i = 0; i < size; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
-}
 
 class WfsKvyBackendMultipartCopyTest : public wfs_backend_testing::WfsKvyBackendFixture {
 protected:
@@ -154,7 +141,7 @@ TEST_F(WfsKvyBackendMultipartCopyTest, CopiesRangeByRangeAndCompletesAfterTheChe
             clearJournal();
             auto status = store->multiPartCopyFile(request);
             ASSERT_TRUE(status->ok()) << status->toString();
-            EXPECT_EQ(md5Of(key), mpcMd5(source.substr(0, static_cast<size_t>(c.size))));
+            EXPECT_EQ(md5Of(key), wfs_backend_testing::md5Hex(source.substr(0, static_cast<size_t>(c.size))));
             EXPECT_TRUE(openUploads().empty());
 
             // init, the parts in order, one listing, complete: all with the caller's key.
@@ -212,8 +199,8 @@ TEST_F(WfsKvyBackendMultipartCopyTest, RefusesWhatCannotBeCopiedBeforeOpeningAnU
 TEST_F(WfsKvyBackendMultipartCopyTest, EveryFailureAfterOpeningAbortsWithTheCallersCredentials) {
     const std::string source = wfs_backend_testing::pattern(12);
     put("data/src", source);
-    const std::string e1 = mpcMd5(source.substr(0, 4)), e2 = mpcMd5(source.substr(4, 4)),
-                      e3 = mpcMd5(source.substr(8, 4));
+    const std::string e1 = wfs_backend_testing::md5Hex(source.substr(0, 4)), e2 = wfs_backend_testing::md5Hex(source.substr(4, 4)),
+                      e3 = wfs_backend_testing::md5Hex(source.substr(8, 4));
     std::string upperE2 = e2;
     for (auto& ch : upperE2) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     struct Case {
@@ -299,7 +286,7 @@ TEST_F(WfsKvyBackendMultipartCopyTest, AListingOverSeveralPagesIsFollowedToItsEn
     put("data/src", source);
     auto store = backend();
     // The first page is cut after part 2; the store itself answers the rest from marker 2.
-    forgeListing(part(1, mpcMd5(source.substr(0, 4)), 4) + part(2, mpcMd5(source.substr(4, 4)), 4), true, 2);
+    forgeListing(part(1, wfs_backend_testing::md5Hex(source.substr(0, 4)), 4) + part(2, wfs_backend_testing::md5Hex(source.substr(4, 4)), 4), true, 2);
     auto request = std::make_shared<WfsBeMultiPartCopyRequest>(mtext("kvy://test-bucket/data/src"),
                                                                mtext("kvy://test-bucket/data/paged"), 12, 4);
     clearJournal();
@@ -311,7 +298,7 @@ TEST_F(WfsKvyBackendMultipartCopyTest, AListingOverSeveralPagesIsFollowedToItsEn
     ASSERT_EQ(listings.size(), 2u);
     EXPECT_NE(listings[0].find("part-number-marker=0"), std::string::npos) << listings[0];
     EXPECT_NE(listings[1].find("part-number-marker=2"), std::string::npos) << listings[1];
-    EXPECT_EQ(md5Of("data/paged"), mpcMd5(source));
+    EXPECT_EQ(md5Of("data/paged"), wfs_backend_testing::md5Hex(source));
 }
 
 TEST_F(WfsKvyBackendMultipartCopyTest, TheTaggingDirectiveTravelsWithEveryRequest) {
@@ -340,7 +327,7 @@ TEST_F(WfsKvyBackendMultipartCopyTest, TheTaggingDirectiveTravelsWithEveryReques
         mtext("kvy://test-bucket/data/src"), mtext("kvy://test-bucket/data/one"), uploadId, 1, 2, 5, nullptr, etag));
     ASSERT_TRUE(status->ok()) << status->toString();
     ASSERT_TRUE(etag);
-    EXPECT_NE(etag->find(mpcMd5("2345")), std::string::npos) << *etag;
+    EXPECT_NE(etag->find(wfs_backend_testing::md5Hex("2345")), std::string::npos) << *etag;
     ASSERT_EQ(sent().size(), 1u);
     EXPECT_EQ(sent()[0].range, "bytes=2-5");
 }

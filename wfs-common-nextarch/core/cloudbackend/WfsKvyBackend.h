@@ -73,7 +73,8 @@ public:
     virtual std::shared_ptr<WfsStatus> initUpload(const std::shared_ptr<WfsBeInitUploadRequest>& request);
     // Runs asyncUploadPart to its end on the calling thread.
     virtual std::shared_ptr<WfsStatus> uploadPart(const std::shared_ptr<WfsBeUploadPartRequest>& request);
-    // Lazy: nothing is checked or sent until the task is awaited. A part whose length
+    // Lazy: nothing is checked or sent until the task is awaited; the adapter must outlive
+    // the task. A part whose length
     // exceeds its data, or with neither data nor local file, is refused with 30004.
     virtual fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> asyncUploadPart(
         std::shared_ptr<WfsBeUploadPartRequest> request);

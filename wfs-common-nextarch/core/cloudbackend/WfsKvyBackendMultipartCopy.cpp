@@ -10,9 +10,9 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoListPartsCall.h"
 #include "wirax-store/core/WdoListPartsResult.h"
 #include "wirax-store/core/WdoObjectOperation.h"
@@ -25,52 +25,36 @@
 #include "wirax-store/core/WdoUploadPartCopyResult.h"
 
 namespace {
-constexpr int kCheckFailedCode = 3005;
-constexpr int32_t kPartsPerPage = 1000;
+constexpr int kPartCheckFailedCode = 3005;
+constexpr int32_t kListedPartsPerPage = 1000;
 
-using PartList = std::vector<std::shared_ptr<WdoObjectPartInfo>>;
+using CopyPartList = std::vector<std::shared_ptr<WdoObjectPartInfo>>;
 
-std::string copyUrlText(const std::shared_ptr<std::string>& url) {
-    return url ? WcomSecretMask::maskUrlSecrets(*url) : std::string("<null>");
-}
-std::string copyText(const std::shared_ptr<std::string>& value) { return value ? *value : std::string("<null>"); }
-
-std::string copyCtxMessage(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const char* none) {
-    auto status = ctx->getStatus();
-    return status && status->message ? *status->message : std::string(none);
-}
-
-void copyRequestOptions(const std::shared_ptr<WdoOperationOptions>& from, WdoOperationOptions& to) {
-    if (!from) return;
-    for (const auto& [key, value] : from->getAll()) to.setString(key, value);
-    if (from->credentialsProviderOptions) to.credentialsProviderOptions = from->credentialsProviderOptions;
-}
-
-bool sameEtag(const std::shared_ptr<std::string>& a, const std::shared_ptr<std::string>& b) {
+bool samePartEtag(const std::shared_ptr<std::string>& a, const std::shared_ptr<std::string>& b) {
     if (!a || !b) return !a && !b;
     return *a == *b;
 }
 
 // One page of the upload's parts from the marker on; the next marker and the truncated
 // flag come back through the page.
-std::shared_ptr<WfsStatus> listPartsPage(const std::shared_ptr<WdoStore>& store,
+std::shared_ptr<WfsStatus> listCopiedPartsPage(const std::shared_ptr<WdoStore>& store,
                                          const std::shared_ptr<WdoObjectOperation>& table, const WfsKvyUrlParser& url,
                                          const std::shared_ptr<std::string>& uploadId, int32_t marker,
                                          const std::shared_ptr<WdoOperationOptions>& requestOptions,
                                          std::shared_ptr<WdoListPartsResult>& page) {
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = table->listPartsOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(copyCtxMessage(ctx, ""));
+    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
     options->bucket = url.bucket;
     options->key = url.objectKey;
-    options->maxParts = kPartsPerPage;
+    options->maxParts = kListedPartsPerPage;
     options->uploadId = uploadId;
     options->partNumberMarker = marker;
-    copyRequestOptions(requestOptions, *options);
+    WfsKvyBackendFrame::mergeOptions(requestOptions, *options);
     auto call = table->listPartsCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(copyCtxMessage(ctx, ""));
+    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
     store->perform(ctx, call);
-    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(copyCtxMessage(ctx, "<null>"));
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     page = call->result;
     return WfsStatus::OK();
 }
@@ -78,7 +62,7 @@ std::shared_ptr<WfsStatus> listPartsPage(const std::shared_ptr<WdoStore>& store,
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::copyPart(const std::shared_ptr<WfsBeCopyPartRequest>& request) {
     VLOG(99) << "Copy part " << request->partNumber << " range [" << request->rangeStart << "~" << request->rangeEnd
-             << ") from " << copyUrlText(request->path) << " to " << copyUrlText(request->dstPath);
+             << ") from " << WfsKvyBackendFrame::shownUrl(request->path) << " to " << WfsKvyBackendFrame::shownUrl(request->dstPath);
     CommonTimer timer;
     WfsKvyUrlParser from(request->path ? *request->path : std::string());
     if (!from.isOk()) return from.status;
@@ -86,7 +70,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::copyPart(const std::shared_ptr<WfsBeCo
     if (!to.isOk()) return to.status;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->uploadPartCopyOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(copyCtxMessage(ctx, ""));
+    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
     options->bucket = to.bucket;
     options->key = to.objectKey;
     options->srcBucket = from.bucket;
@@ -96,20 +80,20 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::copyPart(const std::shared_ptr<WfsBeCo
     options->useRange = true;
     options->rangeStart = request->rangeStart;
     options->rangeEnd = request->rangeEnd;
-    copyRequestOptions(request->options, *options);
+    WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->uploadPartCopyCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(copyCtxMessage(ctx, ""));
+    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
     store->perform(ctx, call);
-    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(copyCtxMessage(ctx, "<null>"));
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     if (request->etag != nullptr) *request->etag = call->result->etag;
     VLOG(11) << "Successfully copy part " << request->partNumber << " range [ " << request->rangeStart << "~"
-             << request->rangeEnd << " ) from " << copyUrlText(request->path) << " to "
-             << copyUrlText(request->dstPath) << " time " << timer.elapsed2();
+             << request->rangeEnd << " ) from " << WfsKvyBackendFrame::shownUrl(request->path) << " to "
+             << WfsKvyBackendFrame::shownUrl(request->dstPath) << " time " << timer.elapsed2();
     return WfsStatus::OK();
 }
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::multiPartCopyFile(const std::shared_ptr<WfsBeMultiPartCopyRequest>& request) {
-    VLOG(99) << "MultiPartCopy file " << copyUrlText(request->path) << " to " << copyUrlText(request->dstPath)
+    VLOG(99) << "MultiPartCopy file " << WfsKvyBackendFrame::shownUrl(request->path) << " to " << WfsKvyBackendFrame::shownUrl(request->dstPath)
              << " size " << request->size << " partSize " << request->partSize;
     CommonTimer timer;
     // A part size of 0 would divide by zero, a negative size copy nothing as if it were done.
@@ -139,16 +123,16 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::multiPartCopyFile(const std::shared_pt
         abort->options = request->options;
         auto aborted = abortUpload(abort);
         if (!aborted->ok())
-            LOG(WARNING) << "Failed to abort " << copyUrlText(request->dstPath) << " uploadId " << copyText(uploadId)
+            LOG(WARNING) << "Failed to abort " << WfsKvyBackendFrame::shownUrl(request->dstPath) << " uploadId " << WfsKvyBackendFrame::orNull(uploadId)
                          << ", errMsg: " << aborted->getMessage()
-                         << (checkRoad ? " for " + copyUrlText(request->dstPath) : std::string());
+                         << (checkRoad ? " for " + WfsKvyBackendFrame::shownUrl(request->dstPath) : std::string());
         return failure;
     };
 
     const int64_t parts = request->size / request->partSize + (request->size % request->partSize != 0 ? 1 : 0);
     if (parts > INT32_MAX)
         return abandon(WfsStatus::InvalidArgument(std::to_string(parts) + " parts do not fit part numbers"), false);
-    auto copied = std::make_shared<PartList>();
+    auto copied = std::make_shared<CopyPartList>();
     for (int64_t i = 1; i <= parts; ++i) {
         const int64_t start = (i - 1) * request->partSize;
         const int64_t end = start + std::min(request->partSize, request->size - start);
@@ -157,7 +141,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::multiPartCopyFile(const std::shared_pt
                                                                       static_cast<int32_t>(i), start, end - 1,
                                                                       request->options, etag));
         if (!status->ok()) {
-            LOG(WARNING) << "Failed to copy part " << copyUrlText(request->dstPath) << " uploadId " << copyText(uploadId)
+            LOG(WARNING) << "Failed to copy part " << WfsKvyBackendFrame::shownUrl(request->dstPath) << " uploadId " << WfsKvyBackendFrame::orNull(uploadId)
                          << ", part " << i << " range " << start << "~" << end - 1
                          << ", errMsg: " << status->getMessage();
             return abandon(status, false);
@@ -174,52 +158,52 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::multiPartCopyFile(const std::shared_pt
     int32_t marker = 0;
     for (;;) {
         std::shared_ptr<WdoListPartsResult> page;
-        auto listed = listPartsPage(store, objectOperation, to, uploadId, marker, request->options, page);
+        auto listed = listCopiedPartsPage(store, objectOperation, to, uploadId, marker, request->options, page);
         if (!listed->ok()) return abandon(listed, false);
-        for (const auto& part : page->partList ? *page->partList : PartList{}) {
+        for (const auto& part : page->partList ? *page->partList : CopyPartList{}) {
             if (part->partNumber < 1 || part->partNumber > static_cast<int64_t>(copied->size())) {
                 const std::string text = "Cannot find part " + std::to_string(part->partNumber) + ", total part size " +
-                                         std::to_string(copied->size()) + " for upload " + copyText(uploadId) +
-                                         " key " + copyUrlText(request->dstPath);
+                                         std::to_string(copied->size()) + " for upload " + WfsKvyBackendFrame::orNull(uploadId) +
+                                         " key " + WfsKvyBackendFrame::shownUrl(request->dstPath);
                 LOG(WARNING) << text;
-                return abandon(std::make_shared<WfsStatus>(kCheckFailedCode, text), true);
+                return abandon(std::make_shared<WfsStatus>(kPartCheckFailedCode, text), true);
             }
             const auto& expected = (*copied)[static_cast<size_t>(part->partNumber - 1)];
-            if (part->size != expected->size || !sameEtag(part->etag, expected->etag)) {
+            if (part->size != expected->size || !samePartEtag(part->etag, expected->etag)) {
                 const std::string text = " mismatch part info, actual size " + std::to_string(part->size) +
                                          " expect size " + std::to_string(expected->size) + ", actual etag " +
-                                         copyText(part->etag) + ", expect tag " + copyText(expected->etag) +
-                                         " for uploadId " + copyText(uploadId) + " for " +
-                                         copyUrlText(request->dstPath);
-                return abandon(std::make_shared<WfsStatus>(kCheckFailedCode, text), true);
+                                         WfsKvyBackendFrame::orNull(part->etag) + ", expect tag " + WfsKvyBackendFrame::orNull(expected->etag) +
+                                         " for uploadId " + WfsKvyBackendFrame::orNull(uploadId) + " for " +
+                                         WfsKvyBackendFrame::shownUrl(request->dstPath);
+                return abandon(std::make_shared<WfsStatus>(kPartCheckFailedCode, text), true);
             }
             listedTotal += part->size;
         }
         if (!page->truncated) break;
         // A truncated page must move the marker on, or the listing would never end.
         if (page->nextPartNumberMarker <= marker) {
-            const std::string text = "part listing of upload " + copyText(uploadId) + " does not advance past part " +
-                                     std::to_string(marker) + " for " + copyUrlText(request->dstPath);
-            return abandon(std::make_shared<WfsStatus>(kCheckFailedCode, text), true);
+            const std::string text = "part listing of upload " + WfsKvyBackendFrame::orNull(uploadId) + " does not advance past part " +
+                                     std::to_string(marker) + " for " + WfsKvyBackendFrame::shownUrl(request->dstPath);
+            return abandon(std::make_shared<WfsStatus>(kPartCheckFailedCode, text), true);
         }
         marker = page->nextPartNumberMarker;
     }
     if (listedTotal != request->size) {
         const std::string text = " mismatch size, actual size " + std::to_string(listedTotal) + " expect size " +
-                                 std::to_string(request->size) + " for uploadId " + copyText(uploadId) + " for " +
-                                 copyUrlText(request->dstPath);
-        return abandon(std::make_shared<WfsStatus>(kCheckFailedCode, text), true);
+                                 std::to_string(request->size) + " for uploadId " + WfsKvyBackendFrame::orNull(uploadId) + " for " +
+                                 WfsKvyBackendFrame::shownUrl(request->dstPath);
+        return abandon(std::make_shared<WfsStatus>(kPartCheckFailedCode, text), true);
     }
 
     auto complete = std::make_shared<WfsBeCompleteUploadRequest>(request->dstPath, uploadId, copied);
     complete->options = request->options;
     auto completed = completeUpload(complete);
     if (!completed->ok()) {
-        LOG(WARNING) << "Failed to complete upload " << copyUrlText(request->dstPath) << " upload "
-                     << copyText(uploadId) << ", errMsg: " << completed->getMessage();
+        LOG(WARNING) << "Failed to complete upload " << WfsKvyBackendFrame::shownUrl(request->dstPath) << " upload "
+                     << WfsKvyBackendFrame::orNull(uploadId) << ", errMsg: " << completed->getMessage();
         return abandon(completed, false);
     }
-    VLOG(99) << "Successfully multiPartCopy file " << copyUrlText(request->path) << " to "
-             << copyUrlText(request->dstPath) << " time " << timer.elapsed2();
+    VLOG(99) << "Successfully multiPartCopy file " << WfsKvyBackendFrame::shownUrl(request->path) << " to "
+             << WfsKvyBackendFrame::shownUrl(request->dstPath) << " time " << timer.elapsed2();
     return completed;
 }
