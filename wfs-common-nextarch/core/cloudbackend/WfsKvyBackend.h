@@ -13,9 +13,11 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeInitUploadRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeListPrefixRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeListRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeMkdirRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeMultiPartCopyRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeOpenRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeReadRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeRemoveRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeRestoreRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBePutRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeRenameRequest.h"
@@ -48,6 +50,13 @@ public:
     virtual std::shared_ptr<WfsStatus> headObject(const std::shared_ptr<WfsBeHeadObjectRequest>& request);
 
     // Remove and mkdirs.
+    // A path: one object, or a directory with everything under it when `recursive` (a
+    // non-empty directory is refused otherwise); the bucket root is never deleted.
+    virtual std::shared_ptr<WfsStatus> remove(const std::shared_ptr<WfsBeRemoveRequest>& request);
+    // Exactly one object, after making sure it exists: nothing is sent to delete a missing one.
+    virtual std::shared_ptr<WfsStatus> removeObject(const std::shared_ptr<WfsBeRemoveRequest>& request);
+    // A directory with its missing parents; refused when the path or a parent is an object.
+    virtual std::shared_ptr<WfsStatus> mkdirs(const std::shared_ptr<WfsBeMkdirRequest>& request);
 
     // Reads and restore.
     // One restore request; the caller decides from the object's status whether to ask.
@@ -74,8 +83,8 @@ public:
     // Runs asyncUploadPart to its end on the calling thread.
     virtual std::shared_ptr<WfsStatus> uploadPart(const std::shared_ptr<WfsBeUploadPartRequest>& request);
     // Lazy: nothing is checked or sent until the task is awaited; the adapter must outlive
-    // the task. A part whose length
-    // exceeds its data, or with neither data nor local file, is refused with 30004.
+    // the task. A part whose length exceeds its data, or with neither data nor local file,
+    // is refused with 30004.
     virtual fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> asyncUploadPart(
         std::shared_ptr<WfsBeUploadPartRequest> request);
     virtual std::shared_ptr<WfsStatus> completeUpload(const std::shared_ptr<WfsBeCompleteUploadRequest>& request);
