@@ -11,6 +11,7 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoDeleteObjectCall.h"
+#include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoGetFileStatusCall.h"
 #include "wirax-store/core/WdoHeadObjectCall.h"
 #include "wirax-store/core/WdoHeadObjectResult.h"
@@ -289,6 +290,11 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::removeObject(const std::shared_ptr<Wfs
     } else {
         store->perform(ctx, statusCall);
         found = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(kvy_remove::messageOf(ctx, "<null>"));
+        // A directory found under a key that names no marker is no object: deleting the key
+        // would remove nothing and still report it removed.
+        const auto& status = statusCall->result;
+        if (found->ok() && status && status->type == 1 && !url.objectKey->ends_with('/'))
+            found = WfsStatus::IOError("Path " + kvy_remove::shown(request->path) + " is a directory, not an object");
     }
     if (!found->ok()) {
         VLOG(1) << "Failed to get object status " << kvy_remove::shown(request->path);
