@@ -11,14 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "testing/cpp/EmulatorProcess.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
-#include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
-#include "wirax-cloud/core/WdcBuiltinKinds.h"
+#include "wfs-common-nextarch/tests/WfsKvyBackendFixture.h"
 
 namespace {
 
-std::shared_ptr<std::string> text(const std::string& value) { return std::make_shared<std::string>(value); }
+using wfs_backend_testing::text;
 
 TEST(WfsKvyUrlParserTest, TakesObjectUrlsApart) {
     struct Case {
@@ -68,52 +66,7 @@ TEST(WfsKvyUrlParserTest, RefusesBadUrlsWithoutShowingCredentials) {
     EXPECT_FALSE(pair.securityToken);
 }
 
-constexpr char kObjectStore[] = "object_store.py";
-
-class WfsKvyBackendTest : public wirax::testing::EmulatorSuite<kObjectStore> {
-protected:
-    void SetUp() override {
-        EmulatorSuite::SetUp();
-        WdcBuiltinKinds::registerAll();
-    }
-
-    static std::shared_ptr<WdcStoreConfig> config(bool withEndpoint = true) {
-        auto c = std::make_shared<WdcStoreConfig>();
-        std::map<std::string, std::string> settings{{"fs.wdo.accessKeyId", "test-ak"},
-                                                    {"fs.wdo.accessKeySecret", "test-sk"},
-                                                    {"fs.wdo.second.level.domain.enable", "true"},
-                                                    {"fs.wdo.retry.count", "1"},
-                                                    {"fs.wdo.retry.interval.millisecond", "10"},
-                                                    {"fs.wdo.tmp.data.cleaner.enable", "false"}};
-        if (withEndpoint) settings["fs.wdo.endpoint"] = emulator().endpoint();
-        for (const auto& [k, v] : settings) c->setString(k, v);
-        return c;
-    }
-    std::shared_ptr<WfsKvyBackend> backend() {
-        auto made = std::make_shared<WfsKvyBackend>(config());
-        auto status = made->init(text("kvy://test-bucket/data"));
-        EXPECT_TRUE(status->ok()) << status->toString();
-        return made;
-    }
-    void seed(const std::string& objectsJson) {
-        auto reply = emulator().request("POST", "/__control/objects",
-                                        "{\"bucket\": \"test-bucket\", \"objects\": " + objectsJson + "}");
-        ASSERT_EQ(reply.status, 200) << reply.body;
-        clearJournal();
-    }
-    void clearJournal() { requestsBefore = countRequests(); }
-    // Requests that reached the bucket since the last clearJournal.
-    int requests() { return countRequests() - requestsBefore; }
-    static int countRequests() {
-        const std::string journal = emulator().request("GET", "/__control/requests").body;
-        int n = 0;
-        for (size_t at = journal.find("\"path\": \"/test-bucket"); at != std::string::npos;
-             at = journal.find("\"path\": \"/test-bucket", at + 1))
-            ++n;
-        return n;
-    }
-    int requestsBefore = 0;
-};
+using WfsKvyBackendTest = wfs_backend_testing::WfsKvyBackendFixture;
 
 TEST_F(WfsKvyBackendTest, SetsUpFromTheBackendUri) {
     struct Case {

@@ -3,11 +3,15 @@
 #include <memory>
 #include <string>
 
+#include "coroutine/fluxcoro/Lazy.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeGetStatusRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeHeadObjectRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeListPrefixRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeListRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeOpenRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeReadRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeRestoreRequest.h"
 
 class WdcStoreConfig;
 class WdoIOOperation;
@@ -38,6 +42,17 @@ public:
     // Remove and mkdirs.
 
     // Reads and restore.
+    // One restore request; the caller decides from the object's status whether to ask.
+    // A restore already running, an object in no archive class or a store of another
+    // dialect come back as 30005 with the store's message.
+    virtual std::shared_ptr<WfsStatus> restoreObject(const std::shared_ptr<WfsBeRestoreRequest>& request);
+    // A stream over the request's object, set up but not yet read: a missing object shows
+    // on the first read. Returns the stream's set-up status.
+    virtual std::shared_ptr<WfsStatus> open(const std::shared_ptr<WfsBeOpenRequest>& request);
+    // One GetObject of the range; a body of any other length is a failure (30005).
+    virtual std::shared_ptr<WfsStatus> read(const std::shared_ptr<WfsBeReadRequest>& request);
+    // read as a task that runs nothing until it is awaited; the adapter must outlive it.
+    virtual fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> asyncRead(std::shared_ptr<WfsBeReadRequest> request);
 
     // Copies.
 

@@ -1,0 +1,201 @@
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyFileInputStream.h"
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "coroutine/fluxcoro/Mutex.h"
+#include "coroutine/fluxcoro/SyncAwait.h"
+#include "wirax-base/core/WcomFastUrl.h"
+#include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
+#include "wirax-store/core/WdoGetObjectCall.h"
+#include "wirax-store/core/WdoGetObjectResult.h"
+#include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoObjectOperation.h"
+#include "wirax-store/core/WdoObjectOptionRecords.h"
+#include "wirax-store/core/WdoOperationOptions.h"
+#include "wirax-store/core/WdoStore.h"
+#include "wirax-store/core/WdoStoreHandleCtx.h"
+#include "wirax-store/core/WdoStoreRepository.h"
+#include "wirax-store/core/WdoStoreService.h"
+
+using Task = fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>>;
+
+namespace {
+std::string contextMessage(const std::shared_ptr<WdoHandleCtx>& ctx) {
+    auto status = ctx->getStatus();
+    return status && status->message ? *status->message : std::string("<null>");
+}
+}  // namespace
+
+class WfsKvyFileInputStream::Impl {
+public:
+    Impl(const std::shared_ptr<std::string>& url, std::shared_ptr<WdcStoreConfig> config,
+         std::shared_ptr<WdoOperationOptions> options)
+        : config(std::move(config)), operationOptions(std::move(options)) {
+        WcomFastUrl parsed(url ? *url : std::string());
+        std::string path = parsed.getRawPath();
+        if (!path.empty() && path.front() == '/') path.erase(0, 1);
+        key = std::make_shared<std::string>(std::move(path));
+        std::string host = parsed.getHost();
+        bucket = std::make_shared<std::string>(host.substr(0, host.find('.')));
+    }
+
+    std::shared_ptr<WfsStatus> init() {
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        store = WdoStoreService::getInstance()->getRepository()->getStore(ctx, config);
+        if (!ctx->isOk() || !store) {
+            LOG(ERROR) << "failed to init kvy store service, " << contextMessage(ctx);
+            return WfsStatus::Corruption("failed to init kvy store service, please check your configuration.");
+        }
+        objects = std::dynamic_pointer_cast<WdoObjectOperation>(store->getStoreOperation(3));
+        if (!objects) {
+            LOG(ERROR) << "failed to init object operation.";
+            return WfsStatus::Corruption("failed to init object operation, please check your configuration.");
+        }
+        return WfsStatus::OK();
+    }
+
+    // One GetObject of [offset, offset + length) straight into buffer; anything but
+    // exactly length bytes is a failure.
+    Task readRange(int64_t offset, char* buffer, int64_t length) {
+        if (!objects) co_return notInitialised();
+        // A negative range would reach the call as a huge buffer capacity.
+        if (offset < 0 || length < 0)
+            co_return WfsStatus::InvalidArgument("Invalid read range " + std::to_string(offset) + "~" +
+                                                 std::to_string(length));
+        auto ctx = store->createStoreHandleCtx(nullptr);
+        auto options = objects->getObjectOptions(ctx);
+        if (!ctx->isOk() || !options) co_return WfsStatus::InvalidArgument(contextMessage(ctx));
+        fillObject(*options);
+        options->useRange = true;
+        options->offset = offset;
+        options->length = length;
+        options->buffer = buffer;
+        options->bufferSize = static_cast<uint64_t>(length);
+        auto call = objects->getObjectCall(ctx, options);
+        if (!ctx->isOk() || !call) co_return WfsStatus::InvalidArgument(contextMessage(ctx));
+        co_await store->lazyPerform(ctx, call);
+        if (!ctx->isOk()) co_return WfsStatus::IOError(contextMessage(ctx));
+        // The bytes that arrived in the buffer: the view, never the (empty) data string.
+        const int64_t n = call->result ? static_cast<int64_t>(call->result->dataView.size()) : 0;
+        if (n != length) {
+            const std::string message = "Prefetch task failed as request length " + std::to_string(length) +
+                                        " does not equal to result length " + std::to_string(n);
+            LOG(WARNING) << message;
+            co_return WfsStatus::IOError(message);
+        }
+        co_return WfsStatus::OK();
+    }
+
+    Task readAtPosition(char* buffer, int64_t length) {
+        const int64_t at = position.load();
+        auto status = co_await readRange(at, buffer, length);
+        if (status->ok()) position.store(at + length);
+        co_return status;
+    }
+
+    Task readWhole(std::shared_ptr<std::string>& out) {
+        if (!objects) co_return notInitialised();
+        auto lock = co_await mutex.coScopedLock();
+        auto ctx = store->createStoreHandleCtx(nullptr);
+        auto options = objects->getObjectOptions(ctx);
+        if (!ctx->isOk() || !options) co_return WfsStatus::InvalidArgument(contextMessage(ctx));
+        fillObject(*options);
+        auto call = objects->getObjectCall(ctx, options);
+        if (!ctx->isOk() || !call) co_return WfsStatus::InvalidArgument(contextMessage(ctx));
+        co_await store->lazyPerform(ctx, call);
+        if (!ctx->isOk()) co_return WfsStatus::IOError(contextMessage(ctx));
+        const auto& result = call->result;
+        if (result && result->data) {
+            out = result->data;
+        } else if (result) {
+            out = std::make_shared<std::string>(result->dataView.data(), result->dataView.size());
+        } else {
+            out = std::make_shared<std::string>();
+        }
+        co_return WfsStatus::OK();
+    }
+
+    std::shared_ptr<WfsStatus> seek(int64_t to) {
+        if (!mutex.try_lock()) {
+            // A whole-object read holds the mutex: wait for it without spinning.
+            fluxcoro::coro::syncAwait([](fluxcoro::coro::Mutex& m) -> fluxcoro::coro::Lazy<void> {
+                auto lock = co_await m.coScopedLock();
+                lock.release();
+            }(mutex));
+        }
+        std::unique_lock<fluxcoro::coro::Mutex> lock(mutex, std::adopt_lock);
+        position.store(to);
+        return WfsStatus::OK();
+    }
+
+private:
+    static std::shared_ptr<WfsStatus> notInitialised() {
+        return WfsStatus::IOError("the object stream is not initialised");
+    }
+
+    void fillObject(WdoGetObjectOptions& options) const {
+        options.bucket = bucket;
+        options.key = key;
+        if (operationOptions && operationOptions->credentialsProviderOptions)
+            options.credentialsProviderOptions = operationOptions->credentialsProviderOptions;
+    }
+
+    std::shared_ptr<WdcStoreConfig> config;
+    std::shared_ptr<WdoStore> store;
+    std::shared_ptr<WdoObjectOperation> objects;
+    std::shared_ptr<WdoOperationOptions> operationOptions;
+    std::shared_ptr<std::string> key;
+    std::shared_ptr<std::string> bucket;
+    // Moved by current-position reads without the mutex, by seek under it.
+    std::atomic<int64_t> position{0};
+    // Serialises seek and whole-object reads; held across the wait for the store.
+    fluxcoro::coro::Mutex mutex;
+};
+
+WfsKvyFileInputStream::WfsKvyFileInputStream(const std::shared_ptr<std::string>& url,
+                                             std::shared_ptr<WdcStoreConfig> config,
+                                             std::shared_ptr<WdoOperationOptions> options)
+    : impl(std::make_shared<Impl>(url, std::move(config), std::move(options))) {}
+
+WfsKvyFileInputStream::~WfsKvyFileInputStream() = default;
+
+std::shared_ptr<WfsStatus> WfsKvyFileInputStream::init() { return impl->init(); }
+
+namespace {
+// The tasks own the implementation from their creation, so a stream released before its
+// task runs leaves nothing dangling.
+Task atPosition(std::shared_ptr<WfsKvyFileInputStream::Impl> self, char* buffer, int64_t length) {
+    co_return co_await self->readAtPosition(buffer, length);
+}
+Task atOffset(std::shared_ptr<WfsKvyFileInputStream::Impl> self, int64_t offset, char* buffer, int64_t length) {
+    co_return co_await self->readRange(offset, buffer, length);
+}
+Task whole(std::shared_ptr<WfsKvyFileInputStream::Impl> self, std::shared_ptr<std::string>& out) {
+    co_return co_await self->readWhole(out);
+}
+}  // namespace
+
+std::shared_ptr<WfsStatus> WfsKvyFileInputStream::readFully(char* buffer, int64_t length) {
+    return fluxcoro::coro::syncAwait(asyncReadFully(buffer, length));
+}
+
+Task WfsKvyFileInputStream::asyncReadFully(char* buffer, int64_t length) { return atPosition(impl, buffer, length); }
+
+std::shared_ptr<WfsStatus> WfsKvyFileInputStream::seek(int64_t position) { return impl->seek(position); }
+
+std::shared_ptr<WfsStatus> WfsKvyFileInputStream::readFully(int64_t offset, char* buffer, int64_t length) {
+    return fluxcoro::coro::syncAwait(asyncReadFully(offset, buffer, length));
+}
+
+Task WfsKvyFileInputStream::asyncReadFully(int64_t offset, char* buffer, int64_t length) {
+    return atOffset(impl, offset, buffer, length);
+}
+
+std::shared_ptr<WfsStatus> WfsKvyFileInputStream::readFully(std::shared_ptr<std::string>& out) {
+    return fluxcoro::coro::syncAwait(asyncReadFully(out));
+}
+
+Task WfsKvyFileInputStream::asyncReadFully(std::shared_ptr<std::string>& out) { return whole(impl, out); }
