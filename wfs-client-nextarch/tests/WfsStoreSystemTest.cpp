@@ -22,6 +22,8 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wirax-store/core/WdoAsyncCall.h"
 #include "wirax-store/core/WdoIOOperation.h"
 #include "wirax-store/core/WdoLoginUser.h"
@@ -109,7 +111,16 @@ TEST_F(WfsStoreSystemTest, StoreStartsAgainstTheServiceAndIsShared) {
     EXPECT_EQ(context->getSignerVersion(), 4);
     EXPECT_TRUE(std::regex_match(*context->getClientName(), std::regex("H[0-9.]+s[0-9]+r[0-9]+p[0-9]+t[0-9]+")));
     EXPECT_EQ(rpcCount("getNamespaceAccessInfo"), 1);
-    EXPECT_TRUE(context->getBackendService());
+    // The store's one block store, on the data URI of the access info; a second one is refused.
+    auto blocks = context->getBackendService();
+    ASSERT_TRUE(blocks);
+    EXPECT_EQ(*blocks->getKvyFullPath("loc/7", false), "kvy://blocks/loc/7");
+    EXPECT_EQ(*blocks->getKvyBackend()->getEndpoint(), emulator().endpoint());
+    auto again = std::make_shared<WfsStoreHandleCtx>();
+    context->initBackendService(again);
+    EXPECT_EQ(again->getWfsStatus()->getCode(), WfsCode::Corruption);
+    EXPECT_EQ(again->getWfsStatus()->getMessage(), "Cloud backend has been initialized");
+    EXPECT_EQ(context->getBackendService(), blocks);
 
     // Equal configurations share the store; any other value of any key makes another one.
     EXPECT_EQ(store(config()), s);

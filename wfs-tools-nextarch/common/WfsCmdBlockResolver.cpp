@@ -12,6 +12,7 @@
 #include "wfs-common-nextarch/ccapi/WfsLocatedBlock.h"
 #include "wfs-common-nextarch/ccapi/WfsLocatedBlocksInfo.h"
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
+#include "wfs-tools-nextarch/common/WfsCmdCloudObjectBackend.h"
 #include "wfs-tools-nextarch/common/WfsCmdObjectBackend.h"
 #include "wfs-tools-nextarch/common/WfsCommandBase.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
@@ -36,6 +37,11 @@ WfsCmdBlockResolver::WfsCmdBlockResolver(std::shared_ptr<WfsStoreSystem> storeSy
 std::shared_ptr<WfsStatus> WfsCmdBlockResolver::init() {
     if (!path || path->empty()) {
         return std::make_shared<WfsStatus>(WfsCode::InvalidArgument, "Path is empty", "");
+    }
+    if (!backend) {
+        if (auto service = storeSystem->getWfsStoreContext()->getBackendService()) {
+            backend = std::make_shared<WfsCmdCloudObjectBackend>(std::move(service));
+        }
     }
     if (!backend) {
         return std::make_shared<WfsStatus>(WfsCode::NotImplemented, "no object store for the block data");
@@ -118,6 +124,11 @@ WfsCmdBlockResolver::Locations WfsCmdBlockResolver::getDeltaBlockLocations() {
 std::shared_ptr<WfsStatus> WfsCmdBlockResolver::apply(const std::shared_ptr<std::string>& location,
                                                       const StatusFunction& fn) {
     VLOG(99) << "Apply to object location " << (location ? *location : std::string("<null>"));
+    if (!backend) {
+        if (auto service = storeSystem->getWfsStoreContext()->getBackendService()) {
+            backend = std::make_shared<WfsCmdCloudObjectBackend>(std::move(service));
+        }
+    }
     if (!backend) {
         return std::make_shared<WfsStatus>(WfsCode::NotImplemented, "no object store for the block data");
     }

@@ -26,11 +26,13 @@ public:
     WfsCmdBlockResolver(std::shared_ptr<WfsStoreSystem> storeSystem, std::shared_ptr<std::string> path, int64_t offset,
                         int64_t length);
 
-    // The object store that holds the block data.
+    // The object store that holds the block data; without one, init takes the store's own
+    // block store.
     void setObjectBackend(std::shared_ptr<WfsCmdObjectBackend> objectBackend) { backend = std::move(objectBackend); }
 
     // Fetches the file's block list; 30004 "Path is empty" for an empty path, 30003 when no
-    // object store is set, otherwise the block-locations request's status.
+    // object store is set and the store has no block store, otherwise the block-locations
+    // request's status.
     std::shared_ptr<WfsStatus> init();
     std::shared_ptr<WfsStatus> getBlockLocations(const std::shared_ptr<std::string>& path, int64_t offset, int64_t length,
                                                  std::shared_ptr<WfsLocatedBlocksInfo>& blocks);

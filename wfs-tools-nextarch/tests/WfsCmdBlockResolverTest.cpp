@@ -147,8 +147,15 @@ TEST_F(WfsCmdBlockResolverTest, InitFailures) {
     EXPECT_EQ(missing->init()->getCode(), WfsCode::FileNotFound);
     EXPECT_TRUE(missing->getNormalBlockLocations()->empty());
 
-    auto unbacked = std::make_shared<WfsCmdBlockResolver>(store_, text("/missing"), 0, 1);
-    EXPECT_EQ(unbacked->init()->getCode(), WfsCode::NotImplemented);
+}
+
+// Without an object store of its own the resolver takes the store's block store: object URLs
+// under the data URI of the namespace's access info ("kvy://blocks.data/", no data directory).
+TEST_F(WfsCmdBlockResolverTest, StoresOwnBlockStoreServesAResolverWithoutOne) {
+    inodes(R"([{"path": "/f", "length": 10, "backendLocation": "loc", "blocks": [{"blockId": 7, "numBytes": 10}]}])");
+    auto unbacked = std::make_shared<WfsCmdBlockResolver>(store_, text("/f"), 0, 10);
+    ASSERT_TRUE(unbacked->init()->ok());
+    EXPECT_EQ(plain(unbacked->getNormalBlockLocations()), std::vector<std::string>{"kvy://blocks/loc/7"});
 }
 
 TEST_F(WfsCmdBlockResolverTest, ApplyVisitsOneObjectOrEveryObjectOfADirectory) {

@@ -498,12 +498,9 @@ std::shared_ptr<WfsNamespaceInfo> WfsStoreContext::getWfsNamespaceInfo(const std
 }
 
 void WfsStoreContext::initBackendService(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
-    if (backendService_) {
-        failWith(ctx, WfsCode::Corruption, "Cloud backend has been initialized");
-        return;
-    }
     std::lock_guard<std::mutex> guard(backendMutex());
     if (backendService_) {
+        failWith(ctx, WfsCode::Corruption, "Cloud backend has been initialized");
         return;
     }
     WfsBackendConf conf;

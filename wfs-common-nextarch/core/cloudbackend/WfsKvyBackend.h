@@ -9,8 +9,10 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeHeadObjectRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeListPrefixRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeListRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeMkdirRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeOpenRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeReadRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeRemoveRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeRestoreRequest.h"
 
 class WdcStoreConfig;
@@ -40,6 +42,13 @@ public:
     virtual std::shared_ptr<WfsStatus> headObject(const std::shared_ptr<WfsBeHeadObjectRequest>& request);
 
     // Remove and mkdirs.
+    // A path: one object, or a directory with everything under it when `recursive` (a
+    // non-empty directory is refused otherwise); the bucket root is never deleted.
+    virtual std::shared_ptr<WfsStatus> remove(const std::shared_ptr<WfsBeRemoveRequest>& request);
+    // Exactly one object, after making sure it exists: nothing is sent to delete a missing one.
+    virtual std::shared_ptr<WfsStatus> removeObject(const std::shared_ptr<WfsBeRemoveRequest>& request);
+    // A directory with its missing parents; refused when the path or a parent is an object.
+    virtual std::shared_ptr<WfsStatus> mkdirs(const std::shared_ptr<WfsBeMkdirRequest>& request);
 
     // Reads and restore.
     // One restore request; the caller decides from the object's status whether to ask.

@@ -1,0 +1,338 @@
+// Remove and mkdirs of the object-store adapter. The store's meta table deletes and creates
+// paths; where this object store's table does not have those path operations yet, the same
+// path semantics are built here from single-object calls: a directory is the marker object
+// "<key>/" and everything below "<key>/".
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
+
+#include <vector>
+
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
+#include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-store/core/WdoDeleteObjectCall.h"
+#include "wirax-store/core/WdoGetFileStatusCall.h"
+#include "wirax-store/core/WdoHeadObjectCall.h"
+#include "wirax-store/core/WdoHeadObjectResult.h"
+#include "wirax-store/core/WdoListObjectsCall.h"
+#include "wirax-store/core/WdoListObjectsResult.h"
+#include "wirax-store/core/WdoMetaOperation.h"
+#include "wirax-store/core/WdoMetaOptionRecords.h"
+#include "wirax-store/core/WdoMkdirCall.h"
+#include "wirax-store/core/WdoObjectOperation.h"
+#include "wirax-store/core/WdoObjectOptionRecords.h"
+#include "wirax-store/core/WdoObjectSummary.h"
+#include "wirax-store/core/WdoOperationOptions.h"
+#include "wirax-store/core/WdoPutObjectCall.h"
+#include "wirax-store/core/WdoRemoveCall.h"
+#include "wirax-store/core/WdoStatus.h"
+#include "wirax-store/core/WdoStore.h"
+#include "wirax-store/core/WdoStoreHandleCtx.h"
+
+// Unity builds put the adapter's sources into one unit: these helpers keep a namespace of
+// their own.
+namespace {
+namespace kvy_remove {
+
+using Table = std::shared_ptr<WdoObjectOperation>;
+using Store = std::shared_ptr<WdoStore>;
+using Options = std::shared_ptr<WdoOperationOptions>;
+
+std::shared_ptr<std::string> text(std::string value) { return std::make_shared<std::string>(std::move(value)); }
+const char* flag(bool value) { return value ? "1" : "0"; }
+std::string shown(const std::shared_ptr<std::string>& url) {
+    return url ? WcomSecretMask::maskUrlSecrets(*url) : std::string("<null>");
+}
+std::string messageOf(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const char* none) {
+    auto status = ctx->getStatus();
+    return status && status->message ? *status->message : std::string(none);
+}
+std::shared_ptr<WfsStatus> notBuilt(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
+    return WfsStatus::InvalidArgument(messageOf(ctx, ""));
+}
+bool refused(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
+    auto status = ctx->getStatus();
+    return status && status->isNotSupported();
+}
+void merge(const Options& from, WdoOperationOptions& to) {
+    if (!from) return;
+    for (const auto& [key, value] : from->getAll()) to.setString(key, value);
+    if (from->credentialsProviderOptions) to.credentialsProviderOptions = from->credentialsProviderOptions;
+}
+
+// The outcome of one single-object request: done, the key is not there, or a failure.
+struct Outcome {
+    std::shared_ptr<WfsStatus> status;
+    bool missing = false;
+};
+
+Outcome headKey(const Store& store, const Table& table, const Options& requestOptions,
+                const std::shared_ptr<std::string>& bucket, const std::string& key) {
+    auto ctx = store->createStoreHandleCtx(nullptr);
+    auto options = table->headObjectOptions(ctx);
+    if (!ctx->isOk() || !options) return {notBuilt(ctx)};
+    options->bucket = bucket;
+    options->key = text(key);
+    merge(requestOptions, *options);
+    auto call = table->headObjectCall(ctx, options);
+    if (!ctx->isOk() || !call) return {notBuilt(ctx)};
+    store->perform(ctx, call);
+    if (ctx->isOk() && call->result) return {WfsStatus::OK()};
+    const bool missing = ctx->getStatus() && ctx->getStatus()->isFileNotFound();
+    return {WfsStatus::IOError(messageOf(ctx, "<null>")), missing};
+}
+
+std::shared_ptr<WfsStatus> deleteKey(const Store& store, const Table& table, const Options& requestOptions,
+                                     const std::shared_ptr<std::string>& bucket, const std::string& key) {
+    auto ctx = store->createStoreHandleCtx(nullptr);
+    auto options = table->deleteObjectOptions(ctx);
+    if (!ctx->isOk() || !options) return notBuilt(ctx);
+    options->bucket = bucket;
+    options->key = text(key);
+    merge(requestOptions, *options);
+    auto call = table->deleteObjectCall(ctx, options);
+    if (!ctx->isOk() || !call) return notBuilt(ctx);
+    store->perform(ctx, call);
+    if (!ctx->isOk()) return WfsStatus::IOError(messageOf(ctx, "<null>"));
+    return WfsStatus::OK();
+}
+
+// A directory marker: an empty object named "<key>/".
+std::shared_ptr<WfsStatus> putMarker(const Store& store, const Table& table, const Options& requestOptions,
+                                     const std::shared_ptr<std::string>& bucket, const std::string& marker) {
+    static const char kEmpty[] = "";
+    auto ctx = store->createStoreHandleCtx(nullptr);
+    auto options = table->putObjectOptions(ctx);
+    if (!ctx->isOk() || !options) return notBuilt(ctx);
+    options->bucket = bucket;
+    options->key = text(marker);
+    options->buffer = kEmpty;
+    options->length = 0;
+    merge(requestOptions, *options);
+    auto call = table->putObjectCall(ctx, options);
+    if (!ctx->isOk() || !call) return notBuilt(ctx);
+    store->perform(ctx, call);
+    if (!ctx->isOk()) return WfsStatus::IOError(messageOf(ctx, "<null>"));
+    return WfsStatus::OK();
+}
+
+// One page of every key under `prefix` (no delimiter), in key order from `marker`.
+std::shared_ptr<WfsStatus> keysPage(const Store& store, const Table& table, const Options& requestOptions,
+                                    const std::shared_ptr<std::string>& bucket, const std::string& prefix,
+                                    int32_t maxKeys, std::shared_ptr<std::string>& marker,
+                                    std::vector<std::string>& keys, bool& truncated) {
+    auto ctx = store->createStoreHandleCtx(nullptr);
+    auto options = table->listObjectsOptions(ctx);
+    if (!ctx->isOk() || !options) return notBuilt(ctx);
+    options->bucket = bucket;
+    options->key = text(prefix);
+    options->maxKeys = maxKeys;
+    if (marker) options->marker = marker;
+    merge(requestOptions, *options);
+    auto call = table->listObjectsCall(ctx, options);
+    if (!ctx->isOk() || !call) return notBuilt(ctx);
+    store->perform(ctx, call);
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(messageOf(ctx, "<null>"));
+    keys.clear();
+    for (const auto& object : *call->result->objectList)
+        if (object->getKey()) keys.push_back(*object->getKey());
+    truncated = call->result->truncated;
+    // Without a delimiter the page names no next marker: go on after its last key.
+    if (truncated && keys.empty()) return WfsStatus::IOError("listing of " + prefix + " is truncated but empty");
+    if (truncated) marker = text(keys.back());
+    return WfsStatus::OK();
+}
+
+// After a delete the parent directory must go on existing even when its last entry is gone:
+// its marker is written when it is missing. The bucket root has none.
+std::shared_ptr<WfsStatus> keepParent(const Store& store, const Table& table, const Options& requestOptions,
+                                      const std::shared_ptr<std::string>& bucket, const std::string& name) {
+    const auto slash = name.rfind('/');
+    if (slash == std::string::npos || slash == 0) return WfsStatus::OK();
+    const std::string marker = name.substr(0, slash + 1);
+    auto found = headKey(store, table, requestOptions, bucket, marker);
+    if (found.status->ok()) return found.status;
+    if (!found.missing) return found.status;
+    return putMarker(store, table, requestOptions, bucket, marker);
+}
+
+std::shared_ptr<WfsStatus> removeThroughObjects(const Store& store, const Table& table,
+                                                const std::shared_ptr<WfsBeRemoveRequest>& request) {
+    WfsKvyUrlParser url(request->path ? *request->path : std::string());
+    if (!url.isOk()) return url.status;
+    std::string name = *url.objectKey;
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    if (name.empty()) return WfsStatus::IOError("Cannot delete the root directory " + shown(request->path));
+    if (request->deleteWithVersions)
+        return WfsStatus::InvalidArgument("Deleting the versions of " + shown(request->path) +
+                                          " is not available on this object store");
+    std::shared_ptr<WfsStatus> notFound;
+    if (url.objectKey->back() != '/') {
+        auto object = headKey(store, table, request->options, url.bucket, name);
+        if (object.status->ok()) {
+            auto deleted = deleteKey(store, table, request->options, url.bucket, name);
+            return deleted->ok() ? keepParent(store, table, request->options, url.bucket, name) : deleted;
+        }
+        if (!object.missing) return object.status;
+        notFound = object.status;
+    }
+    const std::string prefix = name + "/";
+    std::shared_ptr<std::string> marker;
+    std::vector<std::string> keys;
+    bool truncated = false;
+    // Without `recursive` two keys tell a non-empty directory from its marker alone.
+    auto status = keysPage(store, table, request->options, url.bucket, prefix, request->recursive ? 1000 : 2, marker,
+                           keys, truncated);
+    if (!status->ok()) return status;
+    if (keys.empty()) return notFound ? notFound : WfsStatus::IOError("File not found: " + shown(request->path));
+    if (!request->recursive && (keys.size() > 1 || keys.front() != prefix))
+        return WfsStatus::IOError("Cannot delete the non-empty directory " + shown(request->path) +
+                                  " without recursive");
+    while (true) {
+        for (const auto& key : keys) {
+            auto deleted = deleteKey(store, table, request->options, url.bucket, key);
+            if (!deleted->ok()) return deleted;
+        }
+        if (!truncated) break;
+        status = keysPage(store, table, request->options, url.bucket, prefix, 1000, marker, keys, truncated);
+        if (!status->ok()) return status;
+    }
+    return keepParent(store, table, request->options, url.bucket, name);
+}
+
+std::shared_ptr<WfsStatus> mkdirsThroughObjects(const Store& store, const Table& table,
+                                                const std::shared_ptr<WfsBeMkdirRequest>& request) {
+    WfsKvyUrlParser url(request->path ? *request->path : std::string());
+    if (!url.isOk()) return url.status;
+    std::string name = *url.objectKey;
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    // Every level is checked before anything is written, so a refused path leaves no markers.
+    std::vector<std::string> missing;
+    for (size_t end = name.find('/'); !name.empty(); end = name.find('/', end + 1)) {
+        const std::string level = name.substr(0, end);
+        if (!level.empty() && level.back() != '/') {
+            auto object = headKey(store, table, request->options, url.bucket, level);
+            if (object.status->ok())
+                return WfsStatus::IOError("Cannot create directory " + shown(request->path) + ": " + level +
+                                          " is a file");
+            if (!object.missing) return object.status;
+            auto dir = headKey(store, table, request->options, url.bucket, level + "/");
+            if (!dir.status->ok() && !dir.missing) return dir.status;
+            if (dir.missing) missing.push_back(level + "/");
+        }
+        if (end == std::string::npos) break;
+    }
+    for (const auto& marker : missing) {
+        auto status = putMarker(store, table, request->options, url.bucket, marker);
+        if (!status->ok()) return status;
+    }
+    return WfsStatus::OK();
+}
+
+}  // namespace kvy_remove
+}  // namespace
+
+std::shared_ptr<WfsStatus> WfsKvyBackend::remove(const std::shared_ptr<WfsBeRemoveRequest>& request) {
+    VLOG(99) << "Remove path " << kvy_remove::shown(request->path) << " recursive "
+             << kvy_remove::flag(request->recursive) << " ignoreHidden " << kvy_remove::flag(request->ignoreHidden);
+    CommonTimer timer;
+    auto ctx = store->createStoreHandleCtx(nullptr);
+    auto options = metaOperation->removeOptions(ctx);
+    if (!ctx->isOk() || !options) return kvy_remove::notBuilt(ctx);
+    options->path = request->path;
+    options->recursive = request->recursive;
+    options->ignoreHidden = request->ignoreHidden;
+    options->withVersions = request->deleteWithVersions;
+    kvy_remove::merge(request->options, *options);
+    auto call = metaOperation->removeCall(ctx, options);
+    std::shared_ptr<WfsStatus> status;
+    if (!call && kvy_remove::refused(ctx)) {
+        status = kvy_remove::removeThroughObjects(store, objectOperation, request);
+    } else if (!ctx->isOk() || !call) {
+        return kvy_remove::notBuilt(ctx);
+    } else {
+        store->perform(ctx, call);
+        status = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(kvy_remove::messageOf(ctx, "<null>"));
+    }
+    if (!status->ok()) {
+        VLOG(1) << "Failed to delete path " << kvy_remove::shown(request->path);
+        return status;
+    }
+    VLOG(99) << "Successfully remove path " << kvy_remove::shown(request->path) << " recursive "
+             << kvy_remove::flag(request->recursive) << " ignoreHidden " << kvy_remove::flag(request->ignoreHidden)
+             << " time " << timer.elapsed2();
+    return status;
+}
+
+std::shared_ptr<WfsStatus> WfsKvyBackend::removeObject(const std::shared_ptr<WfsBeRemoveRequest>& request) {
+    VLOG(99) << "Remove object " << kvy_remove::shown(request->path) << " ignoreHidden "
+             << kvy_remove::flag(request->ignoreHidden);
+    CommonTimer timer;
+    WfsKvyUrlParser url(request->path ? *request->path : std::string());
+    if (!url.isOk()) return url.status;
+
+    auto ctx = store->createStoreHandleCtx(nullptr);
+    auto statusOptions = metaOperation->getFileStatusOptions(ctx);
+    if (!ctx->isOk() || !statusOptions) return kvy_remove::notBuilt(ctx);
+    statusOptions->path = request->path;
+    statusOptions->versions = true;
+    kvy_remove::merge(request->options, *statusOptions);
+    auto statusCall = metaOperation->getFileStatusCall(ctx, statusOptions);
+    std::shared_ptr<WfsStatus> found;
+    if (!statusCall && kvy_remove::refused(ctx)) {
+        // This object store's meta table has no path status yet: the object's own headers say
+        // whether it is there.
+        found = kvy_remove::headKey(store, objectOperation, request->options, url.bucket, *url.objectKey).status;
+    } else if (!ctx->isOk() || !statusCall) {
+        return kvy_remove::notBuilt(ctx);
+    } else {
+        store->perform(ctx, statusCall);
+        found = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(kvy_remove::messageOf(ctx, "<null>"));
+    }
+    if (!found->ok()) {
+        VLOG(1) << "Failed to get object status " << kvy_remove::shown(request->path);
+        return found;
+    }
+
+    ctx = store->createStoreHandleCtx(nullptr);
+    auto options = objectOperation->deleteObjectOptions(ctx);
+    if (!ctx->isOk() || !options) return kvy_remove::notBuilt(ctx);
+    options->bucket = url.bucket;
+    options->key = url.objectKey;
+    kvy_remove::merge(request->options, *options);
+    auto call = objectOperation->deleteObjectCall(ctx, options);
+    if (!ctx->isOk() || !call) return kvy_remove::notBuilt(ctx);
+    store->perform(ctx, call);
+    if (!ctx->isOk()) {
+        VLOG(1) << "Failed to delete object " << kvy_remove::shown(request->path);
+        return WfsStatus::IOError(kvy_remove::messageOf(ctx, "<null>"));
+    }
+    VLOG(99) << "Successfully remove object " << kvy_remove::shown(request->path) << " recursive "
+             << kvy_remove::flag(request->recursive) << " ignoreHidden " << kvy_remove::flag(request->ignoreHidden)
+             << " time " << timer.elapsed2();
+    return WfsStatus::OK();
+}
+
+std::shared_ptr<WfsStatus> WfsKvyBackend::mkdirs(const std::shared_ptr<WfsBeMkdirRequest>& request) {
+    VLOG(99) << "Mkdir path " << kvy_remove::shown(request->path);
+    CommonTimer timer;
+    auto ctx = store->createStoreHandleCtx(nullptr);
+    auto options = metaOperation->mkdirOptions(ctx);
+    if (!ctx->isOk() || !options) return kvy_remove::notBuilt(ctx);
+    options->path = request->path;
+    options->createParent = true;
+    kvy_remove::merge(request->options, *options);
+    auto call = metaOperation->mkdirCall(ctx, options);
+    std::shared_ptr<WfsStatus> status;
+    if (!call && kvy_remove::refused(ctx)) {
+        status = kvy_remove::mkdirsThroughObjects(store, objectOperation, request);
+    } else if (!ctx->isOk() || !call) {
+        return kvy_remove::notBuilt(ctx);
+    } else {
+        store->perform(ctx, call);
+        status = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(kvy_remove::messageOf(ctx, "<null>"));
+    }
+    if (!status->ok()) return status;
+    VLOG(99) << "Successfully mkdir path " << kvy_remove::shown(request->path) << " time " << timer.elapsed2();
+    return status;
+}

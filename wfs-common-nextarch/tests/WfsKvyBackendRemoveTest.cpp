@@ -1,0 +1,262 @@
+// Remove, removeObject and mkdirs of the block store's object-store adapter, end to end
+// against the object-store emulator in both dialects: what is left in the bucket afterwards
+// and which requests reached it.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <cctype>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/cpp/EmulatorProcess.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
+#include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
+#include "wirax-cloud/core/WdcBuiltinKinds.h"
+
+namespace wfs_kvy_backend_remove_test {
+
+constexpr char kObjectStore[] = "object_store.py";
+
+std::shared_ptr<std::string> text(const std::string& value) { return std::make_shared<std::string>(value); }
+
+// The scheme picks the dialect: exactly "kvy" speaks Kvy, anything else S3.
+class WfsKvyBackendRemoveTest : public wirax::testing::EmulatorSuite<kObjectStore>,
+                                public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        EmulatorSuite::SetUp();
+        WdcBuiltinKinds::registerAll();
+        auto config = std::make_shared<WdcStoreConfig>();
+        for (const auto& [key, value] :
+             std::map<std::string, std::string>{{"fs.wdo.accessKeyId", "test-ak"},
+                                                {"fs.wdo.accessKeySecret", "test-sk"},
+                                                {"fs.wdo.second.level.domain.enable", "true"},
+                                                {"fs.wdo.retry.count", "1"},
+                                                {"fs.wdo.retry.interval.millisecond", "10"},
+                                                {"fs.wdo.tmp.data.cleaner.enable", "false"},
+                                                {"fs.wdo.endpoint", emulator().endpoint()}})
+            config->setString(key, value);
+        store = std::make_shared<WfsKvyBackend>(config);
+        auto status = store->init(text(url("data")));
+        ASSERT_TRUE(status->ok()) << status->toString();
+    }
+
+    static std::string url(const std::string& key) { return GetParam() + "://test-bucket/" + key; }
+
+    void seed(const std::vector<std::string>& keys) {
+        std::string objects = "[";
+        for (const auto& key : keys)
+            objects += (objects.size() > 1 ? ", " : "") + std::string(R"({"key": ")") + key + R"(", "size": )" +
+                       (key.back() == '/' ? "0" : "3") + "}";
+        objects += "]";
+        auto reply = emulator().request("POST", "/__control/objects",
+                                        R"({"bucket": "test-bucket", "objects": )" + objects + "}");
+        ASSERT_EQ(reply.status, 200) << reply.body;
+        before = methodCounts();
+    }
+    // The keys the bucket holds now.
+    static std::set<std::string> keys() {
+        rapidjson::Document doc;
+        doc.Parse(emulator().request("GET", "/__control/state").body.c_str());
+        std::set<std::string> found;
+        if (!doc.HasMember("buckets") || !doc["buckets"].HasMember("test-bucket")) return found;
+        for (const auto& member : doc["buckets"]["test-bucket"].GetObject()) found.insert(member.name.GetString());
+        return found;
+    }
+    // Requests per method since the last seed.
+    std::map<std::string, int> requests() const {
+        auto counts = methodCounts();
+        for (const auto& [method, n] : before) {
+            if ((counts[method] -= n) == 0) counts.erase(method);
+        }
+        return counts;
+    }
+    static std::map<std::string, int> methodCounts() {
+        rapidjson::Document doc;
+        doc.Parse(emulator().request("GET", "/__control/requests").body.c_str());
+        std::map<std::string, int> counts;
+        for (const auto& entry : doc.GetArray()) {
+            if (std::string(entry["path"].GetString()).starts_with("/test-bucket"))
+                ++counts[entry["method"].GetString()];
+        }
+        return counts;
+    }
+    // The first word of every request's signature: "AWS..." for S3, "KVY..." for Kvy.
+    static std::set<std::string> schemes() {
+        rapidjson::Document doc;
+        doc.Parse(emulator().request("GET", "/__control/requests").body.c_str());
+        std::set<std::string> found;
+        for (const auto& entry : doc.GetArray()) {
+            for (const auto& header : entry["headers"].GetObject()) {
+                std::string name = header.name.GetString();
+                for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                if (name != "authorization") continue;
+                const std::string value = header.value.GetString();
+                found.insert(value.substr(0, value.find_first_of(" -")));
+            }
+        }
+        return found;
+    }
+    std::shared_ptr<WfsStatus> remove(const std::string& key, bool recursive) {
+        auto request = std::make_shared<WfsBeRemoveRequest>();
+        request->path = text(url(key));
+        request->recursive = recursive;
+        return store->remove(request);
+    }
+
+    std::shared_ptr<WfsKvyBackend> store;
+    std::map<std::string, int> before;
+};
+
+INSTANTIATE_TEST_SUITE_P(Dialects, WfsKvyBackendRemoveTest, ::testing::Values("kvy", "KVY"));
+
+const std::vector<std::string> kTree = {"data/loc/1001", "data/loc/1001_7.meta", "data/empty/",
+                                        "data/full/",    "data/full/x",          "data/dir/",
+                                        "data/dir/a",    "data/dir/sub/b"};
+
+TEST_P(WfsKvyBackendRemoveTest, RemoveDeletesOnePathAndKeepsItsParent) {
+    struct Case {
+        std::string key;
+        bool recursive;
+        int code;  // 0 for OK
+        std::set<std::string> gone;
+        std::set<std::string> added;
+        std::map<std::string, int> sent;
+    };
+    const std::vector<Case> cases{
+        // One object: found, deleted, the parent's missing marker written.
+        {"data/loc/1001", false, 0, {"data/loc/1001"}, {"data/loc/"}, {{"HEAD", 2}, {"DELETE", 1}, {"PUT", 1}}},
+        // A directory holding only its marker goes without recursive; the parent has no marker
+        // of its own and gets one.
+        {"data/empty", false, 0, {"data/empty/"}, {"data/"}, {{"HEAD", 2}, {"GET", 1}, {"DELETE", 1}, {"PUT", 1}}},
+        {"data/empty/", false, 0, {"data/empty/"}, {"data/"}, {{"HEAD", 1}, {"GET", 1}, {"DELETE", 1}, {"PUT", 1}}},
+        {"data/full", false, 30005, {}, {}, {{"HEAD", 1}, {"GET", 1}}},
+        {"data/dir",
+         true,
+         0,
+         {"data/dir/", "data/dir/a", "data/dir/sub/b"},
+         {"data/"},
+         {{"HEAD", 2}, {"GET", 1}, {"DELETE", 3}, {"PUT", 1}}},
+        {"data/missing", true, 30005, {}, {}, {{"HEAD", 1}, {"GET", 1}}},
+        // The bucket root is never deleted, whatever the flags say.
+        {"", true, 30005, {}, {}, {}},
+        {"/", true, 30005, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(emulator().reset());
+        seed(kTree);
+        auto status = remove(c.key, c.recursive);
+        EXPECT_EQ(static_cast<int>(status->getCode()), c.code) << status->toString();
+        std::set<std::string> want(kTree.begin(), kTree.end());
+        for (const auto& key : c.gone) want.erase(key);
+        want.insert(c.added.begin(), c.added.end());
+        EXPECT_EQ(keys(), want);
+        EXPECT_EQ(requests(), c.sent);
+    }
+}
+
+TEST_P(WfsKvyBackendRemoveTest, RecursiveRemoveReachesEveryPage) {
+    std::vector<std::string> tree{"data/other"};
+    for (int i = 0; i < 2100; ++i) tree.push_back("data/big/" + std::to_string(100000 + i));
+    seed(tree);
+    ASSERT_TRUE(remove("data/big", true)->ok());
+    EXPECT_EQ(schemes(), std::set<std::string>{GetParam() == "kvy" ? "KVY4" : "AWS4"});
+    EXPECT_EQ(keys(), (std::set<std::string>{"data/other", "data/"}));
+    EXPECT_EQ(requests()["DELETE"], 2100);
+}
+
+TEST_P(WfsKvyBackendRemoveTest, FailedDeleteIsAnIOErrorWithTheStoreMessage) {
+    seed(kTree);
+    ASSERT_EQ(emulator()
+                  .request("POST", "/__control/error",
+                           std::string(R"({"code": "AccessDenied", "message": "no deletes here", "method": "DELETE",
+                                          "dialect": ")") +
+                               (GetParam() == "kvy" ? "kvy" : "s3") + R"("})")
+                  .status,
+              200);
+    auto status = remove("data/loc/1001", false);
+    EXPECT_EQ(static_cast<int>(status->getCode()), 30005);
+    EXPECT_NE(status->getMessage().find("no deletes here"), std::string::npos) << status->toString();
+    EXPECT_EQ(keys(), std::set<std::string>(kTree.begin(), kTree.end()));
+}
+
+TEST_P(WfsKvyBackendRemoveTest, VersionsAreNotDeletedSilently) {
+    seed(kTree);
+    auto request = std::make_shared<WfsBeRemoveRequest>();
+    request->path = text(url("data/loc/1001"));
+    request->deleteWithVersions = true;
+    auto status = store->remove(request);
+    EXPECT_EQ(static_cast<int>(status->getCode()), 30004) << status->toString();
+    EXPECT_EQ(keys(), std::set<std::string>(kTree.begin(), kTree.end()));
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_P(WfsKvyBackendRemoveTest, RemoveObjectDeletesOnlyAnObjectThatExists) {
+    struct Case {
+        std::string key;
+        int code;
+        std::set<std::string> gone;
+        std::map<std::string, int> sent;
+    };
+    const std::vector<Case> cases{
+        {"data/loc/1001", 0, {"data/loc/1001"}, {{"HEAD", 1}, {"DELETE", 1}}},
+        // A directory's marker is one object; what lies under it stays.
+        {"data/dir/", 0, {"data/dir/"}, {{"HEAD", 1}, {"DELETE", 1}}},
+        {"data/dir", 30005, {}, {{"HEAD", 1}}},
+        {"data/loc/9999", 30005, {}, {{"HEAD", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(emulator().reset());
+        seed(kTree);
+        auto request = std::make_shared<WfsBeRemoveRequest>();
+        request->path = text(url(c.key));
+        request->recursive = true;  // not acted on: one object only
+        auto status = store->removeObject(request);
+        EXPECT_EQ(static_cast<int>(status->getCode()), c.code) << status->toString();
+        std::set<std::string> want(kTree.begin(), kTree.end());
+        for (const auto& key : c.gone) want.erase(key);
+        EXPECT_EQ(keys(), want);
+        EXPECT_EQ(requests(), c.sent);
+    }
+    auto bad = std::make_shared<WfsBeRemoveRequest>();
+    bad->path = text(GetParam() + "://id-only@test-bucket/data/loc/1001");
+    EXPECT_EQ(static_cast<int>(store->removeObject(bad)->getCode()), 23000);
+}
+
+TEST_P(WfsKvyBackendRemoveTest, MkdirsWritesEveryMissingLevelOrNothing) {
+    struct Case {
+        std::string key;
+        int code;
+        std::set<std::string> added;
+        int puts;
+    };
+    const std::vector<Case> cases{
+        {"data/new/a/b", 0, {"data/", "data/new/", "data/new/a/", "data/new/a/b/"}, 4},
+        {"data/dir/sub/c/", 0, {"data/", "data/dir/sub/", "data/dir/sub/c/"}, 3},
+        {"data/dir", 0, {"data/"}, 1},
+        // A file on the way refuses the whole path before any marker is written.
+        {"data/loc/1001/x", 30005, {}, 0},
+        {"data/full/x", 30005, {}, 0},
+        {"", 0, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(emulator().reset());
+        seed(kTree);
+        auto request = std::make_shared<WfsBeMkdirRequest>();
+        request->path = text(url(c.key));
+        auto status = store->mkdirs(request);
+        EXPECT_EQ(static_cast<int>(status->getCode()), c.code) << status->toString();
+        std::set<std::string> want(kTree.begin(), kTree.end());
+        want.insert(c.added.begin(), c.added.end());
+        EXPECT_EQ(keys(), want);
+        EXPECT_EQ(requests()["PUT"], c.puts);
+    }
+}
+
+}  // namespace wfs_kvy_backend_remove_test
