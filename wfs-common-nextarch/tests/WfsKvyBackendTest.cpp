@@ -159,6 +159,8 @@ TEST_F(WfsKvyBackendTest, StatusOfBlockObjectsWithStorageClassAndRestoreState) {
     missing->fileStatus = &untouched;
     auto status = store->getStatus(missing);
     EXPECT_EQ(static_cast<int>(status->getCode()), 30005) << status->toString();
+    EXPECT_EQ(status->getMessage().rfind("File not found: kvy://test-bucket/data/loc/9999", 0), 0u)
+        << status->getMessage();
     EXPECT_EQ(untouched.length, 77);
 
     // A URL the parser refuses sends nothing.

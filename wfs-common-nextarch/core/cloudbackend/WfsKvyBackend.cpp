@@ -222,7 +222,11 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::statusFromObjects(const std::shared_pt
         auto listed = listObjectsPage(store, objectOperation, request->options, url.bucket, text(key), "/", 1,
                                       nullptr, page);
         if (!listed->ok()) return listed;
-        if (page->objectList->empty() && page->commonPrefixes->empty()) return status;
+        // Neither an object nor anything under it: the path does not exist, which callers
+        // (the cloud block among them) tell from "File not found".
+        if (page->objectList->empty() && page->commonPrefixes->empty())
+            return std::make_shared<WfsStatus>(WfsCode::IOError, "File not found: " + shown(request->path),
+                                               status->getMessage());
     }
     *out = WfsKvyFileStatus{};
     out->type = 0;

@@ -1,0 +1,383 @@
+// Cloud blocks read back from the object-store emulator: the object layout of normal and
+// composed blocks, byte ranges across slices, the refusals of malformed slice directories
+// and short data, and verified reads that find a corrupted byte in any chunk, checked
+// against an independent bitwise CRC-32C and counted in requests.
+#include "wfs-common-nextarch/core/io/WfsCloudBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "coroutine/fluxcoro/SyncAwait.h"
+#include "wfs-common-nextarch/ccapi/WfsBlockInfo.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBackendConf.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
+#include "wfs-common-nextarch/core/io/WfsCloudBlockVerifyChecksum.h"
+#include "wfs-common-nextarch/tests/WfsKvyBackendFixture.h"
+#include "wirax-base/core/WcomBase64Util.h"
+
+namespace {
+
+using wfs_backend_testing::text;
+
+// Bit by bit, so it shares nothing with the code under test.
+uint32_t crc32c(const std::string& data) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : data) {
+        crc ^= byte;
+        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? (crc >> 1) ^ 0x82F63B78u : crc >> 1;
+    }
+    return ~crc;
+}
+
+// The meta object of `data`: header 00 01 | 02 | 00 00 02 00, then a big-endian CRC-32C
+// per 512-byte chunk.
+std::string metaOf(const std::string& data) {
+    std::string meta("\x00\x01\x02\x00\x00\x02\x00", 7);
+    for (size_t at = 0; at < data.size(); at += 512) {
+        const uint32_t crc = crc32c(data.substr(at, 512));
+        for (int shift = 24; shift >= 0; shift -= 8) meta.push_back(static_cast<char>(crc >> shift));
+    }
+    return meta;
+}
+
+std::string bytesOf(size_t n, unsigned seed) {
+    std::string out(n, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& c : out) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    return out;
+}
+
+std::string base64(const std::string& data) {
+    std::string out(static_cast<size_t>(WcomBase64Util::base64EncodeMaxLength(static_cast<int>(data.size()))), '\0');
+    out.resize(static_cast<size_t>(WcomBase64Util::base64Encode(reinterpret_cast<const unsigned char*>(data.data()),
+                                                                 static_cast<int>(data.size()), out.data())));
+    return out;
+}
+
+constexpr char kDir[] = "data/.tqrdata/";
+
+class WfsCloudBlockTest : public wfs_backend_testing::WfsKvyBackendFixture {
+protected:
+    void SetUp() override {
+        WfsKvyBackendFixture::SetUp();
+        WfsBackendConf conf;
+        conf.backendUri = text("kvy://test-bucket/data");
+        conf.objectStoreConfig = config();
+        service = std::make_shared<WfsCloudBackendService>(conf);
+        auto status = service->init();
+        ASSERT_TRUE(status->ok()) << status->toString();
+    }
+
+    // Objects with the given bodies, keyed below the data directory's .tqrdata.
+    void seed(const std::map<std::string, std::string>& bodies) {
+        std::string json = "{\"bucket\": \"test-bucket\", \"objects\": [";
+        bool first = true;
+        for (const auto& [key, body] : bodies) {
+            json += std::string(first ? "" : ", ") + "{\"key\": \"" + kDir + key + "\", \"body_b64\": \"" +
+                    base64(body) + "\"}";
+            first = false;
+        }
+        json += "]}";
+        auto reply = emulator().request("POST", "/__control/objects", json);
+        ASSERT_EQ(reply.status, 200) << reply.body;
+        clearJournal();
+    }
+    // A normal block with its meta object (over `metaData`, the block's own bytes unless given).
+    void seedNormal(int64_t id, int64_t gs, const std::string& data, const std::string* metaData = nullptr) {
+        seed({{std::to_string(id), data},
+              {std::to_string(id) + "_" + std::to_string(gs) + ".meta", metaOf(metaData ? *metaData : data)}});
+    }
+    std::shared_ptr<WfsBlockInfo> info(int64_t id, int64_t gs, int64_t size) {
+        auto b = std::make_shared<WfsBlockInfo>();
+        b->setId(id);
+        b->setGs(gs);
+        b->setSize(static_cast<uint64_t>(size));
+        b->setBackLoc(text(".tqrdata"));
+        return b;
+    }
+    std::shared_ptr<WfsCloudBlock> block(int64_t id, int64_t gs, int64_t size, bool withMeta = false) {
+        return std::make_shared<WfsCloudBlock>(service, info(id, gs, size), nullptr, withMeta);
+    }
+    std::shared_ptr<WfsCloudBlockVerifyChecksum> verifier(int64_t id, int64_t gs, int64_t size) {
+        return std::make_shared<WfsCloudBlockVerifyChecksum>(service, info(id, gs, size), nullptr);
+    }
+    std::shared_ptr<WfsCloudBackendService> service;
+};
+
+TEST_F(WfsCloudBlockTest, NamesNormalBlocksAndTheirMetaObjects) {
+    const std::string data = bytesOf(1300, 1);
+    seedNormal(4711, 1002, data);
+    auto b = block(4711, 1002, 1300, true);
+    ASSERT_TRUE(b->init()->ok());
+    EXPECT_EQ(b->getBlockType(), WfsCloudBlock::kNormalBlock);
+    EXPECT_EQ(*b->getBlockPath(), "kvy://test-bucket/data/.tqrdata/4711");
+    auto meta = b->getCrcFile();
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(*meta->path, "kvy://test-bucket/data/.tqrdata/4711_1002.meta");
+    EXPECT_EQ(meta->length, 7 + 4 * 3);
+
+    auto negative = block(-5, 1, 10);
+    ASSERT_TRUE(negative->init()->ok());
+    EXPECT_EQ(*negative->getBlockPath(), "kvy://test-bucket/data/.tqrdata/-5");
+
+    // Without the flag the meta object is looked up when first asked for, and only once.
+    auto lazy = block(4711, 1002, 1300);
+    ASSERT_TRUE(lazy->init()->ok());
+    clearJournal();
+    EXPECT_TRUE(lazy->getCrcFile());
+    const int lookups = requests();
+    EXPECT_GE(lookups, 1);
+    EXPECT_TRUE(lazy->getCrcFile());
+    EXPECT_EQ(requests(), lookups);
+
+    auto otherStamp = block(4711, 999, 1300);
+    ASSERT_TRUE(otherStamp->init()->ok());
+    EXPECT_FALSE(otherStamp->getCrcFile());
+}
+
+TEST_F(WfsCloudBlockTest, ReadsRangesOfANormalBlock) {
+    const std::string data = bytesOf(2000, 2);
+    seedNormal(7, 1001, data);
+    auto b = block(7, 1001, 2000);
+    ASSERT_TRUE(b->init()->ok());
+    struct Case {
+        int64_t offset, length;
+        int code;
+    };
+    for (const auto& c : std::vector<Case>{{0, 2000, 0},
+                                           {1990, 10, 0},
+                                           {100, 1, 0},
+                                           {1990, 11, 30004},
+                                           {2001, 0, 30004},
+                                           {-1, 5, 30004}}) {
+        std::string out(static_cast<size_t>(std::max<int64_t>(c.length, 0)), '#');
+        auto status = b->read(out.data(), c.offset, c.length);
+        EXPECT_EQ(static_cast<int>(status->getCode()), c.code) << c.offset << "+" << c.length << status->toString();
+        if (c.code == 0) EXPECT_EQ(out, data.substr(c.offset, c.length)) << c.offset;
+        if (c.code == 30004) EXPECT_NE(status->getMessage().find("Invalid range to read normal cloud block 7"),
+                                       std::string::npos);
+    }
+}
+
+TEST_F(WfsCloudBlockTest, AMissingBlockIsNormalAndItsReadsFail) {
+    auto b = block(404, 1001, 100);
+    auto initialised = b->init();
+    ASSERT_TRUE(initialised->ok()) << initialised->toString();
+    EXPECT_EQ(b->getBlockType(), WfsCloudBlock::kNormalBlock);
+    std::string out(10, '\0');
+    EXPECT_FALSE(b->read(out.data(), 0, 10)->ok());
+}
+
+TEST_F(WfsCloudBlockTest, AShortObjectIsAFailedReadNotZeros) {
+    // The record says 1000 bytes; the object holds 600.
+    seedNormal(8, 1001, bytesOf(600, 3));
+    auto b = block(8, 1001, 1000);
+    ASSERT_TRUE(b->init()->ok());
+    std::string out(1000, '#');
+    EXPECT_FALSE(b->read(out.data(), 0, 1000)->ok());
+    EXPECT_FALSE(b->read(out.data(), 590, 20)->ok());
+}
+
+TEST_F(WfsCloudBlockTest, ReadsAcrossTheSlicesOfAComposedBlock) {
+    const std::string s0 = bytesOf(1000, 4), s1 = bytesOf(1000, 5);
+    seed({{"9/1", s1}, {"9/0", s0}, {"9/0_1001.meta", metaOf(s0)}, {"9/1_1000.meta", metaOf(s1)}});
+    auto b = block(9, 1001, 2000);
+    ASSERT_TRUE(b->init()->ok());
+    ASSERT_EQ(b->getBlockType(), WfsCloudBlock::kComposedBlock);
+    ASSERT_EQ(b->getSlices()->size(), 2u);
+    EXPECT_EQ(*(*b->getSlices())[0]->path, "kvy://test-bucket/data/.tqrdata/9/0");
+    EXPECT_TRUE((*b->getSlices())[0]->crcFileStatus);
+    EXPECT_FALSE((*b->getSlices())[1]->crcFileStatus) << "1_1000.meta is of another generation";
+    const std::string whole = s0 + s1;
+    struct Case {
+        int64_t offset, length;
+        int gets;
+    };
+    for (const auto& c : std::vector<Case>{{900, 200, 2}, {0, 2000, 2}, {1000, 1000, 1}, {1999, 1, 1}, {0, 0, 0}}) {
+        std::string out(static_cast<size_t>(c.length), '#');
+        clearJournal();
+        auto status = b->read(out.data(), c.offset, c.length);
+        ASSERT_TRUE(status->ok()) << status->toString();
+        EXPECT_EQ(out, whole.substr(c.offset, c.length)) << c.offset;
+        EXPECT_EQ(requests(), c.gets) << c.offset << "+" << c.length;
+    }
+}
+
+TEST_F(WfsCloudBlockTest, SlicesThatEndBeforeTheBlockFailTheRead) {
+    const std::string s0 = bytesOf(700, 6);
+    seed({{"10/0", s0}, {"10/0_1001.meta", metaOf(s0)}});
+    auto b = block(10, 1001, 1000);
+    ASSERT_TRUE(b->init()->ok());
+    std::string out(400, '#');
+    auto status = b->read(out.data(), 600, 400);
+    EXPECT_EQ(static_cast<int>(status->getCode()), 30005) << status->toString();
+    EXPECT_TRUE(b->read(out.data(), 0, 400)->ok());
+}
+
+TEST_F(WfsCloudBlockTest, RefusesSliceDirectoriesOutsideTheLayout) {
+    struct Case {
+        std::vector<std::string> names;
+        std::string bad;
+    };
+    int64_t id = 100;
+    for (const auto& c : std::vector<Case>{{{"0", "tmp"}, "tmp"},
+                                           {{"0", "5x"}, "5x"},
+                                           {{"0", "-1"}, "-1"},
+                                           {{"0", "01"}, "01"},
+                                           {{"0", "2"}, "2"},
+                                           {{"0", "+1"}, "+1"},
+                                           {{"0", "99999999999"}, "99999999999"}}) {
+        ++id;
+        std::map<std::string, std::string> bodies;
+        for (const auto& name : c.names) bodies[std::to_string(id) + "/" + name] = "x";
+        seed(bodies);
+        auto b = block(id, 1001, 2);
+        auto status = b->init();
+        EXPECT_EQ(static_cast<int>(status->getCode()), 30005) << c.bad;
+        EXPECT_EQ(status->getMessage(),
+                  "Invalid block slice path kvy://test-bucket/data/.tqrdata/" + std::to_string(id) + "/" + c.bad);
+    }
+}
+
+TEST_F(WfsCloudBlockTest, SeesEverySlicePastTheFirstListingPage) {
+    std::map<std::string, std::string> bodies;
+    std::string whole;
+    for (int i = 0; i < 1002; ++i) {
+        const std::string piece(1, static_cast<char>('a' + i % 26));
+        bodies["11/" + std::to_string(i)] = piece;
+        whole += piece;
+    }
+    seed(bodies);
+    auto b = block(11, 1001, 1002);
+    ASSERT_TRUE(b->init()->ok());
+    ASSERT_EQ(b->getSlices()->size(), 1002u);
+    std::string out(3, '#');
+    ASSERT_TRUE(b->read(out.data(), 999, 3)->ok());
+    EXPECT_EQ(out, whole.substr(999, 3));
+}
+
+TEST_F(WfsCloudBlockTest, ReadsRawChecksumsOfOneMetaObject) {
+    const std::string data = bytesOf(2560, 7);  // 5 chunks: meta of 27 bytes
+    seedNormal(12, 1001, data);
+    auto b = block(12, 1001, 2560);
+    ASSERT_TRUE(b->init()->ok());
+    char sums[12];
+    ASSERT_TRUE(b->readChecksumData(sums, 2, 3)->ok());
+    EXPECT_EQ(std::string(sums, 12), metaOf(data).substr(15, 12));
+    auto beyond = b->readChecksumData(sums, 3, 3);
+    EXPECT_EQ(static_cast<int>(beyond->getCode()), 30004);
+    EXPECT_EQ(beyond->getMessage(), "Request chunkIndex 3 chunkCount 3 exceeds total crc file size 27");
+
+    const std::string s = bytesOf(10, 8);
+    seed({{"13/0", s}, {"13/1", s}, {"13/0_1001.meta", metaOf(s)}, {"13/1_1001.meta", metaOf(s)}});
+    auto composed = block(13, 1001, 20);
+    ASSERT_TRUE(composed->init()->ok());
+    auto refused = composed->readChecksumData(sums, 0, 1);
+    EXPECT_EQ(static_cast<int>(refused->getCode()), 30003);
+    EXPECT_EQ(refused->getMessage(), "Cannot get raw checksum data for composed block with 2 slices");
+}
+
+TEST_F(WfsCloudBlockTest, VerifierChecksTheMetaObjectsBeforeAnyData) {
+    const std::string data = bytesOf(1300, 9);
+    struct Case {
+        std::string name;
+        std::map<std::string, std::string> objects;  // below .tqrdata/20/ or 20 itself
+        std::string message;
+    };
+    std::string badHeader = metaOf(data);
+    badHeader[5] = 0x04;  // 1024 bytes per checksum
+    for (const auto& c : std::vector<Case>{
+             {"no meta", {{"20", data}}, "Failed to find meta file for block 20"},
+             {"meta one sum short", {{"20", data}, {"20_1001.meta", metaOf(data).substr(0, 15)}}, "Crc file"},
+             {"meta one sum long", {{"20", data}, {"20_1001.meta", metaOf(data) + "abcd"}}, "Crc file"},
+             {"header of 1024-byte chunks", {{"20", data}, {"20_1001.meta", badHeader}}, "Invalid crc file header"},
+             {"slice without meta", {{"20/0", data}, {"20/1", data}, {"20/0_1001.meta", metaOf(data)}},
+              "Failed to find meta file for block 20 slice 1"},
+         }) {
+        ASSERT_EQ(emulator().request("POST", "/__control/reset").status, 200);
+        seed(c.objects);
+        const int64_t size = c.name == "slice without meta" ? 2600 : 1300;
+        auto v = verifier(20, 1001, size);
+        auto status = v->init();
+        EXPECT_EQ(static_cast<int>(status->getCode()), 30005) << c.name << ": " << status->toString();
+        EXPECT_NE(status->getMessage().find(c.message), std::string::npos) << c.name << ": " << status->getMessage();
+    }
+}
+
+TEST_F(WfsCloudBlockTest, VerifiedReadsReturnTheBytesOfEveryRange) {
+    const std::string data = bytesOf(2000, 10);
+    seedNormal(30, 1001, data);
+    auto v = verifier(30, 1001, 2000);
+    ASSERT_TRUE(v->init()->ok());
+    struct Case {
+        int64_t offset, length;
+    };
+    for (const auto& c : std::vector<Case>{{100, 100}, {512, 1024}, {1536, 464}, {0, 2000}, {1999, 1}, {511, 2}}) {
+        std::string out(static_cast<size_t>(c.length), '#');
+        clearJournal();
+        auto status = v->pread(out.data(), c.offset, c.length);
+        ASSERT_TRUE(status->ok()) << c.offset << " " << status->toString();
+        EXPECT_EQ(out, data.substr(c.offset, c.length)) << c.offset;
+        EXPECT_EQ(requests(), 2) << "one read of the checksums, one of the data";
+    }
+    std::string out(10, '#');
+    EXPECT_EQ(static_cast<int>(v->pread(out.data(), 1995, 10)->getCode()), 30004);
+}
+
+TEST_F(WfsCloudBlockTest, VerifierFindsACorruptedByteInAnyChunk) {
+    const std::string data = bytesOf(2000, 11);  // chunks 0-2 whole, chunk 3 of 464 bytes
+    for (int64_t corrupt : {0, 700, 1535, 1536, 1999}) {
+        std::string stored = data;
+        stored[corrupt] ^= 0x01;
+        emulator().reset();
+        seedNormal(40, 1001, stored, &data);
+        auto v = verifier(40, 1001, 2000);
+        ASSERT_TRUE(v->init()->ok());
+        struct Read {
+            int64_t offset, length;
+        };
+        const int64_t chunk = corrupt / 512 * 512;
+        for (const auto& r : std::vector<Read>{{0, 2000}, {chunk, std::min<int64_t>(512, 2000 - chunk)}, {corrupt, 1}}) {
+            std::string out(static_cast<size_t>(r.length), '#');
+            clearJournal();
+            auto status = v->pread(out.data(), r.offset, r.length);
+            EXPECT_EQ(static_cast<int>(status->getCode()), 30005) << "corrupt " << corrupt << " read " << r.offset;
+            EXPECT_EQ(status->getMessage(), "Verify checksum failed");
+            EXPECT_EQ(requests(), 6) << "three attempts of two reads";
+        }
+        // A range that does not touch the corrupted chunk reads.
+        const int64_t clean = chunk == 0 ? 1536 : 0;
+        std::string out(100, '#');
+        EXPECT_TRUE(v->pread(out.data(), clean, 100)->ok()) << corrupt;
+        // The unverified asynchronous read hands the stored bytes over as they are.
+        std::string raw(2000, '#');
+        ASSERT_TRUE(fluxcoro::coro::syncAwait(v->asyncRead(raw.data(), 0, 2000))->ok());
+        EXPECT_EQ(raw, stored);
+    }
+}
+
+TEST_F(WfsCloudBlockTest, VerifiesEachSliceAgainstItsOwnMetaObject) {
+    const std::string s0 = bytesOf(1000, 12), s1 = bytesOf(1000, 13);
+    std::string bad1 = s1;
+    bad1[50] ^= 0x20;
+    seed({{"50/0", s0}, {"50/1", bad1}, {"50/0_1001.meta", metaOf(s0)}, {"50/1_1001.meta", metaOf(s1)}});
+    auto v = verifier(50, 1001, 2000);
+    ASSERT_TRUE(v->init()->ok());
+    std::string out(300, '#');
+    EXPECT_TRUE(v->pread(out.data(), 700, 300)->ok());
+    EXPECT_EQ(out, s0.substr(700, 300));
+    std::string across(200, '#');
+    EXPECT_EQ(static_cast<int>(v->pread(across.data(), 900, 200)->getCode()), 30005);
+    std::string tail(100, '#');
+    ASSERT_TRUE(v->pread(tail.data(), 1900, 100)->ok());
+    EXPECT_EQ(tail, s1.substr(900, 100));
+}
+
+}  // namespace
