@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
+#include "wfs-client-nextarch/ccapi/io/WfsOpenCall.h"
 #include "wfs-client-nextarch/core/io/WfsFileInputStream.h"
 #include "wfs-client-nextarch/core/io/WfsFileOutputStream.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
@@ -206,6 +207,32 @@ private:
     std::shared_ptr<Journal> journal_;
     std::mutex contentMutex_;
     std::string content_;
+};
+
+// The open call over test streams; a stream's open fails with `failure` while its path
+// starts with `failPrefix`.
+class TestOpenCall : public WfsOpenCall {
+public:
+    using WfsOpenCall::WfsOpenCall;
+
+    std::shared_ptr<Journal> journal = std::make_shared<Journal>();
+    std::string data = "data";  // what every stream it opens for reading holds
+    std::string failPrefix;
+    std::shared_ptr<WfsStatus> failure;
+
+protected:
+    std::shared_ptr<WfsFileInputStream> newInputStream() override {
+        auto stream = std::make_shared<TestInputStream>(data, journal);
+        stream->openFailure = failure;
+        stream->failPrefix = failPrefix;
+        return stream;
+    }
+    std::shared_ptr<WfsFileOutputStream> newOutputStream() override {
+        auto stream = std::make_shared<TestOutputStream>(journal);
+        stream->openFailure = failure;
+        stream->failPrefix = failPrefix;
+        return stream;
+    }
 };
 
 }  // namespace wfs_test_streams

@@ -37,31 +37,6 @@ std::string messageOf(const Ctx& ctx) {
     return m ? *m : "";
 }
 
-// The open call over test streams; a stream's open fails with `failure` while its path
-// starts with `failPrefix`.
-class TestOpenCall : public WfsOpenCall {
-public:
-    using WfsOpenCall::WfsOpenCall;
-
-    std::shared_ptr<Journal> journal = std::make_shared<Journal>();
-    std::string failPrefix;
-    std::shared_ptr<WfsStatus> failure;
-
-protected:
-    std::shared_ptr<WfsFileInputStream> newInputStream() override {
-        auto stream = std::make_shared<TestInputStream>("data", journal);
-        stream->openFailure = failure;
-        stream->failPrefix = failPrefix;
-        return stream;
-    }
-    std::shared_ptr<WfsFileOutputStream> newOutputStream() override {
-        auto stream = std::make_shared<TestOutputStream>(journal);
-        stream->openFailure = failure;
-        stream->failPrefix = failPrefix;
-        return stream;
-    }
-};
-
 class WfsOpenCallTest : public wirax::testing::WfsNamespaceStoreSuite {
 protected:
     void SetUp() override {

@@ -1,17 +1,23 @@
 #include "wfs-tools-nextarch/common/WfsCommandBase.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
+#include "wfs-tools-nextarch/common/WfsCmdStoreRequest.h"
 #include "wfs-tools-nextarch/common/WfsCmdOptions.h"
 #include "wirax-base/core/SyncLogger.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFileLogging.h"
+#include "wirax-base/core/WcomFileUtil.h"
 #include "wirax-base/core/WcomLogging.h"
 #include "wirax-base/core/WcomLoggingConf.h"
 #include "wirax-base/core/WcomSecretMask.h"
@@ -34,6 +40,13 @@
 #include "wirax-store/core/WdoCompositeCrcFileChecksum.h"
 #include "wirax-store/core/WdoFileChecksum.h"
 #include "wirax-store/core/WdoFileStatus.h"
+#include "wirax-store/core/WdoIOContext.h"
+#include "wirax-store/core/WdoListDirResult.h"
+#include "wirax-store/core/WdoGetFileLengthCall.h"
+#include "wirax-store/core/WdoCloseCall.h"
+#include "wirax-store/core/WdoWriteCall.h"
+#include "wirax-store/core/WdoReadCall.h"
+#include "wirax-store/core/WdoOpenCall.h"
 #include "wirax-store/core/WdoGetContentSummaryCall.h"
 #include "wirax-store/core/WdoGetFileChecksumCall.h"
 #include "wirax-store/core/WdoGetFileStatusCall.h"
@@ -334,52 +347,8 @@ std::shared_ptr<WfsStatus> WfsCommandBase::prependRootUri4TqrPath(const std::sha
 
 // ---- store calls -----------------------------------------------------------------------
 
-namespace {
-
-// The file-system status of a request handle; a handle of another store has only the store
-// layer's status, which keeps its code.
-std::shared_ptr<WfsStatus> statusOf(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
-    if (auto wfs = std::dynamic_pointer_cast<WfsStoreHandleCtx>(ctx)) {
-        return wfs->getWfsStatus();
-    }
-    const auto status = ctx->getStatus();
-    if (!status || status->isOk()) {
-        return WfsStatus::OK();
-    }
-    return std::make_shared<WfsStatus>(status->code, status->message ? *status->message : std::string());
-}
-
-std::shared_ptr<WfsStatus> noMetaTable() {
-    return std::make_shared<WfsStatus>(WfsCode::NotImplemented, "the store has no meta operation table");
-}
-
-// One operation of the meta table: build its record with the table's defaults, let fill set
-// what the caller gives, let the store perform the call on this thread, then let take read
-// the call (only when the table made one). The status is the request handle's.
-template <class Options, class Call, class Fill, class Take>
-std::shared_ptr<WfsStatus> runMeta(const std::shared_ptr<WfsStoreSystem>& store,
-                                   std::shared_ptr<Options> (WdoMetaOperation::*makeOptions)(std::shared_ptr<WdoStoreHandleCtx>),
-                                   std::shared_ptr<Call> (WdoMetaOperation::*makeCall)(std::shared_ptr<WdoStoreHandleCtx>,
-                                                                                       std::shared_ptr<Options>),
-                                   Fill&& fill, Take&& take) {
-    auto meta = std::dynamic_pointer_cast<WdoMetaOperation>(store->getStoreOperation(WdoStoreOperation::kMetaType));
-    if (!meta) {
-        return noMetaTable();
-    }
-    auto ctx = store->createStoreHandleCtx(nullptr);
-    auto options = ((*meta).*makeOptions)(ctx);
-    fill(*options);
-    auto call = ((*meta).*makeCall)(ctx, options);
-    if (call) {
-        store->perform(ctx, call);
-        take(*call, *ctx);
-    }
-    return statusOf(ctx);
-}
-
-constexpr auto kNothing = [](auto&&...) {};
-
-}  // namespace
+using WfsCmdStoreRequest::kNothing;
+using WfsCmdStoreRequest::runMeta;
 
 std::shared_ptr<WfsStatus> WfsCommandBase::listAccessPolicies(const Store& store,
                                                               std::shared_ptr<WdoListAccessPolicyResult>& result) {
@@ -549,6 +518,241 @@ std::shared_ptr<WfsStatus> WfsCommandBase::exists(const Store& store, const Path
         found = false;
         return WfsStatus::OK();
     }
+    return status;
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::listDirectory(const Store& store, const Path& path, bool recursive,
+                                                         bool commandListing,
+                                                         std::shared_ptr<std::vector<std::shared_ptr<WdoFileStatus>>>& entries) {
+    auto listing = std::make_shared<WdoListDirResult>();
+    auto status = listDirectory(store, path, recursive, commandListing, listing);
+    if (status->getCode() != WfsCode::Ok) {
+        return status;
+    }
+    entries = listing ? listing->fileStatuses : nullptr;
+    return WfsStatus::OK();
+}
+
+// ---- streams ----------------------------------------------------------------------------
+
+using WfsCmdStoreRequest::runIo;
+
+namespace {
+
+constexpr int32_t kReadOpenFlags = 0x10000;
+
+}  // namespace
+
+std::shared_ptr<WfsStatus> WfsCommandBase::openReader(const Store& store, const Path& path,
+                                                      std::shared_ptr<WdoIOContext>& io) {
+    return runIo(
+        store, nullptr, &WdoIOOperation::openOptions, &WdoIOOperation::openCall,
+        [&](auto& options) {
+            options.path = path;
+            options.flags = kReadOpenFlags;
+        },
+        [&](auto& call, auto&) { io = call.result; });
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::openWriter(const Store& store, const Path& path,
+                                                      std::shared_ptr<WdoIOContext>& io, int32_t flags,
+                                                      int16_t permission, bool createParent, int32_t replication,
+                                                      int64_t blockSize) {
+    return runIo(
+        store, nullptr, &WdoIOOperation::openOptions, &WdoIOOperation::openCall,
+        [&](auto& options) {
+            options.path = path;
+            options.flags = flags;
+            options.permission = permission;
+            options.createParent = createParent;
+            options.setInt32("WDO_CREATE_OPTS_REPLICATION", replication);
+            options.setInt64("WDO_CREATE_OPTS_BLOCKSIZE", blockSize);
+        },
+        [&](auto& call, auto&) { io = call.result; });
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::read(const Store& store, std::shared_ptr<WdoIOContext> io, char* buffer,
+                                                int length, int& bytesRead) {
+    return runIo(
+        store, io, &WdoIOOperation::readOptions, &WdoIOOperation::readCall,
+        [&](auto& options) {
+            options.buffer = buffer;
+            options.length = static_cast<int64_t>(length);
+        },
+        // At most length bytes, so the count fits.
+        [&](auto& call, auto&) { bytesRead = static_cast<int>(call.result); });
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::append(const Store& store, std::shared_ptr<WdoIOContext> io,
+                                                  const char* buffer, int length) {
+    return runIo(
+        store, io, &WdoIOOperation::writeOptions, &WdoIOOperation::writeCall,
+        [&](auto& options) {
+            options.buffer = buffer;
+            options.length = static_cast<int64_t>(length);
+        },
+        kNothing);
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::close(const Store& store, std::shared_ptr<WdoIOContext>& io) {
+    return runIo(store, io, &WdoIOOperation::closeOptions, &WdoIOOperation::closeCall, kNothing, kNothing);
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::getFileLength(const Store& store, std::shared_ptr<WdoIOContext>& io,
+                                                         int64_t& length) {
+    return runIo(store, io, &WdoIOOperation::getFileLengthOptions, &WdoIOOperation::getFileLengthCall, kNothing,
+                 [&](auto& call, auto&) { length = call.result; });
+}
+
+std::shared_ptr<WfsStatus> WfsCommandBase::readHandle(const Store& store, const Path& path,
+                                                      const std::function<void(const std::string&)>& callback) {
+    std::shared_ptr<WdoIOContext> io;
+    auto opened = openReader(store, path, io);
+    if (opened->getCode() != WfsCode::Ok) {
+        if (io) {
+            close(store, io);
+        }
+        return opened;
+    }
+    int64_t length = 0;
+    auto lengthStatus = getFileLength(store, io, length);
+    if (length <= 0) {
+        close(store, io);
+        return lengthStatus;
+    }
+    const int size = length <= kReadChunkBytes ? static_cast<int>(length) : kReadChunkBytes;
+    std::string buffer(static_cast<size_t>(size), '\0');
+    int64_t remaining = length;
+    int bytesRead = -1;
+    auto result = read(store, io, buffer.data(), size, bytesRead);
+    while (result->getCode() == WfsCode::Ok) {
+        if (bytesRead < 1) {
+            break;
+        }
+        if (bytesRead < size) {
+            callback(std::string(buffer.data(), static_cast<size_t>(bytesRead)));
+        } else {
+            callback(buffer);
+        }
+        remaining -= bytesRead;
+        if (remaining < 1) {
+            break;
+        }
+        bytesRead = -1;
+        result = read(store, io, buffer.data(), size, bytesRead);
+    }
+    close(store, io);
+    return result;
+}
+
+namespace {
+
+enum class LocalKind { Missing, Directory, Other };
+
+// What is at a local path, the path itself: a symbolic link is "Other", never its target, so
+// a dangling link counts as present and a link to a directory is not taken for one.
+LocalKind localKind(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return LocalKind::Missing;
+    }
+    return S_ISDIR(st.st_mode) ? LocalKind::Directory : LocalKind::Other;
+}
+
+std::shared_ptr<WfsStatus> localCopyFailure(int code, const std::string& message) {
+    return std::make_shared<WfsStatus>(code, message);
+}
+
+constexpr int kAlreadyExists = 4111;
+constexpr int kLocalIoError = 3005;
+
+// One plain component: no '/', not "." or "..", no NUL.
+bool plainEntryName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+std::shared_ptr<WfsStatus> WfsCommandBase::readFile(Store store, const Path& sourcePath, Path destination,
+                                                    const Path& entryName, bool overwrite, bool sourceIsDirectory,
+                                                    bool destinationIsDirectory) {
+    std::string dest = destination ? *destination : std::string();
+    // The entry name comes from the store: it names one entry inside the destination and
+    // can never lead out of it.
+    if (entryName && !entryName->empty() && !plainEntryName(*entryName)) {
+        return std::make_shared<WfsStatus>(WfsCode::InvalidArgument,
+                                           "entry name is not a plain file name: " + shownWord(*entryName));
+    }
+    const std::string entry = entryName ? *entryName : std::string();
+    const auto withSlash = [](const std::string& text) {
+        return !text.empty() && text.back() == '/' ? text : text + "/";
+    };
+    if (destinationIsDirectory) {
+        const auto kind = localKind(dest);
+        if (kind == LocalKind::Other) {
+            return localCopyFailure(kAlreadyExists, dest + " exists as a file already");
+        }
+        if (kind == LocalKind::Missing) {
+            WcomFileUtil::mkdirIfNotExists(dest.c_str(), 0755);
+        }
+        dest = withSlash(dest);
+        if (localKind(dest) == LocalKind::Directory) {
+            dest += entry;
+            if (sourceIsDirectory) {
+                if (!entry.empty() && localKind(dest) == LocalKind::Other) {
+                    return localCopyFailure(kAlreadyExists, "mkdir error");
+                }
+                return WcomFileUtil::mkdirIfNotExists(dest.c_str(), 0755) ? WfsStatus::OK()
+                                                                            : localCopyFailure(kAlreadyExists, "mkdir error");
+            }
+        }
+    } else {
+        if (localKind(dest) == LocalKind::Directory) {
+            dest = withSlash(dest) + entry;
+        }
+        if (!dest.empty() && dest.back() == '/') {
+            dest += entry;
+        }
+    }
+
+    // A destination still ending with '/' names no file: it could not be opened, so nothing
+    // is removed for it.
+    if (dest.empty() || dest.back() == '/') {
+        return localCopyFailure(kLocalIoError, "Cannot create the local destination file.");
+    }
+    if (localKind(dest) != LocalKind::Missing) {
+        if (!overwrite) {
+            return localCopyFailure(kAlreadyExists, dest + " exists already");
+        }
+        // Removes a link itself, never what it points to.
+        std::error_code ignored;
+        std::filesystem::remove_all(dest, ignored);
+    }
+    const auto slash = dest.rfind('/');
+    if (slash != std::string::npos) {
+        WcomFileUtil::mkdirIfNotExists(dest.substr(0, slash + 1).c_str(), 0755);
+    }
+    // A new file only: whatever appeared at the place since (a link, a pipe, a device) is not
+    // opened.
+    const int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return localCopyFailure(kLocalIoError, "Cannot create the local destination file.");
+    }
+    auto status = readHandle(store, sourcePath, [fd](const std::string& chunk) {
+        size_t done = 0;
+        while (done < chunk.size()) {
+            const auto n = ::write(fd, chunk.data() + done, chunk.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return;
+            }
+            done += static_cast<size_t>(n);
+        }
+    });
+    ::close(fd);
     return status;
 }
 

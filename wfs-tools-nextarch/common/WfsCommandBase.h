@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 class WdoCompositeCrcFileChecksum;
 class WdoContentSummary;
 class WdoFileStatus;
+class WdoIOContext;
 class WdoListAccessPolicyResult;
 class WdoListDirResult;
 class WdoMD5MD5CRC32FileChecksum;
@@ -110,6 +112,37 @@ public:
                                                std::shared_ptr<WdoMD5MD5CRC32FileChecksum>& checksum);
     // A missing path (30001) is OK with found false; any other failure leaves found alone.
     std::shared_ptr<WfsStatus> exists(const Store& store, const Path& path, bool& found);
+    // The listing's own entry vector, shared, and the shared OK status; nothing is assigned
+    // on failure.
+    std::shared_ptr<WfsStatus> listDirectory(const Store& store, const Path& path, bool recursive, bool commandListing,
+                                             std::shared_ptr<std::vector<std::shared_ptr<WdoFileStatus>>>& entries);
+
+    // Streams: an open hands the caller a new IO context (whatever the call holds, also after
+    // a failure), which the caller ends with close.
+    std::shared_ptr<WfsStatus> openReader(const Store& store, const Path& path, std::shared_ptr<WdoIOContext>& io);
+    std::shared_ptr<WfsStatus> openWriter(const Store& store, const Path& path, std::shared_ptr<WdoIOContext>& io,
+                                          int32_t flags, int16_t permission, bool createParent, int32_t replication,
+                                          int64_t blockSize);
+    std::shared_ptr<WfsStatus> read(const Store& store, std::shared_ptr<WdoIOContext> io, char* buffer, int length,
+                                    int& bytesRead);
+    std::shared_ptr<WfsStatus> append(const Store& store, std::shared_ptr<WdoIOContext> io, const char* buffer,
+                                      int length);
+    std::shared_ptr<WfsStatus> close(const Store& store, std::shared_ptr<WdoIOContext>& io);
+    std::shared_ptr<WfsStatus> getFileLength(const Store& store, std::shared_ptr<WdoIOContext>& io, int64_t& length);
+
+    // Copying a store file to the local disk. readHandle hands the file's bytes to callback
+    // in file order, in chunks of at most kReadChunkBytes; a read of no bytes before the
+    // length is used up ends the copy as a success.
+    static constexpr int kReadChunkBytes = 8192;
+    std::shared_ptr<WfsStatus> readHandle(const Store& store, const Path& path,
+                                          const std::function<void(const std::string&)>& callback);
+    // Copies sourcePath to destination, or to destination/entryName when the destination is
+    // a directory (or ends with '/'). The entry name must be one plain path component, and
+    // the local file is made new: a link at its place is never followed and nothing outside
+    // the destination is written (4111 "... exists already" unless overwrite, which removes
+    // what is there, a link itself rather than its target).
+    std::shared_ptr<WfsStatus> readFile(Store store, const Path& sourcePath, Path destination, const Path& entryName,
+                                        bool overwrite, bool sourceIsDirectory, bool destinationIsDirectory);
 
     // Namespace calls sent directly; a path that runs through a symbolic link is resolved once
     // through the store and the call repeated with the resolved path.

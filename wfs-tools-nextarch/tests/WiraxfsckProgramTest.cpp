@@ -1,8 +1,4 @@
 // End-to-end cases of the built program: its standard output and exit status.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,43 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "wfs-tools-nextarch/tests/WfsFsckProgramSuite.h"
+
 namespace {
 
-struct ProgramRun {
-    int exit = -1;
-    std::string out;
-};
+using wfs_tools_testing::ProgramRun;
 
 ProgramRun runProgram(const std::vector<std::string>& words, const char* argv0 = WIRAXFSCK_BINARY) {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-        return {};
-    }
-    std::vector<std::string> all{argv0};
-    all.insert(all.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (auto& w : all) {
-        argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipeFds[1], STDOUT_FILENO);
-        ::execv(WIRAXFSCK_BINARY, argv.data());
-        _exit(127);
-    }
-    ::close(pipeFds[1]);
-    ProgramRun run;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0) {
-        run.out.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return wfs_tools_testing::runWiraxfsck(words, {}, argv0);
 }
 
 const std::string kRunnerHelp =
@@ -150,7 +117,6 @@ TEST(WiraxfsckProgram, CommandsNotYetBuiltFailWithNotImplemented) {
         {"-restoreFileBlocks", "-tqrUri", "tqr://b/f", "-restoreDays", "2"},
         {"-restoreBlock", "-tqrUri", "tqr://b/f", "-block", "7", "-restoreDays", "2", "--extraConf", "a=b"},
         {"-restoreBlocks", "-tqrUri", "tqr://b/f", "-days", "3", "-restoreDays", "2"},
-        {"-clearSnapshot", "-tqrUri", "tqr://b/f"},
     };
     for (const auto& words : lines) {
         SCOPED_TRACE(words[0]);

@@ -1,0 +1,163 @@
+#pragma once
+
+// End-to-end cases of the built `wiraxfsck` program against both emulators: the namespace
+// service (its access info names the data bucket on the object store) and the object store.
+// Both start once for the suite and are reset before each case; each case gets its own
+// configuration directory, which the program finds through WIRAXSDK_CONF_DIR.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/cpp/EmulatorProcess.h"
+
+namespace wfs_tools_testing {
+
+struct ProgramRun {
+    int exit = -1;
+    std::string out;  // standard output only; the logs go to the configured directory
+
+    std::vector<std::string> lines() const {
+        std::vector<std::string> all;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) all.push_back(line);
+        return all;
+    }
+};
+
+// Runs the program with `words` after argv[0] and the extra environment `env`, and collects
+// its standard output and exit status (-1 when it did not exit normally).
+inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
+                               const std::map<std::string, std::string>& env = {},
+                               const char* argv0 = WIRAXFSCK_BINARY) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+    std::vector<std::string> all{argv0};
+    all.insert(all.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (auto& word : all) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+        ::execv(WIRAXFSCK_BINARY, argv.data());
+        _exit(127);
+    }
+    ::close(pipeFds[1]);
+    ProgramRun run;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0) run.out.append(buffer, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class FsckProgramSuite : public ::testing::Test {
+protected:
+    static constexpr char kBucket[] = "blocks";
+    static constexpr char kDataDir[] = "data";
+
+    static void SetUpTestSuite() {
+        namespace_ = std::make_unique<wirax::testing::EmulatorProcess>("namespace_service.py");
+        objects_ = std::make_unique<wirax::testing::EmulatorProcess>("object_store.py");
+        startError_ = namespace_->start();
+        if (startError_.empty()) startError_ = objects_->start();
+    }
+    static void TearDownTestSuite() {
+        namespace_.reset();
+        objects_.reset();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(startError_.empty()) << "emulators did not start: " << startError_;
+        ASSERT_EQ(namespaceService().request("POST", "/__control/reset").status, 200);
+        ASSERT_TRUE(objectStore().reset());
+        ASSERT_EQ(objectStore().request("POST", "/__control/buckets", std::string("[\"") + kBucket + "\"]").status,
+                  200);
+        // No user id in the access info: the data bucket is reached with the configured keys.
+        ASSERT_EQ(namespaceService()
+                      .request("POST", "/__control/access",
+                               std::string(R"({"accessInfo": {"dataUri": "kvy://)") + kBucket + "/" + kDataDir +
+                                   R"(", "dataEndpoint": ")" + objectStore().endpoint() + R"("}})")
+                      .status,
+                  200);
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        configDir_ =
+            std::filesystem::temp_directory_path() / ("wiraxfsck-" + std::to_string(::getpid()) + "-" + info->name());
+        std::filesystem::create_directories(configDir_ / "logs");
+        writeConfig({});
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(configDir_, ignored);
+    }
+
+    static wirax::testing::EmulatorProcess& namespaceService() { return *namespace_; }
+    static wirax::testing::EmulatorProcess& objectStore() { return *objects_; }
+
+    // The namespace's root and a path under it, as -tqrUri takes them.
+    static std::string rootUri() { return "tqr://ns1." + namespaceService().endpoint() + "/"; }
+    static std::string uriOf(const std::string& path) {
+        return "tqr://ns1." + namespaceService().endpoint() + (path.starts_with('/') ? path : "/" + path);
+    }
+
+    // The configuration file: the keys every store on the emulators needs, then `keys`, all
+    // under "fs.tqr.".
+    void writeConfig(const std::map<std::string, std::string>& keys) {
+        std::map<std::string, std::string> all{{"accessKeyId", "test-ak"},
+                                               {"accessKeySecret", "test-sk"},
+                                               {"second.level.domain.enable", "true"},
+                                               {"region", "cn-test"},
+                                               {"retry.count", "1"},
+                                               {"retry.interval.millisecond", "10"},
+                                               {"tmp.data.cleaner.enable", "false"},
+                                               // The block data lives on the object store, not
+                                               // on the namespace service's own endpoint.
+                                               {"data.endpoint", objectStore().endpoint()}};
+        for (const auto& [key, value] : keys) all[key] = value;
+        std::ofstream file(configDir_ / "wiraxfs.cfg");
+        file << "[common]\nlogger.dir = " << (configDir_ / "logs").string() << "\n[client]\n";
+        for (const auto& [key, value] : all) file << "fs.tqr." << key << " = " << value << "\n";
+    }
+
+    ProgramRun run(const std::vector<std::string>& words) const {
+        return runWiraxfsck(words, {{"WIRAXSDK_CONF_DIR", configDir_.string()}});
+    }
+
+    // Namespace inodes (the emulator's JSON list) and objects of the data bucket (keys
+    // relative to the bucket root).
+    static void inodes(const std::string& json) {
+        ASSERT_EQ(namespaceService().request("POST", "/__control/inodes", json).status, 200);
+    }
+    static void objects(const std::string& json) {
+        auto reply = objectStore().request("POST", "/__control/objects",
+                                           std::string(R"({"bucket": ")") + kBucket + R"(", "objects": )" + json + "}");
+        ASSERT_EQ(reply.status, 200) << reply.body;
+    }
+    static std::string namespaceState() { return namespaceService().request("GET", "/__control/state").body; }
+    static std::string objectState() { return objectStore().request("GET", "/__control/state").body; }
+
+    const std::filesystem::path& configDir() const { return configDir_; }
+
+private:
+    static inline std::unique_ptr<wirax::testing::EmulatorProcess> namespace_;
+    static inline std::unique_ptr<wirax::testing::EmulatorProcess> objects_;
+    static inline std::string startError_;
+    std::filesystem::path configDir_;
+};
+
+}  // namespace wfs_tools_testing
