@@ -5,6 +5,7 @@
 
 #include "coroutine/fluxcoro/Lazy.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeCopyRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeGetStatusRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeHeadObjectRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeListPrefixRequest.h"
@@ -64,6 +65,11 @@ public:
     virtual fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> asyncRead(std::shared_ptr<WfsBeReadRequest> request);
 
     // Copies.
+    // One server-side copy of an object; the destination is replaced when it exists, so an
+    // object copied onto itself with a storage class is rewritten in that class.
+    virtual std::shared_ptr<WfsStatus> copyFile(const std::shared_ptr<WfsBeCopyRequest>& request);
+    // Everything under a path to another path of the same bucket, never over an existing object.
+    virtual std::shared_ptr<WfsStatus> copyDir(const std::shared_ptr<WfsBeCopyRequest>& request);
 
     // Writes and multipart uploads.
 
