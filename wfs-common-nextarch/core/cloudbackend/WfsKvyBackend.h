@@ -5,16 +5,22 @@
 
 #include "coroutine/fluxcoro/Lazy.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeAbortUploadRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeCompleteUploadRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeCopyRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeGetStatusRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeHeadObjectRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeInitUploadRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeListPrefixRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeListRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeMkdirRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeOpenRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBePutRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeReadRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeRemoveRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeRenameRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeRestoreRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeUploadPartRequest.h"
 
 class WdcStoreConfig;
 class WdoIOOperation;
@@ -72,10 +78,30 @@ public:
     virtual std::shared_ptr<WfsStatus> copyDir(const std::shared_ptr<WfsBeCopyRequest>& request);
 
     // Writes and multipart uploads.
+    // One put of a whole object. A body that does not match its request (a length below
+    // zero, no bytes for a non-zero length, an empty local file name, an offset below zero)
+    // is refused with 30004 and nothing is sent; a local file that is no regular file, or
+    // that holds fewer bytes than the range, fails in the store (30005).
+    virtual std::shared_ptr<WfsStatus> put(const std::shared_ptr<WfsBePutRequest>& request);
+    virtual std::shared_ptr<WfsStatus> initUpload(const std::shared_ptr<WfsBeInitUploadRequest>& request);
+    // Runs asyncUploadPart to its end on the calling thread.
+    virtual std::shared_ptr<WfsStatus> uploadPart(const std::shared_ptr<WfsBeUploadPartRequest>& request);
+    // Lazy: nothing is checked or sent until the task is awaited. A part whose length
+    // exceeds its data, or with neither data nor local file, is refused with 30004.
+    virtual fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> asyncUploadPart(
+        std::shared_ptr<WfsBeUploadPartRequest> request);
+    virtual std::shared_ptr<WfsStatus> completeUpload(const std::shared_ptr<WfsBeCompleteUploadRequest>& request);
+    virtual std::shared_ptr<WfsStatus> abortUpload(const std::shared_ptr<WfsBeAbortUploadRequest>& request);
 
     // Multipart copy.
 
     // Rename under the guard lock.
+    // Renames through the store's meta table; with a lockImpl it holds the lock
+    // "KVY_RENAME" keyed by the destination for the whole operation (a lock not obtained
+    // is returned with its rendered text, and nothing is renamed). With
+    // deleteSrcParentMarker the source parent's marker object is deleted afterwards; a
+    // failed deletion is only logged.
+    virtual std::shared_ptr<WfsStatus> rename(const std::shared_ptr<WfsBeRenameRequest>& request);
 
     const std::shared_ptr<std::string>& getBucket() const { return bucket; }
     const std::shared_ptr<std::string>& getEndpoint() const { return endpoint; }
