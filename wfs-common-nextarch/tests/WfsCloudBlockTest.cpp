@@ -381,3 +381,150 @@ TEST_F(WfsCloudBlockTest, VerifiesEachSliceAgainstItsOwnMetaObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// Copies and truncation of blocks, checked on the stored objects themselves.
+class WfsCloudBlockEditTest : public WfsCloudBlockTest {
+protected:
+    // The bytes of an object below .tqrdata, or "<missing>".
+    std::string stored(const std::string& key) {
+        auto doc = state();
+        const std::string full = std::string(kDir) + key;
+        const auto& objects = (*doc)["buckets"]["test-bucket"];
+        if (!objects.HasMember(full.c_str())) return "<missing>";
+        const int64_t size = objects[full.c_str()]["size"].GetInt64();
+        auto reader = block(1, 1, 1);
+        auto bytes = reader->readBackendFile(text("kvy://test-bucket/" + full), 0, size);
+        return bytes ? *bytes : "<unreadable>";
+    }
+};
+
+TEST_F(WfsCloudBlockEditTest, TruncatingANormalBlockRewritesItsMetaObject) {
+    const std::string data = bytesOf(2000, 20);
+    struct Case {
+        int64_t length;
+        int dataGets;  // reads of the partial chunk's bytes
+    };
+    for (const auto& c : std::vector<Case>{{1000, 1}, {1024, 0}, {1, 1}, {0, 0}, {2000, 1}}) {
+        ASSERT_TRUE(emulator().reset());
+        seedNormal(60, 1001, data);
+        auto b = block(60, 1001, 2000);
+        ASSERT_TRUE(b->init()->ok());
+        clearJournal();
+        auto status = b->truncate(c.length, 1002);
+        ASSERT_TRUE(status->ok()) << c.length << " " << status->toString();
+        int dataReads = 0;
+        for (const auto& request : seen()) {
+            const std::string path = request.path.substr(0, request.path.find('?'));
+            dataReads += request.method == "GET" && path == "/test-bucket/data%2F.tqrdata%2F60";
+        }
+        EXPECT_EQ(dataReads, c.dataGets) << c.length;
+        EXPECT_EQ(stored("60_1002.meta"), metaOf(data.substr(0, c.length))) << c.length;
+        EXPECT_EQ(stored("60_1001.meta"), "<missing>") << c.length;
+        EXPECT_EQ(stored("60"), data) << "the data object is left as it was";
+        // A block of the new identity reads back verified.
+        auto v = verifier(60, 1002, c.length);
+        ASSERT_TRUE(v->init()->ok()) << c.length;
+        std::string out(static_cast<size_t>(c.length), '#');
+        EXPECT_TRUE(v->pread(out.data(), 0, c.length)->ok()) << c.length;
+        EXPECT_EQ(out, data.substr(0, c.length));
+    }
+}
+
+TEST_F(WfsCloudBlockEditTest, TruncatingAComposedBlockKeepsWholeSlicesAndRewritesTheCutOne) {
+    const std::string s0 = bytesOf(1000, 21), s1 = bytesOf(1000, 22);
+    struct Case {
+        int64_t length;
+        std::map<std::string, std::string> expected;  // key below 61/ -> bytes or "<missing>"
+    };
+    for (const auto& c : std::vector<Case>{
+             {1500, {{"0_1002.meta", metaOf(s0)}, {"0_1001.meta", metaOf(s0)}, {"1_1002.meta", metaOf(s1.substr(0, 500))},
+                     {"1_1001.meta", "<missing>"}}},
+             {1000, {{"0_1002.meta", metaOf(s0)}, {"1_1002.meta", "<missing>"}, {"1_1001.meta", metaOf(s1)}}},
+             {0, {{"0_1002.meta", "<missing>"}, {"0_1001.meta", metaOf(s0)}, {"1_1001.meta", metaOf(s1)}}},
+             {2000, {{"0_1002.meta", metaOf(s0)}, {"1_1002.meta", metaOf(s1)}}}}) {
+        ASSERT_TRUE(emulator().reset());
+        seed({{"61/0", s0}, {"61/1", s1}, {"61/0_1001.meta", metaOf(s0)}, {"61/1_1001.meta", metaOf(s1)}});
+        auto b = block(61, 1001, 2000);
+        ASSERT_TRUE(b->init()->ok());
+        auto status = b->truncate(c.length, 1002);
+        ASSERT_TRUE(status->ok()) << c.length << " " << status->toString();
+        for (const auto& [key, bytes] : c.expected) EXPECT_EQ(stored("61/" + key), bytes) << c.length << " " << key;
+        if (c.length == 0) continue;
+        auto v = verifier(61, 1002, c.length);
+        ASSERT_TRUE(v->init()->ok()) << c.length;
+        std::string out(static_cast<size_t>(c.length), '#');
+        EXPECT_TRUE(v->pread(out.data(), 0, c.length)->ok()) << c.length;
+        EXPECT_EQ(out, (s0 + s1).substr(0, static_cast<size_t>(c.length)));
+    }
+}
+
+TEST_F(WfsCloudBlockEditTest, RefusesTruncationsThatWouldStoreWrongChecksums) {
+    const std::string data = bytesOf(2000, 23);
+    std::string otherChunk = metaOf(data);
+    otherChunk[5] = 0x04;  // 1024 bytes per checksum
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> objects;
+        int64_t blockLength, length;
+        int code;
+        std::string message;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"longer than the block", {{"62", data}, {"62_1001.meta", metaOf(data)}}, 2000, 2001, 30004, "Cannot truncate"},
+             {"negative", {{"62", data}, {"62_1001.meta", metaOf(data)}}, 2000, -1, 30004, "Cannot truncate"},
+             {"header of 1024-byte chunks", {{"62", data}, {"62_1001.meta", otherChunk}}, 2000, 1000, 30005,
+              "Invalid old crc file"},
+             {"no meta object", {{"62", data}}, 2000, 1000, 30005, "Failed to find old crc file"},
+             {"past the last slice", {{"62/0", data}, {"62/0_1001.meta", metaOf(data)}}, 2100, 2050, 30004,
+              "its slices hold 2000 bytes"},
+         }) {
+        ASSERT_TRUE(emulator().reset());
+        seed(c.objects);
+        auto b = block(62, 1001, c.blockLength);
+        ASSERT_TRUE(b->init()->ok()) << c.name;
+        auto status = b->truncate(c.length, 1002);
+        EXPECT_EQ(static_cast<int>(status->getCode()), c.code) << c.name << ": " << status->toString();
+        EXPECT_NE(status->getMessage().find(c.message), std::string::npos) << c.name << ": " << status->getMessage();
+        EXPECT_EQ(stored("62_1002.meta"), "<missing>") << c.name;
+    }
+}
+
+TEST_F(WfsCloudBlockEditTest, NamesTheNewMetaObjectAfterTheLastStamp) {
+    struct Case {
+        std::string oldPath, oldStamp;
+        int64_t newStamp;
+        std::string expected;  // "" for none
+    };
+    for (const auto& c : std::vector<Case>{{"kvy://b/d/.tqrdata/42_7.meta", "7", 8, "kvy://b/d/.tqrdata/42_8.meta"},
+                                           {"kvy://b/backup_7/.tqrdata/42_7.meta", "7", 8,
+                                            "kvy://b/backup_7/.tqrdata/42_8.meta"},
+                                           {"kvy://b/d/.tqrdata/42.meta", "7", 8, ""}}) {
+        auto name = WfsCloudBlock::getNewCrcFilename(text(c.oldPath), text(c.oldStamp), c.newStamp);
+        EXPECT_EQ(name ? *name : std::string(), c.expected) << c.oldPath;
+    }
+}
+
+TEST_F(WfsCloudBlockEditTest, CopiesABlockUnderAnotherName) {
+    const std::string data = bytesOf(1300, 24), s0 = bytesOf(700, 25);
+    seed({{"70", data}, {"70_1001.meta", metaOf(data)}, {"71", data}, {"72/0", s0}, {"72/0_1001.meta", metaOf(s0)}});
+    struct Case {
+        int64_t id;
+        std::string name;
+        std::map<std::string, std::string> expected;
+    };
+    for (const auto& c : std::vector<Case>{
+             {70, "77", {{"77", data}, {"77_1001.meta", metaOf(data)}}},
+             {71, "78", {{"78", data}, {"78_1001.meta", "<missing>"}}},
+             {72, "79", {{"79/0", s0}, {"79/0_1001.meta", metaOf(s0)}}}}) {
+        auto b = block(c.id, 1001, c.id == 72 ? 700 : 1300);
+        ASSERT_TRUE(b->init()->ok());
+        auto status = b->copyTo(text(c.name));
+        ASSERT_TRUE(status->ok()) << c.id << " " << status->toString();
+        for (const auto& [key, bytes] : c.expected) EXPECT_EQ(stored(key), bytes) << c.id << " " << key;
+    }
+    EXPECT_EQ(stored("70"), data) << "the source stays";
+}
+
+}  // namespace

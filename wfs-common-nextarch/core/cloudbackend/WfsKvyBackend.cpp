@@ -186,7 +186,14 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::getStatus(const std::shared_ptr<WfsBeG
     }
     if (!ctx->isOk() || !call) return notBuilt(ctx);
     store->perform(ctx, call);
-    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(contextMessage(ctx, "<null>"));
+    if (!ctx->isOk() || !call->result) {
+        // The store's "not found" (3001) is told to callers as "File not found".
+        const auto refused = ctx->getStatus();
+        if (refused && refused->code == 3001)
+            return std::make_shared<WfsStatus>(WfsCode::IOError, "File not found: " + shown(request->path),
+                                               contextMessage(ctx, ""));
+        return WfsStatus::IOError(contextMessage(ctx, "<null>"));
+    }
     const auto& found = *call->result;
     auto* out = request->fileStatus;
     out->length = found.size;

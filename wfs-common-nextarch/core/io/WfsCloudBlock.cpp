@@ -8,10 +8,15 @@
 #include "wfs-common-nextarch/ccapi/WfsBlockInfo.h"
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
 #include "wfs-common-nextarch/ccapi/WfsExtendedBlock.h"
+#include "wfs-common-nextarch/core/checksum/WfsBlockMetaFile.h"
+#include "wfs-common-nextarch/core/checksum/WfsDataChecksum.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBackendFileInputStream.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeCopyRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeGetStatusRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeListRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeOpenRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBePutRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeRemoveRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
@@ -322,4 +327,187 @@ std::shared_ptr<WfsStatus> WfsCloudBlock::readChecksumData(char* buffer, int64_t
         LOG(WARNING) << "Failed to read backend file " << shown(meta->path) << ", error " << status->toString();
     }
     return status;
+}
+
+std::shared_ptr<WfsStatus> WfsCloudBlock::copyTo(const std::shared_ptr<std::string>& name) {
+    if (blockType != kNormalBlock && blockType != kComposedBlock) {
+        return WfsStatus::IOError("Bug: Invalid cloud block type");
+    }
+    const auto key = WfsUtil::concatPath(backendLocation, name);
+    const auto destination = backendService->getKvyFullPath(key ? *key : std::string(), false);
+    if (blockType == kComposedBlock) {
+        auto copy = std::make_shared<WfsBeCopyRequest>(blockPath, destination);
+        copy->options = options;
+        auto status = backend->copyDir(copy);
+        if (!status->ok()) {
+            LOG(WARNING) << "Failed to copy composed block " << *blockPath << ", error " << status->getMessage();
+            return WfsStatus::IOError("Failed to copy block data for composed block");
+        }
+        LOG(INFO) << "Successfully copy composed block " << *blockPath << " to " << *destination;
+        return WfsStatus::OK();
+    }
+    auto copy = std::make_shared<WfsBeCopyRequest>(blockPath, destination);
+    copy->options = options;
+    auto status = backend->copyFile(copy);
+    if (!status->ok()) {
+        LOG(WARNING) << "Failed to copy block data, " << status->getMessage();
+        return WfsStatus::IOError("Failed to copy block data for normal block");
+    }
+    initCrcFile();
+    if (!crcFileStatus) {
+        LOG(WARNING) << "Successfully copy normal block " << *blockPath << " to " << *destination
+                     << " with missing crc file";
+        return WfsStatus::OK();
+    }
+    auto meta = std::make_shared<WfsBeCopyRequest>(crcFileStatus->path,
+                                                   blockText(*destination + "_" + *generationStamp + ".meta"));
+    meta->options = options;
+    status = backend->copyFile(meta);
+    if (!status->ok()) {
+        LOG(WARNING) << "Failed to copy crc file, " << status->getMessage();
+        return WfsStatus::IOError("Failed to copy crc file");
+    }
+    LOG(INFO) << "Successfully copy normal block " << *blockPath << " to " << *destination;
+    return WfsStatus::OK();
+}
+
+std::shared_ptr<WfsStatus> WfsCloudBlock::truncate(int64_t newLength, int64_t newGenerationStamp) {
+    if (blockType != kNormalBlock && blockType != kComposedBlock) {
+        return WfsStatus::IOError("Bug: Invalid cloud block type");
+    }
+    if (newLength < 0 || newLength > numBytes) {
+        return WfsStatus::InvalidArgument("Cannot truncate cloud block " + *blockId + " of " +
+                                          std::to_string(numBytes) + " bytes to " + std::to_string(newLength));
+    }
+    return blockType == kNormalBlock ? updateCrcFile4Normal(newLength, newGenerationStamp)
+                                     : updateCrcFile4Composed(newLength, newGenerationStamp);
+}
+
+WfsCloudBlock::StringPtr WfsCloudBlock::getNewCrcFilename(const StringPtr& oldPath, const StringPtr& oldGenerationStamp,
+                                                          int64_t newGenerationStamp) {
+    std::string name = oldPath ? *oldPath : std::string();
+    const std::string pattern = "_" + (oldGenerationStamp ? *oldGenerationStamp : std::string());
+    const auto at = oldGenerationStamp ? name.rfind(pattern) : std::string::npos;
+    if (at == std::string::npos) {
+        LOG(WARNING) << "Bug: Invalid crc filename " << shown(oldPath) << " with generation stamp "
+                     << shown(oldGenerationStamp);
+        return nullptr;
+    }
+    name.replace(at, pattern.size(), "_" + std::to_string(newGenerationStamp));
+    return blockText(std::move(name));
+}
+
+int32_t WfsCloudBlock::writeNewCrcFile(const StringPtr& path, const StringPtr& content) {
+    VLOG(99) << "Write new crc file " << shown(path) << ", length " << content->size();
+    auto put = std::make_shared<WfsBePutRequest>();
+    put->path = path;
+    put->data = content->data();
+    put->length = static_cast<int64_t>(content->size());
+    put->options = options;
+    auto status = backend->put(put);
+    if (!status->ok()) {
+        LOG(WARNING) << "Failed to write new crc file " << shown(path) << ", error " << status->getMessage();
+        return -1;
+    }
+    return 0;
+}
+
+std::shared_ptr<WfsStatus> WfsCloudBlock::removeOldCrcFile(const StringPtr& path) {
+    VLOG(99) << "remove old crc file " << shown(path);
+    auto remove = std::make_shared<WfsBeRemoveRequest>();
+    remove->path = path;
+    remove->options = options;
+    auto status = backend->remove(remove);
+    if (status->ok()) return WfsStatus::OK();
+    const std::string message = "Failed to remove crc file " + shown(path) + ", errCode: " +
+                                std::to_string(static_cast<int>(status->getCode())) +
+                                ", errMsg: " + status->getMessage();
+    LOG(WARNING) << message;
+    return WfsStatus::IOError(message);
+}
+
+std::shared_ptr<WfsStatus> WfsCloudBlock::rewriteCrcFile(const StringPtr& oldMeta, const StringPtr& dataPath,
+                                                         int64_t length, const StringPtr& newMeta) {
+    constexpr int64_t chunk = WfsConstant::BYTES_PER_CHECKSUM_DEFAULT;
+    const int64_t header = WfsConstant::CHECKSUM_HEADER_SIZE;
+    const int64_t whole = length / chunk;
+    const int64_t rem = length % chunk;
+    // The header and the checksums of the whole chunks kept.
+    auto content = readBackendFile(oldMeta, 0, header + 4 * whole);
+    if (!content) return WfsStatus::IOError("Failed to read old crc file from backend");
+    auto checked = WfsBlockMetaFile::checkHeader(content->data(), static_cast<int64_t>(content->size()));
+    if (!checked->ok()) {
+        // Checksums of another chunk size or kind cannot be kept as CRC-32Cs of 512 bytes.
+        return std::make_shared<WfsStatus>(WfsCode::IOError, "Invalid old crc file " + shown(oldMeta),
+                                           checked->getMessage());
+    }
+    if (rem > 0) {
+        auto tail = readBackendFile(dataPath, whole * chunk, rem);
+        if (!tail) return WfsStatus::IOError("Failed to read block data from backend for re-calculating crc");
+        auto checksum = WfsDataChecksum::newDataChecksum(WfsChecksumType_CRC32C, static_cast<int32_t>(chunk));
+        checksum->update(tail->data(), static_cast<int>(tail->size()));
+        const uint32_t value = checksum->getValue();
+        VLOG(99) << "Calculate the last chunk " << rem << ", new crc result " << value;
+        for (int shift = 24; shift >= 0; shift -= 8) content->push_back(static_cast<char>(value >> shift));
+    }
+    if (writeNewCrcFile(newMeta, content) != 0) return WfsStatus::IOError("Failed to write new crc file to backend");
+    return removeOldCrcFile(oldMeta);
+}
+
+std::shared_ptr<WfsStatus> WfsCloudBlock::updateCrcFile4Normal(int64_t newLength, int64_t newGenerationStamp) {
+    initCrcFile();
+    if (!crcFileStatus) {
+        LOG(WARNING) << "Failed to find old crc file for " << shown(blockPath);
+        return WfsStatus::IOError("Failed to find old crc file");
+    }
+    auto newMeta = getNewCrcFilename(crcFileStatus->path, generationStamp, newGenerationStamp);
+    if (!newMeta) return WfsStatus::IOError("Failed to get new crc file name");
+    auto status = rewriteCrcFile(crcFileStatus->path, blockPath, newLength, newMeta);
+    if (!status->ok()) return status;
+    LOG(INFO) << "Successfully truncate normal block " << *blockId << " to " << newLength << ", generation stamp "
+              << newGenerationStamp;
+    return WfsStatus::OK();
+}
+
+std::shared_ptr<WfsStatus> WfsCloudBlock::updateCrcFile4Composed(int64_t newLength, int64_t newGenerationStamp) {
+    int64_t start = 0;
+    size_t i = 0;
+    for (; i < slices->size(); ++i) {
+        const auto& slice = (*slices)[i];
+        if (start + slice->size > newLength) break;
+        if (!slice->crcFileStatus) {
+            LOG(WARNING) << "Failed to find crc file for " << shown(slice->path);
+            return WfsStatus::IOError("Failed to find crc file");
+        }
+        auto newMeta = getNewCrcFilename(slice->crcFileStatus->path, generationStamp, newGenerationStamp);
+        if (!newMeta) return WfsStatus::IOError("Failed to get new crc file name");
+        auto copy = std::make_shared<WfsBeCopyRequest>(slice->crcFileStatus->path, newMeta);
+        copy->options = options;
+        if (!backend->copyFile(copy)->ok()) {
+            LOG(WARNING) << "Failed to copy crc file " << shown(slice->crcFileStatus->path) << " to " << *newMeta;
+            return WfsStatus::IOError("Failed to copy to new crc file");
+        }
+        VLOG(99) << "Successfully update block slice from " << shown(slice->crcFileStatus->path) << " to "
+                 << *newMeta;
+        start += slice->size;
+    }
+    if (i == slices->size() && newLength > start) {
+        return WfsStatus::InvalidArgument("Cannot truncate composed cloud block " + *blockId + " to " +
+                                          std::to_string(newLength) + ": its slices hold " + std::to_string(start) +
+                                          " bytes");
+    }
+    if (i < slices->size() && newLength > start) {
+        const auto& slice = (*slices)[i];
+        if (!slice->crcFileStatus) {
+            LOG(WARNING) << "Failed to find crc file for " << shown(slice->path);
+            return WfsStatus::IOError("Failed to find crc file");
+        }
+        auto newMeta = getNewCrcFilename(slice->crcFileStatus->path, generationStamp, newGenerationStamp);
+        if (!newMeta) return WfsStatus::IOError("Failed to get new crc file name");
+        auto status = rewriteCrcFile(slice->crcFileStatus->path, slice->path, newLength - start, newMeta);
+        if (!status->ok()) return status;
+    }
+    LOG(INFO) << "Successfully truncate composed block " << *blockId << " to " << newLength << ", generation stamp "
+              << newGenerationStamp;
+    return WfsStatus::OK();
 }

@@ -52,6 +52,24 @@ public:
     // normal block, or of the one slice of a composed block.
     std::shared_ptr<WfsStatus> readChecksumData(char* buffer, int64_t chunkIndex, int64_t chunkCount);
 
+    // Copies a normal block's object and meta object (a block without one is copied alone),
+    // or a composed block's whole directory, to `name` beside the block.
+    std::shared_ptr<WfsStatus> copyTo(const std::shared_ptr<std::string>& name) override;
+    // For a length within the block: new meta objects under the new stamp hold the kept
+    // checksums of whole chunks and the CRC-32C of a partial last chunk read afresh; the old
+    // meta object is removed after the new one is written (a whole slice's stays). The old
+    // header must be the one every block writer writes. 30004 for a length outside the block.
+    std::shared_ptr<WfsStatus> truncate(int64_t newLength, int64_t newGenerationStamp) override;
+    std::shared_ptr<WfsStatus> updateCrcFile4Normal(int64_t newLength, int64_t newGenerationStamp);
+    std::shared_ptr<WfsStatus> updateCrcFile4Composed(int64_t newLength, int64_t newGenerationStamp);
+    // The old path with its last "_" + old stamp replaced by "_" + new stamp; empty (with a
+    // warning) when the old path has no "_" + old stamp.
+    static StringPtr getNewCrcFilename(const StringPtr& oldPath, const StringPtr& oldGenerationStamp,
+                                       int64_t newGenerationStamp);
+    // 0 written, -1 failed.
+    int32_t writeNewCrcFile(const StringPtr& path, const StringPtr& content);
+    std::shared_ptr<WfsStatus> removeOldCrcFile(const StringPtr& path);
+
     // Looks the normal block's meta object up, once.
     void initCrcFile();
     std::shared_ptr<WfsKvyFileStatus> getCrcFile();
@@ -91,5 +109,9 @@ protected:
 
 private:
     std::shared_ptr<WfsStatus> lookUpCrcFile();
+    // Writes the meta object `newMeta` for the first `length` bytes of the data object
+    // `dataPath` from the old meta object `oldMeta`, then removes the old one.
+    std::shared_ptr<WfsStatus> rewriteCrcFile(const StringPtr& oldMeta, const StringPtr& dataPath, int64_t length,
+                                              const StringPtr& newMeta);
     std::shared_ptr<WfsStatus> initComposedBlock();
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "coroutine/fluxcoro/Lazy.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
@@ -19,4 +20,9 @@ public:
     virtual fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> asyncRead(char* buffer, int64_t offset,
                                                                       int64_t length) = 0;
     virtual std::shared_ptr<WfsStatus> pread(char* buffer, int64_t offset, int64_t length) = 0;
+    // The block's objects copied under another block name of the same backend location.
+    virtual std::shared_ptr<WfsStatus> copyTo(const std::shared_ptr<std::string>& name) = 0;
+    // The checksum meta objects brought in line with a shorter length under a new
+    // generation stamp; data objects stay as they are.
+    virtual std::shared_ptr<WfsStatus> truncate(int64_t newLength, int64_t newGenerationStamp) = 0;
 };

@@ -45,6 +45,17 @@ std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::checkMetaFile(const std:
     return WfsStatus::OK();
 }
 
+int64_t WfsCloudBlockVerifyChecksum::coveredBy(const std::shared_ptr<WfsBlockSlice>& slice, int64_t start) const {
+    // The part of the slice inside the block, unless the meta object covers the whole slice
+    // (a slice that holds more than the block, never truncated).
+    const int64_t used = std::max<int64_t>(0, std::min(realBlockSize - start, slice->size));
+    if (slice->crcFileStatus && slice->crcFileStatus->length != WfsBlockMetaFile::expectedSize(used) &&
+        slice->crcFileStatus->length == WfsBlockMetaFile::expectedSize(slice->size)) {
+        return slice->size;
+    }
+    return used;
+}
+
 std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::init() {
     auto status = WfsCloudBlock::init();
     if (!status->ok()) return status;
@@ -61,8 +72,7 @@ std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::init() {
                 return WfsStatus::IOError("Failed to find meta file for block " + *blockId + " slice " +
                                           std::to_string(slice->index));
             }
-            // A slice's meta object covers the whole slice object.
-            status = checkMetaFile(slice->crcFileStatus, slice->size);
+            status = checkMetaFile(slice->crcFileStatus, coveredBy(slice, start));
             if (!status->ok()) return status;
             start += slice->size;
         }
@@ -103,9 +113,7 @@ std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadComposedBlock(char*
         }
         const int64_t p = s > offset ? 0 : offset - s;
         const int64_t n = std::min(slice->size - p, remaining);
-        // The slice's meta object covers the whole slice, so chunks are cut against the
-        // slice's own length.
-        auto status = preadAndVerifyChecksum(slice->path, slice->crcFileStatus, cursor, p, n, slice->size);
+        auto status = preadAndVerifyChecksum(slice->path, slice->crcFileStatus, cursor, p, n, coveredBy(slice, s));
         if (!status->ok()) return status;
         cursor += n;
         remaining -= n;

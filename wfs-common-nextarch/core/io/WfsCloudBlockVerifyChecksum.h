@@ -9,7 +9,8 @@
 // A cloud block whose positional reads check every byte they return against the block's
 // checksum meta objects: the CRC-32C of each 512-byte chunk touched, the last, partial chunk
 // of an object included. init checks each meta object it will use (the 7-byte header and a
-// length of 7 + 4 * ceil(n / 512) for the n bytes it covers) before any data is read. A
+// length of 7 + 4 * ceil(n / 512) for the n bytes it covers: the block's length, or a
+// slice's bytes inside the block) before any data is read. A
 // mismatch reads checksums and data again, three attempts in all, then fails with 30005.
 // asyncRead is the base's, unverified. Concurrent preads are independent.
 class WfsCloudBlockVerifyChecksum : public WfsCloudBlock {
@@ -45,6 +46,10 @@ public:
 private:
     int64_t realBlockSize = 0;
 
+    // The bytes of a slice starting at block offset `start` that its meta object covers:
+    // those inside the block (a truncated block's last slice may hold more), or the whole
+    // slice when its meta object is of that length.
+    int64_t coveredBy(const std::shared_ptr<WfsBlockSlice>& slice, int64_t start) const;
     // The header and the length of a meta object covering `dataLength` bytes.
     std::shared_ptr<WfsStatus> checkMetaFile(const std::shared_ptr<WfsKvyFileStatus>& meta, int64_t dataLength);
 };

@@ -110,10 +110,11 @@ void WfsGetFileChecksumInnerCall::execute(std::shared_ptr<WfsStoreHandleCtx>& ct
 }
 
 WfsGetFileChecksumInnerCall::StringPtr WfsGetFileChecksumInnerCall::readCrcFile(
-    std::shared_ptr<WfsStoreHandleCtx>& ctx, const std::shared_ptr<WfsKvyFileStatus>& status, int64_t dataLength) {
+    std::shared_ptr<WfsStoreHandleCtx>& ctx, const std::shared_ptr<WfsKvyFileStatus>& status, int64_t dataLength,
+    int64_t objectLength) {
     VLOG(99) << "Start to read crc file " << checksumShown(status->path);
     const int64_t expected = WfsBlockMetaFile::expectedSize(dataLength);
-    if (status->length != expected) {
+    if (status->length != expected && status->length != WfsBlockMetaFile::expectedSize(objectLength)) {
         failChecksum(ctx, WfsCode::IOError,
              "Crc file " + checksumShown(status->path) + " holds " + std::to_string(status->length) + " bytes, not the " +
                  std::to_string(expected) + " of " + std::to_string(dataLength) + " data bytes");
@@ -209,7 +210,7 @@ void WfsGetFileChecksumInnerCall::computeMd5Crc(std::shared_ptr<WfsStoreHandleCt
                     meta = block->getCrcFile();
                 }
                 if (!meta) return failChecksum(ctx, WfsCode::FileNotFound, "Cannot find crc file " + located->toString());
-                content = readCrcFile(ctx, meta, covered);
+                content = readCrcFile(ctx, meta, located->getNumBytes(), covered);
                 if (!content) return;
                 position = kMetaHeader;
                 contentEnd = kMetaHeader + crcBytesCovering(located->getNumBytes());
@@ -272,7 +273,7 @@ void WfsGetFileChecksumInnerCall::normalBlockCompositeCrc(std::shared_ptr<WfsSto
     VLOG(99) << "Compute composite crc for normal block " << located->toString();
     auto meta = block->getCrcFile();
     if (!meta) return failChecksum(ctx, WfsCode::IOError, "Fail to find crc file");
-    auto content = readCrcFile(ctx, meta, located->getNumBytes());
+    auto content = readCrcFile(ctx, meta, located->getNumBytes(), located->getNumBytes());
     if (!content) return;
     std::shared_ptr<std::string> crc;
     if (checksum.computeCompositeCrc(content->data() + kMetaHeader, static_cast<int64_t>(content->size()) - kMetaHeader,
@@ -299,7 +300,7 @@ void WfsGetFileChecksumInnerCall::composedBlockCompositeCrc(std::shared_ptr<WfsS
         VLOG(99) << "Compute crc for slice " << checksumShown(slice->crcFileStatus->path) << ", real block slice size " << used;
         remaining -= slice->size;
         if (used == 0) continue;
-        auto content = readCrcFile(ctx, slice->crcFileStatus, slice->size);
+        auto content = readCrcFile(ctx, slice->crcFileStatus, used, slice->size);
         if (!content) return;
         std::shared_ptr<std::string> crc;
         if (checksum.computeCompositeCrc(content->data() + kMetaHeader, static_cast<int64_t>(content->size()) - kMetaHeader,

@@ -40,10 +40,11 @@ public:
     void execute(std::shared_ptr<WfsStoreHandleCtx>& ctx);
     const std::shared_ptr<WdoFileChecksum>& getFileChecksum() const { return fileChecksum; }
 
-    // The whole checksum object, its header and length checked against the `dataLength`
-    // bytes it covers; empty with the failure on ctx.
+    // The whole checksum object, its header checked and its length against the `dataLength`
+    // bytes it must cover (or the whole `objectLength` of its data object, when that holds
+    // more); empty with the failure on ctx.
     StringPtr readCrcFile(std::shared_ptr<WfsStoreHandleCtx>& ctx, const std::shared_ptr<WfsKvyFileStatus>& status,
-                          int64_t dataLength);
+                          int64_t dataLength, int64_t objectLength);
     void computeMd5Crc(std::shared_ptr<WfsStoreHandleCtx>& ctx);
     void computeCompositeCrc(std::shared_ptr<WfsStoreHandleCtx>& ctx);
     void normalBlockCompositeCrc(std::shared_ptr<WfsStoreHandleCtx>& ctx, const std::shared_ptr<WfsCloudBlock>& block,
