@@ -17,22 +17,16 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
 #include "wfs-common-nextarch/core/io/WfsCloudBlock.h"
 #include "wfs-common-nextarch/core/io/WfsCloudBlockVerifyChecksum.h"
-#include "wirax-base/core/WcomBase64Util.h"
+#include "wirax-base/tests/BlockBytesTesting.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
 
 namespace {
 
 using wirax::testing::EmulatorProcess;
+using wfs_block_testing::base64;
 constexpr int64_t kBlock = 64LL << 20;
 constexpr int64_t kRead = 1LL << 20;
-
-std::string base64(const std::string& data) {
-    std::string out(static_cast<size_t>(WcomBase64Util::base64EncodeMaxLength(static_cast<int>(data.size()))), '\0');
-    out.resize(static_cast<size_t>(WcomBase64Util::base64Encode(reinterpret_cast<const unsigned char*>(data.data()),
-                                                                 static_cast<int>(data.size()), out.data())));
-    return out;
-}
 
 struct Fixture {
     std::unique_ptr<EmulatorProcess> store;

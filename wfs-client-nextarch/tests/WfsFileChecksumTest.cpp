@@ -15,7 +15,7 @@
 #include "testing/cpp/EmulatorProcess.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-client-nextarch/tests/WfsNamespaceStoreSuite.h"
-#include "wirax-base/core/WcomBase64Util.h"
+#include "wirax-base/tests/BlockBytesTesting.h"
 #include "wirax-store/core/WdoCompositeCrcFileChecksum.h"
 #include "wirax-store/core/WdoGetFileChecksumCall.h"
 #include "wirax-store/core/WdoMD5MD5CRC32FileChecksum.h"
@@ -29,24 +29,12 @@ using wirax::testing::EmulatorProcess;
 using wirax::testing::kModes;
 using wirax::testing::Mode;
 using wirax::testing::nameOf;
+using wfs_block_testing::base64;
+using wfs_block_testing::bigEndian;
+using wfs_block_testing::bytesOf;
+using wfs_block_testing::crc32c;
+using wfs_block_testing::metaOf;
 
-// Bit by bit, so it shares nothing with the code under test.
-uint32_t crc32c(const std::string& data) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : data) {
-        crc ^= byte;
-        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? (crc >> 1) ^ 0x82F63B78u : crc >> 1;
-    }
-    return ~crc;
-}
-std::string bigEndian(uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-std::string metaOf(const std::string& data) {
-    std::string meta("\x00\x01\x02\x00\x00\x02\x00", 7);
-    for (size_t at = 0; at < data.size(); at += 512) meta += bigEndian(crc32c(data.substr(at, 512)));
-    return meta;
-}
 std::string md5(const std::string& data) {
     unsigned char out[MD5_DIGEST_LENGTH];
     MD5(reinterpret_cast<const unsigned char*>(data.data()), data.size(), out);
@@ -67,22 +55,6 @@ std::string md5Md5Crc(const std::string& file, size_t blockSize) {
     md5s.resize(padded, '\0');
     return md5(md5s);
 }
-std::string bytesOf(size_t n, unsigned seed) {
-    std::string out(n, '\0');
-    uint32_t x = seed * 2654435761u + 7;
-    for (auto& c : out) {
-        x = x * 1664525u + 1013904223u;
-        c = static_cast<char>(x >> 24);
-    }
-    return out;
-}
-std::string base64(const std::string& data) {
-    std::string out(static_cast<size_t>(WcomBase64Util::base64EncodeMaxLength(static_cast<int>(data.size()))), '\0');
-    out.resize(static_cast<size_t>(WcomBase64Util::base64Encode(reinterpret_cast<const unsigned char*>(data.data()),
-                                                                 static_cast<int>(data.size()), out.data())));
-    return out;
-}
-
 // How one block of a file is stored.
 struct StoredBlock {
     int64_t id;

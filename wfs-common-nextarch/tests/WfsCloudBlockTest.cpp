@@ -17,49 +17,14 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
 #include "wfs-common-nextarch/core/io/WfsCloudBlockVerifyChecksum.h"
 #include "wfs-common-nextarch/tests/WfsKvyBackendFixture.h"
-#include "wirax-base/core/WcomBase64Util.h"
+#include "wirax-base/tests/BlockBytesTesting.h"
 
 namespace {
 
 using wfs_backend_testing::text;
-
-// Bit by bit, so it shares nothing with the code under test.
-uint32_t crc32c(const std::string& data) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char byte : data) {
-        crc ^= byte;
-        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? (crc >> 1) ^ 0x82F63B78u : crc >> 1;
-    }
-    return ~crc;
-}
-
-// The meta object of `data`: header 00 01 | 02 | 00 00 02 00, then a big-endian CRC-32C
-// per 512-byte chunk.
-std::string metaOf(const std::string& data) {
-    std::string meta("\x00\x01\x02\x00\x00\x02\x00", 7);
-    for (size_t at = 0; at < data.size(); at += 512) {
-        const uint32_t crc = crc32c(data.substr(at, 512));
-        for (int shift = 24; shift >= 0; shift -= 8) meta.push_back(static_cast<char>(crc >> shift));
-    }
-    return meta;
-}
-
-std::string bytesOf(size_t n, unsigned seed) {
-    std::string out(n, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto& c : out) {
-        x = x * 1664525u + 1013904223u;
-        c = static_cast<char>(x >> 24);
-    }
-    return out;
-}
-
-std::string base64(const std::string& data) {
-    std::string out(static_cast<size_t>(WcomBase64Util::base64EncodeMaxLength(static_cast<int>(data.size()))), '\0');
-    out.resize(static_cast<size_t>(WcomBase64Util::base64Encode(reinterpret_cast<const unsigned char*>(data.data()),
-                                                                 static_cast<int>(data.size()), out.data())));
-    return out;
-}
+using wfs_block_testing::base64;
+using wfs_block_testing::bytesOf;
+using wfs_block_testing::metaOf;
 
 constexpr char kDir[] = "data/.tqrdata/";
 
