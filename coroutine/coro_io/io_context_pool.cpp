@@ -169,6 +169,11 @@ void end(process_pool& slot) {
 
 }  // namespace
 
+unsigned default_pool_size() noexcept {
+    static const unsigned size = std::thread::hardware_concurrency();
+    return size;
+}
+
 io_context_pool& g_io_context_pool(unsigned pool_size) {
     static io_context_pool* pool = launch(network_pool(), pool_size);
     return *pool;

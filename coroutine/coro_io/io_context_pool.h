@@ -50,11 +50,15 @@ private:
     static std::atomic<std::size_t> total_thread_num_;
 };
 
+// The number of hardware threads, read once: asking the system opens and reads a file, and
+// the pools below are looked up on every request.
+unsigned default_pool_size() noexcept;
+
 // The process-wide pool for network IO; its size is fixed by the first caller. Started
 // by start_process_pools or on first use; ended by stop_process_pools.
-io_context_pool& g_io_context_pool(unsigned pool_size = std::thread::hardware_concurrency());
+io_context_pool& g_io_context_pool(unsigned pool_size = default_pool_size());
 // The process-wide pool for blocking file work.
-io_context_pool& g_block_io_context_pool(unsigned pool_size = std::thread::hardware_concurrency());
+io_context_pool& g_block_io_context_pool(unsigned pool_size = default_pool_size());
 
 // The process-wide loops are made by their first user and live until stop_process_pools:
 // a program (and a test binary) calls start before it sends and stop before it returns
@@ -76,6 +80,6 @@ public:
     process_pools_scope& operator=(const process_pools_scope&) = delete;
 };
 // A new private pool, run by a detached thread holding a reference.
-std::shared_ptr<io_context_pool> create_io_context_pool(unsigned pool_size = std::thread::hardware_concurrency());
+std::shared_ptr<io_context_pool> create_io_context_pool(unsigned pool_size = default_pool_size());
 
 }  // namespace coro_io

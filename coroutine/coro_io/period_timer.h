@@ -54,7 +54,7 @@ inline fluxcoro::coro::Lazy<bool> sleep_for(std::chrono::milliseconds d) {
         ExecutorWrapper wrapper(*current);
         co_return co_await sleep_for(d, &wrapper);
     }
-    co_return co_await sleep_for(d, g_io_context_pool(std::thread::hardware_concurrency()).next_executor());
+    co_return co_await sleep_for(d, g_io_context_pool(default_pool_size()).next_executor());
 }
 
 }  // namespace coro_io

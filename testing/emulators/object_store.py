@@ -31,6 +31,13 @@ Control interface (besides emulator_base's):
   POST /__control/objects {"bucket": b, "objects": [{"key": k, "size": n, "storage_class": c,
                           "restore": "ongoing"|"restored", "days": d}]}: seeds many objects at
                           once (bodies of n zero bytes), archived ones with their restore state
+  POST /__control/files   {"bucket": b, "files": [{"key": k, "body": text, "repeat": n,
+                          "mtime": seconds since the epoch}]}: objects with a text body (repeated
+                          n times, default once) and a chosen modification time (default now),
+                          as listings and HEAD report it (the task-queue manifests of the
+                          storage-management service are seeded this way)
+  POST /__control/blocks  block objects of the file system's data bucket with their checksum
+                          meta objects: normal, composed and delta blocks (block_fixtures.py)
 
 Objects: PUT stores the body and its "x-kvy-meta-*" / "x-amz-meta-*" and storage-class
 headers; GET and HEAD answer them; DELETE removes the object.
@@ -59,6 +66,7 @@ import uuid
 from email.utils import formatdate, parsedate_to_datetime
 from urllib.parse import unquote, unquote_plus, urlsplit
 
+import block_fixtures
 import emulator_base
 import kvy_signatures
 import listing
@@ -173,8 +181,26 @@ class ObjectStore(Emulator):
                 ready = now + 3600 if restore == "ongoing" else now - 1
                 self.restores[(bucket, item["key"])] = {"ready": ready, "days": int(item.get("days", 1))}
 
+    def seed_files(self, spec):
+        bucket = spec["bucket"]
+        objects = self.buckets.setdefault(bucket, {})
+        for item in spec["files"]:
+            body = item.get("body", "").encode("utf-8") * int(item.get("repeat", 1))
+            obj = StoredObject(body, {})
+            if item.get("mtime") is not None:
+                obj.modified = float(item["mtime"])
+            objects[item["key"]] = obj
+            listing.note_put(self, bucket, item["key"], obj)
+
     def control(self, request):
         what = request.path[len(emulator_base.CONTROL_PREFIX):]
+        if request.method == "POST" and what == "files":
+            try:
+                with self.lock:
+                    self.seed_files(json.loads(request.body or b"{}"))
+            except (ValueError, TypeError, KeyError, AttributeError) as err:
+                return Response(400, json.dumps({"error": str(err)}))
+            return Response(200, "{}")
         if request.method == "POST" and what == "clock":
             try:
                 with self.lock:
@@ -182,6 +208,13 @@ class ObjectStore(Emulator):
             except (ValueError, TypeError, AttributeError) as err:
                 return Response(400, json.dumps({"error": str(err)}))
             return Response(200, "{}")
+        if request.method == "POST" and what == "blocks":
+            try:
+                with self.lock:
+                    made = block_fixtures.seed_blocks(self, json.loads(request.body or b"{}"))
+            except (ValueError, TypeError, KeyError, AttributeError) as err:
+                return Response(400, json.dumps({"error": str(err)}))
+            return Response(200, json.dumps({"keys": made}))
         if request.method == "POST" and what == "objects":
             try:
                 with self.lock:

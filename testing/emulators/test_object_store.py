@@ -177,6 +177,60 @@ class ObjectStoreEmulatorTest(unittest.TestCase):
         self.assertEqual(headers["x-kvy-ec"], "InvalidAccessKeyId")
         self.assertIn(b"does not exist", base64.b64decode(headers["x-kvy-err"]))
 
+    def test_block_fixtures_make_the_keys_of_each_layout_with_classes_and_restore_states(self):
+        spec = {"bucket": "blocks", "dataDir": "data", "blocks": [
+            {"id": 1, "gs": 1001, "size": 1300, "storage_class": "Archive"},
+            {"location": "loc/x", "id": 2, "gs": 7, "slices": [{"size": 10, "storage_class": "ColdArchive",
+                                                                 "restore": "ongoing"}, {"size": 5}]},
+            {"id": 3, "gs": 9, "size": 1, "slices": 2, "storage_class": "IA"},
+        ], "deltas": [{"fileId": 16386, "generation": 4, "index": 1, "gs": 12, "size": 3,
+                       "storage_class": "Archive", "restore": "restored"}]}
+        status, _, body = self.call("POST", "/__control/blocks", json.dumps(spec).encode())
+        self.assertEqual(status, 200, body)
+        self.assertEqual(json.loads(body)["keys"], [
+            "data/.tqrdata/1", "data/.tqrdata/1_1001.meta",
+            "data/loc/x/2/0", "data/loc/x/2/0_7.meta", "data/loc/x/2/1", "data/loc/x/2/1_7.meta",
+            "data/.tqrdata/3/0", "data/.tqrdata/3/0_9.meta", "data/.tqrdata/3/1", "data/.tqrdata/3/1_9.meta",
+            "data/.tqrdata/16386.delta/4/1", "data/.tqrdata/16386.delta/4/1_12.meta"])
+        state = json.loads(self.call("GET", "/__control/state")[2])
+        objects = state["buckets"]["blocks"]
+        self.assertEqual(objects["data/.tqrdata/1"]["size"], 1300)
+        self.assertEqual(objects["data/.tqrdata/1"]["headers"], {"x-kvy-storage-class": "Archive"})
+        self.assertEqual(objects["data/.tqrdata/1_1001.meta"]["size"], 19)
+        self.assertEqual(objects["data/.tqrdata/1_1001.meta"]["headers"], {})
+        self.assertEqual(objects["data/loc/x/2/1"]["headers"], {})
+        self.assertEqual(objects["data/.tqrdata/3/1"]["headers"], {"x-kvy-storage-class": "IA"})
+        restores = state["reads"]["restores"]
+        self.assertEqual(restores["blocks/data/loc/x/2/0"]["restored"], False)
+        self.assertEqual(restores["blocks/data/.tqrdata/16386.delta/4/1"]["restored"], True)
+        self.assertEqual(len(restores), 2)
+
+    def test_block_fixtures_without_bucket_are_refused(self):
+        status, _, _ = self.call("POST", "/__control/blocks", b'{"blocks": []}')
+        self.assertEqual(status, 400)
+
+    def test_seeded_files_keep_their_body_and_modification_time_across_listing_pages(self):
+        queue = "data/.tqrdata/.sysinfo/task-queue/HSM/"
+        files = [{"key": queue + "t%04d_unarchiveCopy_errorManifest" % i, "body": "a|k%d|c|d\n" % i,
+                  "mtime": 1700000000 + i} for i in range(1001)]
+        files.append({"key": queue + "big", "body": "xy", "repeat": 3})
+        self.assertEqual(self.call("POST", "/__control/files", json.dumps({"bucket": "tq", "files": files}))[0], 200)
+        status, headers, body = self.signed("GET", "/tq/" + queue + "t0007_unarchiveCopy_errorManifest", scheme="v2")
+        self.assertEqual((status, body), (200, b"a|k7|c|d\n"))
+        self.assertEqual(headers["last-modified"], formatdate(1700000007, usegmt=True))
+        self.assertEqual(self.signed("GET", "/tq/" + queue + "big", scheme="v2")[2], b"xyxyxy")
+        status, _, first = self.signed("GET", "/tq?prefix=" + queue, scheme="v2")
+        self.assertEqual(status, 200)
+        self.assertEqual(first.count(b"<Key>"), 1000)
+        self.assertIn(b"<IsTruncated>true</IsTruncated>", first)
+        self.assertIn(b"<LastModified>2023-11-14T22:13:20.000Z</LastModified>", first)
+        last = first.decode().split("<Key>")[-1].split("</Key>")[0]
+        status, _, rest = self.signed("GET", "/tq?prefix=%s&marker=%s" % (queue, last), scheme="v2")
+        self.assertEqual(rest.count(b"<Key>"), 2)
+        self.assertIn(b"<IsTruncated>false</IsTruncated>", rest)
+        bad = {"bucket": "tq", "files": [{"key": "k", "mtime": "yesterday"}]}
+        self.assertEqual(self.call("POST", "/__control/files", json.dumps(bad))[0], 400)
+
 
 if __name__ == "__main__":
     unittest.main()

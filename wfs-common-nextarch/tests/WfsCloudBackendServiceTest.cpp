@@ -24,12 +24,19 @@ constexpr char kObjectStore[] = "object_store.py";
 
 std::shared_ptr<std::string> text(const std::string& value) { return std::make_shared<std::string>(value); }
 
-// Clean-up is for a caller built for it; this one is.
+// Deleting the whole data directory is out of reach of anyone holding the store's service
+// (the tool's commands among them) ...
+template <class T>
+concept CleansUpPublicly = requires(T& service) { service.cleanUp(); };
+static_assert(!CleansUpPublicly<WfsCloudBackendService>);
+
+// ... and open to a caller built for it; this one is.
 class CleaningService : public WfsCloudBackendService {
 public:
     using WfsCloudBackendService::cleanUp;
     using WfsCloudBackendService::WfsCloudBackendService;
 };
+static_assert(CleansUpPublicly<CleaningService>);
 
 class WfsCloudBackendServiceTest : public wirax::testing::EmulatorSuite<kObjectStore> {
 protected:

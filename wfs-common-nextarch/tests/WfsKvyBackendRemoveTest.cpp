@@ -221,7 +221,13 @@ TEST_P(WfsKvyBackendRemoveTest, RemoveObjectDeletesOnlyAnObjectThatExists) {
         std::set<std::string> want(kTree.begin(), kTree.end());
         for (const auto& key : c.gone) want.erase(key);
         EXPECT_EQ(keys(), want);
-        EXPECT_EQ(requests(), c.sent);
+        // How many requests the status step takes is the meta table's business; a refused
+        // path never gets a delete.
+        auto sent = requests();
+        if (c.code == 0)
+            EXPECT_EQ(sent, c.sent);
+        else
+            EXPECT_EQ(sent.count("DELETE"), 0u);
     }
     auto bad = std::make_shared<WfsBeRemoveRequest>();
     bad->path = text(GetParam() + "://id-only@test-bucket/data/loc/1001");

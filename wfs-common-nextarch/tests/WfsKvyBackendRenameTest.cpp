@@ -27,6 +27,8 @@
 #include "wirax-store/core/WdoObjectOperation.h"
 #include "wirax-store/core/WdoRenameCall.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
+#include "wirax-store/core/WdoStoreRepository.h"
+#include "wirax-store/core/WdoStoreService.h"
 
 namespace {
 
@@ -83,11 +85,16 @@ private:
 
 class MovingMeta : public WdcMetaOperation {
 public:
-    std::shared_ptr<WdoRenameCall> renameCall(std::shared_ptr<WdoStoreHandleCtx>,
+    std::shared_ptr<WdoRenameCall> renameCall(std::shared_ptr<WdoStoreHandleCtx> ctx,
                                               std::shared_ptr<WdoRenameOptions> options) override {
+        if (refuse) {
+            ctx->setError(4001, "rename refused");
+            return nullptr;
+        }
         return std::make_shared<MovingRenameCall>(std::move(options), store);
     }
     std::weak_ptr<WdoStore> store;
+    bool refuse = false;
 };
 
 class MovingStore : public WdcStoreSystem {
@@ -172,8 +179,15 @@ protected:
         auto made = std::make_shared<WfsKvyBackend>(c);
         auto status = made->init(rtext("kvy://test-bucket/data"));
         EXPECT_TRUE(status->ok()) << status->toString();
+        // The meta table of the store this adapter runs on.
+        c->storeUri = rtext("kvy://test-bucket/data");
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        auto moving = std::dynamic_pointer_cast<MovingStore>(WdoStoreService::getInstance()->getRepository()->getStore(ctx, c));
+        movingMeta = moving ? moving->meta : nullptr;
+        EXPECT_TRUE(movingMeta);
         return made;
     }
+    std::shared_ptr<MovingMeta> movingMeta;
     static bool exists(const std::string& key) { return (*state())["buckets"]["test-bucket"].HasMember(key.c_str()); }
 };
 
@@ -313,16 +327,19 @@ TEST_F(WfsKvyBackendRenameTest, WithoutALockTheStoresAtomicFlagIsPassedOn) {
     }
 }
 
-TEST_F(WfsKvyBackendRenameTest, TheObjectStoresOwnMetaTableRefusesRenameAndTheLockIsGivenBack) {
+TEST_F(WfsKvyBackendRenameTest, ARenameCallThatCannotBeMadeStillGivesTheLockBack) {
     seed(R"([{"key": "data/a", "size": 1}])");
-    auto store = backend();
+    auto store = movingBackend();
     auto locks = std::make_shared<LockTable>();
     auto request = std::make_shared<WfsBeRenameRequest>(rtext("kvy://test-bucket/data/a"),
                                                         rtext("kvy://test-bucket/data/b"));
     request->lockImpl = locks;
+    movingMeta->refuse = true;
     clearJournal();
     auto status = store->rename(request);
+    movingMeta->refuse = false;
     EXPECT_EQ(static_cast<int>(status->getCode()), 30004);
+    EXPECT_EQ(status->getMessage(), "rename refused");
     EXPECT_EQ(locks->calls.size(), 2u);
     EXPECT_TRUE(locks->rows.empty());
     EXPECT_EQ(requests(), 0);

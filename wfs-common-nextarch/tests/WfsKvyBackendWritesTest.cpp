@@ -2,7 +2,6 @@
 // dialects: whole-object puts from memory and local files, the steps of a multipart upload,
 // and the bodies and files that must be refused before anything is sent.
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "testing/cpp/S3rverSuite.h"
 #include "testing/cpp/ScratchDir.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
+#include "wfs-common-nextarch/tests/WfsKvyBackendDigest.h"
 #include "wfs-common-nextarch/tests/WfsKvyBackendFixture.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
@@ -30,19 +30,6 @@
 namespace {
 
 std::shared_ptr<std::string> wtext(const std::string& value) { return wfs_backend_testing::text(value); }
-
-std::string md5Hex(const std::string& bytes) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &size, EVP_md5(), nullptr);
-    std::string hex;
-    char two[3];
-    for (unsigned int i = 0; i < size; ++i) {
-        std::snprintf(two, sizeof two, "%02x", digest[i]);
-        hex += two;
-    }
-    return hex;
-}
 
 class WfsKvyBackendWritesTest : public wfs_backend_testing::WfsKvyBackendFixture {
 protected:
@@ -95,7 +82,7 @@ protected:
     wirax::testing::ScratchDir scratch;
 };
 
-const std::vector<std::string> kDialects = {"kvy", "s3"};
+const std::vector<std::string> kWriteDialects = {"kvy", "s3"};
 
 TEST_F(WfsKvyBackendWritesTest, PutStoresExactlyTheBodyItNames) {
     const std::string fileBytes = "0123456789abcdef";
@@ -115,7 +102,7 @@ TEST_F(WfsKvyBackendWritesTest, PutStoresExactlyTheBodyItNames) {
         {"whole file", true, 0, 16, "IA", "12345", fileBytes},
         {"empty", false, 0, 0, "", "", ""},
     };
-    for (const auto& dialect : kDialects) {
+    for (const auto& dialect : kWriteDialects) {
         auto store = backend(dialect);
         const std::string klass = dialect == "kvy" ? "IA" : "STANDARD_IA";
         for (const auto& c : cases) {
@@ -138,7 +125,7 @@ TEST_F(WfsKvyBackendWritesTest, PutStoresExactlyTheBodyItNames) {
             EXPECT_EQ(headers.count(prefixOf(dialect) + "meta-hash-crc32ecma"), c.checksum.empty() ? 0u : 1u);
             auto object = stored(key);
             ASSERT_TRUE(object.found);
-            EXPECT_EQ(object.md5, md5Hex(c.expected));
+            EXPECT_EQ(object.md5, wfs_backend_testing::md5Hex(c.expected));
             if (dialect == "kvy") {
                 ASSERT_TRUE(request->crc64);
                 EXPECT_FALSE(request->crc64->empty());
@@ -247,7 +234,7 @@ TEST_F(WfsKvyBackendWritesTest, LocalFilesMustBeRegularFilesHoldingTheWholeRange
 TEST_F(WfsKvyBackendWritesTest, MultipartUploadJoinsItsPartsInOrder) {
     const std::string fileBytes = "..file part..";
     const std::string file = writeFile("part", fileBytes);
-    for (const auto& dialect : kDialects) {
+    for (const auto& dialect : kWriteDialects) {
         SCOPED_TRACE(dialect);
         auto store = backend(dialect);
         const std::string key = "data/multi/" + dialect;
@@ -279,7 +266,7 @@ TEST_F(WfsKvyBackendWritesTest, MultipartUploadJoinsItsPartsInOrder) {
         auto parts = std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>();
         for (int i = 0; i < 3; ++i) {
             ASSERT_TRUE(etags[i]);
-            EXPECT_EQ(etags[i]->find(md5Hex(bodies[i])) != std::string::npos, true) << *etags[i];
+            EXPECT_EQ(etags[i]->find(wfs_backend_testing::md5Hex(bodies[i])) != std::string::npos, true) << *etags[i];
             auto info = std::make_shared<WdoObjectPartInfo>();
             info->partNumber = i + 1;
             info->size = static_cast<int64_t>(bodies[i].size());
@@ -296,7 +283,7 @@ TEST_F(WfsKvyBackendWritesTest, MultipartUploadJoinsItsPartsInOrder) {
 
         auto object = stored(key);
         ASSERT_TRUE(object.found);
-        EXPECT_EQ(object.md5, md5Hex(bodies[0] + bodies[1] + bodies[2]));
+        EXPECT_EQ(object.md5, wfs_backend_testing::md5Hex(bodies[0] + bodies[1] + bodies[2]));
         EXPECT_EQ(object.headers[prefixOf(dialect) + "storage-class"], klass);
         EXPECT_TRUE(openUploads().empty());
 

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -183,6 +184,33 @@ std::string WfsCommandBase::shownWord(std::string_view word) {
     return escapeControls(word.substr(0, cut)) + "...(" + std::to_string(word.size()) + " bytes)";
 }
 
+bool WfsCommandBase::parseWholeNumber(std::string_view text, int32_t& out) {
+    size_t at = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        at = 1;
+    }
+    if (at == text.size()) {
+        return false;
+    }
+    int64_t value = 0;
+    for (; at < text.size(); ++at) {
+        if (text[at] < '0' || text[at] > '9') {
+            return false;
+        }
+        value = value * 10 + (text[at] - '0');
+        if (value > static_cast<int64_t>(INT32_MAX) + 1) {
+            return false;
+        }
+    }
+    value = negative ? -value : value;
+    if (value > INT32_MAX || value < INT32_MIN) {
+        return false;
+    }
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
 std::shared_ptr<WfsStatus> WfsCommandBase::run(const std::shared_ptr<WordList>& words) {
     auto status = parse(words);
     if (status && !status->ok()) {
@@ -257,11 +285,6 @@ std::shared_ptr<WfsCommandBase::WordList> WfsCommandBase::makeWordList(std::init
         list->push_back(std::make_shared<std::string>(word));
     }
     return list;
-}
-
-std::shared_ptr<WfsStatus> WfsCommandBase::notBuiltYet(const std::string& commandWord) {
-    return std::make_shared<WfsStatus>(WfsCode::NotImplemented,
-                                       "command -" + commandWord + " is not available in this build yet");
 }
 
 bool WfsCommandBase::checkParam(const std::string& name) const {

@@ -64,6 +64,10 @@ public:
     // C1 controls or not well-formed UTF-8 as \xHH; other text, UTF-8 included, is unchanged.
     static std::string escapeControls(std::string_view text);
     static constexpr size_t kMaxShownWordBytes = 256;
+    // A number given on the command line: the whole text must be an optional sign and decimal
+    // digits within the signed 32-bit range ("5x", " 5", "5.0" and "" are refused). out is
+    // set only when the text is accepted.
+    static bool parseWholeNumber(std::string_view text, int32_t& out);
 
     const std::shared_ptr<WordList>& getArguments() const { return arguments; }
     const std::shared_ptr<std::unordered_map<std::string, std::string>>& getExtraConf() const {
@@ -182,8 +186,6 @@ public:
 protected:
     // A new shared list of the given words, for getOptions() and getParams().
     static std::shared_ptr<WordList> makeWordList(std::initializer_list<const char*> words);
-    // The status of a command whose work this build does not have yet (code 30003).
-    static std::shared_ptr<WfsStatus> notBuiltYet(const std::string& commandWord);
 
     int32_t expectedArgCount;
     std::shared_ptr<WordList> arguments;

@@ -93,6 +93,11 @@ TEST_F(WfsClearSnapshotProgramTest, FailuresPrintTheirLineAndExitOne) {
          {"-clearSnapshot", "-tqrUri", uriOf("/nothing/here")},
          "ERROR: code=30001, ",
          {"/nothing/here"}},
+        // A plain path names no store of its own.
+        {"plain path",
+         {"-clearSnapshot", "-tqrUri", "/real/dir"},
+         "ERROR: code=30004, message=Invalid argument: Init real path is invalid: /real/dir",
+         {}},
         {"link to a missing target",
          {"-clearSnapshot", "-tqrUri", uriOf("/link/none")},
          "ERROR: code=30001, ",
@@ -112,6 +117,18 @@ TEST_F(WfsClearSnapshotProgramTest, FailuresPrintTheirLineAndExitOne) {
         EXPECT_EQ(left["/real/dir"], (std::vector<std::string>{"s1", "s2"}));
         EXPECT_EQ(left["/other"], std::vector<std::string>{"keep"});
     }
+}
+
+// Credentials written into the URI never reach the output, whatever the outcome.
+TEST_F(WfsClearSnapshotProgramTest, UserInfoOfTheUriIsNeverPrinted) {
+    for (const auto& [path, exit] : std::map<std::string, int>{{"/nothing", 1}, {"/real/dir", 0}}) {
+        SCOPED_TRACE(path);
+        const auto run = this->run(
+            {"-clearSnapshot", "-tqrUri", "tqr://test-ak:s3cr3t-value@ns1." + namespaceService().endpoint() + path});
+        EXPECT_EQ(run.out.find("s3cr3t-value"), std::string::npos) << run.out;
+        EXPECT_EQ(run.exit, exit) << run.out;
+    }
+    EXPECT_TRUE(snapshots()["/real/dir"].empty());
 }
 
 // A second link answer, on the resolved path, is the result: no third request.

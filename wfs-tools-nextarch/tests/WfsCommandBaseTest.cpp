@@ -137,3 +137,40 @@ TEST(WfsCommandBaseParse, ParseStartsAfresh) {
 }
 
 }  // namespace
+
+namespace wfs_command_base_numbers_test {
+
+// Day counts and other numbers of the command line: the whole word must be the number.
+TEST(WfsCommandBaseNumbers, WholeWordsWithinThe32BitRangeOnly) {
+    const std::pair<const char*, std::optional<int32_t>> cases[] = {
+        {"7", 7},
+        {"007", 7},
+        {"+12", 12},
+        {"-3", -3},
+        {"0", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"5x", std::nullopt},
+        {"12abc", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1e3", std::nullopt},
+        {"0x10", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"--1", std::nullopt},
+    };
+    for (const auto& [word, expected] : cases) {
+        int32_t out = 4242;
+        const bool accepted = WfsCommandBase::parseWholeNumber(word, out);
+        EXPECT_EQ(accepted, expected.has_value()) << '"' << word << '"';
+        EXPECT_EQ(out, expected.value_or(4242)) << '"' << word << "\" leaves the value alone when refused";
+    }
+}
+
+}  // namespace wfs_command_base_numbers_test

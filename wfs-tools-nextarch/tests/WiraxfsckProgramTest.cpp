@@ -106,8 +106,9 @@ TEST(WiraxfsckProgram, HelpNamesTheProgramByItsLastPathComponent) {
     EXPECT_EQ(runProgram({}, "plainname").out.rfind("\tplainname\n", 0), 0u);
 }
 
-// Until each command's work lands, running it must fail loudly, never succeed.
-TEST(WiraxfsckProgram, CommandsNotYetBuiltFailWithNotImplemented) {
+// Every command word reaches its command: none answers as a stub any more. With no service
+// behind the URIs each run fails, with exit status 1.
+TEST(WiraxfsckProgram, EveryCommandIsBuilt) {
     const std::vector<std::vector<std::string>> lines = {
         {"-fixMigFileInfo", "-path", "/a"},
         {"-getMigFileInfo", "-path", "/a"},
@@ -117,13 +118,14 @@ TEST(WiraxfsckProgram, CommandsNotYetBuiltFailWithNotImplemented) {
         {"-restoreFileBlocks", "-tqrUri", "tqr://b/f", "-restoreDays", "2"},
         {"-restoreBlock", "-tqrUri", "tqr://b/f", "-block", "7", "-restoreDays", "2", "--extraConf", "a=b"},
         {"-restoreBlocks", "-tqrUri", "tqr://b/f", "-days", "3", "-restoreDays", "2"},
+        {"-clearSnapshot", "-tqrUri", "tqr://b/f"},
     };
     for (const auto& words : lines) {
         SCOPED_TRACE(words[0]);
         const auto run = runProgram(words);
-        EXPECT_EQ(run.exit, 1);
-        EXPECT_EQ(run.out, error(30003, "Not implemented: command " + words[0] +
-                                            " is not available in this build yet"));
+        EXPECT_EQ(run.exit, 1) << run.out;
+        EXPECT_EQ(run.out.find("Not implemented"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("30003"), std::string::npos) << run.out;
     }
 }
 

@@ -5,7 +5,8 @@
 
 #include "wfs-tools-nextarch/common/WfsCommandBase.h"
 
-// "-fixMigStdInfo": fixes the standard-class migration info of a file.
+// "-fixMigStdInfo": every file under a path recorded with the Standard policy and no fs state
+// gets its policy cleared (the walk of the namespace calls). Prints one success line.
 class WfsFixMigStdInfoCommand : public WfsCommandBase {
 public:
     WfsFixMigStdInfoCommand();
@@ -13,4 +14,6 @@ public:
     std::shared_ptr<WordList> getOptions() override;
     std::shared_ptr<WordList> getParams() override;
     std::shared_ptr<WfsStatus> doRun() override;
+
+    std::shared_ptr<WfsStatus> fixMigStdInfo(const Store& store, const Path& path);
 };

@@ -7,7 +7,13 @@
 
 #include "wfs-tools-nextarch/common/WfsCommandBase.h"
 
-// "-fixStoragePolicy": moves the block objects of a file or tree to the storage class of a policy.
+class WdoFileStatus;
+
+// "-fixStoragePolicy": brings the block objects of one file, or of every file of a tree
+// with "-recursively", into the storage class of a storage policy: each object is copied
+// onto itself in the new class, or, for the two restore policies, an archived object is
+// restored for "-restoreDays" days. Objects already in the class are left alone. Runs on
+// the calling thread, one object request at a time.
 class WfsFixStoragePolicyCommand : public WfsCommandBase {
 public:
     WfsFixStoragePolicyCommand();
@@ -16,7 +22,14 @@ public:
     std::shared_ptr<WordList> getParams() override;
     std::shared_ptr<WfsStatus> doRun() override;
 
+    // Every block object of one file; the first failing location's status after all were tried.
+    std::shared_ptr<WfsStatus> setStorageClass(const std::shared_ptr<WdoFileStatus>& fileStatus);
+    // The class a policy name moves objects to, compared without regard to case; "Restore"
+    // for the restore policies; empty (never null) for a policy that is not supported.
+    static std::shared_ptr<std::string> getStorageClass(const std::string& policyName);
+
 protected:
+    std::shared_ptr<WfsStoreSystem> storeSystem;
     std::shared_ptr<std::string> storageClass;
     // Days a restored copy stays readable; sent only with restore requests.
     int32_t restoreDays = 1;

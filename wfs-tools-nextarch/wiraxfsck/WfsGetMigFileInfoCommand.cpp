@@ -1,9 +1,27 @@
 #include "wfs-tools-nextarch/wiraxfsck/WfsGetMigFileInfoCommand.h"
 
+#include <iostream>
+
+#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-store/core/WdoFileStatus.h"
+
 WfsGetMigFileInfoCommand::WfsGetMigFileInfoCommand() : WfsCommandBase(0) {}
 
 std::shared_ptr<WfsCommandBase::WordList> WfsGetMigFileInfoCommand::getOptions() { return makeWordList({}); }
 
 std::shared_ptr<WfsCommandBase::WordList> WfsGetMigFileInfoCommand::getParams() { return makeWordList({"-path"}); }
 
-std::shared_ptr<WfsStatus> WfsGetMigFileInfoCommand::doRun() { return notBuiltYet("getMigFileInfo"); }
+std::shared_ptr<WfsStatus> WfsGetMigFileInfoCommand::doRun() {
+    auto path = getParam("-path");
+    if (!path || path->empty()) return WfsStatus::InvalidArgument("Argument path is empty.");
+    std::shared_ptr<WfsStoreSystem> store;
+    auto status = initFileSystem(path, store);
+    if (!status->ok()) return status;
+    std::shared_ptr<WdoFileStatus> info;
+    status = getMigFileInfo(store, path, info);
+    if (!status->ok()) return status;
+    // The path as typed, but never a credential it carries.
+    std::cout << "Get info on " << shownWord(WcomSecretMask::maskUrlSecrets(*path)) << " succeeded." << std::endl;
+    if (info) std::cout << "Info: " << escapeControls(info->toString()) << std::endl;
+    return WfsStatus::OK();
+}

@@ -1,9 +1,321 @@
 #include "wfs-tools-nextarch/wiraxfsck/WfsRestoreBlocksCommand.h"
 
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+#include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
+#include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBackendFileInputStream.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeGetStatusRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeListRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeOpenRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeRestoreRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyFileStatus.h"
+#include "wfs-tools-nextarch/wiraxfsck/WfsRestoreBlockCommand.h"
+#include "wfs-tools-nextarch/wiraxfsck/WfsTaskManifestReader.h"
+#include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomFastUrl.h"
+#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-store/core/WdoOperationOptions.h"
+#include "wirax-store/core/WdoStrUtil.h"
+
+namespace {
+
+constexpr int kArgumentError = 1002;
+constexpr int kNotFound = 3001;
+constexpr int64_t kDayMs = 86'400'000;
+constexpr int32_t kDefaultDays = 2;
+constexpr const char* kQueueKey = ".tqrdata/.sysinfo/task-queue/HSM/";
+constexpr const char* kUnarchiveCopy = "unarchiveCopy";
+constexpr const char* kErrorManifest = "_errorManifest";
+
+// A URL or path as output and log lines show it: user info hidden, controls escaped.
+std::string shown(const std::shared_ptr<std::string>& url) {
+    return url ? WfsCommandBase::escapeControls(WcomSecretMask::maskUrl(*url)) : std::string("<null>");
+}
+
+std::string orNull(const std::shared_ptr<std::string>& text) { return text ? *text : std::string("<null>"); }
+
+void printLine(const std::string& line) { std::cout << line << std::endl; }
+
+}  // namespace
+
 WfsRestoreBlocksCommand::WfsRestoreBlocksCommand() : WfsCommandBase(0) {}
 
 std::shared_ptr<WfsCommandBase::WordList> WfsRestoreBlocksCommand::getOptions() { return makeWordList({}); }
 
-std::shared_ptr<WfsCommandBase::WordList> WfsRestoreBlocksCommand::getParams() { return makeWordList({"-tqrUri", "-days", "-restoreDays"}); }
+std::shared_ptr<WfsCommandBase::WordList> WfsRestoreBlocksCommand::getParams() {
+    return makeWordList({"-tqrUri", "-days", "-restoreDays"});
+}
 
-std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::doRun() { return notBuiltYet("restoreBlocks"); }
+std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::doRun() {
+    const auto uri = getParam("-tqrUri");
+    if (!uri || uri->empty()) {
+        return std::make_shared<WfsStatus>(kArgumentError, "-tqrUri should be set");
+    }
+    if (!WcomFastUrl(*uri).isValid()) {
+        return std::make_shared<WfsStatus>(kArgumentError,
+                                           "-tqrUri is invalid: " + shownWord(WcomSecretMask::maskUrl(*uri)));
+    }
+    // Numbers that are not whole numbers are refused rather than read as some default.
+    int32_t days = kDefaultDays;
+    if (const auto text = getParam("-days"); text && !text->empty() && !parseWholeNumber(*text, days)) {
+        return std::make_shared<WfsStatus>(kArgumentError, "-days must be a whole number but received " + shownWord(*text));
+    }
+    if (const auto text = getParam("-restoreDays"); text && !text->empty()) {
+        int32_t value = 0;
+        if (!parseWholeNumber(*text, value)) {
+            return std::make_shared<WfsStatus>(kArgumentError,
+                                               "-restoreDays must be a whole number but received " + shownWord(*text));
+        }
+        restoreDays = value;
+    }
+    std::shared_ptr<WfsStoreSystem> storeSystem;
+    auto status = initFileSystem(uri, storeSystem);
+    if (!status->ok()) {
+        return status;
+    }
+    const auto context = storeSystem->getWfsStoreContext();
+    const auto backendService = context ? context->getBackendService() : nullptr;
+    if (!backendService || !backendService->getKvyBackend()) {
+        return WfsStatus::IOError("the store of " + shown(uri) + " has no block store");
+    }
+    operationOptions = context->getWfsHttpOptions(nullptr, false)->getOperationOptions();
+    const auto queueUrl = backendService->getKvyFullPath(kQueueKey, false);
+    LOG(INFO) << "start restore " << shown(queueUrl);
+    windowMs = static_cast<int64_t>(days) * kDayMs;
+    now = CommonTimer::currentTimeMillis();
+
+    std::shared_ptr<std::string> marker = std::make_shared<std::string>();
+    while (true) {
+        std::vector<std::shared_ptr<WfsKvyFileStatus>> entries;
+        auto request = std::make_shared<WfsBeListRequest>();
+        request->path = queueUrl;
+        request->recursive = true;
+        request->detail = false;
+        request->maxKeys = 1000;
+        request->marker = marker;
+        request->options = freshOptions();
+        request->entries = &entries;
+        const auto used = marker;
+        status = backendService->getKvyBackend()->list(request);
+        if (!status->ok() && status->code == kNotFound) {
+            LOG(INFO) << "File " << shown(queueUrl) << " not found";
+            break;
+        }
+        if (!status->ok()) {
+            const std::string message = "Failed to list " + shown(queueUrl) + ", errCode " +
+                                        std::to_string(status->code) + ", errMsg: " +
+                                        (status->getMessage().empty() ? "<null>" : status->getMessage());
+            LOG(WARNING) << message;
+            failures.listing = message;
+            return outcome();
+        }
+        if (entries.empty()) {
+            LOG(INFO) << "No available tasks start at " << orNull(used) << ", next " << orNull(request->marker);
+            return outcome();
+        }
+        for (const auto& entry : entries) {
+            restoreTaskFile(storeSystem, backendService, *entry);
+        }
+        if (!request->truncated) {
+            break;
+        }
+        marker = request->marker;
+    }
+    LOG(INFO) << "finish restore " << shown(uri);
+    return outcome();
+}
+
+void WfsRestoreBlocksCommand::restoreTaskFile(const std::shared_ptr<WfsStoreSystem>& storeSystem,
+                                              const std::shared_ptr<WfsCloudBackendService>& backendService,
+                                              const WfsKvyFileStatus& entry) {
+    const auto& path = entry.path;
+    if (!path || path->find(kErrorManifest) == std::string::npos || path->find(kUnarchiveCopy) == std::string::npos) {
+        LOG(INFO) << "skip restore file " << shown(path);
+        return;
+    }
+    if (entry.length <= 0) {
+        LOG(WARNING) << "found empty restore " << shown(path) << ", skip.";
+        return;
+    }
+    if (entry.mtime + windowMs < now) {
+        LOG(INFO) << "skip restore " << shown(path) << ", mtime " << entry.mtime << " intervalMs " << windowMs
+                  << " current " << now;
+        return;
+    }
+    LOG(INFO) << "restore file " << shown(path);
+    auto open = std::make_shared<WfsBeOpenRequest>();
+    open->path = path;
+    open->options = freshOptions();
+    auto status = backendService->getKvyBackend()->open(open);
+    if (!status->ok() || !open->stream) {
+        LOG(WARNING) << "Failed to open restore " << shown(path) << ", errMsg: " << status->toString();
+        ++failures.manifests;
+        return;
+    }
+    // The manifest is read in bounded steps: its listed length only says where to stop.
+    WfsTaskManifestReader reader([&](const WfsTaskManifestReader::Line& line) {
+        restoreTaskLine(storeSystem, backendService, line.text, line.key, line.valid, line.fromBucketRoot);
+    });
+    std::vector<char> buffer(static_cast<size_t>(std::min(entry.length, kReadChunkBytes)));
+    for (int64_t offset = 0; offset < entry.length;) {
+        const int64_t length = std::min(entry.length - offset, kReadChunkBytes);
+        status = open->stream->readFully(offset, buffer.data(), length);
+        if (!status->ok()) {
+            LOG(WARNING) << "Failed to read restore" << shown(path) << ", errMsg: " << status->toString();
+            ++failures.manifests;
+            open->stream->close();
+            return;
+        }
+        reader.feed(std::string_view(buffer.data(), static_cast<size_t>(length)));
+        offset += length;
+    }
+    open->stream->close();
+    reader.finish();
+}
+
+void WfsRestoreBlocksCommand::restoreTaskLine(const std::shared_ptr<WfsStoreSystem>& storeSystem,
+                                              const std::shared_ptr<WfsCloudBackendService>& backendService,
+                                              const std::string& text, const std::string& key, bool valid,
+                                              bool fromBucketRoot) {
+    if (!valid) {
+        LOG(WARNING) << "Invalid block info " << shownWord(text) << ", skip.";
+        ++failures.lines;
+        return;
+    }
+    const auto url = fromBucketRoot ? backendService->getKvyFullPathWithFullKey(key)
+                                    : backendService->getKvyFullPath(key, false);
+    const auto status = checkAndRestoreBlock(storeSystem, backendService, url);
+    if (!status->ok()) {
+        LOG(WARNING) << "Failed to restore path " << shown(url) << ", errMsg: " << status->toString();
+        ++failures.restores;
+    }
+}
+
+std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::checkAndRestoreBlock(
+    const std::shared_ptr<WfsStoreSystem>& storeSystem, const std::shared_ptr<WfsCloudBackendService>& backendService,
+    const std::shared_ptr<std::string>& objectUrl) {
+    WfsKvyFileStatus objectStatus;
+    auto request = std::make_shared<WfsBeGetStatusRequest>();
+    request->path = objectUrl;
+    request->fileStatus = &objectStatus;
+    request->lsExtended = true;
+    request->options = freshOptions();
+    auto status = backendService->getKvyBackend()->getStatus(request);
+    if (!status->ok()) {
+        return std::make_shared<WfsStatus>(WfsCode::IOError, "Failed to get status, ", status->getMessage());
+    }
+    if (objectStatus.type == 1) {
+        if (restoreBlock(storeSystem, backendService, objectStatus)) {
+            ++failures.restores;
+        }
+        return WfsStatus::OK();
+    }
+    if (objectStatus.type != 0) {
+        return std::make_shared<WfsStatus>(WfsCode::IOError, "Invalid file type " + std::to_string(objectStatus.type));
+    }
+    // A block stored as slices: every page of the directory, each slice with its class.
+    std::shared_ptr<std::string> marker;
+    while (true) {
+        std::vector<std::shared_ptr<WfsKvyFileStatus>> entries;
+        auto list = std::make_shared<WfsBeListRequest>();
+        list->path = objectStatus.path;
+        list->recursive = false;
+        list->detail = true;
+        list->maxKeys = 1000;
+        list->marker = marker;
+        list->options = freshOptions();
+        list->entries = &entries;
+        status = backendService->getKvyBackend()->list(list);
+        if (!status->ok()) {
+            return status;
+        }
+        for (const auto& entry : entries) {
+            if (restoreBlock(storeSystem, backendService, *entry)) {
+                ++failures.restores;
+            }
+        }
+        if (!list->truncated) {
+            return WfsStatus::OK();
+        }
+        marker = list->marker;
+    }
+}
+
+bool WfsRestoreBlocksCommand::restoreBlock(const std::shared_ptr<WfsStoreSystem>&,
+                                           const std::shared_ptr<WfsCloudBackendService>& backendService,
+                                           WfsKvyFileStatus objectStatus) {
+    const std::string path = shown(objectStatus.path);
+    LOG(INFO) << "restore " << path;
+    const bool archive = WdoStrUtil::equalsIgnoreCase(objectStatus.storageClass, "Archive");
+    const bool coldArchive = WdoStrUtil::equalsIgnoreCase(objectStatus.storageClass, "ColdArchive");
+    if (!archive && !coldArchive) {
+        const std::string line = "restore path " + path + " is in " + shown(objectStatus.storageClass);
+        printLine(line);
+        LOG(INFO) << line;
+        return false;
+    }
+    if (objectStatus.restoreState == 1) {
+        printLine("restore path " + path + " is in restoring");
+        return false;
+    }
+    if (objectStatus.restoreState == 2) {
+        printLine("restore path " + path + " is in restored");
+        return false;
+    }
+    printLine("restore path " + path + " from " + shown(objectStatus.storageClass));
+    const int32_t cap = archive ? 7 : 365;
+    const int32_t days = restoreDays ? std::min(*restoreDays, cap) : (archive ? 7 : 30);
+    auto request = std::make_shared<WfsBeRestoreRequest>();
+    request->path = objectStatus.path;
+    request->days = days;
+    request->options = freshOptions();
+    const auto status = backendService->getKvyBackend()->restoreObject(request);
+    if (status->ok()) {
+        return false;
+    }
+    // Another run, or the store itself, started it first: the object is on its way back.
+    if (WfsRestoreBlockCommand::isRestoreInProgress(status)) {
+        printLine("restore path " + path + " is in restoring");
+        return false;
+    }
+    const std::string line = "Failed to restore " + path + ", errCode:" + std::to_string(status->code) +
+                             ", errMsg: " + (status->getMessage().empty() ? "<null>" : status->getMessage());
+    printLine(line);
+    LOG(WARNING) << line;
+    return true;
+}
+
+std::shared_ptr<WdoOperationOptions> WfsRestoreBlocksCommand::freshOptions() const {
+    return operationOptions ? std::make_shared<WdoOperationOptions>(operationOptions)
+                            : std::make_shared<WdoOperationOptions>();
+}
+
+std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::outcome() const {
+    std::vector<std::string> parts;
+    if (!failures.listing.empty()) {
+        parts.push_back(failures.listing);
+    }
+    const auto count = [&](int64_t n, const char* what) {
+        if (n > 0) {
+            parts.push_back(std::to_string(n) + " " + what);
+        }
+    };
+    count(failures.restores, "blocks not restored");
+    count(failures.manifests, "task files not read");
+    count(failures.lines, "invalid task lines");
+    if (parts.empty()) {
+        return WfsStatus::OK();
+    }
+    std::string message = "restoreBlocks finished with failures: ";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        message += (i ? "; " : "") + parts[i];
+    }
+    return WfsStatus::IOError(message);
+}

@@ -1,12 +1,15 @@
 #pragma once
 
 // What the inner-call tests share: the four signers, options against a store, and a plain
-// signed PUT to store objects without the put call.
+// signed PUT to store objects without the put call; and the object store of the store-level
+// tests on a server.
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 #include "wirax-cloud/core/object/WdcObjectHttpClient.h"
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
@@ -14,6 +17,8 @@
 #include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoStoreCore.h"
+#include "wirax-store/core/WdoStoreRepository.h"
+#include "wirax-store/core/WdoStoreService.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
 
@@ -68,6 +73,28 @@ inline std::shared_ptr<WdoStatus> rawPut(const std::shared_ptr<WdcObjectHttpOpti
     if (!client) return ctx->getStatus();
     client->sendRequest(r, response);
     return response->getStatus();
+}
+
+// The object store of bucket "test-bucket" on the server at endpoint, from the store
+// repository, with one retry and no temporary-file cleaner; `settings` add to or replace
+// the "fs.wdo." keys. Empty, with a failed expectation, when it does not start.
+inline std::shared_ptr<WdoStore> objectStore(const std::string& scheme, const std::string& endpoint,
+                                             std::map<std::string, std::string> settings = {},
+                                             const std::string& ak = "test-ak", const std::string& sk = "test-sk") {
+    auto config = std::make_shared<WdcStoreConfig>();
+    config->storeUri = callStr(scheme + "://test-bucket/");
+    settings.insert({{"fs.wdo.endpoint", endpoint},
+                     {"fs.wdo.second.level.domain.enable", "true"},
+                     {"fs.wdo.accessKeyId", ak},
+                     {"fs.wdo.accessKeySecret", sk},
+                     {"fs.wdo.retry.count", "1"},
+                     {"fs.wdo.retry.interval.millisecond", "10"},
+                     {"fs.wdo.tmp.data.cleaner.enable", "false"}});
+    for (const auto& [k, v] : settings) config->setString(k, v);
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto store = WdoStoreService::getInstance()->getRepository()->getStore(ctx, config);
+    EXPECT_TRUE(store) << ctx->getStatus()->toString();
+    return store;
 }
 
 }  // namespace wirax::testing

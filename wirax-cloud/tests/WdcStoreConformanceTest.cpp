@@ -1,8 +1,9 @@
 // The store-interface behaviours that every store kind keeps, written once and run against
 // each kind on its emulator through the store repository, the operation tables and
 // perform: status of present and missing entries, listing, copy, delete and restore. A
-// kind states the differences it is allowed (here: restore exists only in the Kvy
-// dialect). New store calls arrive with their rows here.
+// kind states the differences it is allowed (here: restore, archive direct read and the
+// other Kvy-only calls exist only in the Kvy dialect). New store calls arrive with their
+// rows here.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,24 @@
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
 #include "wirax-cloud/tests/WdcCallTestSupport.h"
 #include "wirax-store/core/WdoAbortMultipartUploadCall.h"
+#include "wirax-store/core/WdoDeleteMultipleObjectsCall.h"
+#include "wirax-store/core/WdoDeleteMultipleObjectsResult.h"
+#include "wirax-store/core/WdoGetArchiveDirectReadCall.h"
+#include "wirax-store/core/WdoGetFileStatusCall.h"
+#include "wirax-store/core/WdoFileStatus.h"
+#include "wirax-store/core/WdoListMultipartUploadsCall.h"
+#include "wirax-store/core/WdoListMultipartUploadsResult.h"
+#include "wirax-store/core/WdoListObjectVersionsCall.h"
+#include "wirax-store/core/WdoListObjectVersionsResult.h"
+#include "wirax-store/core/WdoListObjectsV2Call.h"
+#include "wirax-store/core/WdoListObjectsV2Result.h"
+#include "wirax-store/core/WdoListPartsCall.h"
+#include "wirax-store/core/WdoListPartsResult.h"
+#include "wirax-store/core/WdoMetaOperation.h"
+#include "wirax-store/core/WdoObjectListPartResult.h"
+#include "wirax-store/core/WdoPutArchiveDirectReadCall.h"
+#include "wirax-store/core/WdoUploadPartCopyCall.h"
+#include "wirax-store/core/WdoUploadPartCopyResult.h"
 #include "wirax-store/core/WdoAppendObjectCall.h"
 #include "wirax-store/core/WdoAppendObjectResult.h"
 #include "wirax-store/core/WdoBucketInfo.h"
@@ -91,20 +110,8 @@ protected:
     void SetUp() override {
         EmulatorSuite::SetUp();
         WdcBuiltinKinds::registerAll();
-        auto config = std::make_shared<WdcStoreConfig>();
-        config->storeUri = callStr(std::string(Kind::kScheme) + "://test-bucket/");
-        for (const auto& [k, v] : std::map<std::string, std::string>{{"fs.wdo.endpoint", emulator().endpoint()},
-                                                                     {"fs.wdo.second.level.domain.enable", "true"},
-                                                                     {"fs.wdo.accessKeyId", "test-ak"},
-                                                                     {"fs.wdo.accessKeySecret", "test-sk"},
-                                                                     {"fs.wdo.retry.count", "1"},
-                                                                     {"fs.wdo.retry.interval.millisecond", "10"},
-                                                                     {"fs.wdo.tmp.data.cleaner.enable", "false"}}) {
-            config->setString(k, v);
-        }
-        auto ctx = std::make_shared<WdoHandleCtx>();
-        store_ = WdoStoreService::getInstance()->getRepository()->getStore(ctx, config);
-        ASSERT_TRUE(store_) << ctx->getStatus()->toString();
+        store_ = wirax::testing::objectStore(Kind::kScheme, emulator().endpoint());
+        ASSERT_TRUE(store_);
         objects_ = std::dynamic_pointer_cast<WdoObjectOperation>(store_->getStoreOperation(3));
         ASSERT_TRUE(objects_);
     }
@@ -877,6 +884,336 @@ TYPED_TEST(WdcStoreConformanceTest, MultipartUploadIsOpenedFilledCompletedOrAbor
         EXPECT_EQ(done->getStatus()->code, 4001);
         EXPECT_FALSE(initiate->result);
         EXPECT_EQ(this->journalCount("\"POST\""), posts) << "nothing sent";
+    }
+}
+
+TYPED_TEST(WdcStoreConformanceTest, ContinuationAndVersionListingsCoverEveryEntryOnce) {
+    for (int i = 0; i < 5; ++i) this->put("v2/k" + std::to_string(i), "x");
+    this->put("v2/sub/deep", "x");
+    this->put("v2/k1", "second version");
+    std::set<std::string> keys, prefixes;
+    std::string token;
+    int pages = 0;
+    for (;;) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->objects_->listObjectsV2Options(ctx);
+        EXPECT_EQ(options->maxKeys, 1000) << "a fresh record asks for 1000";
+        options->bucket = callStr("test-bucket");
+        options->key = callStr("v2/");
+        options->delimiter = callStr("/");
+        options->maxKeys = 2;
+        options->continuationToken = callStr(token);
+        auto call = this->objects_->listObjectsV2Call(ctx, options);
+        auto done = this->perform(call);
+        ASSERT_TRUE(done->isOk()) << TypeParam::kName << " " << done->getStatus()->toString();
+        ASSERT_TRUE(call->result);
+        ++pages;
+        EXPECT_EQ(*call->result->prefix, "v2/");
+        EXPECT_EQ(call->result->keyCount,
+                  static_cast<int64_t>(call->result->objectList->size() + call->result->commonPrefixes->size()));
+        for (const auto& entry : *call->result->objectList) EXPECT_TRUE(keys.insert(*entry->getKey()).second);
+        for (const auto& prefix : *call->result->commonPrefixes) prefixes.insert(*prefix);
+        if (!call->result->truncated) break;
+        ASSERT_FALSE(call->result->nextContinuationToken->empty());
+        token = *call->result->nextContinuationToken;
+        ASSERT_LT(pages, 10);
+    }
+    EXPECT_EQ(keys, (std::set<std::string>{"v2/k0", "v2/k1", "v2/k2", "v2/k3", "v2/k4"}));
+    EXPECT_EQ(prefixes, std::set<std::string>{"v2/sub/"});
+    EXPECT_GE(pages, 3);
+
+    // Versions: the twice-written key shows twice, a deleted key once more as a marker.
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto deleteOptions = this->objects_->deleteObjectOptions(ctx);
+    deleteOptions->bucket = callStr("test-bucket");
+    deleteOptions->key = callStr("v2/k2");
+    ASSERT_TRUE(this->perform(this->objects_->deleteObjectCall(ctx, deleteOptions))->isOk());
+    std::map<std::string, int> versions;
+    std::string keyMarker, versionMarker;
+    int32_t sizes = 0;
+    for (pages = 0;; ++pages) {
+        auto options = this->objects_->listObjectVersionsOptions(ctx);
+        options->bucket = callStr("test-bucket");
+        options->key = callStr("v2/k");
+        options->maxKeys = 3;
+        options->keyMarker = callStr(keyMarker);
+        options->versionIdMarker = callStr(versionMarker);
+        auto call = this->objects_->listObjectVersionsCall(ctx, options);
+        auto done = this->perform(call);
+        ASSERT_TRUE(done->isOk()) << TypeParam::kName << " " << done->getStatus()->toString();
+        ASSERT_TRUE(call->result);
+        sizes += call->result->size;
+        for (const auto& entry : *call->result->objectList) ++versions[*entry->getKey()];
+        if (!call->result->truncated) break;
+        keyMarker = *call->result->nextKeyMarker;
+        versionMarker = *call->result->nextVersionIdMarker;
+        ASSERT_LT(pages, 10);
+    }
+    EXPECT_EQ(versions, (std::map<std::string, int>{{"v2/k0", 1}, {"v2/k1", 2}, {"v2/k2", 2}, {"v2/k3", 1}, {"v2/k4", 1}}));
+    EXPECT_EQ(sizes, 7);
+}
+
+TYPED_TEST(WdcStoreConformanceTest, ListingsFailOnAnAnswerTheyCannotRead) {
+    this->put("bad/k", "x");
+    for (const char* body : {"<ListBucketResult><Contents><Key>bad/k", "not xml at all"}) {
+        ASSERT_TRUE(this->emulator().addFault(std::string(R"({"method": "GET", "status": 200, "body": ")") + body +
+                                              R"(", "reply_headers": {"Content-Type": "application/xml"}})"));
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->objects_->listObjectsV2Options(ctx);
+        options->bucket = callStr("test-bucket");
+        options->key = callStr("bad/");
+        auto call = this->objects_->listObjectsV2Call(ctx, options);
+        auto done = this->perform(call);
+        EXPECT_FALSE(done->isOk()) << body << ": an unreadable page is no empty last page";
+        EXPECT_FALSE(call->result) << body;
+    }
+}
+
+TYPED_TEST(WdcStoreConformanceTest, PartsAndUploadsAreListedAndPartsCopied) {
+    this->put("pc/source", "0123456789abcdefghij");
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto initOptions = this->objects_->initiateMultipartUploadOptions(ctx);
+    initOptions->bucket = callStr("test-bucket");
+    initOptions->key = callStr("pc/target");
+    auto initiate = this->objects_->initiateMultipartUploadCall(ctx, initOptions);
+    ASSERT_TRUE(this->perform(initiate)->isOk());
+    const auto uploadId = initiate->result->uploadId;
+
+    // Part 1: a range of the source; part 2: the whole source (the range is ignored).
+    struct Copy {
+        int32_t number;
+        bool useRange;
+        int64_t start, end;
+    } copies[] = {{1, true, 2, 5}, {2, false, 7, 8}};
+    std::vector<std::shared_ptr<WdoObjectPartInfo>> infos;
+    for (const auto& c : copies) {
+        auto options = this->objects_->uploadPartCopyOptions(ctx);
+        options->bucket = callStr("test-bucket");
+        options->key = callStr("pc/target");
+        options->srcBucket = callStr("test-bucket");
+        options->srcKey = callStr("pc/source");
+        options->uploadId = uploadId;
+        options->partNumber = c.number;
+        options->useRange = c.useRange;
+        options->rangeStart = c.start;
+        options->rangeEnd = c.end;
+        options->ifMatch = callStr("");  // empty conditions are not sent
+        auto call = this->objects_->uploadPartCopyCall(ctx, options);
+        auto done = this->perform(call);
+        ASSERT_TRUE(done->isOk()) << TypeParam::kName << " " << done->getStatus()->toString();
+        ASSERT_TRUE(call->result && call->result->etag && !call->result->etag->empty());
+        auto info = std::make_shared<WdoObjectPartInfo>();
+        info->partNumber = c.number;
+        info->etag = call->result->etag;
+        infos.push_back(info);
+    }
+    EXPECT_EQ(this->journalCount("copy-source-if-match"), 0u);
+
+    // A fresh ListParts record lists from the first part.
+    auto partsOptions = this->objects_->listPartsOptions(ctx);
+    EXPECT_EQ(partsOptions->partNumberMarker, 0);
+    EXPECT_EQ(partsOptions->maxParts, 1000);
+    partsOptions->bucket = callStr("test-bucket");
+    partsOptions->key = callStr("pc/target");
+    partsOptions->uploadId = uploadId;
+    auto parts = this->objects_->listPartsCall(ctx, partsOptions);
+    auto done = this->perform(parts);
+    ASSERT_TRUE(done->isOk()) << TypeParam::kName << " " << done->getStatus()->toString();
+    ASSERT_TRUE(parts->result && parts->result->partList);
+    ASSERT_EQ(parts->result->partList->size(), 2u);
+    EXPECT_EQ((*parts->result->partList)[0]->size, 4);
+    EXPECT_EQ((*parts->result->partList)[1]->size, 20);
+    EXPECT_EQ(*(*parts->result->partList)[0]->etag, *infos[0]->etag);
+    EXPECT_EQ(*parts->result->uploadId, *uploadId);
+    EXPECT_FALSE(parts->result->truncated);
+
+    auto uploadsOptions = this->objects_->listMultipartUploadsOptions(ctx);
+    EXPECT_EQ(uploadsOptions->maxUploads, 1000);
+    uploadsOptions->bucket = callStr("test-bucket");
+    uploadsOptions->key = callStr("pc/");
+    auto uploads = this->objects_->listMultipartUploadsCall(ctx, uploadsOptions);
+    done = this->perform(uploads);
+    ASSERT_TRUE(done->isOk()) << TypeParam::kName << " " << done->getStatus()->toString();
+    ASSERT_TRUE(uploads->result && uploads->result->uploadList);
+    ASSERT_EQ(uploads->result->uploadList->size(), 1u);
+    EXPECT_EQ(*(*uploads->result->uploadList)[0]->getKey(), "pc/target");
+    EXPECT_EQ(*(*uploads->result->uploadList)[0]->getUploadId(), *uploadId);
+
+    auto completeOptions = this->objects_->completeMultipartUploadOptions(ctx);
+    completeOptions->bucket = callStr("test-bucket");
+    completeOptions->key = callStr("pc/target");
+    completeOptions->uploadId = uploadId;
+    completeOptions->parts = std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>(infos);
+    ASSERT_TRUE(this->perform(this->objects_->completeMultipartUploadCall(ctx, completeOptions))->isOk());
+    EXPECT_EQ(this->readBack("pc/target"), "23450123456789abcdefghij");
+
+    // Parts of an upload that is gone, or a copy from a missing source, fail with no result.
+    done = this->perform(parts);
+    EXPECT_FALSE(done->isOk());
+    EXPECT_FALSE(parts->result);
+    uploadsOptions->key = callStr("pc/");
+    done = this->perform(uploads);
+    ASSERT_TRUE(done->isOk());
+    EXPECT_TRUE(!uploads->result->uploadList || uploads->result->uploadList->empty());
+}
+
+TYPED_TEST(WdcStoreConformanceTest, MultiDeleteRemovesEveryKeyOrFails) {
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto deleteCall = [&](const std::vector<std::string>& keys, bool quiet, const char* parallel) {
+        auto options = this->objects_->deleteMultipleObjectsOptions(ctx);
+        options->bucket = callStr("test-bucket");
+        options->quiet = quiet;
+        options->objects = std::make_shared<std::vector<std::shared_ptr<WdoObjectSummary>>>();
+        for (const auto& key : keys) {
+            auto summary = std::make_shared<WdoObjectSummary>();
+            summary->setKey(callStr(key));
+            options->objects->push_back(summary);
+        }
+        if (parallel) options->setString("WDO_DELETE_OBJECTS_OPTS_PARALLEL", parallel);
+        return this->objects_->deleteMultipleObjectsCall(ctx, options);
+    };
+    auto holds = [&](const std::string& key) {
+        auto call = this->status(key);
+        return this->perform(call)->isOk();
+    };
+
+    // One request: one result per deleted key, none in quiet mode, never an absent list.
+    for (const bool quiet : {false, true}) {
+        this->put("md/a", "x");
+        this->put("md/b", "y");
+        auto call = deleteCall({"md/a", "md/b"}, quiet, nullptr);
+        const size_t posts = this->journalCount("\"POST\"");
+        auto done = this->perform(call);
+        ASSERT_TRUE(done->isOk()) << TypeParam::kName << " " << done->getStatus()->toString();
+        ASSERT_TRUE(call->result);
+        EXPECT_EQ(this->journalCount("\"POST\""), posts + 1);
+        std::set<std::string> deleted;
+        for (const auto& entry : *call->result) deleted.insert(*entry->key);
+        EXPECT_EQ(deleted, (quiet ? std::set<std::string>{} : std::set<std::string>{"md/a", "md/b"}));
+        EXPECT_FALSE(holds("md/a"));
+        EXPECT_FALSE(holds("md/b"));
+    }
+
+    // A key the store keeps fails the call, quiet or not.
+    const auto& signer = wirax::testing::kCallSigners[TypeParam::kSignerIndex];
+    const std::string lockHeader = signer.dialect == WDC_OBJECT_TYPE_KVY ? "x-kvy-meta-locked" : "x-amz-meta-locked";
+    for (const bool quiet : {false, true}) {
+        this->put("md/free", "x");
+        ASSERT_EQ(wirax::testing::rawPut(wirax::testing::callOptions(this->emulator().endpoint(), signer), "md/locked",
+                                         "x", {{lockHeader, "true"}})
+                      ->code,
+                  0);
+        auto call = deleteCall({"md/free", "md/locked"}, quiet, "false");
+        auto done = this->perform(call);
+        EXPECT_FALSE(done->isOk()) << "quiet " << quiet;
+        EXPECT_NE(done->getErrMsg()->find("md/locked"), std::string::npos) << *done->getErrMsg();
+        EXPECT_FALSE(call->result);
+        EXPECT_FALSE(holds("md/free"));
+    }
+
+    // The batch route: requests of at most 1000 keys, no per-key results.
+    std::vector<std::string> many;
+    for (int i = 0; i < 2500; ++i) many.push_back("md/many/" + std::to_string(i));
+    auto seed = std::string(R"({"bucket": "test-bucket", "objects": [)");
+    for (size_t i = 0; i < many.size(); ++i) seed += (i ? "," : "") + std::string(R"({"key": ")") + many[i] + R"(", "size": 1})";
+    seed += "]}";
+    ASSERT_EQ(this->emulator().request("POST", "/__control/objects", seed).status, 200);
+    auto batch = deleteCall(many, false, "true");
+    const size_t posts = this->journalCount("\"POST\"");
+    auto done = this->perform(batch);
+    ASSERT_TRUE(done->isOk()) << TypeParam::kName << " " << done->getStatus()->toString();
+    ASSERT_TRUE(batch->result);
+    EXPECT_TRUE(batch->result->empty());
+    EXPECT_EQ(this->journalCount("\"POST\"") - posts, 3u) << "1000, 1000 and 500 keys";
+    EXPECT_FALSE(holds("md/many/0"));
+    EXPECT_FALSE(holds("md/many/2499"));
+
+    // A flag that is no boolean is refused before anything is sent.
+    auto bad = deleteCall({"md/free"}, false, "yes");
+    const size_t before = this->journalCount("\"POST\"");
+    EXPECT_EQ(this->perform(bad)->getStatus()->code, 1008);
+    EXPECT_EQ(this->journalCount("\"POST\""), before);
+    // An empty list sends nothing and ends with an empty result.
+    auto none = deleteCall({}, false, nullptr);
+    EXPECT_TRUE(this->perform(none)->isOk());
+    ASSERT_TRUE(none->result);
+    EXPECT_TRUE(none->result->empty());
+    EXPECT_EQ(this->journalCount("\"POST\""), before);
+}
+
+TYPED_TEST(WdcStoreConformanceTest, ArchiveDirectReadIsSetAndRead) {
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto set = [&](bool enabled) {
+        auto options = this->objects_->putArchiveDirectReadOptions(ctx);
+        options->bucket = callStr("test-bucket");
+        options->archiveDirectRead = enabled;
+        return this->objects_->putArchiveDirectReadCall(ctx, options);
+    };
+    auto get = [&] {
+        auto options = this->objects_->getArchiveDirectReadOptions(ctx);
+        options->bucket = callStr("test-bucket");
+        return this->objects_->getArchiveDirectReadCall(ctx, options);
+    };
+    const size_t before = this->journalCount("archiveDirectRead");
+    if (!TypeParam::kHasRestore) {
+        // Allowed difference: only the Kvy dialect has the setting; nothing is sent.
+        for (auto [done, name] : {std::pair{this->perform(set(true)), "PutArchiveDirectRead"},
+                                  std::pair{this->perform(get()), "GetArchiveDirectRead"}}) {
+            EXPECT_EQ(done->getStatus()->code, 4001);
+            EXPECT_EQ(*done->getErrMsg(), std::string("The path scheme should be kvy, only kvy support ") + name + ".");
+        }
+        EXPECT_EQ(this->journalCount("archiveDirectRead"), before);
+        return;
+    }
+    for (const bool enabled : {true, false, true}) {
+        auto put = set(enabled);
+        ASSERT_TRUE(this->perform(put)->isOk());
+        EXPECT_TRUE(put->result);
+        auto read = get();
+        ASSERT_TRUE(this->perform(read)->isOk());
+        EXPECT_EQ(read->result, enabled);
+    }
+    // A failed read answers false, and the context says why.
+    ASSERT_TRUE(this->emulator().addFault(R"({"method": "GET", "status": 500, "count": 5})"));
+    auto failed = get();
+    EXPECT_FALSE(this->perform(failed)->isOk());
+    EXPECT_FALSE(failed->result);
+}
+
+// The status of a path through the meta table, which the open call asks: files, the two
+// directory forms (a marker object, keys below a prefix), the root and missing paths.
+TYPED_TEST(WdcStoreConformanceTest, PathStatusThroughTheMetaTable) {
+    this->put("ps/file", "12345");
+    this->put("ps/marker/", "");
+    this->put("ps/implicit/child", "x");
+    auto meta = std::dynamic_pointer_cast<WdoMetaOperation>(this->store_->getStoreOperation(1));
+    ASSERT_TRUE(meta);
+    const std::string root = std::string(TypeParam::kScheme) + "://test-bucket";
+    struct Case {
+        std::string path;
+        int code;
+        int32_t type;
+        int64_t size;
+    } cases[] = {
+        {root + "/ps/file", 0, 2, 5},       {root + "/ps/marker", 0, 1, 0}, {root + "/ps/marker/", 0, 1, 0},
+        {root + "/ps/implicit", 0, 1, 0},   {root + "/", 0, 1, 0},          {root + "/ps/missing", 3001, 0, 0},
+        {root + "/ps/missing/", 3001, 0, 0}, {root + "/ps/fil", 3001, 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = meta->getFileStatusOptions(ctx);
+        options->path = callStr(c.path);
+        auto call = meta->getFileStatusCall(ctx, options);
+        ASSERT_TRUE(call);
+        auto done = this->perform(call);
+        EXPECT_EQ(done->getStatus()->code, c.code) << TypeParam::kName << " " << c.path;
+        if (c.code != 0) {
+            EXPECT_FALSE(call->result) << c.path;
+            continue;
+        }
+        ASSERT_TRUE(call->result) << c.path;
+        EXPECT_EQ(call->result->type, c.type) << c.path;
+        EXPECT_EQ(call->result->size, c.size) << c.path;
     }
 }
 

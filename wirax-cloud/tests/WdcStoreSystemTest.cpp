@@ -19,6 +19,7 @@
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoLoginUser.h"
+#include "wirax-store/core/WdoIOOperation.h"
 #include "wirax-store/core/WdoObjectOperation.h"
 #include "wirax-store/core/WdoAsyncCall.h"
 #include "wirax-store/core/WdoObjectOptionRecords.h"
@@ -150,10 +151,10 @@ TEST_F(WdcStoreSystemTest, HandleContextsCarryStoreContextAndStream) {
 TEST_F(WdcStoreSystemTest, TablesRefuseCallsTheStoreDoesNotHaveYet) {
     auto s = store(config("kvy://sys-bucket/"));
     ASSERT_TRUE(s);
-    auto objects = std::dynamic_pointer_cast<WdoObjectOperation>(s->getStoreOperation(3));
-    ASSERT_TRUE(objects);
+    auto io = std::dynamic_pointer_cast<WdoIOOperation>(s->getStoreOperation(2));
+    ASSERT_TRUE(io);
     auto ctx = s->createStoreHandleCtx(nullptr);
-    EXPECT_FALSE(objects->listObjectsV2Call(ctx, objects->listObjectsV2Options(ctx)));
+    EXPECT_FALSE(io->closeCall(ctx, io->closeOptions(ctx)));
     EXPECT_EQ(ctx->getStatus()->code, 4001);
 }
 

@@ -19,6 +19,7 @@
 #include "wfs-client-nextarch/ccapi/meta/WfsGetFileStatusCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetLinkTargetCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetLocalStoragePolicyCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetListingCorruptFileBlocksCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetLockCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetServerDefaultsCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetStoragePolicyCall.h"
@@ -29,6 +30,7 @@
 #include "wfs-client-nextarch/ccapi/meta/WfsListDirBatchCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsListXAttrsCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsMkdirCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsMknodCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsModifyAclEntriesCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsRecoverLease.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsRemoveAclCall.h"
@@ -85,7 +87,7 @@ WFS_META_MAKES(getFileChecksum, GetFileChecksum)
 WFS_META_MAKES(getServerDefaults, GetServerDefaults)
 WFS_META_MAKES(recoverLease, RecoverLease)
 WFS_META_MAKES(isFileClosed, IsFileClosed)
-WFS_META_NOT_YET(getListingCorruptFileBlocks, GetListingCorruptFileBlocks)
+WFS_META_MAKES(getListingCorruptFileBlocks, GetListingCorruptFileBlocks)
 WFS_META_MAKES(createSnapshot, CreateSnapshot)
 WFS_META_MAKES(deleteSnapshot, DeleteSnapshot)
 WFS_META_MAKES(renameSnapshot, RenameSnapshot)
@@ -105,7 +107,7 @@ WFS_META_MAKES(listXAttrs, ListXAttrs)
 WFS_META_MAKES(createSymlink, CreateSymlink)
 WFS_META_MAKES(getLinkTarget, GetLinkTarget)
 WFS_META_MAKES(getFileLinkStatus, GetFileLinkStatus)
-WFS_META_NOT_YET(mknod, Mknod)
+WFS_META_MAKES(mknod, Mknod)
 WFS_META_MAKES(fallocate, Fallocate)
 WFS_META_MAKES(setLock, SetLock)
 WFS_META_MAKES(getLock, GetLock)

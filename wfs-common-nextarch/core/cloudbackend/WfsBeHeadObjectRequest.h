@@ -13,4 +13,5 @@ struct WfsBeHeadObjectRequest {
     std::shared_ptr<std::string> path;  // full object URL
     std::shared_ptr<WdoOperationOptions> options;
     std::shared_ptr<WfsKvyFileStatus> fileStatus;  // out
+    bool notFound = false;                         // out, on failure: the store has no such object
 };

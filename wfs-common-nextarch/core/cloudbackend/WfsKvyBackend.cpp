@@ -159,6 +159,11 @@ std::shared_ptr<std::string> urlOf(const WfsKvyUrlParser& url, const std::string
     return text(url.getRoot() + "/" + key);
 }
 
+bool isNotFound(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
+    auto status = ctx->getStatus();
+    return status && status->isFileNotFound();
+}
+
 bool refusedByStore(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
     auto status = ctx->getStatus();
     return status && status->isNotSupported();
@@ -187,11 +192,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::getStatus(const std::shared_ptr<WfsBeG
     if (!ctx->isOk() || !call) return notBuilt(ctx);
     store->perform(ctx, call);
     if (!ctx->isOk() || !call->result) {
-        // The store's "not found" (3001) is told to callers as "File not found".
-        const auto refused = ctx->getStatus();
-        if (refused && refused->code == 3001)
-            return std::make_shared<WfsStatus>(WfsCode::IOError, "File not found: " + shown(request->path),
-                                               contextMessage(ctx, ""));
+        request->notFound = isNotFound(ctx);
         return WfsStatus::IOError(contextMessage(ctx, "<null>"));
     }
     const auto& found = *call->result;
@@ -229,11 +230,10 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::statusFromObjects(const std::shared_pt
         auto listed = listObjectsPage(store, objectOperation, request->options, url.bucket, text(key), "/", 1,
                                       nullptr, page);
         if (!listed->ok()) return listed;
-        // Neither an object nor anything under it: the path does not exist, which callers
-        // (the cloud block among them) tell from "File not found".
-        if (page->objectList->empty() && page->commonPrefixes->empty())
-            return std::make_shared<WfsStatus>(WfsCode::IOError, "File not found: " + shown(request->path),
-                                               status->getMessage());
+        if (page->objectList->empty() && page->commonPrefixes->empty()) {
+            request->notFound = head->notFound;
+            return status;
+        }
     }
     *out = WfsKvyFileStatus{};
     out->type = 0;
@@ -263,7 +263,10 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::headObject(const std::shared_ptr<WfsBe
     auto call = objectOperation->headObjectCall(ctx, options);
     if (!ctx->isOk() || !call) return notBuilt(ctx);
     store->perform(ctx, call);
-    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(contextMessage(ctx, ""));
+    if (!ctx->isOk() || !call->result) {
+        request->notFound = isNotFound(ctx);
+        return WfsStatus::IOError(contextMessage(ctx, ""));
+    }
     VLOG(99) << "Find path " << shown(request->path) << " in bucket " << *url.bucket;
     const auto& head = *call->result;
     out.length = head.size;

@@ -7,6 +7,7 @@
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeAbortUploadRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeCompleteUploadRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeCopyPartRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeCopyRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeGetStatusRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeHeadObjectRequest.h"
@@ -14,6 +15,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeListPrefixRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeListRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeMkdirRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeMultiPartCopyRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeOpenRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBePutRequest.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeReadRequest.h"
@@ -86,14 +88,22 @@ public:
     virtual std::shared_ptr<WfsStatus> initUpload(const std::shared_ptr<WfsBeInitUploadRequest>& request);
     // Runs asyncUploadPart to its end on the calling thread.
     virtual std::shared_ptr<WfsStatus> uploadPart(const std::shared_ptr<WfsBeUploadPartRequest>& request);
-    // Lazy: nothing is checked or sent until the task is awaited. A part whose length
-    // exceeds its data, or with neither data nor local file, is refused with 30004.
+    // Lazy: nothing is checked or sent until the task is awaited; the adapter must outlive
+    // the task. A part whose length exceeds its data, or with neither data nor local file,
+    // is refused with 30004.
     virtual fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> asyncUploadPart(
         std::shared_ptr<WfsBeUploadPartRequest> request);
     virtual std::shared_ptr<WfsStatus> completeUpload(const std::shared_ptr<WfsBeCompleteUploadRequest>& request);
     virtual std::shared_ptr<WfsStatus> abortUpload(const std::shared_ptr<WfsBeAbortUploadRequest>& request);
 
     // Multipart copy.
+    // Copies the source into the destination part by part (one part answered before the
+    // next is sent), checks the store's part list against the parts copied, then completes.
+    // Every failure after the upload was opened (a part, a listing page, the check, the
+    // completion) aborts the upload with the request's options. A check failure is 3005.
+    // A size below 0 or a part size not above 0 is refused with 30004 before anything is sent.
+    virtual std::shared_ptr<WfsStatus> multiPartCopyFile(const std::shared_ptr<WfsBeMultiPartCopyRequest>& request);
+    virtual std::shared_ptr<WfsStatus> copyPart(const std::shared_ptr<WfsBeCopyPartRequest>& request);
 
     // Rename under the guard lock.
     // Renames through the store's meta table; with a lockImpl it holds the lock

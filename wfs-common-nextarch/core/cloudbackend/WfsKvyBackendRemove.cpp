@@ -11,6 +11,7 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoDeleteObjectCall.h"
+#include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoGetFileStatusCall.h"
 #include "wirax-store/core/WdoHeadObjectCall.h"
 #include "wirax-store/core/WdoHeadObjectResult.h"
@@ -66,54 +67,55 @@ struct Outcome {
     bool missing = false;
 };
 
-Outcome headKey(const Store& store, const Table& table, const Options& requestOptions,
-                const std::shared_ptr<std::string>& bucket, const std::string& key) {
+// One object request on `key`: the record made by `makeOptions` and completed by `fill`, the
+// request's options merged in, the call made by `makeCall` and performed.
+template <class MakeOptions, class Fill, class MakeCall>
+Outcome onKey(const Store& store, const Options& requestOptions, const std::shared_ptr<std::string>& bucket,
+              const std::string& key, MakeOptions makeOptions, Fill fill, MakeCall makeCall) {
     auto ctx = store->createStoreHandleCtx(nullptr);
-    auto options = table->headObjectOptions(ctx);
+    auto options = makeOptions(ctx);
     if (!ctx->isOk() || !options) return {notBuilt(ctx)};
     options->bucket = bucket;
     options->key = text(key);
+    fill(*options);
     merge(requestOptions, *options);
-    auto call = table->headObjectCall(ctx, options);
+    auto call = makeCall(ctx, options);
     if (!ctx->isOk() || !call) return {notBuilt(ctx)};
     store->perform(ctx, call);
-    if (ctx->isOk() && call->result) return {WfsStatus::OK()};
-    const bool missing = ctx->getStatus() && ctx->getStatus()->isFileNotFound();
-    return {WfsStatus::IOError(messageOf(ctx, "<null>")), missing};
+    if (ctx->isOk()) return {WfsStatus::OK()};
+    return {WfsStatus::IOError(messageOf(ctx, "<null>")), ctx->getStatus() && ctx->getStatus()->isFileNotFound()};
+}
+
+constexpr auto kNothingMore = [](auto&) {};
+
+Outcome headKey(const Store& store, const Table& table, const Options& requestOptions,
+                const std::shared_ptr<std::string>& bucket, const std::string& key) {
+    return onKey(
+        store, requestOptions, bucket, key, [&](const auto& ctx) { return table->headObjectOptions(ctx); },
+        kNothingMore, [&](const auto& ctx, const auto& options) { return table->headObjectCall(ctx, options); });
 }
 
 std::shared_ptr<WfsStatus> deleteKey(const Store& store, const Table& table, const Options& requestOptions,
                                      const std::shared_ptr<std::string>& bucket, const std::string& key) {
-    auto ctx = store->createStoreHandleCtx(nullptr);
-    auto options = table->deleteObjectOptions(ctx);
-    if (!ctx->isOk() || !options) return notBuilt(ctx);
-    options->bucket = bucket;
-    options->key = text(key);
-    merge(requestOptions, *options);
-    auto call = table->deleteObjectCall(ctx, options);
-    if (!ctx->isOk() || !call) return notBuilt(ctx);
-    store->perform(ctx, call);
-    if (!ctx->isOk()) return WfsStatus::IOError(messageOf(ctx, "<null>"));
-    return WfsStatus::OK();
+    return onKey(
+               store, requestOptions, bucket, key, [&](const auto& ctx) { return table->deleteObjectOptions(ctx); },
+               kNothingMore,
+               [&](const auto& ctx, const auto& options) { return table->deleteObjectCall(ctx, options); })
+        .status;
 }
 
 // A directory marker: an empty object named "<key>/".
 std::shared_ptr<WfsStatus> putMarker(const Store& store, const Table& table, const Options& requestOptions,
                                      const std::shared_ptr<std::string>& bucket, const std::string& marker) {
     static const char kEmpty[] = "";
-    auto ctx = store->createStoreHandleCtx(nullptr);
-    auto options = table->putObjectOptions(ctx);
-    if (!ctx->isOk() || !options) return notBuilt(ctx);
-    options->bucket = bucket;
-    options->key = text(marker);
-    options->buffer = kEmpty;
-    options->length = 0;
-    merge(requestOptions, *options);
-    auto call = table->putObjectCall(ctx, options);
-    if (!ctx->isOk() || !call) return notBuilt(ctx);
-    store->perform(ctx, call);
-    if (!ctx->isOk()) return WfsStatus::IOError(messageOf(ctx, "<null>"));
-    return WfsStatus::OK();
+    return onKey(
+               store, requestOptions, bucket, marker, [&](const auto& ctx) { return table->putObjectOptions(ctx); },
+               [](WdoPutObjectOptions& options) {
+                   options.buffer = kEmpty;
+                   options.length = 0;
+               },
+               [&](const auto& ctx, const auto& options) { return table->putObjectCall(ctx, options); })
+        .status;
 }
 
 // One page of every key under `prefix` (no delimiter), in key order from `marker`.
@@ -288,6 +290,11 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::removeObject(const std::shared_ptr<Wfs
     } else {
         store->perform(ctx, statusCall);
         found = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(kvy_remove::messageOf(ctx, "<null>"));
+        // A directory found under a key that names no marker is no object: deleting the key
+        // would remove nothing and still report it removed.
+        const auto& status = statusCall->result;
+        if (found->ok() && status && status->type == 1 && !url.objectKey->ends_with('/'))
+            found = WfsStatus::IOError("Path " + kvy_remove::shown(request->path) + " is a directory, not an object");
     }
     if (!found->ok()) {
         VLOG(1) << "Failed to get object status " << kvy_remove::shown(request->path);

@@ -6,10 +6,10 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 
 #include "wfs-common-nextarch/core/cloudbackend/AtomicRenameGuardLock.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wfs-common-nextarch/core/util/WfsObjUtils.h"
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoDeleteObjectCall.h"
 #include "wirax-store/core/WdoMetaOperation.h"
 #include "wirax-store/core/WdoMetaOptionRecords.h"
@@ -22,29 +22,14 @@
 
 namespace {
 const char kRenameLockName[] = "KVY_RENAME";
-
-std::string renameUrlText(const std::shared_ptr<std::string>& url) {
-    return url ? WcomSecretMask::maskUrlSecrets(*url) : std::string("<null>");
-}
-
-std::string renameCtxMessage(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const char* none) {
-    auto status = ctx->getStatus();
-    return status && status->message ? *status->message : std::string(none);
-}
-
-void renameRequestOptions(const std::shared_ptr<WdoOperationOptions>& from, WdoOperationOptions& to) {
-    if (!from) return;
-    for (const auto& [key, value] : from->getAll()) to.setString(key, value);
-    if (from->credentialsProviderOptions) to.credentialsProviderOptions = from->credentialsProviderOptions;
-}
 }  // namespace
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::rename(const std::shared_ptr<WfsBeRenameRequest>& request) {
-    VLOG(99) << "Rename path " << renameUrlText(request->path) << " to " << renameUrlText(request->dstPath);
+    VLOG(99) << "Rename path " << WfsKvyBackendFrame::shownUrl(request->path) << " to " << WfsKvyBackendFrame::shownUrl(request->dstPath);
     CommonTimer timer;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = metaOperation->renameOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(renameCtxMessage(ctx, ""));
+    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
     options->path = request->path;
     options->srcPath = request->path;
     options->dstPath = request->dstPath;
@@ -65,11 +50,11 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::rename(const std::shared_ptr<WfsBeRena
         options->atomic = request->atomic;
     }
 
-    renameRequestOptions(request->options, *options);
+    WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = metaOperation->renameCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(renameCtxMessage(ctx, ""));
+    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
     store->perform(ctx, call);
-    if (!ctx->isOk()) return WfsStatus::IOError(renameCtxMessage(ctx, "<null>"));
+    if (!ctx->isOk()) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
 
     if (request->deleteSrcParentMarker) {
         WfsKvyUrlParser url(request->path ? *request->path : std::string());
@@ -79,17 +64,17 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::rename(const std::shared_ptr<WfsBeRena
         if (!parent->empty()) {
             auto markerCtx = store->createStoreHandleCtx(nullptr);
             auto marker = objectOperation->deleteObjectOptions(markerCtx);
-            if (!markerCtx->isOk() || !marker) return WfsStatus::InvalidArgument(renameCtxMessage(markerCtx, ""));
+            if (!markerCtx->isOk() || !marker) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(markerCtx, ""));
             marker->bucket = url.bucket;
             marker->key = parent;
-            renameRequestOptions(request->options, *marker);
+            WfsKvyBackendFrame::mergeOptions(request->options, *marker);
             auto deletion = objectOperation->deleteObjectCall(markerCtx, marker);
-            if (!markerCtx->isOk() || !deletion) return WfsStatus::InvalidArgument(renameCtxMessage(markerCtx, ""));
+            if (!markerCtx->isOk() || !deletion) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(markerCtx, ""));
             store->perform(markerCtx, deletion);
             if (!markerCtx->isOk()) VLOG(1) << "Failed to delete parent obj " << *parent;
         }
     }
-    VLOG(99) << "Successfully rename path " << renameUrlText(request->path) << " to "
-             << renameUrlText(request->dstPath) << " time " << timer.elapsed2();
+    VLOG(99) << "Successfully rename path " << WfsKvyBackendFrame::shownUrl(request->path) << " to "
+             << WfsKvyBackendFrame::shownUrl(request->dstPath) << " time " << timer.elapsed2();
     return WfsStatus::OK();
 }

@@ -4,9 +4,9 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 
 #include "coroutine/fluxcoro/SyncAwait.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoAbortMultipartUploadCall.h"
 #include "wirax-store/core/WdoCompleteMultipartUploadCall.h"
 #include "wirax-store/core/WdoCompleteMultipartUploadResult.h"
@@ -23,31 +23,14 @@
 #include "wirax-store/core/WdoUploadPartResult.h"
 
 namespace {
-std::string urlText(const std::shared_ptr<std::string>& url) {
-    return url ? WcomSecretMask::maskUrlSecrets(*url) : std::string("<null>");
-}
-std::string orNull(const std::shared_ptr<std::string>& value) { return value ? *value : std::string("<null>"); }
-
-std::string ctxMessage(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const char* none) {
-    auto status = ctx->getStatus();
-    return status && status->message ? *status->message : std::string(none);
-}
-
-// The request's options reach the store record as they are, credentials included.
-void mergeRequestOptions(const std::shared_ptr<WdoOperationOptions>& from, WdoOperationOptions& to) {
-    if (!from) return;
-    for (const auto& [key, value] : from->getAll()) to.setString(key, value);
-    if (from->credentialsProviderOptions) to.credentialsProviderOptions = from->credentialsProviderOptions;
-}
-
-bool given(const std::shared_ptr<std::string>& value) { return value && !value->empty(); }
+bool writeFieldGiven(const std::shared_ptr<std::string>& value) { return value && !value->empty(); }
 
 // The body of a put or a part as the store record takes it: a file range when a local file
 // is named (an empty name included), else the caller's bytes. A body that cannot be what
 // the request says is refused here, since the store call below would send what it has:
 // a missing buffer or a negative length as an empty body, an empty file name as the
 // in-memory body.
-std::shared_ptr<WfsStatus> setBody(WdoObjectBodyOptions& body, const std::shared_ptr<std::string>& localFile,
+std::shared_ptr<WfsStatus> takeWriteBody(WdoObjectBodyOptions& body, const std::shared_ptr<std::string>& localFile,
                                    int64_t offset, const char* data, int64_t available, int64_t length) {
     if (length < 0) return WfsStatus::InvalidArgument("write length " + std::to_string(length) + " is negative");
     if (localFile) {
@@ -70,33 +53,33 @@ std::shared_ptr<WfsStatus> setBody(WdoObjectBodyOptions& body, const std::shared
 }  // namespace
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::put(const std::shared_ptr<WfsBePutRequest>& request) {
-    VLOG(99) << "Write path " << urlText(request->path) << " len " << request->length;
+    VLOG(99) << "Write path " << WfsKvyBackendFrame::shownUrl(request->path) << " len " << request->length;
     CommonTimer timer;
     WfsKvyUrlParser url(request->path ? *request->path : std::string());
     if (!url.isOk()) return url.status;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->putObjectOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(ctxMessage(ctx, ""));
+    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
     options->bucket = url.bucket;
     options->key = url.objectKey;
     // The caller's memory is of unknown size: only its presence can be checked.
-    auto body = setBody(*options, request->localFile, request->offset, request->data, -1, request->length);
+    auto body = takeWriteBody(*options, request->localFile, request->offset, request->data, -1, request->length);
     if (!body->ok()) return body;
-    if (given(request->storageClass)) options->storageClass = request->storageClass;
-    if (given(request->checksum)) options->checksum = request->checksum;
-    mergeRequestOptions(request->options, *options);
+    if (writeFieldGiven(request->storageClass)) options->storageClass = request->storageClass;
+    if (writeFieldGiven(request->checksum)) options->checksum = request->checksum;
+    WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->putObjectCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(ctxMessage(ctx, ""));
+    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
     store->perform(ctx, call);
-    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(ctxMessage(ctx, "<null>"));
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     request->crc64 = call->result->checksumCrc64;
-    VLOG(99) << "Successfully write path " << urlText(request->path) << " len " << request->length << " time "
+    VLOG(99) << "Successfully write path " << WfsKvyBackendFrame::shownUrl(request->path) << " len " << request->length << " time "
              << timer.elapsed2();
     return WfsStatus::OK();
 }
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::initUpload(const std::shared_ptr<WfsBeInitUploadRequest>& request) {
-    VLOG(99) << "Init upload path " << urlText(request->path);
+    VLOG(99) << "Init upload path " << WfsKvyBackendFrame::shownUrl(request->path);
     CommonTimer timer;
     WfsKvyUrlParser url(request->path ? *request->path : std::string());
     if (!url.isOk()) return url.status;
@@ -104,19 +87,19 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::initUpload(const std::shared_ptr<WfsBe
     if (request->uploadId == nullptr) return WfsStatus::InvalidArgument("no upload id text to fill");
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->initiateMultipartUploadOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(ctxMessage(ctx, ""));
+    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
     options->bucket = url.bucket;
     options->key = url.objectKey;
-    if (given(request->storageClass)) options->storageClass = request->storageClass;
-    if (given(request->checksum)) options->checksum = request->checksum;
-    mergeRequestOptions(request->options, *options);
+    if (writeFieldGiven(request->storageClass)) options->storageClass = request->storageClass;
+    if (writeFieldGiven(request->checksum)) options->checksum = request->checksum;
+    WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->initiateMultipartUploadCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(ctxMessage(ctx, ""));
+    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
     store->perform(ctx, call);
-    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(ctxMessage(ctx, "<null>"));
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     *request->uploadId = call->result->uploadId;
-    VLOG(99) << "Successfully init upload path " << urlText(request->path) << " upload id "
-             << orNull(call->result->uploadId) << " time " << timer.elapsed2();
+    VLOG(99) << "Successfully init upload path " << WfsKvyBackendFrame::shownUrl(request->path) << " upload id "
+             << WfsKvyBackendFrame::orNull(call->result->uploadId) << " time " << timer.elapsed2();
     return WfsStatus::OK();
 }
 
@@ -126,8 +109,8 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::uploadPart(const std::shared_ptr<WfsBe
 
 fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncUploadPart(
     std::shared_ptr<WfsBeUploadPartRequest> request) {
-    VLOG(99) << "Upload part  " << request->partNumber << " of " << urlText(request->path) << ", upload id "
-             << orNull(request->uploadId);
+    VLOG(99) << "Upload part  " << request->partNumber << " of " << WfsKvyBackendFrame::shownUrl(request->path) << ", upload id "
+             << WfsKvyBackendFrame::orNull(request->uploadId);
     CommonTimer timer;
     WfsKvyUrlParser url(request->path ? *request->path : std::string());
     if (!url.isOk()) co_return url.status;
@@ -135,67 +118,67 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncUploadPart(
         co_return WfsStatus::InvalidArgument("a part needs data or a local file");
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->uploadPartOptions(ctx);
-    if (!ctx->isOk() || !options) co_return WfsStatus::InvalidArgument(ctxMessage(ctx, ""));
+    if (!ctx->isOk() || !options) co_return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
     options->bucket = url.bucket;
     options->key = url.objectKey;
     options->uploadId = request->uploadId;
     options->partNumber = request->partNumber;
     const auto& data = request->data;
-    auto body = setBody(*options, request->localFile, request->offset, data ? data->data() : nullptr,
+    auto body = takeWriteBody(*options, request->localFile, request->offset, data ? data->data() : nullptr,
                         data ? static_cast<int64_t>(data->size()) : 0, request->length);
     if (!body->ok()) co_return body;
     options->encodingType = std::make_shared<std::string>("url");
-    mergeRequestOptions(request->options, *options);
+    WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->uploadPartCall(ctx, options);
-    if (!ctx->isOk() || !call) co_return WfsStatus::InvalidArgument(ctxMessage(ctx, ""));
+    if (!ctx->isOk() || !call) co_return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
     co_await store->lazyPerform(ctx, call);
-    if (!ctx->isOk() || !call->result) co_return WfsStatus::IOError(ctxMessage(ctx, "<null>"));
+    if (!ctx->isOk() || !call->result) co_return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     if (request->etag != nullptr) *request->etag = call->result->etag;
-    VLOG(99) << "Successfully upload part  " << request->partNumber << " of " << urlText(request->path)
-             << ", upload id " << orNull(request->uploadId) << " time " << timer.elapsed2();
+    VLOG(99) << "Successfully upload part  " << request->partNumber << " of " << WfsKvyBackendFrame::shownUrl(request->path)
+             << ", upload id " << WfsKvyBackendFrame::orNull(request->uploadId) << " time " << timer.elapsed2();
     co_return WfsStatus::OK();
 }
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::completeUpload(const std::shared_ptr<WfsBeCompleteUploadRequest>& request) {
-    VLOG(99) << "Complete upload " << urlText(request->path) << " upload id " << orNull(request->uploadId);
+    VLOG(99) << "Complete upload " << WfsKvyBackendFrame::shownUrl(request->path) << " upload id " << WfsKvyBackendFrame::orNull(request->uploadId);
     CommonTimer timer;
     WfsKvyUrlParser url(request->path ? *request->path : std::string());
     if (!url.isOk()) return url.status;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->completeMultipartUploadOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(ctxMessage(ctx, ""));
+    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
     options->bucket = url.bucket;
     options->key = url.objectKey;
     options->uploadId = request->uploadId;
     options->parts = request->parts ? request->parts : std::make_shared<WfsBeCompleteUploadRequest::Parts::element_type>();
-    mergeRequestOptions(request->options, *options);
+    WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->completeMultipartUploadCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(ctxMessage(ctx, ""));
+    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
     store->perform(ctx, call);
-    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(ctxMessage(ctx, "<null>"));
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     request->crc64 = call->result->checksumCrc64;
-    VLOG(99) << "Successfully complete upload " << urlText(request->path) << " upload id "
-             << orNull(request->uploadId) << " time " << timer.elapsed2();
+    VLOG(99) << "Successfully complete upload " << WfsKvyBackendFrame::shownUrl(request->path) << " upload id "
+             << WfsKvyBackendFrame::orNull(request->uploadId) << " time " << timer.elapsed2();
     return WfsStatus::OK();
 }
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::abortUpload(const std::shared_ptr<WfsBeAbortUploadRequest>& request) {
-    VLOG(99) << "Abort upload " << urlText(request->path) << " upload id " << orNull(request->uploadId);
+    VLOG(99) << "Abort upload " << WfsKvyBackendFrame::shownUrl(request->path) << " upload id " << WfsKvyBackendFrame::orNull(request->uploadId);
     CommonTimer timer;
     WfsKvyUrlParser url(request->path ? *request->path : std::string());
     if (!url.isOk()) return url.status;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->abortMultipartUploadOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(ctxMessage(ctx, ""));
+    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
     options->bucket = url.bucket;
     options->key = url.objectKey;
     options->uploadId = request->uploadId;
-    mergeRequestOptions(request->options, *options);
+    WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->abortMultipartUploadCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(ctxMessage(ctx, ""));
+    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
     store->perform(ctx, call);
-    if (!ctx->isOk()) return WfsStatus::IOError(ctxMessage(ctx, "<null>"));
-    VLOG(99) << "Successfully abort upload " << urlText(request->path) << " upload id " << orNull(request->uploadId)
+    if (!ctx->isOk()) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+    VLOG(99) << "Successfully abort upload " << WfsKvyBackendFrame::shownUrl(request->path) << " upload id " << WfsKvyBackendFrame::orNull(request->uploadId)
              << " time " << timer.elapsed2();
     return WfsStatus::OK();
 }

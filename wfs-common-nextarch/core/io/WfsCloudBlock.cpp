@@ -82,7 +82,8 @@ std::shared_ptr<WfsStatus> WfsCloudBlock::init() {
     request->options = options;
     auto status = backend->getStatus(request);
     if (!status->ok()) {
-        if (status->getMessage().find("File not found") != std::string::npos) {
+        // A missing block object is a normal block whose reads will fail.
+        if (request->notFound || status->getMessage().find("File not found") != std::string::npos) {
             blockType = kNormalBlock;
             return WfsStatus::OK();
         }

@@ -8,8 +8,8 @@
 #define WDC_META_INHERIT_CALL(op, Op, words)
 
 // The object store's meta table (type 1). The calls the store layer refuses stay refused;
-// each other call factory answers 4001 until the path
-// operation it makes is part of the object store.
+// getFileStatus is made; each other call factory answers 4001 until the path operation it
+// makes is part of the object store.
 class WdcMetaOperation : public WdoMetaOperation {
 public:
     WdcMetaOperation() = default;

@@ -6,12 +6,6 @@
 #include "wirax-cloud/core/object/response/WdcListObjectsInnerResponse.h"
 #include "wirax-store/core/WdoListObjectsResult.h"
 
-namespace {
-std::shared_ptr<std::string> orEmpty(const std::shared_ptr<std::string>& text) {
-    return text ? text : std::make_shared<std::string>();
-}
-}  // namespace
-
 void WdcListObjectsCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     auto prepared = WdcObjectCallFrame::prepare(ctx, options, false);
     if (!prepared) {
@@ -38,13 +32,13 @@ void WdcListObjectsCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     if (response->getCommonPrefix()) {
         page->commonPrefixes = response->getCommonPrefix();
     }
-    page->nextMarker = orEmpty(response->getNextMarker());
+    page->nextMarker = WdcObjectCallFrame::orEmpty(response->getNextMarker());
     page->truncated = response->isTruncated();
-    page->bucket = orEmpty(response->getBucket());
-    page->prefix = orEmpty(response->getPrefix());
-    page->marker = orEmpty(response->getMarker());
+    page->bucket = WdcObjectCallFrame::orEmpty(response->getBucket());
+    page->prefix = WdcObjectCallFrame::orEmpty(response->getPrefix());
+    page->marker = WdcObjectCallFrame::orEmpty(response->getMarker());
     page->maxKeys = static_cast<int32_t>(response->getMaxKeys());
-    page->delimiter = orEmpty(response->getDelimiter());
+    page->delimiter = WdcObjectCallFrame::orEmpty(response->getDelimiter());
     page->size = static_cast<int32_t>(response->getSize());
     result = std::move(page);
 }

@@ -70,6 +70,11 @@ public:
         return true;
     }
 
+    // The text, or a new empty one for an absent text: result records hold no absent strings.
+    static std::shared_ptr<std::string> orEmpty(const std::shared_ptr<std::string>& text) {
+        return text ? text : std::make_shared<std::string>();
+    }
+
 private:
     static Prepared requestOptions(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
                                    const std::shared_ptr<WdoOperationOptions>& record, bool dataTransfer);

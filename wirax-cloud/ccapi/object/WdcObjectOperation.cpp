@@ -1,6 +1,14 @@
 #include "wirax-cloud/ccapi/object/WdcObjectOperation.h"
 
 #include "wirax-cloud/ccapi/object/WdcAbortMultipartUploadCall.h"
+#include "wirax-cloud/ccapi/object/WdcDeleteMultipleObjectsCall.h"
+#include "wirax-cloud/ccapi/object/WdcGetArchiveDirectReadCall.h"
+#include "wirax-cloud/ccapi/object/WdcListMultipartUploadsCall.h"
+#include "wirax-cloud/ccapi/object/WdcListObjectVersionsCall.h"
+#include "wirax-cloud/ccapi/object/WdcListObjectsV2Call.h"
+#include "wirax-cloud/ccapi/object/WdcListPartsCall.h"
+#include "wirax-cloud/ccapi/object/WdcPutArchiveDirectReadCall.h"
+#include "wirax-cloud/ccapi/object/WdcUploadPartCopyCall.h"
 #include "wirax-cloud/ccapi/object/WdcAppendObjectCall.h"
 #include "wirax-cloud/ccapi/object/WdcCompleteMultipartUploadCall.h"
 #include "wirax-cloud/ccapi/object/WdcCopyObjectCall.h"
@@ -20,7 +28,7 @@
 #include "wirax-cloud/ccapi/object/WdcRestoreObjectCall.h"
 #include "wirax-cloud/ccapi/object/WdcUploadPartCall.h"
 
-// The calls this store makes (the handle context is not used) ...
+// The calls this store makes (the handle context is not used).
 #define WDC_OBJECT_MADE(X)                                                                          \
     X(headObject, HeadObject)                                                                       \
     X(copyObject, CopyObject)                                                                       \
@@ -33,27 +41,18 @@
                 X(getObjectMeta, GetObjectMeta) X(putSymlink, PutSymlink) X(getSymlink, GetSymlink) \
                     X(initiateMultipartUpload, InitiateMultipartUpload) X(uploadPart, UploadPart)   \
                         X(completeMultipartUpload, CompleteMultipartUpload)                         \
-                            X(abortMultipartUpload, AbortMultipartUpload)
-// ... and those it does not have yet.
-#define WDC_OBJECT_NOT_YET(X)                                                                                         \
-    X(putArchiveDirectRead, PutArchiveDirectRead)                                                                     \
-    X(getArchiveDirectRead, GetArchiveDirectRead)                                                                     \
-    X(listMultipartUploads, ListMultipartUploads)                                                                     \
-    X(listParts, ListParts)                                                                                           \
-    X(uploadPartCopy, UploadPartCopy) X(deleteMultipleObjects, DeleteMultipleObjects) X(listObjectsV2, ListObjectsV2) \
-        X(listObjectVersions, ListObjectVersions)
+                            X(abortMultipartUpload, AbortMultipartUpload)                           \
+                                X(putArchiveDirectRead, PutArchiveDirectRead)                       \
+                                    X(getArchiveDirectRead, GetArchiveDirectRead)                   \
+                                        X(listMultipartUploads, ListMultipartUploads)               \
+                                            X(listParts, ListParts) X(uploadPartCopy, UploadPartCopy) \
+                                                X(deleteMultipleObjects, DeleteMultipleObjects)     \
+                                                    X(listObjectsV2, ListObjectsV2)                 \
+                                                        X(listObjectVersions, ListObjectVersions)
 
 #define WDC_OBJECT_MAKE_CALL(op, Op)                                                                         \
     std::shared_ptr<Wdo##Op##Call> WdcObjectOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx>,          \
                                                                 std::shared_ptr<Wdo##Op##Options> options) { \
         return std::make_shared<Wdc##Op##Call>(std::move(options));                                          \
     }
-#define WDC_OBJECT_REFUSE_CALL(op, Op)                                                                  \
-    std::shared_ptr<Wdo##Op##Call> WdcObjectOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx> ctx, \
-                                                                std::shared_ptr<Wdo##Op##Options>) {    \
-        refuse(ctx, #op);                                                                               \
-        return nullptr;                                                                                 \
-    }
-
 WDC_OBJECT_MADE(WDC_OBJECT_MAKE_CALL)
-WDC_OBJECT_NOT_YET(WDC_OBJECT_REFUSE_CALL)

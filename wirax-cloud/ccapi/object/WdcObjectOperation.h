@@ -6,9 +6,8 @@
     std::shared_ptr<Wdo##Op##Call> op##Call(std::shared_ptr<WdoStoreHandleCtx> ctx, \
                                             std::shared_ptr<Wdo##Op##Options> options) override;
 
-// The object store's object table (type 3): the raw object operations. Stateless; any
-// thread. Each call factory answers 4001 until the object call it makes is part of the
-// object store.
+// The object store's object table (type 3): the raw object operations, one call each.
+// Stateless; any thread.
 class WdcObjectOperation : public WdoObjectOperation {
 public:
     WdcObjectOperation() = default;

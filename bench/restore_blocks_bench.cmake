@@ -1,0 +1,7 @@
+# Both service emulators serve the benchmark; libcurl sends the reference restore requests,
+# signed with OpenSSL's HMAC-SHA1.
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+target_link_libraries(restore_blocks_bench PRIVATE wirax_testing CURL::libcurl OpenSSL::Crypto)
+add_dependencies(restore_blocks_bench wiraxfsck)
+target_compile_definitions(restore_blocks_bench PRIVATE WIRAXFSCK_BINARY="$<TARGET_FILE:wiraxfsck>")

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-store/core/WdoOperationOptions.h"
+#include "wirax-store/core/WdoStatus.h"
+#include "wirax-store/core/WdoStoreHandleCtx.h"
+
+// The small steps every adapter operation repeats around its one store call: how a URL
+// shows in a trace line, the message a failed call leaves, and how the request's options
+// reach the call's record. Stateless; any thread.
+class WfsKvyBackendFrame {
+public:
+    // A URL for a trace line: user info masked, "<null>" when absent.
+    static std::string shownUrl(const std::shared_ptr<std::string>& url) {
+        return url ? WcomSecretMask::maskUrlSecrets(*url) : std::string("<null>");
+    }
+    static std::string orNull(const std::shared_ptr<std::string>& value) {
+        return value ? *value : std::string("<null>");
+    }
+    // The failure's message on the context, or `none` when it has none.
+    static std::string message(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const char* none) {
+        auto status = ctx->getStatus();
+        return status && status->message ? *status->message : std::string(none);
+    }
+    // The request's options reach the store record as they are, credentials included.
+    static void mergeOptions(const std::shared_ptr<WdoOperationOptions>& from, WdoOperationOptions& to) {
+        if (!from) return;
+        for (const auto& [key, value] : from->getAll()) to.setString(key, value);
+        if (from->credentialsProviderOptions) to.credentialsProviderOptions = from->credentialsProviderOptions;
+    }
+};

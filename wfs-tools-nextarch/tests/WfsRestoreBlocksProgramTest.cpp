@@ -1,0 +1,344 @@
+// "-restoreBlocks" end to end: the built program reads the task queue's error manifests from
+// the object-store emulator and restores the archived blocks they name; checked on its
+// standard output, its exit status and the restores the store received.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "wfs-tools-nextarch/tests/WfsFsckProgramSuite.h"
+
+namespace {
+
+using wfs_tools_testing::ProgramRun;
+
+constexpr const char* kQueue = "data/.tqrdata/.sysinfo/task-queue/HSM/";
+constexpr double kDay = 86400;
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out + "\"";
+}
+
+class WfsRestoreBlocksProgramTest : public wfs_tools_testing::FsckProgramSuite {
+protected:
+    struct Block {
+        std::string key;  // under the bucket root
+        std::string storageClass;
+        std::string restore;  // "", "ongoing" or "restored"
+    };
+    void blocks(const std::vector<Block>& list) {
+        std::string json = std::string("{\"bucket\": \"") + kBucket + "\", \"objects\": [";
+        for (size_t i = 0; i < list.size(); ++i) {
+            json += (i ? ", " : "") + std::string("{\"key\": ") + quoted(list[i].key) + ", \"size\": 16";
+            if (!list[i].storageClass.empty()) json += ", \"storage_class\": " + quoted(list[i].storageClass);
+            if (!list[i].restore.empty()) json += ", \"restore\": " + quoted(list[i].restore) + ", \"days\": 3";
+            json += "}";
+        }
+        ASSERT_EQ(objectStore().request("POST", "/__control/objects", json + "]}").status, 200);
+    }
+    struct TaskFile {
+        std::string name;  // under the queue directory
+        std::string body;
+        double ageSeconds = 3600;
+        int repeat = 1;
+    };
+    void taskFiles(const std::vector<TaskFile>& list) {
+        const double now = static_cast<double>(std::time(nullptr));
+        std::string json = std::string("{\"bucket\": \"") + kBucket + "\", \"files\": [";
+        for (size_t i = 0; i < list.size(); ++i) {
+            json += (i ? ", " : "") + std::string("{\"key\": ") + quoted(kQueue + list[i].name) +
+                    ", \"body\": " + quoted(list[i].body) + ", \"repeat\": " + std::to_string(list[i].repeat) +
+                    ", \"mtime\": " + std::to_string(now - list[i].ageSeconds) + "}";
+        }
+        ASSERT_EQ(objectStore().request("POST", "/__control/files", json + "]}").status, 200);
+    }
+    // The days of every restore the store holds, by "<bucket>/<key>".
+    std::map<std::string, int> restores() {
+        std::map<std::string, int> out;
+        rapidjson::Document state;
+        state.Parse(objectState().c_str());
+        const auto& held = state["reads"]["restores"];
+        for (auto it = held.MemberBegin(); it != held.MemberEnd(); ++it) {
+            out[it->name.GetString()] = it->value["days"].GetInt();
+        }
+        return out;
+    }
+    // Requests the object store received whose path contains the text.
+    int requestsNaming(const std::string& part) {
+        const std::string journal = objectStore().request("GET", "/__control/requests").body;
+        int n = 0;
+        for (auto at = journal.find(part); at != std::string::npos; at = journal.find(part, at + 1)) ++n;
+        return n;
+    }
+    ProgramRun restoreBlocks(std::vector<std::string> more = {}) {
+        std::vector<std::string> words{"-restoreBlocks", "-tqrUri", rootUri() + "some/dir"};
+        words.insert(words.end(), more.begin(), more.end());
+        return run(words);
+    }
+    // Every log file the runs of this case wrote, as one text.
+    std::string logs() const {
+        std::string all;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(configDir() / "logs")) {
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path());
+                all += std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        return all;
+    }
+    // The object URL of a key under the data directory.
+    static std::string dataUrl(const std::string& key) {
+        return std::string("kvy://") + kBucket + "/" + kDataDir + "/" + key;
+    }
+    static std::string restorePath(const std::string& key, const std::string& rest) {
+        return "restore path " + dataUrl(key) + rest;
+    }
+};
+
+// The main road: manifests inside the window are read line by line, every named object is
+// reported, and only the archived ones not yet restoring are restored, for their class's days.
+TEST_F(WfsRestoreBlocksProgramTest, RestoresTheArchivedBlocksNamedInRecentErrorManifests) {
+    blocks({{"data/blk/1", "Archive", ""},
+            {"data/blk/2", "ColdArchive", ""},
+            {"data/blk/3", "DeepColdArchive", ""},
+            {"data/blk/4", "Standard", ""},
+            {"data/blk/5", "Archive", "ongoing"},
+            {"data/blk/6", "ColdArchive", "restored"},
+            {"data/blk/old", "Archive", ""},
+            {"data/blk/other", "Archive", ""},
+            {"data/composed/9/0", "Archive", ""},
+            {"data/composed/9/1", "IA", ""},
+            {"data/composed/9/0_1002.meta", "Standard", ""},
+            {"moved/x/y", "ColdArchive", ""}});
+    taskFiles({{"t1/unarchiveCopy_1_errorManifest", "a|blk/1|c|d\n b | blk/2 | c | d \na|blk/3|c|d\n"},
+               {"t1/unarchiveCopy_2_errorManifest", "a|blk/4|c|d\na|blk/5|c|d\na|blk/6|c|d|\na|blk/1|c|d"},
+               {"t2/unarchiveCopy_errorManifest", "a|composed/9|c|d\na|migrate:moved/x/y|c|d\n", 1.5 * kDay},
+               {"t3/unarchiveCopy_old_errorManifest", "a|blk/old|c|d\n", 2 * kDay + 600},
+               {"t4/archiveCopy_errorManifest", "a|blk/other|c|d\n"},
+               {"t4/unarchiveCopy_manifest", "a|blk/other|c|d\n"},
+               {"t5/unarchiveCopy_empty_errorManifest", ""}});
+    const auto result = restoreBlocks();
+    EXPECT_EQ(result.exit, 0) << result.out;
+    const std::vector<std::string> expected = {
+        restorePath("blk/1", " from Archive"),
+        restorePath("blk/2", " from ColdArchive"),
+        restorePath("blk/3", " is in DeepColdArchive"),
+        restorePath("blk/4", " is in Standard"),
+        restorePath("blk/5", " is in restoring"),
+        restorePath("blk/6", " is in restored"),
+        // Named a second time: the first request is already running.
+        restorePath("blk/1", " is in restoring"),
+        restorePath("composed/9/0", " from Archive"),
+        restorePath("composed/9/0_1002.meta", " is in Standard"),
+        restorePath("composed/9/1", " is in IA"),
+        "restore path kvy://blocks/moved/x/y from ColdArchive",
+    };
+    EXPECT_EQ(result.lines(), expected);
+    const std::map<std::string, int> days = {{"blocks/data/blk/1", 7},         {"blocks/data/blk/2", 30},
+                                             {"blocks/data/blk/5", 3},         {"blocks/data/blk/6", 3},
+                                             {"blocks/data/composed/9/0", 7}, {"blocks/moved/x/y", 30}};
+    EXPECT_EQ(restores(), days);
+    EXPECT_EQ(requestsNaming("blk/old"), 0);
+    EXPECT_EQ(requestsNaming("blk/other"), 0);
+}
+
+TEST_F(WfsRestoreBlocksProgramTest, DaysWindowAndRestoreDays) {
+    struct Case {
+        std::vector<std::string> words;
+        std::map<std::string, int> days;
+    };
+    const Case cases[] = {
+        // No -days: two days; the three-day-old manifest is left out.
+        {{}, {{"blocks/data/a", 7}, {"blocks/data/c", 30}}},
+        {{"-days", "5"}, {{"blocks/data/a", 7}, {"blocks/data/c", 30}, {"blocks/data/old", 7}}},
+        {{"-days", "5", "-restoreDays", "400"}, {{"blocks/data/a", 7}, {"blocks/data/c", 365}, {"blocks/data/old", 7}}},
+        {{"-restoreDays", "3"}, {{"blocks/data/a", 3}, {"blocks/data/c", 3}}},
+        {{"-days", "0"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        ASSERT_EQ(objectStore().request("POST", "/__control/reset").status, 200);
+        ASSERT_EQ(objectStore().request("POST", "/__control/buckets", "[\"blocks\"]").status, 200);
+        blocks({{"data/a", "Archive", ""}, {"data/c", "ColdArchive", ""}, {"data/old", "Archive", ""}});
+        taskFiles({{"unarchiveCopy_new_errorManifest", "1|a|2|3\n1|c|2|3\n"},
+                   {"unarchiveCopy_old_errorManifest", "1|old|2|3\n", 3 * kDay}});
+        const auto result = restoreBlocks(c.words);
+        EXPECT_EQ(result.exit, 0) << result.out;
+        EXPECT_EQ(restores(), c.days);
+    }
+}
+
+// Numbers that are not whole numbers are refused before anything is read or restored.
+TEST_F(WfsRestoreBlocksProgramTest, ArgumentsAreCheckedBeforeAnyRequest) {
+    blocks({{"data/a", "Archive", ""}});
+    taskFiles({{"unarchiveCopy_errorManifest", "1|a|2|3\n"}});
+    struct Case {
+        std::vector<std::string> words;
+        std::string line;
+    };
+    const std::string uri = rootUri() + "d";
+    const Case cases[] = {
+        {{"-restoreBlocks"}, "ERROR: code=1002, message=-tqrUri should be set"},
+        {{"-restoreBlocks", "-tqrUri", ""}, "ERROR: code=1002, message=-tqrUri should be set"},
+        {{"-restoreBlocks", "-tqrUri", "/dir/file"}, "ERROR: code=1002, message=-tqrUri is invalid: /dir/file"},
+        {{"-restoreBlocks", "-tqrUri", "tqr://ns 1/a"}, "ERROR: code=1002, message=-tqrUri is invalid: tqr://ns 1/a"},
+        {{"-restoreBlocks", "-tqrUri", "tqr://id:s3cr3t@ns 1/a"},
+         "ERROR: code=1002, message=-tqrUri is invalid: tqr://******@ns 1/a"},
+        {{"-restoreBlocks", "-tqrUri", uri, "-days", "5x"},
+         "ERROR: code=1002, message=-days must be a whole number but received 5x"},
+        {{"-restoreBlocks", "-tqrUri", uri, "-days", "2.5"},
+         "ERROR: code=1002, message=-days must be a whole number but received 2.5"},
+        {{"-restoreBlocks", "-tqrUri", uri, "-days", "99999999999"},
+         "ERROR: code=1002, message=-days must be a whole number but received 99999999999"},
+        {{"-restoreBlocks", "-tqrUri", uri, "-restoreDays", "abc"},
+         "ERROR: code=1002, message=-restoreDays must be a whole number but received abc"},
+        {{"-restoreBlocks", "-tqrUri", uri, "-restoreDays", " 7"},
+         "ERROR: code=1002, message=-restoreDays must be a whole number but received  7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        const auto result = run(c.words);
+        EXPECT_EQ(result.exit, 1);
+        EXPECT_EQ(result.out, c.line + "\n");
+    }
+    EXPECT_EQ(requestsNaming("/blocks"), 0);
+}
+
+// User info in the URI is never printed or logged, however the run goes.
+TEST_F(WfsRestoreBlocksProgramTest, UserInfoInTheUriIsNeverShown) {
+    blocks({{"data/a", "Archive", ""}});
+    taskFiles({{"unarchiveCopy_errorManifest", "1|a|2|3\n1|bad/../key|2|3\n"}});
+    const std::string uri = "tqr://id:s3cr3t@ns1." + namespaceService().endpoint() + "/d";
+    const auto result = run({"-restoreBlocks", "-tqrUri", uri});
+    EXPECT_EQ(result.out.find("s3cr3t"), std::string::npos) << result.out;
+    const auto logged = logs();
+    EXPECT_NE(logged.find("finish restore tqr://******@ns1."), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Invalid block info 1|bad/../key|2|3, skip."), std::string::npos);
+    EXPECT_EQ(logged.find("s3cr3t"), std::string::npos);
+}
+
+// Manifests are outside input: keys that would reach outside the data directory, another
+// bucket or another object are refused with no request for them; the rest of the manifest
+// is still handled, and the run fails after its lines.
+TEST_F(WfsRestoreBlocksProgramTest, HostileManifestLinesAreRefusedAndTheRunFails) {
+    blocks({{"data/good", "Archive", ""}, {"etc/passwd", "Archive", ""}, {"secret/k", "Archive", ""}});
+    taskFiles({{"unarchiveCopy_errorManifest",
+                "1|kvy://blocks/etc/passwd|2|3\n1|/etc/passwd|2|3\n1|../etc/passwd|2|3\n1|migrate:../secret/k|2|3\n"
+                "1|migrate:/secret/k|2|3\n1|good?restore|2|3\n1|a||b|c\n1|good|2|3\n\n" +
+                    std::string(8192, 'x') + "|good|2|3\n"}});
+    const auto result = restoreBlocks();
+    EXPECT_EQ(result.exit, 1);
+    const std::vector<std::string> expected = {
+        restorePath("good", " from Archive"),
+        "ERROR: code=30005, message=IO error: restoreBlocks finished with failures: 9 invalid task lines",
+    };
+    EXPECT_EQ(result.lines(), expected);
+    EXPECT_EQ(restores(), (std::map<std::string, int>{{"blocks/data/good", 7}}));
+    EXPECT_EQ(requestsNaming("passwd"), 0);
+    EXPECT_EQ(requestsNaming("secret"), 0);
+}
+
+// Refusals of the store: a restore already running is no failure; any other refusal is
+// printed and fails the run, as does a manifest that cannot be read.
+TEST_F(WfsRestoreBlocksProgramTest, StoreRefusalsAndUnreadableManifests) {
+    blocks({{"data/a", "Archive", ""}, {"data/b", "Archive", ""}, {"data/c", "ColdArchive", ""}});
+    taskFiles({{"unarchiveCopy_1_errorManifest", "1|a|2|3\n1|b|2|3\n1|c|2|3\n1|missing|2|3\n"},
+               {"unarchiveCopy_2_errorManifest", "1|c|2|3\n"}});
+    ASSERT_TRUE(objectStore().addFault(
+        R"({"method": "POST", "path_regex": "^/blocks/data(/|%2F)a\\?restore", "status": 409, "count": 1, "body": "<Error><Code>RestoreAlreadyInProgress</Code><Message>Object restore is already in progress</Message></Error>", "reply_headers": {"x-kvy-ec": "RestoreAlreadyInProgress"}})"));
+    ASSERT_TRUE(objectStore().addFault(
+        R"({"method": "POST", "path_regex": "^/blocks/data(/|%2F)b\\?restore", "status": 403, "count": 1, "body": "<Error><Code>AccessDenied</Code><Message>no restores today</Message></Error>", "reply_headers": {"x-kvy-ec": "AccessDenied"}})"));
+    ASSERT_TRUE(objectStore().addFault(
+        R"({"method": "GET", "path_regex": "unarchiveCopy_2_errorManifest", "status": 500, "count": 5, "body": "<Error><Code>InternalError</Code><Message>disk on fire</Message></Error>", "reply_headers": {"x-kvy-ec": "InternalError"}})"));
+    const auto result = restoreBlocks();
+    EXPECT_EQ(result.exit, 1);
+    const auto lines = result.lines();
+    ASSERT_EQ(lines.size(), 6u) << result.out;
+    EXPECT_EQ(lines[0], restorePath("a", " from Archive"));
+    EXPECT_EQ(lines[1], restorePath("a", " is in restoring"));
+    EXPECT_EQ(lines[2], restorePath("b", " from Archive"));
+    EXPECT_EQ(lines[3].rfind("Failed to restore " + dataUrl("b") + ", errCode:30005, errMsg: ", 0), 0u) << lines[3];
+    EXPECT_NE(lines[3].find("no restores today"), std::string::npos) << lines[3];
+    EXPECT_EQ(lines[4], restorePath("c", " from ColdArchive"));
+    EXPECT_EQ(lines[5],
+              "ERROR: code=30005, message=IO error: restoreBlocks finished with failures: 2 blocks not restored; "
+              "1 task files not read");
+    EXPECT_EQ(restores(), (std::map<std::string, int>{{"blocks/data/c", 30}}));
+}
+
+// The queue is listed to its end: more than 1,000 entries in one directory, the manifests
+// sorted after the first page.
+TEST_F(WfsRestoreBlocksProgramTest, EveryPageOfTheQueueIsRead) {
+    blocks({{"data/p/1", "Archive", ""}, {"data/p/2", "ColdArchive", ""}});
+    std::vector<TaskFile> files;
+    for (int i = 0; i < 1200; ++i) {
+        files.push_back({"done/task-" + std::to_string(1000 + i), "1|p/9|2|3\n"});
+    }
+    files.push_back({"zz/unarchiveCopy_1_errorManifest", "1|p/1|2|3\n"});
+    files.push_back({"zz/unarchiveCopy_2_errorManifest", "1|p/2|2|3\n"});
+    taskFiles(files);
+    const auto result = restoreBlocks();
+    EXPECT_EQ(result.exit, 0) << result.out;
+    EXPECT_EQ(result.lines(), (std::vector<std::string>{restorePath("p/1", " from Archive"),
+                                                         restorePath("p/2", " from ColdArchive")}));
+    EXPECT_EQ(restores(), (std::map<std::string, int>{{"blocks/data/p/1", 7}, {"blocks/data/p/2", 30}}));
+}
+
+// A manifest longer than one read step is read in consecutive ranges, and a line that
+// straddles two of them is read whole.
+TEST_F(WfsRestoreBlocksProgramTest, LongManifestsAreReadInConsecutiveSteps) {
+    blocks({{"data/blk/9", "Archive", ""}, {"data/blk/10", "ColdArchive", ""}});
+    std::string body;
+    for (int i = 0; i < 255; ++i) body += std::string(4095, 'x') + "\n";
+    body += std::string(4090, 'y') + "\n";
+    ASSERT_EQ(body.size(), 1048571u);
+    body += "1|blk/9|2|3\n1|blk/10|2|3";
+    taskFiles({{"unarchiveCopy_big_errorManifest", body}});
+    const auto result = restoreBlocks();
+    EXPECT_EQ(result.exit, 1);
+    EXPECT_EQ(result.lines(),
+              (std::vector<std::string>{
+                  restorePath("blk/9", " from Archive"), restorePath("blk/10", " from ColdArchive"),
+                  "ERROR: code=30005, message=IO error: restoreBlocks finished with failures: 256 invalid task lines"}));
+    EXPECT_EQ(restores(), (std::map<std::string, int>{{"blocks/data/blk/9", 7}, {"blocks/data/blk/10", 30}}));
+    const std::string journal = objectStore().request("GET", "/__control/requests").body;
+    EXPECT_EQ(requestsNaming("unarchiveCopy_big_errorManifest"), 2);
+    EXPECT_NE(journal.find("bytes=0-1048575"), std::string::npos);
+    EXPECT_NE(journal.find("bytes=1048576-1048594"), std::string::npos);
+}
+
+// No queue at all is nothing to do; a queue that cannot be listed fails the run.
+TEST_F(WfsRestoreBlocksProgramTest, MissingOrUnlistableQueue) {
+    auto result = restoreBlocks();
+    EXPECT_EQ(result.exit, 0) << result.out;
+    EXPECT_EQ(result.out, "");
+    taskFiles({{"unarchiveCopy_errorManifest", "1|a|2|3\n"}});
+    ASSERT_TRUE(objectStore().addFault(
+        R"({"method": "GET", "path_regex": "^/blocks/?\\?", "status": 403, "count": 5, "body": "<Error><Code>AccessDenied</Code><Message>not yours</Message></Error>", "reply_headers": {"x-kvy-ec": "AccessDenied"}})"));
+    result = restoreBlocks();
+    EXPECT_EQ(result.exit, 1);
+    ASSERT_EQ(result.lines().size(), 1u) << result.out;
+    EXPECT_EQ(result.lines()[0].rfind("ERROR: code=30005, message=IO error: restoreBlocks finished with failures: "
+                                      "Failed to list kvy://blocks/data/.tqrdata/.sysinfo/task-queue/HSM/, errCode 30005",
+                                      0),
+              0u)
+        << result.out;
+}
+
+}  // namespace
