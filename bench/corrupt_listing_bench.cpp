@@ -1,16 +1,16 @@
 // The corrupt-file-block listing against the loopback emulators, with every object-store
 // request held back 1 ms (as a remote store would): pages of 100 one-block files per second
-// and the block-object HEADs per second they make, next to the bare reference of 16 threads
-// each sending libcurl HEADs of the same keys on kept connections (unsigned: the emulator
-// answers them 403 after the same delay and request parsing, so both pay one round trip).
-#include <curl/curl.h>
+// and the block-object HEADs per second they make, next to 16 parallel `curl -I` processes
+// over the same keys (unsigned: the emulator answers them 403 after the same delay and
+// request parsing, so both pay one round trip per HEAD).
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -24,6 +24,7 @@
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoMetaOperation.h"
+#include "wirax-store/core/WdoStoreHandleCtx.h"
 #include "wirax-store/core/WdoStoreRepository.h"
 #include "wirax-store/core/WdoStoreService.h"
 
@@ -65,7 +66,8 @@ struct Emulators {
                                                                      {"accessKeySecret", "test-sk"},
                                                                      {"second.level.domain.enable", "true"},
                                                                      {"region", "cn-test"},
-                                                                     {"tmp.data.cleaner.enable", "false"}}) {
+                                                                     {"tmp.data.cleaner.enable", "false"},
+                                                                     {"data.endpoint", objects.endpoint()}}) {
             config->setString("fs.tqr." + k, v);
         }
         auto ctx = std::make_shared<WdoHandleCtx>();
@@ -107,36 +109,44 @@ void BM_CorruptListingPage(benchmark::State& state) {
     state.counters["HEADs/s"] = benchmark::Counter(static_cast<double>(heads), benchmark::Counter::kIsRate);
 }
 
-// The same keys, HEAD by HEAD, from 16 threads with one kept connection each.
+// The same keys as 16 parallel `curl -I` processes, each sending its share of the HEADs on
+// one kept connection (unsigned: answered 403 after the same delay and request parsing).
 void BM_ReferenceCurlHeads16(benchmark::State& state) {
     auto& e = emulators();
-    std::vector<std::string> urls;
-    for (int i = 0; i < kFiles; ++i) {
-        urls.push_back("http://" + e.objects.endpoint() + "/data/.tqrdata/" + std::to_string(1000 + i));
+    const std::string host = "Host: blocks." + e.objects.endpoint();
+    std::vector<std::vector<std::string>> argvs(kReferenceThreads);
+    for (int t = 0; t < kReferenceThreads; ++t) {
+        argvs[t] = {"curl", "-s", "-I", "-H", host};
+        for (int i = t; i < kFiles; i += kReferenceThreads) {
+            argvs[t].push_back("http://" + e.objects.endpoint() + "/data/.tqrdata/" + std::to_string(1000 + i));
+        }
     }
-    const std::string hostHeader = "Host: blocks." + e.objects.endpoint();
     int64_t heads = 0;
     for (auto _ : state) {
-        std::atomic<int> next{0};
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kReferenceThreads; ++t) {
-            threads.emplace_back([&] {
-                CURL* handle = curl_easy_init();
-                curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-                curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-                curl_easy_setopt(handle, CURLOPT_TCP_NODELAY, 1L);
-                // The bucket is named by the host, as the store's requests name it.
-                struct curl_slist* headers = curl_slist_append(nullptr, hostHeader.c_str());
-                curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-                for (int i = next.fetch_add(1); i < kFiles; i = next.fetch_add(1)) {
-                    curl_easy_setopt(handle, CURLOPT_URL, urls[static_cast<size_t>(i)].c_str());
-                    curl_easy_perform(handle);
-                }
-                curl_easy_cleanup(handle);
-                curl_slist_free_all(headers);
-            });
+        std::vector<pid_t> children;
+        for (auto& words : argvs) {
+            std::vector<char*> argv;
+            for (auto& word : words) argv.push_back(word.data());
+            argv.push_back(nullptr);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                const int devnull = ::open("/dev/null", O_WRONLY);
+                ::dup2(devnull, STDOUT_FILENO);
+                ::execvp("curl", argv.data());
+                _exit(127);
+            }
+            children.push_back(pid);
         }
-        for (auto& thread : threads) thread.join();
+        bool failed = false;
+        for (const pid_t pid : children) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            failed = failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+        }
+        if (failed) {
+            state.SkipWithError("curl failed");
+            break;
+        }
         heads += kFiles;
     }
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
