@@ -4,6 +4,7 @@
 // bytes (a bitwise CRC-32C and OpenSSL MD5), whatever the layout of blocks and slices, and
 // every checksum that could be wrong is a failure.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <openssl/md5.h>
 
 #include <functional>
@@ -37,8 +38,9 @@ using wfs_block_testing::metaOf;
 
 std::string md5(const std::string& data) {
     unsigned char out[MD5_DIGEST_LENGTH];
-    MD5(reinterpret_cast<const unsigned char*>(data.data()), data.size(), out);
-    return std::string(reinterpret_cast<char*>(out), sizeof(out));
+    unsigned int length = 0;
+    EXPECT_EQ(EVP_Digest(data.data(), data.size(), out, &length, EVP_md5(), nullptr), 1);
+    return std::string(reinterpret_cast<char*>(out), length);
 }
 // MD5 of the MD5s of the chunk CRCs of each logical block of `blockSize` bytes, the MD5s
 // padded with zeros to a power of two of at least 32 bytes.

@@ -125,9 +125,12 @@ TEST_F(WfsCloudBlockTest, ReadsRangesOfANormalBlock) {
         std::string out(static_cast<size_t>(std::max<int64_t>(c.length, 0)), '#');
         auto status = b->read(out.data(), c.offset, c.length);
         EXPECT_EQ(static_cast<int>(status->getCode()), c.code) << c.offset << "+" << c.length << status->toString();
-        if (c.code == 0) EXPECT_EQ(out, data.substr(c.offset, c.length)) << c.offset;
-        if (c.code == 30004) EXPECT_NE(status->getMessage().find("Invalid range to read normal cloud block 7"),
-                                       std::string::npos);
+        if (c.code == 0) {
+            EXPECT_EQ(out, data.substr(c.offset, c.length)) << c.offset;
+        }
+        if (c.code == 30004) {
+            EXPECT_NE(status->getMessage().find("Invalid range to read normal cloud block 7"), std::string::npos);
+        }
     }
 }
 
