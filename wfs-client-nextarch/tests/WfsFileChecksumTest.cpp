@@ -63,33 +63,14 @@ struct StoredBlock {
     std::vector<size_t> slices;  // empty: a normal block; else the slice sizes of a composed block
 };
 
-class WfsFileChecksumTest : public wirax::testing::WfsNamespaceStoreSuite {
+class WfsFileChecksumTest : public wirax::testing::WfsDataSideSuite {
 protected:
-    static void SetUpTestSuite() {
-        WfsNamespaceStoreSuite::SetUpTestSuite();
-        objects_ = std::make_unique<EmulatorProcess>("object_store.py");
-        objectsError_ = objects_->start();
-    }
-    static void TearDownTestSuite() {
-        objects_.reset();
-        WfsNamespaceStoreSuite::TearDownTestSuite();
-    }
+    WfsFileChecksumTest() : WfsDataSideSuite("test-bucket") {}
 
     void SetUp() override {
-        WfsNamespaceStoreSuite::SetUp();
+        WfsDataSideSuite::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(objectsError_.empty()) << objectsError_;
-        ASSERT_TRUE(objects_->reset());
-        ASSERT_EQ(emulator()
-                      .request("POST", "/__control/access",
-                               R"({"accessInfo": {"dataUri": "kvy://test-bucket/data", "dataEndpoint": ")" +
-                                   objects_->endpoint() + R"(", "uid": ""}})")
-                      .status,
-                  200);
-        // The block data lives in the object store, not on the namespace service.
-        store_ = startStore(storeConfig({{"upload.async.enable", "false"},
-                                         {"download.async.enable", "false"},
-                                         {"data.endpoint", objects_->endpoint()}}));
+        store_ = startStore(dataStoreConfig({{"upload.async.enable", "false"}, {"download.async.enable", "false"}}));
         ASSERT_TRUE(store_);
         meta_ = std::static_pointer_cast<WdoMetaOperation>(store_->getStoreOperation(1));
         ASSERT_TRUE(meta_);
@@ -137,7 +118,7 @@ protected:
                                    R"(, "blocks": [)" + inodeBlocks + "]}]")
                       .status,
                   200);
-        EXPECT_EQ(objects_->request("POST", "/__control/objects",
+        EXPECT_EQ(objects().request("POST", "/__control/objects",
                                     R"({"bucket": "test-bucket", "objects": [)" + objectsJson + "]}")
                       .status,
                   200);
@@ -149,7 +130,7 @@ protected:
                                  std::to_string(id) + R"(", "body_b64": ")" + base64(data) +
                                  R"("}, {"key": "data/.tqrdata/)" + std::to_string(id) + R"(_1001.meta", "body_b64": ")" +
                                  base64(meta) + "\"}]}";
-        ASSERT_EQ(objects_->request("POST", "/__control/objects", json).status, 200);
+        ASSERT_EQ(objects().request("POST", "/__control/objects", json).status, 200);
     }
 
     std::shared_ptr<WdoGetFileChecksumCall> call(const std::string& path, int type, int64_t blockSize = 0) {
@@ -176,8 +157,6 @@ protected:
         return m ? *m : "";
     }
 
-    static inline std::unique_ptr<EmulatorProcess> objects_;
-    static inline std::string objectsError_;
     std::shared_ptr<WfsStoreSystem> store_;
     std::shared_ptr<WdoMetaOperation> meta_;
 };
@@ -295,7 +274,7 @@ TEST_F(WfsFileChecksumTest, AChecksumThatCouldBeWrongIsAFailure) {
          "cover 1300 of its 1800 bytes"},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(objects_->reset());
+        ASSERT_TRUE(objects().reset());
         ASSERT_EQ(emulator().request("POST", "/__control/inodes", inode).status, 200);
         c.arrange();
         for (int type : {0, 1}) {
@@ -307,9 +286,9 @@ TEST_F(WfsFileChecksumTest, AChecksumThatCouldBeWrongIsAFailure) {
         }
     }
     // No meta object at all.
-    ASSERT_TRUE(objects_->reset());
+    ASSERT_TRUE(objects().reset());
     ASSERT_EQ(emulator().request("POST", "/__control/inodes", inode).status, 200);
-    ASSERT_EQ(objects_->request("POST", "/__control/objects",
+    ASSERT_EQ(objects().request("POST", "/__control/objects",
                                 R"({"bucket": "test-bucket", "objects": [{"key": "data/.tqrdata/21", "size": 1300}]})")
                   .status,
               200);
