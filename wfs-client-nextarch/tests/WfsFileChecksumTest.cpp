@@ -37,9 +37,9 @@ using wfs_block_testing::crc32c;
 using wfs_block_testing::metaOf;
 
 std::string md5(const std::string& data) {
-    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned char out[MD5_DIGEST_LENGTH];
     unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), out, &length, EVP_md5(), nullptr);
+    EXPECT_EQ(EVP_Digest(data.data(), data.size(), out, &length, EVP_md5(), nullptr), 1);
     return std::string(reinterpret_cast<char*>(out), length);
 }
 // MD5 of the MD5s of the chunk CRCs of each logical block of `blockSize` bytes, the MD5s
