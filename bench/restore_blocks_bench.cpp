@@ -98,7 +98,13 @@ void BM_RestoreBlocksProgram(benchmark::State& state) {
             ::dup2(devNull, STDERR_FILENO);
             ::setenv("WIRAXSDK_CONF_DIR", s.dir.c_str(), 1);
             const std::string uri = "tqr://ns1." + s.names.endpoint() + "/";
-            ::execl(WIRAXFSCK_BINARY, WIRAXFSCK_BINARY, "-restoreBlocks", "-tqrUri", uri.c_str(), nullptr);
+            // RESTORE_BENCH_WRAPPER names a program that runs the tool (a profiler, strace);
+            // its time is then counted with the tool's.
+            if (const char* wrapper = std::getenv("RESTORE_BENCH_WRAPPER"); wrapper && *wrapper) {
+                ::execlp(wrapper, wrapper, WIRAXFSCK_BINARY, "-restoreBlocks", "-tqrUri", uri.c_str(), nullptr);
+            } else {
+                ::execl(WIRAXFSCK_BINARY, WIRAXFSCK_BINARY, "-restoreBlocks", "-tqrUri", uri.c_str(), nullptr);
+            }
             _exit(127);
         }
         int status = 0;

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -33,23 +34,33 @@ T syncAwait(detail::LazyBase<T, R>&& lazy) {
     if (ex != nullptr && ex->currentThreadInExecutor()) {
         throw std::logic_error("do not sync await in the same executor with Lazy");
     }
-    std::mutex mutex;
-    std::condition_variable cond;
-    std::size_t count = 0;
-    Try<T> result;
+    // The waiter's state lives on the heap, shared with the completion: the completion can
+    // then wake the waiter after letting go of the mutex (a waiter woken while the mutex is
+    // still held would only block again on it), without the state going away under it
+    // once the waiter has seen the result and returned.
+    struct Waiter {
+        std::mutex mutex;
+        std::condition_variable cond;
+        bool done = false;
+        Try<T> result;
+    };
+    auto waiter = std::make_shared<Waiter>();
     {
         detail::SyncAwaitDepthGuard guard;
-        lazy.start([&](Try<T>&& t) {
-            result = std::move(t);
-            std::lock_guard<std::mutex> lock(mutex);
-            ++count;
-            cond.notify_one();
+        lazy.start([waiter](Try<T>&& t) {
+            {
+                std::lock_guard<std::mutex> lock(waiter->mutex);
+                waiter->result = std::move(t);
+                waiter->done = true;
+            }
+            waiter->cond.notify_one();
         });
     }
+    Try<T> result;
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        cond.wait(lock, [&] { return count > 0; });
-        --count;
+        std::unique_lock<std::mutex> lock(waiter->mutex);
+        waiter->cond.wait(lock, [&] { return waiter->done; });
+        result = std::move(waiter->result);
     }
     if constexpr (std::is_void_v<T>) {
         result.value();
