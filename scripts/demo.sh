@@ -1,22 +1,32 @@
 #!/usr/bin/env bash
-# Builds the tool, starts the local service emulators, runs the tool's main job against
-# them and shows what it did, then stops the emulators.
+# Builds the tool, starts the namespace service and object store emulators with a seeded
+# namespace and data bucket, runs every command of the tool once against them and shows
+# what each printed, its exit status and what it changed in the emulators; then stops them.
+# Exits 0 when every command exited 0.
+#
+# WIRAXFSCK=<path of a built wiraxfsck> skips the set-up and the build (the tests use it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
 
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build --target wiraxfsck -j "$(nproc)" >/dev/null
-tool=build/wfs-tools-nextarch/wiraxfsck
+if [ -z "${WIRAXFSCK:-}" ]; then
+  scripts/setup.sh
+  cmake -S . -B build -G Ninja >/dev/null
+  cmake --build build --target wiraxfsck -j "$(nproc)" >/dev/null
+  WIRAXFSCK=build/wfs-tools-nextarch/wiraxfsck
+fi
+tool=$WIRAXFSCK
 
-workdir=$(mktemp -d)
+umask 077  # the configuration below holds a secret key
+workdir=$(mktemp -d "${TMPDIR:-/tmp}/wiraxfsck-demo.XXXXXX")
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$workdir"
 }
 trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # start_emulator <script> <name>: starts one emulator and waits for its port (as long as
 # the tests wait for theirs: WIRAX_TEST_START_SECONDS, 120 s by default).
@@ -30,22 +40,75 @@ start_emulator() {
     sleep 0.1
   done
   [ -s "$port_file" ] || { echo "demo: emulator $2 did not start" >&2; exit 1; }
-  echo "demo: $2 emulator on 127.0.0.1:$(cat "$port_file")"
+  echo "demo: $2 emulator on 127.0.0.1:$(cat "$port_file") (pid ${pids[-1]})"
 }
 
-start_emulator emulator_base.py echo
+start_emulator namespace_service.py namespace
+start_emulator object_store.py object-store
+ns_port=$(cat "$workdir/namespace.port")
+store_port=$(cat "$workdir/object-store.port")
 
+# A key pair made for this run only; both emulators learn it, the configuration holds it.
+python3 -c 'import secrets; print("demo-" + secrets.token_hex(4)); print(secrets.token_hex(16))' >"$workdir/key"
+python3 scripts/demo_emulators.py seed "$ns_port" "$store_port" "$workdir/key"
+
+# The tool's configuration: the keys under "fs.tqr.", the block data on the object store.
+{
+  echo "[common]"
+  echo "logger.dir = $workdir/logs"
+  echo "[client]"
+  echo "fs.tqr.accessKeyId = $(sed -n 1p "$workdir/key")"
+  echo "fs.tqr.accessKeySecret = $(sed -n 2p "$workdir/key")"
+  echo "fs.tqr.region = cn-demo"
+  echo "fs.tqr.second.level.domain.enable = true"
+  echo "fs.tqr.retry.count = 1"
+  echo "fs.tqr.tmp.data.cleaner.enable = false"
+  echo "fs.tqr.data.endpoint = 127.0.0.1:$store_port"
+} >"$workdir/wiraxfs.cfg"
+mkdir -p "$workdir/logs"
+export WIRAXSDK_CONF_DIR=$workdir
+
+root="tqr://ns1.127.0.0.1:$ns_port"
+failed=0
+
+# run <words>...: runs the tool, shows its words, what it printed and its exit status.
 run() {
   echo
   echo "\$ wiraxfsck $*"
-  set +e
-  "$tool" "$@"
-  local rc=$?
-  set -e
+  local rc=0
+  "$tool" "$@" || rc=$?
   echo "(exit status $rc)"
+  [ "$rc" -eq 0 ] || failed=1
+}
+show() { python3 scripts/demo_emulators.py show "$ns_port" "$store_port" "$@"; }
+
+# step <what> <argument> <words>...: runs the tool and shows the part of the emulators'
+# state that the command changes, before and after it ran (see demo_emulators.py show).
+step() {
+  local what=$1 argument=$2 before
+  shift 2
+  before=$(show "$what" "$argument")
+  run "$@"
+  echo " before:"
+  echo "$before"
+  echo " after:"
+  show "$what" "$argument"
 }
 
-run
-run -version
-run -restoreBlock -tqrUri tqr://bucket/dir/file -block 1073741825 --extraConf fs.wfs.endpoint=127.0.0.1
-run -restoreblock
+step restores data/.tqrdata/6001 -restoreBlock -tqrUri "$root/" -block data/.tqrdata/6001 -restoreDays 5
+step restores data/.tqrdata/471 -restoreFileBlocks -tqrUri "$root/demo/archived" -restoreDays 3
+step restores data/.tqrdata/700 -restoreBlocks -tqrUri "$root/" -days 2
+step snapshots /demo/snapshots -clearSnapshot -tqrUri "$root/demo/snapshots"
+step classes data/.tqrdata/500 -fixStoragePolicy -path "$root/demo/standard" -policy CLOUD_IA
+run -getMigFileInfo -path "$root/demo/mig/info"
+step records /demo/mig/new -createMigFileInfo -path "$root/demo/mig/new" -policy CLOUD_AR -state CLOUD_AR
+step records /demo/mig/cold -fixMigFileInfo -path "$root/demo/mig/cold"
+step records /demo/mig/std -fixMigStdInfo -path "$root/demo/mig/std"
+
+echo
+if [ "$failed" -eq 0 ]; then
+  echo "demo: every command exited 0"
+else
+  echo "demo: a command failed"
+fi
+exit "$failed"

@@ -105,6 +105,14 @@ class StoreError(Exception):
         self.code = code
 
 
+def seed_body(item):
+    """The bytes of a seeded object (POST /__control/objects): its "body_b64" decoded when
+    given, else "size" zero bytes."""
+    if "body_b64" in item:
+        return base64.b64decode(item["body_b64"])
+    return b"\0" * int(item.get("size", 0))
+
+
 def error_document(code, message, resource, request_id):
     return ('<?xml version="1.0" encoding="UTF-8"?>\n<Error><Code>%s</Code><Message>%s</Message>'
             "<Resource>%s</Resource><RequestId>%s</RequestId></Error>"
@@ -164,7 +172,7 @@ class ObjectStore(Emulator):
             headers = {}
             if item.get("storage_class"):
                 headers["x-kvy-storage-class"] = item["storage_class"]
-            obj = StoredObject(b"\0" * int(item.get("size", 0)), headers)
+            obj = StoredObject(seed_body(item), headers)
             objects[item["key"]] = obj
             listing.note_put(self, bucket, item["key"], obj)
             restore = item.get("restore")

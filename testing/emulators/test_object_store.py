@@ -75,6 +75,17 @@ class ObjectStoreEmulatorTest(unittest.TestCase):
     def writes_state(self):
         return json.loads(self.call("GET", "/__control/state")[2])
 
+    def test_seeded_objects_hold_the_given_bytes_or_zeros(self):
+        body = bytes(range(256)) * 3
+        spec = {"bucket": "seeded", "objects": [{"key": "k/with-body", "body_b64": base64.b64encode(body).decode()},
+                                                {"key": "k/zeros", "size": 5}]}
+        self.assertEqual(self.call("POST", "/__control/objects", json.dumps(spec).encode())[0], 200)
+        for key, expected in (("k/with-body", body), ("k/zeros", b"\0" * 5)):
+            status, headers, data = self.signed("GET", "/seeded/" + key)
+            self.assertEqual(status, 200, key)
+            self.assertEqual(data, expected, key)
+            self.assertEqual(headers["etag"].strip('"'), hashlib.md5(expected).hexdigest(), key)
+
     def test_conditional_put_refuses_an_existing_key(self):
         self.assertEqual(self.signed("PUT", "/test-bucket/k", b"one")[0], 200)
         status, _, body = self.signed("PUT", "/test-bucket/k", b"two", {"If-None-Match": "*"})

@@ -51,7 +51,7 @@ struct ObjectStoreKind {
     static constexpr bool kHasListDir = false;
     static constexpr bool kHasStreams = true;
 
-    static std::string uri(const std::string& path) { return std::string(Scheme) + "://test-bucket" + path; }
+    static std::string uri(const std::string& path) { return std::string(Scheme).append("://test-bucket").append(path); }
     static std::shared_ptr<WdoStore> makeStore(EmulatorProcess& emulator) {
         WdcBuiltinKinds::registerAll();
         auto config = std::make_shared<WdcStoreConfig>();

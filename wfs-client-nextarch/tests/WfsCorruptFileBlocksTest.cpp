@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "testing/cpp/EmulatorProcess.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-client-nextarch/tests/WfsNamespaceStoreSuite.h"
 #include "wirax-store/core/WdoFileStatus.h"
@@ -27,47 +26,24 @@ using wirax::testing::text;
 
 constexpr char kBucket[] = "blocks";
 
-class WfsCorruptFileBlocksTest : public wirax::testing::WfsNamespaceStoreSuite {
+class WfsCorruptFileBlocksTest : public wirax::testing::WfsDataSideSuite {
 protected:
-    static void SetUpTestSuite() {
-        WfsNamespaceStoreSuite::SetUpTestSuite();
-        objects_ = std::make_unique<wirax::testing::EmulatorProcess>("object_store.py");
-        objectsError_ = objects_->start();
-    }
-    static void TearDownTestSuite() {
-        objects_.reset();
-        WfsNamespaceStoreSuite::TearDownTestSuite();
-    }
-
-    void SetUp() override {
-        WfsNamespaceStoreSuite::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        ASSERT_TRUE(objectsError_.empty()) << objectsError_;
-        ASSERT_TRUE(objects_->reset());
-        ASSERT_EQ(objects_->request("POST", "/__control/buckets", std::string("[\"") + kBucket + "\"]").status, 200);
-        setDataSide();
-    }
-
-    static void setDataSide() {
-        ASSERT_EQ(emulator()
-                      .request("POST", "/__control/access",
-                               std::string(R"({"accessInfo": {"dataUri": "kvy://)") + kBucket +
-                                   R"(/data", "dataEndpoint": ")" + objects_->endpoint() + R"("}})")
-                      .status,
-                  200);
-    }
+    WfsCorruptFileBlocksTest() : WfsDataSideSuite(kBucket) {}
 
     // A store whose block ranges are `range` bytes (one block of that size per request).
     std::shared_ptr<WfsStoreSystem> store(int64_t range = 0) {
-        // The block data is on the object store, not on the namespace service's endpoint.
-        std::map<std::string, std::string> keys{{"data.endpoint", objects_->endpoint()}};
+        std::map<std::string, std::string> keys;
         if (range > 0) {
             keys["prefetchsize"] = "1";
             keys["default.blocksize"] = std::to_string(range);
         }
-        return startStore(storeConfig(keys));
+        return startStore(dataStoreConfig(keys));
+    }
+
+    // Empties the data bucket.
+    static void resetObjects() {
+        ASSERT_TRUE(objects().reset());
+        ASSERT_EQ(objects().request("POST", "/__control/buckets", std::string("[\"") + kBucket + "\"]").status, 200);
     }
 
     void inodes(const std::string& json) {
@@ -83,7 +59,7 @@ protected:
             first = false;
         }
         json += "]}";
-        ASSERT_EQ(objects_->request("POST", "/__control/objects", json).status, 200);
+        ASSERT_EQ(objects().request("POST", "/__control/objects", json).status, 200);
     }
 
     // One page; the handle's status comes back through `status`.
@@ -127,7 +103,7 @@ protected:
     }
     static int objectRequests(const char* method) {
         rapidjson::Document doc;
-        doc.Parse(objects_->request("GET", "/__control/requests").body.c_str());
+        doc.Parse(objects().request("GET", "/__control/requests").body.c_str());
         int n = 0;
         for (const auto& r : doc.GetArray()) {
             n += std::string(r["method"].GetString()) == method;
@@ -135,8 +111,6 @@ protected:
         return n;
     }
 
-    static inline std::unique_ptr<wirax::testing::EmulatorProcess> objects_;
-    static inline std::string objectsError_;
 };
 
 TEST_F(WfsCorruptFileBlocksTest, EachEntryIsJudgedByItsBlockObjects) {
@@ -177,7 +151,7 @@ TEST_F(WfsCorruptFileBlocksTest, FailedRequestsLeaveEntriesUncheckedNotCorrupt) 
     auto s = store();
     ASSERT_TRUE(s);
     // Every request for flaky's object fails on the store's side, retries included.
-    ASSERT_TRUE(objects_->addFault(R"({"path_regex": "tqrdata(/|%2F)2$", "count": -1, "status": 503, "body": "busy"})"));
+    ASSERT_TRUE(objects().addFault(R"({"path_regex": "tqrdata(/|%2F)2$", "count": -1, "status": 503, "body": "busy"})"));
     std::shared_ptr<WdoStatus> status;
     auto result = page(s, "/d", status);
     ASSERT_TRUE(status->isOk());
@@ -192,8 +166,7 @@ TEST_F(WfsCorruptFileBlocksTest, FailedRequestsLeaveEntriesUncheckedNotCorrupt) 
     }
 
     // A block-location request that fails makes its file unchecked too.
-    ASSERT_TRUE(objects_->reset());
-    ASSERT_EQ(objects_->request("POST", "/__control/buckets", std::string("[\"") + kBucket + "\"]").status, 200);
+    resetObjects();
     blockObjects({{".tqrdata/1", 10}, {".tqrdata/2", 10}});
     ASSERT_TRUE(emulator().addFault(
         R"({"headers": {"x-kvy-hdfs-extend-field": "getBlockLocations"}, "count": -1, "status": 200,
@@ -228,8 +201,7 @@ TEST_F(WfsCorruptFileBlocksTest, BlockLocationsAreAskedForInRanges) {
     EXPECT_EQ(objectRequests("HEAD"), 3) << "one status request per block";
 
     // The first bad block ends the check: no later range is asked for.
-    ASSERT_TRUE(objects_->reset());
-    ASSERT_EQ(objects_->request("POST", "/__control/buckets", std::string("[\"") + kBucket + "\"]").status, 200);
+    resetObjects();
     blockObjects({{".tqrdata/2", 512}, {".tqrdata/3", 476}});
     const int before = rpcs("getBlockLocations");
     result = page(s, "/d", status);

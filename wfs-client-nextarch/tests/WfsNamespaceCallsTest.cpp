@@ -420,7 +420,9 @@ TEST_F(NamespaceCalls, ClearSnapshotIsAnAdminRpcThatClearsTheList) {
         EXPECT_STREQ(last["params"]["path"].GetString(), "/s p");
         auto st = state();
         for (const auto& inode : st["inodes"].GetArray()) {
-            if (std::string("/s p") == inode["path"].GetString()) EXPECT_EQ(inode["snapshots"].Size(), 0u);
+            if (std::string("/s p") == inode["path"].GetString()) {
+                EXPECT_EQ(inode["snapshots"].Size(), 0u);
+            }
         }
     }
     WfsClearSnapshotCall missing(options(4));

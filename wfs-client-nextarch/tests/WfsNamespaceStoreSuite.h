@@ -93,4 +93,54 @@ private:
     bool withAccessInfo_;
 };
 
+// Both sides of a file-system store: the namespace emulator, and an object-store emulator
+// (started once for the suite) holding the data bucket, whose data directory is "data".
+// Each case starts with the object store reset, the bucket made and the access info naming
+// it; stores started with dataStoreConfig() reach the block data there.
+class WfsDataSideSuite : public WfsNamespaceStoreSuite {
+protected:
+    explicit WfsDataSideSuite(std::string bucket) : bucket_(std::move(bucket)) {}
+
+    static void SetUpTestSuite() {
+        WfsNamespaceStoreSuite::SetUpTestSuite();
+        objects_ = std::make_unique<EmulatorProcess>("object_store.py");
+        objectsError_ = objects_->start();
+    }
+    static void TearDownTestSuite() {
+        objects_.reset();
+        WfsNamespaceStoreSuite::TearDownTestSuite();
+    }
+
+    void SetUp() override {
+        WfsNamespaceStoreSuite::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(objectsError_.empty()) << "object store emulator did not start: " << objectsError_;
+        ASSERT_TRUE(objects_->reset());
+        ASSERT_EQ(objects_->request("POST", "/__control/buckets", "[\"" + bucket_ + "\"]").status, 200);
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/access",
+                               R"({"accessInfo": {"dataUri": "kvy://)" + bucket_ + R"(/data", "dataEndpoint": ")" +
+                                   objects_->endpoint() + R"(", "uid": ""}})")
+                      .status,
+                  200);
+    }
+
+    // A store configuration whose block data is reached on the object store (not on the
+    // namespace service's own endpoint), with `keys` besides.
+    static std::shared_ptr<WfsStoreConfig> dataStoreConfig(std::map<std::string, std::string> keys = {}) {
+        keys["data.endpoint"] = objects_->endpoint();
+        return storeConfig(keys);
+    }
+
+    static EmulatorProcess& objects() { return *objects_; }
+    const std::string& bucket() const { return bucket_; }
+
+private:
+    std::string bucket_;
+    static inline std::unique_ptr<EmulatorProcess> objects_;
+    static inline std::string objectsError_;
+};
+
 }  // namespace wirax::testing

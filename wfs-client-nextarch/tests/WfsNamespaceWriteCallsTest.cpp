@@ -191,7 +191,9 @@ TEST_F(NamespaceWrites, AFileIsWrittenBlockAfterBlockWithBothSigners) {
             auto response = add.getResponse();
             EXPECT_EQ(response->getStartOffset(), expectedOffset);
             ASSERT_NE(response->getBlockToken(), nullptr);
-            if (previous) EXPECT_EQ(response->getExtendedBlock()->getBlockId(), previous->getBlockId() + 1);
+            if (previous) {
+                EXPECT_EQ(response->getExtendedBlock()->getBlockId(), previous->getBlockId() + 1);
+            }
             previous = response->getExtendedBlock();
             expectedOffset += 700;
         }

@@ -20,7 +20,7 @@
 
 namespace wfs_cloud_backend_service_test {
 
-constexpr char kObjectStore[] = "object_store.py";
+inline constexpr char kObjectStore[] = "object_store.py";
 
 std::shared_ptr<std::string> text(const std::string& value) { return std::make_shared<std::string>(value); }
 
@@ -111,7 +111,9 @@ TEST_F(WfsCloudBackendServiceTest, KeysRelativeToTheDataDirectory) {
         auto relative = service->convert2RelativeKey(text(path));
         EXPECT_EQ(service->isUnderDataDir(text(path)), key.has_value()) << path;
         ASSERT_EQ(static_cast<bool>(relative), key.has_value()) << path;
-        if (key) EXPECT_EQ(*relative, *key) << path;
+        if (key) {
+            EXPECT_EQ(*relative, *key) << path;
+        }
     }
     EXPECT_FALSE(service->isUnderDataDir(nullptr));
     EXPECT_FALSE(service->convert2RelativeKey(nullptr));

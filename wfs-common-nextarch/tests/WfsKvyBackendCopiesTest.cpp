@@ -50,7 +50,7 @@ struct SentRequest {
     std::map<std::string, std::string> headers;  // names in lower case
 };
 
-constexpr char kObjectStore[] = "object_store.py";
+inline constexpr char kObjectStore[] = "object_store.py";
 
 class WfsKvyBackendCopiesTest : public wirax::testing::EmulatorSuite<kObjectStore>,
                                 public ::testing::WithParamInterface<Dialect> {
@@ -152,10 +152,13 @@ TEST_P(WfsKvyBackendCopiesTest, CopyFileSendsOneCopyWithWhatTheRequestAsks) {
         auto& headers = requests[0].headers;
         EXPECT_EQ(headers[d.prefix + "copy-source"], "/test-bucket/" + c.from) << c.name;
         EXPECT_EQ(headers.count(d.prefix + "storage-class"), c.storageClass.empty() ? 0u : 1u) << c.name;
-        if (!c.storageClass.empty()) EXPECT_EQ(headers[d.prefix + "storage-class"], c.storageClass) << c.name;
+        if (!c.storageClass.empty()) {
+            EXPECT_EQ(headers[d.prefix + "storage-class"], c.storageClass) << c.name;
+        }
         EXPECT_EQ(headers.count(d.prefix + "tagging-directive"), c.tagging ? 1u : 0u) << c.name;
-        if (c.tagging)
+        if (c.tagging) {
             EXPECT_EQ(headers[d.prefix + "tagging-directive"], d.scheme == "kvy" ? "Replace" : "REPLACE") << c.name;
+        }
         // Overwrites are allowed: no guard of either dialect goes out.
         EXPECT_EQ(headers.count("x-kvy-forbid-overwrite") + headers.count("if-none-match"), 0u) << c.name;
 
@@ -246,8 +249,9 @@ TEST_P(WfsKvyBackendCopiesTest, CopyDirRefusesWhatItMustNotDo) {
         auto to = otherBucket ? url(c.to.substr(13), "other-bucket") : url(c.to);
         auto status = store->copyDir(std::make_shared<WfsBeCopyRequest>(url(c.from), to));
         EXPECT_EQ(static_cast<int>(status->getCode()), 30005) << c.name << ": " << status->toString();
-        if (!c.message.empty())
+        if (!c.message.empty()) {
             EXPECT_NE(status->getMessage().find(c.message), std::string::npos) << c.name << ": " << status->toString();
+        }
         // Nothing already at the destination is replaced.
         auto after = objects();
         for (const auto& [key, storageClass] : before) EXPECT_EQ(after.count(key), 1u) << c.name << " " << key;

@@ -141,7 +141,9 @@ TEST_F(WfsKvyBackendReadsTest, ReadDeliversExactlyTheRangeOrFails) {
             ASSERT_TRUE(buffer);
             EXPECT_NE(buffer, old) << "a new text every read";
             EXPECT_EQ(buffer->size(), c.length) << scheme << " " << c.offset;
-            if (c.code == 0) EXPECT_EQ(*buffer, c.data) << scheme << " " << c.offset;
+            if (c.code == 0) {
+                EXPECT_EQ(*buffer, c.data) << scheme << " " << c.offset;
+            }
         }
     }
 
@@ -213,7 +215,9 @@ TEST_F(WfsKvyBackendReadsTest, OpenAttachesAStreamWithoutARequest) {
         std::string bytes(10, '#');
         auto read = request->stream->readFully(5, bytes.data(), 10);
         EXPECT_EQ(static_cast<int>(read->getCode()), c.readCode) << c.url << " " << read->toString();
-        if (c.readCode == 0) EXPECT_EQ(bytes, content.substr(5, 10));
+        if (c.readCode == 0) {
+            EXPECT_EQ(bytes, content.substr(5, 10));
+        }
         EXPECT_EQ(gets(), 1) << c.url;
     }
 

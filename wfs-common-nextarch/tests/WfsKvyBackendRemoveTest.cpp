@@ -18,7 +18,7 @@
 
 namespace wfs_kvy_backend_remove_test {
 
-constexpr char kObjectStore[] = "object_store.py";
+inline constexpr char kObjectStore[] = "object_store.py";
 
 std::shared_ptr<std::string> text(const std::string& value) { return std::make_shared<std::string>(value); }
 

@@ -163,7 +163,7 @@ protected:
         WfsKvyBackendFixture::SetUp();
         WdoBuiltinKinds::addStore(
             MovingStore::kType,
-            [](std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoStoreConfig> config) {
+            [](std::shared_ptr<WdoHandleCtx> /*ctx*/, std::shared_ptr<WdoStoreConfig> config) {
                 return std::string("TYPE:") + MovingStore::kType + "." + *config->getCacheKey();
             },
             &MovingStore::create);

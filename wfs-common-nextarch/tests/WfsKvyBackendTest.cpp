@@ -133,7 +133,9 @@ TEST_F(WfsKvyBackendTest, StatusOfBlockObjectsWithStorageClassAndRestoreState) {
         ASSERT_TRUE(found.storageClass) << c.key;
         EXPECT_EQ(*found.storageClass, c.storageClass) << c.key;
         EXPECT_EQ(found.restoreState, c.restoreState) << c.key;
-        if (c.type == 1) EXPECT_GT(found.mtime, 0) << c.key;
+        if (c.type == 1) {
+            EXPECT_GT(found.mtime, 0) << c.key;
+        }
     }
 
     // headObject keeps the store's own class text and the restored copy's expiry.
@@ -172,6 +174,78 @@ TEST_F(WfsKvyBackendTest, StatusOfBlockObjectsWithStorageClassAndRestoreState) {
     EXPECT_FALSE(refused->ok());
     EXPECT_EQ(refused->toString().find("onlyid"), std::string::npos) << refused->toString();
     EXPECT_EQ(requests(), 0);
+}
+
+// A store may spell a class in any case: status and directory listings name the known
+// class it stands for, over the whole text only; headObject keeps the store's own text.
+TEST_F(WfsKvyBackendTest, StorageClassNamesAreMatchedWithoutRegardToCase) {
+    struct Case {
+        std::string stored;  // the object's class header
+        std::string named;   // the class its status and listing entry carry
+    };
+    const std::vector<Case> cases{{"archive", "Archive"},
+                                  {"ia", "IA"},
+                                  {"Ia", "IA"},
+                                  {"COLDARCHIVE", "ColdArchive"},
+                                  {"deepcoldarchive", "DeepColdArchive"},
+                                  {"sTaNdArD", "Standard"},
+                                  {"ColdArchive", "ColdArchive"},
+                                  {"Arch", ""},
+                                  {"archive2", ""},
+                                  {"IA ", ""},
+                                  {"coldarchivex", ""}};
+    std::string objects = "[";
+    for (size_t i = 0; i < cases.size(); ++i)
+        objects += std::string(i ? ", " : "") + R"({"key": "cls/)" + std::to_string(i) +
+                   R"(", "size": 1, "storage_class": ")" + cases[i].stored + R"("})";
+    seed(objects + "]");
+    auto store = backend();
+
+    std::vector<std::shared_ptr<WfsKvyFileStatus>> entries;
+    auto listing = std::make_shared<WfsBeListRequest>();
+    listing->path = text("kvy://test-bucket/cls");
+    listing->entries = &entries;
+    ASSERT_TRUE(store->list(listing)->ok());
+    std::map<std::string, std::string> listed;
+    for (const auto& entry : entries) listed[*entry->path] = entry->storageClass ? *entry->storageClass : "<null>";
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        const auto url = text("kvy://test-bucket/cls/" + std::to_string(i));
+        SCOPED_TRACE(c.stored);
+        WfsKvyFileStatus found;
+        auto request = std::make_shared<WfsBeGetStatusRequest>();
+        request->path = url;
+        request->fileStatus = &found;
+        request->lsExtended = true;
+        ASSERT_TRUE(store->getStatus(request)->ok());
+        ASSERT_TRUE(found.storageClass);
+        EXPECT_EQ(*found.storageClass, c.named);
+        EXPECT_EQ(found.length, 1);
+        EXPECT_EQ(listed[*url], c.named);
+
+        auto head = std::make_shared<WfsBeHeadObjectRequest>();
+        head->path = url;
+        ASSERT_TRUE(store->headObject(head)->ok());
+        ASSERT_TRUE(head->fileStatus->storageClass);
+        EXPECT_EQ(*head->fileStatus->storageClass, c.stored);
+
+        auto named = WfsKvyBackend::storageClassName(text(c.stored));
+        ASSERT_TRUE(named);
+        EXPECT_EQ(*named, c.named);
+    }
+    EXPECT_EQ(*WfsKvyBackend::storageClassName(std::shared_ptr<std::string>()), "");
+    EXPECT_EQ(*WfsKvyBackend::storageClassName(text("")), "");
+
+    // An object in a class the store layer names exactly costs one request.
+    clearJournal();
+    WfsKvyFileStatus exact;
+    auto request = std::make_shared<WfsBeGetStatusRequest>();
+    request->path = text("kvy://test-bucket/cls/6");
+    request->fileStatus = &exact;
+    request->lsExtended = true;
+    ASSERT_TRUE(store->getStatus(request)->ok());
+    EXPECT_EQ(requests(), 1);
 }
 
 TEST_F(WfsKvyBackendTest, ListingsArePagedToTheirEnd) {

@@ -297,7 +297,9 @@ TEST_F(WfsKvyBackendWritesTest, MultipartUploadJoinsItsPartsInOrder) {
             EXPECT_EQ(sent[i].method, "PUT");
             EXPECT_NE(sent[i].path.find("partNumber=" + std::to_string(i)), std::string::npos);
             EXPECT_EQ(sent[i].bodySize, static_cast<int64_t>(bodies[i - 1].size()));
-            if (dialect == "kvy") EXPECT_EQ(headers[i]["encoding-type"], "url");
+            if (dialect == "kvy") {
+                EXPECT_EQ(headers[i]["encoding-type"], "url");
+            }
         }
         EXPECT_EQ(sent[4].method, "POST");
         EXPECT_EQ(headers[0].count(prefixOf(dialect) + "meta-hash-crc32ecma"), 0u) << "an empty checksum is not sent";

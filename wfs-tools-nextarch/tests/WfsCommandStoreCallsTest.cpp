@@ -24,13 +24,7 @@ namespace wfs_command_store_calls_test {
 
 using wfs_tools_testing::text;
 
-class BareCommand : public WfsCommandBase {
-public:
-    BareCommand() : WfsCommandBase(0) {}
-    std::shared_ptr<WordList> getOptions() override { return makeWordList({}); }
-    std::shared_ptr<WordList> getParams() override { return makeWordList({}); }
-    std::shared_ptr<WfsStatus> doRun() override { return WfsStatus::OK(); }
-};
+using wfs_tools_testing::BareCommand;
 
 TEST(WfsCommandPathHelpers, NormalizedPathRemovesOneTrailingSlash) {
     const std::map<std::string, std::string> cases = {

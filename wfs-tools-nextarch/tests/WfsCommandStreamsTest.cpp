@@ -31,13 +31,7 @@ using namespace wfs_test_streams;
 using wfs_tools_testing::text;
 namespace fs = std::filesystem;
 
-class BareCommand : public WfsCommandBase {
-public:
-    BareCommand() : WfsCommandBase(0) {}
-    std::shared_ptr<WordList> getOptions() override { return makeWordList({}); }
-    std::shared_ptr<WordList> getParams() override { return makeWordList({}); }
-    std::shared_ptr<WfsStatus> doRun() override { return WfsStatus::OK(); }
-};
+using wfs_tools_testing::BareCommand;
 
 // An input stream that claims `claimed` bytes (when not negative) and fails its read number
 // `failRead` (counting from 1; 0 never).

@@ -165,6 +165,40 @@ TEST_F(WfsFixStoragePolicyProgramTest, TreeModeCountsFilesAndBlocksAndFailsAfter
     EXPECT_EQ(classes()["data/.tqrdata/14"], "IA");
 }
 
+// The store may spell an object's class in any case; it is the class of that name over the
+// whole text, and only then: a longer or shorter text is no class at all.
+TEST_F(WfsFixStoragePolicyProgramTest, ObjectClassesAreMatchedWithoutRegardToCase) {
+    struct Case {
+        std::string stored, policy;
+        std::string after;  // the object's class after the run
+        int copies;
+        std::string line;  // the run's one line; empty: none, exit 0
+    };
+    const std::string empty = "ERROR: code=30005, message=IO error: Current storage class info is empty";
+    const std::vector<Case> cases{
+        {"ia", "CLOUD_IA", "ia", 0, ""},
+        {"STANDARD", "cloud_std", "STANDARD", 0, ""},
+        {"coldARCHIVE", "CLOUD_COLD_AR", "coldARCHIVE", 0, ""},
+        {"iA", "CLOUD_STD", "Standard", 1, ""},
+        {"standard", "CLOUD_IA", "IA", 1, ""},
+        {"IAx", "CLOUD_STD", "IAx", 0, empty},
+        {"Standar", "CLOUD_IA", "Standar", 0, empty},
+    };
+    int block = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored + " " + c.policy);
+        const std::string id = std::to_string(++block);
+        inodes(R"([{"path": "/c)" + id + R"(", "length": 1, "blocks": [{"blockId": )" + id + R"(, "numBytes": 1}]}])");
+        objects(R"([{"key": "data/.tqrdata/)" + id + R"(", "size": 1, "storage_class": ")" + c.stored + R"("}])");
+        markObjectJournal();
+        const auto run = this->run({"-fixStoragePolicy", "-path", uriOf("/c" + id), "-policy", c.policy});
+        EXPECT_EQ(run.exit, c.line.empty() ? 0 : 1);
+        EXPECT_EQ(run.lines(), c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+        EXPECT_EQ(classes()["data/.tqrdata/" + id], c.after);
+        EXPECT_EQ(objectRequests()["PUT"], c.copies);
+    }
+}
+
 TEST_F(WfsFixStoragePolicyProgramTest, ComposedBlocksAreListedToTheirEnd) {
     inodes(R"([{"path": "/big", "length": 10, "blocks": [{"blockId": 77, "numBytes": 10}]}])");
     std::string seeded = "[";

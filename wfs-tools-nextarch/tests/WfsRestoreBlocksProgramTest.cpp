@@ -305,7 +305,7 @@ TEST_F(WfsRestoreBlocksProgramTest, EveryPageOfTheQueueIsRead) {
 TEST_F(WfsRestoreBlocksProgramTest, LongManifestsAreReadInConsecutiveSteps) {
     blocks({{"data/blk/9", "Archive", ""}, {"data/blk/10", "ColdArchive", ""}});
     std::string body;
-    for (int i = 0; i < 255; ++i) body += std::string(4095, 'x') + "\n";
+    for (int i = 0; i < 255; ++i) body.append(4095, 'x').append("\n");
     body += std::string(4090, 'y') + "\n";
     ASSERT_EQ(body.size(), 1048571u);
     body += "1|blk/9|2|3\n1|blk/10|2|3";

@@ -433,7 +433,7 @@ TEST_F(RestoreProgramTest, RestoreFileBlocksOfAComposedBlockReadsEveryListingPag
     const auto asked = restores();
     EXPECT_EQ(asked.size(), static_cast<size_t>(kSlices));
     for (int i = 0; i < kSlices; ++i) {
-        const auto key = std::string(kDataDir) + "/.tqrdata/42/" + std::to_string(i);
+        const auto key = std::string(kDataDir).append("/.tqrdata/42/").append(std::to_string(i));
         ASSERT_TRUE(asked.contains(key)) << key;
         EXPECT_EQ(asked.at(key).days, 4);
     }

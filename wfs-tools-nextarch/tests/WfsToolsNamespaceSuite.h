@@ -9,6 +9,7 @@
 #include <string>
 
 #include "wfs-client-nextarch/tests/WfsNamespaceStoreSuite.h"
+#include "wfs-tools-nextarch/common/WfsCommandBase.h"
 
 namespace wfs_tools_testing {
 
@@ -16,6 +17,15 @@ using wirax::testing::text;
 
 // Keys every store of these suites needs besides its URI; the tests write them under "fs.tqr.".
 inline const std::map<std::string, std::string>& storeKeys() { return wirax::testing::namespaceStoreKeys(); }
+
+// A command with no words and no work of its own, for calling the command base's helpers.
+class BareCommand : public WfsCommandBase {
+public:
+    BareCommand() : WfsCommandBase(0) {}
+    std::shared_ptr<WordList> getOptions() override { return makeWordList({}); }
+    std::shared_ptr<WordList> getParams() override { return makeWordList({}); }
+    std::shared_ptr<WfsStatus> doRun() override { return WfsStatus::OK(); }
+};
 
 class NamespaceSuite : public wirax::testing::WfsNamespaceStoreSuite {
 protected:

@@ -239,7 +239,9 @@ TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, ArchivedObjectsAreUnreadableUntilR
         }
         EXPECT_EQ(read(signer, "r/obj", 8), "archived");
         const std::string body = journal();
-        if (kvy) EXPECT_NE(body.find("restore"), std::string::npos);
+        if (kvy) {
+            EXPECT_NE(body.find("restore"), std::string::npos);
+        }
         emulator().reset();
     }
 }

@@ -29,8 +29,6 @@ protected:
     void SetUp() override { WdcBuiltinKinds::registerAll(); }
 };
 
-}  // namespace
-
 TEST_F(WdcObjectHttpClientTest, IdentityCreationAndInitFailures) {
     auto ctx = std::make_shared<WdoHandleCtx>();
     EXPECT_EQ(WdcObjectHttpClient::identify(ctx, nullptr), "TYPE:WdcObject");
@@ -95,3 +93,5 @@ TEST_F(WdcObjectHttpClientTest, RetryDecisionByCredentialKind) {
     EXPECT_TRUE(fixedKeys->shouldRetry(std::make_shared<WdoStatus>(2001, "NoSuchKey")));
     EXPECT_TRUE(roleKeys.shouldRetry(std::make_shared<WdoStatus>()));
 }
+
+}  // namespace

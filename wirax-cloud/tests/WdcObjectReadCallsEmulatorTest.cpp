@@ -505,7 +505,9 @@ TEST_F(WdcObjectReadCallsEmulatorTest, ListingPagesThatCannotBeUsedFailInsteadOf
             call.execute(ctx);
         }
         EXPECT_EQ(ctx->isOk(), c.ok) << ctx->getStatus()->toString();
-        if (c.ok) EXPECT_EQ(next, c.next);
+        if (c.ok) {
+            EXPECT_EQ(next, c.next);
+        }
     }
 }
 
@@ -593,7 +595,8 @@ TEST_F(WdcObjectReadCallsEmulatorTest, HeadNotFoundMappingsByWhatTheStoreSays) {
         auto ctx = std::make_shared<WdcStoreHandleCtx>();
         head.execute(ctx);
         EXPECT_EQ(ctx->getStatus()->code, c.code) << ctx->getStatus()->toString();
-        if (c.code != 6403)
+        if (c.code != 6403) {
             EXPECT_EQ(ctx->getStatus()->message->rfind("NoSuchKey. The specified key does not exist.", 0), 0u);
+        }
     }
 }

@@ -263,7 +263,9 @@ TEST(WdcObjectWriteMessagesTest, MultipartAnswersAreReadAndAnUnreadableOneFails)
         EXPECT_EQ(response.getNextPartNumberMarker(), c.next);
         EXPECT_EQ(response.getMaxParts(), c.max);
         EXPECT_EQ(response.isTruncated(), c.truncated);
-        if (response.getPartList()) EXPECT_EQ(response.getPartList()->size(), c.parts);
+        if (response.getPartList()) {
+            EXPECT_EQ(response.getPartList()->size(), c.parts);
+        }
     }
     WdcKvyListPartsResponse parts;
     std::string text = cases[0].body;

@@ -159,7 +159,9 @@ TEST_F(WdcS3rverWriteCallsTest, MultiDeleteRemovesEveryListedObject) {
         ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
         EXPECT_TRUE(call->getFailedObjects()->empty());
         // s3rver lists what it deleted even when asked to be quiet.
-        if (!quiet) EXPECT_EQ(call->getResponse()->getDeleteResults()->size(), 2u);
+        if (!quiet) {
+            EXPECT_EQ(call->getResponse()->getDeleteResults()->size(), 2u);
+        }
         EXPECT_EQ(read("w/del a"), "code 6404");
         EXPECT_EQ(read("w/del/b"), "code 6404");
         EXPECT_EQ(read("w/keep"), "0");

@@ -137,9 +137,13 @@ TEST(WdcStoreContextTest, StorageClassNamesOfBothDialects) {
     // Round trips over every code.
     for (int8_t code = 1; code <= 9; ++code) {
         auto kvy = WdcStoreContext::fromStorageClass(code);
-        if (!kvy->empty()) EXPECT_EQ(WdcStoreContext::getStorageClass(kvy), code);
+        if (!kvy->empty()) {
+            EXPECT_EQ(WdcStoreContext::getStorageClass(kvy), code);
+        }
         auto s3 = WdcStoreContext::fromS3StorageClass(code);
-        if (!s3->empty()) EXPECT_EQ(WdcStoreContext::getS3StorageClass(s3), code);
+        if (!s3->empty()) {
+            EXPECT_EQ(WdcStoreContext::getS3StorageClass(s3), code);
+        }
     }
     EXPECT_EQ(WdcStoreContext::fromStorageClass(1).get(), WdcStoreContext::fromStorageClass(1).get())
         << "named results are shared, not copied";

@@ -13,6 +13,7 @@
 #include "wfs-client-nextarch/ccapi/meta/WfsGetBatchJobResultCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetContentSummaryBatchCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetContentSummaryCall.h"
+#include "wfs-client-nextarch/ccapi/meta/WfsGetFileChecksumCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetFileLinkStatusCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetFileStatusBatchCall.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsGetFileStatusCall.h"
@@ -82,7 +83,7 @@ WFS_META_MAKES(setPermission, SetPermission)
 WFS_META_MAKES(setTimes, SetTimes)
 WFS_META_MAKES(truncate, Truncate)
 WFS_META_MAKES(concat, Concat)
-WFS_META_NOT_YET(getFileChecksum, GetFileChecksum)
+WFS_META_MAKES(getFileChecksum, GetFileChecksum)
 WFS_META_MAKES(getServerDefaults, GetServerDefaults)
 WFS_META_MAKES(recoverLease, RecoverLease)
 WFS_META_MAKES(isFileClosed, IsFileClosed)

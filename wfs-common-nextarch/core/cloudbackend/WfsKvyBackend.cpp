@@ -2,10 +2,10 @@
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/WcomFastUrl.h"
-#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/ccapi/common/WdcStoreContext.h"
 #include "wirax-store/core/WdoFileStatus.h"
@@ -28,30 +28,10 @@
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 #include "wirax-store/core/WdoStoreRepository.h"
 #include "wirax-store/core/WdoStoreService.h"
+#include "wirax-store/core/WdoStrUtil.h"
 
 namespace {
 constexpr int kSetUpFailed = 30002;
-
-std::shared_ptr<std::string> text(std::string value) { return std::make_shared<std::string>(std::move(value)); }
-const char* flag(bool value) { return value ? "1" : "0"; }
-// URLs in trace lines never show user info.
-std::string shown(const std::shared_ptr<std::string>& url) {
-    return url ? WcomSecretMask::maskUrlSecrets(*url) : std::string("<null>");
-}
-std::string contextMessage(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const char* none) {
-    auto status = ctx->getStatus();
-    return status && status->message ? *status->message : std::string(none);
-}
-// A record or call the store cannot build.
-std::shared_ptr<WfsStatus> notBuilt(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
-    return WfsStatus::InvalidArgument(contextMessage(ctx, ""));
-}
-// Request options reach the store record as they are, credentials included.
-void copyOptions(const std::shared_ptr<WdoOperationOptions>& from, WdoOperationOptions& to) {
-    if (!from) return;
-    for (const auto& [key, value] : from->getAll()) to.setString(key, value);
-    if (from->credentialsProviderOptions) to.credentialsProviderOptions = from->credentialsProviderOptions;
-}
 }  // namespace
 
 WfsKvyBackend::WfsKvyBackend(std::shared_ptr<WdcStoreConfig> config) : config(std::move(config)) {}
@@ -63,15 +43,15 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::init(const std::shared_ptr<std::string
     }
     WcomFastUrl url(*backendUri);
     if (!url.isValid()) {
-        const std::string message = "Namespace is invalid: backend uri = " + shown(backendUri);
+        const std::string message = "Namespace is invalid: backend uri = " + WfsKvyBackendFrame::shownUrl(backendUri);
         LOG(WARNING) << message;
         return std::make_shared<WfsStatus>(kSetUpFailed, message);
     }
     config->storeUri = backendUri;
-    bucket = text(url.getBucket());
+    bucket = WfsKvyBackendFrame::text(url.getBucket());
     std::string dir = url.getPath();
     if (!dir.empty() && dir.front() == '/') dir.erase(0, 1);
-    dataDir = text(dir);
+    dataDir = WfsKvyBackendFrame::text(dir);
     if (bucket->empty()) {
         LOG(WARNING) << "Invalid read path found being not able to parse ";
         return std::make_shared<WfsStatus>(kSetUpFailed, "Invalid read path found being not able to parse ");
@@ -88,7 +68,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::init(const std::shared_ptr<std::string
     std::string configured;
     if (auto context = std::dynamic_pointer_cast<WdcStoreContext>(storeContext); context && context->getConfig())
         configured = context->getConfig()->endpoint;
-    endpoint = text(configured.empty() ? url.getEndpoint() : configured);
+    endpoint = WfsKvyBackendFrame::text(configured.empty() ? url.getEndpoint() : configured);
     objectOperation = std::dynamic_pointer_cast<WdoObjectOperation>(store->getStoreOperation(3));
     if (!objectOperation) {
         LOG(ERROR) << "failed to init object operation.";
@@ -109,9 +89,18 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::init(const std::shared_ptr<std::string
 
 std::shared_ptr<std::string> WfsKvyBackend::storageClassName(int32_t code) {
     // Narrowed only inside the known range, so a large code never wraps onto a known one.
-    if (code < 1 || code > 5) return text("");
+    if (code < 1 || code > 5) return WfsKvyBackendFrame::text("");
     auto name = WdcStoreContext::fromStorageClass(static_cast<int8_t>(code));
-    return name ? name : text("");
+    return name ? name : WfsKvyBackendFrame::text("");
+}
+
+std::shared_ptr<std::string> WfsKvyBackend::storageClassName(const std::shared_ptr<std::string>& name) {
+    if (!name || name->empty()) return WfsKvyBackendFrame::text("");
+    for (int32_t code = 1; code <= 5; ++code) {
+        auto known = storageClassName(code);
+        if (WdoStrUtil::equalsIgnoreCase(*known, *name)) return known;
+    }
+    return WfsKvyBackendFrame::text("");
 }
 
 namespace {
@@ -127,17 +116,17 @@ std::shared_ptr<WfsStatus> listObjectsPage(const std::shared_ptr<WdoStore>& stor
                                            std::shared_ptr<WdoListObjectsResult>& page) {
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = table->listObjectsOptions(ctx);
-    if (!ctx->isOk() || !options) return notBuilt(ctx);
+    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
     options->bucket = bucket;
     options->key = prefix;
     options->maxKeys = maxKeys > 0 ? maxKeys : 1000;
-    if (delimiter) options->delimiter = text(delimiter);
+    if (delimiter) options->delimiter = WfsKvyBackendFrame::text(delimiter);
     if (marker) options->marker = marker;
-    copyOptions(requestOptions, *options);
+    WfsKvyBackendFrame::mergeOptions(requestOptions, *options);
     auto call = table->listObjectsCall(ctx, options);
-    if (!ctx->isOk() || !call) return notBuilt(ctx);
+    if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
-    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(contextMessage(ctx, "<null>"));
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     page = call->result;
     if (page->truncated && (!page->nextMarker || page->nextMarker->empty())) {
         std::string last;
@@ -145,7 +134,7 @@ std::shared_ptr<WfsStatus> listObjectsPage(const std::shared_ptr<WdoStore>& stor
             if (object->getKey() && *object->getKey() > last) last = *object->getKey();
         for (const auto& common : *page->commonPrefixes)
             if (common && *common > last) last = *common;
-        page->nextMarker = text(last);
+        page->nextMarker = WfsKvyBackendFrame::text(last);
     }
     return WfsStatus::OK();
 }
@@ -156,44 +145,35 @@ std::shared_ptr<std::string> nextMarkerOf(const std::shared_ptr<WdoListObjectsRe
 
 // The object URL of a key: the URL's root (scheme, user info, host) and "/" key.
 std::shared_ptr<std::string> urlOf(const WfsKvyUrlParser& url, const std::string& key) {
-    return text(url.getRoot() + "/" + key);
-}
-
-bool isNotFound(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
-    auto status = ctx->getStatus();
-    return status && status->isFileNotFound();
-}
-
-bool refusedByStore(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
-    auto status = ctx->getStatus();
-    return status && status->isNotSupported();
+    return WfsKvyBackendFrame::text(url.getRoot() + "/" + key);
 }
 }  // namespace
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::getStatus(const std::shared_ptr<WfsBeGetStatusRequest>& request) {
-    VLOG(99) << "Get status " << shown(request->path) << ", lsExtended " << flag(request->lsExtended);
+    VLOG(99) << "Get status " << WfsKvyBackendFrame::shownUrl(request->path) << ", lsExtended "
+             << WfsKvyBackendFrame::flag(request->lsExtended);
     CommonTimer timer;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = metaOperation->getFileStatusOptions(ctx);
-    if (!ctx->isOk() || !options) return notBuilt(ctx);
+    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
     options->path = request->path;
     options->extended = request->lsExtended;
-    copyOptions(request->options, *options);
+    WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = metaOperation->getFileStatusCall(ctx, options);
-    if (!call && refusedByStore(ctx)) {
+    if (!call && WfsKvyBackendFrame::refused(ctx)) {
         // This object store's meta table has no path status yet: answer from the object's
         // headers, or from the listing under it for a directory.
         auto status = statusFromObjects(request);
         if (status->ok())
-            VLOG(99) << "Finish get kvy status " << shown(request->path) << " extend " << flag(request->lsExtended)
-                     << " time " << timer.elapsed2();
+            VLOG(99) << "Finish get kvy status " << WfsKvyBackendFrame::shownUrl(request->path) << " extend "
+                     << WfsKvyBackendFrame::flag(request->lsExtended) << " time " << timer.elapsed2();
         return status;
     }
-    if (!ctx->isOk() || !call) return notBuilt(ctx);
+    if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
     if (!ctx->isOk() || !call->result) {
-        request->notFound = isNotFound(ctx);
-        return WfsStatus::IOError(contextMessage(ctx, "<null>"));
+        request->notFound = WfsKvyBackendFrame::notFound(ctx);
+        return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     }
     const auto& found = *call->result;
     auto* out = request->fileStatus;
@@ -203,8 +183,16 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::getStatus(const std::shared_ptr<WfsBeG
     out->path = request->path;
     out->restoreState = found.restoreStatus;
     out->storageClass = storageClassName(found.storageClass);
-    VLOG(99) << "Finish get kvy status " << shown(request->path) << " extend " << flag(request->lsExtended)
-             << " time " << timer.elapsed2();
+    if (out->storageClass->empty() && out->type == 1 && request->lsExtended) {
+        // The store layer knows a class only by its exact name; the object's own header
+        // tells whether it names a known class in another case.
+        auto head = std::make_shared<WfsBeHeadObjectRequest>();
+        head->path = request->path;
+        head->options = request->options;
+        if (headObject(head)->ok()) out->storageClass = storageClassName(head->fileStatus->storageClass);
+    }
+    VLOG(99) << "Finish get kvy status " << WfsKvyBackendFrame::shownUrl(request->path) << " extend "
+             << WfsKvyBackendFrame::flag(request->lsExtended) << " time " << timer.elapsed2();
     return WfsStatus::OK();
 }
 
@@ -220,15 +208,15 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::statusFromObjects(const std::shared_pt
         auto status = headObject(head);
         if (status->ok()) {
             *out = *head->fileStatus;
-            // Names as the store layer's codes give them: known classes only.
-            out->storageClass = storageClassName(WdcStoreContext::getStorageClass(head->fileStatus->storageClass));
+            // Known classes only, named as the store layer names them.
+            out->storageClass = storageClassName(head->fileStatus->storageClass);
             out->restoreExpires = nullptr;
             return status;
         }
         key.push_back('/');
         std::shared_ptr<WdoListObjectsResult> page;
-        auto listed = listObjectsPage(store, objectOperation, request->options, url.bucket, text(key), "/", 1,
-                                      nullptr, page);
+        auto listed = listObjectsPage(store, objectOperation, request->options, url.bucket,
+                                      WfsKvyBackendFrame::text(key), "/", 1, nullptr, page);
         if (!listed->ok()) return listed;
         if (page->objectList->empty() && page->commonPrefixes->empty()) {
             request->notFound = head->notFound;
@@ -238,12 +226,12 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::statusFromObjects(const std::shared_pt
     *out = WfsKvyFileStatus{};
     out->type = 0;
     out->path = request->path;
-    out->storageClass = text("");
+    out->storageClass = WfsKvyBackendFrame::text("");
     return WfsStatus::OK();
 }
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::headObject(const std::shared_ptr<WfsBeHeadObjectRequest>& request) {
-    VLOG(99) << "Head metadata " << shown(request->path);
+    VLOG(99) << "Head metadata " << WfsKvyBackendFrame::shownUrl(request->path);
     CommonTimer timer;
     WfsKvyUrlParser url(request->path ? *request->path : std::string());
     if (!url.isOk()) return url.status;
@@ -256,18 +244,18 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::headObject(const std::shared_ptr<WfsBe
     }
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->headObjectOptions(ctx);
-    if (!ctx->isOk() || !options) return notBuilt(ctx);
+    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
     options->bucket = url.bucket;
     options->key = url.objectKey;
-    copyOptions(request->options, *options);
+    WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->headObjectCall(ctx, options);
-    if (!ctx->isOk() || !call) return notBuilt(ctx);
+    if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
     if (!ctx->isOk() || !call->result) {
-        request->notFound = isNotFound(ctx);
-        return WfsStatus::IOError(contextMessage(ctx, ""));
+        request->notFound = WfsKvyBackendFrame::notFound(ctx);
+        return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, ""));
     }
-    VLOG(99) << "Find path " << shown(request->path) << " in bucket " << *url.bucket;
+    VLOG(99) << "Find path " << WfsKvyBackendFrame::shownUrl(request->path) << " in bucket " << *url.bucket;
     const auto& head = *call->result;
     out.length = head.size;
     out.type = 1;
@@ -276,39 +264,42 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::headObject(const std::shared_ptr<WfsBe
     out.restoreState = head.restoreState;
     out.storageClass = head.storageClass;
     out.restoreExpires = head.expires;
-    VLOG(99) << "Successfully head metadata " << shown(request->path) << " _restoreState " << out.restoreState
-             << " storageClass " << (out.storageClass ? *out.storageClass : "<null>") << " expires <null>"
+    VLOG(99) << "Successfully head metadata " << WfsKvyBackendFrame::shownUrl(request->path) << " _restoreState "
+             << out.restoreState << " storageClass " << (out.storageClass ? *out.storageClass : "<null>")
+             << " expires <null>"
              << " restoreExpires " << (out.restoreExpires ? *out.restoreExpires : "<null>") << " time "
              << timer.elapsed2();
     return WfsStatus::OK();
 }
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::list(const std::shared_ptr<WfsBeListRequest>& request) {
-    VLOG(99) << "List path " << shown(request->path) << " recursive " << flag(request->recursive) << " detail "
-             << flag(request->detail) << ", iterative " << flag(request->iterative);
+    VLOG(99) << "List path " << WfsKvyBackendFrame::shownUrl(request->path) << " recursive "
+             << WfsKvyBackendFrame::flag(request->recursive) << " detail " << WfsKvyBackendFrame::flag(request->detail)
+             << ", iterative " << WfsKvyBackendFrame::flag(request->iterative);
     CommonTimer timer;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = metaOperation->listDirOptions(ctx);
-    if (!ctx->isOk() || !options) return notBuilt(ctx);
+    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
     options->path = request->path;
     options->recursive = request->recursive;
     options->detail = request->detail;
     options->maxKeys = request->maxKeys;
     options->iterative = request->iterative;
     if (request->marker) options->marker = request->marker;
-    copyOptions(request->options, *options);
+    WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = metaOperation->listDirCall(ctx, options);
-    if (!call && refusedByStore(ctx)) {
+    if (!call && WfsKvyBackendFrame::refused(ctx)) {
         // This object store's meta table has no directory listing yet: list the objects
         // under the directory's key, one level unless recursive.
         auto status = listFromObjects(request);
         if (status->ok())
-            VLOG(99) << "Successfully list path " << shown(request->path) << " recursive "
-                     << flag(request->recursive) << " truncated " << flag(request->truncated) << " size "
-                     << request->entries->size() << " time " << timer.elapsed2();
+            VLOG(99) << "Successfully list path " << WfsKvyBackendFrame::shownUrl(request->path) << " recursive "
+                     << WfsKvyBackendFrame::flag(request->recursive) << " truncated "
+                     << WfsKvyBackendFrame::flag(request->truncated) << " size " << request->entries->size() << " time "
+                     << timer.elapsed2();
         return status;
     }
-    if (!ctx->isOk() || !call) return notBuilt(ctx);
+    if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     // No store of this system lists directories through the meta table yet; a table that
     // builds the call must come with its result record.
     return WfsStatus::InvalidArgument("directory listing of this store is not available");
@@ -320,8 +311,9 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::listFromObjects(const std::shared_ptr<
     std::string prefix = *url.objectKey;
     if (!prefix.empty() && prefix.back() != '/') prefix.push_back('/');
     std::shared_ptr<WdoListObjectsResult> page;
-    auto status = listObjectsPage(store, objectOperation, request->options, url.bucket, text(prefix),
-                                  request->recursive ? nullptr : "/", request->maxKeys, request->marker, page);
+    auto status =
+        listObjectsPage(store, objectOperation, request->options, url.bucket, WfsKvyBackendFrame::text(prefix),
+                        request->recursive ? nullptr : "/", request->maxKeys, request->marker, page);
     if (!status->ok()) return status;
     for (const auto& common : *page->commonPrefixes) {
         auto entry = std::make_shared<WfsKvyFileStatus>();
@@ -329,7 +321,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::listFromObjects(const std::shared_ptr<
         if (!key.empty() && key.back() == '/') key.pop_back();
         entry->type = 0;
         entry->path = urlOf(url, key);
-        entry->storageClass = text("");
+        entry->storageClass = WfsKvyBackendFrame::text("");
         request->entries->push_back(entry);
     }
     for (const auto& object : *page->objectList) {
@@ -341,7 +333,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::listFromObjects(const std::shared_ptr<
         entry->length = object->getSize();
         entry->mtime = object->getLastModified();
         entry->restoreState = object->getRestoreStatus();
-        entry->storageClass = storageClassName(WdcStoreContext::getStorageClass(object->getStorageClass()));
+        entry->storageClass = storageClassName(object->getStorageClass());
         entry->path = urlOf(url, marker ? key->substr(0, key->size() - 1) : *key);
         request->entries->push_back(entry);
     }
@@ -351,7 +343,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::listFromObjects(const std::shared_ptr<
 }
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::listPrefix(const std::shared_ptr<WfsBeListPrefixRequest>& request) {
-    VLOG(99) << "List prefix " << shown(request->path) << " marker "
+    VLOG(99) << "List prefix " << WfsKvyBackendFrame::shownUrl(request->path) << " marker "
              << (request->marker ? *request->marker : "<null>");
     CommonTimer timer;
     WfsKvyUrlParser url(request->path ? *request->path : std::string());
@@ -370,12 +362,12 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::listPrefix(const std::shared_ptr<WfsBe
         entry->type = key->back() == '/' && object->getSize() == 0 ? 0 : 1;
         entry->restoreState = object->getRestoreStatus();
         entry->storageClass = object->getStorageClass();
-        entry->path = text(*request->path + key->substr(std::min(cut, key->size())));
+        entry->path = WfsKvyBackendFrame::text(*request->path + key->substr(std::min(cut, key->size())));
         request->entries->push_back(entry);
     }
     request->marker = nextMarkerOf(page);
     request->truncated = page->truncated;
-    VLOG(99) << "Successfully list prefix " << shown(request->path) << " size " << request->entries->size()
-             << " time " << timer.elapsed2();
+    VLOG(99) << "Successfully list prefix " << WfsKvyBackendFrame::shownUrl(request->path) << " size "
+             << request->entries->size() << " time " << timer.elapsed2();
     return WfsStatus::OK();
 }

@@ -119,6 +119,9 @@ public:
 
     // The name of a store-layer storage-class code; empty (present) for codes it does not know.
     static std::shared_ptr<std::string> storageClassName(int32_t code);
+    // The known class a store's class text names, compared over the whole text without
+    // regard to case ("archive" is "Archive"); empty (present) for any other text or none.
+    static std::shared_ptr<std::string> storageClassName(const std::shared_ptr<std::string>& name);
 
 private:
     std::shared_ptr<WdoStore> store;

@@ -4,10 +4,10 @@
 
 #include <vector>
 
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
-#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoCopyCall.h"
 #include "wirax-store/core/WdoCopyObjectCall.h"
 #include "wirax-store/core/WdoIOOperation.h"
@@ -20,26 +20,6 @@
 // Own names inside the anonymous namespace: the adapter's sources may share one unit.
 namespace {
 namespace copies {
-std::string shownUrl(const std::shared_ptr<std::string>& url) {
-    return url ? WcomSecretMask::maskUrlSecrets(*url) : std::string("<null>");
-}
-
-std::string messageOf(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const char* none) {
-    auto status = ctx->getStatus();
-    return status && status->message ? *status->message : std::string(none);
-}
-
-void mergeOptions(const std::shared_ptr<WdoOperationOptions>& from, WdoOperationOptions& to) {
-    if (!from) return;
-    for (const auto& [key, value] : from->getAll()) to.setString(key, value);
-    if (from->credentialsProviderOptions) to.credentialsProviderOptions = from->credentialsProviderOptions;
-}
-
-bool refused(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
-    auto status = ctx->getStatus();
-    return status && status->isNotSupported();
-}
-
 std::string parentOf(const std::string& key) { return key.empty() || key.back() == '/' ? key : key + "/"; }
 
 // The path-level copy for a store whose IO table has none yet: the same rules, made of the
@@ -57,7 +37,7 @@ std::shared_ptr<WfsStatus> copyPathByObjects(WfsKvyBackend& backend, const std::
                                   ", dstBucket: " + *to.bucket);
     }
     auto guarded = std::make_shared<WdoOperationOptions>();
-    mergeOptions(request->options, *guarded);
+    WfsKvyBackendFrame::mergeOptions(request->options, *guarded);
     guarded->setString("WDO_COPY_OBJECT_OPTS_FORBID_OVERWRITE", "true");
     auto copyOne = [&](const std::string& srcKey, const std::string& dstKey) {
         auto one = std::make_shared<WfsBeCopyRequest>(std::make_shared<std::string>(from.getRoot() + "/" + srcKey),
@@ -87,9 +67,10 @@ std::shared_ptr<WfsStatus> copyPathByObjects(WfsKvyBackend& backend, const std::
         auto status = backend.list(list);
         if (!status->ok()) return status;
     } while (list->truncated && list->marker);
-    if (list->truncated) return WfsStatus::IOError("listing of " + shownUrl(list->path) + " ended without a marker");
+    if (list->truncated)
+        return WfsStatus::IOError("listing of " + WfsKvyBackendFrame::shownUrl(list->path) + " ended without a marker");
     if (entries.empty() && (srcDir.empty() || !exists(srcDir)))
-        return WfsStatus::IOError("No such file or directory: " + shownUrl(request->path));
+        return WfsStatus::IOError("No such file or directory: " + WfsKvyBackendFrame::shownUrl(request->path));
     // The directory's own marker first, when it has one, so the destination directory
     // exists as the source does.
     if (!srcDir.empty() && exists(srcDir)) {
@@ -112,7 +93,8 @@ std::shared_ptr<WfsStatus> copyPathByObjects(WfsKvyBackend& backend, const std::
 }  // namespace
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::copyFile(const std::shared_ptr<WfsBeCopyRequest>& request) {
-    VLOG(99) << "Copy file " << copies::shownUrl(request->path) << " to " << copies::shownUrl(request->dstPath);
+    VLOG(99) << "Copy file " << WfsKvyBackendFrame::shownUrl(request->path) << " to "
+             << WfsKvyBackendFrame::shownUrl(request->dstPath);
     CommonTimer timer;
     WfsKvyUrlParser from(request->path ? *request->path : std::string());
     if (!from.isOk()) return from.status;
@@ -120,45 +102,46 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::copyFile(const std::shared_ptr<WfsBeCo
     if (!to.isOk()) return to.status;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->copyObjectOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(copies::messageOf(ctx, ""));
+    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
     options->srcBucket = from.bucket;
     options->srcKey = from.objectKey;
     options->bucket = to.bucket;
     options->key = to.objectKey;
     options->storageClass = request->storageClass;
     if (request->taggingDirective) options->taggingDirective = true;
-    copies::mergeOptions(request->options, *options);
+    WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->copyObjectCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(copies::messageOf(ctx, ""));
+    if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
-    if (!ctx->isOk()) return WfsStatus::IOError(copies::messageOf(ctx, "<null>"));
-    VLOG(99) << "Successfully copy file " << copies::shownUrl(request->path) << " to " << copies::shownUrl(request->dstPath)
-             << " time " << timer.elapsed2();
+    if (!ctx->isOk()) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+    VLOG(99) << "Successfully copy file " << WfsKvyBackendFrame::shownUrl(request->path) << " to "
+             << WfsKvyBackendFrame::shownUrl(request->dstPath) << " time " << timer.elapsed2();
     return WfsStatus::OK();
 }
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::copyDir(const std::shared_ptr<WfsBeCopyRequest>& request) {
-    VLOG(99) << "Copy dir " << copies::shownUrl(request->path) << " to " << copies::shownUrl(request->dstPath);
+    VLOG(99) << "Copy dir " << WfsKvyBackendFrame::shownUrl(request->path) << " to "
+             << WfsKvyBackendFrame::shownUrl(request->dstPath);
     CommonTimer timer;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = ioOperation->copyOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(copies::messageOf(ctx, ""));
+    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
     options->path = request->path;
     options->srcPath = request->path;
     options->dstPath = request->dstPath;
-    copies::mergeOptions(request->options, *options);
+    WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = ioOperation->copyCall(ctx, options);
     std::shared_ptr<WfsStatus> result;
-    if (!call && copies::refused(ctx)) {
+    if (!call && WfsKvyBackendFrame::refused(ctx)) {
         result = copies::copyPathByObjects(*this, request);
     } else if (!ctx->isOk() || !call) {
-        return WfsStatus::InvalidArgument(copies::messageOf(ctx, ""));
+        return WfsKvyBackendFrame::notBuilt(ctx);
     } else {
         store->perform(ctx, call);
-        result = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(copies::messageOf(ctx, "<null>"));
+        result = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     }
     if (!result->ok()) return result->getCode() == WfsCode::IOError ? result : WfsStatus::IOError(result->getMessage());
-    VLOG(99) << "Successfully copy dir " << copies::shownUrl(request->path) << " to " << copies::shownUrl(request->dstPath)
-             << " time " << timer.elapsed2();
+    VLOG(99) << "Successfully copy dir " << WfsKvyBackendFrame::shownUrl(request->path) << " to "
+             << WfsKvyBackendFrame::shownUrl(request->dstPath) << " time " << timer.elapsed2();
     return WfsStatus::OK();
 }

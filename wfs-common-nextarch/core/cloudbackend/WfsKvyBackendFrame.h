@@ -2,17 +2,25 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 
 // The small steps every adapter operation repeats around its one store call: how a URL
-// shows in a trace line, the message a failed call leaves, and how the request's options
-// reach the call's record. Stateless; any thread.
+// shows in a trace line, the message a failed call leaves, how the request's options
+// reach the call's record, and what a failed context says about the path. Stateless; any
+// thread.
 class WfsKvyBackendFrame {
 public:
+    static std::shared_ptr<std::string> text(std::string value) {
+        return std::make_shared<std::string>(std::move(value));
+    }
+    // A flag in a trace line.
+    static const char* flag(bool value) { return value ? "1" : "0"; }
     // A URL for a trace line: user info masked, "<null>" when absent.
     static std::string shownUrl(const std::shared_ptr<std::string>& url) {
         return url ? WcomSecretMask::maskUrlSecrets(*url) : std::string("<null>");
@@ -24,6 +32,19 @@ public:
     static std::string message(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const char* none) {
         auto status = ctx->getStatus();
         return status && status->message ? *status->message : std::string(none);
+    }
+    // A record or call the store cannot build.
+    static std::shared_ptr<WfsStatus> notBuilt(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
+        return WfsStatus::InvalidArgument(message(ctx, ""));
+    }
+    // The store has no such operation (yet): the adapter builds it from single-object calls.
+    static bool refused(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
+        auto status = ctx->getStatus();
+        return status && status->isNotSupported();
+    }
+    static bool notFound(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
+        auto status = ctx->getStatus();
+        return status && status->isFileNotFound();
     }
     // The request's options reach the store record as they are, credentials included.
     static void mergeOptions(const std::shared_ptr<WdoOperationOptions>& from, WdoOperationOptions& to) {

@@ -44,7 +44,7 @@ std::shared_ptr<WfsStatus> listCopiedPartsPage(const std::shared_ptr<WdoStore>& 
                                          std::shared_ptr<WdoListPartsResult>& page) {
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = table->listPartsOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
+    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
     options->bucket = url.bucket;
     options->key = url.objectKey;
     options->maxParts = kListedPartsPerPage;
@@ -52,7 +52,7 @@ std::shared_ptr<WfsStatus> listCopiedPartsPage(const std::shared_ptr<WdoStore>& 
     options->partNumberMarker = marker;
     WfsKvyBackendFrame::mergeOptions(requestOptions, *options);
     auto call = table->listPartsCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
+    if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
     if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     page = call->result;
@@ -70,7 +70,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::copyPart(const std::shared_ptr<WfsBeCo
     if (!to.isOk()) return to.status;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->uploadPartCopyOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
+    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
     options->bucket = to.bucket;
     options->key = to.objectKey;
     options->srcBucket = from.bucket;
@@ -82,7 +82,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::copyPart(const std::shared_ptr<WfsBeCo
     options->rangeEnd = request->rangeEnd;
     WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->uploadPartCopyCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
+    if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
     if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     if (request->etag != nullptr) *request->etag = call->result->etag;

@@ -5,11 +5,11 @@
 
 #include <limits>
 
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyFileInputStream.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoGetObjectCall.h"
 #include "wirax-store/core/WdoGetObjectResult.h"
 #include "wirax-store/core/WdoObjectOperation.h"
@@ -19,42 +19,24 @@
 #include "wirax-store/core/WdoStore.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 
-namespace {
-// URLs in trace lines never show user info.
-std::string shownUrl(const std::shared_ptr<std::string>& url) {
-    return url ? WcomSecretMask::maskUrlSecrets(*url) : std::string("<null>");
-}
-
-std::string storeMessage(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const char* none) {
-    auto status = ctx->getStatus();
-    return status && status->message ? *status->message : std::string(none);
-}
-
-// The request's options reach the store record as they are, credentials included.
-void takeRequestOptions(const std::shared_ptr<WdoOperationOptions>& from, WdoOperationOptions& to) {
-    if (!from) return;
-    for (const auto& [key, value] : from->getAll()) to.setString(key, value);
-    if (from->credentialsProviderOptions) to.credentialsProviderOptions = from->credentialsProviderOptions;
-}
-}  // namespace
-
 std::shared_ptr<WfsStatus> WfsKvyBackend::restoreObject(const std::shared_ptr<WfsBeRestoreRequest>& request) {
-    VLOG(99) << "Restore object " << shownUrl(request->path);
+    VLOG(99) << "Restore object " << WfsKvyBackendFrame::shownUrl(request->path);
     CommonTimer timer;
     WfsKvyUrlParser url(request->path ? *request->path : std::string());
     if (!url.isOk()) return url.status;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->restoreObjectOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(storeMessage(ctx, "<null>"));
+    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, "<null>"));
     options->bucket = url.bucket;
     options->key = url.objectKey;
     options->days = request->days;
-    takeRequestOptions(request->options, *options);
+    WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->restoreObjectCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(storeMessage(ctx, "<null>"));
+    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, "<null>"));
     store->perform(ctx, call);
-    if (!ctx->isOk()) return WfsStatus::IOError(storeMessage(ctx, "<null>"));
-    VLOG(99) << "Successfully restore object " << shownUrl(request->path) << " time " << timer.elapsed2();
+    if (!ctx->isOk()) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+    VLOG(99) << "Successfully restore object " << WfsKvyBackendFrame::shownUrl(request->path) << " time "
+             << timer.elapsed2();
     return WfsStatus::OK();
 }
 
@@ -69,17 +51,19 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::read(const std::shared_ptr<WfsBeReadRe
 }
 
 fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncRead(std::shared_ptr<WfsBeReadRequest> request) {
-    VLOG(99) << "Read path " << shownUrl(request->path) << " range " << request->offset << "~" << request->length;
+    VLOG(99) << "Read path " << WfsKvyBackendFrame::shownUrl(request->path) << " range " << request->offset << "~"
+             << request->length;
     CommonTimer timer;
     WfsKvyUrlParser url(request->path ? *request->path : std::string());
     if (!url.isOk()) co_return url.status;
     constexpr uint64_t kMost = std::numeric_limits<int64_t>::max();
     if (!request->buffer || request->offset > kMost || request->length > kMost)
-        co_return WfsStatus::InvalidArgument("Invalid read of " + shownUrl(request->path) + ": no buffer or range " +
-                                             std::to_string(request->offset) + "~" + std::to_string(request->length));
+        co_return WfsStatus::InvalidArgument("Invalid read of " + WfsKvyBackendFrame::shownUrl(request->path) +
+                                             ": no buffer or range " + std::to_string(request->offset) + "~" +
+                                             std::to_string(request->length));
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->getObjectOptions(ctx);
-    if (!ctx->isOk() || !options) co_return WfsStatus::InvalidArgument(storeMessage(ctx, "<null>"));
+    if (!ctx->isOk() || !options) co_return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, "<null>"));
     auto buffer = std::make_shared<std::string>(request->length, '\0');
     *request->buffer = buffer;
     options->bucket = url.bucket;
@@ -89,18 +73,18 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncRead(std::s
     options->length = static_cast<int64_t>(request->length);
     options->buffer = buffer->data();
     options->bufferSize = request->length;
-    takeRequestOptions(request->options, *options);
+    WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->getObjectCall(ctx, options);
-    if (!ctx->isOk() || !call) co_return WfsStatus::InvalidArgument(storeMessage(ctx, "<null>"));
+    if (!ctx->isOk() || !call) co_return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, "<null>"));
     co_await store->lazyPerform(ctx, call);
-    if (!ctx->isOk()) co_return WfsStatus::IOError(storeMessage(ctx, "<null>"));
+    if (!ctx->isOk()) co_return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     // Bytes the store did not deliver would stay zero in the buffer: never data.
     const uint64_t delivered = call->result ? call->result->dataView.size() : 0;
     if (delivered != request->length)
-        co_return WfsStatus::IOError("Read path " + shownUrl(request->path) + " range " +
+        co_return WfsStatus::IOError("Read path " + WfsKvyBackendFrame::shownUrl(request->path) + " range " +
                                      std::to_string(request->offset) + "~" + std::to_string(request->length) + " got " +
                                      std::to_string(delivered) + " bytes");
-    VLOG(99) << "Successfully read path " << shownUrl(request->path) << " range " << request->offset << "~"
-             << request->length << " time " << timer.elapsed2();
+    VLOG(99) << "Successfully read path " << WfsKvyBackendFrame::shownUrl(request->path) << " range " << request->offset
+             << "~" << request->length << " time " << timer.elapsed2();
     co_return WfsStatus::OK();
 }

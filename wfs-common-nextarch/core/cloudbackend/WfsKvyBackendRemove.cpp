@@ -6,10 +6,10 @@
 
 #include <vector>
 
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
-#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoDeleteObjectCall.h"
 #include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoGetFileStatusCall.h"
@@ -39,28 +39,6 @@ using Table = std::shared_ptr<WdoObjectOperation>;
 using Store = std::shared_ptr<WdoStore>;
 using Options = std::shared_ptr<WdoOperationOptions>;
 
-std::shared_ptr<std::string> text(std::string value) { return std::make_shared<std::string>(std::move(value)); }
-const char* flag(bool value) { return value ? "1" : "0"; }
-std::string shown(const std::shared_ptr<std::string>& url) {
-    return url ? WcomSecretMask::maskUrlSecrets(*url) : std::string("<null>");
-}
-std::string messageOf(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const char* none) {
-    auto status = ctx->getStatus();
-    return status && status->message ? *status->message : std::string(none);
-}
-std::shared_ptr<WfsStatus> notBuilt(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
-    return WfsStatus::InvalidArgument(messageOf(ctx, ""));
-}
-bool refused(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
-    auto status = ctx->getStatus();
-    return status && status->isNotSupported();
-}
-void merge(const Options& from, WdoOperationOptions& to) {
-    if (!from) return;
-    for (const auto& [key, value] : from->getAll()) to.setString(key, value);
-    if (from->credentialsProviderOptions) to.credentialsProviderOptions = from->credentialsProviderOptions;
-}
-
 // The outcome of one single-object request: done, the key is not there, or a failure.
 struct Outcome {
     std::shared_ptr<WfsStatus> status;
@@ -74,16 +52,16 @@ Outcome onKey(const Store& store, const Options& requestOptions, const std::shar
               const std::string& key, MakeOptions makeOptions, Fill fill, MakeCall makeCall) {
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = makeOptions(ctx);
-    if (!ctx->isOk() || !options) return {notBuilt(ctx)};
+    if (!ctx->isOk() || !options) return {WfsKvyBackendFrame::notBuilt(ctx)};
     options->bucket = bucket;
-    options->key = text(key);
+    options->key = WfsKvyBackendFrame::text(key);
     fill(*options);
-    merge(requestOptions, *options);
+    WfsKvyBackendFrame::mergeOptions(requestOptions, *options);
     auto call = makeCall(ctx, options);
-    if (!ctx->isOk() || !call) return {notBuilt(ctx)};
+    if (!ctx->isOk() || !call) return {WfsKvyBackendFrame::notBuilt(ctx)};
     store->perform(ctx, call);
     if (ctx->isOk()) return {WfsStatus::OK()};
-    return {WfsStatus::IOError(messageOf(ctx, "<null>")), ctx->getStatus() && ctx->getStatus()->isFileNotFound()};
+    return {WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>")), WfsKvyBackendFrame::notFound(ctx)};
 }
 
 constexpr auto kNothingMore = [](auto&) {};
@@ -125,23 +103,23 @@ std::shared_ptr<WfsStatus> keysPage(const Store& store, const Table& table, cons
                                     std::vector<std::string>& keys, bool& truncated) {
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = table->listObjectsOptions(ctx);
-    if (!ctx->isOk() || !options) return notBuilt(ctx);
+    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
     options->bucket = bucket;
-    options->key = text(prefix);
+    options->key = WfsKvyBackendFrame::text(prefix);
     options->maxKeys = maxKeys;
     if (marker) options->marker = marker;
-    merge(requestOptions, *options);
+    WfsKvyBackendFrame::mergeOptions(requestOptions, *options);
     auto call = table->listObjectsCall(ctx, options);
-    if (!ctx->isOk() || !call) return notBuilt(ctx);
+    if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
-    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(messageOf(ctx, "<null>"));
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     keys.clear();
     for (const auto& object : *call->result->objectList)
         if (object->getKey()) keys.push_back(*object->getKey());
     truncated = call->result->truncated;
     // Without a delimiter the page names no next marker: go on after its last key.
     if (truncated && keys.empty()) return WfsStatus::IOError("listing of " + prefix + " is truncated but empty");
-    if (truncated) marker = text(keys.back());
+    if (truncated) marker = WfsKvyBackendFrame::text(keys.back());
     return WfsStatus::OK();
 }
 
@@ -164,9 +142,10 @@ std::shared_ptr<WfsStatus> removeThroughObjects(const Store& store, const Table&
     if (!url.isOk()) return url.status;
     std::string name = *url.objectKey;
     while (!name.empty() && name.back() == '/') name.pop_back();
-    if (name.empty()) return WfsStatus::IOError("Cannot delete the root directory " + shown(request->path));
+    if (name.empty())
+        return WfsStatus::IOError("Cannot delete the root directory " + WfsKvyBackendFrame::shownUrl(request->path));
     if (request->deleteWithVersions)
-        return WfsStatus::InvalidArgument("Deleting the versions of " + shown(request->path) +
+        return WfsStatus::InvalidArgument("Deleting the versions of " + WfsKvyBackendFrame::shownUrl(request->path) +
                                           " is not available on this object store");
     std::shared_ptr<WfsStatus> notFound;
     if (url.objectKey->back() != '/') {
@@ -186,10 +165,12 @@ std::shared_ptr<WfsStatus> removeThroughObjects(const Store& store, const Table&
     auto status = keysPage(store, table, request->options, url.bucket, prefix, request->recursive ? 1000 : 2, marker,
                            keys, truncated);
     if (!status->ok()) return status;
-    if (keys.empty()) return notFound ? notFound : WfsStatus::IOError("File not found: " + shown(request->path));
+    if (keys.empty())
+        return notFound ? notFound
+                        : WfsStatus::IOError("File not found: " + WfsKvyBackendFrame::shownUrl(request->path));
     if (!request->recursive && (keys.size() > 1 || keys.front() != prefix))
-        return WfsStatus::IOError("Cannot delete the non-empty directory " + shown(request->path) +
-                                  " without recursive");
+        return WfsStatus::IOError("Cannot delete the non-empty directory " +
+                                  WfsKvyBackendFrame::shownUrl(request->path) + " without recursive");
     while (true) {
         for (const auto& key : keys) {
             auto deleted = deleteKey(store, table, request->options, url.bucket, key);
@@ -215,8 +196,8 @@ std::shared_ptr<WfsStatus> mkdirsThroughObjects(const Store& store, const Table&
         if (!level.empty() && level.back() != '/') {
             auto object = headKey(store, table, request->options, url.bucket, level);
             if (object.status->ok())
-                return WfsStatus::IOError("Cannot create directory " + shown(request->path) + ": " + level +
-                                          " is a file");
+                return WfsStatus::IOError("Cannot create directory " + WfsKvyBackendFrame::shownUrl(request->path) +
+                                          ": " + level + " is a file");
             if (!object.missing) return object.status;
             auto dir = headKey(store, table, request->options, url.bucket, level + "/");
             if (!dir.status->ok() && !dir.missing) return dir.status;
@@ -235,111 +216,114 @@ std::shared_ptr<WfsStatus> mkdirsThroughObjects(const Store& store, const Table&
 }  // namespace
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::remove(const std::shared_ptr<WfsBeRemoveRequest>& request) {
-    VLOG(99) << "Remove path " << kvy_remove::shown(request->path) << " recursive "
-             << kvy_remove::flag(request->recursive) << " ignoreHidden " << kvy_remove::flag(request->ignoreHidden);
+    VLOG(99) << "Remove path " << WfsKvyBackendFrame::shownUrl(request->path) << " recursive "
+             << WfsKvyBackendFrame::flag(request->recursive) << " ignoreHidden "
+             << WfsKvyBackendFrame::flag(request->ignoreHidden);
     CommonTimer timer;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = metaOperation->removeOptions(ctx);
-    if (!ctx->isOk() || !options) return kvy_remove::notBuilt(ctx);
+    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
     options->path = request->path;
     options->recursive = request->recursive;
     options->ignoreHidden = request->ignoreHidden;
     options->withVersions = request->deleteWithVersions;
-    kvy_remove::merge(request->options, *options);
+    WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = metaOperation->removeCall(ctx, options);
     std::shared_ptr<WfsStatus> status;
-    if (!call && kvy_remove::refused(ctx)) {
+    if (!call && WfsKvyBackendFrame::refused(ctx)) {
         status = kvy_remove::removeThroughObjects(store, objectOperation, request);
     } else if (!ctx->isOk() || !call) {
-        return kvy_remove::notBuilt(ctx);
+        return WfsKvyBackendFrame::notBuilt(ctx);
     } else {
         store->perform(ctx, call);
-        status = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(kvy_remove::messageOf(ctx, "<null>"));
+        status = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     }
     if (!status->ok()) {
-        VLOG(1) << "Failed to delete path " << kvy_remove::shown(request->path);
+        VLOG(1) << "Failed to delete path " << WfsKvyBackendFrame::shownUrl(request->path);
         return status;
     }
-    VLOG(99) << "Successfully remove path " << kvy_remove::shown(request->path) << " recursive "
-             << kvy_remove::flag(request->recursive) << " ignoreHidden " << kvy_remove::flag(request->ignoreHidden)
-             << " time " << timer.elapsed2();
+    VLOG(99) << "Successfully remove path " << WfsKvyBackendFrame::shownUrl(request->path) << " recursive "
+             << WfsKvyBackendFrame::flag(request->recursive) << " ignoreHidden "
+             << WfsKvyBackendFrame::flag(request->ignoreHidden) << " time " << timer.elapsed2();
     return status;
 }
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::removeObject(const std::shared_ptr<WfsBeRemoveRequest>& request) {
-    VLOG(99) << "Remove object " << kvy_remove::shown(request->path) << " ignoreHidden "
-             << kvy_remove::flag(request->ignoreHidden);
+    VLOG(99) << "Remove object " << WfsKvyBackendFrame::shownUrl(request->path) << " ignoreHidden "
+             << WfsKvyBackendFrame::flag(request->ignoreHidden);
     CommonTimer timer;
     WfsKvyUrlParser url(request->path ? *request->path : std::string());
     if (!url.isOk()) return url.status;
 
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto statusOptions = metaOperation->getFileStatusOptions(ctx);
-    if (!ctx->isOk() || !statusOptions) return kvy_remove::notBuilt(ctx);
+    if (!ctx->isOk() || !statusOptions) return WfsKvyBackendFrame::notBuilt(ctx);
     statusOptions->path = request->path;
     statusOptions->versions = true;
-    kvy_remove::merge(request->options, *statusOptions);
+    WfsKvyBackendFrame::mergeOptions(request->options, *statusOptions);
     auto statusCall = metaOperation->getFileStatusCall(ctx, statusOptions);
     std::shared_ptr<WfsStatus> found;
-    if (!statusCall && kvy_remove::refused(ctx)) {
+    if (!statusCall && WfsKvyBackendFrame::refused(ctx)) {
         // This object store's meta table has no path status yet: the object's own headers say
         // whether it is there.
         found = kvy_remove::headKey(store, objectOperation, request->options, url.bucket, *url.objectKey).status;
     } else if (!ctx->isOk() || !statusCall) {
-        return kvy_remove::notBuilt(ctx);
+        return WfsKvyBackendFrame::notBuilt(ctx);
     } else {
         store->perform(ctx, statusCall);
-        found = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(kvy_remove::messageOf(ctx, "<null>"));
+        found = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
         // A directory found under a key that names no marker is no object: deleting the key
         // would remove nothing and still report it removed.
         const auto& status = statusCall->result;
         if (found->ok() && status && status->type == 1 && !url.objectKey->ends_with('/'))
-            found = WfsStatus::IOError("Path " + kvy_remove::shown(request->path) + " is a directory, not an object");
+            found = WfsStatus::IOError("Path " + WfsKvyBackendFrame::shownUrl(request->path) +
+                                       " is a directory, not an object");
     }
     if (!found->ok()) {
-        VLOG(1) << "Failed to get object status " << kvy_remove::shown(request->path);
+        VLOG(1) << "Failed to get object status " << WfsKvyBackendFrame::shownUrl(request->path);
         return found;
     }
 
     ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->deleteObjectOptions(ctx);
-    if (!ctx->isOk() || !options) return kvy_remove::notBuilt(ctx);
+    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
     options->bucket = url.bucket;
     options->key = url.objectKey;
-    kvy_remove::merge(request->options, *options);
+    WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->deleteObjectCall(ctx, options);
-    if (!ctx->isOk() || !call) return kvy_remove::notBuilt(ctx);
+    if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
     if (!ctx->isOk()) {
-        VLOG(1) << "Failed to delete object " << kvy_remove::shown(request->path);
-        return WfsStatus::IOError(kvy_remove::messageOf(ctx, "<null>"));
+        VLOG(1) << "Failed to delete object " << WfsKvyBackendFrame::shownUrl(request->path);
+        return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     }
-    VLOG(99) << "Successfully remove object " << kvy_remove::shown(request->path) << " recursive "
-             << kvy_remove::flag(request->recursive) << " ignoreHidden " << kvy_remove::flag(request->ignoreHidden)
-             << " time " << timer.elapsed2();
+    VLOG(99) << "Successfully remove object " << WfsKvyBackendFrame::shownUrl(request->path) << " recursive "
+             << WfsKvyBackendFrame::flag(request->recursive) << " ignoreHidden "
+             << WfsKvyBackendFrame::flag(request->ignoreHidden) << " time " << timer.elapsed2();
     return WfsStatus::OK();
 }
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::mkdirs(const std::shared_ptr<WfsBeMkdirRequest>& request) {
-    VLOG(99) << "Mkdir path " << kvy_remove::shown(request->path);
+    VLOG(99) << "Mkdir path " << WfsKvyBackendFrame::shownUrl(request->path);
     CommonTimer timer;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = metaOperation->mkdirOptions(ctx);
-    if (!ctx->isOk() || !options) return kvy_remove::notBuilt(ctx);
+    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
     options->path = request->path;
     options->createParent = true;
-    kvy_remove::merge(request->options, *options);
+    WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = metaOperation->mkdirCall(ctx, options);
     std::shared_ptr<WfsStatus> status;
-    if (!call && kvy_remove::refused(ctx)) {
+    if (!call && WfsKvyBackendFrame::refused(ctx)) {
         status = kvy_remove::mkdirsThroughObjects(store, objectOperation, request);
     } else if (!ctx->isOk() || !call) {
-        return kvy_remove::notBuilt(ctx);
+        return WfsKvyBackendFrame::notBuilt(ctx);
     } else {
         store->perform(ctx, call);
-        status = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(kvy_remove::messageOf(ctx, "<null>"));
+        status = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     }
     if (!status->ok()) return status;
-    VLOG(99) << "Successfully mkdir path " << kvy_remove::shown(request->path) << " time " << timer.elapsed2();
+    VLOG(99) << "Successfully mkdir path " << WfsKvyBackendFrame::shownUrl(request->path) << " time "
+             << timer.elapsed2();
     return status;
 }

@@ -29,7 +29,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::rename(const std::shared_ptr<WfsBeRena
     CommonTimer timer;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = metaOperation->renameOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
+    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
     options->path = request->path;
     options->srcPath = request->path;
     options->dstPath = request->dstPath;
@@ -52,7 +52,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::rename(const std::shared_ptr<WfsBeRena
 
     WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = metaOperation->renameCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
+    if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
     if (!ctx->isOk()) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
 

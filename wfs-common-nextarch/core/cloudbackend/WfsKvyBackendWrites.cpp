@@ -59,7 +59,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::put(const std::shared_ptr<WfsBePutRequ
     if (!url.isOk()) return url.status;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->putObjectOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
+    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
     options->bucket = url.bucket;
     options->key = url.objectKey;
     // The caller's memory is of unknown size: only its presence can be checked.
@@ -69,7 +69,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::put(const std::shared_ptr<WfsBePutRequ
     if (writeFieldGiven(request->checksum)) options->checksum = request->checksum;
     WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->putObjectCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
+    if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
     if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     request->crc64 = call->result->checksumCrc64;
@@ -87,14 +87,14 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::initUpload(const std::shared_ptr<WfsBe
     if (request->uploadId == nullptr) return WfsStatus::InvalidArgument("no upload id text to fill");
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->initiateMultipartUploadOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
+    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
     options->bucket = url.bucket;
     options->key = url.objectKey;
     if (writeFieldGiven(request->storageClass)) options->storageClass = request->storageClass;
     if (writeFieldGiven(request->checksum)) options->checksum = request->checksum;
     WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->initiateMultipartUploadCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
+    if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
     if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     *request->uploadId = call->result->uploadId;
@@ -118,7 +118,7 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncUploadPart(
         co_return WfsStatus::InvalidArgument("a part needs data or a local file");
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->uploadPartOptions(ctx);
-    if (!ctx->isOk() || !options) co_return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
+    if (!ctx->isOk() || !options) co_return WfsKvyBackendFrame::notBuilt(ctx);
     options->bucket = url.bucket;
     options->key = url.objectKey;
     options->uploadId = request->uploadId;
@@ -130,7 +130,7 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncUploadPart(
     options->encodingType = std::make_shared<std::string>("url");
     WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->uploadPartCall(ctx, options);
-    if (!ctx->isOk() || !call) co_return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
+    if (!ctx->isOk() || !call) co_return WfsKvyBackendFrame::notBuilt(ctx);
     co_await store->lazyPerform(ctx, call);
     if (!ctx->isOk() || !call->result) co_return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     if (request->etag != nullptr) *request->etag = call->result->etag;
@@ -146,14 +146,14 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::completeUpload(const std::shared_ptr<W
     if (!url.isOk()) return url.status;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->completeMultipartUploadOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
+    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
     options->bucket = url.bucket;
     options->key = url.objectKey;
     options->uploadId = request->uploadId;
     options->parts = request->parts ? request->parts : std::make_shared<WfsBeCompleteUploadRequest::Parts::element_type>();
     WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->completeMultipartUploadCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
+    if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
     if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     request->crc64 = call->result->checksumCrc64;
@@ -169,13 +169,13 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::abortUpload(const std::shared_ptr<WfsB
     if (!url.isOk()) return url.status;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->abortMultipartUploadOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
+    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
     options->bucket = url.bucket;
     options->key = url.objectKey;
     options->uploadId = request->uploadId;
     WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->abortMultipartUploadCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, ""));
+    if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
     if (!ctx->isOk()) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
     VLOG(99) << "Successfully abort upload " << WfsKvyBackendFrame::shownUrl(request->path) << " upload id " << WfsKvyBackendFrame::orNull(request->uploadId)

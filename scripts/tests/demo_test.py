@@ -1,0 +1,129 @@
+"""scripts/demo.sh runs every command of the tool against the two emulators, shows what it
+changed, exits 0 only when every command did, and leaves no emulator or temporary directory
+behind, whichever way it ends.
+
+The tool is the one WIRAXFSCK names (the build's, given by ctest); without it the demo
+builds one first.
+"""
+
+import os
+import re
+import signal
+import socket
+import subprocess
+import tempfile
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+DEMO = os.path.join(ROOT, "scripts", "demo.sh")
+
+COMMANDS = ["-restoreBlock", "-restoreFileBlocks", "-restoreBlocks", "-clearSnapshot", "-fixStoragePolicy",
+            "-getMigFileInfo", "-createMigFileInfo", "-fixMigFileInfo", "-fixMigStdInfo"]
+
+# Lines of a run of the real tool that only the commands' effects can produce: the restores
+# with their days, the classes moved, the snapshots gone and the migration info written.
+EFFECTS = [
+    "  object store: blocks/data/.tqrdata/6001 restore for 5 days",
+    "  object store: blocks/data/.tqrdata/4711 restore for 3 days",
+    "  object store: blocks/data/.tqrdata/4712/0 restore for 3 days",
+    "  object store: blocks/data/.tqrdata/4712/1 restore for 3 days",
+    "restore path kvy://blocks/data/.tqrdata/7001 from Archive",
+    "restore path kvy://blocks/data/.tqrdata/7002 from ColdArchive",
+    "restore path kvy://blocks/data/.tqrdata/7003 is in Standard",
+    "restore path kvy://blocks/data/.tqrdata/7004 is in restoring",
+    "  object store: blocks/data/.tqrdata/7001 restore for 7 days",
+    "  object store: blocks/data/.tqrdata/7002 restore for 30 days",
+    "  namespace: /demo/snapshots snapshots []",
+    "  object store: blocks/data/.tqrdata/5001 in IA",
+    "  object store: blocks/data/.tqrdata/5002 in IA",
+    "  namespace: /demo/mig/new storagePolicy 67 fsState 67",
+    "  namespace: /demo/mig/cold/a storagePolicy 0 fsState 68",
+    "  namespace: /demo/mig/std/a storagePolicy 0 fsState 0",
+    "demo: every command exited 0",
+]
+
+# The manifest that is too old and the manifests of other kinds name block 7009.
+NEVER = ["7009", "Traceback"]
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().split(")")[-1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def port_open(port):
+    with socket.socket() as s:
+        s.settimeout(1)
+        return s.connect_ex(("127.0.0.1", port)) == 0
+
+
+class DemoTest(unittest.TestCase):
+    def run_demo(self, tool):
+        with tempfile.TemporaryDirectory() as tmp:
+            env = dict(os.environ, TMPDIR=tmp, WIRAXFSCK=tool)
+            done = subprocess.run(["bash", DEMO], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                  text=True, timeout=120, start_new_session=True)
+            left = os.listdir(tmp)
+        out = done.stdout
+        emulators = [(int(port), int(pid)) for port, pid in
+                     re.findall(r"^demo: \S+ emulator on 127\.0\.0\.1:(\d+) \(pid (\d+)\)$", out, re.M)]
+        self.assertEqual(len(emulators), 2, out)
+        for port, pid in emulators:
+            self.assertFalse(alive(pid), "emulator %d still running\n%s" % (pid, out))
+            self.assertFalse(port_open(port), "port %d still served\n%s" % (port, out))
+        self.assertEqual(left, [], "temporary files left behind")
+        return done.returncode, out
+
+    def fake_tool(self, directory, body):
+        path = os.path.join(directory, "fake-tool")
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\n" + body + "\n")
+        os.chmod(path, 0o755)
+        return path
+
+    def test_every_command_runs_and_shows_its_effect(self):
+        tool = os.environ.get("WIRAXFSCK", "")
+        code, out = self.run_demo(tool)
+        self.assertEqual(code, 0, out)
+        lines = out.splitlines()
+        for word in COMMANDS:
+            runs = [i for i, line in enumerate(lines) if line.startswith("$ wiraxfsck " + word + " ")]
+            self.assertEqual(len(runs), 1, word)
+            status = next(line for line in lines[runs[0]:] if line.startswith("(exit status "))
+            self.assertEqual(status, "(exit status 0)", word)
+        for line in EFFECTS:
+            self.assertIn(line, lines)
+        for text in NEVER:
+            self.assertNotIn(text, out)
+        self.assertIn("Get info on tqr://", out)
+        self.assertEqual(len([line for line in lines if line.startswith("Fsck on ")]), 2, out)
+        # The key made for the run is 32 hex digits; it appears nowhere.
+        self.assertIsNone(re.search(r"[0-9a-f]{32}", out), out)
+        self.assertNotIn("accessKeySecret", out)
+
+    def test_failures_and_interruptions_still_stop_the_emulators(self):
+        cases = [
+            # Every command fails: all are shown, and the demo fails at the end.
+            ("failing tool", "exit 3", 1, 9),
+            # Interrupted while the first command runs (the tool signals the script).
+            ("terminated", "kill -TERM $PPID; exit 0", 143, 1),
+            ("interrupted", "kill -INT $PPID; exit 0", 130, 1),
+        ]
+        with tempfile.TemporaryDirectory() as bin_dir:
+            for name, body, want_code, want_runs in cases:
+                with self.subTest(name):
+                    code, out = self.run_demo(self.fake_tool(bin_dir, body))
+                    self.assertEqual(code, want_code, out)
+                    self.assertEqual(len(re.findall(r"^\$ wiraxfsck ", out, re.M)), want_runs, out)
+                    self.assertNotIn("every command exited 0", out)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,201 @@
+#include "wfs-common-nextarch/core/io/WfsCloudBlockVerifyChecksum.h"
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "wfs-common-nextarch/ccapi/WfsBlockInfo.h"
+#include "wfs-common-nextarch/ccapi/WfsConstant.h"
+#include "wfs-common-nextarch/ccapi/WfsExtendedBlock.h"
+#include "wfs-common-nextarch/core/checksum/WfsBlockMetaFile.h"
+#include "wfs-common-nextarch/core/checksum/WfsDataChecksum.h"
+
+namespace {
+constexpr int64_t kVerifyChunk = WfsConstant::BYTES_PER_CHECKSUM_DEFAULT;
+}  // namespace
+
+WfsCloudBlockVerifyChecksum::WfsCloudBlockVerifyChecksum(std::shared_ptr<WfsCloudBackendService> service,
+                                                         const std::shared_ptr<WfsExtendedBlock>& block,
+                                                         std::shared_ptr<WdoOperationOptions> operationOptions)
+    : WfsCloudBlock(std::move(service), block, std::move(operationOptions), true), realBlockSize(block->getNumBytes()) {}
+
+WfsCloudBlockVerifyChecksum::WfsCloudBlockVerifyChecksum(std::shared_ptr<WfsCloudBackendService> service,
+                                                         const std::shared_ptr<WfsBlockInfo>& block,
+                                                         std::shared_ptr<WdoOperationOptions> operationOptions)
+    : WfsCloudBlock(std::move(service), block, std::move(operationOptions), true),
+      realBlockSize(static_cast<int64_t>(block->getSize())) {}
+
+std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::checkMetaFile(const std::shared_ptr<WfsKvyFileStatus>& meta,
+                                                                      int64_t dataLength) {
+    const int64_t expected = WfsBlockMetaFile::expectedSize(dataLength);
+    if (meta->length != expected) {
+        return WfsStatus::IOError("Crc file " + shown(meta->path) + " holds " + std::to_string(meta->length) +
+                                  " bytes, not the " + std::to_string(expected) + " of " +
+                                  std::to_string(dataLength) + " data bytes");
+    }
+    char header[WfsConstant::CHECKSUM_HEADER_SIZE];
+    auto status = readObject(meta->path, header, 0, sizeof(header));
+    if (!status->ok()) return status;
+    status = WfsBlockMetaFile::checkHeader(header, sizeof(header));
+    if (!status->ok()) {
+        return std::make_shared<WfsStatus>(WfsCode::IOError, "Invalid crc file header in " + shown(meta->path),
+                                           status->getMessage());
+    }
+    return WfsStatus::OK();
+}
+
+int64_t WfsCloudBlockVerifyChecksum::coveredBy(const std::shared_ptr<WfsBlockSlice>& slice, int64_t start) const {
+    // The part of the slice inside the block, unless the meta object covers the whole slice
+    // (a slice that holds more than the block, never truncated).
+    const int64_t used = std::max<int64_t>(0, std::min(realBlockSize - start, slice->size));
+    if (slice->crcFileStatus && slice->crcFileStatus->length != WfsBlockMetaFile::expectedSize(used) &&
+        slice->crcFileStatus->length == WfsBlockMetaFile::expectedSize(slice->size)) {
+        return slice->size;
+    }
+    return used;
+}
+
+std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::init() {
+    auto status = WfsCloudBlock::init();
+    if (!status->ok()) return status;
+    if (blockType == kNormalBlock) {
+        initCrcFile();
+        if (!crcFileStatus) return WfsStatus::IOError("Failed to find meta file for block " + *blockId);
+        status = checkMetaFile(crcFileStatus, realBlockSize);
+        if (!status->ok()) return status;
+    } else {
+        int64_t start = 0;
+        for (const auto& slice : *slices) {
+            if (start >= realBlockSize) break;
+            if (!slice->crcFileStatus) {
+                return WfsStatus::IOError("Failed to find meta file for block " + *blockId + " slice " +
+                                          std::to_string(slice->index));
+            }
+            status = checkMetaFile(slice->crcFileStatus, coveredBy(slice, start));
+            if (!status->ok()) return status;
+            start += slice->size;
+        }
+    }
+    VLOG(99) << "Cloud block " << *blockId << " numBytes " << numBytes << " realBlockSize " << realBlockSize;
+    return WfsStatus::OK();
+}
+
+std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::read(char* buffer, int64_t offset, int64_t length) {
+    return pread(buffer, offset, length);
+}
+
+std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::pread(char* buffer, int64_t offset, int64_t length) {
+    if (blockType == kNormalBlock) return preadNormalBlock(buffer, offset, length);
+    if (blockType == kComposedBlock) return preadComposedBlock(buffer, offset, length);
+    return WfsStatus::InvalidArgument("Unknown block type");
+}
+
+
+std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadNormalBlock(char* buffer, int64_t offset, int64_t length) {
+    if (auto refused = checkReadRange("normal", offset, length)) return refused;
+    if (length == 0) return WfsStatus::OK();
+    return preadAndVerifyChecksum(blockPath, crcFileStatus, buffer, offset, length, realBlockSize);
+}
+
+std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadComposedBlock(char* buffer, int64_t offset,
+                                                                           int64_t length) {
+    if (auto refused = checkReadRange("composed", offset, length)) return refused;
+    if (length <= 0) return WfsStatus::OK();
+    int64_t s = 0;
+    int64_t remaining = length;
+    char* cursor = buffer;
+    for (size_t i = 0; i < slices->size() && remaining > 0; ++i) {
+        const auto& slice = (*slices)[i];
+        if (s + slice->size <= offset) {
+            s += slice->size;
+            continue;
+        }
+        const int64_t p = s > offset ? 0 : offset - s;
+        const int64_t n = std::min(slice->size - p, remaining);
+        auto status = preadAndVerifyChecksum(slice->path, slice->crcFileStatus, cursor, p, n, coveredBy(slice, s));
+        if (!status->ok()) return status;
+        cursor += n;
+        remaining -= n;
+        s += slice->size;
+    }
+    if (remaining > 0) {
+        return WfsStatus::IOError("Slices of composed cloud block " + *blockId + " hold " + std::to_string(s) +
+                                  " bytes, fewer than its " + std::to_string(numBytes));
+    }
+    return WfsStatus::OK();
+}
+
+std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadAndVerifyChecksum(
+    const StringPtr& path, const std::shared_ptr<WfsKvyFileStatus>& checksumStatus, char* buffer, int64_t offset,
+    int64_t length, int64_t size) {
+    if (!checksumStatus) return WfsStatus::IOError("Failed to find meta file for block " + *blockId);
+    if (length <= 0) return WfsStatus::OK();
+    const int64_t first = offset / kVerifyChunk;
+    const int64_t end = (offset + length - 1) / kVerifyChunk + 1;
+    const int64_t alignedOffset = first * kVerifyChunk;
+    const int64_t alignedLength = std::min((end - first) * kVerifyChunk, size - alignedOffset);
+    if (alignedLength < length + (offset - alignedOffset)) {
+        return WfsStatus::IOError("Read of " + shown(path) + " at " + std::to_string(offset) + ", length " +
+                                  std::to_string(length) + " passes its end " + std::to_string(size));
+    }
+    VLOG(99) << "Pread and verify checksum for " << shown(path) << ", offset " << offset << ", length " << length
+             << ", total length " << size << ", alligned offset " << alignedOffset << ", alligend length "
+             << alignedLength;
+    const bool direct = offset == alignedOffset && length == alignedLength;
+    for (int32_t attempt = 0; attempt <= _checksumRetryCnt; ++attempt) {
+        StringPtr sums;
+        auto status = readBlockMeta(checksumStatus, sums, first, end);
+        if (!status->ok()) return status;
+        std::string staged;
+        char* data = buffer;
+        if (!direct) {
+            staged.assign(static_cast<size_t>(alignedLength), '\0');
+            data = staged.data();
+        }
+        status = readBlockData(path, data, alignedOffset, alignedLength);
+        if (!status->ok()) return status;
+        if (compareChecksum(data, alignedLength, sums->data(), static_cast<int64_t>(sums->size()))) {
+            if (!direct) std::memcpy(buffer, staged.data() + (offset - alignedOffset), static_cast<size_t>(length));
+            return WfsStatus::OK();
+        }
+        if (direct) {
+            LOG(WARNING) << "Verify checkusm failed for block file " << shown(path) << ", meta file "
+                         << shown(checksumStatus->path) << ", offset " << offset << ", length " << length
+                         << ", retry count " << attempt;
+        } else {
+            LOG(WARNING) << "Verify checkusm failed for block file " << shown(path) << ", meta file "
+                         << shown(checksumStatus->path) << ", alligned offset " << alignedOffset
+                         << ", alligned length " << alignedLength << ", retry count " << attempt;
+        }
+    }
+    LOG(WARNING) << "Verify checksum failed after all retry for block file " << shown(path) << ", meta file "
+                 << shown(checksumStatus->path) << ", offset " << offset << ", length " << length;
+    return WfsStatus::IOError("Verify checksum failed");
+}
+
+std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::readBlockMeta(
+    const std::shared_ptr<WfsKvyFileStatus>& checksumStatus, StringPtr& sums, int64_t first, int64_t end) {
+    const int64_t position = WfsConstant::CHECKSUM_HEADER_SIZE + 4 * first;
+    const int64_t n = 4 * (end - first);
+    if (position + n > checksumStatus->length) {
+        return WfsStatus::IOError("Read exceeds crc file total size for " + shown(checksumStatus->path));
+    }
+    VLOG(99) << "Read block meta " << shown(checksumStatus->path) << ", offset " << position << ", length " << n;
+    sums = std::make_shared<std::string>(static_cast<size_t>(n), '\0');
+    return readObject(checksumStatus->path, sums->data(), position, n);
+}
+
+std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::readBlockData(const StringPtr& path, char* buffer,
+                                                                      int64_t offset, int64_t length) {
+    VLOG(99) << "Read block data " << shown(path) << ", offset " << offset << ", length " << length;
+    return readObject(path, buffer, offset, length);
+}
+
+bool WfsCloudBlockVerifyChecksum::compareChecksum(const char* data, int64_t dataLength, const char* sums,
+                                                  int64_t sumsLength) {
+    auto checksum = WfsDataChecksum::newDataChecksum(WfsChecksumType_CRC32C, WfsConstant::BYTES_PER_CHECKSUM_DEFAULT);
+    auto status = checksum->verifyChunkedSums(data, dataLength, sums, sumsLength, "", 0);
+    if (!status->ok()) LOG(WARNING) << "Compare checksum error: " << status->toString();
+    return status->ok();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "wfs-common-nextarch/core/io/WfsCloudBlock.h"
+
+// A cloud block whose positional reads check every byte they return against the block's
+// checksum meta objects: the CRC-32C of each 512-byte chunk touched, the last, partial chunk
+// of an object included. init checks each meta object it will use (the 7-byte header and a
+// length of 7 + 4 * ceil(n / 512) for the n bytes it covers: the block's length, or a
+// slice's bytes inside the block) before any data is read. A
+// mismatch reads checksums and data again, three attempts in all, then fails with 30005.
+// asyncRead is the base's, unverified. Concurrent preads are independent.
+class WfsCloudBlockVerifyChecksum : public WfsCloudBlock {
+public:
+    WfsCloudBlockVerifyChecksum(std::shared_ptr<WfsCloudBackendService> backendService,
+                                const std::shared_ptr<WfsExtendedBlock>& block,
+                                std::shared_ptr<WdoOperationOptions> options);
+    WfsCloudBlockVerifyChecksum(std::shared_ptr<WfsCloudBackendService> backendService,
+                                const std::shared_ptr<WfsBlockInfo>& block, std::shared_ptr<WdoOperationOptions> options);
+
+    std::shared_ptr<WfsStatus> init() override;
+    std::shared_ptr<WfsStatus> read(char* buffer, int64_t offset, int64_t length) override;
+    std::shared_ptr<WfsStatus> pread(char* buffer, int64_t offset, int64_t length) override;
+
+    std::shared_ptr<WfsStatus> preadNormalBlock(char* buffer, int64_t offset, int64_t length);
+    std::shared_ptr<WfsStatus> preadComposedBlock(char* buffer, int64_t offset, int64_t length);
+    // One verified read of [offset, offset + length) within one data object of `size` bytes.
+    std::shared_ptr<WfsStatus> preadAndVerifyChecksum(const StringPtr& path,
+                                                      const std::shared_ptr<WfsKvyFileStatus>& checksumStatus,
+                                                      char* buffer, int64_t offset, int64_t length, int64_t size);
+    // The stored checksums of chunks [first, end).
+    std::shared_ptr<WfsStatus> readBlockMeta(const std::shared_ptr<WfsKvyFileStatus>& checksumStatus, StringPtr& sums,
+                                             int64_t first, int64_t end);
+    std::shared_ptr<WfsStatus> readBlockData(const StringPtr& path, char* buffer, int64_t offset, int64_t length);
+    // True when every chunk of the data, the last partial one included, matches.
+    static bool compareChecksum(const char* data, int64_t dataLength, const char* sums, int64_t sumsLength);
+
+    int64_t getRealBlockSize() const { return realBlockSize; }
+
+    // Further attempts after a mismatch.
+    static constexpr int32_t _checksumRetryCnt = 2;
+
+private:
+    int64_t realBlockSize = 0;
+
+    // The bytes of a slice starting at block offset `start` that its meta object covers:
+    // those inside the block (a truncated block's last slice may hold more), or the whole
+    // slice when its meta object is of that length.
+    int64_t coveredBy(const std::shared_ptr<WfsBlockSlice>& slice, int64_t start) const;
+    // The header and the length of a meta object covering `dataLength` bytes.
+    std::shared_ptr<WfsStatus> checkMetaFile(const std::shared_ptr<WfsKvyFileStatus>& meta, int64_t dataLength);
+};
