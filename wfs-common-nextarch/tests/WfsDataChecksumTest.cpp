@@ -137,7 +137,15 @@ TEST(WfsDataChecksumTest, VerificationFindsACorruptionInAnyChunk) {
     };
     const Case cases[] = {{1024, 600, 512},  {1000, 999, 512},      {1000, 0, 0},
                           {1, 0, 0},         {3 * 512, 1535, 1024}, {7 * 512 + 3, 7 * 512 + 2, 7 * 512},
-                          {5000, 2600, 2560}};
+                          {5000, 2600, 2560},
+                          // Many groups of three chunks: corruptions in the first, middle
+                          // and last chunk of a group, and in the last, partial chunk.
+                          {1025 * 512 + 5, 1023 * 512 + 17, 1023 * 512},
+                          {1025 * 512 + 5, 1024 * 512, 1024 * 512},
+                          {1025 * 512 + 5, 1025 * 512 + 4, 1025 * 512},
+                          {3000 * 512, 2999 * 512 + 511, 2999 * 512},
+                          {3001 * 512, 1501 * 512 + 9, 1501 * 512},
+                          {1000 * 512 + 1, 1000 * 512, 1000 * 512}};
     for (int type : {WfsChecksumType_CRC32C, WfsChecksumType_CRC32}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(::testing::Message() << "type " << type << " length " << c.length << " at " << c.corruptAt);

@@ -13,12 +13,16 @@ WcomCrcFold::Level detectCrcFoldLevel() {
     if (f.vpclmulqdq && f.avx512f && f.avx512vl && f.avx512bw) {
         return WcomCrcFold::Level::kAvx512;
     }
+    if (f.vpclmulqdq && f.avx2) {
+        return WcomCrcFold::Level::kAvx2;
+    }
     return WcomCrcFold::Level::kSse;
 }
 
 #define WCOM_FOLD_SSE_TARGET __attribute__((target("sse2,sse4.1,pclmul")))
 // The CRC-32C finish also uses the SSE4.2 CRC-32C instruction.
 #define WCOM_FOLD_CRC32C_TARGET __attribute__((target("sse2,sse4.1,sse4.2,pclmul")))
+#define WCOM_FOLD_AVX2_TARGET __attribute__((target("sse2,sse4.1,sse4.2,pclmul,avx,avx2,vpclmulqdq")))
 #define WCOM_FOLD_AVX512_TARGET \
     __attribute__((target("sse2,sse4.1,sse4.2,pclmul,avx2,avx512f,avx512vl,avx512bw,vpclmulqdq")))
 
@@ -90,6 +94,60 @@ WCOM_FOLD_SSE_TARGET inline __m128i crcFoldSse(const WcomCrcFold::Keys& keys, ui
         acc = _mm_xor_si128(crcFoldLoad(p), regLane);
         done = 16;
     }
+    done += crcFoldSingle(keys, acc, p + done, length - done);
+    doneOut = done;
+    return acc;
+}
+
+// x moved forward by the distance of k, XORed with y; two lanes per instruction.
+WCOM_FOLD_AVX2_TARGET inline __m256i crcFold256(__m256i x, __m256i k, __m256i y) {
+    return _mm256_xor_si256(_mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00), _mm256_clmulepi64_epi128(x, k, 0x11)),
+                            y);
+}
+
+// The same pair in both 128-bit lanes.
+WCOM_FOLD_AVX2_TARGET inline __m256i crcFoldKeys256(const uint64_t pair[2]) {
+    return _mm256_broadcastsi128_si256(crcFoldKeyPair(pair));
+}
+
+WCOM_FOLD_AVX2_TARGET inline __m256i crcFoldLoad256(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Eight 16-byte lanes in four 256-bit registers over 128-byte blocks, joined onto one
+// register by three independent folds, then 32-byte blocks, then one lane at a time: half
+// the multiply instructions of the 128-bit kernel. Needs length >= 16.
+WCOM_FOLD_AVX2_TARGET inline __m128i crcFoldAvx2(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
+                                                 size_t length, size_t& doneOut) {
+    if (length < 128) {
+        return crcFoldSse(keys, reg, p, length, doneOut);
+    }
+    size_t done = 128;  // a local, so the loops keep it in a register
+    const __m256i regLane =
+        _mm256_inserti128_si256(_mm256_setzero_si256(), _mm_cvtsi64_si128(static_cast<long long>(reg)), 0);
+    __m256i y0 = _mm256_xor_si256(crcFoldLoad256(p), regLane);
+    __m256i y1 = crcFoldLoad256(p + 32);
+    __m256i y2 = crcFoldLoad256(p + 64);
+    __m256i y3 = crcFoldLoad256(p + 96);
+    const __m256i k1024 = crcFoldKeys256(keys.d1024);
+    while (length - done >= 128) {
+        const uint8_t* b = p + done;
+        y0 = crcFold256(y0, k1024, crcFoldLoad256(b));
+        y1 = crcFold256(y1, k1024, crcFoldLoad256(b + 32));
+        y2 = crcFold256(y2, k1024, crcFoldLoad256(b + 64));
+        y3 = crcFold256(y3, k1024, crcFoldLoad256(b + 96));
+        done += 128;
+    }
+    const __m256i k256 = crcFoldKeys256(keys.d256);
+    __m256i y = _mm256_xor_si256(crcFold256(y0, crcFoldKeys256(keys.d768), y3),
+                                 crcFold256(y1, crcFoldKeys256(keys.d512), crcFold256(y2, k256, _mm256_setzero_si256())));
+    while (length - done >= 32) {
+        y = crcFold256(y, k256, crcFoldLoad256(p + done));
+        done += 32;
+    }
+    // The low lane moves forward by 16 bytes onto the high one.
+    __m128i acc = _mm_xor_si128(_mm256_extracti128_si256(y, 1),
+                                crcFoldLane(_mm256_castsi256_si128(y), crcFoldKeyPair(keys.d128)));
     done += crcFoldSingle(keys, acc, p + done, length - done);
     doneOut = done;
     return acc;
@@ -221,6 +279,28 @@ WCOM_FOLD_AVX512_TARGET size_t crcFoldStoreAvx512(const WcomCrcFold::Keys& keys,
     return done;
 }
 
+WCOM_FOLD_AVX2_TARGET size_t crcFoldStoreAvx2(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
+                                              size_t length, uint8_t lane[16]) {
+    size_t done = 0;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lane), crcFoldAvx2(keys, reg, p, length, done));
+    return done;
+}
+
+WCOM_FOLD_AVX2_TARGET uint64_t crcFold64Avx2(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
+                                             size_t length, uint64_t mu, uint64_t polyPrime, size_t& done) {
+    return crcFoldReduce64(keys, crcFoldAvx2(keys, reg, p, length, done), mu, polyPrime);
+}
+
+WCOM_FOLD_AVX2_TARGET uint32_t crcFoldWide32Avx2(const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* p,
+                                                 size_t length, uint64_t mu, uint64_t polyPrime, size_t& done) {
+    return crcFoldReduceWide32(keys, crcFoldAvx2(keys, reg, p, length, done), mu, polyPrime);
+}
+
+WCOM_FOLD_AVX2_TARGET uint32_t crcFold32cAvx2(const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* p,
+                                              size_t length, size_t& done) {
+    return crcFoldReduce32c(crcFoldAvx2(keys, reg, p, length, done));
+}
+
 WCOM_FOLD_SSE_TARGET uint64_t crcFold64Sse(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p, size_t length,
                                            uint64_t mu, uint64_t polyPrime, size_t& done) {
     return crcFoldReduce64(keys, crcFoldSse(keys, reg, p, length, done), mu, polyPrime);
@@ -263,6 +343,9 @@ size_t WcomCrcFold::fold(Level level, const Keys& keys, uint64_t reg, const uint
     if (level == Level::kAvx512) {
         return crcFoldStoreAvx512(keys, reg, data, length, lane);
     }
+    if (level == Level::kAvx2) {
+        return crcFoldStoreAvx2(keys, reg, data, length, lane);
+    }
     return crcFoldStoreSse(keys, reg, data, length, lane);
 }
 
@@ -270,6 +353,7 @@ uint64_t WcomCrcFold::fold64(Level level, const Keys& keys, uint64_t reg, const 
                              uint64_t mu, uint64_t polyPrime, size_t* folded) {
     size_t done = 0;
     const uint64_t r = level == Level::kAvx512 ? crcFold64Avx512(keys, reg, data, length, mu, polyPrime, done)
+                       : level == Level::kAvx2 ? crcFold64Avx2(keys, reg, data, length, mu, polyPrime, done)
                                                : crcFold64Sse(keys, reg, data, length, mu, polyPrime, done);
     *folded = done;
     return r;
@@ -279,6 +363,7 @@ uint32_t WcomCrcFold::fold32c(Level level, const Keys& keys, uint32_t reg, const
                               size_t* folded) {
     size_t done = 0;
     const uint32_t r = level == Level::kAvx512 ? crcFold32cAvx512(keys, reg, data, length, done)
+                       : level == Level::kAvx2 ? crcFold32cAvx2(keys, reg, data, length, done)
                                                : crcFold32cSse(keys, reg, data, length, done);
     *folded = done;
     return r;
@@ -288,6 +373,7 @@ uint32_t WcomCrcFold::foldWide32(Level level, const Keys& keys, uint32_t reg, co
                                  uint64_t mu, uint64_t polyPrime, size_t* folded) {
     size_t done = 0;
     const uint32_t r = level == Level::kAvx512 ? crcFoldWide32Avx512(keys, reg, data, length, mu, polyPrime, done)
+                       : level == Level::kAvx2 ? crcFoldWide32Avx2(keys, reg, data, length, mu, polyPrime, done)
                                                : crcFoldWide32Sse(keys, reg, data, length, mu, polyPrime, done);
     *folded = done;
     return r;

@@ -10,7 +10,8 @@
 class WcomCrcFold {
 public:
     // Widest carry-less multiply the processor offers (read once through cpu_features).
-    enum class Level { kNone, kSse, kAvx512 };
+    // kAvx2: 256-bit carry-less multiply (two lanes per instruction) without AVX-512.
+    enum class Level { kNone, kSse, kAvx2, kAvx512 };
 
     // Folding constants of one reflected CRC. Each pair folds a 128-bit lane forward by
     // a distance D bits: the low half is multiplied by x^(D+63) mod P and the high half by

@@ -175,8 +175,8 @@ WCOM_CRC32C_TARGET uint32_t WcomHwCrc32c::updateInt64(uint32_t reg, const uint8_
 WCOM_CRC32C_TARGET uint32_t WcomHwCrc32c::updateRegister(uint32_t reg, const uint8_t* p, size_t length) {
     const WcomCrcFold::Level level = gFoldLevel;
     // Folding 16-byte lanes pays off only where the processor folds four lanes per
-    // instruction; with one lane per instruction three instruction streams are faster.
-    const bool threeWay = length < kFoldMin || level == WcomCrcFold::Level::kSse;
+    // instruction; with one or two lanes per instruction three instruction streams are faster.
+    const bool threeWay = length < kFoldMin || level == WcomCrcFold::Level::kSse || level == WcomCrcFold::Level::kAvx2;
     if (length >= kThreeWayMin && threeWay && level != WcomCrcFold::Level::kNone) {
         // Short buffers: three instruction streams side by side reach the instruction's
         // throughput without the fold's set-up and reduction.
@@ -239,6 +239,59 @@ WCOM_CRC32C_CLMUL_TARGET uint32_t WcomHwCrc32c::multiplyPrepared(uint32_t a, uin
     return crc32cShiftByKey(a, key);
 }
 
+namespace {
+
+// The CRC-32C values of the three whole chunks at p (chunkSize a multiple of 8) as three
+// independent instruction streams, each register from the all-ones start. `ahead`, when
+// not null, is fetched along: three streams far apart defeat the hardware prefetcher on
+// data from memory, so a later group is fetched a line per stream per eight words.
+WCOM_CRC32C_TARGET inline void crc32cThreeChunks(const uint8_t* p, size_t chunkSize, const uint8_t* ahead,
+                                                 uint32_t out[3]) {
+    const size_t words = chunkSize / 8;
+    const uint8_t* pa = p;
+    const uint8_t* pb = pa + chunkSize;
+    const uint8_t* pc = pb + chunkSize;
+    uint64_t a = 0xFFFFFFFFu;
+    uint64_t b = 0xFFFFFFFFu;
+    uint64_t c = 0xFFFFFFFFu;
+    size_t w = 0;
+    for (; w + 8 <= words; w += 8) {
+        if (ahead != nullptr) {
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + 8 * w), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + chunkSize + 8 * w), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + 2 * chunkSize + 8 * w), _MM_HINT_T0);
+        }
+        for (size_t k = 0; k < 8; ++k) {
+            a = _mm_crc32_u64(a, loadWord(pa + 8 * (w + k)));
+            b = _mm_crc32_u64(b, loadWord(pb + 8 * (w + k)));
+            c = _mm_crc32_u64(c, loadWord(pc + 8 * (w + k)));
+        }
+    }
+    for (; w < words; ++w) {
+        a = _mm_crc32_u64(a, loadWord(pa + 8 * w));
+        b = _mm_crc32_u64(b, loadWord(pb + 8 * w));
+        c = _mm_crc32_u64(c, loadWord(pc + 8 * w));
+    }
+    out[0] = ~static_cast<uint32_t>(a);
+    out[1] = ~static_cast<uint32_t>(b);
+    out[2] = ~static_cast<uint32_t>(c);
+}
+
+// Groups of three chunks fetch the group this many chunks ahead.
+constexpr size_t kPrefetchChunks = 24;
+
+const uint8_t* crc32cAheadOf(const uint8_t* p, size_t remaining, size_t chunkSize) {
+    return remaining >= (kPrefetchChunks + 3) * chunkSize ? p + kPrefetchChunks * chunkSize : nullptr;
+}
+
+uint32_t readBigEndian32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof(v));
+    return __builtin_bswap32(v);
+}
+
+}  // namespace
+
 WCOM_CRC32C_CLMUL_TARGET void WcomHwCrc32c::chunkValues(const uint8_t* data, size_t length, size_t chunkSize,
                                                         uint32_t* values) {
     if (chunkSize == 0) {
@@ -254,46 +307,49 @@ WCOM_CRC32C_CLMUL_TARGET void WcomHwCrc32c::chunkValues(const uint8_t* data, siz
     size_t i = 0;
     size_t off = 0;
     if (chunkSize % 8 == 0) {
-        // Three whole chunks at a time, each its own register from the all-ones start.
-        const size_t words = chunkSize / 8;
-        while (length - off >= 3 * chunkSize) {
-            const uint8_t* pa = data + off;
-            const uint8_t* pb = pa + chunkSize;
-            const uint8_t* pc = pb + chunkSize;
-            uint64_t a = 0xFFFFFFFFu;
-            uint64_t b = 0xFFFFFFFFu;
-            uint64_t c = 0xFFFFFFFFu;
-            // Three streams far apart defeat the hardware prefetcher on data from memory:
-            // fetch a later group, a line per stream per eight words.
-            const uint8_t* ahead = pa + 24 * chunkSize;
-            const bool prefetch = length - off >= 27 * chunkSize;
-            size_t w = 0;
-            for (; w + 8 <= words; w += 8) {
-                if (prefetch) {
-                    _mm_prefetch(reinterpret_cast<const char*>(ahead + 8 * w), _MM_HINT_T0);
-                    _mm_prefetch(reinterpret_cast<const char*>(ahead + chunkSize + 8 * w), _MM_HINT_T0);
-                    _mm_prefetch(reinterpret_cast<const char*>(ahead + 2 * chunkSize + 8 * w), _MM_HINT_T0);
-                }
-                for (size_t k = 0; k < 8; ++k) {
-                    a = _mm_crc32_u64(a, loadWord(pa + 8 * (w + k)));
-                    b = _mm_crc32_u64(b, loadWord(pb + 8 * (w + k)));
-                    c = _mm_crc32_u64(c, loadWord(pc + 8 * (w + k)));
-                }
-            }
-            for (; w < words; ++w) {
-                a = _mm_crc32_u64(a, loadWord(pa + 8 * w));
-                b = _mm_crc32_u64(b, loadWord(pb + 8 * w));
-                c = _mm_crc32_u64(c, loadWord(pc + 8 * w));
-            }
-            values[i] = ~static_cast<uint32_t>(a);
-            values[i + 1] = ~static_cast<uint32_t>(b);
-            values[i + 2] = ~static_cast<uint32_t>(c);
-            i += 3;
-            off += 3 * chunkSize;
+        for (; length - off >= 3 * chunkSize; i += 3, off += 3 * chunkSize) {
+            crc32cThreeChunks(data + off, chunkSize, crc32cAheadOf(data + off, length - off, chunkSize), values + i);
         }
     }
     for (; off < length; off += chunkSize, ++i) {
         const size_t n = std::min(chunkSize, length - off);
         values[i] = ~updateRegister(0xFFFFFFFFu, data + off, n);
     }
+}
+
+WCOM_CRC32C_CLMUL_TARGET size_t WcomHwCrc32c::firstMismatch(const uint8_t* data, size_t length, size_t chunkSize,
+                                                            const uint8_t* sums) {
+    if (chunkSize == 0) {
+        return 0;
+    }
+    const bool hw = available();
+    size_t i = 0;
+    size_t off = 0;
+    if (hw && chunkSize % 8 == 0) {
+        // Each group is compared as soon as it is computed: no array of values, and a
+        // corruption stops the pass at its group.
+        uint32_t group[3];
+        for (; length - off >= 3 * chunkSize; i += 3, off += 3 * chunkSize) {
+            crc32cThreeChunks(data + off, chunkSize, crc32cAheadOf(data + off, length - off, chunkSize), group);
+            const uint32_t diff = (group[0] ^ readBigEndian32(sums + 4 * i)) |
+                                  (group[1] ^ readBigEndian32(sums + 4 * i + 4)) |
+                                  (group[2] ^ readBigEndian32(sums + 4 * i + 8));
+            if (diff != 0) {
+                for (size_t k = 0; k < 3; ++k) {
+                    if (group[k] != readBigEndian32(sums + 4 * (i + k))) {
+                        return i + k;
+                    }
+                }
+            }
+        }
+    }
+    for (; off < length; off += chunkSize, ++i) {
+        const size_t n = std::min(chunkSize, length - off);
+        const uint32_t value = hw ? ~updateRegister(0xFFFFFFFFu, data + off, n)
+                                  : ~WcomSwCrc32c::updateRegister(0xFFFFFFFFu, data + off, n);
+        if (value != readBigEndian32(sums + 4 * i)) {
+            return i;
+        }
+    }
+    return i;
 }

@@ -51,6 +51,9 @@ std::vector<WcomCrcFold::Level> supportedFoldLevels() {
     if (WcomCrcFold::level() != WcomCrcFold::Level::kNone) {
         levels.push_back(WcomCrcFold::Level::kSse);
     }
+    if (WcomCrcFold::level() == WcomCrcFold::Level::kAvx2 || WcomCrcFold::level() == WcomCrcFold::Level::kAvx512) {
+        levels.push_back(WcomCrcFold::Level::kAvx2);
+    }
     if (WcomCrcFold::level() == WcomCrcFold::Level::kAvx512) {
         levels.push_back(WcomCrcFold::Level::kAvx512);
     }
@@ -314,6 +317,79 @@ TEST(WcomChecksumTest, ChunkValuesAreTheCrc32cOfEachChunk) {
             ASSERT_EQ(values[i], refCrc32c(data.data() + 1 + i * c.chunk, n)) << "chunk " << i;
         }
         EXPECT_EQ(values[chunks], 0xDEADBEEFu) << "written past the last chunk";
+    }
+}
+
+// Chunk values and the chunk check over every length 0..2048 at random start addresses,
+// for chunk sizes giving counts on both sides of the groups of three (the last chunk
+// short or whole), against the bit-wise reference; every stored sum altered in turn must
+// be found, the lowest one first.
+TEST(WcomChecksumTest, ChunkChecksAgreeWithTheReferenceOnEveryLength) {
+    const auto data = randomBytes(2048 + 64, 21);
+    std::mt19937 gen(8);
+    for (size_t chunk : {512u, 64u, 40u, 8u, 7u, 100u}) {
+        for (size_t len = 0; len <= 2048; ++len) {
+            const size_t align = gen() % 64;
+            const uint8_t* p = data.data() + align;
+            SCOPED_TRACE(::testing::Message() << "chunk " << chunk << " length " << len << " align " << align);
+            const size_t chunks = (len + chunk - 1) / chunk;
+            std::vector<uint8_t> sums(4 * chunks + 4, 0xA5);
+            for (size_t i = 0; i < chunks; ++i) {
+                const uint32_t v = refCrc32c(p + i * chunk, std::min(chunk, len - i * chunk));
+                sums[4 * i] = static_cast<uint8_t>(v >> 24);
+                sums[4 * i + 1] = static_cast<uint8_t>(v >> 16);
+                sums[4 * i + 2] = static_cast<uint8_t>(v >> 8);
+                sums[4 * i + 3] = static_cast<uint8_t>(v);
+            }
+            std::vector<uint32_t> values(chunks + 1, 0xDEADBEEFu);
+            WcomHwCrc32c::chunkValues(p, len, chunk, values.data());
+            for (size_t i = 0; i < chunks; ++i) {
+                ASSERT_EQ(values[i], refCrc32c(p + i * chunk, std::min(chunk, len - i * chunk))) << "chunk " << i;
+            }
+            ASSERT_EQ(values[chunks], 0xDEADBEEFu) << "written past the last chunk";
+            ASSERT_EQ(WcomHwCrc32c::firstMismatch(p, len, chunk, sums.data()), chunks);
+            if (chunks == 0 || len % 97 != 0) {
+                continue;  // the altered sums below on a sample of lengths, every chunk each
+            }
+            for (size_t bad = 0; bad < chunks; ++bad) {
+                for (int byte : {0, 3}) {
+                    sums[4 * bad + byte] ^= 0x01;
+                    EXPECT_EQ(WcomHwCrc32c::firstMismatch(p, len, chunk, sums.data()), bad) << "altered sum " << bad;
+                    if (bad + 1 < chunks) {
+                        sums[4 * (chunks - 1)] ^= 0x80;  // a later one too: the first is still named
+                        EXPECT_EQ(WcomHwCrc32c::firstMismatch(p, len, chunk, sums.data()), bad);
+                        sums[4 * (chunks - 1)] ^= 0x80;
+                    }
+                    sums[4 * bad + byte] ^= 0x01;
+                }
+            }
+        }
+    }
+}
+
+// Every path's answer at the production fold level, a hundred random lengths up to
+// 64 KiB at random start addresses, whole buffers against the bit-wise reference.
+TEST(WcomChecksumTest, LongUpdatesAtRandomLengthsAgreeWithTheReference) {
+    const auto data = randomBytes(65536 + 64, 31);
+    std::mt19937 gen(4);
+    for (int round = 0; round < 100; ++round) {
+        const size_t len = gen() % 65536;
+        const uint8_t* p = data.data() + gen() % 64;
+        SCOPED_TRACE(::testing::Message() << "length " << len);
+        uint32_t r32 = 0xFFFFFFFFu;
+        uint32_t r32c = 0xFFFFFFFFu;
+        uint64_t r64 = ~0ULL;
+        for (size_t i = 0; i < len; ++i) {
+            r32 = refStep32(r32, p[i], kPolyCrc32);
+            r32c = refStep32(r32c, p[i], kPolyCrc32c);
+            r64 = refStep64(r64, p[i]);
+        }
+        ASSERT_EQ(WcomCrc32::updateRegister(0xFFFFFFFFu, p, len), r32);
+        ASSERT_EQ(WcomCrc64::CalcCrc(0, p, len), ~r64);
+        if (WcomHwCrc32c::available()) {
+            ASSERT_EQ(WcomHwCrc32c::updateRegister(0xFFFFFFFFu, p, len), r32c);
+        }
+        ASSERT_EQ(WcomSwCrc32c::updateRegister(0xFFFFFFFFu, p, len), r32c);
     }
 }
 

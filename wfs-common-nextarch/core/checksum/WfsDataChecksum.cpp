@@ -25,10 +25,6 @@ void writeBigEndian32(char* p, uint32_t v) {
 
 bool knownType(int32_t type) { return type >= 0 && type < kWfsChecksumTypeCount; }
 
-// Chunk values computed per batch when verifying: 3 independent chunks at a time inside,
-// a bounded scratch array outside.
-constexpr int64_t kVerifyBatchChunks = 1024;
-
 }  // namespace
 
 std::shared_ptr<WfsDataChecksum> WfsDataChecksum::newDataChecksum(int32_t type, int32_t bytesPerChecksum) {
@@ -168,19 +164,12 @@ std::shared_ptr<WfsStatus> WfsDataChecksum::verifyChunkedSums(const char* data, 
     };
     const auto* bytes = reinterpret_cast<const uint8_t*>(data);
     if (type_ == WfsChecksumType_CRC32C) {
-        // Whole batches of chunk values, several chunks computed side by side.
-        uint32_t values[kVerifyBatchChunks];
-        for (int64_t first = 0; first < chunks; first += kVerifyBatchChunks) {
-            const int64_t count = std::min(kVerifyBatchChunks, chunks - first);
-            const int64_t start = first * bytesPerChecksum_;
-            const int64_t length = std::min<int64_t>(count * bytesPerChecksum_, dataLength - start);
-            WcomHwCrc32c::chunkValues(bytes + start, static_cast<size_t>(length),
-                                      static_cast<size_t>(bytesPerChecksum_), values);
-            for (int64_t i = 0; i < count; ++i) {
-                if (values[i] != readBigEndian32(sums + 4 * (first + i))) {
-                    return mismatch(first + i);
-                }
-            }
+        // Three chunks at a time as independent instruction streams, compared as they go.
+        const size_t bad = WcomHwCrc32c::firstMismatch(bytes, static_cast<size_t>(dataLength),
+                                                       static_cast<size_t>(bytesPerChecksum_),
+                                                       reinterpret_cast<const uint8_t*>(sums));
+        if (bad < static_cast<size_t>(chunks)) {
+            return mismatch(static_cast<int64_t>(bad));
         }
         return WfsStatus::OK();
     }
