@@ -63,13 +63,6 @@
                                                               std::shared_ptr<Wdo##Op##Options> options) { \
         return std::make_shared<Wfs##Op##Call>(std::move(options));                                        \
     }
-// A factory whose file-system call is not part of the client yet: 4001, no call.
-#define WFS_META_NOT_YET(op, Op)                                                                      \
-    std::shared_ptr<Wdo##Op##Call> WfsMetaOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx> ctx, \
-                                                              std::shared_ptr<Wdo##Op##Options>) {    \
-        refuse(ctx, #op);                                                                             \
-        return nullptr;                                                                               \
-    }
 
 // One line per operation, in the table's slot order.
 WFS_META_MAKES(mkdir, Mkdir)
