@@ -20,6 +20,7 @@
 #include "wfs-common-nextarch/core/checksum/WfsBlockChecksum.h"
 #include "wfs-common-nextarch/core/checksum/WfsCrcUtil.h"
 #include "wfs-common-nextarch/core/checksum/WfsDataChecksum.h"
+#include "wirax-base/core/WcomCrcFold.h"
 #include "wirax-base/core/WcomHwCrc32c.h"
 
 namespace {
@@ -116,6 +117,30 @@ void BM_ChunkValues(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
+// The chunk-folding kernel of one level (the argument: 2 for 256-bit, 3 for 512-bit
+// carry-less multiply) over the whole block, to show each beside ISA-L on one machine.
+void BM_ChunkFoldAtLevel(benchmark::State& state) {
+    const auto level = static_cast<WcomCrcFold::Level>(state.range(0));
+    if (!WcomCrcFold::foldsChunks(level) || static_cast<int>(WcomCrcFold::level()) < static_cast<int>(level)) {
+        state.SkipWithError("the processor has no such level");
+        return;
+    }
+    constexpr auto kKeys = WcomCrcFold::makeKeys(0x1EDC6F41, 32);
+    const Block& b = block();
+    std::vector<uint32_t> values(kBlockBytes / kChunk);
+    for (auto _ : state) {
+        WcomCrcFold::chunkValues32c(level, kKeys, b.data.data(), kChunk, values.size(), values.data());
+        benchmark::DoNotOptimize(values.data());
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i] != WfsCrcUtil::readInt(b.sums.data(), static_cast<int64_t>(4 * i))) {
+            state.SkipWithError("a chunk's value differs from ISA-L's");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kBlockBytes);
+}
+
 void BM_IsaL_Crc32IscsiPerChunk(benchmark::State& state) {
     const Block& b = block();
     const auto bytes = static_cast<size_t>(state.range(0));
@@ -139,6 +164,10 @@ BENCHMARK(BM_IsaL_Crc32Iscsi)->Apply(minOfRepetitions);
 BENCHMARK(BM_CompositeCrcFromChunkCrcs)->Apply(minOfRepetitions);
 BENCHMARK(BM_Md5OfMd5Over1MiBOfCrcs)->Apply(minOfRepetitions);
 BENCHMARK(BM_ChunkValues)->Apply(minOfRepetitions)->Arg(1 << 20)->Arg(kBlockBytes);
+BENCHMARK(BM_ChunkFoldAtLevel)
+    ->Apply(minOfRepetitions)
+    ->Arg(static_cast<int>(WcomCrcFold::Level::kAvx2))
+    ->Arg(static_cast<int>(WcomCrcFold::Level::kAvx512));
 BENCHMARK(BM_IsaL_Crc32IscsiPerChunk)->Apply(minOfRepetitions)->Arg(1 << 20)->Arg(kBlockBytes);
 
 }  // namespace

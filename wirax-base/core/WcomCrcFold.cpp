@@ -164,6 +164,7 @@ WCOM_FOLD_AVX512_TARGET inline __m512i crcFold512(__m512i x, __m512i k, __m512i 
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 // The same pair in each of the four 128-bit lanes.
@@ -331,7 +332,88 @@ WCOM_FOLD_AVX512_TARGET uint32_t crcFold32cAvx512(const WcomCrcFold::Keys& keys,
     return crcFoldReduce32c(crcFoldAvx512(keys, reg, p, length, done));
 }
 
+// One chunk in two 256-bit registers 32 bytes apart, each folded forward over 64-byte steps,
+// then joined and reduced. chunkSize a multiple of 64.
+WCOM_FOLD_AVX2_TARGET void crcChunkValues32cAvx2(const WcomCrcFold::Keys& keys, const uint8_t* p, size_t chunkSize,
+                                                 size_t count, uint32_t* values) {
+    const __m256i k512 = crcFoldKeys256(keys.d512);
+    const __m256i k256 = crcFoldKeys256(keys.d256);
+    const __m128i k128 = crcFoldKeyPair(keys.d128);
+    const __m256i start = _mm256_zextsi128_si256(_mm_cvtsi32_si128(-1));
+    for (size_t i = 0; i < count; ++i, p += chunkSize) {
+        __m256i y0 = _mm256_xor_si256(crcFoldLoad256(p), start);
+        __m256i y1 = crcFoldLoad256(p + 32);
+        for (size_t w = 64; w < chunkSize; w += 64) {
+            y0 = crcFold256(y0, k512, crcFoldLoad256(p + w));
+            y1 = crcFold256(y1, k512, crcFoldLoad256(p + w + 32));
+        }
+        const __m256i y = crcFold256(y0, k256, y1);
+        const __m128i acc = _mm_xor_si128(_mm256_extracti128_si256(y, 1), crcFoldLane(_mm256_castsi256_si128(y), k128));
+        values[i] = ~crcFoldReduce32c(acc);
+    }
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+// The four lanes of z moved onto its last one (by 48, 32 and 16 bytes) and reduced.
+WCOM_FOLD_AVX512_TARGET inline uint32_t crcChunkFinish32cAvx512(__m512i z, __m512i perLane) {
+    const __m512i moved =
+        _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z, perLane, 0x00),
+                                  _mm512_clmulepi64_epi128(z, perLane, 0x11), _mm512_maskz_mov_epi64(0xC0, z), 0x96);
+    const __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(moved), _mm512_extracti64x4_epi64(moved, 1));
+    return ~crcFoldReduce32c(_mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1)));
+}
+
+// One chunk in one 512-bit register folded over 64-byte steps, or in two registers 64 bytes
+// apart over 128-byte steps when the chunk is a multiple of 128 (half the dependent chain).
+WCOM_FOLD_AVX512_TARGET void crcChunkValues32cAvx512(const WcomCrcFold::Keys& keys, const uint8_t* p,
+                                                     size_t chunkSize, size_t count, uint32_t* values) {
+    const __m512i k512 = crcFoldKeys512(keys.d512);
+    const __m512i k1024 = crcFoldKeys512(keys.d1024);
+    const __m512i perLane =
+        _mm512_set_epi64(0, 0, static_cast<long long>(keys.d128[1]), static_cast<long long>(keys.d128[0]),
+                         static_cast<long long>(keys.d256[1]), static_cast<long long>(keys.d256[0]),
+                         static_cast<long long>(keys.d384[1]), static_cast<long long>(keys.d384[0]));
+    const __m512i start = _mm512_zextsi128_si512(_mm_cvtsi32_si128(-1));
+    if (chunkSize % 128 == 0) {
+        for (size_t i = 0; i < count; ++i, p += chunkSize) {
+            __m512i z0 = _mm512_xor_si512(_mm512_loadu_si512(p), start);
+            __m512i z1 = _mm512_loadu_si512(p + 64);
+            for (size_t w = 128; w < chunkSize; w += 128) {
+                z0 = crcFold512(z0, k1024, _mm512_loadu_si512(p + w));
+                z1 = crcFold512(z1, k1024, _mm512_loadu_si512(p + w + 64));
+            }
+            values[i] = crcChunkFinish32cAvx512(crcFold512(z0, k512, z1), perLane);
+        }
+        return;
+    }
+    for (size_t i = 0; i < count; ++i, p += chunkSize) {
+        __m512i z = _mm512_xor_si512(_mm512_loadu_si512(p), start);
+        for (size_t w = 64; w < chunkSize; w += 64) {
+            z = crcFold512(z, k512, _mm512_loadu_si512(p + w));
+        }
+        values[i] = crcChunkFinish32cAvx512(z, perLane);
+    }
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 }  // namespace
+
+void WcomCrcFold::chunkValues32c(Level level, const Keys& keys, const uint8_t* data, size_t chunkSize, size_t count,
+                                 uint32_t* values) {
+    if (level == Level::kAvx512) {
+        crcChunkValues32cAvx512(keys, data, chunkSize, count, values);
+    } else {
+        crcChunkValues32cAvx2(keys, data, chunkSize, count, values);
+    }
+}
 
 WcomCrcFold::Level WcomCrcFold::level() {
     static const Level detected = detectCrcFoldLevel();

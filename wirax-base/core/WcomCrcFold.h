@@ -89,4 +89,15 @@ public:
     // The same for CRC-32C, finished with the CRC-32C instruction (needs SSE4.2).
     static uint32_t fold32c(Level level, const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
                             size_t* folded);
+
+    // Chunk sizes chunkValues32c takes are multiples of this.
+    static constexpr size_t kChunkGranule = 64;
+    // True when the level folds chunks on their own (256-bit carry-less multiply or wider).
+    static bool foldsChunks(Level level) { return level == Level::kAvx2 || level == Level::kAvx512; }
+    // The CRC-32C of each of `count` chunks of `chunkSize` bytes at data (a multiple of
+    // kChunkGranule), each from the all-ones register and finished, into values[0 .. count).
+    // Each chunk is folded on its own in wide lanes, so the processor overlaps consecutive
+    // chunks and the pass runs at memory speed. keys: CRC-32C's; only where foldsChunks(level).
+    static void chunkValues32c(Level level, const Keys& keys, const uint8_t* data, size_t chunkSize, size_t count,
+                               uint32_t* values);
 };

@@ -284,6 +284,13 @@ const uint8_t* crc32cAheadOf(const uint8_t* p, size_t remaining, size_t chunkSiz
     return remaining >= (kPrefetchChunks + 3) * chunkSize ? p + kPrefetchChunks * chunkSize : nullptr;
 }
 
+// Whole chunks of this size go through the carry-less kernels that fold each chunk on its
+// own: at 256 bits or wider they outrun three instruction streams, which cannot pass the
+// instruction's 8 bytes per cycle.
+bool foldsChunks(size_t chunkSize) {
+    return WcomCrcFold::foldsChunks(gFoldLevel) && chunkSize % WcomCrcFold::kChunkGranule == 0;
+}
+
 uint32_t readBigEndian32(const uint8_t* p) {
     uint32_t v;
     std::memcpy(&v, p, sizeof(v));
@@ -306,7 +313,11 @@ WCOM_CRC32C_CLMUL_TARGET void WcomHwCrc32c::chunkValues(const uint8_t* data, siz
     }
     size_t i = 0;
     size_t off = 0;
-    if (chunkSize % 8 == 0) {
+    if (foldsChunks(chunkSize)) {
+        i = length / chunkSize;
+        off = i * chunkSize;
+        WcomCrcFold::chunkValues32c(gFoldLevel, kCrc32cFoldKeys, data, chunkSize, i, values);
+    } else if (chunkSize % 8 == 0) {
         for (; length - off >= 3 * chunkSize; i += 3, off += 3 * chunkSize) {
             crc32cThreeChunks(data + off, chunkSize, crc32cAheadOf(data + off, length - off, chunkSize), values + i);
         }
@@ -325,7 +336,30 @@ WCOM_CRC32C_CLMUL_TARGET size_t WcomHwCrc32c::firstMismatch(const uint8_t* data,
     const bool hw = available();
     size_t i = 0;
     size_t off = 0;
-    if (hw && chunkSize % 8 == 0) {
+    if (hw && foldsChunks(chunkSize)) {
+        // A batch of values at a time, compared before the next batch is read, so a
+        // corruption stops the pass near its chunk.
+        constexpr size_t kBatch = 64;
+        uint32_t batch[kBatch];
+        const size_t whole = length / chunkSize;
+        while (i < whole) {
+            const size_t n = std::min(kBatch, whole - i);
+            WcomCrcFold::chunkValues32c(gFoldLevel, kCrc32cFoldKeys, data + off, chunkSize, n, batch);
+            uint32_t diff = 0;
+            for (size_t k = 0; k < n; ++k) {
+                diff |= batch[k] ^ readBigEndian32(sums + 4 * (i + k));
+            }
+            if (diff != 0) {
+                for (size_t k = 0;; ++k) {
+                    if (batch[k] != readBigEndian32(sums + 4 * (i + k))) {
+                        return i + k;
+                    }
+                }
+            }
+            i += n;
+            off += n * chunkSize;
+        }
+    } else if (hw && chunkSize % 8 == 0) {
         // Each group is compared as soon as it is computed: no array of values, and a
         // corruption stops the pass at its group.
         uint32_t group[3];

@@ -23,14 +23,16 @@ public:
     // Register update over any number of bytes.
     static uint32_t updateRegister(uint32_t reg, const uint8_t* data, size_t length);
     // The CRC-32C of each `chunkSize`-byte chunk of the data (the last one possibly
-    // shorter) into values[0 .. ceil(length / chunkSize)). Three chunks at a time as three
-    // independent instruction streams, so the instruction's latency is hidden. Falls back
-    // to the table-driven CRC without SSE4.2.
+    // shorter) into values[0 .. ceil(length / chunkSize)). With 256-bit or wider carry-less
+    // multiply and chunk sizes that are multiples of 64, each chunk is folded on its own
+    // (WcomCrcFold::chunkValues32c); otherwise three chunks at a time as three independent
+    // instruction streams, so the instruction's latency is hidden. Falls back to the
+    // table-driven CRC without SSE4.2.
     static void chunkValues(const uint8_t* data, size_t length, size_t chunkSize, uint32_t* values);
     // Checks the chunks against their stored CRC-32Cs, big-endian, 4 bytes per chunk at
     // sums (which must cover every chunk, the last one possibly shorter). Returns the index
     // of the first chunk whose CRC differs, or the number of chunks when all match. The
-    // same three streams as chunkValues, each group compared as soon as it is done.
+    // same kernels as chunkValues, each batch compared as soon as it is done.
     static size_t firstMismatch(const uint8_t* data, size_t length, size_t chunkSize, const uint8_t* sums);
     // Multiplication modulo the CRC-32C polynomial by a fixed factor in one carry-less
     // multiply (values reflected, 0x80000000 is 1): prepare the factor once, then

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "wirax-base/core/WcomChecksum.h"
@@ -364,6 +366,71 @@ TEST(WcomChecksumTest, ChunkChecksAgreeWithTheReferenceOnEveryLength) {
                 }
             }
         }
+    }
+}
+
+// The chunk-folding kernels at each level the processor has, and the chunk values as the
+// verifier gets them, against the reference: chunk sizes of one to 64 fold steps, with and
+// without the two-register form, at an unaligned start, nothing written past the count.
+TEST(WcomChecksumTest, ChunkFoldingKernelsGiveEachChunksCrc32c) {
+    constexpr auto kKeys = WcomCrcFold::makeKeys(0x1EDC6F41, 32);
+    const auto data = randomBytes(9 * 4096 + 64, 41);
+    const uint8_t* p = data.data() + 5;
+    using Path = std::function<void(size_t chunk, size_t count, uint32_t* values)>;
+    std::vector<std::pair<std::string, Path>> paths = {
+        {"chunkValues", [&](size_t chunk, size_t count, uint32_t* values) {
+             WcomHwCrc32c::chunkValues(p, chunk * count, chunk, values);
+         }}};
+    for (auto level : supportedFoldLevels()) {
+        if (WcomCrcFold::foldsChunks(level)) {
+            paths.emplace_back("level " + std::to_string(static_cast<int>(level)),
+                               [&, level](size_t chunk, size_t count, uint32_t* values) {
+                                   WcomCrcFold::chunkValues32c(level, kKeys, p, chunk, count, values);
+                               });
+        }
+    }
+    for (const auto& [name, run] : paths) {
+        for (size_t chunk : {64u, 128u, 192u, 512u, 576u, 4096u}) {
+            for (size_t count : {0u, 1u, 2u, 7u}) {
+                SCOPED_TRACE(::testing::Message() << name << " chunk " << chunk << " count " << count);
+                std::vector<uint32_t> values(count + 1, 0xDEADBEEFu);
+                run(chunk, count, values.data());
+                for (size_t i = 0; i < count; ++i) {
+                    ASSERT_EQ(values[i], refCrc32c(p + i * chunk, chunk)) << "chunk " << i;
+                }
+                ASSERT_EQ(values[count], 0xDEADBEEFu) << "written past the last chunk";
+            }
+        }
+    }
+}
+
+// A block of many chunks (the verifier compares in batches): a corruption of the data on
+// either side of a batch boundary, in the last whole chunk or in the short last chunk is
+// named; of two, the lower one.
+TEST(WcomChecksumTest, FirstMismatchNamesTheFirstBadChunkAcrossBatches) {
+    constexpr size_t kChunk = 512;
+    constexpr size_t kLength = 300 * kChunk + 100;
+    auto data = randomBytes(kLength, 43);
+    constexpr size_t kChunks = 301;
+    std::vector<uint8_t> sums(4 * kChunks);
+    for (size_t i = 0; i < kChunks; ++i) {
+        const uint32_t v = refCrc32c(data.data() + i * kChunk, std::min(kChunk, kLength - i * kChunk));
+        for (int b = 0; b < 4; ++b) {
+            sums[4 * i + b] = static_cast<uint8_t>(v >> (24 - 8 * b));
+        }
+    }
+    ASSERT_EQ(WcomHwCrc32c::firstMismatch(data.data(), kLength, kChunk, sums.data()), kChunks);
+    for (size_t bad : {0u, 1u, 62u, 63u, 64u, 65u, 127u, 128u, 191u, 255u, 256u, 299u, 300u}) {
+        SCOPED_TRACE(::testing::Message() << "bad chunk " << bad);
+        const size_t at = bad * kChunk + (bad == 300 ? 99 : 511);
+        data[at] ^= 0x10;
+        EXPECT_EQ(WcomHwCrc32c::firstMismatch(data.data(), kLength, kChunk, sums.data()), bad);
+        if (bad + 2 < kChunks) {
+            data[(bad + 2) * kChunk] ^= 0x01;  // a later one in the same or the next batch
+            EXPECT_EQ(WcomHwCrc32c::firstMismatch(data.data(), kLength, kChunk, sums.data()), bad);
+            data[(bad + 2) * kChunk] ^= 0x01;
+        }
+        data[at] ^= 0x10;
     }
 }
 
