@@ -63,17 +63,31 @@ WcomCrc32::WcomCrc32() : crc_(0xFFFFFFFFu) { crc32SliceTables(); }
 
 const uint32_t* WcomCrc32::table() { return crc32SliceTables().t[0]; }
 
+namespace {
+
+// Read once at start-up, so short runs skip the level's call; a caller during static
+// initialisation sees kNone (zero) and takes the table path, which is exact too.
+const WcomCrcFold::Level gCrc32FoldLevel = WcomCrcFold::level();
+
+}  // namespace
+
 uint32_t WcomCrc32::updateRegister(uint32_t reg, const uint8_t* data, size_t length) {
-    const Crc32SliceTables& s = crc32SliceTables();
-    const WcomCrcFold::Level level = WcomCrcFold::level();
+    const WcomCrcFold::Level level = gCrc32FoldLevel;
     if (length >= WcomCrcFold::kMinLength && level != WcomCrcFold::Level::kNone) {
         // Carry-less folding gives the same register much faster on long runs.
         size_t folded = 0;
-        reg = WcomCrcFold::foldWide32(level, kCrc32WideKeys, reg, data, length, kCrc32WideMu, kCrc32WidePoly, &folded);
+        reg = level == WcomCrcFold::Level::kAvx512
+                  ? WcomCrcFold::foldWide32Avx512(kCrc32WideKeys, reg, data, length, kCrc32WideMu, kCrc32WidePoly,
+                                                  &folded)
+                  : WcomCrcFold::foldWide32(level, kCrc32WideKeys, reg, data, length, kCrc32WideMu, kCrc32WidePoly,
+                                            &folded);
+        if (folded == length) {
+            return reg;
+        }
         data += folded;
         length -= folded;
     }
-    return crc32SliceUpdate(s, reg, data, length);
+    return crc32SliceUpdate(crc32SliceTables(), reg, data, length);
 }
 
 void WcomCrc32::update(const void* data, int length) {

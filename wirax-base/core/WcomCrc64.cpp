@@ -33,6 +33,10 @@ constexpr WcomCrcFold::Keys kCrc64FoldKeys = WcomCrcFold::makeKeys(crc64::detail
 // The published folding constants of this polynomial.
 static_assert(kCrc64FoldKeys.d1024[0] == 0x8757D71D4FCC1000ULL && kCrc64FoldKeys.d1024[1] == 0xD7D86B2AF73DE740ULL);
 static_assert(kCrc64FoldKeys.d128[0] == 0xE05DD497CA393AE4ULL && kCrc64FoldKeys.d128[1] == 0xDABE95AFC7875F40ULL);
+// Barrett reduction: mu is the bit reflection of x^128 / P over 65 bits, and the reflected
+// polynomial without its top bit.
+constexpr uint64_t kCrc64Mu = 0x9C3E466C172963D5ULL;
+constexpr uint64_t kCrc64Poly = 0x92D8AF2BAF0E1E85ULL;
 static_assert(kCrc64FoldKeys.d896[0] == 0x9E735CB59B4724DAULL && kCrc64FoldKeys.d896[1] == 0x947874DE595052CBULL);
 
 inline uint64_t crc64LoadWord(const uint8_t* p) {
@@ -116,16 +120,32 @@ uint64_t crc64::detail::update_simd(uint64_t reg, const void* data, size_t lengt
     }
     const auto* p = static_cast<const uint8_t*>(data);
     size_t folded = 0;
-    reg = WcomCrcFold::fold64(level, kCrc64FoldKeys, reg, p, length, 0x9C3E466C172963D5ULL, 0x92D8AF2BAF0E1E85ULL,
-                              &folded);
+    reg = level == WcomCrcFold::Level::kAvx512
+              ? WcomCrcFold::fold64Avx512(kCrc64FoldKeys, reg, p, length, kCrc64Mu, kCrc64Poly, &folded)
+              : WcomCrcFold::fold64(level, kCrc64FoldKeys, reg, p, length, kCrc64Mu, kCrc64Poly, &folded);
     return folded == length ? reg : update_table(reg, p + folded, length - folded);
 }
+
+namespace {
+
+// Read once at start-up, so short runs skip the level's call; a caller during static
+// initialisation sees kNone (zero) and takes the dispatching path, which is exact too.
+const WcomCrcFold::Level gCrc64FoldLevel = WcomCrcFold::level();
+
+}  // namespace
 
 uint64_t WcomCrc64::CalcCrc(uint64_t crc, const void* data, uint64_t length) {
     if (length == 0) {
         return crc;
     }
     uint64_t reg = ~crc;
+    if (gCrc64FoldLevel == WcomCrcFold::Level::kAvx512 && length >= WcomCrcFold::kMinLength) {
+        // The common case in one call: the 512-bit fold, and the table for its few last bytes.
+        const auto* p = static_cast<const uint8_t*>(data);
+        size_t folded = 0;
+        reg = WcomCrcFold::fold64Avx512(kCrc64FoldKeys, reg, p, length, kCrc64Mu, kCrc64Poly, &folded);
+        return ~(folded == length ? reg : crc64::detail::update_table(reg, p + folded, length - folded));
+    }
     if (crc64::FAST_CRC64_SUPPORT) {
         reg = crc64::detail::update_simd(reg, data, length, WcomCrcFold::level());
     } else {

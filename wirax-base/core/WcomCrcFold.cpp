@@ -3,6 +3,8 @@
 #include <cpu_features/cpuinfo_x86.h>
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace {
 
 WcomCrcFold::Level detectCrcFoldLevel() {
@@ -117,7 +119,7 @@ WCOM_FOLD_AVX2_TARGET inline __m256i crcFoldLoad256(const uint8_t* p) {
 // Eight 16-byte lanes in four 256-bit registers over 128-byte blocks, joined onto one
 // register by three independent folds, then 32-byte blocks, then one lane at a time: half
 // the multiply instructions of the 128-bit kernel. Needs length >= 16.
-WCOM_FOLD_AVX2_TARGET inline __m128i crcFoldAvx2(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
+WCOM_FOLD_AVX2_TARGET __attribute__((always_inline)) inline __m128i crcFoldAvx2(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
                                                  size_t length, size_t& doneOut) {
     if (length < 128) {
         return crcFoldSse(keys, reg, p, length, doneOut);
@@ -174,7 +176,8 @@ WCOM_FOLD_AVX512_TARGET inline __m512i crcFoldKeys512(const uint64_t pair[2]) {
 
 // Sixteen 16-byte lanes (four 512-bit registers) over 256-byte blocks, then 64-byte blocks,
 // then one lane at a time. Needs length >= 16.
-WCOM_FOLD_AVX512_TARGET inline __m128i crcFoldAvx512(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
+// Inlined into each finishing form, so a short run costs one call.
+WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline __m128i crcFoldAvx512(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
                                                      size_t length, size_t& doneOut) {
     size_t done = 0;  // a local, so the loops keep it in a register
     if (length < 128) {
@@ -216,10 +219,7 @@ WCOM_FOLD_AVX512_TARGET inline __m128i crcFoldAvx512(const WcomCrcFold::Keys& ke
         done += 64;
     }
     // Lanes 0 to 2 of z move forward onto lane 3 (by 48, 32 and 16 bytes).
-    const __m512i perLane =
-        _mm512_set_epi64(0, 0, static_cast<long long>(keys.d128[1]), static_cast<long long>(keys.d128[0]),
-                         static_cast<long long>(keys.d256[1]), static_cast<long long>(keys.d256[0]),
-                         static_cast<long long>(keys.d384[1]), static_cast<long long>(keys.d384[0]));
+    const __m512i perLane = _mm512_loadu_si512(keys.ontoLastLane);
     const __m512i moved =
         _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z, perLane, 0x00),
                                   _mm512_clmulepi64_epi128(z, perLane, 0x11), _mm512_maskz_mov_epi64(0xC0, z), 0x96);
@@ -374,10 +374,7 @@ WCOM_FOLD_AVX512_TARGET void crcChunkValues32cAvx512(const WcomCrcFold::Keys& ke
                                                      size_t chunkSize, size_t count, uint32_t* values) {
     const __m512i k512 = crcFoldKeys512(keys.d512);
     const __m512i k1024 = crcFoldKeys512(keys.d1024);
-    const __m512i perLane =
-        _mm512_set_epi64(0, 0, static_cast<long long>(keys.d128[1]), static_cast<long long>(keys.d128[0]),
-                         static_cast<long long>(keys.d256[1]), static_cast<long long>(keys.d256[0]),
-                         static_cast<long long>(keys.d384[1]), static_cast<long long>(keys.d384[0]));
+    const __m512i perLane = _mm512_loadu_si512(keys.ontoLastLane);
     const __m512i start = _mm512_zextsi128_si512(_mm_cvtsi32_si128(-1));
     if (chunkSize % 128 == 0) {
         for (size_t i = 0; i < count; ++i, p += chunkSize) {
@@ -413,6 +410,55 @@ void WcomCrcFold::chunkValues32c(Level level, const Keys& keys, const uint8_t* d
     } else {
         crcChunkValues32cAvx2(keys, data, chunkSize, count, values);
     }
+}
+
+WCOM_FOLD_AVX512_TARGET uint64_t WcomCrcFold::fold64Avx512(const Keys& keys, uint64_t reg, const uint8_t* data,
+                                                            size_t length, uint64_t mu, uint64_t polyPrime,
+                                                            size_t* folded) {
+    size_t done = 0;
+    const uint64_t r = crcFoldReduce64(keys, crcFoldAvx512(keys, reg, data, length, done), mu, polyPrime);
+    *folded = done;
+    return r;
+}
+
+WCOM_FOLD_AVX512_TARGET uint32_t WcomCrcFold::foldWide32Avx512(const Keys& keys, uint32_t reg, const uint8_t* data,
+                                                                size_t length, uint64_t mu, uint64_t polyPrime,
+                                                                size_t* folded) {
+    size_t done = 0;
+    const uint32_t r = crcFoldReduceWide32(keys, crcFoldAvx512(keys, reg, data, length, done), mu, polyPrime);
+    *folded = done;
+    return r;
+}
+
+WCOM_FOLD_AVX512_TARGET uint32_t WcomCrcFold::update32cAvx512(const Keys& keys, uint32_t reg, const uint8_t* data,
+                                                               size_t length) {
+    size_t done = 0;
+    uint64_t r = crcFoldReduce32c(crcFoldAvx512(keys, reg, data, length, done));
+    // Fewer than 16 bytes are left.
+    const uint8_t* p = data + done;
+    const size_t left = length - done;
+    if (left & 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        r = _mm_crc32_u64(r, w);
+        p += 8;
+    }
+    if (left & 4) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        r = _mm_crc32_u32(static_cast<uint32_t>(r), w);
+        p += 4;
+    }
+    if (left & 2) {
+        uint16_t w;
+        std::memcpy(&w, p, 2);
+        r = _mm_crc32_u16(static_cast<uint32_t>(r), w);
+        p += 2;
+    }
+    if (left & 1) {
+        r = _mm_crc32_u8(static_cast<uint32_t>(r), *p);
+    }
+    return static_cast<uint32_t>(r);
 }
 
 WcomCrcFold::Level WcomCrcFold::level() {

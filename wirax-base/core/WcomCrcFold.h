@@ -28,6 +28,9 @@ public:
         uint64_t d1024[2];
         uint64_t d1536[2];
         uint64_t d2048[2];
+        // Lanes 0, 1 and 2 of a 512-bit register moved onto lane 3 (by 48, 32 and 16 bytes)
+        // in one multiply: the d384, d256 and d128 pairs and a zero pair, one 64-byte load.
+        uint64_t ontoLastLane[8];
     };
 
     // Keys for the polynomial given in normal form (without its top bit) of `width` bits.
@@ -41,7 +44,10 @@ public:
                     {reflectedXPow(895 + 64, normalPoly, width), reflectedXPow(895, normalPoly, width)},
                     {reflectedXPow(1023 + 64, normalPoly, width), reflectedXPow(1023, normalPoly, width)},
                     {reflectedXPow(1535 + 64, normalPoly, width), reflectedXPow(1535, normalPoly, width)},
-                    {reflectedXPow(2047 + 64, normalPoly, width), reflectedXPow(2047, normalPoly, width)}};
+                    {reflectedXPow(2047 + 64, normalPoly, width), reflectedXPow(2047, normalPoly, width)},
+                    {reflectedXPow(383 + 64, normalPoly, width), reflectedXPow(383, normalPoly, width),
+                     reflectedXPow(255 + 64, normalPoly, width), reflectedXPow(255, normalPoly, width),
+                     reflectedXPow(127 + 64, normalPoly, width), reflectedXPow(127, normalPoly, width), 0, 0}};
     }
 
     // x^n mod P, bit-reflected over 64 bits (bit j holds the coefficient of x^(63-j)).
@@ -89,6 +95,16 @@ public:
     // The same for CRC-32C, finished with the CRC-32C instruction (needs SSE4.2).
     static uint32_t fold32c(Level level, const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
                             size_t* folded);
+    // fold64 and foldWide32 at the 512-bit level without the dispatch (kAvx512 only): on
+    // short runs the calls are a large share of the time.
+    static uint64_t fold64Avx512(const Keys& keys, uint64_t reg, const uint8_t* data, size_t length, uint64_t mu,
+                                 uint64_t polyPrime, size_t* folded);
+    static uint32_t foldWide32Avx512(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length, uint64_t mu,
+                                     uint64_t polyPrime, size_t* folded);
+    // The whole CRC-32C register update at the 512-bit level (kAvx512 only; length at least
+    // 16): fold, reduction and the bytes the fold leaves, in one call, as short runs are
+    // where the calls cost most.
+    static uint32_t update32cAvx512(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length);
 
     // Chunk sizes chunkValues32c takes are multiples of this.
     static constexpr size_t kChunkGranule = 64;

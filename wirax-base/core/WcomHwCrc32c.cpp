@@ -27,8 +27,9 @@ constexpr uint32_t crc32cTimesX(uint32_t r) { return (r >> 1) ^ ((r & 1u) ? kCrc
 constexpr size_t kStreamWordsMax = 256;
 // Below this many bytes one stream is as fast as three plus their joining.
 constexpr size_t kThreeWayMin = 192;
-// From here on carry-less folding over many wide lanes beats the instruction streams.
-constexpr size_t kFoldMin = 16384;
+// From here on carry-less folding with four lanes per instruction (512-bit carry-less
+// multiply) beats the instruction streams.
+constexpr size_t kFoldMin = 256;
 
 // kShiftKeys[k] = x^(64k - 33) mod P, reflected: a carry-less product of a register with it,
 // reduced by the CRC instruction (which multiplies by x^32, and the reflected product
@@ -174,9 +175,12 @@ WCOM_CRC32C_TARGET uint32_t WcomHwCrc32c::updateInt64(uint32_t reg, const uint8_
 
 WCOM_CRC32C_TARGET uint32_t WcomHwCrc32c::updateRegister(uint32_t reg, const uint8_t* p, size_t length) {
     const WcomCrcFold::Level level = gFoldLevel;
-    // Folding 16-byte lanes pays off only where the processor folds four lanes per
+    // Folding 16-byte lanes pays off early only where the processor folds four lanes per
     // instruction; with one or two lanes per instruction three instruction streams are faster.
-    const bool threeWay = length < kFoldMin || level == WcomCrcFold::Level::kSse || level == WcomCrcFold::Level::kAvx2;
+    if (level == WcomCrcFold::Level::kAvx512 && length >= kFoldMin) {
+        return WcomCrcFold::update32cAvx512(kCrc32cFoldKeys, reg, p, length);
+    }
+    const bool threeWay = level != WcomCrcFold::Level::kAvx512;
     if (length >= kThreeWayMin && threeWay && level != WcomCrcFold::Level::kNone) {
         // Short buffers: three instruction streams side by side reach the instruction's
         // throughput without the fold's set-up and reduction.
