@@ -40,6 +40,7 @@ const Crc32SliceTables& crc32SliceTables() {
 constexpr WcomCrcFold::Keys kCrc32WideKeys = WcomCrcFold::makeKeys(0x04C11DB700000000ULL, 64);
 constexpr uint64_t kCrc32WideMu = 0xB4E5B025F7011641ULL;
 constexpr uint64_t kCrc32WidePoly = 0x00000001DB710641ULL;
+alignas(16) constexpr uint64_t kCrc32WideMuPoly[2] = {kCrc32WideMu, kCrc32WidePoly};
 
 uint32_t crc32SliceUpdate(const Crc32SliceTables& s, uint32_t reg, const uint8_t* p, size_t length) {
     for (; length >= 8; p += 8, length -= 8) {
@@ -77,8 +78,7 @@ uint32_t WcomCrc32::updateRegister(uint32_t reg, const uint8_t* data, size_t len
         // Carry-less folding gives the same register much faster on long runs.
         size_t folded = 0;
         reg = level == WcomCrcFold::Level::kAvx512
-                  ? WcomCrcFold::foldWide32Avx512(kCrc32WideKeys, reg, data, length, kCrc32WideMu, kCrc32WidePoly,
-                                                  &folded)
+                  ? WcomCrcFold::foldWide32Avx512(kCrc32WideKeys, reg, data, length, kCrc32WideMuPoly, &folded)
                   : WcomCrcFold::foldWide32(level, kCrc32WideKeys, reg, data, length, kCrc32WideMu, kCrc32WidePoly,
                                             &folded);
         if (folded == length) {

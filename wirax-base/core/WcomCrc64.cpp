@@ -37,6 +37,7 @@ static_assert(kCrc64FoldKeys.d128[0] == 0xE05DD497CA393AE4ULL && kCrc64FoldKeys.
 // polynomial without its top bit.
 constexpr uint64_t kCrc64Mu = 0x9C3E466C172963D5ULL;
 constexpr uint64_t kCrc64Poly = 0x92D8AF2BAF0E1E85ULL;
+alignas(16) constexpr uint64_t kCrc64MuPoly[2] = {kCrc64Mu, kCrc64Poly};
 static_assert(kCrc64FoldKeys.d896[0] == 0x9E735CB59B4724DAULL && kCrc64FoldKeys.d896[1] == 0x947874DE595052CBULL);
 
 inline uint64_t crc64LoadWord(const uint8_t* p) {
@@ -121,7 +122,7 @@ uint64_t crc64::detail::update_simd(uint64_t reg, const void* data, size_t lengt
     const auto* p = static_cast<const uint8_t*>(data);
     size_t folded = 0;
     reg = level == WcomCrcFold::Level::kAvx512
-              ? WcomCrcFold::fold64Avx512(kCrc64FoldKeys, reg, p, length, kCrc64Mu, kCrc64Poly, &folded)
+              ? WcomCrcFold::fold64Avx512(kCrc64FoldKeys, reg, p, length, kCrc64MuPoly, &folded)
               : WcomCrcFold::fold64(level, kCrc64FoldKeys, reg, p, length, kCrc64Mu, kCrc64Poly, &folded);
     return folded == length ? reg : update_table(reg, p + folded, length - folded);
 }
@@ -143,7 +144,7 @@ uint64_t WcomCrc64::CalcCrc(uint64_t crc, const void* data, uint64_t length) {
         // The common case in one call: the 512-bit fold, and the table for its few last bytes.
         const auto* p = static_cast<const uint8_t*>(data);
         size_t folded = 0;
-        reg = WcomCrcFold::fold64Avx512(kCrc64FoldKeys, reg, p, length, kCrc64Mu, kCrc64Poly, &folded);
+        reg = WcomCrcFold::fold64Avx512(kCrc64FoldKeys, reg, p, length, kCrc64MuPoly, &folded);
         return ~(folded == length ? reg : crc64::detail::update_table(reg, p + folded, length - folded));
     }
     if (crc64::FAST_CRC64_SUPPORT) {

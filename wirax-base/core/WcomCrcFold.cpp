@@ -176,6 +176,16 @@ WCOM_FOLD_AVX512_TARGET inline __m512i crcFoldKeys512(const uint64_t pair[2]) {
 
 // Sixteen 16-byte lanes (four 512-bit registers) over 256-byte blocks, then 64-byte blocks,
 // then one lane at a time. Needs length >= 16.
+// Lanes 0 to 2 of z moved forward onto lane 3 (by 48, 32 and 16 bytes, keys ontoLastLane)
+// and XORed there: the one lane left.
+WCOM_FOLD_AVX512_TARGET inline __m128i crcOntoLastLane512(__m512i z, __m512i ontoLast) {
+    const __m512i moved =
+        _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z, ontoLast, 0x00),
+                                  _mm512_clmulepi64_epi128(z, ontoLast, 0x11), _mm512_maskz_mov_epi64(0xC0, z), 0x96);
+    const __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(moved), _mm512_extracti64x4_epi64(moved, 1));
+    return _mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+}
+
 // Inlined into each finishing form, so a short run costs one call.
 WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline __m128i crcFoldAvx512(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
                                                      size_t length, size_t& doneOut) {
@@ -218,13 +228,7 @@ WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline __m128i crcFoldAvx
         z = crcFold512(z, k512, _mm512_loadu_si512(p + done));
         done += 64;
     }
-    // Lanes 0 to 2 of z move forward onto lane 3 (by 48, 32 and 16 bytes).
-    const __m512i perLane = _mm512_loadu_si512(keys.ontoLastLane);
-    const __m512i moved =
-        _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z, perLane, 0x00),
-                                  _mm512_clmulepi64_epi128(z, perLane, 0x11), _mm512_maskz_mov_epi64(0xC0, z), 0x96);
-    const __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(moved), _mm512_extracti64x4_epi64(moved, 1));
-    __m128i acc = _mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+    __m128i acc = crcOntoLastLane512(z, _mm512_loadu_si512(keys.ontoLastLane));
     done += crcFoldSingle(keys, acc, p + done, length - done);
     doneOut = done;
     return acc;
@@ -237,17 +241,23 @@ WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline __m128i crcFoldAvx
 // The 64-bit register of a folded lane, by Barrett reduction modulo G. With gHasX0 clear
 // (G a 32-bit polynomial times x^32) the product by G has no g * x^0 part, and the low
 // 32 bits of the result are that polynomial's register.
+// muPoly: mu in the low half, polyPrime in the high half.
 template <bool gHasX0>
-WCOM_FOLD_SSE_TARGET inline uint64_t crcFoldReduce(const WcomCrcFold::Keys& keys, __m128i v, uint64_t mu,
-                                                   uint64_t polyPrime) {
+WCOM_FOLD_SSE_TARGET inline uint64_t crcFoldReduce(const WcomCrcFold::Keys& keys, __m128i v, __m128i muPoly) {
     // The low half moves onto the high half.
     const __m128i k127 = _mm_set_epi64x(0, static_cast<long long>(keys.d128[1]));
     const __m128i f = _mm_xor_si128(_mm_srli_si128(v, 8), _mm_clmulepi64_si128(v, k127, 0x00));
-    const __m128i muPoly = _mm_set_epi64x(static_cast<long long>(polyPrime), static_cast<long long>(mu));
     const __m128i g = _mm_clmulepi64_si128(f, muPoly, 0x00);
     const __m128i h = _mm_clmulepi64_si128(g, muPoly, 0x10);
     const __m128i gh = gHasX0 ? _mm_xor_si128(_mm_slli_si128(g, 8), h) : h;
     return static_cast<uint64_t>(_mm_extract_epi64(_mm_xor_si128(gh, f), 1));
+}
+
+template <bool gHasX0>
+WCOM_FOLD_SSE_TARGET inline uint64_t crcFoldReduce(const WcomCrcFold::Keys& keys, __m128i v, uint64_t mu,
+                                                   uint64_t polyPrime) {
+    return crcFoldReduce<gHasX0>(keys, v,
+                                 _mm_set_epi64x(static_cast<long long>(polyPrime), static_cast<long long>(mu)));
 }
 
 WCOM_FOLD_SSE_TARGET inline uint64_t crcFoldReduce64(const WcomCrcFold::Keys& keys, __m128i v, uint64_t mu,
@@ -359,13 +369,9 @@ WCOM_FOLD_AVX2_TARGET void crcChunkValues32cAvx2(const WcomCrcFold::Keys& keys, 
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-// The four lanes of z moved onto its last one (by 48, 32 and 16 bytes) and reduced.
-WCOM_FOLD_AVX512_TARGET inline uint32_t crcChunkFinish32cAvx512(__m512i z, __m512i perLane) {
-    const __m512i moved =
-        _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z, perLane, 0x00),
-                                  _mm512_clmulepi64_epi128(z, perLane, 0x11), _mm512_maskz_mov_epi64(0xC0, z), 0x96);
-    const __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(moved), _mm512_extracti64x4_epi64(moved, 1));
-    return ~crcFoldReduce32c(_mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1)));
+// A chunk's four lanes joined and reduced: its finished CRC-32C.
+WCOM_FOLD_AVX512_TARGET inline uint32_t crcChunkFinish32cAvx512(__m512i z, __m512i ontoLast) {
+    return ~crcFoldReduce32c(crcOntoLastLane512(z, ontoLast));
 }
 
 // One chunk in one 512-bit register folded over 64-byte steps, or in two registers 64 bytes
@@ -374,7 +380,7 @@ WCOM_FOLD_AVX512_TARGET void crcChunkValues32cAvx512(const WcomCrcFold::Keys& ke
                                                      size_t chunkSize, size_t count, uint32_t* values) {
     const __m512i k512 = crcFoldKeys512(keys.d512);
     const __m512i k1024 = crcFoldKeys512(keys.d1024);
-    const __m512i perLane = _mm512_loadu_si512(keys.ontoLastLane);
+    const __m512i ontoLast = _mm512_loadu_si512(keys.ontoLastLane);
     const __m512i start = _mm512_zextsi128_si512(_mm_cvtsi32_si128(-1));
     if (chunkSize % 128 == 0) {
         for (size_t i = 0; i < count; ++i, p += chunkSize) {
@@ -384,7 +390,7 @@ WCOM_FOLD_AVX512_TARGET void crcChunkValues32cAvx512(const WcomCrcFold::Keys& ke
                 z0 = crcFold512(z0, k1024, _mm512_loadu_si512(p + w));
                 z1 = crcFold512(z1, k1024, _mm512_loadu_si512(p + w + 64));
             }
-            values[i] = crcChunkFinish32cAvx512(crcFold512(z0, k512, z1), perLane);
+            values[i] = crcChunkFinish32cAvx512(crcFold512(z0, k512, z1), ontoLast);
         }
         return;
     }
@@ -393,7 +399,7 @@ WCOM_FOLD_AVX512_TARGET void crcChunkValues32cAvx512(const WcomCrcFold::Keys& ke
         for (size_t w = 64; w < chunkSize; w += 64) {
             z = crcFold512(z, k512, _mm512_loadu_si512(p + w));
         }
-        values[i] = crcChunkFinish32cAvx512(z, perLane);
+        values[i] = crcChunkFinish32cAvx512(z, ontoLast);
     }
 }
 
@@ -412,22 +418,30 @@ void WcomCrcFold::chunkValues32c(Level level, const Keys& keys, const uint8_t* d
     }
 }
 
-WCOM_FOLD_AVX512_TARGET uint64_t WcomCrcFold::fold64Avx512(const Keys& keys, uint64_t reg, const uint8_t* data,
-                                                            size_t length, uint64_t mu, uint64_t polyPrime,
-                                                            size_t* folded) {
+namespace {
+
+template <bool gHasX0>
+WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline uint64_t crcFoldReducedAvx512(
+    const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* data, size_t length, const uint64_t muPoly[2],
+    size_t* folded) {
     size_t done = 0;
-    const uint64_t r = crcFoldReduce64(keys, crcFoldAvx512(keys, reg, data, length, done), mu, polyPrime);
+    const uint64_t r = crcFoldReduce<gHasX0>(keys, crcFoldAvx512(keys, reg, data, length, done),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(muPoly)));
     *folded = done;
     return r;
 }
 
+}  // namespace
+
+WCOM_FOLD_AVX512_TARGET uint64_t WcomCrcFold::fold64Avx512(const Keys& keys, uint64_t reg, const uint8_t* data,
+                                                            size_t length, const uint64_t muPoly[2], size_t* folded) {
+    return crcFoldReducedAvx512<true>(keys, reg, data, length, muPoly, folded);
+}
+
 WCOM_FOLD_AVX512_TARGET uint32_t WcomCrcFold::foldWide32Avx512(const Keys& keys, uint32_t reg, const uint8_t* data,
-                                                                size_t length, uint64_t mu, uint64_t polyPrime,
+                                                                size_t length, const uint64_t muPoly[2],
                                                                 size_t* folded) {
-    size_t done = 0;
-    const uint32_t r = crcFoldReduceWide32(keys, crcFoldAvx512(keys, reg, data, length, done), mu, polyPrime);
-    *folded = done;
-    return r;
+    return static_cast<uint32_t>(crcFoldReducedAvx512<false>(keys, reg, data, length, muPoly, folded));
 }
 
 WCOM_FOLD_AVX512_TARGET uint32_t WcomCrcFold::update32cAvx512(const Keys& keys, uint32_t reg, const uint8_t* data,

@@ -95,12 +95,13 @@ public:
     // The same for CRC-32C, finished with the CRC-32C instruction (needs SSE4.2).
     static uint32_t fold32c(Level level, const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
                             size_t* folded);
-    // fold64 and foldWide32 at the 512-bit level without the dispatch (kAvx512 only): on
-    // short runs the calls are a large share of the time.
-    static uint64_t fold64Avx512(const Keys& keys, uint64_t reg, const uint8_t* data, size_t length, uint64_t mu,
-                                 uint64_t polyPrime, size_t* folded);
-    static uint32_t foldWide32Avx512(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length, uint64_t mu,
-                                     uint64_t polyPrime, size_t* folded);
+    // fold64 and foldWide32 at the 512-bit level without the dispatch (kAvx512 only), mu and
+    // polyPrime side by side in memory (one load): on short runs the calls and the moves of
+    // constants into vector registers are a large share of the time.
+    static uint64_t fold64Avx512(const Keys& keys, uint64_t reg, const uint8_t* data, size_t length,
+                                 const uint64_t muPoly[2], size_t* folded);
+    static uint32_t foldWide32Avx512(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
+                                     const uint64_t muPoly[2], size_t* folded);
     // The whole CRC-32C register update at the 512-bit level (kAvx512 only; length at least
     // 16): fold, reduction and the bytes the fold leaves, in one call, as short runs are
     // where the calls cost most.
