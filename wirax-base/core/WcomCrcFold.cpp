@@ -119,8 +119,9 @@ WCOM_FOLD_AVX2_TARGET inline __m256i crcFoldLoad256(const uint8_t* p) {
 // Eight 16-byte lanes in four 256-bit registers over 128-byte blocks, joined onto one
 // register by three independent folds, then 32-byte blocks, then one lane at a time: half
 // the multiply instructions of the 128-bit kernel. Needs length >= 16.
-WCOM_FOLD_AVX2_TARGET __attribute__((always_inline)) inline __m128i crcFoldAvx2(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
-                                                 size_t length, size_t& doneOut) {
+WCOM_FOLD_AVX2_TARGET __attribute__((always_inline)) inline __m128i crcFoldAvx2(const WcomCrcFold::Keys& keys,
+                                                                                uint64_t reg, const uint8_t* p,
+                                                                                size_t length, size_t& doneOut) {
     if (length < 128) {
         return crcFoldSse(keys, reg, p, length, doneOut);
     }
@@ -187,8 +188,9 @@ WCOM_FOLD_AVX512_TARGET inline __m128i crcOntoLastLane512(__m512i z, __m512i ont
 }
 
 // Inlined into each finishing form, so a short run costs one call.
-WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline __m128i crcFoldAvx512(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
-                                                     size_t length, size_t& doneOut) {
+WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline __m128i crcFoldAvx512(const WcomCrcFold::Keys& keys,
+                                                                                    uint64_t reg, const uint8_t* p,
+                                                                                    size_t length, size_t& doneOut) {
     size_t done = 0;  // a local, so the loops keep it in a register
     if (length < 128) {
         return crcFoldSse(keys, reg, p, length, doneOut);
@@ -376,8 +378,8 @@ WCOM_FOLD_AVX512_TARGET inline uint32_t crcChunkFinish32cAvx512(__m512i z, __m51
 
 // One chunk in one 512-bit register folded over 64-byte steps, or in two registers 64 bytes
 // apart over 128-byte steps when the chunk is a multiple of 128 (half the dependent chain).
-WCOM_FOLD_AVX512_TARGET void crcChunkValues32cAvx512(const WcomCrcFold::Keys& keys, const uint8_t* p,
-                                                     size_t chunkSize, size_t count, uint32_t* values) {
+WCOM_FOLD_AVX512_TARGET void crcChunkValues32cAvx512(const WcomCrcFold::Keys& keys, const uint8_t* p, size_t chunkSize,
+                                                     size_t count, uint32_t* values) {
     const __m512i k512 = crcFoldKeys512(keys.d512);
     const __m512i k1024 = crcFoldKeys512(keys.d1024);
     const __m512i ontoLast = _mm512_loadu_si512(keys.ontoLastLane);
@@ -434,18 +436,18 @@ WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline uint64_t crcFoldRe
 }  // namespace
 
 WCOM_FOLD_AVX512_TARGET uint64_t WcomCrcFold::fold64Avx512(const Keys& keys, uint64_t reg, const uint8_t* data,
-                                                            size_t length, const uint64_t muPoly[2], size_t* folded) {
+                                                           size_t length, const uint64_t muPoly[2], size_t* folded) {
     return crcFoldReducedAvx512<true>(keys, reg, data, length, muPoly, folded);
 }
 
 WCOM_FOLD_AVX512_TARGET uint32_t WcomCrcFold::foldWide32Avx512(const Keys& keys, uint32_t reg, const uint8_t* data,
-                                                                size_t length, const uint64_t muPoly[2],
-                                                                size_t* folded) {
+                                                               size_t length, const uint64_t muPoly[2],
+                                                               size_t* folded) {
     return static_cast<uint32_t>(crcFoldReducedAvx512<false>(keys, reg, data, length, muPoly, folded));
 }
 
 WCOM_FOLD_AVX512_TARGET uint32_t WcomCrcFold::update32cAvx512(const Keys& keys, uint32_t reg, const uint8_t* data,
-                                                               size_t length) {
+                                                              size_t length) {
     size_t done = 0;
     uint64_t r = crcFoldReduce32c(crcFoldAvx512(keys, reg, data, length, done));
     // Fewer than 16 bytes are left.

@@ -376,7 +376,7 @@ TEST(WcomChecksumTest, ChunkFoldingKernelsGiveEachChunksCrc32c) {
     constexpr auto kKeys = WcomCrcFold::makeKeys(0x1EDC6F41, 32);
     const auto data = randomBytes(9 * 4096 + 64, 41);
     const uint8_t* p = data.data() + 5;
-    using Path = std::function<void(size_t chunk, size_t count, uint32_t* values)>;
+    using Path = std::function<void(size_t chunk, size_t count, uint32_t * values)>;
     std::vector<std::pair<std::string, Path>> paths = {
         {"chunkValues", [&](size_t chunk, size_t count, uint32_t* values) {
              WcomHwCrc32c::chunkValues(p, chunk * count, chunk, values);
