@@ -140,7 +140,8 @@ uint64_t WcomCrc64::CalcCrc(uint64_t crc, const void* data, uint64_t length) {
         return crc;
     }
     uint64_t reg = ~crc;
-    if (gCrc64FoldLevel == WcomCrcFold::Level::kAvx512 && length >= WcomCrcFold::kMinLength) {
+    if (gCrc64FoldLevel == WcomCrcFold::Level::kAvx512 && length >= WcomCrcFold::kMinLength &&
+        crc64::FAST_CRC64_SUPPORT) {
         // The common case in one call: the 512-bit fold, and the table for its few last bytes.
         const auto* p = static_cast<const uint8_t*>(data);
         size_t folded = 0;
