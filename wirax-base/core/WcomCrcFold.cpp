@@ -319,19 +319,9 @@ WCOM_FOLD_SSE_TARGET uint64_t crcFold64Sse(const WcomCrcFold::Keys& keys, uint64
     return crcFoldReduce64(keys, crcFoldSse(keys, reg, p, length, done), mu, polyPrime);
 }
 
-WCOM_FOLD_AVX512_TARGET uint64_t crcFold64Avx512(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
-                                                 size_t length, uint64_t mu, uint64_t polyPrime, size_t& done) {
-    return crcFoldReduce64(keys, crcFoldAvx512(keys, reg, p, length, done), mu, polyPrime);
-}
-
 WCOM_FOLD_SSE_TARGET uint32_t crcFoldWide32Sse(const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* p,
                                                size_t length, uint64_t mu, uint64_t polyPrime, size_t& done) {
     return crcFoldReduceWide32(keys, crcFoldSse(keys, reg, p, length, done), mu, polyPrime);
-}
-
-WCOM_FOLD_AVX512_TARGET uint32_t crcFoldWide32Avx512(const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* p,
-                                                     size_t length, uint64_t mu, uint64_t polyPrime, size_t& done) {
-    return crcFoldReduceWide32(keys, crcFoldAvx512(keys, reg, p, length, done), mu, polyPrime);
 }
 
 WCOM_FOLD_CRC32C_TARGET uint32_t crcFold32cSse(const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* p,
@@ -495,10 +485,13 @@ size_t WcomCrcFold::fold(Level level, const Keys& keys, uint64_t reg, const uint
 
 uint64_t WcomCrcFold::fold64(Level level, const Keys& keys, uint64_t reg, const uint8_t* data, size_t length,
                              uint64_t mu, uint64_t polyPrime, size_t* folded) {
+    if (level == Level::kAvx512) {
+        const uint64_t muPoly[2] = {mu, polyPrime};
+        return fold64Avx512(keys, reg, data, length, muPoly, folded);
+    }
     size_t done = 0;
-    const uint64_t r = level == Level::kAvx512 ? crcFold64Avx512(keys, reg, data, length, mu, polyPrime, done)
-                       : level == Level::kAvx2 ? crcFold64Avx2(keys, reg, data, length, mu, polyPrime, done)
-                                               : crcFold64Sse(keys, reg, data, length, mu, polyPrime, done);
+    const uint64_t r = level == Level::kAvx2 ? crcFold64Avx2(keys, reg, data, length, mu, polyPrime, done)
+                                             : crcFold64Sse(keys, reg, data, length, mu, polyPrime, done);
     *folded = done;
     return r;
 }
@@ -515,10 +508,13 @@ uint32_t WcomCrcFold::fold32c(Level level, const Keys& keys, uint32_t reg, const
 
 uint32_t WcomCrcFold::foldWide32(Level level, const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
                                  uint64_t mu, uint64_t polyPrime, size_t* folded) {
+    if (level == Level::kAvx512) {
+        const uint64_t muPoly[2] = {mu, polyPrime};
+        return foldWide32Avx512(keys, reg, data, length, muPoly, folded);
+    }
     size_t done = 0;
-    const uint32_t r = level == Level::kAvx512 ? crcFoldWide32Avx512(keys, reg, data, length, mu, polyPrime, done)
-                       : level == Level::kAvx2 ? crcFoldWide32Avx2(keys, reg, data, length, mu, polyPrime, done)
-                                               : crcFoldWide32Sse(keys, reg, data, length, mu, polyPrime, done);
+    const uint32_t r = level == Level::kAvx2 ? crcFoldWide32Avx2(keys, reg, data, length, mu, polyPrime, done)
+                                             : crcFoldWide32Sse(keys, reg, data, length, mu, polyPrime, done);
     *folded = done;
     return r;
 }
