@@ -70,17 +70,13 @@ namespace {
 // initialisation sees kNone (zero) and takes the table path, which is exact too.
 const WcomCrcFold::Level gCrc32FoldLevel = WcomCrcFold::level();
 
-}  // namespace
-
-uint32_t WcomCrc32::updateRegister(uint32_t reg, const uint8_t* data, size_t length) {
+// Every case but the 512-bit fold, apart so that the common case needs no stack frame.
+__attribute__((noinline)) uint32_t crc32UpdateOther(uint32_t reg, const uint8_t* data, size_t length) {
     const WcomCrcFold::Level level = gCrc32FoldLevel;
     if (length >= WcomCrcFold::kMinLength && level != WcomCrcFold::Level::kNone) {
         // Carry-less folding gives the same register much faster on long runs.
         size_t folded = 0;
-        reg = level == WcomCrcFold::Level::kAvx512
-                  ? WcomCrcFold::foldWide32Avx512(kCrc32WideKeys, reg, data, length, kCrc32WideMuPoly, &folded)
-                  : WcomCrcFold::foldWide32(level, kCrc32WideKeys, reg, data, length, kCrc32WideMu, kCrc32WidePoly,
-                                            &folded);
+        reg = WcomCrcFold::foldWide32(level, kCrc32WideKeys, reg, data, length, kCrc32WideMu, kCrc32WidePoly, &folded);
         if (folded == length) {
             return reg;
         }
@@ -88,6 +84,17 @@ uint32_t WcomCrc32::updateRegister(uint32_t reg, const uint8_t* data, size_t len
         length -= folded;
     }
     return crc32SliceUpdate(crc32SliceTables(), reg, data, length);
+}
+
+}  // namespace
+
+uint32_t WcomCrc32::updateRegister(uint32_t reg, const uint8_t* data, size_t length) {
+    if (gCrc32FoldLevel == WcomCrcFold::Level::kAvx512 && length >= WcomCrcFold::kMinLength) {
+        // The common case in one call: the 512-bit fold, and the table for its few last bytes.
+        return WcomCrcFold::updateWide32Avx512(kCrc32WideKeys, reg, data, length, kCrc32WideMuPoly,
+                                               crc32SliceTables().t[0]);
+    }
+    return crc32UpdateOther(reg, data, length);
 }
 
 void WcomCrc32::update(const void* data, int length) {

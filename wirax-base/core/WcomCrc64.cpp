@@ -120,10 +120,12 @@ uint64_t crc64::detail::update_simd(uint64_t reg, const void* data, size_t lengt
         return update_table(reg, data, length);
     }
     const auto* p = static_cast<const uint8_t*>(data);
+    if (level == WcomCrcFold::Level::kAvx512) {
+        return ~WcomCrcFold::updateComplemented64Avx512(kCrc64FoldKeys, ~reg, p, length, kCrc64MuPoly,
+                                                        TABLES[0].data());
+    }
     size_t folded = 0;
-    reg = level == WcomCrcFold::Level::kAvx512
-              ? WcomCrcFold::fold64Avx512(kCrc64FoldKeys, reg, p, length, kCrc64MuPoly, &folded)
-              : WcomCrcFold::fold64(level, kCrc64FoldKeys, reg, p, length, kCrc64Mu, kCrc64Poly, &folded);
+    reg = WcomCrcFold::fold64(level, kCrc64FoldKeys, reg, p, length, kCrc64Mu, kCrc64Poly, &folded);
     return folded == length ? reg : update_table(reg, p + folded, length - folded);
 }
 
@@ -133,27 +135,22 @@ namespace {
 // initialisation sees kNone (zero) and takes the dispatching path, which is exact too.
 const WcomCrcFold::Level gCrc64FoldLevel = WcomCrcFold::level();
 
+// Every case but the 512-bit fold, apart so that the common case needs no stack frame.
+__attribute__((noinline)) uint64_t crc64UpdateOther(uint64_t reg, const void* data, uint64_t length) {
+    return crc64::FAST_CRC64_SUPPORT ? crc64::detail::update_simd(reg, data, length, WcomCrcFold::level())
+                                     : crc64::detail::update_table(reg, data, length);
+}
+
 }  // namespace
 
 uint64_t WcomCrc64::CalcCrc(uint64_t crc, const void* data, uint64_t length) {
-    if (length == 0) {
-        return crc;
-    }
-    uint64_t reg = ~crc;
     if (gCrc64FoldLevel == WcomCrcFold::Level::kAvx512 && length >= WcomCrcFold::kMinLength &&
         crc64::FAST_CRC64_SUPPORT) {
         // The common case in one call: the 512-bit fold, and the table for its few last bytes.
-        const auto* p = static_cast<const uint8_t*>(data);
-        size_t folded = 0;
-        reg = WcomCrcFold::fold64Avx512(kCrc64FoldKeys, reg, p, length, kCrc64MuPoly, &folded);
-        return ~(folded == length ? reg : crc64::detail::update_table(reg, p + folded, length - folded));
+        return WcomCrcFold::updateComplemented64Avx512(kCrc64FoldKeys, crc, static_cast<const uint8_t*>(data), length,
+                                                       kCrc64MuPoly, crc64::detail::TABLES[0].data());
     }
-    if (crc64::FAST_CRC64_SUPPORT) {
-        reg = crc64::detail::update_simd(reg, data, length, WcomCrcFold::level());
-    } else {
-        reg = crc64::detail::update_table(reg, data, length);
-    }
-    return ~reg;
+    return length == 0 ? crc : ~crc64UpdateOther(~crc, data, length);
 }
 
 uint64_t WcomCrc64::CalcCrc(uint64_t crc, const void* data, uint64_t length, bool /*flag*/) {

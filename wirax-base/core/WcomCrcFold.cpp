@@ -55,7 +55,7 @@ WCOM_FOLD_SSE_TARGET inline size_t crcFoldSingle(const WcomCrcFold::Keys& keys, 
 }
 
 // Eight 16-byte lanes over 128-byte blocks, then one lane at a time. Needs length >= 16.
-WCOM_FOLD_SSE_TARGET inline __m128i crcFoldSse(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
+WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline __m128i crcFoldSse(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
                                                size_t length, size_t& doneOut) {
     size_t done = 0;  // a local, so the loops keep it in a register
     const __m128i regLane = _mm_cvtsi64_si128(static_cast<long long>(reg));
@@ -175,8 +175,6 @@ WCOM_FOLD_AVX512_TARGET inline __m512i crcFoldKeys512(const uint64_t pair[2]) {
     return _mm512_broadcast_i32x4(crcFoldKeyPair(pair));
 }
 
-// Sixteen 16-byte lanes (four 512-bit registers) over 256-byte blocks, then 64-byte blocks,
-// then one lane at a time. Needs length >= 16.
 // Lanes 0 to 2 of z moved forward onto lane 3 (by 48, 32 and 16 bytes, keys ontoLastLane)
 // and XORed there: the one lane left.
 WCOM_FOLD_AVX512_TARGET inline __m128i crcOntoLastLane512(__m512i z, __m512i ontoLast) {
@@ -187,14 +185,14 @@ WCOM_FOLD_AVX512_TARGET inline __m128i crcOntoLastLane512(__m512i z, __m512i ont
     return _mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
 }
 
-// Inlined into each finishing form, so a short run costs one call.
-WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline __m128i crcFoldAvx512(const WcomCrcFold::Keys& keys,
-                                                                                    uint64_t reg, const uint8_t* p,
-                                                                                    size_t length, size_t& doneOut) {
+// Sixteen 16-byte lanes (four 512-bit registers) over 256-byte blocks, joined onto one
+// register, then 64-byte blocks: that register, with length & 63 bytes left. Needs
+// length >= 128.
+WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline __m512i crcFoldRegister512(const WcomCrcFold::Keys& keys,
+                                                                                         uint64_t reg, const uint8_t* p,
+                                                                                         size_t length,
+                                                                                         size_t& doneOut) {
     size_t done = 0;  // a local, so the loops keep it in a register
-    if (length < 128) {
-        return crcFoldSse(keys, reg, p, length, doneOut);
-    }
     const __m512i regLane = _mm512_zextsi128_si512(_mm_cvtsi64_si128(static_cast<long long>(reg)));
     __m512i z;
     if (length >= 256) {
@@ -230,6 +228,20 @@ WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline __m128i crcFoldAvx
         z = crcFold512(z, k512, _mm512_loadu_si512(p + done));
         done += 64;
     }
+    doneOut = done;
+    return z;
+}
+
+// The 512-bit register onto one lane, then one lane at a time. Needs length >= 16.
+// Inlined into each finishing form, so a short run costs one call.
+WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline __m128i crcFoldAvx512(const WcomCrcFold::Keys& keys,
+                                                                                    uint64_t reg, const uint8_t* p,
+                                                                                    size_t length, size_t& doneOut) {
+    if (length < 128) {
+        return crcFoldSse(keys, reg, p, length, doneOut);
+    }
+    size_t done = 0;
+    const __m512i z = crcFoldRegister512(keys, reg, p, length, done);
     __m128i acc = crcOntoLastLane512(z, _mm512_loadu_si512(keys.ontoLastLane));
     done += crcFoldSingle(keys, acc, p + done, length - done);
     doneOut = done;
@@ -240,19 +252,25 @@ WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline __m128i crcFoldAvx
 #pragma GCC diagnostic pop
 #endif
 
-// The 64-bit register of a folded lane, by Barrett reduction modulo G. With gHasX0 clear
-// (G a 32-bit polynomial times x^32) the product by G has no g * x^0 part, and the low
-// 32 bits of the result are that polynomial's register.
+// The 64-bit register by Barrett reduction modulo G of f, a lane moved forward by 64 bits
+// (its low half the lane's high half, as the CRC of a run is the run times x^64). With
+// gHasX0 clear (G a 32-bit polynomial times x^32) the product by G has no g * x^0 part,
+// and the low 32 bits of the result are that polynomial's register.
 // muPoly: mu in the low half, polyPrime in the high half.
 template <bool gHasX0>
-WCOM_FOLD_SSE_TARGET inline uint64_t crcFoldReduce(const WcomCrcFold::Keys& keys, __m128i v, __m128i muPoly) {
-    // The low half moves onto the high half.
-    const __m128i k127 = _mm_set_epi64x(0, static_cast<long long>(keys.d128[1]));
-    const __m128i f = _mm_xor_si128(_mm_srli_si128(v, 8), _mm_clmulepi64_si128(v, k127, 0x00));
+WCOM_FOLD_SSE_TARGET inline uint64_t crcBarrett(__m128i f, __m128i muPoly) {
     const __m128i g = _mm_clmulepi64_si128(f, muPoly, 0x00);
     const __m128i h = _mm_clmulepi64_si128(g, muPoly, 0x10);
     const __m128i gh = gHasX0 ? _mm_xor_si128(_mm_slli_si128(g, 8), h) : h;
     return static_cast<uint64_t>(_mm_extract_epi64(_mm_xor_si128(gh, f), 1));
+}
+
+// The 64-bit register of a folded lane.
+template <bool gHasX0>
+WCOM_FOLD_SSE_TARGET inline uint64_t crcFoldReduce(const WcomCrcFold::Keys& keys, __m128i v, __m128i muPoly) {
+    // The low half moves onto the high half.
+    const __m128i k127 = _mm_set_epi64x(0, static_cast<long long>(keys.d128[1]));
+    return crcBarrett<gHasX0>(_mm_xor_si128(_mm_srli_si128(v, 8), _mm_clmulepi64_si128(v, k127, 0x00)), muPoly);
 }
 
 template <bool gHasX0>
@@ -412,28 +430,75 @@ void WcomCrcFold::chunkValues32c(Level level, const Keys& keys, const uint8_t* d
 
 namespace {
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+// The register of a Barrett-reduced CRC after the longest run the fold takes. Where the
+// 512-bit fold leaves fewer than 16 bytes, each lane of its register moves straight onto
+// the value the reduction takes (keys ontoReduced), one multiply shorter than onto the lane
+// and then by 64 bits; otherwise the leftover blocks are folded onto the lane first.
 template <bool gHasX0>
-WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline uint64_t crcFoldReducedAvx512(
-    const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* data, size_t length, const uint64_t muPoly[2],
-    size_t* folded) {
+WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline uint64_t crcFoldBarrettAvx512(
+    const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* data, size_t length, __m128i muPoly, size_t& done) {
+    if (length >= 128 && (length & 63) < 16) {
+        const __m512i z = crcFoldRegister512(keys, reg, data, length, done);
+        const __m512i k = _mm512_loadu_si512(keys.ontoReduced);
+        const __m512i moved = _mm512_xor_si512(_mm512_clmulepi64_epi128(z, k, 0x00), _mm512_clmulepi64_epi128(z, k, 0x11));
+        const __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(moved), _mm512_extracti64x4_epi64(moved, 1));
+        return crcBarrett<gHasX0>(_mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1)),
+                                  muPoly);
+    }
+    return crcFoldReduce<gHasX0>(keys, crcFoldAvx512(keys, reg, data, length, done), muPoly);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// The whole register update in one call: the fold, its reduction and the fewer than 16
+// bytes it leaves, through the byte-step table.
+template <bool gHasX0, class Reg>
+WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline Reg crcUpdateBarrettAvx512(
+    const WcomCrcFold::Keys& keys, Reg reg, const uint8_t* data, size_t length, const uint64_t muPoly[2],
+    const Reg byteTable[256]) {
     size_t done = 0;
-    const uint64_t r = crcFoldReduce<gHasX0>(keys, crcFoldAvx512(keys, reg, data, length, done),
-                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(muPoly)));
-    *folded = done;
+    auto r = static_cast<Reg>(crcFoldBarrettAvx512<gHasX0>(
+        keys, reg, data, length, _mm_loadu_si128(reinterpret_cast<const __m128i*>(muPoly)), done));
+    for (; done < length; ++done) {
+        r = static_cast<Reg>((r >> 8) ^ byteTable[(r ^ data[done]) & 0xFF]);
+    }
     return r;
+}
+
+WCOM_FOLD_AVX512_TARGET uint64_t crcFold64Avx512(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
+                                                 size_t length, uint64_t mu, uint64_t polyPrime, size_t& done) {
+    return crcFoldBarrettAvx512<true>(keys, reg, p, length,
+                                      _mm_set_epi64x(static_cast<long long>(polyPrime), static_cast<long long>(mu)),
+                                      done);
+}
+
+WCOM_FOLD_AVX512_TARGET uint32_t crcFoldWide32Avx512(const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* p,
+                                                     size_t length, uint64_t mu, uint64_t polyPrime, size_t& done) {
+    return static_cast<uint32_t>(crcFoldBarrettAvx512<false>(
+        keys, reg, p, length, _mm_set_epi64x(static_cast<long long>(polyPrime), static_cast<long long>(mu)), done));
 }
 
 }  // namespace
 
-WCOM_FOLD_AVX512_TARGET uint64_t WcomCrcFold::fold64Avx512(const Keys& keys, uint64_t reg, const uint8_t* data,
-                                                           size_t length, const uint64_t muPoly[2], size_t* folded) {
-    return crcFoldReducedAvx512<true>(keys, reg, data, length, muPoly, folded);
+WCOM_FOLD_AVX512_TARGET uint64_t WcomCrcFold::updateComplemented64Avx512(const Keys& keys, uint64_t value,
+                                                                         const uint8_t* data, size_t length,
+                                                                         const uint64_t muPoly[2],
+                                                                         const uint64_t byteTable[256]) {
+    return ~crcUpdateBarrettAvx512<true>(keys, ~value, data, length, muPoly, byteTable);
 }
 
-WCOM_FOLD_AVX512_TARGET uint32_t WcomCrcFold::foldWide32Avx512(const Keys& keys, uint32_t reg, const uint8_t* data,
-                                                               size_t length, const uint64_t muPoly[2],
-                                                               size_t* folded) {
-    return static_cast<uint32_t>(crcFoldReducedAvx512<false>(keys, reg, data, length, muPoly, folded));
+WCOM_FOLD_AVX512_TARGET uint32_t WcomCrcFold::updateWide32Avx512(const Keys& keys, uint32_t reg, const uint8_t* data,
+                                                                 size_t length, const uint64_t muPoly[2],
+                                                                 const uint32_t byteTable[256]) {
+    return crcUpdateBarrettAvx512<false>(keys, reg, data, length, muPoly, byteTable);
 }
 
 WCOM_FOLD_AVX512_TARGET uint32_t WcomCrcFold::update32cAvx512(const Keys& keys, uint32_t reg, const uint8_t* data,
@@ -485,13 +550,10 @@ size_t WcomCrcFold::fold(Level level, const Keys& keys, uint64_t reg, const uint
 
 uint64_t WcomCrcFold::fold64(Level level, const Keys& keys, uint64_t reg, const uint8_t* data, size_t length,
                              uint64_t mu, uint64_t polyPrime, size_t* folded) {
-    if (level == Level::kAvx512) {
-        const uint64_t muPoly[2] = {mu, polyPrime};
-        return fold64Avx512(keys, reg, data, length, muPoly, folded);
-    }
     size_t done = 0;
-    const uint64_t r = level == Level::kAvx2 ? crcFold64Avx2(keys, reg, data, length, mu, polyPrime, done)
-                                             : crcFold64Sse(keys, reg, data, length, mu, polyPrime, done);
+    const uint64_t r = level == Level::kAvx512 ? crcFold64Avx512(keys, reg, data, length, mu, polyPrime, done)
+                       : level == Level::kAvx2 ? crcFold64Avx2(keys, reg, data, length, mu, polyPrime, done)
+                                               : crcFold64Sse(keys, reg, data, length, mu, polyPrime, done);
     *folded = done;
     return r;
 }
@@ -508,13 +570,10 @@ uint32_t WcomCrcFold::fold32c(Level level, const Keys& keys, uint32_t reg, const
 
 uint32_t WcomCrcFold::foldWide32(Level level, const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
                                  uint64_t mu, uint64_t polyPrime, size_t* folded) {
-    if (level == Level::kAvx512) {
-        const uint64_t muPoly[2] = {mu, polyPrime};
-        return foldWide32Avx512(keys, reg, data, length, muPoly, folded);
-    }
     size_t done = 0;
-    const uint32_t r = level == Level::kAvx2 ? crcFoldWide32Avx2(keys, reg, data, length, mu, polyPrime, done)
-                                             : crcFoldWide32Sse(keys, reg, data, length, mu, polyPrime, done);
+    const uint32_t r = level == Level::kAvx512 ? crcFoldWide32Avx512(keys, reg, data, length, mu, polyPrime, done)
+                       : level == Level::kAvx2 ? crcFoldWide32Avx2(keys, reg, data, length, mu, polyPrime, done)
+                                               : crcFoldWide32Sse(keys, reg, data, length, mu, polyPrime, done);
     *folded = done;
     return r;
 }

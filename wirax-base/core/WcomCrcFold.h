@@ -31,6 +31,9 @@ public:
         // Lanes 0, 1 and 2 of a 512-bit register moved onto lane 3 (by 48, 32 and 16 bytes)
         // in one multiply: the d384, d256 and d128 pairs and a zero pair, one 64-byte load.
         uint64_t ontoLastLane[8];
+        // Lanes 0 to 3 of a 512-bit register moved by 48, 32, 16 and 0 bytes and then 64
+        // bits: straight onto the value the Barrett reduction of a 64-bit register takes.
+        uint64_t ontoReduced[8];
     };
 
     // Keys for the polynomial given in normal form (without its top bit) of `width` bits.
@@ -47,7 +50,11 @@ public:
                     {reflectedXPow(2047 + 64, normalPoly, width), reflectedXPow(2047, normalPoly, width)},
                     {reflectedXPow(383 + 64, normalPoly, width), reflectedXPow(383, normalPoly, width),
                      reflectedXPow(255 + 64, normalPoly, width), reflectedXPow(255, normalPoly, width),
-                     reflectedXPow(127 + 64, normalPoly, width), reflectedXPow(127, normalPoly, width), 0, 0}};
+                     reflectedXPow(127 + 64, normalPoly, width), reflectedXPow(127, normalPoly, width), 0, 0},
+                    {reflectedXPow(447 + 64, normalPoly, width), reflectedXPow(447, normalPoly, width),
+                     reflectedXPow(319 + 64, normalPoly, width), reflectedXPow(319, normalPoly, width),
+                     reflectedXPow(191 + 64, normalPoly, width), reflectedXPow(191, normalPoly, width),
+                     reflectedXPow(63 + 64, normalPoly, width), reflectedXPow(63, normalPoly, width)}};
     }
 
     // x^n mod P, bit-reflected over 64 bits (bit j holds the coefficient of x^(63-j)).
@@ -95,13 +102,17 @@ public:
     // The same for CRC-32C, finished with the CRC-32C instruction (needs SSE4.2).
     static uint32_t fold32c(Level level, const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
                             size_t* folded);
-    // fold64 and foldWide32 at the 512-bit level without the dispatch (kAvx512 only), mu and
-    // polyPrime side by side in memory (one load): on short runs the calls and the moves of
-    // constants into vector registers are a large share of the time.
-    static uint64_t fold64Avx512(const Keys& keys, uint64_t reg, const uint8_t* data, size_t length,
-                                 const uint64_t muPoly[2], size_t* folded);
-    static uint32_t foldWide32Avx512(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
-                                     const uint64_t muPoly[2], size_t* folded);
+    // The whole update of a 64-bit CRC at the 512-bit level (kAvx512 only; length at least
+    // 16): fold, reduction (mu and polyPrime as for fold64, side by side in memory) and the
+    // bytes the fold leaves, through the CRC's byte-step table, in one call, as short runs
+    // are where the calls and the moves of constants cost most. It takes and gives the
+    // complement of the register (the finished value of a CRC whose register starts and
+    // ends complemented), so a caller passing the value on ends in a jump.
+    static uint64_t updateComplemented64Avx512(const Keys& keys, uint64_t value, const uint8_t* data, size_t length,
+                                               const uint64_t muPoly[2], const uint64_t byteTable[256]);
+    // The register update of a 32-bit CRC folded modulo G as for foldWide32, in one call.
+    static uint32_t updateWide32Avx512(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
+                                       const uint64_t muPoly[2], const uint32_t byteTable[256]);
     // The whole CRC-32C register update at the 512-bit level (kAvx512 only; length at least
     // 16): fold, reduction and the bytes the fold leaves, in one call, as short runs are
     // where the calls cost most.

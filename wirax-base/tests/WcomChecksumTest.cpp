@@ -153,6 +153,8 @@ TEST(WcomChecksumTest, FoldKernelsMatchTheReferenceAtEveryLevel) {
     const WcomCrcFold::Keys keys32 = WcomCrcFold::makeKeys(0x04C11DB7, 32);
     const WcomCrcFold::Keys keys32c = WcomCrcFold::makeKeys(0x1EDC6F41, 32);
     const WcomCrcFold::Keys keys64 = WcomCrcFold::makeKeys(0x42F0E1EBA9EA3693ULL, 64);
+    // CRC-32 folded modulo P * x^32, as its register update does.
+    const WcomCrcFold::Keys keys32wide = WcomCrcFold::makeKeys(0x04C11DB700000000ULL, 64);
     for (auto level : supportedFoldLevels()) {
         for (size_t align = 0; align < 64; align += 7) {
             const uint8_t* p = data.data() + align;
@@ -188,6 +190,11 @@ TEST(WcomChecksumTest, FoldKernelsMatchTheReferenceAtEveryLevel) {
                                               0x92D8AF2BAF0E1E85ULL, &done);
                     for (size_t i = done; i < len; ++i) r64 = refStep64(r64, p[i]);
                     ASSERT_EQ(r64, ref64);
+                    r = WcomCrcFold::foldWide32(level, keys32wide, 0x12345678u, p, len, 0xB4E5B025F7011641ULL,
+                                                0x00000001DB710641ULL, &done);
+                    ASSERT_EQ(done, len & ~size_t{15});
+                    for (size_t i = done; i < len; ++i) r = refStep32(r, p[i], kPolyCrc32);
+                    ASSERT_EQ(r, ref32);
                     if (WcomHwCrc32c::available()) {
                         r = WcomCrcFold::fold32c(level, keys32c, 0x9ABCDEF0u, p, len, &done);
                         for (size_t i = done; i < len; ++i) r = refStep32(r, p[i], kPolyCrc32c);
