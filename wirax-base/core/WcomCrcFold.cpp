@@ -55,8 +55,9 @@ WCOM_FOLD_SSE_TARGET inline size_t crcFoldSingle(const WcomCrcFold::Keys& keys, 
 }
 
 // Eight 16-byte lanes over 128-byte blocks, then one lane at a time. Needs length >= 16.
-WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline __m128i crcFoldSse(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
-                                               size_t length, size_t& doneOut) {
+WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline __m128i crcFoldSse(const WcomCrcFold::Keys& keys,
+                                                                              uint64_t reg, const uint8_t* p,
+                                                                              size_t length, size_t& doneOut) {
     size_t done = 0;  // a local, so the loops keep it in a register
     const __m128i regLane = _mm_cvtsi64_si128(static_cast<long long>(reg));
     __m128i acc;
@@ -175,14 +176,19 @@ WCOM_FOLD_AVX512_TARGET inline __m512i crcFoldKeys512(const uint64_t pair[2]) {
     return _mm512_broadcast_i32x4(crcFoldKeyPair(pair));
 }
 
+// The XOR of the four 128-bit lanes of z.
+WCOM_FOLD_AVX512_TARGET inline __m128i crcXorLanes512(__m512i z) {
+    const __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(z), _mm512_extracti64x4_epi64(z, 1));
+    return _mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+}
+
 // Lanes 0 to 2 of z moved forward onto lane 3 (by 48, 32 and 16 bytes, keys ontoLastLane)
 // and XORed there: the one lane left.
 WCOM_FOLD_AVX512_TARGET inline __m128i crcOntoLastLane512(__m512i z, __m512i ontoLast) {
     const __m512i moved =
         _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(z, ontoLast, 0x00),
                                   _mm512_clmulepi64_epi128(z, ontoLast, 0x11), _mm512_maskz_mov_epi64(0xC0, z), 0x96);
-    const __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(moved), _mm512_extracti64x4_epi64(moved, 1));
-    return _mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+    return crcXorLanes512(moved);
 }
 
 // Sixteen 16-byte lanes (four 512-bit registers) over 256-byte blocks, joined onto one
@@ -430,12 +436,6 @@ void WcomCrcFold::chunkValues32c(Level level, const Keys& keys, const uint8_t* d
 
 namespace {
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-
 // The register of a Barrett-reduced CRC after the longest run the fold takes. Where the
 // 512-bit fold leaves fewer than 16 bytes, each lane of its register moves straight onto
 // the value the reduction takes (keys ontoReduced), one multiply shorter than onto the lane
@@ -446,24 +446,21 @@ WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline uint64_t crcFoldBa
     if (length >= 128 && (length & 63) < 16) {
         const __m512i z = crcFoldRegister512(keys, reg, data, length, done);
         const __m512i k = _mm512_loadu_si512(keys.ontoReduced);
-        const __m512i moved = _mm512_xor_si512(_mm512_clmulepi64_epi128(z, k, 0x00), _mm512_clmulepi64_epi128(z, k, 0x11));
-        const __m256i half = _mm256_xor_si256(_mm512_castsi512_si256(moved), _mm512_extracti64x4_epi64(moved, 1));
-        return crcBarrett<gHasX0>(_mm_xor_si128(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1)),
-                                  muPoly);
+        const __m512i moved =
+            _mm512_xor_si512(_mm512_clmulepi64_epi128(z, k, 0x00), _mm512_clmulepi64_epi128(z, k, 0x11));
+        return crcBarrett<gHasX0>(crcXorLanes512(moved), muPoly);
     }
     return crcFoldReduce<gHasX0>(keys, crcFoldAvx512(keys, reg, data, length, done), muPoly);
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
 // The whole register update in one call: the fold, its reduction and the fewer than 16
 // bytes it leaves, through the byte-step table.
 template <bool gHasX0, class Reg>
-WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline Reg crcUpdateBarrettAvx512(
-    const WcomCrcFold::Keys& keys, Reg reg, const uint8_t* data, size_t length, const uint64_t muPoly[2],
-    const Reg byteTable[256]) {
+WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline Reg crcUpdateBarrettAvx512(const WcomCrcFold::Keys& keys,
+                                                                                         Reg reg, const uint8_t* data,
+                                                                                         size_t length,
+                                                                                         const uint64_t muPoly[2],
+                                                                                         const Reg byteTable[256]) {
     size_t done = 0;
     auto r = static_cast<Reg>(crcFoldBarrettAvx512<gHasX0>(
         keys, reg, data, length, _mm_loadu_si128(reinterpret_cast<const __m128i*>(muPoly)), done));
@@ -475,9 +472,8 @@ WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline Reg crcUpdateBarre
 
 WCOM_FOLD_AVX512_TARGET uint64_t crcFold64Avx512(const WcomCrcFold::Keys& keys, uint64_t reg, const uint8_t* p,
                                                  size_t length, uint64_t mu, uint64_t polyPrime, size_t& done) {
-    return crcFoldBarrettAvx512<true>(keys, reg, p, length,
-                                      _mm_set_epi64x(static_cast<long long>(polyPrime), static_cast<long long>(mu)),
-                                      done);
+    return crcFoldBarrettAvx512<true>(
+        keys, reg, p, length, _mm_set_epi64x(static_cast<long long>(polyPrime), static_cast<long long>(mu)), done);
 }
 
 WCOM_FOLD_AVX512_TARGET uint32_t crcFoldWide32Avx512(const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* p,
