@@ -61,6 +61,8 @@ std::string md5Md5Crc(const std::string& file, size_t blockSize) {
 struct StoredBlock {
     int64_t id;
     std::vector<size_t> slices;  // empty: a normal block; else the slice sizes of a composed block
+    size_t extra = 0;            // bytes the last slice holds past the block's end
+    bool metaOverExtra = true;   // whether the last slice's meta object covers them too
 };
 
 class WfsFileChecksumTest : public wirax::testing::WfsDataSideSuite {
@@ -76,8 +78,8 @@ protected:
         ASSERT_TRUE(meta_);
     }
 
-    // The file `path` holding `data`, cut into `blocks` in order; slices of a composed block
-    // may hold more than their share (`extra` bytes after the block's end in its last slice).
+    // The file `path` holding `data`, cut into `blocks` in order; the last slice of a composed
+    // block may hold more than its share (`extra` bytes of other data after the block's end).
     // Returns the keys of the meta objects, in order.
     std::vector<std::string> storeFile(const std::string& path, const std::string& data,
                                        const std::vector<StoredBlock>& blocks, int64_t length = -1) {
@@ -101,8 +103,11 @@ protected:
             } else {
                 for (size_t i = 0; i < b.slices.size(); ++i) {
                     const std::string piece = data.substr(at + size, b.slices[i]);
-                    object(id + "/" + std::to_string(i), piece);
-                    object(id + "/" + std::to_string(i) + "_1001.meta", metaOf(piece));
+                    const bool last = i + 1 == b.slices.size();
+                    const std::string stored = last ? piece + bytesOf(b.extra, 99) : piece;
+                    object(id + "/" + std::to_string(i), stored);
+                    object(id + "/" + std::to_string(i) + "_1001.meta",
+                           metaOf(last && !b.metaOverExtra ? piece : stored));
                     metas.push_back(id + "/" + std::to_string(i) + "_1001.meta");
                     size += b.slices[i];
                 }
@@ -200,6 +205,55 @@ TEST_F(WfsFileChecksumTest, BothKindsAgreeWithTheFileBytesWhateverTheLayout) {
             EXPECT_EQ(*record->md5, md5Md5Crc(data, static_cast<size_t>(blockSize))) << c.name << " " << blockSize;
             EXPECT_EQ(record->crcPerBlock, blockSize < 3772 ? blockSize / 512 : 0);
         }
+    }
+}
+
+// A composed block whose slice holds more than the block (a truncated block's): only the
+// block's bytes count, also when the slice's meta object covers the whole slice and its CRC
+// of the chunk holding the block's end covers bytes past it.
+TEST_F(WfsFileChecksumTest, ASliceLongerThanItsBlockCountsOnlyTheBlocksBytes) {
+    struct Case {
+        const char* name;
+        size_t length;  // of the file
+        std::vector<StoredBlock> blocks;
+    };
+    const std::vector<Case> cases{
+        {"2000-byte slice, meta over it", 1300, {{41, {1300}, 700}}},
+        {"1400-byte slice, meta over it", 1300, {{42, {1300}, 100}}},
+        {"1536-byte slice, meta over it", 1300, {{43, {1300}, 236}}},
+        {"2000-byte slice, meta over the block", 1300, {{44, {1300}, 700, false}}},
+        {"1400-byte slice, meta over the block", 1300, {{45, {1300}, 100, false}}},
+        {"two blocks, both slices longer", 1024 + 1300, {{46, {1024}, 300}, {47, {1300}, 700}}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string data = bytesOf(c.length, 40 + ++n);
+        const std::string path = "/long" + std::to_string(n);
+        storeFile(path, data, c.blocks);
+        auto composite = call(path, 0);
+        auto ctx = perform(composite, Mode::Caller);
+        ASSERT_TRUE(ctx->isOk()) << c.name << ": " << message(ctx);
+        EXPECT_EQ(std::dynamic_pointer_cast<WdoCompositeCrcFileChecksum>(composite->result)->crc, crc32c(data))
+            << c.name;
+        for (int64_t blockSize : {1024, 134217728}) {
+            auto digest = call(path, 1, blockSize);
+            ctx = perform(digest, Mode::Caller);
+            ASSERT_TRUE(ctx->isOk()) << c.name << " " << blockSize << ": " << message(ctx);
+            EXPECT_EQ(*std::dynamic_pointer_cast<WdoMD5MD5CRC32FileChecksum>(digest->result)->md5,
+                      md5Md5Crc(data, static_cast<size_t>(blockSize)))
+                << c.name << " " << blockSize;
+        }
+    }
+    // The block's end is read from the slice; when it cannot be, there is no checksum.
+    ASSERT_TRUE(objects().addFault(
+        R"j({"method": "GET", "path_regex": "41(/|%2F)0($|\\?)", "count": -1, "status": 403, "body": "denied"})j"));
+    for (int type : {0, 1}) {
+        auto checksum = call("/long1", type);
+        auto ctx = perform(checksum, Mode::Caller);
+        EXPECT_FALSE(ctx->isOk()) << type;
+        EXPECT_NE(message(ctx).find("Failed to read the last 276 bytes of block 41"), std::string::npos)
+            << message(ctx);
+        EXPECT_FALSE(checksum->result) << type;
     }
 }
 

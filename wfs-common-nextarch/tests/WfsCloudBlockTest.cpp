@@ -348,6 +348,57 @@ TEST_F(WfsCloudBlockTest, VerifiesEachSliceAgainstItsOwnMetaObject) {
     EXPECT_EQ(tail, s1.substr(900, 100));
 }
 
+// A composed block of 1300 bytes whose one slice holds more (a truncated block's): its meta
+// object covers either the whole slice or the block's bytes alone, and reads check the chunk
+// holding the block's end, partial within the block, against the CRC stored for it.
+TEST_F(WfsCloudBlockTest, VerifiesABlockWhoseSliceHoldsMoreThanIt) {
+    struct Read {
+        int64_t offset, length;
+    };
+    const std::vector<Read> reads{{0, 1300}, {1024, 276}, {1200, 100}, {1299, 1}, {0, 100}, {512, 512}};
+    for (size_t sliceSize : {2000, 1400, 1536}) {
+        for (bool metaOverSlice : {true, false}) {
+            const std::string slice = bytesOf(sliceSize, 14);
+            const std::string meta = metaOf(metaOverSlice ? slice : slice.substr(0, 1300));
+            const std::string name = std::to_string(sliceSize) +
+                                     (metaOverSlice ? "-byte slice, meta over it" : "-byte slice, meta over 1300");
+            // Healthy data reads whole.
+            ASSERT_EQ(emulator().request("POST", "/__control/reset").status, 200);
+            seed({{"60/0", slice}, {"60/0_1001.meta", meta}});
+            auto v = verifier(60, 1001, 1300);
+            auto status = v->init();
+            ASSERT_TRUE(status->ok()) << name << ": " << status->toString();
+            for (const auto& r : reads) {
+                std::string out(static_cast<size_t>(r.length), '#');
+                status = v->pread(out.data(), r.offset, r.length);
+                ASSERT_TRUE(status->ok()) << name << " read " << r.offset << ": " << status->toString();
+                EXPECT_EQ(out, slice.substr(r.offset, r.length)) << name << " read " << r.offset;
+            }
+            // A corrupted byte of the block, in a whole chunk or in the partial last one, fails
+            // every read of its chunk; the other chunks still read.
+            for (int64_t corrupt : {700, 1024, 1299}) {
+                std::string stored = slice;
+                stored[corrupt] ^= 0x01;
+                ASSERT_EQ(emulator().request("POST", "/__control/reset").status, 200);
+                seed({{"60/0", stored}, {"60/0_1001.meta", meta}});
+                auto bad = verifier(60, 1001, 1300);
+                ASSERT_TRUE(bad->init()->ok()) << name;
+                const int64_t chunk = corrupt / 512 * 512;
+                for (const auto& r :
+                     std::vector<Read>{{0, 1300}, {chunk, std::min<int64_t>(512, 1300 - chunk)}, {corrupt, 1}}) {
+                    std::string out(static_cast<size_t>(r.length), '#');
+                    status = bad->pread(out.data(), r.offset, r.length);
+                    EXPECT_EQ(static_cast<int>(status->getCode()), 30005) << name << " corrupt " << corrupt;
+                    EXPECT_EQ(status->getMessage(), "Verify checksum failed") << name << " corrupt " << corrupt;
+                }
+                const int64_t clean = chunk == 0 ? 512 : 0;
+                std::string out(100, '#');
+                EXPECT_TRUE(bad->pread(out.data(), clean, 100)->ok()) << name << " corrupt " << corrupt;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -292,6 +292,17 @@ WfsCloudBlock::StringPtr WfsCloudBlock::readBackendFile(const StringPtr& path, i
     return data;
 }
 
+std::optional<uint32_t> WfsCloudBlock::lastChunkCrc(const StringPtr& path, int64_t length) {
+    constexpr int64_t chunk = WfsConstant::BYTES_PER_CHECKSUM_DEFAULT;
+    const int64_t rem = length % chunk;
+    if (length <= 0 || rem == 0) return std::nullopt;
+    auto tail = readBackendFile(path, length - rem, rem);
+    if (!tail) return std::nullopt;
+    auto checksum = WfsDataChecksum::newDataChecksum(WfsChecksumType_CRC32C, static_cast<int32_t>(chunk));
+    checksum->update(tail->data(), static_cast<int>(tail->size()));
+    return checksum->getValue();
+}
+
 std::shared_ptr<WfsStatus> WfsCloudBlock::readChecksumData(char* buffer, int64_t chunkIndex, int64_t chunkCount) {
     std::shared_ptr<WfsKvyFileStatus> meta;
     if (blockType == kComposedBlock) {
@@ -443,13 +454,10 @@ std::shared_ptr<WfsStatus> WfsCloudBlock::rewriteCrcFile(const StringPtr& oldMet
                                            checked->getMessage());
     }
     if (rem > 0) {
-        auto tail = readBackendFile(dataPath, whole * chunk, rem);
-        if (!tail) return WfsStatus::IOError("Failed to read block data from backend for re-calculating crc");
-        auto checksum = WfsDataChecksum::newDataChecksum(WfsChecksumType_CRC32C, static_cast<int32_t>(chunk));
-        checksum->update(tail->data(), static_cast<int>(tail->size()));
-        const uint32_t value = checksum->getValue();
-        VLOG(99) << "Calculate the last chunk " << rem << ", new crc result " << value;
-        for (int shift = 24; shift >= 0; shift -= 8) content->push_back(static_cast<char>(value >> shift));
+        auto value = lastChunkCrc(dataPath, length);
+        if (!value) return WfsStatus::IOError("Failed to read block data from backend for re-calculating crc");
+        VLOG(99) << "Calculate the last chunk " << rem << ", new crc result " << *value;
+        for (int shift = 24; shift >= 0; shift -= 8) content->push_back(static_cast<char>(*value >> shift));
     }
     if (writeNewCrcFile(newMeta, content) != 0) return WfsStatus::IOError("Failed to write new crc file to backend");
     return removeOldCrcFile(oldMeta);

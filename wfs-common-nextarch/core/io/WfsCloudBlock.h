@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ public:
     fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> readComposedBlock(char* buffer, int64_t offset, int64_t length);
     // Exactly `length` bytes of the object from `offset`, or empty (with a warning).
     StringPtr readBackendFile(const StringPtr& path, int64_t offset, int64_t length);
+    // The CRC-32C of the last, partial chunk of the first `length` bytes of the data object
+    // `path`, from those bytes read afresh; empty when `length` ends on a chunk boundary, or
+    // (with a warning) when they cannot be read.
+    std::optional<uint32_t> lastChunkCrc(const StringPtr& path, int64_t length);
     // The stored big-endian checksums of chunks [chunkIndex, chunkIndex + chunkCount) of a
     // normal block, or of the one slice of a composed block.
     std::shared_ptr<WfsStatus> readChecksumData(char* buffer, int64_t chunkIndex, int64_t chunkCount);

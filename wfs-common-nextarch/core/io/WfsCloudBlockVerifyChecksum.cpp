@@ -13,6 +13,15 @@
 
 namespace {
 constexpr int64_t kVerifyChunk = WfsConstant::BYTES_PER_CHECKSUM_DEFAULT;
+
+std::shared_ptr<WfsStatus> verifySums(const char* data, int64_t dataLength, const char* sums, int64_t sumsLength) {
+    auto checksum = WfsDataChecksum::newDataChecksum(WfsChecksumType_CRC32C, WfsConstant::BYTES_PER_CHECKSUM_DEFAULT);
+    return checksum->verifyChunkedSums(data, dataLength, sums, sumsLength, "", 0);
+}
+// compareChecksum without its warning, for a first of two readings of the stored checksums.
+bool sumsMatch(const char* data, int64_t dataLength, const char* sums, int64_t sumsLength) {
+    return verifySums(data, dataLength, sums, sumsLength)->ok();
+}
 }  // namespace
 
 WfsCloudBlockVerifyChecksum::WfsCloudBlockVerifyChecksum(std::shared_ptr<WfsCloudBackendService> service,
@@ -27,9 +36,9 @@ WfsCloudBlockVerifyChecksum::WfsCloudBlockVerifyChecksum(std::shared_ptr<WfsClou
       realBlockSize(static_cast<int64_t>(block->getSize())) {}
 
 std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::checkMetaFile(const std::shared_ptr<WfsKvyFileStatus>& meta,
-                                                                      int64_t dataLength) {
+                                                                      int64_t dataLength, int64_t objectLength) {
     const int64_t expected = WfsBlockMetaFile::expectedSize(dataLength);
-    if (meta->length != expected) {
+    if (meta->length != expected && meta->length != WfsBlockMetaFile::expectedSize(objectLength)) {
         return WfsStatus::IOError("Crc file " + shown(meta->path) + " holds " + std::to_string(meta->length) +
                                   " bytes, not the " + std::to_string(expected) + " of " +
                                   std::to_string(dataLength) + " data bytes");
@@ -45,24 +54,13 @@ std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::checkMetaFile(const std:
     return WfsStatus::OK();
 }
 
-int64_t WfsCloudBlockVerifyChecksum::coveredBy(const std::shared_ptr<WfsBlockSlice>& slice, int64_t start) const {
-    // The part of the slice inside the block, unless the meta object covers the whole slice
-    // (a slice that holds more than the block, never truncated).
-    const int64_t used = std::max<int64_t>(0, std::min(realBlockSize - start, slice->size));
-    if (slice->crcFileStatus && slice->crcFileStatus->length != WfsBlockMetaFile::expectedSize(used) &&
-        slice->crcFileStatus->length == WfsBlockMetaFile::expectedSize(slice->size)) {
-        return slice->size;
-    }
-    return used;
-}
-
 std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::init() {
     auto status = WfsCloudBlock::init();
     if (!status->ok()) return status;
     if (blockType == kNormalBlock) {
         initCrcFile();
         if (!crcFileStatus) return WfsStatus::IOError("Failed to find meta file for block " + *blockId);
-        status = checkMetaFile(crcFileStatus, realBlockSize);
+        status = checkMetaFile(crcFileStatus, realBlockSize, realBlockSize);
         if (!status->ok()) return status;
     } else {
         int64_t start = 0;
@@ -72,7 +70,7 @@ std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::init() {
                 return WfsStatus::IOError("Failed to find meta file for block " + *blockId + " slice " +
                                           std::to_string(slice->index));
             }
-            status = checkMetaFile(slice->crcFileStatus, coveredBy(slice, start));
+            status = checkMetaFile(slice->crcFileStatus, std::min(realBlockSize - start, slice->size), slice->size);
             if (!status->ok()) return status;
             start += slice->size;
         }
@@ -95,7 +93,7 @@ std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::pread(char* buffer, int6
 std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadNormalBlock(char* buffer, int64_t offset, int64_t length) {
     if (auto refused = checkReadRange("normal", offset, length)) return refused;
     if (length == 0) return WfsStatus::OK();
-    return preadAndVerifyChecksum(blockPath, crcFileStatus, buffer, offset, length, realBlockSize);
+    return preadAndVerifyChecksum(blockPath, crcFileStatus, buffer, offset, length, realBlockSize, realBlockSize);
 }
 
 std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadComposedBlock(char* buffer, int64_t offset,
@@ -113,7 +111,8 @@ std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadComposedBlock(char*
         }
         const int64_t p = s > offset ? 0 : offset - s;
         const int64_t n = std::min(slice->size - p, remaining);
-        auto status = preadAndVerifyChecksum(slice->path, slice->crcFileStatus, cursor, p, n, coveredBy(slice, s));
+        auto status = preadAndVerifyChecksum(slice->path, slice->crcFileStatus, cursor, p, n,
+                                             std::min(realBlockSize - s, slice->size), slice->size);
         if (!status->ok()) return status;
         cursor += n;
         remaining -= n;
@@ -128,7 +127,7 @@ std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadComposedBlock(char*
 
 std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadAndVerifyChecksum(
     const StringPtr& path, const std::shared_ptr<WfsKvyFileStatus>& checksumStatus, char* buffer, int64_t offset,
-    int64_t length, int64_t size) {
+    int64_t length, int64_t size, int64_t objectSize) {
     if (!checksumStatus) return WfsStatus::IOError("Failed to find meta file for block " + *blockId);
     if (length <= 0) return WfsStatus::OK();
     const int64_t first = offset / kVerifyChunk;
@@ -139,10 +138,19 @@ std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadAndVerifyChecksum(
         return WfsStatus::IOError("Read of " + shown(path) + " at " + std::to_string(offset) + ", length " +
                                   std::to_string(length) + " passes its end " + std::to_string(size));
     }
+    // An object that goes on past the block's bytes may have a meta object over all of it: the
+    // stored checksum of the chunk holding the block's end then covers the object's bytes up
+    // to the chunk's end, so those are read and checked too. When the meta object's length
+    // fits both, the last chunk may match over either length.
+    const bool wholeObject = objectSize > size && checksumStatus->length == WfsBlockMetaFile::expectedSize(objectSize);
+    const int64_t readLength =
+        wholeObject ? std::min((end - first) * kVerifyChunk, objectSize - alignedOffset) : alignedLength;
+    const bool eitherLength =
+        readLength != alignedLength && checksumStatus->length == WfsBlockMetaFile::expectedSize(size);
     VLOG(99) << "Pread and verify checksum for " << shown(path) << ", offset " << offset << ", length " << length
              << ", total length " << size << ", alligned offset " << alignedOffset << ", alligend length "
              << alignedLength;
-    const bool direct = offset == alignedOffset && length == alignedLength;
+    const bool direct = offset == alignedOffset && length == readLength;
     for (int32_t attempt = 0; attempt <= _checksumRetryCnt; ++attempt) {
         StringPtr sums;
         auto status = readBlockMeta(checksumStatus, sums, first, end);
@@ -150,12 +158,15 @@ std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadAndVerifyChecksum(
         std::string staged;
         char* data = buffer;
         if (!direct) {
-            staged.assign(static_cast<size_t>(alignedLength), '\0');
+            staged.assign(static_cast<size_t>(readLength), '\0');
             data = staged.data();
         }
-        status = readBlockData(path, data, alignedOffset, alignedLength);
+        status = readBlockData(path, data, alignedOffset, readLength);
         if (!status->ok()) return status;
-        if (compareChecksum(data, alignedLength, sums->data(), static_cast<int64_t>(sums->size()))) {
+        const auto sumsLength = static_cast<int64_t>(sums->size());
+        const bool matched = (eitherLength && sumsMatch(data, readLength, sums->data(), sumsLength)) ||
+                             compareChecksum(data, eitherLength ? alignedLength : readLength, sums->data(), sumsLength);
+        if (matched) {
             if (!direct) std::memcpy(buffer, staged.data() + (offset - alignedOffset), static_cast<size_t>(length));
             return WfsStatus::OK();
         }
@@ -194,8 +205,7 @@ std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::readBlockData(const Stri
 
 bool WfsCloudBlockVerifyChecksum::compareChecksum(const char* data, int64_t dataLength, const char* sums,
                                                   int64_t sumsLength) {
-    auto checksum = WfsDataChecksum::newDataChecksum(WfsChecksumType_CRC32C, WfsConstant::BYTES_PER_CHECKSUM_DEFAULT);
-    auto status = checksum->verifyChunkedSums(data, dataLength, sums, sumsLength, "", 0);
+    auto status = verifySums(data, dataLength, sums, sumsLength);
     if (!status->ok()) LOG(WARNING) << "Compare checksum error: " << status->toString();
     return status->ok();
 }

@@ -10,8 +10,9 @@
 // checksum meta objects: the CRC-32C of each 512-byte chunk touched, the last, partial chunk
 // of an object included. init checks each meta object it will use (the 7-byte header and a
 // length of 7 + 4 * ceil(n / 512) for the n bytes it covers: the block's length, or a
-// slice's bytes inside the block) before any data is read. A
-// mismatch reads checksums and data again, three attempts in all, then fails with 30005.
+// slice's bytes inside the block, or all of a slice that goes on past the block's end) before
+// any data is read. A mismatch reads checksums and data again, three attempts in all, then
+// fails with 30005.
 // asyncRead is the base's, unverified. Concurrent preads are independent.
 class WfsCloudBlockVerifyChecksum : public WfsCloudBlock {
 public:
@@ -27,10 +28,12 @@ public:
 
     std::shared_ptr<WfsStatus> preadNormalBlock(char* buffer, int64_t offset, int64_t length);
     std::shared_ptr<WfsStatus> preadComposedBlock(char* buffer, int64_t offset, int64_t length);
-    // One verified read of [offset, offset + length) within one data object of `size` bytes.
+    // One verified read of [offset, offset + length) within the first `size` bytes (the block's)
+    // of a data object of `objectSize` bytes, whose meta object covers either of the two.
     std::shared_ptr<WfsStatus> preadAndVerifyChecksum(const StringPtr& path,
                                                       const std::shared_ptr<WfsKvyFileStatus>& checksumStatus,
-                                                      char* buffer, int64_t offset, int64_t length, int64_t size);
+                                                      char* buffer, int64_t offset, int64_t length, int64_t size,
+                                                      int64_t objectSize);
     // The stored checksums of chunks [first, end).
     std::shared_ptr<WfsStatus> readBlockMeta(const std::shared_ptr<WfsKvyFileStatus>& checksumStatus, StringPtr& sums,
                                              int64_t first, int64_t end);
@@ -46,10 +49,9 @@ public:
 private:
     int64_t realBlockSize = 0;
 
-    // The bytes of a slice starting at block offset `start` that its meta object covers:
-    // those inside the block (a truncated block's last slice may hold more), or the whole
-    // slice when its meta object is of that length.
-    int64_t coveredBy(const std::shared_ptr<WfsBlockSlice>& slice, int64_t start) const;
-    // The header and the length of a meta object covering `dataLength` bytes.
-    std::shared_ptr<WfsStatus> checkMetaFile(const std::shared_ptr<WfsKvyFileStatus>& meta, int64_t dataLength);
+    // The header and the length of a meta object covering the `dataLength` bytes of its object
+    // inside the block, or all `objectLength` bytes of the object (a truncated block's last
+    // slice may hold more than the block).
+    std::shared_ptr<WfsStatus> checkMetaFile(const std::shared_ptr<WfsKvyFileStatus>& meta, int64_t dataLength,
+                                             int64_t objectLength);
 };

@@ -143,6 +143,27 @@ WfsGetFileChecksumInnerCall::StringPtr WfsGetFileChecksumInnerCall::readCrcFile(
     return content;
 }
 
+bool WfsGetFileChecksumInnerCall::sliceEndCrc(std::shared_ptr<WfsStoreHandleCtx>& ctx,
+                                              const std::shared_ptr<WfsCloudBlock>& block,
+                                              const std::shared_ptr<WfsBlockSlice>& slice, int64_t used,
+                                              std::string& content) {
+    const int64_t partial = used % kCrcChunk;
+    if (used >= slice->size || partial == 0 ||
+        slice->crcFileStatus->length != WfsBlockMetaFile::expectedSize(slice->size)) {
+        return true;
+    }
+    auto crc = block->lastChunkCrc(slice->path, used);
+    if (!crc) {
+        failChecksum(ctx, WfsCode::IOError,
+                     "Failed to read the last " + std::to_string(partial) + " bytes of block " +
+                         checksumShown(block->getBlockId()) + " from " + checksumShown(slice->path));
+        return false;
+    }
+    const auto at = static_cast<size_t>(kMetaHeader + used / kCrcChunk * 4);
+    for (size_t i = 0; i < 4; ++i) content[at + i] = static_cast<char>(*crc >> (24 - 8 * i));
+    return true;
+}
+
 std::shared_ptr<WfsCloudBlock> WfsGetFileChecksumInnerCall::initBlock(std::shared_ptr<WfsStoreHandleCtx>& ctx,
                                                                       const std::shared_ptr<WfsLocatedBlock>& located) {
     auto block = std::make_shared<WfsCloudBlock>(backendService, located->getBlock(),
@@ -194,12 +215,14 @@ void WfsGetFileChecksumInnerCall::computeMd5Crc(std::shared_ptr<WfsStoreHandleCt
                 auto block = initBlock(ctx, located);
                 if (!block) return;
                 std::shared_ptr<WfsKvyFileStatus> meta;
+                std::shared_ptr<WfsBlockSlice> slice;
                 int64_t covered = located->getNumBytes();
                 if (block->getBlockType() == WfsCloudBlock::kComposedBlock) {
                     const auto& slices = block->getSlices();
                     if (!slices || slices->size() != 1) return failChecksum(ctx, WfsCode::IOError, alignError);
-                    meta = slices->front()->crcFileStatus;
-                    covered = slices->front()->size;
+                    slice = slices->front();
+                    meta = slice->crcFileStatus;
+                    covered = slice->size;
                     if (covered < located->getNumBytes()) {
                         return failChecksum(ctx, WfsCode::IOError,
                                     "Slice of block " + std::to_string(located->getBlockId()) + " holds " +
@@ -212,6 +235,7 @@ void WfsGetFileChecksumInnerCall::computeMd5Crc(std::shared_ptr<WfsStoreHandleCt
                 if (!meta) return failChecksum(ctx, WfsCode::FileNotFound, "Cannot find crc file " + located->toString());
                 content = readCrcFile(ctx, meta, located->getNumBytes(), covered);
                 if (!content) return;
+                if (slice && !sliceEndCrc(ctx, block, slice, located->getNumBytes(), *content)) return;
                 position = kMetaHeader;
                 contentEnd = kMetaHeader + crcBytesCovering(located->getNumBytes());
             }
@@ -302,6 +326,7 @@ void WfsGetFileChecksumInnerCall::composedBlockCompositeCrc(std::shared_ptr<WfsS
         if (used == 0) continue;
         auto content = readCrcFile(ctx, slice->crcFileStatus, used, slice->size);
         if (!content) return;
+        if (!sliceEndCrc(ctx, block, slice, used, *content)) return;
         std::shared_ptr<std::string> crc;
         if (checksum.computeCompositeCrc(content->data() + kMetaHeader, static_cast<int64_t>(content->size()) - kMetaHeader,
                                          used, crc) != 0) {

@@ -9,6 +9,7 @@
 
 class WdoFileChecksum;
 class WfsBlockChecksum;
+struct WfsBlockSlice;
 class WfsCloudBackendService;
 class WfsCloudBlock;
 class WfsFileStatus;
@@ -17,8 +18,9 @@ class WfsStoreHandleCtx;
 struct WfsKvyFileStatus;
 
 // The checksum of a file computed by the client from the chunk CRC-32Cs that the blocks'
-// checksum meta objects hold (no block data is read): MD5-of-MD5-of-CRC over logical blocks
-// of the block size, or COMPOSITE-CRC, the CRC-32C of the file's bytes, as the store's
+// checksum meta objects hold (no block data is read, but for a block's end inside a chunk
+// whose stored CRC also covers a slice's bytes past the block): MD5-of-MD5-of-CRC over
+// logical blocks of the block size, or COMPOSITE-CRC, the CRC-32C of the file's bytes, as the store's
 // "checksum.combine.mode" chooses. Every meta object is checked before its CRCs are used
 // (the 7-byte header and a length of 7 + 4 * ceil(n / 512) for the n bytes of its object),
 // and the blocks must cover the file's length: a checksum that could be wrong is a failure,
@@ -65,4 +67,10 @@ private:
 
     std::shared_ptr<WfsCloudBlock> initBlock(std::shared_ptr<WfsStoreHandleCtx>& ctx,
                                              const std::shared_ptr<WfsLocatedBlock>& located);
+    // When the block's `used` bytes of a slice end inside a chunk and the slice's meta object
+    // covers the whole slice, the stored CRC of that chunk covers bytes past the block: it is
+    // replaced in `content` (the meta object read whole) by the CRC of the block's bytes, read
+    // from the slice. False, with the failure on ctx, when they cannot be read.
+    bool sliceEndCrc(std::shared_ptr<WfsStoreHandleCtx>& ctx, const std::shared_ptr<WfsCloudBlock>& block,
+                     const std::shared_ptr<WfsBlockSlice>& slice, int64_t used, std::string& content);
 };
