@@ -404,6 +404,23 @@ TEST_F(WfsMetaCallsTest, TheTableMakesCallsOverTheCallersRecordAndRefusesPutTagg
     EXPECT_EQ(message(failed), "earlier failure");
 }
 
+// Every slot of the table makes its call, those the store layer refuses included; only
+// tagging, which the file-system store does not have, keeps the table's refusal.
+TEST_F(WfsMetaCallsTest, EverySlotButTaggingMakesItsCall) {
+    int made = 0;
+#define WFS_TEST_SLOT_MAKES(op, Op, ...)                                                              \
+    {                                                                                                 \
+        auto ctx = newCtx();                                                                          \
+        const bool tagging = std::string(#op) == "putTagging";                                        \
+        EXPECT_EQ(static_cast<bool>(meta_->op##Call(ctx, meta_->op##Options(ctx))), !tagging) << #op; \
+        EXPECT_EQ(code(ctx), tagging ? 4001 : 0) << #op;                                              \
+        made += tagging ? 0 : 1;                                                                      \
+    }
+    WDO_META_OPERATIONS(WFS_TEST_SLOT_MAKES, WFS_TEST_SLOT_MAKES)
+#undef WFS_TEST_SLOT_MAKES
+    EXPECT_EQ(made, 56);
+}
+
 TEST_F(WfsMetaCallsTest, SnapshotsAreAllowedTakenDeletedAndDisallowed) {
     inodes(R"([{"path": "/snap", "isDir": true}, {"path": "/file"}])");
     for (Mode mode : kModes) {
