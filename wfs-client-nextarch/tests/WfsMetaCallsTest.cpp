@@ -49,8 +49,10 @@
 #include "wirax-store/core/WdoGetFileStatusBatchCall.h"
 #include "wirax-store/core/WdoGetFileStatusCall.h"
 #include "wirax-store/core/WdoGetLinkTargetCall.h"
+#include "wirax-store/core/WdoGetLocalStoragePolicyCall.h"
 #include "wirax-store/core/WdoGetLockCall.h"
 #include "wirax-store/core/WdoGetServerDefaultsCall.h"
+#include "wirax-store/core/WdoGetStoragePolicyCall.h"
 #include "wirax-store/core/WdoGetXAttrsCall.h"
 #include "wirax-store/core/WdoIsFileClosedCall.h"
 #include "wirax-store/core/WdoListAccessPolicyCall.h"
@@ -1003,7 +1005,7 @@ TEST_F(WfsMetaCallsTest, BatchListingsGiveFullPathsPageByPage) {
 // are what operators grep for, so a call moving onto shared code keeps them.
 TEST_F(WfsMetaCallsTest, EachCallWritesItsStartAndOutcomeLines) {
     inodes(R"([{"path": "/d", "isDir": true, "owner": "bob", "ownerGroup": "staff", "permission": 493},
-               {"path": "/d/a", "length": 10, "mtime": 5}, {"path": "/d/b", "length": 4},
+               {"path": "/d/a", "length": 10, "mtime": 5, "storagePolicy": 68}, {"path": "/d/b", "length": 4},
                {"path": "/d/s", "length": 3}, {"path": "/ln", "symlink": "/d/a"}])");
     // Runs one call made by the table on the caller's thread, the options filled by fill.
     auto run = [&](auto optionsOf, auto callOf, auto fill) {
@@ -1226,6 +1228,26 @@ TEST_F(WfsMetaCallsTest, EachCallWritesItsStartAndOutcomeLines) {
                         [](auto&) {});
          },
          {"info|GetServerDefaults from bucket ns1", "info|Successfully GetServerDefaults from bucket ns1 dur <t>"}},
+        {"GetStoragePolicy",
+         [&] {
+             return run(&WdoMetaOperation::getStoragePolicyOptions, &WdoMetaOperation::getStoragePolicyCall,
+                        at("/d/a"));
+         },
+         {"info|GetStoragePolicy /d/a", "info|Successfully GetStoragePolicy /d/a storagePolicyId D dur <t>"}},
+        {"GetStoragePolicy missing",
+         [&] {
+             return run(&WdoMetaOperation::getStoragePolicyOptions, &WdoMetaOperation::getStoragePolicyCall, at("/no"));
+         },
+         {"info|GetStoragePolicy /no",
+          "info|Failed to GetStoragePolicy /no from bucket ns1, errorCode: 3001, errorMessage: Caused by error 30001: "
+          "File does not exist: /no [RequestId]: <id>  [EC]: Error30001"}},
+        {"GetLocalStoragePolicy",
+         [&] {
+             return run(&WdoMetaOperation::getLocalStoragePolicyOptions, &WdoMetaOperation::getLocalStoragePolicyCall,
+                        at("/d/a"));
+         },
+         {"info|GetLocalStoragePolicy /d/a",
+          "info|Successfully GetLocalStoragePolicy /d/a localStoragePolicyId D dur <t>"}},
         {"Mknod",
          [&] { return run(&WdoMetaOperation::mknodOptions, &WdoMetaOperation::mknodCall, at("/d/n")); },
          {"info|mknod /d/n from bucket ns1"}},
