@@ -6,9 +6,12 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,12 +47,29 @@
 #include "wirax-store/core/WdoGetContentSummaryCall.h"
 #include "wirax-store/core/WdoGetFileLinkStatusCall.h"
 #include "wirax-store/core/WdoGetFileStatusBatchCall.h"
+#include "wirax-store/core/WdoGetFileStatusCall.h"
+#include "wirax-store/core/WdoGetLinkTargetCall.h"
+#include "wirax-store/core/WdoGetLocalStoragePolicyCall.h"
+#include "wirax-store/core/WdoGetLockCall.h"
+#include "wirax-store/core/WdoGetServerDefaultsCall.h"
+#include "wirax-store/core/WdoGetStoragePolicyCall.h"
+#include "wirax-store/core/WdoGetXAttrsCall.h"
+#include "wirax-store/core/WdoIsFileClosedCall.h"
+#include "wirax-store/core/WdoListAccessPolicyCall.h"
 #include "wirax-store/core/WdoListDirBatchCall.h"
+#include "wirax-store/core/WdoListDirCall.h"
+#include "wirax-store/core/WdoLockInfo.h"
 #include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoMetaOperation.h"
+#include "wirax-store/core/WdoMknodCall.h"
 #include "wirax-store/core/WdoPath.h"
+#include "wirax-store/core/WdoRemoveCall.h"
+#include "wirax-store/core/WdoRenameCall.h"
+#include "wirax-store/core/WdoSetRootPolicyCall.h"
 #include "wirax-store/core/WdoStoreRepository.h"
 #include "wirax-store/core/WdoStoreService.h"
+#include "wirax-store/core/WdoUnsetRootPolicyCall.h"
+#include "wirax-store/core/WdoXAttr.h"
 
 namespace wfs_meta_calls_test {
 
@@ -68,9 +88,8 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        auto config = storeConfig({{"upload.async.enable", "false"},
-                                   {"download.async.enable", "false"},
-                                   {"data.accessKeyId", "data-ak"}});
+        auto config = storeConfig(
+            {{"upload.async.enable", "false"}, {"download.async.enable", "false"}, {"data.accessKeyId", "data-ak"}});
         for (const auto& [key, value] : extraConfig()) {
             config->setString(key, value);
         }
@@ -385,6 +404,23 @@ TEST_F(WfsMetaCallsTest, TheTableMakesCallsOverTheCallersRecordAndRefusesPutTagg
     EXPECT_TRUE(meta_->getContentSummaryBatchCall(failed, meta_->getContentSummaryBatchOptions(failed)));
     EXPECT_TRUE(meta_->getFileStatusBatchCall(failed, meta_->getFileStatusBatchOptions(failed)));
     EXPECT_EQ(message(failed), "earlier failure");
+}
+
+// Every slot of the table makes its call, those the store layer refuses included; only
+// tagging, which the file-system store does not have, keeps the table's refusal.
+TEST_F(WfsMetaCallsTest, EverySlotButTaggingMakesItsCall) {
+    int made = 0;
+#define WFS_TEST_SLOT_MAKES(op, Op, ...)                                                              \
+    {                                                                                                 \
+        auto ctx = newCtx();                                                                          \
+        const bool tagging = std::string(#op) == "putTagging";                                        \
+        EXPECT_EQ(static_cast<bool>(meta_->op##Call(ctx, meta_->op##Options(ctx))), !tagging) << #op; \
+        EXPECT_EQ(code(ctx), tagging ? 4001 : 0) << #op;                                              \
+        made += tagging ? 0 : 1;                                                                      \
+    }
+    WDO_META_OPERATIONS(WFS_TEST_SLOT_MAKES, WFS_TEST_SLOT_MAKES)
+#undef WFS_TEST_SLOT_MAKES
+    EXPECT_EQ(made, 56);
 }
 
 TEST_F(WfsMetaCallsTest, SnapshotsAreAllowedTakenDeletedAndDisallowed) {
@@ -962,6 +998,293 @@ TEST_F(WfsMetaCallsTest, BatchListingsGiveFullPathsPageByPage) {
         }
         EXPECT_EQ(sentAll(), before);
     }
+}
+
+// Every namespace call writes its start line, then its success line ending in the attempt's
+// duration or its failure line with the service's error, in the call's own words; the lines
+// are what operators grep for, so a call moving onto shared code keeps them.
+TEST_F(WfsMetaCallsTest, EachCallWritesItsStartAndOutcomeLines) {
+    inodes(R"([{"path": "/d", "isDir": true, "owner": "bob", "ownerGroup": "staff", "permission": 493},
+               {"path": "/d/a", "length": 10, "mtime": 5, "storagePolicy": 68}, {"path": "/d/b", "length": 4},
+               {"path": "/d/s", "length": 3}, {"path": "/ln", "symlink": "/d/a"}])");
+    // Runs one call made by the table on the caller's thread, the options filled by fill.
+    auto run = [&](auto optionsOf, auto callOf, auto fill) {
+        auto ctx = newCtx();
+        auto options = (meta_.get()->*optionsOf)(ctx);
+        fill(*options);
+        return perform((meta_.get()->*callOf)(ctx, options), Mode::Caller);
+    };
+    auto at = [](const std::string& path) { return [path](auto& o) { o.path = text(path); }; };
+    auto concat = [&](const char* source) {
+        return run(&WdoMetaOperation::concatOptions, &WdoMetaOperation::concatCall, [source](auto& o) {
+            o.path = text("/d/a");
+            auto one = std::make_shared<WdoConcatSource>();
+            one->path = text(source);
+            o.sources = std::make_shared<std::vector<std::shared_ptr<WdoConcatSource>>>(1, one);
+        });
+    };
+    struct Case {
+        const char* name;
+        std::function<Ctx()> run;
+        std::vector<std::string> lines;  // in order; " dur <t>" stands for the duration
+    };
+    const std::vector<Case> cases = {
+        {"GetAclStatus",
+         [&] { return run(&WdoMetaOperation::getAclStatusOptions, &WdoMetaOperation::getAclStatusCall, at("/d")); },
+         {"info|GetAclStatus /d",
+          "info|Successfully GetAclStatus /d aclEntries count 0 owner bob group staff permission 493 dur <t>"}},
+        {"GetAclStatus missing",
+         [&] { return run(&WdoMetaOperation::getAclStatusOptions, &WdoMetaOperation::getAclStatusCall, at("/no")); },
+         {"info|GetAclStatus /no",
+          "info|Failed to GetAclStatus /no from bucket ns1, errorCode: 3001, errorMessage: Caused by error 30001: File "
+          "does not exist: /no [RequestId]: <id>  [EC]: Error30001"}},
+        {"GetContentSummary",
+         [&] {
+             return run(&WdoMetaOperation::getContentSummaryOptions, &WdoMetaOperation::getContentSummaryCall,
+                        at("/d"));
+         },
+         {"info|GetContentSummary /d from bucket ns1 recursive 1 serverMode 1",
+          "info|Successfully GetContentSummary /d from bucket ns1 fileSize 17 fileCount 3 directoryCount 1 quota -1 "
+          "spaceQuota -1 spaceConsumed 17 dur <t>"}},
+        {"GetContentSummary missing",
+         [&] {
+             return run(&WdoMetaOperation::getContentSummaryOptions, &WdoMetaOperation::getContentSummaryCall,
+                        at("/no"));
+         },
+         {"info|GetContentSummary /no from bucket ns1 recursive 1 serverMode 1",
+          "info|Failed to GetContentSummary /no files from bucket ns1, errorCode: 3001, errorMessage: Caused by error "
+          "30001: File does not exist: /no [RequestId]: <id>  [EC]: Error30001"}},
+        {"GetFileStatus",
+         [&] { return run(&WdoMetaOperation::getFileStatusOptions, &WdoMetaOperation::getFileStatusCall, at("/d/a")); },
+         {"info|GetFileStatus /d/a from bucket ns1 versions 0 lsExtend 0",
+          "info|Successfully GetFileStatus /d/a from bucket ns1 modifyTime 5 size 10 type 2 dur <t>"}},
+        {"GetFileStatus missing",
+         [&] { return run(&WdoMetaOperation::getFileStatusOptions, &WdoMetaOperation::getFileStatusCall, at("/no")); },
+         {"info|GetFileStatus /no from bucket ns1 versions 0 lsExtend 0",
+          "info|Failed to GetFileStatus /no files from bucket ns1, errorCode: 3001, errorMessage: Caused by error "
+          "30001: File does not exist: /no [RequestId]: <id>  [EC]: Error30001"}},
+        {"GetFileLinkStatus",
+         [&] {
+             return run(&WdoMetaOperation::getFileLinkStatusOptions, &WdoMetaOperation::getFileLinkStatusCall,
+                        at("/ln"));
+         },
+         {"info|GetFileLinkStatus /ln from bucket ns1 versions 0 lsExtend 0",
+          "info|Successfully GetFileLinkStatus /ln from bucket ns1 modifyTime 0 size 0 type 3 dur <t>"}},
+        {"GetFileLinkStatus missing",
+         [&] {
+             return run(&WdoMetaOperation::getFileLinkStatusOptions, &WdoMetaOperation::getFileLinkStatusCall,
+                        at("/no"));
+         },
+         {"info|GetFileLinkStatus /no from bucket ns1 versions 0 lsExtend 0",
+          "info|Failed to GetFileLinkStatus /no files from bucket ns1, errorCode: 3001, errorMessage: Caused by error "
+          "30001: File does not exist: /no [RequestId]: <id>  [EC]: Error30001"}},
+        {"GetLinkTarget",
+         [&] { return run(&WdoMetaOperation::getLinkTargetOptions, &WdoMetaOperation::getLinkTargetCall, at("/ln")); },
+         {"info|GetLinkTarget /ln from bucket ns1",
+          "info|Successfully GetLinkTarget /ln from bucket ns1 target " + rootUri() + "d/a dur <t>"}},
+        {"GetLinkTarget missing",
+         [&] { return run(&WdoMetaOperation::getLinkTargetOptions, &WdoMetaOperation::getLinkTargetCall, at("/no")); },
+         {"info|GetLinkTarget /no from bucket ns1",
+          "info|Failed to GetLinkTarget /no files from bucket ns1, errorCode: 3001, errorMessage: Caused by error "
+          "30001: File does not exist: /no [RequestId]: <id>  [EC]: Error30001"}},
+        {"GetLock",
+         [&] {
+             return run(&WdoMetaOperation::getLockOptions, &WdoMetaOperation::getLockCall, [](auto& o) {
+                 o.path = text("/d/a");
+                 o.lockInfo->length = 8;
+                 o.lockInfo->owner = 3;
+             });
+         },
+         {"info|GetLock /d/a offset 0 length 8 type 0 pid 0 owner 3",
+          "info|Successfully GetLock  offset 0 length 8 type 2 pid 0 owner 3 dur <t>"}},
+        {"GetLock missing",
+         [&] { return run(&WdoMetaOperation::getLockOptions, &WdoMetaOperation::getLockCall, at("/no")); },
+         {"info|GetLock /no offset 0 length 0 type 0 pid 0 owner 0",
+          "info|Failed to GetLock /no from bucket ns1, errorCode: 3001, errorMessage: Caused by error 30001: File does "
+          "not exist: /no [RequestId]: <id>  [EC]: Error30001"}},
+        {"GetXAttrs named",
+         [&] {
+             return run(&WdoMetaOperation::getXAttrsOptions, &WdoMetaOperation::getXAttrsCall, [](auto& o) {
+                 o.path = text("/d/a");
+                 o.xattrs = std::make_shared<std::vector<std::shared_ptr<WdoXAttr>>>();
+             });
+         },
+         {"info|GetXAttrs /d/a xattrs count 0", "info|Successfully GetXAttrs /d/a xattrs count 0 dur <t>"}},
+        {"GetXAttrs all",
+         [&] { return run(&WdoMetaOperation::getXAttrsOptions, &WdoMetaOperation::getXAttrsCall, at("/d/a")); },
+         {"info|ListXAttrs /d/a", "info|Successfully ListXAttrs /d/a xattr count 0 dur <t>"}},
+        {"GetXAttrs missing",
+         [&] { return run(&WdoMetaOperation::getXAttrsOptions, &WdoMetaOperation::getXAttrsCall, at("/no")); },
+         {"info|ListXAttrs /no",
+          "info|Failed to ListXAttrs /no from bucket ns1, errorCode: 3001, errorMessage: Caused by error 30001: File "
+          "does not exist: /no [RequestId]: <id>  [EC]: Error30001"}},
+        {"IsFileClosed",
+         [&] { return run(&WdoMetaOperation::isFileClosedOptions, &WdoMetaOperation::isFileClosedCall, at("/d/a")); },
+         {"info|IsFileClosed /d/a", "info|Successfully IsFileClosed /d/a from bucket ns1 result 1 dur <t>"}},
+        {"IsFileClosed missing",
+         [&] { return run(&WdoMetaOperation::isFileClosedOptions, &WdoMetaOperation::isFileClosedCall, at("/no")); },
+         {"info|IsFileClosed /no",
+          "info|Failed to IsFileClosed /no from bucket ns1, errorCode: 3001, errorMessage: Caused by error 30001: File "
+          "does not exist: /no [RequestId]: <id>  [EC]: Error30001"}},
+        {"ListDir",
+         [&] { return run(&WdoMetaOperation::listDirOptions, &WdoMetaOperation::listDirCall, at("/d")); },
+         {"info|listdir /d from bucket ns1", "info|Successfully listdir /d from bucket ns1 dur <t>"}},
+        {"ListDir missing",
+         [&] { return run(&WdoMetaOperation::listDirOptions, &WdoMetaOperation::listDirCall, at("/no")); },
+         {"info|listdir /no from bucket ns1",
+          "info|Failed to listdir /no from bucket ns1, errorCode: 3001, errorMessage: Caused by error 30001: File does "
+          "not exist: /no [RequestId]: <id>  [EC]: Error30001"}},
+        {"Rename",
+         [&] {
+             return run(&WdoMetaOperation::renameOptions, &WdoMetaOperation::renameCall, [](auto& o) {
+                 o.srcPath = text("/d/b");
+                 o.dstPath = text("/d/c");
+             });
+         },
+         {"info|Rename srcPath /d/b in srcBucket ns1 to dstPath /d/c in dstBucket ns1",
+          "info|Successfully rename /d/b in srcBucket ns1 to dstPath /d/c in dstBucket ns1 result 1 dur <t>"}},
+        {"Rename missing",
+         [&] {
+             return run(&WdoMetaOperation::renameOptions, &WdoMetaOperation::renameCall, [](auto& o) {
+                 o.srcPath = text("/no");
+                 o.dstPath = text("/d/e");
+             });
+         },
+         {"info|Rename srcPath /no in srcBucket ns1 to dstPath /d/e in dstBucket ns1",
+          "info|Failed rename /no in srcBucket ns1 to dstPath /d/e in dstBucket ns1, errorCode: 3001, errorMessage: "
+          "Caused by error 30001: File does not exist: /no [RequestId]: <id>  [EC]: Error30001"}},
+        {"Remove",
+         [&] {
+             return run(&WdoMetaOperation::removeOptions, &WdoMetaOperation::removeCall, [](auto& o) {
+                 o.path = text("/d/c");
+                 o.recursive = true;
+             });
+         },
+         {"info|Delete path /d/c from bucket ns1 recursive 1 ignoreHidden 0 withVersions 0 quiet 1",
+          "info|Successfully remove /d/c recursive 1 ignoreHidden 0 result 1 dur <t>"}},
+        {"Remove missing",
+         [&] { return run(&WdoMetaOperation::removeOptions, &WdoMetaOperation::removeCall, at("/no/x")); },
+         {"info|Delete path /no/x from bucket ns1 recursive 0 ignoreHidden 0 withVersions 0 quiet 1",
+          "info|Successfully remove /no/x recursive 0 ignoreHidden 0 result 0 dur <t>"}},
+        {"CreateSymlink",
+         [&] {
+             return run(&WdoMetaOperation::createSymlinkOptions, &WdoMetaOperation::createSymlinkCall, [](auto& o) {
+                 o.linkPath = text("/d/l");
+                 o.targetPath = text("/d/a");
+             });
+         },
+         {"info|CreateSymlink linkPath /d/l in linkBucket ns1 to targetPath /d/a in targetBucket ns1 createParent 0",
+          "info|Successfully create symlink /d/l in linkBucket ns1 to targetPath /d/a in targetBucket ns1 dur <t>"}},
+        {"CreateSymlink missing",
+         [&] {
+             return run(&WdoMetaOperation::createSymlinkOptions, &WdoMetaOperation::createSymlinkCall, [](auto& o) {
+                 o.linkPath = text("/no/l");
+                 o.targetPath = text("/d/a");
+             });
+         },
+         {"info|CreateSymlink linkPath /no/l in linkBucket ns1 to targetPath /d/a in targetBucket ns1 createParent 0",
+          "info|Failed to create symlink /no/l from bucket ns1, errorCode: 3001, errorMessage: Caused by error 30001: "
+          "Parent directory does not exist: /no [RequestId]: <id>  [EC]: Error30001"}},
+        {"Concat missing",
+         [&] { return concat("/d/b2"); },
+         {"info|Concat /d/a sourcesSize 1",
+          "info|Failed to Concat /d/a from bucket ns1 sourcesSize 1, errorCode: 3001, errorMessage: Caused by error "
+          "30001: File does not exist: /d/b2 [RequestId]: <id>  [EC]: Error30001"}},
+        {"Concat",
+         [&] { return concat("/d/s"); },
+         {"info|Concat /d/a sourcesSize 1", "info|Successfully Concat /d/a sourcesSize 1 result 1 dur <t>"}},
+        {"SetRootPolicy",
+         [&] {
+             return run(&WdoMetaOperation::setRootPolicyOptions, &WdoMetaOperation::setRootPolicyCall, at(rootUri()));
+         },
+         {"info|SetRootPolicy " + rootUri(), "info|Successfully SetRootPolicy " + rootUri() + " dur <t>"}},
+        {"SetRootPolicy refused",
+         [&] { return run(&WdoMetaOperation::setRootPolicyOptions, &WdoMetaOperation::setRootPolicyCall, at("/d")); },
+         {"info|SetRootPolicy /d",
+          "info|Failed to SetRootPolicy /d, errorCode: 4120, errorMessage: Caused by error 30004: Invalid argument: /d "
+          "is not a valid url, should use a path pointing to fs root."}},
+        {"UnsetRootPolicy",
+         [&] {
+             return run(&WdoMetaOperation::unsetRootPolicyOptions, &WdoMetaOperation::unsetRootPolicyCall,
+                        at(rootUri()));
+         },
+         {"info|UnsetRootPolicy " + rootUri(), "info|Successfully UnsetRootPolicy " + rootUri() + " dur <t>"}},
+        {"UnsetRootPolicy refused",
+         [&] {
+             return run(&WdoMetaOperation::unsetRootPolicyOptions, &WdoMetaOperation::unsetRootPolicyCall, at("/d"));
+         },
+         {"info|UnsetRootPolicy /d",
+          "info|Failed to UnsetRootPolicy /d, errorCode: 4120, errorMessage: Caused by error 30004: Invalid argument: "
+          "Not a root URL: /d [RequestId]: <id>  [EC]: Error30004"}},
+        {"ListAccessPolicy",
+         [&] {
+             return run(&WdoMetaOperation::listAccessPolicyOptions, &WdoMetaOperation::listAccessPolicyCall,
+                        [](auto&) {});
+         },
+         {"info|ListAccessPolicy start", "info|Successfully ListAccessPolicy dur <t>"}},
+        {"GetServerDefaults",
+         [&] {
+             return run(&WdoMetaOperation::getServerDefaultsOptions, &WdoMetaOperation::getServerDefaultsCall,
+                        [](auto&) {});
+         },
+         {"info|GetServerDefaults from bucket ns1", "info|Successfully GetServerDefaults from bucket ns1 dur <t>"}},
+        {"GetStoragePolicy",
+         [&] {
+             return run(&WdoMetaOperation::getStoragePolicyOptions, &WdoMetaOperation::getStoragePolicyCall,
+                        at("/d/a"));
+         },
+         {"info|GetStoragePolicy /d/a", "info|Successfully GetStoragePolicy /d/a storagePolicyId D dur <t>"}},
+        {"GetStoragePolicy missing",
+         [&] {
+             return run(&WdoMetaOperation::getStoragePolicyOptions, &WdoMetaOperation::getStoragePolicyCall, at("/no"));
+         },
+         {"info|GetStoragePolicy /no",
+          "info|Failed to GetStoragePolicy /no from bucket ns1, errorCode: 3001, errorMessage: Caused by error 30001: "
+          "File does not exist: /no [RequestId]: <id>  [EC]: Error30001"}},
+        {"GetLocalStoragePolicy",
+         [&] {
+             return run(&WdoMetaOperation::getLocalStoragePolicyOptions, &WdoMetaOperation::getLocalStoragePolicyCall,
+                        at("/d/a"));
+         },
+         {"info|GetLocalStoragePolicy /d/a",
+          "info|Successfully GetLocalStoragePolicy /d/a localStoragePolicyId D dur <t>"}},
+        {"Mknod",
+         [&] { return run(&WdoMetaOperation::mknodOptions, &WdoMetaOperation::mknodCall, at("/d/n")); },
+         {"info|mknod /d/n from bucket ns1"}},
+    };
+    auto joined = [](const std::vector<std::string>& lines) {
+        std::string all;
+        for (const auto& line : lines) all += line + "\n";
+        return all;
+    };
+    const int saved = FLAGS_v;
+    FLAGS_v = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> written;
+        {
+            LogCapture log;
+            c.run();
+            std::istringstream lines(log.text());
+            static const std::regex duration(" dur [0-9]+\\.[0-9]{6}MS$");
+            static const std::regex requestId("[0-9a-f]{32}");
+            for (std::string line; std::getline(lines, line);) {
+                written.push_back(
+                    std::regex_replace(std::regex_replace(line, duration, " dur <t>"), requestId, "<id>"));
+            }
+        }
+        // The expected lines appear in order among those written (the transport writes its own too).
+        auto next = written.begin();
+        for (const auto& line : c.lines) {
+            next = std::find(next, written.end(), line);
+            if (next == written.end()) {
+                ADD_FAILURE() << "missing line: " << line << "\nwritten:\n" << joined(written);
+                break;
+            }
+            ++next;
+        }
+    }
+    FLAGS_v = saved;
 }
 
 TEST(WfsListDirBatchConvertTest, EntriesJoinTheListedDirectory) {

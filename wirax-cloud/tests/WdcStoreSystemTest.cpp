@@ -17,11 +17,11 @@
 #include "wirax-cloud/ccapi/common/WdcStoreContext.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
-#include "wirax-store/core/WdoHandleCtx.h"
-#include "wirax-store/core/WdoLoginUser.h"
-#include "wirax-store/core/WdoIOOperation.h"
-#include "wirax-store/core/WdoObjectOperation.h"
 #include "wirax-store/core/WdoAsyncCall.h"
+#include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoIOOperation.h"
+#include "wirax-store/core/WdoLoginUser.h"
+#include "wirax-store/core/WdoObjectOperation.h"
 #include "wirax-store/core/WdoObjectOptionRecords.h"
 #include "wirax-store/core/WdoOperationCap.h"
 #include "wirax-store/core/WdoStoreRepository.h"
@@ -156,6 +156,23 @@ TEST_F(WdcStoreSystemTest, TablesRefuseCallsTheStoreDoesNotHaveYet) {
     auto ctx = s->createStoreHandleCtx(nullptr);
     EXPECT_FALSE(io->closeCall(ctx, io->closeOptions(ctx)));
     EXPECT_EQ(ctx->getStatus()->code, 4001);
+}
+
+// The object table makes a call for every one of its slots, whatever the dialect; a call the
+// dialect lacks refuses when it runs, not when it is made.
+TEST_F(WdcStoreSystemTest, TheObjectTableMakesACallForEverySlot) {
+    for (const char* uri : {"kvy://sys-bucket/", "s3://sys-bucket/"}) {
+        auto s = store(config(uri));
+        ASSERT_TRUE(s) << uri;
+        auto objects = std::dynamic_pointer_cast<WdoObjectOperation>(s->getStoreOperation(3));
+        ASSERT_TRUE(objects) << uri;
+        auto ctx = s->createStoreHandleCtx(nullptr);
+#define WDC_TEST_SLOT_MAKES(op, Op, ...) \
+    EXPECT_TRUE(objects->op##Call(ctx, objects->op##Options(ctx))) << uri << " " << #op;
+        WDO_OBJECT_OPERATIONS(WDC_TEST_SLOT_MAKES, WDC_TEST_SLOT_MAKES)
+#undef WDC_TEST_SLOT_MAKES
+        EXPECT_TRUE(ctx->isOk()) << uri;
+    }
 }
 
 class CountingCall : public WdoAsyncCall<CountingCall, WdoHeadObjectOptions, int> {

@@ -8,7 +8,6 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsMetaCallFrame.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
-#include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoPath.h"
 
@@ -31,7 +30,7 @@ std::shared_ptr<Inner> submitBatchWith(WfsMetaCallFrame& frame, const std::share
         refuse("Empty task list");
         return nullptr;
     }
-    auto inner = std::make_shared<Inner>(frame.httpOptions());
+    auto inner = frame.template make<Inner>();
     bool bucketSet = false;
     auto admit = [&](const std::shared_ptr<std::string>& path) -> std::shared_ptr<WdoPath> {
         auto url = frame.resolveOther(path);
@@ -49,8 +48,9 @@ std::shared_ptr<Inner> submitBatchWith(WfsMetaCallFrame& frame, const std::share
         // store's would otherwise be served from the store's bucket.
         const auto own = frame.context()->getBucket();
         if (url->bucket && own && *url->bucket != *own) {
-            handle->setError(WdoCode::InvalidPath, std::make_shared<std::string>(
-                                                       "path in bucket " + *url->bucket + " is not in the store's bucket " + *own));
+            handle->setError(WdoCode::InvalidPath,
+                             std::make_shared<std::string>("path in bucket " + *url->bucket +
+                                                           " is not in the store's bucket " + *own));
             LOG(WARNING) << WfsMetaCallFrame::shown(handle->getErrMsg());
             return nullptr;
         }
@@ -64,15 +64,9 @@ std::shared_ptr<Inner> submitBatchWith(WfsMetaCallFrame& frame, const std::share
     if (options->contains("WDO_BATCH_JOB_REQUEST_TOKEN")) {
         inner->setRequestToken(std::make_shared<std::string>(options->getString("WDO_BATCH_JOB_REQUEST_TOKEN", "")));
     }
-    const auto size = options->tasks->size();
-    VLOG(3) << word << " with taskList size " << size << " from bucket " << WfsMetaCallFrame::shown(bucket);
-    inner->execute(handle);
-    if (!handle->isOk()) {
-        VLOG(2) << "Failed to " << word << " with taskList size " << size << " from bucket "
-                << WfsMetaCallFrame::shown(bucket) << frame.errorTail();
-        return nullptr;
-    }
-    return inner;
+    const auto line = std::string(word) + " with taskList size " + std::to_string(options->tasks->size()) +
+                      " from bucket " + WfsMetaCallFrame::shown(bucket);
+    return frame.send(line, *inner, "Failed to " + line) ? inner : nullptr;
 }
 
 // A batch job of one task per path; urls gets each task's resolved URL, in task order.
@@ -137,15 +131,16 @@ std::shared_ptr<Converted> convertBatchPage(const std::shared_ptr<WdoStoreHandle
 
 // The success line of a batch submission or page.
 template <class Result>
-void logBatchSuccess(const char* word, size_t size, const std::shared_ptr<std::string>& bucket,
-                     const std::shared_ptr<Result>& result, const CommonTimer& timer) {
+void logBatchSuccess(const WfsMetaCallFrame& frame, const char* word, size_t size,
+                     const std::shared_ptr<std::string>& bucket, const std::shared_ptr<Result>& result) {
     if (!VLOG_IS_ON(3)) {
         return;
     }
-    VLOG(3) << "Successfully " << word << " with taskList size " << size << " from bucket "
-            << WfsMetaCallFrame::shown(bucket) << " state " << WfsMetaCallFrame::shown(result ? result->state : nullptr)
-            << " jobId " << WfsMetaCallFrame::shown(result ? result->jobId : nullptr) << " nextContinuationToken "
-            << WfsMetaCallFrame::shown(result ? result->nextContinuationToken : nullptr) << " truncated "
-            << (result && result->truncated ? "true" : "false") << " resultList size "
-            << (result && result->resultList ? result->resultList->size() : 0) << " dur " << timer.elapsed2();
+    frame.succeed("Successfully " + std::string(word) + " with taskList size " + std::to_string(size) +
+                  " from bucket " + WfsMetaCallFrame::shown(bucket) + " state " +
+                  WfsMetaCallFrame::shown(result ? result->state : nullptr) + " jobId " +
+                  WfsMetaCallFrame::shown(result ? result->jobId : nullptr) + " nextContinuationToken " +
+                  WfsMetaCallFrame::shown(result ? result->nextContinuationToken : nullptr) + " truncated " +
+                  (result && result->truncated ? "true" : "false") + " resultList size " +
+                  std::to_string(result && result->resultList ? result->resultList->size() : 0));
 }

@@ -7,7 +7,6 @@
 #include "wfs-client-nextarch/ccapi/meta/WfsMetaCallFrame.h"
 #include "wfs-client-nextarch/core/meta/call/WfsConcatFileCall.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
-#include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoBatchTasks.h"
 #include "wirax-store/core/WdoPath.h"
@@ -66,24 +65,21 @@ void WfsConcatCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     const size_t count = sources.size();
     auto attempt = [&](const std::shared_ptr<std::string>& target,
                        const std::vector<std::shared_ptr<std::string>>& paths) {
-        VLOG(3) << "Concat " << WfsMetaCallFrame::shown(optionPath) << " sourcesSize " << count;
-        CommonTimer timer;
-        auto inner = std::make_shared<WfsConcatFileCall>(frame.httpOptions());
+        auto inner = frame.make<WfsConcatFileCall>();
         inner->setPath(target);
         for (const auto& path : paths) {
             auto source = std::make_shared<WdoConcatSource>();
             source->path = path;
             inner->addSource(std::move(source));
         }
-        inner->execute(handle);
-        if (!handle->isOk()) {
-            VLOG(2) << "Failed to Concat " << WfsMetaCallFrame::shown(target) << " from bucket "
-                    << WfsMetaCallFrame::shown(bucket) << " sourcesSize " << count << frame.errorTail();
+        const auto sized = " sourcesSize " + std::to_string(count);
+        if (!frame.send("Concat " + WfsMetaCallFrame::shown(optionPath) + sized, *inner,
+                        frame.failedOn("Concat", target) + sized)) {
             return false;
         }
         const bool answer = inner->getResult();
-        VLOG(3) << "Successfully Concat " << WfsMetaCallFrame::shown(optionPath) << " sourcesSize " << count
-                << " result " << answer << " dur " << timer.elapsed2();
+        frame.succeed("Successfully Concat " + WfsMetaCallFrame::shown(optionPath) + sized + " result " +
+                      std::to_string(answer));
         return answer;
     };
     result = attempt(frame.path(), sources);

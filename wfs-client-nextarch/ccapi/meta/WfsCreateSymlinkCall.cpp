@@ -3,7 +3,6 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsMetaCallFrame.h"
 #include "wfs-client-nextarch/core/meta/call/WfsCreateSymlinkInnerCall.h"
-#include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoPath.h"
 #include "wirax-store/core/WdoStatus.h"
@@ -32,23 +31,18 @@ void WfsCreateSymlinkCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     const bool createParent = options->createParent;
     const auto mode = createParent ? RESOLVE_SYMLINK_CREATE_PARENT : RESOLVE_SYMLINK_CREATE;
     frame.run(result, mode, [&](const std::shared_ptr<std::string>& link) {
-        VLOG(3) << "CreateSymlink linkPath " << WfsMetaCallFrame::shown(link) << " in linkBucket "
-                << WfsMetaCallFrame::shown(linkBucket) << " to targetPath " << WfsMetaCallFrame::shown(targetPath)
-                << " in targetBucket " << WfsMetaCallFrame::shown(targetBucket) << " createParent " << createParent;
-        CommonTimer timer;
-        auto inner = std::make_shared<WfsCreateSymlinkInnerCall>(frame.httpOptions());
+        const auto where = WfsMetaCallFrame::shown(link) + " in linkBucket " + WfsMetaCallFrame::shown(linkBucket) +
+                           " to targetPath " + WfsMetaCallFrame::shown(targetPath) + " in targetBucket " +
+                           WfsMetaCallFrame::shown(targetBucket);
+        auto inner = frame.make<WfsCreateSymlinkInnerCall>();
         inner->setTarget(targetPath);
         inner->setLink(link);
         inner->setCreateParent(createParent);
-        inner->execute(handle);
-        if (!handle->isOk()) {
-            VLOG(2) << "Failed to create symlink " << WfsMetaCallFrame::shown(link) << " from bucket "
-                    << WfsMetaCallFrame::shown(linkBucket) << frame.errorTail();
+        if (!frame.send("CreateSymlink linkPath " + where + " createParent " + std::to_string(createParent), *inner,
+                        frame.failedOn("create symlink", link))) {
             return false;
         }
-        VLOG(3) << "Successfully create symlink " << WfsMetaCallFrame::shown(link) << " in linkBucket "
-                << WfsMetaCallFrame::shown(linkBucket) << " to targetPath " << WfsMetaCallFrame::shown(targetPath)
-                << " in targetBucket " << WfsMetaCallFrame::shown(targetBucket) << " dur " << timer.elapsed2();
+        frame.succeed("Successfully create symlink " + where);
         return true;
     });
 }

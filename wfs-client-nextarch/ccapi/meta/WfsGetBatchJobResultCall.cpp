@@ -14,7 +14,6 @@
 #include "wfs-client-nextarch/core/meta/call/WfsGetBatchJobResultInnerCall.h"
 #include "wfs-common-nextarch/ccapi/WfsBatchJobResults.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
-#include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoBatchTasks.h"
 #include "wirax-store/core/WdoPath.h"
@@ -100,15 +99,11 @@ void WfsGetBatchJobResultCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     const auto bucket = frame.httpOptions() ? frame.httpOptions()->getBucket() : nullptr;
     const std::string head = "getBatchJobResult with jobType " + *jobTypeName + " jobId " + *jobId +
                              " continuationToken " + *token + " from bucket " + WfsMetaCallFrame::shown(bucket);
-    VLOG(3) << head;
-    CommonTimer timer;
-    auto inner = std::make_shared<WfsGetBatchJobResultInnerCall>(frame.httpOptions());
+    auto inner = frame.make<WfsGetBatchJobResultInnerCall>();
     inner->setJobType(*jobType);
     inner->setJobId(jobId);
     inner->setContinuationToken(token);
-    inner->execute(handle);
-    if (!handle->isOk()) {
-        VLOG(2) << "Failed to " << head << frame.errorTail();
+    if (!frame.send(head, *inner, "Failed to " + head)) {
         return;
     }
     if (auto page = inner->getResult()) {
@@ -154,10 +149,11 @@ void WfsGetBatchJobResultCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         }
     }
     if (VLOG_IS_ON(3)) {
-        VLOG(3) << "Successfully " << head << " state " << WfsMetaCallFrame::shown(result ? result->state : nullptr)
-                << " jobId " << WfsMetaCallFrame::shown(result ? result->jobId : nullptr) << " nextContinuationToken "
-                << WfsMetaCallFrame::shown(result ? result->nextContinuationToken : nullptr) << " truncated "
-                << (result && result->truncated ? "true" : "false") << " dur " << timer.elapsed2();
+        frame.succeed("Successfully " + head + " state " + WfsMetaCallFrame::shown(result ? result->state : nullptr) +
+                      " jobId " + WfsMetaCallFrame::shown(result ? result->jobId : nullptr) +
+                      " nextContinuationToken " +
+                      WfsMetaCallFrame::shown(result ? result->nextContinuationToken : nullptr) + " truncated " +
+                      (result && result->truncated ? "true" : "false"));
     }
 }
 

@@ -12,9 +12,8 @@ class WdoStoreHandleCtx;
 
 // Fetches one page of the results of a batch job by job type, job id and continuation
 // token (getBatchJobResult). Pages of file-status jobs come back in store-layer form, their
-// task numbers mapped to the paths of the submitted task list; the other kinds as decoded.
-// Pages of listing jobs need the listing batch's conversion and are refused (4001) until
-// that is part of the client.
+// task numbers mapped to the paths of the submitted task list, and pages of listing jobs
+// through the listing batch's conversion; the other kinds as decoded.
 class WfsGetBatchJobResultCall : public WdoGetBatchJobResultCall {
 public:
     using WdoGetBatchJobResultCall::WdoGetBatchJobResultCall;

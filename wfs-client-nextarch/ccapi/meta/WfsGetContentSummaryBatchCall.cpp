@@ -8,7 +8,6 @@ void WfsGetContentSummaryBatchCall::execute(std::shared_ptr<WdoStoreHandleCtx> c
     if (!frame.ok()) {
         return;
     }
-    CommonTimer timer;
     std::vector<std::shared_ptr<WdoPath>> urls;
     std::shared_ptr<std::string> bucket;
     auto inner =
@@ -17,5 +16,5 @@ void WfsGetContentSummaryBatchCall::execute(std::shared_ptr<WdoStoreHandleCtx> c
         return;
     }
     result = inner->getResult();
-    logBatchSuccess("getContentSummaryBatch", options->tasks->size(), bucket, result, timer);
+    logBatchSuccess(frame, "getContentSummaryBatch", options->tasks->size(), bucket, result);
 }

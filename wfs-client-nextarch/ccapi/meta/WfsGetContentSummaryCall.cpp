@@ -5,7 +5,6 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsMetaCallFrame.h"
 #include "wfs-client-nextarch/core/meta/call/WfsGetContentSummaryInnerCall.h"
-#include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoContentSummary.h"
 #include "wirax-store/core/WdoStatus.h"
@@ -46,16 +45,15 @@ void WfsGetContentSummaryCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     const auto& bucket = frame.bucket();
     frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& p) {
         std::shared_ptr<WdoContentSummary> summary;
-        VLOG(3) << "GetContentSummary " << WfsMetaCallFrame::shown(p) << " from bucket "
-                << WfsMetaCallFrame::shown(bucket) << " recursive " << recursive << " serverMode " << serverMode;
-        CommonTimer timer;
-        auto inner = std::make_shared<WfsGetContentSummaryInnerCall>(frame.httpOptions());
+        const auto where = WfsMetaCallFrame::shown(p) + " from bucket " + WfsMetaCallFrame::shown(bucket);
+        auto inner = frame.make<WfsGetContentSummaryInnerCall>();
         inner->setPath(p);
         inner->setServerMode(serverMode);
-        inner->execute(handle);
-        if (!handle->isOk()) {
-            VLOG(2) << "Failed to GetContentSummary " << WfsMetaCallFrame::shown(p) << " files from bucket "
-                    << WfsMetaCallFrame::shown(bucket) << frame.errorTail();
+        if (!frame.send("GetContentSummary " + where + " recursive " + std::to_string(recursive) + " serverMode " +
+                            std::to_string(serverMode),
+                        *inner,
+                        "Failed to GetContentSummary " + WfsMetaCallFrame::shown(p) + " files from bucket " +
+                            WfsMetaCallFrame::shown(bucket))) {
             return summary;
         }
         const auto& response = inner->getResponse();
@@ -66,11 +64,11 @@ void WfsGetContentSummaryCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         summary->quota = response->getQuota();
         summary->spaceConsumed = response->getSpaceConsumed();
         summary->spaceQuota = response->getSpaceQuota();
-        VLOG(3) << "Successfully GetContentSummary " << WfsMetaCallFrame::shown(p) << " from bucket "
-                << WfsMetaCallFrame::shown(bucket) << " fileSize " << summary->length << " fileCount "
-                << summary->fileCount << " directoryCount " << summary->directoryCount << " quota " << summary->quota
-                << " spaceQuota " << summary->spaceQuota << " spaceConsumed " << summary->spaceConsumed << " dur "
-                << timer.elapsed2();
+        frame.succeed("Successfully GetContentSummary " + where + " fileSize " + std::to_string(summary->length) +
+                      " fileCount " + std::to_string(summary->fileCount) + " directoryCount " +
+                      std::to_string(summary->directoryCount) + " quota " + std::to_string(summary->quota) +
+                      " spaceQuota " + std::to_string(summary->spaceQuota) + " spaceConsumed " +
+                      std::to_string(summary->spaceConsumed));
         return summary;
     });
 }

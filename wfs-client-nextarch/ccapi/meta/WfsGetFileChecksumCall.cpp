@@ -3,7 +3,6 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/meta/WfsMetaCallFrame.h"
 #include "wfs-client-nextarch/core/meta/call/WfsGetFileChecksumInnerCall.h"
-#include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoFileChecksum.h"
 #include "wirax-store/core/WdoStatus.h"
@@ -32,34 +31,26 @@ void WfsGetFileChecksumCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     } else if (type != kCompositeCrc) {
         LOG(WARNING) << "Unknown checksum type " << type << ", will use default COMPOSITE_CRC";
     }
-    const auto& bucket = frame.bucket();
     const auto& given = options->path;
+    const auto withBlockSize = mode == kMd5Md5Crc ? " with blockSize " + std::to_string(blockSize) : std::string();
     frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& p) {
         std::shared_ptr<WdoFileChecksum> checksum;
-        if (mode == kMd5Md5Crc) {
-            VLOG(3) << name << " " << WfsMetaCallFrame::shown(given) << " with blockSize " << blockSize;
-        } else {
-            VLOG(3) << name << " " << WfsMetaCallFrame::shown(given);
-        }
-        CommonTimer timer;
-        auto inner = std::make_shared<WfsGetFileChecksumInnerCall>(frame.httpOptions());
+        auto inner = frame.make<WfsGetFileChecksumInnerCall>();
         inner->setPath(std::make_shared<std::string>(p ? *p : std::string()));
         if (mode == kMd5Md5Crc) inner->setBlockSize(blockSize);
         inner->setChecksumMode(mode);
-        inner->execute(handle);
-        if (!handle->isOk()) {
-            VLOG(2) << "Failed to " << name << " " << WfsMetaCallFrame::shown(p) << " from bucket "
-                    << WfsMetaCallFrame::shown(bucket) << frame.errorTail();
+        if (!frame.send(name + (" " + WfsMetaCallFrame::shown(given)) + withBlockSize, *inner,
+                        frame.failedOn(name, p))) {
             return checksum;
         }
         checksum = inner->getFileChecksum();
         if (!checksum || checksum->getMode() != mode) {
-            handle->setError(static_cast<int>(WdoCode::IOError), std::make_shared<std::string>("No checksum of the requested kind"));
+            handle->setError(static_cast<int>(WdoCode::IOError),
+                             std::make_shared<std::string>("No checksum of the requested kind"));
             return std::shared_ptr<WdoFileChecksum>();
         }
-        VLOG(3) << "Successfully " << name << " " << WfsMetaCallFrame::shown(given)
-                << (mode == kMd5Md5Crc ? " with blockSize " + std::to_string(blockSize) : std::string())
-                << " checksum " << WfsMetaCallFrame::shown(checksum->toString()) << " dur " << timer.elapsed2();
+        frame.succeed("Successfully " + (name + (" " + WfsMetaCallFrame::shown(given))) + withBlockSize + " checksum " +
+                      WfsMetaCallFrame::shown(checksum->toString()));
         return checksum;
     });
 }

@@ -5,7 +5,6 @@
 #include "wfs-client-nextarch/core/meta/call/WfsGetFileLinkInfoCall.h"
 #include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
-#include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoFileStatus.h"
 
@@ -14,21 +13,18 @@ void WfsGetFileLinkStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     if (!frame.ok() || !frame.resolve(options ? options->path : nullptr)) {
         return;
     }
-    auto& handle = frame.handle();
     const bool versions = options->versions;
     const bool lsExtend = options->extended;
-    const auto& bucket = frame.bucket();
+    const auto bucket = WfsMetaCallFrame::shown(frame.bucket());
     frame.run(result, RESOLVE_SYMLINK_PARENT, [&](const std::shared_ptr<std::string>& p) {
         std::shared_ptr<WdoFileStatus> converted;
-        VLOG(3) << "GetFileLinkStatus " << WfsMetaCallFrame::shown(p) << " from bucket "
-                << WfsMetaCallFrame::shown(bucket) << " versions " << versions << " lsExtend " << lsExtend;
-        CommonTimer timer;
-        auto inner = std::make_shared<WfsGetFileLinkInfoCall>(frame.httpOptions());
+        const auto where = WfsMetaCallFrame::shown(p) + " from bucket " + bucket;
+        auto inner = frame.make<WfsGetFileLinkInfoCall>();
         inner->setPath(p);
-        inner->execute(handle);
-        if (!handle->isOk()) {
-            VLOG(2) << "Failed to GetFileLinkStatus " << WfsMetaCallFrame::shown(p) << " files from bucket "
-                    << WfsMetaCallFrame::shown(bucket) << frame.errorTail();
+        if (!frame.send("GetFileLinkStatus " + where + " versions " + std::to_string(versions) + " lsExtend " +
+                            std::to_string(lsExtend),
+                        *inner,
+                        "Failed to GetFileLinkStatus " + WfsMetaCallFrame::shown(p) + " files from bucket " + bucket)) {
             return converted;
         }
         auto response = inner->getResponse();
@@ -39,9 +35,9 @@ void WfsGetFileLinkStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         }
         converted = WfsUtil::convertWfsFileStatus(frame.url(), status);
         if (converted) {
-            VLOG(3) << "Successfully GetFileLinkStatus " << WfsMetaCallFrame::shown(p) << " from bucket "
-                    << WfsMetaCallFrame::shown(bucket) << " modifyTime " << converted->mtime << " size "
-                    << converted->size << " type " << converted->type << " dur " << timer.elapsed2();
+            frame.succeed("Successfully GetFileLinkStatus " + where + " modifyTime " +
+                          std::to_string(converted->mtime) + " size " + std::to_string(converted->size) + " type " +
+                          std::to_string(converted->type));
         }
         return converted;
     });

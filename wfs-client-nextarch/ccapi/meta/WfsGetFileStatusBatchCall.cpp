@@ -10,7 +10,6 @@ void WfsGetFileStatusBatchCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) 
     if (!frame.ok()) {
         return;
     }
-    CommonTimer timer;
     std::vector<std::shared_ptr<WdoPath>> urls;
     std::shared_ptr<std::string> bucket;
     auto inner = submitBatch<WfsGetFileInfoBatchInnerCall>(frame, options, "getFileStatusBatch", urls, bucket);
@@ -22,7 +21,7 @@ void WfsGetFileStatusBatchCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) 
         LOG(WARNING) << WfsMetaCallFrame::shown(frame.handle()->getErrMsg());
         return;
     }
-    logBatchSuccess("getFileStatusBatch", options->tasks->size(), bucket, result, timer);
+    logBatchSuccess(frame, "getFileStatusBatch", options->tasks->size(), bucket, result);
 }
 
 std::shared_ptr<WdoGetFileStatusBatchResult> WfsGetFileStatusBatchCall::convert(

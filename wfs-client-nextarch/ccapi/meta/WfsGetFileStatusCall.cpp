@@ -21,20 +21,20 @@ void WfsGetFileStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     const auto bucket = WfsMetaCallFrame::shown(frame.bucket());
     frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& p) {
         std::shared_ptr<WdoFileStatus> converted;
-        VLOG(3) << "GetFileStatus " << WfsMetaCallFrame::shown(p) << " from bucket " << bucket << " versions "
-                << versions << " lsExtend " << lsExtend;
-        const auto started = WfsMetaCallFrame::now();
-        auto inner = std::make_shared<WfsGetFileInfoCall>(frame.httpOptions());
+        const auto where = WfsMetaCallFrame::shown(p) + " from bucket " + bucket;
+        const auto failure = "Failed to GetFileStatus " + WfsMetaCallFrame::shown(p) + " files from bucket " + bucket;
+        auto inner = frame.make<WfsGetFileInfoCall>();
         inner->setPath(p);
-        inner->execute(handle);
-        auto response = handle->isOk() ? inner->getResponse() : nullptr;
+        if (!frame.send("GetFileStatus " + where + " versions " + std::to_string(versions) + " lsExtend " +
+                            std::to_string(lsExtend),
+                        *inner, failure)) {
+            return converted;
+        }
+        auto response = inner->getResponse();
         auto status = response ? response->getFileStatus() : nullptr;
-        if (!handle->isOk() || !status) {
-            if (handle->isOk()) {
-                handle->setError(WdoCode::InternalError, "getFileInfo answered without a file status");
-            }
-            VLOG(2) << "Failed to GetFileStatus " << WfsMetaCallFrame::shown(p) << " files from bucket " << bucket
-                    << frame.errorTail();
+        if (!status) {
+            handle->setError(WdoCode::InternalError, "getFileInfo answered without a file status");
+            frame.fail(failure);
             return converted;
         }
         if (!status->getPath() || status->getPath()->empty()) {
@@ -44,9 +44,8 @@ void WfsGetFileStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         }
         converted = WfsUtil::convertWfsFileStatus(frame.url(), status);
         if (converted) {
-            VLOG(3) << "Successfully GetFileStatus " << WfsMetaCallFrame::shown(p) << " from bucket " << bucket
-                    << " modifyTime " << converted->mtime << " size " << converted->size << " type " << converted->type
-                    << " dur " << WfsMetaCallFrame::elapsedSince(started);
+            frame.succeed("Successfully GetFileStatus " + where + " modifyTime " + std::to_string(converted->mtime) +
+                          " size " + std::to_string(converted->size) + " type " + std::to_string(converted->type));
         }
         return converted;
     });

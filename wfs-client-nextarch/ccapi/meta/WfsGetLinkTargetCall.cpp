@@ -17,14 +17,11 @@ void WfsGetLinkTargetCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     const auto bucket = WfsMetaCallFrame::shown(frame.bucket());
     frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& p) {
         std::shared_ptr<std::string> answer;
-        VLOG(3) << "GetLinkTarget " << WfsMetaCallFrame::shown(p) << " from bucket " << bucket;
-        const auto started = WfsMetaCallFrame::now();
-        auto inner = std::make_shared<WfsGetLinkTargetInnerCall>(frame.httpOptions());
+        const auto where = WfsMetaCallFrame::shown(p) + " from bucket " + bucket;
+        auto inner = frame.make<WfsGetLinkTargetInnerCall>();
         inner->setPath(p);
-        inner->execute(handle);
-        if (!handle->isOk()) {
-            VLOG(2) << "Failed to GetLinkTarget " << WfsMetaCallFrame::shown(p) << " files from bucket " << bucket
-                    << frame.errorTail();
+        if (!frame.send("GetLinkTarget " + where, *inner,
+                        "Failed to GetLinkTarget " + WfsMetaCallFrame::shown(p) + " files from bucket " + bucket)) {
             return answer;
         }
         auto target = inner->getResponse()->getTargetPath();
@@ -43,15 +40,14 @@ void WfsGetLinkTargetCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         url->init(parseCtx);
         if (!parseCtx->isOk() || !absolute) {
             // Named by the link's path: the request's text may carry user info.
-            handle->setError(WdoCode::InvalidPath, std::make_shared<std::string>(
-                                                       "target of link " + *p + " does not make a valid path"));
+            handle->setError(WdoCode::InvalidPath,
+                             std::make_shared<std::string>("target of link " + *p + " does not make a valid path"));
             LOG(WARNING) << "shouldn't be here, parse new path failed, path " << *p;
             return answer;
         }
         url->setPath(absolute);
         answer = url->toString();
-        VLOG(3) << "Successfully GetLinkTarget " << WfsMetaCallFrame::shown(p) << " from bucket " << bucket
-                << " target " << *answer << " dur " << WfsMetaCallFrame::elapsedSince(started);
+        frame.succeed("Successfully GetLinkTarget " + where + " target " + *answer);
         return answer;
     });
 }

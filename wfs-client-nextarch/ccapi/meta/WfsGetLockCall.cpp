@@ -12,15 +12,11 @@ void WfsGetLockCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     const auto optionPath = options->path;
     frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& p) {
         std::shared_ptr<WdoLockInfo> found;
-        VLOG(3) << "GetLock " << WfsMetaCallFrame::shown(optionPath) << wfsLockText(*lock);
-        const auto started = WfsMetaCallFrame::now();
-        auto inner = std::make_shared<WfsGetLockInnerCall>(frame.httpOptions());
+        auto inner = frame.make<WfsGetLockInnerCall>();
         inner->setPath(p);
         wfsSetLockFields(*inner, *lock);
-        inner->execute(frame.handle());
-        if (!frame.handle()->isOk()) {
-            VLOG(2) << "Failed to GetLock " << WfsMetaCallFrame::shown(p) << " from bucket "
-                    << WfsMetaCallFrame::shown(frame.bucket()) << frame.errorTail();
+        if (!frame.send("GetLock " + WfsMetaCallFrame::shown(optionPath) + wfsLockText(*lock), *inner,
+                        frame.failedOn("GetLock", p))) {
             return found;
         }
         found = std::make_shared<WdoLockInfo>();
@@ -30,7 +26,7 @@ void WfsGetLockCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         found->pid = inner->getPid();
         found->owner = inner->getOwner();
         // The answer's line names no path.
-        VLOG(3) << "Successfully GetLock " << wfsLockText(*found) << " dur " << WfsMetaCallFrame::elapsedSince(started);
+        frame.succeed("Successfully GetLock " + wfsLockText(*found));
         return found;
     });
 }

@@ -27,16 +27,12 @@ void WfsGetServerDefaultsCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         result = cached->defaults;
         return;
     }
-    VLOG(3) << "GetServerDefaults from bucket " << bucket;
-    const auto started = WfsMetaCallFrame::now();
-    auto inner = std::make_shared<WfsGetServerDefaultsInnerCall>(frame.httpOptions());
-    inner->execute(frame.handle());
-    if (!frame.handle()->isOk()) {
-        VLOG(2) << "Failed to GetServerDefaults from bucket " << bucket << frame.errorTail();
+    auto inner = frame.make<WfsGetServerDefaultsInnerCall>();
+    if (!frame.send("GetServerDefaults from bucket " + bucket, *inner,
+                    "Failed to GetServerDefaults from bucket " + bucket)) {
         return;
     }
-    VLOG(3) << "Successfully GetServerDefaults from bucket " << bucket << " dur "
-            << WfsMetaCallFrame::elapsedSince(started);
+    frame.succeed("Successfully GetServerDefaults from bucket " + bucket);
     result = inner->getServerDefaults();
     context->setServerDefaults(result);
 }

@@ -18,41 +18,30 @@ void WfsGetXAttrsCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     if (!frame.ok() || !frame.resolve(optionPath)) {
         return;
     }
-    auto& handle = frame.handle();
     const auto named = options->xattrs;
     const auto shownPath = WfsMetaCallFrame::shown(optionPath);
     frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& resolved) {
         decltype(result) found;
         auto p = std::make_shared<std::string>(*resolved);
-        const auto started = WfsMetaCallFrame::now();
         if (named) {
-            VLOG(3) << "GetXAttrs " << shownPath << " xattrs count " << named->size();
-            auto inner = std::make_shared<WfsGetXAttrsInnerCall>(frame.httpOptions());
+            auto inner = frame.make<WfsGetXAttrsInnerCall>();
             inner->setPath(p);
             inner->setXAttrs(named);
-            inner->execute(handle);
-            if (!handle->isOk()) {
-                VLOG(2) << "Failed to GetXAttrs " << *p << " from bucket " << WfsMetaCallFrame::shown(frame.bucket())
-                        << frame.errorTail();
+            if (!frame.send("GetXAttrs " + shownPath + " xattrs count " + std::to_string(named->size()), *inner,
+                            frame.failedOn("GetXAttrs", p))) {
                 return found;
             }
             found = inner->getResult();
-            VLOG(3) << "Successfully GetXAttrs " << shownPath << " xattrs count " << countOf(found) << " dur "
-                    << WfsMetaCallFrame::elapsedSince(started);
+            frame.succeed("Successfully GetXAttrs " + shownPath + " xattrs count " + countOf(found));
             return found;
         }
-        VLOG(3) << "ListXAttrs " << shownPath;
-        auto inner = std::make_shared<WfsListXAttrsInnerCall>(frame.httpOptions());
+        auto inner = frame.make<WfsListXAttrsInnerCall>();
         inner->setPath(p);
-        inner->execute(handle);
-        if (!handle->isOk()) {
-            VLOG(2) << "Failed to ListXAttrs " << *p << " from bucket " << WfsMetaCallFrame::shown(frame.bucket())
-                    << frame.errorTail();
+        if (!frame.send("ListXAttrs " + shownPath, *inner, frame.failedOn("ListXAttrs", p))) {
             return found;
         }
         found = inner->getResult();
-        VLOG(3) << "Successfully ListXAttrs " << shownPath << " xattr count " << countOf(found) << " dur "
-                << WfsMetaCallFrame::elapsedSince(started);
+        frame.succeed("Successfully ListXAttrs " + shownPath + " xattr count " + countOf(found));
         return found;
     });
 }

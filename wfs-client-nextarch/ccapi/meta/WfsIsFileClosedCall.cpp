@@ -13,18 +13,15 @@ void WfsIsFileClosedCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     const auto bucket = WfsMetaCallFrame::shown(frame.bucket());
     frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& resolved) {
         auto p = std::make_shared<std::string>(*resolved);
-        VLOG(3) << "IsFileClosed " << WfsMetaCallFrame::shown(optionPath);
-        const auto started = WfsMetaCallFrame::now();
-        auto inner = std::make_shared<WfsIsFileClosedInnerCall>(frame.httpOptions());
+        auto inner = frame.make<WfsIsFileClosedInnerCall>();
         inner->setPath(p);
-        inner->execute(frame.handle());
-        if (!frame.handle()->isOk()) {
-            VLOG(2) << "Failed to IsFileClosed " << *p << " from bucket " << bucket << frame.errorTail();
+        if (!frame.send("IsFileClosed " + WfsMetaCallFrame::shown(optionPath), *inner,
+                        frame.failedOn("IsFileClosed", p))) {
             return false;
         }
         const bool closed = inner->getResult();
-        VLOG(3) << "Successfully IsFileClosed " << *p << " from bucket " << bucket << " result " << closed << " dur "
-                << WfsMetaCallFrame::elapsedSince(started);
+        frame.succeed("Successfully IsFileClosed " + *p + " from bucket " + bucket + " result " +
+                      std::to_string(closed));
         return closed;
     });
 }

@@ -11,16 +11,12 @@ void WfsListAccessPolicyCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     if (!frame.ok()) {
         return;
     }
-    VLOG(3) << "ListAccessPolicy start";
-    const auto started = WfsMetaCallFrame::now();
-    auto inner = std::make_shared<WfsListAccessPoliciesInnerCall>(frame.httpOptions());
-    inner->execute(frame.handle());
-    if (!frame.handle()->isOk()) {
-        VLOG(2) << "Failed to ListAccessPolicy" << frame.errorTail();
+    auto inner = frame.make<WfsListAccessPoliciesInnerCall>();
+    if (!frame.send("ListAccessPolicy start", *inner, "Failed to ListAccessPolicy")) {
         result.reset();
         return;
     }
-    VLOG(3) << "Successfully ListAccessPolicy dur " << WfsMetaCallFrame::elapsedSince(started);
+    frame.succeed("Successfully ListAccessPolicy");
     result = std::make_shared<WdoListAccessPolicyResult>();
     result->accessPolicies = inner->getAccessPolicies();
 }

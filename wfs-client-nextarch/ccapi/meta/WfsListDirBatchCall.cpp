@@ -11,7 +11,6 @@ void WfsListDirBatchCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     if (!frame.ok()) {
         return;
     }
-    CommonTimer timer;
     std::vector<std::shared_ptr<WdoPath>> urls;
     std::shared_ptr<std::string> bucket;
     auto inner = submitBatchWith<WfsListDirectoryBatchInnerCall>(
@@ -33,7 +32,7 @@ void WfsListDirBatchCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         LOG(WARNING) << WfsMetaCallFrame::shown(frame.handle()->getErrMsg());
         return;
     }
-    logBatchSuccess("listDirBatch", options->tasks->size(), bucket, result, timer);
+    logBatchSuccess(frame, "listDirBatch", options->tasks->size(), bucket, result);
 }
 
 std::shared_ptr<WdoListDirBatchResult> WfsListDirBatchCall::convert(

@@ -49,9 +49,7 @@ void WfsListDirCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& resolved) {
         std::shared_ptr<WdoListDirResult> listing;
         auto p = std::make_shared<std::string>(*resolved);
-        VLOG(3) << "listdir " << *p << " from bucket " << bucket;
-        const auto started = WfsMetaCallFrame::now();
-        auto inner = std::make_shared<WfsListDirectoryInnerCall>(frame.httpOptions());
+        auto inner = frame.make<WfsListDirectoryInnerCall>();
         inner->setPath(p);
         inner->setRecursive(recursive);
         inner->setIterative(iterative);
@@ -59,13 +57,11 @@ void WfsListDirCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         inner->setMaxKeys(static_cast<int32_t>(maxKeys));
         inner->setMarker(marker);
         inner->setIsCmd(isCmd);
-        inner->execute(handle);
-        if (!handle->isOk()) {
-            VLOG(2) << "Failed to listdir " << *p << " from bucket " << bucket << frame.errorTail();
+        const auto where = *p + " from bucket " + bucket;
+        if (!frame.send("listdir " + where, *inner, frame.failedOn("listdir", p))) {
             return listing;
         }
-        VLOG(3) << "Successfully listdir " << *p << " from bucket " << bucket << " dur "
-                << WfsMetaCallFrame::elapsedSince(started);
+        frame.succeed("Successfully listdir " + where);
         listing = std::make_shared<WdoListDirResult>();
         listing->fileStatuses = std::make_shared<std::vector<std::shared_ptr<WdoFileStatus>>>();
         if (const auto& entries = inner->getListResult()) {

@@ -38,8 +38,8 @@ bool WfsMetaCallFrame::resolve(const StringPtr& optionPath) {
     // would otherwise be served from the store's bucket.
     const auto& own = context_->getBucket();
     if (url_->bucket && own && *url_->bucket != *own) {
-        handle_->setError(WdoCode::InvalidPath, std::make_shared<std::string>(
-                                                    "path in bucket " + *url_->bucket + " is not in the store's bucket " + *own));
+        handle_->setError(WdoCode::InvalidPath, std::make_shared<std::string>("path in bucket " + *url_->bucket +
+                                                                              " is not in the store's bucket " + *own));
         LOG(WARNING) << shown(handle_->getErrMsg());
         url_.reset();
         return false;
@@ -91,13 +91,15 @@ int64_t WfsMetaCallFrame::now() {
         .count();
 }
 
-void WfsMetaCallFrame::logStart(const char* word, const std::string& detail) { VLOG(3) << word << " " << detail; }
+void WfsMetaCallFrame::begin(const std::string& start) {
+    VLOG(3) << start;
+    started_ = now();
+}
 
-bool WfsMetaCallFrame::finishAttempt(const char* word, const std::string& detail, const StringPtr& p, int64_t started) {
-    if (handle_->isOk()) {
-        VLOG(3) << "Successfully " << word << " " << detail << " dur " << elapsedSince(started);
-        return true;
-    }
-    VLOG(2) << "Failed to " << word << " " << shown(p) << " from bucket " << shown(bucket_) << errorTail();
-    return false;
+void WfsMetaCallFrame::fail(const std::string& line) const { VLOG(2) << line << errorTail(); }
+
+void WfsMetaCallFrame::succeed(const std::string& line) const { VLOG(3) << line << " dur " << elapsedSince(started_); }
+
+std::string WfsMetaCallFrame::failedOn(const std::string& word, const StringPtr& p) const {
+    return "Failed to " + word + " " + shown(p) + " from bucket " + shown(bucket_);
 }

@@ -60,43 +60,69 @@ public:
         }
     }
 
-    // One attempt of a call whose answer is its status alone: the start line (verbose 3)
-    // word + " " + detail, the inner call made from the HTTP options, prepared by setup
-    // and executed, then the success line ("Successfully " + word + " " + detail + " dur "
-    // + elapsed) or the failure line at verbose 2 ("Failed to " + word + " " + p +
-    // " from bucket " + bucket + the error tail). Yields the inner call, for its answer,
-    // when the handle is OK afterwards, else null.
+    // The inner call of an attempt, made from the HTTP options.
+    template <class Inner>
+    std::shared_ptr<Inner> make() const {
+        return std::make_shared<Inner>(httpOptions_);
+    }
+
+    // One attempt in the call's own words: the start line (verbose 3), then the prepared inner
+    // call executed. True when the handle is OK afterwards; else the failure line (failure +
+    // the error tail, verbose 2) has been written. The attempt's duration runs from the start
+    // line.
+    template <class Inner>
+    bool send(const std::string& start, Inner& inner, const std::string& failure) {
+        begin(start);
+        inner.execute(handle_);
+        if (!handle_->isOk()) {
+            fail(failure);
+            return false;
+        }
+        return true;
+    }
+
+    // One attempt of a call whose answer is its status alone: the inner call prepared by
+    // setup(inner, p), sent with the start line word + " " + detail and the failure line
+    // failedOn(word, p), then the success line "Successfully " + word + " " + detail. Yields
+    // the inner call, for its answer, when the handle is OK afterwards, else null.
     template <class Inner, class Setup>
     std::shared_ptr<Inner> statusAttempt(const char* word, const std::string& detail, const StringPtr& p,
                                          Setup&& setup) {
-        logStart(word, detail);
-        const auto started = now();
-        auto inner = std::make_shared<Inner>(httpOptions_);
+        auto inner = make<Inner>();
         setup(*inner, p);
-        inner->execute(handle_);
-        return finishAttempt(word, detail, p, started) ? inner : nullptr;
+        if (!send(std::string(word) + " " + detail, *inner, failedOn(word, p))) {
+            return nullptr;
+        }
+        succeed("Successfully " + std::string(word) + " " + detail);
+        return inner;
     }
 
     // One attempt of a call whose answer is one value of the inner call's response: as
     // statusAttempt, with " result " + the value before " dur " in the success line. Yields
     // the value, or Value{} when the handle is not OK afterwards.
     template <class Inner, class Setup, class Answer>
-    auto answerAttempt(const char* word, const std::string& detail, const StringPtr& p, Setup&& setup,
-                       Answer&& answer) -> decltype(answer(std::declval<Inner&>())) {
+    auto answerAttempt(const char* word, const std::string& detail, const StringPtr& p, Setup&& setup, Answer&& answer)
+        -> decltype(answer(std::declval<Inner&>())) {
         using Value = decltype(answer(std::declval<Inner&>()));
-        logStart(word, detail);
-        const auto started = now();
-        auto inner = std::make_shared<Inner>(httpOptions_);
+        auto inner = make<Inner>();
         setup(*inner, p);
-        inner->execute(handle_);
-        if (!handle_->isOk()) {
-            finishAttempt(word, detail, p, started);
+        if (!send(std::string(word) + " " + detail, *inner, failedOn(word, p))) {
             return Value{};
         }
         Value value = answer(*inner);
-        VLOG(3) << "Successfully " << word << " " << detail << " result " << value << " dur " << elapsedSince(started);
+        VLOG(3) << "Successfully " << word << " " << detail << " result " << value << " dur " << elapsedSince(started_);
         return value;
     }
+
+    // Starts an attempt made without an inner call: its start line (verbose 3) and the stamp
+    // its duration runs from.
+    void begin(const std::string& start);
+    // The failure line of an attempt: line + the error tail, at verbose 2.
+    void fail(const std::string& line) const;
+    // The success line of the latest attempt: line + " dur " + its duration, at verbose 3.
+    void succeed(const std::string& line) const;
+    // The usual head of a failure line: "Failed to " + word + " " + p + " from bucket " + bucket.
+    std::string failedOn(const std::string& word, const StringPtr& p) const;
 
     std::shared_ptr<WfsStoreHandleCtx>& handle() { return handle_; }
     const std::shared_ptr<WfsStoreContext>& context() const { return context_; }
@@ -116,8 +142,6 @@ public:
     static int64_t now();
 
 private:
-    static void logStart(const char* word, const std::string& detail);
-    bool finishAttempt(const char* word, const std::string& detail, const StringPtr& p, int64_t started);
     bool unresolved() const;
     // Clears the handle and resolves the links of the first attempt's path; null with the
     // resolution's error on the handle when it failed.
@@ -131,4 +155,5 @@ private:
     std::shared_ptr<WdoPath> url_;
     StringPtr path_;
     StringPtr bucket_;
+    int64_t started_ = 0;
 };

@@ -6,8 +6,9 @@
     std::shared_ptr<Wdo##Op##Call> op##Call(std::shared_ptr<WdoStoreHandleCtx> ctx, \
                                             std::shared_ptr<Wdo##Op##Options> options) override;
 
-// The file-system store's meta table (type 1). Each call factory answers 4001 until the
-// file-system operation call it makes is part of the client.
+// The file-system store's meta table (type 1): every slot makes the file-system call of its
+// operation, the caller's options moved in; the store has no tagging, so putTagging keeps the
+// table's refusal.
 class WfsMetaOperation : public WdoMetaOperation {
 public:
     WfsMetaOperation() = default;

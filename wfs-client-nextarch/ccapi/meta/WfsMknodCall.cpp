@@ -51,8 +51,8 @@ void WfsMknodCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     }
     const auto bucket = WfsMetaCallFrame::shown(frame.bucket());
     frame.run(result, RESOLVE_SYMLINK_CREATE, [&](const std::shared_ptr<std::string>& p) {
-        VLOG(3) << "mknod " << WfsMetaCallFrame::shown(p) << " from bucket " << bucket;
-        const auto started = WfsMetaCallFrame::now();
+        const auto where = WfsMetaCallFrame::shown(p) + " from bucket " + bucket;
+        frame.begin("mknod " + where);
         auto stream = newOutputStream();
         stream->open(handle, store, p, kCreateFlag, permission, createParent, replication, blockSize, options,
                      std::make_shared<std::string>());
@@ -68,8 +68,7 @@ void WfsMknodCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
                                                            (message ? *message : std::string())));
             return false;
         }
-        VLOG(3) << "Successfully mknod " << WfsMetaCallFrame::shown(p) << " from bucket " << bucket << " dur "
-                << WfsMetaCallFrame::elapsedSince(started);
+        frame.succeed("Successfully mknod " + where);
         return true;
     });
 }

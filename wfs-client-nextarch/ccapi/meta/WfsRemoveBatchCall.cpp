@@ -9,7 +9,6 @@ void WfsRemoveBatchCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     if (!frame.ok()) {
         return;
     }
-    CommonTimer timer;
     std::shared_ptr<std::string> bucket;
     auto inner = submitBatchWith<WfsRemoveBatchInnerCall>(
         frame, options, "removeBatch", bucket, [](WfsRemoveBatchInnerCall& call, const auto& task, auto& admit) {
@@ -24,5 +23,5 @@ void WfsRemoveBatchCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         return;
     }
     result = inner->getResult();
-    logBatchSuccess("removeBatch", options->tasks->size(), bucket, result, timer);
+    logBatchSuccess(frame, "removeBatch", options->tasks->size(), bucket, result);
 }

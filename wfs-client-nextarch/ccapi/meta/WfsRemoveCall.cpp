@@ -26,23 +26,18 @@ void WfsRemoveCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     }
     const auto bucket = WfsMetaCallFrame::shown(frame.bucket());
     frame.run(result, RESOLVE_SYMLINK_PARENT, [&](const std::shared_ptr<std::string>& p) {
-        VLOG(3) << "Delete path " << WfsMetaCallFrame::shown(p) << " from bucket " << bucket << " recursive "
-                << recursive << " ignoreHidden " << ignoreHidden << " withVersions " << withVersions << " quiet "
-                << quiet;
-        const auto started = WfsMetaCallFrame::now();
-        auto inner = std::make_shared<WfsDeleteInnerCall>(frame.httpOptions());
+        auto inner = frame.make<WfsDeleteInnerCall>();
         inner->setPath(p);
         inner->setRecursive(recursive);
-        inner->execute(handle);
-        if (!handle->isOk()) {
-            VLOG(2) << "Failed to remove " << WfsMetaCallFrame::shown(p) << " from bucket " << bucket
-                    << frame.errorTail();
+        if (!frame.send("Delete path " + WfsMetaCallFrame::shown(p) + " from bucket " + bucket + " recursive " +
+                            std::to_string(recursive) + " ignoreHidden " + std::to_string(ignoreHidden) +
+                            " withVersions " + std::to_string(withVersions) + " quiet " + std::to_string(quiet),
+                        *inner, frame.failedOn("remove", p))) {
             return false;
         }
         const bool removed = inner->getResult();
-        VLOG(3) << "Successfully remove " << WfsMetaCallFrame::shown(p) << " recursive " << recursive
-                << " ignoreHidden " << ignoreHidden << " result " << removed << " dur "
-                << WfsMetaCallFrame::elapsedSince(started);
+        frame.succeed("Successfully remove " + WfsMetaCallFrame::shown(p) + " recursive " + std::to_string(recursive) +
+                      " ignoreHidden " + std::to_string(ignoreHidden) + " result " + std::to_string(removed));
         return removed;
     });
 }

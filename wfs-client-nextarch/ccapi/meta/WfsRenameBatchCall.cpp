@@ -9,7 +9,6 @@ void WfsRenameBatchCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     if (!frame.ok()) {
         return;
     }
-    CommonTimer timer;
     std::shared_ptr<std::string> bucket;
     auto inner = submitBatchWith<WfsRenameBatchInnerCall>(
         frame, options, "renameBatch", bucket, [](WfsRenameBatchInnerCall& call, const auto& task, auto& admit) {
@@ -28,5 +27,5 @@ void WfsRenameBatchCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         return;
     }
     result = inner->getResult();
-    logBatchSuccess("renameBatch", options->tasks->size(), bucket, result, timer);
+    logBatchSuccess(frame, "renameBatch", options->tasks->size(), bucket, result);
 }

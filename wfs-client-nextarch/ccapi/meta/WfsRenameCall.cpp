@@ -32,19 +32,15 @@ void WfsRenameCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
                WfsMetaCallFrame::shown(dst) + " in dstBucket " + WfsMetaCallFrame::shown(dstBucket);
     };
     const auto body = [&](const std::shared_ptr<std::string>& src, const std::shared_ptr<std::string>& dst) {
-        VLOG(3) << "Rename srcPath " << tail(src, dst);
-        const auto started = WfsMetaCallFrame::now();
-        auto inner = std::make_shared<WfsRenameInnerCall>(frame.httpOptions());
+        auto inner = frame.make<WfsRenameInnerCall>();
         inner->setSrcPath(src);
         inner->setDstPath(dst);
-        inner->execute(handle);
-        if (!handle->isOk()) {
-            VLOG(2) << "Failed rename " << tail(src, dst) << frame.errorTail();
+        const auto where = tail(src, dst);
+        if (!frame.send("Rename srcPath " + where, *inner, "Failed rename " + where)) {
             return false;
         }
         const bool renamed = inner->getResult();
-        VLOG(3) << "Successfully rename " << tail(src, dst) << " result " << renamed << " dur "
-                << WfsMetaCallFrame::elapsedSince(started);
+        frame.succeed("Successfully rename " + where + " result " + std::to_string(renamed));
         return renamed;
     };
     const auto src = frame.path();

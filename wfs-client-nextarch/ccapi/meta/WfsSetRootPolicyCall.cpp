@@ -12,16 +12,11 @@ void WfsSetRootPolicyCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         return;
     }
     const auto rootPath = options->path;
-    VLOG(3) << "SetRootPolicy " << WfsMetaCallFrame::shown(rootPath);
-    const auto started = WfsMetaCallFrame::now();
-    auto inner = std::make_shared<WfsSetRootPolicyInnerCall>(frame.httpOptions());
+    const auto shownPath = WfsMetaCallFrame::shown(rootPath);
+    auto inner = frame.make<WfsSetRootPolicyInnerCall>();
     inner->setRootPath(rootPath);
-    inner->execute(frame.handle());
-    result = frame.handle()->isOk();
-    if (!result) {
-        VLOG(2) << "Failed to SetRootPolicy " << WfsMetaCallFrame::shown(rootPath) << frame.errorTail();
-        return;
+    result = frame.send("SetRootPolicy " + shownPath, *inner, "Failed to SetRootPolicy " + shownPath);
+    if (result) {
+        frame.succeed("Successfully SetRootPolicy " + shownPath);
     }
-    VLOG(3) << "Successfully SetRootPolicy " << WfsMetaCallFrame::shown(rootPath) << " dur "
-            << WfsMetaCallFrame::elapsedSince(started);
 }

@@ -22,22 +22,17 @@ void wfsRunStoragePolicyQuery(Call& call, const std::shared_ptr<WdoStoreHandleCt
     if (!frame.ok() || !frame.resolve(optionPath)) {
         return;
     }
-    auto& handle = frame.handle();
+    const auto shownPath = WfsMetaCallFrame::shown(optionPath);
     frame.run(call.result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& p) -> int8_t {
-        VLOG(3) << word << " " << WfsMetaCallFrame::shown(optionPath);
-        const auto started = WfsMetaCallFrame::now();
-        auto inner = std::make_shared<Inner>(frame.httpOptions());
+        auto inner = frame.template make<Inner>();
         inner->setPath(p);
-        inner->execute(handle);
-        if (!handle->isOk()) {
-            VLOG(2) << "Failed to " << word << " " << WfsMetaCallFrame::shown(p) << " from bucket "
-                    << WfsMetaCallFrame::shown(frame.bucket()) << frame.errorTail();
+        if (!frame.send(word + (" " + shownPath), *inner, frame.failedOn(word, p))) {
             return 0;
         }
-        const auto id = static_cast<int8_t>(
-            WfsStoreContext::convertToWdoStoragePolicy(static_cast<uint8_t>(((*inner).*answer)())));
-        VLOG(3) << "Successfully " << word << " " << WfsMetaCallFrame::shown(optionPath) << " " << label << " "
-                << static_cast<char>(id) << " dur " << WfsMetaCallFrame::elapsedSince(started);
+        const auto id =
+            static_cast<int8_t>(WfsStoreContext::convertToWdoStoragePolicy(static_cast<uint8_t>(((*inner).*answer)())));
+        frame.succeed("Successfully " + (word + (" " + shownPath)) + " " + label + " " +
+                      std::string(1, static_cast<char>(id)));
         return id;
     });
 }

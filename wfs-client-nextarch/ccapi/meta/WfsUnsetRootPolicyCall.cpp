@@ -12,16 +12,11 @@ void WfsUnsetRootPolicyCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         return;
     }
     const auto rootPath = options->path;
-    VLOG(3) << "UnsetRootPolicy " << WfsMetaCallFrame::shown(rootPath);
-    const auto started = WfsMetaCallFrame::now();
-    auto inner = std::make_shared<WfsUnsetRootPolicyInnerCall>(frame.httpOptions());
+    const auto shownPath = WfsMetaCallFrame::shown(rootPath);
+    auto inner = frame.make<WfsUnsetRootPolicyInnerCall>();
     inner->setRootPath(rootPath);
-    inner->execute(frame.handle());
-    result = frame.handle()->isOk();
-    if (!result) {
-        VLOG(2) << "Failed to UnsetRootPolicy " << WfsMetaCallFrame::shown(rootPath) << frame.errorTail();
-        return;
+    result = frame.send("UnsetRootPolicy " + shownPath, *inner, "Failed to UnsetRootPolicy " + shownPath);
+    if (result) {
+        frame.succeed("Successfully UnsetRootPolicy " + shownPath);
     }
-    VLOG(3) << "Successfully UnsetRootPolicy " << WfsMetaCallFrame::shown(rootPath) << " dur "
-            << WfsMetaCallFrame::elapsedSince(started);
 }
