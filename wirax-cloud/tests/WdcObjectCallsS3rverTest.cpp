@@ -1,6 +1,7 @@
 // The S3-dialect inner calls that s3rver serves (head, get, delete, the two listings, copy)
-// against s3rver, an independent S3 server that checks the signatures itself and answers in
-// its own words.
+// against s3rver, an independent S3 server that answers in its own words. It checks no
+// version-4 signature (a request signed with a wrong secret is served), so the signatures
+// themselves are checked by the emulator's botocore verifier, not here.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,7 @@
-// The S3 dialect against s3rver, an independent S3 server: it verifies the signatures
-// itself and answers in its own words, which the object layer must read.
+// The S3 dialect against s3rver, an independent S3 server that answers in its own words,
+// which the object layer must read. It refuses a version-2 signature made with a wrong
+// secret, but serves any version-4 signature, so version-4 signing is checked by the
+// emulator's botocore verifier and not by these tests.
 #include <gtest/gtest.h>
 
 #include <memory>
