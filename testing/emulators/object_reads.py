@@ -13,8 +13,9 @@
                                 was a delete marker, "x-kvy-version-id" names it. A plain
                                 DELETE adds a delete marker and names it.
   PUT  with x-kvy-copy-source / x-amz-copy-source "/<b>/<%-encoded key>[?versionId=<id>]":
-                                a server-side copy. Metadata and tagging come from the source
-                                unless the directive says Replace/REPLACE; the storage class
+                                a server-side copy. Metadata and tags come from the source
+                                (an untagged source leaves the copy untagged) unless the
+                                directive says Replace/REPLACE; the storage class
                                 from the request, else the source. "x-kvy-forbid-overwrite:
                                 true" refuses an existing target (409 FileAlreadyExists), and so
                                 does S3 "If-None-Match: *" (412 PreconditionFailed). S3 refuses
@@ -284,10 +285,13 @@ def copy_object(store, request, dialect, headers, bucket, key, copy_source):
     if cls:
         kept[prefix + "storage-class"] = cls
     copied = type(source)(source.body, kept)
+    # The copy's tags are the source's (none when it has none); Replace gives it no tags, as
+    # no tagging header comes with the copy. A tag set the target held before never stays.
     tag_directive = (request.header(prefix + "tagging-directive") or "").lower()
-    if tag_directive != "replace" and (src_bucket, src_key) in store.tags:
-        store.tags[(bucket, key)] = list(store.tags[(src_bucket, src_key)])
-    elif tag_directive == "replace":
+    source_tags = None if tag_directive == "replace" else store.tags.get((src_bucket, src_key))
+    if source_tags:
+        store.tags[(bucket, key)] = list(source_tags)
+    else:
         store.tags.pop((bucket, key), None)
     objects[key] = copied
     listing.note_put(store, bucket, key, copied)

@@ -29,8 +29,9 @@ Control interface (besides emulator_base's):
                           code (a fault rule of emulator_base with the error document)
   GET  /__control/state   buckets with their objects (size, md5, headers) and the keys' ids
   POST /__control/objects {"bucket": b, "objects": [{"key": k, "size": n, "storage_class": c,
-                          "restore": "ongoing"|"restored", "days": d}]}: seeds many objects at
-                          once (bodies of n zero bytes), archived ones with their restore state
+                          "restore": "ongoing"|"restored", "days": d, "tags": {name: value}}]}:
+                          seeds many objects at once (bodies of n zero bytes), archived ones
+                          with their restore state, tagged ones with their tag set
   POST /__control/files   {"bucket": b, "files": [{"key": k, "body": text, "repeat": n,
                           "mtime": seconds since the epoch}]}: objects with a text body (repeated
                           n times, default once) and a chosen modification time (default now),
@@ -175,6 +176,9 @@ class ObjectStore(Emulator):
             obj = StoredObject(seed_body(item), headers)
             objects[item["key"]] = obj
             listing.note_put(self, bucket, item["key"], obj)
+            self.tags.pop((bucket, item["key"]), None)
+            if item.get("tags"):
+                self.tags[(bucket, item["key"])] = [(str(k), str(v)) for k, v in item["tags"].items()]
             restore = item.get("restore")
             if restore:
                 now = object_reads.now_of(self)

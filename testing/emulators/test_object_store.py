@@ -231,6 +231,32 @@ class ObjectStoreEmulatorTest(unittest.TestCase):
         bad = {"bucket": "tq", "files": [{"key": "k", "mtime": "yesterday"}]}
         self.assertEqual(self.call("POST", "/__control/files", json.dumps(bad))[0], 400)
 
+    def test_a_copy_takes_the_tags_of_its_source_unless_told_to_replace_them(self):
+        spec = {"bucket": "test-bucket", "objects": [{"key": "tagged", "size": 3, "tags": {"owner": "ops"}},
+                                                     {"key": "plain", "size": 3},
+                                                     {"key": "target", "size": 3, "tags": {"old": "1"}}]}
+        self.assertEqual(self.call("POST", "/__control/objects", json.dumps(spec).encode())[0], 200)
+
+        def tags():
+            held = self.writes_state()["reads"]["tags"]
+            return {name.split("/", 1)[1]: dict(pairs) for name, pairs in held.items()}
+
+        self.assertEqual(tags(), {"tagged": {"owner": "ops"}, "target": {"old": "1"}})
+        cases = [
+            # (copy source, target, extra headers, the target's tags afterwards)
+            ("tagged", "tagged", {"x-amz-storage-class": "STANDARD_IA"}, {"owner": "ops"}),
+            ("plain", "target", {}, None),
+            ("tagged", "target", {}, {"owner": "ops"}),
+            ("tagged", "target", {"x-amz-tagging-directive": "REPLACE"}, None),
+        ]
+        for source, target, extra, want in cases:
+            with self.subTest(source=source, target=target, extra=extra):
+                headers = dict(extra, **{"x-amz-copy-source": "/test-bucket/" + source})
+                status, _, body = self.signed("PUT", "/test-bucket/" + target, headers=headers)
+                self.assertEqual(status, 200, body)
+                self.assertEqual(tags().get(target), want)
+                self.assertEqual(tags()["tagged"], {"owner": "ops"}, "the source keeps its own")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -468,6 +468,7 @@ TEST(WfsResponseXmlFileStatus, StoreLayerRecordOfTheMigrationInfo) {
         EXPECT_EQ(record->type, c.type) << c.extra;
         EXPECT_EQ(*record->fileId, "77");
         EXPECT_EQ(*record->path->text, "/a-b");
+        EXPECT_EQ(record->toString().rfind("[ InodeInfo /a-b id 77 size 10 ", 0), 0u) << record->toString();
         EXPECT_EQ(record->permission->toShort(), 01755);
         EXPECT_TRUE(record->permission->getAclBit());
         EXPECT_EQ(record->storagePolicy, 67);
@@ -482,6 +483,12 @@ TEST(WfsResponseXmlFileStatus, StoreLayerRecordOfTheMigrationInfo) {
     auto record = std::make_shared<WdoFileStatus>();
     EXPECT_EQ(reader->getFileStatus(reader->getResponseNode(), record)->getMessage(),
               "Not Found required value : storagePolicy");
+    // The path names the record: a reply without it is refused, not read as a pathless record.
+    auto pathless = parsedReply(
+        "<status><fileId>1</fileId><length>1</length><permission>1</permission><owner>o</owner>"
+        "<ownerGroup>g</ownerGroup><mtime>1</mtime><atime>1</atime><storagePolicy>67</storagePolicy></status>");
+    EXPECT_EQ(pathless->getFileStatus(pathless->getResponseNode(), record)->getMessage(),
+              "Not Found required value : path");
     auto none = parsedReply("<other/>");
     EXPECT_EQ(none->getFileStatus(none->getResponseNode(), record)->getMessage(), "Missing status");
 }

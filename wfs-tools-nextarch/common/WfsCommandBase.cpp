@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
@@ -627,8 +628,7 @@ std::shared_ptr<WfsStatus> WfsCommandBase::getFileLength(const Store& store, std
                  [&](auto& call, auto&) { length = call.result; });
 }
 
-std::shared_ptr<WfsStatus> WfsCommandBase::readHandle(const Store& store, const Path& path,
-                                                      const std::function<void(const std::string&)>& callback) {
+std::shared_ptr<WfsStatus> WfsCommandBase::readHandle(const Store& store, const Path& path, const ChunkSink& callback) {
     std::shared_ptr<WdoIOContext> io;
     auto opened = openReader(store, path, io);
     if (opened->getCode() != WfsCode::Ok) {
@@ -650,12 +650,16 @@ std::shared_ptr<WfsStatus> WfsCommandBase::readHandle(const Store& store, const 
     auto result = read(store, io, buffer.data(), size, bytesRead);
     while (result->getCode() == WfsCode::Ok) {
         if (bytesRead < 1) {
+            // The stream ended before the length it gave: the copy would be short.
+            result = WfsStatus::IOError("the stream ended after " + std::to_string(length - remaining) + " of " +
+                                        std::to_string(length) + " bytes");
             break;
         }
-        if (bytesRead < size) {
-            callback(std::string(buffer.data(), static_cast<size_t>(bytesRead)));
-        } else {
-            callback(buffer);
+        auto taken =
+            bytesRead < size ? callback(std::string(buffer.data(), static_cast<size_t>(bytesRead))) : callback(buffer);
+        if (!taken->ok()) {
+            result = taken;
+            break;
         }
         remaining -= bytesRead;
         if (remaining < 1) {
@@ -693,6 +697,18 @@ constexpr int kLocalIoError = 3005;
 bool plainEntryName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
+}
+
+std::string systemError(int error) { return std::generic_category().message(error); }
+
+// Removes the file a failed copy made, and only that one: the name must still hold the same
+// regular file (device and inode) that the copy created.
+void removeMadeFile(const std::string& path, const struct stat& made) {
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == made.st_dev &&
+        now.st_ino == made.st_ino) {
+        ::unlink(path.c_str());
+    }
 }
 
 }  // namespace
@@ -762,7 +778,9 @@ std::shared_ptr<WfsStatus> WfsCommandBase::readFile(Store store, const Path& sou
     if (fd < 0) {
         return localCopyFailure(kLocalIoError, "Cannot create the local destination file.");
     }
-    auto status = readHandle(store, sourcePath, [fd](const std::string& chunk) {
+    struct stat made {};
+    const bool madeKnown = ::fstat(fd, &made) == 0;
+    auto status = readHandle(store, sourcePath, [fd, &dest](const std::string& chunk) -> std::shared_ptr<WfsStatus> {
         size_t done = 0;
         while (done < chunk.size()) {
             const auto n = ::write(fd, chunk.data() + done, chunk.size() - done);
@@ -770,12 +788,23 @@ std::shared_ptr<WfsStatus> WfsCommandBase::readFile(Store store, const Path& sou
                 continue;
             }
             if (n <= 0) {
-                return;
+                return localCopyFailure(kLocalIoError, "Failed to write the local destination file " + dest + ": " +
+                                                           (n < 0 ? systemError(errno) : "nothing written"));
             }
             done += static_cast<size_t>(n);
         }
+        return WfsStatus::OK();
     });
-    ::close(fd);
+    // A close can still report a write that did not reach the disk.
+    const int closed = ::close(fd);
+    const int closeError = errno;
+    if (closed != 0 && status->ok()) {
+        status = localCopyFailure(
+            kLocalIoError, "Failed to close the local destination file " + dest + ": " + systemError(closeError));
+    }
+    if (!status->ok() && madeKnown) {
+        removeMadeFile(dest, made);
+    }
     return status;
 }
 

@@ -135,16 +135,17 @@ public:
     std::shared_ptr<WfsStatus> getFileLength(const Store& store, std::shared_ptr<WdoIOContext>& io, int64_t& length);
 
     // Copying a store file to the local disk. readHandle hands the file's bytes to callback
-    // in file order, in chunks of at most kReadChunkBytes; a read of no bytes before the
-    // length is used up ends the copy as a success.
+    // in file order, in chunks of at most kReadChunkBytes. A failure the callback returns
+    // ends the copy with that failure; a stream that ends before its length is an IO error.
     static constexpr int kReadChunkBytes = 8192;
-    std::shared_ptr<WfsStatus> readHandle(const Store& store, const Path& path,
-                                          const std::function<void(const std::string&)>& callback);
+    using ChunkSink = std::function<std::shared_ptr<WfsStatus>(const std::string&)>;
+    std::shared_ptr<WfsStatus> readHandle(const Store& store, const Path& path, const ChunkSink& callback);
     // Copies sourcePath to destination, or to destination/entryName when the destination is
     // a directory (or ends with '/'). The entry name must be one plain path component, and
     // the local file is made new: a link at its place is never followed and nothing outside
     // the destination is written (4111 "... exists already" unless overwrite, which removes
-    // what is there, a link itself rather than its target).
+    // what is there, a link itself rather than its target). A copy that fails after the
+    // local file was made (a failed or short read, a failed write or close) removes it.
     std::shared_ptr<WfsStatus> readFile(Store store, const Path& sourcePath, Path destination, const Path& entryName,
                                         bool overwrite, bool sourceIsDirectory, bool destinationIsDirectory);
 

@@ -3,8 +3,11 @@
 // each wrapper asks of the stream, the chunks a copy delivers, and what a copy does with
 // the local places it is pointed at (directories, files, links, pipes).
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +185,7 @@ TEST_F(WfsCommandStreamsTest, ReadHandleDeliversTheFileInChunksAndClosesOnce) {
         auto status = command_.readHandle(store_, text("/src/f"), [&](const std::string& chunk) {
             chunks.push_back(chunk.size());
             got += chunk;
+            return WfsStatus::OK();
         });
         EXPECT_TRUE(status->isOk()) << status->toString();
         EXPECT_EQ(chunks, c.chunks);
@@ -191,12 +195,17 @@ TEST_F(WfsCommandStreamsTest, ReadHandleDeliversTheFileInChunksAndClosesOnce) {
     }
 }
 
-TEST_F(WfsCommandStreamsTest, ReadHandleEndsOnAShortStreamAndOnAFailedRead) {
+TEST_F(WfsCommandStreamsTest, ReadHandleFailsOnAShortStreamAndOnAFailedRead) {
     file_->data = pattern(5000);
     file_->claimed = 10000;  // the stream ends before its length
     std::string got;
-    auto status = command_.readHandle(store_, text("/src/f"), [&](const std::string& chunk) { got += chunk; });
-    EXPECT_TRUE(status->isOk()) << status->toString();
+    const auto collect = [&](const std::string& chunk) {
+        got += chunk;
+        return WfsStatus::OK();
+    };
+    auto status = command_.readHandle(store_, text("/src/f"), collect);
+    EXPECT_EQ(status->getCode(), WfsCode::IOError) << status->toString();
+    EXPECT_EQ(status->getMessage(), "the stream ended after 5000 of 10000 bytes");
     EXPECT_EQ(got, file_->data);
     EXPECT_EQ(file_->journal->count("in:close"), 1);
 
@@ -205,17 +214,32 @@ TEST_F(WfsCommandStreamsTest, ReadHandleEndsOnAShortStreamAndOnAFailedRead) {
     file_->failRead = 2;
     file_->journal = std::make_shared<Journal>();
     got.clear();
-    status = command_.readHandle(store_, text("/src/f"), [&](const std::string& chunk) { got += chunk; });
+    status = command_.readHandle(store_, text("/src/f"), collect);
     EXPECT_EQ(status->getCode(), WfsCode::IOError);
     EXPECT_EQ(status->getMessage(), "read failed on purpose");
     EXPECT_EQ(got.size(), 8192u) << "the chunk before the failure was delivered";
     EXPECT_EQ(file_->journal->count("in:close"), 1);
 }
 
+TEST_F(WfsCommandStreamsTest, ACallbackFailureEndsTheReading) {
+    file_->data = pattern(30000);
+    int calls = 0;
+    auto status = command_.readHandle(store_, text("/src/f"), [&](const std::string&) {
+        return ++calls == 2 ? WfsStatus::IOError("the sink is full") : WfsStatus::OK();
+    });
+    EXPECT_EQ(status->getMessage(), "the sink is full");
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(file_->journal->count("in:read"), 2) << "nothing is read after the failure";
+    EXPECT_EQ(file_->journal->count("in:close"), 1);
+}
+
 TEST_F(WfsCommandStreamsTest, OpenFailurePassesThrough) {
     file_->openFailure = std::make_shared<WfsStatus>(WfsCode::FileNotFound, "no such file");
     bool called = false;
-    auto status = command_.readHandle(store_, text("/src/f"), [&](const std::string&) { called = true; });
+    auto status = command_.readHandle(store_, text("/src/f"), [&](const std::string&) {
+        called = true;
+        return WfsStatus::OK();
+    });
     EXPECT_FALSE(status->isOk());
     EXPECT_NE(status->getMessage().find("no such file"), std::string::npos) << status->toString();
     EXPECT_FALSE(called);
@@ -284,6 +308,73 @@ TEST_F(WfsCommandStreamsTest, ReadFileWritesWhereTheDestinationPoints) {
     ASSERT_TRUE(copy(dir_ + "/empty", "", false, false, false)->isOk());
     EXPECT_TRUE(fs::is_regular_file(dir_ + "/empty"));
     EXPECT_EQ(fs::file_size(dir_ + "/empty"), 0u);
+}
+
+// While it lives, writes of this process past `bytes` fail (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        handler_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, handler_);
+    }
+    bool set() const { return set_; }
+
+private:
+    rlimit saved_{};
+    sighandler_t handler_ = SIG_DFL;
+    bool set_ = false;
+};
+
+// A copy that cannot be completed is no copy: it fails, and the partial local file is gone.
+TEST_F(WfsCommandStreamsTest, ReadFileFailsAndRemovesAPartialCopy) {
+    struct Case {
+        std::string name;
+        size_t size;
+        int64_t claimed;
+        int failRead;
+        rlim_t limit;  // 0: none
+        int code;
+        std::string message;
+    };
+    constexpr int kIoError = static_cast<int>(WfsCode::IOError);
+    const Case cases[] = {
+        {"short stream", 5000, 10000, 0, 0, kIoError, "the stream ended after 5000 of 10000 bytes"},
+        // The read's own status, as the store layer's read call passed it on (its IO error).
+        {"failed read", 20000, -1, 2, 0, 3005, "read failed on purpose"},
+        {"failed local write", 10000, -1, 0, 4096, 3005, "Failed to write the local destination file "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        file_->data = pattern(c.size);
+        file_->claimed = c.claimed;
+        file_->failRead = c.failRead;
+        const std::string destination = dir_ + "/copy";
+        std::shared_ptr<WfsStatus> status;
+        if (c.limit > 0) {
+            FileSizeLimit limit(c.limit);
+            ASSERT_TRUE(limit.set());
+            status = copy(destination, "", false, false, false);
+        } else {
+            status = copy(destination, "", false, false, false);
+        }
+        EXPECT_EQ(status->code, c.code) << status->toString();
+        EXPECT_EQ(status->getMessage().rfind(c.message, 0), 0u) << status->getMessage();
+        EXPECT_FALSE(fs::exists(fs::symlink_status(destination))) << "the partial copy stays behind";
+        EXPECT_TRUE(fs::is_empty(dir_));
+    }
+    // A copy that completes keeps its file.
+    file_->data = pattern(10000);
+    file_->claimed = -1;
+    file_->failRead = 0;
+    ASSERT_TRUE(copy(dir_ + "/copy", "", false, false, false)->isOk());
+    EXPECT_EQ(contentOf(dir_ + "/copy"), file_->data);
 }
 
 TEST_F(WfsCommandStreamsTest, ReadFileRefusesOrReplacesWhatIsThere) {

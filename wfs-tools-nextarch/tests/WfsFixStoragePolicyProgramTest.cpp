@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
@@ -88,6 +89,43 @@ TEST_F(WfsFixStoragePolicyProgramTest, MovesEveryBlockObjectOfAFileAndNothingEls
     };
     EXPECT_EQ(classes(), want);
     EXPECT_EQ(objectRequests()["PUT"], 4) << "one copy per object that changes class";
+}
+
+// Moving an object to another class keeps everything else of it: its tags stay as they were,
+// and the copy asks the store for nothing but the class.
+TEST_F(WfsFixStoragePolicyProgramTest, MovedObjectsKeepTheirTags) {
+    inodes(R"([{"path": "/t", "length": 20, "blocks": [{"blockId": 41, "numBytes": 10},
+                   {"blockId": 42, "numBytes": 10}]}])");
+    objects(R"([{"key": "data/.tqrdata/41", "size": 10, "tags": {"owner": "ops", "tier": "hot"}},
+                {"key": "data/.tqrdata/42", "size": 10, "storage_class": "Archive", "tags": {"keep": "1"}}])");
+    markObjectJournal();
+    const auto run = this->run({"-fixStoragePolicy", "-path", uriOf("/t"), "-policy", "CLOUD_COLD_AR"});
+    EXPECT_EQ(run.exit, 0) << run.out;
+    EXPECT_EQ(classes()["data/.tqrdata/41"], "ColdArchive");
+    EXPECT_EQ(classes()["data/.tqrdata/42"], "ColdArchive");
+    rapidjson::Document doc;
+    doc.Parse(objectState().c_str());
+    std::map<std::string, std::map<std::string, std::string>> tags;
+    for (const auto& held : doc["reads"]["tags"].GetObject())
+        for (const auto& pair : held.value.GetArray())
+            tags[held.name.GetString()][pair[0].GetString()] = pair[1].GetString();
+    const std::string prefix = std::string(kBucket) + "/data/.tqrdata/";
+    const std::map<std::string, std::map<std::string, std::string>> want{
+        {prefix + "41", {{"owner", "ops"}, {"tier", "hot"}}}, {prefix + "42", {{"keep", "1"}}}};
+    EXPECT_EQ(tags, want);
+    doc.Parse(objectStore().request("GET", "/__control/requests").body.c_str());
+    int copies = 0;
+    for (rapidjson::SizeType i = journalMark; i < doc.GetArray().Size(); ++i) {
+        const auto& r = doc.GetArray()[i];
+        if (std::string(r["method"].GetString()) != "PUT") continue;
+        ++copies;
+        for (const auto& header : r["headers"].GetObject()) {
+            std::string name = header.name.GetString();
+            for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(name.find("directive"), std::string::npos) << name;
+        }
+    }
+    EXPECT_EQ(copies, 2);
 }
 
 TEST_F(WfsFixStoragePolicyProgramTest, RestorePoliciesRestoreArchivedObjectsOnly) {

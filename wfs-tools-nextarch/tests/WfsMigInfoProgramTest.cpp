@@ -64,10 +64,11 @@ TEST_F(WfsMigInfoProgramTest, GetPrintsTheRecordAsTwoLines) {
         ASSERT_EQ(lines.size(), 2u) << run.out;
         EXPECT_EQ(lines[0], "Get info on " + typed + " succeeded.");
         // Every field from the record the service holds; the fs state (68) is not part of it.
-        EXPECT_EQ(lines[1].rfind("Info: [ InodeInfo ", 0), 0u) << lines[1];
-        EXPECT_NE(lines[1].find(" id 500 size 9 children 0 type File at/mt 1700000000001/1700000000123 o/g o/g "
-                                "s/p 2/67 delta "),
-                  std::string::npos)
+        // The record's path is the one the service names it by.
+        EXPECT_EQ(lines[1].rfind("Info: [ InodeInfo /m id 500 size 9 children 0 type File at/mt "
+                                 "1700000000001/1700000000123 o/g o/g s/p 2/67 delta ",
+                                 0),
+                  0u)
             << lines[1];
         EXPECT_EQ(lines[1].find("68"), std::string::npos) << lines[1];
         EXPECT_EQ(lines[1].substr(lines[1].size() - 2), " ]");

@@ -169,7 +169,6 @@ TEST_F(WfsRestoreBlocksProgramTest, DaysWindowAndRestoreDays) {
         {{"-days", "5"}, {{"blocks/data/a", 7}, {"blocks/data/c", 30}, {"blocks/data/old", 7}}},
         {{"-days", "5", "-restoreDays", "400"}, {{"blocks/data/a", 7}, {"blocks/data/c", 365}, {"blocks/data/old", 7}}},
         {{"-restoreDays", "3"}, {{"blocks/data/a", 3}, {"blocks/data/c", 3}}},
-        {{"-days", "0"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.words));

@@ -134,6 +134,50 @@ std::vector<std::string> sorted(std::vector<std::string> lines) {
     return lines;
 }
 
+// ---- day counts of every command ----
+
+// A count of no days or fewer is no restore the store can run: refused before the file
+// system is set up, so neither service hears of it.
+TEST_F(RestoreProgramTest, DayCountsBelowOneAreRefusedBeforeAnythingIsSent) {
+    inodes(R"([{"path": "/f", "length": 10, "blocks": [{"blockId": 1, "numBytes": 10, "generationStamp": 1001}]}])");
+    blocks(R"([{"id": 1, "gs": 1001, "size": 10, "storage_class": "Archive"}])");
+    const std::string file = uriOf("/f");
+    const std::string block = std::string(kDataDir) + "/.tqrdata/1";
+    const std::string days = "Invalid argument: restore days must be at least 1 but received ";
+    struct Case {
+        std::vector<std::string> words;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"-restoreBlock", "-tqrUri", rootUri(), "-block", block, "-restoreDays", "0"}, days + "0"},
+        {{"-restoreBlock", "-tqrUri", rootUri(), "-block", block, "-restoreDays", "-1"}, days + "-1"},
+        {{"-restoreBlock", "-tqrUri", rootUri(), "-block", block, "-restoreDays", "+0"}, days + "+0"},
+        {{"-restoreBlock", "-tqrUri", rootUri(), "-block", block, "-restoreDays", "-2147483648"}, days + "-2147483648"},
+        {{"-restoreFileBlocks", "-tqrUri", file, "-restoreDays", "0"}, days + "0"},
+        {{"-restoreFileBlocks", "-tqrUri", file, "-restoreDays", "-7"}, days + "-7"},
+        {{"-restoreBlocks", "-tqrUri", rootUri(), "-days", "0"},
+         "Invalid argument: -days must be at least 1 but received 0"},
+        {{"-restoreBlocks", "-tqrUri", rootUri(), "-days", "-1"},
+         "Invalid argument: -days must be at least 1 but received -1"},
+        {{"-restoreBlocks", "-tqrUri", rootUri(), "-restoreDays", "0"},
+         "Invalid argument: -restoreDays must be at least 1 but received 0"},
+        {{"-restoreBlocks", "-tqrUri", rootUri(), "-days", "3", "-restoreDays", "-30"},
+         "Invalid argument: -restoreDays must be at least 1 but received -30"},
+        {{"-fixStoragePolicy", "-path", file, "-policy", "CLOUD_AR_RESTORED", "-restoreDays", "0"}, days + "0"},
+        {{"-fixStoragePolicy", "-path", file, "-policy", "CLOUD_COLD_AR_RESTORED", "-restoreDays", "-3"}, days + "-3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        const auto result = run(c.words);
+        EXPECT_EQ(result.exit, 1);
+        EXPECT_EQ(result.lines(), std::vector<std::string>{error(30004, c.message)});
+        EXPECT_EQ(namespaceRpcs(), 0);
+        EXPECT_EQ(sent().total, 0);
+    }
+    EXPECT_TRUE(restores().empty());
+}
+
+// ---- restoreBlock ----
 // ---- restoreBlock ----
 
 TEST_F(RestoreProgramTest, RestoreBlockRefusesBadArgumentsBeforeAnythingIsSent) {
@@ -387,7 +431,6 @@ TEST_F(RestoreProgramTest, RestoreFileBlocksAsksForEveryArchivedObjectOfTheFile)
     };
     const Case cases[] = {
         {{}, {{"1", 7}, {"2", 30}, {"7/0", 7}, {"7/2", 30}, {"16386.delta/4/0", 30}}},
-        {{"-restoreDays", "0"}, {{"1", 7}, {"2", 30}, {"7/0", 7}, {"7/2", 30}, {"16386.delta/4/0", 30}}},
         {{"-restoreDays", "3"}, {{"1", 3}, {"2", 3}, {"7/0", 3}, {"7/2", 3}, {"16386.delta/4/0", 3}}},
     };
     for (const auto& c : cases) {

@@ -84,9 +84,10 @@ public:
                      << shown(object->path);
             return WfsStatus::OK();
         }
+        // The object is copied onto itself with only its class changed: its metadata and tags
+        // come from the source, as the store copies them when no directive says otherwise.
         auto request = std::make_shared<WfsBeCopyRequest>(object->path, object->path);
         request->storageClass = target;
-        request->taggingDirective = true;
         request->options = freshOptions();
         auto result = backend->copyFile(request);
         if (!result->ok()) return requestFailure(result);
@@ -153,6 +154,8 @@ std::shared_ptr<WfsStatus> WfsFixStoragePolicyCommand::doRun() {
     int32_t parsedDays = 1;
     if (days && !days->empty() && !parseDays(*days, parsedDays))
         return WfsStatus::InvalidArgument("restore days must be a number but received " + shownWord(*days));
+    if (parsedDays < 1)
+        return WfsStatus::InvalidArgument("restore days must be at least 1 but received " + shownWord(*days));
     auto target = getStorageClass(*policy);
     if (target->empty()) return WfsStatus::InvalidArgument("not supported storage policy " + shownWord(*policy));
     std::shared_ptr<WfsStoreSystem> store;

@@ -77,6 +77,10 @@ std::shared_ptr<WfsStatus> WfsRestoreBlockCommand::doRun() {
     if (!isEmpty(restoreDays) && !parseWholeNumber(*restoreDays, days)) {
         return ioError("restore days must be a number but received " + shownWord(*restoreDays));
     }
+    // A restore of no days or fewer would leave the store to pick its own count, or nothing.
+    if (!isEmpty(restoreDays) && days < 1) {
+        return WfsStatus::InvalidArgument("restore days must be at least 1 but received " + shownWord(*restoreDays));
+    }
 
     std::shared_ptr<WfsStoreSystem> storeSystem;
     auto status = initFileSystem(uri, storeSystem);

@@ -63,15 +63,26 @@ std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::doRun() {
                                            "-tqrUri is invalid: " + shownWord(WcomSecretMask::maskUrl(*uri)));
     }
     // Numbers that are not whole numbers are refused rather than read as some default.
+    // A window of no days selects no manifest, and a restore of no days leaves the count to
+    // the store: both are refused rather than run as a silent no-op or a default.
     int32_t days = kDefaultDays;
-    if (const auto text = getParam("-days"); text && !text->empty() && !parseWholeNumber(*text, days)) {
-        return std::make_shared<WfsStatus>(kArgumentError, "-days must be a whole number but received " + shownWord(*text));
+    if (const auto text = getParam("-days"); text && !text->empty()) {
+        if (!parseWholeNumber(*text, days)) {
+            return std::make_shared<WfsStatus>(kArgumentError,
+                                               "-days must be a whole number but received " + shownWord(*text));
+        }
+        if (days < 1) {
+            return WfsStatus::InvalidArgument("-days must be at least 1 but received " + shownWord(*text));
+        }
     }
     if (const auto text = getParam("-restoreDays"); text && !text->empty()) {
         int32_t value = 0;
         if (!parseWholeNumber(*text, value)) {
             return std::make_shared<WfsStatus>(kArgumentError,
                                                "-restoreDays must be a whole number but received " + shownWord(*text));
+        }
+        if (value < 1) {
+            return WfsStatus::InvalidArgument("-restoreDays must be at least 1 but received " + shownWord(*text));
         }
         restoreDays = value;
     }

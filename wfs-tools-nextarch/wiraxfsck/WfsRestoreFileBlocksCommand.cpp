@@ -118,6 +118,10 @@ std::shared_ptr<WfsStatus> WfsRestoreFileBlocksCommand::doRun() {
     if (!isEmpty(daysText) && !parseWholeNumber(*daysText, days)) {
         return WfsStatus::InvalidArgument("restore days must be a number but received " + shownWord(*daysText));
     }
+    // 0 stands for "none given" below: a count given must be one the store can use.
+    if (!isEmpty(daysText) && days < 1) {
+        return WfsStatus::InvalidArgument("restore days must be at least 1 but received " + shownWord(*daysText));
+    }
 
     std::shared_ptr<WfsStoreSystem> storeSystem;
     auto status = initFileSystem(uri, storeSystem);

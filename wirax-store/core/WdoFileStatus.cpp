@@ -13,6 +13,13 @@ const std::string& wdoFileStatusText(const std::shared_ptr<std::string>& text) {
     return text ? *text : kNull;
 }
 
+// The namespace service names an entry by its bare absolute path ("/dir/f"), which is no URI
+// and so has no rebuilt form: such a path shows the text it was made from.
+std::string wdoFileStatusPath(const std::shared_ptr<WdoPath>& path) {
+    if (!path) return "<null>";
+    return path->valid ? *path->toString() : wdoFileStatusText(path->text);
+}
+
 }  // namespace
 
 int64_t WdoFileStatus::getFileIdInt64() const {
@@ -32,7 +39,7 @@ int64_t WdoFileStatus::getFileIdInt64() const {
 std::string WdoFileStatus::toString() const {
     std::string line = "[ InodeInfo ";
     // The path is a URL that may carry user info (credentials): never printed in the clear.
-    line.append(path ? WcomSecretMask::maskUrlSecrets(*path->toString()) : std::string("<null>"));
+    line.append(WcomSecretMask::maskUrlSecrets(wdoFileStatusPath(path)));
     line.append(" id ").append(wdoFileStatusText(fileId));
     line.append(" size ").append(std::to_string(size));
     line.append(" children ").append(std::to_string(childrenNum));

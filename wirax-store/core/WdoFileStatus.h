@@ -45,6 +45,7 @@ struct WdoFileStatus {
 
     // The inode id as a number; -1 when it is absent, empty, not a number or out of range.
     int64_t getFileIdInt64() const;
-    // "[ InodeInfo <path> id <id> size ... loc <location> ]", absent strings as "<null>".
+    // "[ InodeInfo <path> id <id> size ... loc <location> ]", absent strings as "<null>"; a path
+    // that is no URI (the bare "/dir/f" of the namespace service) as its own text.
     std::string toString() const;
 };

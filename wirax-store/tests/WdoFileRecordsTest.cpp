@@ -64,6 +64,30 @@ TEST(WdoFileStatusTest, UserInfoAndTokensOfUrlsAreMasked) {
     }
 }
 
+// The namespace service names entries by bare absolute paths, which do not parse as URIs:
+// the line shows them as given, never an empty path.
+TEST(WdoFileStatusTest, PathsThatAreNoUriPrintAsGiven) {
+    struct Case {
+        std::shared_ptr<std::string> text;
+        std::string shown;
+    } cases[] = {
+        {recText("/mig/f67"), "/mig/f67"},
+        {recText("/"), "/"},
+        {recText("relative/f"), "relative/f"},
+        {recText("kvy://id:s3cr3t@b c/p"), "kvy://******@b c/p"},
+        {nullptr, "<null>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        WdoFileStatus status;
+        status.fileId = recText("7");
+        status.path = std::make_shared<WdoPath>(c.text);
+        status.path->init(nullptr);
+        ASSERT_FALSE(status.path->valid);
+        EXPECT_EQ(status.toString().rfind("[ InodeInfo " + c.shown + " id 7 size ", 0), 0u) << status.toString();
+    }
+}
+
 TEST(WdoFileStatusTest, FileIdAsNumber) {
     struct Case {
         std::shared_ptr<std::string> id;
