@@ -208,7 +208,7 @@ TEST_F(WfsCmdTreeWalkerTest, ATruncatedPageWithoutANewMarkerEndsItsDirectoryWith
     std::shared_ptr<WfsStatus> last;
     const auto seen = walk(walker, last);
     EXPECT_EQ(seen, (std::vector<std::string>{"/r"}));
-    EXPECT_EQ(last->getCode(), WfsCode::IOError) << last->toString();
+    EXPECT_EQ(last->getCode(), WfsCode::Corruption) << last->toString();
     EXPECT_NE(last->getMessage().find("truncated"), std::string::npos) << last->getMessage();
     EXPECT_FALSE(walker.hasNext());
     // Faults are answered before the service logs an RPC: count what arrived.
