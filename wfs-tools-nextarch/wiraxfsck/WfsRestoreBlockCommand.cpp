@@ -14,8 +14,8 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyFileStatus.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
-#include "wirax-base/core/WcomPageMarkerGuard.h"
 #include "wirax-base/core/WcomFastUrl.h"
+#include "wirax-base/core/WcomPageMarkerGuard.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 #include "wirax-store/core/WdoStrUtil.h"
@@ -139,8 +139,8 @@ std::shared_ptr<WfsStatus> WfsRestoreBlockCommand::doRun() {
                 break;
             }
             if (!guard.advance(listRequest->marker ? std::string_view(*listRequest->marker) : std::string_view())) {
-                listFailure = ioError("Failed to list " + textOf(found->path) + ", a truncated page " +
-                                      guard.refusal());
+                listFailure =
+                    ioError("Failed to list " + textOf(found->path) + ", a truncated page " + guard.refusal());
                 LOG(WARNING) << listFailure->getMessage();
                 break;
             }

@@ -6,7 +6,7 @@
 namespace {
 
 // Markers are keys or paths chosen by the service: shown, but not at any length.
-std::string quoted(std::string_view marker) {
+std::string shownMarker(std::string_view marker) {
     constexpr size_t kShown = 200;
     if (marker.size() <= kShown) return "\"" + std::string(marker) + "\"";
     return "\"" + std::string(marker.substr(0, kShown)) + "...\" (" + std::to_string(marker.size()) + " bytes)";
@@ -25,12 +25,14 @@ bool WcomPageMarkerGuard::refuse(std::string reason) {
 
 bool WcomPageMarkerGuard::advance(std::string_view next) {
     if (next.empty()) return refuse("without a next marker");
-    if (next == currentMarker) return refuse("whose next marker " + quoted(next) + " is the marker it started after");
+    if (next == currentMarker)
+        return refuse("whose next marker " + shownMarker(next) + " is the marker it started after");
     if (kind == Kind::kOrderedKey) {
         if (next < std::string_view(currentMarker))
-            return refuse("whose next marker " + quoted(next) + " does not move past " + quoted(currentMarker));
+            return refuse("whose next marker " + shownMarker(next) + " does not move past " +
+                          shownMarker(currentMarker));
     } else if (!used.insert(std::hash<std::string_view>{}(next)).second) {
-        return refuse("whose next marker " + quoted(next) + " was used before");
+        return refuse("whose next marker " + shownMarker(next) + " was used before");
     }
     currentMarker = next;
     ++accepted;
