@@ -964,11 +964,12 @@ TEST_F(SecondPartTree, ACountWhoseListingDoesNotMoveOnFailsInsteadOfLooping) {
         const char* name;
         const char* markers;
         const char* says;
+        int pages;
     } cases[] = {
         // Pages of two: [p q], [r], [] naming p, [q r] ending at r again.
-        {"the same marker again", R"(["/loop/p"])", "whose next marker \"/loop/r\" was used before"},
-        {"two markers in turn", R"(["/loop/p", "/loop/q"])", "whose next marker \"/loop/r\" was used before"},
-        {"no marker", R"([""])", "without a next marker"},
+        {"the same marker again", R"(["/loop/p"])", "whose next marker \"/loop/r\" was used before", 4},
+        {"two markers in turn", R"(["/loop/p", "/loop/q"])", "whose next marker \"/loop/r\" was used before", 4},
+        {"no marker", R"([""])", "without a next marker", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -983,7 +984,7 @@ TEST_F(SecondPartTree, ACountWhoseListingDoesNotMoveOnFailsInsteadOfLooping) {
         EXPECT_EQ(h->getWfsStatus()->getCode(), WfsCode::Corruption);
         EXPECT_NE(message(h).find(std::string("Truncated listing page ") + c.says + " of /loop"), std::string::npos)
             << message(h);
-        EXPECT_LE(sent("getListing") - before, 4);
+        EXPECT_EQ(sent("getListing") - before, c.pages);
     }
 }
 

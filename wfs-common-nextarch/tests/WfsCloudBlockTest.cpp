@@ -242,10 +242,11 @@ TEST_F(WfsCloudBlockTest, ASliceListingThatDoesNotMoveOnFailsTheSetUp) {
         const char* name;
         std::vector<std::string> markers;
         const char* says;
+        int pages;  // with the probe of the block's status, which takes the first marker
     } cases[] = {
-        {"the same marker again", {"0"}, "is the marker it started after"},
-        {"two markers in turn", {"0", "1"}, "was used before"},
-        {"no marker after the last key", {""}, "names no next marker"},
+        {"the same marker again", {"0"}, "is the marker it started after", 1 + 2},
+        {"two markers in turn", {"0", "1"}, "was used before", 1 + 3},
+        {"no marker after the last key", {""}, "names no next marker", 1 + 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,7 +266,7 @@ TEST_F(WfsCloudBlockTest, ASliceListingThatDoesNotMoveOnFailsTheSetUp) {
         int pages = 0;
         for (const auto& request : seen())
             pages += request.method == "GET" && request.path.find("prefix=") != std::string::npos;
-        EXPECT_LE(pages, 4);
+        EXPECT_EQ(pages, c.pages);
     }
 }
 

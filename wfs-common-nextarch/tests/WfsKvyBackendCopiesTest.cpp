@@ -273,10 +273,11 @@ TEST_P(WfsKvyBackendCopiesTest, CopyDirStopsWhenTheListingDoesNotMoveOn) {
         const char* name;
         const char* markers;
         const char* says;
+        int pages;
     } cases[] = {
-        {"the same marker again", R"(["data/dir/a"])", "is the marker it started after"},
-        {"two markers in turn", R"(["data/dir/a", "data/dir/b"])", "was used before"},
-        {"no marker after the last key", R"([""])", "names no next marker"},
+        {"the same marker again", R"(["data/dir/a"])", "is the marker it started after", 2},
+        {"two markers in turn", R"(["data/dir/a", "data/dir/b"])", "was used before", 3},
+        {"no marker after the last key", R"([""])", "names no next marker", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,7 +297,7 @@ TEST_P(WfsKvyBackendCopiesTest, CopyDirStopsWhenTheListingDoesNotMoveOn) {
             pages += r.method == "GET";
             copies += r.method == "PUT";
         }
-        EXPECT_LE(pages, 4);
+        EXPECT_EQ(pages, c.pages);
         EXPECT_EQ(copies, 0);
     }
 }
