@@ -14,6 +14,11 @@ marker. The answers follow the S3 and Kvy listing formats:
       (Key, Code, Message) for objects stored with the metadata "locked: true"
 
 encoding-type=url percent-encodes keys, prefixes, markers and the delimiter (spaces as '+').
+
+A listing that never ends, for the clients' page walks (POST /__control/config):
+  {"listing_markers": {"bucket": b, "prefix": p, "markers": ["a", "b"], "pages": n}}: the next
+      n version 1 listings of bucket b with prefix p say they are truncated and name the given
+      next markers in turn ("" for none), whatever they list; then listings are plain again.
 """
 
 import sys
@@ -46,6 +51,29 @@ def note_delete(store, bucket, key):
 
 def store_error(store, code, message):
     return sys.modules[type(store).__module__].StoreError(code, message)
+
+
+def configure(store, settings):
+    """Takes this module's switch out of settings; returns what is left for others."""
+    rest = dict(settings or {})
+    if "listing_markers" in rest:
+        value = rest.pop("listing_markers")
+        store.listing_markers = {"bucket": value["bucket"], "prefix": value.get("prefix", ""),
+                                 "markers": [str(m) for m in value["markers"]], "pages": int(value["pages"]),
+                                 "answered": 0}
+    return rest
+
+
+def looping_marker(store, bucket, prefix):
+    """The next marker the listing_markers switch gives this listing, or None."""
+    looping = getattr(store, "listing_markers", None)
+    if not looping or looping["bucket"] != bucket or looping["prefix"] != prefix:
+        return None
+    if looping["answered"] >= looping["pages"]:
+        return None
+    marker = looping["markers"][looping["answered"] % len(looping["markers"])]
+    looping["answered"] += 1
+    return marker
 
 
 def answer_bucket(store, request, dialect, headers, bucket):
@@ -143,6 +171,7 @@ def list_objects(store, dialect, bucket, query):
     else:
         after = query.get("marker", "")
     entries, truncated = walk(sorted(objects), prefix, delimiter, after, limit)
+    forced = None if v2 else looping_marker(store, bucket, prefix)
     parts = ["<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n",
              "<ListBucketResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">",
              "<Name>%s</Name><Prefix>%s</Prefix>" % (text(bucket), text(enc(prefix)))]
@@ -157,8 +186,10 @@ def list_objects(store, dialect, bucket, query):
     parts.append("<MaxKeys>%d</MaxKeys>" % limit)
     if delimiter:
         parts.append("<Delimiter>%s</Delimiter>" % text(enc(delimiter)))
-    parts.append("<IsTruncated>%s</IsTruncated>" % ("true" if truncated else "false"))
-    if truncated and entries:
+    parts.append("<IsTruncated>%s</IsTruncated>" % ("true" if truncated or forced is not None else "false"))
+    if forced:
+        parts.append("<NextMarker>%s</NextMarker>" % text(enc(forced)))
+    elif truncated and entries and forced is None:
         last = entries[-1][1]
         if v2:
             parts.append("<NextContinuationToken>%s</NextContinuationToken>" % text(last))

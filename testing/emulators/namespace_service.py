@@ -35,8 +35,11 @@ GET /__control/state shows all of it; GET /__control/rpcs lists the RPCs answere
 with its sub-resource, request-type header, parameter texts and parameters element as
 sent ("xml"), and the count per type.
 POST /__control/config {"defaultMaxKeys": n} sets the page size of a listing that asks for
-none. /__control/reset empties the tree (only "/" stays), the access settings, the page
-size and the RPC log.
+none. POST /__control/config {"listingMarkers": {"path": "/d", "markers": ["a", "b"],
+"pages": n}} makes the next n getListing pages of /d say they are truncated and name the
+given next markers in turn ("" for none), whatever they list: a service whose listing never
+ends. /__control/reset empties the tree (only "/" stays), the access settings, the page
+size, the listing markers and the RPC log.
 
 RPCs with state: getNamespaceAccessInfo; getFileInfo, getFileInfoExt, getFileLinkInfo and
 getMigFileInfo (one "status"); getBlockLocations over a byte range; getListing in pages
@@ -656,15 +659,21 @@ class NamespaceService(SecondPartRpcs, Emulator):
         self.rpc_log = []
         self.rpc_counts = {}
         self.default_max_keys = 1000
+        self.listing_markers = None
         self.reset_second_part()
         self.add_inode({"path": "/", "isDir": True, "permission": 0o755})
         self.reset_write_state()
 
     def configure(self, settings):
-        """{"defaultMaxKeys": n}: the page size of a listing that asks for none (-1); the
-        settings of the second part's RPCs are configure_second_part's."""
+        """{"defaultMaxKeys": n}: the page size of a listing that asks for none (-1);
+        {"listingMarkers": {...}}: pages of one directory that never end (see the module's
+        notes); the settings of the second part's RPCs are configure_second_part's."""
         for name, value in settings.items():
             if self.configure_writes(name, value) or self.configure_second_part(name, value):
+                continue
+            if name == "listingMarkers":
+                self.listing_markers = {"path": value["path"], "markers": [str(m) for m in value["markers"]],
+                                        "pages": int(value["pages"]), "answered": 0}
                 continue
             if name != "defaultMaxKeys" or int(value) <= 0:
                 raise ValueError("unknown setting " + name)
@@ -1039,6 +1048,11 @@ class NamespaceService(SecondPartRpcs, Emulator):
             base = "" if path == "/" else path
             entries = [(name, self.inodes[base + "/" + name]) for name in names]
         last = entries[-1][1].path if entries and truncated else ""
+        looping = self.listing_markers
+        if looping and looping["path"] == path and looping["answered"] < looping["pages"]:
+            truncated = True
+            last = looping["markers"][looping["answered"] % len(looping["markers"])]
+            looping["answered"] += 1
         el(root, "nextMarker", percent_encode(last))
         el(root, "isTruncated", truncated)
         listing = el(root, "fileStatuses")

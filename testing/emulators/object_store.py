@@ -51,6 +51,9 @@ Buckets keep every version (listing.py): a PUT adds a version, a DELETE adds a d
                           DeleteResult with Deleted entries (unless quiet) and an Error entry
                           (AccessDenied) for every object stored with the metadata
                           "locked: true"
+A switch of listing.py makes version 1 listings of one prefix truncated without end:
+  POST /__control/config {"listing_markers": {"bucket": b, "prefix": p, "markers": [..],
+                          "pages": n}} (see there); /__control/reset turns it off.
 Writes (whole-object PUT with overwrite protection, append, multipart uploads, batch copy,
 symbolic and prefix links, the QoS delay header) are object_writes.py's; see there.
 As the real stores do, version 1 answers give NextMarker only with a delimiter, and
@@ -145,11 +148,12 @@ class ObjectStore(Emulator):
         self.keys = {"test-ak": {"secret": "test-sk", "token": "", "token_expired": False}}
         self.buckets = {"test-bucket": {}}
         self.versions = {}  # bucket -> key -> [listing.Version], oldest first
+        self.listing_markers = None  # listing.py's switch
         object_reads.init_state(self)
         object_writes.reset(self)
 
     def configure(self, settings):
-        super().configure(object_writes.configure(self, settings))
+        super().configure(listing.configure(self, object_writes.configure(self, settings)))
 
     def snapshot_state(self):
         return object_writes.snapshot(self) | {

@@ -4,6 +4,7 @@ botocore; pages are compared with a model made from the keys put."""
 import base64
 import hashlib
 import http.client
+import json
 import os
 import subprocess
 import sys
@@ -88,6 +89,22 @@ class ListingEmulatorTest(unittest.TestCase):
         self.assertEqual([c.findtext(NS + "Key") for c in root.findall(NS + "Contents")], ["dir/x", "dir/y%26z"])
         root = self.page("encoding-type=url&prefix=a")
         self.assertEqual(unquote_plus(root.findall(NS + "Contents")[1].findtext(NS + "Key")), "a b")
+
+    def test_listing_markers_make_listings_of_one_prefix_truncated_for_a_while(self):
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        conn.request("POST", "/__control/config", json.dumps(
+            {"listing_markers": {"bucket": "test-bucket", "prefix": "dir/", "markers": ["m", ""], "pages": 3}}))
+        self.assertEqual(conn.getresponse().status, 200)
+        conn.close()
+        answers = []
+        for _ in range(4):
+            root = self.page("prefix=dir%2F&marker=dir%2Fx")
+            answers.append((root.findtext(NS + "IsTruncated"), root.findtext(NS + "NextMarker"),
+                            [c.findtext(NS + "Key") for c in root.findall(NS + "Contents")]))
+        self.assertEqual(answers, [("true", "m", ["dir/y&z"]), ("true", None, ["dir/y&z"]),
+                                   ("true", "m", ["dir/y&z"]), ("false", None, ["dir/y&z"])])
+        # Another prefix is listed plainly.
+        self.assertEqual(self.page("prefix=z%2F").findtext(NS + "IsTruncated"), "false")
 
     def test_versions_and_delete_markers(self):
         self.assertEqual(self.signed("PUT", "/test-bucket/a", b"second")[0], 200)

@@ -190,6 +190,21 @@ class NamespaceEmulatorTest(unittest.TestCase):
         root = self.rpc("getListing", self.path("/l") + "<marker>e3</marker>")
         self.assertEqual([s.findtext("path") for s in root.findall("fileStatuses/status")], ["e4"])
 
+    def test_listing_markers_make_pages_of_one_directory_truncated_for_a_while(self):
+        self.control("inodes", [{"path": "/l", "isDir": True}, {"path": "/l/a"}, {"path": "/l/b"},
+                                {"path": "/m", "isDir": True}])
+        self.control("config", {"listingMarkers": {"path": "/l", "markers": ["/l/a", ""], "pages": 3}})
+        answers = []
+        for marker in ("", "a", "a", "a"):
+            params = self.path("/l") + ("<marker>%s</marker>" % marker if marker else "")
+            root = self.rpc("getListing", params)
+            answers.append((root.findtext("isTruncated"), unquote(root.findtext("nextMarker")),
+                            [s.findtext("path") for s in root.findall("fileStatuses/status")]))
+        self.assertEqual(answers, [("true", "/l/a", ["a", "b"]), ("true", "", ["b"]), ("true", "/l/a", ["b"]),
+                                   ("false", "", ["b"])])
+        # Another directory is listed plainly.
+        self.assertEqual(self.rpc("getListing", self.path("/m")).findtext("isTruncated"), "false")
+
     # --- writes ---------------------------------------------------------------------------
     def state(self):
         return json.loads(self.call("GET", "/__control/state")[2])

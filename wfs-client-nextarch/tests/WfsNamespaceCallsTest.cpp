@@ -571,6 +571,63 @@ TEST_F(NamespaceCalls, ListingAnswersThatWouldMisleadTheWalkAreRefused) {
     }
 }
 
+// Pages whose next marker does not move on (the same again, two in turn, none): the full
+// listing, and both migration-info fixers, which list a directory that way, stop with 30002
+// after a few pages. The emulator's switch stops after 30 such pages, so a walk that does
+// not check its markers ends too, without the failure.
+TEST_F(NamespaceCalls, ListingsWhoseMarkersDoNotMoveOnFailInsteadOfLooping) {
+    inodes(R"([{"path": "/loop", "isDir": true, "storagePolicy": 66}, {"path": "/loop/a", "storagePolicy": 66},
+               {"path": "/loop/b", "storagePolicy": 65}])");
+    struct Case {
+        const char* name;
+        const char* markers;  // the next markers the service names in turn
+        const char* says;
+        int pages;
+    } cases[] = {
+        {"the same marker again", R"(["/loop/a"])", "whose next marker \"/loop/a\" is the marker it started after", 2},
+        {"two markers in turn", R"(["/loop/a", "/loop/b"])", "whose next marker \"/loop/a\" was used before", 3},
+        {"no marker", R"([""])", "without a next marker", 1},
+    };
+    const char* walks[] = {"full listing", "fixMigFileInfo", "fixMigStdInfo"};
+    for (const auto& c : cases) {
+        for (const char* walk : walks) {
+            SCOPED_TRACE(std::string(c.name) + " in the " + walk);
+            ASSERT_EQ(emulator()
+                          .request("POST", "/__control/config",
+                                   std::string(R"({"listingMarkers": {"path": "/loop", "markers": )") + c.markers +
+                                       R"(, "pages": 30}})")
+                          .status,
+                      200);
+            const int before = count("getListing");
+            auto h = ctx();
+            if (walk == walks[0]) {
+                WfsListDirectoryInnerCall call(options(4));
+                call.setPath(ncStr("/loop"));
+                call.execute(h);
+            } else if (walk == walks[1]) {
+                WfsFixMigFileInfoCall fix(options(4));
+                fix.setPath(ncStr("/loop"));
+                fix.execute(h);
+                EXPECT_EQ(fix.getFailures().size(), 1u);
+            } else {
+                WfsFixMigStdInfoCall fix(options(4));
+                fix.setPath(ncStr("/loop"));
+                fix.execute(h);
+                EXPECT_EQ(fix.getFailures().size(), 1u);
+            }
+            ASSERT_FALSE(h->isOk());
+            EXPECT_EQ(h->getWfsStatus()->getCode(), WfsCode::Corruption);
+            EXPECT_NE(
+                h->getWfsStatus()->getMessage().find(std::string("Truncated listing page ") + c.says + " for /loop"),
+                std::string::npos)
+                << h->getWfsStatus()->getMessage();
+            EXPECT_EQ(count("getListing") - before, c.pages);
+        }
+    }
+    EXPECT_EQ(inodeInt("/loop/a", "storagePolicy"), 66) << "nothing is fixed from a listing that broke off";
+    EXPECT_EQ(inodeInt("/loop/b", "storagePolicy"), 65);
+}
+
 // fix-migration-info over the tree of the Part's example: only files of the path's policy
 // change; a directory of another policy is never listed; the top directory stays as it is.
 TEST_F(NamespaceCalls, FixMigFileInfoChangesWhatItsPolicySays) {

@@ -953,6 +953,41 @@ TEST_F(SecondPartTree, TheWalkGoesOnPastEmptyTruncatedPagesAndReportsWhatItCanno
     }
 }
 
+// A directory whose pages keep saying more follow, and name markers that lead back to names
+// already used (the same again, two in turn) or none: the client-side count stops with one
+// 30002 after a few pages. The emulator's switch stops after 30 such pages, so a walk that
+// does not check its markers ends too, without the failure.
+TEST_F(SecondPartTree, ACountWhoseListingDoesNotMoveOnFailsInsteadOfLooping) {
+    inodes(R"([{"path": "/loop", "isDir": true}, {"path": "/loop/p", "length": 1}, {"path": "/loop/q", "length": 1},
+               {"path": "/loop/r", "length": 1}])");
+    struct Case {
+        const char* name;
+        const char* markers;
+        const char* says;
+        int pages;
+    } cases[] = {
+        // Pages of two: [p q], [r], [] naming p, [q r] ending at r again.
+        {"the same marker again", R"(["/loop/p"])", "whose next marker \"/loop/r\" was used before", 4},
+        {"two markers in turn", R"(["/loop/p", "/loop/q"])", "whose next marker \"/loop/r\" was used before", 4},
+        {"no marker", R"([""])", "without a next marker", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        post("/__control/config",
+             std::string(R"({"listingMarkers": {"path": "/loop", "markers": )") + c.markers + R"(, "pages": 30}})");
+        const int before = sent("getListing");
+        WfsGetContentSummaryInnerCall call(options());
+        call.setPath(sp("/loop"));
+        auto h = ctx();
+        call.execute(h);
+        ASSERT_FALSE(h->isOk());
+        EXPECT_EQ(h->getWfsStatus()->getCode(), WfsCode::Corruption);
+        EXPECT_NE(message(h).find(std::string("Truncated listing page ") + c.says + " of /loop"), std::string::npos)
+            << message(h);
+        EXPECT_EQ(sent("getListing") - before, c.pages);
+    }
+}
+
 // Subdirectories found on a page are counted at once: eight directories whose listings
 // each take 0.4 s are done in about the time of two listings (five on two cores), not of
 // nine.

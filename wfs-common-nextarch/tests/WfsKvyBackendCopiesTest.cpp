@@ -263,6 +263,45 @@ TEST_P(WfsKvyBackendCopiesTest, CopyDirRefusesWhatItMustNotDo) {
     EXPECT_EQ(doc["buckets"]["test-bucket"]["data/taken/b"]["size"].GetInt(), 9);
 }
 
+// A listing of the source whose truncated pages name no new next marker (the same again, two
+// in turn) or none: the copy fails before it copies anything, after a few pages. The store's
+// switch stops after 30 such pages, so a walk that does not check its markers ends too,
+// without the error.
+TEST_P(WfsKvyBackendCopiesTest, CopyDirStopsWhenTheListingDoesNotMoveOn) {
+    seed(R"([{"key": "data/dir/a", "size": 1}, {"key": "data/dir/b", "size": 2}])");
+    struct Case {
+        const char* name;
+        const char* markers;
+        const char* says;
+        int pages;
+    } cases[] = {
+        {"the same marker again", R"(["data/dir/a"])", "is the marker it started after", 2},
+        {"two markers in turn", R"(["data/dir/a", "data/dir/b"])", "was used before", 3},
+        {"no marker after the last key", R"([""])", "names no next marker", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/config",
+                               std::string(R"({"listing_markers": {"bucket": "test-bucket", "prefix": "data/dir/",
+                                              "markers": )") +
+                                   c.markers + R"(, "pages": 30}})")
+                      .status,
+                  200);
+        journalStart = journal().size();
+        auto status = store->copyDir(std::make_shared<WfsBeCopyRequest>(url("data/dir"), url("data/copy")));
+        EXPECT_EQ(static_cast<int>(status->getCode()), 30005) << status->toString();
+        EXPECT_NE(status->getMessage().find(c.says), std::string::npos) << status->toString();
+        int pages = 0, copies = 0;
+        for (const auto& r : sent()) {
+            pages += r.method == "GET";
+            copies += r.method == "PUT";
+        }
+        EXPECT_EQ(pages, c.pages);
+        EXPECT_EQ(copies, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDialects, WfsKvyBackendCopiesTest, ::testing::Values(kKvy, kS3),
                          [](const auto& info) { return info.param.scheme; });
 

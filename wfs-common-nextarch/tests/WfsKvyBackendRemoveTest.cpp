@@ -169,6 +169,45 @@ TEST_P(WfsKvyBackendRemoveTest, RecursiveRemoveReachesEveryPage) {
     EXPECT_EQ(requests()["DELETE"], 2100);
 }
 
+// A store that answers the listing of a directory with pages that do not move past the key
+// the last one ended at (the same page again, or pages in turn going back) fails a recursive
+// remove after two pages. Each fault answers 30 pages, so a walk that does not check its
+// keys ends too, without the error.
+TEST_P(WfsKvyBackendRemoveTest, RecursiveRemoveStopsWhenTheListingDoesNotMoveOn) {
+    const auto page = [](const std::string& key) {
+        return "<ListBucketResult><Name>test-bucket</Name><Prefix>data/dir/</Prefix><MaxKeys>1000</MaxKeys>"
+               "<IsTruncated>true</IsTruncated><Contents><Key>" +
+               key +
+               "</Key><LastModified>2024-01-01T00:00:00.000Z</LastModified><ETag>e</ETag><Size>3</Size>"
+               "<StorageClass>Standard</StorageClass></Contents></ListBucketResult>";
+    };
+    const auto listing = [&](const std::string& pathRegex, const std::string& key) {
+        ASSERT_TRUE(emulator().addFault(R"({"method": "GET", "path_regex": ")" + pathRegex +
+                                        R"(", "count": 30, "status": 200, "body": ")" + page(key) +
+                                        R"(", "reply_headers": {"Content-Type": "application/xml"}})"));
+    };
+    const std::string dirPrefix = "prefix=data(%2F|/)dir(%2F|/)";
+    struct Case {
+        const char* name;
+        bool inTurn;
+        const char* says;
+    } cases[] = {
+        {"the same page again", false, "whose next marker \"data/dir/a\" is the marker it started after"},
+        {"pages in turn", true, "whose next marker \"data/dir/a\" does not move past \"data/dir/b\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(emulator().reset());
+        seed(kTree);
+        if (c.inTurn) listing("marker=data(%2F|/)dir(%2F|/)b", "data/dir/a");
+        listing(dirPrefix, c.inTurn ? "data/dir/b" : "data/dir/a");
+        auto status = remove("data/dir", true);
+        EXPECT_EQ(static_cast<int>(status->getCode()), 30005) << status->toString();
+        EXPECT_NE(status->getMessage().find(c.says), std::string::npos) << status->toString();
+        EXPECT_EQ(requests()["GET"], 2);
+    }
+}
+
 TEST_P(WfsKvyBackendRemoveTest, FailedDeleteIsAnIOErrorWithTheStoreMessage) {
     seed(kTree);
     ASSERT_EQ(emulator()

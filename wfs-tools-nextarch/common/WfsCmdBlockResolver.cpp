@@ -16,6 +16,7 @@
 #include "wfs-tools-nextarch/common/WfsCmdObjectBackend.h"
 #include "wfs-tools-nextarch/common/WfsCommandBase.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomPageMarkerGuard.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 
 namespace {
@@ -153,6 +154,8 @@ std::shared_ptr<WfsStatus> WfsCmdBlockResolver::apply(const std::shared_ptr<std:
     // A directory of objects (a composed block): every page is visited, so no object beyond
     // the first thousand is left out.
     std::shared_ptr<std::string> marker;
+    // The block store's marker is its own: each must be new to this listing.
+    WcomPageMarkerGuard guard(WcomPageMarkerGuard::Kind::kOpaque);
     do {
         std::vector<std::shared_ptr<WfsKvyFileStatus>> entries;
         auto listRequest = std::make_shared<WfsCmdObjectBackend::ListRequest>();
@@ -172,10 +175,10 @@ std::shared_ptr<WfsStatus> WfsCmdBlockResolver::apply(const std::shared_ptr<std:
                 return result;
             }
         }
-        if (listRequest->truncated && (!listRequest->marker || listRequest->marker->empty() ||
-                                       (marker && *listRequest->marker == *marker))) {
+        if (listRequest->truncated &&
+            !guard.advance(listRequest->marker ? std::string_view(*listRequest->marker) : std::string_view())) {
             return std::make_shared<WfsStatus>(WfsCode::IOError,
-                                               "listing of " + *location + " is truncated without a next marker");
+                                               "listing of " + *location + " is truncated, a page " + guard.refusal());
         }
         marker = listRequest->truncated ? listRequest->marker : nullptr;
     } while (marker);

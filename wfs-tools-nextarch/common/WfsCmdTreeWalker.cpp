@@ -70,8 +70,18 @@ std::shared_ptr<WfsStatus> WfsCmdTreeWalker::fetchMore() {
         return status;
     }
     const bool more = page && page->truncated;
-    const bool canGoOn = more && page->nextMarker && !page->nextMarker->empty() &&
-                         !(marker && *marker == *page->nextMarker);
+    // The service's markers have no order to rely on: each must be new to this directory.
+    auto& guard = dirStack->dirs.back().guard;
+    const bool canGoOn =
+        more && guard.advance(page->nextMarker ? std::string_view(*page->nextMarker) : std::string_view());
+    // A page that claims more but names no new place to go on from would be listed again and
+    // again: the directory is given up, and the caller learns that it was not walked whole.
+    std::shared_ptr<WfsStatus> result = WfsStatus::OK();
+    if (more && !canGoOn) {
+        result =
+            std::make_shared<WfsStatus>(WfsCode::Corruption, "listing of " + (path ? *path : std::string("<null>")) +
+                                                                 " is truncated, a page " + guard.refusal());
+    }
     if (canGoOn) {
         dirStack->dirs.back().marker = page->nextMarker;
     } else {
@@ -82,14 +92,7 @@ std::shared_ptr<WfsStatus> WfsCmdTreeWalker::fetchMore() {
             dirStack->entries.push_back(entry);
         }
     }
-    // A page that claims more but names no new place to go on from would be listed again and
-    // again: the directory is given up, and the caller learns that it was not walked whole.
-    if (more && !canGoOn) {
-        return std::make_shared<WfsStatus>(WfsCode::IOError,
-                                           "listing of " + (path ? *path : std::string("<null>")) +
-                                               " is truncated without a new next marker");
-    }
-    return WfsStatus::OK();
+    return result;
 }
 
 std::shared_ptr<WfsStatus> WfsCmdTreeWalker::next(std::shared_ptr<WdoFileStatus>& status) {
@@ -105,7 +108,8 @@ std::shared_ptr<WfsStatus> WfsCmdTreeWalker::next(std::shared_ptr<WdoFileStatus>
     auto entry = dirStack->entries.front();
     dirStack->entries.pop_front();
     if (entry && entry->type == kDirectoryType && entry->path) {
-        dirStack->dirs.push_back({entry->path->toString(), nullptr});
+        dirStack->dirs.push_back(
+            {entry->path->toString(), nullptr, WcomPageMarkerGuard(WcomPageMarkerGuard::Kind::kOpaque)});
     }
     status = entry;
     return WfsStatus::OK();

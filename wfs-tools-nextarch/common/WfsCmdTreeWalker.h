@@ -5,6 +5,7 @@
 #include <string>
 
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
+#include "wirax-base/core/WcomPageMarkerGuard.h"
 
 class WdoFileStatus;
 class WdoListDirResult;
@@ -14,7 +15,9 @@ class WfsStoreSystem;
 // Visits every entry below a root path of a file-system store, one per next(), depth first,
 // holding at most one listing page: a page is asked for only when every entry of the one
 // before has been handed out, always of the most recently met unfinished directory. A
-// failed page gives up its directory and is returned once; the walk can go on after it.
+// failed page gives up its directory and is returned once; the walk can go on after it. So
+// does a truncated page whose next marker is empty or one its directory used already
+// (30002): its entries are still handed out, the directory is not asked again.
 class WfsCmdTreeWalker {
 public:
     class DirStack {
@@ -22,6 +25,7 @@ public:
         struct DirElement {
             std::shared_ptr<std::string> path;
             std::shared_ptr<std::string> marker;  // null before the first page
+            WcomPageMarkerGuard guard;            // the markers this directory's pages named
         };
         std::deque<DirElement> dirs;                           // a stack: the back is listed next
         std::deque<std::shared_ptr<WdoFileStatus>> entries;    // a queue: listed, not handed out

@@ -208,7 +208,7 @@ TEST_F(WfsCmdTreeWalkerTest, ATruncatedPageWithoutANewMarkerEndsItsDirectoryWith
     std::shared_ptr<WfsStatus> last;
     const auto seen = walk(walker, last);
     EXPECT_EQ(seen, (std::vector<std::string>{"/r"}));
-    EXPECT_EQ(last->getCode(), WfsCode::IOError) << last->toString();
+    EXPECT_EQ(last->getCode(), WfsCode::Corruption) << last->toString();
     EXPECT_NE(last->getMessage().find("truncated"), std::string::npos) << last->getMessage();
     EXPECT_FALSE(walker.hasNext());
     // Faults are answered before the service logs an RPC: count what arrived.
@@ -221,6 +221,53 @@ TEST_F(WfsCmdTreeWalkerTest, ATruncatedPageWithoutANewMarkerEndsItsDirectoryWith
                     std::string(headers["x-kvy-hdfs-extend-field"].GetString()) == "getListing";
     }
     EXPECT_EQ(listings, 1);
+}
+
+// Pages that keep saying more follow and name a marker the directory used already (the same
+// again, or two in turn, which a comparison with the last marker alone never catches), or
+// none: the directory is given up with one 30002 after a few pages and the walk ends. The
+// emulator's switch stops after 30 such pages, so a walk that does not check its markers ends
+// too, without the failure.
+TEST_F(WfsCmdTreeWalkerTest, MarkersThatDoNotMoveOnEndTheirDirectoryOnceWithAFailure) {
+    inodes(R"([{"path": "/r", "isDir": true}, {"path": "/r/a", "length": 1}, {"path": "/r/b", "length": 1}])");
+    struct Case {
+        const char* name;
+        const char* markers;
+        const char* says;
+        size_t pages;
+    } cases[] = {
+        {"the same marker again", R"(["/r/a"])", "whose next marker \"/r/a\" is the marker it started after", 2},
+        {"two markers in turn", R"(["/r/a", "/r/b"])", "whose next marker \"/r/a\" was used before", 3},
+        {"no marker", R"([""])", "without a next marker", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/config",
+                               std::string(R"({"listingMarkers": {"path": "/r", "markers": )") + c.markers +
+                                   R"(, "pages": 30}})")
+                      .status,
+                  200);
+        const size_t before = listingMarkers().size();
+        WfsCmdTreeWalker walker(store_, text("/r"));
+        ASSERT_TRUE(walker.init()->isOk());
+        int failures = 0;
+        std::shared_ptr<WfsStatus> last;
+        while (walker.hasNext()) {
+            std::shared_ptr<WdoFileStatus> entry;
+            last = walker.next(entry);
+            if (last->getCode() == WfsCode::EndOfFile) break;
+            if (!last->isOk()) {
+                ++failures;
+                EXPECT_EQ(last->getCode(), WfsCode::Corruption) << last->toString();
+                EXPECT_TRUE(last->getMessage().ends_with(std::string("/r is truncated, a page ") + c.says))
+                    << last->getMessage();
+            }
+        }
+        EXPECT_EQ(failures, 1);
+        EXPECT_FALSE(walker.hasNext());
+        EXPECT_EQ(listingMarkers().size() - before, c.pages);
+    }
 }
 
 }  // namespace wfs_cmd_tree_walker_test

@@ -203,6 +203,39 @@ TEST_F(WfsFixStoragePolicyProgramTest, TreeModeCountsFilesAndBlocksAndFailsAfter
     EXPECT_EQ(classes()["data/.tqrdata/14"], "IA");
 }
 
+// A directory whose pages keep saying more follow and name a marker it used already (the
+// same again, two in turn) or none: the tree walk stops with one error line, 30002. The
+// emulator's switch stops after 30 such pages, so a walk that does not check its markers ends
+// too, without the error.
+TEST_F(WfsFixStoragePolicyProgramTest, TreeModeStopsWhenTheListingDoesNotMoveOn) {
+    inodes(R"([{"path": "/w", "isDir": true}, {"path": "/w/a", "length": 1, "blocks": [{"blockId": 21, "numBytes": 1}]},
+               {"path": "/w/b", "length": 1, "blocks": [{"blockId": 22, "numBytes": 1}]}])");
+    objects(R"([{"key": "data/.tqrdata/21", "size": 1}, {"key": "data/.tqrdata/22", "size": 1}])");
+    struct Case {
+        const char* name;
+        const char* markers;
+        const char* says;
+    } cases[] = {
+        {"the same marker again", R"(["/w/a"])", "is the marker it started after"},
+        {"two markers in turn", R"(["/w/a", "/w/b"])", "was used before"},
+        {"no marker", R"([""])", "without a next marker"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(namespaceService()
+                      .request("POST", "/__control/config",
+                               std::string(R"({"listingMarkers": {"path": "/w", "markers": )") + c.markers +
+                                   R"(, "pages": 30}})")
+                      .status,
+                  200);
+        const auto run = this->run({"-fixStoragePolicy", "-path", uriOf("/w"), "-policy", "CLOUD_IA", "-recursively"});
+        EXPECT_EQ(run.exit, 1);
+        ASSERT_EQ(run.lines().size(), 1u) << run.out;
+        EXPECT_EQ(run.lines()[0].rfind("ERROR: code=30002, message=", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+    }
+}
+
 // The store may spell an object's class in any case; it is the class of that name over the
 // whole text, and only then: a longer or shorter text is no class at all.
 TEST_F(WfsFixStoragePolicyProgramTest, ObjectClassesAreMatchedWithoutRegardToCase) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -320,6 +322,89 @@ TEST_F(WfsRestoreBlocksProgramTest, LongManifestsAreReadInConsecutiveSteps) {
     EXPECT_EQ(requestsNaming("unarchiveCopy_big_errorManifest"), 2);
     EXPECT_NE(journal.find("bytes=0-1048575"), std::string::npos);
     EXPECT_NE(journal.find("bytes=1048576-1048594"), std::string::npos);
+}
+
+// The task queue's listing and a composed block's slice listing whose truncated pages name
+// no new next marker: the run ends with one error line after a bounded number of pages. The
+// store's switch stops after 30 such pages, so a walk that does not check its markers ends
+// too, without the error.
+TEST_F(WfsRestoreBlocksProgramTest, ListingsWhoseMarkersDoNotMoveOnFailInsteadOfLooping) {
+    const std::string slices = "data/composed/7/";
+    struct Case {
+        const char* name;
+        std::vector<std::string> markers;  // the next markers the store names in turn, under the prefix
+        const char* says;                  // why the walk stopped
+        int pages;                         // listing pages of the prefix
+    } cases[] = {
+        {"the same marker again", {"0"}, "is the marker it started after", 2},
+        {"two markers in turn", {"0", "1"}, "was used before", 3},
+        {"no marker after the last key", {""}, "names no next marker", 2},
+    };
+    // Listing pages whose prefix is the given one.
+    const auto pagesOf = [](const std::string& prefix) {
+        rapidjson::Document journal;
+        journal.Parse(objectStore().request("GET", "/__control/requests").body.c_str());
+        int n = 0;
+        for (const auto& request : journal.GetArray()) {
+            std::string path = request["path"].GetString() + std::string("&");
+            for (size_t at = path.find("%2F"); at != std::string::npos; at = path.find("%2F", at)) {
+                path.replace(at, 3, "/");
+            }
+            n += request["method"].GetString() == std::string("GET") &&
+                 path.find("prefix=" + prefix + "&") != std::string::npos;
+        }
+        return n;
+    };
+    for (const auto& c : cases) {
+        for (const bool queue : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (queue ? " in the queue" : " in a composed block"));
+            ASSERT_TRUE(objectStore().reset());
+            ASSERT_EQ(objectStore().request("POST", "/__control/buckets", std::string("[\"") + kBucket + "\"]").status,
+                      200);
+            blocks({{"data/a", "Archive", ""}, {"data/composed/7/0", "Archive", ""}, {"data/composed/7/1", "IA", ""}});
+            taskFiles({{"unarchiveCopy_1_errorManifest", queue ? "1|a|2|3\n" : "1|composed/7|2|3\n"}});
+            const std::string prefix = queue ? kQueue : slices;
+            std::string markers;
+            for (const auto& marker : c.markers) {
+                markers += (markers.empty() ? "\"" : ", \"") + (marker.empty() ? "" : prefix + marker) + "\"";
+            }
+            ASSERT_EQ(objectStore()
+                          .request("POST", "/__control/config",
+                                   std::string(R"({"listing_markers": {"bucket": ")") + kBucket + R"(", "prefix": ")" +
+                                       prefix + R"(", "markers": [)" + markers + R"(], "pages": 30}})")
+                          .status,
+                      200);
+            const auto result = restoreBlocks();
+            EXPECT_EQ(result.exit, 1) << result.out;
+            const auto lines = result.lines();
+            ASSERT_FALSE(lines.empty());
+            const std::string failed = "ERROR: code=30005, message=IO error: restoreBlocks finished with failures: ";
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return line.rfind("ERROR:", 0) == 0; }),
+                      1)
+                << result.out;
+            if (queue) {
+                EXPECT_EQ(
+                    lines.back().rfind(failed + "Failed to list " + dataUrl(".tqrdata/.sysinfo/task-queue/HSM/"), 0),
+                    0u)
+                    << lines.back();
+                EXPECT_NE(lines.back().find(c.says), std::string::npos) << lines.back();
+            } else {
+                EXPECT_EQ(lines.back(), failed + "1 blocks not restored");
+                // The slice listing's failure is logged with the block it stopped.
+                std::istringstream log(logs());
+                bool logged = false;
+                for (std::string line; std::getline(log, line);) {
+                    logged =
+                        logged || (line.find("Failed to restore path " + dataUrl("composed/7")) != std::string::npos &&
+                                   line.find(c.says) != std::string::npos);
+                }
+                EXPECT_TRUE(logged);
+            }
+            // The slice listing's status probe is a page of its prefix too.
+            EXPECT_EQ(pagesOf(prefix), c.pages + (queue ? 0 : 1));
+        }
+    }
 }
 
 // No queue at all is nothing to do; a queue that cannot be listed fails the run.

@@ -380,6 +380,53 @@ TEST_F(RestoreProgramTest, RestoreBlockListingFailureIsReportedAfterTheListedObj
     EXPECT_EQ(result.lines().size(), static_cast<size_t>(metas) + 1);
 }
 
+// A directory listing whose truncated pages name no new next marker ends the run with one
+// error after a bounded number of pages, for -restoreBlock of a directory and for
+// -restoreFileBlocks of a composed block alike. The store's switch stops after 30 such pages,
+// so a walk that does not check its markers ends too, without the error.
+TEST_F(RestoreProgramTest, ListingsWhoseMarkersDoNotMoveOnFailInsteadOfLooping) {
+    inodes(R"([{"path": "/c", "fileId": 5, "length": 3, "blocks": [{"blockId": 55, "numBytes": 3,
+                                                                   "generationStamp": 2}]}])");
+    const std::string dir = std::string(kDataDir) + "/.tqrdata/55";
+    struct Case {
+        const char* name;
+        std::vector<std::string> markers;  // the next markers the store names in turn
+        const char* says;                  // in the error
+        int lists;                         // pages asked, with the probe of the key's status
+    } cases[] = {
+        {"the same marker again", {dir + "/0"}, "is the marker it started after", 1 + 2},
+        // The probe takes the first; the walk gets the second, the first, the second again.
+        {"two markers in turn", {dir + "/0", dir + "/1"}, "was used before", 1 + 3},
+        {"no marker after the last key", {""}, "names no next marker", 1 + 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool fileBlocks : {false, true}) {
+            freshBucket();
+            blocks(R"([{"id": 55, "gs": 2, "size": 1, "slices": 3, "storage_class": "Archive"}])");
+            std::string markers;
+            for (const auto& marker : c.markers) markers += (markers.empty() ? "\"" : ", \"") + marker + "\"";
+            ASSERT_EQ(objectStore()
+                          .request("POST", "/__control/config",
+                                   std::string(R"({"listing_markers": {"bucket": ")") + kBucket + R"(", "prefix": ")" +
+                                       dir + R"(/", "markers": [)" + markers + R"(], "pages": 30}})")
+                          .status,
+                      200);
+            const auto result = fileBlocks ? restoreFileBlocks("/c") : restoreBlock(dir);
+            EXPECT_EQ(result.exit, 1) << result.out;
+            const auto lines = result.lines();
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back().rfind(error(30005, "IO error: "), 0), 0u) << lines.back();
+            EXPECT_NE(lines.back().find(c.says), std::string::npos) << lines.back();
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return line.rfind("ERROR:", 0) == 0; }),
+                      1)
+                << result.out;
+            EXPECT_EQ(sent().lists, c.lists) << (fileBlocks ? "-restoreFileBlocks" : "-restoreBlock");
+        }
+    }
+}
+
 // ---- restoreFileBlocks ----
 
 TEST_F(RestoreProgramTest, RestoreFileBlocksRefusesBadArgumentsBeforeAnythingIsSent) {

@@ -15,6 +15,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyFileStatus.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFastUrl.h"
+#include "wirax-base/core/WcomPageMarkerGuard.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 #include "wirax-store/core/WdoStrUtil.h"
@@ -116,6 +117,8 @@ std::shared_ptr<WfsStatus> WfsRestoreBlockCommand::doRun() {
     } else if (found->type == 0) {
         // Every page to the end: a directory may hold many more objects than one page.
         std::shared_ptr<std::string> marker = std::make_shared<std::string>();
+        // The block store's marker is its own: each must be new to this listing.
+        WcomPageMarkerGuard guard(WcomPageMarkerGuard::Kind::kOpaque);
         while (true) {
             std::vector<std::shared_ptr<WfsKvyFileStatus>> entries;
             auto listRequest = std::make_shared<WfsBeListRequest>();
@@ -139,9 +142,9 @@ std::shared_ptr<WfsStatus> WfsRestoreBlockCommand::doRun() {
             if (!listRequest->truncated) {
                 break;
             }
-            if (isEmpty(listRequest->marker) || *listRequest->marker == *marker) {
-                listFailure = ioError("Failed to list " + textOf(found->path) +
-                                      ", a truncated page came without a new marker");
+            if (!guard.advance(listRequest->marker ? std::string_view(*listRequest->marker) : std::string_view())) {
+                listFailure =
+                    ioError("Failed to list " + textOf(found->path) + ", a truncated page " + guard.refusal());
                 LOG(WARNING) << listFailure->getMessage();
                 break;
             }

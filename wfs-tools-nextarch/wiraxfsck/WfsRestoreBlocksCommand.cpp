@@ -20,6 +20,7 @@
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFastUrl.h"
+#include "wirax-base/core/WcomPageMarkerGuard.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 #include "wirax-store/core/WdoStrUtil.h"
@@ -103,6 +104,8 @@ std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::doRun() {
     now = CommonTimer::currentTimeMillis();
 
     std::shared_ptr<std::string> marker = std::make_shared<std::string>();
+    // The block store's marker is its own: each must be new to this listing.
+    WcomPageMarkerGuard guard(WcomPageMarkerGuard::Kind::kOpaque);
     while (true) {
         std::vector<std::shared_ptr<WfsKvyFileStatus>> entries;
         auto request = std::make_shared<WfsBeListRequest>();
@@ -136,6 +139,12 @@ std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::doRun() {
         }
         if (!request->truncated) {
             break;
+        }
+        if (!guard.advance(request->marker ? std::string_view(*request->marker) : std::string_view())) {
+            const std::string message = "Failed to list " + shown(queueUrl) + ", a truncated page " + guard.refusal();
+            LOG(WARNING) << message;
+            failures.listing = message;
+            return outcome();
         }
         marker = request->marker;
     }
@@ -233,6 +242,8 @@ std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::checkAndRestoreBlock(
     }
     // A block stored as slices: every page of the directory, each slice with its class.
     std::shared_ptr<std::string> marker;
+    // The block store's marker is its own: each must be new to this listing.
+    WcomPageMarkerGuard guard(WcomPageMarkerGuard::Kind::kOpaque);
     while (true) {
         std::vector<std::shared_ptr<WfsKvyFileStatus>> entries;
         auto list = std::make_shared<WfsBeListRequest>();
@@ -254,6 +265,10 @@ std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::checkAndRestoreBlock(
         }
         if (!list->truncated) {
             return WfsStatus::OK();
+        }
+        if (!guard.advance(list->marker ? std::string_view(*list->marker) : std::string_view())) {
+            return WfsStatus::IOError("Failed to list " + shown(objectStatus.path) + ", a truncated page " +
+                                      guard.refusal());
         }
         marker = list->marker;
     }

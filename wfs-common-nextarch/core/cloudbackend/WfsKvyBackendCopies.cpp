@@ -8,6 +8,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomPageMarkerGuard.h"
 #include "wirax-store/core/WdoCopyCall.h"
 #include "wirax-store/core/WdoCopyObjectCall.h"
 #include "wirax-store/core/WdoIOOperation.h"
@@ -63,12 +64,15 @@ std::shared_ptr<WfsStatus> copyPathByObjects(WfsKvyBackend& backend, const std::
     list->recursive = true;
     list->options = request->options;
     list->entries = &entries;
+    // The listing's marker is the adapter's own: each must be new to this listing.
+    WcomPageMarkerGuard guard(WcomPageMarkerGuard::Kind::kOpaque);
     do {
         auto status = backend.list(list);
         if (!status->ok()) return status;
-    } while (list->truncated && list->marker);
-    if (list->truncated)
-        return WfsStatus::IOError("listing of " + WfsKvyBackendFrame::shownUrl(list->path) + " ended without a marker");
+        if (list->truncated && !guard.advance(list->marker ? std::string_view(*list->marker) : std::string_view()))
+            return WfsStatus::IOError("listing of " + WfsKvyBackendFrame::shownUrl(list->path) +
+                                      " is truncated, a page " + guard.refusal());
+    } while (list->truncated);
     if (entries.empty() && (srcDir.empty() || !exists(srcDir)))
         return WfsStatus::IOError("No such file or directory: " + WfsKvyBackendFrame::shownUrl(request->path));
     // The directory's own marker first, when it has one, so the destination directory

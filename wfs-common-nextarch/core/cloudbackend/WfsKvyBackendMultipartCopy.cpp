@@ -13,6 +13,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/WcomPageMarkerGuard.h"
 #include "wirax-store/core/WdoListPartsCall.h"
 #include "wirax-store/core/WdoListPartsResult.h"
 #include "wirax-store/core/WdoObjectOperation.h"
@@ -156,6 +157,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::multiPartCopyFile(const std::shared_pt
     // What the store holds for the upload must be exactly what was copied.
     int64_t listedTotal = 0;
     int32_t marker = 0;
+    WcomPageMarkerGuard guard(WcomPageMarkerGuard::Kind::kOrderedKey);
     for (;;) {
         std::shared_ptr<WdoListPartsResult> page;
         auto listed = listCopiedPartsPage(store, objectOperation, to, uploadId, marker, request->options, page);
@@ -181,9 +183,10 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::multiPartCopyFile(const std::shared_pt
         }
         if (!page->truncated) break;
         // A truncated page must move the marker on, or the listing would never end.
-        if (page->nextPartNumberMarker <= marker) {
-            const std::string text = "part listing of upload " + WfsKvyBackendFrame::orNull(uploadId) + " does not advance past part " +
-                                     std::to_string(marker) + " for " + WfsKvyBackendFrame::shownUrl(request->dstPath);
+        if (!guard.advance(int64_t{page->nextPartNumberMarker})) {
+            const std::string text = "part listing of upload " + WfsKvyBackendFrame::orNull(uploadId) +
+                                     " is truncated, a page " + guard.refusal() + " for " +
+                                     WfsKvyBackendFrame::shownUrl(request->dstPath);
             return abandon(std::make_shared<WfsStatus>(kPartCheckFailedCode, text), true);
         }
         marker = page->nextPartNumberMarker;

@@ -10,6 +10,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomPageMarkerGuard.h"
 #include "wirax-store/core/WdoDeleteObjectCall.h"
 #include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoGetFileStatusCall.h"
@@ -96,18 +97,19 @@ std::shared_ptr<WfsStatus> putMarker(const Store& store, const Table& table, con
         .status;
 }
 
-// One page of every key under `prefix` (no delimiter), in key order from `marker`.
+// One page of every key under `prefix` (no delimiter), in key order after the guard's
+// current marker; a truncated page moves the guard to its last key.
 std::shared_ptr<WfsStatus> keysPage(const Store& store, const Table& table, const Options& requestOptions,
                                     const std::shared_ptr<std::string>& bucket, const std::string& prefix,
-                                    int32_t maxKeys, std::shared_ptr<std::string>& marker,
-                                    std::vector<std::string>& keys, bool& truncated) {
+                                    int32_t maxKeys, WcomPageMarkerGuard& marker, std::vector<std::string>& keys,
+                                    bool& truncated) {
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = table->listObjectsOptions(ctx);
     if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
     options->bucket = bucket;
     options->key = WfsKvyBackendFrame::text(prefix);
     options->maxKeys = maxKeys;
-    if (marker) options->marker = marker;
+    if (!marker.current().empty()) options->marker = WfsKvyBackendFrame::text(marker.current());
     WfsKvyBackendFrame::mergeOptions(requestOptions, *options);
     auto call = table->listObjectsCall(ctx, options);
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
@@ -117,9 +119,10 @@ std::shared_ptr<WfsStatus> keysPage(const Store& store, const Table& table, cons
     for (const auto& object : *call->result->objectList)
         if (object->getKey()) keys.push_back(*object->getKey());
     truncated = call->result->truncated;
-    // Without a delimiter the page names no next marker: go on after its last key.
-    if (truncated && keys.empty()) return WfsStatus::IOError("listing of " + prefix + " is truncated but empty");
-    if (truncated) marker = WfsKvyBackendFrame::text(keys.back());
+    // Without a delimiter the page names no next marker: go on after its last key, which the
+    // store's byte order puts beyond every key listed before.
+    if (truncated && !marker.advance(keys.empty() ? std::string_view() : std::string_view(keys.back())))
+        return WfsStatus::IOError("listing of " + prefix + " is truncated, a page " + marker.refusal());
     return WfsStatus::OK();
 }
 
@@ -158,7 +161,7 @@ std::shared_ptr<WfsStatus> removeThroughObjects(const Store& store, const Table&
         notFound = object.status;
     }
     const std::string prefix = name + "/";
-    std::shared_ptr<std::string> marker;
+    WcomPageMarkerGuard marker(WcomPageMarkerGuard::Kind::kOrderedKey);
     std::vector<std::string> keys;
     bool truncated = false;
     // Without `recursive` two keys tell a non-empty directory from its marker alone.

@@ -20,6 +20,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
+#include "wirax-base/core/WcomPageMarkerGuard.h"
 
 namespace {
 std::shared_ptr<std::string> blockText(std::string value) { return std::make_shared<std::string>(std::move(value)); }
@@ -106,6 +107,8 @@ std::shared_ptr<WfsStatus> WfsCloudBlock::initComposedBlock() {
     // part of the block.
     std::vector<std::shared_ptr<WfsKvyFileStatus>> entries;
     std::shared_ptr<std::string> marker;
+    // The block store's marker is its own: each must be new to this listing.
+    WcomPageMarkerGuard guard(WcomPageMarkerGuard::Kind::kOpaque);
     do {
         auto request = std::make_shared<WfsBeListRequest>();
         request->path = blockPath;
@@ -118,9 +121,9 @@ std::shared_ptr<WfsStatus> WfsCloudBlock::initComposedBlock() {
                                                status->getMessage());
         }
         if (!request->truncated) break;
-        if (!request->marker || (marker && *marker == *request->marker)) {
+        if (!guard.advance(request->marker ? std::string_view(*request->marker) : std::string_view())) {
             return std::make_shared<WfsStatus>(WfsCode::IOError, "Failed to list block slices for block",
-                                               "listing of " + *blockPath + " does not advance");
+                                               "listing of " + *blockPath + " is truncated, a page " + guard.refusal());
         }
         marker = request->marker;
     } while (true);

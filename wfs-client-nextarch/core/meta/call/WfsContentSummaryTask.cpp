@@ -10,6 +10,7 @@
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wfs-common-nextarch/ccapi/WfsSummary.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomPageMarkerGuard.h"
 
 WfsContentSummaryTask::WfsContentSummaryTask(std::shared_ptr<WfsSummary> summary, std::shared_ptr<std::string> path,
                                              std::shared_ptr<std::string> startAfter,
@@ -30,6 +31,15 @@ void WfsContentSummaryTask::execute() {
         LOG(INFO) << "GetContentSummaryCall->WfsContentSummaryTask execute on path : [" << *path << "], startAfter : ["
                   << *startAfter << "]";
     }
+    // Each page starts after a name of this directory taken from the page before: one used
+    // already means the service answers pages this task has counted, so it would count them
+    // again and again.
+    WcomPageMarkerGuard guard(WcomPageMarkerGuard::Kind::kOpaque, *startAfter);
+    const auto refused = [&] {
+        fail(std::make_shared<WfsStatus>(WfsCode::Corruption,
+                                         "Truncated listing page " + guard.refusal() + " of " + *path, ""),
+             "Truncated listing page cannot be followed");
+    };
     while (true) {
         auto handle = std::make_shared<WfsStoreHandleCtx>();
         WfsGetListingCall listing(options);
@@ -53,19 +63,20 @@ void WfsContentSummaryTask::execute() {
         const bool truncated = listing.isIsTruncated();
         if (entries->empty()) {
             if (!truncated) return;
-            // An empty page that says more follow can only go on from the service's marker;
-            // without a new one it would be asked for again and again.
+            // An empty page that says more follow can only go on from the service's marker.
             const auto& next = listing.getNextMarker();
-            if (!next || next->empty() || *next == *startAfter) {
-                fail(std::make_shared<WfsStatus>(WfsCode::Corruption,
-                                                 "Truncated listing page without a next marker of " + *path, ""),
-                     "Truncated listing page without a next marker");
+            if (!guard.advance(next ? std::string_view(*next) : std::string_view())) {
+                refused();
                 return;
             }
             startAfter = next;
             continue;
         }
         startAfter = entries->back()->getPath();
+        if (truncated && !guard.advance(startAfter ? std::string_view(*startAfter) : std::string_view())) {
+            refused();
+            return;
+        }
         if (VLOG_IS_ON(11)) {
             LOG(INFO) << "GetContentSummaryCall->WfsContentSummaryTask execute on path : [" << *path << "], hasNext: ["
                       << (truncated ? 1 : 0) << "], resultCount : [" << entries->size() << "], startAfter : ["

@@ -5,6 +5,7 @@
 #include "wfs-client-nextarch/core/meta/call/WfsInnerCallFrame.h"
 #include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomPageMarkerGuard.h"
 
 WfsListDirectoryInnerCall::WfsListDirectoryInnerCall(std::shared_ptr<WfsHttpOptions> options)
     : WfsHttpBaseCall(std::move(options)),
@@ -49,6 +50,8 @@ void WfsListDirectoryInnerCall::listAllDirectoryItems(std::shared_ptr<WfsStoreHa
         target.insert(target.end(), entries->begin(), entries->end());
     } else {
         auto pageMarker = std::make_shared<std::string>();
+        // The service's markers have no order to rely on: each must be new to this listing.
+        WcomPageMarkerGuard guard(WcomPageMarkerGuard::Kind::kOpaque);
         while (true) {
             WfsGetListingCall page(callOptions);
             page.setPath(dir);
@@ -66,11 +69,11 @@ void WfsListDirectoryInnerCall::listAllDirectoryItems(std::shared_ptr<WfsStoreHa
             target.insert(target.end(), entries->begin(), entries->end());
             if (!page.isIsTruncated()) break;
             auto next = page.getNextMarker();
-            // Asking again without a marker would start over at the first page, forever.
-            if (!next || next->empty()) {
+            // Asking again without a new marker would list pages already listed, forever.
+            if (!guard.advance(next ? std::string_view(*next) : std::string_view())) {
                 ctx->setWfsStatus(std::make_shared<WfsStatus>(
                     WfsCode::Corruption,
-                    "Truncated listing page without a next marker for " + WfsInnerCallFrame::shown(dir)));
+                    "Truncated listing page " + guard.refusal() + " for " + WfsInnerCallFrame::shown(dir)));
                 return;
             }
             pageMarker = next;

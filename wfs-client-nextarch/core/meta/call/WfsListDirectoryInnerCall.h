@@ -17,8 +17,9 @@ class WfsStoreHandleCtx;
 //   tree mode (recursive): the whole subtree in pre-order, each directory listed in full;
 //   both flags: refused with 30004.
 // The entries (full paths) are appended to the call's own result vector. The first failing
-// page ends the listing with its status; a truncated page without a next marker is a
-// failure (30002), never a restart from the first page. One execute per object.
+// page ends the listing with its status; a truncated page whose next marker is empty or one
+// this listing already used is a failure (30002), never a restart or a loop. One execute per
+// object.
 class WfsListDirectoryInnerCall : public WfsHttpBaseCall {
 public:
     using StatusList = std::vector<std::shared_ptr<WfsFileStatus>>;
