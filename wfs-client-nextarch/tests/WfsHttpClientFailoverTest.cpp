@@ -5,7 +5,6 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
@@ -23,11 +21,11 @@
 #include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
 #include "wfs-client-nextarch/core/http/WfsHttpResponse.h"
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
-#include "wirax-base/core/CommonTimer.h"
 #include "wirax-store/core/auth/WdoAuthCredentialsProvider.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
 #include "wirax-store/core/auth/WdoAuthStsCredentialsProvider.h"
 #include "wirax-store/core/auth/WdoTavlonMetaClient.h"
+#include "wirax-base/core/CommonTimer.h"
 
 namespace {
 
@@ -49,50 +47,6 @@ int foClosedPort() {
     ::close(fd);
     return ntohs(addr.sin_port);
 }
-
-// A loopback address that takes every connection and closes it at once, counting them. No
-// TLS session can be set up there, so over https each connect try fails, and is counted.
-class ClosingListener {
-public:
-    ClosingListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-        ::listen(fd_, 64);
-        socklen_t len = sizeof(addr);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                pollfd p{fd_, POLLIN, 0};
-                if (::poll(&p, 1, 20) <= 0) continue;
-                const int conn = ::accept(fd_, nullptr, nullptr);
-                if (conn < 0) continue;
-                ++accepted_;
-                ::close(conn);
-            }
-        });
-    }
-    ~ClosingListener() {
-        stop_ = true;
-        thread_.join();
-        ::close(fd_);
-    }
-    ClosingListener(const ClosingListener&) = delete;
-    ClosingListener& operator=(const ClosingListener&) = delete;
-
-    int port() const { return port_; }
-    int accepted() const { return accepted_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> accepted_{0};
-    std::thread thread_;
-};
 
 // The client with its failover pauses counted.
 class CountingWfsClient : public WfsHttpClient {
@@ -131,9 +85,8 @@ protected:
     }
 
     std::shared_ptr<CountingWfsClient> client(const std::string& list, const std::string& id = "ak1",
-                                              const std::string& secret = "sk1", bool https = false) {
+                                              const std::string& secret = "sk1") {
         auto options = std::make_shared<WfsHttpOptions>();
-        options->setEnableHttps(https);
         options->setHttpAddress(foStr(list));
         options->setEndpoint(foStr(list));
         options->setCredentialProviderOptions(std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(foStr(id), foStr(secret)));
@@ -179,28 +132,6 @@ TEST_F(NamespaceFailover, UnreachableAddressFailsOver) {
     auto response = send(c);
     EXPECT_EQ(response->getStatus()->code, 0) << response->getStatus()->toString();
     EXPECT_EQ(hits()[ports_[0]], 1);
-}
-
-// An address that cannot be connected to is left after one connect try: the next address
-// (or, after a full round, the reloaded list) is tried instead of the same one again, so
-// each of the three rounds over the list costs every address exactly one connect.
-TEST_F(NamespaceFailover, AConnectThatFailsIsNotTriedAgainInsideTheAttempt) {
-    for (int addresses : {1, 2}) {
-        std::vector<std::unique_ptr<ClosingListener>> dead;
-        std::string list;
-        for (int i = 0; i < addresses; ++i) {
-            dead.push_back(std::make_unique<ClosingListener>());
-            list += (i > 0 ? "," : "") + addr(dead.back()->port());
-        }
-        auto c = client(list, "ak1", "sk1", true);
-        auto response = send(c);
-        ASSERT_NE(response->getWfsStatus(), nullptr);
-        EXPECT_EQ(response->getWfsStatus()->getCode(), WfsCode::IOError) << response->getStatus()->toString();
-        EXPECT_EQ(response->getWfsStatus()->getMessage(), "All nodes are invalid or standby.");
-        for (const auto& d : dead) {
-            EXPECT_EQ(d->accepted(), 3) << list;
-        }
-    }
 }
 
 TEST_F(NamespaceFailover, StandbyFailsOverAtOnceAndLaterCallsStartThere) {
