@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -16,9 +15,8 @@
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/core/http/WfsHttpClient.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
 #include "wfs-client-nextarch/core/http/WfsHttpResponse.h"
-#include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
+#include "wfs-client-nextarch/tests/NamespaceFailoverSupport.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
 
 namespace {
@@ -46,19 +44,6 @@ using StringPtr = std::shared_ptr<std::string>;
 
 StringPtr text(const std::string& value) { return std::make_shared<std::string>(value); }
 
-// A loopback port nobody listens on: every connect to it is refused at once.
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t len = sizeof(addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 class FailoverConnects : public wirax::testing::EmulatorSuite<kScript> {
 protected:
     void SetUp() override {
@@ -68,7 +53,7 @@ protected:
         emulator().request("POST", "/__control/inodes", R"([{"path": "/f", "length": 3}])");
     }
 
-    // Retries of the facade and a failover pause as the tool's defaults would allow them.
+    // The facade's retry count as the tool sets it by default; short pauses.
     static std::shared_ptr<WfsHttpResponse> send(const std::string& list) {
         auto options = std::make_shared<WfsHttpOptions>();
         options->setHttpAddress(text(list));
@@ -82,16 +67,8 @@ protected:
         client->init(ctx, options);
         EXPECT_TRUE(ctx->isOk());
 
-        auto request = std::make_shared<WfsHttpRequest>();
-        request->setBucket(text("ns1"));
-        request->setRegion(text("r"));
-        request->setService(text("kvy"));
-        request->addQueryParam(text("dfs"), text(""));
-        request->initRequestXml(text("getFileInfo"));
-        request->getRequestXml()->addRequestParameter(text("path"), WfsHttpRequest::encodePath(text("/f")));
-        request->setBody(request->getRequestXml()->getXmlString());
         auto response = std::make_shared<WfsHttpResponse>();
-        client->sendRequest(request, response);
+        client->sendRequest(fileInfoRequest("/f"), response);
         return response;
     }
 };
@@ -100,7 +77,7 @@ protected:
 // list) instead of being dialled again inside the same attempt: each attempt on the dead
 // address is one connect, and a list of it alone is three rounds of one attempt.
 TEST_F(FailoverConnects, ARefusedAddressIsDialledOncePerAttempt) {
-    const int dead = closedPort();
+    const int dead = closedLoopbackPort();
     const std::string deadAddress = "127.0.0.1:" + std::to_string(dead);
     const struct {
         std::string list;
