@@ -2,11 +2,7 @@
 // an unreachable address and a standby answer fail over at once, a leader hint is followed
 // only to a configured address, every standby ends in "All nodes are standby.", and
 // missing credentials stop the request before anything is sent.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <map>
@@ -20,12 +16,13 @@
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
 #include "wfs-client-nextarch/core/http/WfsHttpResponse.h"
+#include "wfs-client-nextarch/tests/NamespaceFailoverSupport.h"
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
+#include "wirax-base/core/CommonTimer.h"
 #include "wirax-store/core/auth/WdoAuthCredentialsProvider.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
 #include "wirax-store/core/auth/WdoAuthStsCredentialsProvider.h"
 #include "wirax-store/core/auth/WdoTavlonMetaClient.h"
-#include "wirax-base/core/CommonTimer.h"
 
 namespace {
 
@@ -34,19 +31,6 @@ constexpr char kFailoverScript[] = "namespace_service.py";
 using StringPtr = std::shared_ptr<std::string>;
 
 StringPtr foStr(const std::string& text) { return std::make_shared<std::string>(text); }
-
-// A loopback port nobody listens on.
-int foClosedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-    socklen_t len = sizeof(addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // The client with its failover pauses counted.
 class CountingWfsClient : public WfsHttpClient {
@@ -101,16 +85,8 @@ protected:
 
     static std::shared_ptr<WfsHttpResponse> send(const std::shared_ptr<WfsHttpClient>& c,
                                                  const std::string& path = "/f") {
-        auto request = std::make_shared<WfsHttpRequest>();
-        request->setBucket(foStr("ns1"));
-        request->setRegion(foStr("r"));
-        request->setService(foStr("kvy"));
-        request->addQueryParam(foStr("dfs"), foStr(""));
-        request->initRequestXml(foStr("getFileInfo"));
-        request->getRequestXml()->addRequestParameter(foStr("path"), WfsHttpRequest::encodePath(foStr(path)));
-        request->setBody(request->getRequestXml()->getXmlString());
         auto response = std::make_shared<WfsHttpResponse>();
-        c->sendRequest(request, response);
+        c->sendRequest(fileInfoRequest(path), response);
         return response;
     }
 
@@ -128,7 +104,7 @@ protected:
 };
 
 TEST_F(NamespaceFailover, UnreachableAddressFailsOver) {
-    auto c = client(addr(foClosedPort()) + "," + addr(ports_[0]));
+    auto c = client(addr(closedLoopbackPort()) + "," + addr(ports_[0]));
     auto response = send(c);
     EXPECT_EQ(response->getStatus()->code, 0) << response->getStatus()->toString();
     EXPECT_EQ(hits()[ports_[0]], 1);
@@ -207,7 +183,7 @@ TEST_F(NamespaceFailover, ExpiredTokenIsReplacedAtOnce) {
 TEST_F(NamespaceFailover, AllStandbyEndsWithServerStandbyWithoutATrailingWait) {
     setRoles("{\"roles\": {\"" + std::to_string(ports_[0]) + "\": \"standby\", \"" + std::to_string(ports_[1]) +
              "\": \"standby\"}}");
-    const int down = foClosedPort();
+    const int down = closedLoopbackPort();
     const struct {
         std::string list;
         int sentToFirst;

@@ -493,6 +493,108 @@ TEST(WfsResponseXmlFileStatus, StoreLayerRecordOfTheMigrationInfo) {
     EXPECT_EQ(none->getFileStatus(none->getResponseNode(), record)->getMessage(), "Missing status");
 }
 
+// A mode and a file id have no default that could stand for them: an empty or negative text
+// would read as mode 01777 (every right and the sticky bit) or as an id wrapped to 2^64 - 1,
+// and the migration-info fixers write the record back. Every reader of a status refuses.
+TEST(WfsResponseXmlFileStatus, EmptyOrNegativeModeAndFileIdAreRefused) {
+    const struct {
+        std::string fileId;
+        std::string permission;
+        std::string failure;  // empty: read, with the mode given
+        int16_t mode;
+    } cases[] = {
+        {"<fileId>7</fileId>", "<permission>420</permission>", "", 0644},
+        {"<fileId>0</fileId>", "<permission>0</permission>", "", 0},
+        {"<fileId>9223372036854775807</fileId>", "<permission> 1005 </permission>", "", 01755},
+        {"<fileId>7</fileId>", "<permission></permission>", " Invalid permission value (empty)", 0},
+        {"<fileId>7</fileId>", "<permission/>", " Invalid permission value (empty)", 0},
+        {"<fileId>7</fileId>", "<permission>  </permission>", " Invalid permission value (empty)", 0},
+        {"<fileId>7</fileId>", "<permission>-1</permission>", " Invalid permission value-1", 0},
+        {"<fileId>7</fileId>", "<permission>32768</permission>", " Invalid short value32768", 0},
+        {"<fileId>7</fileId>", "<permission>-0x1</permission>", " Invalid short value-0x1", 0},
+        {"<fileId>-1</fileId>", "<permission>420</permission>", " Invalid fileId value-1", 0},
+        {"<fileId></fileId>", "<permission>420</permission>", " Invalid fileId value (empty)", 0},
+        {"<fileId>-9223372036854775808</fileId>", "<permission>420</permission>",
+         " Invalid fileId value-9223372036854775808", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string entry = "<status>" + c.fileId + "<length>1</length><path>p</path>" + c.permission +
+                                  "<owner>o</owner><ownerGroup>g</ownerGroup><mtime>1</mtime><atime>1</atime>"
+                                  "<storagePolicy>0</storagePolicy></status>";
+        const std::string where = c.fileId + c.permission;
+
+        auto reader = parsedReply(entry);
+        auto record = std::make_shared<WfsFileStatus>();
+        auto st = reader->getFileStatus(reader->getResponseNode(), record);
+        EXPECT_EQ(st->getMessage(), c.failure) << where;
+        if (c.failure.empty()) {
+            EXPECT_EQ(record->getPermission()->toShort(), c.mode) << where;
+        } else {
+            EXPECT_EQ(st->getCode(), WfsCode::Corruption) << where;
+        }
+
+        auto wdo = std::make_shared<WdoFileStatus>();
+        auto wdoStatus = reader->getFileStatus(reader->getResponseNode(), wdo);
+        EXPECT_EQ(wdoStatus->getMessage(), c.failure) << where;
+        if (c.failure.empty()) {
+            EXPECT_EQ(wdo->permission->toShort(), c.mode) << where;
+        }
+
+        // A listing page: read while parsing, then again from the tree.
+        auto page = parsedReply("<fileStatuses>" + entry + "</fileStatuses>");
+        for (int reading = 0; reading < 2; ++reading) {
+            auto list = std::make_shared<WfsResponseXml::FileStatusList>();
+            EXPECT_EQ(page->getFileStatuses(nullptr, list)->getMessage(), c.failure) << where << reading;
+            EXPECT_EQ(list->size(), c.failure.empty() ? 1u : 0u) << where << reading;
+        }
+    }
+}
+
+// A listed name that decodes to a zero byte would be cut there wherever it is used as a C
+// string, so that a fixer acts on another file: such a name is refused, by every reader.
+TEST(WfsResponseXmlFileStatus, NamesThatDecodeToAZeroByteAreRefused) {
+    const struct {
+        std::string path;
+        std::string decoded;  // empty: refused
+    } cases[] = {
+        {"a%2Bb+c%25", "a+b c%"}, {"%2Fd%2Fa%00b", ""}, {"%00", ""}, {"a&#0;b", ""}, {"a&#x0;b", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string entry = "<status><fileId>1</fileId><length>1</length><path>" + c.path +
+                                  "</path><permission>420</permission><owner>o</owner><ownerGroup>g</ownerGroup>"
+                                  "<mtime>1</mtime><atime>1</atime><storagePolicy>0</storagePolicy></status>";
+        const std::string failure = c.decoded.empty() ? "Failed to decode path: " : "";
+        auto reader = parsedReply(entry + "<fileStatuses>" + entry + "</fileStatuses><p>" + c.path + "</p>");
+
+        StringPtr path;
+        auto st = reader->getPath(reader->getResponseNode(), "p", path, nullptr, true);
+        EXPECT_EQ(st->getMessage().substr(0, failure.size()), failure) << c.path;
+        if (c.decoded.empty()) {
+            EXPECT_EQ(st->getCode(), WfsCode::InvalidArgument) << c.path;
+        } else {
+            EXPECT_EQ(*path, c.decoded) << c.path;
+        }
+
+        auto record = std::make_shared<WfsFileStatus>();
+        st = reader->getFileStatus(reader->getResponseNode(), record);
+        EXPECT_EQ(st->getMessage().substr(0, failure.size()), failure) << c.path;
+        if (!c.decoded.empty()) {
+            EXPECT_EQ(*record->getPath(), c.decoded) << c.path;
+        }
+
+        auto wdo = std::make_shared<WdoFileStatus>();
+        st = reader->getFileStatus(reader->getResponseNode(), wdo);
+        EXPECT_EQ(st->getMessage().substr(0, failure.size()), failure) << c.path;
+
+        for (int reading = 0; reading < 2; ++reading) {
+            auto list = std::make_shared<WfsResponseXml::FileStatusList>();
+            st = reader->getFileStatuses(nullptr, list);
+            EXPECT_EQ(st->getMessage().substr(0, failure.size()), failure) << c.path << reading;
+            EXPECT_EQ(list->size(), c.decoded.empty() ? 0u : 1u) << c.path << reading;
+        }
+    }
+}
+
 TEST(WfsResponseXmlBlocks, UnknownBackendTypeIsADecodingFailure) {
     const std::string head =
         "<fileLength>20</fileLength><underConstruction>false</underConstruction>"
@@ -697,6 +799,41 @@ TEST(WfsResponseXmlRecords, ServerDefaultsRefuseNegativesAndPolicyTypeOutOfByte)
     EXPECT_EQ(defaults, nullptr);
     auto policies = std::make_shared<std::vector<std::shared_ptr<WdoAccessPolicy>>>();
     EXPECT_FALSE(reader->getAccessPolicies(nullptr, policies)->ok());
+}
+
+// The policy type has no default: an empty one would read as 1, a root policy, whose path
+// then decides which bucket serves a command. Types outside a byte are refused too.
+TEST(WfsResponseXmlRecords, PolicyTypeIsReadOnlyFromANumberThatFitsAByte) {
+    const struct {
+        std::string element;
+        int32_t type;         // when read
+        std::string failure;  // empty: read
+    } cases[] = {
+        {"<policyType>1</policyType>", 1, ""},
+        {"<policyType>0</policyType>", 0, ""},
+        {"<policyType>255</policyType>", 255, ""},
+        {"<policyType></policyType>", 0, " Invalid policyType value (empty)"},
+        {"<policyType/>", 0, " Invalid policyType value (empty)"},
+        {"<policyType> </policyType>", 0, " Invalid policyType value (empty)"},
+        {"<policyType>-1</policyType>", 0, " Invalid policyType value-1"},
+        {"<policyType>256</policyType>", 0, " Invalid policyType value256"},
+        {"<policyType>1x</policyType>", 0, " Invalid int value1x"},
+    };
+    for (const auto& c : cases) {
+        auto reader =
+            parsedReply("<accessPolicies><policy>" + c.element + "<policyStr>/r</policyStr></policy></accessPolicies>");
+        auto policies = std::make_shared<std::vector<std::shared_ptr<WdoAccessPolicy>>>();
+        auto st = reader->getAccessPolicies(nullptr, policies);
+        if (!c.failure.empty()) {
+            EXPECT_EQ(st->getCode(), WfsCode::Corruption) << c.element;
+            EXPECT_EQ(st->getMessage(), c.failure) << c.element;
+            EXPECT_TRUE(policies->empty()) << c.element;
+        } else {
+            ASSERT_TRUE(st->ok()) << c.element << ": " << st->getMessage();
+            ASSERT_EQ(policies->size(), 1u);
+            EXPECT_EQ(policies->at(0)->policyType, c.type) << c.element;
+        }
+    }
 }
 
 TEST(WfsResponseXmlRecords, XAttrsAndAclStatus) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 
 void WcomCountdownEvent::signal(int n) {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -19,9 +20,19 @@ int WcomCountdownEvent::wait() {
 
 int WcomCountdownEvent::timedWait(const timespec& deadline) {
     using namespace std::chrono;
+    // The clock counts nanoseconds in 64 bits, about 292 years either side of 1970: a
+    // deadline beyond that cannot be converted (it would wrap), and is never reached, or
+    // long past.
+    constexpr int64_t kFarSeconds = duration_cast<seconds>(system_clock::duration::max()).count();
+    if (deadline.tv_sec >= kFarSeconds) {
+        return wait();
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (deadline.tv_sec <= -kFarSeconds) {
+        return count_ == 0 ? 0 : ETIMEDOUT;
+    }
     const auto until = system_clock::time_point(
         duration_cast<system_clock::duration>(seconds(deadline.tv_sec) + nanoseconds(deadline.tv_nsec)));
-    std::unique_lock<std::mutex> lock(mutex_);
     return zero_.wait_until(lock, until, [this] { return count_ == 0; }) ? 0 : ETIMEDOUT;
 }
 

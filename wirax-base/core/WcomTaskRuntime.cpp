@@ -12,6 +12,8 @@ namespace {
 
 std::atomic<int> gConcurrency{WcomTaskRuntime::kDefaultConcurrency};
 std::atomic<bool> gPoolMade{false};
+// The runtime whose job the calling thread is running, if any.
+thread_local const WcomTaskRuntime* tlsRunningFor = nullptr;
 
 void runGuarded(const std::function<void()>& job) {
     try {
@@ -51,7 +53,23 @@ WcomTaskRuntime::WcomTaskRuntime() {
     pool_ = std::make_unique<Pool>(gConcurrency.load(std::memory_order_acquire));
 }
 
-WcomTaskRuntime::~WcomTaskRuntime() { shutdown(); }
+WcomTaskRuntime::~WcomTaskRuntime() {
+    if (!onOwnWorker()) {
+        shutdown();
+        return;
+    }
+    // A task called exit(): the process is ending on this worker, which can never wait for
+    // itself. New work is refused, the other workers stop after the job in hand, and none is
+    // joined: the pool is let go with the process.
+    {
+        std::unique_lock<std::shared_mutex> gate(pool_->gate);
+        shutdown_.store(true, std::memory_order_release);
+    }
+    pool_->threads.stop();
+    static_cast<void>(pool_.release());
+}
+
+bool WcomTaskRuntime::onOwnWorker() const { return tlsRunningFor == this; }
 
 bool WcomTaskRuntime::post(std::function<void()> job) {
     if (!job) {
@@ -61,7 +79,12 @@ bool WcomTaskRuntime::post(std::function<void()> job) {
     if (shutdown_.load(std::memory_order_acquire)) {
         return false;
     }
-    asio::post(pool_->threads, [job = std::move(job)]() { runGuarded(job); });
+    asio::post(pool_->threads, [this, job = std::move(job)]() {
+        const WcomTaskRuntime* const outer = tlsRunningFor;
+        tlsRunningFor = this;
+        runGuarded(job);
+        tlsRunningFor = outer;
+    });
     return true;
 }
 
@@ -92,14 +115,19 @@ std::shared_ptr<WcomBackgroundTask> WcomTaskRuntime::start(std::function<void()>
     return task;
 }
 
-void WcomTaskRuntime::shutdown() {
+bool WcomTaskRuntime::shutdown() {
+    // A worker would wait for every accepted job, its own among them: it never would return.
+    if (onOwnWorker()) {
+        return false;
+    }
     std::lock_guard<std::mutex> once(shutdownMutex_);
     {
         std::unique_lock<std::shared_mutex> gate(pool_->gate);
         if (shutdown_.exchange(true, std::memory_order_acq_rel)) {
-            return;
+            return true;
         }
     }
     // join() without stop(): every handler already posted runs before the workers exit.
     pool_->threads.join();
+    return true;
 }

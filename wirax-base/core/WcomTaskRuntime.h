@@ -31,8 +31,10 @@ public:
     // Runs job on a worker; false when the runtime has shut down (job is not run).
     bool post(std::function<void()> job);
 
-    // Refuses new work, then waits for every accepted task and job to finish.
-    void shutdown();
+    // Refuses new work, then waits for every accepted task and job to finish; true once shut
+    // down. Refused (false, nothing changes) on one of the runtime's own workers, which would
+    // wait for itself.
+    bool shutdown();
     bool isShutdown() const { return shutdown_.load(std::memory_order_acquire); }
 
     ~WcomTaskRuntime();
@@ -41,6 +43,8 @@ private:
     struct Pool;
 
     WcomTaskRuntime();
+    // Whether the calling thread is running a job of this runtime.
+    bool onOwnWorker() const;
 
     std::unique_ptr<Pool> pool_;
     std::atomic<bool> shutdown_{false};

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <ctime>
 #include <latch>
+#include <limits>
 #include <memory>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -50,6 +52,36 @@ TEST(WcomCountdownEventTest, TimedWaitWakesOnSignalFromAnotherThread) {
     signaller.join();
     WcomCountdownEvent never(1);
     EXPECT_EQ(never.timedWait(inMs(-5)), ETIMEDOUT);
+}
+
+// Deadlines at the far ends of the clock keep their meaning: a wait for INT64_MAX ms (some
+// 292 million years) is no wait that ended at once, and one as far in the past is over.
+TEST(WcomCountdownEventTest, DeadlinesBeyondTheClocksRangeKeepTheirMeaning) {
+    using namespace std::chrono_literals;
+    const time_t now = inMs(0).tv_sec;
+    const timespec far[] = {{now + INT64_MAX / 1000, 807000000}, {std::numeric_limits<time_t>::max(), 999999999}};
+    for (const timespec& deadline : far) {
+        WcomCountdownEvent event(1);
+        std::thread signaller([&] {
+            std::this_thread::sleep_for(50ms);
+            event.signal(1);
+        });
+        EXPECT_EQ(event.timedWait(deadline), 0) << deadline.tv_sec;
+        EXPECT_TRUE(event.done());
+        signaller.join();
+    }
+    const timespec past[] = {{now + INT64_MIN / 1000, 193000000}, {std::numeric_limits<time_t>::min(), 0}};
+    for (const timespec& deadline : past) {
+        WcomCountdownEvent event(1);
+        std::binary_semaphore returned(0);
+        // A deadline misread as far ahead still ends, with the wrong answer.
+        std::thread signaller([&] {
+            if (!returned.try_acquire_for(5s)) event.signal(1);
+        });
+        EXPECT_EQ(event.timedWait(deadline), ETIMEDOUT) << deadline.tv_sec;
+        returned.release();
+        signaller.join();
+    }
 }
 
 TEST(WcomTaskRuntimeTest, StartRunsTheBodyOnAWorker) {

@@ -19,6 +19,7 @@
 #include "wirax-store/core/auth/WdoAuthCredentialsProvider.h"
 #include "wirax-store/core/auth/WdoCloudAuthService.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
+#include "wirax-store/core/http/WdoHttpCoroClient.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ constexpr int kHaHostDownCode = WdoCode::HttpConnectFailure;
 constexpr int kHaConnectFailedCode = WdoCode::HttpFailure;
 
 bool haIsHostDown(int code) { return code == kHaHostDownCode || code == kHaConnectFailedCode; }
+
+// What a namespace call reports when it has no usable client.
+constexpr char kNoClientMessage[] = "Failed to get WfsHttpClient, please check your configuration.";
 
 const char* const kHaIgnoredWithRoles[] = {
     "404 Not Found",      "NoSuchKey",    "Bad Request", "ObjectDoesNotMatchPrefixLink",
@@ -45,7 +49,6 @@ bool haContainsAny(const std::string& text, const char* const (&keys)[N]) {
     }
     return false;
 }
-
 
 }  // namespace
 
@@ -78,6 +81,11 @@ void WfsHttpClient::init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoH
                      << " , ErrorMessage: " << (status->message ? *status->message : std::string("<null>"));
         return;
     }
+    if (!credentialProvider) {
+        // No provider kind is registered: nothing could ever be signed, so no client.
+        ctx->setStatus(std::make_shared<WfsStatus>(WfsCode::Corruption, kNoClientMessage, ""));
+        return;
+    }
     auto list = wfsOptions->getHttpAddress();
     haEnabled = list && !list->empty();
     if (haEnabled) {
@@ -85,6 +93,12 @@ void WfsHttpClient::init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoH
         addressListText = list;
         std::unique_lock lock(addressLock);
         initAddressList(addressListText);
+        // A connection that cannot be made fails over to the next address; trying it again
+        // on the same address inside the attempt only delays that.
+        const WdoHttpLibType kind = options->getHttpLib();
+        if (kind != WDO_HTTP_LIB_BRPC && kind != WDO_HTTP_LIB_CURL) {
+            setClient(kind, std::make_shared<WdoHttpCoroClient>(options, 0));
+        }
     }
 }
 
@@ -315,6 +329,11 @@ fluxcoro::coro::Lazy<void> WfsHttpClient::attempt(std::shared_ptr<WdoHttpRequest
     auto wfsResponse = std::dynamic_pointer_cast<WfsHttpResponse>(response);
     if (!wfsRequest || !wfsResponse) {
         response->setStatus(WdoCode::InvalidParameter, std::make_shared<std::string>("not a namespace request"));
+        co_return;
+    }
+    if (!credentialProvider) {
+        // A client whose init failed is used anyway: refuse, as an unsigned request is never sent.
+        wfsResponse->setWfsStatus(std::make_shared<WfsStatus>(WfsCode::Corruption, kNoClientMessage, ""));
         co_return;
     }
     auto endpoint = wfsRequest->getEndpoint();

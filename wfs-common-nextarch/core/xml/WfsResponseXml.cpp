@@ -24,6 +24,7 @@
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomXmlField.h"
+#include "wirax-base/text/WcomPercentCoding.h"
 #include "wirax-store/core/WdoAccessPolicy.h"
 #include "wirax-store/core/WdoAclEntry.h"
 #include "wirax-store/core/WdoAclStatus.h"
@@ -138,12 +139,26 @@ RxNode rxFirstChild(RxNode node, const char* name) {
     return node->first_node(name, 0, true);
 }
 
-// Percent-decodes text; false on a malformed escape.
+// Percent-decodes text up to its first zero byte; false on a malformed escape.
 bool rxPercentDecode(const std::string& text, std::string& out) {
     std::string buffer(text.size() + 1, '\0');
     if (WfsUtil::decode(text.c_str(), buffer.data()) != 0) return false;
     out.assign(buffer.c_str());
     return true;
+}
+
+// A path or name, percent-decoded when it holds an escape ("+" is a blank). False on a
+// malformed escape and on a zero byte (escaped or a character reference): no name holds
+// one, and it would cut the name short wherever the name is used as a C string, so that a
+// fixer would act on another file than the one listed.
+bool rxDecodePath(std::string_view text, std::string& out) {
+    out.clear();
+    if (text.find_first_of("%+") == std::string_view::npos) {
+        out.assign(text);
+    } else if (!WcomPercentCoding::decode(text, out)) {
+        return false;
+    }
+    return out.find('\0') == std::string::npos;
 }
 
 // The blanks of the "C" locale, tested without consulting the locale.
@@ -189,6 +204,37 @@ bool rxParseDecimalSlow(std::string_view text, bool isSigned, int64_t& signedOut
     if (*first == '-') return false;
     auto [ptr, ec] = std::from_chars(first, last, unsignedOut);
     return ec == std::errc() && ptr == last;
+}
+
+// A number that has no default: a present, non-empty decimal within [min, max]. Fields whose
+// absent-value default would stand for a real mode, id or type are read this way.
+enum class RxBounded { kRead, kEmpty, kNotOfType, kOutOfRange };
+
+template <typename T>
+RxBounded rxParseBounded(std::string_view text, T min, T max, T& out) {
+    static_assert(std::is_signed_v<T>);
+    if (text.empty()) return RxBounded::kEmpty;
+    int64_t value = 0;
+    uint64_t unused = 0;
+    if (!rxParseDecimal(text, true, value, unused) || value < std::numeric_limits<T>::min() ||
+        value > std::numeric_limits<T>::max()) {
+        return RxBounded::kNotOfType;
+    }
+    if (value < min || value > max) return RxBounded::kOutOfRange;
+    out = static_cast<T>(value);
+    return RxBounded::kRead;
+}
+
+// The failure of a bounded field, with its log line: a text that is no number of the field's
+// type fails as the typed getters fail, one outside the field's own range names the field.
+template <typename T>
+WfsResponseXml::StatusPtr rxInvalidBounded(RxBounded how, const char* getter, const char* what, std::string_view text) {
+    const char* type = sizeof(T) == 2 ? "short" : sizeof(T) == 4 ? "int" : "long";
+    const std::string shown = how == RxBounded::kEmpty ? std::string(" (empty)") : std::string(text);
+    const std::string message =
+        std::string(" Invalid ") + (how == RxBounded::kNotOfType ? type : what) + " value" + shown;
+    LOG(INFO) << getter << message;
+    return WfsStatus::Corruption(message);
 }
 
 }  // namespace
@@ -304,6 +350,16 @@ WfsResponseXml::StatusPtr WfsResponseXml::readInteger(Node node, const char* nam
     return WfsStatus::OK();
 }
 
+template <typename T>
+WfsResponseXml::StatusPtr WfsResponseXml::readBounded(Node node, const char* name, const char* getter, T& out, T min,
+                                                      T max) {
+    std::string_view text;
+    StatusPtr status = findText(node, name, true, text);
+    if (!status->ok()) return status;
+    const RxBounded how = rxParseBounded(text, min, max, out);
+    return how == RxBounded::kRead ? WfsStatus::OK() : rxInvalidBounded<T>(how, getter, name, text);
+}
+
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeShort(Node node, const char* name, int16_t& out, int16_t defaultValue,
                                                        bool required) {
     return readInteger(node, name, "getNodeShort", "short", out, defaultValue, required);
@@ -339,7 +395,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getPath(Node node, const char* name, S
         return WfsStatus::OK();
     }
     std::string decoded;
-    if (!rxPercentDecode(*text, decoded)) {
+    if (!rxDecodePath(*text, decoded)) {
         return std::make_shared<WfsStatus>(WfsCode::InvalidArgument, "Failed to decode path: " + *text);
     }
     out = std::make_shared<std::string>(std::move(decoded));
@@ -529,6 +585,24 @@ struct RxFieldReader {
     bool readShort(int f, bool required, int16_t def, int16_t& out) {
         return number<int16_t>(f, required, def, out, "getNodeShort", "short");
     }
+    // A required field with no default (see rxParseBounded).
+    template <class T>
+    bool readBounded(int f, T min, T max, T& out, const char* getter) {
+        if (missing(f, true)) return false;
+        const std::string_view view = c.text(f);
+        const RxBounded how = rxParseBounded(view, min, max, out);
+        if (how == RxBounded::kRead) return true;
+        if (!quiet) failure = rxInvalidBounded<T>(how, getter, c.names[f].data(), view);
+        return false;
+    }
+    // A file id is never negative (the record keeps it unsigned), and a mode is a
+    // non-negative short: -1 would read as every right and the sticky bit (01777).
+    bool readFileId(int f, int64_t& out) {
+        return readBounded<int64_t>(f, 0, std::numeric_limits<int64_t>::max(), out, "getFileInfo");
+    }
+    bool readMode(int f, int16_t& out) {
+        return readBounded<int16_t>(f, 0, std::numeric_limits<int16_t>::max(), out, "getFileInfo");
+    }
     bool readBool(int f, bool& out, bool required = false) {
         if (missing(f, required)) return false;
         std::string_view view = c.text(f);
@@ -549,15 +623,10 @@ struct RxFieldReader {
         }
         return true;
     }
-    // A path: percent-decoded when it holds an escape ("+" is a blank).
     bool readPath(int f, bool required, std::string& out) {
         if (missing(f, required)) return false;
         std::string_view view = c.text(f);
-        if (view.find_first_of("%+") == std::string_view::npos) {
-            out.assign(view);
-            return true;
-        }
-        if (!rxPercentDecode(std::string(view), out)) {
+        if (!rxDecodePath(view, out)) {
             failure =
                 std::make_shared<WfsStatus>(WfsCode::InvalidArgument, "Failed to decode path: " + std::string(view));
             return false;
@@ -655,14 +724,14 @@ bool rxFillStatus(WfsResponseXml* reader, RxNode node, WfsFileStatus& status, Rx
     int16_t i16 = 0;
     bool flag = false;
     std::string text;
-    if (!r.readLong(kFileId, true, -1, i64)) return false;
+    if (!r.readFileId(kFileId, i64)) return false;
     status.setFileId(static_cast<uint64_t>(i64));
     if (!r.readLong(kLength, true, -1, i64)) return false;
     status.setLen(i64);
     if (!r.readPath(kPath, true, text)) return false;
     status.setPath(alloc.string(std::move(text)));
-    int16_t mode = -1;
-    if (!r.readShort(kPermission, true, -1, mode)) return false;
+    int16_t mode = 0;
+    if (!r.readMode(kPermission, mode)) return false;
     if (!r.readBool(kHasAcl, flag)) return false;
     status.setPermission(alloc.permission(mode, flag));
     if (r.missing(kOwner, true)) return false;
@@ -871,7 +940,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::getFileInfo(Node statusNode, std::shar
     int32_t i32 = 0;
     bool flag = false;
     std::string text;
-    if (!r.readLong(kFileId, true, -1, i64)) return r.failure;
+    if (!r.readFileId(kFileId, i64)) return r.failure;
     s.fileId = std::make_shared<std::string>(std::to_string(i64));
     if (!r.readLong(kLength, true, -1, i64)) return r.failure;
     s.size = i64;
@@ -880,8 +949,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getFileInfo(Node statusNode, std::shar
     s.path->init(nullptr);
     // A bare absolute path is no URI, but it is what the service sends for a path.
     if (!s.path->valid && !text.starts_with('/')) LOG(WARNING) << "shouldn't be here, path is invalid, " << text;
-    int16_t mode = -1;
-    if (!r.readShort(kPermission, true, -1, mode)) return r.failure;
+    int16_t mode = 0;
+    if (!r.readMode(kPermission, mode)) return r.failure;
     s.permission = std::make_shared<WdoFilePermission>(mode);
     if (!r.readBool(kHasAcl, flag)) return r.failure;
     s.permission = std::make_shared<WdoFilePermissionExtension>(mode, flag);
@@ -1432,12 +1501,8 @@ WfsResponseXml::Node WfsResponseXml::findRootChild(const char* reader, const cha
 WfsResponseXml::StatusPtr WfsResponseXml::getAccessPolicy(Node node, std::shared_ptr<WdoAccessPolicy>& policy) {
     StatusPtr st;
     int32_t type = 1;
-    if (!(st = getNodeInt(node, "policyType", type, 1, true))->ok()) return st;
-    if (type < 0 || type > 255) {
-        LOG(INFO) << "getAccessPolicy"
-                  << " Invalid policyType " << type;
-        return WfsStatus::Corruption("Invalid policyType " + std::to_string(type));
-    }
+    // No default: an empty type would read as 1, a root policy. The service's types fit a byte.
+    if (!(st = readBounded<int32_t>(node, "policyType", "getAccessPolicy", type, 0, 255))->ok()) return st;
     StringPtr text;
     if (!(st = getNodeString(node, "policyStr", text, std::make_shared<std::string>(), true))->ok()) return st;
     policy->policyType = type;
@@ -1596,19 +1661,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getAclStatus(Node, const char* name, s
     if (!(st = getNodeString(n, "owner", owner, empty, true))->ok()) return st;
     if (!(st = getNodeString(n, "group", group, empty, true))->ok()) return st;
     // An empty or negative mode would read as every right and the sticky bit (01777).
-    StringPtr permissionText;
-    if (!(st = getNodeString(n, "permission", permissionText, nullptr, true))->ok()) return st;
-    if (permissionText->empty()) {
-        LOG(INFO) << "getAclStatus"
-                  << " Invalid permission value (empty)";
-        return WfsStatus::Corruption(" Invalid permission value (empty)");
-    }
-    if (!(st = getNodeShort(n, "permission", permission, -1, true))->ok()) return st;
-    if (permission < 0) {
-        LOG(INFO) << "getAclStatus"
-                  << " Invalid permission value" << permission;
-        return WfsStatus::Corruption(" Invalid permission value" + std::to_string(permission));
-    }
+    constexpr int16_t kModeMax = std::numeric_limits<int16_t>::max();
+    if (!(st = readBounded<int16_t>(n, "permission", "getAclStatus", permission, 0, kModeMax))->ok()) return st;
     if (!(st = getNodeBool(n, "stickyBit", sticky, false, true))->ok()) return st;
     if (!(st = getNodeBool(n, "hasAcl", hasAcl, false, false))->ok()) return st;
     status->setOwner(owner);

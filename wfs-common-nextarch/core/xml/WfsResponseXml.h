@@ -127,6 +127,9 @@ private:
     template <typename T>
     StatusPtr readInteger(Node node, const char* name, const char* getter, const char* what, T& out, T defaultValue,
                           bool required);
+    // A required number that has no default: present, not empty and within [min, max].
+    template <typename T>
+    StatusPtr readBounded(Node node, const char* name, const char* getter, T& out, T min, T max);
     // The field's text (empty when absent) and, when asked, whether the field is there.
     StatusPtr findText(Node node, const char* name, bool required, std::string_view& text, bool* present = nullptr);
     Node findRootChild(const char* reader, const char* element, const char* message, StatusPtr& failure);

@@ -57,12 +57,13 @@ enum class WdoCoroStep { DONE, STALE_CONNECTION, PEER_CLOSED };
 
 }  // namespace
 
-WdoHttpCoroClient::WdoHttpCoroClient(std::shared_ptr<WdoHttpClientOptions> opts)
+WdoHttpCoroClient::WdoHttpCoroClient(std::shared_ptr<WdoHttpClientOptions> opts,
+                                     [[maybe_unused]] std::optional<uint32_t> connectRetries)
     : lbConfig(std::make_unique<load_balancer_config>()), options(std::move(opts)) {
 #ifdef WDO_HTTP_CORO_POOLS
     auto& pool = lbConfig->pool_config;
     pool.max_connection = static_cast<uint32_t>(std::max(options->getMaxConnsPerHost(), 0));
-    pool.connect_retry_count = static_cast<uint32_t>(std::max(options->getRetryCount(), 0));
+    pool.connect_retry_count = connectRetries.value_or(static_cast<uint32_t>(std::max(options->getRetryCount(), 0)));
     pool.reconnect_wait_time = std::chrono::milliseconds(options->getRetryInterval());
     pool.idle_timeout = std::chrono::milliseconds(options->getIdleTimeout());
     pool.client_config.connect_timeout_duration = std::chrono::milliseconds(options->getConnectionTimeout());

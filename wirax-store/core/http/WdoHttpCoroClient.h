@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,7 +38,11 @@ public:
         marlode::http_method method{};
     };
 
-    explicit WdoHttpCoroClient(std::shared_ptr<WdoHttpClientOptions> options);
+    // connectRetries, when given, is how often a connection that could not be made is tried
+    // again before the request fails (the options' retry count otherwise). A client that
+    // fails over to another address by itself asks for none.
+    explicit WdoHttpCoroClient(std::shared_ptr<WdoHttpClientOptions> options,
+                               std::optional<uint32_t> connectRetries = std::nullopt);
     ~WdoHttpCoroClient() override;
 
     void reset() override {}

@@ -1,0 +1,42 @@
+#pragma once
+
+// What the tests of the high-availability client share: a loopback port that refuses every
+// connection, and a file-info request of the namespace "ns1" as the emulator knows it.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
+
+// A loopback port nobody listens on.
+inline int closedLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    socklen_t len = sizeof(addr);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// A getFileInfo request for path, its body written; the client signs and addresses it.
+inline std::shared_ptr<WfsHttpRequest> fileInfoRequest(const std::string& path) {
+    auto text = [](const std::string& value) { return std::make_shared<std::string>(value); };
+    auto request = std::make_shared<WfsHttpRequest>();
+    request->setBucket(text("ns1"));
+    request->setRegion(text("r"));
+    request->setService(text("kvy"));
+    request->addQueryParam(text("dfs"), text(""));
+    request->initRequestXml(text("getFileInfo"));
+    request->getRequestXml()->addRequestParameter(text("path"), WfsHttpRequest::encodePath(text(path)));
+    request->setBody(request->getRequestXml()->getXmlString());
+    return request;
+}
