@@ -11,6 +11,7 @@
 #include "wirax-cloud/core/object/response/WdcKvyCompleteMultipartUploadResponse.h"
 #include "wirax-cloud/core/object/response/WdcS3CompleteMultipartUploadResponse.h"
 #include "wirax-store/core/WdoObjectPartInfo.h"
+#include "wirax-store/core/WdoStrUtil.h"
 
 namespace {
 
@@ -46,15 +47,6 @@ std::string completeMultipartEtag(const WdcCompleteMultipartUploadInnerCall::Par
     }
     const auto digest = WdcUtils::md5(reinterpret_cast<const unsigned char*>(digests.data()), digests.size());
     return *WdcUtils::toHex(*digest, false) + "-" + std::to_string(parts->size());
-}
-
-bool completeSameEtag(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -141,13 +133,11 @@ bool WdcCompleteMultipartUploadInnerCall::adoptCompletedObject() {
     auto headCtx = std::make_shared<WdcStoreHandleCtx>();
     head.execute(headCtx);
     const auto answer = head.getResponse();
-    if (!headCtx->isOk() || !answer || !answer->getEtag() ||
-        !completeSameEtag(completeUnquoted(*answer->getEtag()), expected)) {
-        return false;
-    }
-    response->adoptObject(request->getBucket(), request->getObject(),
-                          std::make_shared<std::string>(completeUnquoted(*answer->getEtag())), answer->getVersionId(),
-                          answer->getChecksumCrc64());
+    if (!headCtx->isOk() || !answer || !answer->getEtag()) return false;
+    const std::string etag(completeUnquoted(*answer->getEtag()));
+    if (!WdoStrUtil::equalsIgnoreCase(etag, expected)) return false;
+    response->adoptObject(request->getBucket(), request->getObject(), std::make_shared<std::string>(etag),
+                          answer->getVersionId(), answer->getChecksumCrc64());
     response->setStatus(0, std::make_shared<std::string>());
     return true;
 }
