@@ -19,6 +19,9 @@ inject faults and to read what the emulator received:
                            with only a delay lets the request through afterwards. "reset":
                            true closes the connection with a TCP reset instead of a normal
                            close: before any answer with "drop", after the answer otherwise.
+                           "drop_answer": true serves the request as usual and then closes
+                           the connection without sending the answer (the request took effect,
+                           its answer was lost).
   POST /__control/reset    remove every fault rule, clear the request journal, reset_state()
   GET  /__control/requests the journal of received requests (method, path, headers, body size)
   GET  /__control/state    the emulator's state, as the subclass reports it
@@ -81,6 +84,7 @@ class FaultRule:
         self.remaining = int(spec.get("count", 1))
         self.delay = float(spec.get("delay", 0))
         self.drop = bool(spec.get("drop", False))
+        self.drop_answer = bool(spec.get("drop_answer", False))
         self.status = spec.get("status")
         self.body = spec.get("body", "")
         self.reply_headers = spec.get("reply_headers") or {}
@@ -308,6 +312,9 @@ class EmulatorHandler(BaseHTTPRequestHandler):
             response = service.handle(request)
         except Exception as err:  # an emulator bug must show, not hang the client
             response = Response(500, "emulator error: %r" % (err,))
+        if rule is not None and rule.drop_answer:
+            self._close(rule.reset)
+            return
         self._send(response, self.command == "HEAD")
 
     do_GET = do_PUT = do_POST = do_DELETE = do_HEAD = do_PATCH = _dispatch

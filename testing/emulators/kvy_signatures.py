@@ -46,9 +46,13 @@ def v4_canonical_request(method, uri, query_pairs, headers):
         "\n\n\nUNSIGNED-PAYLOAD"
 
 
-def v4_signature(secret, day, region, service, stamp, canonical):
+def v4_string_to_sign(day, region, service, stamp, canonical):
     scope = "/".join([day, region, service, "tavlon_v4_request"])
-    to_sign = "\n".join(["KVY4-HMAC-SHA256", stamp, scope, hashlib.sha256(canonical.encode()).hexdigest()])
+    return "\n".join(["KVY4-HMAC-SHA256", stamp, scope, hashlib.sha256(canonical.encode()).hexdigest()])
+
+
+def v4_signature(secret, day, region, service, stamp, canonical):
+    to_sign = v4_string_to_sign(day, region, service, stamp, canonical)
     key = ("tavlon_v4" + secret).encode()
     for part in (day, region, service, "tavlon_v4_request"):
         key = hmac.new(key, part.encode(), hashlib.sha256).digest()

@@ -104,9 +104,25 @@ EMPTY_SHA256 = hashlib.sha256(b"").hexdigest()
 
 
 class StoreError(Exception):
-    def __init__(self, code, message):
+    def __init__(self, code, message, echo=()):
         super().__init__(message)
         self.code = code
+        self.echo = echo  # (element, text) pairs the error document adds after its Message
+
+
+def hex_bytes(text):
+    return " ".join("%02x" % b for b in text.encode())
+
+
+def signature_mismatch(string_to_sign, canonical_request, provided):
+    """SignatureDoesNotMatch telling what the store computed, as real stores answer it: the
+    string to sign and the canonical request (with the signed headers, the security token
+    among them), each also as hexadecimal bytes, and the signature the client sent."""
+    echo = [("StringToSign", string_to_sign), ("StringToSignBytes", hex_bytes(string_to_sign))]
+    if canonical_request is not None:
+        echo += [("CanonicalRequest", canonical_request), ("CanonicalRequestBytes", hex_bytes(canonical_request))]
+    echo.append(("SignatureProvided", provided))
+    return StoreError("SignatureDoesNotMatch", "The request signature we calculated does not match.", echo)
 
 
 def seed_body(item):
@@ -117,10 +133,11 @@ def seed_body(item):
     return b"\0" * int(item.get("size", 0))
 
 
-def error_document(code, message, resource, request_id):
-    return ('<?xml version="1.0" encoding="UTF-8"?>\n<Error><Code>%s</Code><Message>%s</Message>'
+def error_document(code, message, resource, request_id, echo=()):
+    extra = "".join("<%s>%s</%s>" % (name, xml_text(text), name) for name, text in echo)
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<Error><Code>%s</Code><Message>%s</Message>%s'
             "<Resource>%s</Resource><RequestId>%s</RequestId></Error>"
-            % (code, xml_text(message), xml_text(resource), request_id))
+            % (code, xml_text(message), extra, xml_text(resource), request_id))
 
 
 def xml_text(text):
@@ -159,7 +176,7 @@ class ObjectStore(Emulator):
         return object_writes.snapshot(self) | {
             "keys": sorted(self.keys),
             "buckets": {
-                name: {key: {"size": len(obj.body), "md5": obj.etag, "headers": obj.headers}
+                name: {key: {"size": len(obj.body), "md5": hashlib.md5(obj.body).hexdigest(), "headers": obj.headers}
                        for key, obj in objects.items()}
                 for name, objects in self.buckets.items()
             },
@@ -285,9 +302,9 @@ class ObjectStore(Emulator):
             with self.lock:
                 return self.answer(request, dialect, request_id, bucket, key)
         except StoreError as err:
-            return self.error(request, dialect, request_id, err.code, str(err), split.path)
+            return self.error(request, dialect, request_id, err.code, str(err), split.path, err.echo)
 
-    def error(self, request, dialect, request_id, code, message, resource):
+    def error(self, request, dialect, request_id, code, message, resource, echo=()):
         headers = {"Content-Type": "application/xml"}
         if dialect == "kvy":
             headers.update({"x-kvy-request-id": request_id, "x-kvy-ec": code})
@@ -295,7 +312,8 @@ class ObjectStore(Emulator):
                 headers["x-kvy-err"] = base64.b64encode(message.encode()).decode()
         else:
             headers["x-amz-request-id"] = request_id
-        return Response(ERROR_STATUS.get(code, 400), error_document(code, message, resource, request_id), headers)
+        return Response(ERROR_STATUS.get(code, 400), error_document(code, message, resource, request_id, echo),
+                        headers)
 
     def answer(self, request, dialect, request_id, bucket, key):
         prefix = "x-kvy-" if dialect == "kvy" else "x-amz-"
@@ -410,7 +428,7 @@ class ObjectStore(Emulator):
         if sub:
             to_sign += "?" + "&".join(sub)
         if not hmac.compare_digest(kvy_signatures.v1_signature(secret, to_sign), signature):
-            raise StoreError("SignatureDoesNotMatch", "The request signature we calculated does not match.")
+            raise signature_mismatch(to_sign, None, signature)
         return key_id
 
     def verify_kvy_v4(self, request, auth, bucket, key, query):
@@ -428,7 +446,8 @@ class ObjectStore(Emulator):
         canonical = kvy_signatures.v4_canonical_request(request.method, uri, query, request.headers.items())
         expected = kvy_signatures.v4_signature(secret, day, region, service, stamp, canonical)
         if not hmac.compare_digest(expected, fields.get("Signature", "")):
-            raise StoreError("SignatureDoesNotMatch", "The request signature we calculated does not match.")
+            to_sign = kvy_signatures.v4_string_to_sign(day, region, service, stamp, canonical)
+            raise signature_mismatch(to_sign, canonical, fields.get("Signature", ""))
         return key_id
 
     def verify_s3_v2(self, request, auth, split):
@@ -451,9 +470,10 @@ class ObjectStore(Emulator):
         for name, value in request.headers.items():
             if name.lower() != "authorization":
                 headers[name] = value
-        expected = ReceivedDate(Credentials(key_id, secret)).get_signature(request.method, split, headers)
+        auth_v2 = ReceivedDate(Credentials(key_id, secret))
+        expected = auth_v2.get_signature(request.method, split, headers)
         if not hmac.compare_digest(expected, signature):
-            raise StoreError("SignatureDoesNotMatch", "The request signature we calculated does not match.")
+            raise signature_mismatch(auth_v2.canonical_string(request.method, split, headers), None, signature)
         return key_id
 
     def verify_s3_v4(self, request, auth, split):
@@ -481,11 +501,12 @@ class ObjectStore(Emulator):
         aws_request.context["timestamp"] = stamp
         signer = S3SigV4Auth(Credentials(key_id, secret), service, region)
         canonical = signer.canonical_request(aws_request)
-        expected = signer.signature(signer.string_to_sign(aws_request, canonical), aws_request)
+        to_sign = signer.string_to_sign(aws_request, canonical)
+        expected = signer.signature(to_sign, aws_request)
         if signer.signed_headers(signer.headers_to_sign(aws_request)) != fields.get("SignedHeaders"):
             raise StoreError("SignatureDoesNotMatch", "the signed headers are not the headers received")
         if not hmac.compare_digest(expected, fields.get("Signature", "")):
-            raise StoreError("SignatureDoesNotMatch", "The request signature we calculated does not match.")
+            raise signature_mismatch(to_sign, canonical, fields.get("Signature", ""))
         return key_id
 
 

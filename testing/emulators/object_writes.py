@@ -17,7 +17,8 @@ multipart uploads, batch copy, symbolic links and prefix links.
   GET  /<b>/<k>?uploadId&part-number-marker&max-parts    ListPartsResult
   POST /<b>/<k>?uploadId                completes from a CompleteMultipartUpload body (parts
                                         ascending, each uploaded with that ETag: InvalidPartOrder,
-                                        InvalidPart otherwise); the object's type is Multipart.
+                                        InvalidPart otherwise); the object's type is Multipart and
+                                        its ETag "<MD5 of the parts' MD5s>-<number of parts>".
   DELETE /<b>/<k>?uploadId              aborts (404 NoSuchUpload for an unknown id)
   GET  /<b>?uploads&prefix&delimiter&key-marker&upload-id-marker&max-uploads
                                         ListMultipartUploadsResult; the encoding type comes as the
@@ -345,9 +346,12 @@ def complete(store, request, dialect, headers, bucket, key, query):
     check_overwrite(store, dialect, store.buckets[bucket], key, forbid)
     body = b"".join(upload.parts[n][0] for n in chosen)
     del store.uploads[upload.upload_id]
-    stored(store, bucket, key, body, upload.kept, "Multipart")
+    obj = stored(store, bucket, key, body, upload.kept, "Multipart")
+    # As real stores do, the object keeps the multipart ETag: the MD5 of the parts' MD5s and
+    # the number of parts. HEAD, GET and listings answer it.
     digest = hashlib.md5(b"".join(bytes.fromhex(upload.parts[n][1]) for n in chosen)).hexdigest()
-    etag = '"%s-%d"' % (digest, len(chosen))
+    obj.etag = "%s-%d" % (digest, len(chosen))
+    etag = '"%s"' % obj.etag
     if dialect == "kvy":
         headers["x-kvy-version-id"] = version_of(store, bucket, key)
     write_headers(store, dialect, headers, body)

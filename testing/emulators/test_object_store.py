@@ -124,6 +124,51 @@ class ObjectStoreEmulatorTest(unittest.TestCase):
         self.assertEqual(status, 404)
         self.assertIn(b"NoSuchUpload", body)
 
+    def test_a_dropped_answer_leaves_the_request_applied(self):
+        self.call("POST", "/__control/fault", json.dumps({"method": "PUT", "drop_answer": True}).encode())
+        with self.assertRaises((http.client.RemoteDisconnected, ConnectionResetError)):
+            self.signed("PUT", "/test-bucket/served", b"abc")
+        self.assertEqual(self.writes_state()["buckets"]["test-bucket"]["served"]["size"], 3)
+        self.assertEqual(self.signed("PUT", "/test-bucket/served", b"abcd")[0], 200)  # once only
+
+    def test_multipart_object_keeps_the_multipart_etag(self):
+        _, _, body = self.signed("POST", "/test-bucket/mp?uploads")
+        upload_id = body.decode().split("<UploadId>")[1].split("</UploadId>")[0]
+        parts = (b"x" * 7, b"y" * 3)
+        for number, data in enumerate(parts, 1):
+            self.signed("PUT", "/test-bucket/mp?partNumber=%d&uploadId=%s" % (number, upload_id), data)
+        complete = "<CompleteMultipartUpload>%s</CompleteMultipartUpload>" % "".join(
+            "<Part><PartNumber>%d</PartNumber><ETag>%s</ETag></Part>" % (n, hashlib.md5(d).hexdigest())
+            for n, d in enumerate(parts, 1))
+        status, _, _ = self.signed("POST", "/test-bucket/mp?uploadId=" + upload_id, complete.encode())
+        self.assertEqual(status, 200)
+        expected = hashlib.md5(b"".join(hashlib.md5(d).digest() for d in parts)).hexdigest() + "-2"
+        status, headers, _ = self.signed("HEAD", "/test-bucket/mp")
+        self.assertEqual((status, headers["etag"]), (200, '"%s"' % expected))
+        stored = self.writes_state()["buckets"]["test-bucket"]["mp"]
+        self.assertEqual(stored["md5"], hashlib.md5(b"".join(parts)).hexdigest())
+
+    def test_a_refused_signature_is_answered_with_what_the_store_computed(self):
+        self.call("POST", "/__control/keys", json.dumps({"tok": {"secret": "s", "token": "the-token"}}).encode())
+        for scheme in ("v2", "v4"):
+            with self.subTest(scheme=scheme):
+                url = "http://127.0.0.1:%d/test-bucket/k" % self.port
+                request = AWSRequest(method="GET", url=url, headers={"X-Amz-Security-Token": "the-token"})
+                if scheme == "v4":
+                    request.headers["X-Amz-Content-SHA256"] = hashlib.sha256(b"").hexdigest()
+                    S3SigV4Auth(Credentials("tok", "wrong", "the-token"), "s3", "").add_auth(request)
+                else:
+                    HmacV1Auth(Credentials("tok", "wrong", "the-token")).add_auth(request)
+                status, _, body = self.call("GET", "/test-bucket/k", b"", dict(request.headers.items()))
+                text = body.decode()
+                self.assertEqual((status, self.code_of(body)), (403, "SignatureDoesNotMatch"))
+                for element in ("StringToSign", "StringToSignBytes", "SignatureProvided") + (
+                        ("CanonicalRequest", "CanonicalRequestBytes") if scheme == "v4" else ()):
+                    self.assertIn("<%s>" % element, text)
+                self.assertIn("the-token", text)
+                signature = request.headers["Authorization"].rpartition("Signature=" if scheme == "v4" else ":")[2]
+                self.assertIn("<SignatureProvided>%s</SignatureProvided>" % signature, text)
+
     def test_signature_failures_are_refused_with_their_codes(self):
         cases = [
             ("wrong secret", dict(secret="other"), "SignatureDoesNotMatch"),

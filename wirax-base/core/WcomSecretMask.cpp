@@ -132,3 +132,112 @@ std::string WcomSecretMask::maskUrlSecrets(std::string_view url) {
     out.append(base, fragment, std::string::npos);
     return out;
 }
+
+namespace {
+
+// Elements in which a store answers a refused signature with what it computed: the
+// canonical headers in them carry the security token.
+constexpr std::array<std::string_view, 5> kWcomEchoElements = {
+    "StringToSign", "StringToSignBytes", "CanonicalRequest", "CanonicalRequestBytes", "SignatureProvided",
+};
+
+bool wcomAnswerNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '.';
+}
+
+// Names of answer text that carry credentials. Narrower than the configuration keys:
+// an answer's "Key" element or "key=" names an object, not a secret.
+bool wcomAnswerSecretName(std::string_view name) {
+    const std::string lower = wcomSecretLower(name);
+    static constexpr std::array<std::string_view, 5> kParts = {"signature", "token", "credential", "secret",
+                                                               "password"};
+    for (auto part : kParts) {
+        if (lower.find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool wcomAnswerSecretElement(std::string_view name) {
+    for (auto element : kWcomEchoElements) {
+        if (name == element) {
+            return true;
+        }
+    }
+    return wcomAnswerSecretName(name);
+}
+
+}  // namespace
+
+std::string WcomSecretMask::maskAnswer(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '<') {
+            size_t nameEnd = i + 1;
+            while (nameEnd < text.size() && wcomAnswerNameChar(text[nameEnd])) {
+                ++nameEnd;
+            }
+            const std::string_view name = text.substr(i + 1, nameEnd - i - 1);
+            const auto tagEnd = text.find('>', nameEnd);
+            if (!name.empty() && tagEnd != std::string_view::npos && text[tagEnd - 1] != '/' &&
+                wcomAnswerSecretElement(name)) {
+                const std::string closing = "</" + std::string(name) + ">";
+                const auto end = text.find(closing, tagEnd + 1);
+                out.append(text.substr(i, tagEnd + 1 - i));
+                if (end != tagEnd + 1) {
+                    out.append(kMasked);
+                }
+                if (end == std::string_view::npos) {
+                    return out;
+                }
+                out.append(closing);
+                i = end + closing.size();
+                continue;
+            }
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        ++i;
+        if (c != '=' && c != ':') {
+            continue;
+        }
+        size_t nameStart = out.size() - 1;
+        while (nameStart > 0 && wcomAnswerNameChar(out[nameStart - 1])) {
+            --nameStart;
+        }
+        const std::string_view name(out.data() + nameStart, out.size() - 1 - nameStart);
+        if (name.empty()) {
+            continue;
+        }
+        size_t valueEnd = i;
+        if (c == '=' && wcomAnswerSecretName(name)) {
+            if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
+                // A quoted value: the quotes stay, what lies between them goes.
+                out.push_back(text[i]);
+                ++i;
+                valueEnd = text.find(out.back(), i);
+            } else {
+                valueEnd = text.find_first_of("&;,<>\"' \t\r\n", i);
+            }
+        } else if (c == ':' && isSecretHeader(name)) {
+            valueEnd = text.find_first_of("\r\n<", i);
+        } else {
+            continue;
+        }
+        if (valueEnd == std::string_view::npos) {
+            valueEnd = text.size();
+        }
+        if (valueEnd > i) {
+            out.append(kMasked);
+        }
+        i = valueEnd;
+    }
+    return out;
+}

@@ -37,4 +37,14 @@ public:
     // parameters that carry credentials (names containing "signature", "token" or
     // "credential", or naming a secret as isSecretKey does) replaced by kMasked.
     static std::string maskUrlSecrets(std::string_view url);
+
+    // A peer's answer (an error document, a response head or body) fit for a status text or
+    // a log line. Hidden as kMasked: the contents of the elements in which a store echoes a
+    // request it refused (StringToSign, StringToSignBytes, CanonicalRequest,
+    // CanonicalRequestBytes, SignatureProvided) and of elements whose names contain
+    // "signature", "token", "credential", "secret" or "password"; the values of "name=value"
+    // pairs under such names (to the next '&', blank, quote, ',', ';' or '<'); and the rest
+    // of the line after "name:" for a header that carries credentials (isSecretHeader). An
+    // element cut off before its end tag is hidden to the end of the text.
+    static std::string maskAnswer(std::string_view text);
 };

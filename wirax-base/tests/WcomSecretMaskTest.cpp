@@ -50,4 +50,39 @@ TEST(WcomSecretMaskTest, WordsAndUrls) {
     EXPECT_EQ(WcomSecretMask::maskValue("logger.dir", "v"), "v");
 }
 
+TEST(WcomSecretMaskTest, AnswersHideEchoedRequestsTokensAndSignatures) {
+    const std::pair<const char*, const char*> cases[] = {
+        // A refused signature, answered with what the store computed.
+        {"<Error><Code>SignatureDoesNotMatch</Code><Message>m</Message><StringToSign>PUT\nx-kvy-security-token:tk"
+         "</StringToSign><StringToSignBytes>50 55 54</StringToSignBytes><CanonicalRequest>PUT\n/b/k\n"
+         "x-amz-security-token:tk\n</CanonicalRequest><CanonicalRequestBytes>50</CanonicalRequestBytes>"
+         "<SignatureProvided>c2ln</SignatureProvided><Key>dir/k</Key></Error>",
+         "<Error><Code>SignatureDoesNotMatch</Code><Message>m</Message><StringToSign>******</StringToSign>"
+         "<StringToSignBytes>******</StringToSignBytes><CanonicalRequest>******</CanonicalRequest>"
+         "<CanonicalRequestBytes>******</CanonicalRequestBytes><SignatureProvided>******</SignatureProvided>"
+         "<Key>dir/k</Key></Error>"},
+        // Elements named after credentials, with attributes, empty or cut off.
+        {"<SecurityToken a=\"1\">tk</SecurityToken><X-Amz-Signature/><AccessKeySecret></AccessKeySecret>",
+         "<SecurityToken a=\"1\">******</SecurityToken><X-Amz-Signature/><AccessKeySecret></AccessKeySecret>"},
+        {"<Error><CanonicalRequest>GET\nx-kvy-security-token:tk", "<Error><CanonicalRequest>******"},
+        // Query values and header lines in free text.
+        {"/b/k?X-Amz-Security-Token=tk&X-Amz-Signature=s1&uploadId=u&security-token=t2",
+         "/b/k?X-Amz-Security-Token=******&X-Amz-Signature=******&uploadId=u&security-token=******"},
+        {"Credential=ak/20240101/r/kvy/tavlon_v4_request,Signature=abc def", "Credential=******,Signature=****** def"},
+        {"sig Signature=\"q\" and token='v' then", "sig Signature=\"******\" and token='******' then"},
+        {"x-kvy-security-token: tk\nHost: h\nAuthorization: KVY a:b<End>",
+         "x-kvy-security-token:******\nHost: h\nAuthorization:******<End>"},
+        // Nothing to hide: object keys, codes, empty values, words without values.
+        {"<Key>key=v</Key><Code>NoSuchKey</Code> ERROR_CODE : 6404 https://h/p?key=1",
+         "<Key>key=v</Key><Code>NoSuchKey</Code> ERROR_CODE : 6404 https://h/p?key=1"},
+        {"x-kvy-security-token:\nSignature=&a", "x-kvy-security-token:\nSignature=&a"},
+        {"The request signature we calculated does not match. <",
+         "The request signature we calculated does not match. <"},
+        {"", ""},
+    };
+    for (const auto& [text, masked] : cases) {
+        EXPECT_EQ(WcomSecretMask::maskAnswer(text), masked) << text;
+    }
+}
+
 }  // namespace

@@ -2,9 +2,11 @@
 // four signature schemes (the S3 ones with an independent signer), the dates, Content-MD5
 // and payload hashes, and answers errors as the store's XML documents.
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +15,8 @@
 #include "testing/cpp/EmulatorProcess.h"
 #include "testing/cpp/ScratchDir.h"
 #include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/tests/LogCapture.h"
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 #include "wirax-cloud/core/object/WdcObjectHttpClient.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
@@ -335,18 +339,63 @@ TEST_F(WdcObjectHttpClientEmulatorTest, NothingIsSentWithoutEndpointOrReadableBo
 }
 
 TEST_F(WdcObjectHttpClientEmulatorTest, RejectedSignatureMessageHidesTheToken) {
-    emulator().request("POST", "/__control/keys", R"({"tok-ak": {"secret": "tok-sk", "token": "session-token-123"}})");
-    for (const Signer& signer : kSigners) {
-        SCOPED_TRACE(signer.name);
-        auto o = options(signer, "",
-                         std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(e2eStr("tok-ak"), e2eStr("wrong-sk"),
-                                                                                   e2eStr("session-token-123")));
-        auto response = send(o, request(o, GET, "k"));
-        const std::string message = *response->getStatus()->message;
-        EXPECT_NE(message.find("[signingContext]"), std::string::npos);
-        EXPECT_EQ(message.find("session-token-123"), std::string::npos) << message;
-        EXPECT_EQ(message.find("wrong-sk"), std::string::npos);
-        EXPECT_EQ(message.find("Authorization"), std::string::npos);
-        EXPECT_NE(message.find("ses************23"), std::string::npos) << message;
+    // The store answers a refused signature with what it computed (string to sign, canonical
+    // request, each also as hexadecimal bytes) and the signature it was sent: neither the
+    // token nor the signature may reach the status text or a log line, through any transport.
+    const std::string token = "session-token-123";
+    std::string tokenBytes;
+    for (unsigned char c : token) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02x ", c);
+        tokenBytes += hex;
+    }
+    tokenBytes.pop_back();
+    const struct {
+        WdoHttpLibType lib;
+        const char* name;
+    } transports[] = {{WDO_HTTP_LIB_CORO, "coro"}, {WDO_HTTP_LIB_CURL, "curl"}, {WDO_HTTP_LIB_BRPC, "brpc"}};
+    for (const auto& transport : transports) {
+        for (const Signer& signer : kSigners) {
+            SCOPED_TRACE(std::string(transport.name) + " " + signer.name);
+            emulator().reset();
+            emulator().request("POST", "/__control/keys",
+                               R"({"tok-ak": {"secret": "tok-sk", "token": "session-token-123"}})");
+            auto o = options(signer, "",
+                             std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(
+                                 e2eStr("tok-ak"), e2eStr("wrong-sk"), e2eStr(token)));
+            o->setHttpLib(transport.lib);
+            const int verbosity = FLAGS_v;
+            std::string message;
+            std::string logged;
+            {
+                LogCapture log;
+                FLAGS_v = 99;
+                auto response = send(o, request(o, PUT, "k", "body"));
+                FLAGS_v = verbosity;
+                message = *response->getStatus()->message;
+                logged = log.text();
+                EXPECT_EQ(*status(response)->errorCode, "SignatureDoesNotMatch");
+            }
+            // The signature that went out, from the store's journal of what it received.
+            rapidjson::Document sentRequests;
+            sentRequests.Parse(journal().c_str());
+            ASSERT_TRUE(sentRequests.IsArray() && sentRequests.Size() == 1u) << journal();
+            const std::string authorization = sentRequests[0]["headers"]["Authorization"].GetString();
+            const auto named = authorization.find("Signature=");
+            const std::string signature = named != std::string::npos
+                                              ? authorization.substr(named + 10)
+                                              : authorization.substr(authorization.rfind(':') + 1);
+            ASSERT_GE(signature.size(), 20u) << authorization;
+
+            EXPECT_NE(message.find("[signingContext]"), std::string::npos);
+            EXPECT_NE(message.find("SignatureDoesNotMatch"), std::string::npos) << message;
+            EXPECT_NE(message.find("ses************23"), std::string::npos) << message;
+            EXPECT_NE(logged.find("Request header"), std::string::npos) << logged;  // the capture saw level 99
+            for (const std::string& secret : {token, tokenBytes, signature, std::string("wrong-sk")}) {
+                EXPECT_EQ(message.find(secret), std::string::npos) << secret << " in " << message;
+                EXPECT_EQ(logged.find(secret), std::string::npos) << secret << " in " << logged;
+            }
+            EXPECT_EQ(message.find("Authorization"), std::string::npos);
+        }
     }
 }

@@ -578,6 +578,116 @@ TEST_F(WdcObjectWriteCallsEmulatorTest, CompletingRefusesBadPartListsWithoutOrBe
     }
 }
 
+TEST_F(WdcObjectWriteCallsEmulatorTest, ACompleteWhoseAnswerWasLostIsJudgedByTheObject) {
+    // The store may have completed the upload before the answer was lost; the attempt sent
+    // again then finds no upload. The object decides: it counts as completed only when its
+    // ETag is the multipart ETag of exactly the parts sent.
+    struct Case {
+        const char* name;
+        const char* rule;   // the fault on the complete; empty: none
+        bool otherObject;   // the key already holds other bytes
+        bool abortFirst;    // the upload is gone before the complete is sent
+        int64_t timeoutMs;  // 0: the default
+        int64_t retryIntervalMs;
+        int code;
+        int heads;
+    };
+    const Case cases[] = {
+        {"applied, answer dropped", R"({"method": "POST", "path_regex": "uploadId=", "drop_answer": true})", false,
+         false, 0, 10, 0, 1},
+        {"applied over an older object, answer dropped",
+         R"({"method": "POST", "path_regex": "uploadId=", "drop_answer": true})", true, false, 0, 10, 0, 1},
+        {"applied, answer later than the time-out", R"({"method": "POST", "path_regex": "uploadId=", "delay": 1.0})",
+         false, false, 400, 2000, 0, 1},
+        {"not applied, upload gone, other bytes stored",
+         R"({"method": "POST", "path_regex": "uploadId=", "drop": true})", true, true, 0, 10, 6404, 1},
+        {"not applied, upload gone, no object", R"({"method": "POST", "path_regex": "uploadId=", "drop": true})", false,
+         true, 0, 10, 6404, 1},
+        {"upload gone, no answer lost", "", true, true, 0, 10, 6404, 0},
+    };
+    for (const WriteSigner& signer : {kWriteSigners[0], kWriteSigners[3]}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(signer.name) + ": " + c.name);
+            emulator().reset();
+            auto o = options(signer);
+            o->setRetryCount(3);
+            // Only the complete (and the HEAD after it) runs with the case's time-out and pause.
+            auto completing = options(signer);
+            completing->setRetryCount(3);
+            completing->setRetryInterval(c.retryIntervalMs);
+            if (c.timeoutMs > 0) completing->setTimeout(c.timeoutMs);
+            const bool kvy = signer.dialect == WDC_OBJECT_TYPE_KVY;
+            const std::string key = "lost/answer";
+            if (c.otherObject) put(o, key, "older bytes");
+            auto initiate = std::make_shared<WdcInitiateMultipartUploadInnerCall>(o);
+            initiate->setBucket(wrStr("test-bucket"));
+            initiate->setObject(wrStr(key));
+            auto ctx = context();
+            initiate->execute(ctx);
+            ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+            const auto uploadId = initiate->getResponse()->getUploadId();
+            const std::vector<std::string> bodies = {std::string(4000, 'a'), "tail"};
+            auto parts = std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>();
+            for (size_t i = 0; i < bodies.size(); ++i) {
+                auto part = std::make_shared<WdcUploadPartInnerCall>(o);
+                part->setBucket(wrStr("test-bucket"));
+                part->setObject(wrStr(key));
+                part->setUploadId(uploadId);
+                part->setPartNum(static_cast<int32_t>(i + 1));
+                part->setBody(wrStr(bodies[i]));
+                auto partCtx = context();
+                part->execute(partCtx);
+                ASSERT_TRUE(partCtx->isOk()) << partCtx->getStatus()->toString();
+                auto info = std::make_shared<WdoObjectPartInfo>();
+                info->partNumber = static_cast<int32_t>(i + 1);
+                info->etag = part->getResponse()->getEtag();
+                parts->push_back(info);
+            }
+            if (c.abortFirst) {
+                auto abort = std::make_shared<WdcAbortMultipartUploadInnerCall>(o);
+                abort->setBucket(wrStr("test-bucket"));
+                abort->setObject(wrStr(key));
+                abort->setUploadId(uploadId);
+                auto abortCtx = context();
+                abort->execute(abortCtx);
+                ASSERT_TRUE(abortCtx->isOk()) << abortCtx->getStatus()->toString();
+            }
+            if (*c.rule != '\0') {
+                ASSERT_EQ(emulator().request("POST", "/__control/fault", c.rule).status, 200);
+            }
+            const int headsBefore = wrCount(journal(), "\"HEAD\"");
+
+            auto complete = std::make_shared<WdcCompleteMultipartUploadInnerCall>(completing);
+            complete->setBucket(wrStr("test-bucket"));
+            complete->setObject(wrStr(key));
+            complete->setUploadId(uploadId);
+            complete->setParts(parts);
+            auto completeCtx = context();
+            complete->execute(completeCtx);
+
+            EXPECT_EQ(completeCtx->getStatus()->code, c.code) << completeCtx->getStatus()->toString();
+            EXPECT_EQ(wrCount(journal(), "\"HEAD\"") - headsBefore, c.heads);
+            if (c.code != 0) {
+                auto said = std::dynamic_pointer_cast<WdcObjectStatus>(completeCtx->getStatus());
+                ASSERT_TRUE(said);
+                EXPECT_EQ(*said->errorCode, "NoSuchUpload");
+                EXPECT_EQ(stored(key), c.otherObject);
+                continue;
+            }
+            const std::string whole = bodies[0] + bodies[1];
+            EXPECT_EQ(storedSize(key), static_cast<int64_t>(whole.size()));
+            EXPECT_EQ(storedType(key), "Multipart");
+            const auto response = complete->getResponse();
+            EXPECT_EQ(*response->getObject(), key);
+            EXPECT_EQ(*response->getBucket(), "test-bucket");
+            const std::string& etag = *response->getEtag();
+            EXPECT_TRUE(etag.size() == 34u && etag.ends_with("-2")) << etag;
+            EXPECT_EQ(*response->getChecksumCrc64(), kvy ? crc64Of(whole) : "");
+            EXPECT_EQ(response->getVersionId()->empty(), !kvy);
+        }
+    }
+}
+
 TEST_F(WdcObjectWriteCallsEmulatorTest, UploadListingsPageGroupAndDecodeKeys) {
     for (const WriteSigner& signer : {kWriteSigners[0], kWriteSigners[2]}) {
         SCOPED_TRACE(signer.name);

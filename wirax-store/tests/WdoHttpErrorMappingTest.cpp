@@ -48,6 +48,20 @@ TEST(WdoHttpErrorMappingTest, OutcomesMapToStoreCodes) {
     }
 }
 
+TEST(WdoHttpErrorMappingTest, ErrorDocumentsLoseEchoedTokensAndSignatures) {
+    const std::string body =
+        "<Error><Code>SignatureDoesNotMatch</Code><StringToSign>GET\nx-kvy-security-token:TOKEN-1</StringToSign>"
+        "<CanonicalRequest>GET\n/b/k\nX-Amz-Security-Token=TOKEN-1\n</CanonicalRequest>"
+        "<SignatureProvided>SIG-1</SignatureProvided></Error>";
+    bool closes = false;
+    auto [code, message] = WdoHttpErrorMapping::map(0, false, "", 403, body, 0, closes);
+    EXPECT_EQ(code, 6403);
+    EXPECT_EQ(message.find("TOKEN-1"), std::string::npos) << message;
+    EXPECT_EQ(message.find("SIG-1"), std::string::npos) << message;
+    EXPECT_EQ(message.rfind("403 Forbidden <Error><Code>SignatureDoesNotMatch</Code><StringToSign>******", 0), 0u)
+        << message;
+}
+
 TEST(WcomSecretMaskHttpTest, CredentialHeadersAndQueryParametersAreHidden) {
     EXPECT_TRUE(WcomSecretMask::isSecretHeader("authorization"));
     EXPECT_TRUE(WcomSecretMask::isSecretHeader("X-Kvy-Security-Token"));

@@ -7,6 +7,7 @@
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomBase64Util.h"
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
 
@@ -84,8 +85,8 @@ std::shared_ptr<WdoStatus> WdcObjectHttpResponse::getStatus() {
         const int n = WcomBase64Util::base64Decode(decoded.data(), err->c_str(), static_cast<int>(err->size()),
                                                    static_cast<int>(decoded.size()));
         if (n > 0) {
-            message += " [Error]: " +
-                       WdcUtils::escapeControl(std::string_view(reinterpret_cast<const char*>(decoded.data()), n));
+            message += " [Error]: " + WdcUtils::escapeControl(WcomSecretMask::maskAnswer(
+                                          std::string_view(reinterpret_cast<const char*>(decoded.data()), n)));
         }
     }
     status->message = std::make_shared<std::string>(std::move(message));

@@ -27,6 +27,11 @@ int64_t wdoHttpBackoffMs(int64_t interval, int shift) {
     return interval << shift;
 }
 
+// The transports' codes of an exchange that ended without an HTTP answer.
+bool wdoHttpNoAnswer(int code) {
+    return code == WdoCode::HttpFailure || code == WdoCode::HttpConnectFailure || code == WdoCode::HttpTimeout;
+}
+
 }  // namespace
 
 std::shared_ptr<WdoHttpAbstractClient> WdoHttpClient::makeTransport(WdoHttpLibType kind,
@@ -184,6 +189,9 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncTask(std::shared_ptr<WdoHttpAbstr
         const int32_t retryCount = options->getRetryCount();
         if (attempt >= retryCount) {
             co_return;  // the last attempt: no wait and no refresh after it
+        }
+        if (wdoHttpNoAnswer(status->code)) {
+            request->noteAnswerLost();
         }
         VLOG(2) << "errorCode: " << status->code << ", errorMessage: " << status->toString()
                 << ", retry: " << attempt << ", max retry count: " << retryCount << ", start to refresh the client.";

@@ -320,6 +320,9 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
                 response->setStatus(WdoCode::HttpConnectFailure, std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
                 co_return;
             }
+            // The request went out on the stale connection; a server that read it before
+            // closing may have acted on it.
+            request->noteAnswerLost();
         }
     } catch (const std::exception& e) {
         VLOG(0) << "coro http unexpected Exception: " << e.what() << ", request failed";

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStatus.h"
 
 namespace {
@@ -69,7 +70,8 @@ WdoHttpErrorMapping::Result WdoHttpErrorMapping::map(int netError, bool timedOut
         const int code = statusCode(httpStatus, prefix, inTable);
         closeConnection = !inTable || httpStatus == 502;
         std::string message(prefix);
-        message.append(body).append(" ERROR_CODE : ").append(std::to_string(code));
+        // A store's error document may echo the signed request with its token and signature.
+        message.append(WcomSecretMask::maskAnswer(body)).append(" ERROR_CODE : ").append(std::to_string(code));
         return {code, std::move(message)};
     }
     if (expectedSize != 0 && expectedSize != body.size()) {

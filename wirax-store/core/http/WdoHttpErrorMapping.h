@@ -8,7 +8,8 @@
 // Turns the outcome of one HTTP exchange into the store status a transport writes into
 // the response: a code (0 = success) and a message.
 //   HTTP statuses of the table: 6000 + status with a fixed prefix ("404 Not Found ");
-//   other statuses 300..599: 50000 + status, no prefix; 203 is the one 2xx error.
+//   other statuses 300..599: 50000 + status, no prefix; 203 is the one 2xx error. The
+//   message holds the body after the prefix, its credentials hidden (WcomSecretMask::maskAnswer).
 //   Network errors: time-outs 2002, no buffer space 1009, anything else 2001.
 //   A body whose length differs from a non-zero expected size: 3009.
 // Stateless; any thread.

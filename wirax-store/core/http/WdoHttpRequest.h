@@ -85,6 +85,12 @@ public:
     void setTimeoutMs(int64_t timeoutMs) { timeoutMs_ = timeoutMs; }
     int64_t getTimeoutMs() const { return timeoutMs_; }
 
+    // Set when an attempt of this request went out and its answer never came (the connection
+    // closed or the exchange timed out) and the request was sent again: the server may have
+    // acted on the lost attempt, so a later answer may describe a state that attempt made.
+    void noteAnswerLost() { answerLost_ = true; }
+    bool isAnswerLost() const { return answerLost_; }
+
     // "GHX WiraxFS " and the product version; transports start their user agent from it.
     static StringPtr getDefaultUserAgent();
 
@@ -105,4 +111,5 @@ private:
     uint64_t localFileOffset_ = 0;
     int64_t timeoutMs_ = 0;
     WdoHttpMethod method_ = GET;
+    bool answerLost_ = false;
 };

@@ -3,10 +3,53 @@
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcUtils.h"
+#include "wirax-cloud/core/object/call/WdcHeadObjectInnerCall.h"
 #include "wirax-cloud/core/object/request/WdcKvyCompleteMultipartUploadRequest.h"
 #include "wirax-cloud/core/object/request/WdcS3CompleteMultipartUploadRequest.h"
+#include "wirax-cloud/core/object/response/WdcHeadObjectInnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcKvyCompleteMultipartUploadResponse.h"
 #include "wirax-cloud/core/object/response/WdcS3CompleteMultipartUploadResponse.h"
+#include "wirax-store/core/WdoObjectPartInfo.h"
+#include "wirax-store/core/WdoStrUtil.h"
+
+namespace {
+
+std::string_view completeUnquoted(std::string_view etag) {
+    if (etag.size() >= 2 && etag.front() == '"' && etag.back() == '"') etag = etag.substr(1, etag.size() - 2);
+    return etag;
+}
+
+int completeHexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The ETag a store gives the object assembled from these parts, in this order: the MD5 of
+// the parts' MD5s, '-' and the number of parts. Empty when a part's ETag is not an MD5 in
+// hexadecimal (the object's ETag then cannot be foretold).
+std::string completeMultipartEtag(const WdcCompleteMultipartUploadInnerCall::PartList* parts) {
+    if (parts == nullptr || parts->empty()) return std::string();
+    std::string digests;
+    digests.reserve(parts->size() * 16);
+    for (const auto& part : *parts) {
+        if (!part || !part->etag) return std::string();
+        const std::string_view hex = completeUnquoted(*part->etag);
+        if (hex.size() != 32) return std::string();
+        for (size_t i = 0; i < hex.size(); i += 2) {
+            const int high = completeHexDigit(hex[i]);
+            const int low = completeHexDigit(hex[i + 1]);
+            if (high < 0 || low < 0) return std::string();
+            digests.push_back(static_cast<char>(high * 16 + low));
+        }
+    }
+    const auto digest = WdcUtils::md5(reinterpret_cast<const unsigned char*>(digests.data()), digests.size());
+    return *WdcUtils::toHex(*digest, false) + "-" + std::to_string(parts->size());
+}
+
+}  // namespace
 
 WdcCompleteMultipartUploadInnerCall::WdcCompleteMultipartUploadInnerCall(std::shared_ptr<WdcObjectHttpOptions> opts)
     : WdcObjectHttpBaseCall(std::move(opts)) {
@@ -50,7 +93,19 @@ void WdcCompleteMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandle
     if (!ctx->isOk()) return;
     sendGuarded(client, request, response);
     adoptStatus(ctx, response);
-    const auto status = response->getStatus();
+    auto status = response->getStatus();
+    const auto said = std::dynamic_pointer_cast<WdcObjectStatus>(status);
+    const bool adopted = status->code != 0 && request->isAnswerLost() && said && said->errorCode &&
+                         *said->errorCode == "NoSuchUpload" && adoptCompletedObject();
+    if (adopted) {
+        if (FLAGS_v >= 2) {
+            LOG(INFO) << requestIdPrefix(response) << "CompleteMultipartUpload " << where << " uploadId " << uploadId
+                      << ": the upload is gone after a lost answer and the object holds its parts, etag "
+                      << shown(response->getEtag());
+        }
+        adoptStatus(ctx, response);
+        status = response->getStatus();
+    }
     if (status->code != 0) {
         if (FLAGS_v >= 2) {
             LOG(INFO) << requestIdPrefix(response) << "Failed to CompleteMultipartUpload " << where << " uploadId "
@@ -58,11 +113,31 @@ void WdcCompleteMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandle
         }
         return;
     }
-    response->parseXml(response->getHeaders());
-    if (!response->parseXml(*response->getBody())) return;
+    if (!adopted) {
+        response->parseXml(response->getHeaders());
+        if (!response->parseXml(*response->getBody())) return;
+    }
     if (FLAGS_v >= 3) {
         LOG(INFO) << requestIdPrefix(response) << "Successfully CompleteMultipartUpload " << where << " uploadId "
                   << uploadId << " dur " << timer.elapsed2() << " kvyServerElapsed "
                   << shown(response->getServerTime());
     }
+}
+
+bool WdcCompleteMultipartUploadInnerCall::adoptCompletedObject() {
+    const std::string expected = completeMultipartEtag(request->getParts().get());
+    if (expected.empty()) return false;
+    WdcHeadObjectInnerCall head(options);
+    head.setBucket(request->getBucket());
+    head.setObject(request->getObject());
+    auto headCtx = std::make_shared<WdcStoreHandleCtx>();
+    head.execute(headCtx);
+    const auto answer = head.getResponse();
+    if (!headCtx->isOk() || !answer || !answer->getEtag()) return false;
+    const std::string etag(completeUnquoted(*answer->getEtag()));
+    if (!WdoStrUtil::equalsIgnoreCase(etag, expected)) return false;
+    response->adoptObject(request->getBucket(), request->getObject(), std::make_shared<std::string>(etag),
+                          answer->getVersionId(), answer->getChecksumCrc64());
+    response->setStatus(0, std::make_shared<std::string>());
+    return true;
 }

@@ -12,8 +12,11 @@ class WdoObjectPartInfo;
 
 // Assembles the uploaded parts into the object, either dialect, and reads its ETag and,
 // Kvy, version id and CRC-64. A part list with an absent record, or none at all, fails
-// with 4120 before anything is sent; an answer that is not XML fails (3005). One thread;
-// one execution.
+// with 4120 before anything is sent; an answer that is not XML fails (3005). When an
+// attempt's answer was lost and the attempt sent again is told NoSuchUpload, the lost one
+// may have completed the upload: a HEAD of the object decides, and an object whose ETag is
+// the multipart ETag of exactly these parts counts as completed, its ETag, version id and
+// CRC-64 read from the HEAD. One thread; one execution.
 class WdcCompleteMultipartUploadInnerCall : public WdcObjectHttpBaseCall {
 public:
     using PartList = std::vector<std::shared_ptr<WdoObjectPartInfo>>;
@@ -33,6 +36,9 @@ public:
     const std::shared_ptr<WdcCompleteMultipartUploadInnerResponse>& getResponse() const { return response; }
 
 private:
+    // True, with the response filled from a HEAD, when the object holds exactly these parts.
+    bool adoptCompletedObject();
+
     std::shared_ptr<WdcCompleteMultipartUploadInnerRequest> request;
     std::shared_ptr<WdcCompleteMultipartUploadInnerResponse> response;
 };

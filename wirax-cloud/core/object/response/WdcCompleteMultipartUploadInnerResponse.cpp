@@ -25,3 +25,14 @@ bool WdcCompleteMultipartUploadInnerResponse::readBody(std::string& body, bool u
     if (withLocation) location = WdcUtils::getXmlNodeValue(root, "Location");
     return true;
 }
+
+void WdcCompleteMultipartUploadInnerResponse::adoptObject(const StringPtr& bucketName, const StringPtr& key,
+                                                          const StringPtr& objectEtag, const StringPtr& objectVersionId,
+                                                          const StringPtr& crc64) {
+    auto text = [](const StringPtr& value) { return std::make_shared<std::string>(value ? *value : std::string()); };
+    bucket = text(bucketName);
+    object = text(key);
+    etag = text(objectEtag);
+    versionId = text(objectVersionId);
+    checksumCrc64 = text(crc64);
+}

@@ -20,6 +20,11 @@ public:
     const StringPtr& getVersionId() const { return versionId; }
     const StringPtr& getChecksumCrc64() const { return checksumCrc64; }
 
+    // Takes the object's fields from elsewhere than this answer (a HEAD of the object when
+    // the answer was lost); an absent text becomes an empty one. The location stays empty.
+    void adoptObject(const StringPtr& bucketName, const StringPtr& key, const StringPtr& objectEtag,
+                     const StringPtr& objectVersionId, const StringPtr& crc64);
+
 protected:
     // Bucket, Key and ETag (unquoted or as received); Location too when asked.
     bool readBody(std::string& body, bool unquoteEtag, bool withLocation);
