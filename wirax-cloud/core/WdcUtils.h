@@ -152,7 +152,7 @@ public:
     static std::shared_ptr<DeleteResultList> getDeleteResult(XmlNode* node, bool urlEncoded = false);
     // The Error entries of a multi-delete answer (key, code, message), quiet or not.
     static std::shared_ptr<DeleteResultList> getDeleteErrors(XmlNode* node, bool urlEncoded = false);
-    // One part per "Part" child: PartNumber (1 to 2^31-1) and Size (at least 0) whole numbers
+    // One part per "Part" child: PartNumber (0 to 2^31-1) and Size (at least 0) whole numbers
     // when present (0 when absent), ETag unquoted. Null when any part holds another number.
     static std::shared_ptr<std::vector<std::shared_ptr<WdoObjectPartInfo>>> getPartList(XmlNode* node);
     static std::shared_ptr<std::vector<std::shared_ptr<WdoObjectListPartResult>>> getUploadList(XmlNode* node);

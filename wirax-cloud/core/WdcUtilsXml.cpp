@@ -186,8 +186,9 @@ std::shared_ptr<std::vector<std::shared_ptr<WdoObjectPartInfo>>> WdcUtils::getPa
         auto part = std::make_shared<WdoObjectPartInfo>();
         int64_t number = 0;
         int64_t size = 0;
-        // Part numbers start at 1; a part the store names wrongly cannot be completed or resumed.
-        if (getXmlNumber(entry, "PartNumber", number, 1, INT32_MAX) == XmlNumber::kBad ||
+        // No part number or size is negative. A part number 0, like an absent one, is left to
+        // the caller, who finds no such part among those it uploaded.
+        if (getXmlNumber(entry, "PartNumber", number, 0, INT32_MAX) == XmlNumber::kBad ||
             getXmlNumber(entry, "Size", size, 0) == XmlNumber::kBad) {
             return nullptr;
         }

@@ -290,7 +290,7 @@ TEST(WdcXmlReadersTest, PartsUploadsBatchCopyTagsAndLogging) {
     EXPECT_EQ(partList->at(1)->size, 0);
     EXPECT_EQ(partList->at(2)->partNumber, 0);
     // A part whose number or size is no such number: the list cannot be told.
-    for (const char* part : {"<PartNumber>x</PartNumber>", "<PartNumber>-1</PartNumber>", "<PartNumber>0</PartNumber>",
+    for (const char* part : {"<PartNumber>x</PartNumber>", "<PartNumber>-1</PartNumber>",
                              "<PartNumber>2147483648</PartNumber>", "<PartNumber>3x</PartNumber>", "<Size>-9</Size>",
                              "<Size>18446744073709551616</Size>", "<Size>1e3</Size>", "<Size></Size>"}) {
         XmlUtDoc bad(std::string("<ListPartsResult><Part><PartNumber>1</PartNumber></Part><Part>") + part +

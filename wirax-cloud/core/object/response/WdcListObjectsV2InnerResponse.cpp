@@ -9,7 +9,6 @@
 #include "wirax-cloud/core/object/response/WdcListingDecoder.h"
 #include "wirax-store/core/WdoObjectSummary.h"
 #include "wirax-store/core/WdoStatus.h"
-#include "wirax-store/core/WdoStrUtil.h"
 
 void WdcListObjectsV2InnerResponse::parseXml(std::string& body) {
     rapidxml::xml_document<char> document;

@@ -7,7 +7,6 @@
 
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-store/core/WdoObjectPartInfo.h"
-#include "wirax-store/core/WdoStrUtil.h"
 
 bool WdcListPartsInnerResponse::parseXml(std::string& body) {
     rapidxml::xml_document<char> document;
