@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "wirax-base/core/WcomXmlParse.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-store/core/WdoBucketInventoryConfiguration.h"
 #include "wirax-store/core/WdoObjectDeleteResult.h"
@@ -21,13 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text.push_back('\0');
     rapidxml::xml_document<char> doc;
     try {
-        doc.parse<0>(text.data());
+        WcomXmlParse::parse<0>(doc, text.data());
     } catch (const rapidxml::parse_error&) {
         return 0;
     }
     for (auto* root = doc.first_node(); root != nullptr; root = root->next_sibling()) {
         WdcUtils::getXmlNodeValue(root, "Key");
-        WdcUtils::getTruncatedFromXml(root);
+        bool truncated = false;
+        if (!WdcUtils::getTruncatedFromXml(root, truncated) && truncated) abort();
         auto prefixes = std::make_shared<std::vector<std::shared_ptr<std::string>>>();
         WdcUtils::getCommonPrefix(root, prefixes);
         auto list = std::make_shared<WdcUtils::SummaryList>();

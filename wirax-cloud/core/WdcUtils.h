@@ -127,21 +127,33 @@ public:
 
     // The text of the node's first child of that name; a new empty string when either is absent.
     static StringPtr getXmlNodeValue(XmlNode* node, const char* name);
-    // "IsTruncated" equal to "true" in any letter case; anything else, or none, is false.
-    static bool getTruncatedFromXml(XmlNode* node);
+    // The node's "IsTruncated" into `truncated`: "true" or "false" in any letter case (white
+    // space around allowed); none is false. False (and `truncated` false) for any other text
+    // and for a second "IsTruncated".
+    static bool getTruncatedFromXml(XmlNode* node, bool& truncated);
+    enum class XmlNumber { kAbsent, kNumber, kBad };
+    // The node's first child of that name as a whole base-10 number within [min, max] into
+    // `out`: kNumber, or kAbsent without such a child, or kBad for any other text (`out` is
+    // written only for kNumber).
+    static XmlNumber getXmlNumber(XmlNode* node, const char* name, int64_t& out, int64_t min = INT64_MIN,
+                                  int64_t max = INT64_MAX);
     // Appends the Prefix of every CommonPrefixes child, in document order.
     static void getCommonPrefix(XmlNode* node, const std::shared_ptr<std::vector<StringPtr>>& prefixes);
     // Fills a summary from one listing entry; RestoreInfo is read whether or not the entry
-    // has an Owner; an unreadable LastModified gives WdoObjectSummary::UNKNOWN_TIME.
-    static void parseObjectSummaryCommonElements(XmlNode* entry, const std::shared_ptr<WdoObjectSummary>& summary);
-    // Appends one summary per child of that name (delete markers flagged), in document order.
-    static void getObjectListWithKey(XmlNode* node, const std::shared_ptr<SummaryList>& list, const char* entryName);
-    static void getObjectList(XmlNode* node, const std::shared_ptr<SummaryList>& list);
+    // has an Owner; an unreadable LastModified gives WdoObjectSummary::UNKNOWN_TIME. False
+    // (logged "parse size failed <text>") for a Size that is not a whole number of at least 0.
+    static bool parseObjectSummaryCommonElements(XmlNode* entry, const std::shared_ptr<WdoObjectSummary>& summary);
+    // Appends one summary per child of that name (delete markers flagged), in document order;
+    // false at the first entry that does not read (the entries before it stay appended).
+    static bool getObjectListWithKey(XmlNode* node, const std::shared_ptr<SummaryList>& list, const char* entryName);
+    static bool getObjectList(XmlNode* node, const std::shared_ptr<SummaryList>& list);
     // The Deleted entries of a multi-delete answer; keys percent-decoded when the request
     // asked for the url encoding type (an undecodable key stays as sent).
     static std::shared_ptr<DeleteResultList> getDeleteResult(XmlNode* node, bool urlEncoded = false);
     // The Error entries of a multi-delete answer (key, code, message), quiet or not.
     static std::shared_ptr<DeleteResultList> getDeleteErrors(XmlNode* node, bool urlEncoded = false);
+    // One part per "Part" child: PartNumber (0 to 2^31-1) and Size (at least 0) whole numbers
+    // when present (0 when absent), ETag unquoted. Null when any part holds another number.
     static std::shared_ptr<std::vector<std::shared_ptr<WdoObjectPartInfo>>> getPartList(XmlNode* node);
     static std::shared_ptr<std::vector<std::shared_ptr<WdoObjectListPartResult>>> getUploadList(XmlNode* node);
     static std::shared_ptr<std::vector<std::shared_ptr<WdoBatchCopySummary>>> getBatchCopySuccessList(XmlNode* node);

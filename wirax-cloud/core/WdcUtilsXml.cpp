@@ -66,9 +66,30 @@ StringPtr WdcUtils::getXmlNodeValue(XmlNode* node, const char* name) {
     return found != nullptr ? xmlText(found) : xmlString();
 }
 
-bool WdcUtils::getTruncatedFromXml(XmlNode* node) {
+bool WdcUtils::getTruncatedFromXml(XmlNode* node, bool& truncated) {
+    truncated = false;
     Node* flag = xmlChild(node, "IsTruncated");
-    return flag != nullptr && WdoStrUtil::equalsIgnoreCase(*xmlText(flag), std::string("true"));
+    if (flag == nullptr) return true;
+    // Two flags could say both: which one holds is no guess to make.
+    if (flag->next_sibling("IsTruncated") != nullptr) return false;
+    std::string_view text(flag->value(), flag->value_size());
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    text = first == std::string_view::npos ? std::string_view() : text.substr(first);
+    text = text.substr(0, text.find_last_not_of(" \t\r\n") + 1);
+    if (WdoStrUtil::equalsIgnoreCase(std::string(text), std::string("true"))) {
+        truncated = true;
+        return true;
+    }
+    return WdoStrUtil::equalsIgnoreCase(std::string(text), std::string("false"));
+}
+
+WdcUtils::XmlNumber WdcUtils::getXmlNumber(XmlNode* node, const char* name, int64_t& out, int64_t min, int64_t max) {
+    Node* child = xmlChild(node, name);
+    if (child == nullptr) return XmlNumber::kAbsent;
+    int64_t value = 0;
+    if (!WdoStrUtil::stoll(xmlText(child), value) || value < min || value > max) return XmlNumber::kBad;
+    out = value;
+    return XmlNumber::kNumber;
 }
 
 void WdcUtils::getCommonPrefix(XmlNode* node, const std::shared_ptr<std::vector<StringPtr>>& prefixes) {
@@ -77,7 +98,7 @@ void WdcUtils::getCommonPrefix(XmlNode* node, const std::shared_ptr<std::vector<
     }
 }
 
-void WdcUtils::parseObjectSummaryCommonElements(XmlNode* entry, const std::shared_ptr<WdoObjectSummary>& summary) {
+bool WdcUtils::parseObjectSummaryCommonElements(XmlNode* entry, const std::shared_ptr<WdoObjectSummary>& summary) {
     if (Node* key = xmlChild(entry, "Key")) summary->setKey(xmlText(key));
     if (Node* version = xmlChild(entry, "VersionId")) {
         summary->setVersionId(xmlText(version));
@@ -91,12 +112,12 @@ void WdcUtils::parseObjectSummaryCommonElements(XmlNode* entry, const std::share
             std::string_view(modified->value(), modified->value_size()));
         if (ok) summary->setLastModified(seconds * 1000);
     }
-    if (Node* size = xmlChild(entry, "Size")) {
-        int64_t value = 0;
-        const StringPtr text = xmlText(size);
-        if (!WdoStrUtil::stoll(text, value)) LOG(ERROR) << "parse size failed " << escapeControl(*text);
-        summary->setSize(value);
+    int64_t size = 0;
+    if (getXmlNumber(entry, "Size", size, 0) == XmlNumber::kBad) {
+        LOG(ERROR) << "parse size failed " << escapeControl(*getXmlNodeValue(entry, "Size"));
+        return false;
     }
+    summary->setSize(size);
     if (Node* storageClass = xmlChild(entry, "StorageClass")) summary->setStorageClass(xmlText(storageClass));
     if (Node* owner = xmlChild(entry, "Owner")) {
         if (Node* id = owner->first_node("ID")) summary->setOwnerId(xmlText(id));
@@ -117,20 +138,22 @@ void WdcUtils::parseObjectSummaryCommonElements(XmlNode* entry, const std::share
             summary->setRestoreExpires(xmlStripQuotes(xmlString(*pieces[1])));
         }
     }
+    return true;
 }
 
-void WdcUtils::getObjectListWithKey(XmlNode* node, const std::shared_ptr<SummaryList>& list, const char* entryName) {
+bool WdcUtils::getObjectListWithKey(XmlNode* node, const std::shared_ptr<SummaryList>& list, const char* entryName) {
     const bool deleteMarker = std::string_view(entryName) == "DeleteMarker";
     for (Node* entry = xmlChild(node, entryName); entry != nullptr; entry = entry->next_sibling(entryName)) {
         auto summary = std::make_shared<WdoObjectSummary>();
-        parseObjectSummaryCommonElements(entry, summary);
+        if (!parseObjectSummaryCommonElements(entry, summary)) return false;
         if (deleteMarker) summary->setIsDeleteMarker(true);
         list->push_back(std::move(summary));
     }
+    return true;
 }
 
-void WdcUtils::getObjectList(XmlNode* node, const std::shared_ptr<SummaryList>& list) {
-    getObjectListWithKey(node, list, "Contents");
+bool WdcUtils::getObjectList(XmlNode* node, const std::shared_ptr<SummaryList>& list) {
+    return getObjectListWithKey(node, list, "Contents");
 }
 
 std::shared_ptr<WdcUtils::DeleteResultList> WdcUtils::getDeleteResult(XmlNode* node, bool urlEncoded) {
@@ -161,17 +184,17 @@ std::shared_ptr<std::vector<std::shared_ptr<WdoObjectPartInfo>>> WdcUtils::getPa
     auto parts = std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>();
     for (Node* entry = xmlChild(node, "Part"); entry != nullptr; entry = entry->next_sibling("Part")) {
         auto part = std::make_shared<WdoObjectPartInfo>();
-        if (Node* number = entry->first_node("PartNumber")) {
-            int32_t value = -1;
-            WdoStrUtil::stoi(xmlText(number), value);
-            part->partNumber = value;
+        int64_t number = 0;
+        int64_t size = 0;
+        // No part number or size is negative. A part number 0, like an absent one, is left to
+        // the caller, who finds no such part among those it uploaded.
+        if (getXmlNumber(entry, "PartNumber", number, 0, INT32_MAX) == XmlNumber::kBad ||
+            getXmlNumber(entry, "Size", size, 0) == XmlNumber::kBad) {
+            return nullptr;
         }
+        part->partNumber = static_cast<int32_t>(number);
+        part->size = size;
         if (Node* etag = entry->first_node("ETag")) part->etag = xmlStripQuotes(xmlText(etag));
-        if (Node* size = entry->first_node("Size")) {
-            int64_t value = -1;
-            WdoStrUtil::stoll(xmlText(size), value);
-            part->size = value;
-        }
         parts->push_back(std::move(part));
     }
     return parts;

@@ -183,7 +183,7 @@ TEST(WdcListObjectsInnerResponseTest, ETagsLoseOnlyAMatchingPairOfQuotes) {
                                            {"abc\"", "abc\""},
                                            {"abc", "abc"},
                                            {"\"a\"b\"", "a\"b"}}) {
-        EXPECT_EQ(utText(utOnly("<ETag>" + c.xml + "</ETag>")->getEtag()), c.etag) << c.xml;
+        EXPECT_EQ(utText(utOnly("<Key>k</Key><ETag>" + c.xml + "</ETag>")->getEtag()), c.etag) << c.xml;
     }
 }
 
@@ -228,7 +228,7 @@ TEST(WdcListObjectsInnerResponseTest, RestoreInfoIsReadWithOrWithoutOwner) {
         EXPECT_EQ(entry->getRestoreStatus(), c.status) << c.xml;
         EXPECT_EQ(utText(entry->getRestoreExpires()), c.expiry) << c.xml;
     }
-    const auto owner = utOnly("<Owner><ID>only-id</ID></Owner>");
+    const auto owner = utOnly("<Key>k</Key><Owner><ID>only-id</ID></Owner>");
     EXPECT_EQ(utText(owner->getOwnerId()), "only-id");
     EXPECT_EQ(utText(owner->getOwnerDisplayName()), "");
 }

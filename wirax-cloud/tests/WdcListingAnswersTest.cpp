@@ -163,7 +163,7 @@ struct ListingPeer {
             auto* root = doc.first_node("ListBucketResult");
             ASSERT_NE(root, nullptr) << body;
             auto list = std::make_shared<WdcUtils::SummaryList>();
-            WdcUtils::getObjectList(root, list);
+            ASSERT_TRUE(WdcUtils::getObjectList(root, list)) << body;
             for (const auto& s : *list) {
                 keys.push_back(*s->getKey());
                 EXPECT_TRUE(s->getOwnerId() && !s->getOwnerId()->empty());
@@ -172,7 +172,9 @@ struct ListingPeer {
             auto found = std::make_shared<std::vector<StringPtr>>();
             WdcUtils::getCommonPrefix(root, found);
             for (const auto& p : *found) prefixes.push_back(*p);
-            if (!WdcUtils::getTruncatedFromXml(root)) break;
+            bool truncated = false;
+            ASSERT_TRUE(WdcUtils::getTruncatedFromXml(root, truncated)) << body;
+            if (!truncated) break;
             token = *WdcUtils::getXmlNodeValue(root, "NextContinuationToken");
             ASSERT_FALSE(token.empty());
         }

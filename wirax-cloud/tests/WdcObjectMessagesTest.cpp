@@ -244,7 +244,7 @@ TEST(WdcObjectMessagesTest, HeadResponsesClassifyRestoreStateAndStorageClass) {
 TEST(WdcObjectMessagesTest, XmlBodiesParseAfterAByteOrderMarkAndFailTheSharedStatusOtherwise) {
     const std::string page =
         "<ListBucketResult><IsTruncated>false</IsTruncated><Contents><Key>k</Key><ETag>\"e\"</ETag>"
-        "<LastModified>2026-01-02T03:04:05.678Z</LastModified><Size>12x</Size>"
+        "<LastModified>2026-01-02T03:04:05.678Z</LastModified><Size>12</Size>"
         "<RestoreInfo>ongoing-request=\"true\"</RestoreInfo></Contents></ListBucketResult>";
     WdcListObjectsV2InnerResponse withMark;
     std::string body = "\xEF\xBB\xBF  " + page;

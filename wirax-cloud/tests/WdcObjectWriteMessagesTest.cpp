@@ -245,14 +245,22 @@ TEST(WdcObjectWriteMessagesTest, MultipartAnswersAreReadAndAnUnreadableOneFails)
         bool truncated;
     };
     const std::vector<ListCase> cases = {
-        {"<R><MaxParts>500</MaxParts><NextPartNumberMarker>2</NextPartNumberMarker><IsTruncated>1</IsTruncated>"
-         "<Part><PartNumber>1</PartNumber><ETag>\"e\"</ETag><Size>x</Size></Part><Part><Size>4</Size></Part></R>",
+        {"<ListPartsResult><MaxParts>500</MaxParts><NextPartNumberMarker>2</NextPartNumberMarker>"
+         "<IsTruncated>1</IsTruncated><Part><PartNumber>1</PartNumber><ETag>\"e\"</ETag><Size>7</Size></Part>"
+         "<Part><Size>4</Size></Part></ListPartsResult>",
          true, 2, 2, 500, true},
-        {"<R><MaxParts>abc</MaxParts><IsTruncated>yes</IsTruncated></R>", true, 0, -1, -1, false},
-        {"", true, 0, -1, -1, false},
+        {"<ListPartsResult><MaxParts>9</MaxParts><IsTruncated>yes</IsTruncated></ListPartsResult>", true, 0, -1, 9,
+         false},
+        // Numbers that are no numbers, and bodies that are no part listing, fail the page.
+        {"<ListPartsResult><MaxParts>abc</MaxParts></ListPartsResult>", false, 0, -1, -1, false},
+        {"<ListPartsResult><NextPartNumberMarker>2x</NextPartNumberMarker></ListPartsResult>", false, 0, -1, -1, false},
+        {"<ListPartsResult><Part><PartNumber>1</PartNumber><Size>x</Size></Part></ListPartsResult>", false, 0, -1, -1,
+         false},
+        {"", false, 0, -1, -1, false},
+        {"<R><MaxParts>500</MaxParts></R>", false, 0, -1, -1, false},
         {"not xml", false, 0, -1, -1, false},
         // Truncated without a marker: paging could not go on.
-        {"<R><IsTruncated>true</IsTruncated></R>", false, 0, -1, -1, true},
+        {"<ListPartsResult><IsTruncated>true</IsTruncated></ListPartsResult>", false, 0, -1, -1, true},
     };
     for (const ListCase& c : cases) {
         SCOPED_TRACE(c.body);
@@ -273,7 +281,7 @@ TEST(WdcObjectWriteMessagesTest, MultipartAnswersAreReadAndAnUnreadableOneFails)
     const auto& list = *parts.getPartList();
     EXPECT_EQ(list[0]->partNumber, 1);
     EXPECT_EQ(*list[0]->etag, "e");
-    EXPECT_EQ(list[0]->size, -1);
+    EXPECT_EQ(list[0]->size, 7);
     EXPECT_EQ(list[1]->partNumber, 0);
     EXPECT_FALSE(list[1]->etag);
     EXPECT_EQ(list[1]->size, 4);
@@ -366,16 +374,21 @@ TEST(WdcObjectWriteMessagesTest, UploadListingRequestsAndAnswers) {
         int64_t maxUploads;
         bool truncated;
     };
-    for (const Case& c : std::vector<Case>{{"<R><MaxUploads>12abc</MaxUploads></R>", true, 12, false},
-                                           {"<R><MaxUploads>abc</MaxUploads></R>", true, 0, false},
-                                           {"<R><IsTruncated>False</IsTruncated></R>", true, 0, false},
-                                           {"<R><IsTruncated>true</IsTruncated></R>", false, 0, true},
-                                           {"", true, 0, false},
-                                           {"<<<", false, 0, false}}) {
+    const char* open = "<ListMultipartUploadsResult>";
+    const char* close = "</ListMultipartUploadsResult>";
+    for (const Case& c : std::vector<Case>{{"<MaxUploads>12</MaxUploads>", true, 12, false},
+                                           {"<IsTruncated>False</IsTruncated>", true, 0, false},
+                                           // No number, or a flag neither true nor false: no page.
+                                           {"<MaxUploads>12abc</MaxUploads>", false, 0, false},
+                                           {"<MaxUploads>abc</MaxUploads>", false, 0, false},
+                                           {"<IsTruncated>yes</IsTruncated>", false, 0, false},
+                                           // Truncated without a next key marker: no way on.
+                                           {"<IsTruncated>true</IsTruncated>", false, 0, true}}) {
         SCOPED_TRACE(c.body);
         WdcKvyListMultipartUploadsResponse response;
-        std::string text = c.body;
+        std::string text = std::string(open) + c.body + close;
         EXPECT_EQ(response.parseXml(text), c.parsed);
+        EXPECT_EQ(response.getStatus()->code, c.parsed ? 0 : 3005);
         EXPECT_EQ(response.getMaxUploads(), c.maxUploads);
         EXPECT_EQ(response.isTruncated(), c.truncated);
         EXPECT_TRUE(response.getUploadList());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <rapidxml/rapidxml.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -151,20 +152,35 @@ TEST(WdcXmlReadersTest, ScalarsTruncationAndCommonPrefixes) {
     EXPECT_EQ(*WdcUtils::getXmlNodeValue(doc.root(), "B"), "");
     EXPECT_EQ(*WdcUtils::getXmlNodeValue(doc.root(), "Missing"), "");
     EXPECT_EQ(*WdcS3Utils::getXmlNodeValue(nullptr, "A"), "");
-    EXPECT_TRUE(WdcUtils::getTruncatedFromXml(doc.root()));
+    bool truncated = false;
+    EXPECT_TRUE(WdcUtils::getTruncatedFromXml(doc.root(), truncated));
+    EXPECT_TRUE(truncated);
     auto prefixes = std::make_shared<std::vector<StringPtr>>();
     WdcS3Utils::getCommonPrefix(doc.root(), prefixes);
     ASSERT_EQ(prefixes->size(), 2u);
     EXPECT_EQ(*prefixes->at(1), "p%202");
-    for (const auto& [xml, truncated] : std::vector<std::pair<std::string, bool>>{
-             {"<R><IsTruncated>true</IsTruncated></R>", true},
-             {"<R><IsTruncated>TRUE</IsTruncated></R>", true},
-             {"<R><IsTruncated>false</IsTruncated></R>", false},
-             {"<R><IsTruncated>False</IsTruncated></R>", false},
-             {"<R><IsTruncated></IsTruncated></R>", false},
-             {"<R/>", false}}) {
-        XmlUtDoc d(xml);
-        EXPECT_EQ(WdcUtils::getTruncatedFromXml(d.root()), truncated) << xml;
+    struct TruncatedCase {
+        const char* xml;
+        bool read;
+        bool truncated;
+    };
+    for (const TruncatedCase& c : std::vector<TruncatedCase>{
+             {"<R><IsTruncated>true</IsTruncated></R>", true, true},
+             {"<R><IsTruncated>TRUE</IsTruncated></R>", true, true},
+             {"<R><IsTruncated>\n true </IsTruncated></R>", true, true},
+             {"<R><IsTruncated>false</IsTruncated></R>", true, false},
+             {"<R><IsTruncated>False</IsTruncated></R>", true, false},
+             {"<R/>", true, false},
+             // Neither true nor false: the page cannot say whether more follows.
+             {"<R><IsTruncated></IsTruncated></R>", false, false},
+             {"<R><IsTruncated>1</IsTruncated></R>", false, false},
+             {"<R><IsTruncated>yes</IsTruncated></R>", false, false},
+             {"<R><IsTruncated>truex</IsTruncated></R>", false, false},
+             {"<R><IsTruncated>false</IsTruncated><IsTruncated>true</IsTruncated></R>", false, false}}) {
+        XmlUtDoc d(c.xml);
+        bool flag = true;
+        EXPECT_EQ(WdcUtils::getTruncatedFromXml(d.root(), flag), c.read) << c.xml;
+        EXPECT_EQ(flag, c.truncated) << c.xml;
     }
 }
 
@@ -173,16 +189,16 @@ TEST(WdcXmlReadersTest, ListingEntriesReadRestoreStateWithoutOwnerAndUnknownTime
     XmlUtDoc doc(
         "<ListVersionsResult>"
         "<Version><Key>a</Key><VersionId>v1</VersionId><IsLatest>false</IsLatest><ETag>\"e\"</ETag>"
-        "<LastModified>2023-01-02T03:04:05.678Z</LastModified><Size>12abc</Size><StorageClass>IA</StorageClass>"
+        "<LastModified>2023-01-02T03:04:05.678Z</LastModified><Size> 12 </Size><StorageClass>IA</StorageClass>"
         "<RestoreInfo>ongoing-request=\"false\", expiry-date=\"Fri, 23 Dec 2012 00:00:00 GMT\"</RestoreInfo>"
         "</Version>"
         "<Version><Key>b</Key><IsLatest>false</IsLatest><ETag>\"\"</ETag><LastModified>junk</LastModified>"
-        "<Size>abc</Size><RestoreInfo>ongoing-request=\"true\"</RestoreInfo><Owner><ID>o</ID></Owner></Version>"
+        "<RestoreInfo>ongoing-request=\"true\"</RestoreInfo><Owner><ID>o</ID></Owner></Version>"
         "<DeleteMarker><Key>c</Key><VersionId>v2</VersionId><LastModified>2023-01-02T03:04:05Z</LastModified>"
         "</DeleteMarker></ListVersionsResult>");
     auto list = std::make_shared<WdcUtils::SummaryList>();
-    WdcUtils::getObjectListWithKey(doc.root(), list, "Version");
-    WdcUtils::getObjectListWithKey(doc.root(), list, "DeleteMarker");
+    EXPECT_TRUE(WdcUtils::getObjectListWithKey(doc.root(), list, "Version"));
+    EXPECT_TRUE(WdcUtils::getObjectListWithKey(doc.root(), list, "DeleteMarker"));
     ASSERT_EQ(list->size(), 3u);
     const auto& a = list->at(0);
     EXPECT_FALSE(a->isLatest());
@@ -202,8 +218,22 @@ TEST(WdcXmlReadersTest, ListingEntriesReadRestoreStateWithoutOwnerAndUnknownTime
     EXPECT_TRUE(list->at(2)->isDeleteMarker());
     EXPECT_FALSE(a->isDeleteMarker());
     EXPECT_EQ(list->at(2)->getLastModified(), 1672628645000);
-    EXPECT_TRUE(log.contains("parse size failed abc"));
-    EXPECT_FALSE(log.contains("parse size failed 12abc"));
+    EXPECT_FALSE(log.contains("parse size failed"));
+}
+
+TEST(WdcXmlReadersTest, AnEntrySizeThatIsNoWholeSizeFailsTheEntries) {
+    for (const char* size : {"12abc", "1e3", "18446744073709551616", "9223372036854775808", "", "-1", "abc", "0x10"}) {
+        SCOPED_TRACE(size);
+        LogCapture log;
+        XmlUtDoc doc(std::string("<ListBucketResult><Contents><Key>a</Key><Size>1</Size></Contents><Contents><Key>b"
+                                 "</Key><Size>") +
+                     size + "</Size></Contents></ListBucketResult>");
+        auto list = std::make_shared<WdcUtils::SummaryList>();
+        EXPECT_FALSE(WdcUtils::getObjectList(doc.root(), list));
+        EXPECT_TRUE(log.contains(std::string("parse size failed ") + size));
+        auto summary = std::make_shared<WdoObjectSummary>();
+        EXPECT_FALSE(WdcUtils::parseObjectSummaryCommonElements(doc.root()->last_node("Contents"), summary));
+    }
 }
 
 TEST(WdcXmlReadersTest, MultiDeleteFailuresAreTheErrorsAndTheUndeletedRequests) {
@@ -248,16 +278,25 @@ TEST(WdcXmlReadersTest, MultiDeleteFailuresAreTheErrorsAndTheUndeletedRequests) 
 }
 
 TEST(WdcXmlReadersTest, PartsUploadsBatchCopyTagsAndLogging) {
-    XmlUtDoc parts("<ListPartsResult><Part><PartNumber>1</PartNumber><ETag>\"e1\"</ETag><Size>5</Size></Part>"
-                "<Part><PartNumber>x</PartNumber><Size>y</Size></Part><Part/></ListPartsResult>");
+    XmlUtDoc parts(
+        "<ListPartsResult><Part><PartNumber>1</PartNumber><ETag>\"e1\"</ETag><Size>5</Size></Part>"
+        "<Part><PartNumber>2147483647</PartNumber><Size>0</Size></Part><Part/></ListPartsResult>");
     const auto partList = WdcUtils::getPartList(parts.root());
     ASSERT_EQ(partList->size(), 3u);
     EXPECT_EQ(partList->at(0)->partNumber, 1);
     EXPECT_EQ(*partList->at(0)->etag, "e1");
     EXPECT_EQ(partList->at(0)->size, 5);
-    EXPECT_EQ(partList->at(1)->partNumber, -1);
-    EXPECT_EQ(partList->at(1)->size, -1);
+    EXPECT_EQ(partList->at(1)->partNumber, INT32_MAX);
+    EXPECT_EQ(partList->at(1)->size, 0);
     EXPECT_EQ(partList->at(2)->partNumber, 0);
+    // A part whose number or size is no such number: the list cannot be told.
+    for (const char* part : {"<PartNumber>x</PartNumber>", "<PartNumber>-1</PartNumber>",
+                             "<PartNumber>2147483648</PartNumber>", "<PartNumber>3x</PartNumber>", "<Size>-9</Size>",
+                             "<Size>18446744073709551616</Size>", "<Size>1e3</Size>", "<Size></Size>"}) {
+        XmlUtDoc bad(std::string("<ListPartsResult><Part><PartNumber>1</PartNumber></Part><Part>") + part +
+                     "</Part></ListPartsResult>");
+        EXPECT_FALSE(WdcUtils::getPartList(bad.root())) << part;
+    }
 
     XmlUtDoc uploads("<R><Upload><Key>k</Key><UploadId>\"u1\"</UploadId><Initiated>2024</Initiated>"
                   "<StorageClass>Standard</StorageClass></Upload><Upload/></R>");

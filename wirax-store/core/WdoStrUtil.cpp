@@ -62,6 +62,14 @@ bool wdoStrParseLongLong(const std::shared_ptr<std::string>& text, long long& va
     if (end == begin || errno == ERANGE) {
         return false;
     }
+    // The whole text is the number: "12abc" or "1e3" is no number, and "" after the
+    // digits is the only end (white space around them aside).
+    while (wdoStrIsWhiteSpace(static_cast<unsigned char>(*end))) {
+        ++end;
+    }
+    if (end != begin + text->size()) {
+        return false;
+    }
     value = parsed;
     return true;
 }

@@ -59,7 +59,9 @@ public:
     static StringList::iterator findFromList(std::shared_ptr<StringList>& list, const std::string& text);
 
     // Parsing: false on bad text; the out-parameter is left unchanged unless a row says otherwise.
-    static bool stoi(const StringPtr& text, int32_t& out);  // leading digits; trailing text ignored
+    // Base 10 with one optional sign; white space around the number is allowed, anything else
+    // after it ("12abc", "1e3") makes the text no number.
+    static bool stoi(const StringPtr& text, int32_t& out);
     static bool stoll(const StringPtr& text, int64_t& out);
     // The whole text must be a finite number; on a trailing rest the parsed value is still stored.
     static bool strToDouble(const StringPtr& text, double& out);

@@ -103,9 +103,21 @@ TEST(WdoStrUtilTest, IntegerParsing) {
         int32_t value;
     };
     const Case cases[] = {
-        {strOf("123abc"), true, 123}, {strOf("  -7"), true, -7},        {strOf("+5"), true, 5},
-        {strOf("abc"), false, 99},    {strOf(""), false, 99},           {nullptr, false, 99},
-        {strOf("-"), false, 99},      {strOf("2147483648"), false, 99}, {strOf("-2147483648"), true, INT32_MIN},
+        {strOf("  -7"), true, -7},
+        {strOf("+5"), true, 5},
+        {strOf(" 12\t\n"), true, 12},
+        {strOf("abc"), false, 99},
+        {strOf(""), false, 99},
+        {nullptr, false, 99},
+        {strOf("-"), false, 99},
+        {strOf("2147483648"), false, 99},
+        {strOf("-2147483648"), true, INT32_MIN},
+        // A number is the whole text: what follows the digits is not dropped.
+        {strOf("123abc"), false, 99},
+        {strOf("1e3"), false, 99},
+        {strOf("4 5"), false, 99},
+        {strOf("0x10"), false, 99},
+        {std::make_shared<std::string>("7\0", 2), false, 99},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? *c.text : "<null>");
@@ -117,6 +129,9 @@ TEST(WdoStrUtilTest, IntegerParsing) {
     EXPECT_TRUE(WdoStrUtil::stoll(strOf("9223372036854775807"), big));
     EXPECT_EQ(big, INT64_MAX);
     EXPECT_FALSE(WdoStrUtil::stoll(strOf("9223372036854775808"), big));
+    EXPECT_EQ(big, INT64_MAX);
+    EXPECT_FALSE(WdoStrUtil::stoll(strOf("18446744073709551616"), big));
+    EXPECT_FALSE(WdoStrUtil::stoll(strOf("12abc"), big));
     EXPECT_EQ(big, INT64_MAX);
 }
 

@@ -321,3 +321,70 @@ TEST(XmlReaderTest, PrologCommentsSectionsAndAByteOrderMarkArePassedOver) {
     EXPECT_EQ(utError("<Listing><Name>x</Name></Listing>", any, ""), "");
     EXPECT_EQ(*any.Name, "x");
 }
+
+namespace {
+
+// Value sinks: every occurrence is handed over; the sink may refuse one by throwing.
+struct TSeenFlags {
+    using value_type = bool;
+    std::vector<bool> got;
+    void accept(bool& flag) {
+        if (!got.empty()) throw vorbek::xml_error("flag given twice");
+        got.push_back(flag);
+    }
+};
+struct TSeenNumbers {
+    using value_type = long;
+    std::vector<long> got;
+    void accept(long& number) { got.push_back(number); }
+};
+struct TSinkRoot {
+    TSeenFlags Flag;
+    TSeenNumbers Number;
+};
+
+}  // namespace
+
+template <>
+struct zdq::reflection::descriptor<TSinkRoot> {
+    static constexpr auto members =
+        std::make_tuple(member("Flag", &TSinkRoot::Flag), member("Number", &TSinkRoot::Number));
+};
+
+TEST(XmlReaderTest, ValueSinksTakeEveryOccurrenceReadAsTheirKindAndMayRefuseOne) {
+    TSinkRoot root;
+    vorbek::read_document(root, "<R><Number>1</Number><Flag> TRUE </Flag><Number>-2</Number><Number>3</Number></R>",
+                          "R");
+    EXPECT_EQ(root.Flag.got, (std::vector<bool>{true}));
+    EXPECT_EQ(root.Number.got, (std::vector<long>{1, -2, 3}));
+    struct Case {
+        const char* body;
+        const char* error;
+    };
+    for (const Case& c : std::vector<Case>{{"<R><Flag>true</Flag><Flag>true</Flag></R>", "flag given twice"},
+                                           {"<R><Flag>yes</Flag></R>", "Expected true or false"},
+                                           {"<R><Number>1x</Number></R>", "Failed to parse number"},
+                                           {"<R><Number/></R>", "Failed to parse number"}}) {
+        TSinkRoot other;
+        try {
+            vorbek::read_document(other, c.body, "R");
+            ADD_FAILURE() << c.body << " was read";
+        } catch (const vorbek::xml_error& e) {
+            EXPECT_STREQ(e.what(), c.error) << c.body;
+        }
+    }
+}
+
+TEST(XmlReaderTest, SkippedElementsMayNestOnlyBoundedlyDeep) {
+    auto nested = [](size_t depth) {
+        std::string text = "<R><Extra>";
+        for (size_t i = 0; i < depth; ++i) text += "<a x='<b>'><b/>";
+        for (size_t i = 0; i < depth; ++i) text += "</a>";
+        return text + "</Extra><Name>n</Name></R>";
+    };
+    TRoot root;
+    ASSERT_EQ(utError(nested(vorbek::kMaxSkipDepth - 1), root), "");
+    EXPECT_EQ(*root.Name, "n");
+    EXPECT_EQ(utError(nested(vorbek::kMaxSkipDepth)), "Elements nested too deep");
+    EXPECT_EQ(utError(nested(100000)), "Elements nested too deep");
+}

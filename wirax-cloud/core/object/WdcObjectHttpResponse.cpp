@@ -8,6 +8,7 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomBase64Util.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomXmlParse.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
 
@@ -41,7 +42,7 @@ std::string WdcObjectHttpResponse::parseErrorCode(std::string_view body) {
     text.push_back('\0');
     rapidxml::xml_document<char> doc;
     try {
-        doc.parse<rapidxml::parse_non_destructive>(text.data());
+        WcomXmlParse::parse<rapidxml::parse_non_destructive>(doc, text.data());
     } catch (const rapidxml::parse_error&) {
         return std::string();
     }
@@ -104,13 +105,26 @@ rapidxml::xml_node<char>* WdcObjectHttpResponse::parseXmlBody(std::string& body,
     if (start == body.size()) return nullptr;
     try {
         if (body[start] != '<') throw rapidxml::parse_error("the body is no XML document", body.data() + start);
-        document.parse<0>(body.data() + start);
+        WcomXmlParse::parse<0>(document, body.data() + start);
     } catch (const rapidxml::parse_error& e) {
         LOG(INFO) << "parseXml cannot parse list result";
         failStatus(WdoCode::IOError, std::string("the answer of ") + what + " cannot be parsed: " + e.what());
         return nullptr;
     }
     return document.first_node();
+}
+
+bool WdcObjectHttpResponse::expectRoot(rapidxml::xml_node<char>* root, const char* what, const char* rootName) {
+    if (WdoHttpResponse::getStatus()->code != 0) return false;
+    if (root == nullptr) {
+        failStatus(WdoCode::IOError, std::string("the answer of ") + what + " holds no XML document");
+        return false;
+    }
+    if (std::string_view(root->name(), root->name_size()) != rootName) {
+        failStatus(WdoCode::IOError, std::string("the answer of ") + what + " is no " + rootName + " document");
+        return false;
+    }
+    return true;
 }
 
 void WdcObjectHttpResponse::failStatus(int code, const std::string& message) {

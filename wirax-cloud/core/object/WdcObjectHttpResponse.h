@@ -48,7 +48,14 @@ public:
     // and fails this response's status in place with 3005 naming `what`: a success answer
     // whose body cannot be read is no success (a listing would otherwise end early, a
     // result list come back empty).
+    // The body is parsed with a bounded nesting depth: one nested deeper fails like any
+    // body that does not parse.
     rapidxml::xml_node<char>* parseXmlBody(std::string& body, rapidxml::xml_document<char>& document, const char* what);
+    // For answers that must hold a result document: true when the status is still OK and
+    // `root` is an element named `rootName`. Otherwise false, and a status still OK is failed
+    // with 3005 naming `what`: an empty or blank body, an HTML page or a document of another
+    // kind is no result, so it can neither end a listing early nor report nothing failed.
+    bool expectRoot(rapidxml::xml_node<char>* root, const char* what, const char* rootName);
     // Fails the current status object in place (the handle context that shares it sees the
     // change): code and message.
     void failStatus(int code, const std::string& message);

@@ -4,6 +4,7 @@
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomXmlField.h"
+#include "wirax-base/core/WcomXmlParse.h"
 #include "wirax-store/core/auth/WdoAuthStsUtils.h"
 
 void WdoAuthStsAssumeRoleResponse::parseXml(std::string& body) {
@@ -15,7 +16,7 @@ void WdoAuthStsAssumeRoleResponse::parseXml(std::string& body) {
     // rapidxml parses a zero-terminated buffer in place; the string's own buffer is one.
     rapidxml::xml_document<char> doc;
     try {
-        doc.parse<0>(body.data() + start);
+        WcomXmlParse::parse<0>(doc, body.data() + start);
     } catch (const rapidxml::parse_error&) {
         LOG(INFO) << "parseXml" << " Bad Rest Response";
         return;

@@ -19,7 +19,8 @@
 // tried first, then the record's name table); elements that are no member are skipped with
 // their whole content. It reads elements and their text; it passes over the XML
 // declaration, processing instructions, comments, CDATA sections and declarations between
-// elements, and attributes (quoted values honoured). Every failure is an `xml_error`
+// elements, and attributes (quoted values honoured). Skipped elements may nest up to
+// kMaxSkipDepth levels; deeper nesting fails. Every failure is an `xml_error`
 // (a std::runtime_error) with a fixed text; nothing is caught inside.
 //
 // Member kinds and what their element must hold:
@@ -32,7 +33,10 @@
 //   bool                          "true" or "false" in any letter case (blanks around allowed);
 //   std::optional<R>              a nested record (an empty-element tag leaves it as it was);
 //   std::vector<R>                one appended item per element, in document order;
-//   a sink (has record_type R and accept(R&))  one record per element, handed to accept.
+//   a sink (has record_type R and accept(R&))  one record per element, handed to accept;
+//   a value sink (has value_type V, one of the value kinds above, and accept(V&))  one value
+//                                 per element, read as a V member would be, handed to accept
+//                                 (which may throw to refuse it).
 //
 // Views point into the body: the body must stay alive and unchanged while they are used.
 // The reader keeps all its state on the caller's stack; any number of threads may read
@@ -46,6 +50,10 @@ public:
 
 inline constexpr const char* kEndOfBuffer = "Unexpected end of buffer. Expected:";
 inline constexpr const char* kNameEnd = "Expected > or space";
+// How deep the elements inside one skipped element may nest. The skip itself keeps no
+// stack, but no answer nests this deep, and a body that does is refused like any other
+// malformed body.
+inline constexpr size_t kMaxSkipDepth = 256;
 
 namespace detail {
 
@@ -158,7 +166,7 @@ inline void skip_markup(const char*& p, const char* end) {
 }
 
 // Skips an element that is no member, the cursor just past its name: nested elements are
-// counted, so the element ends at its own end tag.
+// counted, so the element ends at its own end tag; more than kMaxSkipDepth open at once fail.
 inline void skip_element(const char*& p, const char* end, std::string_view name) {
     if (finish_start_tag(p, end)) return;
     size_t depth = 1;
@@ -175,7 +183,7 @@ inline void skip_element(const char*& p, const char* end, std::string_view name)
         } else {
             ++p;
             read_name(p, end);
-            if (!finish_start_tag(p, end)) ++depth;
+            if (!finish_start_tag(p, end) && ++depth > kMaxSkipDepth) fail("Elements nested too deep");
         }
     }
 }
@@ -302,6 +310,8 @@ template <class T, class A>
 struct is_vector<std::vector<T, A>> : std::true_type {};
 template <class T>
 concept sink = requires(T& s, typename T::record_type& r) { s.accept(r); };
+template <class T>
+concept value_sink = requires(T& s, typename T::value_type& v) { s.accept(v); };
 
 template <class Record>
 void read_record(Record& record, const char*& p, const char* end, std::string_view name);
@@ -310,40 +320,46 @@ void read_record(Record& record, const char*& p, const char* end, std::string_vi
 // leaves the cursor just past the element's end tag (or its empty-element tag).
 template <class Member>
 void read_value(Member& member, const char*& p, const char* end, std::string_view name) {
-    const bool empty = finish_start_tag(p, end);
-    if constexpr (std::is_same_v<Member, std::shared_ptr<std::string>>) {
-        member = std::make_shared<std::string>();
-        if (empty) return;
-        append_decoded(*member, read_text(p, end));
-        end_tag(p, end, name);
-    } else if constexpr (std::is_same_v<Member, std::string_view>) {
-        if (empty) {
-            member = {};
-            return;
-        }
-        member = read_text(p, end);
-        end_tag(p, end, name);
-    } else if constexpr (std::is_same_v<Member, long>) {
-        if (empty) fail("Failed to parse number");
-        member = parse_long(read_text(p, end));
-        end_tag(p, end, name);
-    } else if constexpr (std::is_same_v<Member, bool>) {
-        if (empty) fail("Expected true or false");
-        member = parse_flag(read_text(p, end));
-        end_tag(p, end, name);
-    } else if constexpr (is_optional<Member>::value) {
-        if (empty) return;
-        member.emplace();
-        read_record(*member, p, end, name);
-    } else if constexpr (is_vector<Member>::value) {
-        member.emplace_back();
-        if (!empty) read_record(member.back(), p, end, name);
-    } else if constexpr (sink<Member>) {
-        typename Member::record_type item{};
-        if (!empty) read_record(item, p, end, name);
-        member.accept(item);
+    if constexpr (value_sink<Member>) {
+        typename Member::value_type value{};
+        read_value(value, p, end, name);
+        member.accept(value);
     } else {
-        static_assert(sizeof(Member) == 0, "member kind not readable");
+        const bool empty = finish_start_tag(p, end);
+        if constexpr (std::is_same_v<Member, std::shared_ptr<std::string>>) {
+            member = std::make_shared<std::string>();
+            if (empty) return;
+            append_decoded(*member, read_text(p, end));
+            end_tag(p, end, name);
+        } else if constexpr (std::is_same_v<Member, std::string_view>) {
+            if (empty) {
+                member = {};
+                return;
+            }
+            member = read_text(p, end);
+            end_tag(p, end, name);
+        } else if constexpr (std::is_same_v<Member, long>) {
+            if (empty) fail("Failed to parse number");
+            member = parse_long(read_text(p, end));
+            end_tag(p, end, name);
+        } else if constexpr (std::is_same_v<Member, bool>) {
+            if (empty) fail("Expected true or false");
+            member = parse_flag(read_text(p, end));
+            end_tag(p, end, name);
+        } else if constexpr (is_optional<Member>::value) {
+            if (empty) return;
+            member.emplace();
+            read_record(*member, p, end, name);
+        } else if constexpr (is_vector<Member>::value) {
+            member.emplace_back();
+            if (!empty) read_record(member.back(), p, end, name);
+        } else if constexpr (sink<Member>) {
+            typename Member::record_type item{};
+            if (!empty) read_record(item, p, end, name);
+            member.accept(item);
+        } else {
+            static_assert(sizeof(Member) == 0, "member kind not readable");
+        }
     }
 }
 
@@ -416,7 +432,8 @@ void read_document(Record& record, std::string_view body, std::string_view rootN
     for (;;) {
         p = skip_blanks(p, end);
         if (p == end) return;
-        if (end - p < 2 || p[0] != '<' || (p[1] != '?' && p[1] != '!')) fail("Unexpected content after the root element");
+        if (end - p < 2 || p[0] != '<' || (p[1] != '?' && p[1] != '!'))
+            fail("Unexpected content after the root element");
         skip_markup(p, end);
     }
 }

@@ -16,6 +16,7 @@ bool WdcCompleteMultipartUploadInnerResponse::readBody(std::string& body, bool u
                              WdcUtils::escapeControl(*WdcUtils::getXmlNodeValue(root, "Code")));
         return false;
     }
+    if (!expectRoot(root, "CompleteMultipartUpload", "CompleteMultipartUploadResult")) return false;
     bucket = WdcUtils::getXmlNodeValue(root, "Bucket");
     object = WdcUtils::getXmlNodeValue(root, "Key");
     etag = WdcUtils::getXmlNodeValue(root, "ETag");

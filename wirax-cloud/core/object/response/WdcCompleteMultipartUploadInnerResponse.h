@@ -10,7 +10,8 @@
 class WdcCompleteMultipartUploadInnerResponse : public WdcObjectHttpResponse {
 public:
     virtual void parseXml(HeaderMap&) {}
-    // False when the body is not XML.
+    // False (the status failed) when the body does not parse, is an Error document, or is no
+    // CompleteMultipartUploadResult document (an empty one included).
     virtual bool parseXml(std::string&) { return true; }
 
     const StringPtr& getLocation() const { return location; }

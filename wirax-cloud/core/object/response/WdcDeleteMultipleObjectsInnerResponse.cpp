@@ -11,7 +11,9 @@ WdcDeleteMultipleObjectsInnerResponse::WdcDeleteMultipleObjectsInnerResponse()
 bool WdcDeleteMultipleObjectsInnerResponse::parseXml(std::string& body, bool urlEncoded) {
     rapidxml::xml_document<char> document;
     auto* root = parseXmlBody(body, document, "DeleteMultipleObjects");
-    if (WdoHttpResponse::getStatus()->code != 0) return false;
+    // Even a quiet answer, which lists failures only, is a DeleteResult document: any other
+    // body would report that nothing failed.
+    if (!expectRoot(root, "DeleteMultipleObjects", "DeleteResult")) return false;
     deleteResults = WdcUtils::getDeleteResult(root, urlEncoded);
     deleteErrors = WdcUtils::getDeleteErrors(root, urlEncoded);
     return true;

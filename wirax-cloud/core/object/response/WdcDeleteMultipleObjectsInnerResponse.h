@@ -11,7 +11,8 @@ class WdoObjectDeleteResult;
 // The answer of a multi-object delete, both dialects: the Deleted entries (key, delete
 // marker and its version id) and the Error entries (key, the store's code and message),
 // each in document order; keys are percent-decoded when the request asked for url
-// encoding. parseXml is false when the body is not XML (both lists then stay empty).
+// encoding. parseXml is false (the status failed) when the body does not parse or is no
+// DeleteResult document, an empty one included (both lists then stay empty).
 class WdcDeleteMultipleObjectsInnerResponse : public WdcObjectHttpResponse {
 public:
     using DeleteResultList = std::vector<std::shared_ptr<WdoObjectDeleteResult>>;

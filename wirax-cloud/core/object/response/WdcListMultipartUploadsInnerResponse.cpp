@@ -5,7 +5,6 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-store/core/WdoObjectListPartResult.h"
-#include "wirax-store/core/WdoStrUtil.h"
 
 namespace {
 // A text the store percent-encoded; one that does not decode stays as sent.
@@ -19,7 +18,7 @@ std::shared_ptr<std::string> uploadsDecoded(const std::shared_ptr<std::string>& 
 bool WdcListMultipartUploadsInnerResponse::parseXml(std::string& body) {
     rapidxml::xml_document<char> document;
     auto* root = parseXmlBody(body, document, "ListMultipartUploads");
-    if (WdoHttpResponse::getStatus()->code != 0) return false;
+    if (!expectRoot(root, "ListMultipartUploads", "ListMultipartUploadsResult")) return false;
     encodingType = WdcUtils::getXmlNodeValue(root, "EncodingType");
     const bool encoded = *encodingType == "url";
     bucket = WdcUtils::getXmlNodeValue(root, "Bucket");
@@ -30,10 +29,20 @@ bool WdcListMultipartUploadsInnerResponse::parseXml(std::string& body) {
     delimiter = uploadsDecoded(WdcUtils::getXmlNodeValue(root, "Delimiter"), encoded);
     prefix = uploadsDecoded(WdcUtils::getXmlNodeValue(root, "Prefix"), encoded);
     maxUploads = 0;
-    if (!WdoStrUtil::stoll(WdcUtils::getXmlNodeValue(root, "MaxUploads"), maxUploads)) {
-        LOG(INFO) << "parseXml cannot parse maxUploads";
+    switch (WdcUtils::getXmlNumber(root, "MaxUploads", maxUploads)) {
+        case WdcUtils::XmlNumber::kAbsent:
+            LOG(INFO) << "parseXml cannot parse maxUploads";
+            break;
+        case WdcUtils::XmlNumber::kNumber:
+            break;
+        case WdcUtils::XmlNumber::kBad:
+            failStatus(3005, "the answer of ListMultipartUploads holds a MaxUploads that is no number");
+            return false;
     }
-    truncated = WdcUtils::getTruncatedFromXml(root);
+    if (!WdcUtils::getTruncatedFromXml(root, truncated)) {
+        failStatus(3005, "the answer of ListMultipartUploads holds an IsTruncated that is neither true nor false");
+        return false;
+    }
     uploadList = WdcUtils::getUploadList(root);
     auto prefixes = std::make_shared<PrefixList>();
     WdcUtils::getCommonPrefix(root, prefixes);

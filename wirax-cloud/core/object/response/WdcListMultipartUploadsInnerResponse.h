@@ -13,7 +13,9 @@ class WdoObjectListPartResult;
 // time, storage class), the common prefixes, the echoed markers, prefix and delimiter, the
 // next markers, max uploads and the truncated flag. When the answer says EncodingType url,
 // keys, prefixes and markers are percent-decoded. parseXml is false (the status failed)
-// when the body is not XML or when a truncated page names no next key marker.
+// when the body does not parse or is no ListMultipartUploadsResult document (an empty one
+// included), when MaxUploads is no whole number or IsTruncated neither true nor false, or
+// when a truncated page names no next key marker.
 class WdcListMultipartUploadsInnerResponse : public WdcObjectHttpResponse {
 public:
     using UploadList = std::vector<std::shared_ptr<WdoObjectListPartResult>>;

@@ -10,14 +10,21 @@
 void WdcListObjectVersionsInnerResponse::parseXml(std::string& body) {
     rapidxml::xml_document<char> document;
     auto* root = parseXmlBody(body, document, "ListObjectVersions");
-    if (!root) return;
-    truncated = WdcUtils::getTruncatedFromXml(root);
+    if (!expectRoot(root, "ListObjectVersions", "ListVersionsResult")) return;
+    if (!WdcUtils::getTruncatedFromXml(root, truncated)) {
+        failStatus(WdoCode::IOError, "ListObjectVersions answered an IsTruncated that is neither true nor false");
+        return;
+    }
     nextVersionIdMarker = WdcUtils::getXmlNodeValue(root, "NextVersionIdMarker");
     nextKeyMarker = WdcUtils::getXmlNodeValue(root, "NextKeyMarker");
     const size_t firstEntry = objectList->size();
     const size_t firstPrefix = commonPrefix->size();
-    WdcUtils::getObjectListWithKey(root, objectList, "Version");
-    WdcUtils::getObjectListWithKey(root, objectList, "DeleteMarker");
+    if (!WdcUtils::getObjectListWithKey(root, objectList, "Version") ||
+        !WdcUtils::getObjectListWithKey(root, objectList, "DeleteMarker")) {
+        objectList->resize(firstEntry);
+        failStatus(WdoCode::IOError, "ListObjectVersions answered an entry whose Size is no size");
+        return;
+    }
     WdcUtils::getCommonPrefix(root, commonPrefix);
     if (*WdcUtils::getXmlNodeValue(root, "EncodingType") == "url") {
         WdcListingDecoder decoder;

@@ -10,8 +10,10 @@ class WdoObjectSummary;
 
 // One ListObjectVersions page: the Version entries, then the DeleteMarker entries (flagged),
 // the common prefixes, truncation and the next key and version-id markers. A body that does
-// not parse, a truncated page without a next key marker, or url-encoded names that do not
-// decode fail the status in place. Under url encoding keys, prefixes and the next key
+// not parse or is no ListVersionsResult document (an empty one included), an entry Size
+// that is no whole number of at least 0, an IsTruncated other than one true or false, a
+// truncated page without a next key marker, or url-encoded names that do not decode fail
+// the status in place. Under url encoding keys, prefixes and the next key
 // marker are decoded. One thread at a time.
 class WdcListObjectVersionsInnerResponse : public WdcObjectHttpResponse {
 public:

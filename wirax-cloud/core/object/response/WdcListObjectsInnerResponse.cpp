@@ -1,6 +1,7 @@
 #include "wirax-cloud/core/object/response/WdcListObjectsInnerResponse.h"
 
 #include <exception>
+#include <stdexcept>
 #include <string_view>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
@@ -38,7 +39,7 @@ struct zdq::reflection::descriptor<WdcListObjectsInnerResponse> {
     using R = WdcListObjectsInnerResponse;
     static constexpr auto members = std::make_tuple(
         member("Name", &R::Name), member("Prefix", &R::Prefix), member("Marker", &R::Marker),
-        member("MaxKeys", &R::MaxKeys), member("Delimiter", &R::Delimiter), member("IsTruncated", &R::IsTruncated),
+        member("MaxKeys", &R::MaxKeys), member("Delimiter", &R::Delimiter), member("IsTruncated", &R::IsTruncatedFlag),
         member("NextMarker", &R::NextMarker), member("Contents", &R::Contents), member("Version", &R::Version),
         member("DeleteMarker", &R::DeleteMarker), member("CommonPrefixes", &R::CommonPrefixes),
         member("EncodingType", &R::EncodingType), member("NextKeyMarker", &R::NextKeyMarker),
@@ -117,6 +118,7 @@ bool WdcListObjectsInnerResponse::parseVersionsXml(const std::string& body) {
 bool WdcListObjectsInnerResponse::parse(const std::string& body, const char* rootName, const char* entryPoint,
                                         bool versions) {
     versionsListing = versions;
+    IsTruncatedFlag.seen = false;
     try {
         vorbek::read_document(*this, body, rootName);
         decodeUrlEncoding();
@@ -136,7 +138,16 @@ bool WdcListObjectsInnerResponse::parse(const std::string& body, const char* roo
     return true;
 }
 
+void WdcListObjectsInnerResponse::TruncatedSink::accept(bool& flag) {
+    if (seen) throw std::runtime_error("a second IsTruncated");
+    seen = true;
+    owner->IsTruncated = flag;
+}
+
 void WdcListObjectsInnerResponse::acceptEntry(WdcListingEntry& entry, EntryKind kind) {
+    // An entry names an object: without a key it names none, and no object has a negative size.
+    if (!entry.Key) throw std::runtime_error("a listed entry without Key");
+    if (entry.Size < 0) throw std::runtime_error("a listed entry with a negative Size");
     std::shared_ptr<WdoObjectSummary> summary;
     switch (kind) {
         case CONTENTS: summary = std::make_shared<WdoObjectSummary>(); break;

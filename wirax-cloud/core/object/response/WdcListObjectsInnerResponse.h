@@ -22,10 +22,11 @@ class WdoObjectSummary;
 // and common prefixes are appended in document order, however they are interleaved. When
 // the body names the url encoding type, keys, prefixes and markers are percent-decoded.
 //
-// A body that cannot be read, a root of another name included, makes the listing fail: the
-// parse returns false, the response status becomes 3005 "cannot parse list result", and
-// the record holds no entries and no prefixes, so a caller can never take a part of a
-// listing for the whole of it. One thread at a time; not copyable (the members that
+// A body that cannot be read makes the listing fail, as do a root of another name, a second
+// IsTruncated, and an entry without Key or with a negative Size: the parse returns false,
+// the response status becomes 3005 "cannot parse list result", and the record holds no
+// entries and no prefixes, so a caller can never take a part of a listing for the whole of
+// it. One thread at a time; not copyable (the members that
 // collect entries point back at the record).
 class WdcListObjectsInnerResponse : public WdcObjectHttpResponse {
 public:
@@ -45,6 +46,14 @@ public:
         using record_type = CommonPrefixes_t;
         WdcListObjectsInnerResponse* owner;
         void accept(CommonPrefixes_t& item) { owner->acceptPrefix(item); }
+    };
+    // Takes the page's one IsTruncated flag into IsTruncated; a second flag fails the parse,
+    // since which of two flags holds is no guess to make.
+    struct TruncatedSink {
+        using value_type = bool;
+        WdcListObjectsInnerResponse* owner;
+        bool seen = false;
+        void accept(bool& flag);
     };
 
     WdcListObjectsInnerResponse();
@@ -91,6 +100,7 @@ public:
     long MaxKeys = 0;
     StringPtr Delimiter;
     bool IsTruncated = false;
+    TruncatedSink IsTruncatedFlag{this};
     StringPtr NextMarker;
     EntrySink Contents{this, CONTENTS};
     EntrySink Version{this, VERSION};

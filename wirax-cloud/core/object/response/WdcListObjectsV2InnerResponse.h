@@ -11,8 +11,10 @@ class WdoObjectSummary;
 
 // One ListObjectsV2 page: entries, common prefixes, truncation and the next continuation
 // token. A page that cannot be relied on fails the status in place: a body that does not
-// parse, a truncated page without a next token (the next call would start over), or url
-// encoding (EncodingType url) whose keys or prefixes do not decode. Under url encoding the
+// parse or is no ListBucketResult document (an empty one included), a MaxKeys, KeyCount or
+// entry Size that is no whole number (a Size also not negative), an IsTruncated other than
+// one true or false, a truncated page without a next token (the next call would start
+// over), or url encoding (EncodingType url) whose keys or prefixes do not decode. Under url encoding the
 // keys, prefixes and the delimiter are decoded. One thread at a time.
 class WdcListObjectsV2InnerResponse : public WdcObjectHttpResponse {
 public:

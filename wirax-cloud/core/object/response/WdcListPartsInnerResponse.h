@@ -12,8 +12,10 @@ class WdoObjectPartInfo;
 // One page of a part listing, both dialects: bucket, key, upload id, the parts (number,
 // ETag unquoted, size), max parts, the next part-number marker and the truncated flag.
 // Before a body is read the part list is absent and the numbers are -1. parseXml is false
-// when the body is not XML, and when a truncated page names no next part-number marker
-// (paging could not go on from it).
+// (the status failed) when the body does not parse or is no ListPartsResult document (an
+// empty one included), when MaxParts, NextPartNumberMarker or a part's PartNumber or Size
+// is no such number (WdcUtils::getPartList), and when a truncated page names no next
+// part-number marker (paging could not go on from it).
 class WdcListPartsInnerResponse : public WdcObjectHttpResponse {
 public:
     using PartList = std::vector<std::shared_ptr<WdoObjectPartInfo>>;
