@@ -70,26 +70,12 @@ uint32_t crc32UpdateTables(uint32_t reg, const uint8_t* data, size_t length) {
     return crc32SliceUpdate(crc32SliceTables(), reg, data, length);
 }
 
-uint32_t crc32UpdateSse(uint32_t reg, const uint8_t* data, size_t length) {
+// The update at a folding level, through that level's fold.
+template <uint32_t (*kFold)(const WcomCrcFold::Keys&, uint32_t, const uint8_t*, size_t, const uint64_t*,
+                            const uint32_t*)>
+uint32_t crc32UpdateFolding(uint32_t reg, const uint8_t* data, size_t length) {
     if (length >= WcomCrcFold::kMinLength) {
-        return WcomCrcFold::updateWide32Sse(kCrc32WideKeys, reg, data, length, kCrc32WideMuPoly,
-                                            crc32SliceTables().t[0]);
-    }
-    return crc32UpdateTables(reg, data, length);
-}
-
-uint32_t crc32UpdateAvx2(uint32_t reg, const uint8_t* data, size_t length) {
-    if (length >= WcomCrcFold::kMinLength) {
-        return WcomCrcFold::updateWide32Avx2(kCrc32WideKeys, reg, data, length, kCrc32WideMuPoly,
-                                             crc32SliceTables().t[0]);
-    }
-    return crc32UpdateTables(reg, data, length);
-}
-
-uint32_t crc32UpdateAvx512(uint32_t reg, const uint8_t* data, size_t length) {
-    if (length >= WcomCrcFold::kMinLength) {
-        return WcomCrcFold::updateWide32Avx512(kCrc32WideKeys, reg, data, length, kCrc32WideMuPoly,
-                                               crc32SliceTables().t[0]);
+        return kFold(kCrc32WideKeys, reg, data, length, kCrc32WideMuPoly, crc32SliceTables().t[0]);
     }
     return crc32UpdateTables(reg, data, length);
 }
@@ -113,11 +99,11 @@ WcomCrc32::Update WcomCrc32::updateAt(WcomCrcFold::Level level) {
         case WcomCrcFold::Level::kNone:
             return crc32UpdateTables;
         case WcomCrcFold::Level::kSse:
-            return crc32UpdateSse;
+            return crc32UpdateFolding<WcomCrcFold::updateWide32Sse>;
         case WcomCrcFold::Level::kAvx2:
-            return crc32UpdateAvx2;
+            return crc32UpdateFolding<WcomCrcFold::updateWide32Avx2>;
         case WcomCrcFold::Level::kAvx512:
-            return crc32UpdateAvx512;
+            return crc32UpdateFolding<WcomCrcFold::updateWide32Avx512>;
     }
     return crc32UpdateTables;
 }

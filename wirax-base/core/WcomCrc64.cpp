@@ -121,26 +121,13 @@ uint64_t crc64CalcTables(uint64_t crc, const void* data, uint64_t length) {
     return length == 0 ? crc : ~crc64::detail::update_table(~crc, data, length);
 }
 
-uint64_t crc64CalcSse(uint64_t crc, const void* data, uint64_t length) {
+// The update at a folding level, through that level's fold.
+template <uint64_t (*kFold)(const WcomCrcFold::Keys&, uint64_t, const uint8_t*, size_t, const uint64_t*,
+                            const uint64_t*)>
+uint64_t crc64CalcFolding(uint64_t crc, const void* data, uint64_t length) {
     if (length >= WcomCrcFold::kMinLength) {
-        return WcomCrcFold::updateComplemented64Sse(kCrc64FoldKeys, crc, static_cast<const uint8_t*>(data), length,
-                                                    kCrc64MuPoly, crc64::detail::TABLES[0].data());
-    }
-    return crc64CalcTables(crc, data, length);
-}
-
-uint64_t crc64CalcAvx2(uint64_t crc, const void* data, uint64_t length) {
-    if (length >= WcomCrcFold::kMinLength) {
-        return WcomCrcFold::updateComplemented64Avx2(kCrc64FoldKeys, crc, static_cast<const uint8_t*>(data), length,
-                                                     kCrc64MuPoly, crc64::detail::TABLES[0].data());
-    }
-    return crc64CalcTables(crc, data, length);
-}
-
-uint64_t crc64CalcAvx512(uint64_t crc, const void* data, uint64_t length) {
-    if (length >= WcomCrcFold::kMinLength) {
-        return WcomCrcFold::updateComplemented64Avx512(kCrc64FoldKeys, crc, static_cast<const uint8_t*>(data), length,
-                                                       kCrc64MuPoly, crc64::detail::TABLES[0].data());
+        return kFold(kCrc64FoldKeys, crc, static_cast<const uint8_t*>(data), length, kCrc64MuPoly,
+                     crc64::detail::TABLES[0].data());
     }
     return crc64CalcTables(crc, data, length);
 }
@@ -168,11 +155,11 @@ WcomCrc64::Calc WcomCrc64::calcAt(WcomCrcFold::Level level) {
         case WcomCrcFold::Level::kNone:
             return crc64CalcTables;
         case WcomCrcFold::Level::kSse:
-            return crc64CalcSse;
+            return crc64CalcFolding<WcomCrcFold::updateComplemented64Sse>;
         case WcomCrcFold::Level::kAvx2:
-            return crc64CalcAvx2;
+            return crc64CalcFolding<WcomCrcFold::updateComplemented64Avx2>;
         case WcomCrcFold::Level::kAvx512:
-            return crc64CalcAvx512;
+            return crc64CalcFolding<WcomCrcFold::updateComplemented64Avx512>;
     }
     return crc64CalcTables;
 }

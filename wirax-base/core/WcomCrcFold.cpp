@@ -660,10 +660,6 @@ WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline uint32_t crc32cStr
 // lost in the length.
 constexpr size_t kCrc32cEightStreamsWords = 128;
 
-}  // namespace
-
-namespace {
-
 // The words of the next round of a run of `words` words: whole rounds while more than two
 // are left, then two halves, so that no round is much shorter than the others.
 inline size_t crc32cRoundLength(size_t words) {
@@ -700,65 +696,50 @@ namespace {
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-// The register after `words` words (at least 8 * Z + S, at most kCrc32cRoundWords): the
-// front folded in Z 512-bit registers, 64 * Z bytes a step, while S instruction streams
-// take kWordsPerStep words each a step from the rest; the streams take what is left after
-// the last step. The folded front is reduced by the instruction and moved forward like a
-// stream. Both units work side by side, so the run costs about the longer of the two.
-template <int Z, int S, int kWordsPerStep>
+// The register after `words` words (at least 20, at most kCrc32cRoundWords): the front
+// folded in two 512-bit registers, 128 bytes a step, while four instruction streams take a
+// word each a step from the rest, and then what the last step leaves. The folded front is
+// reduced by the instruction and moved forward like a stream. Both units work side by side,
+// so the run costs about the longer of the two. A step gives the streams a fifth of its
+// bytes: a share the instruction keeps up with beside a fast multiply, and still work taken
+// off a slow one.
 WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline uint32_t crc32cFoldAndStreamsAvx512(
     const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* p, size_t words) {
-    static_assert(Z == 1 || Z == 2 || Z == 4);
-    constexpr size_t kFoldWords = 8 * Z;
-    constexpr size_t kStepWords = kFoldWords + S * kWordsPerStep;
+    constexpr int kStreams = 4;
+    constexpr size_t kFoldWords = 16;
+    constexpr size_t kStepWords = kFoldWords + kStreams;
     const size_t steps = (words - kFoldWords) / kStepWords;
     const size_t rest = words - kFoldWords - steps * kStepWords;
-    const size_t each = kWordsPerStep * steps + rest / S;
-    const size_t last = each + rest % S;
+    const size_t each = steps + rest / kStreams;
+    const size_t last = each + rest % kStreams;
     const uint8_t* streams = p + 8 * kFoldWords * (steps + 1);
-    __m512i z[Z];
+    __m512i z0 =
+        _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(reg))));
+    __m512i z1 = _mm512_loadu_si512(p + 64);
+    const __m512i k = crcFoldKeys512(keys.d1024);
+    uint64_t r[kStreams] = {};
+    const uint8_t* f = p + 128;
+    for (size_t i = 0; i < steps; ++i, f += 128) {
+        z0 = crcFold512(z0, k, _mm512_loadu_si512(f));
+        z1 = crcFold512(z1, k, _mm512_loadu_si512(f + 64));
 #pragma GCC unroll 4
-    for (int i = 0; i < Z; ++i) {
-        z[i] = _mm512_loadu_si512(p + 64 * i);
-    }
-    z[0] = _mm512_xor_si512(z[0], _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(reg))));
-    const __m512i k = crcFoldKeys512(Z == 1 ? keys.d512 : Z == 2 ? keys.d1024 : keys.d2048);
-    uint64_t r[S] = {};
-    const uint8_t* f = p + 64 * Z;
-    for (size_t i = 0; i < steps; ++i, f += 64 * Z) {
-#pragma GCC unroll 4
-        for (int j = 0; j < Z; ++j) {
-            z[j] = crcFold512(z[j], k, _mm512_loadu_si512(f + 64 * j));
-        }
-#pragma GCC unroll 4
-        for (int u = 0; u < kWordsPerStep; ++u) {
-#pragma GCC unroll 8
-            for (int s = 0; s < S; ++s) {
-                r[s] = _mm_crc32_u64(r[s], crc32cWord(streams + 8 * (s * each + i * kWordsPerStep + u)));
-            }
+        for (int s = 0; s < kStreams; ++s) {
+            r[s] = _mm_crc32_u64(r[s], crc32cWord(streams + 8 * (s * each + i)));
         }
     }
-    for (size_t w = kWordsPerStep * steps; w < each; ++w) {
-#pragma GCC unroll 8
-        for (int s = 0; s < S; ++s) {
+    for (size_t w = steps; w < each; ++w) {
+#pragma GCC unroll 4
+        for (int s = 0; s < kStreams; ++s) {
             r[s] = _mm_crc32_u64(r[s], crc32cWord(streams + 8 * (s * each + w)));
         }
     }
-    const uint8_t* lastRun = streams + 8 * (S - 1) * each;
+    const uint8_t* lastRun = streams + 8 * (kStreams - 1) * each;
     for (size_t w = each; w < last; ++w) {
-        r[S - 1] = _mm_crc32_u64(r[S - 1], crc32cWord(lastRun + 8 * w));
+        r[kStreams - 1] = _mm_crc32_u64(r[kStreams - 1], crc32cWord(lastRun + 8 * w));
     }
-    __m512i joined = z[0];
-    if constexpr (Z == 2) {
-        joined = crcFold512(z[0], crcFoldKeys512(keys.d512), z[1]);
-    } else if constexpr (Z == 4) {
-        // Three independent folds onto the last register, so their latencies overlap.
-        joined = _mm512_xor_si512(crcFold512(z[0], crcFoldKeys512(keys.d1536), z[3]),
-                                  crcFold512(z[1], crcFoldKeys512(keys.d1024),
-                                             crcFold512(z[2], crcFoldKeys512(keys.d512), _mm512_setzero_si512())));
-    }
+    const __m512i joined = crcFold512(z0, crcFoldKeys512(keys.d512), z1);
     const uint32_t front = crcFoldReduce32c(crcOntoLastLane512(joined, _mm512_loadu_si512(keys.ontoLastLane)));
-    return crc32cJoinStreams<S>(crc32cShiftProduct(front, (S - 1) * each + last), r, each, last);
+    return crc32cJoinStreams<kStreams>(crc32cShiftProduct(front, (kStreams - 1) * each + last), r, each, last);
 }
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -784,7 +765,7 @@ WCOM_FOLD_AVX512_TARGET uint32_t WcomCrcFold::update32cAvx512(const Keys& keys, 
     }
     for (size_t words = length / 8; words > 0;) {
         const size_t n = crc32cRoundLength(words);
-        reg = crc32cFoldAndStreamsAvx512<2, 4, 1>(keys, reg, data, n);
+        reg = crc32cFoldAndStreamsAvx512(keys, reg, data, n);
         data += 8 * n;
         words -= n;
     }
