@@ -261,70 +261,50 @@ struct Consecutive {
     }
 };
 
-void entryCrc32cWcom(benchmark::State& state) {
+// One call of feed(p, n) per buffer, over consecutive buffers of the region.
+template <class Feed>
+void runConsecutive(benchmark::State& state, Feed feed) {
     Consecutive buffers{static_cast<size_t>(state.range(0))};
     cleanVectorState();
-    auto sum = WcomChecksum::newCrc32c();
     for (auto _ : state) {
-        sum->update(buffers.next(), static_cast<int>(buffers.length));
+        feed(buffers.next(), buffers.length);
     }
-    benchmark::DoNotOptimize(sum->getValue());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
+
+void entryChecksumObject(benchmark::State& state, const std::shared_ptr<WcomChecksum>& sum) {
+    runConsecutive(state, [&](const uint8_t* p, size_t n) { sum->update(p, static_cast<int>(n)); });
+    benchmark::DoNotOptimize(sum->getValue());
+}
+
+void entryCrc32cWcom(benchmark::State& state) { entryChecksumObject(state, WcomChecksum::newCrc32c()); }
 
 void entryCrc32cIsaL(benchmark::State& state) {
-    Consecutive buffers{static_cast<size_t>(state.range(0))};
-    cleanVectorState();
     unsigned int reg = 0xFFFFFFFFu;
-    for (auto _ : state) {
-        reg = crc32_iscsi(const_cast<uint8_t*>(buffers.next()), static_cast<int>(buffers.length), reg);
-    }
+    runConsecutive(state, [&](const uint8_t* p, size_t n) {
+        reg = crc32_iscsi(const_cast<uint8_t*>(p), static_cast<int>(n), reg);
+    });
     benchmark::DoNotOptimize(reg);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
-void entryCrc32Wcom(benchmark::State& state) {
-    Consecutive buffers{static_cast<size_t>(state.range(0))};
-    cleanVectorState();
-    auto sum = WcomChecksum::newCrc32();
-    for (auto _ : state) {
-        sum->update(buffers.next(), static_cast<int>(buffers.length));
-    }
-    benchmark::DoNotOptimize(sum->getValue());
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
-}
+void entryCrc32Wcom(benchmark::State& state) { entryChecksumObject(state, WcomChecksum::newCrc32()); }
 
 void entryCrc32IsaL(benchmark::State& state) {
-    Consecutive buffers{static_cast<size_t>(state.range(0))};
-    cleanVectorState();
     uint32_t crc = 0;
-    for (auto _ : state) {
-        crc = crc32_gzip_refl(crc, buffers.next(), buffers.length);
-    }
+    runConsecutive(state, [&](const uint8_t* p, size_t n) { crc = crc32_gzip_refl(crc, p, n); });
     benchmark::DoNotOptimize(crc);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
 void entryCrc64Wcom(benchmark::State& state) {
-    Consecutive buffers{static_cast<size_t>(state.range(0))};
-    cleanVectorState();
     uint64_t crc = 0;
-    for (auto _ : state) {
-        crc = WcomCrc64::CalcCrc(crc, buffers.next(), buffers.length);
-    }
+    runConsecutive(state, [&](const uint8_t* p, size_t n) { crc = WcomCrc64::CalcCrc(crc, p, n); });
     benchmark::DoNotOptimize(crc);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
 void entryCrc64IsaL(benchmark::State& state) {
-    Consecutive buffers{static_cast<size_t>(state.range(0))};
-    cleanVectorState();
     uint64_t crc = 0;
-    for (auto _ : state) {
-        crc = crc64_ecma_refl(crc, buffers.next(), buffers.length);
-    }
+    runConsecutive(state, [&](const uint8_t* p, size_t n) { crc = crc64_ecma_refl(crc, p, n); });
     benchmark::DoNotOptimize(crc);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
 const bool kRegistered = [] {
