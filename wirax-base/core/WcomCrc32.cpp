@@ -99,7 +99,8 @@ WcomCrc32::Update WcomCrc32::updateAt(WcomCrcFold::Level level) {
         case WcomCrcFold::Level::kNone:
             return crc32UpdateTables;
         case WcomCrcFold::Level::kSse:
-            return crc32UpdateFolding<WcomCrcFold::updateWide32Sse>;
+            return WcomCrcFold::hasAvx() ? crc32UpdateFolding<WcomCrcFold::updateWide32SseVex>
+                                         : crc32UpdateFolding<WcomCrcFold::updateWide32Sse>;
         case WcomCrcFold::Level::kAvx2:
             return crc32UpdateFolding<WcomCrcFold::updateWide32Avx2>;
         case WcomCrcFold::Level::kAvx512:

@@ -19,8 +19,9 @@ public:
     // Register update over any number of bytes (register = complement of the CRC), by the
     // update of the processor's carry-less multiply level (updateAt), chosen once.
     static uint32_t updateRegister(uint32_t reg, const uint8_t* data, size_t length);
-    // The register update for a processor of the given level (kNone: the word tables), the
-    // same value at every level. Only for a level the processor has.
+    // The register update for a processor of the given level (kNone: the word tables; kSse:
+    // in the three-operand encoding where the processor has AVX), the same value at every
+    // level. Only for a level the processor has.
     using Update = uint32_t (*)(uint32_t reg, const uint8_t* data, size_t length);
     static Update updateAt(WcomCrcFold::Level level);
     // The byte-step table: entry i is the register after byte i from a zero register.

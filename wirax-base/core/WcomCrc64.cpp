@@ -155,7 +155,8 @@ WcomCrc64::Calc WcomCrc64::calcAt(WcomCrcFold::Level level) {
         case WcomCrcFold::Level::kNone:
             return crc64CalcTables;
         case WcomCrcFold::Level::kSse:
-            return crc64CalcFolding<WcomCrcFold::updateComplemented64Sse>;
+            return WcomCrcFold::hasAvx() ? crc64CalcFolding<WcomCrcFold::updateComplemented64SseVex>
+                                         : crc64CalcFolding<WcomCrcFold::updateComplemented64Sse>;
         case WcomCrcFold::Level::kAvx2:
             return crc64CalcFolding<WcomCrcFold::updateComplemented64Avx2>;
         case WcomCrcFold::Level::kAvx512:

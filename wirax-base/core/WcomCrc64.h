@@ -18,8 +18,9 @@ public:
     static uint64_t CalcCrc(uint64_t crc, const void* data, uint64_t length, bool flag);
     // The CRC of two pieces joined, from their CRCs and the second piece's length.
     static uint64_t CombineCrc(uint64_t crc1, uint64_t crc2, uint64_t length2);
-    // CalcCrc for a processor of the given level (kNone: the tables), the same value at
-    // every level. Only for a level the processor has.
+    // CalcCrc for a processor of the given level (kNone: the tables; kSse: in the
+    // three-operand encoding where the processor has AVX), the same value at every level.
+    // Only for a level the processor has.
     using Calc = uint64_t (*)(uint64_t crc, const void* data, uint64_t length);
     static Calc calcAt(WcomCrcFold::Level level);
 };

@@ -22,6 +22,8 @@ WcomCrcFold::Level detectCrcFoldLevel() {
 }
 
 #define WCOM_FOLD_SSE_TARGET __attribute__((target("sse2,sse4.1,pclmul")))
+// The same kernels in the three-operand encoding.
+#define WCOM_FOLD_SSE_VEX_TARGET __attribute__((target("sse2,sse4.1,pclmul,avx")))
 // The CRC-32C finish also uses the SSE4.2 CRC-32C instruction.
 #define WCOM_FOLD_CRC32C_TARGET __attribute__((target("sse2,sse4.1,sse4.2,pclmul")))
 #define WCOM_FOLD_AVX2_TARGET __attribute__((target("sse2,sse4.1,sse4.2,pclmul,avx,avx2,vpclmulqdq")))
@@ -483,13 +485,34 @@ WCOM_FOLD_AVX512_TARGET uint32_t crcFoldWide32Avx512(const WcomCrcFold::Keys& ke
 
 // The whole updates at each level: the fold, its reduction and the bytes it leaves.
 
+namespace {
+
+// The 128-bit level's update, inlined into each encoding's function.
+template <bool gHasX0, class Reg>
+WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline Reg crcUpdateSse(const WcomCrcFold::Keys& keys, Reg reg,
+                                                                            const uint8_t* data, size_t length,
+                                                                            const uint64_t muPoly[2],
+                                                                            const Reg byteTable[256]) {
+    size_t done = 0;
+    const auto r =
+        static_cast<Reg>(crcFoldReduce<gHasX0>(keys, crcFoldSse(keys, reg, data, length, done), crcMuPoly(muPoly)));
+    return crcByteSteps(r, data + done, length - done, byteTable);
+}
+
+}  // namespace
+
 WCOM_FOLD_SSE_TARGET uint64_t WcomCrcFold::updateComplemented64Sse(const Keys& keys, uint64_t value,
                                                                    const uint8_t* data, size_t length,
                                                                    const uint64_t muPoly[2],
                                                                    const uint64_t byteTable[256]) {
-    size_t done = 0;
-    const uint64_t r = crcFoldReduce<true>(keys, crcFoldSse(keys, ~value, data, length, done), crcMuPoly(muPoly));
-    return ~crcByteSteps(r, data + done, length - done, byteTable);
+    return ~crcUpdateSse<true>(keys, ~value, data, length, muPoly, byteTable);
+}
+
+WCOM_FOLD_SSE_VEX_TARGET uint64_t WcomCrcFold::updateComplemented64SseVex(const Keys& keys, uint64_t value,
+                                                                          const uint8_t* data, size_t length,
+                                                                          const uint64_t muPoly[2],
+                                                                          const uint64_t byteTable[256]) {
+    return ~crcUpdateSse<true>(keys, ~value, data, length, muPoly, byteTable);
 }
 
 WCOM_FOLD_AVX2_TARGET uint64_t WcomCrcFold::updateComplemented64Avx2(const Keys& keys, uint64_t value,
@@ -513,10 +536,13 @@ WCOM_FOLD_AVX512_TARGET uint64_t WcomCrcFold::updateComplemented64Avx512(const K
 WCOM_FOLD_SSE_TARGET uint32_t WcomCrcFold::updateWide32Sse(const Keys& keys, uint32_t reg, const uint8_t* data,
                                                            size_t length, const uint64_t muPoly[2],
                                                            const uint32_t byteTable[256]) {
-    size_t done = 0;
-    const auto r =
-        static_cast<uint32_t>(crcFoldReduce<false>(keys, crcFoldSse(keys, reg, data, length, done), crcMuPoly(muPoly)));
-    return crcByteSteps(r, data + done, length - done, byteTable);
+    return crcUpdateSse<false>(keys, reg, data, length, muPoly, byteTable);
+}
+
+WCOM_FOLD_SSE_VEX_TARGET uint32_t WcomCrcFold::updateWide32SseVex(const Keys& keys, uint32_t reg, const uint8_t* data,
+                                                                  size_t length, const uint64_t muPoly[2],
+                                                                  const uint32_t byteTable[256]) {
+    return crcUpdateSse<false>(keys, reg, data, length, muPoly, byteTable);
 }
 
 WCOM_FOLD_AVX2_TARGET uint32_t WcomCrcFold::updateWide32Avx2(const Keys& keys, uint32_t reg, const uint8_t* data,
@@ -683,8 +709,17 @@ WCOM_FOLD_CRC32C_TARGET __attribute__((noinline)) uint32_t crc32cLongStreams(uin
 
 WCOM_FOLD_CRC32C_TARGET uint32_t WcomCrcFold::update32cStreams(uint32_t reg, const uint8_t* data, size_t length) {
     const size_t words = length / 8;
-    reg =
-        words >= kCrc32cEightStreamsWords ? crc32cLongStreams(reg, data, words) : crc32cStreams<4, 2>(reg, data, words);
+    if (length < kMin32cLength) {
+        // Too short for the joins to pay: one stream.
+        uint64_t r = reg;
+        for (size_t w = 0; w < words; ++w) {
+            r = _mm_crc32_u64(r, crc32cWord(data + 8 * w));
+        }
+        reg = static_cast<uint32_t>(r);
+    } else {
+        reg = words >= kCrc32cEightStreamsWords ? crc32cLongStreams(reg, data, words)
+                                                : crc32cStreams<4, 2>(reg, data, words);
+    }
     return crc32cTail(reg, data + 8 * words, length & 7);
 }
 
@@ -775,6 +810,11 @@ WCOM_FOLD_AVX512_TARGET uint32_t WcomCrcFold::update32cAvx512(const Keys& keys, 
 WcomCrcFold::Level WcomCrcFold::level() {
     static const Level detected = detectCrcFoldLevel();
     return detected;
+}
+
+bool WcomCrcFold::hasAvx() {
+    static const bool avx = cpu_features::GetX86Info().features.avx;
+    return avx;
 }
 
 size_t WcomCrcFold::fold(Level level, const Keys& keys, uint64_t reg, const uint8_t* data, size_t length,

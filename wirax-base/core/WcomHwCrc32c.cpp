@@ -151,14 +151,7 @@ WCOM_CRC32C_TARGET uint32_t crc32cUpdateNoClmul(uint32_t reg, const uint8_t* p, 
     return crc32cPlainUpdate(reg, p, length);
 }
 
-// The levels with carry-less multiply; short runs take the instruction alone.
-WCOM_CRC32C_TARGET uint32_t crc32cUpdateStreams(uint32_t reg, const uint8_t* p, size_t length) {
-    if (length >= WcomCrcFold::kMin32cLength) {
-        return WcomCrcFold::update32cStreams(reg, p, length);
-    }
-    return crc32cPlainUpdate(reg, p, length);
-}
-
+// The 512-bit level; short runs take the instruction alone.
 WCOM_CRC32C_TARGET uint32_t crc32cUpdateAvx512(uint32_t reg, const uint8_t* p, size_t length) {
     if (length >= WcomCrcFold::kMin32cLength) {
         return WcomCrcFold::update32cAvx512(kCrc32cFoldKeys, reg, p, length);
@@ -231,7 +224,7 @@ WcomHwCrc32c::Update WcomHwCrc32c::updateAt(WcomCrcFold::Level level) {
             return crc32cUpdateNoClmul;
         case WcomCrcFold::Level::kSse:
         case WcomCrcFold::Level::kAvx2:
-            return crc32cUpdateStreams;
+            return WcomCrcFold::update32cStreams;
         case WcomCrcFold::Level::kAvx512:
             return crc32cUpdateAvx512;
     }

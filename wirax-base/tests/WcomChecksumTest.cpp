@@ -231,6 +231,59 @@ TEST(WcomChecksumTest, FoldKernelsMatchTheReferenceAtEveryLevel) {
     }
 }
 
+// The whole-update kernels of CRC-64 and CRC-32 at each level the processor has, and the
+// 128-bit level in both encodings (the entries reach only one of them on a processor),
+// against the bit-wise reference on every length from 16 to 1100 at three start addresses.
+TEST(WcomChecksumTest, WholeUpdateKernelsMatchTheReference) {
+    const auto data = randomBytes(1100 + 64, 13);
+    const WcomCrcFold::Keys keys64 = WcomCrcFold::makeKeys(0x42F0E1EBA9EA3693ULL, 64);
+    const WcomCrcFold::Keys keys32wide = WcomCrcFold::makeKeys(0x04C11DB700000000ULL, 64);
+    alignas(16) const uint64_t muPoly64[2] = {0x9C3E466C172963D5ULL, 0x92D8AF2BAF0E1E85ULL};
+    alignas(16) const uint64_t muPoly32[2] = {0xB4E5B025F7011641ULL, 0x00000001DB710641ULL};
+    using Update64 =
+        uint64_t (*)(const WcomCrcFold::Keys&, uint64_t, const uint8_t*, size_t, const uint64_t*, const uint64_t*);
+    using Update32 =
+        uint32_t (*)(const WcomCrcFold::Keys&, uint32_t, const uint8_t*, size_t, const uint64_t*, const uint32_t*);
+    struct Kernel {
+        const char* name;
+        WcomCrcFold::Level level;
+        bool needsAvx;
+        Update64 crc64;
+        Update32 crc32;
+    };
+    const Kernel kernels[] = {{"128-bit", WcomCrcFold::Level::kSse, false, WcomCrcFold::updateComplemented64Sse,
+                               WcomCrcFold::updateWide32Sse},
+                              {"128-bit VEX", WcomCrcFold::Level::kSse, true, WcomCrcFold::updateComplemented64SseVex,
+                               WcomCrcFold::updateWide32SseVex},
+                              {"256-bit", WcomCrcFold::Level::kAvx2, false, WcomCrcFold::updateComplemented64Avx2,
+                               WcomCrcFold::updateWide32Avx2},
+                              {"512-bit", WcomCrcFold::Level::kAvx512, false, WcomCrcFold::updateComplemented64Avx512,
+                               WcomCrcFold::updateWide32Avx512}};
+    const auto levels = supportedFoldLevels();
+    for (const auto& kernel : kernels) {
+        if (std::find(levels.begin(), levels.end(), kernel.level) == levels.end() ||
+            (kernel.needsAvx && !WcomCrcFold::hasAvx())) {
+            continue;  // the processor cannot run it
+        }
+        for (size_t align : {0u, 5u, 13u}) {
+            const uint8_t* p = data.data() + align;
+            uint32_t ref32 = 0xFFFFFFFFu;
+            uint64_t ref64 = ~0ULL;
+            for (size_t len = 0; len <= 1100; ++len) {
+                if (len >= 16) {
+                    SCOPED_TRACE(::testing::Message() << kernel.name << " align " << align << " length " << len);
+                    ASSERT_EQ(kernel.crc64(keys64, 0, p, len, muPoly64, crc64::detail::TABLES[0].data()), ~ref64);
+                    ASSERT_EQ(kernel.crc32(keys32wide, 0xFFFFFFFFu, p, len, muPoly32, WcomCrc32::table()), ref32);
+                }
+                if (len < 1100) {
+                    ref32 = refStep32(ref32, p[len], kPolyCrc32);
+                    ref64 = refStep64(ref64, p[len]);
+                }
+            }
+        }
+    }
+}
+
 TEST(WcomChecksumTest, HardwareShortUpdatesEqualTheTableAtEveryAlignment) {
     // The hardware path is what production runs here; a machine without it must say so, not pass.
     ASSERT_TRUE(WcomHwCrc32c::available()) << "no SSE4.2: the hardware CRC-32C path cannot be checked";
