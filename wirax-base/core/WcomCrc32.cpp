@@ -2,6 +2,7 @@
 
 #include <boost/crc.hpp>
 
+#include <atomic>
 #include <cstring>
 
 #include "wirax-base/core/WcomCrcFold.h"
@@ -38,9 +39,7 @@ const Crc32SliceTables& crc32SliceTables() {
 // (Barrett: mu is the reflection of x^128 / G over 65 bits, then G reflected over 65 bits)
 // instead of being stored and stepped through the tables.
 constexpr WcomCrcFold::Keys kCrc32WideKeys = WcomCrcFold::makeKeys(0x04C11DB700000000ULL, 64);
-constexpr uint64_t kCrc32WideMu = 0xB4E5B025F7011641ULL;
-constexpr uint64_t kCrc32WidePoly = 0x00000001DB710641ULL;
-alignas(16) constexpr uint64_t kCrc32WideMuPoly[2] = {kCrc32WideMu, kCrc32WidePoly};
+alignas(16) constexpr uint64_t kCrc32WideMuPoly[2] = {0xB4E5B025F7011641ULL, 0x00000001DB710641ULL};
 
 uint32_t crc32SliceUpdate(const Crc32SliceTables& s, uint32_t reg, const uint8_t* p, size_t length) {
     for (; length >= 8; p += 8, length -= 8) {
@@ -66,35 +65,52 @@ const uint32_t* WcomCrc32::table() { return crc32SliceTables().t[0]; }
 
 namespace {
 
-// Read once at start-up, so short runs skip the level's call; a caller during static
-// initialisation sees kNone (zero) and takes the table path, which is exact too.
-const WcomCrcFold::Level gCrc32FoldLevel = WcomCrcFold::level();
-
-// Every case but the 512-bit fold, apart so that the common case needs no stack frame.
-__attribute__((noinline)) uint32_t crc32UpdateOther(uint32_t reg, const uint8_t* data, size_t length) {
-    const WcomCrcFold::Level level = gCrc32FoldLevel;
-    if (length >= WcomCrcFold::kMinLength && level != WcomCrcFold::Level::kNone) {
-        // Carry-less folding gives the same register much faster on long runs.
-        size_t folded = 0;
-        reg = WcomCrcFold::foldWide32(level, kCrc32WideKeys, reg, data, length, kCrc32WideMu, kCrc32WidePoly, &folded);
-        if (folded == length) {
-            return reg;
-        }
-        data += folded;
-        length -= folded;
-    }
+// Each level's update: folding from kMinLength bytes, the word tables below.
+uint32_t crc32UpdateTables(uint32_t reg, const uint8_t* data, size_t length) {
     return crc32SliceUpdate(crc32SliceTables(), reg, data, length);
+}
+
+// The update at a folding level, through that level's fold.
+template <uint32_t (*kFold)(const WcomCrcFold::Keys&, uint32_t, const uint8_t*, size_t, const uint64_t*,
+                            const uint32_t*)>
+uint32_t crc32UpdateFolding(uint32_t reg, const uint8_t* data, size_t length) {
+    if (length >= WcomCrcFold::kMinLength) {
+        return kFold(kCrc32WideKeys, reg, data, length, kCrc32WideMuPoly, crc32SliceTables().t[0]);
+    }
+    return crc32UpdateTables(reg, data, length);
+}
+
+// The update for the processor's level, chosen on the first call (also one made during
+// static initialisation); every later call goes straight to it.
+uint32_t crc32UpdateFirst(uint32_t reg, const uint8_t* data, size_t length);
+
+constinit std::atomic<WcomCrc32::Update> gCrc32Update{crc32UpdateFirst};
+
+uint32_t crc32UpdateFirst(uint32_t reg, const uint8_t* data, size_t length) {
+    const WcomCrc32::Update update = WcomCrc32::updateAt(WcomCrcFold::level());
+    gCrc32Update.store(update, std::memory_order_relaxed);
+    return update(reg, data, length);
 }
 
 }  // namespace
 
-uint32_t WcomCrc32::updateRegister(uint32_t reg, const uint8_t* data, size_t length) {
-    if (gCrc32FoldLevel == WcomCrcFold::Level::kAvx512 && length >= WcomCrcFold::kMinLength) {
-        // The common case in one call: the 512-bit fold, and the table for its few last bytes.
-        return WcomCrcFold::updateWide32Avx512(kCrc32WideKeys, reg, data, length, kCrc32WideMuPoly,
-                                               crc32SliceTables().t[0]);
+WcomCrc32::Update WcomCrc32::updateAt(WcomCrcFold::Level level) {
+    switch (level) {
+        case WcomCrcFold::Level::kNone:
+            return crc32UpdateTables;
+        case WcomCrcFold::Level::kSse:
+            return WcomCrcFold::hasAvx() ? crc32UpdateFolding<WcomCrcFold::updateWide32SseVex>
+                                         : crc32UpdateFolding<WcomCrcFold::updateWide32Sse>;
+        case WcomCrcFold::Level::kAvx2:
+            return crc32UpdateFolding<WcomCrcFold::updateWide32Avx2>;
+        case WcomCrcFold::Level::kAvx512:
+            return crc32UpdateFolding<WcomCrcFold::updateWide32Avx512>;
     }
-    return crc32UpdateOther(reg, data, length);
+    return crc32UpdateTables;
+}
+
+uint32_t WcomCrc32::updateRegister(uint32_t reg, const uint8_t* data, size_t length) {
+    return gCrc32Update.load(std::memory_order_relaxed)(reg, data, length);
 }
 
 void WcomCrc32::update(const void* data, int length) {

@@ -3,6 +3,7 @@
 #include <cpu_features/cpuinfo_x86.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -35,9 +36,7 @@ static_assert(kCrc64FoldKeys.d1024[0] == 0x8757D71D4FCC1000ULL && kCrc64FoldKeys
 static_assert(kCrc64FoldKeys.d128[0] == 0xE05DD497CA393AE4ULL && kCrc64FoldKeys.d128[1] == 0xDABE95AFC7875F40ULL);
 // Barrett reduction: mu is the bit reflection of x^128 / P over 65 bits, and the reflected
 // polynomial without its top bit.
-constexpr uint64_t kCrc64Mu = 0x9C3E466C172963D5ULL;
-constexpr uint64_t kCrc64Poly = 0x92D8AF2BAF0E1E85ULL;
-alignas(16) constexpr uint64_t kCrc64MuPoly[2] = {kCrc64Mu, kCrc64Poly};
+alignas(16) constexpr uint64_t kCrc64MuPoly[2] = {0x9C3E466C172963D5ULL, 0x92D8AF2BAF0E1E85ULL};
 static_assert(kCrc64FoldKeys.d896[0] == 0x9E735CB59B4724DAULL && kCrc64FoldKeys.d896[1] == 0x947874DE595052CBULL);
 
 inline uint64_t crc64LoadWord(const uint8_t* p) {
@@ -115,42 +114,59 @@ uint64_t crc64::detail::update_table(uint64_t reg, const void* data, size_t leng
     return crc64ByteStep(reg, p, length);
 }
 
-uint64_t crc64::detail::update_simd(uint64_t reg, const void* data, size_t length, WcomCrcFold::Level level) {
-    if (length < WcomCrcFold::kMinLength || level == WcomCrcFold::Level::kNone) {
-        return update_table(reg, data, length);
-    }
-    const auto* p = static_cast<const uint8_t*>(data);
-    if (level == WcomCrcFold::Level::kAvx512) {
-        return ~WcomCrcFold::updateComplemented64Avx512(kCrc64FoldKeys, ~reg, p, length, kCrc64MuPoly,
-                                                        TABLES[0].data());
-    }
-    size_t folded = 0;
-    reg = WcomCrcFold::fold64(level, kCrc64FoldKeys, reg, p, length, kCrc64Mu, kCrc64Poly, &folded);
-    return folded == length ? reg : update_table(reg, p + folded, length - folded);
-}
-
 namespace {
 
-// Read once at start-up, so short runs skip the level's call; a caller during static
-// initialisation sees kNone (zero) and takes the dispatching path, which is exact too.
-const WcomCrcFold::Level gCrc64FoldLevel = WcomCrcFold::level();
+// Each level's update of the CRC value: folding from kMinLength bytes, the tables below.
+uint64_t crc64CalcTables(uint64_t crc, const void* data, uint64_t length) {
+    return length == 0 ? crc : ~crc64::detail::update_table(~crc, data, length);
+}
 
-// Every case but the 512-bit fold, apart so that the common case needs no stack frame.
-__attribute__((noinline)) uint64_t crc64UpdateOther(uint64_t reg, const void* data, uint64_t length) {
-    return crc64::FAST_CRC64_SUPPORT ? crc64::detail::update_simd(reg, data, length, WcomCrcFold::level())
-                                     : crc64::detail::update_table(reg, data, length);
+// The update at a folding level, through that level's fold.
+template <uint64_t (*kFold)(const WcomCrcFold::Keys&, uint64_t, const uint8_t*, size_t, const uint64_t*,
+                            const uint64_t*)>
+uint64_t crc64CalcFolding(uint64_t crc, const void* data, uint64_t length) {
+    if (length >= WcomCrcFold::kMinLength) {
+        return kFold(kCrc64FoldKeys, crc, static_cast<const uint8_t*>(data), length, kCrc64MuPoly,
+                     crc64::detail::TABLES[0].data());
+    }
+    return crc64CalcTables(crc, data, length);
+}
+
+// The update for the processor's level, chosen on the first call (also one made during
+// static initialisation); every later call goes straight to it.
+uint64_t crc64CalcFirst(uint64_t crc, const void* data, uint64_t length);
+
+constinit std::atomic<WcomCrc64::Calc> gCrc64Calc{crc64CalcFirst};
+
+uint64_t crc64CalcFirst(uint64_t crc, const void* data, uint64_t length) {
+    const WcomCrc64::Calc calc = WcomCrc64::calcAt(WcomCrcFold::level());
+    gCrc64Calc.store(calc, std::memory_order_relaxed);
+    return calc(crc, data, length);
 }
 
 }  // namespace
 
-uint64_t WcomCrc64::CalcCrc(uint64_t crc, const void* data, uint64_t length) {
-    if (gCrc64FoldLevel == WcomCrcFold::Level::kAvx512 && length >= WcomCrcFold::kMinLength &&
-        crc64::FAST_CRC64_SUPPORT) {
-        // The common case in one call: the 512-bit fold, and the table for its few last bytes.
-        return WcomCrcFold::updateComplemented64Avx512(kCrc64FoldKeys, crc, static_cast<const uint8_t*>(data), length,
-                                                       kCrc64MuPoly, crc64::detail::TABLES[0].data());
+uint64_t crc64::detail::update_simd(uint64_t reg, const void* data, size_t length, WcomCrcFold::Level level) {
+    return ~WcomCrc64::calcAt(level)(~reg, data, length);
+}
+
+WcomCrc64::Calc WcomCrc64::calcAt(WcomCrcFold::Level level) {
+    switch (level) {
+        case WcomCrcFold::Level::kNone:
+            return crc64CalcTables;
+        case WcomCrcFold::Level::kSse:
+            return WcomCrcFold::hasAvx() ? crc64CalcFolding<WcomCrcFold::updateComplemented64SseVex>
+                                         : crc64CalcFolding<WcomCrcFold::updateComplemented64Sse>;
+        case WcomCrcFold::Level::kAvx2:
+            return crc64CalcFolding<WcomCrcFold::updateComplemented64Avx2>;
+        case WcomCrcFold::Level::kAvx512:
+            return crc64CalcFolding<WcomCrcFold::updateComplemented64Avx512>;
     }
-    return length == 0 ? crc : ~crc64UpdateOther(~crc, data, length);
+    return crc64CalcTables;
+}
+
+uint64_t WcomCrc64::CalcCrc(uint64_t crc, const void* data, uint64_t length) {
+    return gCrc64Calc.load(std::memory_order_relaxed)(crc, data, length);
 }
 
 uint64_t WcomCrc64::CalcCrc(uint64_t crc, const void* data, uint64_t length, bool /*flag*/) {

@@ -11,12 +11,18 @@
 // any thread once static initialisation is over.
 class WcomCrc64 {
 public:
-    // The CRC-64 of everything so far: crc is the value of the data before (0 to start).
+    // The CRC-64 of everything so far: crc is the value of the data before (0 to start). By
+    // the update of the processor's carry-less multiply level (calcAt), chosen once.
     static uint64_t CalcCrc(uint64_t crc, const void* data, uint64_t length);
     // The same value through the eight word tables (slicing by 8), whatever the flag.
     static uint64_t CalcCrc(uint64_t crc, const void* data, uint64_t length, bool flag);
     // The CRC of two pieces joined, from their CRCs and the second piece's length.
     static uint64_t CombineCrc(uint64_t crc1, uint64_t crc2, uint64_t length2);
+    // CalcCrc for a processor of the given level (kNone: the tables; kSse: in the
+    // three-operand encoding where the processor has AVX), the same value at every level.
+    // Only for a level the processor has.
+    using Calc = uint64_t (*)(uint64_t crc, const void* data, uint64_t length);
+    static Calc calcAt(WcomCrcFold::Level level);
 };
 
 namespace crc64 {
@@ -35,8 +41,7 @@ extern const std::array<std::array<uint64_t, 256>, 16> TABLES;
 
 // Register updates (register = complement of the running CRC).
 uint64_t update_table(uint64_t reg, const void* data, size_t length);  // slicing by 16
-// Carry-less folding at the given level (kSse or kAvx512, supported by the processor),
-// finished through the tables.
+// The update at the given level (supported by the processor; kNone: update_table).
 uint64_t update_simd(uint64_t reg, const void* data, size_t length, WcomCrcFold::Level level);
 
 }  // namespace detail

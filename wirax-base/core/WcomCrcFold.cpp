@@ -22,6 +22,8 @@ WcomCrcFold::Level detectCrcFoldLevel() {
 }
 
 #define WCOM_FOLD_SSE_TARGET __attribute__((target("sse2,sse4.1,pclmul")))
+// The same kernels in the three-operand encoding.
+#define WCOM_FOLD_SSE_VEX_TARGET __attribute__((target("sse2,sse4.1,pclmul,avx")))
 // The CRC-32C finish also uses the SSE4.2 CRC-32C instruction.
 #define WCOM_FOLD_CRC32C_TARGET __attribute__((target("sse2,sse4.1,sse4.2,pclmul")))
 #define WCOM_FOLD_AVX2_TARGET __attribute__((target("sse2,sse4.1,sse4.2,pclmul,avx,avx2,vpclmulqdq")))
@@ -104,8 +106,8 @@ WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline __m128i crcFoldSse(co
 
 // x moved forward by the distance of k, XORed with y; two lanes per instruction.
 WCOM_FOLD_AVX2_TARGET inline __m256i crcFold256(__m256i x, __m256i k, __m256i y) {
-    return _mm256_xor_si256(_mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00), _mm256_clmulepi64_epi128(x, k, 0x11)),
-                            y);
+    return _mm256_xor_si256(
+        _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00), _mm256_clmulepi64_epi128(x, k, 0x11)), y);
 }
 
 // The same pair in both 128-bit lanes.
@@ -143,8 +145,9 @@ WCOM_FOLD_AVX2_TARGET __attribute__((always_inline)) inline __m128i crcFoldAvx2(
         done += 128;
     }
     const __m256i k256 = crcFoldKeys256(keys.d256);
-    __m256i y = _mm256_xor_si256(crcFold256(y0, crcFoldKeys256(keys.d768), y3),
-                                 crcFold256(y1, crcFoldKeys256(keys.d512), crcFold256(y2, k256, _mm256_setzero_si256())));
+    __m256i y =
+        _mm256_xor_si256(crcFold256(y0, crcFoldKeys256(keys.d768), y3),
+                         crcFold256(y1, crcFoldKeys256(keys.d512), crcFold256(y2, k256, _mm256_setzero_si256())));
     while (length - done >= 32) {
         y = crcFold256(y, k256, crcFoldLoad256(p + done));
         done += 32;
@@ -453,19 +456,15 @@ WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline uint64_t crcFoldBa
     return crcFoldReduce<gHasX0>(keys, crcFoldAvx512(keys, reg, data, length, done), muPoly);
 }
 
-// The whole register update in one call: the fold, its reduction and the fewer than 16
-// bytes it leaves, through the byte-step table.
-template <bool gHasX0, class Reg>
-WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline Reg crcUpdateBarrettAvx512(const WcomCrcFold::Keys& keys,
-                                                                                         Reg reg, const uint8_t* data,
-                                                                                         size_t length,
-                                                                                         const uint64_t muPoly[2],
-                                                                                         const Reg byteTable[256]) {
-    size_t done = 0;
-    auto r = static_cast<Reg>(crcFoldBarrettAvx512<gHasX0>(
-        keys, reg, data, length, _mm_loadu_si128(reinterpret_cast<const __m128i*>(muPoly)), done));
-    for (; done < length; ++done) {
-        r = static_cast<Reg>((r >> 8) ^ byteTable[(r ^ data[done]) & 0xFF]);
+WCOM_FOLD_SSE_TARGET inline __m128i crcMuPoly(const uint64_t muPoly[2]) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(muPoly));
+}
+
+// The fewer than 16 bytes a fold leaves, through the byte-step table.
+template <class Reg>
+inline Reg crcByteSteps(Reg r, const uint8_t* p, size_t n, const Reg byteTable[256]) {
+    for (size_t i = 0; i < n; ++i) {
+        r = static_cast<Reg>((r >> 8) ^ byteTable[(r ^ p[i]) & 0xFF]);
     }
     return r;
 }
@@ -484,53 +483,338 @@ WCOM_FOLD_AVX512_TARGET uint32_t crcFoldWide32Avx512(const WcomCrcFold::Keys& ke
 
 }  // namespace
 
+// The whole updates at each level: the fold, its reduction and the bytes it leaves.
+
+namespace {
+
+// The 128-bit level's update, inlined into each encoding's function.
+template <bool gHasX0, class Reg>
+WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline Reg crcUpdateSse(const WcomCrcFold::Keys& keys, Reg reg,
+                                                                            const uint8_t* data, size_t length,
+                                                                            const uint64_t muPoly[2],
+                                                                            const Reg byteTable[256]) {
+    size_t done = 0;
+    const auto r =
+        static_cast<Reg>(crcFoldReduce<gHasX0>(keys, crcFoldSse(keys, reg, data, length, done), crcMuPoly(muPoly)));
+    return crcByteSteps(r, data + done, length - done, byteTable);
+}
+
+}  // namespace
+
+WCOM_FOLD_SSE_TARGET uint64_t WcomCrcFold::updateComplemented64Sse(const Keys& keys, uint64_t value,
+                                                                   const uint8_t* data, size_t length,
+                                                                   const uint64_t muPoly[2],
+                                                                   const uint64_t byteTable[256]) {
+    return ~crcUpdateSse<true>(keys, ~value, data, length, muPoly, byteTable);
+}
+
+WCOM_FOLD_SSE_VEX_TARGET uint64_t WcomCrcFold::updateComplemented64SseVex(const Keys& keys, uint64_t value,
+                                                                          const uint8_t* data, size_t length,
+                                                                          const uint64_t muPoly[2],
+                                                                          const uint64_t byteTable[256]) {
+    return ~crcUpdateSse<true>(keys, ~value, data, length, muPoly, byteTable);
+}
+
+WCOM_FOLD_AVX2_TARGET uint64_t WcomCrcFold::updateComplemented64Avx2(const Keys& keys, uint64_t value,
+                                                                     const uint8_t* data, size_t length,
+                                                                     const uint64_t muPoly[2],
+                                                                     const uint64_t byteTable[256]) {
+    size_t done = 0;
+    const uint64_t r = crcFoldReduce<true>(keys, crcFoldAvx2(keys, ~value, data, length, done), crcMuPoly(muPoly));
+    return ~crcByteSteps(r, data + done, length - done, byteTable);
+}
+
 WCOM_FOLD_AVX512_TARGET uint64_t WcomCrcFold::updateComplemented64Avx512(const Keys& keys, uint64_t value,
                                                                          const uint8_t* data, size_t length,
                                                                          const uint64_t muPoly[2],
                                                                          const uint64_t byteTable[256]) {
-    return ~crcUpdateBarrettAvx512<true>(keys, ~value, data, length, muPoly, byteTable);
+    size_t done = 0;
+    const uint64_t r = crcFoldBarrettAvx512<true>(keys, ~value, data, length, crcMuPoly(muPoly), done);
+    return ~crcByteSteps(r, data + done, length - done, byteTable);
+}
+
+WCOM_FOLD_SSE_TARGET uint32_t WcomCrcFold::updateWide32Sse(const Keys& keys, uint32_t reg, const uint8_t* data,
+                                                           size_t length, const uint64_t muPoly[2],
+                                                           const uint32_t byteTable[256]) {
+    return crcUpdateSse<false>(keys, reg, data, length, muPoly, byteTable);
+}
+
+WCOM_FOLD_SSE_VEX_TARGET uint32_t WcomCrcFold::updateWide32SseVex(const Keys& keys, uint32_t reg, const uint8_t* data,
+                                                                  size_t length, const uint64_t muPoly[2],
+                                                                  const uint32_t byteTable[256]) {
+    return crcUpdateSse<false>(keys, reg, data, length, muPoly, byteTable);
+}
+
+WCOM_FOLD_AVX2_TARGET uint32_t WcomCrcFold::updateWide32Avx2(const Keys& keys, uint32_t reg, const uint8_t* data,
+                                                             size_t length, const uint64_t muPoly[2],
+                                                             const uint32_t byteTable[256]) {
+    size_t done = 0;
+    const auto r = static_cast<uint32_t>(
+        crcFoldReduce<false>(keys, crcFoldAvx2(keys, reg, data, length, done), crcMuPoly(muPoly)));
+    return crcByteSteps(r, data + done, length - done, byteTable);
 }
 
 WCOM_FOLD_AVX512_TARGET uint32_t WcomCrcFold::updateWide32Avx512(const Keys& keys, uint32_t reg, const uint8_t* data,
                                                                  size_t length, const uint64_t muPoly[2],
                                                                  const uint32_t byteTable[256]) {
-    return crcUpdateBarrettAvx512<false>(keys, reg, data, length, muPoly, byteTable);
+    size_t done = 0;
+    const auto r = static_cast<uint32_t>(crcFoldBarrettAvx512<false>(keys, reg, data, length, crcMuPoly(muPoly), done));
+    return crcByteSteps(r, data + done, length - done, byteTable);
 }
+
+namespace {
+
+constexpr uint32_t kCrc32cReflectedPoly = 0x82F63B78u;
+
+// Reflected register times x: bit 31 holds x^0, bit 0 x^31.
+constexpr uint32_t crc32cTimesX(uint32_t r) { return (r >> 1) ^ ((r & 1u) ? kCrc32cReflectedPoly : 0u); }
+
+// Longer runs are taken in rounds of at most this many 8-byte words, so that the distances
+// the streams are moved over stay within the key table.
+constexpr size_t kCrc32cRoundWords = 1024;
+
+// k[w] = x^(64w - 33) mod P, reflected: the carry-less product of a register with it,
+// reduced by the CRC-32C instruction (which multiplies by x^32, and the reflected product
+// carries one more x), is the register moved forward over w words.
+struct Crc32cShiftKeys {
+    uint32_t k[kCrc32cRoundWords + 1];
+};
+
+constexpr Crc32cShiftKeys makeCrc32cShiftKeys() {
+    Crc32cShiftKeys keys{};
+    uint32_t r = 1u;  // x^31
+    for (size_t w = 1; w <= kCrc32cRoundWords; ++w) {
+        keys.k[w] = r;
+        for (int b = 0; b < 64; ++b) {
+            r = crc32cTimesX(r);
+        }
+    }
+    return keys;
+}
+
+constexpr Crc32cShiftKeys kCrc32cShiftKeys = makeCrc32cShiftKeys();
+
+inline uint64_t crc32cWord(const uint8_t* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof(w));
+    return w;
+}
+
+// The last fewer than 8 bytes.
+WCOM_FOLD_CRC32C_TARGET inline uint32_t crc32cTail(uint32_t r, const uint8_t* p, size_t n) {
+    if (n & 4) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        r = _mm_crc32_u32(r, w);
+        p += 4;
+    }
+    if (n & 2) {
+        uint16_t w;
+        std::memcpy(&w, p, 2);
+        r = _mm_crc32_u16(r, w);
+        p += 2;
+    }
+    if (n & 1) {
+        r = _mm_crc32_u8(r, *p);
+    }
+    return r;
+}
+
+// The carry-less product of a register with the key of `words` words; its reduction by the
+// CRC-32C instruction is the register moved forward over them. The reduction is linear, so
+// several products are XORed first and reduced once.
+WCOM_FOLD_CRC32C_TARGET inline __m128i crc32cShiftProduct(uint32_t reg, size_t words) {
+    return _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(reg)),
+                                _mm_cvtsi32_si128(static_cast<int>(kCrc32cShiftKeys.k[words])), 0x00);
+}
+
+WCOM_FOLD_CRC32C_TARGET inline uint32_t crc32cReduceProduct(__m128i product) {
+    return static_cast<uint32_t>(_mm_crc32_u64(0, static_cast<uint64_t>(_mm_cvtsi128_si64(product))));
+}
+
+// The registers of S streams, each over its own stretch of words, the last `last` words
+// long and the others `each`, moved forward over what follows them and joined, with
+// `before` the product of what comes before them, moved over all of them already.
+template <int S>
+WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline uint32_t crc32cJoinStreams(__m128i before,
+                                                                                         const uint64_t (&r)[S],
+                                                                                         size_t each, size_t last) {
+    __m128i product = before;
+#pragma GCC unroll 8
+    for (int s = 0; s < S - 1; ++s) {
+        product = _mm_xor_si128(product, crc32cShiftProduct(static_cast<uint32_t>(r[s]), (S - 2 - s) * each + last));
+    }
+    return crc32cReduceProduct(product) ^ static_cast<uint32_t>(r[S - 1]);
+}
+
+// The register after `words` words (at least S, at most kCrc32cRoundWords): S streams side
+// by side, the first continuing reg and the others from zero, over words / S words each
+// but the last, which takes the rest. Independent streams keep the instruction's pipeline
+// full; kUnroll words of each per loop pass.
+template <int S, int kUnroll>
+WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline uint32_t crc32cStreams(uint32_t reg, const uint8_t* p,
+                                                                                     size_t words) {
+    const size_t each = words / S;
+    const size_t last = words - (S - 1) * each;
+    uint64_t r[S] = {};
+    r[0] = reg;
+    size_t w = 0;
+    for (; w + kUnroll <= each; w += kUnroll) {
+#pragma GCC unroll 8
+        for (int u = 0; u < kUnroll; ++u) {
+#pragma GCC unroll 8
+            for (int s = 0; s < S; ++s) {
+                r[s] = _mm_crc32_u64(r[s], crc32cWord(p + 8 * (s * each + w + u)));
+            }
+        }
+    }
+    for (; w < each; ++w) {
+#pragma GCC unroll 8
+        for (int s = 0; s < S; ++s) {
+            r[s] = _mm_crc32_u64(r[s], crc32cWord(p + 8 * (s * each + w)));
+        }
+    }
+    const uint8_t* lastRun = p + 8 * (S - 1) * each;
+    for (; w < last; ++w) {
+        r[S - 1] = _mm_crc32_u64(r[S - 1], crc32cWord(lastRun + 8 * w));
+    }
+    return crc32cJoinStreams<S>(_mm_setzero_si128(), r, each, last);
+}
+
+// From this many words on, eight streams: processors that issue more than one CRC-32C
+// instruction per cycle fill their pipelines, and on the others the four more joins are
+// lost in the length.
+constexpr size_t kCrc32cEightStreamsWords = 128;
+
+// The words of the next round of a run of `words` words: whole rounds while more than two
+// are left, then two halves, so that no round is much shorter than the others.
+inline size_t crc32cRoundLength(size_t words) {
+    return words > 2 * kCrc32cRoundWords ? kCrc32cRoundWords : words > kCrc32cRoundWords ? words / 2 : words;
+}
+
+// Runs of kCrc32cEightStreamsWords words or more: rounds of eight streams. Apart, so that
+// short runs, where the calls cost most, take a small function.
+WCOM_FOLD_CRC32C_TARGET __attribute__((noinline)) uint32_t crc32cLongStreams(uint32_t reg, const uint8_t* data,
+                                                                             size_t words) {
+    while (words > 0) {
+        const size_t n = crc32cRoundLength(words);
+        reg = crc32cStreams<8, 1>(reg, data, n);
+        data += 8 * n;
+        words -= n;
+    }
+    return reg;
+}
+
+}  // namespace
+
+WCOM_FOLD_CRC32C_TARGET uint32_t WcomCrcFold::update32cStreams(uint32_t reg, const uint8_t* data, size_t length) {
+    const size_t words = length / 8;
+    if (length < kMin32cLength) {
+        // Too short for the joins to pay: one stream.
+        uint64_t r = reg;
+        for (size_t w = 0; w < words; ++w) {
+            r = _mm_crc32_u64(r, crc32cWord(data + 8 * w));
+        }
+        reg = static_cast<uint32_t>(r);
+    } else {
+        reg = words >= kCrc32cEightStreamsWords ? crc32cLongStreams(reg, data, words)
+                                                : crc32cStreams<4, 2>(reg, data, words);
+    }
+    return crc32cTail(reg, data + 8 * words, length & 7);
+}
+
+namespace {
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+// The register after `words` words (at least 20, at most kCrc32cRoundWords): the front
+// folded in two 512-bit registers, 128 bytes a step, while four instruction streams take a
+// word each a step from the rest, and then what the last step leaves. The folded front is
+// reduced by the instruction and moved forward like a stream. Both units work side by side,
+// so the run costs about the longer of the two. A step gives the streams a fifth of its
+// bytes: a share the instruction keeps up with beside a fast multiply, and still work taken
+// off a slow one.
+WCOM_FOLD_AVX512_TARGET __attribute__((always_inline)) inline uint32_t crc32cFoldAndStreamsAvx512(
+    const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* p, size_t words) {
+    constexpr int kStreams = 4;
+    constexpr size_t kFoldWords = 16;
+    constexpr size_t kStepWords = kFoldWords + kStreams;
+    const size_t steps = (words - kFoldWords) / kStepWords;
+    const size_t rest = words - kFoldWords - steps * kStepWords;
+    const size_t each = steps + rest / kStreams;
+    const size_t last = each + rest % kStreams;
+    const uint8_t* streams = p + 8 * kFoldWords * (steps + 1);
+    __m512i z0 =
+        _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_zextsi128_si512(_mm_cvtsi32_si128(static_cast<int>(reg))));
+    __m512i z1 = _mm512_loadu_si512(p + 64);
+    const __m512i k = crcFoldKeys512(keys.d1024);
+    uint64_t r[kStreams] = {};
+    const uint8_t* f = p + 128;
+    for (size_t i = 0; i < steps; ++i, f += 128) {
+        z0 = crcFold512(z0, k, _mm512_loadu_si512(f));
+        z1 = crcFold512(z1, k, _mm512_loadu_si512(f + 64));
+#pragma GCC unroll 4
+        for (int s = 0; s < kStreams; ++s) {
+            r[s] = _mm_crc32_u64(r[s], crc32cWord(streams + 8 * (s * each + i)));
+        }
+    }
+    for (size_t w = steps; w < each; ++w) {
+#pragma GCC unroll 4
+        for (int s = 0; s < kStreams; ++s) {
+            r[s] = _mm_crc32_u64(r[s], crc32cWord(streams + 8 * (s * each + w)));
+        }
+    }
+    const uint8_t* lastRun = streams + 8 * (kStreams - 1) * each;
+    for (size_t w = each; w < last; ++w) {
+        r[kStreams - 1] = _mm_crc32_u64(r[kStreams - 1], crc32cWord(lastRun + 8 * w));
+    }
+    const __m512i joined = crcFold512(z0, crcFoldKeys512(keys.d512), z1);
+    const uint32_t front = crcFoldReduce32c(crcOntoLastLane512(joined, _mm512_loadu_si512(keys.ontoLastLane)));
+    return crc32cJoinStreams<kStreams>(crc32cShiftProduct(front, (kStreams - 1) * each + last), r, each, last);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// Below this many bytes the 512-bit fold alone is faster: the streams would be short and
+// their joins would cost more than the bytes they take off the fold.
+constexpr size_t kCrc32cFoldAloneMax = 1536;
+
+}  // namespace
 
 WCOM_FOLD_AVX512_TARGET uint32_t WcomCrcFold::update32cAvx512(const Keys& keys, uint32_t reg, const uint8_t* data,
                                                               size_t length) {
-    size_t done = 0;
-    uint64_t r = crcFoldReduce32c(crcFoldAvx512(keys, reg, data, length, done));
-    // Fewer than 16 bytes are left.
-    const uint8_t* p = data + done;
-    const size_t left = length - done;
-    if (left & 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        r = _mm_crc32_u64(r, w);
-        p += 8;
+    if (length < kCrc32cFoldAloneMax) {
+        size_t done = 0;
+        uint64_t r = crcFoldReduce32c(crcFoldAvx512(keys, reg, data, length, done));
+        if (length - done >= 8) {
+            r = _mm_crc32_u64(r, crc32cWord(data + done));
+            done += 8;
+        }
+        return crc32cTail(static_cast<uint32_t>(r), data + done, length - done);
     }
-    if (left & 4) {
-        uint32_t w;
-        std::memcpy(&w, p, 4);
-        r = _mm_crc32_u32(static_cast<uint32_t>(r), w);
-        p += 4;
+    for (size_t words = length / 8; words > 0;) {
+        const size_t n = crc32cRoundLength(words);
+        reg = crc32cFoldAndStreamsAvx512(keys, reg, data, n);
+        data += 8 * n;
+        words -= n;
     }
-    if (left & 2) {
-        uint16_t w;
-        std::memcpy(&w, p, 2);
-        r = _mm_crc32_u16(static_cast<uint32_t>(r), w);
-        p += 2;
-    }
-    if (left & 1) {
-        r = _mm_crc32_u8(static_cast<uint32_t>(r), *p);
-    }
-    return static_cast<uint32_t>(r);
+    return crc32cTail(reg, data, length & 7);
 }
 
 WcomCrcFold::Level WcomCrcFold::level() {
     static const Level detected = detectCrcFoldLevel();
     return detected;
+}
+
+bool WcomCrcFold::hasAvx() {
+    static const bool avx = cpu_features::GetX86Info().features.avx;
+    return avx;
 }
 
 size_t WcomCrcFold::fold(Level level, const Keys& keys, uint64_t reg, const uint8_t* data, size_t length,

@@ -79,6 +79,8 @@ public:
     }
 
     static Level level();
+    // True when the processor has AVX (and the system saves its registers).
+    static bool hasAvx();
 
     // The smallest length worth folding; shorter runs are cheaper byte- or word-wise.
     static constexpr size_t kMinLength = 64;
@@ -102,20 +104,44 @@ public:
     // The same for CRC-32C, finished with the CRC-32C instruction (needs SSE4.2).
     static uint32_t fold32c(Level level, const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
                             size_t* folded);
-    // The whole update of a 64-bit CRC at the 512-bit level (kAvx512 only; length at least
+    // The whole update of a 64-bit CRC at one level (the one in the name; length at least
     // 16): fold, reduction (mu and polyPrime as for fold64, side by side in memory) and the
     // bytes the fold leaves, through the CRC's byte-step table, in one call, as short runs
     // are where the calls and the moves of constants cost most. It takes and gives the
     // complement of the register (the finished value of a CRC whose register starts and
     // ends complemented), so a caller passing the value on ends in a jump.
+    static uint64_t updateComplemented64Sse(const Keys& keys, uint64_t value, const uint8_t* data, size_t length,
+                                            const uint64_t muPoly[2], const uint64_t byteTable[256]);
+    // The 128-bit level's kernels in the three-operand (VEX) encoding, for processors with
+    // AVX (hasAvx()): the two-operand one copies a register around each multiply.
+    static uint64_t updateComplemented64SseVex(const Keys& keys, uint64_t value, const uint8_t* data, size_t length,
+                                               const uint64_t muPoly[2], const uint64_t byteTable[256]);
+    static uint64_t updateComplemented64Avx2(const Keys& keys, uint64_t value, const uint8_t* data, size_t length,
+                                             const uint64_t muPoly[2], const uint64_t byteTable[256]);
     static uint64_t updateComplemented64Avx512(const Keys& keys, uint64_t value, const uint8_t* data, size_t length,
                                                const uint64_t muPoly[2], const uint64_t byteTable[256]);
     // The register update of a 32-bit CRC folded modulo G as for foldWide32, in one call.
+    static uint32_t updateWide32Sse(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
+                                    const uint64_t muPoly[2], const uint32_t byteTable[256]);
+    static uint32_t updateWide32SseVex(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
+                                       const uint64_t muPoly[2], const uint32_t byteTable[256]);
+    static uint32_t updateWide32Avx2(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
+                                     const uint64_t muPoly[2], const uint32_t byteTable[256]);
     static uint32_t updateWide32Avx512(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
                                        const uint64_t muPoly[2], const uint32_t byteTable[256]);
-    // The whole CRC-32C register update at the 512-bit level (kAvx512 only; length at least
-    // 16): fold, reduction and the bytes the fold leaves, in one call, as short runs are
-    // where the calls cost most.
+
+    // The length from which CRC-32C updates run several instruction streams.
+    static constexpr size_t kMin32cLength = 64;
+    // The whole CRC-32C register update (SSE4.2 and carry-less multiply; any length):
+    // independent streams of the CRC-32C instruction, each over its own stretch of the
+    // data, moved into place by one carry-less multiply each and joined. Where carry-less
+    // multiply is no wider than 256 bits this beats folding at every length: the
+    // instruction does as many bytes per cycle as one lane per multiply.
+    static uint32_t update32cStreams(uint32_t reg, const uint8_t* data, size_t length);
+    // The same at the 512-bit level (kAvx512 only; length at least kMin32cLength): short
+    // runs are folded in 512-bit registers and finished by the instruction; from 1.5 KiB
+    // on, the front of each run is folded while instruction streams take the rest, the two
+    // working side by side.
     static uint32_t update32cAvx512(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length);
 
     // Chunk sizes chunkValues32c takes are multiples of this.

@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "wirax-base/core/WcomCrcFold.h"
@@ -22,37 +23,16 @@ constexpr uint32_t kCrc32cReflectedPoly = 0x82F63B78u;
 // Reflected register times x: bit 31 holds x^0, bit 0 x^31.
 constexpr uint32_t crc32cTimesX(uint32_t r) { return (r >> 1) ^ ((r & 1u) ? kCrc32cReflectedPoly : 0u); }
 
-// A three-way round gives each stream at most this many 8-byte words; longer buffers take
-// several rounds.
-constexpr size_t kStreamWordsMax = 256;
-// Below this many bytes one stream is as fast as three plus their joining.
-constexpr size_t kThreeWayMin = 192;
-// From here on carry-less folding with four lanes per instruction (512-bit carry-less
-// multiply) beats the instruction streams.
-constexpr size_t kFoldMin = 256;
-
-// kShiftKeys[k] = x^(64k - 33) mod P, reflected: a carry-less product of a register with it,
-// reduced by the CRC instruction (which multiplies by x^32, and the reflected product
-// carries one more x), is the register moved forward by k words.
-struct Crc32cShiftKeys {
-    uint32_t k[2 * kStreamWordsMax + 3];
-};
-
-constexpr Crc32cShiftKeys makeShiftKeys() {
-    Crc32cShiftKeys keys{};
-    uint32_t r = 1u;  // x^31
-    for (size_t i = 1; i <= 2 * kStreamWordsMax + 2; ++i) {
-        keys.k[i] = r;
-        for (int b = 0; b < 64; ++b) {
-            r = crc32cTimesX(r);
+// a * b mod P, bit by bit (reflected: the term 0x80000000 is 1).
+constexpr uint32_t crc32cMultiplySlow(uint32_t a, uint32_t b) {
+    uint32_t r = 0;
+    for (uint32_t term = 0x80000000u; term != 0; term >>= 1) {
+        if (b & term) {
+            r ^= a;
         }
+        a = crc32cTimesX(a);
     }
-    return keys;
-}
-
-const Crc32cShiftKeys& shiftKeys() {
-    static const Crc32cShiftKeys keys = makeShiftKeys();
-    return keys;
+    return r;
 }
 
 WCOM_CRC32C_CLMUL_TARGET inline uint32_t crc32cShiftByKey(uint32_t reg, uint32_t key) {
@@ -67,50 +47,16 @@ inline uint64_t loadWord(const uint8_t* p) {
     return w;
 }
 
-// Three streams over consecutive runs of `words`, `words` and `lastWords` words, joined by
-// two carry-less shifts. The third stream needs no shift, so the odd words go to it and
-// finish while the other two are moved. words at most kStreamWordsMax, lastWords at most
-// words + 2.
-WCOM_CRC32C_CLMUL_TARGET inline uint32_t crc32cThreeWay(uint32_t reg, const uint8_t* p, size_t words,
-                                                        size_t lastWords) {
-    const size_t stride = words * 8;
-    uint64_t a = reg;
-    uint64_t b = 0;
-    uint64_t c = 0;
-    const uint8_t* pa = p;
-    const uint8_t* pb = p + stride;
-    const uint8_t* pc = p + 2 * stride;
-    for (size_t i = 0; i < words; ++i) {
-        a = _mm_crc32_u64(a, loadWord(pa + 8 * i));
-        b = _mm_crc32_u64(b, loadWord(pb + 8 * i));
-        c = _mm_crc32_u64(c, loadWord(pc + 8 * i));
-    }
-    for (size_t i = words; i < lastWords; ++i) {
-        c = _mm_crc32_u64(c, loadWord(pc + 8 * i));
-    }
-    const Crc32cShiftKeys& keys = shiftKeys();
-    return crc32cShiftByKey(static_cast<uint32_t>(a), keys.k[words + lastWords]) ^
-           crc32cShiftByKey(static_cast<uint32_t>(b), keys.k[lastWords]) ^ static_cast<uint32_t>(c);
-}
-
-// Read once at start-up, so short updates skip the call; a caller during static
-// initialisation sees kNone (zero) and takes the plain instruction path, which is exact too.
-const WcomCrcFold::Level gFoldLevel = WcomCrcFold::level();
-
-bool hasClmul() { return gFoldLevel != WcomCrcFold::Level::kNone; }
-
 WCOM_CRC32C_TARGET inline uint32_t crc32cWords(uint32_t reg, const uint8_t* p, size_t words) {
     uint64_t r = reg;
     for (size_t i = 0; i < words; ++i) {
-        uint64_t w;
-        std::memcpy(&w, p + 8 * i, sizeof(w));
-        r = _mm_crc32_u64(r, w);
+        r = _mm_crc32_u64(r, loadWord(p + 8 * i));
     }
     return static_cast<uint32_t>(r);
 }
 
 // The instruction-only update: head up to 8-byte alignment, aligned words, tail.
-WCOM_CRC32C_TARGET uint32_t crc32cPlainUpdate(uint32_t reg, const uint8_t* p, size_t length) {
+WCOM_CRC32C_TARGET inline uint32_t crc32cPlainUpdate(uint32_t reg, const uint8_t* p, size_t length) {
     size_t head = (8 - (reinterpret_cast<uintptr_t>(p) & 7)) & 7;
     if (head > length) {
         head = length;
@@ -124,6 +70,105 @@ WCOM_CRC32C_TARGET uint32_t crc32cPlainUpdate(uint32_t reg, const uint8_t* p, si
     reg = crc32cWords(reg, p, length / 8);
     p += length & ~size_t{7};
     return WcomHwCrc32c::updateInt64(reg, p, length & 7);
+}
+
+// Without carry-less multiply, four instruction streams are joined through tables: moving
+// a register forward over a fixed number of zero words is linear in its bits, so four
+// tables of 256 entries, one per register byte, give it for that distance. Rounds of a few
+// fixed sizes keep the tables few; each round's streams run `words` words each.
+constexpr size_t kTableRoundWords[] = {128, 16, 4};
+
+// t[i][b]: the register with byte b at byte i, moved forward over the table's distance.
+struct Crc32cMoveTable {
+    uint32_t t[4][256];
+};
+
+constexpr Crc32cMoveTable makeCrc32cMoveTable(size_t words) {
+    uint32_t factor = 0x80000000u;  // x^(64 * words)
+    for (size_t i = 0; i < 64 * words; ++i) {
+        factor = crc32cTimesX(factor);
+    }
+    Crc32cMoveTable table{};
+    for (int i = 0; i < 4; ++i) {
+        for (uint32_t b = 0; b < 256; ++b) {
+            table.t[i][b] = crc32cMultiplySlow(b << (8 * i), factor);
+        }
+    }
+    return table;
+}
+
+WCOM_CRC32C_TARGET inline uint32_t crc32cMove(const Crc32cMoveTable& m, uint32_t reg) {
+    return m.t[0][reg & 0xFF] ^ m.t[1][(reg >> 8) & 0xFF] ^ m.t[2][(reg >> 16) & 0xFF] ^ m.t[3][reg >> 24];
+}
+
+// For each round size: the moves over one and over two streams.
+struct Crc32cRoundMoves {
+    Crc32cMoveTable one;
+    Crc32cMoveTable two;
+};
+
+constexpr Crc32cRoundMoves kCrc32cRoundMoves[] = {
+    {makeCrc32cMoveTable(kTableRoundWords[0]), makeCrc32cMoveTable(2 * kTableRoundWords[0])},
+    {makeCrc32cMoveTable(kTableRoundWords[1]), makeCrc32cMoveTable(2 * kTableRoundWords[1])},
+    {makeCrc32cMoveTable(kTableRoundWords[2]), makeCrc32cMoveTable(2 * kTableRoundWords[2])}};
+
+// One round of four streams over kWords words each, the first continuing reg.
+template <size_t kWords>
+WCOM_CRC32C_TARGET __attribute__((always_inline)) inline uint32_t crc32cTableRound(const Crc32cRoundMoves& moves,
+                                                                                   uint32_t reg, const uint8_t* p) {
+    uint64_t a = reg;
+    uint64_t b = 0;
+    uint64_t c = 0;
+    uint64_t d = 0;
+    for (size_t w = 0; w < kWords; ++w) {
+        a = _mm_crc32_u64(a, loadWord(p + 8 * w));
+        b = _mm_crc32_u64(b, loadWord(p + 8 * (kWords + w)));
+        c = _mm_crc32_u64(c, loadWord(p + 8 * (2 * kWords + w)));
+        d = _mm_crc32_u64(d, loadWord(p + 8 * (3 * kWords + w)));
+    }
+    // a over three streams, b over two, c over one.
+    const uint32_t ab = crc32cMove(moves.one, static_cast<uint32_t>(a)) ^ static_cast<uint32_t>(b);
+    return crc32cMove(moves.two, ab) ^ crc32cMove(moves.one, static_cast<uint32_t>(c)) ^ static_cast<uint32_t>(d);
+}
+
+// The update at the level without carry-less multiply.
+WCOM_CRC32C_TARGET uint32_t crc32cUpdateNoClmul(uint32_t reg, const uint8_t* p, size_t length) {
+    while (length >= 32 * kTableRoundWords[0]) {
+        reg = crc32cTableRound<kTableRoundWords[0]>(kCrc32cRoundMoves[0], reg, p);
+        p += 32 * kTableRoundWords[0];
+        length -= 32 * kTableRoundWords[0];
+    }
+    while (length >= 32 * kTableRoundWords[1]) {
+        reg = crc32cTableRound<kTableRoundWords[1]>(kCrc32cRoundMoves[1], reg, p);
+        p += 32 * kTableRoundWords[1];
+        length -= 32 * kTableRoundWords[1];
+    }
+    while (length >= 32 * kTableRoundWords[2]) {
+        reg = crc32cTableRound<kTableRoundWords[2]>(kCrc32cRoundMoves[2], reg, p);
+        p += 32 * kTableRoundWords[2];
+        length -= 32 * kTableRoundWords[2];
+    }
+    return crc32cPlainUpdate(reg, p, length);
+}
+
+// The 512-bit level; short runs take the instruction alone.
+WCOM_CRC32C_TARGET uint32_t crc32cUpdateAvx512(uint32_t reg, const uint8_t* p, size_t length) {
+    if (length >= WcomCrcFold::kMin32cLength) {
+        return WcomCrcFold::update32cAvx512(kCrc32cFoldKeys, reg, p, length);
+    }
+    return crc32cPlainUpdate(reg, p, length);
+}
+
+// The update for the processor's level, chosen on the first call (also one made during
+// static initialisation); every later call goes straight to it.
+uint32_t crc32cUpdateFirst(uint32_t reg, const uint8_t* p, size_t length);
+
+constinit std::atomic<WcomHwCrc32c::Update> gCrc32cUpdate{crc32cUpdateFirst};
+
+uint32_t crc32cUpdateFirst(uint32_t reg, const uint8_t* p, size_t length) {
+    const WcomHwCrc32c::Update update = WcomHwCrc32c::updateAt(WcomCrcFold::level());
+    gCrc32cUpdate.store(update, std::memory_order_relaxed);
+    return update(reg, p, length);
 }
 
 }  // namespace
@@ -173,36 +218,21 @@ WCOM_CRC32C_TARGET uint32_t WcomHwCrc32c::updateInt64(uint32_t reg, const uint8_
     }
 }
 
-WCOM_CRC32C_TARGET uint32_t WcomHwCrc32c::updateRegister(uint32_t reg, const uint8_t* p, size_t length) {
-    const WcomCrcFold::Level level = gFoldLevel;
-    // Folding 16-byte lanes pays off early only where the processor folds four lanes per
-    // instruction; with one or two lanes per instruction three instruction streams are faster.
-    if (level == WcomCrcFold::Level::kAvx512 && length >= kFoldMin) {
-        return WcomCrcFold::update32cAvx512(kCrc32cFoldKeys, reg, p, length);
+WcomHwCrc32c::Update WcomHwCrc32c::updateAt(WcomCrcFold::Level level) {
+    switch (level) {
+        case WcomCrcFold::Level::kNone:
+            return crc32cUpdateNoClmul;
+        case WcomCrcFold::Level::kSse:
+        case WcomCrcFold::Level::kAvx2:
+            return WcomCrcFold::update32cStreams;
+        case WcomCrcFold::Level::kAvx512:
+            return crc32cUpdateAvx512;
     }
-    const bool threeWay = level != WcomCrcFold::Level::kAvx512;
-    if (length >= kThreeWayMin && threeWay && level != WcomCrcFold::Level::kNone) {
-        // Short buffers: three instruction streams side by side reach the instruction's
-        // throughput without the fold's set-up and reduction.
-        while (length >= kThreeWayMin) {
-            const size_t total = length / 8;
-            const size_t words = std::min(total / 3, kStreamWordsMax);
-            const size_t lastWords = total - 2 * words <= words + 2 ? total - 2 * words : words;
-            reg = crc32cThreeWay(reg, p, words, lastWords);
-            p += 8 * (2 * words + lastWords);
-            length -= 8 * (2 * words + lastWords);
-        }
-        return crc32cPlainUpdate(reg, p, length);
-    }
-    if (length >= WcomCrcFold::kMinLength && level != WcomCrcFold::Level::kNone) {
-        // One instruction chain manages 8 bytes per instruction latency; carry-less folding
-        // over many independent lanes gives the same register several times faster.
-        size_t folded = 0;
-        reg = WcomCrcFold::fold32c(level, kCrc32cFoldKeys, reg, p, length, &folded);
-        p += folded;
-        length -= folded;
-    }
-    return crc32cPlainUpdate(reg, p, length);
+    return crc32cUpdateNoClmul;
+}
+
+uint32_t WcomHwCrc32c::updateRegister(uint32_t reg, const uint8_t* p, size_t length) {
+    return gCrc32cUpdate.load(std::memory_order_relaxed)(reg, p, length);
 }
 
 void WcomHwCrc32c::update(const void* data, int length) {
@@ -212,23 +242,7 @@ void WcomHwCrc32c::update(const void* data, int length) {
     crc_ = updateRegister(crc_, static_cast<const uint8_t*>(data), static_cast<size_t>(length));
 }
 
-namespace {
-
-// a * b mod P, bit by bit (reflected: the term 0x80000000 is 1).
-constexpr uint32_t crc32cMultiplySlow(uint32_t a, uint32_t b) {
-    uint32_t r = 0;
-    for (uint32_t term = 0x80000000u; term != 0; term >>= 1) {
-        if (b & term) {
-            r ^= a;
-        }
-        a = crc32cTimesX(a);
-    }
-    return r;
-}
-
-}  // namespace
-
-bool WcomHwCrc32c::multiplyAvailable() { return available() && hasClmul(); }
+bool WcomHwCrc32c::multiplyAvailable() { return available() && WcomCrcFold::level() != WcomCrcFold::Level::kNone; }
 
 uint32_t WcomHwCrc32c::prepareFactor(uint32_t factor) {
     // x^-1 = 0x05EC76F1: times x it gives 1.
@@ -292,7 +306,7 @@ const uint8_t* crc32cAheadOf(const uint8_t* p, size_t remaining, size_t chunkSiz
 // own: at 256 bits or wider they outrun three instruction streams, which cannot pass the
 // instruction's 8 bytes per cycle.
 bool foldsChunks(size_t chunkSize) {
-    return WcomCrcFold::foldsChunks(gFoldLevel) && chunkSize % WcomCrcFold::kChunkGranule == 0;
+    return WcomCrcFold::foldsChunks(WcomCrcFold::level()) && chunkSize % WcomCrcFold::kChunkGranule == 0;
 }
 
 uint32_t readBigEndian32(const uint8_t* p) {
@@ -320,7 +334,7 @@ WCOM_CRC32C_CLMUL_TARGET void WcomHwCrc32c::chunkValues(const uint8_t* data, siz
     if (foldsChunks(chunkSize)) {
         i = length / chunkSize;
         off = i * chunkSize;
-        WcomCrcFold::chunkValues32c(gFoldLevel, kCrc32cFoldKeys, data, chunkSize, i, values);
+        WcomCrcFold::chunkValues32c(WcomCrcFold::level(), kCrc32cFoldKeys, data, chunkSize, i, values);
     } else if (chunkSize % 8 == 0) {
         for (; length - off >= 3 * chunkSize; i += 3, off += 3 * chunkSize) {
             crc32cThreeChunks(data + off, chunkSize, crc32cAheadOf(data + off, length - off, chunkSize), values + i);
@@ -348,7 +362,7 @@ WCOM_CRC32C_CLMUL_TARGET size_t WcomHwCrc32c::firstMismatch(const uint8_t* data,
         const size_t whole = length / chunkSize;
         while (i < whole) {
             const size_t n = std::min(kBatch, whole - i);
-            WcomCrcFold::chunkValues32c(gFoldLevel, kCrc32cFoldKeys, data + off, chunkSize, n, batch);
+            WcomCrcFold::chunkValues32c(WcomCrcFold::level(), kCrc32cFoldKeys, data + off, chunkSize, n, batch);
             uint32_t diff = 0;
             for (size_t k = 0; k < n; ++k) {
                 diff |= batch[k] ^ readBigEndian32(sums + 4 * (i + k));

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "wirax-base/core/WcomChecksum.h"
+#include "wirax-base/core/WcomCrcFold.h"
 
 // CRC-32C through the processor's SSE4.2 CRC-32C instruction (no table). Create it only
 // when available() is true.
@@ -20,8 +21,14 @@ public:
     // Folds 1 to 7 bytes in with the 8-, 16- and 32-bit instruction forms; other counts
     // change nothing.
     static uint32_t updateInt64(uint32_t reg, const uint8_t* data, size_t length);
-    // Register update over any number of bytes.
+    // Register update over any number of bytes, by the update of the processor's carry-less
+    // multiply level (updateAt), chosen once.
     static uint32_t updateRegister(uint32_t reg, const uint8_t* data, size_t length);
+    // The register update for a processor of the given level (kNone: the instruction alone),
+    // the same value at every level. Only for a level the processor has (WcomCrcFold::level()
+    // or below).
+    using Update = uint32_t (*)(uint32_t reg, const uint8_t* data, size_t length);
+    static Update updateAt(WcomCrcFold::Level level);
     // The CRC-32C of each `chunkSize`-byte chunk of the data (the last one possibly
     // shorter) into values[0 .. ceil(length / chunkSize)). With 256-bit or wider carry-less
     // multiply and chunk sizes that are multiples of 64, each chunk is folded on its own

@@ -6,8 +6,8 @@
 
 #include "wirax-base/core/WcomChecksum.h"
 
-// CRC-32C (Castagnoli, reflected 0x82F63B78) through a byte table: the form for processors
-// without the CRC-32C instruction.
+// CRC-32C (Castagnoli, reflected 0x82F63B78) through tables, eight bytes a step: the form
+// for processors without the CRC-32C instruction.
 class WcomSwCrc32c : public WcomChecksum {
 public:
     WcomSwCrc32c() = default;

@@ -62,6 +62,17 @@ std::vector<WcomCrcFold::Level> supportedFoldLevels() {
     return levels;
 }
 
+// The fold levels and kNone: every update the entries can choose on some processor that this
+// one can run.
+std::vector<WcomCrcFold::Level> supportedLevels() {
+    std::vector<WcomCrcFold::Level> levels = {WcomCrcFold::Level::kNone};
+    const auto fold = supportedFoldLevels();
+    levels.insert(levels.end(), fold.begin(), fold.end());
+    return levels;
+}
+
+std::string levelName(WcomCrcFold::Level level) { return "level " + std::to_string(static_cast<int>(level)); }
+
 uint32_t checksumOf(WcomChecksum& sum, const void* data, int length) {
     sum.reset();
     sum.update(data, length);
@@ -118,6 +129,7 @@ TEST(WcomChecksumTest, EveryPathAgreesOnEveryLengthAndAlignment) {
     const auto* base = data.data() + (64 - reinterpret_cast<uintptr_t>(data.data()) % 64);
     const bool hw = WcomHwCrc32c::available();
     const auto levels = supportedFoldLevels();
+    const auto allLevels = supportedLevels();
     for (size_t align = 0; align < 64; ++align) {
         const uint8_t* p = base + align;
         uint32_t ref32 = 0xFFFFFFFFu;
@@ -133,6 +145,14 @@ TEST(WcomChecksumTest, EveryPathAgreesOnEveryLengthAndAlignment) {
             ASSERT_EQ(crc64::detail::update_table(~0ULL, p, len), ref64);
             for (auto level : levels) {
                 ASSERT_EQ(crc64::detail::update_simd(~0ULL, p, len, level), ref64);
+            }
+            for (auto level : allLevels) {
+                SCOPED_TRACE(levelName(level));
+                ASSERT_EQ(WcomCrc32::updateAt(level)(0xFFFFFFFFu, p, len), ref32);
+                if (hw) {
+                    ASSERT_EQ(WcomHwCrc32c::updateAt(level)(0xFFFFFFFFu, p, len), ref32c);
+                }
+                ASSERT_EQ(WcomCrc64::calcAt(level)(0, p, len), ~ref64);
             }
             ASSERT_EQ(WcomCrc64::CalcCrc(0, p, len), ~ref64);
             ASSERT_EQ(WcomCrc64::CalcCrc(0, p, len, true), ~ref64);
@@ -204,6 +224,59 @@ TEST(WcomChecksumTest, FoldKernelsMatchTheReferenceAtEveryLevel) {
                 if (len < 2048) {
                     ref32 = refStep32(ref32, p[len], kPolyCrc32);
                     ref32c = refStep32(ref32c, p[len], kPolyCrc32c);
+                    ref64 = refStep64(ref64, p[len]);
+                }
+            }
+        }
+    }
+}
+
+// The whole-update kernels of CRC-64 and CRC-32 at each level the processor has, and the
+// 128-bit level in both encodings (the entries reach only one of them on a processor),
+// against the bit-wise reference on every length from 16 to 1100 at three start addresses.
+TEST(WcomChecksumTest, WholeUpdateKernelsMatchTheReference) {
+    const auto data = randomBytes(1100 + 64, 13);
+    const WcomCrcFold::Keys keys64 = WcomCrcFold::makeKeys(0x42F0E1EBA9EA3693ULL, 64);
+    const WcomCrcFold::Keys keys32wide = WcomCrcFold::makeKeys(0x04C11DB700000000ULL, 64);
+    alignas(16) const uint64_t muPoly64[2] = {0x9C3E466C172963D5ULL, 0x92D8AF2BAF0E1E85ULL};
+    alignas(16) const uint64_t muPoly32[2] = {0xB4E5B025F7011641ULL, 0x00000001DB710641ULL};
+    using Update64 =
+        uint64_t (*)(const WcomCrcFold::Keys&, uint64_t, const uint8_t*, size_t, const uint64_t*, const uint64_t*);
+    using Update32 =
+        uint32_t (*)(const WcomCrcFold::Keys&, uint32_t, const uint8_t*, size_t, const uint64_t*, const uint32_t*);
+    struct Kernel {
+        const char* name;
+        WcomCrcFold::Level level;
+        bool needsAvx;
+        Update64 crc64;
+        Update32 crc32;
+    };
+    const Kernel kernels[] = {{"128-bit", WcomCrcFold::Level::kSse, false, WcomCrcFold::updateComplemented64Sse,
+                               WcomCrcFold::updateWide32Sse},
+                              {"128-bit VEX", WcomCrcFold::Level::kSse, true, WcomCrcFold::updateComplemented64SseVex,
+                               WcomCrcFold::updateWide32SseVex},
+                              {"256-bit", WcomCrcFold::Level::kAvx2, false, WcomCrcFold::updateComplemented64Avx2,
+                               WcomCrcFold::updateWide32Avx2},
+                              {"512-bit", WcomCrcFold::Level::kAvx512, false, WcomCrcFold::updateComplemented64Avx512,
+                               WcomCrcFold::updateWide32Avx512}};
+    const auto levels = supportedFoldLevels();
+    for (const auto& kernel : kernels) {
+        if (std::find(levels.begin(), levels.end(), kernel.level) == levels.end() ||
+            (kernel.needsAvx && !WcomCrcFold::hasAvx())) {
+            continue;  // the processor cannot run it
+        }
+        for (size_t align : {0u, 5u, 13u}) {
+            const uint8_t* p = data.data() + align;
+            uint32_t ref32 = 0xFFFFFFFFu;
+            uint64_t ref64 = ~0ULL;
+            for (size_t len = 0; len <= 1100; ++len) {
+                if (len >= 16) {
+                    SCOPED_TRACE(::testing::Message() << kernel.name << " align " << align << " length " << len);
+                    ASSERT_EQ(kernel.crc64(keys64, 0, p, len, muPoly64, crc64::detail::TABLES[0].data()), ~ref64);
+                    ASSERT_EQ(kernel.crc32(keys32wide, 0xFFFFFFFFu, p, len, muPoly32, WcomCrc32::table()), ref32);
+                }
+                if (len < 1100) {
+                    ref32 = refStep32(ref32, p[len], kPolyCrc32);
                     ref64 = refStep64(ref64, p[len]);
                 }
             }
@@ -290,17 +363,23 @@ uint32_t refMultiply32c(uint32_t a, uint32_t b) {
 
 }  // namespace
 
-// Lengths beyond one three-stream round and up to and past the switch to folding, at odd
-// starts: several rounds must join in the right order.
+// Lengths of one round of streams and of several, around the round sizes (8 KiB, and the
+// 4 KiB, 512- and 128-byte rounds without carry-less multiply), at odd starts, at every
+// level: several rounds must join in the right order.
 TEST(WcomChecksumTest, LongCrc32cUpdatesAgreeWithTheReference) {
     // The hardware path is what production runs here; a machine without it must say so, not pass.
     ASSERT_TRUE(WcomHwCrc32c::available()) << "no SSE4.2: the hardware CRC-32C path cannot be checked";
     const auto data = randomBytes(40000, 11);
-    for (size_t len : {4097u, 6143u, 6144u, 6145u, 6168u, 8191u, 12289u, 16383u, 16384u, 16385u, 39990u}) {
+    for (size_t len : {4097u, 4223u, 4224u, 4735u,  6143u,  6144u,  6145u,  6168u,  8191u,  8192u,
+                       8199u, 8200u, 8215u, 12289u, 16383u, 16384u, 16385u, 16391u, 24583u, 39990u}) {
         for (size_t align : {0u, 3u}) {
             SCOPED_TRACE(::testing::Message() << "length " << len << " align " << align);
-            EXPECT_EQ(~WcomHwCrc32c::updateRegister(0xFFFFFFFFu, data.data() + align, len),
-                      refCrc32c(data.data() + align, len));
+            const uint32_t expected = refCrc32c(data.data() + align, len);
+            EXPECT_EQ(~WcomHwCrc32c::updateRegister(0xFFFFFFFFu, data.data() + align, len), expected);
+            for (auto level : supportedLevels()) {
+                EXPECT_EQ(~WcomHwCrc32c::updateAt(level)(0xFFFFFFFFu, data.data() + align, len), expected)
+                    << levelName(level);
+            }
         }
     }
 }
@@ -441,8 +520,9 @@ TEST(WcomChecksumTest, FirstMismatchNamesTheFirstBadChunkAcrossBatches) {
     }
 }
 
-// Every path's answer at the production fold level, a hundred random lengths up to
-// 64 KiB at random start addresses, whole buffers against the bit-wise reference.
+// Every path's answer at the production fold level and at every level, a hundred random
+// lengths up to 64 KiB at random start addresses, whole buffers against the bit-wise
+// reference.
 TEST(WcomChecksumTest, LongUpdatesAtRandomLengthsAgreeWithTheReference) {
     const auto data = randomBytes(65536 + 64, 31);
     std::mt19937 gen(4);
@@ -464,6 +544,14 @@ TEST(WcomChecksumTest, LongUpdatesAtRandomLengthsAgreeWithTheReference) {
             ASSERT_EQ(WcomHwCrc32c::updateRegister(0xFFFFFFFFu, p, len), r32c);
         }
         ASSERT_EQ(WcomSwCrc32c::updateRegister(0xFFFFFFFFu, p, len), r32c);
+        for (auto level : supportedLevels()) {
+            SCOPED_TRACE(levelName(level));
+            ASSERT_EQ(WcomCrc32::updateAt(level)(0xFFFFFFFFu, p, len), r32);
+            ASSERT_EQ(WcomCrc64::calcAt(level)(0, p, len), ~r64);
+            if (WcomHwCrc32c::available()) {
+                ASSERT_EQ(WcomHwCrc32c::updateAt(level)(0xFFFFFFFFu, p, len), r32c);
+            }
+        }
     }
 }
 
