@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
@@ -38,101 +39,55 @@ struct HaReader {
     HaRead read;
 };
 
-bool haOk(WdcObjectHttpResponse& response, bool said) { return said && response.getStatus()->code == 0; }
+// A reader of one response type: good when its parse does not say false and the status
+// stays OK.
+template <class Response, class Parse>
+HaRead haRead(Parse parse) {
+    return [parse](std::string& body) {
+        Response response;
+        bool said = true;
+        if constexpr (std::is_void_v<decltype(parse(response, body))>) {
+            parse(response, body);
+        } else {
+            said = parse(response, body);
+        }
+        return said && response.getStatus()->code == 0;
+    };
+}
 
 const std::vector<HaReader>& haReaders() {
+    auto parse = [](auto& r, std::string& body) { return r.parseXml(body); };
     static const std::vector<HaReader> readers = {
-        {"ListObjects", "ListBucketResult", true,
-         [](std::string& body) {
-             WdcListObjectsInnerResponse r;
-             return haOk(r, r.parseXml(body));
-         }},
+        {"ListObjects", "ListBucketResult", true, haRead<WdcListObjectsInnerResponse>(parse)},
         {"ListObjects versions", "ListVersionsResult", true,
-         [](std::string& body) {
-             WdcListObjectsInnerResponse r;
-             return haOk(r, r.parseVersionsXml(body));
-         }},
-        {"ListObjectsV2", "ListBucketResult", true,
-         [](std::string& body) {
-             WdcListObjectsV2InnerResponse r;
-             r.parseXml(body);
-             return haOk(r, true);
-         }},
-        {"ListObjectVersions", "ListVersionsResult", true,
-         [](std::string& body) {
-             WdcListObjectVersionsInnerResponse r;
-             r.parseXml(body);
-             return haOk(r, true);
-         }},
-        {"ListParts", "ListPartsResult", true,
-         [](std::string& body) {
-             WdcListPartsInnerResponse r;
-             return haOk(r, r.parseXml(body));
-         }},
+         haRead<WdcListObjectsInnerResponse>([](auto& r, std::string& body) { return r.parseVersionsXml(body); })},
+        {"ListObjectsV2", "ListBucketResult", true, haRead<WdcListObjectsV2InnerResponse>(parse)},
+        {"ListObjectVersions", "ListVersionsResult", true, haRead<WdcListObjectVersionsInnerResponse>(parse)},
+        {"ListParts", "ListPartsResult", true, haRead<WdcListPartsInnerResponse>(parse)},
         {"ListMultipartUploads", "ListMultipartUploadsResult", true,
-         [](std::string& body) {
-             WdcListMultipartUploadsInnerResponse r;
-             return haOk(r, r.parseXml(body));
-         }},
+         haRead<WdcListMultipartUploadsInnerResponse>(parse)},
         // A quiet multi-delete answers with its failures only: a body without any must
         // still be a DeleteResult, or every failure would go unreported.
         {"DeleteMultipleObjects", "DeleteResult", true,
-         [](std::string& body) {
-             WdcDeleteMultipleObjectsInnerResponse r;
-             return haOk(r, r.parseXml(body, true));
-         }},
+         haRead<WdcDeleteMultipleObjectsInnerResponse>(
+             [](auto& r, std::string& body) { return r.parseXml(body, true); })},
         {"CompleteMultipartUpload Kvy", "CompleteMultipartUploadResult", true,
-         [](std::string& body) {
-             WdcKvyCompleteMultipartUploadResponse r;
-             return haOk(r, r.parseXml(body));
-         }},
+         haRead<WdcKvyCompleteMultipartUploadResponse>(parse)},
         {"CompleteMultipartUpload S3", "CompleteMultipartUploadResult", true,
-         [](std::string& body) {
-             WdcS3CompleteMultipartUploadResponse r;
-             return haOk(r, r.parseXml(body));
-         }},
+         haRead<WdcS3CompleteMultipartUploadResponse>(parse)},
         {"InitiateMultipartUpload", "InitiateMultipartUploadResult", false,
-         [](std::string& body) {
-             WdcInitiateMultipartUploadInnerResponse r;
-             return haOk(r, r.parseXml(body));
-         }},
-        {"BatchCopy", "BatchCopyResult", false,
-         [](std::string& body) {
-             WdcKvyBatchCopyResponse r;
-             return haOk(r, r.parseXml(body));
-         }},
-        {"GetObjectTagging", "Tagging", false,
-         [](std::string& body) {
-             WdcKvyGetObjectTaggingResponse r;
-             r.parseXml(body);
-             return haOk(r, true);
-         }},
+         haRead<WdcInitiateMultipartUploadInnerResponse>(parse)},
+        {"BatchCopy", "BatchCopyResult", false, haRead<WdcKvyBatchCopyResponse>(parse)},
+        {"GetObjectTagging", "Tagging", false, haRead<WdcKvyGetObjectTaggingResponse>(parse)},
         {"GetArchiveDirectRead", "ArchiveDirectReadConfiguration", false,
-         [](std::string& body) {
-             WdcKvyGetArchiveDirectReadResponse r;
-             r.parseXml(body);
-             return haOk(r, true);
-         }},
-        {"GetBucketInfo", "BucketInfo", false,
-         [](std::string& body) {
-             WdcKvyGetBucketInfoResponse r;
-             r.parseXml(body);
-             return haOk(r, true);
-         }},
-        {"UploadPartCopy", "CopyPartResult", false,
-         [](std::string& body) {
-             WdcUploadPartCopyInnerResponse r;
-             r.parseXml(body);
-             return haOk(r, true);
-         }},
-        {"CopyObject", "CopyObjectResult", false,
-         [](std::string& body) {
-             WdcS3CopyObjectResponse r;
+         haRead<WdcKvyGetArchiveDirectReadResponse>(parse)},
+        {"GetBucketInfo", "BucketInfo", false, haRead<WdcKvyGetBucketInfoResponse>(parse)},
+        {"UploadPartCopy", "CopyPartResult", false, haRead<WdcUploadPartCopyInnerResponse>(parse)},
+        {"CopyObject", "CopyObjectResult", false, haRead<WdcS3CopyObjectResponse>([](auto& r, std::string& body) {
              r.setBody(std::make_shared<std::string>(body));
              WdoHttpResponse::HeaderMap headers;
              r.parseXml(headers);
-             return haOk(r, true);
-         }},
+         })},
         // The credential service's answer: good when its request id was read.
         {"AssumeRole", "AssumeRoleResponse", false,
          [](std::string& body) {
