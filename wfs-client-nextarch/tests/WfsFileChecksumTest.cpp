@@ -26,15 +26,15 @@
 namespace wfs_file_checksum_test {
 
 using Ctx = std::shared_ptr<WdoStoreHandleCtx>;
-using wirax::testing::EmulatorProcess;
-using wirax::testing::kModes;
-using wirax::testing::Mode;
-using wirax::testing::nameOf;
 using wfs_block_testing::base64;
 using wfs_block_testing::bigEndian;
 using wfs_block_testing::bytesOf;
 using wfs_block_testing::crc32c;
 using wfs_block_testing::metaOf;
+using wirax::testing::EmulatorProcess;
+using wirax::testing::kModes;
+using wirax::testing::Mode;
+using wirax::testing::nameOf;
 
 std::string md5(const std::string& data) {
     unsigned char out[MD5_DIGEST_LENGTH];
@@ -112,8 +112,8 @@ protected:
                     size += b.slices[i];
                 }
             }
-            inodeBlocks += std::string(inodeBlocks.empty() ? "" : ", ") + R"({"blockId": )" + id +
-                           R"(, "numBytes": )" + std::to_string(size) + R"(, "generationStamp": 1001})";
+            inodeBlocks += std::string(inodeBlocks.empty() ? "" : ", ") + R"({"blockId": )" + id + R"(, "numBytes": )" +
+                           std::to_string(size) + R"(, "generationStamp": 1001})";
             at += size;
         }
         const int64_t fileLength = length >= 0 ? length : static_cast<int64_t>(data.size());
@@ -123,18 +123,19 @@ protected:
                                    R"(, "blocks": [)" + inodeBlocks + "]}]")
                       .status,
                   200);
-        EXPECT_EQ(objects().request("POST", "/__control/objects",
-                                    R"({"bucket": "test-bucket", "objects": [)" + objectsJson + "]}")
-                      .status,
-                  200);
+        EXPECT_EQ(
+            objects()
+                .request("POST", "/__control/objects", R"({"bucket": "test-bucket", "objects": [)" + objectsJson + "]}")
+                .status,
+            200);
         return metas;
     }
     // A normal block's objects: its data and its meta object.
     void putNormal(int64_t id, const std::string& data, const std::string& meta) {
         const std::string json = R"({"bucket": "test-bucket", "objects": [{"key": "data/.tqrdata/)" +
                                  std::to_string(id) + R"(", "body_b64": ")" + base64(data) +
-                                 R"("}, {"key": "data/.tqrdata/)" + std::to_string(id) + R"(_1001.meta", "body_b64": ")" +
-                                 base64(meta) + "\"}]}";
+                                 R"("}, {"key": "data/.tqrdata/)" + std::to_string(id) +
+                                 R"(_1001.meta", "body_b64": ")" + base64(meta) + "\"}]}";
         ASSERT_EQ(objects().request("POST", "/__control/objects", json).status, 200);
     }
 
@@ -314,8 +315,10 @@ TEST_F(WfsFileChecksumTest, AChecksumThatCouldBeWrongIsAFailure) {
         std::function<void()> arrange;
         std::string message;
     };
-    const std::string inode = R"([{"path": "/g", "length": 1300, "blocks": [{"blockId": 21, "numBytes": 1300, "generationStamp": 1001}]}])";
-    const std::string longer = R"([{"path": "/g", "length": 1800, "blocks": [{"blockId": 21, "numBytes": 1300, "generationStamp": 1001}]}])";
+    const std::string inode =
+        R"([{"path": "/g", "length": 1300, "blocks": [{"blockId": 21, "numBytes": 1300, "generationStamp": 1001}]}])";
+    const std::string longer =
+        R"([{"path": "/g", "length": 1800, "blocks": [{"blockId": 21, "numBytes": 1300, "generationStamp": 1001}]}])";
     std::vector<Case> cases{
         {"meta object one sum short", [&] { putNormal(21, data, shortMeta); }, "Crc file"},
         {"meta object one sum long", [&] { putNormal(21, data, longMeta); }, "Crc file"},
@@ -342,8 +345,9 @@ TEST_F(WfsFileChecksumTest, AChecksumThatCouldBeWrongIsAFailure) {
     // No meta object at all.
     ASSERT_TRUE(objects().reset());
     ASSERT_EQ(emulator().request("POST", "/__control/inodes", inode).status, 200);
-    ASSERT_EQ(objects().request("POST", "/__control/objects",
-                                R"({"bucket": "test-bucket", "objects": [{"key": "data/.tqrdata/21", "size": 1300}]})")
+    ASSERT_EQ(objects()
+                  .request("POST", "/__control/objects",
+                           R"({"bucket": "test-bucket", "objects": [{"key": "data/.tqrdata/21", "size": 1300}]})")
                   .status,
               200);
     auto composite = call("/g", 0);

@@ -73,7 +73,8 @@ protected:
         auto options = std::make_shared<WfsHttpOptions>();
         options->setHttpAddress(foStr(list));
         options->setEndpoint(foStr(list));
-        options->setCredentialProviderOptions(std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(foStr(id), foStr(secret)));
+        options->setCredentialProviderOptions(
+            std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(foStr(id), foStr(secret)));
         options->setRetryInterval(10);
         options->setRetryCount(5);
         auto ctx = std::make_shared<WdoHandleCtx>();
@@ -148,13 +149,13 @@ TEST_F(NamespaceFailover, LeaderHintIsFollowedOnlyToAConfiguredAddress) {
 TEST_F(NamespaceFailover, ExpiredTokenIsReplacedAtOnce) {
     WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1);
     auto fetches = std::make_shared<std::atomic<int>>(0);
-    WdoTavlonMetaClient::registerPlugin("ns-rotating", [fetches](std::shared_ptr<WdoHandleCtx>,
-                                                                 std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
-                                                                 std::shared_ptr<WdoAuthCredentials>, bool) {
-        const std::string n = std::to_string(++*fetches);
-        return std::make_shared<WdoAuthCredentials>(foStr("sts-" + n), foStr("sk-" + n), foStr("tok-" + n),
-                                                    CommonTimer::currentTimeMillis());
-    });
+    WdoTavlonMetaClient::registerPlugin(
+        "ns-rotating", [fetches](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
+                                 std::shared_ptr<WdoAuthCredentials>, bool) {
+            const std::string n = std::to_string(++*fetches);
+            return std::make_shared<WdoAuthCredentials>(foStr("sts-" + n), foStr("sk-" + n), foStr("tok-" + n),
+                                                        CommonTimer::currentTimeMillis());
+        });
     emulator().request("POST", "/__control/keys",
                        R"({"sts-1": {"secret": "sk-1", "token": "tok-1", "expired": true},
                            "sts-2": {"secret": "sk-2", "token": "tok-2"}})");
@@ -198,8 +199,8 @@ TEST_F(NamespaceFailover, AllStandbyEndsWithServerStandbyWithoutATrailingWait) {
     };
     for (const auto& c : cases) {
         emulator().request("POST", "/__control/reset");
-        setRoles("{\"roles\": {\"" + std::to_string(ports_[0]) + "\": \"standby\", \"" +
-                 std::to_string(ports_[1]) + "\": \"standby\"}}");
+        setRoles("{\"roles\": {\"" + std::to_string(ports_[0]) + "\": \"standby\", \"" + std::to_string(ports_[1]) +
+                 "\": \"standby\"}}");
         auto client = this->client(c.list);
         auto response = send(client);
         ASSERT_NE(response->getWfsStatus(), nullptr) << c.list;
@@ -250,8 +251,8 @@ TEST_F(NamespaceFailover, ServiceErrorAndMissingCredentials) {
     for (const auto& k : cases) {
         emulator().request("POST", "/__control/reset");
         emulator().request("POST", "/__control/keys", R"({"ak1": {"secret": "sk1", "token": ""}})");
-        std::string rule = R"({"path_regex": "^/ns1", "status": )" + std::to_string(k.httpStatus) +
-                           R"(, "body": ")" + k.body + R"(", "reply_headers": )" + k.headers + "}";
+        std::string rule = R"({"path_regex": "^/ns1", "status": )" + std::to_string(k.httpStatus) + R"(, "body": ")" +
+                           k.body + R"(", "reply_headers": )" + k.headers + "}";
         ASSERT_TRUE(emulator().addFault(rule)) << rule;
         auto response = send(c);
         ASSERT_NE(response->getWfsStatus(), nullptr) << k.body;

@@ -116,12 +116,8 @@ TEST_F(WfsCloudBlockTest, ReadsRangesOfANormalBlock) {
         int64_t offset, length;
         int code;
     };
-    for (const auto& c : std::vector<Case>{{0, 2000, 0},
-                                           {1990, 10, 0},
-                                           {100, 1, 0},
-                                           {1990, 11, 30004},
-                                           {2001, 0, 30004},
-                                           {-1, 5, 30004}}) {
+    for (const auto& c : std::vector<Case>{
+             {0, 2000, 0}, {1990, 10, 0}, {100, 1, 0}, {1990, 11, 30004}, {2001, 0, 30004}, {-1, 5, 30004}}) {
         std::string out(static_cast<size_t>(std::max<int64_t>(c.length, 0)), '#');
         auto status = b->read(out.data(), c.offset, c.length);
         EXPECT_EQ(static_cast<int>(status->getCode()), c.code) << c.offset << "+" << c.length << status->toString();
@@ -305,7 +301,8 @@ TEST_F(WfsCloudBlockTest, VerifierChecksTheMetaObjectsBeforeAnyData) {
              {"meta one sum short", {{"20", data}, {"20_1001.meta", metaOf(data).substr(0, 15)}}, "Crc file"},
              {"meta one sum long", {{"20", data}, {"20_1001.meta", metaOf(data) + "abcd"}}, "Crc file"},
              {"header of 1024-byte chunks", {{"20", data}, {"20_1001.meta", badHeader}}, "Invalid crc file header"},
-             {"slice without meta", {{"20/0", data}, {"20/1", data}, {"20/0_1001.meta", metaOf(data)}},
+             {"slice without meta",
+              {{"20/0", data}, {"20/1", data}, {"20/0_1001.meta", metaOf(data)}},
               "Failed to find meta file for block 20 slice 1"},
          }) {
         ASSERT_EQ(emulator().request("POST", "/__control/reset").status, 200);
@@ -351,7 +348,8 @@ TEST_F(WfsCloudBlockTest, VerifierFindsACorruptedByteInAnyChunk) {
             int64_t offset, length;
         };
         const int64_t chunk = corrupt / 512 * 512;
-        for (const auto& r : std::vector<Read>{{0, 2000}, {chunk, std::min<int64_t>(512, 2000 - chunk)}, {corrupt, 1}}) {
+        for (const auto& r :
+             std::vector<Read>{{0, 2000}, {chunk, std::min<int64_t>(512, 2000 - chunk)}, {corrupt, 1}}) {
             std::string out(static_cast<size_t>(r.length), '#');
             clearJournal();
             auto status = v->pread(out.data(), r.offset, r.length);
@@ -497,8 +495,11 @@ TEST_F(WfsCloudBlockEditTest, TruncatingAComposedBlockKeepsWholeSlicesAndRewrite
         std::map<std::string, std::string> expected;  // key below 61/ -> bytes or "<missing>"
     };
     for (const auto& c : std::vector<Case>{
-             {1500, {{"0_1002.meta", metaOf(s0)}, {"0_1001.meta", metaOf(s0)}, {"1_1002.meta", metaOf(s1.substr(0, 500))},
-                     {"1_1001.meta", "<missing>"}}},
+             {1500,
+              {{"0_1002.meta", metaOf(s0)},
+               {"0_1001.meta", metaOf(s0)},
+               {"1_1002.meta", metaOf(s1.substr(0, 500))},
+               {"1_1001.meta", "<missing>"}}},
              {1000, {{"0_1002.meta", metaOf(s0)}, {"1_1002.meta", "<missing>"}, {"1_1001.meta", metaOf(s1)}}},
              {0, {{"0_1002.meta", "<missing>"}, {"0_1001.meta", metaOf(s0)}, {"1_1001.meta", metaOf(s1)}}},
              {2000, {{"0_1002.meta", metaOf(s0)}, {"1_1002.meta", metaOf(s1)}}}}) {
@@ -530,12 +531,25 @@ TEST_F(WfsCloudBlockEditTest, RefusesTruncationsThatWouldStoreWrongChecksums) {
         std::string message;
     };
     for (const auto& c : std::vector<Case>{
-             {"longer than the block", {{"62", data}, {"62_1001.meta", metaOf(data)}}, 2000, 2001, 30004, "Cannot truncate"},
+             {"longer than the block",
+              {{"62", data}, {"62_1001.meta", metaOf(data)}},
+              2000,
+              2001,
+              30004,
+              "Cannot truncate"},
              {"negative", {{"62", data}, {"62_1001.meta", metaOf(data)}}, 2000, -1, 30004, "Cannot truncate"},
-             {"header of 1024-byte chunks", {{"62", data}, {"62_1001.meta", otherChunk}}, 2000, 1000, 30005,
+             {"header of 1024-byte chunks",
+              {{"62", data}, {"62_1001.meta", otherChunk}},
+              2000,
+              1000,
+              30005,
               "Invalid old crc file"},
              {"no meta object", {{"62", data}}, 2000, 1000, 30005, "Failed to find old crc file"},
-             {"past the last slice", {{"62/0", data}, {"62/0_1001.meta", metaOf(data)}}, 2100, 2050, 30004,
+             {"past the last slice",
+              {{"62/0", data}, {"62/0_1001.meta", metaOf(data)}},
+              2100,
+              2050,
+              30004,
               "its slices hold 2000 bytes"},
          }) {
         ASSERT_TRUE(emulator().reset());
@@ -555,10 +569,10 @@ TEST_F(WfsCloudBlockEditTest, NamesTheNewMetaObjectAfterTheLastStamp) {
         int64_t newStamp;
         std::string expected;  // "" for none
     };
-    for (const auto& c : std::vector<Case>{{"kvy://b/d/.tqrdata/42_7.meta", "7", 8, "kvy://b/d/.tqrdata/42_8.meta"},
-                                           {"kvy://b/backup_7/.tqrdata/42_7.meta", "7", 8,
-                                            "kvy://b/backup_7/.tqrdata/42_8.meta"},
-                                           {"kvy://b/d/.tqrdata/42.meta", "7", 8, ""}}) {
+    for (const auto& c :
+         std::vector<Case>{{"kvy://b/d/.tqrdata/42_7.meta", "7", 8, "kvy://b/d/.tqrdata/42_8.meta"},
+                           {"kvy://b/backup_7/.tqrdata/42_7.meta", "7", 8, "kvy://b/backup_7/.tqrdata/42_8.meta"},
+                           {"kvy://b/d/.tqrdata/42.meta", "7", 8, ""}}) {
         auto name = WfsCloudBlock::getNewCrcFilename(text(c.oldPath), text(c.oldStamp), c.newStamp);
         EXPECT_EQ(name ? *name : std::string(), c.expected) << c.oldPath;
     }
@@ -572,10 +586,9 @@ TEST_F(WfsCloudBlockEditTest, CopiesABlockUnderAnotherName) {
         std::string name;
         std::map<std::string, std::string> expected;
     };
-    for (const auto& c : std::vector<Case>{
-             {70, "77", {{"77", data}, {"77_1001.meta", metaOf(data)}}},
-             {71, "78", {{"78", data}, {"78_1001.meta", "<missing>"}}},
-             {72, "79", {{"79/0", s0}, {"79/0_1001.meta", metaOf(s0)}}}}) {
+    for (const auto& c : std::vector<Case>{{70, "77", {{"77", data}, {"77_1001.meta", metaOf(data)}}},
+                                           {71, "78", {{"78", data}, {"78_1001.meta", "<missing>"}}},
+                                           {72, "79", {{"79/0", s0}, {"79/0_1001.meta", metaOf(s0)}}}}) {
         auto b = block(c.id, 1001, c.id == 72 ? 700 : 1300);
         ASSERT_TRUE(b->init()->ok());
         auto status = b->copyTo(text(c.name));

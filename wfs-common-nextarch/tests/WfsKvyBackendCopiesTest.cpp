@@ -61,12 +61,12 @@ protected:
         emulator().request("POST", "/__control/buckets", R"(["other-bucket"])");
         auto c = std::make_shared<WdcStoreConfig>();
         for (const auto& [k, v] : std::map<std::string, std::string>{{"fs.wdo.accessKeyId", "test-ak"},
-                                                                      {"fs.wdo.accessKeySecret", "test-sk"},
-                                                                      {"fs.wdo.endpoint", emulator().endpoint()},
-                                                                      {"fs.wdo.second.level.domain.enable", "true"},
-                                                                      {"fs.wdo.retry.count", "1"},
-                                                                      {"fs.wdo.retry.interval.millisecond", "10"},
-                                                                      {"fs.wdo.tmp.data.cleaner.enable", "false"}})
+                                                                     {"fs.wdo.accessKeySecret", "test-sk"},
+                                                                     {"fs.wdo.endpoint", emulator().endpoint()},
+                                                                     {"fs.wdo.second.level.domain.enable", "true"},
+                                                                     {"fs.wdo.retry.count", "1"},
+                                                                     {"fs.wdo.retry.interval.millisecond", "10"},
+                                                                     {"fs.wdo.tmp.data.cleaner.enable", "false"}})
             c->setString(k, v);
         store = std::make_shared<WfsKvyBackend>(c);
         auto status = store->init(url("data"));
@@ -97,7 +97,8 @@ protected:
             if (r.path.rfind("/__control", 0) == 0) continue;
             for (const auto& h : entry["headers"].GetObject()) {
                 std::string name = h.name.GetString();
-                std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+                std::transform(name.begin(), name.end(), name.begin(),
+                               [](unsigned char ch) { return std::tolower(ch); });
                 r.headers[name] = decoded(h.value.GetString());
             }
             out.push_back(std::move(r));

@@ -152,8 +152,9 @@ TEST(WfsResponseXmlParse, ParsesAsThePlainParserDoes) {
     };
     for (const char* body : bodies) expectParsedAsThePlainParserDoes(body);
 
-    const char* pieces[] = {"<a>", "</a>", "<b>", "</b>", "<a/>", "v", " ", "\t", "&amp;", "&", "<", ">",
-                            "/",   "<!-- c -->", "</", "<a >", "</a >", "x='1'", "\n", "</b", "<status>", "</status>"};
+    const char* pieces[] = {"<a>",   "</a>",  "<b>", "</b>", "<a/>",     "v",          " ",  "\t",
+                            "&amp;", "&",     "<",   ">",    "/",        "<!-- c -->", "</", "<a >",
+                            "</a >", "x='1'", "\n",  "</b",  "<status>", "</status>"};
     std::mt19937 random(16);
     for (int round = 0; round < 3000; ++round) {
         std::string body = "<response>";
@@ -354,8 +355,8 @@ std::string listingPage(int count, int odd = -1, const std::string& oddFields = 
     for (int i = 0; i < count; ++i) {
         page += "<status><fileId>" + std::to_string(100 + i) + "</fileId><length>" + std::to_string(i * 7) +
                 "</length><path>d%2Ff" + std::to_string(i) + "</path><permission>" + std::to_string(420 + i % 3) +
-                "</permission><hasAcl>" + (i % 2 ? "true" : "false") + "</hasAcl><owner>" +
-                (i % 5 ? "o" : "p") + "</owner><ownerGroup>g</ownerGroup><mtime>" + std::to_string(i + 1) +
+                "</permission><hasAcl>" + (i % 2 ? "true" : "false") + "</hasAcl><owner>" + (i % 5 ? "o" : "p") +
+                "</owner><ownerGroup>g</ownerGroup><mtime>" + std::to_string(i + 1) +
                 "</mtime><atime>2</atime><isDir>" + (i % 4 ? "false" : "true") +
                 "</isDir><storagePolicy>3</storagePolicy><childNum>" + std::to_string(i % 9) +
                 "</childNum><blockSize>64</blockSize><deltaGeneration>1</deltaGeneration><replication>2</replication>" +
@@ -369,15 +370,14 @@ std::string listingPage(int count, int odd = -1, const std::string& oddFields = 
 // Every field of a status record, as text, to compare two reads of one page.
 std::string describe(const WfsFileStatus& s) {
     auto text = [](const std::shared_ptr<std::string>& p) { return p ? *p : std::string("<null>"); };
-    std::string out = std::to_string(s.getFileId()) + "|" + std::to_string(s.getLen()) + "|" + text(s.getPath()) +
-                      "|" + std::to_string(s.getPermission()->toShort()) + "|" +
-                      std::to_string(s.getPermission()->getAclBit()) + "|" + text(s.getOwner()) + "|" +
-                      text(s.getGroup()) + "|" + std::to_string(s.getModificationTime()) + "|" +
-                      std::to_string(s.getAccessTime()) + "|" + text(s.getSymlinklink()) + "|" +
-                      std::to_string(s.isDir()) + "|" + std::to_string(s.getStoragePolicy()) + "|" +
-                      std::to_string(s.getChildrenNum()) + "|" + std::to_string(s.getBlockSize()) + "|" +
-                      std::to_string(s.getDeltaGeneration()) + "|" + text(s.getBackendLocation()) + "|" +
-                      std::to_string(s.getReplication());
+    std::string out =
+        std::to_string(s.getFileId()) + "|" + std::to_string(s.getLen()) + "|" + text(s.getPath()) + "|" +
+        std::to_string(s.getPermission()->toShort()) + "|" + std::to_string(s.getPermission()->getAclBit()) + "|" +
+        text(s.getOwner()) + "|" + text(s.getGroup()) + "|" + std::to_string(s.getModificationTime()) + "|" +
+        std::to_string(s.getAccessTime()) + "|" + text(s.getSymlinklink()) + "|" + std::to_string(s.isDir()) + "|" +
+        std::to_string(s.getStoragePolicy()) + "|" + std::to_string(s.getChildrenNum()) + "|" +
+        std::to_string(s.getBlockSize()) + "|" + std::to_string(s.getDeltaGeneration()) + "|" +
+        text(s.getBackendLocation()) + "|" + std::to_string(s.getReplication());
     if (auto ext = s.getExtendedInfo()) {
         out += "|ext " + std::to_string(ext->storageConvertTime);
         if (ext->storagePolicyInfo) out += " " + std::to_string(ext->storagePolicyInfo->getRestoreDays());

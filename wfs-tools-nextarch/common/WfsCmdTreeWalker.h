@@ -27,8 +27,8 @@ public:
             std::shared_ptr<std::string> marker;  // null before the first page
             WcomPageMarkerGuard guard;            // the markers this directory's pages named
         };
-        std::deque<DirElement> dirs;                           // a stack: the back is listed next
-        std::deque<std::shared_ptr<WdoFileStatus>> entries;    // a queue: listed, not handed out
+        std::deque<DirElement> dirs;                         // a stack: the back is listed next
+        std::deque<std::shared_ptr<WdoFileStatus>> entries;  // a queue: listed, not handed out
     };
 
     // Entries a page asks for.
@@ -45,7 +45,8 @@ public:
     std::shared_ptr<WfsStatus> next(std::shared_ptr<WdoFileStatus>& status);
 
     // One request each; the call's record is assigned whatever the outcome.
-    std::shared_ptr<WfsStatus> getFileStatus(const std::shared_ptr<std::string>& path, std::shared_ptr<WdoFileStatus>& status);
+    std::shared_ptr<WfsStatus> getFileStatus(const std::shared_ptr<std::string>& path,
+                                             std::shared_ptr<WdoFileStatus>& status);
     std::shared_ptr<WfsStatus> listIterative(const std::shared_ptr<std::string>& path,
                                              const std::shared_ptr<std::string>& marker, int limit,
                                              std::shared_ptr<WdoListDirResult>& result);

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
-#include "wfs-tools-nextarch/common/WfsCmdStoreRequest.h"
 #include "wfs-tools-nextarch/common/WfsCmdOptions.h"
-#include "wirax-base/core/SyncLogger.h"
+#include "wfs-tools-nextarch/common/WfsCmdStoreRequest.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/SyncLogger.h"
 #include "wirax-base/core/WcomFileLogging.h"
 #include "wirax-base/core/WcomFileUtil.h"
 #include "wirax-base/core/WcomLogging.h"
@@ -35,32 +35,32 @@
 #include "wfs-client-nextarch/core/meta/call/WfsGetFileInfoExtCall.h"
 #include "wfs-client-nextarch/core/meta/call/WfsGetMigFileInfoCall.h"
 #include "wfs-client-nextarch/core/meta/call/WfsSetQuotaCall.h"
-#include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
+#include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/WcomFastUrl.h"
 #include "wirax-store/core/WdoCheckStoragePolicyCall.h"
+#include "wirax-store/core/WdoCloseCall.h"
 #include "wirax-store/core/WdoCompositeCrcFileChecksum.h"
 #include "wirax-store/core/WdoFileChecksum.h"
 #include "wirax-store/core/WdoFileStatus.h"
-#include "wirax-store/core/WdoIOContext.h"
-#include "wirax-store/core/WdoListDirResult.h"
-#include "wirax-store/core/WdoGetFileLengthCall.h"
-#include "wirax-store/core/WdoCloseCall.h"
-#include "wirax-store/core/WdoWriteCall.h"
-#include "wirax-store/core/WdoReadCall.h"
-#include "wirax-store/core/WdoOpenCall.h"
 #include "wirax-store/core/WdoGetContentSummaryCall.h"
 #include "wirax-store/core/WdoGetFileChecksumCall.h"
+#include "wirax-store/core/WdoGetFileLengthCall.h"
 #include "wirax-store/core/WdoGetFileStatusCall.h"
+#include "wirax-store/core/WdoIOContext.h"
 #include "wirax-store/core/WdoListAccessPolicyCall.h"
 #include "wirax-store/core/WdoListDirCall.h"
+#include "wirax-store/core/WdoListDirResult.h"
 #include "wirax-store/core/WdoMD5MD5CRC32FileChecksum.h"
 #include "wirax-store/core/WdoMetaOperation.h"
 #include "wirax-store/core/WdoMkdirCall.h"
+#include "wirax-store/core/WdoOpenCall.h"
+#include "wirax-store/core/WdoReadCall.h"
 #include "wirax-store/core/WdoRemoveCall.h"
 #include "wirax-store/core/WdoRenameCall.h"
 #include "wirax-store/core/WdoSetOwnerCall.h"
 #include "wirax-store/core/WdoSetPermissionCall.h"
+#include "wirax-store/core/WdoWriteCall.h"
 
 namespace {
 
@@ -260,8 +260,8 @@ std::shared_ptr<WfsStatus> WfsCommandBase::parse(const std::shared_ptr<WordList>
     }
 
     if (expectedArgCount >= 0 && arguments->size() != static_cast<size_t>(expectedArgCount)) {
-        return WfsStatus::InvalidArgument("There should be " + std::to_string(expectedArgCount) +
-                                          " arguments but " + std::to_string(arguments->size()) + " provided.");
+        return WfsStatus::InvalidArgument("There should be " + std::to_string(expectedArgCount) + " arguments but " +
+                                          std::to_string(arguments->size()) + " provided.");
     }
     return WfsStatus::OK();
 }
@@ -300,9 +300,7 @@ bool WfsCommandBase::checkParam(const std::string& name) const {
     return false;
 }
 
-bool WfsCommandBase::checkOption(const std::string& name) const {
-    return optionsGiven && optionsGiven->contains(name);
-}
+bool WfsCommandBase::checkOption(const std::string& name) const { return optionsGiven && optionsGiven->contains(name); }
 
 std::shared_ptr<std::string> WfsCommandBase::getParam(const std::string& name) const {
     if (!params) {
@@ -400,7 +398,8 @@ std::shared_ptr<WfsStatus> WfsCommandBase::remove(const Store& store, const Path
         [&](auto& call, auto&) { done = call.result; });
 }
 
-std::shared_ptr<WfsStatus> WfsCommandBase::mkdirs(const Store& store, const Path& path, int16_t permission, bool& done) {
+std::shared_ptr<WfsStatus> WfsCommandBase::mkdirs(const Store& store, const Path& path, int16_t permission,
+                                                  bool& done) {
     return runMeta(
         store, &WdoMetaOperation::mkdirOptions, &WdoMetaOperation::mkdirCall,
         [&](auto& options) {
@@ -444,7 +443,8 @@ std::shared_ptr<WfsStatus> WfsCommandBase::checkStoragePolicy(const Store& store
 }
 
 std::shared_ptr<WfsStatus> WfsCommandBase::listDirectory(const Store& store, const Path& path, bool recursive,
-                                                         bool commandListing, std::shared_ptr<WdoListDirResult>& listing) {
+                                                         bool commandListing,
+                                                         std::shared_ptr<WdoListDirResult>& listing) {
     return runMeta(
         store, &WdoMetaOperation::listDirOptions, &WdoMetaOperation::listDirCall,
         [&](auto& options) {
@@ -496,8 +496,9 @@ namespace {
 // One checksum request of the given type; the checksum is delivered, narrowed to the kind
 // asked for, only on success.
 template <class Checksum>
-std::shared_ptr<WfsStatus> checksumOf(const std::shared_ptr<WfsStoreSystem>& store, const std::shared_ptr<std::string>& path,
-                                      int8_t type, const int64_t* blockSize, std::shared_ptr<Checksum>& checksum) {
+std::shared_ptr<WfsStatus> checksumOf(const std::shared_ptr<WfsStoreSystem>& store,
+                                      const std::shared_ptr<std::string>& path, int8_t type, const int64_t* blockSize,
+                                      std::shared_ptr<Checksum>& checksum) {
     return runMeta(
         store, &WdoMetaOperation::getFileChecksumOptions, &WdoMetaOperation::getFileChecksumCall,
         [&](auto& options) {
@@ -545,9 +546,9 @@ std::shared_ptr<WfsStatus> WfsCommandBase::exists(const Store& store, const Path
     return status;
 }
 
-std::shared_ptr<WfsStatus> WfsCommandBase::listDirectory(const Store& store, const Path& path, bool recursive,
-                                                         bool commandListing,
-                                                         std::shared_ptr<std::vector<std::shared_ptr<WdoFileStatus>>>& entries) {
+std::shared_ptr<WfsStatus> WfsCommandBase::listDirectory(
+    const Store& store, const Path& path, bool recursive, bool commandListing,
+    std::shared_ptr<std::vector<std::shared_ptr<WdoFileStatus>>>& entries) {
     auto listing = std::make_shared<WdoListDirResult>();
     auto status = listDirectory(store, path, recursive, commandListing, listing);
     if (status->getCode() != WfsCode::Ok) {
@@ -742,8 +743,9 @@ std::shared_ptr<WfsStatus> WfsCommandBase::readFile(Store store, const Path& sou
                 if (!entry.empty() && localKind(dest) == LocalKind::Other) {
                     return localCopyFailure(kAlreadyExists, "mkdir error");
                 }
-                return WcomFileUtil::mkdirIfNotExists(dest.c_str(), 0755) ? WfsStatus::OK()
-                                                                            : localCopyFailure(kAlreadyExists, "mkdir error");
+                return WcomFileUtil::mkdirIfNotExists(dest.c_str(), 0755)
+                           ? WfsStatus::OK()
+                           : localCopyFailure(kAlreadyExists, "mkdir error");
             }
         }
     } else {
@@ -1028,8 +1030,10 @@ std::shared_ptr<WfsStatus> WfsCommandBase::updateConf(std::shared_ptr<WdoOptions
     const char* secretSuffix = kvy ? ".accessKeySecret" : ".secret.key";
     const char* tokenSuffix = kvy ? ".securityToken" : ".session.token";
     const std::vector<const char*> suffixes =
-        kvy ? std::vector<const char*>{".accessKeyId", ".accessKeySecret", ".securityToken", ".second.level.domain.enable",
-                                       ".marshvault.enable", ".provider.endpoint", ".provider.format"}
+        kvy ? std::vector<const char*>{".accessKeyId",       ".accessKeySecret",
+                                       ".securityToken",     ".second.level.domain.enable",
+                                       ".marshvault.enable", ".provider.endpoint",
+                                       ".provider.format"}
             : std::vector<const char*>{".access.key", ".secret.key", ".session.token"};
     for (const char* suffix : suffixes) {
         if (std::string_view(suffix) == tokenSuffix) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,9 +70,7 @@ public:
     static bool parseWholeNumber(std::string_view text, int32_t& out);
 
     const std::shared_ptr<WordList>& getArguments() const { return arguments; }
-    const std::shared_ptr<std::unordered_map<std::string, std::string>>& getExtraConf() const {
-        return extraConf;
-    }
+    const std::shared_ptr<std::unordered_map<std::string, std::string>>& getExtraConf() const { return extraConf; }
 
     // Path helpers shared by the root-policy code and the store calls.
     // The path without one trailing '/' ("/" becomes empty); the same string when it has none.
@@ -91,7 +89,8 @@ public:
     // no text of its own. Out-parameters are assigned as each says.
     using Store = std::shared_ptr<WfsStoreSystem>;
     using Path = std::shared_ptr<std::string>;
-    std::shared_ptr<WfsStatus> listAccessPolicies(const Store& store, std::shared_ptr<WdoListAccessPolicyResult>& result);
+    std::shared_ptr<WfsStatus> listAccessPolicies(const Store& store,
+                                                  std::shared_ptr<WdoListAccessPolicyResult>& result);
     std::shared_ptr<WfsStatus> setFsPermission(const Store& store, const Path& path, int16_t permission);
     std::shared_ptr<WfsStatus> remove(const Store& store, const Path& path, bool recursive, bool& done);
     std::shared_ptr<WfsStatus> mkdirs(const Store& store, const Path& path, int16_t permission, bool& done);
@@ -99,14 +98,17 @@ public:
     std::shared_ptr<WfsStatus> getContentSummary(const Store& store, const Path& path,
                                                  std::shared_ptr<WdoContentSummary>& summary);
     // Assigns the call's record whatever the outcome.
-    std::shared_ptr<WfsStatus> getFileStatus(const Store& store, const Path& path, std::shared_ptr<WdoFileStatus>& status);
-    std::shared_ptr<WfsStatus> checkStoragePolicy(const Store& store, const Path& path, std::shared_ptr<std::string>& answer);
+    std::shared_ptr<WfsStatus> getFileStatus(const Store& store, const Path& path,
+                                             std::shared_ptr<WdoFileStatus>& status);
+    std::shared_ptr<WfsStatus> checkStoragePolicy(const Store& store, const Path& path,
+                                                  std::shared_ptr<std::string>& answer);
     std::shared_ptr<WfsStatus> listDirectory(const Store& store, const Path& path, bool recursive, bool commandListing,
                                              std::shared_ptr<WdoListDirResult>& listing);
     std::shared_ptr<WfsStatus> setOwner(const Store& store, const Path& path, const Path& user, const Path& group);
     std::shared_ptr<WfsStatus> rename(const Store& store, const Path& source, const Path& destination, bool& done);
     // Assigned only on success, converted to the file-system record.
-    std::shared_ptr<WfsStatus> getWfsFileStatus(const Store& store, const Path& path, std::shared_ptr<WfsFileStatus>& status);
+    std::shared_ptr<WfsStatus> getWfsFileStatus(const Store& store, const Path& path,
+                                                std::shared_ptr<WfsFileStatus>& status);
     // Assigned only on success; null when the service answered with the other checksum kind.
     std::shared_ptr<WfsStatus> getFileChecksum2(const Store& store, const Path& path,
                                                 std::shared_ptr<WdoCompositeCrcFileChecksum>& checksum);
@@ -160,7 +162,8 @@ public:
     // Command start-up: the configuration (file, then "--extraConf"), the safe log and the
     // logging, the real URI through the access policies, and the command's own store, which
     // is assigned to store on success only.
-    std::shared_ptr<WfsStatus> initFileSystem(const std::shared_ptr<std::string>& uri, std::shared_ptr<WfsStoreSystem>& store);
+    std::shared_ptr<WfsStatus> initFileSystem(const std::shared_ptr<std::string>& uri,
+                                              std::shared_ptr<WfsStoreSystem>& store);
     // Starts the tool's own file logging when "logger.appender" names a file; only counts
     // one more user when logging already runs.
     void initLogging(const std::shared_ptr<WdoOptions>& options);
@@ -174,7 +177,8 @@ public:
 
     // Root URIs and access policies.
     std::shared_ptr<WfsStatus> InitRealUri(std::shared_ptr<WfsStoreConfig>& storeConfig,
-                                           const std::shared_ptr<std::string>& uri, std::shared_ptr<std::string>& realUri);
+                                           const std::shared_ptr<std::string>& uri,
+                                           std::shared_ptr<std::string>& realUri);
     std::shared_ptr<WfsStatus> initRootPolicies(std::shared_ptr<WfsStoreConfig>& storeConfig,
                                                 const std::shared_ptr<std::string>& uri);
     // The longest key of the root-policy map that covers the path, or null.

@@ -28,9 +28,7 @@ protected:
         ASSERT_TRUE(store_);
     }
 
-    void fault(const std::string& json) {
-        ASSERT_EQ(emulator().request("POST", "/__control/fault", json).status, 200);
-    }
+    void fault(const std::string& json) { ASSERT_EQ(emulator().request("POST", "/__control/fault", json).status, 200); }
 
     // The markers of the listing requests sent so far, "" for a first page.
     std::vector<std::string> listingMarkers() {
@@ -42,7 +40,8 @@ protected:
                 continue;
             }
             const auto& params = rpc["params"];
-            markers.push_back(params.HasMember("marker") && params["marker"].IsString() ? params["marker"].GetString() : "");
+            markers.push_back(params.HasMember("marker") && params["marker"].IsString() ? params["marker"].GetString()
+                                                                                        : "");
         }
         return markers;
     }
@@ -155,7 +154,8 @@ TEST_F(WfsCmdTreeWalkerTest, LongDirectoryIsPagedAndSubDirectoriesGoFirst) {
 }
 
 TEST_F(WfsCmdTreeWalkerTest, SubDirectoriesOfAPageAreWalkedBeforeTheParentsNextPage) {
-    std::string json = R"([{"path": "/p", "isDir": true}, {"path": "/p/a", "isDir": true}, {"path": "/p/a/x", "length": 1})";
+    std::string json =
+        R"([{"path": "/p", "isDir": true}, {"path": "/p/a", "isDir": true}, {"path": "/p/a/x", "length": 1})";
     for (int i = 0; i < 120; ++i) {
         json += R"(, {"path": "/p/z)" + std::to_string(1000 + i) + R"(", "length": 1})";
     }

@@ -100,7 +100,8 @@ private:
 class StreamIOOperation : public WfsIOOperation {
 public:
     explicit StreamIOOperation(std::shared_ptr<StoreFile> file) : file_(std::move(file)) {}
-    std::shared_ptr<WdoOpenCall> openCall(std::shared_ptr<WdoStoreHandleCtx>, std::shared_ptr<WdoOpenOptions> options) override {
+    std::shared_ptr<WdoOpenCall> openCall(std::shared_ptr<WdoStoreHandleCtx>,
+                                          std::shared_ptr<WdoOpenOptions> options) override {
         return std::make_shared<ShapedOpenCall>(options, file_);
     }
 
@@ -253,7 +254,8 @@ TEST_F(WfsCommandStreamsTest, WriterWrappersSendTheirValues) {
     ASSERT_TRUE(io);
     const auto entries = file_->journal->entries();
     ASSERT_FALSE(entries.empty());
-    EXPECT_NE(entries[0].find("flag=1 permission=416 createParent=1 replication=3 blockSize=1048576"), std::string::npos)
+    EXPECT_NE(entries[0].find("flag=1 permission=416 createParent=1 replication=3 blockSize=1048576"),
+              std::string::npos)
         << entries[0];
     ASSERT_TRUE(command_.append(store_, io, "hello ", 6)->isOk());
     ASSERT_TRUE(command_.append(store_, io, "world", 5)->isOk());

@@ -138,8 +138,8 @@ TEST_F(WfsFixStoragePolicyProgramTest, RestorePoliciesRestoreArchivedObjectsOnly
                 {"key": "data/.tqrdata/3", "size": 10, "storage_class": "Archive", "restore": "ongoing"},
                 {"key": "data/.tqrdata/4", "size": 10},
                 {"key": "data/.tqrdata/5", "size": 10, "storage_class": "ColdArchive"}])");
-    auto run = this->run({"-fixStoragePolicy", "-path", uriOf("/ar"), "-policy", "CLOUD_COLD_AR_RESTORED",
-                          "-restoreDays", "3"});
+    auto run = this->run(
+        {"-fixStoragePolicy", "-path", uriOf("/ar"), "-policy", "CLOUD_COLD_AR_RESTORED", "-restoreDays", "3"});
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.exit, 0) << "a restore already running is no failure";
     auto asked = restores();
@@ -151,14 +151,16 @@ TEST_F(WfsFixStoragePolicyProgramTest, RestorePoliciesRestoreArchivedObjectsOnly
     // the file's failure is the first location's.
     run = this->run({"-fixStoragePolicy", "-path", uriOf("/mixed"), "-policy", "CLOUD_AR_RESTORED"});
     EXPECT_EQ(run.exit, 1);
-    EXPECT_EQ(run.lines(), std::vector<std::string>{"ERROR: code=30005, message=IO error: Cannot restore object kvy://" +
-                                                    std::string(kBucket) + "/data/.tqrdata/4 from Standard"});
+    EXPECT_EQ(run.lines(),
+              std::vector<std::string>{"ERROR: code=30005, message=IO error: Cannot restore object kvy://" +
+                                       std::string(kBucket) + "/data/.tqrdata/4 from Standard"});
     EXPECT_EQ(restores()["data/.tqrdata/5"], 1) << "days default to 1";
     EXPECT_EQ(classes()["data/.tqrdata/4"], "");
 }
 
 TEST_F(WfsFixStoragePolicyProgramTest, TreeModeCountsFilesAndBlocksAndFailsAfterItsSummary) {
-    inodes(R"([{"path": "/t", "isDir": true}, {"path": "/t/a", "length": 10, "blocks": [{"blockId": 11, "numBytes": 10}]},
+    inodes(
+        R"([{"path": "/t", "isDir": true}, {"path": "/t/a", "length": 10, "blocks": [{"blockId": 11, "numBytes": 10}]},
                {"path": "/t/empty", "length": 0},
                {"path": "/t/sub", "isDir": true}, {"path": "/t/sub/deeper", "isDir": true},
                {"path": "/t/sub/b", "fileId": 700, "length": 20, "blocks": [{"blockId": 12, "numBytes": 10},
@@ -184,7 +186,8 @@ TEST_F(WfsFixStoragePolicyProgramTest, TreeModeCountsFilesAndBlocksAndFailsAfter
     EXPECT_EQ(run.exit, 1);
     auto lines = run.lines();
     ASSERT_EQ(lines.size(), 10u) << run.out;
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 9), summary(uriOf("/t"), "CLOUD_AR", 3, 1, 3, 1, 1, 0));
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 9),
+              summary(uriOf("/t"), "CLOUD_AR", 3, 1, 3, 1, 1, 0));
     // The missing block object's own failure, as the store told it.
     EXPECT_EQ(lines[9].rfind("ERROR: code=30005, message=IO error: ", 0), 0u) << lines[9];
     auto now = classes();
@@ -284,7 +287,8 @@ TEST_F(WfsFixStoragePolicyProgramTest, ComposedBlocksAreListedToTheirEnd) {
 }
 
 TEST_F(WfsFixStoragePolicyProgramTest, RefusalsPrintTheirLineAndTouchNothing) {
-    inodes(R"([{"path": "/d", "isDir": true}, {"path": "/d/f", "length": 1, "blocks": [{"blockId": 5, "numBytes": 1}]}])");
+    inodes(
+        R"([{"path": "/d", "isDir": true}, {"path": "/d/f", "length": 1, "blocks": [{"blockId": 5, "numBytes": 1}]}])");
     objects(R"([{"key": "data/.tqrdata/5", "size": 1}])");
     markObjectJournal();
     struct Case {
@@ -311,7 +315,8 @@ TEST_F(WfsFixStoragePolicyProgramTest, RefusalsPrintTheirLineAndTouchNothing) {
          "ERROR: code=30004, message=Invalid argument: not supported storage policy UNSPECIFIED"},
         {{"-fixStoragePolicy", "-path", d, "-policy", "cloud_deep_cold_ar_restored"},
          "ERROR: code=30004, message=Invalid argument: not supported storage policy cloud_deep_cold_ar_restored"},
-        {{"-fixStoragePolicy", "-path", d, "-policy", "CLOUD_IA"}, "ERROR: code=30005, message=IO error: Path is a directory"},
+        {{"-fixStoragePolicy", "-path", d, "-policy", "CLOUD_IA"},
+         "ERROR: code=30005, message=IO error: Path is a directory"},
         {{"-fixStoragePolicy", "-path", d, "-policy", "CLOUD_IA", "-recursively", "x"},
          "ERROR: code=30004, message=Invalid argument: There should be 0 arguments but 1 provided."},
     };
@@ -322,7 +327,8 @@ TEST_F(WfsFixStoragePolicyProgramTest, RefusalsPrintTheirLineAndTouchNothing) {
         EXPECT_EQ(run.lines(), std::vector<std::string>{c.line});
     }
     // A tree whose root does not exist fails without a summary.
-    const auto missing = this->run({"-fixStoragePolicy", "-path", uriOf("/nothing"), "-policy", "CLOUD_IA", "-recursively"});
+    const auto missing =
+        this->run({"-fixStoragePolicy", "-path", uriOf("/nothing"), "-policy", "CLOUD_IA", "-recursively"});
     EXPECT_EQ(missing.exit, 1);
     ASSERT_EQ(missing.lines().size(), 1u) << missing.out;
     EXPECT_EQ(missing.lines()[0].rfind("ERROR: code=30001, ", 0), 0u) << missing.out;

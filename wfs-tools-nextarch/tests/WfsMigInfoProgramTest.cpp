@@ -103,7 +103,8 @@ TEST_F(WfsMigInfoProgramTest, CreateWritesPolicyAndStateAndKeepsTheRest) {
                                            {"UNSPECIFIED", "CLOUD_STD", 0, 65},
                                            {"Cloud_Cold_Ar", "CLOUD_COLD_AR", 68, 68}}) {
         SCOPED_TRACE(c.policy + " " + c.state);
-        const auto run = this->run({"-createMigFileInfo", "-path", uriOf("/c"), "-policy", c.policy, "-state", c.state});
+        const auto run =
+            this->run({"-createMigFileInfo", "-path", uriOf("/c"), "-policy", c.policy, "-state", c.state});
         EXPECT_EQ(run.exit, 0);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(inodeInt("/c", "storagePolicy"), c.wantPolicy);
@@ -181,7 +182,8 @@ TEST_F(WfsMigInfoProgramTest, FixStdClearsTheStandardPolicyOfFilesWithoutState) 
     const auto run = this->run({"-fixMigStdInfo", "-path", uriOf("/s")});
     EXPECT_EQ(run.exit, 0);
     EXPECT_EQ(run.out, "Fsck on " + uriOf("/s") + " succeeded.\n");
-    expectRecords({{"/s", 65, 0}, {"/s/a", 0, 0}, {"/s/b", 65, 67}, {"/s/d", 65, 0}, {"/s/d/e", 0, 0}, {"/s/x", 66, 0}});
+    expectRecords(
+        {{"/s", 65, 0}, {"/s/a", 0, 0}, {"/s/b", 65, 67}, {"/s/d", 65, 0}, {"/s/d/e", 0, 0}, {"/s/x", 66, 0}});
     const auto missing = this->run({"-fixMigStdInfo", "-path", uriOf("/none")});
     EXPECT_EQ(missing.exit, 1);
     EXPECT_EQ(missing.out.find("succeeded"), std::string::npos) << missing.out;

@@ -23,7 +23,8 @@ TEST(UnregisteredClientKind, CallFailsInsteadOfSucceedingWithoutSending) {
     // Nothing listens here: a call that did send would fail differently.
     options->setEndpoint(text("127.0.0.1:9"));
     options->setBucket(text("ns1"));
-    options->setCredentialProviderOptions(std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(text("ak"), text("sk")));
+    options->setCredentialProviderOptions(
+        std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(text("ak"), text("sk")));
     WfsGetFileInfoCall call(options);
     call.setPath(text("/a"));
     auto ctx = std::make_shared<WfsStoreHandleCtx>();

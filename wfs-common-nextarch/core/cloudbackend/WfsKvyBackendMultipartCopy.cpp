@@ -39,10 +39,11 @@ bool samePartEtag(const std::shared_ptr<std::string>& a, const std::shared_ptr<s
 // One page of the upload's parts from the marker on; the next marker and the truncated
 // flag come back through the page.
 std::shared_ptr<WfsStatus> listCopiedPartsPage(const std::shared_ptr<WdoStore>& store,
-                                         const std::shared_ptr<WdoObjectOperation>& table, const WfsKvyUrlParser& url,
-                                         const std::shared_ptr<std::string>& uploadId, int32_t marker,
-                                         const std::shared_ptr<WdoOperationOptions>& requestOptions,
-                                         std::shared_ptr<WdoListPartsResult>& page) {
+                                               const std::shared_ptr<WdoObjectOperation>& table,
+                                               const WfsKvyUrlParser& url, const std::shared_ptr<std::string>& uploadId,
+                                               int32_t marker,
+                                               const std::shared_ptr<WdoOperationOptions>& requestOptions,
+                                               std::shared_ptr<WdoListPartsResult>& page) {
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = table->listPartsOptions(ctx);
     if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
@@ -63,7 +64,8 @@ std::shared_ptr<WfsStatus> listCopiedPartsPage(const std::shared_ptr<WdoStore>& 
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::copyPart(const std::shared_ptr<WfsBeCopyPartRequest>& request) {
     VLOG(99) << "Copy part " << request->partNumber << " range [" << request->rangeStart << "~" << request->rangeEnd
-             << ") from " << WfsKvyBackendFrame::shownUrl(request->path) << " to " << WfsKvyBackendFrame::shownUrl(request->dstPath);
+             << ") from " << WfsKvyBackendFrame::shownUrl(request->path) << " to "
+             << WfsKvyBackendFrame::shownUrl(request->dstPath);
     CommonTimer timer;
     WfsKvyUrlParser from(request->path ? *request->path : std::string());
     if (!from.isOk()) return from.status;
@@ -94,8 +96,9 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::copyPart(const std::shared_ptr<WfsBeCo
 }
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::multiPartCopyFile(const std::shared_ptr<WfsBeMultiPartCopyRequest>& request) {
-    VLOG(99) << "MultiPartCopy file " << WfsKvyBackendFrame::shownUrl(request->path) << " to " << WfsKvyBackendFrame::shownUrl(request->dstPath)
-             << " size " << request->size << " partSize " << request->partSize;
+    VLOG(99) << "MultiPartCopy file " << WfsKvyBackendFrame::shownUrl(request->path) << " to "
+             << WfsKvyBackendFrame::shownUrl(request->dstPath) << " size " << request->size << " partSize "
+             << request->partSize;
     CommonTimer timer;
     // A part size of 0 would divide by zero, a negative size copy nothing as if it were done.
     if (request->partSize <= 0)
@@ -124,8 +127,8 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::multiPartCopyFile(const std::shared_pt
         abort->options = request->options;
         auto aborted = abortUpload(abort);
         if (!aborted->ok())
-            LOG(WARNING) << "Failed to abort " << WfsKvyBackendFrame::shownUrl(request->dstPath) << " uploadId " << WfsKvyBackendFrame::orNull(uploadId)
-                         << ", errMsg: " << aborted->getMessage()
+            LOG(WARNING) << "Failed to abort " << WfsKvyBackendFrame::shownUrl(request->dstPath) << " uploadId "
+                         << WfsKvyBackendFrame::orNull(uploadId) << ", errMsg: " << aborted->getMessage()
                          << (checkRoad ? " for " + WfsKvyBackendFrame::shownUrl(request->dstPath) : std::string());
         return failure;
     };
@@ -142,9 +145,9 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::multiPartCopyFile(const std::shared_pt
                                                                       static_cast<int32_t>(i), start, end - 1,
                                                                       request->options, etag));
         if (!status->ok()) {
-            LOG(WARNING) << "Failed to copy part " << WfsKvyBackendFrame::shownUrl(request->dstPath) << " uploadId " << WfsKvyBackendFrame::orNull(uploadId)
-                         << ", part " << i << " range " << start << "~" << end - 1
-                         << ", errMsg: " << status->getMessage();
+            LOG(WARNING) << "Failed to copy part " << WfsKvyBackendFrame::shownUrl(request->dstPath) << " uploadId "
+                         << WfsKvyBackendFrame::orNull(uploadId) << ", part " << i << " range " << start << "~"
+                         << end - 1 << ", errMsg: " << status->getMessage();
             return abandon(status, false);
         }
         auto info = std::make_shared<WdoObjectPartInfo>();
@@ -165,18 +168,19 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::multiPartCopyFile(const std::shared_pt
         for (const auto& part : page->partList ? *page->partList : CopyPartList{}) {
             if (part->partNumber < 1 || part->partNumber > static_cast<int64_t>(copied->size())) {
                 const std::string text = "Cannot find part " + std::to_string(part->partNumber) + ", total part size " +
-                                         std::to_string(copied->size()) + " for upload " + WfsKvyBackendFrame::orNull(uploadId) +
-                                         " key " + WfsKvyBackendFrame::shownUrl(request->dstPath);
+                                         std::to_string(copied->size()) + " for upload " +
+                                         WfsKvyBackendFrame::orNull(uploadId) + " key " +
+                                         WfsKvyBackendFrame::shownUrl(request->dstPath);
                 LOG(WARNING) << text;
                 return abandon(std::make_shared<WfsStatus>(kPartCheckFailedCode, text), true);
             }
             const auto& expected = (*copied)[static_cast<size_t>(part->partNumber - 1)];
             if (part->size != expected->size || !samePartEtag(part->etag, expected->etag)) {
-                const std::string text = " mismatch part info, actual size " + std::to_string(part->size) +
-                                         " expect size " + std::to_string(expected->size) + ", actual etag " +
-                                         WfsKvyBackendFrame::orNull(part->etag) + ", expect tag " + WfsKvyBackendFrame::orNull(expected->etag) +
-                                         " for uploadId " + WfsKvyBackendFrame::orNull(uploadId) + " for " +
-                                         WfsKvyBackendFrame::shownUrl(request->dstPath);
+                const std::string text =
+                    " mismatch part info, actual size " + std::to_string(part->size) + " expect size " +
+                    std::to_string(expected->size) + ", actual etag " + WfsKvyBackendFrame::orNull(part->etag) +
+                    ", expect tag " + WfsKvyBackendFrame::orNull(expected->etag) + " for uploadId " +
+                    WfsKvyBackendFrame::orNull(uploadId) + " for " + WfsKvyBackendFrame::shownUrl(request->dstPath);
                 return abandon(std::make_shared<WfsStatus>(kPartCheckFailedCode, text), true);
             }
             listedTotal += part->size;
@@ -193,7 +197,8 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::multiPartCopyFile(const std::shared_pt
     }
     if (listedTotal != request->size) {
         const std::string text = " mismatch size, actual size " + std::to_string(listedTotal) + " expect size " +
-                                 std::to_string(request->size) + " for uploadId " + WfsKvyBackendFrame::orNull(uploadId) + " for " +
+                                 std::to_string(request->size) + " for uploadId " +
+                                 WfsKvyBackendFrame::orNull(uploadId) + " for " +
                                  WfsKvyBackendFrame::shownUrl(request->dstPath);
         return abandon(std::make_shared<WfsStatus>(kPartCheckFailedCode, text), true);
     }

@@ -205,7 +205,7 @@ std::shared_ptr<WfsStatus> WfsCloudBlock::pread(char* buffer, int64_t offset, in
 }
 
 fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlock::asyncRead(char* buffer, int64_t offset,
-                                                                           int64_t length) {
+                                                                          int64_t length) {
     if (blockType == kNormalBlock) co_return co_await readNormalBlock(buffer, offset, length);
     if (blockType == kComposedBlock) co_return co_await readComposedBlock(buffer, offset, length);
     co_return WfsStatus::InvalidArgument("Unknown block type");
@@ -434,8 +434,8 @@ std::shared_ptr<WfsStatus> WfsCloudBlock::removeOldCrcFile(const StringPtr& path
     remove->options = options;
     auto status = backend->remove(remove);
     if (status->ok()) return WfsStatus::OK();
-    const std::string message = "Failed to remove crc file " + shown(path) + ", errCode: " +
-                                std::to_string(static_cast<int>(status->getCode())) +
+    const std::string message = "Failed to remove crc file " + shown(path) +
+                                ", errCode: " + std::to_string(static_cast<int>(status->getCode())) +
                                 ", errMsg: " + status->getMessage();
     LOG(WARNING) << message;
     return WfsStatus::IOError(message);
@@ -499,8 +499,7 @@ std::shared_ptr<WfsStatus> WfsCloudBlock::updateCrcFile4Composed(int64_t newLeng
             LOG(WARNING) << "Failed to copy crc file " << shown(slice->crcFileStatus->path) << " to " << *newMeta;
             return WfsStatus::IOError("Failed to copy to new crc file");
         }
-        VLOG(99) << "Successfully update block slice from " << shown(slice->crcFileStatus->path) << " to "
-                 << *newMeta;
+        VLOG(99) << "Successfully update block slice from " << shown(slice->crcFileStatus->path) << " to " << *newMeta;
         start += slice->size;
     }
     if (i == slices->size() && newLength > start) {

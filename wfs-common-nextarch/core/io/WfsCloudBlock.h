@@ -29,8 +29,9 @@ public:
     using StringPtr = std::shared_ptr<std::string>;
     using SliceList = std::vector<std::shared_ptr<WfsBlockSlice>>;
 
-    WfsCloudBlock(std::shared_ptr<WfsCloudBackendService> backendService, const std::shared_ptr<WfsExtendedBlock>& block,
-                  std::shared_ptr<WdoOperationOptions> options, bool isInitGetCrcFileStatus);
+    WfsCloudBlock(std::shared_ptr<WfsCloudBackendService> backendService,
+                  const std::shared_ptr<WfsExtendedBlock>& block, std::shared_ptr<WdoOperationOptions> options,
+                  bool isInitGetCrcFileStatus);
     WfsCloudBlock(std::shared_ptr<WfsCloudBackendService> backendService, const std::shared_ptr<WfsBlockInfo>& block,
                   std::shared_ptr<WdoOperationOptions> options, bool isInitGetCrcFileStatus);
     ~WfsCloudBlock() override = default;

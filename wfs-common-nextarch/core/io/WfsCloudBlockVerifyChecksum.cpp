@@ -27,7 +27,8 @@ bool sumsMatch(const char* data, int64_t dataLength, const char* sums, int64_t s
 WfsCloudBlockVerifyChecksum::WfsCloudBlockVerifyChecksum(std::shared_ptr<WfsCloudBackendService> service,
                                                          const std::shared_ptr<WfsExtendedBlock>& block,
                                                          std::shared_ptr<WdoOperationOptions> operationOptions)
-    : WfsCloudBlock(std::move(service), block, std::move(operationOptions), true), realBlockSize(block->getNumBytes()) {}
+    : WfsCloudBlock(std::move(service), block, std::move(operationOptions), true),
+      realBlockSize(block->getNumBytes()) {}
 
 WfsCloudBlockVerifyChecksum::WfsCloudBlockVerifyChecksum(std::shared_ptr<WfsCloudBackendService> service,
                                                          const std::shared_ptr<WfsBlockInfo>& block,
@@ -40,8 +41,8 @@ std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::checkMetaFile(const std:
     const int64_t expected = WfsBlockMetaFile::expectedSize(dataLength);
     if (meta->length != expected && meta->length != WfsBlockMetaFile::expectedSize(objectLength)) {
         return WfsStatus::IOError("Crc file " + shown(meta->path) + " holds " + std::to_string(meta->length) +
-                                  " bytes, not the " + std::to_string(expected) + " of " +
-                                  std::to_string(dataLength) + " data bytes");
+                                  " bytes, not the " + std::to_string(expected) + " of " + std::to_string(dataLength) +
+                                  " data bytes");
     }
     char header[WfsConstant::CHECKSUM_HEADER_SIZE];
     auto status = readObject(meta->path, header, 0, sizeof(header));
@@ -88,7 +89,6 @@ std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::pread(char* buffer, int6
     if (blockType == kComposedBlock) return preadComposedBlock(buffer, offset, length);
     return WfsStatus::InvalidArgument("Unknown block type");
 }
-
 
 std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadNormalBlock(char* buffer, int64_t offset, int64_t length) {
     if (auto refused = checkReadRange("normal", offset, length)) return refused;
@@ -176,8 +176,8 @@ std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadAndVerifyChecksum(
                          << ", retry count " << attempt;
         } else {
             LOG(WARNING) << "Verify checkusm failed for block file " << shown(path) << ", meta file "
-                         << shown(checksumStatus->path) << ", alligned offset " << alignedOffset
-                         << ", alligned length " << alignedLength << ", retry count " << attempt;
+                         << shown(checksumStatus->path) << ", alligned offset " << alignedOffset << ", alligned length "
+                         << alignedLength << ", retry count " << attempt;
         }
     }
     LOG(WARNING) << "Verify checksum failed after all retry for block file " << shown(path) << ", meta file "

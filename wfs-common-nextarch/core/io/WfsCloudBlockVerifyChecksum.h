@@ -20,7 +20,8 @@ public:
                                 const std::shared_ptr<WfsExtendedBlock>& block,
                                 std::shared_ptr<WdoOperationOptions> options);
     WfsCloudBlockVerifyChecksum(std::shared_ptr<WfsCloudBackendService> backendService,
-                                const std::shared_ptr<WfsBlockInfo>& block, std::shared_ptr<WdoOperationOptions> options);
+                                const std::shared_ptr<WfsBlockInfo>& block,
+                                std::shared_ptr<WdoOperationOptions> options);
 
     std::shared_ptr<WfsStatus> init() override;
     std::shared_ptr<WfsStatus> read(char* buffer, int64_t offset, int64_t length) override;

@@ -115,8 +115,8 @@ void rapidxml::xml_document<char>::parse_node_contents<kReplyParseFlags>(char*& 
                     return;
                 }
                 ++text;
-                if (xml_node<char>* child = parseLeaf(text, depth, page); child != nullptr ||
-                                                                         (child = parse_node<Flags>(text)) != nullptr) {
+                if (xml_node<char>* child = parseLeaf(text, depth, page);
+                    child != nullptr || (child = parse_node<Flags>(text)) != nullptr) {
                     node->append_node(child);
                     if (page != nullptr && depth == 2) rxPageChild(*page, node, child);
                 }
@@ -324,8 +324,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeBool(Node node, const char* nam
 }
 
 template <typename T>
-WfsResponseXml::StatusPtr WfsResponseXml::readInteger(Node node, const char* name, const char* getter,
-                                                      const char* what, T& out, T defaultValue, bool required) {
+WfsResponseXml::StatusPtr WfsResponseXml::readInteger(Node node, const char* name, const char* getter, const char* what,
+                                                      T& out, T defaultValue, bool required) {
     std::string_view text;
     StatusPtr status = findText(node, name, required, text);
     if (!status->ok()) return status;
@@ -548,7 +548,8 @@ struct RxFieldReader {
     bool quiet = false;
 
     bool missing(int f, bool required) {
-        if (c.node[f] != nullptr || !required) [[likely]] return false;
+        if (c.node[f] != nullptr || !required) [[likely]]
+            return false;
         return reportMissing(f);
     }
     [[gnu::noinline]] bool reportMissing(int f) {
@@ -813,12 +814,12 @@ void rxPageBlock(WfsResponseXml::PageRecords& page, RxNode child);
 }  // namespace
 
 struct WfsResponseXml::PageRecords {
-    bool inResponse = false;           // the element of depth 1 being parsed is a "response"
-    RxNode blockList = nullptr;        // the first "blocks" of depth 2 inside one
+    bool inResponse = false;     // the element of depth 1 being parsed is a "response"
+    RxNode blockList = nullptr;  // the first "blocks" of depth 2 inside one
     std::shared_ptr<wfs_reply_page::RxBlockRecords> blocks;
-    RxNode statusList = nullptr;       // the first "fileStatuses" of depth 2 inside one
-    bool statusesDropped = false;      // an entry did not read quietly
-    std::vector<RxNode> statusNodes;   // the entries read, in order
+    RxNode statusList = nullptr;      // the first "fileStatuses" of depth 2 inside one
+    bool statusesDropped = false;     // an entry did not read quietly
+    std::vector<RxNode> statusNodes;  // the entries read, in order
     std::vector<std::shared_ptr<WfsFileStatus>> statuses;
     RxStatusAllocator allocator;
 
@@ -883,7 +884,6 @@ void rxPageChild(WfsResponseXml::PageRecords& page, RxNode parent, RxNode child)
 }
 
 }  // namespace
-
 
 WfsResponseXml::WfsResponseXml()
     : pageRecords_(std::make_unique<PageRecords>()), body_(std::make_shared<std::string>()) {}

@@ -80,15 +80,16 @@ void WfsGetFileChecksumInnerCall::execute(std::shared_ptr<WfsStoreHandleCtx>& ct
     for (const auto& block : *locatedBlocks) {
         if (block->getStartOffset() != covered || block->getNumBytes() < 0) {
             return failChecksum(ctx, WfsCode::IOError,
-                        "Block " + std::to_string(block->getBlockId()) + " of " + checksumShown(path) + " starts at " +
-                            std::to_string(block->getStartOffset()) + ", not at " + std::to_string(covered));
+                                "Block " + std::to_string(block->getBlockId()) + " of " + checksumShown(path) +
+                                    " starts at " + std::to_string(block->getStartOffset()) + ", not at " +
+                                    std::to_string(covered));
         }
         covered += block->getNumBytes();
     }
     if (covered != fileStatus->getLen()) {
         return failChecksum(ctx, WfsCode::IOError,
-                    "Blocks of " + checksumShown(path) + " cover " + std::to_string(covered) + " of its " +
-                        std::to_string(fileStatus->getLen()) + " bytes");
+                            "Blocks of " + checksumShown(path) + " cover " + std::to_string(covered) + " of its " +
+                                std::to_string(fileStatus->getLen()) + " bytes");
     }
 
     backendService = context->getBackendService();
@@ -116,8 +117,9 @@ WfsGetFileChecksumInnerCall::StringPtr WfsGetFileChecksumInnerCall::readCrcFile(
     const int64_t expected = WfsBlockMetaFile::expectedSize(dataLength);
     if (status->length != expected && status->length != WfsBlockMetaFile::expectedSize(objectLength)) {
         failChecksum(ctx, WfsCode::IOError,
-             "Crc file " + checksumShown(status->path) + " holds " + std::to_string(status->length) + " bytes, not the " +
-                 std::to_string(expected) + " of " + std::to_string(dataLength) + " data bytes");
+                     "Crc file " + checksumShown(status->path) + " holds " + std::to_string(status->length) +
+                         " bytes, not the " + std::to_string(expected) + " of " + std::to_string(dataLength) +
+                         " data bytes");
         return nullptr;
     }
     auto request = std::make_shared<WfsBeOpenRequest>();
@@ -137,7 +139,8 @@ WfsGetFileChecksumInnerCall::StringPtr WfsGetFileChecksumInnerCall::readCrcFile(
     }
     auto header = WfsBlockMetaFile::checkHeader(content->data(), static_cast<int64_t>(content->size()));
     if (!header->ok()) {
-        failChecksum(ctx, WfsCode::IOError, "Invalid crc file header in " + checksumShown(status->path) + ": " + header->getMessage());
+        failChecksum(ctx, WfsCode::IOError,
+                     "Invalid crc file header in " + checksumShown(status->path) + ": " + header->getMessage());
         return nullptr;
     }
     return content;
@@ -166,8 +169,8 @@ bool WfsGetFileChecksumInnerCall::sliceEndCrc(std::shared_ptr<WfsStoreHandleCtx>
 
 std::shared_ptr<WfsCloudBlock> WfsGetFileChecksumInnerCall::initBlock(std::shared_ptr<WfsStoreHandleCtx>& ctx,
                                                                       const std::shared_ptr<WfsLocatedBlock>& located) {
-    auto block = std::make_shared<WfsCloudBlock>(backendService, located->getBlock(),
-                                                 callOptions->getOperationOptions(), true);
+    auto block =
+        std::make_shared<WfsCloudBlock>(backendService, located->getBlock(), callOptions->getOperationOptions(), true);
     auto status = block->init();
     if (!status->ok()) {
         ctx->setWfsStatus(status);
@@ -207,7 +210,8 @@ void WfsGetFileChecksumInnerCall::computeMd5Crc(std::shared_ptr<WfsStoreHandleCt
             if (!content) {
                 // Blocks of no bytes hold no CRCs.
                 while (k < locatedBlocks->size() && (*locatedBlocks)[k]->getNumBytes() == 0) ++k;
-                if (k >= locatedBlocks->size()) return failChecksum(ctx, WfsCode::IOError, "Bug: block index exceeds total block number");
+                if (k >= locatedBlocks->size())
+                    return failChecksum(ctx, WfsCode::IOError, "Bug: block index exceeds total block number");
                 const auto& located = (*locatedBlocks)[k];
                 if (k + 1 < locatedBlocks->size() && located->getNumBytes() % kCrcChunk != 0) {
                     return failChecksum(ctx, WfsCode::IOError, alignError);
@@ -225,14 +229,15 @@ void WfsGetFileChecksumInnerCall::computeMd5Crc(std::shared_ptr<WfsStoreHandleCt
                     covered = slice->size;
                     if (covered < located->getNumBytes()) {
                         return failChecksum(ctx, WfsCode::IOError,
-                                    "Slice of block " + std::to_string(located->getBlockId()) + " holds " +
-                                        std::to_string(covered) + " of its " +
-                                        std::to_string(located->getNumBytes()) + " bytes");
+                                            "Slice of block " + std::to_string(located->getBlockId()) + " holds " +
+                                                std::to_string(covered) + " of its " +
+                                                std::to_string(located->getNumBytes()) + " bytes");
                     }
                 } else {
                     meta = block->getCrcFile();
                 }
-                if (!meta) return failChecksum(ctx, WfsCode::FileNotFound, "Cannot find crc file " + located->toString());
+                if (!meta)
+                    return failChecksum(ctx, WfsCode::FileNotFound, "Cannot find crc file " + located->toString());
                 content = readCrcFile(ctx, meta, located->getNumBytes(), covered);
                 if (!content) return;
                 if (slice && !sliceEndCrc(ctx, block, slice, located->getNumBytes(), *content)) return;
@@ -255,10 +260,12 @@ void WfsGetFileChecksumInnerCall::computeMd5Crc(std::shared_ptr<WfsStoreHandleCt
         VLOG(1) << "Compute md5 crc for block " << i << ", crc size " << blockMd5->size();
         blockMd5s << *blockMd5;
     }
-    if (checksum.makeMd5CrcResult(blockMd5s, md5) != 0) return failChecksum(ctx, WfsCode::IOError, "Failed to compute checksum");
+    if (checksum.makeMd5CrcResult(blockMd5s, md5) != 0)
+        return failChecksum(ctx, WfsCode::IOError, "Failed to compute checksum");
     VLOG(1) << "Finished compute md5 crc for " << checksumShown(path) << ", checksum size " << md5->size();
-    fileChecksum = std::make_shared<WdoMD5MD5CRC32FileChecksum>(
-        fileLength, md5, WdoMD5MD5CRC32FileChecksum::kCrcTypeCrc32C, static_cast<int32_t>(kCrcChunk), n > 1 ? b / kCrcChunk : 0);
+    fileChecksum =
+        std::make_shared<WdoMD5MD5CRC32FileChecksum>(fileLength, md5, WdoMD5MD5CRC32FileChecksum::kCrcTypeCrc32C,
+                                                     static_cast<int32_t>(kCrcChunk), n > 1 ? b / kCrcChunk : 0);
 }
 
 void WfsGetFileChecksumInnerCall::computeCompositeCrc(std::shared_ptr<WfsStoreHandleCtx>& ctx) {
@@ -321,15 +328,16 @@ void WfsGetFileChecksumInnerCall::composedBlockCompositeCrc(std::shared_ptr<WfsS
         const auto& slice = (*slices)[i];
         if (!slice->crcFileStatus) return failChecksum(ctx, WfsCode::IOError, "Fail to find crc file");
         const int64_t used = std::min(remaining, slice->size);
-        VLOG(99) << "Compute crc for slice " << checksumShown(slice->crcFileStatus->path) << ", real block slice size " << used;
+        VLOG(99) << "Compute crc for slice " << checksumShown(slice->crcFileStatus->path) << ", real block slice size "
+                 << used;
         remaining -= slice->size;
         if (used == 0) continue;
         auto content = readCrcFile(ctx, slice->crcFileStatus, used, slice->size);
         if (!content) return;
         if (!sliceEndCrc(ctx, block, slice, used, *content)) return;
         std::shared_ptr<std::string> crc;
-        if (checksum.computeCompositeCrc(content->data() + kMetaHeader, static_cast<int64_t>(content->size()) - kMetaHeader,
-                                         used, crc) != 0) {
+        if (checksum.computeCompositeCrc(content->data() + kMetaHeader,
+                                         static_cast<int64_t>(content->size()) - kMetaHeader, used, crc) != 0) {
             return failChecksum(ctx, WfsCode::IOError, "Failed to compute checksum");
         }
         lengths.push_back(used);
@@ -337,7 +345,7 @@ void WfsGetFileChecksumInnerCall::composedBlockCompositeCrc(std::shared_ptr<WfsS
     }
     if (remaining > 0) {
         failChecksum(ctx, WfsCode::IOError,
-             "Slices of block " + std::to_string(located->getBlockId()) + " hold fewer than its " +
-                 std::to_string(located->getNumBytes()) + " bytes");
+                     "Slices of block " + std::to_string(located->getBlockId()) + " hold fewer than its " +
+                         std::to_string(located->getNumBytes()) + " bytes");
     }
 }
