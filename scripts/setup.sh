@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git python3 clang libclang-rt-14-dev
+  # the layout check (scripts/check-format.sh) keeps to clang-format 14
+  clang-format-14
   # testing and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
