@@ -30,11 +30,42 @@ std::string lsFileContent(const std::string& path) {
     return ss.str();
 }
 
+// The bytes written into the buffer's page so far.
 std::string lsPageBytes(const std::shared_ptr<WdoIOBuffer>& buffer) {
     auto ctx = std::make_shared<WdoHandleCtx>();
     auto data = buffer->getPageData(ctx);
-    return data ? *data : std::string("<gone>");
+    const auto written = buffer->getOffset(ctx);
+    return data && written >= 0 ? data->substr(0, static_cast<size_t>(written)) : std::string("<gone>");
 }
+
+// Shrinks the process's IO buffer pool to `bytes` of buffer capacity while it lives, and
+// makes the service's acquire wait 1 ms between eviction passes.
+class LsSmallPool {
+public:
+    explicit LsSmallPool(int64_t bytes) : saved_(pool().capacity.load()), ratio_(pool().highRatio.load()) {
+        pool().highRatio.store(1.0);
+        pool().capacity.store(bytes);
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        WdoIOBufferServiceConf conf;
+        conf.acquireWaitIntervalMs = 1;
+        WdoStoreCore::getInstance().getIOBufferService()->init(ctx, conf);
+    }
+    ~LsSmallPool() {
+        pool().capacity.store(saved_);
+        pool().highRatio.store(ratio_);
+    }
+
+    // Takes `bytes` of the pool for a moment, which makes the service evict written pages.
+    static void squeeze(int64_t bytes) {
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        ASSERT_TRUE(WdoStoreCore::getInstance().getIOBufferService()->acquire(ctx, bytes, nullptr));
+    }
+
+private:
+    static WdoStoreCore::MemoryPoolSettings& pool() { return WdoStoreCore::getInstance().getMemoryPoolSettings(); }
+    const int64_t saved_;
+    const double ratio_;
+};
 
 }  // namespace
 
@@ -229,7 +260,8 @@ TEST(WfsLocalFileOutputStreamTest, ArrayModeKeepsBytesInMemoryAndRefusesWhatDoes
     auto buffer = out.getLocalFileOutputStreamBuffer();
     ASSERT_TRUE(buffer);
     EXPECT_EQ(lsPageBytes(buffer), std::string(100, 'a'));
-    EXPECT_EQ(buffer->getState(), 6);
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    EXPECT_EQ(buffer->getState(ctx), WdoPage::WRITTEN);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(out.closeDelete(), 0);
     EXPECT_FALSE(out.getLocalFileOutputStreamBuffer());
@@ -251,14 +283,13 @@ TEST(WfsLocalFileOutputStreamTest, ArrayModeKeepsBytesInMemoryAndRefusesWhatDoes
 
 TEST(WfsLocalFileOutputStreamTest, ArrayWriteRecoversASpilledPageBeforeAppending) {
     ScratchDir dir;
+    LsSmallPool pool(100);
     const auto path = dir / "spill.dummyfile";
     WfsLocalFileOutputStream out;
     ASSERT_EQ(out.open(lsText(path), 64), 0);
     ASSERT_EQ(out.write("head-", 5), 0);
-    auto service = WdoStoreCore::getInstance().getIOBufferService();
-    auto ctx = std::make_shared<WdoHandleCtx>();
-    ASSERT_TRUE(service->evict(ctx, out.getLocalFileOutputStreamBuffer()));
-    ASSERT_TRUE(std::filesystem::is_regular_file(path));
+    LsSmallPool::squeeze(64);
+    ASSERT_TRUE(std::filesystem::is_regular_file(path)) << "the written page was spilled to make room";
     EXPECT_EQ(lsFileContent(path), "head-");
     EXPECT_EQ(out.write("tail", 4), 0);
     EXPECT_EQ(lsPageBytes(out.getLocalFileOutputStreamBuffer()), "head-tail");
@@ -266,7 +297,8 @@ TEST(WfsLocalFileOutputStreamTest, ArrayWriteRecoversASpilledPageBeforeAppending
     EXPECT_FALSE(std::filesystem::exists(path)) << "the spill file is removed once recovered";
 
     // A spill file replaced by a link is not read back.
-    ASSERT_TRUE(service->evict(ctx, out.getLocalFileOutputStreamBuffer()));
+    LsSmallPool::squeeze(64);
+    ASSERT_TRUE(std::filesystem::is_regular_file(path));
     const auto elsewhere = dir.write("elsewhere", "not the page");
     ASSERT_TRUE(std::filesystem::remove(path));
     ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
@@ -279,7 +311,7 @@ TEST(WfsLocalFileOutputStreamTest, ArrayOpenFailsWhenNoBufferCanBeHad) {
     ScratchDir dir;
     WfsLocalFileOutputStream out;
     LogCapture log;
-    EXPECT_EQ(out.open(lsText(dir / "huge.dummyfile"), WdoIOBufferService::kDefaultCapacity + 1), -1);
+    EXPECT_EQ(out.open(lsText(dir / "huge.dummyfile"), WdoIOBufferService::getBufferCapacity() + 1), -1);
     EXPECT_TRUE(log.contains("Failed to allocate buffer for blocklet arrayBlock " + (dir / "huge.dummyfile")));
     EXPECT_EQ(out.write("x", 1), -1);
 }

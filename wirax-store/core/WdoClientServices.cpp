@@ -5,6 +5,7 @@
 #include "coroutine/coro_io/io_context_pool.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomResourceManager.h"
+#include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoStoreCore.h"
 
 void WdoClientServices::start(const Settings& c) {
@@ -25,4 +26,6 @@ void WdoClientServices::start(const Settings& c) {
     pool.capacity.exchange(c.memoryPoolSizeMb * 1048576);
     pool.highRatio.exchange(c.memoryIoBufferSizeMaxRatio);
     pool.lowRatio.exchange(c.memoryIoBufferSizeMinRatio);
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    WdoStoreCore::getInstance().getIOBufferService()->init(ctx, c.ioBuffer);
 }

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 
+#include "wirax-store/core/memory/WdoIOBufferService.h"
+
 // The process-wide services every store context hands its settings to when it starts:
 // the background-call concurrency, the coroutine io_context pool (only when asynchronous
 // transfer is on; the first size stays), the upload and download limits of the resource
-// manager, and the memory-pool limits of the store core (the last store wins). Any thread.
+// manager, the memory-pool limits of the store core (the last store wins) and the settings
+// of the IO buffer service (the first store wins). Any thread.
 class WdoClientServices {
 public:
     struct Settings {
@@ -22,6 +25,7 @@ public:
         int64_t memoryPoolSizeMb = 0;
         double memoryIoBufferSizeMaxRatio = 0;
         double memoryIoBufferSizeMinRatio = 0;
+        WdoIOBufferServiceConf ioBuffer;
     };
 
     static void start(const Settings& settings);

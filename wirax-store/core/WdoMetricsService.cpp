@@ -6,6 +6,8 @@ void WdoMetricsService::incCounter(WdoMetricsType, const std::string&, const std
 
 void WdoMetricsService::addCounter(WdoMetricsType, const std::string&, const std::vector<std::string>&, int64_t) {}
 
+void WdoMetricsService::setGauge(WdoMetricsType, const std::string&, const std::vector<std::string>&, double) {}
+
 void WdoMetricsService::updateSummary(WdoMetricsType, const std::string&, const std::vector<std::string>&, double) {}
 
 void WdoMetricsService::removeDynamicMetricsByLable(const std::string&, const std::string&) {

@@ -35,6 +35,9 @@ public:
     // The same with a 64-bit increment, for byte counts that may pass 2 GiB in one step.
     virtual void addCounter(WdoMetricsType type, const std::string& name, const std::vector<std::string>& labels,
                             int64_t value);
+    // Sets the gauge registered under name (one label for dynamic gauges).
+    virtual void setGauge(WdoMetricsType type, const std::string& name, const std::vector<std::string>& labels,
+                          double value);
     // Records one observation (milliseconds, bytes, a delay) in the summary registered under name.
     virtual void updateSummary(WdoMetricsType type, const std::string& name, const std::vector<std::string>& labels,
                                double value);

@@ -403,7 +403,10 @@ void WfsStoreContext::initClientService(const std::shared_ptr<WdoStoreHandleCtx>
                               c.uploadThreadConcurrency, c.uploadAsyncConcurrency, c.uploadQueueSize,
                               c.downloadThreadConcurrency, c.downloadAsyncConcurrency, c.downloadQueueSize,
                               config_->getMemoryPoolSizeMb(), c.memoryIoBufferSizeMaxRatio,
-                              c.memoryIoBufferSizeMinRatio});
+                              c.memoryIoBufferSizeMinRatio,
+                              {c.ioBufferBackgroundThreadEnable, c.ioBufferBackgroundIntervalMilliseconds,
+                               c.ioBufferShrinkIntervalMilliseconds, c.ioBufferAcquireWaitIntervalMilliseconds,
+                               c.ioBufferAcquireWaitTotalMilliseconds, 0}});
 }
 
 void WfsStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCtx>&) {

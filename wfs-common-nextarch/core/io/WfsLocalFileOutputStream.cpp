@@ -16,10 +16,6 @@
 
 namespace {
 
-// Page states of the IO buffer service that array mode moves through.
-constexpr int32_t kArrayPageInitState = 2;
-constexpr int32_t kArrayPageRecoverState = 10;
-constexpr int32_t kArrayPageWrittenState = 6;
 
 const char* pathText(const std::shared_ptr<std::string>& path) { return path ? path->c_str() : "<null>"; }
 
@@ -125,7 +121,7 @@ int WfsLocalFileOutputStream::Impl::openArray(const std::shared_ptr<std::string>
     arrayFlag = true;
     auto ctx = std::make_shared<WdoHandleCtx>();
     _bufferRef =
-        WdoStoreCore::getInstance().getIOBufferService()->acquire(ctx, length, pageOptions(kArrayPageInitState, path));
+        WdoStoreCore::getInstance().getIOBufferService()->acquire(ctx, length, pageOptions(WdoPage::WRITE_OPEN, path));
     if (!_bufferRef) {
         LOG(WARNING) << "Failed to allocate buffer for blocklet arrayBlock " << pathText(path);
         return -1;
@@ -154,7 +150,7 @@ int WfsLocalFileOutputStream::Impl::writeArray(const void* buffer, uint64_t coun
     if (written < 0 && ctx->getStatus() && ctx->getStatus()->code == WdoCode::InternalError) {
         // The service spilled the page to the file at the path: bring it back, then append.
         ctx->clear();
-        auto recovered = service->acquire(ctx, capacity, pageOptions(kArrayPageRecoverState, path));
+        auto recovered = service->acquire(ctx, capacity, pageOptions(WdoPage::UPLOADING, path));
         _bufferRef = recovered;
         if (!recovered) {
             LOG(WARNING) << "Failed to allocate buffer for blocklet arrayBlock " << pathText(path);
@@ -174,7 +170,7 @@ int WfsLocalFileOutputStream::Impl::writeArray(const void* buffer, uint64_t coun
     }
     arrayPosition += n;
     arrayLength = arrayPosition;
-    service->updateState(ctx, _bufferRef, kArrayPageWrittenState, nullptr);
+    service->updateState(ctx, _bufferRef, WdoPage::WRITTEN, nullptr);
     return 0;
 }
 

@@ -237,7 +237,10 @@ void WdcStoreContext::initClientService(const std::shared_ptr<WdoStoreHandleCtx>
     WdoClientServices::start({c.rpcThreadConcurrency, c.uploadAsyncEnable, c.downloadAsyncEnable, c.asyncExecutorNumber,
                               c.uploadThreadConcurrency, c.uploadAsyncConcurrency, c.uploadQueueSize,
                               c.downloadThreadConcurrency, c.downloadAsyncConcurrency, c.downloadQueueSize,
-                              c.memoryPoolSizeMaxMb, c.memoryIoBufferSizeMaxRatio, c.memoryIoBufferSizeMinRatio});
+                              c.memoryPoolSizeMaxMb, c.memoryIoBufferSizeMaxRatio, c.memoryIoBufferSizeMinRatio,
+                              {c.ioBufferBackgroundThreadEnable, c.ioBufferBackgroundIntervalMilliseconds,
+                               c.ioBufferShrinkIntervalMilliseconds, c.ioBufferAcquireWaitIntervalMilliseconds,
+                               c.ioBufferAcquireWaitTotalMilliseconds, 0}});
 }
 
 void WdcStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCtx>&) {

@@ -5,48 +5,69 @@
 #include <mutex>
 #include <string>
 
+#include "wirax-store/core/memory/WdoPage.h"
+
 class WdoHandleCtx;
+class WdoIOBufferService;
 class WdoOptions;
 
-// Page option keys an owner passes to WdoIOBufferService::acquire.
-// The page's initial state (an integer; its meaning belongs to the buffer service).
-inline constexpr const char* WDO_IO_BUFFER_INIT_STATE = "WDO_IO_BUFFER_INIT_STATE";
-// The local file into which eviction spills the page, and from which recoveryFromLocal
-// brings it back.
-inline constexpr const char* WDO_IO_BUFFER_FLUSH_LOCAL_PATH = "WDO_IO_BUFFER_FLUSH_LOCAL_PATH";
-
-// One pooled IO page of fixed capacity that its owner fills by appending. The buffer
-// service may spill the page to the local file named in its options; until
-// recoveryFromLocal brings it back, writes and reads of the page fail with 1000. Every
-// operation takes the buffer's mutex, so owner and service may act from different threads.
-class WdoIOBuffer {
+// The handle on one pooled page that the IO buffer service gives its users. It refers to
+// the page weakly: once the service has dropped the page (released, reclaimed or evicted)
+// every page operation fails with 1000 and a message beginning "page is null", and the
+// holder reacts (a writer rebuilds the page from its spill file, a reader reads directly).
+// Failures go to the caller's context; nothing throws. Operations through one buffer are
+// serialised by its mutex; the destructor hands the page back to the service (state 0).
+class WdoIOBuffer : public std::enable_shared_from_this<WdoIOBuffer> {
 public:
-    WdoIOBuffer(int64_t capacity, int32_t state, std::shared_ptr<WdoOptions> options);
+    WdoIOBuffer(const std::shared_ptr<WdoPage>& page, int64_t length, std::shared_ptr<WdoOptions> options,
+                std::weak_ptr<WdoIOBufferService> service = {});
+    virtual ~WdoIOBuffer();
 
-    // Appends n bytes and returns n. The page gone: 1000 "page is null", -1. Bytes that
-    // do not fit: an error line, 4120 "Writing to buffer exceeds boundary", -1, and
-    // nothing stored.
-    int64_t write(std::shared_ptr<WdoHandleCtx>& ctx, const char* data, int64_t n);
-    // Reads the spill file back into the page and removes the file. The file must be a
-    // regular file (links are not followed) no longer than the capacity.
-    void recoveryFromLocal(std::shared_ptr<WdoHandleCtx>& ctx);
-    // Writes the page to the spill file (created new, owner-only, never through a link)
-    // and drops it from memory. The buffer service's eviction step.
-    bool spillToLocal(std::shared_ptr<WdoHandleCtx>& ctx);
+    WdoIOBuffer(const WdoIOBuffer&) = delete;
+    WdoIOBuffer& operator=(const WdoIOBuffer&) = delete;
 
-    // The page's bytes; empty with 1000 in the context while the page is spilled.
-    std::shared_ptr<std::string> getPageData(std::shared_ptr<WdoHandleCtx>& ctx);
+    int64_t getLength() const { return length_; }
     std::shared_ptr<WdoOptions> getOptions() const { return options_; }
-    int64_t getLength() const { return capacity_; }
-    int32_t getState() const;
-    void setState(int32_t state);
+
+    std::shared_ptr<WdoPage> getPage(std::shared_ptr<WdoHandleCtx>& ctx);
+    // A new reference to the page's data string; it stays valid after the page is dropped.
+    std::shared_ptr<std::string> getPageData(std::shared_ptr<WdoHandleCtx>& ctx);
+    uint64_t getPageId(std::shared_ptr<WdoHandleCtx>& ctx);
+    int64_t getOffset(std::shared_ptr<WdoHandleCtx>& ctx);
+    WdoPage::STATE getState(std::shared_ptr<WdoHandleCtx>& ctx);
+    // Set the page's field only; the service's index is changed by the service's updateState.
+    void updateState(std::shared_ptr<WdoHandleCtx>& ctx, WdoPage::STATE state);
+    int64_t getLastActiveMs(std::shared_ptr<WdoHandleCtx>& ctx);
+    void updateLastActiveMs(std::shared_ptr<WdoHandleCtx>& ctx, int64_t ms);
+    // Moves the data string out of the page, which keeps a null data pointer.
+    std::shared_ptr<std::string> releasePageData(std::shared_ptr<WdoHandleCtx>& ctx);
+
+    // Copies up to len bytes from `offset` and returns the count. Page gone: -1; data
+    // released: 0 with 1000 "pageData is null"; offset outside the buffer or a negative
+    // length: 4120 "offset out of range", -1.
+    int64_t read(std::shared_ptr<WdoHandleCtx>& ctx, char* dst, int64_t len, int64_t offset);
+    // Appends len bytes after the write position and returns len. Bytes that do not fit:
+    // an error line, 4120 "Writing to buffer exceeds boundary", -1, nothing written.
+    int64_t write(std::shared_ptr<WdoHandleCtx>& ctx, const char* src, int64_t len);
+    // Rebuilds the page from its spill file (WDO_IO_BUFFER_FLUSH_LOCAL_PATH), then deletes
+    // the file; the write position becomes the file's length. Only a regular file of this
+    // user, reached without following a link and no longer than the page, is read back.
+    void recoveryFromLocal(std::shared_ptr<WdoHandleCtx>& ctx);
 
 private:
-    std::string spillPath() const;
+    // The page while it lives, with its mutex held; or no page and 1000 `message` in the context.
+    struct HeldPage {
+        std::shared_ptr<WdoPage> page;
+        std::unique_lock<std::mutex> lock;
+        explicit operator bool() const { return page != nullptr; }
+        WdoPage* operator->() const { return page.get(); }
+    };
+    HeldPage lockPage(std::shared_ptr<WdoHandleCtx>& ctx, const char* message);
 
-    mutable std::mutex mutex_;
-    const int64_t capacity_;
-    int32_t state_;
-    std::shared_ptr<WdoOptions> options_;
-    std::shared_ptr<std::string> data_;  // null while spilled
+    std::weak_ptr<WdoPage> page_;
+    const std::shared_ptr<WdoOptions> options_;
+    std::mutex mutex_;
+    uint64_t pageId_ = 0;
+    const int64_t length_;
+    const std::weak_ptr<WdoIOBufferService> service_;
 };

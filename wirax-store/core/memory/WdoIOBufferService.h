@@ -1,32 +1,110 @@
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "wirax-store/core/memory/WdoPage.h"
 
 class WdoHandleCtx;
 class WdoIOBuffer;
 class WdoOptions;
 
-// The process-wide IO buffer service as far as the local output stream needs it: pooled
-// pages of a requested size, with a page state the owner moves along. Any thread.
-class WdoIOBufferService {
+// The settings of the IO buffer service; the defaults are the service's own before a store
+// context initialises it (the store configurations default to a 10000 ms shrink interval
+// and a 90000 ms acquire wait).
+struct WdoIOBufferServiceConf {
+    bool backgroundThreadEnable = false;
+    int64_t backgroundIntervalMs = 5000;
+    int64_t shrinkIntervalMs = 60000;
+    int64_t acquireWaitIntervalMs = 1000;
+    int64_t acquireWaitTotalMs = 10000;
+    int32_t evictPolicy = 0;  // every value selects the one eviction order
+};
+
+// The process-wide manager of pooled IO memory (WdoStoreCore::getIOBufferService).
+// Readers, prefetch tasks and writers take buffers of a size; owners report page states;
+// when the pool is full, acquire evicts pages in a fixed order of states, least recently
+// active first, spilling written pages (state 6) to their local files before dropping them.
+// The pool is a soft limit: an acquire that finds no room after its wait allocates anyway
+// and says so in a warning. Capacity = the store core's pool bytes × its high ratio,
+// read afresh on every call. Any thread; one service lock, which may be held while a
+// page's mutex is taken, never the reverse.
+class WdoIOBufferService : public std::enable_shared_from_this<WdoIOBufferService> {
 public:
-    static constexpr int64_t kDefaultCapacity = 1LL << 30;
+    WdoIOBufferService() = default;
+    ~WdoIOBufferService();
 
-    explicit WdoIOBufferService(int64_t capacity = kDefaultCapacity) : capacity_(capacity) {}
+    WdoIOBufferService(const WdoIOBufferService&) = delete;
+    WdoIOBufferService& operator=(const WdoIOBufferService&) = delete;
 
-    // A page of `size` bytes with the options' WDO_IO_BUFFER_INIT_STATE (0 when absent).
-    // A size below 0 or beyond the capacity: 1009 "memory not enough for acquire" and null.
+    // The first call takes the settings and logs them; later calls change nothing.
+    void init(std::shared_ptr<WdoHandleCtx>& ctx, const WdoIOBufferServiceConf& conf);
+    // A buffer of `size` bytes, waiting and evicting for room. A size above the capacity
+    // (or below 0): 1009 "memory not enough for acquire" and null.
     std::shared_ptr<WdoIOBuffer> acquire(std::shared_ptr<WdoHandleCtx>& ctx, int64_t size,
                                          const std::shared_ptr<WdoOptions>& options);
-    // Moves the buffer's page to `state`; a null buffer changes nothing.
-    void updateState(std::shared_ptr<WdoHandleCtx>& ctx, const std::shared_ptr<WdoIOBuffer>& buffer, int32_t state,
+    // As acquire, but never waits or evicts: no room gives 1004 and null.
+    std::shared_ptr<WdoIOBuffer> tryAcquire(std::shared_ptr<WdoHandleCtx>& ctx, int64_t size,
+                                            const std::shared_ptr<WdoOptions>& options);
+    // Lists the page under `state` (options are ignored); state 0 reclaims it. An unknown
+    // page: 1000 "page not found".
+    void updateState(std::shared_ptr<WdoHandleCtx>& ctx, uint64_t pageId, WdoPage::STATE state,
                      const std::shared_ptr<WdoOptions>& options);
-    // Spills the page to its local file, as eviction does under memory pressure.
-    bool evict(std::shared_ptr<WdoHandleCtx>& ctx, const std::shared_ptr<WdoIOBuffer>& buffer);
+    void updateState(std::shared_ptr<WdoHandleCtx>& ctx, const std::shared_ptr<WdoIOBuffer>& buffer,
+                     WdoPage::STATE state, const std::shared_ptr<WdoOptions>& options);
 
-    int64_t getCapacity() const { return capacity_; }
+    // Sizes of the pages listed under `state` that are still indexed and hold data.
+    int64_t getConsumedBytesByState(WdoPage::STATE state);
+    // max(0, allocated - released); read without the lock.
+    int64_t getTotalConsumedBytes() const;
+    // Pool bytes × high ratio of the store core's memory pool record, truncated.
+    static int64_t getBufferCapacity();
+    static int64_t getCurrentTimeMs();
+    bool isInited() const { return inited_.load(); }
+
+    // Maintenance: shrinks the indexes and publishes the memory gauges, each when its
+    // interval has passed. The worker runs it every background interval when enabled;
+    // otherwise every allocation and state change runs it inline under the lock.
+    void destroy(std::shared_ptr<WdoHandleCtx>& ctx);
+    void startBackgroundThread();
+    void stopBackgroundThread();
 
 private:
-    const int64_t capacity_;
+    uint64_t getNextPageId() { return ++nextPageId_; }
+    // The steps below run under mutex_.
+    std::shared_ptr<WdoPage> allocatePage(std::shared_ptr<WdoHandleCtx>& ctx, uint64_t pageId, int64_t size,
+                                          const std::shared_ptr<WdoOptions>& options);
+    std::shared_ptr<WdoIOBuffer> allocateBuffer(std::shared_ptr<WdoHandleCtx>& ctx, int64_t size,
+                                                const std::shared_ptr<WdoOptions>& options);
+    std::shared_ptr<WdoPage> findPage(std::shared_ptr<WdoHandleCtx>& ctx, uint64_t pageId);
+    int64_t reclaimPage(std::shared_ptr<WdoHandleCtx>& ctx, uint64_t pageId);
+    // With the page's mutex held as well.
+    int64_t reclaimHeldPage(std::shared_ptr<WdoHandleCtx>& ctx, WdoPage& page);
+    void flushHeldPage(std::shared_ptr<WdoHandleCtx>& ctx, WdoPage& page);
+    int64_t evictLastPages(std::shared_ptr<WdoHandleCtx>& ctx, int64_t target);
+    void routineWorker();
+    void shrinkPageIndex(std::shared_ptr<WdoHandleCtx>& ctx);
+    void doStats(std::shared_ptr<WdoHandleCtx>& ctx);
+    void workerLoop();
+
+    WdoIOBufferServiceConf conf_;
+    std::atomic<bool> inited_{false};
+    std::atomic<bool> running_{false};
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable wakeUp_;
+    std::atomic<uint64_t> nextPageId_{0};
+    std::atomic<int64_t> allocatedBytes_{0};
+    std::atomic<int64_t> releasedBytes_{0};
+    std::atomic<uint64_t> roomShortages_{0};
+    int64_t lastShrinkMs_ = 0;
+    int64_t lastStatsMs_ = 0;
+    std::unordered_map<uint64_t, std::shared_ptr<WdoPage>> pages_;
+    std::unordered_map<int, std::multimap<int64_t, uint64_t>> pagesByState_;
 };

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class WdoOptions;
+
+// Page option keys an owner passes to WdoIOBufferService::acquire.
+// The page's initial state (an integer, see WdoPage::STATE).
+inline constexpr const char* WDO_IO_BUFFER_INIT_STATE = "WDO_IO_BUFFER_INIT_STATE";
+// The local file into which eviction spills a written page, and from which
+// WdoIOBuffer::recoveryFromLocal brings it back.
+inline constexpr const char* WDO_IO_BUFFER_FLUSH_LOCAL_PATH = "WDO_IO_BUFFER_FLUSH_LOCAL_PATH";
+
+// One block of pooled IO memory, owned by the IO buffer service, which indexes it by id and
+// by state. Users reach it only through a WdoIOBuffer. The fields are plain; `mutex`
+// guards offset, data, state and lastActiveMs and is taken by the buffer's operations and
+// by the service alike, so a spill never sees half of a write nor misses a later one.
+class WdoPage {
+public:
+    enum STATE : int8_t {
+        RELEASED = 0,    // the last buffer is gone; the service reclaims the page at once
+        DEFAULT = 1,     // new page without an initial state (prefetch pages)
+        WRITE_OPEN = 2,  // a writer's block page, just opened
+        RESERVED_3 = 3,
+        RESERVED_4 = 4,
+        PREFETCHED = 5,  // filled by a synchronous prefetch, kept for later reads
+        WRITTEN = 6,     // a writer's block page with data and a spill path; spilled before eviction
+        RESERVED_7 = 7,
+        RESERVED_8 = 8,
+        READING = 9,     // being filled by a read; never evicted
+        UPLOADING = 10,  // holds data to upload; never evicted
+    };
+
+    // The data string is sized without clearing it. The initial state is the options'
+    // WDO_IO_BUFFER_INIT_STATE: absent or not above 0 gives DEFAULT; otherwise its low
+    // byte when that is 1 to 10, else RELEASED.
+    WdoPage(uint64_t id, int64_t size, std::shared_ptr<WdoOptions> options);
+    virtual ~WdoPage() = default;
+
+    // The spill path of the options, empty when there is none.
+    std::string spillPath() const;
+
+    const uint64_t id;
+    const int64_t size;
+    int64_t offset = 0;        // bytes written so far
+    int64_t lastActiveMs = 0;  // wall-clock ms of the last state change through the service
+    STATE state = DEFAULT;
+    std::shared_ptr<std::string> data;  // exactly `size` bytes; null after releasePageData
+    const std::shared_ptr<WdoOptions> options;
+    std::mutex mutex;
+    // Set under `mutex` when the service drops the page. A buffer operation that reached the
+    // page just before then sees no page, so nothing is written into a page already spilled.
+    bool dropped = false;
+};

@@ -1,0 +1,606 @@
+// Pooled IO memory: a page's buffer operations, the service's room checks, its eviction
+// order and the spill of written pages to their local files and back.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <latch>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/cpp/ScratchDir.h"
+#include "wirax-base/tests/LogCapture.h"
+#include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoMetricsService.h"
+#include "wirax-store/core/WdoOptions.h"
+#include "wirax-store/core/WdoStoreCore.h"
+#include "wirax-store/core/memory/WdoIOBuffer.h"
+#include "wirax-store/core/memory/WdoIOBufferService.h"
+
+namespace {
+
+using wirax::testing::ScratchDir;
+
+std::shared_ptr<WdoHandleCtx> ioCtx() { return std::make_shared<WdoHandleCtx>(); }
+
+std::shared_ptr<WdoOptions> ioOptions(std::optional<int32_t> state, std::optional<std::string> spillPath = {}) {
+    auto options = std::make_shared<WdoOptions>();
+    if (state) {
+        options->setInt32(WDO_IO_BUFFER_INIT_STATE, *state);
+    }
+    if (spillPath) {
+        options->setString(WDO_IO_BUFFER_FLUSH_LOCAL_PATH, *spillPath);
+    }
+    return options;
+}
+
+std::string ioFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string ioWritten(const std::shared_ptr<WdoIOBuffer>& buffer) {
+    auto ctx = ioCtx();
+    const auto data = buffer->getPageData(ctx);
+    const auto offset = buffer->getOffset(ctx);
+    return data && offset >= 0 ? data->substr(0, static_cast<size_t>(offset)) : std::string("<gone>");
+}
+
+bool ioAlive(const std::shared_ptr<WdoIOBuffer>& buffer) {
+    auto ctx = ioCtx();
+    return buffer->getPageId(ctx) != 0;
+}
+
+// Sets the store core's pool record to `bytes` of buffer capacity for the life of the
+// object; every service reads it afresh on each call.
+class IoPool {
+public:
+    explicit IoPool(int64_t bytes) : capacity_(pool().capacity.load()), ratio_(pool().highRatio.load()) {
+        pool().highRatio.store(1.0);
+        pool().capacity.store(bytes);
+    }
+    ~IoPool() {
+        pool().capacity.store(capacity_);
+        pool().highRatio.store(ratio_);
+    }
+
+private:
+    static WdoStoreCore::MemoryPoolSettings& pool() { return WdoStoreCore::getInstance().getMemoryPoolSettings(); }
+    const int64_t capacity_;
+    const double ratio_;
+};
+
+// A service of its own, waiting 1 ms between eviction passes and at most `waitTotalMs`.
+std::shared_ptr<WdoIOBufferService> ioService(int64_t waitTotalMs = 5000) {
+    auto service = std::make_shared<WdoIOBufferService>();
+    auto ctx = ioCtx();
+    WdoIOBufferServiceConf conf;
+    conf.acquireWaitIntervalMs = 1;
+    conf.acquireWaitTotalMs = waitTotalMs;
+    service->init(ctx, conf);
+    return service;
+}
+
+TEST(WdoPageTest, InitialStateComesFromTheOptions) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<WdoOptions> options;
+        WdoPage::STATE state;
+    };
+    const Case cases[] = {
+        {"no options", nullptr, WdoPage::DEFAULT},
+        {"key absent", ioOptions(std::nullopt), WdoPage::DEFAULT},
+        {"zero", ioOptions(0), WdoPage::DEFAULT},
+        {"negative", ioOptions(-3), WdoPage::DEFAULT},
+        {"write open", ioOptions(2), WdoPage::WRITE_OPEN},
+        {"uploading", ioOptions(10), WdoPage::UPLOADING},
+        {"past the last state", ioOptions(11), WdoPage::RELEASED},
+        {"low byte is 1", ioOptions(257), WdoPage::DEFAULT},
+        {"low byte is negative", ioOptions(200), WdoPage::RELEASED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WdoPage page(7, 16, c.options);
+        EXPECT_EQ(page.state, c.state);
+        EXPECT_EQ(page.id, 7u);
+        EXPECT_EQ(page.offset, 0);
+        ASSERT_TRUE(page.data);
+        EXPECT_EQ(page.data->size(), 16u);
+    }
+}
+
+TEST(WdoIOBufferTest, WritesAppendWithinTheLengthAndReadsStayInside) {
+    IoPool pool(1 << 20);
+    auto service = ioService();
+    auto ctx = ioCtx();
+    auto buffer = service->acquire(ctx, 8, nullptr);
+    ASSERT_TRUE(buffer) << *ctx->getErrMsg();
+    EXPECT_EQ(buffer->getLength(), 8);
+
+    EXPECT_EQ(buffer->write(ctx, "abc", 3), 3);
+    EXPECT_EQ(buffer->write(ctx, "defgh", 5), 5) << "a write that exactly fills the page";
+    EXPECT_TRUE(ctx->isOk());
+    {
+        LogCapture log;
+        EXPECT_EQ(buffer->write(ctx, "x", 1), -1);
+        EXPECT_EQ(ctx->getStatus()->code, 4120);
+        EXPECT_EQ(*ctx->getErrMsg(), "Writing to buffer exceeds boundary");
+        EXPECT_TRUE(log.contains("Write length 1 exceeds remaining buffer size 0")) << log.text();
+    }
+    EXPECT_EQ(buffer->getOffset(ctx), 8) << "a refused write leaves the position";
+    ctx->clear();
+
+    char out[16] = {};
+    EXPECT_EQ(buffer->read(ctx, out, 16, 5), 3) << "a read past the end is cut at the end";
+    EXPECT_EQ(std::string(out, 3), "fgh");
+    EXPECT_EQ(buffer->read(ctx, out, 2, 0), 2);
+    EXPECT_EQ(std::string(out, 2), "ab");
+
+    struct Refused {
+        const char* name;
+        int64_t len;
+        int64_t offset;
+    };
+    for (const auto& r :
+         {Refused{"at the end", 1, 8}, Refused{"negative offset", 1, -1}, Refused{"negative length", -1, 0}}) {
+        SCOPED_TRACE(r.name);
+        ctx->clear();
+        EXPECT_EQ(buffer->read(ctx, out, r.len, r.offset), -1);
+        EXPECT_EQ(ctx->getStatus()->code, 4120);
+        EXPECT_EQ(*ctx->getErrMsg(), "offset out of range");
+    }
+    ctx->clear();
+    EXPECT_EQ(buffer->write(ctx, "x", -1), -1) << "a negative length is not a write";
+    EXPECT_EQ(buffer->getOffset(ctx), 8);
+}
+
+TEST(WdoIOBufferTest, ABufferWhosePageIsGoneFailsEveryOperation) {
+    IoPool pool(1 << 20);
+    auto service = ioService();
+    auto ctx = ioCtx();
+    auto buffer = service->acquire(ctx, 8, nullptr);
+    ASSERT_TRUE(buffer);
+    const uint64_t id = buffer->getPageId(ctx);
+    ASSERT_NE(id, 0u);
+    service->updateState(ctx, id, WdoPage::RELEASED, nullptr);
+    ASSERT_TRUE(ctx->isOk());
+    EXPECT_EQ(service->getTotalConsumedBytes(), 0) << "state 0 reclaims the page";
+
+    char out[4];
+    struct Case {
+        const char* message;
+        std::function<bool(std::shared_ptr<WdoHandleCtx>&)> call;  // true when the result is the failure value
+    };
+    const Case cases[] = {
+        {"page is null when get buffer", [&](auto& c) { return buffer->getPage(c) == nullptr; }},
+        {"page is null when get buffer", [&](auto& c) { return buffer->getPageData(c) == nullptr; }},
+        {"page is null when get page id", [&](auto& c) { return buffer->getPageId(c) == 0; }},
+        {"page is null when get page state", [&](auto& c) { return buffer->getOffset(c) == -1; }},
+        {"page is null when get page state", [&](auto& c) { return buffer->getState(c) == WdoPage::RELEASED; }},
+        {"page is null when update page state",
+         [&](auto& c) {
+             buffer->updateState(c, WdoPage::READING);
+             return true;
+         }},
+        {"page is null when get last active ms", [&](auto& c) { return buffer->getLastActiveMs(c) == 0; }},
+        {"page is null when update last active ms",
+         [&](auto& c) {
+             buffer->updateLastActiveMs(c, 5);
+             return true;
+         }},
+        {"page is null when release buffer", [&](auto& c) { return buffer->releasePageData(c) == nullptr; }},
+        {"page is null", [&](auto& c) { return buffer->read(c, out, 1, 0) == -1; }},
+        {"page is null", [&](auto& c) { return buffer->write(c, "x", 1) == -1; }},
+        {"page is null",
+         [&](auto& c) {
+             buffer->recoveryFromLocal(c);
+             return true;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        auto callCtx = ioCtx();
+        EXPECT_TRUE(c.call(callCtx));
+        EXPECT_EQ(callCtx->getStatus()->code, 1000);
+        EXPECT_EQ(*callCtx->getErrMsg(), c.message);
+    }
+    service->updateState(ctx, id, WdoPage::WRITTEN, nullptr);
+    EXPECT_EQ(*ctx->getErrMsg(), "page not found");
+}
+
+TEST(WdoIOBufferTest, ReleasedDataLeavesReadsAndWritesWithNothing) {
+    IoPool pool(1 << 20);
+    auto service = ioService();
+    auto ctx = ioCtx();
+    auto buffer = service->acquire(ctx, 8, nullptr);
+    ASSERT_TRUE(buffer);
+    ASSERT_EQ(buffer->write(ctx, "abcd", 4), 4);
+    const auto data = buffer->releasePageData(ctx);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->substr(0, 4), "abcd");
+    char out[4];
+    EXPECT_EQ(buffer->read(ctx, out, 1, 0), 0);
+    EXPECT_EQ(*ctx->getErrMsg(), "pageData is null");
+    ctx->clear();
+    EXPECT_EQ(buffer->write(ctx, "x", 1), 0);
+    EXPECT_EQ(*ctx->getErrMsg(), "pageData is null");
+}
+
+TEST(WdoIOBufferTest, RecoveryReadsBackOnlyASpillFileOfThisPage) {
+    IoPool pool(1 << 20);
+    auto service = ioService();
+    ScratchDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string target = dir.write("target", "abc");
+    const std::string link = dir / "link";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    const std::string large = dir.write("large", std::string(9, 'L'));
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<WdoOptions> options;
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no options", nullptr, 4120, "recover from local file, page options is null"},
+        {"no path", ioOptions(10), 4120, "recover from local file, invalid local path"},
+        {"missing file", ioOptions(10, dir / "missing"), 1000,
+         "recover from local file, get size failed, path " + (dir / "missing")},
+        {"a FIFO", ioOptions(10, fifo), 1000, "recover from local file, get size failed, path " + fifo},
+        {"a link", ioOptions(10, link), 1000, "recover from local file, get size failed, path " + link},
+        {"longer than the page", ioOptions(10, large), 4120,
+         "recover from local file, file larger than the page, path " + large},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ctx = ioCtx();
+        auto buffer = service->acquire(ctx, 8, c.options);
+        ASSERT_TRUE(buffer);
+        buffer->recoveryFromLocal(ctx);
+        EXPECT_EQ(ctx->getStatus()->code, c.code);
+        EXPECT_EQ(*ctx->getErrMsg(), c.message);
+        EXPECT_EQ(buffer->getOffset(ctx), 0);
+    }
+    EXPECT_EQ(ioFile(large), std::string(9, 'L')) << "a refused file stays as it was";
+    EXPECT_EQ(ioFile(target), "abc");
+
+    const std::string spilled = dir.write("spilled", "hello");
+    auto ctx = ioCtx();
+    auto buffer = service->acquire(ctx, 8, ioOptions(10, spilled));
+    buffer->recoveryFromLocal(ctx);
+    ASSERT_TRUE(ctx->isOk()) << *ctx->getErrMsg();
+    EXPECT_EQ(ioWritten(buffer), "hello");
+    EXPECT_FALSE(std::filesystem::exists(spilled)) << "a recovered file is deleted";
+    EXPECT_EQ(buffer->write(ctx, "!!!", 3), 3) << "writes go on after the recovered bytes";
+    EXPECT_EQ(ioWritten(buffer), "hello!!!");
+}
+
+TEST(WdoIOBufferServiceTest, RoomChecks) {
+    IoPool pool(100);
+    auto service = ioService(0);
+    auto ctx = ioCtx();
+    EXPECT_FALSE(service->acquire(ctx, 101, nullptr));
+    EXPECT_EQ(ctx->getStatus()->code, 1009);
+    EXPECT_EQ(*ctx->getErrMsg(), "memory not enough for acquire");
+    ctx->clear();
+    EXPECT_FALSE(service->acquire(ctx, -1, nullptr));
+    EXPECT_EQ(ctx->getStatus()->code, 1009);
+    ctx->clear();
+
+    auto whole = service->acquire(ctx, 100, nullptr);
+    ASSERT_TRUE(whole) << "exactly the capacity fits an empty pool";
+    EXPECT_EQ(service->getTotalConsumedBytes(), 100);
+
+    EXPECT_FALSE(service->tryAcquire(ctx, 1, nullptr));
+    EXPECT_EQ(ctx->getStatus()->code, 1004);
+    EXPECT_EQ(*ctx->getErrMsg(),
+              "memory not enough for tryAcquire, consumed size: 100, max size: 100, required size: 1");
+    ctx->clear();
+
+    // Nothing evictable and no time to wait: the pool is a soft limit, and says so.
+    LogCapture log;
+    auto beyond = service->acquire(ctx, 10, nullptr);
+    ASSERT_TRUE(beyond);
+    EXPECT_TRUE(ioAlive(whole));
+    EXPECT_EQ(service->getTotalConsumedBytes(), 110);
+    EXPECT_TRUE(
+        log.contains("memory not enough for acquire but allocate anyway, consumed size: 100, max size: 100, "
+                     "size: 10, cost: "))
+        << log.text();
+
+    // A second init changes nothing: the wait stays at 0.
+    WdoIOBufferServiceConf slow;
+    slow.acquireWaitTotalMs = 60000;
+    service->init(ctx, slow);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(service->acquire(ctx, 10, nullptr));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+TEST(WdoIOBufferServiceTest, TryAcquireNeverEvicts) {
+    IoPool pool(100);
+    auto service = ioService();
+    auto ctx = ioCtx();
+    auto kept = service->acquire(ctx, 100, nullptr);
+    ASSERT_TRUE(kept);
+    service->updateState(ctx, kept, WdoPage::PREFETCHED, nullptr);
+    EXPECT_FALSE(service->tryAcquire(ctx, 10, nullptr));
+    EXPECT_EQ(ctx->getStatus()->code, 1004);
+    EXPECT_TRUE(ioAlive(kept));
+    EXPECT_EQ(service->getConsumedBytesByState(WdoPage::PREFETCHED), 100);
+}
+
+TEST(WdoIOBufferServiceTest, EvictionGoesByStateThenAgeAndSpillsWrittenPages) {
+    IoPool pool(100);
+    auto service = ioService(300);
+    ScratchDir dir;
+    auto ctx = ioCtx();
+    // Listed in this order, so within a state the first listed is the least recently active.
+    struct Page {
+        const char* name;
+        WdoPage::STATE state;
+        std::shared_ptr<WdoIOBuffer> buffer;
+    };
+    std::vector<Page> pages = {
+        {"written-1", WdoPage::WRITTEN, nullptr},   {"prefetched-1", WdoPage::PREFETCHED, nullptr},
+        {"reading", WdoPage::READING, nullptr},     {"prefetched-2", WdoPage::PREFETCHED, nullptr},
+        {"uploading", WdoPage::UPLOADING, nullptr}, {"written-2", WdoPage::WRITTEN, nullptr},
+        {"default", WdoPage::DEFAULT, nullptr},
+    };
+    for (auto& page : pages) {
+        page.buffer = service->acquire(ctx, 10, ioOptions(std::nullopt, dir / page.name));
+        ASSERT_TRUE(page.buffer);
+        ASSERT_EQ(page.buffer->write(ctx, page.name, 7), 7);
+        service->updateState(ctx, page.buffer, page.state, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // distinct last-active times
+    }
+    ASSERT_TRUE(ctx->isOk());
+    const auto aliveNames = [&] {
+        std::string names;
+        for (const auto& page : pages) {
+            names += ioAlive(page.buffer) ? std::string(page.name) + " " : "";
+        }
+        return names;
+    };
+    // 70 used; 40 more need 10 freed: the older prefetched page goes first.
+    auto a = service->acquire(ctx, 40, nullptr);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(aliveNames(), "written-1 reading prefetched-2 uploading written-2 default ");
+    // 100 used; 30 more: the other prefetched page, then the written ones, oldest first.
+    auto b = service->acquire(ctx, 30, nullptr);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(aliveNames(), "reading uploading default ");
+    EXPECT_EQ(ioFile(dir / "written-1"), "written") << "a written page is spilled before it is dropped";
+    EXPECT_EQ(ioFile(dir / "written-2"), "written");
+    EXPECT_FALSE(std::filesystem::exists(dir / "prefetched-1")) << "only written pages spill";
+    // Pages being read or uploaded are never evicted: the pool overflows instead.
+    b.reset();
+    a.reset();
+    service->updateState(ctx, pages.back().buffer, WdoPage::RESERVED_4, nullptr);
+    auto c = service->acquire(ctx, 90, nullptr);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(aliveNames(), "reading uploading ");
+}
+
+TEST(WdoIOBufferServiceTest, AWrittenPageThatCannotSpillStaysInMemory) {
+    IoPool pool(100);
+    ScratchDir dir;
+    const std::string occupied = dir.write("occupied", "someone else's file");
+    const std::string target = dir.write("target", "target");
+    const std::string link = dir / "link";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    struct Case {
+        const char* name;
+        std::shared_ptr<WdoOptions> options;
+    };
+    const Case cases[] = {
+        {"no spill path", ioOptions(2)},
+        {"a file already at the path", ioOptions(2, occupied)},
+        {"a link at the path", ioOptions(2, link)},
+        {"a directory that does not exist", ioOptions(2, dir / "no/such/dir/file")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto service = ioService(0);
+        auto ctx = ioCtx();
+        auto page = service->acquire(ctx, 60, c.options);
+        ASSERT_TRUE(page);
+        ASSERT_EQ(page->write(ctx, "data", 4), 4);
+        service->updateState(ctx, page, WdoPage::WRITTEN, nullptr);
+        auto other = service->acquire(ctx, 60, nullptr);
+        ASSERT_TRUE(other) << "allocated beyond the pool after the wait";
+        EXPECT_TRUE(ctx->isOk()) << "eviction failures do not reach the caller";
+        EXPECT_EQ(ioWritten(page), "data");
+        EXPECT_EQ(service->getConsumedBytesByState(WdoPage::WRITTEN), 60) << "still listed";
+    }
+    EXPECT_EQ(ioFile(occupied), "someone else's file");
+    EXPECT_EQ(ioFile(target), "target");
+}
+
+// A page still referenced (a running operation, a getPage caller) outlives its eviction;
+// a write reaching it then would land in memory nobody reads again.
+TEST(WdoIOBufferServiceTest, ASpilledPageTakesNoMoreWrites) {
+    IoPool pool(100);
+    auto service = ioService();
+    ScratchDir dir;
+    auto ctx = ioCtx();
+    auto buffer = service->acquire(ctx, 60, ioOptions(WdoPage::WRITE_OPEN, dir / "block"));
+    ASSERT_TRUE(buffer);
+    ASSERT_EQ(buffer->write(ctx, "abc", 3), 3);
+    service->updateState(ctx, buffer, WdoPage::WRITTEN, nullptr);
+    const auto held = buffer->getPage(ctx);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(service->acquire(ctx, 60, nullptr));
+    EXPECT_EQ(ioFile(dir / "block"), "abc");
+    EXPECT_EQ(buffer->write(ctx, "def", 3), -1);
+    EXPECT_EQ(*ctx->getErrMsg(), "page is null");
+    EXPECT_EQ(held->offset, 3);
+}
+
+// Writers append to their pages while other threads keep taking memory, so written pages
+// are spilled and read back again and again; every byte must arrive in order.
+TEST(WdoIOBufferServiceTest, WritersLoseNoByteWhilePagesAreSpilled) {
+    constexpr int kWriters = 4;
+    constexpr int kChunks = 3000;
+    constexpr int64_t kPage = 32768;
+    IoPool pool(2 * kPage + kPage / 2);  // never room for every writer's page at once
+    auto service = ioService(20000);
+    ScratchDir dir;
+    std::atomic<bool> done{false};
+    std::atomic<int> spills{0};
+    std::thread squeezer([&] {
+        while (!done) {
+            auto ctx = ioCtx();
+            auto taken = service->acquire(ctx, kPage, nullptr);
+            std::this_thread::yield();
+        }
+    });
+    std::vector<std::thread> writers;
+    std::vector<std::string> results(kWriters);
+    std::latch allHavePages(kWriters);
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            const std::string path = dir / ("block-" + std::to_string(w));
+            auto ctx = ioCtx();
+            auto buffer = service->acquire(ctx, kPage, ioOptions(WdoPage::WRITE_OPEN, path));
+            // Listed at once, so the other writers' pages push it out before anyone writes.
+            service->updateState(ctx, buffer, WdoPage::WRITTEN, nullptr);
+            allHavePages.arrive_and_wait();
+            for (int i = 0; i < kChunks && buffer; ++i) {
+                const std::string chunk = std::to_string(w) + ":" + std::to_string(i) + ";";
+                int64_t n = buffer->write(ctx, chunk.data(), static_cast<int64_t>(chunk.size()));
+                if (n < 0 && ctx->getStatus()->code == 1000) {
+                    ++spills;
+                    ctx->clear();
+                    buffer = service->acquire(ctx, kPage, ioOptions(WdoPage::UPLOADING, path));
+                    buffer->recoveryFromLocal(ctx);
+                    if (!ctx->isOk()) {
+                        results[w] = "recovery failed: " + *ctx->getErrMsg();
+                        return;
+                    }
+                    n = buffer->write(ctx, chunk.data(), static_cast<int64_t>(chunk.size()));
+                }
+                if (n != static_cast<int64_t>(chunk.size())) {
+                    results[w] = "write failed";
+                    return;
+                }
+                service->updateState(ctx, buffer, WdoPage::WRITTEN, nullptr);
+            }
+            results[w] = ioWritten(buffer);
+        });
+    }
+    for (auto& writer : writers) {
+        writer.join();
+    }
+    done = true;
+    squeezer.join();
+    for (int w = 0; w < kWriters; ++w) {
+        std::string expected;
+        for (int i = 0; i < kChunks; ++i) {
+            expected += std::to_string(w) + ":" + std::to_string(i) + ";";
+        }
+        EXPECT_EQ(results[w], expected) << "writer " << w;
+    }
+    EXPECT_GT(spills.load(), 0) << "the pool was small enough to make pages spill";
+}
+
+// Records the gauges the service publishes.
+class IoRecordingMetrics : public WdoMetricsService {
+public:
+    IoRecordingMetrics() { init(1); }
+    void setGauge(WdoMetricsType, const std::string& name, const std::vector<std::string>&, double value) override {
+        std::lock_guard<std::mutex> guard(mutex);
+        gauges.emplace_back(name, value);
+    }
+    std::vector<std::pair<std::string, double>> take() {
+        std::lock_guard<std::mutex> guard(mutex);
+        return std::exchange(gauges, {});
+    }
+    std::mutex mutex;
+    std::vector<std::pair<std::string, double>> gauges;
+};
+
+class IoMetricsSwap {
+public:
+    explicit IoMetricsSwap(std::shared_ptr<WdoMetricsService> replacement) {
+        auto& core = WdoStoreCore::getInstance();
+        std::lock_guard<std::mutex> guard(core.metricsMutex);
+        saved_ = std::exchange(core.metricsService, std::move(replacement));
+    }
+    ~IoMetricsSwap() {
+        auto& core = WdoStoreCore::getInstance();
+        std::lock_guard<std::mutex> guard(core.metricsMutex);
+        core.metricsService = saved_;
+    }
+
+private:
+    std::shared_ptr<WdoMetricsService> saved_;
+};
+
+TEST(WdoIOBufferServiceTest, MemoryGaugesArePublishedOncePerInterval) {
+    IoPool pool(1000);
+    auto metrics = std::make_shared<IoRecordingMetrics>();
+    IoMetricsSwap swap(metrics);
+    struct Case {
+        const char* name;
+        int64_t interval;
+        bool published;
+    };
+    for (const auto& c : {Case{"within the interval", 3600000, false}, Case{"interval passed", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        auto service = std::make_shared<WdoIOBufferService>();
+        auto ctx = ioCtx();
+        WdoIOBufferServiceConf conf;
+        conf.backgroundIntervalMs = c.interval;
+        service->init(ctx, conf);
+        metrics->take();  // the start-up values
+        auto buffer = service->acquire(ctx, 300, nullptr);
+        ASSERT_TRUE(buffer);
+        const auto gauges = metrics->take();
+        if (!c.published) {
+            EXPECT_TRUE(gauges.empty());
+            continue;
+        }
+        ASSERT_EQ(gauges.size(), 5u);
+        const std::map<std::string, double> byName(gauges.begin(), gauges.end());
+        EXPECT_EQ(byName.at("wiraxsdk_memory_stats_total_max_bytes"), 1000);
+        EXPECT_GT(byName.at("wiraxsdk_memory_stats_total_inuse_bytes"), 0) << "the process's resident memory";
+        EXPECT_EQ(byName.at("wiraxsdk_memory_stats_io_buffer_ratio"), 1.0);
+        EXPECT_EQ(byName.at("wiraxsdk_memory_stats_io_buffer_max_bytes"), 1000);
+        EXPECT_EQ(byName.at("wiraxsdk_memory_stats_io_buffer_inuse_bytes"), 300);
+    }
+}
+
+TEST(WdoIOBufferServiceTest, TheWorkerStopsWhenAsked) {
+    auto never = std::make_shared<WdoIOBufferService>();
+    never->stopBackgroundThread();  // never started: returns at once
+
+    auto service = std::make_shared<WdoIOBufferService>();
+    auto ctx = ioCtx();
+    WdoIOBufferServiceConf conf;
+    conf.backgroundThreadEnable = true;
+    conf.backgroundIntervalMs = 3600000;
+    service->init(ctx, conf);
+    const auto start = std::chrono::steady_clock::now();
+    service->destroy(ctx);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30))
+        << "a stop does not wait out the interval";
+    EXPECT_FALSE(service->isInited());
+    EXPECT_TRUE(service->acquire(ctx, 10, nullptr)) << "still serves after destroy";
+}
+
+}  // namespace
