@@ -8,15 +8,15 @@
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 
 // The parameters of a namespace request, each declared once in the request's class: the
-// declaration holds the name on the wire and the value, gives the accessors and takes its
-// place in the body, in the order of declaration. The body builder's results hold:
-// negative means the parameter was not written, and the request's body fails with it (see
-// WfsHttpRequest::prepareRequest).
+// declaration holds the name on the wire and the value (its initial value last, optional),
+// gives the getter and setter, and takes its place in the body in the order of declaration.
+// A parameter the body builder answers with a negative result was not written: the whole
+// body fails then (WfsHttpRequest::prepareRequest), so no request goes out without it.
 //
 //   WFS_REQUEST_PATH("path")                                       the request's path
 //   WFS_REQUEST_CLIENT_NAME()                                      the request's client name
 //   WFS_REQUEST_PARAMETER(int64_t, getFileId, setFileId, "fileId", 0)
-//   WFS_REQUEST_PATH_PARAMETER(getMarker, setMarker, "marker")    a second path
+//   WFS_REQUEST_PATH_PARAMETER(getMarker, setMarker, "marker")    a second path, encoded
 //
 // The macros end in a private section. A request holding parameters cannot be copied.
 
@@ -104,8 +104,8 @@ private:                                                                  \
 #define WFS_REQUEST_PARAMETER(Type, getter, setter, wire, ...) \
     WFS_REQUEST_PARAMETER_AS(WfsParameterAsIs, Type, getter, setter, wire __VA_OPT__(, ) __VA_ARGS__)
 
-#define WFS_REQUEST_PATH_PARAMETER(getter, setter, wire) \
-    WFS_REQUEST_PARAMETER_AS(WfsParameterAsPath, StringPtr, getter, setter, wire)
+#define WFS_REQUEST_PATH_PARAMETER(getter, setter, wire, ...) \
+    WFS_REQUEST_PARAMETER_AS(WfsParameterAsPath, StringPtr, getter, setter, wire __VA_OPT__(, ) __VA_ARGS__)
 
 #define WFS_REQUEST_PATH(wire) \
 private:                       \

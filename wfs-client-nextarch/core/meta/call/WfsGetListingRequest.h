@@ -20,6 +20,6 @@ private:
 
     WFS_REQUEST_PATH("path");
     WFS_REQUEST_PARAMETER(int64_t, getMaxKeys, setMaxKeys, "maxkeys", -1);
-    WFS_REQUEST_PATH_PARAMETER(getMarker, setMarker, "marker");
+    WFS_REQUEST_PATH_PARAMETER(getMarker, setMarker, "marker", std::make_shared<std::string>());
     WFS_REQUEST_PARAMETER(bool, getNeedLocation, setNeedLocation, "needLocation", false);
 };
