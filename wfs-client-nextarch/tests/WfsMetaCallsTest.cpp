@@ -49,6 +49,7 @@
 #include "wirax-store/core/WdoGetFileStatusBatchCall.h"
 #include "wirax-store/core/WdoGetFileStatusCall.h"
 #include "wirax-store/core/WdoGetLinkTargetCall.h"
+#include "wirax-store/core/WdoGetListingCorruptFileBlocksCall.h"
 #include "wirax-store/core/WdoGetLocalStoragePolicyCall.h"
 #include "wirax-store/core/WdoGetLockCall.h"
 #include "wirax-store/core/WdoGetServerDefaultsCall.h"
@@ -1006,7 +1007,7 @@ TEST_F(WfsMetaCallsTest, BatchListingsGiveFullPathsPageByPage) {
 TEST_F(WfsMetaCallsTest, EachCallWritesItsStartAndOutcomeLines) {
     inodes(R"([{"path": "/d", "isDir": true, "owner": "bob", "ownerGroup": "staff", "permission": 493},
                {"path": "/d/a", "length": 10, "mtime": 5, "storagePolicy": 68}, {"path": "/d/b", "length": 4},
-               {"path": "/d/s", "length": 3}, {"path": "/ln", "symlink": "/d/a"}])");
+               {"path": "/d/s", "length": 3}, {"path": "/ln", "symlink": "/d/a"}, {"path": "/e", "isDir": true}])");
     // Runs one call made by the table on the caller's thread, the options filled by fill.
     auto run = [&](auto optionsOf, auto callOf, auto fill) {
         auto ctx = newCtx();
@@ -1248,6 +1249,28 @@ TEST_F(WfsMetaCallsTest, EachCallWritesItsStartAndOutcomeLines) {
          },
          {"info|GetLocalStoragePolicy /d/a",
           "info|Successfully GetLocalStoragePolicy /d/a localStoragePolicyId D dur <t>"}},
+        {"GetListingCorruptFileBlocks",
+         [&] {
+             return run(&WdoMetaOperation::getListingCorruptFileBlocksOptions,
+                        &WdoMetaOperation::getListingCorruptFileBlocksCall, at("/e"));
+         },
+         {"info|Get listing corrupt file blocks raw path /e path /e marker <null> maxKeys 100",
+          "info|Get listing invoked by corrupt file blocks check raw path /e path /e marker <null> maxKeys 100",
+          "info|Successfully Get listing invoked by corrupt file blocks check raw path /e path /e marker <null> "
+          "maxKeys "
+          "100 dur <t>",
+          "info|Successfully Get listing corrupt file blocks raw path /e path /e marker <null> maxKeys 100"}},
+        {"GetListingCorruptFileBlocks missing",
+         [&] {
+             return run(&WdoMetaOperation::getListingCorruptFileBlocksOptions,
+                        &WdoMetaOperation::getListingCorruptFileBlocksCall, at("/no"));
+         },
+         {"info|Get listing corrupt file blocks raw path /no path /no marker <null> maxKeys 100",
+          "info|Get listing invoked by corrupt file blocks check raw path /no path /no marker <null> maxKeys 100",
+          "info|Failed to Get listing invoked by corrupt file blocks check raw path /no path /no marker <null> maxKeys "
+          "100, errorCode: 3001, errorMessage: Caused by error 30001: File does not exist: /no [RequestId]: <id>  "
+          "[EC]: "
+          "Error30001"}},
         {"Mknod",
          [&] { return run(&WdoMetaOperation::mknodOptions, &WdoMetaOperation::mknodCall, at("/d/n")); },
          {"info|mknod /d/n from bucket ns1"}},

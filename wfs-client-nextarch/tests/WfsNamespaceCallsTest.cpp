@@ -25,6 +25,7 @@
 #include "wfs-client-nextarch/core/meta/call/WfsGetListingCall.h"
 #include "wfs-client-nextarch/core/meta/call/WfsGetMigFileInfoCall.h"
 #include "wfs-client-nextarch/core/meta/call/WfsGetNamespaceAccessInfoCall.h"
+#include "wfs-client-nextarch/core/meta/call/WfsInnerCallOf.h"
 #include "wfs-client-nextarch/core/meta/call/WfsListDirectoryInnerCall.h"
 #include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
 #include "wfs-common-nextarch/ccapi/WfsLocatedBlock.h"
@@ -476,6 +477,48 @@ TEST_F(NamespaceCalls, MigrationInfoWrittenIsWhatIsReadWithBothSigners) {
     put.execute(c);
     EXPECT_EQ(c->getWfsStatus()->getCode(), WfsCode::InvalidArgument);
     EXPECT_EQ(total(), before);
+}
+
+// The inner call of createMigFileInfo without the call's own check of the record: the record
+// reaches the body as the caller gave it.
+class UncheckedCreateMigFileInfo : public WfsInnerCallOf<WfsCreateMigFileInfoRequest, WfsCreateMigFileInfoResponse> {
+public:
+    using WfsInnerCallOf::WfsInnerCallOf;
+    void execute(Ctx& ctx) { runPath(ctx, linesOf("CreateMigInfo ")); }
+};
+
+TEST_F(NamespaceCalls, AParameterTheBodyCannotHoldStopsTheCallBeforeAnythingIsSent) {
+    inodes(R"([{"path": "/m", "storagePolicy": 67, "fsState": 0, "fileId": 500, "permission": 420}])");
+    auto withPermission = std::make_shared<WdoFileStatus>();
+    withPermission->permission = std::make_shared<WdoFilePermission>(0644);
+    struct Case {
+        const char* name;
+        std::shared_ptr<WdoFileStatus> record;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"no record", nullptr, false},
+        {"record without a permission", std::make_shared<WdoFileStatus>(), false},
+        {"whole record", withPermission, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = total();
+        UncheckedCreateMigFileInfo call(options(4));
+        call.getRequest()->setPath(ncStr("/m"));
+        call.getRequest()->setFileStatus(c.record);
+        auto h = ctx();
+        call.execute(h);
+        if (c.sent) {
+            EXPECT_TRUE(h->isOk()) << h->getStatus()->toString();
+            EXPECT_EQ(total(), before + 1);
+            continue;
+        }
+        ASSERT_FALSE(h->isOk()) << "a body without its record was sent as if whole";
+        EXPECT_EQ(h->getWfsStatus()->getCode(), WfsCode::Corruption);
+        EXPECT_EQ(h->getWfsStatus()->getMessage(), "Failed to write the parameter status of request createMigFileInfo");
+        EXPECT_EQ(total(), before) << "nothing is sent";
+    }
 }
 
 TEST_F(NamespaceCalls, ListingPagesFullAndTree) {

@@ -20,7 +20,6 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyFileStatus.h"
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
-#include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoFileStatusWithCorruptCheck.h"
 #include "wirax-store/core/WdoGetListingCorruptFileBlocksResult.h"
@@ -53,25 +52,18 @@ void WfsGetListingCorruptFileBlocksCall::execute(std::shared_ptr<WdoStoreHandleC
     std::shared_ptr<InnerListResult> page;
     frame.run(page, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& resolved) {
         auto bodyPath = std::make_shared<std::string>(*resolved);
-        VLOG(3) << "Get listing invoked by corrupt file blocks check raw path " << rawPath << " path " << urlPath
-                << " marker " << shownText(marker) << " maxKeys " << maxKeys;
-        CommonTimer timer;
-        auto inner = std::make_shared<WfsGetListingCall>(httpOptions);
+        const auto tail = " marker " + shownText(marker) + " maxKeys " + std::to_string(maxKeys);
+        const std::string words = "Get listing invoked by corrupt file blocks check raw path " + rawPath + " path ";
+        auto inner = frame.make<WfsGetListingCall>();
         inner->setPath(bodyPath);
         inner->setNeedLocation(false);
         inner->setMarker(marker);
         inner->setMaxKeys(maxKeys);
-        inner->execute(handle);
         std::shared_ptr<InnerListResult> listed;
-        if (!handle->isOk()) {
-            const auto status = handle->getStatus();
-            VLOG(2) << "Failed to Get listing invoked by corrupt file blocks check raw path " << rawPath << " path "
-                    << *bodyPath << " marker " << shownText(marker) << " maxKeys " << maxKeys << " errorCode: "
-                    << (status ? status->code : 0) << " errorMessage: " << shownText(handle->getErrMsg());
+        if (!frame.send(words + urlPath + tail, *inner, "Failed to " + words + *bodyPath + tail)) {
             return listed;
         }
-        VLOG(3) << "Successfully Get listing invoked by corrupt file blocks check raw path " << rawPath << " path "
-                << urlPath << " marker " << shownText(marker) << " maxKeys " << maxKeys << " dur " << timer.elapsed2();
+        frame.succeed("Successfully " + words + urlPath + tail);
         listed = std::make_shared<InnerListResult>();
         listed->nextMarker = inner->getNextMarker();
         listed->isTruncated = inner->isIsTruncated();
@@ -87,8 +79,8 @@ void WfsGetListingCorruptFileBlocksCall::execute(std::shared_ptr<WdoStoreHandleC
     const size_t n = entries ? entries->size() : 0;
     if (n > 0) {
         const auto& config = frame.context()->getConfig();
-        const int64_t prefetch = std::max<int64_t>(1, config && config->prefetchsize > 0 ? config->prefetchsize
-                                                                                        : kDefaultPrefetchSize);
+        const int64_t prefetch =
+            std::max<int64_t>(1, config && config->prefetchsize > 0 ? config->prefetchsize : kDefaultPrefetchSize);
         const int64_t blockSize = std::max<int64_t>(
             kMinBlockSize, config && config->defaultBlocksize > 0 ? config->defaultBlocksize : kDefaultBlockSize);
         locationRangeBytes = prefetch * blockSize;
@@ -164,8 +156,8 @@ WfsGetListingCorruptFileBlocksCall::Check WfsGetListingCorruptFileBlocksCall::is
         const auto& response = locations->getResponse();
         const auto blocks = response && response->getBlocks() ? response->getBlocks()->getLocatedBlocks() : nullptr;
         for (const auto& block : blocks ? *blocks : WfsLocatedBlocksInfo::LocatedBlockList{}) {
-            const auto key =
-                WfsUtil::concatPath(block->getBackendLocation(), std::make_shared<std::string>(std::to_string(block->getBlockId())));
+            const auto key = WfsUtil::concatPath(block->getBackendLocation(),
+                                                 std::make_shared<std::string>(std::to_string(block->getBlockId())));
             WfsKvyFileStatus found;
             auto request = std::make_shared<WfsBeGetStatusRequest>();
             request->path = backendService->getKvyFullPath(key ? *key : std::string(), false);

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "wfs-client-nextarch/core/http/WfsHttpUtils.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV1.h"
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV4.h"
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
@@ -40,7 +41,8 @@ WfsHttpRequest::WfsHttpRequest()
       callerContext(reqEmpty()),
       callerContextSignature(reqEmpty()),
       requestXml(std::make_shared<WfsRequestXml>()),
-      prepareStatus(WfsStatus::OK()) {
+      prepareStatus(WfsStatus::OK()),
+      bodyStatus(WfsStatus::OK()) {
     setMethod(WdoHttpMethod::POST);
 }
 
@@ -64,6 +66,32 @@ void WfsHttpRequest::addQueryParam(const StringPtr& key, StringPtr value) {
 
 void WfsHttpRequest::initRequestXml(const StringPtr& type) {
     requestXml->initRequest(type, requestUser, bucket, useNewClientVersion, callerContext, callerContextSignature);
+}
+
+void WfsHttpRequest::prepareRequest() {
+    const auto& type = bodyType ? bodyType : requestType;
+    const auto failed = [&](const std::string& what) {
+        LOG(WARNING) << "Failed to write " << what << " of request " << *type;
+        bodyStatus = WfsStatus::Corruption("Failed to write " + what + " of request " + *type);
+    };
+    if (requestXml->initRequest(type, requestUser, bucket, useNewClientVersion, callerContext, callerContextSignature) <
+        0) {
+        failed("the envelope");
+        return;
+    }
+    for (const auto* parameter : parameters) {
+        if (parameter->addTo(*requestXml) < 0) {
+            failed("the parameter " + *parameter->name());
+            return;
+        }
+    }
+    auto body = requestXml->getXmlString();
+    if (!body) {
+        failed("the body");
+        return;
+    }
+    bodyStatus = WfsStatus::OK();
+    setBody(std::move(body));
 }
 
 WfsHttpRequest::StringPtr WfsHttpRequest::encodePath(const StringPtr& text) { return WfsRequestXml::encodePath(text); }

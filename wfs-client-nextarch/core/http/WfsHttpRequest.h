@@ -4,11 +4,13 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wirax-store/core/http/WdoHttpRequest.h"
 
 class WfsRequestXml;
+class WfsRequestParameterBase;
 class WdoAuthCredentials;
 
 // The request of one namespace RPC: addressing (endpoint, instance name, path or virtual-host
@@ -80,8 +82,18 @@ public:
     void initRequestXml(const StringPtr& type);
     static StringPtr encodePath(const StringPtr& path);
 
+    // Writes the body: the envelope naming bodyType (the request type unless set), then every
+    // parameter the request declares (WfsRequestParameter.h), in the order of declaration.
+    // When the envelope, a parameter or the printing fails, getBodyStatus() says so and the
+    // body is not set: such a request must not be sent.
+    void prepareRequest();
+    // OK when the last prepareRequest wrote the whole body.
+    const std::shared_ptr<WfsStatus>& getBodyStatus() const { return bodyStatus; }
+
 protected:
     StringPtr requestType;
+    // The request type the body names, when it differs from the one of the header.
+    StringPtr bodyType;
 
 private:
     StringPtr endpoint;
@@ -104,4 +116,10 @@ private:
     bool secondLevelDomain = false;
     bool useNewClientVersion = true;
     std::shared_ptr<WfsStatus> prepareStatus;
+    std::shared_ptr<WfsStatus> bodyStatus;
+    // Members of the derived request, in the order of declaration.
+    std::vector<const WfsRequestParameterBase*> parameters;
+
+    friend class WfsRequestParameterBase;
+    void declareParameter(const WfsRequestParameterBase* parameter) { parameters.push_back(parameter); }
 };

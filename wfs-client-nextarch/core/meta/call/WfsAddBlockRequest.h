@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 class WfsExtendedBlock;
 
@@ -14,25 +15,17 @@ class WfsAddBlockRequest : public WfsHttpRequest {
 public:
     WfsAddBlockRequest();
 
-    void prepareRequest();
-    const std::shared_ptr<WfsExtendedBlock>& getPrevious() const { return previous; }
-    void setPrevious(std::shared_ptr<WfsExtendedBlock> v) { previous = std::move(v); }
-    int64_t getFileId() const { return fileId; }
-    void setFileId(int64_t v) { fileId = v; }
-    int32_t getBackendType() const { return backendType; }
-    void setBackendType(int32_t v) { backendType = v; }
     // Shown in the log lines only, never sent.
     const StringPtr& getBlock() const { return block; }
     void setBlock(StringPtr v) { block = std::move(v); }
 
 private:
-    StringPtr pathName;
-    StringPtr previousName;
-    StringPtr fileIdName;
-    StringPtr backendTypeName;
-    StringPtr clientNameName;
-    std::shared_ptr<WfsExtendedBlock> previous;
-    int64_t fileId = 0;
-    int32_t backendType = 1;  // CLOUD, where the output stream writes its blocks
     StringPtr block = std::make_shared<std::string>();
+
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_CLIENT_NAME();
+    WFS_REQUEST_PARAMETER(std::shared_ptr<WfsExtendedBlock>, getPrevious, setPrevious, "previous");
+    WFS_REQUEST_PARAMETER(int64_t, getFileId, setFileId, "fileId", 0);
+    // CLOUD, where the output stream writes its blocks.
+    WFS_REQUEST_PARAMETER(int32_t, getBackendType, setBackendType, "backendType", 1);
 };

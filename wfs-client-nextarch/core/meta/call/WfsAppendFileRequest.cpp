@@ -4,20 +4,7 @@
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 
-WfsAppendFileRequest::WfsAppendFileRequest()
-    : pathName(std::make_shared<std::string>("path")),
-      flagName(std::make_shared<std::string>("flag")),
-      clientNameName(std::make_shared<std::string>("clientName")) {
+WfsAppendFileRequest::WfsAppendFileRequest() {
     addQueryParam(NS_DFS, std::make_shared<std::string>());
     requestType = std::make_shared<std::string>(WfsConstant::REQUEST_TYPE_APPEND_FILE);
-}
-
-void WfsAppendFileRequest::prepareRequest() {
-    initRequestXml(requestType);
-    const auto& xml = getRequestXml();
-    auto path = getPath();
-    if (path && !path->empty()) xml->addRequestParameter(pathName, encodePath(path));
-    xml->addRequestParameter(clientNameName, getClientName());
-    xml->addRequestParameter(flagName, flag);
-    setBody(xml->getXmlString());
 }

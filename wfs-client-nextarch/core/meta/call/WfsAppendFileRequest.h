@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 // The request of appendFile: the path, the writer's client name and the append flag (-1 when never
 // set).
@@ -10,13 +10,7 @@ class WfsAppendFileRequest : public WfsHttpRequest {
 public:
     WfsAppendFileRequest();
 
-    void prepareRequest();
-    int32_t getFlag() const { return flag; }
-    void setFlag(int32_t v) { flag = v; }
-
-private:
-    StringPtr pathName;
-    StringPtr flagName;
-    StringPtr clientNameName;
-    int32_t flag = -1;
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_CLIENT_NAME();
+    WFS_REQUEST_PARAMETER(int32_t, getFlag, setFlag, "flag", -1);
 };

@@ -2,14 +2,10 @@
 
 #include "wfs-client-nextarch/core/meta/call/WfsInnerCallConstant.h"
 #include "wfs-client-nextarch/core/meta/call/WfsInnerCallFrame.h"
-#include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 
-WfsClearSnapshotRequest::WfsClearSnapshotRequest() { addQueryParam(NS_ADMIN, std::make_shared<std::string>()); }
-
-void WfsClearSnapshotRequest::prepareRequest() {
-    initRequestXml(std::make_shared<std::string>("clearSnapshot"));
-    getRequestXml()->addRequestParameter(std::make_shared<std::string>("path"), path);
-    setBody(getRequestXml()->getXmlString());
+WfsClearSnapshotRequest::WfsClearSnapshotRequest() {
+    addQueryParam(NS_ADMIN, std::make_shared<std::string>());
+    bodyType = std::make_shared<std::string>("clearSnapshot");
 }
 
 std::shared_ptr<WfsStatus> WfsClearSnapshotResponse::parseXml() {

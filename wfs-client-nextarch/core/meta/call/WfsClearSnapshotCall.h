@@ -4,8 +4,8 @@
 #include <string>
 
 #include "wfs-client-nextarch/core/http/WfsHttpBaseCall.h"
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
 #include "wfs-client-nextarch/core/http/WfsHttpResponse.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 class WfsStoreHandleCtx;
 
@@ -16,12 +16,7 @@ class WfsClearSnapshotRequest : public WfsHttpRequest {
 public:
     WfsClearSnapshotRequest();
 
-    void prepareRequest();
-    const StringPtr& getClearPath() const { return path; }
-    void setClearPath(std::shared_ptr<std::string> v) { path = std::move(v); }
-
-private:
-    StringPtr path;
+    WFS_REQUEST_PARAMETER(StringPtr, getClearPath, setClearPath, "path");
 };
 
 // The answer of clearSnapshot carries nothing beyond its status.

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 class WfsExtendedBlock;
 
@@ -14,17 +15,8 @@ class WfsCompleteFileRequest : public WfsHttpRequest {
 public:
     WfsCompleteFileRequest();
 
-    void prepareRequest();
-    int64_t getFileId() const { return fileId; }
-    void setFileId(int64_t v) { fileId = v; }
-    const std::shared_ptr<WfsExtendedBlock>& getBlock() const { return block; }
-    void setBlock(std::shared_ptr<WfsExtendedBlock> v) { block = std::move(v); }
-
-private:
-    StringPtr pathName;
-    StringPtr fileIdName;
-    StringPtr blockName;
-    StringPtr clientNameName;
-    int64_t fileId = 0;
-    std::shared_ptr<WfsExtendedBlock> block;
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_CLIENT_NAME();
+    WFS_REQUEST_PARAMETER(int64_t, getFileId, setFileId, "fileId", 0);
+    WFS_REQUEST_PARAMETER(std::shared_ptr<WfsExtendedBlock>, getBlock, setBlock, "lastBlock");
 };

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 #include "wirax-store/core/WdoBatchTasks.h"
 
 // The request of concatFile: the target ("path", percent-encoded) and the sources
@@ -15,16 +16,12 @@ public:
 
     WfsConcatFileRequest();
 
-    void prepareRequest();
-    const std::shared_ptr<SourceList>& getSources() const { return sources; }
-    void setSources(std::shared_ptr<SourceList> v) { sources = std::move(v); }
     void addSource(std::shared_ptr<WdoConcatSource> source) {
-        if (!sources) sources = std::make_shared<SourceList>();
-        sources->push_back(std::move(source));
+        if (!getSources()) setSources(std::make_shared<SourceList>());
+        getSources()->push_back(std::move(source));
     }
 
-private:
-    StringPtr pathName;
-    StringPtr sourcesName;
-    std::shared_ptr<SourceList> sources = std::make_shared<SourceList>();
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_PARAMETER(std::shared_ptr<SourceList>, getSources, setSources, "sources",
+                          std::make_shared<SourceList>());
 };

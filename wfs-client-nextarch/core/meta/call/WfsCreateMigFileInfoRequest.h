@@ -1,9 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 struct WdoFileStatus;
 class WdoAclEntry;
@@ -19,20 +20,8 @@ public:
 
     WfsCreateMigFileInfoRequest();
 
-    void prepareRequest();
-    const std::shared_ptr<WdoFileStatus>& getFileStatus() const { return fileStatus; }
-    void setFileStatus(std::shared_ptr<WdoFileStatus> v) { fileStatus = std::move(v); }
-    const std::shared_ptr<AclList>& getAclSpec() const { return aclSpec; }
-    void setAclSpec(std::shared_ptr<AclList> v) { aclSpec = std::move(v); }
-    const std::shared_ptr<XAttrList>& getXAttrs() const { return xAttrs; }
-    void setXAttrs(std::shared_ptr<XAttrList> v) { xAttrs = std::move(v); }
-
-private:
-    StringPtr pathName;
-    StringPtr statusName;
-    StringPtr aclSpecName;
-    StringPtr xAttrsName;
-    std::shared_ptr<WdoFileStatus> fileStatus;
-    std::shared_ptr<AclList> aclSpec;
-    std::shared_ptr<XAttrList> xAttrs;
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_PARAMETER(std::shared_ptr<WdoFileStatus>, getFileStatus, setFileStatus, "status");
+    WFS_REQUEST_PARAMETER(std::shared_ptr<AclList>, getAclSpec, setAclSpec, "aclSpec");
+    WFS_REQUEST_PARAMETER(std::shared_ptr<XAttrList>, getXAttrs, setXAttrs, "xAttrs");
 };

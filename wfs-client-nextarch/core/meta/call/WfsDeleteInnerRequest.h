@@ -2,19 +2,15 @@
 
 #include <cstdint>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 // The request of remove: the path and whether a directory goes with everything below it.
 class WfsDeleteInnerRequest : public WfsHttpRequest {
 public:
     WfsDeleteInnerRequest();
 
-    void prepareRequest();
-    bool isRecursive() const { return recursive; }
-    void setRecursive(bool v) { recursive = v; }
+    bool isRecursive() const { return getRecursive(); }
 
-private:
-    StringPtr pathName;
-    StringPtr recursiveName;
-    bool recursive = false;
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_PARAMETER(bool, getRecursive, setRecursive, "recursive", false);
 };

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 class WfsDeltaBlockInfo;
 
@@ -18,23 +19,12 @@ public:
 
     explicit WfsDeltaBlocksRequest(const char* type);
 
-    void prepareRequest();
-    int64_t getFileId() const { return fileId; }
-    void setFileId(int64_t v) { fileId = v; }
-    int64_t getDeltaGeneration() const { return deltaGeneration; }
-    void setDeltaGeneration(int64_t v) { deltaGeneration = v; }
-    const std::shared_ptr<BlockList>& getBlocks() const { return blocks; }
-    void setBlocks(std::shared_ptr<BlockList> v) { blocks = std::move(v); }
     // The one-line texts of the blocks, one after the other (log lines only).
     std::string blocksText() const;
 
-private:
-    StringPtr pathName;
-    StringPtr clientNameName;
-    StringPtr deltaGenerationName;
-    StringPtr fileIdName;
-    StringPtr deltaBlocksName;
-    int64_t fileId = 0;
-    int64_t deltaGeneration = 0;
-    std::shared_ptr<BlockList> blocks;
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_CLIENT_NAME();
+    WFS_REQUEST_PARAMETER(int64_t, getDeltaGeneration, setDeltaGeneration, "deltaGeneration", 0);
+    WFS_REQUEST_PARAMETER(int64_t, getFileId, setFileId, "fileId", 0);
+    WFS_REQUEST_PARAMETER(std::shared_ptr<BlockList>, getBlocks, setBlocks, "deltaBlocks");
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 #include "wfs-client-nextarch/core/meta/call/WfsBatchJobType.h"
 
 // The request of getBatchJobResult: "jobType" (the kind's name), "jobId" and
@@ -10,20 +10,15 @@ class WfsGetBatchJobResultInnerRequest : public WfsHttpRequest {
 public:
     WfsGetBatchJobResultInnerRequest();
 
-    // The caller's job type must be a known one (the call checks it before this runs).
-    void prepareRequest();
-    WfsBatchJobType getJobType() const { return jobType; }
-    void setJobType(WfsBatchJobType v) { jobType = v; }
-    const StringPtr& getJobId() const { return jobId; }
-    void setJobId(StringPtr v) { jobId = std::move(v); }
-    const StringPtr& getContinuationToken() const { return continuationToken; }
-    void setContinuationToken(StringPtr v) { continuationToken = std::move(v); }
-
 private:
-    StringPtr jobTypeName;
-    StringPtr jobIdName;
-    StringPtr continuationTokenName;
-    WfsBatchJobType jobType = static_cast<WfsBatchJobType>(-1);
-    StringPtr jobId;
-    StringPtr continuationToken;
+    // The kind's name; the empty text (left out) for a value that is none of the kinds.
+    struct AsKindName {
+        static int add(WfsRequestXml& xml, const StringPtr& name, WfsBatchJobType type);
+    };
+
+    WFS_REQUEST_PARAMETER_AS(AsKindName, WfsBatchJobType, getJobType, setJobType, "jobType",
+                             static_cast<WfsBatchJobType>(-1));
+    WFS_REQUEST_PARAMETER(StringPtr, getJobId, setJobId, "jobId", std::make_shared<std::string>());
+    WFS_REQUEST_PARAMETER(StringPtr, getContinuationToken, setContinuationToken, "continuationToken",
+                          std::make_shared<std::string>());
 };

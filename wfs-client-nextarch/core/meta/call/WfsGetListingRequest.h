@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 // The request of getListing, one page of one directory: the directory ("path"), the page
 // size ("maxkeys", -1 when not set), the marker after which the page starts (left out when
@@ -11,23 +11,15 @@ class WfsGetListingRequest : public WfsHttpRequest {
 public:
     WfsGetListingRequest();
 
-    void prepareRequest();
-    int64_t getMaxKeys() const { return maxKeys; }
-    void setMaxKeys(int32_t v) { maxKeys = v; }
-    const StringPtr& getMarker() const { return marker; }
-    void setMarker(StringPtr v) { marker = std::move(v); }
-    bool isNeedLocation() const { return needLocation; }
-    void setNeedLocation(bool v) { needLocation = v; }
+    bool isNeedLocation() const { return getNeedLocation(); }
     bool isCmd() const { return cmd; }
     void setIsCmd(bool v) { cmd = v; }
 
 private:
-    StringPtr pathName;
-    StringPtr maxKeysName;
-    StringPtr markerName;
-    StringPtr needLocationName;
-    int64_t maxKeys = -1;
-    StringPtr marker;
-    bool needLocation = false;
     bool cmd = false;
+
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_PARAMETER(int64_t, getMaxKeys, setMaxKeys, "maxkeys", -1);
+    WFS_REQUEST_PATH_PARAMETER(getMarker, setMarker, "marker", std::make_shared<std::string>());
+    WFS_REQUEST_PARAMETER(bool, getNeedLocation, setNeedLocation, "needLocation", false);
 };

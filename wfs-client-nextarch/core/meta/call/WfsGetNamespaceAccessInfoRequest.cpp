@@ -4,14 +4,7 @@
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 
-WfsGetNamespaceAccessInfoRequest::WfsGetNamespaceAccessInfoRequest()
-    : nodeInfoName(std::make_shared<std::string>("nodeInfo")) {
+WfsGetNamespaceAccessInfoRequest::WfsGetNamespaceAccessInfoRequest() {
     addQueryParam(NS_DFS, std::make_shared<std::string>());
     requestType = std::make_shared<std::string>(WfsConstant::REQUEST_TYPE_GET_ACCESS_INFO);
-}
-
-void WfsGetNamespaceAccessInfoRequest::prepareRequest() {
-    initRequestXml(requestType);
-    getRequestXml()->addRequestParameter(nodeInfoName, nodeInfo);
-    setBody(getRequestXml()->getXmlString());
 }

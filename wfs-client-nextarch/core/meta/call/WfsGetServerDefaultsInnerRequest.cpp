@@ -2,14 +2,8 @@
 
 #include "wfs-client-nextarch/core/meta/call/WfsInnerCallConstant.h"
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
-#include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 
 WfsGetServerDefaultsInnerRequest::WfsGetServerDefaultsInnerRequest() {
     addQueryParam(NS_DFS, std::make_shared<std::string>());
     requestType = std::make_shared<std::string>(WfsConstant::REQUEST_TYPE_GET_SERVER_DEFAULTS);
-}
-
-void WfsGetServerDefaultsInnerRequest::prepareRequest() {
-    initRequestXml(requestType);
-    setBody(getRequestXml()->getXmlString());
 }

@@ -6,5 +6,4 @@
 class WfsGetServerDefaultsInnerRequest : public WfsHttpRequest {
 public:
     WfsGetServerDefaultsInnerRequest();
-    void prepareRequest();
 };

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 class WdoXAttr;
 
@@ -15,12 +16,6 @@ public:
 
     WfsGetXAttrsInnerRequest();
 
-    void prepareRequest();
-    const std::shared_ptr<XAttrList>& getXAttrs() const { return xAttrs; }
-    void setXAttrs(std::shared_ptr<XAttrList> v) { xAttrs = std::move(v); }
-
-private:
-    StringPtr srcName;
-    StringPtr xAttrsName;
-    std::shared_ptr<XAttrList> xAttrs;
+    WFS_REQUEST_PATH("src");
+    WFS_REQUEST_PARAMETER(std::shared_ptr<XAttrList>, getXAttrs, setXAttrs, "xAttrs");
 };

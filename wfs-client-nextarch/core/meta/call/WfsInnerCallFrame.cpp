@@ -74,6 +74,11 @@ void WfsInnerCallFrame::run(WfsHttpBaseCall& call, const std::shared_ptr<WfsStor
         LOG(WARNING) << "Failed to prepare request";
         return;
     }
+    if (!request->getBodyStatus()->ok()) {
+        // A body missing a parameter would ask the service for something else than the caller did.
+        ctx->setWfsStatus(request->getBodyStatus());
+        return;
+    }
     client->sendRequest(request, response);
     ctx->setStatus(response->getStatus());
     auto requestId = response->getRequestId();

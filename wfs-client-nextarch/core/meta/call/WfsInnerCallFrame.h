@@ -17,7 +17,8 @@ class WfsStoreHandleCtx;
 // A handle context that already holds an error gets nothing sent and keeps its error. A
 // path-carrying RPC refuses a missing or empty path (30004 "Empty path") and a path that is
 // not a valid file name or not UTF-8 before anything is sent, and sends the standard form
-// it checked. Runs on the caller's thread; no state of its own.
+// it checked. A body that could not be written whole (WfsHttpRequest::getBodyStatus) is not
+// sent: the call ends with that status. Runs on the caller's thread; no state of its own.
 class WfsInnerCallFrame {
 public:
     // What the log lines of one RPC say. Each verbose line (verbosity above 2) is built as

@@ -2,14 +2,8 @@
 
 #include "wfs-client-nextarch/core/meta/call/WfsInnerCallConstant.h"
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
-#include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 
 WfsListAccessPoliciesInnerRequest::WfsListAccessPoliciesInnerRequest() {
     addQueryParam(NS_DFS, std::make_shared<std::string>());
     requestType = std::make_shared<std::string>(WfsConstant::REQUEST_TYPE_LIST_ACCESS_POLICIES);
-}
-
-void WfsListAccessPoliciesInnerRequest::prepareRequest() {
-    initRequestXml(requestType);
-    setBody(getRequestXml()->getXmlString());
 }

@@ -6,5 +6,4 @@
 class WfsListAccessPoliciesInnerRequest : public WfsHttpRequest {
 public:
     WfsListAccessPoliciesInnerRequest();
-    void prepareRequest();
 };

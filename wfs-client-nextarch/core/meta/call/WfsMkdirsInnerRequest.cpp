@@ -4,20 +4,7 @@
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 
-WfsMkdirsInnerRequest::WfsMkdirsInnerRequest()
-    : pathName(std::make_shared<std::string>("path")),
-      permissionName(std::make_shared<std::string>("permission")),
-      createParentName(std::make_shared<std::string>("createParent")) {
+WfsMkdirsInnerRequest::WfsMkdirsInnerRequest() {
     addQueryParam(NS_DFS, std::make_shared<std::string>());
     requestType = std::make_shared<std::string>(WfsConstant::REQUEST_TYPE_MKDIRS);
-}
-
-void WfsMkdirsInnerRequest::prepareRequest() {
-    initRequestXml(requestType);
-    const auto& xml = getRequestXml();
-    auto path = getPath();
-    if (path && !path->empty()) xml->addRequestParameter(pathName, encodePath(path));
-    xml->addRequestParameter(permissionName, permission);
-    xml->addRequestParameter(createParentName, createParent);
-    setBody(xml->getXmlString());
 }

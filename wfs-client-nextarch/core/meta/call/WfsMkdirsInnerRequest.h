@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 // The request of mkdirs: the path, the permission as decimal text (left out when never set) and
 // whether missing parents are made.
@@ -10,16 +10,9 @@ class WfsMkdirsInnerRequest : public WfsHttpRequest {
 public:
     WfsMkdirsInnerRequest();
 
-    void prepareRequest();
-    const StringPtr& getPermission() const { return permission; }
-    void setPermission(StringPtr v) { permission = std::move(v); }
-    bool isCreateParent() const { return createParent; }
-    void setCreateParent(bool v) { createParent = v; }
+    bool isCreateParent() const { return getCreateParent(); }
 
-private:
-    StringPtr pathName;
-    StringPtr permissionName;
-    StringPtr createParentName;
-    StringPtr permission = std::make_shared<std::string>();
-    bool createParent = false;
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_PARAMETER(StringPtr, getPermission, setPermission, "permission", std::make_shared<std::string>());
+    WFS_REQUEST_PARAMETER(bool, getCreateParent, setCreateParent, "createParent", false);
 };

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "wfs-client-nextarch/core/meta/call/WfsAclInnerRequest.h"
+#include "wfs-client-nextarch/core/meta/call/WfsAclSpecInnerRequest.h"
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
 
 // The request of modifyAclEntries: the path and the entries.
-class WfsModifyAclEntriesInnerRequest : public WfsAclInnerRequest {
+class WfsModifyAclEntriesInnerRequest : public WfsAclSpecInnerRequest {
 public:
-    WfsModifyAclEntriesInnerRequest() : WfsAclInnerRequest(WfsConstant::REQUEST_TYPE_MOD_ACL_ENTRIES, true) {}
+    WfsModifyAclEntriesInnerRequest() : WfsAclSpecInnerRequest(WfsConstant::REQUEST_TYPE_MOD_ACL_ENTRIES) {}
 };

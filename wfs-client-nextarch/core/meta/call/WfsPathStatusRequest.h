@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 // The request of an RPC whose one parameter is a path (percent-encoded, left out when
 // empty): "path" unless named otherwise, on the sub-resource "dfs" unless it is an
@@ -13,11 +13,6 @@ class WfsPathStatusRequest : public WfsHttpRequest {
 public:
     explicit WfsPathStatusRequest(const char* type, const char* pathName = "path", bool admin = false);
 
-    void prepareRequest();
-
-protected:
-    StringPtr bodyType;
-
 private:
-    StringPtr pathName;
+    WfsRequestOwnParameter<WfsParameterAsPath, &WfsHttpRequest::getPath> pathParameter_;
 };

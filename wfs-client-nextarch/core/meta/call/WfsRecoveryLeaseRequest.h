@@ -1,15 +1,12 @@
 #pragma once
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 // The request of recoveryLease: the path whose lease is recovered and the client name.
 class WfsRecoveryLeaseRequest : public WfsHttpRequest {
 public:
     WfsRecoveryLeaseRequest();
 
-    void prepareRequest();
-
-private:
-    StringPtr pathName;
-    StringPtr clientNameName;
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_CLIENT_NAME();
 };

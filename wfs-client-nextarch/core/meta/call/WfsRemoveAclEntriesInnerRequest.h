@@ -1,10 +1,10 @@
 #pragma once
 
-#include "wfs-client-nextarch/core/meta/call/WfsAclInnerRequest.h"
+#include "wfs-client-nextarch/core/meta/call/WfsAclSpecInnerRequest.h"
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
 
 // The request of removeAclEntries: the path and the entries.
-class WfsRemoveAclEntriesInnerRequest : public WfsAclInnerRequest {
+class WfsRemoveAclEntriesInnerRequest : public WfsAclSpecInnerRequest {
 public:
-    WfsRemoveAclEntriesInnerRequest() : WfsAclInnerRequest(WfsConstant::REQUEST_TYPE_DEL_ACL_ENTRIES, true) {}
+    WfsRemoveAclEntriesInnerRequest() : WfsAclSpecInnerRequest(WfsConstant::REQUEST_TYPE_DEL_ACL_ENTRIES) {}
 };

@@ -6,5 +6,5 @@
 // The request of removeAcl: the path.
 class WfsRemoveAclInnerRequest : public WfsAclInnerRequest {
 public:
-    WfsRemoveAclInnerRequest() : WfsAclInnerRequest(WfsConstant::REQUEST_TYPE_DEL_ACL, false) {}
+    WfsRemoveAclInnerRequest() : WfsAclInnerRequest(WfsConstant::REQUEST_TYPE_DEL_ACL) {}
 };

@@ -6,5 +6,5 @@
 // The request of removeDefaultAcl: the path.
 class WfsRemoveDefaultAclInnerRequest : public WfsAclInnerRequest {
 public:
-    WfsRemoveDefaultAclInnerRequest() : WfsAclInnerRequest(WfsConstant::REQUEST_TYPE_DEL_DEFAULT_ACL, false) {}
+    WfsRemoveDefaultAclInnerRequest() : WfsAclInnerRequest(WfsConstant::REQUEST_TYPE_DEL_DEFAULT_ACL) {}
 };

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 class WdoXAttr;
 
@@ -12,12 +13,6 @@ class WfsRemoveXAttrInnerRequest : public WfsHttpRequest {
 public:
     WfsRemoveXAttrInnerRequest();
 
-    void prepareRequest();
-    const std::shared_ptr<WdoXAttr>& getXAttr() const { return xAttr; }
-    void setXAttr(std::shared_ptr<WdoXAttr> v) { xAttr = std::move(v); }
-
-private:
-    StringPtr srcName;
-    StringPtr xAttrName;
-    std::shared_ptr<WdoXAttr> xAttr;
+    WFS_REQUEST_PATH("src");
+    WFS_REQUEST_PARAMETER(std::shared_ptr<WdoXAttr>, getXAttr, setXAttr, "xAttr");
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 // The request of rename: the source and the destination path, both percent-encoded; nothing else
 // travels.
@@ -8,15 +8,6 @@ class WfsRenameInnerRequest : public WfsHttpRequest {
 public:
     WfsRenameInnerRequest();
 
-    void prepareRequest();
-    const StringPtr& getSrcPath() const { return srcPath; }
-    void setSrcPath(StringPtr v) { srcPath = std::move(v); }
-    const StringPtr& getDstPath() const { return dstPath; }
-    void setDstPath(StringPtr v) { dstPath = std::move(v); }
-
-private:
-    StringPtr srcPathName;
-    StringPtr dstPathName;
-    StringPtr srcPath;
-    StringPtr dstPath;
+    WFS_REQUEST_PATH_PARAMETER(getSrcPath, setSrcPath, "source");
+    WFS_REQUEST_PATH_PARAMETER(getDstPath, setDstPath, "destination");
 };

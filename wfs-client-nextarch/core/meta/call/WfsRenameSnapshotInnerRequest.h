@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 // The request of renameSnapshot: the directory's path and the old and new snapshot names (plain
 // text; a missing name is left out).
@@ -8,16 +8,7 @@ class WfsRenameSnapshotInnerRequest : public WfsHttpRequest {
 public:
     WfsRenameSnapshotInnerRequest();
 
-    void prepareRequest();
-    const StringPtr& getSrcSnapshotName() const { return srcSnapshotName; }
-    void setSrcSnapshotName(StringPtr v) { srcSnapshotName = std::move(v); }
-    const StringPtr& getDstSnapshotName() const { return dstSnapshotName; }
-    void setDstSnapshotName(StringPtr v) { dstSnapshotName = std::move(v); }
-
-private:
-    StringPtr pathName;
-    StringPtr srcSnapshotNameName;
-    StringPtr dstSnapshotNameName;
-    StringPtr srcSnapshotName;
-    StringPtr dstSnapshotName;
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_PARAMETER(StringPtr, getSrcSnapshotName, setSrcSnapshotName, "srcSnapshotName");
+    WFS_REQUEST_PARAMETER(StringPtr, getDstSnapshotName, setDstSnapshotName, "dstSnapshotName");
 };

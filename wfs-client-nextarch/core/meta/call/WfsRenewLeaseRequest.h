@@ -1,14 +1,11 @@
 #pragma once
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 // The request of renewLease: the client name whose leases are renewed; no path.
 class WfsRenewLeaseRequest : public WfsHttpRequest {
 public:
     WfsRenewLeaseRequest();
 
-    void prepareRequest();
-
-private:
-    StringPtr clientNameName;
+    WFS_REQUEST_CLIENT_NAME();
 };

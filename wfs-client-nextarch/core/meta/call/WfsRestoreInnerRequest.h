@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 // The request of restore: the path and for how many days its archived data stays restored (1
 // unless set).
@@ -10,12 +10,6 @@ class WfsRestoreInnerRequest : public WfsHttpRequest {
 public:
     WfsRestoreInnerRequest();
 
-    void prepareRequest();
-    int32_t getDays() const { return days; }
-    void setDays(int32_t v) { days = v; }
-
-private:
-    StringPtr pathName;
-    StringPtr daysName;
-    int32_t days = 1;
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_PARAMETER(int32_t, getDays, setDays, "days", 1);
 };

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "wfs-client-nextarch/core/meta/call/WfsAclInnerRequest.h"
+#include "wfs-client-nextarch/core/meta/call/WfsAclSpecInnerRequest.h"
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
 
 // The request of setAcl: the path and the entries.
-class WfsSetAclInnerRequest : public WfsAclInnerRequest {
+class WfsSetAclInnerRequest : public WfsAclSpecInnerRequest {
 public:
-    WfsSetAclInnerRequest() : WfsAclInnerRequest(WfsConstant::REQUEST_TYPE_SET_ACL, true) {}
+    WfsSetAclInnerRequest() : WfsAclSpecInnerRequest(WfsConstant::REQUEST_TYPE_SET_ACL) {}
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 // The request of setOwner: the path and the new owner and group; an empty or missing one is left
 // out.
@@ -8,16 +8,7 @@ class WfsSetOwnerInnerRequest : public WfsHttpRequest {
 public:
     WfsSetOwnerInnerRequest();
 
-    void prepareRequest();
-    const StringPtr& getUser() const { return user; }
-    void setUser(StringPtr v) { user = std::move(v); }
-    const StringPtr& getGroup() const { return group; }
-    void setGroup(StringPtr v) { group = std::move(v); }
-
-private:
-    StringPtr pathName;
-    StringPtr userName;
-    StringPtr groupName;
-    StringPtr user;
-    StringPtr group;
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_PARAMETER(StringPtr, getUser, setUser, "user");
+    WFS_REQUEST_PARAMETER(StringPtr, getGroup, setGroup, "group");
 };

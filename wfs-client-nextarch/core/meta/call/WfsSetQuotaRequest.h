@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 // The request of the administrative RPC setQuota ("dfsadmin"): the path, the namespace quota, the
 // storage-space quota and the storage type (each -1 unless set).
@@ -10,20 +10,8 @@ class WfsSetQuotaRequest : public WfsHttpRequest {
 public:
     WfsSetQuotaRequest();
 
-    void prepareRequest();
-    int64_t getNameSpace() const { return nameSpace; }
-    void setNameSpace(int64_t v) { nameSpace = v; }
-    int64_t getStorageSpace() const { return storageSpace; }
-    void setStorageSpace(int64_t v) { storageSpace = v; }
-    int32_t getStorageType() const { return storageType; }
-    void setStorageType(int32_t v) { storageType = v; }
-
-private:
-    StringPtr pathName;
-    StringPtr nameSpaceName;
-    StringPtr storageSpaceName;
-    StringPtr storageTypeName;
-    int64_t nameSpace = -1;
-    int64_t storageSpace = -1;
-    int32_t storageType = -1;
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_PARAMETER(int64_t, getNameSpace, setNameSpace, "nameSpaceQuota", -1);
+    WFS_REQUEST_PARAMETER(int64_t, getStorageSpace, setStorageSpace, "storageSpaceQuota", -1);
+    WFS_REQUEST_PARAMETER(int32_t, getStorageType, setStorageType, "storageType", -1);
 };

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 class WfsStoragePolicyInfo;
 
@@ -14,16 +15,8 @@ class WfsSetStoragePolicyInnerRequest : public WfsHttpRequest {
 public:
     WfsSetStoragePolicyInnerRequest();
 
-    void prepareRequest();
-    int8_t getStoragePolicy() const { return storagePolicy; }
-    void setStoragePolicy(int8_t v) { storagePolicy = v; }
-    const std::shared_ptr<WfsStoragePolicyInfo>& getStoragePolicyOptions() const { return storagePolicyOptions; }
-    void setStoragePolicyOptions(std::shared_ptr<WfsStoragePolicyInfo> v) { storagePolicyOptions = std::move(v); }
-
-private:
-    StringPtr pathName;
-    StringPtr storagePolicyName;
-    StringPtr storagePolicyOptionsName;
-    int8_t storagePolicy = 0;
-    std::shared_ptr<WfsStoragePolicyInfo> storagePolicyOptions;
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_PARAMETER(int8_t, getStoragePolicy, setStoragePolicy, "storagePolicy", 0);
+    WFS_REQUEST_PARAMETER(std::shared_ptr<WfsStoragePolicyInfo>, getStoragePolicyOptions, setStoragePolicyOptions,
+                          "storagePolicyOptions");
 };

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 // The request of setTimes: the path, the access and the modification time (-1 leaves a time as it
 // is).
@@ -10,16 +10,7 @@ class WfsSetTimesInnerRequest : public WfsHttpRequest {
 public:
     WfsSetTimesInnerRequest();
 
-    void prepareRequest();
-    int64_t getAtime() const { return atime; }
-    void setAtime(int64_t v) { atime = v; }
-    int64_t getMtime() const { return mtime; }
-    void setMtime(int64_t v) { mtime = v; }
-
-private:
-    StringPtr pathName;
-    StringPtr atimeName;
-    StringPtr mtimeName;
-    int64_t atime = -1;
-    int64_t mtime = -1;
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_PARAMETER(int64_t, getAtime, setAtime, "atime", -1);
+    WFS_REQUEST_PARAMETER(int64_t, getMtime, setMtime, "mtime", -1);
 };

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 class WdoXAttr;
 
@@ -14,16 +15,7 @@ class WfsSetXAttrInnerRequest : public WfsHttpRequest {
 public:
     WfsSetXAttrInnerRequest();
 
-    void prepareRequest();
-    int32_t getFlag() const { return flag; }
-    void setFlag(int32_t v) { flag = v; }
-    const std::shared_ptr<WdoXAttr>& getXAttr() const { return xAttr; }
-    void setXAttr(std::shared_ptr<WdoXAttr> v) { xAttr = std::move(v); }
-
-private:
-    StringPtr srcName;
-    StringPtr flagName;
-    StringPtr xAttrName;
-    int32_t flag = 0;
-    std::shared_ptr<WdoXAttr> xAttr;
+    WFS_REQUEST_PATH("src");
+    WFS_REQUEST_PARAMETER(int32_t, getFlag, setFlag, "flag", 0);
+    WFS_REQUEST_PARAMETER(std::shared_ptr<WdoXAttr>, getXAttr, setXAttr, "xAttr");
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 // The request of snapshotDiff: the directory's path and the two snapshot names (plain text; a
 // missing name is left out).
@@ -8,16 +8,7 @@ class WfsSnapshotDiffInnerRequest : public WfsHttpRequest {
 public:
     WfsSnapshotDiffInnerRequest();
 
-    void prepareRequest();
-    const StringPtr& getFromSnapshot() const { return fromSnapshot; }
-    void setFromSnapshot(StringPtr v) { fromSnapshot = std::move(v); }
-    const StringPtr& getToSnapshot() const { return toSnapshot; }
-    void setToSnapshot(StringPtr v) { toSnapshot = std::move(v); }
-
-private:
-    StringPtr pathName;
-    StringPtr fromSnapshotName;
-    StringPtr toSnapshotName;
-    StringPtr fromSnapshot;
-    StringPtr toSnapshot;
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_PARAMETER(StringPtr, getFromSnapshot, setFromSnapshot, "fromSnapshot");
+    WFS_REQUEST_PARAMETER(StringPtr, getToSnapshot, setToSnapshot, "toSnapshot");
 };

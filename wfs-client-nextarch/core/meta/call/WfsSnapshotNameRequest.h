@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 // The request of an RPC on one named snapshot of a directory: "path" (percent-encoded) and
 // "snapshotName" (as given; left out when missing or empty, the service then decides).
@@ -8,12 +8,6 @@ class WfsSnapshotNameRequest : public WfsHttpRequest {
 public:
     explicit WfsSnapshotNameRequest(const char* type);
 
-    void prepareRequest();
-    const StringPtr& getSnapshotName() const { return snapshotName; }
-    void setSnapshotName(StringPtr v) { snapshotName = std::move(v); }
-
-private:
-    StringPtr pathName;
-    StringPtr snapshotNameName;
-    StringPtr snapshotName;
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_PARAMETER(StringPtr, getSnapshotName, setSnapshotName, "snapshotName");
 };

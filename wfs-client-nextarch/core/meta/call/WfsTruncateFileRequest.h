@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 // The request of truncateFile: the path, the new length and the client name. The length starts at
 // -1, not set: a call never cuts a file to a length nobody gave.
@@ -10,13 +10,7 @@ class WfsTruncateFileRequest : public WfsHttpRequest {
 public:
     WfsTruncateFileRequest();
 
-    void prepareRequest();
-    int64_t getSize() const { return size; }
-    void setSize(int64_t v) { size = v; }
-
-private:
-    StringPtr pathName;
-    StringPtr sizeName;
-    StringPtr clientNameName;
-    int64_t size = -1;
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_PARAMETER(int64_t, getSize, setSize, "size", -1);
+    WFS_REQUEST_CLIENT_NAME();
 };

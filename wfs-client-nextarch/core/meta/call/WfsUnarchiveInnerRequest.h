@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 // The request of unarchive: the path and the storage-policy id its data goes to (65, standard,
 // unless set).
@@ -10,12 +10,6 @@ class WfsUnarchiveInnerRequest : public WfsHttpRequest {
 public:
     WfsUnarchiveInnerRequest();
 
-    void prepareRequest();
-    int8_t getStoragePolicy() const { return storagePolicy; }
-    void setStoragePolicy(int8_t v) { storagePolicy = v; }
-
-private:
-    StringPtr pathName;
-    StringPtr storagePolicyName;
-    int8_t storagePolicy = 65;
+    WFS_REQUEST_PATH("path");
+    WFS_REQUEST_PARAMETER(int8_t, getStoragePolicy, setStoragePolicy, "storagePolicy", 65);
 };

@@ -4,16 +4,7 @@
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 
-WfsUnsetStoragePolicyInnerRequest::WfsUnsetStoragePolicyInnerRequest()
-    : pathName(std::make_shared<std::string>("path")) {
+WfsUnsetStoragePolicyInnerRequest::WfsUnsetStoragePolicyInnerRequest() {
     addQueryParam(NS_DFS, std::make_shared<std::string>());
     requestType = std::make_shared<std::string>(WfsConstant::REQUEST_TYPE_UNSET_STORAGE_POLICY);
-}
-
-void WfsUnsetStoragePolicyInnerRequest::prepareRequest() {
-    initRequestXml(requestType);
-    const auto& xml = getRequestXml();
-    auto path = getPath();
-    if (path && !path->empty()) xml->addRequestParameter(pathName, encodePath(path));
-    setBody(xml->getXmlString());
 }

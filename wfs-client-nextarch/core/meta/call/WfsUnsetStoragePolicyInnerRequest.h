@@ -1,14 +1,11 @@
 #pragma once
 
-#include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
+#include "wfs-client-nextarch/core/http/WfsRequestParameter.h"
 
 // The request of unsetStoragePolicy: the path.
 class WfsUnsetStoragePolicyInnerRequest : public WfsHttpRequest {
 public:
     WfsUnsetStoragePolicyInnerRequest();
 
-    void prepareRequest();
-
-private:
-    StringPtr pathName;
+    WFS_REQUEST_PATH("path");
 };
