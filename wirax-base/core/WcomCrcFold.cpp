@@ -487,15 +487,104 @@ WCOM_FOLD_AVX512_TARGET uint32_t crcFoldWide32Avx512(const WcomCrcFold::Keys& ke
 
 namespace {
 
+// One 8-byte step of a register through the CRC's eight word tables (byteTable and the
+// seven after it in memory: table k holds the register after a byte and k zero bytes).
+template <class Reg>
+inline uint64_t crcTableStep(uint64_t r, const uint8_t* p, const Reg* t) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof(w));
+    const uint64_t a = w ^ r;
+    return uint64_t{t[7 * 256 + (a & 0xFF)]} ^ t[6 * 256 + ((a >> 8) & 0xFF)] ^ t[5 * 256 + ((a >> 16) & 0xFF)] ^
+           t[4 * 256 + ((a >> 24) & 0xFF)] ^ t[3 * 256 + ((a >> 32) & 0xFF)] ^ t[2 * 256 + ((a >> 40) & 0xFF)] ^
+           t[1 * 256 + ((a >> 48) & 0xFF)] ^ t[a >> 56];
+}
+
+// The register after a round of `steps` steps (2 to kMaxTableRoundSteps) of
+// kTableRoundBytes: two table streams over the first 8 * steps bytes (continuing reg) and
+// the next 8 * steps (from zero), and the last 128 * steps bytes folded in eight lanes from
+// zero. Each step folds 128 bytes and moves each stream 8 bytes, so the integer units run
+// beside the carry-less multiplier instead of idling; the streams' registers are then moved
+// onto the folded lane by one multiply each (keys tableRound).
+template <bool gHasX0, class Reg>
+WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline uint64_t crcTableRoundSse(const WcomCrcFold::Keys& keys,
+                                                                                     uint64_t reg, const uint8_t* p,
+                                                                                     size_t steps, __m128i muPoly,
+                                                                                     const Reg* t) {
+    const uint8_t* s1 = p;
+    const uint8_t* s2 = p + 8 * steps;
+    const uint8_t* f = p + 16 * steps;
+    uint64_t r1 = crcTableStep(reg, s1, t);
+    uint64_t r2 = crcTableStep(0, s2, t);
+    __m128i x0 = crcFoldLoad(f);
+    __m128i x1 = crcFoldLoad(f + 16);
+    __m128i x2 = crcFoldLoad(f + 32);
+    __m128i x3 = crcFoldLoad(f + 48);
+    __m128i x4 = crcFoldLoad(f + 64);
+    __m128i x5 = crcFoldLoad(f + 80);
+    __m128i x6 = crcFoldLoad(f + 96);
+    __m128i x7 = crcFoldLoad(f + 112);
+    const __m128i k1024 = crcFoldKeyPair(keys.d1024);
+    for (size_t i = 1; i < steps; ++i) {
+        const uint8_t* b = f + 128 * i;
+        x0 = _mm_xor_si128(crcFoldLane(x0, k1024), crcFoldLoad(b));
+        x1 = _mm_xor_si128(crcFoldLane(x1, k1024), crcFoldLoad(b + 16));
+        x2 = _mm_xor_si128(crcFoldLane(x2, k1024), crcFoldLoad(b + 32));
+        x3 = _mm_xor_si128(crcFoldLane(x3, k1024), crcFoldLoad(b + 48));
+        x4 = _mm_xor_si128(crcFoldLane(x4, k1024), crcFoldLoad(b + 64));
+        x5 = _mm_xor_si128(crcFoldLane(x5, k1024), crcFoldLoad(b + 80));
+        x6 = _mm_xor_si128(crcFoldLane(x6, k1024), crcFoldLoad(b + 96));
+        x7 = _mm_xor_si128(crcFoldLane(x7, k1024), crcFoldLoad(b + 112));
+        r1 = crcTableStep(r1, s1 + 8 * i, t);
+        r2 = crcTableStep(r2, s2 + 8 * i, t);
+    }
+    const __m128i a = _mm_xor_si128(x7, crcFoldLane(x6, crcFoldKeyPair(keys.d128)));
+    const __m128i b =
+        _mm_xor_si128(crcFoldLane(x5, crcFoldKeyPair(keys.d256)), crcFoldLane(x4, crcFoldKeyPair(keys.d384)));
+    const __m128i c =
+        _mm_xor_si128(crcFoldLane(x3, crcFoldKeyPair(keys.d512)), crcFoldLane(x2, crcFoldKeyPair(keys.d640)));
+    const __m128i d =
+        _mm_xor_si128(crcFoldLane(x1, crcFoldKeyPair(keys.d768)), crcFoldLane(x0, crcFoldKeyPair(keys.d896)));
+    const __m128i streams = crcFoldLane(_mm_set_epi64x(static_cast<long long>(r2), static_cast<long long>(r1)),
+                                        crcFoldKeyPair(keys.tableRound[steps]));
+    const __m128i acc = _mm_xor_si128(_mm_xor_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d)), streams);
+    return crcFoldReduce<gHasX0>(keys, acc, muPoly);
+}
+
+// From this length on, the 128-bit level goes in table rounds: shorter runs lose to the
+// joins and to what a round leaves over for the plain fold.
+constexpr size_t kTableRoundsFrom = 1024;
+
 // The 128-bit level's update, inlined into each encoding's function.
 template <bool gHasX0, class Reg>
 WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline Reg crcUpdateSse(const WcomCrcFold::Keys& keys, Reg reg,
                                                                             const uint8_t* data, size_t length,
                                                                             const uint64_t muPoly[2],
                                                                             const Reg byteTable[256]) {
+    const __m128i mp = crcMuPoly(muPoly);
+    if (length >= kTableRoundsFrom) {
+        constexpr size_t kStep = WcomCrcFold::kTableRoundBytes;
+        constexpr size_t kMaxSteps = WcomCrcFold::kMaxTableRoundSteps;
+        uint64_t r = reg;
+        // Whole rounds while more than one is left, then the rest in one round.
+        while (length >= kStep * kMaxSteps) {
+            const size_t steps = length >= 2 * kStep * kMaxSteps ? kMaxSteps : length / kStep / 2;
+            r = crcTableRoundSse<gHasX0>(keys, r, data, steps, mp, byteTable);
+            data += kStep * steps;
+            length -= kStep * steps;
+        }
+        if (length >= 2 * kStep) {
+            const size_t steps = length / kStep;
+            r = crcTableRoundSse<gHasX0>(keys, r, data, steps, mp, byteTable);
+            data += kStep * steps;
+            length -= kStep * steps;
+        }
+        reg = static_cast<Reg>(r);
+        if (length < 16) {
+            return crcByteSteps(reg, data, length, byteTable);
+        }
+    }
     size_t done = 0;
-    const auto r =
-        static_cast<Reg>(crcFoldReduce<gHasX0>(keys, crcFoldSse(keys, reg, data, length, done), crcMuPoly(muPoly)));
+    const auto r = static_cast<Reg>(crcFoldReduce<gHasX0>(keys, crcFoldSse(keys, reg, data, length, done), mp));
     return crcByteSteps(r, data + done, length - done, byteTable);
 }
 
