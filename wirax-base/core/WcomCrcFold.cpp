@@ -505,11 +505,10 @@ inline uint64_t crcTableStep(uint64_t r, const uint8_t* p, const Reg* t) {
 // zero. Each step folds 128 bytes and moves each stream 8 bytes, so the integer units run
 // beside the carry-less multiplier instead of idling; the streams' registers are then moved
 // onto the folded lane by one multiply each (keys tableRound).
-template <bool gHasX0, class Reg>
-WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline uint64_t crcTableRoundSse(const WcomCrcFold::Keys& keys,
-                                                                                     uint64_t reg, const uint8_t* p,
-                                                                                     size_t steps, __m128i muPoly,
-                                                                                     const Reg* t) {
+template <class Reg>
+WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline __m128i crcTableRoundSse(const WcomCrcFold::Keys& keys,
+                                                                                    uint64_t reg, const uint8_t* p,
+                                                                                    size_t steps, const Reg* t) {
     const uint8_t* s1 = p;
     const uint8_t* s2 = p + 8 * steps;
     const uint8_t* f = p + 16 * steps;
@@ -546,8 +545,7 @@ WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline uint64_t crcTableRoun
         _mm_xor_si128(crcFoldLane(x1, crcFoldKeyPair(keys.d768)), crcFoldLane(x0, crcFoldKeyPair(keys.d896)));
     const __m128i streams = crcFoldLane(_mm_set_epi64x(static_cast<long long>(r2), static_cast<long long>(r1)),
                                         crcFoldKeyPair(keys.tableRound[steps]));
-    const __m128i acc = _mm_xor_si128(_mm_xor_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d)), streams);
-    return crcFoldReduce<gHasX0>(keys, acc, muPoly);
+    return _mm_xor_si128(_mm_xor_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d)), streams);
 }
 
 // From this length on, the 128-bit level goes in table rounds: shorter runs lose to the
@@ -568,20 +566,18 @@ WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline Reg crcUpdateSse(cons
         // Whole rounds while more than one is left, then the rest in one round.
         while (length >= kStep * kMaxSteps) {
             const size_t steps = length >= 2 * kStep * kMaxSteps ? kMaxSteps : length / kStep / 2;
-            r = crcTableRoundSse<gHasX0>(keys, r, data, steps, mp, byteTable);
+            r = crcFoldReduce<gHasX0>(keys, crcTableRoundSse(keys, r, data, steps, byteTable), mp);
             data += kStep * steps;
             length -= kStep * steps;
         }
-        if (length >= 2 * kStep) {
-            const size_t steps = length / kStep;
-            r = crcTableRoundSse<gHasX0>(keys, r, data, steps, mp, byteTable);
-            data += kStep * steps;
-            length -= kStep * steps;
-        }
-        reg = static_cast<Reg>(r);
-        if (length < 16) {
-            return crcByteSteps(reg, data, length, byteTable);
-        }
+        // The last round's lane goes on over the whole 16-byte blocks after it (fewer than
+        // kStep bytes), and only then is reduced.
+        const size_t steps = length / kStep;
+        __m128i acc = crcTableRoundSse(keys, r, data, steps, byteTable);
+        size_t done = kStep * steps;
+        done += crcFoldSingle(keys, acc, data + done, length - done);
+        const auto last = static_cast<Reg>(crcFoldReduce<gHasX0>(keys, acc, mp));
+        return crcByteSteps(last, data + done, length - done, byteTable);
     }
     size_t done = 0;
     const auto r = static_cast<Reg>(crcFoldReduce<gHasX0>(keys, crcFoldSse(keys, reg, data, length, done), mp));
