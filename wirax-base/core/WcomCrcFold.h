@@ -148,7 +148,9 @@ public:
     // bytes the fold leaves, through the CRC's byte-step table, in one call, as short runs
     // are where the calls and the moves of constants cost most. It takes and gives the
     // complement of the register (the finished value of a CRC whose register starts and
-    // ends complemented), so a caller passing the value on ends in a jump.
+    // ends complemented), so a caller passing the value on ends in a jump. At the 128-bit
+    // level byteTable must be the first of eight word tables side by side in memory (table
+    // k: the register after a byte and k zero bytes), which its table rounds step through.
     static uint64_t updateComplemented64Sse(const Keys& keys, uint64_t value, const uint8_t* data, size_t length,
                                             const uint64_t muPoly[2], const uint64_t byteTable[256]);
     // The 128-bit level's kernels in the three-operand (VEX) encoding, for processors with
@@ -159,7 +161,8 @@ public:
                                              const uint64_t muPoly[2], const uint64_t byteTable[256]);
     static uint64_t updateComplemented64Avx512(const Keys& keys, uint64_t value, const uint8_t* data, size_t length,
                                                const uint64_t muPoly[2], const uint64_t byteTable[256]);
-    // The register update of a 32-bit CRC folded modulo G as for foldWide32, in one call.
+    // The register update of a 32-bit CRC folded modulo G as for foldWide32, in one call
+    // (byteTable as above: at the 128-bit level the first of eight word tables).
     static uint32_t updateWide32Sse(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
                                     const uint64_t muPoly[2], const uint32_t byteTable[256]);
     static uint32_t updateWide32SseVex(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
