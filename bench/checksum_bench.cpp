@@ -3,7 +3,7 @@
 // against zlib crc32 and ISA-L crc32_gzip_refl. Buffers of 512 bytes (block chunk size),
 // 4 KiB and 1 MiB, at a 64-byte-aligned start and one byte past it.
 //
-// Level/<crc>/<level>/<bytes>/<side>: each carry-less-multiply level of each CRC forced
+// Level/<crc>/<level>/<bytes>/<side> (512 bytes to 1 MiB): each carry-less-multiply level of each CRC forced
 // through its per-level update (the function the public entry calls on such a processor),
 // beside ISA-L's own function for a processor of that kind, on the same buffer. A level the
 // processor lacks is skipped. The ISA-L side of the 256-bit level is its 128-bit function:
@@ -308,7 +308,7 @@ void entryCrc64IsaL(benchmark::State& state) {
 }
 
 const bool kRegistered = [] {
-    for (const int64_t bytes : {512, 4096}) {
+    for (const int64_t bytes : {512, 4096, 64 << 10, 1 << 20}) {
         for (const LevelCase& c : levelCases()) {
             for (const Side& side : c.sides) {
                 const std::string name =

@@ -56,6 +56,48 @@ WCOM_FOLD_SSE_TARGET inline size_t crcFoldSingle(const WcomCrcFold::Keys& keys, 
     return done;
 }
 
+// Eight 16-byte lanes over 128-byte blocks, as the 128-bit kernels fold them.
+struct CrcLanes8 {
+    __m128i x0, x1, x2, x3, x4, x5, x6, x7;
+};
+
+WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline CrcLanes8 crcLoad8(const uint8_t* p, __m128i regLane) {
+    return {_mm_xor_si128(crcFoldLoad(p), regLane),
+            crcFoldLoad(p + 16),
+            crcFoldLoad(p + 32),
+            crcFoldLoad(p + 48),
+            crcFoldLoad(p + 64),
+            crcFoldLoad(p + 80),
+            crcFoldLoad(p + 96),
+            crcFoldLoad(p + 112)};
+}
+
+// Each lane moved forward by 128 bytes onto the block at b.
+WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline void crcFold8(CrcLanes8& l, __m128i k1024,
+                                                                         const uint8_t* b) {
+    l.x0 = _mm_xor_si128(crcFoldLane(l.x0, k1024), crcFoldLoad(b));
+    l.x1 = _mm_xor_si128(crcFoldLane(l.x1, k1024), crcFoldLoad(b + 16));
+    l.x2 = _mm_xor_si128(crcFoldLane(l.x2, k1024), crcFoldLoad(b + 32));
+    l.x3 = _mm_xor_si128(crcFoldLane(l.x3, k1024), crcFoldLoad(b + 48));
+    l.x4 = _mm_xor_si128(crcFoldLane(l.x4, k1024), crcFoldLoad(b + 64));
+    l.x5 = _mm_xor_si128(crcFoldLane(l.x5, k1024), crcFoldLoad(b + 80));
+    l.x6 = _mm_xor_si128(crcFoldLane(l.x6, k1024), crcFoldLoad(b + 96));
+    l.x7 = _mm_xor_si128(crcFoldLane(l.x7, k1024), crcFoldLoad(b + 112));
+}
+
+// Lanes 0 to 6 moved forward onto lane 7, independently of each other: the one lane left.
+WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline __m128i crcJoin8(const WcomCrcFold::Keys& keys,
+                                                                            const CrcLanes8& l) {
+    const __m128i a = _mm_xor_si128(l.x7, crcFoldLane(l.x6, crcFoldKeyPair(keys.d128)));
+    const __m128i b =
+        _mm_xor_si128(crcFoldLane(l.x5, crcFoldKeyPair(keys.d256)), crcFoldLane(l.x4, crcFoldKeyPair(keys.d384)));
+    const __m128i c =
+        _mm_xor_si128(crcFoldLane(l.x3, crcFoldKeyPair(keys.d512)), crcFoldLane(l.x2, crcFoldKeyPair(keys.d640)));
+    const __m128i d =
+        _mm_xor_si128(crcFoldLane(l.x1, crcFoldKeyPair(keys.d768)), crcFoldLane(l.x0, crcFoldKeyPair(keys.d896)));
+    return _mm_xor_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d));
+}
+
 // Eight 16-byte lanes over 128-byte blocks, then one lane at a time. Needs length >= 16.
 WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline __m128i crcFoldSse(const WcomCrcFold::Keys& keys,
                                                                               uint64_t reg, const uint8_t* p,
@@ -64,37 +106,14 @@ WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline __m128i crcFoldSse(co
     const __m128i regLane = _mm_cvtsi64_si128(static_cast<long long>(reg));
     __m128i acc;
     if (length >= 128) {
-        __m128i x0 = _mm_xor_si128(crcFoldLoad(p), regLane);
-        __m128i x1 = crcFoldLoad(p + 16);
-        __m128i x2 = crcFoldLoad(p + 32);
-        __m128i x3 = crcFoldLoad(p + 48);
-        __m128i x4 = crcFoldLoad(p + 64);
-        __m128i x5 = crcFoldLoad(p + 80);
-        __m128i x6 = crcFoldLoad(p + 96);
-        __m128i x7 = crcFoldLoad(p + 112);
+        CrcLanes8 lanes = crcLoad8(p, regLane);
         done = 128;
         const __m128i k1024 = crcFoldKeyPair(keys.d1024);
         while (length - done >= 128) {
-            const uint8_t* b = p + done;
-            x0 = _mm_xor_si128(crcFoldLane(x0, k1024), crcFoldLoad(b));
-            x1 = _mm_xor_si128(crcFoldLane(x1, k1024), crcFoldLoad(b + 16));
-            x2 = _mm_xor_si128(crcFoldLane(x2, k1024), crcFoldLoad(b + 32));
-            x3 = _mm_xor_si128(crcFoldLane(x3, k1024), crcFoldLoad(b + 48));
-            x4 = _mm_xor_si128(crcFoldLane(x4, k1024), crcFoldLoad(b + 64));
-            x5 = _mm_xor_si128(crcFoldLane(x5, k1024), crcFoldLoad(b + 80));
-            x6 = _mm_xor_si128(crcFoldLane(x6, k1024), crcFoldLoad(b + 96));
-            x7 = _mm_xor_si128(crcFoldLane(x7, k1024), crcFoldLoad(b + 112));
+            crcFold8(lanes, k1024, p + done);
             done += 128;
         }
-        // Lanes 0 to 6 move forward onto lane 7, independently of each other.
-        const __m128i a = _mm_xor_si128(x7, crcFoldLane(x6, crcFoldKeyPair(keys.d128)));
-        const __m128i b =
-            _mm_xor_si128(crcFoldLane(x5, crcFoldKeyPair(keys.d256)), crcFoldLane(x4, crcFoldKeyPair(keys.d384)));
-        const __m128i c =
-            _mm_xor_si128(crcFoldLane(x3, crcFoldKeyPair(keys.d512)), crcFoldLane(x2, crcFoldKeyPair(keys.d640)));
-        const __m128i d =
-            _mm_xor_si128(crcFoldLane(x1, crcFoldKeyPair(keys.d768)), crcFoldLane(x0, crcFoldKeyPair(keys.d896)));
-        acc = _mm_xor_si128(_mm_xor_si128(a, b), _mm_xor_si128(c, d));
+        acc = crcJoin8(keys, lanes);
     } else {
         acc = _mm_xor_si128(crcFoldLoad(p), regLane);
         done = 16;
@@ -487,15 +506,78 @@ WCOM_FOLD_AVX512_TARGET uint32_t crcFoldWide32Avx512(const WcomCrcFold::Keys& ke
 
 namespace {
 
+// One 8-byte step of a register through the CRC's eight word tables (byteTable and the
+// seven after it in memory: table k holds the register after a byte and k zero bytes).
+template <class Reg>
+inline uint64_t crcTableStep(uint64_t r, const uint8_t* p, const Reg* t) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof(w));
+    const uint64_t a = w ^ r;
+    return uint64_t{t[7 * 256 + (a & 0xFF)]} ^ t[6 * 256 + ((a >> 8) & 0xFF)] ^ t[5 * 256 + ((a >> 16) & 0xFF)] ^
+           t[4 * 256 + ((a >> 24) & 0xFF)] ^ t[3 * 256 + ((a >> 32) & 0xFF)] ^ t[2 * 256 + ((a >> 40) & 0xFF)] ^
+           t[1 * 256 + ((a >> 48) & 0xFF)] ^ t[a >> 56];
+}
+
+// The register after a round of `steps` steps (2 to kMaxTableRoundSteps) of
+// kTableRoundBytes: two table streams over the first 8 * steps bytes (continuing reg) and
+// the next 8 * steps (from zero), and the last 128 * steps bytes folded in eight lanes from
+// zero. Each step folds 128 bytes and moves each stream 8 bytes, so the integer units run
+// beside the carry-less multiplier instead of idling; the streams' registers are then moved
+// onto the folded lane by one multiply each (keys tableRound).
+template <class Reg>
+WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline __m128i crcTableRoundSse(const WcomCrcFold::Keys& keys,
+                                                                                    uint64_t reg, const uint8_t* p,
+                                                                                    size_t steps, const Reg* t) {
+    const uint8_t* s1 = p;
+    const uint8_t* s2 = p + 8 * steps;
+    const uint8_t* f = p + 16 * steps;
+    uint64_t r1 = crcTableStep(reg, s1, t);
+    uint64_t r2 = crcTableStep(0, s2, t);
+    CrcLanes8 lanes = crcLoad8(f, _mm_setzero_si128());
+    const __m128i k1024 = crcFoldKeyPair(keys.d1024);
+    for (size_t i = 1; i < steps; ++i) {
+        crcFold8(lanes, k1024, f + 128 * i);
+        r1 = crcTableStep(r1, s1 + 8 * i, t);
+        r2 = crcTableStep(r2, s2 + 8 * i, t);
+    }
+    const __m128i streams = crcFoldLane(_mm_set_epi64x(static_cast<long long>(r2), static_cast<long long>(r1)),
+                                        crcFoldKeyPair(keys.tableRound[steps]));
+    return _mm_xor_si128(crcJoin8(keys, lanes), streams);
+}
+
+// From this length on, the 128-bit level goes in table rounds: shorter runs lose to the
+// joins and to what a round leaves over for the plain fold.
+constexpr size_t kTableRoundsFrom = 1024;
+
 // The 128-bit level's update, inlined into each encoding's function.
 template <bool gHasX0, class Reg>
 WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline Reg crcUpdateSse(const WcomCrcFold::Keys& keys, Reg reg,
                                                                             const uint8_t* data, size_t length,
                                                                             const uint64_t muPoly[2],
                                                                             const Reg byteTable[256]) {
+    const __m128i mp = crcMuPoly(muPoly);
+    if (length >= kTableRoundsFrom) {
+        constexpr size_t kStep = WcomCrcFold::kTableRoundBytes;
+        constexpr size_t kMaxSteps = WcomCrcFold::kMaxTableRoundSteps;
+        uint64_t r = reg;
+        // Whole rounds while more than one is left, then the rest in one round.
+        while (length >= kStep * kMaxSteps) {
+            const size_t steps = length >= 2 * kStep * kMaxSteps ? kMaxSteps : length / kStep / 2;
+            r = crcFoldReduce<gHasX0>(keys, crcTableRoundSse(keys, r, data, steps, byteTable), mp);
+            data += kStep * steps;
+            length -= kStep * steps;
+        }
+        // The last round's lane goes on over the whole 16-byte blocks after it (fewer than
+        // kStep bytes), and only then is reduced.
+        const size_t steps = length / kStep;
+        __m128i acc = crcTableRoundSse(keys, r, data, steps, byteTable);
+        size_t done = kStep * steps;
+        done += crcFoldSingle(keys, acc, data + done, length - done);
+        const auto last = static_cast<Reg>(crcFoldReduce<gHasX0>(keys, acc, mp));
+        return crcByteSteps(last, data + done, length - done, byteTable);
+    }
     size_t done = 0;
-    const auto r =
-        static_cast<Reg>(crcFoldReduce<gHasX0>(keys, crcFoldSse(keys, reg, data, length, done), crcMuPoly(muPoly)));
+    const auto r = static_cast<Reg>(crcFoldReduce<gHasX0>(keys, crcFoldSse(keys, reg, data, length, done), mp));
     return crcByteSteps(r, data + done, length - done, byteTable);
 }
 

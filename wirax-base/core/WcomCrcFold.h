@@ -13,6 +13,12 @@ public:
     // kAvx2: 256-bit carry-less multiply (two lanes per instruction) without AVX-512.
     enum class Level { kNone, kSse, kAvx2, kAvx512 };
 
+    // The 128-bit level's long runs go in rounds: each step folds 128 bytes while two table
+    // streams take 8 bytes each from the front of the round, so that the integer units work
+    // beside the carry-less multiplier (a step is kTableRoundBytes). At most this many steps.
+    static constexpr size_t kMaxTableRoundSteps = 64;
+    static constexpr size_t kTableRoundBytes = 144;
+
     // Folding constants of one reflected CRC. Each pair folds a 128-bit lane forward by
     // a distance D bits: the low half is multiplied by x^(D+63) mod P and the high half by
     // x^(D-1) mod P, both bit-reflected over 64 bits (the one-bit offset of a reflected
@@ -34,10 +40,48 @@ public:
         // Lanes 0 to 3 of a 512-bit register moved by 48, 32, 16 and 0 bytes and then 64
         // bits: straight onto the value the Barrett reduction of a 64-bit register takes.
         uint64_t ontoReduced[8];
+        // Table rounds of n steps (kTableRoundBytes each): the registers of the two table
+        // streams, ending 136 n and 128 n bytes before the round's end, moved onto the
+        // folded lane there: x^(1088 n - 65) and x^(1024 n - 65), reflected.
+        uint64_t tableRound[kMaxTableRoundSteps + 1][2];
     };
 
     // Keys for the polynomial given in normal form (without its top bit) of `width` bits.
     static constexpr Keys makeKeys(uint64_t normalPoly, int width) {
+        Keys keys = makeFoldKeys(normalPoly, width);
+        // One pass over the powers of x, picking out those the table rounds take.
+        const uint64_t top = uint64_t{1} << (width - 1);
+        const uint64_t mask = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+        keys.tableRound[0][0] = 0;
+        keys.tableRound[0][1] = 0;
+        uint64_t r = 1;
+        for (size_t e = 0; e + 65 <= 1088 * kMaxTableRoundSteps; ++e) {
+            if ((e + 65) % 1088 == 0) {
+                keys.tableRound[(e + 65) / 1088][0] = reflect64(r);
+            }
+            if ((e + 65) % 1024 == 0 && (e + 65) / 1024 <= kMaxTableRoundSteps) {
+                keys.tableRound[(e + 65) / 1024][1] = reflect64(r);
+            }
+            const bool carry = (r & top) != 0;
+            r = (r << 1) & mask;
+            if (carry) {
+                r ^= normalPoly;
+            }
+        }
+        return keys;
+    }
+
+    static constexpr uint64_t reflect64(uint64_t r) {
+        uint64_t reflected = 0;
+        for (int bit = 0; bit < 64; ++bit) {
+            if ((r >> bit) & 1) {
+                reflected |= uint64_t{1} << (63 - bit);
+            }
+        }
+        return reflected;
+    }
+
+    static constexpr Keys makeFoldKeys(uint64_t normalPoly, int width) {
         return Keys{{reflectedXPow(127 + 64, normalPoly, width), reflectedXPow(127, normalPoly, width)},
                     {reflectedXPow(255 + 64, normalPoly, width), reflectedXPow(255, normalPoly, width)},
                     {reflectedXPow(383 + 64, normalPoly, width), reflectedXPow(383, normalPoly, width)},
@@ -54,7 +98,8 @@ public:
                     {reflectedXPow(447 + 64, normalPoly, width), reflectedXPow(447, normalPoly, width),
                      reflectedXPow(319 + 64, normalPoly, width), reflectedXPow(319, normalPoly, width),
                      reflectedXPow(191 + 64, normalPoly, width), reflectedXPow(191, normalPoly, width),
-                     reflectedXPow(63 + 64, normalPoly, width), reflectedXPow(63, normalPoly, width)}};
+                     reflectedXPow(63 + 64, normalPoly, width), reflectedXPow(63, normalPoly, width)},
+                    {}};
     }
 
     // x^n mod P, bit-reflected over 64 bits (bit j holds the coefficient of x^(63-j)).
@@ -69,13 +114,7 @@ public:
                 r ^= normalPoly;
             }
         }
-        uint64_t reflected = 0;
-        for (int bit = 0; bit < 64; ++bit) {
-            if ((r >> bit) & 1) {
-                reflected |= uint64_t{1} << (63 - bit);
-            }
-        }
-        return reflected;
+        return reflect64(r);
     }
 
     static Level level();
@@ -109,7 +148,9 @@ public:
     // bytes the fold leaves, through the CRC's byte-step table, in one call, as short runs
     // are where the calls and the moves of constants cost most. It takes and gives the
     // complement of the register (the finished value of a CRC whose register starts and
-    // ends complemented), so a caller passing the value on ends in a jump.
+    // ends complemented), so a caller passing the value on ends in a jump. At the 128-bit
+    // level byteTable must be the first of eight word tables side by side in memory (table
+    // k: the register after a byte and k zero bytes), which its table rounds step through.
     static uint64_t updateComplemented64Sse(const Keys& keys, uint64_t value, const uint8_t* data, size_t length,
                                             const uint64_t muPoly[2], const uint64_t byteTable[256]);
     // The 128-bit level's kernels in the three-operand (VEX) encoding, for processors with
@@ -120,7 +161,8 @@ public:
                                              const uint64_t muPoly[2], const uint64_t byteTable[256]);
     static uint64_t updateComplemented64Avx512(const Keys& keys, uint64_t value, const uint8_t* data, size_t length,
                                                const uint64_t muPoly[2], const uint64_t byteTable[256]);
-    // The register update of a 32-bit CRC folded modulo G as for foldWide32, in one call.
+    // The register update of a 32-bit CRC folded modulo G as for foldWide32, in one call
+    // (byteTable as above: at the 128-bit level the first of eight word tables).
     static uint32_t updateWide32Sse(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,
                                     const uint64_t muPoly[2], const uint32_t byteTable[256]);
     static uint32_t updateWide32SseVex(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length,

@@ -284,6 +284,62 @@ TEST(WcomChecksumTest, WholeUpdateKernelsMatchTheReference) {
     }
 }
 
+// Long runs at the 128-bit level go in rounds of steps that fold and run table streams side
+// by side: lengths on both sides of the first round length, of a whole round, of two rounds
+// and of the split of the last two, each with the leftovers the plain fold and the byte steps
+// take, at an aligned and an odd start, in both encodings and through every level's entry.
+TEST(WcomChecksumTest, TableRoundsJoinAtEveryRoundBoundary) {
+    constexpr size_t kStep = WcomCrcFold::kTableRoundBytes;
+    constexpr size_t kRound = kStep * WcomCrcFold::kMaxTableRoundSteps;
+    std::vector<size_t> lengths;
+    for (size_t base : {size_t{1024}, 7 * kStep, kRound - kStep, kRound, 2 * kRound, 3 * kRound - 5 * kStep}) {
+        for (size_t delta : {0u, 1u, 15u, 16u, 17u, 143u, 144u, 145u}) {
+            lengths.push_back(base + delta);
+            lengths.push_back(base - delta);
+        }
+    }
+    std::sort(lengths.begin(), lengths.end());
+    const size_t maxLength = lengths.back();
+    const auto data = randomBytes(maxLength + 8, 17);
+    const WcomCrcFold::Keys keys64 = WcomCrcFold::makeKeys(0x42F0E1EBA9EA3693ULL, 64);
+    const WcomCrcFold::Keys keys32wide = WcomCrcFold::makeKeys(0x04C11DB700000000ULL, 64);
+    alignas(16) const uint64_t muPoly64[2] = {0x9C3E466C172963D5ULL, 0x92D8AF2BAF0E1E85ULL};
+    alignas(16) const uint64_t muPoly32[2] = {0xB4E5B025F7011641ULL, 0x00000001DB710641ULL};
+    ASSERT_NE(WcomCrcFold::level(), WcomCrcFold::Level::kNone)
+        << "no carry-less multiply: the rounds cannot be checked";
+    for (size_t align : {0u, 3u}) {
+        const uint8_t* p = data.data() + align;
+        uint32_t ref32 = 0xFFFFFFFFu;
+        uint64_t ref64 = ~0ULL;
+        size_t len = 0;
+        for (size_t target : lengths) {
+            for (; len < target; ++len) {
+                ref32 = refStep32(ref32, p[len], kPolyCrc32);
+                ref64 = refStep64(ref64, p[len]);
+            }
+            SCOPED_TRACE(::testing::Message() << "align " << align << " length " << len);
+            ASSERT_EQ(
+                WcomCrcFold::updateComplemented64Sse(keys64, 0, p, len, muPoly64, crc64::detail::TABLES[0].data()),
+                ~ref64);
+            ASSERT_EQ(WcomCrcFold::updateWide32Sse(keys32wide, 0xFFFFFFFFu, p, len, muPoly32, WcomCrc32::table()),
+                      ref32);
+            if (WcomCrcFold::hasAvx()) {
+                ASSERT_EQ(WcomCrcFold::updateComplemented64SseVex(keys64, 0, p, len, muPoly64,
+                                                                  crc64::detail::TABLES[0].data()),
+                          ~ref64);
+                ASSERT_EQ(
+                    WcomCrcFold::updateWide32SseVex(keys32wide, 0xFFFFFFFFu, p, len, muPoly32, WcomCrc32::table()),
+                    ref32);
+            }
+            for (auto level : supportedLevels()) {
+                SCOPED_TRACE(levelName(level));
+                ASSERT_EQ(WcomCrc32::updateAt(level)(0xFFFFFFFFu, p, len), ref32);
+                ASSERT_EQ(WcomCrc64::calcAt(level)(0, p, len), ~ref64);
+            }
+        }
+    }
+}
+
 TEST(WcomChecksumTest, HardwareShortUpdatesEqualTheTableAtEveryAlignment) {
     // The hardware path is what production runs here; a machine without it must say so, not pass.
     ASSERT_TRUE(WcomHwCrc32c::available()) << "no SSE4.2: the hardware CRC-32C path cannot be checked";
