@@ -712,28 +712,22 @@ TYPED_TEST(WdoStoreConformanceTest, RangeOptionsBecomeHeadersOnlyAsAllowed) {
 
 TYPED_TEST(WdoStoreConformanceTest, PutThenGetThenStatus) {
     SKIP_UNLESS_SERVED(kObjectCalls);
-    SKIP_UNLESS_SERVED(kServerControl);
     const std::string body = "put through the store";
     auto put = this->putCall("pt/mem", body);
     auto ctx = this->perform(put);
     ASSERT_TRUE(ctx->isOk()) << TypeParam::kName << " " << ctx->getStatus()->toString();
     ASSERT_TRUE(put->result && put->result->etag);
     EXPECT_FALSE(put->result->etag->empty());
-    EXPECT_TRUE(this->serverHolds("pt/mem", body.size()));
     EXPECT_EQ(this->readBack("pt/mem"), body);
     auto head = this->status("pt/mem");
     ASSERT_TRUE(this->perform(head)->isOk());
     EXPECT_EQ(head->result->size, static_cast<int64_t>(body.size()));
     EXPECT_EQ(*head->result->etag, *put->result->etag);
 
-    // Forbid-overwrite through the option key refuses a second put onto the key.
+    // A second put replaces the body; a forbid-overwrite flag that is no boolean is refused.
     const std::string second = "second body";
     auto again = this->putCall("pt/mem", second);
     ASSERT_TRUE(this->perform(again)->isOk());
-    EXPECT_EQ(this->readBack("pt/mem"), second);
-    again->options->setString("WDO_PUT_OBJECT_OPTS_FORBID_OVERWRITE", "TRUE");
-    EXPECT_FALSE(this->perform(again)->isOk()) << TypeParam::kName;
-    EXPECT_FALSE(again->result) << "a failure drops the earlier result";
     EXPECT_EQ(this->readBack("pt/mem"), second);
     again->options->setString("WDO_PUT_OBJECT_OPTS_FORBID_OVERWRITE", "yes");
     EXPECT_EQ(this->perform(again)->getStatus()->code, 1008);
@@ -741,7 +735,34 @@ TYPED_TEST(WdoStoreConformanceTest, PutThenGetThenStatus) {
     // An empty body makes an empty object.
     auto empty = this->putCall("pt/empty", "");
     ASSERT_TRUE(this->perform(empty)->isOk());
-    EXPECT_TRUE(this->serverHolds("pt/empty", 0));
+    EXPECT_EQ(this->readBack("pt/empty"), "");
+    auto emptyHead = this->status("pt/empty");
+    ASSERT_TRUE(this->perform(emptyHead)->isOk());
+    EXPECT_EQ(emptyHead->result->size, 0);
+}
+
+// The server's own record of a put: the body's size, and an empty object for an empty body.
+TYPED_TEST(WdoStoreConformanceTest, PutObjectsAreHeldByTheServerAsSent) {
+    SKIP_UNLESS_SERVED(kObjectCalls);
+    SKIP_UNLESS_SERVED(kServerControl);
+    for (const std::string& body : {std::string("put through the store"), std::string()}) {
+        const std::string key = "ph/" + std::to_string(body.size());
+        ASSERT_TRUE(this->perform(this->putCall(key, body))->isOk()) << key;
+        EXPECT_TRUE(this->serverHolds(key, body.size())) << key;
+    }
+}
+
+// Forbid-overwrite through the option key refuses a second put onto the key.
+TYPED_TEST(WdoStoreConformanceTest, PutWithForbidOverwriteKeepsAPresentObject) {
+    SKIP_UNLESS_SERVED(kObjectCalls);
+    SKIP_UNLESS_SERVED(kForbidOverwrite);
+    const std::string second = "second body";
+    auto again = this->putCall("pw/obj", second);
+    ASSERT_TRUE(this->perform(again)->isOk());
+    again->options->setString("WDO_PUT_OBJECT_OPTS_FORBID_OVERWRITE", "TRUE");
+    EXPECT_FALSE(this->perform(again)->isOk()) << TypeParam::kName;
+    EXPECT_FALSE(again->result) << "a failure drops the earlier result";
+    EXPECT_EQ(this->readBack("pw/obj"), second);
 }
 
 TYPED_TEST(WdoStoreConformanceTest, PutFromALocalFileSendsOnlyRegularFiles) {
