@@ -138,10 +138,17 @@ const char* nameOf(unsigned what) {
     return "?";
 }
 
-// Skips the case, visibly, when the kind under test does not serve `what`.
-#define SKIP_UNLESS_SERVED(what)                 \
-    if ((TypeParam::kServes & (what)) != (what)) \
-    GTEST_SKIP() << nameOf(what) << ": not served by this kind (" << TypeParam::kName << ")"
+// What each case needs of its kind, entered by STORE_CASE before main.
+std::map<std::string, unsigned>& needsOfCases() {
+    static std::map<std::string, unsigned> needs;
+    return needs;
+}
+
+// A case of the suite that needs `needs` (Served bits, 0 for none) of its kind. The fixture
+// skips it, visibly and before any server starts, on a kind that does not serve them.
+#define STORE_CASE(Name, needs)                                                           \
+    [[maybe_unused]] const bool kNeedsOf##Name = (needsOfCases()[#Name] = (needs), true); \
+    TYPED_TEST(WdoStoreConformanceTest, Name)
 
 // What a kind that lacks a part has in its place, so every case compiles for every kind.
 struct KindDefaults {
@@ -308,10 +315,27 @@ struct FileSystemKind : OnEmulator<FileSystemKind, wirax::testing::kNamespaceScr
 template <class Kind>
 class WdoStoreConformanceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Kind::startServer(); }
-    static void TearDownTestSuite() { Kind::stopServer(); }
+    static void TearDownTestSuite() {
+        if (started_) Kind::stopServer();
+        started_ = false;
+    }
 
     void SetUp() override {
+        const char* name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const auto needs = needsOfCases().find(name);
+        ASSERT_NE(needs, needsOfCases().end()) << name << " is no STORE_CASE";
+        std::string unserved;
+        for (unsigned bit = 1; bit != 0 && bit <= needs->second; bit <<= 1) {
+            if ((needs->second & bit) && !(Kind::kServes & bit)) {
+                unserved += (unserved.empty() ? "" : ", ") + std::string(nameOf(bit));
+            }
+        }
+        if (!unserved.empty()) GTEST_SKIP() << unserved << ": not served by this kind (" << Kind::kName << ")";
+        // The suite's server starts with its first case that runs.
+        if (!started_) {
+            Kind::startServer();
+            started_ = true;
+        }
         Kind::prepareServer();
         if (HasFatalFailure() || IsSkipped()) return;
         WfsBuiltinKinds::registerAll();
@@ -459,13 +483,13 @@ protected:
     std::shared_ptr<WdoMetaOperation> meta_;
     std::shared_ptr<WdoIOOperation> io_;
     std::deque<std::string> bodies_;
+    static inline bool started_ = false;
 };
 
 using StoreKinds = ::testing::Types<KvyEmulatorKind, S3EmulatorKind, S3rverKind, FileSystemKind>;
 TYPED_TEST_SUITE(WdoStoreConformanceTest, StoreKinds);
 
-TYPED_TEST(WdoStoreConformanceTest, StatusOfPresentAndMissingEntries) {
-    SKIP_UNLESS_SERVED(kObjectCalls);
+STORE_CASE(StatusOfPresentAndMissingEntries, kObjectCalls) {
     this->put("conf/a", "twelve bytes");
     auto present = this->status("conf/a");
     auto ctx = this->perform(present);
@@ -488,8 +512,7 @@ TYPED_TEST(WdoStoreConformanceTest, StatusOfPresentAndMissingEntries) {
     EXPECT_FALSE(present->result);
 }
 
-TYPED_TEST(WdoStoreConformanceTest, ListingPagesCoverEveryEntryOnce) {
-    SKIP_UNLESS_SERVED(kObjectCalls);
+STORE_CASE(ListingPagesCoverEveryEntryOnce, kObjectCalls) {
     for (int i = 0; i < 5; ++i) this->put("list/k" + std::to_string(i), "x");
     this->put("list/sub/deep", "x");
     this->put("other", "x");
@@ -522,8 +545,7 @@ TYPED_TEST(WdoStoreConformanceTest, ListingPagesCoverEveryEntryOnce) {
     EXPECT_GE(pages, 3);
 }
 
-TYPED_TEST(WdoStoreConformanceTest, CopyThenDeleteChangeWhatStatusSees) {
-    SKIP_UNLESS_SERVED(kObjectCalls);
+STORE_CASE(CopyThenDeleteChangeWhatStatusSees, kObjectCalls) {
     this->put("cd/src", "copied body");
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto copyOptions = this->objects_->copyObjectOptions(ctx);
@@ -554,9 +576,7 @@ TYPED_TEST(WdoStoreConformanceTest, CopyThenDeleteChangeWhatStatusSees) {
 }
 
 // Forbid-overwrite through the option key refuses a second copy onto the same key.
-TYPED_TEST(WdoStoreConformanceTest, CopyWithForbidOverwriteKeepsAPresentTarget) {
-    SKIP_UNLESS_SERVED(kObjectCalls);
-    SKIP_UNLESS_SERVED(kForbidOverwrite);
+STORE_CASE(CopyWithForbidOverwriteKeepsAPresentTarget, kObjectCalls | kForbidOverwrite) {
     this->put("cf/src", "copied body");
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto copyOptions = this->objects_->copyObjectOptions(ctx);
@@ -573,8 +593,7 @@ TYPED_TEST(WdoStoreConformanceTest, CopyWithForbidOverwriteKeepsAPresentTarget) 
     EXPECT_EQ(this->readBack("cf/dst"), "copied body");
 }
 
-TYPED_TEST(WdoStoreConformanceTest, RestoreOfAnArchivedEntry) {
-    SKIP_UNLESS_SERVED(kKvyOnlyCalls);
+STORE_CASE(RestoreOfAnArchivedEntry, kKvyOnlyCalls) {
     this->put("ar/obj", "archived", TypeParam::kArchiveClass);
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto options = this->objects_->restoreObjectOptions(ctx);
@@ -591,8 +610,7 @@ TYPED_TEST(WdoStoreConformanceTest, RestoreOfAnArchivedEntry) {
     EXPECT_EQ(*head->result->storageClass, TypeParam::kArchiveClass);
 }
 
-TYPED_TEST(WdoStoreConformanceTest, ReadsWholeRangedAndIntoTheCallersBuffer) {
-    SKIP_UNLESS_SERVED(kObjectCalls);
+STORE_CASE(ReadsWholeRangedAndIntoTheCallersBuffer, kObjectCalls) {
     const std::string body = "0123456789abcdef";
     this->put("rd/obj", body);
     this->put("rd/empty", "");
@@ -674,9 +692,7 @@ TYPED_TEST(WdoStoreConformanceTest, ReadsWholeRangedAndIntoTheCallersBuffer) {
     EXPECT_FALSE(whole->result);
 }
 
-TYPED_TEST(WdoStoreConformanceTest, RangeOptionsBecomeHeadersOnlyAsAllowed) {
-    SKIP_UNLESS_SERVED(kObjectCalls);
-    SKIP_UNLESS_SERVED(kServerControl);
+STORE_CASE(RangeOptionsBecomeHeadersOnlyAsAllowed, kObjectCalls | kServerControl) {
     this->put("rh/obj", "0123456789");
     auto behaviorSends = [&](std::function<void(WdoGetObjectOptions&)> set) {
         const size_t before = this->journalCount("x-kvy-range-behavior");
@@ -710,8 +726,7 @@ TYPED_TEST(WdoStoreConformanceTest, RangeOptionsBecomeHeadersOnlyAsAllowed) {
     EXPECT_EQ(this->journalCount("x-injected"), 0u);
 }
 
-TYPED_TEST(WdoStoreConformanceTest, PutThenGetThenStatus) {
-    SKIP_UNLESS_SERVED(kObjectCalls);
+STORE_CASE(PutThenGetThenStatus, kObjectCalls) {
     const std::string body = "put through the store";
     auto put = this->putCall("pt/mem", body);
     auto ctx = this->perform(put);
@@ -742,9 +757,7 @@ TYPED_TEST(WdoStoreConformanceTest, PutThenGetThenStatus) {
 }
 
 // The server's own record of a put: the body's size, and an empty object for an empty body.
-TYPED_TEST(WdoStoreConformanceTest, PutObjectsAreHeldByTheServerAsSent) {
-    SKIP_UNLESS_SERVED(kObjectCalls);
-    SKIP_UNLESS_SERVED(kServerControl);
+STORE_CASE(PutObjectsAreHeldByTheServerAsSent, kObjectCalls | kServerControl) {
     for (const std::string& body : {std::string("put through the store"), std::string()}) {
         const std::string key = "ph/" + std::to_string(body.size());
         ASSERT_TRUE(this->perform(this->putCall(key, body))->isOk()) << key;
@@ -753,9 +766,7 @@ TYPED_TEST(WdoStoreConformanceTest, PutObjectsAreHeldByTheServerAsSent) {
 }
 
 // Forbid-overwrite through the option key refuses a second put onto the key.
-TYPED_TEST(WdoStoreConformanceTest, PutWithForbidOverwriteKeepsAPresentObject) {
-    SKIP_UNLESS_SERVED(kObjectCalls);
-    SKIP_UNLESS_SERVED(kForbidOverwrite);
+STORE_CASE(PutWithForbidOverwriteKeepsAPresentObject, kObjectCalls | kForbidOverwrite) {
     const std::string second = "second body";
     auto again = this->putCall("pw/obj", second);
     ASSERT_TRUE(this->perform(again)->isOk());
@@ -765,9 +776,7 @@ TYPED_TEST(WdoStoreConformanceTest, PutWithForbidOverwriteKeepsAPresentObject) {
     EXPECT_EQ(this->readBack("pw/obj"), second);
 }
 
-TYPED_TEST(WdoStoreConformanceTest, PutFromALocalFileSendsOnlyRegularFiles) {
-    SKIP_UNLESS_SERVED(kObjectCalls);
-    SKIP_UNLESS_SERVED(kServerControl);
+STORE_CASE(PutFromALocalFileSendsOnlyRegularFiles, kObjectCalls | kServerControl) {
     char dir[] = "/tmp/wdc-put-XXXXXX";
     ASSERT_TRUE(::mkdtemp(dir));
     const std::string file = std::string(dir) + "/body";
@@ -827,9 +836,7 @@ TYPED_TEST(WdoStoreConformanceTest, PutFromALocalFileSendsOnlyRegularFiles) {
     ::rmdir(dir);
 }
 
-TYPED_TEST(WdoStoreConformanceTest, AppendGrowsAnAppendableObject) {
-    SKIP_UNLESS_SERVED(kKvyOnlyCalls);
-    SKIP_UNLESS_SERVED(kServerControl);
+STORE_CASE(AppendGrowsAnAppendableObject, kKvyOnlyCalls | kServerControl) {
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto options = this->objects_->appendObjectOptions(ctx);
     options->bucket = callStr("test-bucket");
@@ -864,8 +871,7 @@ TYPED_TEST(WdoStoreConformanceTest, AppendGrowsAnAppendableObject) {
     EXPECT_EQ(this->readBack("ap/obj"), "hello world");
 }
 
-TYPED_TEST(WdoStoreConformanceTest, TagsArePutReadAndDeleted) {
-    SKIP_UNLESS_SERVED(kKvyOnlyCalls);
+STORE_CASE(TagsArePutReadAndDeleted, kKvyOnlyCalls) {
     this->put("tg/obj", "tagged");
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto putOptions = this->objects_->putObjectTaggingOptions(ctx);
@@ -920,8 +926,7 @@ TYPED_TEST(WdoStoreConformanceTest, TagsArePutReadAndDeleted) {
     EXPECT_FALSE(deleteTags->result);
 }
 
-TYPED_TEST(WdoStoreConformanceTest, BucketInfoAsTheStoreReportsIt) {
-    SKIP_UNLESS_SERVED(kKvyOnlyCalls);
+STORE_CASE(BucketInfoAsTheStoreReportsIt, kKvyOnlyCalls) {
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto options = this->objects_->getBucketInfoOptions(ctx);
     options->bucket = callStr("test-bucket");
@@ -945,8 +950,7 @@ TYPED_TEST(WdoStoreConformanceTest, BucketInfoAsTheStoreReportsIt) {
     EXPECT_FALSE(info->result);
 }
 
-TYPED_TEST(WdoStoreConformanceTest, ObjectMetaAgreesWithStatus) {
-    SKIP_UNLESS_SERVED(kKvyOnlyCalls);
+STORE_CASE(ObjectMetaAgreesWithStatus, kKvyOnlyCalls) {
     this->put("om/obj", "meta body", TypeParam::kArchiveClass);
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto options = this->objects_->getObjectMetaOptions(ctx);
@@ -969,9 +973,7 @@ TYPED_TEST(WdoStoreConformanceTest, ObjectMetaAgreesWithStatus) {
     EXPECT_FALSE(meta->result) << "a failure drops the earlier result";
 }
 
-TYPED_TEST(WdoStoreConformanceTest, SymlinksAreWrittenAndReadBack) {
-    SKIP_UNLESS_SERVED(kKvyOnlyCalls);
-    SKIP_UNLESS_SERVED(kServerControl);
+STORE_CASE(SymlinksAreWrittenAndReadBack, kKvyOnlyCalls | kServerControl) {
     this->put("sl/plain", "data");
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto putOptions = this->objects_->putSymlinkOptions(ctx);
@@ -1025,10 +1027,7 @@ TYPED_TEST(WdoStoreConformanceTest, SymlinksAreWrittenAndReadBack) {
     }
 }
 
-TYPED_TEST(WdoStoreConformanceTest, MultipartUploadIsOpenedFilledCompletedOrAborted) {
-    SKIP_UNLESS_SERVED(kObjectCalls);
-    SKIP_UNLESS_SERVED(kPartCalls);
-    SKIP_UNLESS_SERVED(kServerControl);
+STORE_CASE(MultipartUploadIsOpenedFilledCompletedOrAborted, kObjectCalls | kPartCalls | kServerControl) {
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto initOptions = this->objects_->initiateMultipartUploadOptions(ctx);
     initOptions->bucket = callStr("test-bucket");
@@ -1138,9 +1137,7 @@ TYPED_TEST(WdoStoreConformanceTest, MultipartUploadIsOpenedFilledCompletedOrAbor
 
 // Forbid-overwrite when opening an upload: the Kvy dialect carries it to the complete (the
 // S3 dialect cannot send it at this step and refuses: KvyOnlyCallsAreRefusedWithoutARequest).
-TYPED_TEST(WdoStoreConformanceTest, ForbidOverwriteWhenOpeningAnUploadIsSent) {
-    SKIP_UNLESS_SERVED(kKvyOnlyCalls);
-    SKIP_UNLESS_SERVED(kServerControl);
+STORE_CASE(ForbidOverwriteWhenOpeningAnUploadIsSent, kKvyOnlyCalls | kServerControl) {
     this->put("mpf/obj", "present");
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto initOptions = this->objects_->initiateMultipartUploadOptions(ctx);
@@ -1154,8 +1151,7 @@ TYPED_TEST(WdoStoreConformanceTest, ForbidOverwriteWhenOpeningAnUploadIsSent) {
     EXPECT_EQ(this->journalCount("forbid-overwrite"), forbids + 1);
 }
 
-TYPED_TEST(WdoStoreConformanceTest, ContinuationListingPagesCoverEveryEntryOnce) {
-    SKIP_UNLESS_SERVED(kObjectCalls);
+STORE_CASE(ContinuationListingPagesCoverEveryEntryOnce, kObjectCalls) {
     for (int i = 0; i < 5; ++i) this->put("v2/k" + std::to_string(i), "x");
     this->put("v2/sub/deep", "x");
     this->put("v2/k1", "second version");
@@ -1193,9 +1189,7 @@ TYPED_TEST(WdoStoreConformanceTest, ContinuationListingPagesCoverEveryEntryOnce)
 }
 
 // Versions: the twice-written key shows twice, a deleted key once more as a marker.
-TYPED_TEST(WdoStoreConformanceTest, VersionListingPagesCoverEveryVersionOnce) {
-    SKIP_UNLESS_SERVED(kObjectCalls);
-    SKIP_UNLESS_SERVED(kVersionListing);
+STORE_CASE(VersionListingPagesCoverEveryVersionOnce, kObjectCalls | kVersionListing) {
     for (int i = 0; i < 5; ++i) this->put("vl/k" + std::to_string(i), "x");
     this->put("vl/sub/deep", "x");
     this->put("vl/k1", "second version");
@@ -1230,9 +1224,7 @@ TYPED_TEST(WdoStoreConformanceTest, VersionListingPagesCoverEveryVersionOnce) {
     EXPECT_EQ(sizes, 7);
 }
 
-TYPED_TEST(WdoStoreConformanceTest, ListingsFailOnAnAnswerTheyCannotRead) {
-    SKIP_UNLESS_SERVED(kObjectCalls);
-    SKIP_UNLESS_SERVED(kServerControl);
+STORE_CASE(ListingsFailOnAnAnswerTheyCannotRead, kObjectCalls | kServerControl) {
     this->put("bad/k", "x");
     for (const char* body : {"<ListBucketResult><Contents><Key>bad/k", "not xml at all"}) {
         ASSERT_TRUE(this->server().addFault(std::string(R"({"method": "GET", "status": 200, "body": ")") + body +
@@ -1248,10 +1240,7 @@ TYPED_TEST(WdoStoreConformanceTest, ListingsFailOnAnAnswerTheyCannotRead) {
     }
 }
 
-TYPED_TEST(WdoStoreConformanceTest, PartsAndUploadsAreListedAndPartsCopied) {
-    SKIP_UNLESS_SERVED(kObjectCalls);
-    SKIP_UNLESS_SERVED(kPartCalls);
-    SKIP_UNLESS_SERVED(kServerControl);
+STORE_CASE(PartsAndUploadsAreListedAndPartsCopied, kObjectCalls | kPartCalls | kServerControl) {
     this->put("pc/source", "0123456789abcdefghij");
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto initOptions = this->objects_->initiateMultipartUploadOptions(ctx);
@@ -1339,9 +1328,7 @@ TYPED_TEST(WdoStoreConformanceTest, PartsAndUploadsAreListedAndPartsCopied) {
     EXPECT_TRUE(!uploads->result->uploadList || uploads->result->uploadList->empty());
 }
 
-TYPED_TEST(WdoStoreConformanceTest, ArchiveDirectReadIsSetAndRead) {
-    SKIP_UNLESS_SERVED(kKvyOnlyCalls);
-    SKIP_UNLESS_SERVED(kServerControl);
+STORE_CASE(ArchiveDirectReadIsSetAndRead, kKvyOnlyCalls | kServerControl) {
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto set = [&](bool enabled) {
         auto options = this->objects_->putArchiveDirectReadOptions(ctx);
@@ -1372,8 +1359,7 @@ TYPED_TEST(WdoStoreConformanceTest, ArchiveDirectReadIsSetAndRead) {
 // Multi-delete, on one request or on the batch route: one result per deleted key, none in
 // quiet mode or on the batch route, never an absent list. Keys with a space and keys below
 // a folder go; a key not listed stays.
-TYPED_TEST(WdoStoreConformanceTest, MultiDeleteRemovesEveryListedKey) {
-    SKIP_UNLESS_SERVED(kObjectCalls);
+STORE_CASE(MultiDeleteRemovesEveryListedKey, kObjectCalls) {
     // s3rver drops a folder it has emptied, which races with a second delete emptying the
     // same folder: a key that stays keeps "md/" from emptying.
     this->put("md/keep", "k");
@@ -1400,9 +1386,7 @@ TYPED_TEST(WdoStoreConformanceTest, MultiDeleteRemovesEveryListedKey) {
 
 // A key the store keeps (the emulator refuses to delete an object stored with the metadata
 // "locked: true") fails the call, quiet or not, naming the key; the other keys go.
-TYPED_TEST(WdoStoreConformanceTest, MultiDeleteFailsOnAKeyTheStoreKeeps) {
-    SKIP_UNLESS_SERVED(kObjectCalls);
-    SKIP_UNLESS_SERVED(kServerControl);
+STORE_CASE(MultiDeleteFailsOnAKeyTheStoreKeeps, kObjectCalls | kServerControl) {
     for (const bool quiet : {false, true}) {
         SCOPED_TRACE(quiet ? "quiet" : "verbose");
         this->put("mk/free", "x");
@@ -1420,9 +1404,7 @@ TYPED_TEST(WdoStoreConformanceTest, MultiDeleteFailsOnAKeyTheStoreKeeps) {
 // What multi-delete sends: one request, or on the batch route requests of at most 1000
 // keys; nothing for a flag that is no boolean (1008), an empty list (an empty result) or a
 // list with a hole (4120).
-TYPED_TEST(WdoStoreConformanceTest, MultiDeleteSendsOneRequestOrBatchesOfAtMost1000Keys) {
-    SKIP_UNLESS_SERVED(kObjectCalls);
-    SKIP_UNLESS_SERVED(kServerControl);
+STORE_CASE(MultiDeleteSendsOneRequestOrBatchesOfAtMost1000Keys, kObjectCalls | kServerControl) {
     for (const bool quiet : {false, true}) {
         this->put("ms/a", "x");
         this->put("ms/b", "y");
@@ -1467,9 +1449,7 @@ TYPED_TEST(WdoStoreConformanceTest, MultiDeleteSendsOneRequestOrBatchesOfAtMost1
 
 // The S3 dialect refuses the calls only the Kvy dialect has (4001, naming the call) before
 // anything is sent, and leaves no result.
-TYPED_TEST(WdoStoreConformanceTest, KvyOnlyCallsAreRefusedWithoutARequest) {
-    SKIP_UNLESS_SERVED(kKvyOnlyRefusal);
-    SKIP_UNLESS_SERVED(kServerControl);
+STORE_CASE(KvyOnlyCallsAreRefusedWithoutARequest, kKvyOnlyRefusal | kServerControl) {
     this->put("ko/obj", "archived", TypeParam::kArchiveClass);
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     const auto& objects = this->objects_;
@@ -1565,7 +1545,7 @@ TYPED_TEST(WdoStoreConformanceTest, KvyOnlyCallsAreRefusedWithoutARequest) {
 
 // The status of a path through the meta table, which the open call asks: a file, a
 // directory (for the object store a marker object "<key>/"), the root and missing paths.
-TYPED_TEST(WdoStoreConformanceTest, PathStatusOfFilesDirectoriesAndMissingPaths) {
+STORE_CASE(PathStatusOfFilesDirectoriesAndMissingPaths, 0) {
     this->seed("/ps", 0, true);
     this->seed("/ps/file", 5);
     this->seed("/ps/dir", 0, true);
@@ -1596,8 +1576,7 @@ TYPED_TEST(WdoStoreConformanceTest, PathStatusOfFilesDirectoriesAndMissingPaths)
 
 // In the object store a key prefix with keys below it is a directory, though no object
 // names it.
-TYPED_TEST(WdoStoreConformanceTest, PathStatusOfADirectoryImpliedByKeysBelowIt) {
-    SKIP_UNLESS_SERVED(kImpliedDirectories);
+STORE_CASE(PathStatusOfADirectoryImpliedByKeysBelowIt, kImpliedDirectories) {
     this->put("pi/implicit/child", "x");
     auto call = this->pathStatus("/pi/implicit");
     auto done = this->perform(call);
@@ -1609,7 +1588,7 @@ TYPED_TEST(WdoStoreConformanceTest, PathStatusOfADirectoryImpliedByKeysBelowIt) 
 
 // Flags outside the supported range are refused (4001) before anything else; the open of a
 // missing file, and creating without overwriting a file that is there, fail without a stream.
-TYPED_TEST(WdoStoreConformanceTest, OpenRefusesFlagsOutOfRangeAndFailsWithoutAStream) {
+STORE_CASE(OpenRefusesFlagsOutOfRangeAndFailsWithoutAStream, 0) {
     this->seed("/op", 0, true);
     this->seed("/op/file", 5);
     for (int32_t flags : {0, -1, 262143}) {
@@ -1628,8 +1607,7 @@ TYPED_TEST(WdoStoreConformanceTest, OpenRefusesFlagsOutOfRangeAndFailsWithoutASt
 
 // With its streams the open asks whether the file is there: a missing file is 3001, and
 // creating without overwriting finds the file there (4111).
-TYPED_TEST(WdoStoreConformanceTest, OpenFindsWhetherTheFileIsThere) {
-    SKIP_UNLESS_SERVED(kFileStreams);
+STORE_CASE(OpenFindsWhetherTheFileIsThere, kFileStreams) {
     this->seed("/oe", 0, true);
     this->seed("/oe/file", 5);
     auto missing = this->open("/oe/missing", 0x10000);
@@ -1643,7 +1621,7 @@ TYPED_TEST(WdoStoreConformanceTest, OpenFindsWhetherTheFileIsThere) {
 // The tables by type: meta and IO in every store, the object table where the kind serves
 // object calls, nothing for other types; the meta table's directory listing, or its
 // refusal (4001, no call) where the kind lists otherwise.
-TYPED_TEST(WdoStoreConformanceTest, TablesOfTheStore) {
+STORE_CASE(TablesOfTheStore, 0) {
     EXPECT_TRUE(this->operation(1));
     EXPECT_TRUE(this->operation(2));
     EXPECT_EQ(static_cast<bool>(this->operation(3)), (TypeParam::kServes & kObjectCalls) != 0);
