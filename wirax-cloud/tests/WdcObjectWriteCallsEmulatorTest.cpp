@@ -768,26 +768,6 @@ TEST_F(WdcObjectWriteCallsEmulatorTest, MultiDeleteReportsEveryObjectLeftInPlace
     }
 }
 
-TEST_F(WdcObjectWriteCallsEmulatorTest, MultiDeleteSendsNothingForAnEmptyOrBrokenList) {
-    auto o = options(kWriteSigners[0]);
-    const int before = sent();
-    auto empty = std::make_shared<WdcDeleteMultipleObjectsInnerCall>(o);
-    empty->setBucket(wrStr("test-bucket"));
-    empty->setObjects(std::make_shared<std::vector<std::shared_ptr<WdoObjectSummary>>>());
-    auto ctx = context();
-    empty->execute(ctx);
-    EXPECT_TRUE(ctx->isOk());
-    auto broken = std::make_shared<WdcDeleteMultipleObjectsInnerCall>(o);
-    broken->setBucket(wrStr("test-bucket"));
-    broken->setObjects(std::make_shared<std::vector<std::shared_ptr<WdoObjectSummary>>>(
-        std::vector<std::shared_ptr<WdoObjectSummary>>{wrSummary("a"), nullptr}));
-    auto brokenCtx = context();
-    broken->execute(brokenCtx);
-    EXPECT_EQ(brokenCtx->getStatus()->code, 4120);
-    EXPECT_EQ(*brokenCtx->getStatus()->message, "delete multiple object is null");
-    EXPECT_EQ(sent(), before);
-}
-
 TEST_F(WdcObjectWriteCallsEmulatorTest, BatchCopyCopiesAndFailsForThePairsTheStoreCouldNotCopy) {
     auto o = options(kWriteSigners[0]);
     put(o, "src/a", "alpha");

@@ -1,7 +1,8 @@
-// The S3 write calls against s3rver, an independent S3 server: whole-object puts, the
-// multipart upload calls and multi-object delete, read back through s3rver's own answers.
-// s3rver serves neither the upload listing (NotImplemented) nor the part listing and the
-// abort (MethodNotAllowed); those run against the object-store emulator only.
+// The S3 write calls against s3rver, an independent S3 server: whole-object puts and the
+// multipart upload calls, read back through s3rver's own answers. s3rver serves neither the
+// upload listing (NotImplemented) nor the part listing and the abort (MethodNotAllowed);
+// those run against the object-store emulator only. Multi-object delete on s3rver is a case
+// of the store conformance suite (store-conformance/tests).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,19 +16,15 @@
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
 #include "wirax-cloud/core/object/call/WdcCompleteMultipartUploadInnerCall.h"
-#include "wirax-cloud/core/object/call/WdcDeleteMultipleObjectsInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcInitiateMultipartUploadInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcPutObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcUploadPartInnerCall.h"
 #include "wirax-cloud/core/object/response/WdcCompleteMultipartUploadInnerResponse.h"
-#include "wirax-cloud/core/object/response/WdcDeleteMultipleObjectsInnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcInitiateMultipartUploadInnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcPutObjectInnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcUploadPartInnerResponse.h"
-#include "wirax-store/core/WdoObjectDeleteResult.h"
 #include "wirax-store/core/WdoObjectListPartResult.h"
 #include "wirax-store/core/WdoObjectPartInfo.h"
-#include "wirax-store/core/WdoObjectSummary.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
@@ -133,37 +130,4 @@ TEST_F(WdcS3rverWriteCallsTest, MultipartUploadsAreAssembledFromTheirParts) {
     EXPECT_EQ(*complete->getResponse()->getObject(), key);
     EXPECT_FALSE(complete->getResponse()->getEtag()->empty());
     EXPECT_EQ(read(key), bodies[0] + bodies[1]);
-}
-
-TEST_F(WdcS3rverWriteCallsTest, MultiDeleteRemovesEveryListedObject) {
-    // s3rver deletes the listed objects in parallel and then removes parent folders that
-    // became empty; two deletes emptying the same folder race there and one answers 500.
-    // An object that stays keeps "w/" from emptying, so the test sees the client, not that race.
-    put("w/keep", "0");
-    for (bool quiet : {false, true}) {
-        SCOPED_TRACE(quiet ? "quiet" : "verbose");
-        put("w/del a", "1");
-        put("w/del/b", "2");
-        auto objects = std::make_shared<std::vector<std::shared_ptr<WdoObjectSummary>>>();
-        for (const std::string key : {"w/del a", "w/del/b"}) {
-            auto summary = std::make_shared<WdoObjectSummary>();
-            summary->setKey(s3wStr(key));
-            objects->push_back(summary);
-        }
-        auto call = std::make_shared<WdcDeleteMultipleObjectsInnerCall>(options());
-        call->setBucket(s3wStr("test-bucket"));
-        call->setObjects(objects);
-        call->setQuiet(quiet);
-        auto ctx = context();
-        call->execute(ctx);
-        ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
-        EXPECT_TRUE(call->getFailedObjects()->empty());
-        // s3rver lists what it deleted even when asked to be quiet.
-        if (!quiet) {
-            EXPECT_EQ(call->getResponse()->getDeleteResults()->size(), 2u);
-        }
-        EXPECT_EQ(read("w/del a"), "code 6404");
-        EXPECT_EQ(read("w/del/b"), "code 6404");
-        EXPECT_EQ(read("w/keep"), "0");
-    }
 }

@@ -1,47 +1,35 @@
-// The store-interface behaviours that every store kind keeps, written once and run against
-// each kind on its emulator through the store repository, the operation tables and
-// perform: status of present and missing entries, listing, copy, delete and restore. A
-// kind states the differences it is allowed (here: restore, archive direct read and the
-// other Kvy-only calls exist only in the Kvy dialect). New store calls arrive with their
-// rows here.
+// The contract of a store: each store-interface behaviour is written once here and runs
+// against every store kind through the kind's hook (KvyEmulatorKind, S3EmulatorKind,
+// S3rverKind, FileSystemKind below): status of present and missing entries, listings that
+// cover every entry once, copy and delete, put, get and ranged reads, multipart uploads,
+// multi-delete, the Kvy-only calls (restore, append, tags, bucket info, object meta,
+// symlinks, archive direct read) and their refusal in the S3 dialect, path status, the
+// open call's rules and the tables by type. A kind says what it serves; a case of
+// something a kind does not serve is skipped, naming what and the kind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
-#include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
-#include "wirax-cloud/core/WdcBuiltinKinds.h"
+#include "testing/cpp/S3rverProcess.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
+#include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
+#include "wfs-client-nextarch/tests/WfsNamespaceStoreSuite.h"
 #include "wirax-cloud/tests/WdcCallTestSupport.h"
 #include "wirax-store/core/WdoAbortMultipartUploadCall.h"
-#include "wirax-store/core/WdoDeleteMultipleObjectsCall.h"
-#include "wirax-store/core/WdoDeleteMultipleObjectsResult.h"
-#include "wirax-store/core/WdoGetArchiveDirectReadCall.h"
-#include "wirax-store/core/WdoGetFileStatusCall.h"
-#include "wirax-store/core/WdoFileStatus.h"
-#include "wirax-store/core/WdoListMultipartUploadsCall.h"
-#include "wirax-store/core/WdoListMultipartUploadsResult.h"
-#include "wirax-store/core/WdoListObjectVersionsCall.h"
-#include "wirax-store/core/WdoListObjectVersionsResult.h"
-#include "wirax-store/core/WdoListObjectsV2Call.h"
-#include "wirax-store/core/WdoListObjectsV2Result.h"
-#include "wirax-store/core/WdoListPartsCall.h"
-#include "wirax-store/core/WdoListPartsResult.h"
-#include "wirax-store/core/WdoMetaOperation.h"
-#include "wirax-store/core/WdoObjectListPartResult.h"
-#include "wirax-store/core/WdoPutArchiveDirectReadCall.h"
-#include "wirax-store/core/WdoUploadPartCopyCall.h"
-#include "wirax-store/core/WdoUploadPartCopyResult.h"
 #include "wirax-store/core/WdoAppendObjectCall.h"
 #include "wirax-store/core/WdoAppendObjectResult.h"
 #include "wirax-store/core/WdoBucketInfo.h"
@@ -49,9 +37,14 @@
 #include "wirax-store/core/WdoCompleteMultipartUploadResult.h"
 #include "wirax-store/core/WdoCopyObjectCall.h"
 #include "wirax-store/core/WdoCopyObjectResult.h"
+#include "wirax-store/core/WdoDeleteMultipleObjectsCall.h"
+#include "wirax-store/core/WdoDeleteMultipleObjectsResult.h"
 #include "wirax-store/core/WdoDeleteObjectCall.h"
 #include "wirax-store/core/WdoDeleteObjectTaggingCall.h"
+#include "wirax-store/core/WdoFileStatus.h"
+#include "wirax-store/core/WdoGetArchiveDirectReadCall.h"
 #include "wirax-store/core/WdoGetBucketInfoCall.h"
+#include "wirax-store/core/WdoGetFileStatusCall.h"
 #include "wirax-store/core/WdoGetObjectCall.h"
 #include "wirax-store/core/WdoGetObjectMetaCall.h"
 #include "wirax-store/core/WdoGetObjectMetaResult.h"
@@ -62,13 +55,29 @@
 #include "wirax-store/core/WdoGetSymlinkResult.h"
 #include "wirax-store/core/WdoHeadObjectCall.h"
 #include "wirax-store/core/WdoHeadObjectResult.h"
+#include "wirax-store/core/WdoIOContext.h"
+#include "wirax-store/core/WdoIOOperation.h"
 #include "wirax-store/core/WdoInitiateMultipartUploadCall.h"
 #include "wirax-store/core/WdoInitiateMultipartUploadResult.h"
+#include "wirax-store/core/WdoListDirCall.h"
+#include "wirax-store/core/WdoListMultipartUploadsCall.h"
+#include "wirax-store/core/WdoListMultipartUploadsResult.h"
+#include "wirax-store/core/WdoListObjectVersionsCall.h"
+#include "wirax-store/core/WdoListObjectVersionsResult.h"
 #include "wirax-store/core/WdoListObjectsCall.h"
 #include "wirax-store/core/WdoListObjectsResult.h"
+#include "wirax-store/core/WdoListObjectsV2Call.h"
+#include "wirax-store/core/WdoListObjectsV2Result.h"
+#include "wirax-store/core/WdoListPartsCall.h"
+#include "wirax-store/core/WdoListPartsResult.h"
+#include "wirax-store/core/WdoLoginUser.h"
+#include "wirax-store/core/WdoMetaOperation.h"
+#include "wirax-store/core/WdoObjectListPartResult.h"
 #include "wirax-store/core/WdoObjectOperation.h"
 #include "wirax-store/core/WdoObjectPartInfo.h"
 #include "wirax-store/core/WdoObjectSummary.h"
+#include "wirax-store/core/WdoOpenCall.h"
+#include "wirax-store/core/WdoPutArchiveDirectReadCall.h"
 #include "wirax-store/core/WdoPutObjectCall.h"
 #include "wirax-store/core/WdoPutObjectResult.h"
 #include "wirax-store/core/WdoPutObjectTaggingCall.h"
@@ -77,54 +86,308 @@
 #include "wirax-store/core/WdoRestoreObjectCall.h"
 #include "wirax-store/core/WdoStore.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
-#include "wirax-store/core/WdoStoreRepository.h"
-#include "wirax-store/core/WdoStoreService.h"
+#include "wirax-store/core/WdoStoreOperation.h"
 #include "wirax-store/core/WdoUploadPartCall.h"
+#include "wirax-store/core/WdoUploadPartCopyCall.h"
+#include "wirax-store/core/WdoUploadPartCopyResult.h"
 #include "wirax-store/core/WdoUploadPartResult.h"
 
 namespace {
 
 using wirax::testing::callStr;
+using wirax::testing::EmulatorProcess;
 
-// The object store in the Kvy dialect.
-struct KvyObjectStoreKind {
-    static constexpr const char* kName = "WdcStore kvy";
-    static constexpr const char* kScheme = "kvy";
-    static constexpr int kSignerIndex = 0;  // how the fixture stores objects
-    static constexpr const char* kArchiveClass = "ColdArchive";
-    static constexpr bool kHasRestore = true;
+// What a kind serves besides the meta and IO tables every store has. A case that needs
+// something its kind does not serve is skipped, naming what and the kind.
+enum Served : unsigned {
+    kObjectCalls = 1u << 0,         // the object table: head, get, put, listings, copy, delete, multipart, multi-delete
+    kKvyOnlyCalls = 1u << 1,        // restore, append, tags, bucket info, object meta, symlinks, archive direct read
+    kKvyOnlyRefusal = 1u << 2,      // the S3 dialect refuses the Kvy-only calls without a request
+    kVersionListing = 1u << 3,      // versions and delete markers
+    kPartCalls = 1u << 4,           // upload-part-copy, the part and upload listings, abort
+    kServerControl = 1u << 5,       // the emulator's request journal, state, fault rules and seeding
+    kImpliedDirectories = 1u << 6,  // a key prefix with keys below it is a directory
+    kListDir = 1u << 7,             // the meta table's directory listing
+    kFileStreams = 1u << 8,         // the open call builds a stream, so it asks whether the file exists
+    kForbidOverwrite = 1u << 9,     // the server refuses a write onto a present key when asked to
 };
 
-// The object store in the S3 dialect: restore is refused (4001) without a request.
-struct S3ObjectStoreKind {
-    static constexpr const char* kName = "WdcStore s3";
+const char* nameOf(unsigned what) {
+    switch (what) {
+        case kObjectCalls:
+            return "the object table";
+        case kKvyOnlyCalls:
+            return "the Kvy-only calls";
+        case kKvyOnlyRefusal:
+            return "the refusal of Kvy-only calls";
+        case kVersionListing:
+            return "the version listing";
+        case kPartCalls:
+            return "upload-part-copy, the part and upload listings and abort";
+        case kServerControl:
+            return "a request journal, state and fault rules of the server";
+        case kImpliedDirectories:
+            return "directories implied by keys below them";
+        case kListDir:
+            return "the directory listing of the meta table";
+        case kFileStreams:
+            return "file streams";
+        case kForbidOverwrite:
+            return "refusing to overwrite when asked";
+    }
+    return "?";
+}
+
+// What each case needs of its kind, entered by STORE_CASE before main.
+std::map<std::string, unsigned>& needsOfCases() {
+    static std::map<std::string, unsigned> needs;
+    return needs;
+}
+
+// A case of the suite that needs `needs` (Served bits, 0 for none) of its kind. The fixture
+// skips it, visibly and before any server starts, on a kind that does not serve them.
+#define STORE_CASE(Name, needs)                                                           \
+    [[maybe_unused]] const bool kNeedsOf##Name = (needsOfCases()[#Name] = (needs), true); \
+    TYPED_TEST(WdoStoreConformanceTest, Name)
+
+// What a kind that lacks a part has in its place, so every case compiles for every kind.
+struct KindDefaults {
+    static constexpr const char* kArchiveClass = "";
+    static constexpr const char* kHeaderPrefix = "x-";
+    // Allowed differences of the Kvy dialect: a ranged read hands the answer's Content-Range
+    // on, and a raw Range text carries the range behaviour header along.
+    static constexpr bool kHandsOnContentRange = false;
+    static constexpr bool kSendsRangeBehavior = false;
+    // Whether a V2 listing's key count counts the common prefixes as well as the keys.
+    static constexpr bool kKeyCountHasPrefixes = true;
+    static std::shared_ptr<WdcObjectHttpOptions> writer() { return nullptr; }
+    static EmulatorProcess* control() { return nullptr; }
+};
+
+// One emulator process per kind for the suite; every case starts with its fault rules and
+// journal cleared.
+template <class Self, const char* Script>
+struct OnEmulator : KindDefaults {
+    static void startServer() {
+        process_ = std::make_unique<EmulatorProcess>(Script);
+        startError_ = process_->start();
+    }
+    static void stopServer() { process_.reset(); }
+    static void prepareServer() {
+        ASSERT_TRUE(startError_.empty()) << "emulator " << Script << " did not start: " << startError_;
+        ASSERT_TRUE(process_->reset()) << "emulator " << Script << " did not reset";
+    }
+    static std::string endpoint() { return process_->endpoint(); }
+    static EmulatorProcess* control() { return process_.get(); }
+
+    static inline std::unique_ptr<EmulatorProcess> process_;
+    static inline std::string startError_;
+};
+
+// The object store of bucket "test-bucket": files are objects, a directory is a marker
+// object "<key>/" or a prefix of keys. Objects are seeded with plain signed PUTs outside
+// the store under test.
+template <class Self>
+struct ObjectStoreOn {
+    static std::string uri(const std::string& path) {
+        std::string uri = Self::kScheme;
+        uri.append("://test-bucket").append(path);
+        return uri;
+    }
+    static std::shared_ptr<WdoStore> makeStore() {
+        return wirax::testing::objectStore(Self::kScheme, Self::endpoint(), {}, Self::kAccessKey, Self::kSecret);
+    }
+    static std::shared_ptr<WdcObjectHttpOptions> writer() {
+        return wirax::testing::callOptions(Self::endpoint(), wirax::testing::kCallSigners[Self::kSignerIndex],
+                                           Self::kAccessKey, Self::kSecret);
+    }
+    static void seed(const std::string& path, int64_t size, bool dir) {
+        std::string key = path.substr(1);
+        if (dir) key.push_back('/');
+        auto status = wirax::testing::rawPut(writer(), key, std::string(dir ? 0 : static_cast<size_t>(size), 'x'), {});
+        ASSERT_EQ(status->code, 0) << status->toString();
+    }
+};
+
+inline constexpr char kObjectStoreScript[] = "object_store.py";
+
+// The object store in the Kvy dialect on the object-store emulator (which verifies every
+// signature): it serves everything, the Kvy-only calls too.
+struct KvyEmulatorKind : OnEmulator<KvyEmulatorKind, kObjectStoreScript>, ObjectStoreOn<KvyEmulatorKind> {
+    static constexpr const char* kName = "Kvy dialect on the object-store emulator";
+    static constexpr unsigned kServes = kObjectCalls | kKvyOnlyCalls | kVersionListing | kPartCalls | kServerControl |
+                                        kImpliedDirectories | kFileStreams | kForbidOverwrite;
+    static constexpr const char* kScheme = "kvy";
+    static constexpr int kSignerIndex = 0;  // Kvy V4
+    static constexpr const char* kAccessKey = "test-ak";
+    static constexpr const char* kSecret = "test-sk";
+    static constexpr const char* kArchiveClass = "ColdArchive";
+    static constexpr const char* kHeaderPrefix = "x-kvy-";
+    static constexpr bool kHandsOnContentRange = true;
+    static constexpr bool kSendsRangeBehavior = true;
+    using ObjectStoreOn::writer;
+    using OnEmulator::control;
+};
+
+// The object store in the S3 dialect on the object-store emulator (V4 signatures checked
+// with botocore's signers): the Kvy-only calls are refused (4001) without a request.
+struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectStoreOn<S3EmulatorKind> {
+    static constexpr const char* kName = "S3 dialect on the object-store emulator";
+    static constexpr unsigned kServes = kObjectCalls | kKvyOnlyRefusal | kVersionListing | kPartCalls | kServerControl |
+                                        kImpliedDirectories | kFileStreams | kForbidOverwrite;
     static constexpr const char* kScheme = "s3";
-    static constexpr int kSignerIndex = 3;
+    static constexpr int kSignerIndex = 3;  // S3 V4
+    static constexpr const char* kAccessKey = "test-ak";
+    static constexpr const char* kSecret = "test-sk";
     static constexpr const char* kArchiveClass = "DEEP_ARCHIVE";
-    static constexpr bool kHasRestore = false;
+    static constexpr const char* kHeaderPrefix = "x-amz-";
+    using ObjectStoreOn::writer;
+    using OnEmulator::control;
+};
+
+// The object store in the S3 dialect on s3rver, an independent S3 server with its own
+// answers. s3rver checks no version-4 signature (it serves a request signed with a wrong
+// secret), so signing is verified by the emulator kinds only. It keeps no versions, answers
+// upload-part-copy with NotImplemented, serves neither the part nor the upload listing nor
+// the abort, overwrites when asked not to, counts only keys (no common prefixes) in a V2
+// listing's key count, and has no request journal or fault rules. Outside CI a missing s3rver skips
+// its cases, saying so; under CI setup has run, so a missing one fails them.
+struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
+    static constexpr const char* kName = "S3 dialect on s3rver";
+    static constexpr unsigned kServes = kObjectCalls | kImpliedDirectories | kFileStreams;
+    static constexpr const char* kScheme = "s3";
+    static constexpr int kSignerIndex = 3;  // S3 V4
+    static constexpr const char* kAccessKey = "S3RVER";
+    static constexpr const char* kSecret = "S3RVER";
+    static constexpr const char* kHeaderPrefix = "x-amz-";
+    static constexpr bool kKeyCountHasPrefixes = false;
+    using ObjectStoreOn::writer;
+
+    static void startServer() {
+        if (!wirax::testing::S3rverProcess::installed()) return;
+        server_ = std::make_unique<wirax::testing::S3rverProcess>();
+        startError_ = server_->start();
+    }
+    static void stopServer() { server_.reset(); }
+    static void prepareServer() {
+        if (!wirax::testing::S3rverProcess::installed()) {
+            if (wirax::testing::S3rverProcess::required()) FAIL() << "s3rver is missing although setup ran (CI)";
+            GTEST_SKIP() << "s3rver could not be installed by scripts/setup.sh (npm); the S3 peer cases need it";
+        }
+        ASSERT_TRUE(startError_.empty()) << "s3rver did not start: " << startError_;
+    }
+    static std::string endpoint() { return server_->endpoint(); }
+
+    static inline std::unique_ptr<wirax::testing::S3rverProcess> server_;
+    static inline std::string startError_;
+};
+
+// The file-system store on the namespace emulator: files and directories are inodes. It has
+// no table of raw object operations and lists through listDir; its file streams are not
+// built yet, so an open fails (4001) before it asks whether the file exists.
+struct FileSystemKind : OnEmulator<FileSystemKind, wirax::testing::kNamespaceScript> {
+    static constexpr const char* kName = "file-system store on the namespace emulator";
+    static constexpr unsigned kServes = kServerControl | kListDir;
+
+    static void prepareServer() {
+        OnEmulator::prepareServer();
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_EQ(process_->request("POST", "/__control/reset").status, 200);
+    }
+    static std::string uri(const std::string& path) { return "tqr://ns1." + endpoint() + path; }
+    static std::shared_ptr<WdoStore> makeStore() {
+        auto config = std::make_shared<WfsStoreConfig>();
+        config->storeUri = callStr(uri("/"));
+        config->loginUser = std::make_shared<WdoLoginUser>(callStr("alice"));
+        for (const auto& [key, value] : wirax::testing::namespaceStoreKeys()) config->setString("fs.tqr." + key, value);
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        auto store = WdoStoreService::getInstance()->getRepository()->getStore(ctx, config);
+        EXPECT_TRUE(store) << ctx->getStatus()->toString();
+        return store;
+    }
+    static void seed(const std::string& path, int64_t size, bool dir) {
+        const std::string json = dir ? R"([{"path": ")" + path + R"(", "isDir": true}])"
+                                     : R"([{"path": ")" + path + R"(", "length": )" + std::to_string(size) + "}]";
+        ASSERT_EQ(process_->request("POST", "/__control/inodes", json).status, 200) << json;
+    }
 };
 
 template <class Kind>
-class WdcStoreConformanceTest : public wirax::testing::EmulatorSuite<wirax::testing::kObjectStoreEmulator> {
+class WdoStoreConformanceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        EmulatorSuite::SetUp();
-        WdcBuiltinKinds::registerAll();
-        store_ = wirax::testing::objectStore(Kind::kScheme, emulator().endpoint());
-        ASSERT_TRUE(store_);
-        objects_ = std::dynamic_pointer_cast<WdoObjectOperation>(store_->getStoreOperation(3));
-        ASSERT_TRUE(objects_);
+    static void TearDownTestSuite() {
+        if (started_) Kind::stopServer();
+        started_ = false;
     }
 
-    void put(const std::string& key, const std::string& body, const std::string& storageClass = "") {
-        const auto& signer = wirax::testing::kCallSigners[Kind::kSignerIndex];
-        std::vector<std::pair<std::string, std::string>> headers;
-        if (!storageClass.empty()) {
-            headers.emplace_back(signer.dialect == WDC_OBJECT_TYPE_KVY ? "x-kvy-storage-class" : "x-amz-storage-class",
-                                 storageClass);
+    void SetUp() override {
+        const char* name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const auto needs = needsOfCases().find(name);
+        ASSERT_NE(needs, needsOfCases().end()) << name << " is no STORE_CASE";
+        std::string unserved;
+        for (unsigned bit = 1; bit != 0 && bit <= needs->second; bit <<= 1) {
+            if ((needs->second & bit) && !(Kind::kServes & bit)) {
+                unserved += (unserved.empty() ? "" : ", ") + std::string(nameOf(bit));
+            }
         }
-        auto status =
-            wirax::testing::rawPut(wirax::testing::callOptions(emulator().endpoint(), signer), key, body, headers);
+        if (!unserved.empty()) GTEST_SKIP() << unserved << ": not served by this kind (" << Kind::kName << ")";
+        // The suite's server starts with its first case that runs.
+        if (!started_) {
+            Kind::startServer();
+            started_ = true;
+        }
+        Kind::prepareServer();
+        if (HasFatalFailure() || IsSkipped()) return;
+        WfsBuiltinKinds::registerAll();
+        store_ = Kind::makeStore();
+        ASSERT_TRUE(store_);
+        objects_ = operation<WdoObjectOperation>(3);
+        meta_ = operation<WdoMetaOperation>(1);
+        io_ = operation<WdoIOOperation>(2);
+        ASSERT_TRUE(meta_ && io_) << "every store has its meta and IO tables";
+    }
+
+    // The one way to the store's tables.
+    template <class Table = WdoStoreOperation>
+    std::shared_ptr<Table> operation(int type) {
+        return std::dynamic_pointer_cast<Table>(store_->getStoreOperation(type));
+    }
+
+    // The emulator behind the kind, for its journal, state, fault rules and seeding; only
+    // cases of kinds that serve kServerControl reach it.
+    EmulatorProcess& server() const {
+        EmulatorProcess* process = Kind::control();
+        if (!process) throw std::logic_error(std::string(Kind::kName) + " has no server control");
+        return *process;
+    }
+    std::string journal() const { return server().request("GET", "/__control/requests").body; }
+    // How often `text` occurs in the emulator's journal of received requests.
+    size_t journalCount(const std::string& text) const {
+        const std::string all = journal();
+        size_t count = 0;
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++count;
+        return count;
+    }
+    std::string state() const { return server().request("GET", "/__control/state").body; }
+    // The emulator's own record of an object: its size in the bucket.
+    bool serverHolds(const std::string& key, size_t size) const {
+        return state().find("\"" + key + "\": {\"size\": " + std::to_string(size) + ",") != std::string::npos;
+    }
+
+    std::string uri(const std::string& path) const { return Kind::uri(path); }
+    void seed(const std::string& path, int64_t size, bool dir = false) { Kind::seed(path, size, dir); }
+
+    // An object stored outside the store under test, with the dialect's headers.
+    void put(const std::string& key, const std::string& body, const std::string& storageClass = "",
+             const std::map<std::string, std::string>& meta = {}) {
+        std::vector<std::pair<std::string, std::string>> headers;
+        if (!storageClass.empty())
+            headers.emplace_back(std::string(Kind::kHeaderPrefix) + "storage-class", storageClass);
+        for (const auto& [name, value] : meta)
+            headers.emplace_back(std::string(Kind::kHeaderPrefix) + "meta-" + name, value);
+        auto writer = Kind::writer();
+        ASSERT_TRUE(writer) << Kind::kName << " has no object writer";
+        auto status = wirax::testing::rawPut(writer, key, body, headers);
         ASSERT_EQ(status->code, 0) << status->toString();
     }
 
@@ -144,6 +407,7 @@ protected:
         options->key = callStr(key);
         return objects_->headObjectCall(ctx, options);
     }
+    bool holds(const std::string& key) { return perform(status(key))->isOk(); }
 
     std::shared_ptr<WdoGetObjectCall> get(const std::string& key) {
         auto ctx = store_->createStoreHandleCtx(nullptr);
@@ -173,29 +437,59 @@ protected:
         return std::string(call->result->dataView.data(), call->result->dataView.size());
     }
 
-    // The emulator's own record of an object: its size in the bucket.
-    bool emulatorHolds(const std::string& key, size_t size) const {
-        const std::string state = this->emulator().request("GET", "/__control/state").body;
-        return state.find("\"" + key + "\": {\"size\": " + std::to_string(size) + ",") != std::string::npos;
+    // The status of a path through the meta table, as the open call asks it.
+    std::shared_ptr<WdoGetFileStatusCall> pathStatus(const std::string& path) {
+        auto ctx = store_->createStoreHandleCtx(nullptr);
+        auto options = meta_->getFileStatusOptions(ctx);
+        options->path = callStr(uri(path));
+        return meta_->getFileStatusCall(ctx, options);
     }
 
-    // How often `text` occurs in the emulator's journal of received requests.
-    size_t journalCount(const std::string& text) const {
-        const std::string journal = this->emulator().request("GET", "/__control/requests").body;
-        size_t count = 0;
-        for (size_t at = journal.find(text); at != std::string::npos; at = journal.find(text, at + 1)) ++count;
-        return count;
+    struct Opened {
+        std::shared_ptr<WdoStoreHandleCtx> ctx;
+        std::shared_ptr<WdoIOContext> io;
+    };
+    Opened open(const std::string& path, int32_t flags) {
+        auto ctx = store_->createStoreHandleCtx(nullptr);
+        auto options = io_->openOptions(ctx);
+        options->path = callStr(uri(path));
+        options->flags = flags;
+        auto call = io_->openCall(ctx, options);
+        EXPECT_TRUE(call);
+        if (!call) return {ctx, nullptr};
+        store_->perform(ctx, call);
+        return {ctx, call->result};
+    }
+
+    // A multi-delete call of `keys`; `parallel` sets the batch route's flag when not null.
+    std::shared_ptr<WdoDeleteMultipleObjectsCall> multiDelete(const std::vector<std::string>& keys, bool quiet,
+                                                              const char* parallel) {
+        auto ctx = store_->createStoreHandleCtx(nullptr);
+        auto options = objects_->deleteMultipleObjectsOptions(ctx);
+        options->bucket = callStr("test-bucket");
+        options->quiet = quiet;
+        options->objects = std::make_shared<std::vector<std::shared_ptr<WdoObjectSummary>>>();
+        for (const auto& key : keys) {
+            auto summary = std::make_shared<WdoObjectSummary>();
+            summary->setKey(callStr(key));
+            options->objects->push_back(summary);
+        }
+        if (parallel) options->setString("WDO_DELETE_OBJECTS_OPTS_PARALLEL", parallel);
+        return objects_->deleteMultipleObjectsCall(ctx, options);
     }
 
     std::shared_ptr<WdoStore> store_;
     std::shared_ptr<WdoObjectOperation> objects_;
+    std::shared_ptr<WdoMetaOperation> meta_;
+    std::shared_ptr<WdoIOOperation> io_;
     std::deque<std::string> bodies_;
+    static inline bool started_ = false;
 };
 
-using StoreKinds = ::testing::Types<KvyObjectStoreKind, S3ObjectStoreKind>;
-TYPED_TEST_SUITE(WdcStoreConformanceTest, StoreKinds);
+using StoreKinds = ::testing::Types<KvyEmulatorKind, S3EmulatorKind, S3rverKind, FileSystemKind>;
+TYPED_TEST_SUITE(WdoStoreConformanceTest, StoreKinds);
 
-TYPED_TEST(WdcStoreConformanceTest, StatusOfPresentAndMissingEntries) {
+STORE_CASE(StatusOfPresentAndMissingEntries, kObjectCalls) {
     this->put("conf/a", "twelve bytes");
     auto present = this->status("conf/a");
     auto ctx = this->perform(present);
@@ -218,7 +512,7 @@ TYPED_TEST(WdcStoreConformanceTest, StatusOfPresentAndMissingEntries) {
     EXPECT_FALSE(present->result);
 }
 
-TYPED_TEST(WdcStoreConformanceTest, ListingPagesCoverEveryEntryOnce) {
+STORE_CASE(ListingPagesCoverEveryEntryOnce, kObjectCalls) {
     for (int i = 0; i < 5; ++i) this->put("list/k" + std::to_string(i), "x");
     this->put("list/sub/deep", "x");
     this->put("other", "x");
@@ -251,7 +545,7 @@ TYPED_TEST(WdcStoreConformanceTest, ListingPagesCoverEveryEntryOnce) {
     EXPECT_GE(pages, 3);
 }
 
-TYPED_TEST(WdcStoreConformanceTest, CopyThenDeleteChangeWhatStatusSees) {
+STORE_CASE(CopyThenDeleteChangeWhatStatusSees, kObjectCalls) {
     this->put("cd/src", "copied body");
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto copyOptions = this->objects_->copyObjectOptions(ctx);
@@ -267,11 +561,7 @@ TYPED_TEST(WdcStoreConformanceTest, CopyThenDeleteChangeWhatStatusSees) {
     ASSERT_TRUE(this->perform(dst)->isOk());
     EXPECT_EQ(dst->result->size, 11);
 
-    // Forbid-overwrite through the option key refuses a second copy onto the same key.
-    copyOptions->setString("WDO_COPY_OBJECT_OPTS_FORBID_OVERWRITE", "true");
-    EXPECT_FALSE(this->perform(copy)->isOk()) << TypeParam::kName;
-    EXPECT_FALSE(copy->result);
-    // ... and a flag that is no boolean is refused before anything is sent.
+    // A forbid-overwrite flag that is no boolean is refused before anything is sent.
     copyOptions->setString("WDO_COPY_OBJECT_OPTS_FORBID_OVERWRITE", "yes");
     EXPECT_EQ(this->perform(copy)->getStatus()->code, 1008);
 
@@ -285,7 +575,25 @@ TYPED_TEST(WdcStoreConformanceTest, CopyThenDeleteChangeWhatStatusSees) {
     EXPECT_TRUE(this->perform(this->status("cd/src"))->isOk()) << "the source stays";
 }
 
-TYPED_TEST(WdcStoreConformanceTest, RestoreOfAnArchivedEntry) {
+// Forbid-overwrite through the option key refuses a second copy onto the same key.
+STORE_CASE(CopyWithForbidOverwriteKeepsAPresentTarget, kObjectCalls | kForbidOverwrite) {
+    this->put("cf/src", "copied body");
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto copyOptions = this->objects_->copyObjectOptions(ctx);
+    copyOptions->srcBucket = callStr("test-bucket");
+    copyOptions->srcKey = callStr("cf/src");
+    copyOptions->bucket = callStr("test-bucket");
+    copyOptions->key = callStr("cf/dst");
+    auto copy = this->objects_->copyObjectCall(ctx, copyOptions);
+    ASSERT_TRUE(this->perform(copy)->isOk());
+    ASSERT_TRUE(copy->result);
+    copyOptions->setString("WDO_COPY_OBJECT_OPTS_FORBID_OVERWRITE", "true");
+    EXPECT_FALSE(this->perform(copy)->isOk()) << TypeParam::kName;
+    EXPECT_FALSE(copy->result) << "a failure drops the earlier result";
+    EXPECT_EQ(this->readBack("cf/dst"), "copied body");
+}
+
+STORE_CASE(RestoreOfAnArchivedEntry, kKvyOnlyCalls) {
     this->put("ar/obj", "archived", TypeParam::kArchiveClass);
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto options = this->objects_->restoreObjectOptions(ctx);
@@ -293,15 +601,7 @@ TYPED_TEST(WdcStoreConformanceTest, RestoreOfAnArchivedEntry) {
     options->bucket = callStr("test-bucket");
     options->key = callStr("ar/obj");
     auto restore = this->objects_->restoreObjectCall(ctx, options);
-    const std::string before = this->emulator().request("GET", "/__control/requests").body;
     auto done = this->perform(restore);
-    if (!TypeParam::kHasRestore) {
-        EXPECT_EQ(done->getStatus()->code, 4001);
-        EXPECT_EQ(*done->getStatus()->message, "The path scheme should be kvy, only kvy support RestoreObject.");
-        EXPECT_FALSE(restore->result);
-        EXPECT_EQ(this->emulator().request("GET", "/__control/requests").body, before) << "nothing sent";
-        return;
-    }
     ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
     EXPECT_TRUE(restore->result);
     auto head = this->status("ar/obj");
@@ -310,7 +610,7 @@ TYPED_TEST(WdcStoreConformanceTest, RestoreOfAnArchivedEntry) {
     EXPECT_EQ(*head->result->storageClass, TypeParam::kArchiveClass);
 }
 
-TYPED_TEST(WdcStoreConformanceTest, ReadsWholeRangedAndIntoTheCallersBuffer) {
+STORE_CASE(ReadsWholeRangedAndIntoTheCallersBuffer, kObjectCalls) {
     const std::string body = "0123456789abcdef";
     this->put("rd/obj", body);
     this->put("rd/empty", "");
@@ -362,10 +662,12 @@ TYPED_TEST(WdcStoreConformanceTest, ReadsWholeRangedAndIntoTheCallersBuffer) {
             EXPECT_EQ(view.data(), buffer.data()) << "the view addresses the caller's buffer";
             EXPECT_EQ(buffer.substr(0, c.expected.size()), c.expected);
         }
-        if ((c.useRange || c.rangeText) && std::string(TypeParam::kScheme) == "kvy") {
+        if (c.useRange || c.rangeText) {
             // The S3 answer's Content-Range is checked by the read but not handed on.
-            ASSERT_TRUE(call->result->contentRange);
-            EXPECT_EQ(call->result->contentRange->rfind("bytes ", 0), 0u) << *call->result->contentRange;
+            EXPECT_EQ(static_cast<bool>(call->result->contentRange), TypeParam::kHandsOnContentRange);
+            if (call->result->contentRange) {
+                EXPECT_EQ(call->result->contentRange->rfind("bytes ", 0), 0u) << *call->result->contentRange;
+            }
         }
     }
 
@@ -390,9 +692,8 @@ TYPED_TEST(WdcStoreConformanceTest, ReadsWholeRangedAndIntoTheCallersBuffer) {
     EXPECT_FALSE(whole->result);
 }
 
-TYPED_TEST(WdcStoreConformanceTest, RangeOptionsBecomeHeadersOnlyAsAllowed) {
+STORE_CASE(RangeOptionsBecomeHeadersOnlyAsAllowed, kObjectCalls | kServerControl) {
     this->put("rh/obj", "0123456789");
-    const bool kvy = std::string(TypeParam::kScheme) == "kvy";
     auto behaviorSends = [&](std::function<void(WdoGetObjectOptions&)> set) {
         const size_t before = this->journalCount("x-kvy-range-behavior");
         auto call = this->get("rh/obj");
@@ -403,7 +704,7 @@ TYPED_TEST(WdcStoreConformanceTest, RangeOptionsBecomeHeadersOnlyAsAllowed) {
     };
     // A raw Range text carries the standard behaviour along, in the Kvy dialect only.
     EXPECT_EQ(behaviorSends([](auto& o) { o.setString("WDO_GET_OBJECT_OPTS_RANGE_HEADER", "bytes=1-2"); }),
-              kvy ? 1u : 0u);
+              TypeParam::kSendsRangeBehavior ? 1u : 0u);
     // An empty behaviour sends none; a behaviour without a Range text sends none.
     EXPECT_EQ(behaviorSends([](auto& o) {
                   o.setString("WDO_GET_OBJECT_OPTS_RANGE_HEADER", "bytes=1-2");
@@ -425,28 +726,23 @@ TYPED_TEST(WdcStoreConformanceTest, RangeOptionsBecomeHeadersOnlyAsAllowed) {
     EXPECT_EQ(this->journalCount("x-injected"), 0u);
 }
 
-TYPED_TEST(WdcStoreConformanceTest, PutThenGetThenStatus) {
+STORE_CASE(PutThenGetThenStatus, kObjectCalls) {
     const std::string body = "put through the store";
     auto put = this->putCall("pt/mem", body);
     auto ctx = this->perform(put);
     ASSERT_TRUE(ctx->isOk()) << TypeParam::kName << " " << ctx->getStatus()->toString();
     ASSERT_TRUE(put->result && put->result->etag);
     EXPECT_FALSE(put->result->etag->empty());
-    EXPECT_TRUE(this->emulatorHolds("pt/mem", body.size()));
     EXPECT_EQ(this->readBack("pt/mem"), body);
     auto head = this->status("pt/mem");
     ASSERT_TRUE(this->perform(head)->isOk());
     EXPECT_EQ(head->result->size, static_cast<int64_t>(body.size()));
     EXPECT_EQ(*head->result->etag, *put->result->etag);
 
-    // Forbid-overwrite through the option key refuses a second put onto the key.
+    // A second put replaces the body; a forbid-overwrite flag that is no boolean is refused.
     const std::string second = "second body";
     auto again = this->putCall("pt/mem", second);
     ASSERT_TRUE(this->perform(again)->isOk());
-    EXPECT_EQ(this->readBack("pt/mem"), second);
-    again->options->setString("WDO_PUT_OBJECT_OPTS_FORBID_OVERWRITE", "TRUE");
-    EXPECT_FALSE(this->perform(again)->isOk()) << TypeParam::kName;
-    EXPECT_FALSE(again->result) << "a failure drops the earlier result";
     EXPECT_EQ(this->readBack("pt/mem"), second);
     again->options->setString("WDO_PUT_OBJECT_OPTS_FORBID_OVERWRITE", "yes");
     EXPECT_EQ(this->perform(again)->getStatus()->code, 1008);
@@ -454,10 +750,33 @@ TYPED_TEST(WdcStoreConformanceTest, PutThenGetThenStatus) {
     // An empty body makes an empty object.
     auto empty = this->putCall("pt/empty", "");
     ASSERT_TRUE(this->perform(empty)->isOk());
-    EXPECT_TRUE(this->emulatorHolds("pt/empty", 0));
+    EXPECT_EQ(this->readBack("pt/empty"), "");
+    auto emptyHead = this->status("pt/empty");
+    ASSERT_TRUE(this->perform(emptyHead)->isOk());
+    EXPECT_EQ(emptyHead->result->size, 0);
 }
 
-TYPED_TEST(WdcStoreConformanceTest, PutFromALocalFileSendsOnlyRegularFiles) {
+// The server's own record of a put: the body's size, and an empty object for an empty body.
+STORE_CASE(PutObjectsAreHeldByTheServerAsSent, kObjectCalls | kServerControl) {
+    for (const std::string& body : {std::string("put through the store"), std::string()}) {
+        const std::string key = "ph/" + std::to_string(body.size());
+        ASSERT_TRUE(this->perform(this->putCall(key, body))->isOk()) << key;
+        EXPECT_TRUE(this->serverHolds(key, body.size())) << key;
+    }
+}
+
+// Forbid-overwrite through the option key refuses a second put onto the key.
+STORE_CASE(PutWithForbidOverwriteKeepsAPresentObject, kObjectCalls | kForbidOverwrite) {
+    const std::string second = "second body";
+    auto again = this->putCall("pw/obj", second);
+    ASSERT_TRUE(this->perform(again)->isOk());
+    again->options->setString("WDO_PUT_OBJECT_OPTS_FORBID_OVERWRITE", "TRUE");
+    EXPECT_FALSE(this->perform(again)->isOk()) << TypeParam::kName;
+    EXPECT_FALSE(again->result) << "a failure drops the earlier result";
+    EXPECT_EQ(this->readBack("pw/obj"), second);
+}
+
+STORE_CASE(PutFromALocalFileSendsOnlyRegularFiles, kObjectCalls | kServerControl) {
     char dir[] = "/tmp/wdc-put-XXXXXX";
     ASSERT_TRUE(::mkdtemp(dir));
     const std::string file = std::string(dir) + "/body";
@@ -478,7 +797,7 @@ TYPED_TEST(WdcStoreConformanceTest, PutFromALocalFileSendsOnlyRegularFiles) {
         put->options->localFileLength = c.length;
         auto ctx = this->perform(put);
         ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
-        EXPECT_TRUE(this->emulatorHolds(c.key, c.expected.size()));
+        EXPECT_TRUE(this->serverHolds(c.key, c.expected.size()));
         EXPECT_EQ(this->readBack(c.key), c.expected);
     }
     // An empty path sends the caller's bytes.
@@ -517,7 +836,7 @@ TYPED_TEST(WdcStoreConformanceTest, PutFromALocalFileSendsOnlyRegularFiles) {
     ::rmdir(dir);
 }
 
-TYPED_TEST(WdcStoreConformanceTest, AppendGrowsAnAppendableObject) {
+STORE_CASE(AppendGrowsAnAppendableObject, kKvyOnlyCalls | kServerControl) {
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto options = this->objects_->appendObjectOptions(ctx);
     options->bucket = callStr("test-bucket");
@@ -527,17 +846,9 @@ TYPED_TEST(WdcStoreConformanceTest, AppendGrowsAnAppendableObject) {
     options->length = 5;
     options->position = callStr("0");
     auto append = this->objects_->appendObjectCall(ctx, options);
-    const size_t before = this->journalCount("\"POST\"");
     auto done = this->perform(append);
     ASSERT_TRUE(options->body) << "the body is copied once into the record";
     EXPECT_EQ(*options->body, "hello");
-    if (std::string(TypeParam::kScheme) != "kvy") {
-        EXPECT_EQ(done->getStatus()->code, 4001);
-        EXPECT_EQ(*done->getStatus()->message, "The path scheme should be kvy, only kvy support AppendObject.");
-        EXPECT_FALSE(append->result);
-        EXPECT_EQ(this->journalCount("\"POST\""), before) << "nothing sent";
-        return;
-    }
     ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
     ASSERT_TRUE(append->result);
     EXPECT_EQ(append->result->nextPosition, 5);
@@ -547,7 +858,7 @@ TYPED_TEST(WdcStoreConformanceTest, AppendGrowsAnAppendableObject) {
     options->position = callStr(std::to_string(append->result->nextPosition));
     ASSERT_TRUE(this->perform(append)->isOk());
     EXPECT_EQ(append->result->nextPosition, 11);
-    EXPECT_TRUE(this->emulatorHolds("ap/obj", 11));
+    EXPECT_TRUE(this->serverHolds("ap/obj", 11));
     EXPECT_EQ(this->readBack("ap/obj"), "hello world");
     auto head = this->status("ap/obj");
     ASSERT_TRUE(this->perform(head)->isOk());
@@ -560,7 +871,7 @@ TYPED_TEST(WdcStoreConformanceTest, AppendGrowsAnAppendableObject) {
     EXPECT_EQ(this->readBack("ap/obj"), "hello world");
 }
 
-TYPED_TEST(WdcStoreConformanceTest, TagsArePutReadAndDeleted) {
+STORE_CASE(TagsArePutReadAndDeleted, kKvyOnlyCalls) {
     this->put("tg/obj", "tagged");
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto putOptions = this->objects_->putObjectTaggingOptions(ctx);
@@ -585,21 +896,6 @@ TYPED_TEST(WdcStoreConformanceTest, TagsArePutReadAndDeleted) {
         return tags;
     };
 
-    if (std::string(TypeParam::kScheme) != "kvy") {
-        const std::string before = this->emulator().request("GET", "/__control/requests").body;
-        for (auto [done, name] : {std::pair{this->perform(putTags), "PutObjectTagging"},
-                                  std::pair{this->perform(getTags), "GetObjectTagging"},
-                                  std::pair{this->perform(deleteTags), "DeleteObjectTagging"}}) {
-            EXPECT_EQ(done->getStatus()->code, 4001);
-            EXPECT_EQ(*done->getStatus()->message,
-                      std::string("The path scheme should be kvy, only kvy support ") + name + ".");
-        }
-        EXPECT_FALSE(putTags->result);
-        EXPECT_FALSE(getTags->result);
-        EXPECT_FALSE(deleteTags->result);
-        EXPECT_EQ(this->emulator().request("GET", "/__control/requests").body, before) << "nothing sent";
-        return;
-    }
     // An object without tags has an empty set.
     ASSERT_TRUE(this->perform(getTags)->isOk());
     ASSERT_TRUE(getTags->result);
@@ -630,20 +926,12 @@ TYPED_TEST(WdcStoreConformanceTest, TagsArePutReadAndDeleted) {
     EXPECT_FALSE(deleteTags->result);
 }
 
-TYPED_TEST(WdcStoreConformanceTest, BucketInfoAsTheStoreReportsIt) {
+STORE_CASE(BucketInfoAsTheStoreReportsIt, kKvyOnlyCalls) {
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto options = this->objects_->getBucketInfoOptions(ctx);
     options->bucket = callStr("test-bucket");
     auto info = this->objects_->getBucketInfoCall(ctx, options);
-    const std::string before = this->emulator().request("GET", "/__control/requests").body;
     auto done = this->perform(info);
-    if (std::string(TypeParam::kScheme) != "kvy") {
-        EXPECT_EQ(done->getStatus()->code, 4001);
-        EXPECT_EQ(*done->getStatus()->message, "The path scheme should be kvy, only kvy support GetBucketInfo.");
-        EXPECT_FALSE(info->result);
-        EXPECT_EQ(this->emulator().request("GET", "/__control/requests").body, before) << "nothing sent";
-        return;
-    }
     ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
     ASSERT_TRUE(info->result);
     // 2026-01-02T03:04:05.678Z, kept to the whole second.
@@ -662,22 +950,14 @@ TYPED_TEST(WdcStoreConformanceTest, BucketInfoAsTheStoreReportsIt) {
     EXPECT_FALSE(info->result);
 }
 
-TYPED_TEST(WdcStoreConformanceTest, ObjectMetaAgreesWithStatus) {
+STORE_CASE(ObjectMetaAgreesWithStatus, kKvyOnlyCalls) {
     this->put("om/obj", "meta body", TypeParam::kArchiveClass);
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto options = this->objects_->getObjectMetaOptions(ctx);
     options->bucket = callStr("test-bucket");
     options->key = callStr("om/obj");
     auto meta = this->objects_->getObjectMetaCall(ctx, options);
-    const std::string before = this->emulator().request("GET", "/__control/requests").body;
     auto done = this->perform(meta);
-    if (std::string(TypeParam::kScheme) != "kvy") {
-        EXPECT_EQ(done->getStatus()->code, 4001);
-        EXPECT_EQ(*done->getStatus()->message, "The path scheme should be kvy, only kvy support GetObjectMeta.");
-        EXPECT_FALSE(meta->result);
-        EXPECT_EQ(this->emulator().request("GET", "/__control/requests").body, before) << "nothing sent";
-        return;
-    }
     ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
     ASSERT_TRUE(meta->result);
     EXPECT_EQ(meta->result->size, 9);
@@ -693,7 +973,7 @@ TYPED_TEST(WdcStoreConformanceTest, ObjectMetaAgreesWithStatus) {
     EXPECT_FALSE(meta->result) << "a failure drops the earlier result";
 }
 
-TYPED_TEST(WdcStoreConformanceTest, SymlinksAreWrittenAndReadBack) {
+STORE_CASE(SymlinksAreWrittenAndReadBack, kKvyOnlyCalls | kServerControl) {
     this->put("sl/plain", "data");
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto putOptions = this->objects_->putSymlinkOptions(ctx);
@@ -706,19 +986,6 @@ TYPED_TEST(WdcStoreConformanceTest, SymlinksAreWrittenAndReadBack) {
     getOptions->key = callStr("sl/plain");
     auto getLink = this->objects_->getSymlinkCall(ctx, getOptions);
 
-    if (std::string(TypeParam::kScheme) != "kvy") {
-        const std::string before = this->emulator().request("GET", "/__control/requests").body;
-        for (auto [done, name] :
-             {std::pair{this->perform(putLink), "PutSymlink"}, std::pair{this->perform(getLink), "GetSymlink"}}) {
-            EXPECT_EQ(done->getStatus()->code, 4001);
-            EXPECT_EQ(*done->getStatus()->message,
-                      std::string("The path scheme should be kvy, only kvy support ") + name + ".");
-        }
-        EXPECT_FALSE(putLink->result);
-        EXPECT_FALSE(getLink->result);
-        EXPECT_EQ(this->emulator().request("GET", "/__control/requests").body, before) << "nothing sent";
-        return;
-    }
     // Without forbidOverwrite the object already under the key is replaced by the link.
     auto done = this->perform(putLink);
     ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
@@ -726,7 +993,7 @@ TYPED_TEST(WdcStoreConformanceTest, SymlinksAreWrittenAndReadBack) {
     EXPECT_FALSE(putLink->result->etag->empty());
     EXPECT_FALSE(putLink->result->versionId->empty());
     EXPECT_EQ(this->journalCount("forbid-overwrite"), 0u);
-    const std::string state = this->emulator().request("GET", "/__control/state").body;
+    const std::string state = this->state();
     EXPECT_NE(state.find(R"("sl/plain": "dir/a b.txt")"), std::string::npos) << state;
 
     // An empty version id reads the current version.
@@ -760,8 +1027,7 @@ TYPED_TEST(WdcStoreConformanceTest, SymlinksAreWrittenAndReadBack) {
     }
 }
 
-TYPED_TEST(WdcStoreConformanceTest, MultipartUploadIsOpenedFilledCompletedOrAborted) {
-    const bool kvy = std::string(TypeParam::kScheme) == "kvy";
+STORE_CASE(MultipartUploadIsOpenedFilledCompletedOrAborted, kObjectCalls | kPartCalls | kServerControl) {
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto initOptions = this->objects_->initiateMultipartUploadOptions(ctx);
     initOptions->bucket = callStr("test-bucket");
@@ -774,8 +1040,7 @@ TYPED_TEST(WdcStoreConformanceTest, MultipartUploadIsOpenedFilledCompletedOrAbor
     EXPECT_EQ(initiate->result->key, initOptions->key);
     const auto uploadId = initiate->result->uploadId;
     ASSERT_TRUE(uploadId && !uploadId->empty());
-    EXPECT_NE(this->emulator().request("GET", "/__control/state").body.find("\"" + *uploadId + "\""),
-              std::string::npos);
+    EXPECT_NE(this->state().find("\"" + *uploadId + "\""), std::string::npos);
 
     char dir[] = "/tmp/wdc-mpu-XXXXXX";
     ASSERT_TRUE(::mkdtemp(dir));
@@ -833,9 +1098,8 @@ TYPED_TEST(WdcStoreConformanceTest, MultipartUploadIsOpenedFilledCompletedOrAbor
     EXPECT_EQ(*complete->result->key, "mp/obj");
     EXPECT_FALSE(complete->result->etag->empty());
     EXPECT_EQ(this->readBack("mp/obj"), "part-one|PART-TWO");
-    EXPECT_TRUE(this->emulatorHolds("mp/obj", 17));
-    EXPECT_EQ(this->emulator().request("GET", "/__control/state").body.find("\"" + *uploadId + "\""), std::string::npos)
-        << "the upload is gone";
+    EXPECT_TRUE(this->serverHolds("mp/obj", 17));
+    EXPECT_EQ(this->state().find("\"" + *uploadId + "\""), std::string::npos) << "the upload is gone";
 
     // Completing again fails (the upload is gone) and drops the earlier result.
     EXPECT_FALSE(this->perform(complete)->isOk());
@@ -868,26 +1132,26 @@ TYPED_TEST(WdcStoreConformanceTest, MultipartUploadIsOpenedFilledCompletedOrAbor
     done = this->perform(abort);
     ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
     EXPECT_TRUE(abort->result);
-    EXPECT_EQ(this->emulator().request("GET", "/__control/state").body.find("\"" + *abortOptions->uploadId + "\""),
-              std::string::npos);
-
-    // Forbid-overwrite when opening: Kvy carries it to the complete; S3 cannot send it at
-    // this step and refuses without a request.
-    initOptions->setString("WDO_INIT_MPU_OPTS_FORBID_OVERWRITE", "1");
-    const size_t posts = this->journalCount("\"POST\"");
-    const size_t forbids = this->journalCount("forbid-overwrite");
-    done = this->perform(initiate);
-    if (kvy) {
-        ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
-        EXPECT_EQ(this->journalCount("forbid-overwrite"), forbids + 1);
-    } else {
-        EXPECT_EQ(done->getStatus()->code, 4001);
-        EXPECT_FALSE(initiate->result);
-        EXPECT_EQ(this->journalCount("\"POST\""), posts) << "nothing sent";
-    }
+    EXPECT_EQ(this->state().find("\"" + *abortOptions->uploadId + "\""), std::string::npos);
 }
 
-TYPED_TEST(WdcStoreConformanceTest, ContinuationAndVersionListingsCoverEveryEntryOnce) {
+// Forbid-overwrite when opening an upload: the Kvy dialect carries it to the complete (the
+// S3 dialect cannot send it at this step and refuses: KvyOnlyCallsAreRefusedWithoutARequest).
+STORE_CASE(ForbidOverwriteWhenOpeningAnUploadIsSent, kKvyOnlyCalls | kServerControl) {
+    this->put("mpf/obj", "present");
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto initOptions = this->objects_->initiateMultipartUploadOptions(ctx);
+    initOptions->bucket = callStr("test-bucket");
+    initOptions->key = callStr("mpf/obj");
+    initOptions->setString("WDO_INIT_MPU_OPTS_FORBID_OVERWRITE", "1");
+    auto initiate = this->objects_->initiateMultipartUploadCall(ctx, initOptions);
+    const size_t forbids = this->journalCount("forbid-overwrite");
+    auto done = this->perform(initiate);
+    ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+    EXPECT_EQ(this->journalCount("forbid-overwrite"), forbids + 1);
+}
+
+STORE_CASE(ContinuationListingPagesCoverEveryEntryOnce, kObjectCalls) {
     for (int i = 0; i < 5; ++i) this->put("v2/k" + std::to_string(i), "x");
     this->put("v2/sub/deep", "x");
     this->put("v2/k1", "second version");
@@ -910,7 +1174,8 @@ TYPED_TEST(WdcStoreConformanceTest, ContinuationAndVersionListingsCoverEveryEntr
         ++pages;
         EXPECT_EQ(*call->result->prefix, "v2/");
         EXPECT_EQ(call->result->keyCount,
-                  static_cast<int64_t>(call->result->objectList->size() + call->result->commonPrefixes->size()));
+                  static_cast<int64_t>(call->result->objectList->size() +
+                                       (TypeParam::kKeyCountHasPrefixes ? call->result->commonPrefixes->size() : 0)));
         for (const auto& entry : *call->result->objectList) EXPECT_TRUE(keys.insert(*entry->getKey()).second);
         for (const auto& prefix : *call->result->commonPrefixes) prefixes.insert(*prefix);
         if (!call->result->truncated) break;
@@ -921,20 +1186,25 @@ TYPED_TEST(WdcStoreConformanceTest, ContinuationAndVersionListingsCoverEveryEntr
     EXPECT_EQ(keys, (std::set<std::string>{"v2/k0", "v2/k1", "v2/k2", "v2/k3", "v2/k4"}));
     EXPECT_EQ(prefixes, std::set<std::string>{"v2/sub/"});
     EXPECT_GE(pages, 3);
+}
 
-    // Versions: the twice-written key shows twice, a deleted key once more as a marker.
+// Versions: the twice-written key shows twice, a deleted key once more as a marker.
+STORE_CASE(VersionListingPagesCoverEveryVersionOnce, kObjectCalls | kVersionListing) {
+    for (int i = 0; i < 5; ++i) this->put("vl/k" + std::to_string(i), "x");
+    this->put("vl/sub/deep", "x");
+    this->put("vl/k1", "second version");
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto deleteOptions = this->objects_->deleteObjectOptions(ctx);
     deleteOptions->bucket = callStr("test-bucket");
-    deleteOptions->key = callStr("v2/k2");
+    deleteOptions->key = callStr("vl/k2");
     ASSERT_TRUE(this->perform(this->objects_->deleteObjectCall(ctx, deleteOptions))->isOk());
     std::map<std::string, int> versions;
     std::string keyMarker, versionMarker;
     int32_t sizes = 0;
-    for (pages = 0;; ++pages) {
+    for (int pages = 0;; ++pages) {
         auto options = this->objects_->listObjectVersionsOptions(ctx);
         options->bucket = callStr("test-bucket");
-        options->key = callStr("v2/k");
+        options->key = callStr("vl/k");
         options->maxKeys = 3;
         options->keyMarker = callStr(keyMarker);
         options->versionIdMarker = callStr(versionMarker);
@@ -949,15 +1219,16 @@ TYPED_TEST(WdcStoreConformanceTest, ContinuationAndVersionListingsCoverEveryEntr
         versionMarker = *call->result->nextVersionIdMarker;
         ASSERT_LT(pages, 10);
     }
-    EXPECT_EQ(versions, (std::map<std::string, int>{{"v2/k0", 1}, {"v2/k1", 2}, {"v2/k2", 2}, {"v2/k3", 1}, {"v2/k4", 1}}));
+    EXPECT_EQ(versions,
+              (std::map<std::string, int>{{"vl/k0", 1}, {"vl/k1", 2}, {"vl/k2", 2}, {"vl/k3", 1}, {"vl/k4", 1}}));
     EXPECT_EQ(sizes, 7);
 }
 
-TYPED_TEST(WdcStoreConformanceTest, ListingsFailOnAnAnswerTheyCannotRead) {
+STORE_CASE(ListingsFailOnAnAnswerTheyCannotRead, kObjectCalls | kServerControl) {
     this->put("bad/k", "x");
     for (const char* body : {"<ListBucketResult><Contents><Key>bad/k", "not xml at all"}) {
-        ASSERT_TRUE(this->emulator().addFault(std::string(R"({"method": "GET", "status": 200, "body": ")") + body +
-                                              R"(", "reply_headers": {"Content-Type": "application/xml"}})"));
+        ASSERT_TRUE(this->server().addFault(std::string(R"({"method": "GET", "status": 200, "body": ")") + body +
+                                            R"(", "reply_headers": {"Content-Type": "application/xml"}})"));
         auto ctx = this->store_->createStoreHandleCtx(nullptr);
         auto options = this->objects_->listObjectsV2Options(ctx);
         options->bucket = callStr("test-bucket");
@@ -969,7 +1240,7 @@ TYPED_TEST(WdcStoreConformanceTest, ListingsFailOnAnAnswerTheyCannotRead) {
     }
 }
 
-TYPED_TEST(WdcStoreConformanceTest, PartsAndUploadsAreListedAndPartsCopied) {
+STORE_CASE(PartsAndUploadsAreListedAndPartsCopied, kObjectCalls | kPartCalls | kServerControl) {
     this->put("pc/source", "0123456789abcdefghij");
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto initOptions = this->objects_->initiateMultipartUploadOptions(ctx);
@@ -1057,91 +1328,7 @@ TYPED_TEST(WdcStoreConformanceTest, PartsAndUploadsAreListedAndPartsCopied) {
     EXPECT_TRUE(!uploads->result->uploadList || uploads->result->uploadList->empty());
 }
 
-TYPED_TEST(WdcStoreConformanceTest, MultiDeleteRemovesEveryKeyOrFails) {
-    auto ctx = this->store_->createStoreHandleCtx(nullptr);
-    auto deleteCall = [&](const std::vector<std::string>& keys, bool quiet, const char* parallel) {
-        auto options = this->objects_->deleteMultipleObjectsOptions(ctx);
-        options->bucket = callStr("test-bucket");
-        options->quiet = quiet;
-        options->objects = std::make_shared<std::vector<std::shared_ptr<WdoObjectSummary>>>();
-        for (const auto& key : keys) {
-            auto summary = std::make_shared<WdoObjectSummary>();
-            summary->setKey(callStr(key));
-            options->objects->push_back(summary);
-        }
-        if (parallel) options->setString("WDO_DELETE_OBJECTS_OPTS_PARALLEL", parallel);
-        return this->objects_->deleteMultipleObjectsCall(ctx, options);
-    };
-    auto holds = [&](const std::string& key) {
-        auto call = this->status(key);
-        return this->perform(call)->isOk();
-    };
-
-    // One request: one result per deleted key, none in quiet mode, never an absent list.
-    for (const bool quiet : {false, true}) {
-        this->put("md/a", "x");
-        this->put("md/b", "y");
-        auto call = deleteCall({"md/a", "md/b"}, quiet, nullptr);
-        const size_t posts = this->journalCount("\"POST\"");
-        auto done = this->perform(call);
-        ASSERT_TRUE(done->isOk()) << TypeParam::kName << " " << done->getStatus()->toString();
-        ASSERT_TRUE(call->result);
-        EXPECT_EQ(this->journalCount("\"POST\""), posts + 1);
-        std::set<std::string> deleted;
-        for (const auto& entry : *call->result) deleted.insert(*entry->key);
-        EXPECT_EQ(deleted, (quiet ? std::set<std::string>{} : std::set<std::string>{"md/a", "md/b"}));
-        EXPECT_FALSE(holds("md/a"));
-        EXPECT_FALSE(holds("md/b"));
-    }
-
-    // A key the store keeps fails the call, quiet or not.
-    const auto& signer = wirax::testing::kCallSigners[TypeParam::kSignerIndex];
-    const std::string lockHeader = signer.dialect == WDC_OBJECT_TYPE_KVY ? "x-kvy-meta-locked" : "x-amz-meta-locked";
-    for (const bool quiet : {false, true}) {
-        this->put("md/free", "x");
-        ASSERT_EQ(wirax::testing::rawPut(wirax::testing::callOptions(this->emulator().endpoint(), signer), "md/locked",
-                                         "x", {{lockHeader, "true"}})
-                      ->code,
-                  0);
-        auto call = deleteCall({"md/free", "md/locked"}, quiet, "false");
-        auto done = this->perform(call);
-        EXPECT_FALSE(done->isOk()) << "quiet " << quiet;
-        EXPECT_NE(done->getErrMsg()->find("md/locked"), std::string::npos) << *done->getErrMsg();
-        EXPECT_FALSE(call->result);
-        EXPECT_FALSE(holds("md/free"));
-    }
-
-    // The batch route: requests of at most 1000 keys, no per-key results.
-    std::vector<std::string> many;
-    for (int i = 0; i < 2500; ++i) many.push_back("md/many/" + std::to_string(i));
-    auto seed = std::string(R"({"bucket": "test-bucket", "objects": [)");
-    for (size_t i = 0; i < many.size(); ++i) seed += (i ? "," : "") + std::string(R"({"key": ")") + many[i] + R"(", "size": 1})";
-    seed += "]}";
-    ASSERT_EQ(this->emulator().request("POST", "/__control/objects", seed).status, 200);
-    auto batch = deleteCall(many, false, "true");
-    const size_t posts = this->journalCount("\"POST\"");
-    auto done = this->perform(batch);
-    ASSERT_TRUE(done->isOk()) << TypeParam::kName << " " << done->getStatus()->toString();
-    ASSERT_TRUE(batch->result);
-    EXPECT_TRUE(batch->result->empty());
-    EXPECT_EQ(this->journalCount("\"POST\"") - posts, 3u) << "1000, 1000 and 500 keys";
-    EXPECT_FALSE(holds("md/many/0"));
-    EXPECT_FALSE(holds("md/many/2499"));
-
-    // A flag that is no boolean is refused before anything is sent.
-    auto bad = deleteCall({"md/free"}, false, "yes");
-    const size_t before = this->journalCount("\"POST\"");
-    EXPECT_EQ(this->perform(bad)->getStatus()->code, 1008);
-    EXPECT_EQ(this->journalCount("\"POST\""), before);
-    // An empty list sends nothing and ends with an empty result.
-    auto none = deleteCall({}, false, nullptr);
-    EXPECT_TRUE(this->perform(none)->isOk());
-    ASSERT_TRUE(none->result);
-    EXPECT_TRUE(none->result->empty());
-    EXPECT_EQ(this->journalCount("\"POST\""), before);
-}
-
-TYPED_TEST(WdcStoreConformanceTest, ArchiveDirectReadIsSetAndRead) {
+STORE_CASE(ArchiveDirectReadIsSetAndRead, kKvyOnlyCalls | kServerControl) {
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto set = [&](bool enabled) {
         auto options = this->objects_->putArchiveDirectReadOptions(ctx);
@@ -1154,17 +1341,6 @@ TYPED_TEST(WdcStoreConformanceTest, ArchiveDirectReadIsSetAndRead) {
         options->bucket = callStr("test-bucket");
         return this->objects_->getArchiveDirectReadCall(ctx, options);
     };
-    const size_t before = this->journalCount("archiveDirectRead");
-    if (!TypeParam::kHasRestore) {
-        // Allowed difference: only the Kvy dialect has the setting; nothing is sent.
-        for (auto [done, name] : {std::pair{this->perform(set(true)), "PutArchiveDirectRead"},
-                                  std::pair{this->perform(get()), "GetArchiveDirectRead"}}) {
-            EXPECT_EQ(done->getStatus()->code, 4001);
-            EXPECT_EQ(*done->getErrMsg(), std::string("The path scheme should be kvy, only kvy support ") + name + ".");
-        }
-        EXPECT_EQ(this->journalCount("archiveDirectRead"), before);
-        return;
-    }
     for (const bool enabled : {true, false, true}) {
         auto put = set(enabled);
         ASSERT_TRUE(this->perform(put)->isOk());
@@ -1174,52 +1350,290 @@ TYPED_TEST(WdcStoreConformanceTest, ArchiveDirectReadIsSetAndRead) {
         EXPECT_EQ(read->result, enabled);
     }
     // A failed read answers false, and the context says why.
-    ASSERT_TRUE(this->emulator().addFault(R"({"method": "GET", "status": 500, "count": 5})"));
+    ASSERT_TRUE(this->server().addFault(R"({"method": "GET", "status": 500, "count": 5})"));
     auto failed = get();
     EXPECT_FALSE(this->perform(failed)->isOk());
     EXPECT_FALSE(failed->result);
 }
 
-// The status of a path through the meta table, which the open call asks: files, the two
-// directory forms (a marker object, keys below a prefix), the root and missing paths.
-TYPED_TEST(WdcStoreConformanceTest, PathStatusThroughTheMetaTable) {
-    this->put("ps/file", "12345");
-    this->put("ps/marker/", "");
-    this->put("ps/implicit/child", "x");
-    auto meta = std::dynamic_pointer_cast<WdoMetaOperation>(this->store_->getStoreOperation(1));
-    ASSERT_TRUE(meta);
-    const std::string root = std::string(TypeParam::kScheme) + "://test-bucket";
+// Multi-delete, on one request or on the batch route: one result per deleted key, none in
+// quiet mode or on the batch route, never an absent list. Keys with a space and keys below
+// a folder go; a key not listed stays.
+STORE_CASE(MultiDeleteRemovesEveryListedKey, kObjectCalls) {
+    // s3rver drops a folder it has emptied, which races with a second delete emptying the
+    // same folder: a key that stays keeps "md/" from emptying.
+    this->put("md/keep", "k");
+    for (const char* parallel : {static_cast<const char*>(nullptr), "false", "true"}) {
+        for (const bool quiet : {false, true}) {
+            SCOPED_TRACE(std::string("parallel ") + (parallel ? parallel : "unset") + (quiet ? ", quiet" : ""));
+            this->put("md/del a", "x");
+            this->put("md/del/b", "y");
+            auto call = this->multiDelete({"md/del a", "md/del/b"}, quiet, parallel);
+            auto done = this->perform(call);
+            ASSERT_TRUE(done->isOk()) << TypeParam::kName << " " << done->getStatus()->toString();
+            ASSERT_TRUE(call->result);
+            std::set<std::string> deleted;
+            for (const auto& entry : *call->result) deleted.insert(*entry->key);
+            const bool listed = !quiet && !(parallel && std::string(parallel) == "true");
+            EXPECT_EQ(deleted, (listed ? std::set<std::string>{"md/del a", "md/del/b"} : std::set<std::string>{}));
+            for (const char* key : {"md/del a", "md/del/b"}) {
+                EXPECT_EQ(this->perform(this->status(key))->getStatus()->code, 3001) << key;
+            }
+        }
+    }
+    EXPECT_EQ(this->readBack("md/keep"), "k");
+}
+
+// A key the store keeps (the emulator refuses to delete an object stored with the metadata
+// "locked: true") fails the call, quiet or not, naming the key; the other keys go.
+STORE_CASE(MultiDeleteFailsOnAKeyTheStoreKeeps, kObjectCalls | kServerControl) {
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "verbose");
+        this->put("mk/free", "x");
+        this->put("mk/locked", "x", "", {{"locked", "true"}});
+        auto call = this->multiDelete({"mk/free", "mk/locked"}, quiet, "false");
+        auto done = this->perform(call);
+        EXPECT_EQ(done->getStatus()->code, 3005);
+        EXPECT_NE(done->getErrMsg()->find("mk/locked (AccessDenied"), std::string::npos) << *done->getErrMsg();
+        EXPECT_FALSE(call->result);
+        EXPECT_FALSE(this->holds("mk/free"));
+        EXPECT_TRUE(this->holds("mk/locked"));
+    }
+}
+
+// What multi-delete sends: one request, or on the batch route requests of at most 1000
+// keys; nothing for a flag that is no boolean (1008), an empty list (an empty result) or a
+// list with a hole (4120).
+STORE_CASE(MultiDeleteSendsOneRequestOrBatchesOfAtMost1000Keys, kObjectCalls | kServerControl) {
+    for (const bool quiet : {false, true}) {
+        this->put("ms/a", "x");
+        this->put("ms/b", "y");
+        auto one = this->multiDelete({"ms/a", "ms/b"}, quiet, nullptr);
+        const size_t posts = this->journalCount("\"POST\"");
+        ASSERT_TRUE(this->perform(one)->isOk());
+        EXPECT_EQ(this->journalCount("\"POST\""), posts + 1) << "quiet " << quiet;
+    }
+
+    std::vector<std::string> many;
+    for (int i = 0; i < 2001; ++i) many.push_back("ms/many/" + std::to_string(i));
+    auto seed = std::string(R"({"bucket": "test-bucket", "objects": [)");
+    for (size_t i = 0; i < many.size(); ++i)
+        seed += (i ? "," : "") + std::string(R"({"key": ")") + many[i] + R"(", "size": 1})";
+    seed += "]}";
+    ASSERT_EQ(this->server().request("POST", "/__control/objects", seed).status, 200);
+    auto batch = this->multiDelete(many, false, "true");
+    const size_t posts = this->journalCount("\"POST\"");
+    auto done = this->perform(batch);
+    ASSERT_TRUE(done->isOk()) << TypeParam::kName << " " << done->getStatus()->toString();
+    ASSERT_TRUE(batch->result);
+    EXPECT_TRUE(batch->result->empty());
+    EXPECT_EQ(this->journalCount("\"POST\"") - posts, 3u) << "1000, 1000 and 1 key";
+    EXPECT_FALSE(this->holds("ms/many/0"));
+    EXPECT_FALSE(this->holds("ms/many/2000"));
+
+    const size_t before = this->journalCount("\"POST\"");
+    auto bad = this->multiDelete({"ms/free"}, false, "yes");
+    EXPECT_EQ(this->perform(bad)->getStatus()->code, 1008);
+    auto none = this->multiDelete({}, false, nullptr);
+    EXPECT_TRUE(this->perform(none)->isOk());
+    ASSERT_TRUE(none->result);
+    EXPECT_TRUE(none->result->empty());
+    auto broken = this->multiDelete({"ms/free"}, false, nullptr);
+    broken->options->objects->push_back(nullptr);
+    done = this->perform(broken);
+    EXPECT_EQ(done->getStatus()->code, 4120);
+    EXPECT_EQ(*done->getErrMsg(), "delete multiple object is null");
+    EXPECT_FALSE(broken->result);
+    EXPECT_EQ(this->journalCount("\"POST\""), before) << "nothing sent";
+}
+
+// The S3 dialect refuses the calls only the Kvy dialect has (4001, naming the call) before
+// anything is sent, and leaves no result.
+STORE_CASE(KvyOnlyCallsAreRefusedWithoutARequest, kKvyOnlyRefusal | kServerControl) {
+    this->put("ko/obj", "archived", TypeParam::kArchiveClass);
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    const auto& objects = this->objects_;
+    auto on = [](auto options) {
+        options->bucket = callStr("test-bucket");
+        return options;
+    };
+    auto onObject = [&](auto options) {
+        on(options)->key = callStr("ko/obj");
+        return options;
+    };
+    using Outcome = std::pair<std::shared_ptr<WdoStoreHandleCtx>, bool>;  // the context, and whether a result came
+    auto run = [&](auto call) {
+        auto done = this->perform(call);
+        return Outcome{done, call && static_cast<bool>(call->result)};
+    };
+    const std::string hello = "hello";
+    struct Row {
+        const char* name;
+        bool namedInMessage;
+        std::function<Outcome()> perform;
+    };
+    const Row rows[] = {
+        {"RestoreObject", true,
+         [&] {
+             auto options = onObject(objects->restoreObjectOptions(ctx));
+             EXPECT_EQ(options->days, 1) << "a defined number of days";
+             return run(objects->restoreObjectCall(ctx, options));
+         }},
+        {"AppendObject", true,
+         [&] {
+             auto options = onObject(objects->appendObjectOptions(ctx));
+             options->buffer = hello.data();
+             options->length = 5;
+             options->position = callStr("0");
+             auto outcome = run(objects->appendObjectCall(ctx, options));
+             EXPECT_TRUE(options->body && *options->body == "hello") << "the body is copied once into the record";
+             return outcome;
+         }},
+        {"PutObjectTagging", true,
+         [&] {
+             auto options = onObject(objects->putObjectTaggingOptions(ctx));
+             (*options->tags)[callStr("team")] = callStr("storage");
+             return run(objects->putObjectTaggingCall(ctx, options));
+         }},
+        {"GetObjectTagging", true,
+         [&] { return run(objects->getObjectTaggingCall(ctx, onObject(objects->getObjectTaggingOptions(ctx)))); }},
+        {"DeleteObjectTagging", true,
+         [&] {
+             return run(objects->deleteObjectTaggingCall(ctx, onObject(objects->deleteObjectTaggingOptions(ctx))));
+         }},
+        {"GetBucketInfo", true,
+         [&] { return run(objects->getBucketInfoCall(ctx, on(objects->getBucketInfoOptions(ctx)))); }},
+        {"GetObjectMeta", true,
+         [&] { return run(objects->getObjectMetaCall(ctx, onObject(objects->getObjectMetaOptions(ctx)))); }},
+        {"PutSymlink", true,
+         [&] {
+             auto options = onObject(objects->putSymlinkOptions(ctx));
+             options->target = callStr("dir/a b.txt");
+             return run(objects->putSymlinkCall(ctx, options));
+         }},
+        {"GetSymlink", true,
+         [&] { return run(objects->getSymlinkCall(ctx, onObject(objects->getSymlinkOptions(ctx)))); }},
+        {"PutArchiveDirectRead", true,
+         [&] {
+             auto options = on(objects->putArchiveDirectReadOptions(ctx));
+             options->archiveDirectRead = true;
+             return run(objects->putArchiveDirectReadCall(ctx, options));
+         }},
+        {"GetArchiveDirectRead", true,
+         [&] { return run(objects->getArchiveDirectReadCall(ctx, on(objects->getArchiveDirectReadOptions(ctx)))); }},
+        // Forbid-overwrite when opening an upload cannot be sent at this step in the S3 dialect.
+        {"InitiateMultipartUpload with forbid-overwrite", false,
+         [&] {
+             auto options = onObject(objects->initiateMultipartUploadOptions(ctx));
+             options->setString("WDO_INIT_MPU_OPTS_FORBID_OVERWRITE", "1");
+             return run(objects->initiateMultipartUploadCall(ctx, options));
+         }},
+    };
+    const std::string before = this->journal();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto [done, hasResult] = row.perform();
+        EXPECT_EQ(done->getStatus()->code, 4001);
+        if (row.namedInMessage) {
+            EXPECT_EQ(*done->getErrMsg(),
+                      std::string("The path scheme should be kvy, only kvy support ") + row.name + ".");
+        }
+        EXPECT_FALSE(hasResult);
+    }
+    EXPECT_EQ(this->journal(), before) << "nothing sent";
+}
+
+// The status of a path through the meta table, which the open call asks: a file, a
+// directory (for the object store a marker object "<key>/"), the root and missing paths.
+STORE_CASE(PathStatusOfFilesDirectoriesAndMissingPaths, 0) {
+    this->seed("/ps", 0, true);
+    this->seed("/ps/file", 5);
+    this->seed("/ps/dir", 0, true);
     struct Case {
-        std::string path;
+        const char* path;
         int code;
         int32_t type;
         int64_t size;
     } cases[] = {
-        {root + "/ps/file", 0, 2, 5},       {root + "/ps/marker", 0, 1, 0}, {root + "/ps/marker/", 0, 1, 0},
-        {root + "/ps/implicit", 0, 1, 0},   {root + "/", 0, 1, 0},          {root + "/ps/missing", 3001, 0, 0},
-        {root + "/ps/missing/", 3001, 0, 0}, {root + "/ps/fil", 3001, 0, 0},
+        {"/ps/file", 0, 2, 5},       {"/ps/dir", 0, 1, 0},         {"/ps/dir/", 0, 1, 0},   {"/", 0, 1, 0},
+        {"/ps/missing", 3001, 0, 0}, {"/ps/missing/", 3001, 0, 0}, {"/ps/fil", 3001, 0, 0},
     };
     for (const auto& c : cases) {
-        auto ctx = this->store_->createStoreHandleCtx(nullptr);
-        auto options = meta->getFileStatusOptions(ctx);
-        options->path = callStr(c.path);
-        auto call = meta->getFileStatusCall(ctx, options);
+        SCOPED_TRACE(c.path);
+        auto call = this->pathStatus(c.path);
         ASSERT_TRUE(call);
         auto done = this->perform(call);
-        EXPECT_EQ(done->getStatus()->code, c.code) << TypeParam::kName << " " << c.path;
+        EXPECT_EQ(done->getStatus()->code, c.code) << done->getStatus()->toString();
         if (c.code != 0) {
-            EXPECT_FALSE(call->result) << c.path;
+            EXPECT_FALSE(call->result);
             continue;
         }
-        ASSERT_TRUE(call->result) << c.path;
-        EXPECT_EQ(call->result->type, c.type) << c.path;
-        EXPECT_EQ(call->result->size, c.size) << c.path;
+        ASSERT_TRUE(call->result);
+        EXPECT_EQ(call->result->type, c.type);
+        EXPECT_EQ(call->result->size, c.size);
     }
 }
 
-TYPED_TEST(WdcStoreConformanceTest, TablesOfTheStore) {
-    for (int type : {1, 2, 3}) EXPECT_TRUE(this->store_->getStoreOperation(type)) << type;
-    for (int type : {0, 4, 7, -1}) EXPECT_FALSE(this->store_->getStoreOperation(type)) << type;
+// In the object store a key prefix with keys below it is a directory, though no object
+// names it.
+STORE_CASE(PathStatusOfADirectoryImpliedByKeysBelowIt, kImpliedDirectories) {
+    this->put("pi/implicit/child", "x");
+    auto call = this->pathStatus("/pi/implicit");
+    auto done = this->perform(call);
+    ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+    ASSERT_TRUE(call->result);
+    EXPECT_EQ(call->result->type, 1);
+    EXPECT_EQ(call->result->size, 0);
+}
+
+// Flags outside the supported range are refused (4001) before anything else; the open of a
+// missing file, and creating without overwriting a file that is there, fail without a stream.
+STORE_CASE(OpenRefusesFlagsOutOfRangeAndFailsWithoutAStream, 0) {
+    this->seed("/op", 0, true);
+    this->seed("/op/file", 5);
+    for (int32_t flags : {0, -1, 262143}) {
+        auto opened = this->open("/op/file", flags);
+        EXPECT_EQ(opened.ctx->getStatus()->code, 4001) << flags;
+        EXPECT_EQ(*opened.ctx->getErrMsg(), "open flags not supported") << flags;
+        EXPECT_FALSE(opened.io) << flags;
+    }
+    auto missing = this->open("/op/missing", 0x10000);
+    EXPECT_FALSE(missing.ctx->isOk());
+    EXPECT_FALSE(missing.io);
+    auto exists = this->open("/op/file", 1);
+    EXPECT_FALSE(exists.ctx->isOk());
+    EXPECT_FALSE(exists.io);
+}
+
+// With its streams the open asks whether the file is there: a missing file is 3001, and
+// creating without overwriting finds the file there (4111).
+STORE_CASE(OpenFindsWhetherTheFileIsThere, kFileStreams) {
+    this->seed("/oe", 0, true);
+    this->seed("/oe/file", 5);
+    auto missing = this->open("/oe/missing", 0x10000);
+    EXPECT_EQ(missing.ctx->getStatus()->code, 3001) << missing.ctx->getStatus()->toString();
+    EXPECT_FALSE(missing.io);
+    auto exists = this->open("/oe/file", 1);
+    EXPECT_EQ(exists.ctx->getStatus()->code, 4111) << exists.ctx->getStatus()->toString();
+    EXPECT_FALSE(exists.io);
+}
+
+// The tables by type: meta and IO in every store, the object table where the kind serves
+// object calls, nothing for other types; the meta table's directory listing, or its
+// refusal (4001, no call) where the kind lists otherwise.
+STORE_CASE(TablesOfTheStore, 0) {
+    EXPECT_TRUE(this->operation(1));
+    EXPECT_TRUE(this->operation(2));
+    EXPECT_EQ(static_cast<bool>(this->operation(3)), (TypeParam::kServes & kObjectCalls) != 0);
+    for (int type : {0, 4, 7, -1}) EXPECT_FALSE(this->operation(type)) << type;
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto options = this->meta_->listDirOptions(ctx);
+    options->path = callStr(this->uri("/"));
+    auto call = this->meta_->listDirCall(ctx, options);
+    EXPECT_EQ(static_cast<bool>(call), (TypeParam::kServes & kListDir) != 0);
+    if (!call) {
+        EXPECT_EQ(ctx->getStatus()->code, 4001);
+    }
 }
 
 }  // namespace
