@@ -80,6 +80,15 @@ protected:
         call.setBucket(callStr("test-bucket"));
         if constexpr (requires { call.setObject(callStr(key)); }) call.setObject(callStr(key));
     }
+    // A listing of everything under "l/", at most 100 keys.
+    template <class Call>
+    Ran listUnder(const Signer& signer) {
+        Call call(options(signer));
+        aim(call);
+        call.setPrefix(callStr("l/"));
+        call.setMaxKeys(100);
+        return runCall(call);
+    }
     // A multipart upload of key begun beside the calls under test; its id.
     std::string initiate(const Signer& signer, const std::string& key) {
         WdcInitiateMultipartUploadInnerCall call(options(signer));
@@ -164,27 +173,9 @@ TEST_F(WdcObjectCallLinesEmulatorTest, EachCallWritesItsStartAndOutcomeLinesAndK
             call.setUploadId(callStr(uploadId));
             return runCall(call);
         };
-        auto list = [&] {
-            WdcListObjectsInnerCall call(options(*signer));
-            aim(call);
-            call.setPrefix(callStr("l/"));
-            call.setMaxKeys(100);
-            return runCall(call);
-        };
-        auto listV2 = [&] {
-            WdcListObjectsV2InnerCall call(options(*signer));
-            aim(call);
-            call.setPrefix(callStr("l/"));
-            call.setMaxKeys(100);
-            return runCall(call);
-        };
-        auto listVersions = [&] {
-            WdcListObjectVersionsInnerCall call(options(*signer));
-            aim(call);
-            call.setPrefix(callStr("l/"));
-            call.setMaxKeys(100);
-            return runCall(call);
-        };
+        auto list = [&] { return listUnder<WdcListObjectsInnerCall>(*signer); };
+        auto listV2 = [&] { return listUnder<WdcListObjectsV2InnerCall>(*signer); };
+        auto listVersions = [&] { return listUnder<WdcListObjectVersionsInnerCall>(*signer); };
         auto deleteMany = [&] {
             WdcDeleteMultipleObjectsInnerCall call(options(*signer));
             aim(call);
