@@ -12,6 +12,7 @@
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
 #include "wirax-cloud/core/object/WdcS3Utils.h"
+#include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
@@ -79,20 +80,65 @@ void WdcObjectHttpBaseCall::adoptStatus(std::shared_ptr<WdcStoreHandleCtx>& ctx,
     ctx->setStatus(response->getStatus());
 }
 
+std::shared_ptr<WdoHttpClient> WdcObjectHttpBaseCall::beginExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                                                    const Exchange& exchange, CommonTimer& timer) {
+    auto client = acquireClient(ctx);
+    if (!client) return nullptr;
+    logAnnouncement(exchange.start ? exchange.start : exchange.what);
+    timer.reset();
+    if (exchange.prepare && !exchange.prepare()) return nullptr;
+    return client;
+}
+
+bool WdcObjectHttpBaseCall::endExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                        const std::shared_ptr<WdcObjectHttpResponse>& response,
+                                        const Exchange& exchange) {
+    adoptStatus(ctx, response);
+    if (response->getStatus()->code == 0) return true;
+    if (exchange.settle && exchange.settle()) {
+        // The settled response holds a new status object: the context takes that one.
+        adoptStatus(ctx, response);
+        if (response->getStatus()->code == 0) return true;
+    }
+    logFailure(response, exchange);
+    if (exchange.failed) exchange.failed();
+    return false;
+}
+
+bool WdcObjectHttpBaseCall::runExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                        const std::shared_ptr<WdcObjectHttpRequest>& request,
+                                        const std::shared_ptr<WdcObjectHttpResponse>& response,
+                                        const Exchange& exchange, CommonTimer& timer) {
+    auto client = beginExchange(ctx, exchange, timer);
+    if (!client) return false;
+    sendGuarded(client, request, response);
+    return endExchange(ctx, response, exchange);
+}
+
+fluxcoro::coro::Lazy<bool> WdcObjectHttpBaseCall::lazyRunExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                                                  std::shared_ptr<WdcObjectHttpRequest> request,
+                                                                  std::shared_ptr<WdcObjectHttpResponse> response,
+                                                                  const Exchange& exchange, CommonTimer& timer) {
+    auto client = beginExchange(ctx, exchange, timer);
+    if (!client) co_return false;
+    co_await WdcInnerCallSteps::asyncSendGuarded(client, request, response);
+    co_return endExchange(ctx, response, exchange);
+}
+
 bool WdcObjectHttpBaseCall::runExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx,
                                         const std::shared_ptr<WdcObjectHttpRequest>& request,
                                         const std::shared_ptr<WdcObjectHttpResponse>& response,
                                         const Describe& describe, int failureVerbosity, CommonTimer& timer) {
-    auto client = acquireClient(ctx);
-    if (!client) return false;
-    logAnnouncement(describe);
-    timer.reset();
-    sendGuarded(client, request, response);
-    adoptStatus(ctx, response);
+    return runExchange(ctx, request, response, Exchange{.what = describe, .failureVerbosity = failureVerbosity}, timer);
+}
+
+bool WdcObjectHttpBaseCall::finishExchange(const std::shared_ptr<WdcObjectHttpResponse>& response,
+                                           const Exchange& exchange, const CommonTimer& timer) {
     if (response->getStatus()->code != 0) {
-        logFailure(response, describe, failureVerbosity);
+        logFailure(response, exchange);
         return false;
     }
+    logSuccess(response, exchange, timer);
     return true;
 }
 
@@ -110,27 +156,56 @@ void WdcObjectHttpBaseCall::logAnnouncement(const Describe& describe) {
     if (FLAGS_v > 2) LOG(INFO) << describe();
 }
 
+void WdcObjectHttpBaseCall::logFailure(const std::shared_ptr<WdcObjectHttpResponse>& response,
+                                       const Exchange& exchange) {
+    writeFailure(response, exchange.what, exchange.failureVerbosity, exchange.compactRequestId);
+}
+
 void WdcObjectHttpBaseCall::logFailure(const std::shared_ptr<WdcObjectHttpResponse>& response, const Describe& describe,
                                        int failureVerbosity) {
-    if (FLAGS_v <= failureVerbosity) return;
-    auto status = response->getStatus();
-    LOG(INFO) << requestIdPrefix(response) << "Failed to " << describe() << ", errorCode: " << status->code
-              << ", errorMessage: " << shown(status->message);
+    writeFailure(response, describe, failureVerbosity, false);
+}
+
+void WdcObjectHttpBaseCall::logSuccess(const std::shared_ptr<WdcObjectHttpResponse>& response, const Exchange& exchange,
+                                       const CommonTimer& timer) {
+    writeSuccess(response, exchange.what, exchange.result, timer, exchange.compactRequestId, exchange.blankServerTime);
 }
 
 void WdcObjectHttpBaseCall::logSuccess(const std::shared_ptr<WdcObjectHttpResponse>& response, const Describe& describe,
                                        const CommonTimer& timer) {
+    writeSuccess(response, describe, nullptr, timer, false, false);
+}
+
+void WdcObjectHttpBaseCall::writeFailure(const std::shared_ptr<WdcObjectHttpResponse>& response, const Describe& what,
+                                         int failureVerbosity, bool compactRequestId) {
+    if (FLAGS_v <= failureVerbosity) return;
+    auto status = response->getStatus();
+    LOG(INFO) << requestIdPrefix(response, compactRequestId) << "Failed to " << what()
+              << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
+}
+
+void WdcObjectHttpBaseCall::writeSuccess(const std::shared_ptr<WdcObjectHttpResponse>& response, const Describe& what,
+                                         const Describe& result, const CommonTimer& timer, bool compactRequestId,
+                                         bool blankServerTime) {
     if (FLAGS_v <= 2) return;
     auto& headers = response->getHeaders();
     auto serverTime = headers.find("x-kvy-server-time");
-    LOG(INFO) << requestIdPrefix(response) << "Successfully " << describe() << " dur " << timer.elapsed2()
-              << " kvyServerElapsed " << (serverTime != headers.end() ? shown(serverTime->second) : "<null>");
+    LOG(INFO) << requestIdPrefix(response, compactRequestId) << "Successfully " << what()
+              << (result ? result() : std::string()) << " dur " << timer.elapsed2() << " kvyServerElapsed "
+              << (serverTime != headers.end() ? shown(serverTime->second)
+                                              : std::string(blankServerTime ? "" : "<null>"));
 }
 
 std::string WdcObjectHttpBaseCall::requestIdPrefix(const std::shared_ptr<WdcObjectHttpResponse>& response) {
+    return requestIdPrefix(response, false);
+}
+
+std::string WdcObjectHttpBaseCall::requestIdPrefix(const std::shared_ptr<WdcObjectHttpResponse>& response,
+                                                   bool compact) {
     auto& headers = response->getHeaders();
     auto id = headers.find("x-kvy-request-id");
-    return "[ RequestId : " + (id != headers.end() ? shown(id->second) : std::string("<null>")) + " ] ";
+    const std::string shownId = id != headers.end() ? shown(id->second) : std::string("<null>");
+    return compact ? "[RequestId:" + shownId + "] " : "[ RequestId : " + shownId + " ] ";
 }
 
 std::string WdcObjectHttpBaseCall::shown(const StringPtr& text) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "coroutine/fluxcoro/Lazy.h"
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
 
 class CommonTimer;
@@ -23,13 +24,39 @@ class WdoMetricsService;
 // client from the repository, the announcement, the send (an exception from it becomes a
 // failed status, never leaves the call), the response's status handed to the handle
 // context (both then share one status object, so what the response sets while parsing is
-// what the caller sees), and the failure or success line. The lines are built only at the
-// verbosity that writes them; an absent text prints "<null>". One thread at a time.
+// what the caller sees), and the failure or success line. A call states its words and the
+// steps of its own in an Exchange; the frame writes the lines. The lines are built only at
+// the verbosity that writes them; an absent text prints "<null>". One thread at a time.
 class WdcObjectHttpBaseCall {
 public:
     using StringPtr = std::shared_ptr<std::string>;
     // Builds the words that name the exchange in its log lines ("DeleteObject k from bucket b").
     using Describe = std::function<std::string()>;
+
+    // What one exchange says and the steps a call adds to the frame's. Only `what` is needed.
+    struct Exchange {
+        // The words after "Failed to " and "Successfully " ("DeleteObject k from bucket b").
+        Describe what{};
+        // The start line (verbosity above 2); absent: `what`.
+        Describe start{};
+        // Words the success line adds after `what`, before " dur" (" resultSize 3"); may be absent.
+        Describe result{};
+        // The failure line is written above this verbosity.
+        int failureVerbosity = 1;
+        // After the start line, before the send (the request's last preparation): false ends the
+        // call there without an outcome line, the reason in the context.
+        std::function<bool()> prepare{};
+        // A failed answer the call may still settle: true when the response now holds a
+        // success status, which the context then takes instead.
+        std::function<bool()> settle{};
+        // After the failure line of a failed answer: what the call makes of the failure (its
+        // own status code for one the store gave).
+        std::function<void()> failed{};
+        // The request id as "[RequestId:<id>] " instead of "[ RequestId : <id> ] ".
+        bool compactRequestId = false;
+        // An absent server time prints nothing instead of "<null>".
+        bool blankServerTime = false;
+    };
 
     // Absent options become default options.
     explicit WdcObjectHttpBaseCall(std::shared_ptr<WdcObjectHttpOptions> options);
@@ -58,20 +85,44 @@ protected:
     static void adoptStatus(std::shared_ptr<WdcStoreHandleCtx>& ctx,
                             const std::shared_ptr<WdcObjectHttpResponse>& response);
 
-    // The whole synchronous exchange: client, announcement (verbosity above 2), send, status
-    // into ctx, failure line (verbosity above failureVerbosity). True when the exchange
-    // succeeded and the caller should parse the response and then call finishExchange.
+    // The whole synchronous exchange: client, start line (verbosity above 2), timer reset,
+    // `prepare`, send, status into ctx, `settle` of a failed answer, failure line (verbosity
+    // above failureVerbosity) and `failed`. True when the exchange succeeded and the caller
+    // should read the response and then call finishExchange (or logSuccess when its reading
+    // cannot fail the status).
+    bool runExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx, const std::shared_ptr<WdcObjectHttpRequest>& request,
+                     const std::shared_ptr<WdcObjectHttpResponse>& response, const Exchange& exchange,
+                     CommonTimer& timer);
+    // The same exchange with the send awaited inside a coroutine.
+    fluxcoro::coro::Lazy<bool> lazyRunExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                               std::shared_ptr<WdcObjectHttpRequest> request,
+                                               std::shared_ptr<WdcObjectHttpResponse> response,
+                                               const Exchange& exchange, CommonTimer& timer);
+    // The `prepare` of a request whose preparation cannot fail: its prepareRequest().
+    template <class Request>
+    static std::function<bool()> preparing(const std::shared_ptr<Request>& request) {
+        return [request] {
+            request->prepareRequest();
+            return true;
+        };
+    }
+    // A call whose lines are the one `describe` and which needs no step of its own.
     bool runExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx, const std::shared_ptr<WdcObjectHttpRequest>& request,
                      const std::shared_ptr<WdcObjectHttpResponse>& response, const Describe& describe,
                      int failureVerbosity, CommonTimer& timer);
-    // After parsing: the failure line when parsing failed the status (and false), otherwise
+    // After reading: the failure line when reading failed the status (and false), otherwise
     // the success line (verbosity above 2) and true.
+    static bool finishExchange(const std::shared_ptr<WdcObjectHttpResponse>& response, const Exchange& exchange,
+                               const CommonTimer& timer);
     static bool finishExchange(const std::shared_ptr<WdcObjectHttpResponse>& response, const Describe& describe,
                                int failureVerbosity, const CommonTimer& timer);
 
     static void logAnnouncement(const Describe& describe);
+    static void logFailure(const std::shared_ptr<WdcObjectHttpResponse>& response, const Exchange& exchange);
     static void logFailure(const std::shared_ptr<WdcObjectHttpResponse>& response, const Describe& describe,
                            int failureVerbosity);
+    static void logSuccess(const std::shared_ptr<WdcObjectHttpResponse>& response, const Exchange& exchange,
+                           const CommonTimer& timer);
     static void logSuccess(const std::shared_ptr<WdcObjectHttpResponse>& response, const Describe& describe,
                            const CommonTimer& timer);
     // "[ RequestId : <id> ] ": the request id or "<null>" when the answer carried none.
@@ -82,4 +133,20 @@ protected:
 
     std::shared_ptr<WdcObjectHttpOptions> options;
     std::shared_ptr<WdoHttpClientService> httpClientService;
+
+private:
+    // The steps of an exchange before its send: the client (null when there is none or
+    // `prepare` refused), the start line, the timer reset and `prepare`.
+    std::shared_ptr<WdoHttpClient> beginExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx, const Exchange& exchange,
+                                                 CommonTimer& timer);
+    // The steps after it: the status into ctx, `settle`, the failure line and `failed`; true
+    // when the exchange succeeded.
+    static bool endExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                            const std::shared_ptr<WdcObjectHttpResponse>& response, const Exchange& exchange);
+    static void writeFailure(const std::shared_ptr<WdcObjectHttpResponse>& response, const Describe& what,
+                             int failureVerbosity, bool compactRequestId);
+    static void writeSuccess(const std::shared_ptr<WdcObjectHttpResponse>& response, const Describe& what,
+                             const Describe& result, const CommonTimer& timer, bool compactRequestId,
+                             bool blankServerTime);
+    static std::string requestIdPrefix(const std::shared_ptr<WdcObjectHttpResponse>& response, bool compact);
 };

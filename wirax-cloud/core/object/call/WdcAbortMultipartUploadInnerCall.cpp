@@ -1,7 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcAbortMultipartUploadInnerCall.h"
 
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/request/WdcKvyAbortMultipartUploadRequest.h"
 #include "wirax-cloud/core/object/request/WdcS3AbortMultipartUploadRequest.h"
@@ -31,26 +30,17 @@ void WdcAbortMultipartUploadInnerCall::setObject(StringPtr key) { request->setOb
 void WdcAbortMultipartUploadInnerCall::setUploadId(StringPtr uploadId) { request->setUploadId(std::move(uploadId)); }
 
 void WdcAbortMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = acquireClient(ctx);
-    if (!client) return;
-    const auto where = "object " + shown(request->getObject()) + " from bucket " + shown(request->getBucket());
-    const auto uploadId = shown(request->getUploadId());
-    if (FLAGS_v >= 3) LOG(INFO) << "AbortMultipartUpload " << where;
+    const auto object = request->getObject();
+    const auto bucket = request->getBucket();
+    const auto uploadId = request->getUploadId();
+    const auto where = [&] { return "object " + shown(object) + " from bucket " + shown(bucket); };
+    const Exchange exchange{
+        .what = [&] { return "AbortMultipartUpload " + where() + " uploadId " + shown(uploadId); },
+        .start = [&] { return "AbortMultipartUpload " + where(); },
+        .prepare = preparing(request),
+        .blankServerTime = true,
+    };
     CommonTimer timer;
-    request->prepareRequest();
-    sendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    const auto status = response->getStatus();
-    if (status->code != 0) {
-        if (FLAGS_v >= 2) {
-            LOG(INFO) << requestIdPrefix(response) << "Failed to AbortMultipartUpload " << where << " uploadId "
-                      << uploadId << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
-        }
-        return;
-    }
-    if (FLAGS_v >= 3) {
-        LOG(INFO) << requestIdPrefix(response) << "Successfully AbortMultipartUpload " << where << " uploadId "
-                  << uploadId << " dur " << timer.elapsed2() << " kvyServerElapsed "
-                  << shown(response->getServerTime());
-    }
+    if (!runExchange(ctx, request, response, exchange, timer)) return;
+    logSuccess(response, exchange, timer);
 }

@@ -83,45 +83,43 @@ void WdcCompleteMultipartUploadInnerCall::setForbidOverwrite(bool forbidOverwrit
 }
 
 void WdcCompleteMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = acquireClient(ctx);
-    if (!client) return;
-    const auto where = "object " + shown(request->getObject()) + " from bucket " + shown(request->getBucket());
-    const auto uploadId = shown(request->getUploadId());
-    if (FLAGS_v >= 3) LOG(INFO) << "CompleteMultipartUpload " << where;
+    const auto object = request->getObject();
+    const auto bucket = request->getBucket();
+    const auto uploadId = request->getUploadId();
+    const auto where = [&] { return "object " + shown(object) + " from bucket " + shown(bucket); };
+    bool adopted = false;
+    const Exchange exchange{
+        .what = [&] { return "CompleteMultipartUpload " + where() + " uploadId " + shown(uploadId); },
+        .start = [&] { return "CompleteMultipartUpload " + where(); },
+        .prepare =
+            [&] {
+                request->prepareRequest(ctx);
+                return ctx->isOk();
+            },
+        // An attempt sent again after a lost answer may be told NoSuchUpload because the lost
+        // one completed the upload.
+        .settle =
+            [&] {
+                const auto said = std::dynamic_pointer_cast<WdcObjectStatus>(response->getStatus());
+                adopted = request->isAnswerLost() && said && said->errorCode && *said->errorCode == "NoSuchUpload" &&
+                          adoptCompletedObject();
+                if (adopted && FLAGS_v >= 2) {
+                    LOG(INFO) << requestIdPrefix(response) << "CompleteMultipartUpload " << where() << " uploadId "
+                              << shown(uploadId)
+                              << ": the upload is gone after a lost answer and the object holds its parts, etag "
+                              << shown(response->getEtag());
+                }
+                return adopted;
+            },
+        .blankServerTime = true,
+    };
     CommonTimer timer;
-    request->prepareRequest(ctx);
-    if (!ctx->isOk()) return;
-    sendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    auto status = response->getStatus();
-    const auto said = std::dynamic_pointer_cast<WdcObjectStatus>(status);
-    const bool adopted = status->code != 0 && request->isAnswerLost() && said && said->errorCode &&
-                         *said->errorCode == "NoSuchUpload" && adoptCompletedObject();
-    if (adopted) {
-        if (FLAGS_v >= 2) {
-            LOG(INFO) << requestIdPrefix(response) << "CompleteMultipartUpload " << where << " uploadId " << uploadId
-                      << ": the upload is gone after a lost answer and the object holds its parts, etag "
-                      << shown(response->getEtag());
-        }
-        adoptStatus(ctx, response);
-        status = response->getStatus();
-    }
-    if (status->code != 0) {
-        if (FLAGS_v >= 2) {
-            LOG(INFO) << requestIdPrefix(response) << "Failed to CompleteMultipartUpload " << where << " uploadId "
-                      << uploadId << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
-        }
-        return;
-    }
+    if (!runExchange(ctx, request, response, exchange, timer)) return;
     if (!adopted) {
         response->parseXml(response->getHeaders());
         if (!response->parseXml(*response->getBody())) return;
     }
-    if (FLAGS_v >= 3) {
-        LOG(INFO) << requestIdPrefix(response) << "Successfully CompleteMultipartUpload " << where << " uploadId "
-                  << uploadId << " dur " << timer.elapsed2() << " kvyServerElapsed "
-                  << shown(response->getServerTime());
-    }
+    logSuccess(response, exchange, timer);
 }
 
 bool WdcCompleteMultipartUploadInnerCall::adoptCompletedObject() {

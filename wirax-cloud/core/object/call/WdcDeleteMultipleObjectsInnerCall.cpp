@@ -47,42 +47,40 @@ void WdcDeleteMultipleObjectsInnerCall::setEncodingType(StringPtr encodingType) 
 }
 
 void WdcDeleteMultipleObjectsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = acquireClient(ctx);
-    if (!client) return;
     const auto bucket = request->getBucket();
     const auto& objects = request->getDeleteObjects();
     if (!objects || objects->empty()) {
+        // Nothing to send; the client is still asked for, so a store without one fails alike.
+        if (!acquireClient(ctx)) return;
         if (FLAGS_v > 1) {
             LOG(INFO) << "DeleteMultipleObjects from bucket " << shown(bucket) << " with objects empty";
         }
         return;
     }
-    if (FLAGS_v > 2) {
-        LOG(INFO) << "DeleteMultipleObjects from bucket " << shown(bucket) << " with objects num is "
-                  << objects->size();
-    }
+    const Exchange exchange{
+        .what = [&] { return "DeleteMultipleObjects from bucket " + shown(bucket); },
+        .start =
+            [&] {
+                return "DeleteMultipleObjects from bucket " + shown(bucket) + " with objects num is " +
+                       std::to_string(objects->size());
+            },
+        .prepare =
+            [&] {
+                request->prepareRequest(ctx);
+                return ctx->isOk();
+            },
+        .blankServerTime = true,
+    };
     CommonTimer timer;
-    request->prepareRequest(ctx);
-    if (!ctx->isOk()) return;
-    sendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    const auto status = response->getStatus();
-    if (status->code != 0) {
-        if (FLAGS_v > 1) {
-            LOG(INFO) << requestIdPrefix(response) << "Failed to DeleteMultipleObjects from bucket " << shown(bucket)
-                      << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
-        }
-        return;
-    }
+    if (!runExchange(ctx, request, response, exchange, timer)) return;
     if (!response->parseXml(*response->getBody(), request->isUrlEncoded())) return;
     failedObjects = WdcUtils::getFailedDeleteResult(objects, response->getDeleteResults(), response->getDeleteErrors(),
                                                     request->isQuiet());
-    if (FLAGS_v > 2) {
-        LOG(INFO) << requestIdPrefix(response) << "Successfully DeleteMultipleObjects from bucket " << shown(bucket)
-                  << " dur " << timer.elapsed2() << " kvyServerElapsed " << shown(response->getServerTime());
-    }
+    logSuccess(response, exchange, timer);
     if (failedObjects->empty()) return;
-    // Objects the store kept are a failure of the request, not a detail of its answer.
+    // Objects the store kept are a failure of the request, not a detail of its answer: the
+    // status the context took fails.
+    const auto status = ctx->getStatus();
     std::unordered_map<std::string, std::shared_ptr<WdoObjectDeleteResult>> errorOf;
     for (const auto& error : *response->getDeleteErrors()) {
         if (error && error->key) errorOf.emplace(*error->key, error);

@@ -4,7 +4,6 @@
 
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomCrc64.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUtils.h"
@@ -15,7 +14,6 @@
 #include "wirax-cloud/core/object/response/WdcS3GetObjectResponse.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStatus.h"
-#include "wirax-store/core/http/WdoHttpClient.h"
 
 namespace {
 
@@ -70,8 +68,6 @@ void WdcGetObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
 }
 
 fluxcoro::coro::Lazy<void> WdcGetObjectInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = acquireClient(ctx);
-    if (!client) co_return;
     const auto object = request->getObject();
     const auto bucket = request->getBucket();
     int64_t start = 0;
@@ -82,43 +78,37 @@ fluxcoro::coro::Lazy<void> WdcGetObjectInnerCall::lazyExecute(std::shared_ptr<Wd
         length = last - first + 1;
     }
     const auto rangeHeader = request->getHeader(std::make_shared<std::string>("Range"));
-    if (FLAGS_v > 2) {
-        if (!request->hasRange() && rangeHeader && !rangeHeader->empty()) {
-            LOG(INFO) << "GetObject " << shown(object) << " from bucket " << shown(bucket);
-        } else {
-            LOG(INFO) << "GetObject " << shown(object) << " from bucket " << shown(bucket) << ", offset =  " << start
-                      << ", length = " << length;
-        }
-    }
     const Describe describe = [&] {
         return "GetObject " + shown(object) + " from bucket " + shown(bucket) + " range " + std::to_string(start) +
                "~" + std::to_string(length);
     };
+    const Exchange exchange{
+        .what = describe,
+        .start =
+            [&] {
+                const std::string named = "GetObject " + shown(object) + " from bucket " + shown(bucket);
+                if (!request->hasRange() && rangeHeader && !rangeHeader->empty()) return named;
+                return named + ", offset =  " + std::to_string(start) + ", length = " + std::to_string(length);
+            },
+        .result = [&] { return " buffer len " + std::to_string(response->getObjectDataView().size()); },
+        .prepare = preparing(request),
+        .failed =
+            [&] {
+                if (ctx->getStatus()->code == WdoCode::HttpStatusBase + 404)
+                    ctx->getStatus()->code = WdoCode::FileNotFound;
+            },
+    };
     CommonTimer timer;
-    request->prepareRequest();
-    co_await WdcInnerCallSteps::asyncSendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    if (response->getStatus()->code != 0) {
-        logFailure(response, describe, 1);
-        if (ctx->getStatus()->code == WdoCode::HttpStatusBase + 404) ctx->getStatus()->code = WdoCode::FileNotFound;
-        co_return;
-    }
+    if (!co_await lazyRunExchange(ctx, request, response, exchange, timer)) co_return;
     recordQosDelay(describe);
     response->parseXml(response->getHeaders());
     response->parseBodyView(response->getObjectDataView());
     if (response->getStatus()->code != 0 || !checkRange() || !checkCrc64(ctx)) {
-        logFailure(response, describe, 1);
+        logFailure(response, exchange);
         co_return;
     }
-    const auto received = static_cast<int64_t>(response->getObjectDataView().size());
-    if (FLAGS_v > 2) {
-        auto& headers = response->getHeaders();
-        auto serverTime = headers.find("x-kvy-server-time");
-        LOG(INFO) << requestIdPrefix(response) << "Successfully " << describe() << " buffer len " << received << " dur "
-                  << timer.elapsed2() << " kvyServerElapsed "
-                  << (serverTime != headers.end() ? shown(serverTime->second) : "<null>");
-    }
-    recordSuccess(timer, received);
+    logSuccess(response, exchange, timer);
+    recordSuccess(timer, static_cast<int64_t>(response->getObjectDataView().size()));
 }
 
 bool WdcGetObjectInnerCall::checkRange() {

@@ -1,7 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcInitiateMultipartUploadInnerCall.h"
 
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/request/WdcKvyInitiateMultipartUploadRequest.h"
 #include "wirax-cloud/core/object/request/WdcS3CreateMultipartUploadRequest.h"
@@ -49,26 +48,16 @@ void WdcInitiateMultipartUploadInnerCall::setForbidOverwrite(bool forbidOverwrit
 }
 
 void WdcInitiateMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = acquireClient(ctx);
-    if (!client) return;
-    const auto where = "object " + shown(request->getObject()) + " from bucket " + shown(request->getBucket());
-    if (FLAGS_v >= 3) LOG(INFO) << "InitiateMultipartUpload " << where;
+    const auto object = request->getObject();
+    const auto bucket = request->getBucket();
+    const Exchange exchange{
+        .what = [&] { return "InitiateMultipartUpload object " + shown(object) + " from bucket " + shown(bucket); },
+        .result = [&] { return " uploadId " + shown(response->getUploadId()); },
+        .prepare = preparing(request),
+        .blankServerTime = true,
+    };
     CommonTimer timer;
-    request->prepareRequest();
-    sendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    const auto status = response->getStatus();
-    if (status->code != 0) {
-        if (FLAGS_v >= 2) {
-            LOG(INFO) << requestIdPrefix(response) << "Failed to InitiateMultipartUpload " << where
-                      << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
-        }
-        return;
-    }
+    if (!runExchange(ctx, request, response, exchange, timer)) return;
     if (!response->parseXml(*response->getBody())) return;
-    if (FLAGS_v >= 3) {
-        LOG(INFO) << requestIdPrefix(response) << "Successfully InitiateMultipartUpload " << where << " uploadId "
-                  << shown(response->getUploadId()) << " dur " << timer.elapsed2() << " kvyServerElapsed "
-                  << shown(response->getServerTime());
-    }
+    logSuccess(response, exchange, timer);
 }

@@ -1,7 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcListMultipartUploadsInnerCall.h"
 
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/request/WdcKvyListMultipartUploadsRequest.h"
 #include "wirax-cloud/core/object/request/WdcS3ListMultipartUploadsRequest.h"
@@ -42,24 +41,19 @@ void WdcListMultipartUploadsInnerCall::setEncodingType(StringPtr encodingType) {
 }
 
 void WdcListMultipartUploadsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = acquireClient(ctx);
-    if (!client) return;
-    const auto prefix = shown(request->getPrefix());
-    const auto bucket = shown(request->getBucket());
-    if (FLAGS_v > 2) LOG(INFO) << "ListMultipartUploads with prefix " << prefix << " from bucket " << bucket;
+    const auto prefix = request->getPrefix();
+    const auto bucket = request->getBucket();
+    const Exchange exchange{
+        .what = [&] { return "ListMultipartUploads with prefix " + shown(prefix) + " in bucket " + shown(bucket); },
+        .start = [&] { return "ListMultipartUploads with prefix " + shown(prefix) + " from bucket " + shown(bucket); },
+        .result = [&] { return " resultSize " + std::to_string(response->getUploadList()->size()); },
+        .prepare = preparing(request),
+    };
     CommonTimer timer;
-    request->prepareRequest();
-    sendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    const Describe failed = [&] { return "ListMultipartUploads with prefix " + prefix + " in bucket " + bucket; };
-    if (response->getStatus()->code != 0) {
-        logFailure(response, failed, 1);
-        return;
-    }
+    if (!runExchange(ctx, request, response, exchange, timer)) return;
     if (!response->parseXml(*response->getBody())) {
-        logFailure(response, failed, 1);
+        logFailure(response, exchange);
         return;
     }
-    logSuccess(
-        response, [&] { return failed() + " resultSize " + std::to_string(response->getUploadList()->size()); }, timer);
+    logSuccess(response, exchange, timer);
 }

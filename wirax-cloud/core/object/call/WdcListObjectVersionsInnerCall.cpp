@@ -1,7 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcListObjectVersionsInnerCall.h"
 
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
 #include "wirax-cloud/core/object/call/WdcListingMetrics.h"
@@ -47,38 +46,30 @@ void WdcListObjectVersionsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>&
     const auto keyMarker = request->getKeyMarker();
     const auto versionIdMarker = request->getVersionIdMarker();
     const int32_t maxKeys = request->getMaxKeys();
-    const auto arguments = [&] {
-        return shown(bucket) + " prefix " + shown(prefix) + " delimiter " + shown(delimiter) + " keyMarker " +
-               shown(keyMarker) + " versionIdMarker " + shown(versionIdMarker) + " maxListLen " +
-               std::to_string(maxKeys);
+    const Exchange exchange{
+        .what =
+            [&] {
+                return "listObjectVersions from bucket " + shown(bucket) + " prefix " + shown(prefix) + " delimiter " +
+                       shown(delimiter) + " keyMarker " + shown(keyMarker) + " versionIdMarker " +
+                       shown(versionIdMarker) + " maxListLen " + std::to_string(maxKeys);
+            },
+        .start =
+            [&] {
+                return "ListObjectVersions from bucket " + shown(bucket) + " prefix " + shown(prefix) + " delimiter " +
+                       shown(delimiter) + " list len " + std::to_string(maxKeys);
+            },
+        .result = [&] { return " resultSize " + std::to_string(response->getObjectList()->size()); },
+        .prepare =
+            [&] {
+                request->prepareRequest();
+                request->setVersions();
+                return true;
+            },
+        .compactRequestId = true,
     };
-    auto client = acquireClient(ctx);
-    if (!client) return;
-    if (FLAGS_v > 2)
-        LOG(INFO) << "ListObjectVersions from bucket " << shown(bucket) << " prefix " << shown(prefix) << " delimiter "
-                  << shown(delimiter) << " list len " << maxKeys;
     CommonTimer timer;
-    request->prepareRequest();
-    request->setVersions();
-    sendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    if (response->getStatus()->code == 0) response->parseXml(*response->getBody());
-    auto& headers = response->getHeaders();
-    auto id = headers.find("x-kvy-request-id");
-    const std::string idPrefix = "[RequestId:" + (id != headers.end() ? shown(id->second) : "<null>") + "] ";
-    if (response->getStatus()->code != 0) {
-        if (FLAGS_v > 1) {
-            auto status = response->getStatus();
-            LOG(INFO) << idPrefix << "Failed to listObjectVersions from bucket " << arguments()
-                      << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
-        }
-        return;
-    }
-    if (FLAGS_v > 2) {
-        auto serverTime = headers.find("x-kvy-server-time");
-        LOG(INFO) << idPrefix << "Successfully listObjectVersions from bucket " << arguments() << " resultSize "
-                  << response->getObjectList()->size() << " dur " << timer.elapsed2() << " kvyServerElapsed "
-                  << (serverTime != headers.end() ? shown(serverTime->second) : "<null>");
-    }
+    if (!runExchange(ctx, request, response, exchange, timer)) return;
+    response->parseXml(*response->getBody());
+    if (!finishExchange(response, exchange, timer)) return;
     WdcListingMetrics::record("listObjectsVersions", bucket, timer);
 }

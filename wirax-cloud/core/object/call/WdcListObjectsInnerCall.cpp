@@ -1,7 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcListObjectsInnerCall.h"
 
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/call/WdcListingMetrics.h"
 #include "wirax-cloud/core/object/request/WdcKvyListObjectsRequest.h"
@@ -48,22 +47,21 @@ void WdcListObjectsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto delimiter = request->getDelimiter();
     const auto marker = request->getMarker();
     const int32_t maxKeys = request->getMaxKeys();
-    const auto arguments = [&] {
-        return shown(bucket) + " prefix " + shown(prefix) + " delimiter " + shown(delimiter) + " maxListLen " +
-               std::to_string(maxKeys) + " priorKey " + shown(marker);
+    const Exchange exchange{
+        .what =
+            [&] {
+                return "ListObjects from bucket " + shown(bucket) + " prefix " + shown(prefix) + " delimiter " +
+                       shown(delimiter) + " maxListLen " + std::to_string(maxKeys) + " priorKey " + shown(marker);
+            },
+        .result =
+            [&] {
+                return " resultSize " + std::to_string(response->getObjectList()->size()) + " nextMarker " +
+                       (response->isTruncated() ? shown(response->getNextMarker()) : std::string(" NoTruncated "));
+            },
+        .prepare = preparing(request),
     };
-    const Describe describe = [&] { return "ListObjects from bucket " + arguments(); };
-    auto client = acquireClient(ctx);
-    if (!client) return;
-    logAnnouncement(describe);
     CommonTimer timer;
-    request->prepareRequest();
-    sendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    if (response->getStatus()->code != 0) {
-        logFailure(response, describe, 1);
-        return;
-    }
+    if (!runExchange(ctx, request, response, exchange, timer)) return;
     const std::string& body = *response->getBody();
     const bool parsed = versions ? response->parseVersionsXml(body) : response->parseXml(body);
     if (parsed && !response->resolveNextMarker()) {
@@ -74,18 +72,6 @@ void WdcListObjectsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     // The record replaces its status object when the body cannot be read: the context takes
     // the current one.
     adoptStatus(ctx, response);
-    if (response->getStatus()->code != 0) {
-        logFailure(response, describe, 1);
-        return;
-    }
-    if (FLAGS_v > 2) {
-        auto& headers = response->getHeaders();
-        auto serverTime = headers.find("x-kvy-server-time");
-        LOG(INFO) << requestIdPrefix(response) << "Successfully ListObjects from bucket " << arguments()
-                  << " resultSize " << response->getObjectList()->size() << " nextMarker "
-                  << (response->isTruncated() ? shown(response->getNextMarker()) : std::string(" NoTruncated "))
-                  << " dur " << timer.elapsed2() << " kvyServerElapsed "
-                  << (serverTime != headers.end() ? shown(serverTime->second) : "<null>");
-    }
+    if (!finishExchange(response, exchange, timer)) return;
     WdcListingMetrics::record("listObjects", bucket, timer);
 }

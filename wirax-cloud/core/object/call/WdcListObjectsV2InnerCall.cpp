@@ -1,7 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcListObjectsV2InnerCall.h"
 
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/call/WdcListingMetrics.h"
 #include "wirax-cloud/core/object/request/WdcKvyListObjectsV2Request.h"
@@ -49,25 +48,15 @@ void WdcListObjectsV2InnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx)
         return shown(bucket) + " prefix " + shown(prefix) + " delimiter " + shown(delimiter) + " maxListLen " +
                std::to_string(maxKeys);
     };
-    auto client = acquireClient(ctx);
-    if (!client) return;
-    if (FLAGS_v > 2) LOG(INFO) << "ListObjectsV2 from bucket " << arguments();
-    const Describe describe = [&] { return "listObjectV2 from bucket " + arguments(); };
+    const Exchange exchange{
+        .what = [&] { return "listObjectV2 from bucket " + arguments(); },
+        .start = [&] { return "ListObjectsV2 from bucket " + arguments(); },
+        .result = [&] { return " resultSize " + std::to_string(response->getObjectList()->size()); },
+        .prepare = preparing(request),
+    };
     CommonTimer timer;
-    request->prepareRequest();
-    sendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    if (response->getStatus()->code == 0) response->parseXml(*response->getBody());
-    if (response->getStatus()->code != 0) {
-        logFailure(response, describe, 1);
-        return;
-    }
-    if (FLAGS_v > 2) {
-        auto& headers = response->getHeaders();
-        auto serverTime = headers.find("x-kvy-server-time");
-        LOG(INFO) << requestIdPrefix(response) << "Successfully listObjectV2 from bucket " << arguments()
-                  << " resultSize " << response->getObjectList()->size() << " dur " << timer.elapsed2()
-                  << " kvyServerElapsed " << (serverTime != headers.end() ? shown(serverTime->second) : "<null>");
-    }
+    if (!runExchange(ctx, request, response, exchange, timer)) return;
+    response->parseXml(*response->getBody());
+    if (!finishExchange(response, exchange, timer)) return;
     WdcListingMetrics::record("listObjectsV2", bucket, timer);
 }

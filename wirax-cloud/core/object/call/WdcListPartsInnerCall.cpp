@@ -1,7 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcListPartsInnerCall.h"
 
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/request/WdcKvyListPartsRequest.h"
 #include "wirax-cloud/core/object/request/WdcS3ListPartsRequest.h"
@@ -36,32 +35,30 @@ void WdcListPartsInnerCall::setEncodingType(StringPtr encodingType) {
 }
 
 void WdcListPartsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = acquireClient(ctx);
-    if (!client) return;
-    const auto object = shown(request->getObject());
-    const auto bucket = shown(request->getBucket());
-    const auto uploadId = shown(request->getUploadId());
-    if (FLAGS_v >= 3) {
-        LOG(INFO) << "ListParts object " << object << " from bucket " << bucket << " uploadId " << uploadId
-                  << " partNumMarker " << request->getPartNumMarker();
-    }
-    const auto where = "with uploadId " + uploadId + " in bucket " + bucket + " for object " + object;
+    const auto object = request->getObject();
+    const auto bucket = request->getBucket();
+    const auto uploadId = request->getUploadId();
+    const int32_t partNumMarker = request->getPartNumMarker();
+    const Exchange exchange{
+        .what =
+            [&] {
+                return "ListParts with uploadId " + shown(uploadId) + " in bucket " + shown(bucket) + " for object " +
+                       shown(object);
+            },
+        .start =
+            [&] {
+                return "ListParts object " + shown(object) + " from bucket " + shown(bucket) + " uploadId " +
+                       shown(uploadId) + " partNumMarker " + std::to_string(partNumMarker);
+            },
+        .result =
+            [&] {
+                return " resultSize " + std::to_string(response->getPartList() ? response->getPartList()->size() : 0);
+            },
+        .prepare = preparing(request),
+        .blankServerTime = true,
+    };
     CommonTimer timer;
-    request->prepareRequest();
-    sendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    const auto status = response->getStatus();
-    if (status->code != 0) {
-        if (FLAGS_v >= 2) {
-            LOG(INFO) << requestIdPrefix(response) << "Failed to ListParts " << where << ", errorCode: " << status->code
-                      << ", errorMessage: " << shown(status->message);
-        }
-        return;
-    }
+    if (!runExchange(ctx, request, response, exchange, timer)) return;
     if (!response->parseXml(*response->getBody())) return;
-    if (FLAGS_v >= 3) {
-        const size_t size = response->getPartList() ? response->getPartList()->size() : 0;
-        LOG(INFO) << requestIdPrefix(response) << "Successfully ListParts " << where << " resultSize " << size
-                  << " dur " << timer.elapsed2() << " kvyServerElapsed " << shown(response->getServerTime());
-    }
+    logSuccess(response, exchange, timer);
 }

@@ -2,7 +2,6 @@
 
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
 #include "wirax-cloud/core/object/request/WdcKvyPutObjectRequest.h"
@@ -52,35 +51,30 @@ void WdcPutObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
 }
 
 fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = acquireClient(ctx);
-    if (!client) co_return;
-    const auto object = request->getObject();
     const auto bucket = request->getBucket();
     const int64_t size = request->isBodyWithLocalFile() ? request->getBodySizeWithLocalFile()
                                                         : static_cast<int64_t>(request->getBodyBytes().size());
-    const auto what = shown(object) + " to bucket " + shown(bucket) + " with " + std::to_string(size);
-    if (FLAGS_v > 2) {
-        LOG(INFO) << "PutObject " << what << "(storageClass " << shown(request->getStorageClass()) << " checksum "
-                  << shown(request->getChecksum()) << ") isSLD" << (options->isSecondLevelDomain() ? 1 : 0);
-    }
+    const auto what =
+        "PutObject " + shown(request->getObject()) + " to bucket " + shown(bucket) + " with " + std::to_string(size);
+    const Exchange exchange{
+        .what = [&] { return what; },
+        .start =
+            [&] {
+                return what + "(storageClass " + shown(request->getStorageClass()) + " checksum " +
+                       shown(request->getChecksum()) + ") isSLD" + (options->isSecondLevelDomain() ? "1" : "0");
+            },
+        .prepare = preparing(request),
+        // A 404 answer ends as a missing file.
+        .failed =
+            [&] {
+                if (ctx->getStatus()->code == 6404) ctx->getStatus()->code = 3001;
+            },
+        .blankServerTime = true,
+    };
     CommonTimer timer;
-    request->prepareRequest();
-    co_await WdcInnerCallSteps::asyncSendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    const auto status = response->getStatus();
-    if (status->code != 0) {
-        if (FLAGS_v > 1) {
-            LOG(INFO) << requestIdPrefix(response) << "Failed to PutObject " << what << ", errorCode: " << status->code
-                      << ", errorMessage: " << shown(status->message);
-        }
-        if (status->code == 6404) status->code = 3001;
-        co_return;
-    }
-    WdcInnerCallSteps::handleQosDelay(response, bucket, "Qos to PutObject " + what);
+    if (!co_await lazyRunExchange(ctx, request, response, exchange, timer)) co_return;
+    WdcInnerCallSteps::handleQosDelay(response, bucket, "Qos to " + what);
     response->parseXml(response->getHeaders());
-    if (FLAGS_v > 2) {
-        LOG(INFO) << requestIdPrefix(response) << "Successfully PutObject " << what << " dur " << timer.elapsed2()
-                  << " kvyServerElapsed " << shown(response->getServerTime());
-    }
+    logSuccess(response, exchange, timer);
     WdcInnerCallSteps::recordUploadMetrics("putObject", bucket, size, timer.elapsedMilli());
 }

@@ -1,7 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcRestoreObjectInnerCall.h"
 
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/request/WdcKvyRestoreObjectRequest.h"
 #include "wirax-cloud/core/object/request/WdcS3RestoreObjectRequest.h"
@@ -36,25 +35,19 @@ void WdcRestoreObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx)
     const auto bucket = request->getBucket();
     const int days = request->getDays();
     const auto tier = request->getTier();
-    const Describe describe = [&] { return "RestoreObject " + shown(bucket) + "#" + shown(object); };
-    auto client = acquireClient(ctx);
-    if (!client) return;
-    if (FLAGS_v > 2)
-        LOG(INFO) << "RestoreObject " << shown(bucket) << "#" << shown(object) << " with " << days << " days "
-                  << " and tier " << shown(tier);
+    const Exchange exchange{
+        .what = [&] { return "RestoreObject " + shown(bucket) + "#" + shown(object); },
+        .start =
+            [&] {
+                return "RestoreObject " + shown(bucket) + "#" + shown(object) + " with " + std::to_string(days) +
+                       " days  and tier " + shown(tier);
+            },
+        // The success line sets the duration off with a comma.
+        .result = [] { return std::string(","); },
+        .prepare = preparing(request),
+    };
     CommonTimer timer;
-    request->prepareRequest();
-    sendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    if (response->getStatus()->code != 0) {
-        logFailure(response, describe, 1);
-        return;
-    }
+    if (!runExchange(ctx, request, response, exchange, timer)) return;
     response->parseXml(response->getHeaders());
-    if (FLAGS_v > 2) {
-        auto& headers = response->getHeaders();
-        auto serverTime = headers.find("x-kvy-server-time");
-        LOG(INFO) << requestIdPrefix(response) << "Successfully " << describe() << ", dur " << timer.elapsed2()
-                  << " kvyServerElapsed " << (serverTime != headers.end() ? shown(serverTime->second) : "<null>");
-    }
+    logSuccess(response, exchange, timer);
 }

@@ -2,7 +2,6 @@
 
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
 #include "wirax-cloud/core/object/request/WdcKvyUploadPartRequest.h"
@@ -50,32 +49,21 @@ void WdcUploadPartInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
 }
 
 fluxcoro::coro::Lazy<void> WdcUploadPartInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = acquireClient(ctx);
-    if (!client) co_return;
-    const auto object = request->getObject();
     const auto bucket = request->getBucket();
     const int64_t size = request->isBodyWithLocalFile() ? request->getBodySizeWithLocalFile()
                                                         : static_cast<int64_t>(request->getBodyBytes().size());
-    const auto what = "object " + shown(object) + " from bucket " + shown(bucket) + " uploadId " +
-                      shown(request->getUploadId()) + " partNum " + std::to_string(request->getPartNum());
-    if (FLAGS_v > 2) LOG(INFO) << "UploadPart " << what;
+    const auto what = "UploadPart object " + shown(request->getObject()) + " from bucket " + shown(bucket) +
+                      " uploadId " + shown(request->getUploadId()) + " partNum " +
+                      std::to_string(request->getPartNum());
+    const Exchange exchange{
+        .what = [&] { return what; },
+        .prepare = preparing(request),
+        .blankServerTime = true,
+    };
     CommonTimer timer;
-    request->prepareRequest();
-    co_await WdcInnerCallSteps::asyncSendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    const auto status = response->getStatus();
-    if (status->code != 0) {
-        if (FLAGS_v > 1) {
-            LOG(INFO) << requestIdPrefix(response) << "Failed to UploadPart " << what << ", errorCode: " << status->code
-                      << ", errorMessage: " << shown(status->message);
-        }
-        co_return;
-    }
-    WdcInnerCallSteps::handleQosDelay(response, bucket, "Qos to UploadPart " + what);
+    if (!co_await lazyRunExchange(ctx, request, response, exchange, timer)) co_return;
+    WdcInnerCallSteps::handleQosDelay(response, bucket, "Qos to " + what);
     response->parseXml(response->getHeaders());
-    if (FLAGS_v > 2) {
-        LOG(INFO) << requestIdPrefix(response) << "Successfully UploadPart " << what << " dur " << timer.elapsed2()
-                  << " kvyServerElapsed " << shown(response->getServerTime());
-    }
+    logSuccess(response, exchange, timer);
     WdcInnerCallSteps::recordUploadMetrics("uploadPart", bucket, size, timer.elapsedMilli());
 }
