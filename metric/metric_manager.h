@@ -267,6 +267,7 @@ public:
     }
 
     std::size_t metric_count() const { return metric_map_.size(); }
+    bool expiry_loop_started() const noexcept { return loop_started_.load(std::memory_order_acquire); }
 
     // Starts the expiry loop unless it runs already.
     void clean_label_expired() {

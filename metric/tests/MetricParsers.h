@@ -141,7 +141,8 @@ struct Json {
     }
 };
 
-// Strict JSON: one value and nothing after it; \u escapes (with surrogate pairs) become UTF-8.
+// Strict JSON as the metrics files hold it: one value, nothing after it and no white space
+// between tokens; \u escapes (with surrogate pairs) become UTF-8.
 class JsonReader {
 public:
     static Json parse(std::string_view text) {
@@ -160,8 +161,8 @@ private:
         throw std::runtime_error("bad JSON at " + std::to_string(at_) + ": " + why);
     }
     void space() {
-        while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\n' || s_[at_] == '\t' || s_[at_] == '\r')) {
-            ++at_;
+        if (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\n' || s_[at_] == '\t' || s_[at_] == '\r')) {
+            fail("white space");
         }
     }
     char peek() {
