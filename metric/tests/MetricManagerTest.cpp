@@ -14,6 +14,12 @@
 namespace zdq::metric {
 namespace {
 
+// Names unique per run, so that the process-wide managers take them again under --gtest_repeat.
+std::string unique(const std::string& name) {
+    static int run = 0;
+    return name + "_" + std::to_string(run++);
+}
+
 struct RegistrationTag {};
 struct CapacityTag {};
 struct DynamicRegistrationTag {};
@@ -22,18 +28,19 @@ struct IdleLoopTag {};
 
 TEST(MetricRegistration, DuplicateNameIsRefusedOnStandardErrorAndTheFirstStays) {
     auto manager = static_metric_manager<RegistrationTag>::instance();
-    auto [ec, first] = manager->create_metric_static<counter_t>("requests", "help");
+    const std::string name = unique("requests");
+    auto [ec, first] = manager->create_metric_static<counter_t>(name, "help");
     ASSERT_FALSE(ec);
     ASSERT_TRUE(first);
     const int64_t alive = metric_t::g_user_metric_count.load();
     testing::internal::CaptureStderr();
-    auto [ec2, second] = manager->create_metric_static<gauge_t>("requests", "other");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "duplicate registered metric name: requests\n");
+    auto [ec2, second] = manager->create_metric_static<gauge_t>(name, "other");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "duplicate registered metric name: " + name + "\n");
     EXPECT_EQ(ec2, std::make_error_code(std::errc::invalid_argument));
     EXPECT_EQ(second, nullptr);
     EXPECT_EQ(metric_t::g_user_metric_count.load(), alive);  // the refused metric is gone
-    EXPECT_EQ(manager->get_metric_static<counter_t>("requests"), first);
-    EXPECT_EQ(manager->get_metric_static<counter_d>("requests"), nullptr);  // another class
+    EXPECT_EQ(manager->get_metric_static<counter_t>(name), first);
+    EXPECT_EQ(manager->get_metric_static<counter_d>(name), nullptr);  // another class
     EXPECT_EQ(manager->get_metric_static<counter_t>("missing"), nullptr);
 
     std::unordered_map<std::string, std::shared_ptr<metric_t>> map{{"x", first}};
@@ -58,28 +65,31 @@ TEST(MetricRegistration, CapacityLimitIsReportedWithTheCount) {
     EXPECT_FALSE(dynamicAccepted);
     EXPECT_EQ(err, "metric count at capacity size: " + std::to_string(expected) +
                        "\nmetric count at capacity size: " + std::to_string(expected) + "\n");
-    EXPECT_EQ(manager->metric_count(), 0u);
+    EXPECT_EQ(manager->get_metric_static<counter_t>("one_too_many"), nullptr);
     EXPECT_EQ(dynamic->find("dyn_too_many"), nullptr);
 }
 
 TEST(MetricRegistration, DynamicManagerRefusesADuplicateAndFindsByName) {
     auto manager = dynamic_metric_manager<DynamicRegistrationTag>::instance();
-    auto first = std::make_shared<dynamic_counter_1t>("bucket_requests", "h", std::array<std::string, 1>{"bucket"});
+    const std::string name = unique("bucket_requests");
+    auto first = std::make_shared<dynamic_counter_1t>(name, "h", std::array<std::string, 1>{"bucket"});
     ASSERT_TRUE(manager->register_metric(first));
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(manager->register_metric(
-        std::make_shared<dynamic_counter_1t>("bucket_requests", "h2", std::array<std::string, 1>{"x"})));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "duplicate registered metric name: bucket_requests\n");
-    EXPECT_EQ(manager->find("bucket_requests"), first);
-    EXPECT_EQ(manager->get_metric_dynamic<dynamic_counter_1t>("bucket_requests"), first);
+    EXPECT_FALSE(
+        manager->register_metric(std::make_shared<dynamic_counter_1t>(name, "h2", std::array<std::string, 1>{"x"})));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "duplicate registered metric name: " + name + "\n");
+    EXPECT_EQ(manager->find(name), first);
+    EXPECT_EQ(manager->get_metric_dynamic<dynamic_counter_1t>(name), first);
     EXPECT_EQ(manager->find("nothing"), nullptr);
     EXPECT_EQ(manager->collect().size(), manager->metric_count());
 }
 
 TEST(MetricCollector, SystemMetricsComeBeforeTheDefaultOnes) {
-    auto sys = system_metric_manager::instance()->create_metric_static<gauge_t>("zdq_collector_test_sys", "h").second;
-    auto def =
-        default_static_metric_manager::instance()->create_metric_static<counter_t>("collector_test_def", "h").second;
+    auto sys =
+        system_metric_manager::instance()->create_metric_static<gauge_t>(unique("zdq_collector_test_sys"), "h").second;
+    auto def = default_static_metric_manager::instance()
+                   ->create_metric_static<counter_t>(unique("collector_test_def"), "h")
+                   .second;
     ASSERT_TRUE(sys && def);
     auto all = metric_collector_t<system_metric_manager, default_static_metric_manager>::get_all_metrics();
     auto pos = [&](const std::shared_ptr<metric_t>& m) { return std::find(all.begin(), all.end(), m) - all.begin(); };
@@ -111,7 +121,8 @@ TEST(DynamicManagerExpiry, LoopRunsOnceStartedThoughInstanceIsCalledAllTheTime) 
     auto oldClock = g_label_clock.exchange(&loopNow);
 
     auto manager = dynamic_metric_manager<LoopTag>::instance();
-    auto counter = std::make_shared<dynamic_counter_1t>("loop_counter", "h", std::array<std::string, 1>{"bucket"});
+    auto counter =
+        std::make_shared<dynamic_counter_1t>(unique("loop_counter"), "h", std::array<std::string, 1>{"bucket"});
     ASSERT_TRUE(manager->register_metric(counter));
     counter->inc({"idle"});
     counter->inc({"busy"});
