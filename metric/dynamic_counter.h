@@ -172,6 +172,15 @@ public:
     }
 
 protected:
+    // The (label name, label value) pairs of a series, for its JSON record.
+    std::vector<std::pair<std::string_view, std::string_view>> json_labels(const pair_t& series) const {
+        std::vector<std::pair<std::string_view, std::string_view>> labels;
+        for (std::size_t i = 0; i < N; ++i) {
+            labels.emplace_back(label_names_[i], series.label[i]);
+        }
+        return labels;
+    }
+
     struct key_hash {
         std::size_t operator()(const key_t& key) const noexcept {
             uint32_t h = 0;
@@ -251,11 +260,7 @@ public:
             lines += std::to_string(series->value.load(std::memory_order_relaxed));
             lines += '\n';
         }
-        if (lines.empty()) {
-            return;
-        }
-        this->serialize_head(out);
-        out += lines;
+        this->serialize_with_head(out, lines);
     }
 
     void serialize_to_json(std::string& out) override {
@@ -266,9 +271,7 @@ public:
         json_counter_t record{this->name_, this->help_, type_word(this->type_), {}};
         for (const auto& series : all) {
             json_counter_metric_t entry;
-            for (std::size_t i = 0; i < N; ++i) {
-                entry.labels.emplace_back(this->label_names_[i], series->label[i]);
-            }
+            entry.labels = this->json_labels(*series);
             entry.value = series->value.load(std::memory_order_relaxed);
             record.metrics.push_back(std::move(entry));
         }

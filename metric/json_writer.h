@@ -127,15 +127,20 @@ inline void append_json_labels(std::string& out,
     out += '}';
 }
 
+// The members every metric record starts with, up to the opening of its metrics list.
+inline void append_json_head(std::string& out, std::string_view name, std::string_view help, std::string_view type) {
+    out += "{\"name\":";
+    append_json_string(out, name);
+    out += ",\"help\":";
+    append_json_string(out, help);
+    out += ",\"type\":";
+    append_json_string(out, type);
+    out += ",\"metrics\":[";
+}
+
 // {"name":..,"help":..,"type":..,"metrics":[{"labels":{..},"value":..},..]}
 inline void to_json(const json_counter_t& record, std::string& out) {
-    out += "{\"name\":";
-    append_json_string(out, record.name);
-    out += ",\"help\":";
-    append_json_string(out, record.help);
-    out += ",\"type\":";
-    append_json_string(out, record.type);
-    out += ",\"metrics\":[";
+    append_json_head(out, record.name, record.help, record.type);
     for (std::size_t i = 0; i < record.metrics.size(); ++i) {
         if (i != 0) {
             out += ',';

@@ -172,6 +172,14 @@ public:
         out += '\n';
     }
 
+    // The head lines and then the sample lines, or nothing when there are no lines.
+    void serialize_with_head(std::string& out, const std::string& lines) const {
+        if (!lines.empty()) {
+            serialize_head(out);
+            out += lines;
+        }
+    }
+
     // Metric objects alive in the process.
     static inline std::atomic<int64_t> g_user_metric_count{0};
 

@@ -322,13 +322,7 @@ struct json_summary_t {
 };
 
 inline void to_json(const json_summary_t& record, std::string& out) {
-    out += "{\"name\":";
-    append_json_string(out, record.name);
-    out += ",\"help\":";
-    append_json_string(out, record.help);
-    out += ",\"type\":";
-    append_json_string(out, record.type);
-    out += ",\"metrics\":[";
+    append_json_head(out, record.name, record.help, record.type);
     for (std::size_t i = 0; i < record.metrics.size(); ++i) {
         const auto& m = record.metrics[i];
         if (i != 0) {
@@ -401,13 +395,10 @@ public:
     const std::vector<double>& quantiles() const noexcept { return quantiles_; }
 
     void serialize(std::string& out) override {
-        if (quantiles_.empty()) {
-            return;
-        }
+        std::vector<float> values;
         double sum = 0;
         uint64_t count = 0;
-        auto values = impl_.stat(sum, count);
-        if (count == 0 && !changed_.load()) {
+        if (!stat_to_write(values, sum, count)) {
             return;
         }
         serialize_head(out);
@@ -424,13 +415,10 @@ public:
     }
 
     void serialize_to_json(std::string& out) override {
-        if (quantiles_.empty()) {
-            return;
-        }
+        std::vector<float> values;
         double sum = 0;
         uint64_t count = 0;
-        auto values = impl_.stat(sum, count);
-        if (count == 0 && !changed_.load()) {
+        if (!stat_to_write(values, sum, count)) {
             return;
         }
         json_summary_t record{name_, help_, type_word(type_), {}};
@@ -450,6 +438,16 @@ public:
     }
 
 private:
+    // The statistics, or false when the summary writes nothing: no quantiles, or never
+    // observed.
+    bool stat_to_write(std::vector<float>& values, double& sum, uint64_t& count) {
+        if (quantiles_.empty()) {
+            return false;
+        }
+        values = impl_.stat(sum, count);
+        return count != 0 || changed_.load();
+    }
+
     std::atomic<bool> changed_{false};
     std::vector<double> quantiles_;
     detail::summary_impl<uint64_t> impl_;
@@ -505,11 +503,7 @@ public:
                 lines += '\n';
             }
         }
-        if (lines.empty()) {
-            return;
-        }
-        this->serialize_head(out);
-        out += lines;
+        this->serialize_with_head(out, lines);
     }
 
     void serialize_to_json(std::string& out) override {
@@ -524,9 +518,7 @@ public:
             if (entry.count == 0) {
                 continue;
             }
-            for (std::size_t i = 0; i < N; ++i) {
-                entry.labels.emplace_back(this->label_names_[i], series->label[i]);
-            }
+            entry.labels = this->json_labels(*series);
             for (std::size_t i = 0; i < quantiles_.size(); ++i) {
                 entry.quantiles.emplace_back(static_cast<float>(quantiles_[i]), values[i]);
             }
