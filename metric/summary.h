@@ -71,12 +71,13 @@ constexpr int encode_value(float x) {
 // key = -(code - 8192 + 1) in the negative half).
 inline float decode_key(int key) { return get_decode_table()[key >= 0 ? key : kHalf - 1 - key]; }
 
-template <typename C>
+// C: the bucket counter. A bucket of counters narrower than 64 bits takes an observation
+// only while it holds at most BucketLimit; later ones move to the nearest bucket with room.
+template <typename C, uint64_t BucketLimit = 4290000000ull>
 class summary_impl {
 public:
     using counter_type = C;
-    // A bucket of 32-bit counters takes no more than this; later observations move on.
-    static constexpr uint64_t kBucketLimit = 4290000000ull;
+    static constexpr uint64_t kBucketLimit = BucketLimit;
 
     summary_impl() = default;
     summary_impl(int64_t max_age_seconds, const std::vector<double>* quantiles) { init(max_age_seconds, quantiles); }

@@ -236,3 +236,40 @@ TEST(Summary, LabelledSeriesAreBounded) {
 
 }  // namespace
 }  // namespace zdq::metric
+
+namespace zdq::metric {
+namespace {
+
+TEST(SummaryBuckets, AFullNarrowBucketPassesObservationsToItsNeighbours) {
+    const std::vector<double> qs = {0, 1};
+    detail::summary_impl<uint32_t, 3> impl(0, &qs);  // four observations fill a bucket
+    for (int i = 0; i < 6; ++i) {
+        impl.record(1.0f);
+    }
+    double sum = 0;
+    uint64_t count = 0;
+    auto values = impl.stat(sum, count);
+    EXPECT_EQ(count, 6u);
+    EXPECT_EQ(values, (std::vector<float>{1.0f, 1.015625f}));  // two moved one bucket up
+    EXPECT_DOUBLE_EQ(sum, 4 * 1.0 + 2 * 1.015625);
+
+    detail::summary_impl<uint32_t, 0> top(0, &qs);  // one observation per bucket
+    for (int i = 0; i < 141; ++i) {
+        // The clamp bucket 8128 first, then 8129, 8127, 8130, 8126 ... up to the top of the
+        // half (8191) and down to 8065; from there on only downwards, to 8051.
+        top.record(INFINITY);
+    }
+    values = top.stat(sum, count);
+    EXPECT_EQ(count, 141u);
+    EXPECT_EQ(values, (std::vector<float>{std::ldexp(1.0f, 62) * (1 + 51.0f / 64), std::ldexp(1.0f, 64)}));
+
+    detail::summary_impl<uint32_t, 0> full(0, &qs);
+    for (int i = 0; i < 8192 + 10; ++i) {
+        full.record(-2.0f);  // the negative half has 8192 buckets; the rest are dropped
+    }
+    full.stat(sum, count);
+    EXPECT_EQ(count, 8192u);
+}
+
+}  // namespace
+}  // namespace zdq::metric
