@@ -28,6 +28,8 @@ public:
     ControlBody& set(std::string_view key, const ControlBody& object) { return setJson(key, object.str()); }
     ControlBody& set(std::string_view key, const std::vector<std::string>& strings);
     ControlBody& set(std::string_view key, const std::vector<ControlBody>& objects);
+    // A value that is JSON text already (a table of inodes or objects a test writes out).
+    ControlBody& setJson(std::string_view key, std::string json);
 
     // The JSON text of the object.
     std::string str() const;
@@ -37,8 +39,6 @@ public:
     static std::string quote(std::string_view text);
 
 private:
-    ControlBody& setJson(std::string_view key, std::string json);
-
     std::string fields_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "testing/cpp/EmulatorProcess.h"
@@ -48,6 +49,25 @@ std::string readEntry(const rapidjson::Value& value, JournalEntry& entry) {
 
 }  // namespace
 
+std::string percentDecoded(std::string_view text) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::optional<std::string> JournalEntry::header(std::string_view name) const {
     const auto found = headers.find(lower(name));
     if (found == headers.end()) return std::nullopt;
@@ -56,9 +76,25 @@ std::optional<std::string> JournalEntry::header(std::string_view name) const {
 
 std::string JournalEntry::target() const { return path.substr(0, path.find('?')); }
 
+std::string JournalEntry::decodedPath() const { return percentDecoded(path); }
+
 std::string JournalEntry::query() const {
     const auto at = path.find('?');
     return at == std::string::npos ? "" : path.substr(at + 1);
+}
+
+std::optional<std::string> JournalEntry::queryValue(std::string_view name) const {
+    const std::string text = query();
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = std::min(text.find('&', start), text.size());
+        const std::string_view item(text.data() + start, end - start);
+        const size_t equals = item.find('=');
+        if (item.substr(0, equals) == name) {
+            return equals == std::string_view::npos ? "" : std::string(item.substr(equals + 1));
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
 }
 
 std::string JournalEntry::operation() const { return header("x-kvy-hdfs-extend-field").value_or(""); }
@@ -123,8 +159,8 @@ RequestJournal RequestJournal::withHeader(std::string_view name, std::optional<s
     });
 }
 
-size_t RequestJournal::countPath(std::string_view path) const {
-    return where([&](const JournalEntry& e) { return e.path == path; }).size();
+RequestJournal RequestJournal::withPath(std::string_view path) const {
+    return where([&](const JournalEntry& e) { return e.path == path; });
 }
 
 std::map<int, size_t> RequestJournal::countByPort() const {

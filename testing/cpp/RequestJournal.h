@@ -13,6 +13,9 @@ namespace wirax::testing {
 
 class EmulatorProcess;
 
+// `text` with its %XX escapes decoded; anything else (a bad escape too) stays as it is.
+std::string percentDecoded(std::string_view text);
+
 // One request an emulator received, as its journal (GET /__control/requests) records it.
 struct JournalEntry {
     std::string method;
@@ -25,8 +28,13 @@ struct JournalEntry {
     std::optional<std::string> header(std::string_view name) const;
     // The path without its query.
     std::string target() const;
+    // The path with its percent escapes decoded (a key's '/' may travel as %2F).
+    std::string decodedPath() const;
     // The query after '?', still encoded; "" without one.
     std::string query() const;
+    // The value of a query parameter, still encoded ("" for a bare key); nullopt if the query
+    // has no such parameter.
+    std::optional<std::string> queryValue(std::string_view name) const;
     // The namespace service's RPC type (the x-kvy-hdfs-extend-field header); "" without one.
     std::string operation() const;
 };
@@ -57,6 +65,8 @@ public:
     RequestJournal where(const std::function<bool(const JournalEntry&)>& keep) const;
     RequestJournal withMethod(std::string_view method) const;
     RequestJournal withOperation(std::string_view operation) const;
+    // Entries with exactly this path (query included).
+    RequestJournal withPath(std::string_view path) const;
     // Entries whose path (query included) contains `text`.
     RequestJournal withPathContaining(std::string_view text) const;
     // Entries that carry the header (name in any case), with that exact value if one is given.
@@ -64,7 +74,7 @@ public:
 
     size_t countMethod(std::string_view method) const { return withMethod(method).size(); }
     size_t countOperation(std::string_view operation) const { return withOperation(operation).size(); }
-    size_t countPath(std::string_view path) const;  // exact path, query included
+    size_t countPath(std::string_view path) const { return withPath(path).size(); }
     size_t countPathContaining(std::string_view text) const { return withPathContaining(text).size(); }
     size_t countHeader(std::string_view name, std::optional<std::string_view> value = std::nullopt) const {
         return withHeader(name, value).size();

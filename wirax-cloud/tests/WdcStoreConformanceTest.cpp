@@ -179,12 +179,21 @@ protected:
         return state.find("\"" + key + "\": {\"size\": " + std::to_string(size) + ",") != std::string::npos;
     }
 
-    // How often `text` occurs in the emulator's journal of received requests.
+    // Requests the emulator received that name `text` in their path or a header's name
+    // (lower case), or that went with `text` as their method when it is quoted ("\"GET\"").
     size_t journalCount(const std::string& text) const {
-        const std::string journal = this->emulator().request("GET", "/__control/requests").body;
-        size_t count = 0;
-        for (size_t at = journal.find(text); at != std::string::npos; at = journal.find(text, at + 1)) ++count;
-        return count;
+        const auto journal = this->emulator().journal();
+        if (text.size() > 2 && text.front() == '"' && text.back() == '"')
+            return journal.countMethod(text.substr(1, text.size() - 2));
+        return journal
+            .where([&](const auto& r) {
+                if (r.path.find(text) != std::string::npos) return true;
+                for (const auto& [name, value] : r.headers) {
+                    if (name.find(text) != std::string::npos) return true;
+                }
+                return false;
+            })
+            .size();
     }
 
     std::shared_ptr<WdoStore> store_;
@@ -1154,7 +1163,7 @@ TYPED_TEST(WdcStoreConformanceTest, ArchiveDirectReadIsSetAndRead) {
         options->bucket = callStr("test-bucket");
         return this->objects_->getArchiveDirectReadCall(ctx, options);
     };
-    const size_t before = this->journalCount("archiveDirectRead");
+    const size_t before = this->journalCount("bucketArchiveDirectRead");
     if (!TypeParam::kHasRestore) {
         // Allowed difference: only the Kvy dialect has the setting; nothing is sent.
         for (auto [done, name] : {std::pair{this->perform(set(true)), "PutArchiveDirectRead"},
@@ -1162,7 +1171,7 @@ TYPED_TEST(WdcStoreConformanceTest, ArchiveDirectReadIsSetAndRead) {
             EXPECT_EQ(done->getStatus()->code, 4001);
             EXPECT_EQ(*done->getErrMsg(), std::string("The path scheme should be kvy, only kvy support ") + name + ".");
         }
-        EXPECT_EQ(this->journalCount("archiveDirectRead"), before);
+        EXPECT_EQ(this->journalCount("bucketArchiveDirectRead"), before);
         return;
     }
     for (const bool enabled : {true, false, true}) {

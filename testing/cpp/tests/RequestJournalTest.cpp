@@ -25,13 +25,18 @@ TEST_F(RequestJournalEmulatorTest, ReadsWhatTheEmulatorReceived) {
     EXPECT_EQ(put.path, "/b/k?uploads&x=1");
     EXPECT_EQ(put.target(), "/b/k");
     EXPECT_EQ(put.query(), "uploads&x=1");
+    EXPECT_EQ(put.decodedPath(), "/b/k?uploads&x=1");
     EXPECT_EQ(put.bodySize, 4);
     EXPECT_EQ(put.port, emulator().port());
     EXPECT_EQ(put.operation(), "getListing");
     EXPECT_EQ(put.header("x-kvy-hdfs-extend-field"), "getListing") << "header names match in any case";
     EXPECT_EQ(put.header("HOST"), emulator().endpoint());
     EXPECT_EQ(put.header("x-absent"), std::nullopt);
+    EXPECT_EQ(put.queryValue("uploads"), "");
+    EXPECT_EQ(put.queryValue("x"), "1");
+    EXPECT_EQ(put.queryValue("upload"), std::nullopt) << "a whole key, not a prefix";
     EXPECT_EQ(journal[1].query(), "");
+    EXPECT_EQ(journal[1].queryValue("x"), std::nullopt);
     EXPECT_EQ(journal[1].operation(), "");
 
     EXPECT_EQ(journal.countMethod("GET"), 2u);
@@ -72,6 +77,24 @@ TEST_F(RequestJournalEmulatorTest, ControlBodiesReachTheEmulatorIntact) {
     EXPECT_FALSE(emulator().addFault(ControlBody().set("status", 99))) << "a refused rule shows";
     EXPECT_FALSE(emulator().configure(ControlBody().set("unknown", true))) << "the echo emulator has no switches";
     EXPECT_TRUE(emulator().configure(ControlBody()));
+}
+
+TEST(PercentDecoded, DecodesEscapesAndLeavesTheRest) {
+    struct Case {
+        const char* text;
+        const char* decoded;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"/b/data%2Fdir%2fa", "/b/data/dir/a"},
+        {"a%20b+c", "a b+c"},
+        {"%", "%"},
+        {"%4", "%4"},
+        {"%zz%41", "%zzA"},
+        {"100%", "100%"},
+        {"%25", "%"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(percentDecoded(c.text), c.decoded) << c.text;
 }
 
 TEST(ControlBodyText, WritesPlainJson) {
