@@ -235,7 +235,7 @@ TEST_F(WdoHttpCoroTransportTest, ProxyRuleAndHostLists) {
     EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
     const auto proxiedRequests = emulator().journal().withHeader("host", "bucket.example.com");
     ASSERT_EQ(proxiedRequests.size(), 1u) << emulator().journal().describe();
-    EXPECT_EQ(proxiedRequests[0].path, "http://bucket.example.com/via-proxy");
+    EXPECT_EQ(proxiedRequests[0].path, "/via-proxy");
 
     // A root URL naming two hosts spreads requests over both pools.
     WdoHttpCoroClient spread(fastOptions());
