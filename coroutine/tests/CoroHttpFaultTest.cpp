@@ -17,34 +17,6 @@ using marlode::http_method;
 using marlode::req_content_type;
 using wirax::testing::EmulatorProcess;
 
-namespace {
-
-// Escapes a raw answer for a JSON fault rule.
-std::string jsonText(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out + "\"";
-}
-
-}  // namespace
-
 class CoroHttpFaults : public coro_test::PoolFixture {
 protected:
     static void SetUpTestSuite() {
@@ -64,8 +36,9 @@ protected:
     }
     std::string url(const std::string& path) const { return "http://" + emulator_->endpoint() + path; }
     void rawAnswer(const std::string& path, const std::string& raw, bool reset = false) {
-        ASSERT_TRUE(emulator_->addFault("{\"path\": \"" + path + "\", \"raw\": " + jsonText(raw) +
-                                        (reset ? ", \"reset\": true" : "") + "}"));
+        auto rule = wirax::testing::ControlBody().set("path", path).set("raw", raw);
+        if (reset) rule.set("reset", true);
+        ASSERT_TRUE(emulator_->addFault(rule));
     }
     marlode::resp_data fetch(const std::string& path) { return get(*client_, url(path)); }
 
@@ -211,22 +184,17 @@ TEST_F(CoroHttpFaults, HeadersOnTheWire) {
     auto badName = fetch("/h");
     EXPECT_EQ(std::errc::invalid_argument, badName.net_error);
     EXPECT_TRUE(client_->request_headers().empty());  // gone after the failed request
-    auto journal = emulator_->request("GET", "/__control/requests");
-    EXPECT_EQ("[]", journal.body);
+    EXPECT_TRUE(emulator_->journal().empty()) << emulator_->journal().describe();
 
     client_->add_header("X-Once", "1");
     ASSERT_FALSE(fetch("/h").net_error);
     ASSERT_FALSE(get(*client_, "/h2").net_error);
-    journal = emulator_->request("GET", "/__control/requests");
+    const auto journal = emulator_->journal();
+    ASSERT_EQ(2u, journal.size()) << journal.describe();
     // A non-default port goes with the host; client headers apply to one request only.
-    EXPECT_NE(std::string::npos, journal.body.find("\"Host\": \"" + emulator_->endpoint() + "\""));
-    EXPECT_EQ(1u, [&] {
-        std::size_t n = 0;
-        for (auto p = journal.body.find("X-Once"); p != std::string::npos; p = journal.body.find("X-Once", p + 1)) {
-            ++n;
-        }
-        return n;
-    }());
+    EXPECT_EQ(journal[0].header("host"), emulator_->endpoint());
+    EXPECT_EQ(1u, journal.countHeader("x-once"));
+    EXPECT_EQ(journal[0].header("x-once"), "1");
 }
 
 TEST_F(CoroHttpFaults, PlainProxyGetsAbsoluteFormAndItsCredentials) {
@@ -238,9 +206,10 @@ TEST_F(CoroHttpFaults, PlainProxyGetsAbsoluteFormAndItsCredentials) {
     ASSERT_TRUE(client_->init_config(conf));
     auto r = get(*client_, "http://origin.test:8080/a?q=1");
     ASSERT_FALSE(r.net_error) << r.net_error.message();
-    auto journal = emulator_->request("GET", "/__control/requests");
-    EXPECT_NE(std::string::npos, journal.body.find("\"path\": \"http://origin.test:8080/a?q=1\""));
-    EXPECT_NE(std::string::npos, journal.body.find("Basic " + marlode::base64_encode("pu:pw")));
+    const auto journal = emulator_->journal();
+    const auto proxied = journal.withPath("http://origin.test:8080/a?q=1");
+    ASSERT_EQ(1u, proxied.size()) << journal.describe();
+    EXPECT_EQ(proxied[0].header("proxy-authorization"), "Basic " + marlode::base64_encode("pu:pw"));
 
     // https through a proxy asks for a tunnel; a proxy that refuses it fails the connect.
     auto tunnelClient = std::make_unique<coro_http_client>(loop()->context().get_executor());

@@ -361,12 +361,21 @@ protected:
         return *process;
     }
     std::string journal() const { return server().request("GET", "/__control/requests").body; }
-    // How often `text` occurs in the emulator's journal of received requests.
+    // Requests the emulator received that name `text` in their path or a header's name
+    // (lower case), or that went with `text` as their method when it is quoted ("\"GET\"").
     size_t journalCount(const std::string& text) const {
-        const std::string all = journal();
-        size_t count = 0;
-        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++count;
-        return count;
+        const auto journal = server().journal();
+        if (text.size() > 2 && text.front() == '"' && text.back() == '"')
+            return journal.countMethod(text.substr(1, text.size() - 2));
+        return journal
+            .where([&](const auto& r) {
+                if (r.path.find(text) != std::string::npos) return true;
+                for (const auto& [name, value] : r.headers) {
+                    if (name.find(text) != std::string::npos) return true;
+                }
+                return false;
+            })
+            .size();
     }
     std::string state() const { return server().request("GET", "/__control/state").body; }
     // The emulator's own record of an object: its size in the bucket.

@@ -153,8 +153,8 @@ std::string EmulatorProcess::start() {
     const int limitSeconds = startLimitSeconds();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
     while (port_ == 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             break;
         }
@@ -209,6 +209,10 @@ HttpReply EmulatorProcess::request(const std::string& method, const std::string&
 
 bool EmulatorProcess::addFault(const std::string& ruleJson) const {
     return request("POST", "/__control/fault", ruleJson).status == 200;
+}
+
+bool EmulatorProcess::configure(const std::string& settingsJson) const {
+    return request("POST", "/__control/config", settingsJson).status == 200;
 }
 
 bool EmulatorProcess::reset() const { return request("POST", "/__control/reset").status == 200; }

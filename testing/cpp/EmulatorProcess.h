@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/cpp/ControlBody.h"
+#include "testing/cpp/RequestJournal.h"
+
 namespace wirax::testing {
 
 // A reply read by the plain test HTTP client below; status 0 means no answer came back
@@ -41,8 +44,12 @@ public:
                       const std::map<std::string, std::string>& headers = {}) const;
     // Adds a fault rule (a JSON object, see emulator_base.py); returns false if refused.
     bool addFault(const std::string& ruleJson) const;
+    // Hands the emulator its own switches (POST /__control/config); returns false if refused.
+    bool configure(const std::string& settingsJson) const;
     // Removes every fault rule and clears the request journal.
     bool reset() const;
+    // The requests received since the last reset (fails the test if it cannot be read).
+    RequestJournal journal() const { return RequestJournal::of(*this); }
 
 private:
     std::string script_;

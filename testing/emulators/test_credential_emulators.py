@@ -1,68 +1,40 @@
 """Self-test of the credential service emulators, the security-token service over TLS."""
 
 import base64
-import http.client
 import json
 import os
 import shutil
 import ssl
 import subprocess
-import sys
 import tempfile
-import threading
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import emulator_base  # noqa: E402
-import instance_metadata  # noqa: E402
-import meta_server  # noqa: E402
-import sts_service  # noqa: E402
-
-
-def serve(service, tls_context=None):
-    server = emulator_base.EmulatorServer(("127.0.0.1", 0), service, tls_context)
-    threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
-    return server
+import instance_metadata
+import meta_server
+import sts_service
+from emulator_testing import InProcessEmulator, exchange
 
 
 def get(port, path, context=None):
-    if context is None:
-        conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
-    else:
-        conn = http.client.HTTPSConnection("127.0.0.1", port, timeout=10, context=context)
-    try:
-        conn.request("GET", path)
-        reply = conn.getresponse()
-        return reply.status, reply.read().decode()
-    finally:
-        conn.close()
+    reply = exchange(port, "GET", path, context=context)
+    return reply.status, reply.body.decode()
 
 
 class PlainEmulatorsTest(unittest.TestCase):
     def test_meta_server_paths_and_missing_values(self):
-        service = meta_server.MetaServer()
-        server = serve(service)
-        port = server.server_address[1]
-        try:
-            self.assertEqual(get(port, "/cluster-network-type"), (200, "vpc"))
-            service.configure({"values": {"/role-security-token": None}})
-            self.assertEqual(get(port, "/role-security-token")[0], 404)
-        finally:
-            server.shutdown()
-            server.server_close()
+        with InProcessEmulator(meta_server.MetaServer()) as emulator:
+            self.assertEqual(get(emulator.port, "/cluster-network-type"), (200, "vpc"))
+            emulator.service.configure({"values": {"/role-security-token": None}})
+            self.assertEqual(get(emulator.port, "/role-security-token")[0], 404)
 
     def test_instance_metadata_role_then_rotating_credentials(self):
-        server = serve(instance_metadata.InstanceMetadata())
-        port = server.server_address[1]
-        try:
+        with InProcessEmulator(instance_metadata.InstanceMetadata()) as emulator:
+            port = emulator.port
             self.assertEqual(get(port, instance_metadata.ROLE_PATH), (200, "test-role"))
             first = json.loads(get(port, instance_metadata.ROLE_PATH + "test-role")[1])
             second = json.loads(get(port, instance_metadata.ROLE_PATH + "test-role")[1])
             self.assertNotEqual(first["AccessKeyId"], second["AccessKeyId"])
             self.assertEqual(get(port, instance_metadata.ROLE_PATH + "other")[0], 404)
-        finally:
-            server.shutdown()
-            server.server_close()
 
 
 @unittest.skipUnless(shutil.which("openssl"), "needs the openssl command to make a test certificate")
@@ -77,13 +49,12 @@ class StsServiceTest(unittest.TestCase):
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
         cls.client_context = ssl.create_default_context(cafile=cert)
-        cls.server = serve(sts_service.StsService(), context)
-        cls.port = cls.server.server_address[1]
+        cls.emulator = InProcessEmulator(sts_service.StsService(), context)
+        cls.port = cls.emulator.port
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.shutdown()
-        cls.server.server_close()
+        cls.emulator.stop()
         shutil.rmtree(cls.dir)
 
     def signed(self, secret="sts-test-secret", **extra):

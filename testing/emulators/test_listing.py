@@ -3,11 +3,6 @@ botocore; pages are compared with a model made from the keys put."""
 
 import base64
 import hashlib
-import http.client
-import json
-import os
-import subprocess
-import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
 from urllib.parse import quote, unquote_plus
@@ -16,41 +11,25 @@ from botocore.auth import S3SigV4Auth
 from botocore.awsrequest import AWSRequest
 from botocore.credentials import Credentials
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from emulator_testing import EmulatorTestCase
+
 NS = "{http://s3.amazonaws.com/doc/2006-03-01/}"
 KEYS = ["a", "a b", "dir/x", "dir/y&z", "dir/sub/1", "dir/sub/2", "e\u00e9", "z/1"]
 
 
-class ListingEmulatorTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.proc = subprocess.Popen([sys.executable, "-u", os.path.join(HERE, "object_store.py")],
-                                    stdout=subprocess.PIPE, text=True)
-        cls.port = int(cls.proc.stdout.readline().split()[1])
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.proc.terminate()
-        cls.proc.wait(10)
-        cls.proc.stdout.close()
+class ListingEmulatorTest(EmulatorTestCase):
+    script = "object_store.py"
 
     def signed(self, method, path, body=b"", headers=None):
         url = "http://127.0.0.1:%d%s" % (self.port, path)
         request = AWSRequest(method=method, url=url, data=body, headers=dict(headers or {}))
         request.headers["X-Amz-Content-SHA256"] = hashlib.sha256(body).hexdigest()
         S3SigV4Auth(Credentials("test-ak", "test-sk"), "s3", "").add_auth(request)
-        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
-        conn.request(method, path, body, dict(request.headers.items()))
-        reply = conn.getresponse()
-        data = reply.read()
-        conn.close()
-        return reply.status, data
+        reply = self.call(method, path, body, dict(request.headers.items()))
+        return reply.status, reply.body
 
     def setUp(self):
-        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
-        conn.request("POST", "/__control/reset")
-        conn.getresponse().read()
-        conn.close()
+        super().setUp()
         for key in KEYS:
             self.assertEqual(self.signed("PUT", "/test-bucket/" + quote(key), b"x")[0], 200)
 
@@ -91,11 +70,8 @@ class ListingEmulatorTest(unittest.TestCase):
         self.assertEqual(unquote_plus(root.findall(NS + "Contents")[1].findtext(NS + "Key")), "a b")
 
     def test_listing_markers_make_listings_of_one_prefix_truncated_for_a_while(self):
-        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
-        conn.request("POST", "/__control/config", json.dumps(
-            {"listing_markers": {"bucket": "test-bucket", "prefix": "dir/", "markers": ["m", ""], "pages": 3}}))
-        self.assertEqual(conn.getresponse().status, 200)
-        conn.close()
+        self.control("config", {"listing_markers": {"bucket": "test-bucket", "prefix": "dir/", "markers": ["m", ""],
+                                                    "pages": 3}})
         answers = []
         for _ in range(4):
             root = self.page("prefix=dir%2F&marker=dir%2Fx")

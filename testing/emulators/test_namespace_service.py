@@ -3,47 +3,19 @@
 import base64
 import hashlib
 import hmac
-import http.client
 import json
-import os
-import subprocess
-import sys
 import time
 import unittest
 import xml.etree.ElementTree as ET
 from email.utils import formatdate
 from urllib.parse import quote, unquote
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from emulator_testing import EmulatorTestCase
 
 
-class NamespaceEmulatorTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.proc = subprocess.Popen([sys.executable, "-u", os.path.join(HERE, "namespace_service.py")],
-                                    stdout=subprocess.PIPE, text=True)
-        cls.port = int(cls.proc.stdout.readline().split()[1])
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.proc.terminate()
-        cls.proc.wait(10)
-        cls.proc.stdout.close()
-
-    def call(self, method, path, body="", headers=None, port=None):
-        conn = http.client.HTTPConnection("127.0.0.1", port or self.port, timeout=10)
-        conn.request(method, path, body, headers or {})
-        reply = conn.getresponse()
-        data = reply.read().decode()
-        conn.close()
-        return reply.status, dict(reply.getheaders()), data
-
-    def setUp(self):
-        self.call("POST", "/__control/reset")
-
-    def control(self, what, spec):
-        status, _, body = self.call("POST", "/__control/" + what, json.dumps(spec))
-        self.assertEqual(status, 200, body)
+class NamespaceEmulatorTest(EmulatorTestCase):
+    script = "namespace_service.py"
+    body_as_text = True
 
     def rpc(self, request_type, params="", sub="dfs", type_header=None):
         """One RPC signed with V1 and the emulator's built-in key; the answer's root element,

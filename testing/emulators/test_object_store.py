@@ -8,9 +8,6 @@ import base64
 import hashlib
 import http.client
 import json
-import os
-import subprocess
-import sys
 import unittest
 from email.utils import formatdate
 
@@ -18,32 +15,12 @@ from botocore.auth import HmacV1Auth, S3SigV4Auth
 from botocore.awsrequest import AWSRequest
 from botocore.credentials import Credentials
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from emulator_testing import EmulatorTestCase
 
 
-class ObjectStoreEmulatorTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.proc = subprocess.Popen([sys.executable, "-u", os.path.join(HERE, "object_store.py")],
-                                    stdout=subprocess.PIPE, text=True)
-        cls.port = int(cls.proc.stdout.readline().split()[1])
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.proc.terminate()
-        cls.proc.wait(10)
-        cls.proc.stdout.close()
-
-    def setUp(self):
-        self.call("POST", "/__control/reset")
-
-    def call(self, method, path, body=b"", headers=None):
-        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
-        conn.request(method, path, body, headers or {})
-        reply = conn.getresponse()
-        data = reply.read()
-        conn.close()
-        return reply.status, {k.lower(): v for k, v in reply.getheaders()}, data
+class ObjectStoreEmulatorTest(EmulatorTestCase):
+    script = "object_store.py"
 
     def signed(self, method, path, body=b"", headers=None, scheme="v4", secret="test-sk", key_id="test-ak"):
         """Signs with botocore as an S3 client would and sends."""
@@ -125,7 +102,7 @@ class ObjectStoreEmulatorTest(unittest.TestCase):
         self.assertIn(b"NoSuchUpload", body)
 
     def test_a_dropped_answer_leaves_the_request_applied(self):
-        self.call("POST", "/__control/fault", json.dumps({"method": "PUT", "drop_answer": True}).encode())
+        self.fault(method="PUT", drop_answer=True)
         with self.assertRaises((http.client.RemoteDisconnected, ConnectionResetError)):
             self.signed("PUT", "/test-bucket/served", b"abc")
         self.assertEqual(self.writes_state()["buckets"]["test-bucket"]["served"]["size"], 3)

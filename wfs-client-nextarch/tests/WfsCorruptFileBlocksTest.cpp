@@ -101,16 +101,7 @@ protected:
         doc.Parse(emulator().request("GET", "/__control/rpcs").body.c_str());
         return doc["counts"].HasMember(type) ? doc["counts"][type].GetInt() : 0;
     }
-    static int objectRequests(const char* method) {
-        rapidjson::Document doc;
-        doc.Parse(objects().request("GET", "/__control/requests").body.c_str());
-        int n = 0;
-        for (const auto& r : doc.GetArray()) {
-            n += std::string(r["method"].GetString()) == method;
-        }
-        return n;
-    }
-
+    static int objectRequests(const char* method) { return static_cast<int>(objects().journal().countMethod(method)); }
 };
 
 TEST_F(WfsCorruptFileBlocksTest, EachEntryIsJudgedByItsBlockObjects) {

@@ -93,11 +93,8 @@ protected:
 
     // How many requests each node received since the last reset.
     std::map<int, int> hits() {
-        auto journal = emulator().request("GET", "/__control/requests").body;
         std::map<int, int> count;
-        for (size_t at = journal.find("\"port\": "); at != std::string::npos; at = journal.find("\"port\": ", at + 1)) {
-            count[std::stoi(journal.substr(at + 8))]++;
-        }
+        for (const auto& [port, n] : emulator().journal().countByPort()) count[port] = static_cast<int>(n);
         return count;
     }
 
@@ -251,8 +248,11 @@ TEST_F(NamespaceFailover, ServiceErrorAndMissingCredentials) {
     for (const auto& k : cases) {
         emulator().request("POST", "/__control/reset");
         emulator().request("POST", "/__control/keys", R"({"ak1": {"secret": "sk1", "token": ""}})");
-        std::string rule = R"({"path_regex": "^/ns1", "status": )" + std::to_string(k.httpStatus) + R"(, "body": ")" +
-                           k.body + R"(", "reply_headers": )" + k.headers + "}";
+        const std::string rule = wirax::testing::ControlBody()
+                                     .set("path_regex", "^/ns1")
+                                     .set("status", k.httpStatus)
+                                     .set("body", k.body)
+                                     .setJson("reply_headers", k.headers);
         ASSERT_TRUE(emulator().addFault(rule)) << rule;
         auto response = send(c);
         ASSERT_NE(response->getWfsStatus(), nullptr) << k.body;

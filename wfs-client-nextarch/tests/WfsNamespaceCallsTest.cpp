@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
+#include "testing/cpp/StuckMarkerCases.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
@@ -111,8 +112,11 @@ protected:
         return -999;
     }
     void addFault(const std::string& type, const std::string& body) {
-        ASSERT_TRUE(emulator().addFault(R"({"headers": {"x-kvy-hdfs-extend-field": ")" + type +
-                                        R"("}, "status": 200, "body": ")" + body + R"("})"));
+        ASSERT_TRUE(
+            emulator().addFault(wirax::testing::ControlBody()
+                                    .set("headers", wirax::testing::ControlBody().set("x-kvy-hdfs-extend-field", type))
+                                    .set("status", 200)
+                                    .set("body", body)));
     }
 };
 
@@ -621,26 +625,16 @@ TEST_F(NamespaceCalls, ListingAnswersThatWouldMisleadTheWalkAreRefused) {
 TEST_F(NamespaceCalls, ListingsWhoseMarkersDoNotMoveOnFailInsteadOfLooping) {
     inodes(R"([{"path": "/loop", "isDir": true, "storagePolicy": 66}, {"path": "/loop/a", "storagePolicy": 66},
                {"path": "/loop/b", "storagePolicy": 65}])");
-    struct Case {
-        const char* name;
-        const char* markers;  // the next markers the service names in turn
-        const char* says;
-        int pages;
-    } cases[] = {
-        {"the same marker again", R"(["/loop/a"])", "whose next marker \"/loop/a\" is the marker it started after", 2},
-        {"two markers in turn", R"(["/loop/a", "/loop/b"])", "whose next marker \"/loop/a\" was used before", 3},
-        {"no marker", R"([""])", "without a next marker", 1},
-    };
+    using wirax::testing::ListingService;
     const char* walks[] = {"full listing", "fixMigFileInfo", "fixMigStdInfo"};
-    for (const auto& c : cases) {
+    for (const auto& c : wirax::testing::stuckMarkerCases()) {
+        const auto markers = c.markersUnder("/loop/", "a", "b");
+        // A marker named again is quoted: the first one comes back first.
+        const std::string says =
+            (markers[0].empty() ? "" : "whose next marker \"" + markers[0] + "\" ") + c.says(ListingService::Namespace);
         for (const char* walk : walks) {
             SCOPED_TRACE(std::string(c.name) + " in the " + walk);
-            ASSERT_EQ(emulator()
-                          .request("POST", "/__control/config",
-                                   std::string(R"({"listingMarkers": {"path": "/loop", "markers": )") + c.markers +
-                                       R"(, "pages": 30}})")
-                          .status,
-                      200);
+            ASSERT_TRUE(emulator().configure(wirax::testing::namespaceMarkerSwitch("/loop", markers)));
             const int before = count("getListing");
             auto h = ctx();
             if (walk == walks[0]) {
@@ -660,11 +654,10 @@ TEST_F(NamespaceCalls, ListingsWhoseMarkersDoNotMoveOnFailInsteadOfLooping) {
             }
             ASSERT_FALSE(h->isOk());
             EXPECT_EQ(h->getWfsStatus()->getCode(), WfsCode::Corruption);
-            EXPECT_NE(
-                h->getWfsStatus()->getMessage().find(std::string("Truncated listing page ") + c.says + " for /loop"),
-                std::string::npos)
+            EXPECT_NE(h->getWfsStatus()->getMessage().find("Truncated listing page " + says + " for /loop"),
+                      std::string::npos)
                 << h->getWfsStatus()->getMessage();
-            EXPECT_EQ(count("getListing") - before, c.pages);
+            EXPECT_EQ(count("getListing") - before, c.pages(ListingService::Namespace));
         }
     }
     EXPECT_EQ(inodeInt("/loop/a", "storagePolicy"), 66) << "nothing is fixed from a listing that broke off";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
+#include "testing/cpp/StuckMarkerCases.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
@@ -141,8 +142,12 @@ protected:
         return none;
     }
     static void answer(const std::string& type, const std::string& body, int count = 1) {
-        ASSERT_TRUE(emulator().addFault(R"({"headers": {"x-kvy-hdfs-extend-field": ")" + type + R"("}, "count": )" +
-                                        std::to_string(count) + R"(, "status": 200, "body": ")" + body + R"("})"));
+        ASSERT_TRUE(
+            emulator().addFault(wirax::testing::ControlBody()
+                                    .set("headers", wirax::testing::ControlBody().set("x-kvy-hdfs-extend-field", type))
+                                    .set("count", count)
+                                    .set("status", 200)
+                                    .set("body", body)));
     }
     // The status text without the exchange's decoration (request id, service code).
     static std::string message(const Ctx& c) {
@@ -960,21 +965,25 @@ TEST_F(SecondPartTree, TheWalkGoesOnPastEmptyTruncatedPagesAndReportsWhatItCanno
 TEST_F(SecondPartTree, ACountWhoseListingDoesNotMoveOnFailsInsteadOfLooping) {
     inodes(R"([{"path": "/loop", "isDir": true}, {"path": "/loop/p", "length": 1}, {"path": "/loop/q", "length": 1},
                {"path": "/loop/r", "length": 1}])");
-    struct Case {
-        const char* name;
-        const char* markers;
+    // The count lists in pages of two, so a marker that does not move on still lets the walk
+    // reach a name it used before on a later page: [p q], [r], [] naming p, [q r] ending at r
+    // again. Both kinds of repeated marker end there; without a marker the count stops at once
+    // (after the two pages that lead to it).
+    struct Outcome {
         const char* says;
         int pages;
-    } cases[] = {
-        // Pages of two: [p q], [r], [] naming p, [q r] ending at r again.
-        {"the same marker again", R"(["/loop/p"])", "whose next marker \"/loop/r\" was used before", 4},
-        {"two markers in turn", R"(["/loop/p", "/loop/q"])", "whose next marker \"/loop/r\" was used before", 4},
-        {"no marker", R"([""])", "without a next marker", 3},
     };
-    for (const auto& c : cases) {
+    const std::map<std::string, Outcome> outcomes = {
+        {"the same marker again", {"whose next marker \"/loop/r\" was used before", 4}},
+        {"two markers in turn", {"whose next marker \"/loop/r\" was used before", 4}},
+        {"no next marker", {"without a next marker", 3}},
+    };
+    for (const auto& c : wirax::testing::stuckMarkerCases()) {
         SCOPED_TRACE(c.name);
-        post("/__control/config",
-             std::string(R"({"listingMarkers": {"path": "/loop", "markers": )") + c.markers + R"(, "pages": 30}})");
+        ASSERT_EQ(outcomes.count(c.name), 1u) << "an outcome for every shared case";
+        const Outcome& expected = outcomes.at(c.name);
+        ASSERT_TRUE(
+            emulator().configure(wirax::testing::namespaceMarkerSwitch("/loop", c.markersUnder("/loop/", "p", "q"))));
         const int before = sent("getListing");
         WfsGetContentSummaryInnerCall call(options());
         call.setPath(sp("/loop"));
@@ -982,9 +991,10 @@ TEST_F(SecondPartTree, ACountWhoseListingDoesNotMoveOnFailsInsteadOfLooping) {
         call.execute(h);
         ASSERT_FALSE(h->isOk());
         EXPECT_EQ(h->getWfsStatus()->getCode(), WfsCode::Corruption);
-        EXPECT_NE(message(h).find(std::string("Truncated listing page ") + c.says + " of /loop"), std::string::npos)
+        EXPECT_NE(message(h).find(std::string("Truncated listing page ") + expected.says + " of /loop"),
+                  std::string::npos)
             << message(h);
-        EXPECT_EQ(sent("getListing") - before, c.pages);
+        EXPECT_EQ(sent("getListing") - before, expected.pages);
     }
 }
 

@@ -124,9 +124,7 @@ protected:
     void inodes(const std::string& json) {
         ASSERT_EQ(emulator().request("POST", "/__control/inodes", json).status, 200);
     }
-    void fault(const std::string& json) {
-        ASSERT_EQ(emulator().request("POST", "/__control/fault", json).status, 200);
-    }
+    void fault(const std::string& json) { ASSERT_TRUE(emulator().addFault(json)) << json; }
     int sent(const char* type) {
         rapidjson::Document doc;
         doc.Parse(emulator().request("GET", "/__control/rpcs").body.c_str());

@@ -139,8 +139,12 @@ protected:
     }
     static bool exists(const std::string& path) { return inode(path, "path") != "<none>"; }
     void fault(const std::string& type, const std::string& body, int times = 1) {
-        ASSERT_TRUE(emulator().addFault(R"({"headers": {"x-kvy-hdfs-extend-field": ")" + type + R"("}, "count": )" +
-                                        std::to_string(times) + R"(, "status": 200, "body": ")" + body + R"("})"));
+        ASSERT_TRUE(
+            emulator().addFault(wirax::testing::ControlBody()
+                                    .set("headers", wirax::testing::ControlBody().set("x-kvy-hdfs-extend-field", type))
+                                    .set("count", times)
+                                    .set("status", 200)
+                                    .set("body", body)));
     }
     static void expectRefused(const Ctx& c, const std::string& message) {
         ASSERT_FALSE(c->isOk());
@@ -840,17 +844,18 @@ TEST_F(NamespaceWrites, GatewayCredentialsComeOnlyFromACompleteNamedObject) {
         WfsCode code;
         const char* message;
     } cases[] = {
-        {R"({\"RequestId\": \"r\", \"Other\": {\"AccessKeyId\": \"k\", \"AccessKeySecret\": \"s\", \"SecurityToken\": \"t\"}})",
+        {R"({"RequestId": "r", "Other": {"AccessKeyId": "k", "AccessKeySecret": "s", "SecurityToken": "t"}})",
          WfsCode::Corruption, "gateway answer holds no credentials object"},
-        {R"({\"Credentials\": {\"AccessKeyId\": \"k\", \"AccessKeySecret\": \"secret-x\", \"SecurityToken\": \"\"}})",
+        {R"({"Credentials": {"AccessKeyId": "k", "AccessKeySecret": "secret-x", "SecurityToken": ""}})",
          WfsCode::Corruption, "gateway credentials lack"},
-        {R"({\"Credentials\": {\"AccessKeyId\": \"k\", \"AccessKeySecret\": 7, \"SecurityToken\": \"t\"}})",
-         WfsCode::Corruption, "gateway credentials lack"},
-        {R"({\"Credentials\": \"k:secret-x:t\"})", WfsCode::Corruption, "no credentials object"},
+        {R"({"Credentials": {"AccessKeyId": "k", "AccessKeySecret": 7, "SecurityToken": "t"}})", WfsCode::Corruption,
+         "gateway credentials lack"},
+        {R"({"Credentials": "k:secret-x:t"})", WfsCode::Corruption, "no credentials object"},
         {"not json", WfsCode::NotImplemented, "failed to parse the json, body: "},
     };
     for (const auto& k : cases) {
-        ASSERT_TRUE(emulator().addFault(std::string(R"({"method": "GET", "status": 200, "body": ")") + k.body + "\"}"));
+        ASSERT_TRUE(emulator().addFault(
+            wirax::testing::ControlBody().set("method", "GET").set("status", 200).set("body", k.body)));
         WfsGatewayGetAssumeRoleTokenCall call(options(4));
         call.setAccountId(wStr("42"));
         call.setInternalDstId(wStr("d"));

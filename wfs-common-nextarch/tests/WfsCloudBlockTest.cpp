@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "coroutine/fluxcoro/SyncAwait.h"
+#include "testing/cpp/StuckMarkerCases.h"
 #include "wfs-common-nextarch/ccapi/WfsBlockInfo.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBackendConf.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
@@ -234,35 +235,21 @@ TEST_F(WfsCloudBlockTest, ASliceListingThatDoesNotMoveOnFailsTheSetUp) {
     const std::string s0 = bytesOf(10, 8), s1 = bytesOf(10, 9);
     seed({{"12/0", s0}, {"12/1", s1}, {"12/0_1001.meta", metaOf(s0)}, {"12/1_1001.meta", metaOf(s1)}});
     const std::string prefix = std::string(kDir) + "12/";
-    struct Case {
-        const char* name;
-        std::vector<std::string> markers;
-        const char* says;
-        int pages;  // with the probe of the block's status, which takes the first marker
-    } cases[] = {
-        {"the same marker again", {"0"}, "is the marker it started after", 1 + 2},
-        {"two markers in turn", {"0", "1"}, "was used before", 1 + 3},
-        {"no marker after the last key", {""}, "names no next marker", 1 + 2},
-    };
-    for (const auto& c : cases) {
+    using wirax::testing::ListingService;
+    for (const auto& c : wirax::testing::stuckMarkerCases()) {
         SCOPED_TRACE(c.name);
-        std::string markers;
-        for (const auto& m : c.markers)
-            markers += (markers.empty() ? "\"" : ", \"") + (m.empty() ? m : prefix + m) + "\"";
-        ASSERT_EQ(emulator()
-                      .request("POST", "/__control/config",
-                               R"({"listing_markers": {"bucket": "test-bucket", "prefix": ")" + prefix +
-                                   R"(", "markers": [)" + markers + R"(], "pages": 30}})")
-                      .status,
-                  200);
+        ASSERT_TRUE(emulator().configure(
+            wirax::testing::objectStoreMarkerSwitch("test-bucket", prefix, c.markersUnder(prefix, "0", "1"))));
         clearJournal();
         auto status = block(12, 1001, 20)->init();
         EXPECT_EQ(static_cast<int>(status->getCode()), 30005) << status->toString();
-        EXPECT_NE(status->toString().find(c.says), std::string::npos) << status->toString();
+        EXPECT_NE(status->toString().find(c.says(ListingService::ObjectStore)), std::string::npos)
+            << status->toString();
         int pages = 0;
         for (const auto& request : seen())
             pages += request.method == "GET" && request.path.find("prefix=") != std::string::npos;
-        EXPECT_EQ(pages, c.pages);
+        // With the probe of the block's status, which takes the first marker.
+        EXPECT_EQ(pages, 1 + c.pages(ListingService::ObjectStore));
     }
 }
 

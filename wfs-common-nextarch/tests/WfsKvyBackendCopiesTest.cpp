@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
+#include "testing/cpp/StuckMarkerCases.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
@@ -89,18 +90,10 @@ protected:
         return {all.begin() + std::min(journalStart, all.size()), all.end()};
     }
     static std::vector<SentRequest> journal() {
-        rapidjson::Document doc;
-        doc.Parse(emulator().request("GET", "/__control/requests").body.c_str());
         std::vector<SentRequest> out;
-        for (const auto& entry : doc.GetArray()) {
-            SentRequest r{entry["method"].GetString(), decoded(entry["path"].GetString()), {}};
-            if (r.path.rfind("/__control", 0) == 0) continue;
-            for (const auto& h : entry["headers"].GetObject()) {
-                std::string name = h.name.GetString();
-                std::transform(name.begin(), name.end(), name.begin(),
-                               [](unsigned char ch) { return std::tolower(ch); });
-                r.headers[name] = decoded(h.value.GetString());
-            }
+        for (const auto& entry : emulator().journal()) {
+            SentRequest r{entry.method, decoded(entry.path), {}};
+            for (const auto& [name, value] : entry.headers) r.headers[name] = decoded(value);  // names lower-cased
             out.push_back(std::move(r));
         }
         return out;
@@ -270,35 +263,21 @@ TEST_P(WfsKvyBackendCopiesTest, CopyDirRefusesWhatItMustNotDo) {
 // without the error.
 TEST_P(WfsKvyBackendCopiesTest, CopyDirStopsWhenTheListingDoesNotMoveOn) {
     seed(R"([{"key": "data/dir/a", "size": 1}, {"key": "data/dir/b", "size": 2}])");
-    struct Case {
-        const char* name;
-        const char* markers;
-        const char* says;
-        int pages;
-    } cases[] = {
-        {"the same marker again", R"(["data/dir/a"])", "is the marker it started after", 2},
-        {"two markers in turn", R"(["data/dir/a", "data/dir/b"])", "was used before", 3},
-        {"no marker after the last key", R"([""])", "names no next marker", 2},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : wirax::testing::stuckMarkerCases()) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(emulator()
-                      .request("POST", "/__control/config",
-                               std::string(R"({"listing_markers": {"bucket": "test-bucket", "prefix": "data/dir/",
-                                              "markers": )") +
-                                   c.markers + R"(, "pages": 30}})")
-                      .status,
-                  200);
+        ASSERT_TRUE(emulator().configure(wirax::testing::objectStoreMarkerSwitch(
+            "test-bucket", "data/dir/", c.markersUnder("data/dir/", "a", "b"))));
         journalStart = journal().size();
         auto status = store->copyDir(std::make_shared<WfsBeCopyRequest>(url("data/dir"), url("data/copy")));
         EXPECT_EQ(static_cast<int>(status->getCode()), 30005) << status->toString();
-        EXPECT_NE(status->getMessage().find(c.says), std::string::npos) << status->toString();
+        EXPECT_NE(status->getMessage().find(c.says(wirax::testing::ListingService::ObjectStore)), std::string::npos)
+            << status->toString();
         int pages = 0, copies = 0;
         for (const auto& r : sent()) {
             pages += r.method == "GET";
             copies += r.method == "PUT";
         }
-        EXPECT_EQ(pages, c.pages);
+        EXPECT_EQ(pages, c.pages(wirax::testing::ListingService::ObjectStore));
         EXPECT_EQ(copies, 0);
     }
 }

@@ -91,36 +91,15 @@ protected:
         store->perform(callCtx, call);
         ASSERT_TRUE(callCtx->isOk()) << key;
     }
-    void clearJournal() { requestsBefore = countRequests(); }
+    void clearJournal() { requestsBefore = bucketRequests().size(); }
     // Requests that reached the bucket since the last clearJournal.
-    int requests() { return countRequests() - requestsBefore; }
-    static int countRequests() {
-        const std::string journal = emulator().request("GET", "/__control/requests").body;
-        int n = 0;
-        for (size_t at = journal.find("\"path\": \"/test-bucket"); at != std::string::npos;
-             at = journal.find("\"path\": \"/test-bucket", at + 1))
-            ++n;
-        return n;
+    int requests() { return static_cast<int>(seen().size()); }
+    // Every request that reached the bucket since the last reset, oldest first.
+    static wirax::testing::RequestJournal bucketRequests() {
+        return emulator().journal().where([](const auto& entry) { return entry.path.starts_with("/test-bucket"); });
     }
     // What reached the bucket since the last clearJournal, oldest first.
-    struct Seen {
-        std::string method;
-        std::string path;  // with the query
-        int64_t bodySize = 0;
-    };
-    std::vector<Seen> seen() {
-        rapidjson::Document journal;
-        journal.Parse(emulator().request("GET", "/__control/requests").body.c_str());
-        std::vector<Seen> all;
-        if (!journal.IsArray()) return all;
-        for (const auto& entry : journal.GetArray()) {
-            std::string path = entry["path"].GetString();
-            if (path.rfind("/test-bucket", 0) != 0) continue;
-            all.push_back({entry["method"].GetString(), path, entry["body_size"].GetInt64()});
-        }
-        all.erase(all.begin(), all.begin() + std::min<size_t>(all.size(), requestsBefore));
-        return all;
-    }
+    wirax::testing::RequestJournal seen() { return bucketRequests().since(requestsBefore); }
     // GetObject requests among them.
     int gets() {
         int n = 0;
@@ -133,7 +112,7 @@ protected:
         document->Parse(emulator().request("GET", "/__control/state").body.c_str());
         return document;
     }
-    int requestsBefore = 0;
+    size_t requestsBefore = 0;
 };
 
 }  // namespace wfs_backend_testing

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <array>
 #include <cstdio>
@@ -49,24 +47,15 @@ protected:
     // What reached the bucket since the last clearJournal: method, path with query, the
     // signing key's id and the copy-source range and tagging-directive headers.
     std::vector<Sent> sent() {
-        rapidjson::Document journal;
-        journal.Parse(emulator().request("GET", "/__control/requests").body.c_str());
         std::vector<Sent> all;
-        for (const auto& entry : journal.GetArray()) {
-            std::string path = entry["path"].GetString();
-            if (path.rfind("/test-bucket", 0) != 0) continue;
-            Sent s{entry["method"].GetString(), path, "", "", ""};
-            for (const auto& h : entry["headers"].GetObject()) {
-                std::string name = h.name.GetString();
-                for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                const std::string value = h.value.GetString();
-                if (name == "authorization") s.auth = value;
+        for (const auto& entry : seen()) {
+            Sent s{entry.method, entry.path, entry.header("authorization").value_or(""), "", ""};
+            for (const auto& [name, value] : entry.headers) {  // names lower-cased
                 if (name.ends_with("copy-source-range")) s.range = value;
                 if (name.ends_with("tagging-directive")) s.tagging = value;
             }
             all.push_back(s);
         }
-        all.erase(all.begin(), all.begin() + std::min<size_t>(all.size(), requestsBefore));
         return all;
     }
     static bool isAbort(const Sent& s) { return s.method == "DELETE" && s.path.find("uploadId=") != std::string::npos; }
@@ -94,19 +83,13 @@ protected:
                            std::string(truncated ? "true" : "false") + "</IsTruncated>";
         if (truncated) body += "<NextPartNumberMarker>" + std::to_string(next) + "</NextPartNumberMarker>";
         body += parts + "</ListPartsResult>";
-        rapidjson::Document rule(rapidjson::kObjectType);
-        auto& a = rule.GetAllocator();
-        rule.AddMember("method", "GET", a);
-        rule.AddMember("path_regex", "uploadId=", a);
-        rule.AddMember("status", 200, a);
-        rule.AddMember("body", rapidjson::Value(body.c_str(), a), a);
-        rapidjson::Value headers(rapidjson::kObjectType);
-        headers.AddMember("Content-Type", "application/xml", a);
-        rule.AddMember("reply_headers", headers, a);
-        rapidjson::StringBuffer out;
-        rapidjson::Writer<rapidjson::StringBuffer> writer(out);
-        rule.Accept(writer);
-        ASSERT_EQ(emulator().request("POST", "/__control/fault", out.GetString()).status, 200);
+        ASSERT_TRUE(emulator().addFault(
+            wirax::testing::ControlBody()
+                .set("method", "GET")
+                .set("path_regex", "uploadId=")
+                .set("status", 200)
+                .set("body", body)
+                .set("reply_headers", wirax::testing::ControlBody().set("Content-Type", "application/xml"))));
     }
     static std::string part(int number, const std::string& etag, int64_t size) {
         return "<Part><PartNumber>" + std::to_string(number) + "</PartNumber><ETag>\"" + etag + "\"</ETag><Size>" +

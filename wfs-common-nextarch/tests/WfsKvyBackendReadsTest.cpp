@@ -149,9 +149,12 @@ TEST_F(WfsKvyBackendReadsTest, ReadDeliversExactlyTheRangeOrFails) {
 
     // A short body that matches its own length still is not the range asked for.
     auto store = backend();
-    emulator().request(
-        "POST", "/__control/fault",
-        R"({"method": "GET", "status": 206, "body": "abc", "reply_headers": {"Content-Range": "bytes 0-2/150"}})");
+    ASSERT_TRUE(emulator().addFault(
+        wirax::testing::ControlBody()
+            .set("method", "GET")
+            .set("status", 206)
+            .set("body", "abc")
+            .set("reply_headers", wirax::testing::ControlBody().set("Content-Range", "bytes 0-2/150"))));
     std::shared_ptr<std::string> buffer;
     auto status = store->read(readRequest("kvy://test-bucket/data/blk/7", 0, 10, &buffer));
     EXPECT_EQ(static_cast<int>(status->getCode()), 30005) << status->toString();

@@ -75,28 +75,18 @@ protected:
         return counts;
     }
     static std::map<std::string, int> methodCounts() {
-        rapidjson::Document doc;
-        doc.Parse(emulator().request("GET", "/__control/requests").body.c_str());
         std::map<std::string, int> counts;
-        for (const auto& entry : doc.GetArray()) {
-            if (std::string(entry["path"].GetString()).starts_with("/test-bucket"))
-                ++counts[entry["method"].GetString()];
+        for (const auto& entry : emulator().journal()) {
+            if (entry.path.starts_with("/test-bucket")) ++counts[entry.method];
         }
         return counts;
     }
     // The first word of every request's signature: "AWS..." for S3, "KVY..." for Kvy.
     static std::set<std::string> schemes() {
-        rapidjson::Document doc;
-        doc.Parse(emulator().request("GET", "/__control/requests").body.c_str());
         std::set<std::string> found;
-        for (const auto& entry : doc.GetArray()) {
-            for (const auto& header : entry["headers"].GetObject()) {
-                std::string name = header.name.GetString();
-                for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-                if (name != "authorization") continue;
-                const std::string value = header.value.GetString();
-                found.insert(value.substr(0, value.find_first_of(" -")));
-            }
+        for (const auto& entry : emulator().journal()) {
+            if (const auto value = entry.header("authorization"))
+                found.insert(value->substr(0, value->find_first_of(" -")));
         }
         return found;
     }
@@ -182,9 +172,14 @@ TEST_P(WfsKvyBackendRemoveTest, RecursiveRemoveStopsWhenTheListingDoesNotMoveOn)
                "<StorageClass>Standard</StorageClass></Contents></ListBucketResult>";
     };
     const auto listing = [&](const std::string& pathRegex, const std::string& key) {
-        ASSERT_TRUE(emulator().addFault(R"({"method": "GET", "path_regex": ")" + pathRegex +
-                                        R"(", "count": 30, "status": 200, "body": ")" + page(key) +
-                                        R"(", "reply_headers": {"Content-Type": "application/xml"}})"));
+        ASSERT_TRUE(emulator().addFault(
+            wirax::testing::ControlBody()
+                .set("method", "GET")
+                .set("path_regex", pathRegex)
+                .set("count", 30)
+                .set("status", 200)
+                .set("body", page(key))
+                .set("reply_headers", wirax::testing::ControlBody().set("Content-Type", "application/xml"))));
     };
     const std::string dirPrefix = "prefix=data(%2F|/)dir(%2F|/)";
     struct Case {

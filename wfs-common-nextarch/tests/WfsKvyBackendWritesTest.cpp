@@ -59,20 +59,8 @@ protected:
     }
     // Headers of the requests that reached the bucket since the last clearJournal.
     std::vector<std::map<std::string, std::string>> sentHeaders() {
-        rapidjson::Document journal;
-        journal.Parse(emulator().request("GET", "/__control/requests").body.c_str());
         std::vector<std::map<std::string, std::string>> all;
-        for (const auto& entry : journal.GetArray()) {
-            if (std::string(entry["path"].GetString()).rfind("/test-bucket", 0) != 0) continue;
-            std::map<std::string, std::string> headers;
-            for (const auto& h : entry["headers"].GetObject()) {
-                std::string name = h.name.GetString();
-                for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                headers[name] = h.value.GetString();
-            }
-            all.push_back(headers);
-        }
-        all.erase(all.begin(), all.begin() + std::min<size_t>(all.size(), requestsBefore));
+        for (const auto& entry : seen()) all.push_back(entry.headers);  // names lower-cased
         return all;
     }
     static std::string prefixOf(const std::string& dialect) { return dialect == "kvy" ? "x-kvy-" : "x-amz-"; }

@@ -88,8 +88,7 @@ TEST_F(WfsKvyFileInputStreamTest, ARangedReadIsOneGetOfThatRange) {
     auto sent = seen();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].method, "GET");
-    const std::string journal = emulator().request("GET", "/__control/requests").body;
-    EXPECT_NE(journal.find("\"Range\": \"bytes=20-49\""), std::string::npos) << journal;
+    EXPECT_EQ(sent[0].header("range"), "bytes=20-49") << sent.describe();
 }
 
 TEST_F(WfsKvyFileInputStreamTest, AnswersOfTheWrongLengthAreFailuresNotData) {
@@ -107,7 +106,7 @@ TEST_F(WfsKvyFileInputStreamTest, AnswersOfTheWrongLengthAreFailuresNotData) {
               "expected size:10, got size:20"},
          }) {
         auto stream = open("kvy://test-bucket/data/blk/7");
-        ASSERT_EQ(emulator().request("POST", "/__control/fault", c.fault).status, 200) << c.name;
+        ASSERT_TRUE(emulator().addFault(c.fault)) << c.name;
         std::string buffer(10, '#');
         buffer.append("guard");
         auto status = stream->readFully(buffer.data(), 10);
@@ -171,7 +170,7 @@ TEST_F(WfsKvyFileInputStreamTest, LazyReadsSendNothingBeforeTheyRun) {
 
 TEST_F(WfsKvyFileInputStreamTest, SeekWaitsForAWholeObjectRead) {
     auto stream = open("kvy://test-bucket/data/blk/7");
-    emulator().request("POST", "/__control/fault", R"({"method": "GET", "delay": 1.0})");
+    ASSERT_TRUE(emulator().addFault(wirax::testing::ControlBody().set("method", "GET").set("delay", 1.0)));
     std::shared_ptr<std::string> whole;
     auto reading = std::async(std::launch::async, [&] { return stream->readFully(whole); });
     // Wait until the read has reached the store, so it holds the mutex.

@@ -47,10 +47,10 @@ protected:
     }
     // Requests of the clear-snapshot kind that reached the service, answered or not.
     static int clearRequests() {
-        const std::string journal = namespaceService().request("GET", "/__control/requests").body;
-        int n = 0;
-        for (size_t at = journal.find("dfsadmin"); at != std::string::npos; at = journal.find("dfsadmin", at + 1)) ++n;
-        return n;
+        return static_cast<int>(namespaceService()
+                                    .journal()
+                                    .where([](const auto& r) { return r.queryValue("dfsadmin").has_value(); })
+                                    .size());
     }
 };
 

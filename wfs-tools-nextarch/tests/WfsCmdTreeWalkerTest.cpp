@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/cpp/StuckMarkerCases.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-tools-nextarch/common/WfsCmdTreeWalker.h"
 #include "wfs-tools-nextarch/tests/WfsToolsNamespaceSuite.h"
@@ -28,7 +29,7 @@ protected:
         ASSERT_TRUE(store_);
     }
 
-    void fault(const std::string& json) { ASSERT_EQ(emulator().request("POST", "/__control/fault", json).status, 200); }
+    void fault(const std::string& json) { ASSERT_TRUE(emulator().addFault(json)) << json; }
 
     // The markers of the listing requests sent so far, "" for a first page.
     std::vector<std::string> listingMarkers() {
@@ -212,15 +213,7 @@ TEST_F(WfsCmdTreeWalkerTest, ATruncatedPageWithoutANewMarkerEndsItsDirectoryWith
     EXPECT_NE(last->getMessage().find("truncated"), std::string::npos) << last->getMessage();
     EXPECT_FALSE(walker.hasNext());
     // Faults are answered before the service logs an RPC: count what arrived.
-    rapidjson::Document journal;
-    journal.Parse(emulator().request("GET", "/__control/requests").body.c_str());
-    int listings = 0;
-    for (const auto& request : journal.GetArray()) {
-        const auto& headers = request["headers"];
-        listings += headers.HasMember("x-kvy-hdfs-extend-field") &&
-                    std::string(headers["x-kvy-hdfs-extend-field"].GetString()) == "getListing";
-    }
-    EXPECT_EQ(listings, 1);
+    EXPECT_EQ(emulator().journal().countOperation("getListing"), 1u);
 }
 
 // Pages that keep saying more follow and name a marker the directory used already (the same
@@ -230,24 +223,14 @@ TEST_F(WfsCmdTreeWalkerTest, ATruncatedPageWithoutANewMarkerEndsItsDirectoryWith
 // too, without the failure.
 TEST_F(WfsCmdTreeWalkerTest, MarkersThatDoNotMoveOnEndTheirDirectoryOnceWithAFailure) {
     inodes(R"([{"path": "/r", "isDir": true}, {"path": "/r/a", "length": 1}, {"path": "/r/b", "length": 1}])");
-    struct Case {
-        const char* name;
-        const char* markers;
-        const char* says;
-        size_t pages;
-    } cases[] = {
-        {"the same marker again", R"(["/r/a"])", "whose next marker \"/r/a\" is the marker it started after", 2},
-        {"two markers in turn", R"(["/r/a", "/r/b"])", "whose next marker \"/r/a\" was used before", 3},
-        {"no marker", R"([""])", "without a next marker", 1},
-    };
-    for (const auto& c : cases) {
+    using wirax::testing::ListingService;
+    for (const auto& c : wirax::testing::stuckMarkerCases()) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(emulator()
-                      .request("POST", "/__control/config",
-                               std::string(R"({"listingMarkers": {"path": "/r", "markers": )") + c.markers +
-                                   R"(, "pages": 30}})")
-                      .status,
-                  200);
+        const auto markers = c.markersUnder("/r/", "a", "b");
+        ASSERT_TRUE(emulator().configure(wirax::testing::namespaceMarkerSwitch("/r", markers)));
+        // A marker named again is quoted: the first one comes back first.
+        const std::string says =
+            (markers[0].empty() ? "" : "whose next marker \"" + markers[0] + "\" ") + c.says(ListingService::Namespace);
         const size_t before = listingMarkers().size();
         WfsCmdTreeWalker walker(store_, text("/r"));
         ASSERT_TRUE(walker.init()->isOk());
@@ -260,13 +243,12 @@ TEST_F(WfsCmdTreeWalkerTest, MarkersThatDoNotMoveOnEndTheirDirectoryOnceWithAFai
             if (!last->isOk()) {
                 ++failures;
                 EXPECT_EQ(last->getCode(), WfsCode::Corruption) << last->toString();
-                EXPECT_TRUE(last->getMessage().ends_with(std::string("/r is truncated, a page ") + c.says))
-                    << last->getMessage();
+                EXPECT_TRUE(last->getMessage().ends_with("/r is truncated, a page " + says)) << last->getMessage();
             }
         }
         EXPECT_EQ(failures, 1);
         EXPECT_FALSE(walker.hasNext());
-        EXPECT_EQ(listingMarkers().size() - before, c.pages);
+        EXPECT_EQ(listingMarkers().size() - before, static_cast<size_t>(c.pages(ListingService::Namespace)));
     }
 }
 

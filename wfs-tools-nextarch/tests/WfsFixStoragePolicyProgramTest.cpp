@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include <cctype>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "testing/cpp/StuckMarkerCases.h"
 #include "wfs-tools-nextarch/tests/WfsFsckProgramSuite.h"
 
 namespace wfs_fix_storage_policy_program_test {
@@ -44,22 +44,14 @@ protected:
     }
     // Requests that reached the data bucket since the last mark, by method.
     std::map<std::string, int> objectRequests() const {
-        rapidjson::Document doc;
-        doc.Parse(objectStore().request("GET", "/__control/requests").body.c_str());
         std::map<std::string, int> out;
-        for (rapidjson::SizeType i = journalMark; i < doc.GetArray().Size(); ++i) {
-            const auto& r = doc.GetArray()[i];
-            const std::string path = r["path"].GetString();
-            if (path.rfind(std::string("/") + kBucket, 0) == 0) ++out[r["method"].GetString()];
+        for (const auto& r : objectStore().journal().since(journalMark)) {
+            if (r.path.starts_with(std::string("/") + kBucket)) ++out[r.method];
         }
         return out;
     }
-    void markObjectJournal() {
-        rapidjson::Document doc;
-        doc.Parse(objectStore().request("GET", "/__control/requests").body.c_str());
-        journalMark = doc.GetArray().Size();
-    }
-    rapidjson::SizeType journalMark = 0;
+    void markObjectJournal() { journalMark = objectStore().journal().size(); }
+    size_t journalMark = 0;
 };
 
 // A file of two normal blocks, one plain and one composed of two slices, and one delta block.
@@ -113,19 +105,11 @@ TEST_F(WfsFixStoragePolicyProgramTest, MovedObjectsKeepTheirTags) {
     const std::map<std::string, std::map<std::string, std::string>> want{
         {prefix + "41", {{"owner", "ops"}, {"tier", "hot"}}}, {prefix + "42", {{"keep", "1"}}}};
     EXPECT_EQ(tags, want);
-    doc.Parse(objectStore().request("GET", "/__control/requests").body.c_str());
-    int copies = 0;
-    for (rapidjson::SizeType i = journalMark; i < doc.GetArray().Size(); ++i) {
-        const auto& r = doc.GetArray()[i];
-        if (std::string(r["method"].GetString()) != "PUT") continue;
-        ++copies;
-        for (const auto& header : r["headers"].GetObject()) {
-            std::string name = header.name.GetString();
-            for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            EXPECT_EQ(name.find("directive"), std::string::npos) << name;
-        }
+    const auto copies = objectStore().journal().since(journalMark).withMethod("PUT");
+    for (const auto& copy : copies) {
+        for (const auto& [name, value] : copy.headers) EXPECT_EQ(name.find("directive"), std::string::npos) << name;
     }
-    EXPECT_EQ(copies, 2);
+    EXPECT_EQ(copies.size(), 2u);
 }
 
 TEST_F(WfsFixStoragePolicyProgramTest, RestorePoliciesRestoreArchivedObjectsOnly) {
@@ -214,28 +198,15 @@ TEST_F(WfsFixStoragePolicyProgramTest, TreeModeStopsWhenTheListingDoesNotMoveOn)
     inodes(R"([{"path": "/w", "isDir": true}, {"path": "/w/a", "length": 1, "blocks": [{"blockId": 21, "numBytes": 1}]},
                {"path": "/w/b", "length": 1, "blocks": [{"blockId": 22, "numBytes": 1}]}])");
     objects(R"([{"key": "data/.tqrdata/21", "size": 1}, {"key": "data/.tqrdata/22", "size": 1}])");
-    struct Case {
-        const char* name;
-        const char* markers;
-        const char* says;
-    } cases[] = {
-        {"the same marker again", R"(["/w/a"])", "is the marker it started after"},
-        {"two markers in turn", R"(["/w/a", "/w/b"])", "was used before"},
-        {"no marker", R"([""])", "without a next marker"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : wirax::testing::stuckMarkerCases()) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(namespaceService()
-                      .request("POST", "/__control/config",
-                               std::string(R"({"listingMarkers": {"path": "/w", "markers": )") + c.markers +
-                                   R"(, "pages": 30}})")
-                      .status,
-                  200);
+        ASSERT_TRUE(
+            namespaceService().configure(wirax::testing::namespaceMarkerSwitch("/w", c.markersUnder("/w/", "a", "b"))));
         const auto run = this->run({"-fixStoragePolicy", "-path", uriOf("/w"), "-policy", "CLOUD_IA", "-recursively"});
         EXPECT_EQ(run.exit, 1);
         ASSERT_EQ(run.lines().size(), 1u) << run.out;
         EXPECT_EQ(run.lines()[0].rfind("ERROR: code=30002, message=", 0), 0u) << run.out;
-        EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(c.says(wirax::testing::ListingService::Namespace)), std::string::npos) << run.out;
     }
 }
 

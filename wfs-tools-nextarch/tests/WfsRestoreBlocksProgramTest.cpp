@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/cpp/StuckMarkerCases.h"
 #include "wfs-tools-nextarch/tests/WfsFsckProgramSuite.h"
 
 namespace {
@@ -81,12 +82,13 @@ protected:
         }
         return out;
     }
-    // Requests the object store received whose path contains the text.
+    // Requests the object store received whose path, decoded, contains the text.
     int requestsNaming(const std::string& part) {
-        const std::string journal = objectStore().request("GET", "/__control/requests").body;
-        int n = 0;
-        for (auto at = journal.find(part); at != std::string::npos; at = journal.find(part, at + 1)) ++n;
-        return n;
+        return static_cast<int>(
+            objectStore()
+                .journal()
+                .where([&](const auto& r) { return r.decodedPath().find(part) != std::string::npos; })
+                .size());
     }
     ProgramRun restoreBlocks(std::vector<std::string> more = {}) {
         std::vector<std::string> words{"-restoreBlocks", "-tqrUri", rootUri() + "some/dir"};
@@ -318,10 +320,10 @@ TEST_F(WfsRestoreBlocksProgramTest, LongManifestsAreReadInConsecutiveSteps) {
                   restorePath("blk/9", " from Archive"), restorePath("blk/10", " from ColdArchive"),
                   "ERROR: code=30005, message=IO error: restoreBlocks finished with failures: 256 invalid task lines"}));
     EXPECT_EQ(restores(), (std::map<std::string, int>{{"blocks/data/blk/9", 7}, {"blocks/data/blk/10", 30}}));
-    const std::string journal = objectStore().request("GET", "/__control/requests").body;
     EXPECT_EQ(requestsNaming("unarchiveCopy_big_errorManifest"), 2);
-    EXPECT_NE(journal.find("bytes=0-1048575"), std::string::npos);
-    EXPECT_NE(journal.find("bytes=1048576-1048594"), std::string::npos);
+    const auto journal = objectStore().journal();
+    EXPECT_EQ(journal.countHeader("range", "bytes=0-1048575"), 1u) << journal.describe();
+    EXPECT_EQ(journal.countHeader("range", "bytes=1048576-1048594"), 1u);
 }
 
 // The task queue's listing and a composed block's slice listing whose truncated pages name
@@ -330,32 +332,20 @@ TEST_F(WfsRestoreBlocksProgramTest, LongManifestsAreReadInConsecutiveSteps) {
 // too, without the error.
 TEST_F(WfsRestoreBlocksProgramTest, ListingsWhoseMarkersDoNotMoveOnFailInsteadOfLooping) {
     const std::string slices = "data/composed/7/";
-    struct Case {
-        const char* name;
-        std::vector<std::string> markers;  // the next markers the store names in turn, under the prefix
-        const char* says;                  // why the walk stopped
-        int pages;                         // listing pages of the prefix
-    } cases[] = {
-        {"the same marker again", {"0"}, "is the marker it started after", 2},
-        {"two markers in turn", {"0", "1"}, "was used before", 3},
-        {"no marker after the last key", {""}, "names no next marker", 2},
-    };
+    using wirax::testing::ListingService;
     // Listing pages whose prefix is the given one.
     const auto pagesOf = [](const std::string& prefix) {
-        rapidjson::Document journal;
-        journal.Parse(objectStore().request("GET", "/__control/requests").body.c_str());
-        int n = 0;
-        for (const auto& request : journal.GetArray()) {
-            std::string path = request["path"].GetString() + std::string("&");
-            for (size_t at = path.find("%2F"); at != std::string::npos; at = path.find("%2F", at)) {
-                path.replace(at, 3, "/");
-            }
-            n += request["method"].GetString() == std::string("GET") &&
-                 path.find("prefix=" + prefix + "&") != std::string::npos;
-        }
-        return n;
+        return static_cast<int>(objectStore()
+                                    .journal()
+                                    .withMethod("GET")
+                                    .where([&](const auto& request) {
+                                        const auto asked = request.queryValue("prefix");
+                                        return asked && wirax::testing::percentDecoded(*asked) == prefix;
+                                    })
+                                    .size());
     };
-    for (const auto& c : cases) {
+    for (const auto& c : wirax::testing::stuckMarkerCases()) {
+        const char* says = c.says(ListingService::ObjectStore);  // why the walk stopped
         for (const bool queue : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (queue ? " in the queue" : " in a composed block"));
             ASSERT_TRUE(objectStore().reset());
@@ -364,16 +354,8 @@ TEST_F(WfsRestoreBlocksProgramTest, ListingsWhoseMarkersDoNotMoveOnFailInsteadOf
             blocks({{"data/a", "Archive", ""}, {"data/composed/7/0", "Archive", ""}, {"data/composed/7/1", "IA", ""}});
             taskFiles({{"unarchiveCopy_1_errorManifest", queue ? "1|a|2|3\n" : "1|composed/7|2|3\n"}});
             const std::string prefix = queue ? kQueue : slices;
-            std::string markers;
-            for (const auto& marker : c.markers) {
-                markers += (markers.empty() ? "\"" : ", \"") + (marker.empty() ? "" : prefix + marker) + "\"";
-            }
-            ASSERT_EQ(objectStore()
-                          .request("POST", "/__control/config",
-                                   std::string(R"({"listing_markers": {"bucket": ")") + kBucket + R"(", "prefix": ")" +
-                                       prefix + R"(", "markers": [)" + markers + R"(], "pages": 30}})")
-                          .status,
-                      200);
+            ASSERT_TRUE(objectStore().configure(
+                wirax::testing::objectStoreMarkerSwitch(kBucket, prefix, c.markersUnder(prefix, "0", "1"))));
             const auto result = restoreBlocks();
             EXPECT_EQ(result.exit, 1) << result.out;
             const auto lines = result.lines();
@@ -388,7 +370,7 @@ TEST_F(WfsRestoreBlocksProgramTest, ListingsWhoseMarkersDoNotMoveOnFailInsteadOf
                     lines.back().rfind(failed + "Failed to list " + dataUrl(".tqrdata/.sysinfo/task-queue/HSM/"), 0),
                     0u)
                     << lines.back();
-                EXPECT_NE(lines.back().find(c.says), std::string::npos) << lines.back();
+                EXPECT_NE(lines.back().find(says), std::string::npos) << lines.back();
             } else {
                 EXPECT_EQ(lines.back(), failed + "1 blocks not restored");
                 // The slice listing's failure is logged with the block it stopped.
@@ -397,12 +379,12 @@ TEST_F(WfsRestoreBlocksProgramTest, ListingsWhoseMarkersDoNotMoveOnFailInsteadOf
                 for (std::string line; std::getline(log, line);) {
                     logged =
                         logged || (line.find("Failed to restore path " + dataUrl("composed/7")) != std::string::npos &&
-                                   line.find(c.says) != std::string::npos);
+                                   line.find(says) != std::string::npos);
                 }
                 EXPECT_TRUE(logged);
             }
             // The slice listing's status probe is a page of its prefix too.
-            EXPECT_EQ(pagesOf(prefix), c.pages + (queue ? 0 : 1));
+            EXPECT_EQ(pagesOf(prefix), c.pages(ListingService::ObjectStore) + (queue ? 0 : 1));
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/cpp/StuckMarkerCases.h"
 #include "wfs-tools-nextarch/tests/WfsFsckProgramSuite.h"
 
 namespace wfs_restore_commands_program_test {
@@ -63,13 +64,11 @@ protected:
     }
 
     static Sent sent() {
-        rapidjson::Document doc;
-        doc.Parse(objectStore().request("GET", "/__control/requests").body.c_str());
         Sent out;
         const std::string bucketPath = std::string("/") + kBucket;
-        for (const auto& request : doc.GetArray()) {
-            const std::string path = request["path"].GetString();
-            const std::string method = request["method"].GetString();
+        for (const auto& request : objectStore().journal()) {
+            const std::string& path = request.path;
+            const std::string& method = request.method;
             if (path.rfind(bucketPath, 0) != 0) {
                 continue;
             }
@@ -388,41 +387,29 @@ TEST_F(RestoreProgramTest, ListingsWhoseMarkersDoNotMoveOnFailInsteadOfLooping) 
     inodes(R"([{"path": "/c", "fileId": 5, "length": 3, "blocks": [{"blockId": 55, "numBytes": 3,
                                                                    "generationStamp": 2}]}])");
     const std::string dir = std::string(kDataDir) + "/.tqrdata/55";
-    struct Case {
-        const char* name;
-        std::vector<std::string> markers;  // the next markers the store names in turn
-        const char* says;                  // in the error
-        int lists;                         // pages asked, with the probe of the key's status
-    } cases[] = {
-        {"the same marker again", {dir + "/0"}, "is the marker it started after", 1 + 2},
-        // The probe takes the first; the walk gets the second, the first, the second again.
-        {"two markers in turn", {dir + "/0", dir + "/1"}, "was used before", 1 + 3},
-        {"no marker after the last key", {""}, "names no next marker", 1 + 2},
-    };
-    for (const auto& c : cases) {
+    using wirax::testing::ListingService;
+    for (const auto& c : wirax::testing::stuckMarkerCases()) {
         SCOPED_TRACE(c.name);
+        const char* says = c.says(ListingService::ObjectStore);
+        // Pages asked, with the probe of the key's status, which takes the first marker (with
+        // two in turn the walk then gets the second, the first, the second again).
+        const int lists = 1 + c.pages(ListingService::ObjectStore);
         for (const bool fileBlocks : {false, true}) {
             freshBucket();
             blocks(R"([{"id": 55, "gs": 2, "size": 1, "slices": 3, "storage_class": "Archive"}])");
-            std::string markers;
-            for (const auto& marker : c.markers) markers += (markers.empty() ? "\"" : ", \"") + marker + "\"";
-            ASSERT_EQ(objectStore()
-                          .request("POST", "/__control/config",
-                                   std::string(R"({"listing_markers": {"bucket": ")") + kBucket + R"(", "prefix": ")" +
-                                       dir + R"(/", "markers": [)" + markers + R"(], "pages": 30}})")
-                          .status,
-                      200);
+            ASSERT_TRUE(objectStore().configure(
+                wirax::testing::objectStoreMarkerSwitch(kBucket, dir + "/", c.markersUnder(dir + "/", "0", "1"))));
             const auto result = fileBlocks ? restoreFileBlocks("/c") : restoreBlock(dir);
             EXPECT_EQ(result.exit, 1) << result.out;
             const auto lines = result.lines();
             ASSERT_FALSE(lines.empty());
             EXPECT_EQ(lines.back().rfind(error(30005, "IO error: "), 0), 0u) << lines.back();
-            EXPECT_NE(lines.back().find(c.says), std::string::npos) << lines.back();
+            EXPECT_NE(lines.back().find(says), std::string::npos) << lines.back();
             EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                     [](const std::string& line) { return line.rfind("ERROR:", 0) == 0; }),
                       1)
                 << result.out;
-            EXPECT_EQ(sent().lists, c.lists) << (fileBlocks ? "-restoreFileBlocks" : "-restoreBlock");
+            EXPECT_EQ(sent().lists, lists) << (fileBlocks ? "-restoreFileBlocks" : "-restoreBlock");
         }
     }
 }

@@ -76,13 +76,8 @@ protected:
         if (code) *code = ctx->getStatus()->code;
         return ctx->isOk() ? memory : std::string();
     }
-    std::string journal() const { return emulator().request("GET", "/__control/requests").body; }
+    wirax::testing::RequestJournal journal() const { return emulator().journal(); }
     std::string state() const { return emulator().request("GET", "/__control/state").body; }
-    static int count(const std::string& text, const std::string& part) {
-        int n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-        return n;
-    }
 };
 
 TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, CopiesMoveStorageClassRewriteMetadataAndHonourForbidOverwrite) {
@@ -117,7 +112,14 @@ TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, CopiesMoveStorageClassRewriteMetad
             std::tie(code, response) = copy("c/src file", "c/old", [&](auto& c) { c.setVersionId(oldVersion); });
             ASSERT_EQ(code, 0);
             EXPECT_EQ(read(signer, "c/old", 11), "old version");
-            EXPECT_NE(journal().find("%2Fsrc%20file?versionId="), std::string::npos);
+            EXPECT_EQ(journal()
+                          .where([&](const auto& r) {
+                              const auto source = r.header("x-kvy-copy-source");
+                              return source && source->ends_with("%2Fsrc%20file?versionId=" + *oldVersion);
+                          })
+                          .size(),
+                      1u)
+                << journal().describe();
         }
 
         // Overwriting forbidden: refused by the store in either dialect's words.
@@ -171,9 +173,11 @@ TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, UploadPartCopyCopiesTheAskedRangeO
         EXPECT_EQ(call.getResponse()->getEtag()->size(), 32u);
         EXPECT_GT(call.getResponse()->getLastModifyTime(), 1700000000000LL);
         EXPECT_NE(state().find(R"("upload-1": {"5": 8})"), std::string::npos) << state();
-        const std::string sent = journal();
-        EXPECT_NE(sent.find("partNumber=5"), std::string::npos);
-        EXPECT_NE(sent.find("bytes=2-9"), std::string::npos);
+        const auto sent = journal().where([](const auto& r) { return r.queryValue("partNumber") == "5"; });
+        ASSERT_EQ(sent.size(), 1u) << journal().describe();
+        EXPECT_TRUE(sent[0].header("x-kvy-copy-source-range") == "bytes=2-9" ||
+                    sent[0].header("x-amz-copy-source-range") == "bytes=2-9")
+            << journal().describe();
 
         // A condition the source does not meet is sent, and the store refuses.
         WdcUploadPartCopyInnerCall refused(options(signer));
@@ -223,11 +227,11 @@ TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, ArchivedObjectsAreUnreadableUntilR
         EXPECT_FALSE(restoring->isRestoreCompleted());
         EXPECT_EQ(read(signer, "r/obj", 8, &code), "");
 
-        const int before2 = count(journal(), "\"method\": \"POST\"");
+        const size_t before2 = journal().countMethod("POST");
         auto repeat = restore(2);
         EXPECT_EQ(repeat->code, 6409);
         EXPECT_NE(repeat->message->find("RestoreAlreadyInProgress"), std::string::npos);
-        EXPECT_EQ(count(journal(), "\"method\": \"POST\"") - before2, 1);  // not retried
+        EXPECT_EQ(journal().countMethod("POST") - before2, 1u);  // not retried
 
         emulator().request("POST", "/__control/clock", R"({"advance": 3600})");
         auto restored = head(signer, "r/obj");
@@ -238,9 +242,11 @@ TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, ArchivedObjectsAreUnreadableUntilR
             EXPECT_TRUE(restored->getExpires()->ends_with("GMT")) << *restored->getExpires();
         }
         EXPECT_EQ(read(signer, "r/obj", 8), "archived");
-        const std::string body = journal();
         if (kvy) {
-            EXPECT_NE(body.find("restore"), std::string::npos);
+            EXPECT_FALSE(journal()
+                             .withMethod("POST")
+                             .where([](const auto& r) { return r.queryValue("restore").has_value(); })
+                             .empty());
         }
         emulator().reset();
     }
@@ -344,7 +350,7 @@ TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, ListingsWithoutOwnersStillShowTheR
         auto ctx = std::make_shared<WdcStoreHandleCtx>();
         call.execute(ctx);
         EXPECT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
-        EXPECT_EQ(journal().find("fetch-owner=true"), std::string::npos);
+        EXPECT_EQ(journal().where([](const auto& r) { return r.queryValue("fetch-owner") == "true"; }).size(), 0u);
         return call.getResponse()->getObjectList()->empty()
                    ? -1
                    : call.getResponse()->getObjectList()->front()->getRestoreStatus();

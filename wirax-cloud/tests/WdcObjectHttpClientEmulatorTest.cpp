@@ -2,7 +2,6 @@
 // four signature schemes (the S3 ones with an independent signer), the dates, Content-MD5
 // and payload hashes, and answers errors as the store's XML documents.
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -32,12 +31,6 @@ namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
 StringPtr e2eStr(const std::string& text) { return std::make_shared<std::string>(text); }
-
-int e2eCount(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
 
 struct Signer {
     WdcObjectType dialect;
@@ -123,8 +116,8 @@ protected:
         return response;
     }
 
-    std::string journal() const { return emulator().request("GET", "/__control/requests").body; }
-    int sent() const { return e2eCount(journal(), "\"method\""); }
+    wirax::testing::RequestJournal journal() const { return emulator().journal(); }
+    int sent() const { return static_cast<int>(journal().size()); }
 
     static std::shared_ptr<WdcObjectStatus> status(const std::shared_ptr<WdcObjectHttpResponse>& response) {
         return std::dynamic_pointer_cast<WdcObjectStatus>(response->getStatus());
@@ -296,9 +289,19 @@ TEST_F(WdcObjectHttpClientEmulatorTest, ExpiredTokenIsRefreshedAndTheRequestSign
         auto response = send(o, request(o, PUT, "refreshed", "v"));
         ASSERT_EQ(response->getStatus()->code, 0) << response->getStatus()->toString();
         EXPECT_EQ(sent(), 2);
-        const std::string seen = journal();
-        EXPECT_EQ(e2eCount(seen, "t-old"), 1);
-        EXPECT_EQ(e2eCount(seen, "t-new"), 1);
+        // One request went with the stale token, the one after it with the fresh one.
+        const auto carrying = [seen = journal()](const std::string& token) {
+            return seen
+                .where([&](const auto& r) {
+                    for (const auto& [name, value] : r.headers) {
+                        if (name.ends_with("security-token") && value == token) return true;
+                    }
+                    return false;
+                })
+                .size();
+        };
+        EXPECT_EQ(carrying("t-old"), 1u);
+        EXPECT_EQ(carrying("t-new"), 1u);
         ASSERT_EQ(source->forced.size(), 2u);
         EXPECT_TRUE(source->forced.back());
     }
@@ -377,10 +380,9 @@ TEST_F(WdcObjectHttpClientEmulatorTest, RejectedSignatureMessageHidesTheToken) {
                 EXPECT_EQ(*status(response)->errorCode, "SignatureDoesNotMatch");
             }
             // The signature that went out, from the store's journal of what it received.
-            rapidjson::Document sentRequests;
-            sentRequests.Parse(journal().c_str());
-            ASSERT_TRUE(sentRequests.IsArray() && sentRequests.Size() == 1u) << journal();
-            const std::string authorization = sentRequests[0]["headers"]["Authorization"].GetString();
+            const auto sentRequests = journal();
+            ASSERT_EQ(sentRequests.size(), 1u) << sentRequests.describe();
+            const std::string authorization = sentRequests[0].header("Authorization").value_or("");
             const auto named = authorization.find("Signature=");
             const std::string signature = named != std::string::npos
                                               ? authorization.substr(named + 10)

@@ -63,7 +63,7 @@ protected:
         auto status = wirax::testing::rawPut(options(signer), key, body, headers);
         ASSERT_EQ(status->code, 0) << status->toString();
     }
-    std::string journal() const { return emulator().request("GET", "/__control/requests").body; }
+    wirax::testing::RequestJournal journal() const { return emulator().journal(); }
     std::string state() const { return emulator().request("GET", "/__control/state").body; }
     void fault(const std::string& json) { ASSERT_TRUE(emulator().addFault(json)) << json; }
 };
@@ -132,7 +132,8 @@ TEST_F(WdcObjectReadCallsEmulatorTest, GetObjectMetaMapsNotFoundAndBadRequest) {
     EXPECT_EQ(call.getResponse()->getSize(), 9);
     EXPECT_EQ(*call.getResponse()->getStorageClass(), "Archive");
     EXPECT_EQ(*call.getResponse()->getChecksumCrc64(), std::to_string(WcomCrc64::CalcCrc(0, "meta body", 9)));
-    EXPECT_NE(journal().find("objectMeta"), std::string::npos);
+    EXPECT_EQ(journal().where([](const auto& r) { return r.queryValue("objectMeta").has_value(); }).size(), 1u)
+        << journal().describe();
 
     struct Case {
         const char* fault;
@@ -171,7 +172,7 @@ TEST_F(WdcObjectReadCallsEmulatorTest, DeleteLeavesADeleteMarkerAndDeletingTheMa
         EXPECT_TRUE(del->getResponse()->getDeleteMarker());
         const auto marker = del->getResponse()->getVersionId();
         ASSERT_FALSE(marker->empty());
-        EXPECT_EQ(journal().find("versionId"), std::string::npos);
+        EXPECT_EQ(journal().countPathContaining("versionId"), 0u) << journal().describe();
 
         WdcHeadObjectInnerCall gone(options(signer));
         gone.setBucket(callStr("test-bucket"));
@@ -441,7 +442,8 @@ TEST_F(WdcObjectReadCallsEmulatorTest, EveryListingPagesThroughEverythingInBothD
         });
         EXPECT_EQ(versions.size(), keys.size() + 1);
         EXPECT_EQ(markers, 1);
-        EXPECT_NE(journal().find("versions"), std::string::npos);
+        EXPECT_FALSE(journal().where([](const auto& r) { return r.queryValue("versions").has_value(); }).empty())
+            << journal().describe();
         emulator().reset();
     }
 }

@@ -53,12 +53,6 @@ namespace {
 using StringPtr = std::shared_ptr<std::string>;
 StringPtr wrStr(const std::string& text) { return std::make_shared<std::string>(text); }
 
-int wrCount(const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 struct WriteSigner {
     WdcObjectType dialect;
     int version;
@@ -141,8 +135,7 @@ protected:
     }
     static std::shared_ptr<WdcStoreHandleCtx> context() { return std::make_shared<WdcStoreHandleCtx>(); }
 
-    std::string journal() const { return emulator().request("GET", "/__control/requests").body; }
-    int sent() const { return wrCount(journal(), "\"method\""); }
+    int sent() const { return static_cast<int>(emulator().journal().size()); }
 
     // The emulator's state as a JSON document.
     std::shared_ptr<rapidjson::Document> state() const {
@@ -324,15 +317,12 @@ TEST_F(WdcObjectWriteCallsEmulatorTest, UploadMetricsCountRequestsAndBytesAndQos
         SCOPED_TRACE(std::string(c.header) + " at level " + std::to_string(c.level));
         auto metrics = std::make_shared<RecordedMetrics>(c.level);
         MetricsScope scope(metrics);
-        ASSERT_EQ(emulator()
-                      .request("POST", "/__control/config", std::string("{\"qos_delay\": \"") + c.header + "\"}")
-                      .status,
-                  200);
+        ASSERT_TRUE(emulator().configure(wirax::testing::ControlBody().set("qos_delay", c.header)));
         put(o, "qos", "x");
         EXPECT_EQ(metrics->counters["wiraxsdk_qos_delay_latency"], c.latency);
         EXPECT_EQ(metrics->counters["wiraxsdk_bucket_qos_delay_count"], c.bucketCount);
         EXPECT_EQ(metrics->summaries["wiraxsdk_bucket_qos_delay_latency"].size(), static_cast<size_t>(c.bucketCount));
-        emulator().request("POST", "/__control/config", "{\"qos_delay\": \"\"}");
+        EXPECT_TRUE(emulator().configure(wirax::testing::ControlBody().set("qos_delay", "")));
     }
     // Level 0 touches nothing, a failed exchange records nothing.
     auto quiet = std::make_shared<RecordedMetrics>(0);
@@ -655,7 +645,7 @@ TEST_F(WdcObjectWriteCallsEmulatorTest, ACompleteWhoseAnswerWasLostIsJudgedByThe
             if (*c.rule != '\0') {
                 ASSERT_EQ(emulator().request("POST", "/__control/fault", c.rule).status, 200);
             }
-            const int headsBefore = wrCount(journal(), "\"HEAD\"");
+            const int headsBefore = static_cast<int>(emulator().journal().countMethod("HEAD"));
 
             auto complete = std::make_shared<WdcCompleteMultipartUploadInnerCall>(completing);
             complete->setBucket(wrStr("test-bucket"));
@@ -666,7 +656,7 @@ TEST_F(WdcObjectWriteCallsEmulatorTest, ACompleteWhoseAnswerWasLostIsJudgedByThe
             complete->execute(completeCtx);
 
             EXPECT_EQ(completeCtx->getStatus()->code, c.code) << completeCtx->getStatus()->toString();
-            EXPECT_EQ(wrCount(journal(), "\"HEAD\"") - headsBefore, c.heads);
+            EXPECT_EQ(static_cast<int>(emulator().journal().countMethod("HEAD")) - headsBefore, c.heads);
             if (c.code != 0) {
                 auto said = std::dynamic_pointer_cast<WdcObjectStatus>(completeCtx->getStatus());
                 ASSERT_TRUE(said);

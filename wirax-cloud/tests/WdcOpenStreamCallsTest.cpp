@@ -177,13 +177,7 @@ protected:
         log_.objects[scheme + "://test-bucket/" + key] = body;
     }
 
-    size_t journalCount(const std::string& text) const {
-        const std::string journal = emulator().request("GET", "/__control/requests").body;
-        size_t count = 0;
-        for (size_t at = journal.find(text); at != std::string::npos; at = journal.find(text, at + 1)) ++count;
-        return count;
-    }
-    size_t heads() const { return journalCount("\"HEAD\""); }
+    size_t heads() const { return emulator().journal().countMethod("HEAD"); }
 
     struct Opened {
         std::shared_ptr<WdoStoreHandleCtx> ctx;

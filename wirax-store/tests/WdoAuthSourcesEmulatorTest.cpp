@@ -373,7 +373,7 @@ protected:
         p->setString(*WdoAuthConfigKeys::AR_STS_RETRY_INTERVAL_MILLIS, "10");
         return p;
     }
-    static std::string journal() { return emulator_->request("GET", "/__control/requests").body; }
+    static wirax::testing::RequestJournal journal() { return emulator_->journal(); }
     static std::string state() { return emulator_->request("GET", "/__control/state").body; }
 
     static inline std::unique_ptr<wirax::testing::ScratchDir> dir_;
@@ -405,10 +405,8 @@ TEST_F(WdoAuthStsServiceTest, AssumeRoleEndToEndWithoutLeakingKeys) {
     std::vector<std::string> secrets = {"sts-sk-SECRET", *creds->accessKeySecret, *creds->securityToken,
                                         *fresh->accessKeySecret, *fresh->securityToken};
     // The signatures the service received (a signed URL must not be replayable from a log).
-    const std::string seen = journal();
-    for (size_t at = seen.find("Signature="); at != std::string::npos; at = seen.find("Signature=", at + 1)) {
-        const size_t end = seen.find_first_of("&\"", at + 10);
-        secrets.push_back(seen.substr(at + 10, end - at - 10));
+    for (const auto& request : journal()) {
+        if (auto signature = request.queryValue("Signature")) secrets.push_back(*signature);
     }
     EXPECT_GE(secrets.size(), 7u);
     for (const std::string& secret : secrets) {
@@ -455,7 +453,7 @@ TEST_F(WdoAuthStsServiceTest, RejectionsAreNotRetriedAndRetriesAreReSigned) {
         EXPECT_EQ(ctx->getStatus()->code, 23005);
         EXPECT_NE(ctx->getStatus()->message->find(c.code), std::string::npos) << ctx->getStatus()->toString();
         EXPECT_EQ(ctx->getStatus()->message->find("wrong-secret"), std::string::npos);
-        EXPECT_EQ(srcCount(journal(), "\"method\": \"GET\""), 1) << c.code;
+        EXPECT_EQ(journal().countMethod("GET"), 1u) << c.code;
     }
 
     // A transient failure is retried with a new nonce and signature; the service accepts it.
@@ -463,11 +461,13 @@ TEST_F(WdoAuthStsServiceTest, RejectionsAreNotRetriedAndRetriesAreReSigned) {
     ASSERT_TRUE(emulator_->addFault(R"({"path_regex": "Action=AssumeRole", "status": 503, "body": "busy"})"));
     auto ctx = std::make_shared<WdoHandleCtx>();
     ASSERT_TRUE(srcFetch(ctx, "ASSUME_ROLE", srcOptions("ASSUME_ROLE", properties()))) << ctx->getStatus()->toString();
-    const std::string seen = journal();
-    ASSERT_EQ(srcCount(seen, "\"method\": \"GET\""), 2);
-    const auto first = seen.find("SignatureNonce=");
-    const auto second = seen.find("SignatureNonce=", first + 1);
-    EXPECT_NE(seen.substr(first, 47), seen.substr(second, 47));
+    const auto seen = journal();
+    ASSERT_EQ(seen.countMethod("GET"), 2u) << seen.describe();
+    const auto first = seen[0].queryValue("SignatureNonce");
+    const auto second = seen[1].queryValue("SignatureNonce");
+    ASSERT_TRUE(first && second) << seen.describe();
+    EXPECT_NE(*first, *second);
+    EXPECT_NE(seen[0].queryValue("Signature"), seen[1].queryValue("Signature"));
 }
 
 TEST_F(WdoAuthStsServiceTest, AssumeRoleProviderTriesOnce) {
@@ -476,9 +476,9 @@ TEST_F(WdoAuthStsServiceTest, AssumeRoleProviderTriesOnce) {
     auto ctx = std::make_shared<WdoHandleCtx>();
     auto provider = WdoAuthStsCredentialsProvider::create(ctx, srcOptions("ASSUME_ROLE", props));
     EXPECT_EQ(ctx->getStatus()->code, 23005);
-    EXPECT_EQ(srcCount(journal(), "\"method\": \"GET\""), 1);
+    EXPECT_EQ(journal().countMethod("GET"), 1u);
     EXPECT_EQ(provider->getCredentials(ctx, srcForced()), nullptr);
-    EXPECT_EQ(srcCount(journal(), "\"method\": \"GET\""), 2);
+    EXPECT_EQ(journal().countMethod("GET"), 2u);
 }
 
 TEST_F(WdoAuthStsServiceTest, BadSettingsSendNothing) {
@@ -501,7 +501,7 @@ TEST_F(WdoAuthStsServiceTest, BadSettingsSendNothing) {
         auto ctx = std::make_shared<WdoHandleCtx>();
         EXPECT_EQ(srcFetch(ctx, "ASSUME_ROLE", srcOptions("ASSUME_ROLE", props)), nullptr);
         EXPECT_NE(ctx->getStatus()->message->find(c.message), std::string::npos) << ctx->getStatus()->toString();
-        EXPECT_EQ(srcCount(journal(), "\"method\""), 0) << c.key;
+        EXPECT_TRUE(journal().empty()) << c.key;
     }
     auto ctx = std::make_shared<WdoHandleCtx>();
     srcFetch(ctx, "ASSUME_ROLE", srcOptions("ASSUME_ROLE"));
@@ -538,6 +538,6 @@ TEST_F(WdoAuthStsServiceTest, TransportFailureTextCarriesNoSignature) {
         EXPECT_FALSE(std::regex_search(*ctx->getStatus()->message, signature)) << *ctx->getStatus()->message;
         EXPECT_FALSE(std::regex_search(capture.text(), signature));
         // Nothing reached the service: the handshake failed first.
-        EXPECT_EQ(srcCount(journal(), "\"method\""), 0) << caFile;
+        EXPECT_TRUE(journal().empty()) << caFile;
     }
 }

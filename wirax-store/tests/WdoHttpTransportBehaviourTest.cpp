@@ -20,8 +20,10 @@
 
 namespace {
 
+using wirax::testing::ControlBody;
 using wirax::testing::EmulatorProcess;
 using wirax::testing::NginxProcess;
+using wirax::testing::RequestJournal;
 
 constexpr char kTransportNginxServer[] = R"(
     keepalive_requests 10000;
@@ -132,19 +134,18 @@ protected:
             }
             ASSERT_TRUE(emulator().reset());
             // The emulator serves the same answers as the nginx locations.
-            const std::pair<const char*, std::string> rules[] = {
-                {"/data/blob", R"("status": 200, "body": ")" + servers_->blob + "\""},
-                {"/slow/blob", R"("delay": 2, "status": 200, "body": "late")"},
-                {"/drop", R"("drop": true)"},
-                {"/status/203", R"("status": 203, "body": "partial")"},
-                {"/status/401", R"("status": 401, "body": "")"},
-                {"/status/404", R"("status": 404, "body": "NoSuchKey")"},
-                {"/status/500", R"("status": 500, "body": "oops")"},
-                {"/status/502", R"("status": 502, "body": "gw")"},
+            std::pair<const char*, ControlBody> rules[] = {
+                {"/data/blob", ControlBody().set("status", 200).set("body", servers_->blob)},
+                {"/slow/blob", ControlBody().set("delay", 2).set("status", 200).set("body", "late")},
+                {"/drop", ControlBody().set("drop", true)},
+                {"/status/203", ControlBody().set("status", 203).set("body", "partial")},
+                {"/status/401", ControlBody().set("status", 401).set("body", "")},
+                {"/status/404", ControlBody().set("status", 404).set("body", "NoSuchKey")},
+                {"/status/500", ControlBody().set("status", 500).set("body", "oops")},
+                {"/status/502", ControlBody().set("status", 502).set("body", "gw")},
             };
-            for (const auto& [path, action] : rules) {
-                ASSERT_TRUE(emulator().addFault(std::string(R"({"path": ")") + path + R"(", "count": -1, )" +
-                                                action + "}"));
+            for (auto& [path, action] : rules) {
+                ASSERT_TRUE(emulator().addFault(action.set("path", path).set("count", -1))) << path;
             }
         }
     }
@@ -188,13 +189,8 @@ protected:
         return r;
     }
 
-    // The emulator's journal in lower case, to look for what reached it.
-    std::string journal() const {
-        auto reply = emulator().request("GET", "/__control/requests");
-        std::string text = reply.body;
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-        return text;
-    }
+    // What reached the emulator since the test began.
+    RequestJournal journal() const { return emulator().journal(); }
 
     bool isCurl() const { return GetParam().lib == WDO_HTTP_LIB_CURL; }
     // The expected value for this transport.
@@ -289,10 +285,14 @@ TEST_P(WdoHttpTransportBehaviourTest, UploadsGoWithTheirLength) {
         std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(stored, payload);
     } else {
-        const std::string seen = journal();
-        EXPECT_NE(seen.find("\"content-length\": \"10000\""), std::string::npos) << seen;
-        EXPECT_NE(seen.find("\"body_size\": 10000"), std::string::npos);
-        EXPECT_EQ(seen.find("chunked"), std::string::npos);
+        const auto seen = journal();
+        const auto puts = seen.withPath(name);
+        ASSERT_FALSE(puts.empty()) << seen.describe();
+        for (const auto& sent : puts) {
+            EXPECT_EQ(sent.header("content-length"), "10000");
+            EXPECT_EQ(sent.bodySize, 10000);
+        }
+        EXPECT_EQ(seen.countHeader("transfer-encoding"), 0u) << "nothing went chunked";
     }
 
     // A range of a local file: bytes 4096..5119.
@@ -315,7 +315,9 @@ TEST_P(WdoHttpTransportBehaviourTest, UploadsGoWithTheirLength) {
         std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(stored, payload.substr(4096, 1024));
     } else {
-        EXPECT_NE(journal().find("\"body_size\": 1024"), std::string::npos);
+        const auto puts = journal().withPath(fileName);
+        ASSERT_FALSE(puts.empty());
+        for (const auto& sent : puts) EXPECT_EQ(sent.bodySize, 1024);
     }
 }
 
@@ -354,11 +356,11 @@ TEST_P(WdoHttpTransportBehaviourTest, UserAgentPseudoHeadersAreFoldedAndNeverSen
         // nginx echoes the headers it received; an absent one reads as empty.
         EXPECT_EQ(*response->getBody(), "user-agent: " + agent + "\nuser-agent-features: \nuser-agent-extended: \n");
     } else {
-        const std::string seen = journal();
-        std::transform(agent.begin(), agent.end(), agent.begin(), [](unsigned char c) { return std::tolower(c); });
-        EXPECT_NE(seen.find("\"user-agent\": \"" + agent + "\""), std::string::npos) << seen;
-        EXPECT_EQ(seen.find("user-agent-features"), std::string::npos);
-        EXPECT_EQ(seen.find("user-agent-extended"), std::string::npos);
+        const auto seen = journal();
+        EXPECT_EQ(seen.countHeader("user-agent", agent), seen.size()) << seen.describe();
+        EXPECT_FALSE(seen.empty());
+        EXPECT_EQ(seen.countHeader("user-agent-features"), 0u);
+        EXPECT_EQ(seen.countHeader("user-agent-extended"), 0u);
     }
 
     // Header fields that would write lines of their own are refused before sending.
@@ -371,7 +373,7 @@ TEST_P(WdoHttpTransportBehaviourTest, UserAgentPseudoHeadersAreFoldedAndNeverSen
     c->sendRequest(bad, response);
     EXPECT_EQ(response->getStatus()->code, 1001);
     if (GetParam().server != Server::NGINX) {
-        EXPECT_EQ(journal().find("injected"), std::string::npos);
+        EXPECT_TRUE(journal().empty()) << journal().describe();
     }
 }
 

@@ -24,6 +24,8 @@
 
 namespace {
 
+using wirax::testing::ControlBody;
+
 std::shared_ptr<std::string> unitStr(const char* text) { return text ? std::make_shared<std::string>(text) : nullptr; }
 
 TEST(WdoHttpTransportUtilTest, UserAgentsOfEachTransport) {
@@ -154,12 +156,7 @@ TEST_F(WdoHttpTransportEmulatorTest, ChannelResendsOnlyWhatAStaleConnectionLost)
     other->setUrl(std::make_shared<std::string>("http://localhost:" + std::to_string(emulator().port()) + "/lost-fresh"));
     fresh.sendRequest(other, response);
     EXPECT_EQ(response->getStatus()->code, 2000);
-    const std::string journal = emulator().request("GET", "/__control/requests").body;
-    size_t count = 0;
-    for (size_t at = journal.find("/lost-fresh"); at != std::string::npos; at = journal.find("/lost-fresh", at + 1)) {
-        ++count;
-    }
-    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(emulator().journal().countPath("/lost-fresh"), 1u);
 }
 
 TEST(WdoHttpBrpcChannelPoolTest, CreationIsRetriedWithBackOffThenGivesUp) {
@@ -199,14 +196,6 @@ protected:
         options->setRetryInterval(20);
         return options;
     }
-    size_t journalCount(const std::string& what) {
-        const std::string journal = emulator().request("GET", "/__control/requests").body;
-        size_t count = 0;
-        for (size_t at = journal.find(what); at != std::string::npos; at = journal.find(what, at + 1)) {
-            ++count;
-        }
-        return count;
-    }
 };
 
 TEST_F(WdoHttpCoroTransportTest, HelpersConvertSplitAndNameTheAgent) {
@@ -244,7 +233,9 @@ TEST_F(WdoHttpCoroTransportTest, ProxyRuleAndHostLists) {
     plain->setUrl(std::make_shared<std::string>("http://bucket.example.com/via-proxy"));
     proxied.sendRequest(plain, response);
     EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
-    EXPECT_EQ(journalCount("bucket.example.com"), 1u);
+    const auto proxiedRequests = emulator().journal().withHeader("host", "bucket.example.com");
+    ASSERT_EQ(proxiedRequests.size(), 1u) << emulator().journal().describe();
+    EXPECT_EQ(proxiedRequests[0].path, "/via-proxy");
 
     // A root URL naming two hosts spreads requests over both pools.
     WdoHttpCoroClient spread(fastOptions());
@@ -262,7 +253,7 @@ TEST_F(WdoHttpCoroTransportTest, OnlyAStaleConnectionIsSentToAgain) {
     ASSERT_TRUE(emulator().addFault(R"({"path": "/lost", "drop": true})"));
     coro.sendRequest(get("/lost"), response);
     EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
-    EXPECT_EQ(journalCount("\"/lost\""), 2u);
+    EXPECT_EQ(emulator().journal().countPath("/lost"), 2u);
 
     // A server that closes every connection: never more than five sends, then 2001.
     ASSERT_TRUE(emulator().addFault(R"({"path": "/always-lost", "drop": true, "count": -1})"));
@@ -271,7 +262,7 @@ TEST_F(WdoHttpCoroTransportTest, OnlyAStaleConnectionIsSentToAgain) {
     EXPECT_EQ(response->getStatus()->toString(),
               "Failed to connect Http service: http://" + emulator().endpoint() + "/always-lost");
     // The idle connection is sent to once more; the fresh one that follows is not.
-    EXPECT_EQ(journalCount("/always-lost"), 2u);
+    EXPECT_EQ(emulator().journal().countPath("/always-lost"), 2u);
 }
 
 TEST_F(WdoHttpCoroTransportTest, ChunkedUploadsGoAsPut) {
@@ -286,9 +277,11 @@ TEST_F(WdoHttpCoroTransportTest, ChunkedUploadsGoAsPut) {
     coro.sendRequest(r, response);
     std::filesystem::remove(path);
     EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
-    const std::string journal = emulator().request("GET", "/__control/requests").body;
-    EXPECT_NE(journal.find("\"method\": \"PUT\", \"path\": \"/chunked\""), std::string::npos) << journal;
-    EXPECT_NE(journal.find("\"body_size\": 3"), std::string::npos);
+    const auto journal = emulator().journal();
+    const auto puts = journal.withPath("/chunked").withMethod("PUT");
+    ASSERT_EQ(puts.size(), journal.countPath("/chunked")) << journal.describe();
+    ASSERT_FALSE(puts.empty()) << journal.describe();
+    EXPECT_EQ(puts[0].bodySize, 3);
 
     // A server that takes the upload and never answers: the request time-out ends it.
     std::ofstream(path) << "abc";
@@ -333,32 +326,25 @@ protected:
         r->setMethod(method);
         return r;
     }
-    size_t sends(const std::string& path) {
-        const std::string journal = emulator().request("GET", "/__control/requests").body;
-        const std::string what = "\"path\": \"" + path + "\"";
-        size_t count = 0;
-        for (size_t at = journal.find(what); at != std::string::npos; at = journal.find(what, at + 1)) {
-            ++count;
-        }
-        return count;
-    }
+    size_t sends(const std::string& path) { return emulator().journal().countPath(path); }
 };
 
 TEST_P(WdoHttpTransportResendTest, RequestTheServerMayHaveActedOnIsSentOnce) {
     const struct {
         const char* path;
         WdoHttpMethod method;
-        const char* fault;
+        ControlBody fault;
     } cases[] = {
         // A fresh connection, closed after the server read the request.
-        {"/fresh-drop", GET, R"("drop": true)"},
+        {"/fresh-drop", GET, ControlBody().set("drop", true)},
         // The answer's head and part of its body, then the end of the connection.
         {"/partial", POST,
-         R"("raw": "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: keep-alive\r\n\r\n0123456789")"},
+         ControlBody().set("raw",
+                           "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: keep-alive\r\n\r\n0123456789")},
     };
     auto c = client();
     for (const auto& k : cases) {
-        ASSERT_TRUE(emulator().addFault(std::string(R"({"path": ")") + k.path + "\", " + k.fault + "}"));
+        ASSERT_TRUE(emulator().addFault(ControlBody(k.fault).set("path", k.path)));
         auto r = request(k.path, k.method);
         const std::string body = "create-once";
         r->setBodyView(body);
