@@ -70,7 +70,7 @@ struct ObjectStoreKind {
     static void seed(const std::shared_ptr<WdoStore>& store, EmulatorProcess&, const std::string& path, int64_t size,
                      bool dir) {
         static const std::string bytes(64, 'x');
-        auto objects = std::dynamic_pointer_cast<WdoObjectOperation>(store->getStoreOperation(3));
+        auto objects = store->getObjectOperation();
         auto ctx = store->createStoreHandleCtx(nullptr);
         auto options = objects->putObjectOptions(ctx);
         options->bucket = text("test-bucket");
@@ -136,7 +136,7 @@ protected:
     }
 
     std::shared_ptr<WdoGetFileStatusCall> status(const std::string& path) {
-        auto meta = std::dynamic_pointer_cast<WdoMetaOperation>(store_->getStoreOperation(1));
+        auto meta = store_->getMetaOperation();
         auto ctx = store_->createStoreHandleCtx(nullptr);
         auto options = meta->getFileStatusOptions(ctx);
         options->path = text(uri(path));
@@ -148,7 +148,7 @@ protected:
         std::shared_ptr<WdoIOContext> io;
     };
     Opened open(const std::string& path, int32_t flags) {
-        auto io = std::dynamic_pointer_cast<WdoIOOperation>(store_->getStoreOperation(2));
+        auto io = store_->getIOOperation();
         auto ctx = store_->createStoreHandleCtx(nullptr);
         auto options = io->openOptions(ctx);
         options->path = text(uri(path));
@@ -217,12 +217,11 @@ TYPED_TEST(WdoStoreInterfaceConformanceTest, OpenRefusesFlagsOutOfRangeAndMissin
 }
 
 TYPED_TEST(WdoStoreInterfaceConformanceTest, TablesOfTheStore) {
-    EXPECT_TRUE(this->store_->getStoreOperation(1));
-    EXPECT_TRUE(this->store_->getStoreOperation(2));
-    EXPECT_EQ(static_cast<bool>(this->store_->getStoreOperation(3)), TypeParam::kHasObjectTable);
-    for (int type : {0, 4, 7, -1}) EXPECT_FALSE(this->store_->getStoreOperation(type)) << type;
+    EXPECT_TRUE(this->store_->getMetaOperation());
+    EXPECT_TRUE(this->store_->getIOOperation());
+    EXPECT_EQ(static_cast<bool>(this->store_->getObjectOperation()), TypeParam::kHasObjectTable);
     // The directory listing of the meta table, or its refusal where the kind lists otherwise.
-    auto meta = std::dynamic_pointer_cast<WdoMetaOperation>(this->store_->getStoreOperation(1));
+    auto meta = this->store_->getMetaOperation();
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto options = meta->listDirOptions(ctx);
     options->path = text(this->uri("/"));

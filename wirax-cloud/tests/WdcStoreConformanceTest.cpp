@@ -112,7 +112,7 @@ protected:
         WdcBuiltinKinds::registerAll();
         store_ = wirax::testing::objectStore(Kind::kScheme, emulator().endpoint());
         ASSERT_TRUE(store_);
-        objects_ = std::dynamic_pointer_cast<WdoObjectOperation>(store_->getStoreOperation(3));
+        objects_ = store_->getObjectOperation();
         ASSERT_TRUE(objects_);
     }
 
@@ -1186,7 +1186,7 @@ TYPED_TEST(WdcStoreConformanceTest, PathStatusThroughTheMetaTable) {
     this->put("ps/file", "12345");
     this->put("ps/marker/", "");
     this->put("ps/implicit/child", "x");
-    auto meta = std::dynamic_pointer_cast<WdoMetaOperation>(this->store_->getStoreOperation(1));
+    auto meta = this->store_->getMetaOperation();
     ASSERT_TRUE(meta);
     const std::string root = std::string(TypeParam::kScheme) + "://test-bucket";
     struct Case {
@@ -1218,8 +1218,9 @@ TYPED_TEST(WdcStoreConformanceTest, PathStatusThroughTheMetaTable) {
 }
 
 TYPED_TEST(WdcStoreConformanceTest, TablesOfTheStore) {
-    for (int type : {1, 2, 3}) EXPECT_TRUE(this->store_->getStoreOperation(type)) << type;
-    for (int type : {0, 4, 7, -1}) EXPECT_FALSE(this->store_->getStoreOperation(type)) << type;
+    EXPECT_TRUE(this->store_->getMetaOperation());
+    EXPECT_TRUE(this->store_->getIOOperation());
+    EXPECT_TRUE(this->store_->getObjectOperation());
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ protected:
         WdcBuiltinKinds::registerAll();
         store_ = wirax::testing::objectStore("s3", server().endpoint(), {}, "S3RVER", "S3RVER");
         ASSERT_TRUE(store_);
-        objects_ = std::dynamic_pointer_cast<WdoObjectOperation>(store_->getStoreOperation(3));
+        objects_ = store_->getObjectOperation();
         ASSERT_TRUE(objects_);
     }
 
@@ -151,7 +151,7 @@ TEST_F(WdcStoreS3rverTest, MultiDeleteOnBothRoutes) {
 TEST_F(WdcStoreS3rverTest, PathStatusAsTheOpenCallAsksIt) {
     put("ps/file", "12345");
     put("ps/implicit/child", "x");
-    auto meta = std::dynamic_pointer_cast<WdoMetaOperation>(store_->getStoreOperation(1));
+    auto meta = store_->getMetaOperation();
     ASSERT_TRUE(meta);
     struct Case {
         const char* path;
