@@ -84,7 +84,7 @@ Emulators& emulators() {
 
 void BM_CorruptListingPage(benchmark::State& state) {
     auto& e = emulators();
-    auto meta = std::dynamic_pointer_cast<WdoMetaOperation>(e.store->getStoreOperation(1));
+    auto meta = e.store->getMetaOperation();
     int64_t heads = 0;
     for (auto _ : state) {
         auto ctx = e.store->createStoreHandleCtx(nullptr);

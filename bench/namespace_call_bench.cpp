@@ -59,7 +59,7 @@ std::shared_ptr<WfsStoreSystem> store(bool async) {
 
 void throughTheStack(benchmark::State& state, bool async) {
     auto s = store(async);
-    auto meta = std::static_pointer_cast<WdoMetaOperation>(s->getStoreOperation(1));
+    auto meta = s->getMetaOperation();
     for (auto _ : state) {
         auto ctx = s->createStoreHandleCtx(nullptr);
         auto options = meta->allowSnapshotOptions(ctx);

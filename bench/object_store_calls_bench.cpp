@@ -95,7 +95,7 @@ BenchStore& benchStore() {
 
 void BM_HeadObjectThroughPerform(benchmark::State& state) {
     auto& b = benchStore();
-    auto objects = std::dynamic_pointer_cast<WdoObjectOperation>(b.store->getStoreOperation(3));
+    auto objects = b.store->getObjectOperation();
     for (auto _ : state) {
         auto ctx = b.store->createStoreHandleCtx(nullptr);
         auto options = objects->headObjectOptions(ctx);

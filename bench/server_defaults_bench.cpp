@@ -54,7 +54,7 @@ struct Setup {
         store = std::dynamic_pointer_cast<WfsStoreSystem>(
             WdoStoreService::getInstance()->getRepository()->getStore(ctx, config));
         if (!store) throw std::runtime_error("no store");
-        meta = std::static_pointer_cast<WdoMetaOperation>(store->getStoreOperation(1));
+        meta = store->getMetaOperation();
         auto call = makeCall();
         store->perform(store->createStoreHandleCtx(nullptr), call);
         if (!call->result) throw std::runtime_error("server defaults not answered");

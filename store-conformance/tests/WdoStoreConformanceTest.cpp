@@ -341,16 +341,10 @@ protected:
         WfsBuiltinKinds::registerAll();
         store_ = Kind::makeStore();
         ASSERT_TRUE(store_);
-        objects_ = operation<WdoObjectOperation>(3);
-        meta_ = operation<WdoMetaOperation>(1);
-        io_ = operation<WdoIOOperation>(2);
+        objects_ = store_->getObjectOperation();
+        meta_ = store_->getMetaOperation();
+        io_ = store_->getIOOperation();
         ASSERT_TRUE(meta_ && io_) << "every store has its meta and IO tables";
-    }
-
-    // The one way to the store's tables.
-    template <class Table = WdoStoreOperation>
-    std::shared_ptr<Table> operation(int type) {
-        return std::dynamic_pointer_cast<Table>(store_->getStoreOperation(type));
     }
 
     // The emulator behind the kind, for its journal, state, fault rules and seeding; only
@@ -1627,14 +1621,13 @@ STORE_CASE(OpenFindsWhetherTheFileIsThere, kFileStreams) {
     EXPECT_FALSE(exists.io);
 }
 
-// The tables by type: meta and IO in every store, the object table where the kind serves
-// object calls, nothing for other types; the meta table's directory listing, or its
+// The tables: meta and IO in every store, the object table where the kind serves object
+// calls; the meta table's directory listing, or its
 // refusal (4001, no call) where the kind lists otherwise.
 STORE_CASE(TablesOfTheStore, 0) {
-    EXPECT_TRUE(this->operation(1));
-    EXPECT_TRUE(this->operation(2));
-    EXPECT_EQ(static_cast<bool>(this->operation(3)), (TypeParam::kServes & kObjectCalls) != 0);
-    for (int type : {0, 4, 7, -1}) EXPECT_FALSE(this->operation(type)) << type;
+    EXPECT_TRUE(this->store_->getMetaOperation());
+    EXPECT_TRUE(this->store_->getIOOperation());
+    EXPECT_EQ(static_cast<bool>(this->store_->getObjectOperation()), (TypeParam::kServes & kObjectCalls) != 0);
     auto ctx = this->store_->createStoreHandleCtx(nullptr);
     auto options = this->meta_->listDirOptions(ctx);
     options->path = callStr(this->uri("/"));

@@ -68,7 +68,7 @@ protected:
                                                                std::shared_ptr<WdoStatus>& status,
                                                                int32_t maxKeys = 100,
                                                                std::shared_ptr<std::string> marker = nullptr) {
-        auto meta = std::dynamic_pointer_cast<WdoMetaOperation>(s->getStoreOperation(1));
+        auto meta = s->getMetaOperation();
         auto ctx = s->createStoreHandleCtx(nullptr);
         auto options = meta->getListingCorruptFileBlocksOptions(ctx);
         options->path = text(path);

@@ -74,7 +74,7 @@ protected:
         if (HasFatalFailure()) return;
         store_ = startStore(dataStoreConfig({{"upload.async.enable", "false"}, {"download.async.enable", "false"}}));
         ASSERT_TRUE(store_);
-        meta_ = std::static_pointer_cast<WdoMetaOperation>(store_->getStoreOperation(1));
+        meta_ = store_->getMetaOperation();
         ASSERT_TRUE(meta_);
     }
 

@@ -96,7 +96,7 @@ protected:
         }
         store_ = startStore(config);
         ASSERT_TRUE(store_);
-        meta_ = std::static_pointer_cast<WdoMetaOperation>(store_->getStoreOperation(1));
+        meta_ = store_->getMetaOperation();
         ASSERT_TRUE(meta_);
     }
 

@@ -44,7 +44,7 @@ protected:
         }
         store_ = startStore();
         ASSERT_TRUE(store_);
-        meta_ = std::dynamic_pointer_cast<WdoMetaOperation>(store_->getStoreOperation(1));
+        meta_ = store_->getMetaOperation();
         ASSERT_TRUE(meta_);
     }
 

@@ -99,7 +99,7 @@ protected:
                                          {"download.async.enable", "false"},
                                          {"server-defaults.validity.period.ms", period_}}));
         ASSERT_TRUE(store_);
-        meta_ = std::static_pointer_cast<WdoMetaOperation>(store_->getStoreOperation(1));
+        meta_ = store_->getMetaOperation();
         ASSERT_TRUE(meta_);
         root_ = "tqr://ns1." + emulator().endpoint();
     }

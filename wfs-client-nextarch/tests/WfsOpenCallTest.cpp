@@ -46,7 +46,7 @@ protected:
         }
         store_ = startStore();
         ASSERT_TRUE(store_);
-        io_ = std::static_pointer_cast<WdoIOOperation>(store_->getStoreOperation(2));
+        io_ = store_->getIOOperation();
         ASSERT_TRUE(io_);
     }
 

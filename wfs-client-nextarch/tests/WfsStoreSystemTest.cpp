@@ -27,6 +27,7 @@
 #include "wirax-store/core/WdoAsyncCall.h"
 #include "wirax-store/core/WdoIOOperation.h"
 #include "wirax-store/core/WdoLoginUser.h"
+#include "wirax-store/core/WdoMetaOperation.h"
 #include "wirax-store/core/WdoMetaOptionRecords.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 #include "wirax-store/core/WdoPath.h"
@@ -171,23 +172,24 @@ TEST_F(WfsStoreSystemTest, StartFailuresReachTheCallerAsStoreStatuses) {
 TEST_F(WfsStoreSystemTest, SecondInitIsRefusedAndTheStoreStaysUsable) {
     auto s = store(config());
     ASSERT_TRUE(s);
-    auto meta = s->getStoreOperation(1);
+    auto meta = s->getMetaOperation();
     auto handle = s->createWfsStoreHandleCtx(nullptr);
     s->init(handle, std::make_shared<WdoLoginUser>(sysStr("alice")));
     EXPECT_EQ(handle->getStatus()->code, 3005);
     EXPECT_EQ(handle->getWfsStatus()->getCode(), WfsCode::IOError);
     EXPECT_EQ(handle->getWfsStatus()->getMessage(), "WfsFileSystem: already connected.");
-    EXPECT_EQ(s->getStoreOperation(1), meta);
+    EXPECT_EQ(s->getMetaOperation(), meta);
 }
 
 TEST_F(WfsStoreSystemTest, TablesAndCapabilities) {
     WfsStoreSystem bare(config(), sysStr("tqr://ns1/"));
-    EXPECT_FALSE(bare.getStoreOperation(1));
+    EXPECT_FALSE(bare.getMetaOperation());
+    EXPECT_FALSE(bare.getIOOperation());
     auto s = store(config({{"fs.tqr.checksum.combine.mode", "md5md5crc"}}));
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->getStoreOperation(1)->type, 1);
-    EXPECT_EQ(s->getStoreOperation(2)->type, 2);
-    for (int type : {0, 3, 6, 7, -1, 100}) EXPECT_FALSE(s->getStoreOperation(type)) << type;
+    EXPECT_EQ(s->getMetaOperation()->type, 1);
+    EXPECT_EQ(s->getIOOperation()->type, 2);
+    EXPECT_FALSE(s->getObjectOperation());
 
     auto handle = s->createWfsStoreHandleCtx(nullptr);
     struct Cap {
@@ -208,9 +210,9 @@ TEST_F(WfsStoreSystemTest, TablesAndCapabilities) {
     EXPECT_TRUE(md5->hasCapOf(md5Handle, 0x1006C, nullptr));
     EXPECT_FALSE(md5->hasCapOf(md5Handle, 0x1006D, nullptr));
 
-    auto io = s->getStoreOperation(2);
+    auto io = s->getIOOperation();
     auto copyCtx = s->createWfsStoreHandleCtx(nullptr);
-    EXPECT_FALSE(std::static_pointer_cast<WdoIOOperation>(io)->copyCall(copyCtx, nullptr));
+    EXPECT_FALSE(io->copyCall(copyCtx, nullptr));
     EXPECT_EQ(*copyCtx->getStatus()->message, "wfs store not support copy yet.");
 }
 

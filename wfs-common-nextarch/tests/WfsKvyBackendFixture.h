@@ -78,7 +78,7 @@ protected:
         auto ctx = std::make_shared<WdoHandleCtx>();
         auto store = WdoStoreService::getInstance()->getRepository()->getStore(ctx, c);
         ASSERT_TRUE(store) << "no store for the emulator";
-        auto objects = std::dynamic_pointer_cast<WdoObjectOperation>(store->getStoreOperation(3));
+        auto objects = store->getObjectOperation();
         ASSERT_TRUE(objects);
         auto callCtx = store->createStoreHandleCtx(nullptr);
         auto options = objects->putObjectOptions(callCtx);

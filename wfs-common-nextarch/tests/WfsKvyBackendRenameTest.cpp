@@ -63,7 +63,7 @@ public:
                                  options->getAll()});
         if (duringRename()) duringRename()();
         auto store = store_.lock();
-        auto table = std::dynamic_pointer_cast<WdoObjectOperation>(store->getStoreOperation(3));
+        auto table = store->getObjectOperation();
         auto keyOf = [](const std::string& url) { return url.substr(url.find('/', url.find("://") + 3) + 1); };
         auto copy = table->copyObjectOptions(ctx);
         copy->srcBucket = rtext("test-bucket");
@@ -102,9 +102,8 @@ public:
     static constexpr const char* kType = "MovingRenameTestStore";
     using WdcStoreSystem::WdcStoreSystem;
 
-    std::shared_ptr<WdoStoreOperation> getStoreOperation(int type) override {
-        auto table = WdcStoreSystem::getStoreOperation(type);
-        return type == 1 && table ? meta : table;
+    std::shared_ptr<WdoMetaOperation> getMetaOperation() override {
+        return WdcStoreSystem::getMetaOperation() ? meta : nullptr;
     }
 
     static std::shared_ptr<WdoStore> create(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoStoreConfig> config) {

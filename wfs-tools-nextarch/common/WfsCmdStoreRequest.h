@@ -33,7 +33,7 @@ inline std::shared_ptr<WfsStatus> noMetaTable() {
 }
 
 inline std::shared_ptr<WdoMetaOperation> metaTableOf(const std::shared_ptr<WfsStoreSystem>& store) {
-    return std::dynamic_pointer_cast<WdoMetaOperation>(store->getStoreOperation(WdoStoreOperation::kMetaType));
+    return store->getMetaOperation();
 }
 
 // Builds the record with the table's defaults, lets fill set what the caller gives, lets the
@@ -76,7 +76,7 @@ std::shared_ptr<WfsStatus> runIo(const std::shared_ptr<WfsStoreSystem>& store, c
                                  std::shared_ptr<Call> (WdoIOOperation::*makeCall)(std::shared_ptr<WdoStoreHandleCtx>,
                                                                                    std::shared_ptr<Options>),
                                  Fill&& fill, Take&& take) {
-    auto table = std::dynamic_pointer_cast<WdoIOOperation>(store->getStoreOperation(WdoStoreOperation::kIOType));
+    auto table = store->getIOOperation();
     if (!table) {
         return std::make_shared<WfsStatus>(WfsCode::NotImplemented, "the store has no IO operation table");
     }

@@ -113,11 +113,8 @@ private:
 class StreamStore : public WfsStoreSystem {
 public:
     using WfsStoreSystem::WfsStoreSystem;
-    std::shared_ptr<WdoStoreOperation> getStoreOperation(int type) override {
-        if (type == WdoStoreOperation::kIOType && isInitialized()) {
-            return io;
-        }
-        return WfsStoreSystem::getStoreOperation(type);
+    std::shared_ptr<WdoIOOperation> getIOOperation() override {
+        return isInitialized() ? io : WfsStoreSystem::getIOOperation();
     }
     std::shared_ptr<StreamIOOperation> io;
 };

@@ -190,7 +190,7 @@ protected:
 
     Opened open(const std::shared_ptr<WdoStore>& s, const std::string& path, int32_t flags,
                 std::map<std::string, std::string> keys = {}) {
-        auto io = std::dynamic_pointer_cast<WdoIOOperation>(s->getStoreOperation(2));
+        auto io = s->getIOOperation();
         auto ctx = s->createStoreHandleCtx(nullptr);
         auto options = io->openOptions(ctx);
         options->path = callStr(path);
@@ -392,7 +392,7 @@ TEST_F(WdcOpenStreamCallsTest, AnAppendContinuesWhereTheObjectStands) {
     EXPECT_TRUE(log_.appendableObject);
 
     // An existing appendable object continues from its length and CRC-64.
-    auto objects = std::dynamic_pointer_cast<WdoObjectOperation>(s->getStoreOperation(3));
+    auto objects = s->getObjectOperation();
     auto ctx = s->createStoreHandleCtx(nullptr);
     auto options = objects->appendObjectOptions(ctx);
     const std::string body = "appended bytes";
@@ -467,7 +467,7 @@ protected:
     void SetUp() override {
         WdcOpenStreamCallsTest::SetUp();
         s_ = store("kvy");
-        io_ = std::dynamic_pointer_cast<WdoIOOperation>(s_->getStoreOperation(2));
+        io_ = s_->getIOOperation();
         put("kvy", "st/obj", "0123456789");
         readStream_ = open(s_, "kvy://test-bucket/st/obj", 0x10000).io;
         writeStream_ = open(s_, "kvy://test-bucket/st/new", 1).io;

@@ -15,12 +15,14 @@
 #include "wirax-cloud/ccapi/common/WdcIOContext.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/ccapi/common/WdcStoreContext.h"
+#include "wirax-cloud/ccapi/object/WdcObjectOperation.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-store/core/WdoAsyncCall.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoIOOperation.h"
 #include "wirax-store/core/WdoLoginUser.h"
+#include "wirax-store/core/WdoMetaOperation.h"
 #include "wirax-store/core/WdoObjectOperation.h"
 #include "wirax-store/core/WdoObjectOptionRecords.h"
 #include "wirax-store/core/WdoOperationCap.h"
@@ -78,7 +80,7 @@ TEST_F(WdcStoreSystemTest, IdentityOfEmptyKeyAndMissingConfig) {
         std::shared_ptr<std::string> getCacheKey() override { return sysText(""); }
     };
     auto ctx = std::make_shared<WdoHandleCtx>();
-    EXPECT_EQ(WdcStoreSystem::identify(ctx, std::make_shared<EmptyKey>()), "TYPE:WdcStore");
+    EXPECT_EQ(WdcStoreSystem::identify(ctx, std::make_shared<EmptyKey>()), "TYPE:WdcStore;OPTIONS:");
     EXPECT_TRUE(ctx->isOk());
     EXPECT_EQ(WdcStoreSystem::identify(ctx, nullptr), "TYPE:WdcStore");
     EXPECT_EQ(ctx->getStatus()->code, 4120);
@@ -86,6 +88,46 @@ TEST_F(WdcStoreSystemTest, IdentityOfEmptyKeyAndMissingConfig) {
     auto untouched = std::make_shared<WdoHandleCtx>();
     EXPECT_FALSE(WdcStoreSystem::create(untouched, nullptr));
     EXPECT_TRUE(untouched->isOk());
+}
+
+// The cache key carries a 64-bit hash of the options, and two different values can have
+// the same hash: the identity must still tell their configurations apart, or one store
+// would serve the other's credentials.
+TEST_F(WdcStoreSystemTest, OptionsWithTheSameHashAreDifferentStores) {
+    // An 8-byte value whose string hash equals that of "x".
+    const std::string twin("\xf9\xa2\x16\x6b\xef\xe7\x87\x4b", 8);
+    auto plain = config("kvy://sys-bucket/", {{"fs.wdo.accessKeySecret", "x"}});
+    auto colliding = config("kvy://sys-bucket/", {{"fs.wdo.accessKeySecret", twin}});
+    ASSERT_EQ(*plain->getCacheKey(), *colliding->getCacheKey()) << "the hash does not tell them apart";
+
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    EXPECT_NE(WdcStoreSystem::identify(ctx, plain), WdcStoreSystem::identify(ctx, colliding));
+    EXPECT_TRUE(ctx->isOk());
+    auto a = store(plain);
+    auto b = store(colliding);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+}
+
+// Other threads read a published store's tables and context without locks: a second init
+// must neither replace them nor load the configuration again.
+TEST_F(WdcStoreSystemTest, SecondInitIsRefusedAndChangesNothing) {
+    auto s = store(config("kvy://sys-bucket/", {{"fs.wdo.retry.count", "4"}}));
+    ASSERT_TRUE(s);
+    auto objects = s->getObjectOperation();
+    auto meta = s->getMetaOperation();
+    auto loaded = s->getWdcStoreContext()->getConfig();
+    auto credentials = s->getWdcStoreContext()->getCredentialOptions();
+
+    auto handle = s->createStoreHandleCtx(nullptr);
+    s->init(handle, nullptr);
+    EXPECT_EQ(handle->getStatus()->code, 3005);
+    EXPECT_EQ(*handle->getStatus()->message, "WdcStore: already connected.");
+    EXPECT_TRUE(s->isInitialized());
+    EXPECT_EQ(s->getObjectOperation(), objects);
+    EXPECT_EQ(s->getMetaOperation(), meta);
+    EXPECT_EQ(s->getWdcStoreContext()->getConfig(), loaded);
+    EXPECT_EQ(s->getWdcStoreContext()->getCredentialOptions(), credentials);
 }
 
 TEST_F(WdcStoreSystemTest, FailedContextIsNeitherReturnedNorCached) {
@@ -101,23 +143,23 @@ TEST_F(WdcStoreSystemTest, FailedContextIsNeitherReturnedNorCached) {
 TEST_F(WdcStoreSystemTest, TablesByTypeAndNothingForOtherTypes) {
     auto s = store(config("kvy://sys-bucket/"));
     ASSERT_TRUE(s);
-    for (int type : {1, 2, 3}) {
-        auto table = s->getStoreOperation(type);
-        ASSERT_TRUE(table) << type;
-        EXPECT_EQ(table->type, type);
-    }
-    for (int type : {0, 4, 5, 6, 7, -1, 65536, -2147483647}) EXPECT_FALSE(s->getStoreOperation(type)) << type;
+    ASSERT_TRUE(s->getMetaOperation() && s->getIOOperation() && s->getObjectOperation());
+    EXPECT_EQ(s->getMetaOperation()->type, 1);
+    EXPECT_EQ(s->getIOOperation()->type, 2);
+    EXPECT_EQ(s->getObjectOperation()->type, 3);
 
     WdcStoreSystem bare(config("kvy://sys-bucket/"), sysText("kvy://sys-bucket/"));
-    EXPECT_FALSE(bare.getStoreOperation(3)) << "not initialised";
-    EXPECT_FALSE(bare.getStoreOperation(7));
+    EXPECT_FALSE(bare.getObjectOperation()) << "not initialised";
+    EXPECT_FALSE(bare.getMetaOperation());
 
-    // A second table of a type is refused and the first stays.
-    auto first = s->getStoreOperation(3);
+    // A second table of a type is refused and the first stays; so is a table of a type
+    // the store has no slot for, and a table whose class is not its type's.
+    auto first = s->getObjectOperation();
+    EXPECT_FALSE(s->registerStoreOperation(std::make_shared<WdcObjectOperation>()));
     EXPECT_FALSE(s->registerStoreOperation(std::make_shared<WdoStoreOperation>(3)));
     EXPECT_FALSE(s->registerStoreOperation(std::make_shared<WdoStoreOperation>(0)));
     EXPECT_FALSE(s->registerStoreOperation(std::make_shared<WdoStoreOperation>(4)));
-    EXPECT_EQ(s->getStoreOperation(3), first);
+    EXPECT_EQ(s->getObjectOperation(), first);
 }
 
 TEST_F(WdcStoreSystemTest, CapabilitiesGoThroughTheContext) {
@@ -151,7 +193,7 @@ TEST_F(WdcStoreSystemTest, HandleContextsCarryStoreContextAndStream) {
 TEST_F(WdcStoreSystemTest, TablesRefuseCallsTheStoreDoesNotHaveYet) {
     auto s = store(config("kvy://sys-bucket/"));
     ASSERT_TRUE(s);
-    auto io = std::dynamic_pointer_cast<WdoIOOperation>(s->getStoreOperation(2));
+    auto io = s->getIOOperation();
     ASSERT_TRUE(io);
     auto ctx = s->createStoreHandleCtx(nullptr);
     EXPECT_FALSE(io->closeCall(ctx, io->closeOptions(ctx)));
@@ -164,7 +206,7 @@ TEST_F(WdcStoreSystemTest, TheObjectTableMakesACallForEverySlot) {
     for (const char* uri : {"kvy://sys-bucket/", "s3://sys-bucket/"}) {
         auto s = store(config(uri));
         ASSERT_TRUE(s) << uri;
-        auto objects = std::dynamic_pointer_cast<WdoObjectOperation>(s->getStoreOperation(3));
+        auto objects = s->getObjectOperation();
         ASSERT_TRUE(objects) << uri;
         auto ctx = s->createStoreHandleCtx(nullptr);
 #define WDC_TEST_SLOT_MAKES(op, Op, ...) \

@@ -16,7 +16,11 @@ void WdoStore::perform(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_ptr<W
     }
 }
 
-std::shared_ptr<WdoStoreOperation> WdoStore::getStoreOperation(int) { return nullptr; }
+std::shared_ptr<WdoMetaOperation> WdoStore::getMetaOperation() { return nullptr; }
+
+std::shared_ptr<WdoIOOperation> WdoStore::getIOOperation() { return nullptr; }
+
+std::shared_ptr<WdoObjectOperation> WdoStore::getObjectOperation() { return nullptr; }
 
 std::shared_ptr<WdoStoreContext> WdoStore::getStoreContext() { return nullptr; }
 

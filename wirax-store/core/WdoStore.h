@@ -7,11 +7,13 @@
 #include "coroutine/fluxcoro/Lazy.h"
 
 class WdoIOContext;
+class WdoIOOperation;
 class WdoLoginUser;
+class WdoMetaOperation;
+class WdoObjectOperation;
 class WdoOperationCall;
 class WdoStoreContext;
 class WdoStoreHandleCtx;
-class WdoStoreOperation;
 
 // A store: one backend instance built from a store configuration by the create function
 // its kind registered with the store repository. The store fronts derive from it and
@@ -34,8 +36,11 @@ public:
     // lazyPerform" when the task runs; the call is not run.
     virtual fluxcoro::coro::Lazy<void> lazyPerform(std::shared_ptr<WdoStoreHandleCtx> ctx,
                                                    std::shared_ptr<WdoOperationCall> call);
-    // The operation table of a type, or empty.
-    virtual std::shared_ptr<WdoStoreOperation> getStoreOperation(int type);
+    // The store's operation tables, one accessor per kind; empty when the store has no
+    // table of that kind or is not initialised.
+    virtual std::shared_ptr<WdoMetaOperation> getMetaOperation();
+    virtual std::shared_ptr<WdoIOOperation> getIOOperation();
+    virtual std::shared_ptr<WdoObjectOperation> getObjectOperation();
     virtual std::shared_ptr<WdoStoreContext> getStoreContext();
     virtual std::shared_ptr<WdoStoreHandleCtx> createStoreHandleCtx(std::shared_ptr<WdoIOContext> io);
 };

@@ -1,5 +1,7 @@
 #include "wirax-store/core/WdoStoreConfig.h"
 
+#include "wirax-base/core/WcomUtil.h"
+
 uint64_t WdoStoreConfig::hashText(const std::string& text) {
     constexpr uint64_t m = 0xc6a4a7935bd1e995ULL;
     const size_t n = text.size();
@@ -31,4 +33,16 @@ uint64_t WdoStoreConfig::hashOptions(const ValueMap& values) {
         combine(hashText(value));
     }
     return seed;
+}
+
+int32_t WdoStoreConfig::getDefaultConcurrency() {
+    const int64_t cpus = WcomUtil::getAvailableCpus();
+    return static_cast<int32_t>(cpus > 16 ? cpus : 16);
+}
+
+int32_t WdoStoreConfig::resolveDefault(int32_t value) {
+    if (value == kDefaultCpus) {
+        return static_cast<int32_t>(WcomUtil::getAvailableCpus());
+    }
+    return value == kDefaultConcurrency ? getDefaultConcurrency() : value;
 }

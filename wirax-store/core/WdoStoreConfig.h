@@ -1,12 +1,29 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoOptions.h"
 #include "wirax-store/core/WdoStoreIdentityMemo.h"
+
+class WdoHandleCtx;
+
+// One row of a store configuration's key table: the relative key, the member of Config it
+// binds, the default (for a text key a C string; for an int32 key also one of the
+// stand-ins of WdoStoreConfig) and the checker the loaded value must pass, if any (int32,
+// int64 and text keys only).
+template <class Config, class T, class Default = T>
+struct WdoConfigKey {
+    const char* key;
+    T Config::*member;
+    Default defaultValue;
+    void (*checker)(std::shared_ptr<WdoHandleCtx>&, std::string, T) = nullptr;
+};
 
 // The configuration of a store: typed options plus the two things the store repository
 // asks of every configuration, its store kind and its cache key. The store configurations
@@ -46,13 +63,47 @@ public:
     // The string hash under hashOptions (a MurmurHash2 variant over little-endian words).
     static uint64_t hashText(const std::string& text);
 
+    // Stand-ins an int32 key may give as its default, replaced when the keys are set up:
+    // the usable processor count, and getDefaultConcurrency().
+    static constexpr int32_t kDefaultCpus = std::numeric_limits<int32_t>::min();
+    static constexpr int32_t kDefaultConcurrency = std::numeric_limits<int32_t>::min() + 1;
+    // The larger of the usable processor count and 16.
+    static int32_t getDefaultConcurrency();
+
     // The URI of the store to open and the user to open it for; either may be absent.
     std::shared_ptr<std::string> storeUri;
     std::shared_ptr<WdoLoginUser> loginUser;
 
 protected:
+    // Binds every row of a key table, in the table's order (configure()).
+    template <class Config, class T, class Default, size_t N>
+    void setupKeys(const WdoConfigKey<Config, T, Default> (&rows)[N]) {
+        auto& self = static_cast<Config&>(*this);
+        for (const auto& row : rows) {
+            T* member = &(self.*row.member);
+            if constexpr (std::is_same_v<T, bool>) {
+                setupBoolOption(member, row.key, row.defaultValue);
+            } else if constexpr (std::is_same_v<T, double>) {
+                setupDoubleOption(member, row.key, row.defaultValue);
+            } else if constexpr (std::is_same_v<T, int32_t>) {
+                const int32_t value = resolveDefault(row.defaultValue);
+                row.checker ? setupInt32Option(member, row.key, value, row.checker)
+                            : setupInt32Option(member, row.key, value);
+            } else if constexpr (std::is_same_v<T, int64_t>) {
+                row.checker ? setupInt64Option(member, row.key, row.defaultValue, row.checker)
+                            : setupInt64Option(member, row.key, row.defaultValue);
+            } else {
+                static_assert(std::is_same_v<T, std::string>, "a key of an option type");
+                row.checker ? setupStringOption(member, row.key, row.defaultValue, row.checker)
+                            : setupStringOption(member, row.key, row.defaultValue);
+            }
+        }
+    }
+
     std::shared_ptr<std::string> cacheKey_;
 
 private:
+    static int32_t resolveDefault(int32_t value);
+
     WdoStoreIdentityMemo identityMemo_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -30,8 +31,19 @@ public:
     virtual std::shared_ptr<WdoPath> resolveUri(std::shared_ptr<WdoStoreHandleCtx> ctx,
                                                 std::shared_ptr<std::string> uri) = 0;
 
+    // Set by the derived init that succeeded. A later init fails with the front's "already
+    // connected" error and changes nothing: the operation calls read the fields without
+    // locks from other threads.
+    bool isConnected() const { return connected_.load(std::memory_order_acquire); }
+
     std::shared_ptr<WdoStoreCapSet> capabilities;
     std::shared_ptr<WdoPath> uri;  // empty until the derived init parses uriText
     std::shared_ptr<WdoStoreConfig> config;
     std::shared_ptr<std::string> uriText;
+
+protected:
+    void markConnected() { connected_.store(true, std::memory_order_release); }
+
+private:
+    std::atomic<bool> connected_{false};
 };

@@ -2,9 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
-#include "wirax-base/core/WcomUtil.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoOptionCheckers.h"
@@ -13,24 +11,12 @@
 namespace {
 
 constexpr int kStoreInvalidArgument = 4120;
-// Stand-ins for the defaults computed from the processor count when configure() runs.
-constexpr int32_t kDefaultCpus = std::numeric_limits<int32_t>::min();
-constexpr int32_t kDefaultConcurrency = std::numeric_limits<int32_t>::min() + 1;
+constexpr int32_t kDefaultCpus = WdoStoreConfig::kDefaultCpus;
+constexpr int32_t kDefaultConcurrency = WdoStoreConfig::kDefaultConcurrency;
 
 template <typename T>
-struct KeyEntry {
-    const char* key;
-    T WfsStoreConfig::*member;
-    T defaultValue;
-    void (*checker)(std::shared_ptr<WdoHandleCtx>&, std::string, T);
-};
-
-struct StringKeyEntry {
-    const char* key;
-    std::string WfsStoreConfig::*member;
-    const char* defaultValue;
-    std::nullptr_t checker;
-};
+using KeyEntry = WdoConfigKey<WfsStoreConfig, T>;
+using StringKeyEntry = WdoConfigKey<WfsStoreConfig, std::string, const char*>;
 
 const KeyEntry<bool> kBoolKeys[] = {
     {"rpc.client.connect.tcpnodelay", &WfsStoreConfig::rpcClientConnectTcpnodelay, true, nullptr},
@@ -251,33 +237,11 @@ WdoOptions::ValueMap::iterator WfsStoreConfig::find(const std::string& key) {
 }
 
 void WfsStoreConfig::configure() {
-    const int32_t cpus = static_cast<int32_t>(WcomUtil::getAvailableCpus());
-    const int32_t concurrency = getDefaultConcurrency();
-    for (const auto& e : kBoolKeys) {
-        setupBoolOption(&(this->*e.member), e.key, e.defaultValue);
-    }
-    for (const auto& e : kInt32Keys) {
-        int32_t def = e.defaultValue == kDefaultCpus ? cpus : e.defaultValue;
-        def = def == kDefaultConcurrency ? concurrency : def;
-        if (e.checker) {
-            setupInt32Option(&(this->*e.member), e.key, def, e.checker);
-        } else {
-            setupInt32Option(&(this->*e.member), e.key, def);
-        }
-    }
-    for (const auto& e : kInt64Keys) {
-        if (e.checker) {
-            setupInt64Option(&(this->*e.member), e.key, e.defaultValue, e.checker);
-        } else {
-            setupInt64Option(&(this->*e.member), e.key, e.defaultValue);
-        }
-    }
-    for (const auto& e : kDoubleKeys) {
-        setupDoubleOption(&(this->*e.member), e.key, e.defaultValue);
-    }
-    for (const auto& e : kStringKeys) {
-        setupStringOption(&(this->*e.member), e.key, e.defaultValue);
-    }
+    setupKeys(kBoolKeys);
+    setupKeys(kInt32Keys);
+    setupKeys(kInt64Keys);
+    setupKeys(kDoubleKeys);
+    setupKeys(kStringKeys);
     setupPrefetcherOptions(prefetcherOptions, "", WdoPrefetcherProfile::defaults());
     setupPrefetcherOptions(columnarPrefetcherOptions, "columnar", WdoPrefetcherProfile::columnarDefaults());
 }
@@ -332,11 +296,6 @@ std::shared_ptr<std::vector<std::shared_ptr<std::string>>> WfsStoreConfig::getTm
         return std::make_shared<std::vector<std::shared_ptr<std::string>>>();
     }
     return WdoStrUtil::splitString(tmpDataDirs, ",");
-}
-
-int32_t WfsStoreConfig::getDefaultConcurrency() {
-    const int64_t cpus = WcomUtil::getAvailableCpus();
-    return static_cast<int32_t>(cpus > 16 ? cpus : 16);
 }
 
 WfsBackendType WfsStoreConfig::getDefaultFileBackendType() const {

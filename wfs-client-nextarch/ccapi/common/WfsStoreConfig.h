@@ -42,7 +42,6 @@ public:
     // counts as unset), else 180000 for "getContentSummary", else "timeout.millisecond".
     int32_t getOperationTimeout(const std::shared_ptr<std::string>& op);
     std::shared_ptr<std::vector<std::shared_ptr<std::string>>> getTmpDataDirs() const;
-    static int32_t getDefaultConcurrency();
     WfsBackendType getDefaultFileBackendType() const;
 
     // Registers the 21 keys of one profile: "read." + suffix, or "read.profile." + name +

@@ -93,7 +93,6 @@ public:
                              WfsResolveSymlinkOpType kind);
 
     const std::shared_ptr<WfsStoreConfig>& getConfig() const { return config_; }
-    bool isConnected() const { return connected_.load(std::memory_order_acquire); }
     bool isAsync() const;
     bool isReaderVerifyChecksum() const;
     int32_t guessSignerVersion() const;
@@ -156,7 +155,6 @@ private:
                             std::map<std::string, std::string>& table,
                             const std::shared_ptr<WdoOperationOptions>& operationOptions);
 
-    std::atomic<bool> connected_{false};
     bool wdofs_ = false;
     std::shared_ptr<WfsUserInfo> userInfo_;
     StringPtr workingDir_;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <memory>
+#include "wirax-store/core/WdoStreamCalls.h"
 
-#include "wirax-store/core/WdoPreadCall.h"
+class WfsIOContext;
 
-// Reads at a position without moving the stream; result is the reader's count.
-class WfsPreadCall : public WdoPreadCall {
+extern template class WdoStreamPreadCall<WfsIOContext>;
+
+// The pread call of an open file-system stream (WdoStreamPreadCall).
+class WfsPreadCall : public WdoStreamPreadCall<WfsIOContext> {
 public:
-    using WdoPreadCall::WdoPreadCall;
-
-    void execute(std::shared_ptr<WdoStoreHandleCtx> ctx) override;
+    using WdoStreamPreadCall::WdoStreamPreadCall;
 };

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <memory>
+#include "wirax-store/core/WdoStreamCalls.h"
 
-#include "wirax-store/core/WdoPreadvCall.h"
+class WfsIOContext;
 
-// Reads the caller's ranges without moving the stream; result is the reader's total.
-class WfsPreadvCall : public WdoPreadvCall {
+extern template class WdoStreamPreadvCall<WfsIOContext>;
+
+// The preadv call of an open file-system stream (WdoStreamPreadvCall).
+class WfsPreadvCall : public WdoStreamPreadvCall<WfsIOContext> {
 public:
-    using WdoPreadvCall::WdoPreadvCall;
-
-    void execute(std::shared_ptr<WdoStoreHandleCtx> ctx) override;
+    using WdoStreamPreadvCall::WdoStreamPreadvCall;
 };

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <memory>
+#include "wirax-store/core/WdoStreamCalls.h"
 
-#include "wirax-store/core/WdoReadCall.h"
+class WfsIOContext;
 
-// Reads from the stream's position: exactly the length with the read-fully flag (result =
-// the length once the handle is OK), else what the reader gives (its count in result).
-class WfsReadCall : public WdoReadCall {
+extern template class WdoStreamReadCall<WfsIOContext>;
+
+// The read call of an open file-system stream (WdoStreamReadCall).
+class WfsReadCall : public WdoStreamReadCall<WfsIOContext> {
 public:
-    using WdoReadCall::WdoReadCall;
-
-    void execute(std::shared_ptr<WdoStoreHandleCtx> ctx) override;
+    using WdoStreamReadCall::WdoStreamReadCall;
 };

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <memory>
+#include "wirax-store/core/WdoStreamCalls.h"
 
-#include "wirax-store/core/WdoWriteCall.h"
+class WfsIOContext;
 
-// Appends the caller's data to the stream; result = the length once the handle is OK.
-class WfsWriteCall : public WdoWriteCall {
+extern template class WdoStreamWriteCall<WfsIOContext>;
+
+// The write call of an open file-system stream (WdoStreamWriteCall).
+class WfsWriteCall : public WdoStreamWriteCall<WfsIOContext> {
 public:
-    using WdoWriteCall::WdoWriteCall;
-
-    void execute(std::shared_ptr<WdoStoreHandleCtx> ctx) override;
+    using WdoStreamWriteCall::WdoStreamWriteCall;
 };

@@ -69,17 +69,17 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::init(const std::shared_ptr<std::string
     if (auto context = std::dynamic_pointer_cast<WdcStoreContext>(storeContext); context && context->getConfig())
         configured = context->getConfig()->endpoint;
     endpoint = WfsKvyBackendFrame::text(configured.empty() ? url.getEndpoint() : configured);
-    objectOperation = std::dynamic_pointer_cast<WdoObjectOperation>(store->getStoreOperation(3));
+    objectOperation = store->getObjectOperation();
     if (!objectOperation) {
         LOG(ERROR) << "failed to init object operation.";
         return WfsStatus::Corruption("failed to init object operation, please check your configuration.");
     }
-    metaOperation = std::dynamic_pointer_cast<WdoMetaOperation>(store->getStoreOperation(1));
+    metaOperation = store->getMetaOperation();
     if (!metaOperation) {
         LOG(ERROR) << "failed to init meta operation.";
         return WfsStatus::Corruption("failed to init meta operation, please check your configuration.");
     }
-    ioOperation = std::dynamic_pointer_cast<WdoIOOperation>(store->getStoreOperation(2));
+    ioOperation = store->getIOOperation();
     if (!ioOperation) {
         LOG(ERROR) << "failed to init io operation.";
         return WfsStatus::Corruption("failed to init io operation, please check your configuration.");

@@ -49,7 +49,7 @@ public:
             LOG(ERROR) << "failed to init kvy store service, " << contextMessage(ctx);
             return WfsStatus::Corruption("failed to init kvy store service, please check your configuration.");
         }
-        objects = std::dynamic_pointer_cast<WdoObjectOperation>(store->getStoreOperation(3));
+        objects = store->getObjectOperation();
         if (!objects) {
             LOG(ERROR) << "failed to init object operation.";
             return WfsStatus::Corruption("failed to init object operation, please check your configuration.");

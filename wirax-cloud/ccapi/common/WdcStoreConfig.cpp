@@ -4,11 +4,9 @@
 
 #include <array>
 #include <cstdio>
-#include <limits>
 #include <mutex>
 
 #include "wfs-common-nextarch/core/util/WfsObjUtils.h"
-#include "wirax-base/core/WcomUtil.h"
 #include "wirax-cloud/core/io/WdcMagicCommitPaths.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoLoginUser.h"
@@ -18,22 +16,12 @@
 namespace {
 
 constexpr int kMissingScheme = 4120;
-// Stand-ins for the defaults computed from the processor count when configure() runs.
-constexpr int32_t kDefaultCpus = std::numeric_limits<int32_t>::min();
-constexpr int32_t kDefaultConcurrency = std::numeric_limits<int32_t>::min() + 1;
+constexpr int32_t kDefaultCpus = WdoStoreConfig::kDefaultCpus;
+constexpr int32_t kDefaultConcurrency = WdoStoreConfig::kDefaultConcurrency;
 
 template <typename T>
-struct Key {
-    const char* key;
-    T WdcStoreConfig::*member;
-    T defaultValue;
-};
-
-struct StringKey {
-    const char* key;
-    std::string WdcStoreConfig::*member;
-    const char* defaultValue;
-};
+using Key = WdoConfigKey<WdcStoreConfig, T>;
+using StringKey = WdoConfigKey<WdcStoreConfig, std::string, const char*>;
 
 // Registration order matters: loading stops at the endpoint check, and every setting
 // registered after it keeps its initial value when it fails.
@@ -115,13 +103,12 @@ const Key<double> kDoubleKeys[] = {
     {"memory.io.buffer.size.min.ratio", &WdcStoreConfig::memoryIoBufferSizeMinRatio, 0.3},
 };
 
-// Before the endpoint, with its check in between (see configure).
-const StringKey kStringKeysBeforeEndpoint[] = {
+// The endpoint is the one checked setting; a failure there stops loading, so the settings
+// after it keep their initial values.
+const StringKey kStringKeys[] = {
     {"io.buffer.evict.policy", &WdcStoreConfig::ioBufferEvictPolicy, "default"},
     {"tmp.data.dirs", &WdcStoreConfig::tmpDataDirs, "/tmp"},
-};
-
-const StringKey kStringKeysAfterEndpoint[] = {
+    {"endpoint", &WdcStoreConfig::endpoint, "", WdoOptionCheckers::checkStringEmpty},
     {"second.level.domain.signed.endpoint", &WdcStoreConfig::secondLevelDomainSignedEndpoint, ""},
     {"region", &WdcStoreConfig::region, ""},
     // The three credential alias groups, each answered by its last key (see find).
@@ -252,29 +239,11 @@ WdoOptions::ValueMap::iterator WdcStoreConfig::find(const std::string& key) {
 }
 
 void WdcStoreConfig::configure() {
-    const int32_t cpus = static_cast<int32_t>(WcomUtil::getAvailableCpus());
-    const int32_t concurrency = getDefaultConcurrency();
-    for (const auto& e : kBoolKeys) {
-        setupBoolOption(&(this->*e.member), e.key, e.defaultValue);
-    }
-    for (const auto& e : kInt32Keys) {
-        int32_t def = e.defaultValue == kDefaultCpus ? cpus : e.defaultValue;
-        def = def == kDefaultConcurrency ? concurrency : def;
-        setupInt32Option(&(this->*e.member), e.key, def);
-    }
-    for (const auto& e : kInt64Keys) {
-        setupInt64Option(&(this->*e.member), e.key, e.defaultValue);
-    }
-    for (const auto& e : kDoubleKeys) {
-        setupDoubleOption(&(this->*e.member), e.key, e.defaultValue);
-    }
-    for (const auto& e : kStringKeysBeforeEndpoint) {
-        setupStringOption(&(this->*e.member), e.key, e.defaultValue);
-    }
-    setupStringOption(&endpoint, "endpoint", "", WdoOptionCheckers::checkStringEmpty);
-    for (const auto& e : kStringKeysAfterEndpoint) {
-        setupStringOption(&(this->*e.member), e.key, e.defaultValue);
-    }
+    setupKeys(kBoolKeys);
+    setupKeys(kInt32Keys);
+    setupKeys(kInt64Keys);
+    setupKeys(kDoubleKeys);
+    setupKeys(kStringKeys);
     setupPrefetcherOptions(defaultProfile, "", WdoPrefetcherProfile::defaults());
     setupPrefetcherOptions(columnarProfile, "columnar", WdoPrefetcherProfile::columnarDefaults());
 }
@@ -332,9 +301,4 @@ std::shared_ptr<std::vector<std::shared_ptr<std::string>>> WdcStoreConfig::getTm
         return std::make_shared<std::vector<std::shared_ptr<std::string>>>();
     }
     return WdoStrUtil::splitString(tmpDataDirs, ",");
-}
-
-int32_t WdcStoreConfig::getDefaultConcurrency() {
-    const int64_t cpus = WcomUtil::getAvailableCpus();
-    return static_cast<int32_t>(cpus > 16 ? cpus : 16);
 }

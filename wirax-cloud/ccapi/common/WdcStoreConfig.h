@@ -49,8 +49,6 @@ public:
     // "tmp.data.dirs" split at "," (each piece trimmed; empty pieces dropped, since an
     // empty directory name would stage files in the working directory).
     std::shared_ptr<std::vector<std::shared_ptr<std::string>>> getTmpDataDirs() const;
-    // max(usable CPUs, 16).
-    static int32_t getDefaultConcurrency();
 
     // Registers the 21 keys of one profile: "read." + suffix, or "read.profile." + name +
     // "." + suffix for a named profile, each with its own default.

@@ -181,6 +181,10 @@ WdcStoreContext::WdcStoreContext(std::shared_ptr<WdoStoreConfig> config, StringP
 WdcStoreContext::~WdcStoreContext() = default;
 
 void WdcStoreContext::init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_ptr<WdoLoginUser>) {
+    if (isConnected()) {
+        ctx->setError(WdoCode::IOError, "WdcStore: already connected.");
+        return;
+    }
     this->uri = resolveUri(ctx, uriText);
     if (!ctx->isOk()) {
         ctx->setError(kRequestFailed, "Init url is not valid");
@@ -207,6 +211,7 @@ void WdcStoreContext::init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_p
     if (!config_->httpsEnable) {
         VLOG(1) << "Object store requests of bucket " << *bucket_ << " go without TLS (https.enable is off)";
     }
+    markConnected();
 }
 
 std::shared_ptr<WdoPath> WdcStoreContext::resolveUri(std::shared_ptr<WdoStoreHandleCtx> ctx, StringPtr uriToParse) {

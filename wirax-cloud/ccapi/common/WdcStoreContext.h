@@ -37,7 +37,8 @@ public:
 
     // Parses the URI, loads the configuration, chooses the credentials, starts the
     // process-wide services and fills the capability set; stops at the first failure,
-    // which stays on ctx. The login user is not used here.
+    // which stays on ctx. The login user is not used here. After a successful init a
+    // later one fails with 3005 "WdcStore: already connected." and changes nothing.
     void init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_ptr<WdoLoginUser> user) override;
     // For the Kvy dialect the flush capability also needs "fuse.flush.enable" or
     // "append.enable".

@@ -206,7 +206,7 @@ void WdcOpenCall::getFileStatus(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
     }
     hasFileStatus = true;
     auto store = ctx->store.lock();
-    auto meta = store ? std::dynamic_pointer_cast<WdoMetaOperation>(store->getStoreOperation(1)) : nullptr;
+    auto meta = store ? store->getMetaOperation() : nullptr;
     std::shared_ptr<WdoGetFileStatusCall> call;
     if (meta) {
         auto statusOptions = meta->getFileStatusOptions(ctx);

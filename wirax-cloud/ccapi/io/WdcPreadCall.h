@@ -1,14 +1,13 @@
 #pragma once
 
-#include <memory>
+#include "wirax-store/core/WdoStreamCalls.h"
 
-#include "wirax-store/core/WdoPreadCall.h"
+class WdcIOContext;
 
-// Reads at an offset without moving the stream's position; result = the reader's count. A
-// stream opened for writing is refused (4120) and the result kept.
-class WdcPreadCall : public WdoPreadCall {
+extern template class WdoStreamPreadCall<WdcIOContext>;
+
+// The pread call of an open object stream (WdoStreamPreadCall).
+class WdcPreadCall : public WdoStreamPreadCall<WdcIOContext> {
 public:
-    using WdoPreadCall::WdoPreadCall;
-
-    void execute(std::shared_ptr<WdoStoreHandleCtx> ctx) override;
+    using WdoStreamPreadCall::WdoStreamPreadCall;
 };

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <memory>
+#include "wirax-store/core/WdoStreamCalls.h"
 
-#include "wirax-store/core/WdoPreadvCall.h"
+class WdcIOContext;
 
-// Reads every range of the options at its offset; result = the total the reader gives. A
-// stream opened for writing is refused (4120) and the result kept.
-class WdcPreadvCall : public WdoPreadvCall {
+extern template class WdoStreamPreadvCall<WdcIOContext>;
+
+// The preadv call of an open object stream (WdoStreamPreadvCall).
+class WdcPreadvCall : public WdoStreamPreadvCall<WdcIOContext> {
 public:
-    using WdoPreadvCall::WdoPreadvCall;
-
-    void execute(std::shared_ptr<WdoStoreHandleCtx> ctx) override;
+    using WdoStreamPreadvCall::WdoStreamPreadvCall;
 };

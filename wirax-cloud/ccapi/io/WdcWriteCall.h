@@ -1,14 +1,13 @@
 #pragma once
 
-#include <memory>
+#include "wirax-store/core/WdoStreamCalls.h"
 
-#include "wirax-store/core/WdoWriteCall.h"
+class WdcIOContext;
 
-// Writes the buffer at the stream's end; result = the length once the handle is OK. A
-// stream opened for reading is refused (4120) and the result kept.
-class WdcWriteCall : public WdoWriteCall {
+extern template class WdoStreamWriteCall<WdcIOContext>;
+
+// The write call of an open object stream (WdoStreamWriteCall).
+class WdcWriteCall : public WdoStreamWriteCall<WdcIOContext> {
 public:
-    using WdoWriteCall::WdoWriteCall;
-
-    void execute(std::shared_ptr<WdoStoreHandleCtx> ctx) override;
+    using WdoStreamWriteCall::WdoStreamWriteCall;
 };

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+// Text helpers and codes that the sources of WfsStoreContext share.
+namespace wfs_store_context {
+
+using StringPtr = std::shared_ptr<std::string>;
+
+inline StringPtr ctxText(const std::string& value) { return std::make_shared<std::string>(value); }
+inline StringPtr ctxEmptyText() { return std::make_shared<std::string>(); }
+inline const char* ctxShown(const StringPtr& value) { return value ? value->c_str() : "<null>"; }
+inline bool ctxPresent(const StringPtr& value) { return value && !value->empty(); }
+inline bool ctxContains(const StringPtr& value, const char* needle) {
+    return value && value->find(needle) != std::string::npos;
+}
+
+constexpr int kInitCredentialFailed = 1001;
+
+}  // namespace wfs_store_context
