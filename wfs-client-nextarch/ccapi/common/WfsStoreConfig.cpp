@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int kStoreInvalidArgument = 4120;
 // Stand-ins for the defaults computed from the processor count when configure() runs.
 constexpr int32_t kDefaultCpus = std::numeric_limits<int32_t>::min();
 constexpr int32_t kDefaultConcurrency = std::numeric_limits<int32_t>::min() + 1;
@@ -203,7 +202,7 @@ const StringKeyEntry kStringKeys[] = {
 void WfsStoreConfig::loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shared_ptr<WdoStoreConfig>& generic,
                               const std::shared_ptr<std::string>& scheme, const std::shared_ptr<std::string>& name) {
     if (!name || name->empty()) {
-        ctx->setError(kStoreInvalidArgument, "namespace or bucket is empty");
+        ctx->setError(WdoCode::InvalidArgument, "namespace or bucket is empty");
         return;
     }
     name_ = *name;

@@ -28,6 +28,7 @@
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFastUrl.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomRandom.h"
 #include "wirax-base/core/WcomTmpfileCleaner.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
@@ -47,7 +48,7 @@ using StringPtr = std::shared_ptr<std::string>;
 
 StringPtr ctxText(const std::string& value) { return std::make_shared<std::string>(value); }
 StringPtr ctxEmptyText() { return std::make_shared<std::string>(); }
-const char* ctxShown(const StringPtr& value) { return value ? value->c_str() : "<null>"; }
+const char* ctxShown(const StringPtr& value) { return value ? value->c_str() : kWcomNullText; }
 bool ctxPresent(const StringPtr& value) { return value && !value->empty(); }
 bool ctxContains(const StringPtr& value, const char* needle) {
     return value && value->find(needle) != std::string::npos;
@@ -66,9 +67,6 @@ constexpr const char* kCityRegion = "cn-east-2";
 constexpr const char* kInternalEndpointPrefix = "kvy-";
 constexpr const char* kInternalEndpointSuffix = "-internal.kvycloud.net";
 constexpr const char* kUserAgentFeature = "KVY-HDFS";
-
-constexpr int kInitCredentialFailed = 1001;
-constexpr int kTooManyLinksCode = 4134;
 
 std::mutex& backendMutex() {
     static std::mutex mutex;
@@ -128,7 +126,7 @@ StringPtr privateDir(const std::string& dir) {
 std::string localAddress() {
     struct ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) {
-        return "<null>";
+        return kWcomNullText;
     }
     std::string found;
     std::string loopback;
@@ -150,7 +148,7 @@ std::string localAddress() {
     }
     freeifaddrs(list);
     if (!found.empty()) return found;
-    return loopback.empty() ? std::string("<null>") : loopback;
+    return loopback.empty() ? std::string(kWcomNullText) : loopback;
 }
 
 // Key ids are no secrets, but log lines show only their head.
@@ -361,7 +359,7 @@ void WfsStoreContext::initCredentialInfo(const std::shared_ptr<WdoStoreHandleCtx
         credentialOptions_ = std::make_shared<WdoAuthStsCredentialsProviderOptions>(ctxText(c.providerEndpoint),
                                                                                     ctxText(c.providerFormat));
     } else if (c.accessKeyId.empty() && c.accessKeySecret.empty()) {
-        ctx->setError(kInitCredentialFailed, "Init credential failed");
+        ctx->setError(WdoCode::InvalidParameter, "Init credential failed");
         return;
     } else {
         credentialOptions_ = std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(
@@ -803,7 +801,7 @@ std::shared_ptr<WdcStoreConfig> WfsStoreContext::getWdcStoreConfig(const std::sh
             wdc->setString("fs.kvy.securityToken", c.dataSecurityToken);
             VLOG(43) << "init data credential with ak: " << maskKeyId(c.dataAccessKeyId);
         } else {
-            ctx->setError(kInitCredentialFailed, "data credential config invalid");
+            ctx->setError(WdoCode::InvalidParameter, "data credential config invalid");
             return nullptr;
         }
     } else {
@@ -817,7 +815,7 @@ std::shared_ptr<WdcStoreConfig> WfsStoreContext::getWdcStoreConfig(const std::sh
             wdc->setString("fs.kvy.securityToken", c.securityToken);
             VLOG(43) << "init data credential with ak: " << maskKeyId(c.accessKeyId);
         } else {
-            ctx->setError(kInitCredentialFailed, "data credential config invalid");
+            ctx->setError(WdoCode::InvalidParameter, "data credential config invalid");
             return nullptr;
         }
     }
@@ -932,7 +930,7 @@ std::shared_ptr<WdoAuthStsCredentialsProviderOptions> WfsStoreContext::getDataCr
                   << ", current time: " << CommonTimer::currentTimeMillis() << ", token expiration time: " << expiration
                   << ", token accessKeyId: "
                   << (credentials && credentials->accessKeyId ? maskKeyId(*credentials->accessKeyId)
-                                                              : std::string("<null>"));
+                                                              : std::string(kWcomNullText));
         return credentials;
     };
     WdoTavlonMetaClient::registerPlugin(name, plugin);
@@ -1034,7 +1032,7 @@ WfsStoreContext::StringPtr WfsStoreContext::resolvePrefix(
             break;
         }
         if (links > WfsConstant::MAX_PATH_LINKS) {
-            ctx->setError(kTooManyLinksCode, "WiraxFS Too many symbolic links encountered");
+            ctx->setError(WdoCode::TooManySymlinks, "WiraxFS Too many symbolic links encountered");
             return nullptr;
         }
         current = applyTable(absoluteTarget(current, *status->getSymlinklink()), table);

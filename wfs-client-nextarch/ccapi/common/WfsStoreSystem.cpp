@@ -20,7 +20,7 @@ std::string WfsStoreSystem::identify(const std::shared_ptr<WdoHandleCtx>& ctx,
                                      const std::shared_ptr<WdoStoreConfig>& config) {
     std::string key = std::string("TYPE:") + kStoreType;
     if (!config) {
-        ctx->setError(kInvalidArgumentCode, "config is null");
+        ctx->setError(WdoCode::InvalidArgument, "config is null");
         return key;
     }
     auto cacheKey = config->getCacheKey();
@@ -64,7 +64,7 @@ void WfsStoreSystem::init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_pt
     auto handle = std::dynamic_pointer_cast<WfsStoreHandleCtx>(ctx);
     if (!handle) {
         if (ctx) {
-            ctx->setError(kInvalidArgumentCode, "file system store needs its own handle context");
+            ctx->setError(WdoCode::InvalidArgument, "file system store needs its own handle context");
         }
         return;
     }
@@ -127,7 +127,7 @@ bool WfsStoreSystem::hasCapOf(std::shared_ptr<WdoStoreHandleCtx> ctx, int32_t ca
 void WfsStoreSystem::perform(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_ptr<WdoOperationCall> call) {
     if (!call) {
         if (ctx) {
-            ctx->setError(kInvalidArgumentCode, "call is null");
+            ctx->setError(WdoCode::InvalidArgument, "call is null");
         }
         return;
     }

@@ -23,7 +23,6 @@ class WfsStoreSystem : public WdoStore, public std::enable_shared_from_this<WfsS
 public:
     static constexpr const char* kStoreType = "WfsStore";
     static constexpr int kOperationSlots = 7;
-    static constexpr int kInvalidArgumentCode = WdoCode::InvalidArgument;
 
     WfsStoreSystem(std::shared_ptr<WdoStoreConfig> config, std::shared_ptr<std::string> uri);
     ~WfsStoreSystem() override;

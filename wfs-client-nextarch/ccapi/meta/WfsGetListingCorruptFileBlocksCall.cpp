@@ -22,6 +22,7 @@
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoFileStatusWithCorruptCheck.h"
 #include "wirax-store/core/WdoGetListingCorruptFileBlocksResult.h"
 #include "wirax-store/core/WdoStatus.h"
@@ -32,8 +33,6 @@ constexpr int32_t kDefaultPrefetchSize = 10;
 constexpr int64_t kDefaultBlockSize = 67108864;
 constexpr int64_t kMinBlockSize = 512;
 
-std::string shownText(const std::shared_ptr<std::string>& text) { return text ? *text : "<null>"; }
-
 }  // namespace
 
 void WfsGetListingCorruptFileBlocksCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
@@ -43,18 +42,18 @@ void WfsGetListingCorruptFileBlocksCall::execute(std::shared_ptr<WdoStoreHandleC
     }
     httpOptions = frame.httpOptions();
     auto& handle = frame.handle();
-    const auto rawPath = shownText(options->path);
-    const auto urlPath = shownText(frame.path());
+    const auto rawPath = wcomOrNull(options->path);
+    const auto urlPath = wcomOrNull(frame.path());
     const auto marker = options->marker;
     const int32_t maxKeys = options->maxKeys;
     VLOG(3) << "Get listing corrupt file blocks raw path " << rawPath << " path " << urlPath << " marker "
-            << shownText(marker) << " maxKeys " << maxKeys;
+            << wcomOrNull(marker) << " maxKeys " << maxKeys;
 
     std::shared_ptr<InnerListResult> page;
     frame.run(page, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& resolved) {
         auto bodyPath = std::make_shared<std::string>(*resolved);
         VLOG(3) << "Get listing invoked by corrupt file blocks check raw path " << rawPath << " path " << urlPath
-                << " marker " << shownText(marker) << " maxKeys " << maxKeys;
+                << " marker " << wcomOrNull(marker) << " maxKeys " << maxKeys;
         CommonTimer timer;
         auto inner = std::make_shared<WfsGetListingCall>(httpOptions);
         inner->setPath(bodyPath);
@@ -66,12 +65,13 @@ void WfsGetListingCorruptFileBlocksCall::execute(std::shared_ptr<WdoStoreHandleC
         if (!handle->isOk()) {
             const auto status = handle->getStatus();
             VLOG(2) << "Failed to Get listing invoked by corrupt file blocks check raw path " << rawPath << " path "
-                    << *bodyPath << " marker " << shownText(marker) << " maxKeys " << maxKeys << " errorCode: "
-                    << (status ? status->code : 0) << " errorMessage: " << shownText(handle->getErrMsg());
+                    << *bodyPath << " marker " << wcomOrNull(marker) << " maxKeys " << maxKeys
+                    << " errorCode: " << (status ? status->code : 0)
+                    << " errorMessage: " << wcomOrNull(handle->getErrMsg());
             return listed;
         }
         VLOG(3) << "Successfully Get listing invoked by corrupt file blocks check raw path " << rawPath << " path "
-                << urlPath << " marker " << shownText(marker) << " maxKeys " << maxKeys << " dur " << timer.elapsed2();
+                << urlPath << " marker " << wcomOrNull(marker) << " maxKeys " << maxKeys << " dur " << timer.elapsed2();
         listed = std::make_shared<InnerListResult>();
         listed->nextMarker = inner->getNextMarker();
         listed->isTruncated = inner->isIsTruncated();
@@ -99,7 +99,7 @@ void WfsGetListingCorruptFileBlocksCall::execute(std::shared_ptr<WdoStoreHandleC
             // would read as a clean page.
             handle->setWfsStatus(
                 WfsStatus::IOError("cloud backend is not available: blocks of " + urlPath + " cannot be checked"));
-            LOG(WARNING) << shownText(handle->getErrMsg());
+            LOG(WARNING) << wcomOrNull(handle->getErrMsg());
             return;
         }
     }
@@ -143,7 +143,7 @@ void WfsGetListingCorruptFileBlocksCall::execute(std::shared_ptr<WdoStoreHandleC
     made->nextMarker = page->nextMarker;
     result = made;
     VLOG(3) << "Successfully Get listing corrupt file blocks raw path " << rawPath << " path " << urlPath << " marker "
-            << shownText(marker) << " maxKeys " << maxKeys;
+            << wcomOrNull(marker) << " maxKeys " << maxKeys;
 }
 
 WfsGetListingCorruptFileBlocksCall::Check WfsGetListingCorruptFileBlocksCall::isFileBlocksOk(

@@ -19,7 +19,7 @@ std::string WdcStoreSystem::identify(const std::shared_ptr<WdoHandleCtx>& ctx,
                                      const std::shared_ptr<WdoStoreConfig>& config) {
     std::string identity = std::string("TYPE:") + kStoreType;
     if (!config) {
-        ctx->setError(kMissingConfigCode, "config is null");
+        ctx->setError(WdoCode::InvalidArgument, "config is null");
         return identity;
     }
     auto cacheKey = config->getCacheKey();
@@ -53,7 +53,7 @@ void WdcStoreSystem::init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_pt
     auto handle = std::dynamic_pointer_cast<WdcStoreHandleCtx>(ctx);
     if (!handle) {
         if (ctx) {
-            ctx->setError(kMissingConfigCode, "object store needs its own handle context");
+            ctx->setError(WdoCode::InvalidArgument, "object store needs its own handle context");
         }
         return;
     }
@@ -103,7 +103,7 @@ bool WdcStoreSystem::hasCapOf(std::shared_ptr<WdoStoreHandleCtx> ctx, int32_t ca
 void WdcStoreSystem::perform(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_ptr<WdoOperationCall> call) {
     if (!call) {
         if (ctx) {
-            ctx->setError(kMissingConfigCode, "call is null");
+            ctx->setError(WdoCode::InvalidArgument, "call is null");
         }
         return;
     }
@@ -123,7 +123,7 @@ fluxcoro::coro::Lazy<void> WdcStoreSystem::lazyPerform(std::shared_ptr<WdoStoreH
     // The coroutine keeps its own references to both until it ends.
     if (!call) {
         if (ctx) {
-            ctx->setError(kMissingConfigCode, "call is null");
+            ctx->setError(WdoCode::InvalidArgument, "call is null");
         }
         co_return;
     }

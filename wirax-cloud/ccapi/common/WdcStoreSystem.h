@@ -22,7 +22,6 @@ class WdcStoreSystem : public WdoStore, public std::enable_shared_from_this<WdcS
 public:
     static constexpr const char* kStoreType = "WdcStore";
     static constexpr int kOperationSlots = 7;
-    static constexpr int kMissingConfigCode = 4120;
 
     WdcStoreSystem(std::shared_ptr<WdoStoreConfig> config, std::shared_ptr<std::string> uri);
     ~WdcStoreSystem() override;

@@ -4,6 +4,7 @@
 
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUtils.h"
@@ -67,10 +68,10 @@ void WdcObjectHttpBaseCall::sendGuarded(const std::shared_ptr<WdoHttpClient>& cl
     try {
         client->sendRequest(request, response);
     } catch (const std::exception& e) {
-        response->setStatus(SEND_EXCEPTION_CODE, std::make_shared<std::string>(
-                                                     std::string("the send failed with an exception: ") + e.what()));
+        response->setStatus(WdoCode::HttpFailure, std::make_shared<std::string>(
+                                                      std::string("the send failed with an exception: ") + e.what()));
     } catch (...) {
-        response->setStatus(SEND_EXCEPTION_CODE, std::make_shared<std::string>("the send failed with an exception"));
+        response->setStatus(WdoCode::HttpFailure, std::make_shared<std::string>("the send failed with an exception"));
     }
 }
 
@@ -124,17 +125,17 @@ void WdcObjectHttpBaseCall::logSuccess(const std::shared_ptr<WdcObjectHttpRespon
     auto& headers = response->getHeaders();
     auto serverTime = headers.find("x-kvy-server-time");
     LOG(INFO) << requestIdPrefix(response) << "Successfully " << describe() << " dur " << timer.elapsed2()
-              << " kvyServerElapsed " << (serverTime != headers.end() ? shown(serverTime->second) : "<null>");
+              << " kvyServerElapsed " << (serverTime != headers.end() ? shown(serverTime->second) : kWcomNullText);
 }
 
 std::string WdcObjectHttpBaseCall::requestIdPrefix(const std::shared_ptr<WdcObjectHttpResponse>& response) {
     auto& headers = response->getHeaders();
     auto id = headers.find("x-kvy-request-id");
-    return "[ RequestId : " + (id != headers.end() ? shown(id->second) : std::string("<null>")) + " ] ";
+    return "[ RequestId : " + (id != headers.end() ? shown(id->second) : std::string(kWcomNullText)) + " ] ";
 }
 
 std::string WdcObjectHttpBaseCall::shown(const StringPtr& text) {
-    return text ? WdcUtils::escapeControl(*text) : std::string("<null>");
+    return text ? WdcUtils::escapeControl(*text) : std::string(kWcomNullText);
 }
 
 std::shared_ptr<WdoMetricsService> WdcObjectHttpBaseCall::metrics() {

@@ -6,6 +6,7 @@
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomCrc64.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
@@ -116,7 +117,7 @@ fluxcoro::coro::Lazy<void> WdcGetObjectInnerCall::lazyExecute(std::shared_ptr<Wd
         auto serverTime = headers.find("x-kvy-server-time");
         LOG(INFO) << requestIdPrefix(response) << "Successfully " << describe() << " buffer len " << received << " dur "
                   << timer.elapsed2() << " kvyServerElapsed "
-                  << (serverTime != headers.end() ? shown(serverTime->second) : "<null>");
+                  << (serverTime != headers.end() ? shown(serverTime->second) : kWcomNullText);
     }
     recordSuccess(timer, received);
 }

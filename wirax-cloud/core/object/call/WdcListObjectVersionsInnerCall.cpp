@@ -2,6 +2,7 @@
 
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
 #include "wirax-cloud/core/object/call/WdcListingMetrics.h"
@@ -65,7 +66,7 @@ void WdcListObjectVersionsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>&
     if (response->getStatus()->code == 0) response->parseXml(*response->getBody());
     auto& headers = response->getHeaders();
     auto id = headers.find("x-kvy-request-id");
-    const std::string idPrefix = "[RequestId:" + (id != headers.end() ? shown(id->second) : "<null>") + "] ";
+    const std::string idPrefix = "[RequestId:" + (id != headers.end() ? shown(id->second) : kWcomNullText) + "] ";
     if (response->getStatus()->code != 0) {
         if (FLAGS_v > 1) {
             auto status = response->getStatus();
@@ -78,7 +79,7 @@ void WdcListObjectVersionsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>&
         auto serverTime = headers.find("x-kvy-server-time");
         LOG(INFO) << idPrefix << "Successfully listObjectVersions from bucket " << arguments() << " resultSize "
                   << response->getObjectList()->size() << " dur " << timer.elapsed2() << " kvyServerElapsed "
-                  << (serverTime != headers.end() ? shown(serverTime->second) : "<null>");
+                  << (serverTime != headers.end() ? shown(serverTime->second) : kWcomNullText);
     }
     WdcListingMetrics::record("listObjectsVersions", bucket, timer);
 }

@@ -2,6 +2,7 @@
 
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/call/WdcListingMetrics.h"
 #include "wirax-cloud/core/object/request/WdcKvyListObjectsRequest.h"
@@ -85,7 +86,7 @@ void WdcListObjectsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
                   << " resultSize " << response->getObjectList()->size() << " nextMarker "
                   << (response->isTruncated() ? shown(response->getNextMarker()) : std::string(" NoTruncated "))
                   << " dur " << timer.elapsed2() << " kvyServerElapsed "
-                  << (serverTime != headers.end() ? shown(serverTime->second) : "<null>");
+                  << (serverTime != headers.end() ? shown(serverTime->second) : kWcomNullText);
     }
     WdcListingMetrics::record("listObjects", bucket, timer);
 }

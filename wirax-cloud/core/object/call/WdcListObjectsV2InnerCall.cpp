@@ -2,6 +2,7 @@
 
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/call/WdcListingMetrics.h"
 #include "wirax-cloud/core/object/request/WdcKvyListObjectsV2Request.h"
@@ -67,7 +68,7 @@ void WdcListObjectsV2InnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx)
         auto serverTime = headers.find("x-kvy-server-time");
         LOG(INFO) << requestIdPrefix(response) << "Successfully listObjectV2 from bucket " << arguments()
                   << " resultSize " << response->getObjectList()->size() << " dur " << timer.elapsed2()
-                  << " kvyServerElapsed " << (serverTime != headers.end() ? shown(serverTime->second) : "<null>");
+                  << " kvyServerElapsed " << (serverTime != headers.end() ? shown(serverTime->second) : kWcomNullText);
     }
     WdcListingMetrics::record("listObjectsV2", bucket, timer);
 }

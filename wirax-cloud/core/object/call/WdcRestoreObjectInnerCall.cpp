@@ -2,6 +2,7 @@
 
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/request/WdcKvyRestoreObjectRequest.h"
 #include "wirax-cloud/core/object/request/WdcS3RestoreObjectRequest.h"
@@ -55,6 +56,6 @@ void WdcRestoreObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx)
         auto& headers = response->getHeaders();
         auto serverTime = headers.find("x-kvy-server-time");
         LOG(INFO) << requestIdPrefix(response) << "Successfully " << describe() << ", dur " << timer.elapsed2()
-                  << " kvyServerElapsed " << (serverTime != headers.end() ? shown(serverTime->second) : "<null>");
+                  << " kvyServerElapsed " << (serverTime != headers.end() ? shown(serverTime->second) : kWcomNullText);
     }
 }
