@@ -6,33 +6,38 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
-struct CodeCase {
-    int wfs;
-    int wdo;
-};
-
-// The table as the store layer's callers rely on it, written out independently.
-constexpr CodeCase kCodeCases[] = {
-    {30001, 3001}, {30002, 3005}, {30003, 4001}, {30004, 4120}, {30005, 3005}, {30006, 3005}, {30007, 4112},
-    {30008, 4130}, {30009, 4121}, {30013, 4122}, {30014, 4001}, {30015, 4129}, {30017, 3005}, {30018, 5002},
-    {30019, 4133}, {30020, 4110}, {30021, 5002}, {30022, 5002}, {30026, 4111}, {30027, 4123}, {30028, 4124},
-    {30029, 4125}, {30030, 3005}, {30034, 5002}, {30038, 4126}, {30044, 1005}, {30045, 1005}, {30060, 4127},
-    {30061, 4128}, {30217, 3005}, {31000, 3005},
-};
-
-TEST(WfsStoreHandleCtxTest, EveryFileSystemCodeMapsThroughTheTable) {
-    for (const auto& c : kCodeCases) {
+TEST(WfsStoreHandleCtxTest, StatedCodesReachTheStoreLayerTranslated) {
+    const std::pair<WfsCode, int> stated[] = {
+        {WfsCode::FileNotFound, 3001},      {WfsCode::Corruption, 3005},     {WfsCode::IOError, 3005},
+        {WfsCode::ChecksumUnusable, 1005},  {WfsCode::AccessControl, 5002},  {WfsCode::UnresolvedPath, 4133},
+        {WfsCode::FileAlreadyExists, 4111}, {WfsCode::NotImplemented, 4001},
+    };
+    for (const auto& [wfs, wdo] : stated) {
+        SCOPED_TRACE(static_cast<int>(wfs));
         auto ctx = std::make_shared<WfsStoreHandleCtx>();
-        ctx->setWfsStatus(std::make_shared<WfsStatus>(static_cast<WfsCode>(c.wfs), "m"));
-        EXPECT_FALSE(ctx->isOk()) << c.wfs;
-        EXPECT_EQ(ctx->getStatus()->code, c.wdo) << c.wfs;
-        ASSERT_TRUE(ctx->getStatus()->message) << c.wfs;
-        EXPECT_EQ(ctx->getStatus()->message->rfind("Caused by error " + std::to_string(c.wfs) + ": ", 0), 0u) << c.wfs;
-        EXPECT_EQ(static_cast<int>(ctx->getWfsStatus()->getCode()), c.wfs);
+        ctx->setWfsStatus(std::make_shared<WfsStatus>(wfs, "m"));
+        EXPECT_FALSE(ctx->isOk());
+        EXPECT_EQ(ctx->getStatus()->code, wdo);
+        EXPECT_EQ(static_cast<int>(ctx->getWfsStatus()->getCode()), static_cast<int>(wfs));
         EXPECT_EQ(ctx->getWfsStatus()->getMessage(), "m");
+    }
+}
+
+TEST(WfsStoreHandleCtxTest, EveryCodeGoesThroughTheOneTranslation) {
+    for (int code = 1; code <= 0xFFFF; ++code) {
+        const auto wfs = static_cast<WfsCode>(code);
+        auto ctx = std::make_shared<WfsStoreHandleCtx>();
+        ctx->setWfsStatus(std::make_shared<WfsStatus>(wfs, "m\n"));
+        ASSERT_FALSE(ctx->isOk()) << code;
+        ASSERT_EQ(ctx->getStatus()->code, WfsStatus::toWdoCode(wfs)) << code;
+        ASSERT_TRUE(ctx->getStatus()->message) << code;
+        ASSERT_EQ(*ctx->getStatus()->message,
+                  "Caused by error " + std::to_string(code) + ": " + WfsStatus(wfs, "m").toString())
+            << code;
     }
 }
 

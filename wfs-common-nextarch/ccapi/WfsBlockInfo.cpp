@@ -5,6 +5,7 @@
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
 #include "wfs-common-nextarch/ccapi/WfsDeltaBlock_generated.h"
 #include "wfs-common-nextarch/ccapi/WfsFbBlockInfoProto.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 WfsBlockInfo::WfsBlockInfo() : backLoc(std::make_shared<std::string>(WfsConstant::KVY_DEFAULT_BACKEND_LOCATION)) {}
@@ -27,7 +28,7 @@ void WfsBlockInfo::setInodeBlockKey(const std::shared_ptr<std::string>& key) {
 
 std::shared_ptr<std::string> WfsBlockInfo::toString() const {
     // Texts print up to their first zero byte.
-    auto text = [](const std::shared_ptr<std::string>& s) { return s ? s->c_str() : "<null>"; };
+    auto text = [](const std::shared_ptr<std::string>& s) { return s ? s->c_str() : kWcomNullText; };
     std::ostringstream out;
     out << "[ Block " << text(inodeBlockKey) << ", id " << id << " fid " << text(fid) << ", size " << size
         << " isComplete " << (isCompleteBlock() ? "1" : "0") << ", type "

@@ -1,6 +1,7 @@
 #include "wfs-common-nextarch/ccapi/WfsDeltaBlockInfo.h"
 
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
+#include "wirax-base/core/WcomNullText.h"
 
 namespace {
 
@@ -50,14 +51,14 @@ std::shared_ptr<std::string> WfsDeltaBlockInfo::toString() const {
     if (deltaGeneration >= 0) {
         text->append(" DG: ").append(std::to_string(deltaGeneration));
     }
-    text->append(" loc: ").append(backendLocation ? *backendLocation : "<null>");
+    text->append(" loc: ").append(wcomOrNull(backendLocation));
     if (migrateImportBlock) {
         auto inodeId = migrateImportBlock->getInodeId();
-        text->append(" migrateId: ").append(inodeId ? *inodeId : "<null>");
+        text->append(" migrateId: ").append(wcomOrNull(inodeId));
     }
     if (objImportBlock) {
         auto md5 = objImportBlock->getMd5();
-        text->append(" objImportBlock: md5 ").append(md5 ? *md5 : "<null>");
+        text->append(" objImportBlock: md5 ").append(wcomOrNull(md5));
     }
     text->append(" ]");
     return text;

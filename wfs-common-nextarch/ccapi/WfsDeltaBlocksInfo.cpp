@@ -4,6 +4,7 @@
 
 #include "wfs-common-nextarch/ccapi/WfsDeltaBlocksProto.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 namespace {
@@ -130,7 +131,7 @@ std::shared_ptr<WfsDeltaBlocksInfo> WfsDeltaBlocksInfo::decodeFromBackend(const 
                  deltaKeyNumber(*(*parts)[1], generation) && generation != -1;
     }
     if (!parsed) {
-        const std::string shown = key ? *key : "<null>";
+        const std::string shown = wcomOrNull(key);
         LOG(WARNING) << "Failed to get delta generation from " << shown;
         status = WfsStatus::Corruption("Failed to get delta generation from " + shown);
         return nullptr;

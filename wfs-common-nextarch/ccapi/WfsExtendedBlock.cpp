@@ -1,6 +1,7 @@
 #include "wfs-common-nextarch/ccapi/WfsExtendedBlock.h"
 
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 WfsExtendedBlock::WfsExtendedBlock() : WfsExtendedBlock(nullptr, 0, 0, 0) {}
@@ -58,14 +59,14 @@ std::shared_ptr<WfsBlockInfo> WfsExtendedBlock::getLocalBlock(const std::shared_
 }
 
 std::string WfsExtendedBlock::toString() const {
-    std::string text = poolId ? *poolId : "<null>";
+    std::string text = wcomOrNull(poolId);
     text += ":";
     if (!blockInfo) {
         text += "null";
     } else if (auto info = blockInfo->toString()) {
         text += *info;
     } else {
-        text += "<null>";
+        text += kWcomNullText;
     }
     return text;
 }

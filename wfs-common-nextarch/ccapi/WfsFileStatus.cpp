@@ -1,6 +1,7 @@
 #include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
 
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
@@ -48,7 +49,7 @@ WfsFileStatus::StringPtr WfsFileStatus::getFullName(const StringPtr& parent) con
         return fullName;
     }
     if (localName && !localName->empty()) {
-        auto result = std::make_shared<std::string>(parent ? *parent : "<null>");
+        auto result = std::make_shared<std::string>(wcomOrNull(parent));
         if (!parent || !WdoStrUtil::endsWith(parent->c_str(), "/")) {
             result->append("/");
         }
@@ -59,16 +60,15 @@ WfsFileStatus::StringPtr WfsFileStatus::getFullName(const StringPtr& parent) con
 }
 
 std::string WfsFileStatus::toString() const {
-    auto text = [](const StringPtr& s) { return s ? *s : std::string("<null>"); };
     // A name or location given as a URL may carry user info (credentials): never printed.
-    auto url = [&](const StringPtr& s) { return WcomSecretMask::maskUrlSecrets(text(s)); };
+    auto url = [&](const StringPtr& s) { return WcomSecretMask::maskUrlSecrets(wcomOrNull(s)); };
     std::string out = "[ InodeInfo " + url(localName);
     out += " id " + std::to_string(fileId);
     out += " size " + std::to_string(length);
     out += " children " + std::to_string(childrenNum);
     out += std::string(" type ") + (isdir ? "Directory" : "File");
     out += " at/mt " + std::to_string(accessTime) + "/" + std::to_string(modificationTime);
-    out += " o/g " + text(owner) + "/" + text(group);
+    out += " o/g " + wcomOrNull(owner) + "/" + wcomOrNull(group);
     out += " delta " + std::to_string(deltaGeneration);
     out += " loc " + url(backendLocation);
     out += " storagePolicy " + std::to_string(storagePolicy);

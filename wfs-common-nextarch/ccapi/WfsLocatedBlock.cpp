@@ -1,6 +1,7 @@
 #include "wfs-common-nextarch/ccapi/WfsLocatedBlock.h"
 
 #include "wfs-common-nextarch/ccapi/WfsStorageType.h"
+#include "wirax-base/core/WcomNullText.h"
 
 WfsLocatedBlock::WfsLocatedBlock()
     : block(std::make_shared<WfsExtendedBlock>()),
@@ -96,7 +97,7 @@ std::string WfsLocatedBlock::toString() const {
             text += ",";
         }
         const auto& addr = (*locations)[i]->getXferAddr();
-        text += addr ? *addr : "<null>";
+        text += wcomOrNull(addr);
     }
     text += "]}";
     return text;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 
 namespace {
 
@@ -125,8 +126,7 @@ void WfsLocatedBlocksInfo::addDeltaBlock(std::shared_ptr<WfsDeltaBlocksInfo> del
     if (same != deltaBlocks->end()) {
         auto oldText = (*same)->toString();
         auto newText = deltaBlock->toString();
-        LOG(INFO) << "Replace duplicate deltaBlock " << (oldText ? *oldText : "<null>") << " with "
-                  << (newText ? *newText : "<null>");
+        LOG(INFO) << "Replace duplicate deltaBlock " << wcomOrNull(oldText) << " with " << wcomOrNull(newText);
         deltaBlocks->erase(same);
     }
     deltaBlocks->push_back(std::move(deltaBlock));
@@ -154,7 +154,7 @@ std::shared_ptr<std::string> WfsLocatedBlocksInfo::toString() const {
         text->append(" deltas: ");
         for (const auto& delta : *deltaBlocks) {
             auto deltaText = delta->toString();
-            text->append(deltaText ? *deltaText : "<null>");
+            text->append(wcomOrNull(deltaText));
         }
     }
     if (lastLocatedBlock) {

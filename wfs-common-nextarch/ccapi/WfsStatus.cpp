@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -61,8 +62,44 @@ constexpr std::array<CodeInfo, 41> kCodes{{
     {30217, "Server busy ", kRemoteException, false},
 }};
 
-static_assert(std::is_sorted(kCodes.begin(), kCodes.end(),
-                             [](const CodeInfo& a, const CodeInfo& b) { return a.code < b.code; }));
+// Each code once, in ascending order (the lookup relies on both).
+static_assert(std::adjacent_find(kCodes.begin(), kCodes.end(), [](const CodeInfo& a, const CodeInfo& b) {
+                  return a.code >= b.code;
+              }) == kCodes.end());
+
+// File-system code -> store-layer code; every code not listed here becomes IOError.
+constexpr std::pair<WfsCode, int> kWdoCodes[] = {
+    {WfsCode::Ok, WdoCode::Ok},
+    {WfsCode::FileNotFound, WdoCode::FileNotFound},
+    {WfsCode::NotImplemented, WdoCode::NotSupported},
+    {WfsCode::InvalidArgument, WdoCode::InvalidArgument},
+    {WfsCode::InvalidPath, WdoCode::InvalidPath},
+    {WfsCode::Standby, WdoCode::ServerStandby},
+    {WfsCode::RemoteFailure, WdoCode::RemoteFailure},
+    {WfsCode::LeaseExpired, WdoCode::LeaseExpired},
+    {WfsCode::UnsupportedOperation, WdoCode::NotSupported},
+    {WfsCode::AlreadyBeingCreated, WdoCode::AlreadyBeingCreated},
+    {WfsCode::AccessControl, WdoCode::AccessDenied},
+    {WfsCode::UnresolvedPath, WdoCode::UnresolvedPath},
+    {WfsCode::ParentNotDirectory, WdoCode::ParentNotDirectory},
+    {WfsCode::TraverseAccessControl, WdoCode::AccessDenied},
+    {WfsCode::AclFailure, WdoCode::AccessDenied},
+    {WfsCode::FileAlreadyExists, WdoCode::FileAlreadyExists},
+    {WfsCode::RemoteFailure27, WdoCode::RemoteFailure27},
+    {WfsCode::RemoteFailure28, WdoCode::RemoteFailure28},
+    {WfsCode::Snapshot, WdoCode::SnapshotError},
+    {WfsCode::SnapshotAccessControl, WdoCode::AccessDenied},
+    {WfsCode::EndOfFile, WdoCode::EndOfFile},
+    {WfsCode::ChecksumUnusable, WdoCode::ChecksumError},
+    {WfsCode::ChecksumMismatch, WdoCode::ChecksumError},
+    {WfsCode::RemoteFailure60, WdoCode::RemoteFailure60},
+    {WfsCode::RemoteFailure61, WdoCode::RemoteFailure61},
+};
+
+// Each file-system code once, in ascending order.
+static_assert(std::adjacent_find(std::begin(kWdoCodes), std::end(kWdoCodes), [](const auto& a, const auto& b) {
+                  return a.first >= b.first;
+              }) == std::end(kWdoCodes));
 
 const CodeInfo* findCode(uint16_t code) {
     auto it = std::lower_bound(kCodes.begin(), kCodes.end(), code,
@@ -127,6 +164,21 @@ std::string WfsStatus::toString() const {
     std::string text(info ? info->prefix : std::string_view());
     text += message_;
     return text;
+}
+
+int WfsStatus::toWdoCode(WfsCode code) {
+    for (const auto& [from, to] : kWdoCodes) {
+        if (from == code) {
+            return to;
+        }
+    }
+    return WdoCode::IOError;
+}
+
+std::string WfsStatus::toWdoMessage() const {
+    std::string text = toString();
+    std::erase(text, '\n');
+    return "Caused by error " + std::to_string(static_cast<int>(code_)) + ": " + text;
 }
 
 std::string WfsStatus::getHadoopExceptionClass(int code) {

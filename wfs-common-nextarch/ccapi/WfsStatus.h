@@ -79,6 +79,13 @@ public:
     // "OK" for code 0; otherwise the code's prefix ("Invalid argument: " ...) and the message.
     std::string toString() const;
 
+    // The store layer's code for a file-system code: 0 for 0, 3005 for every code without a
+    // store code of its own. The one translation between the two code sets.
+    static int toWdoCode(WfsCode code);
+    // The store layer's message of a failure: "Caused by error <code>: " and toString()
+    // without line feeds.
+    std::string toWdoMessage() const;
+
     // The exception class name the namespace service uses for a code (its low 16 bits).
     static std::string getHadoopExceptionClass(int code);
     // The code for an exception class name; 30005 for any name not in the table.

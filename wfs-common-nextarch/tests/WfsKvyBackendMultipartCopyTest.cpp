@@ -207,23 +207,22 @@ TEST_F(WfsKvyBackendMultipartCopyTest, EveryFailureAfterOpeningAbortsWithTheCall
                                 R"({"code": "AccessDenied", "method": "GET", "path_regex": "uploadId=", "count": 1})");
          },
          30005, "", 3, true, false},
-        {"part number 0", [&] { forgeListing(part(0, e1, 4)); }, 3005, "Cannot find part 0, total part size 3", 3, true,
-         false},
-        {"part beyond the copied ones", [&] { forgeListing(part(1, e1, 4) + part(4, e1, 4)); }, 3005,
+        {"part number 0", [&] { forgeListing(part(0, e1, 4)); }, 30005, "Cannot find part 0, total part size 3", 3,
+         true, false},
+        {"part beyond the copied ones", [&] { forgeListing(part(1, e1, 4) + part(4, e1, 4)); }, 30005,
          "Cannot find part 4, total part size 3", 3, true, false},
-        {"ETag differing in case", [&] { forgeListing(part(1, e1, 4) + part(2, upperE2, 4) + part(3, e3, 4)); }, 3005,
+        {"ETag differing in case", [&] { forgeListing(part(1, e1, 4) + part(2, upperE2, 4) + part(3, e3, 4)); }, 30005,
          " mismatch part info, actual size 4 expect size 4", 3, true, false},
-        {"size differs", [&] { forgeListing(part(1, e1, 4) + part(2, e2, 5) + part(3, e3, 4)); }, 3005,
+        {"size differs", [&] { forgeListing(part(1, e1, 4) + part(2, e2, 5) + part(3, e3, 4)); }, 30005,
          " mismatch part info, actual size 5 expect size 4", 3, true, false},
-        {"fewer parts listed", [&] { forgeListing(part(1, e1, 4) + part(2, e2, 4)); }, 3005,
+        {"fewer parts listed", [&] { forgeListing(part(1, e1, 4) + part(2, e2, 4)); }, 30005,
          " mismatch size, actual size 8 expect size 12", 3, true, false},
         {"a truncated page that does not move on",
          [&] {
              forgeListing(part(1, e1, 4), true, 1);
              forgeListing("", true, 1);
          },
-         3005,
-         "part listing of upload ", 3, true, false},
+         30005, "part listing of upload ", 3, true, false},
         {"completion fails",
          [] {
              emulator().request("POST", "/__control/error",
@@ -242,6 +241,8 @@ TEST_F(WfsKvyBackendMultipartCopyTest, EveryFailureAfterOpeningAbortsWithTheCall
         clearJournal();
         auto status = store->multiPartCopyFile(request);
         EXPECT_EQ(static_cast<int>(status->getCode()), c.code) << status->toString();
+        // A file-system failure carries a file-system code in both halves of the status.
+        EXPECT_EQ(status->code, c.code);
         EXPECT_EQ(status->getMessage().rfind(c.messageStart, 0), 0u) << status->getMessage();
         EXPECT_TRUE(openUploads().empty()) << "the upload is left open";
         EXPECT_EQ(md5Of(key), "");

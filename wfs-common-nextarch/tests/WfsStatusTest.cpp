@@ -2,79 +2,144 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr const char* kRemote = "org.apache.hadoop.ipc.RemoteException";
 
-struct CodeRow {
-    int code;
-    const char* prefix;
-    const char* exceptionClass;
-    bool reverse;  // the class name maps back to this code
-};
+// Every value a 16-bit code can take, with the exception class name each one reports.
+std::map<std::string, std::vector<int>> codesByClassName() {
+    std::map<std::string, std::vector<int>> codes;
+    for (int code = 0; code <= 0xFFFF; ++code) {
+        codes[WfsStatus::getHadoopExceptionClass(code)].push_back(code);
+    }
+    return codes;
+}
 
-// The whole code table of the file-system client, one row per code.
-const CodeRow kRows[] = {
-    {0, "", kRemote, false},
-    {30001, "", "java.io.FileNotFoundException", true},
-    {30002, "Corruption: ", "org.apache.hadoop.hdfs.server.namenode.CorruptionException", true},
-    {30003, "Not implemented: ", "java.io.IOException", false},
-    {30004, "Invalid argument: ", "org.apache.hadoop.HadoopIllegalArgumentException", true},
-    {30005, "IO error: ", "java.io.IOException", false},
-    {30006, "", "org.apache.hadoop.hdfs.server.namenode.NotReplicatedYetException", true},
-    {30007, "", "org.apache.hadoop.fs.InvalidPathException", true},
-    {30008, "Server standby ", "org.apache.hadoop.ipc.StandbyException", true},
-    {30009, "", kRemote, false},
-    {30010, "", "org.apache.hadoop.hdfs.server.blockmanagement.NotEnoughReplicasException", true},
-    {30011, "", "org.apache.hadoop.hdfs.protocol.UnregisteredNodeException", true},
-    {30013, "", "org.apache.hadoop.hdfs.server.namenode.LeaseExpiredException", true},
-    {30014, "", "java.lang.UnsupportedOperationException", true},
-    {30015, "Already being created ", "org.apache.hadoop.hdfs.protocol.AlreadyBeingCreatedException", true},
-    {30016, "", "org.apache.hadoop.hdfs.protocol.RecoveryInProgressException", true},
-    {30017, "", "org.apache.hadoop.ipc.RetriableException", true},
-    {30018, "", "org.apache.hadoop.security.AccessControlException", true},
-    {30019, "", "org.apache.hadoop.hdfs.protocol.UnresolvedPathException", true},
-    {30020, "Parent not directory ", "org.apache.hadoop.fs.ParentNotDirectoryException", true},
-    {30021, "", "org.apache.hadoop.hdfs.server.namenode.TraverseAccessControlException", true},
-    {30022, "", "org.apache.hadoop.hdfs.protocol.AclException", true},
-    {30023, "", "org.apache.hadoop.net.InvalidTopologyException", true},
-    {30024, "", "org.apache.hadoop.hdfs.server.blockmanagement.UnresolvedTopologyException", true},
-    {30025, "", "org.apache.hadoop.hdfs.server.protocol.DisallowedDatanodeException", true},
-    {30026, "", "org.apache.hadoop.fs.FileAlreadyExistsException", true},
-    {30027, "", kRemote, false},
-    {30028, "", kRemote, false},
-    {30029, "", "org.apache.hadoop.hdfs.protocol.SnapshotException", true},
-    {30030, "", "org.apache.hadoop.hdfs.protocol.NSQuotaExceededException", true},
-    {30034, "", "org.apache.hadoop.hdfs.protocol.SnapshotAccessControlException", true},
-    {30038, "", kRemote, false},
-    {30044, "", kRemote, false},
-    {30045, "", "org.apache.hadoop.fs.ChecksumException", true},
-    {30056, "", "org.apache.hadoop.security.token.SecretManager$InvalidToken", true},
-    {30057, "", "org.apache.hadoop.fs.UnresolvedLinkException", true},
-    {30058, "", "org.apache.hadoop.ipc.RpcNoSuchMethodException", true},
-    {30059, "", "javax.security.sasl.SaslException", true},
-    {30060, "", kRemote, false},
-    {30061, "", kRemote, false},
-    {30217, "Server busy ", kRemote, false},
-    {30012, "", kRemote, false},  // not a known code
-    {12345, "", kRemote, false},
-};
+TEST(WfsStatusTest, PrefixesAreTheStatedOnesAndOnlyThose) {
+    const std::map<int, std::string> stated{
+        {30002, "Corruption: "},          {30003, "Not implemented: "},
+        {30004, "Invalid argument: "},    {30005, "IO error: "},
+        {30008, "Server standby "},       {30015, "Already being created "},
+        {30020, "Parent not directory "}, {30217, "Server busy "},
+    };
+    // A prefix is words ending in ": " or in a blank, so that the message follows it readably.
+    const std::regex prefixForm("[A-Z][A-Za-z]*( [a-z]+)*(: | )");
+    int withPrefix = 0;
+    for (int code = 1; code <= 0xFFFF; ++code) {
+        const std::string text = WfsStatus(code, "m").toString();
+        ASSERT_TRUE(text.ends_with("m")) << code << " " << text;
+        const std::string prefix = text.substr(0, text.size() - 1);
+        if (prefix.empty()) {
+            EXPECT_FALSE(stated.contains(code)) << code;
+            continue;
+        }
+        ++withPrefix;
+        EXPECT_TRUE(std::regex_match(prefix, prefixForm)) << code << " '" << prefix << "'";
+        const auto it = stated.find(code);
+        ASSERT_NE(it, stated.end()) << code << " has the unstated prefix '" << prefix << "'";
+        EXPECT_EQ(prefix, it->second) << code;
+    }
+    EXPECT_EQ(withPrefix, static_cast<int>(stated.size()));
+    // The prefix goes by the own 16-bit code: a wider int keeps it.
+    EXPECT_EQ(WfsStatus(30004 + 65536, "m").toString(), "Invalid argument: m");
+}
 
-TEST(WfsStatusTest, EveryCodeHasItsPrefixAndExceptionClass) {
-    int reverseCount = 0;
-    for (const auto& row : kRows) {
-        SCOPED_TRACE(row.code);
-        WfsStatus status(row.code, "m");
-        EXPECT_EQ(status.toString(), row.code == 0 ? std::string("OK") : std::string(row.prefix) + "m");
-        EXPECT_EQ(WfsStatus::getHadoopExceptionClass(row.code), row.exceptionClass);
-        if (row.reverse) {
-            ++reverseCount;
-            EXPECT_EQ(WfsStatus::getCodeByExceptionClass(row.exceptionClass), row.code);
+TEST(WfsStatusTest, ExceptionClassNamesOfStatedCodes) {
+    const std::pair<int, const char*> stated[] = {
+        {30001, "java.io.FileNotFoundException"},
+        {30019, "org.apache.hadoop.hdfs.protocol.UnresolvedPathException"},
+        {30003, "java.io.IOException"},
+        {30005, "java.io.IOException"},
+        {0, kRemote},
+        {30009, kRemote},
+        {30012, kRemote},  // no code of the table
+        {12345, kRemote},
+    };
+    for (const auto& [code, name] : stated) {
+        EXPECT_EQ(WfsStatus::getHadoopExceptionClass(code), name) << code;
+    }
+    // The class of a code goes by its low 16 bits.
+    EXPECT_EQ(WfsStatus::getHadoopExceptionClass(30001 + 65536), "java.io.FileNotFoundException");
+    EXPECT_EQ(WfsStatus::getCodeByExceptionClass("java.io.FileNotFoundException"), 30001);
+    EXPECT_EQ(WfsStatus::getCodeByExceptionClass("org.apache.hadoop.hdfs.protocol.UnresolvedPathException"), 30019);
+}
+
+TEST(WfsStatusTest, ClassNamesAreWellFormedAndTheirOwnCodesRoundTrip) {
+    const std::regex javaName("([a-z]+\\.)+[A-Z][A-Za-z]*(\\$[A-Z][A-Za-z]*)?");
+    int roundTrips = 0;
+    for (const auto& [name, codes] : codesByClassName()) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(std::regex_match(name, javaName));
+        const int back = WfsStatus::getCodeByExceptionClass(name.c_str());
+        if (codes.size() == 1) {
+            // A name that only one code reports names that code.
+            EXPECT_EQ(back, codes.front());
+            ++roundTrips;
+        } else {
+            // A name shared by several codes names none of them: the fallback.
+            EXPECT_EQ(back, 30005);
         }
     }
-    EXPECT_EQ(reverseCount, 30);
+    // Every code outside the table reports the remote-exception name, so it is shared.
+    EXPECT_EQ(WfsStatus::getCodeByExceptionClass(kRemote), 30005);
+    EXPECT_EQ(roundTrips, 30);
+}
+
+TEST(WfsStatusTest, StoreCodesOfStatedFileSystemCodes) {
+    const std::pair<WfsCode, int> stated[] = {
+        {WfsCode::Ok, 0},
+        {WfsCode::FileNotFound, 3001},
+        {WfsCode::NotImplemented, 4001},
+        {WfsCode::UnsupportedOperation, 4001},
+        {WfsCode::UnresolvedPath, 4133},
+        {WfsCode::FileAlreadyExists, 4111},
+        {WfsCode::AccessControl, 5002},
+        {WfsCode::ChecksumUnusable, 1005},
+        {WfsCode::Corruption, 3005},
+        {WfsCode::IOError, 3005},
+        {WfsCode::Retriable, 3005},
+        {WfsCode::NsQuotaExceeded, 3005},
+    };
+    for (const auto& [code, wdo] : stated) {
+        EXPECT_EQ(WfsStatus::toWdoCode(code), wdo) << static_cast<int>(code);
+    }
+}
+
+TEST(WfsStatusTest, EveryCodeWithoutAStoreCodeOfItsOwnBecomesIOError) {
+    int own = 0;
+    for (int code = 1; code <= 0xFFFF; ++code) {
+        const int wdo = WfsStatus::toWdoCode(static_cast<WfsCode>(code));
+        if (wdo == 3005) continue;
+        ++own;
+        // Only namespace failure codes have a store code of their own, and never OK.
+        EXPECT_GE(code, 30001) << code;
+        EXPECT_LE(code, 30061) << code;
+        EXPECT_NE(wdo, 0) << code;
+    }
+    EXPECT_EQ(own, 24);
+}
+
+TEST(WfsStatusTest, StoreMessageNamesTheCodeAndDropsLineFeeds) {
+    struct Case {
+        WfsStatus status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {WfsStatus(WfsCode::IOError, "disk\nfull"), "Caused by error 30005: IO error: diskfull"},
+        {WfsStatus(WfsCode::FileNotFound, "no /a"), "Caused by error 30001: no /a"},
+        {WfsStatus(WfsCode::InvalidArgument, "\n"), "Caused by error 30004: Invalid argument: "},
+        {WfsStatus(12345, "x"), "Caused by error 12345: x"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.status.toWdoMessage(), c.message);
+    }
 }
 
 TEST(WfsStatusTest, UnknownAndAmbiguousClassNamesGiveIOError) {

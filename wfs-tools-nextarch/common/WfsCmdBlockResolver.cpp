@@ -16,6 +16,7 @@
 #include "wfs-tools-nextarch/common/WfsCmdObjectBackend.h"
 #include "wfs-tools-nextarch/common/WfsCommandBase.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomPageMarkerGuard.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 
@@ -108,7 +109,7 @@ WfsCmdBlockResolver::Locations WfsCmdBlockResolver::getDeltaBlockLocations() {
         }
         if (static_cast<int>(entry->getDeltaOp()) != 0) {
             const auto shown = entry->toString();
-            LOG(WARNING) << "DeltaBlocks is not a validate block " << (shown ? *shown : std::string("<null>"));
+            LOG(WARNING) << "DeltaBlocks is not a validate block " << wcomOrNull(shown);
             continue;
         }
         const std::string prefix = fileId + ".delta/" + std::to_string(entry->getDeltaGeneration()) + "/";
@@ -124,7 +125,7 @@ WfsCmdBlockResolver::Locations WfsCmdBlockResolver::getDeltaBlockLocations() {
 
 std::shared_ptr<WfsStatus> WfsCmdBlockResolver::apply(const std::shared_ptr<std::string>& location,
                                                       const StatusFunction& fn) {
-    VLOG(99) << "Apply to object location " << (location ? *location : std::string("<null>"));
+    VLOG(99) << "Apply to object location " << wcomOrNull(location);
     if (!backend) {
         if (auto service = storeSystem->getWfsStoreContext()->getBackendService()) {
             backend = std::make_shared<WfsCmdCloudObjectBackend>(std::move(service));

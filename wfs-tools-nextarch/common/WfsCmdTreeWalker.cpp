@@ -1,6 +1,7 @@
 #include "wfs-tools-nextarch/common/WfsCmdTreeWalker.h"
 
 #include "wfs-tools-nextarch/common/WfsCmdStoreRequest.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoGetFileStatusCall.h"
 #include "wirax-store/core/WdoListDirCall.h"
@@ -78,9 +79,8 @@ std::shared_ptr<WfsStatus> WfsCmdTreeWalker::fetchMore() {
     // again: the directory is given up, and the caller learns that it was not walked whole.
     std::shared_ptr<WfsStatus> result = WfsStatus::OK();
     if (more && !canGoOn) {
-        result =
-            std::make_shared<WfsStatus>(WfsCode::Corruption, "listing of " + (path ? *path : std::string("<null>")) +
-                                                                 " is truncated, a page " + guard.refusal());
+        result = std::make_shared<WfsStatus>(
+            WfsCode::Corruption, "listing of " + wcomOrNull(path) + " is truncated, a page " + guard.refusal());
     }
     if (canGoOn) {
         dirStack->dirs.back().marker = page->nextMarker;

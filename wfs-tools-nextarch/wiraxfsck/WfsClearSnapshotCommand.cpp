@@ -6,9 +6,6 @@
 #include "wfs-client-nextarch/core/meta/call/WfsClearSnapshotCall.h"
 
 namespace {
-// The store-layer form of the unresolved-path answer: the path runs through a symbolic link.
-constexpr int kUnresolvedPath = 4133;
-
 std::shared_ptr<WfsStoreHandleCtx> handleOf(const std::shared_ptr<WfsStoreSystem>& storeSystem) {
     return std::dynamic_pointer_cast<WfsStoreHandleCtx>(storeSystem->createWfsStoreHandleCtx(nullptr));
 }
@@ -45,7 +42,7 @@ std::shared_ptr<WfsStatus> WfsClearSnapshotCommand::doRun() {
 std::shared_ptr<WfsStatus> WfsClearSnapshotCommand::clearSnapshot(const std::shared_ptr<WfsStoreSystem>& storeSystem,
                                                                   const std::shared_ptr<std::string>& path) {
     auto first = attempt(storeSystem, path);
-    if (first->isOk() || !first->getStatus() || first->getStatus()->code != kUnresolvedPath) {
+    if (first->isOk() || !first->getStatus() || first->getStatus()->code != WdoCode::UnresolvedPath) {
         return first->getWfsStatus();
     }
     auto resolving = handleOf(storeSystem);

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kInputError = 1002;
-
 // The cold policies and the standard one share their ids between the two tables.
 constexpr std::array<std::pair<std::string_view, int32_t>, 5> kCloudPolicies{{
     {"CLOUD_STD", 65},
@@ -55,9 +53,9 @@ std::shared_ptr<WfsStatus> WfsCreateMigFileInfoCommand::doRun() {
     auto status = initFileSystem(path, store);
     if (!status->ok()) return status;
     const int32_t policyId = getStoragePolicyId(*policy);
-    if (policyId < 0) return std::make_shared<WfsStatus>(kInputError, "Input ERROR: InValid PolicyName");
+    if (policyId < 0) return std::make_shared<WfsStatus>(WdoCode::ArgumentError, "Input ERROR: InValid PolicyName");
     const int32_t stateId = getFsStateId(*state);
-    if (stateId < 0) return std::make_shared<WfsStatus>(kInputError, "Input ERROR: InValid FsState");
+    if (stateId < 0) return std::make_shared<WfsStatus>(WdoCode::ArgumentError, "Input ERROR: InValid FsState");
     std::shared_ptr<WdoFileStatus> info;
     status = getMigFileInfo(store, path, info);
     if (!status->ok()) return status;

@@ -16,6 +16,7 @@
 #include "wfs-tools-nextarch/common/WfsCmdBlockResolver.h"
 #include "wfs-tools-nextarch/common/WfsCmdTreeWalker.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoOperationOptions.h"
@@ -49,7 +50,7 @@ bool parseDays(const std::string& text, int32_t& out) {
 }
 
 std::string shown(const std::shared_ptr<std::string>& url) {
-    return url ? WcomSecretMask::maskUrlSecrets(*url) : std::string("<null>");
+    return url ? WcomSecretMask::maskUrlSecrets(*url) : std::string(kWcomNullText);
 }
 
 std::string pathOf(const std::shared_ptr<WdoFileStatus>& status) {

@@ -15,6 +15,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyFileStatus.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFastUrl.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomPageMarkerGuard.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoOperationOptions.h"
@@ -32,7 +33,7 @@ std::shared_ptr<WfsStatus> ioError(const std::string& message) { return WfsStatu
 
 // Texts from the object store (keys, messages) on one line each, never as terminal controls.
 std::string textOf(const std::shared_ptr<std::string>& value) {
-    return value ? WfsCommandBase::escapeControls(*value) : std::string("<null>");
+    return value ? WfsCommandBase::escapeControls(*value) : std::string(kWcomNullText);
 }
 
 bool isEmpty(const std::shared_ptr<std::string>& value) { return !value || value->empty(); }

@@ -20,6 +20,7 @@
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFastUrl.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomPageMarkerGuard.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoOperationOptions.h"
@@ -27,8 +28,6 @@
 
 namespace {
 
-constexpr int kArgumentError = 1002;
-constexpr int kNotFound = 3001;
 constexpr int64_t kDayMs = 86'400'000;
 constexpr int32_t kDefaultDays = 2;
 constexpr const char* kQueueKey = ".tqrdata/.sysinfo/task-queue/HSM/";
@@ -37,10 +36,8 @@ constexpr const char* kErrorManifest = "_errorManifest";
 
 // A URL or path as output and log lines show it: user info hidden, controls escaped.
 std::string shown(const std::shared_ptr<std::string>& url) {
-    return url ? WfsCommandBase::escapeControls(WcomSecretMask::maskUrl(*url)) : std::string("<null>");
+    return url ? WfsCommandBase::escapeControls(WcomSecretMask::maskUrl(*url)) : std::string(kWcomNullText);
 }
-
-std::string orNull(const std::shared_ptr<std::string>& text) { return text ? *text : std::string("<null>"); }
 
 void printLine(const std::string& line) { std::cout << line << std::endl; }
 
@@ -57,10 +54,10 @@ std::shared_ptr<WfsCommandBase::WordList> WfsRestoreBlocksCommand::getParams() {
 std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::doRun() {
     const auto uri = getParam("-tqrUri");
     if (!uri || uri->empty()) {
-        return std::make_shared<WfsStatus>(kArgumentError, "-tqrUri should be set");
+        return std::make_shared<WfsStatus>(WdoCode::ArgumentError, "-tqrUri should be set");
     }
     if (!WcomFastUrl(*uri).isValid()) {
-        return std::make_shared<WfsStatus>(kArgumentError,
+        return std::make_shared<WfsStatus>(WdoCode::ArgumentError,
                                            "-tqrUri is invalid: " + shownWord(WcomSecretMask::maskUrl(*uri)));
     }
     // Numbers that are not whole numbers are refused rather than read as some default.
@@ -69,7 +66,7 @@ std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::doRun() {
     int32_t days = kDefaultDays;
     if (const auto text = getParam("-days"); text && !text->empty()) {
         if (!parseWholeNumber(*text, days)) {
-            return std::make_shared<WfsStatus>(kArgumentError,
+            return std::make_shared<WfsStatus>(WdoCode::ArgumentError,
                                                "-days must be a whole number but received " + shownWord(*text));
         }
         if (days < 1) {
@@ -79,7 +76,7 @@ std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::doRun() {
     if (const auto text = getParam("-restoreDays"); text && !text->empty()) {
         int32_t value = 0;
         if (!parseWholeNumber(*text, value)) {
-            return std::make_shared<WfsStatus>(kArgumentError,
+            return std::make_shared<WfsStatus>(WdoCode::ArgumentError,
                                                "-restoreDays must be a whole number but received " + shownWord(*text));
         }
         if (value < 1) {
@@ -118,20 +115,20 @@ std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::doRun() {
         request->entries = &entries;
         const auto used = marker;
         status = backendService->getKvyBackend()->list(request);
-        if (!status->ok() && status->code == kNotFound) {
+        if (!status->ok() && status->code == WdoCode::FileNotFound) {
             LOG(INFO) << "File " << shown(queueUrl) << " not found";
             break;
         }
         if (!status->ok()) {
-            const std::string message = "Failed to list " + shown(queueUrl) + ", errCode " +
-                                        std::to_string(status->code) + ", errMsg: " +
-                                        (status->getMessage().empty() ? "<null>" : status->getMessage());
+            const std::string message =
+                "Failed to list " + shown(queueUrl) + ", errCode " + std::to_string(status->code) +
+                ", errMsg: " + (status->getMessage().empty() ? kWcomNullText : status->getMessage());
             LOG(WARNING) << message;
             failures.listing = message;
             return outcome();
         }
         if (entries.empty()) {
-            LOG(INFO) << "No available tasks start at " << orNull(used) << ", next " << orNull(request->marker);
+            LOG(INFO) << "No available tasks start at " << wcomOrNull(used) << ", next " << wcomOrNull(request->marker);
             return outcome();
         }
         for (const auto& entry : entries) {
@@ -312,7 +309,7 @@ bool WfsRestoreBlocksCommand::restoreBlock(const std::shared_ptr<WfsStoreSystem>
         return false;
     }
     const std::string line = "Failed to restore " + path + ", errCode:" + std::to_string(status->code) +
-                             ", errMsg: " + (status->getMessage().empty() ? "<null>" : status->getMessage());
+                             ", errMsg: " + (status->getMessage().empty() ? kWcomNullText : status->getMessage());
     printLine(line);
     LOG(WARNING) << line;
     return true;

@@ -10,6 +10,7 @@
 
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/FileLogBackend.h"
+#include "wirax-base/core/WcomNullText.h"
 
 std::mutex SyncLogger::_m;
 
@@ -129,10 +130,9 @@ void SyncLogger::logLocked(const char* file, int line, int level, const char* te
     const int clamped = level < 0 ? 0 : (level > 3 ? 3 : level);
     const struct tm* t = fast_localtime_r(std::time(nullptr));
     std::ostringstream formatted;
-    formatted << std::setfill('0') << kSyncLevelLetters[clamped] << (t->tm_mon + 1) << '/' << std::setw(2)
-              << t->tm_mday << ' ' << std::setw(2) << t->tm_hour << ':' << std::setw(2) << t->tm_min << ':'
-              << std::setw(2) << t->tm_sec << "  " << syncLoggerBaseName(file) << ':' << line << ' '
-              << (text ? text : "<null>") << '\n';
+    formatted << std::setfill('0') << kSyncLevelLetters[clamped] << (t->tm_mon + 1) << '/' << std::setw(2) << t->tm_mday
+              << ' ' << std::setw(2) << t->tm_hour << ':' << std::setw(2) << t->tm_min << ':' << std::setw(2)
+              << t->tm_sec << "  " << syncLoggerBaseName(file) << ':' << line << ' ' << wcomOrNull(text) << '\n';
     const std::string lineText = formatted.str();
     if (impl->toBackends) {
         for (const auto& backend : impl->backends) {

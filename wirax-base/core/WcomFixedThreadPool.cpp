@@ -1,6 +1,7 @@
 #include "wirax-base/core/WcomFixedThreadPool.h"
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 
 WcomFixedThreadPool::WcomFixedThreadPool(std::shared_ptr<std::string> name, int threadCount, int maxQueueSize)
     : name_(std::move(name)),
@@ -15,7 +16,7 @@ WcomFixedThreadPool::~WcomFixedThreadPool() {
     }
 }
 
-const char* WcomFixedThreadPool::nameText() const { return name_ ? name_->c_str() : "<null>"; }
+const char* WcomFixedThreadPool::nameText() const { return name_ ? name_->c_str() : kWcomNullText; }
 
 void WcomFixedThreadPool::start() {
     for (int i = 0; i < threadCount_; ++i) {

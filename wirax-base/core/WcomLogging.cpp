@@ -12,6 +12,7 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFatalSignalHandler.h"
 #include "wirax-base/core/WcomLogLibrary.h"
+#include "wirax-base/core/WcomNullText.h"
 
 // Created once and never freed: they stay valid while static objects are destroyed.
 int* WcomLogging::_initRefCount = new int(0);
@@ -128,8 +129,8 @@ void WcomLogging::detach() {
 }
 
 void WcomLogging::writeStartLines(const WcomLoggingConf& conf) {
-    LOG(INFO) << "Version " << (conf.version ? *conf.version : std::string("<null>"));
-    LOG(INFO) << "Git Revision " << (conf.gitRevision ? *conf.gitRevision : std::string("<null>"));
+    LOG(INFO) << "Version " << wcomOrNull(conf.version);
+    LOG(INFO) << "Git Revision " << wcomOrNull(conf.gitRevision);
     LOG(INFO) << "The pid=" << ::getpid();
     LOG(INFO) << (conf.syncFlush ? "Sync flush log is ON" : "Sync flush log is OFF");
     if (FLAGS_v > 0) {

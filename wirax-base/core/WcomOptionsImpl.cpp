@@ -15,8 +15,9 @@
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFileUtil.h"
-#include "wirax-base/core/WcomStartupReport.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomStartupReport.h"
 #include "wirax-base/core/WcomUtil.h"
 
 namespace pt = boost::property_tree;
@@ -31,8 +32,6 @@ namespace {
 // in one place. Reports run before logging is set up, so they must stay cheap and safe.
 #define WCOM_CONF_ERROR(text) wcomStartupReport(__FILE__, __LINE__, ::wcomlog::ERROR, (text))
 #define WCOM_CONF_INFO(text) wcomStartupReport(__FILE__, __LINE__, ::wcomlog::INFO, (text))
-
-std::string wcomConfText(const std::shared_ptr<std::string>& text) { return text ? *text : "<null>"; }
 
 // The value of the environment variable that overrides a key: the key upper-cased, with
 // '.' and '-' turned into '_'. Null when unset.
@@ -127,8 +126,8 @@ bool WcomOptionsImpl::loadConfig() {
             return true;
         }
     }
-    WCOM_CONF_ERROR("Failed to load configure file " + wcomConfText(fromEnv) + " or from base " +
-                    wcomConfText(fromBase) + " or from default conf dir");
+    WCOM_CONF_ERROR("Failed to load configure file " + wcomOrNull(fromEnv) + " or from base " + wcomOrNull(fromBase) +
+                    " or from default conf dir");
     return false;
 }
 

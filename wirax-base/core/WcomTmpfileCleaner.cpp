@@ -12,12 +12,13 @@
 #include <system_error>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 
 namespace {
 
 std::string tmpCleanerErrorText(int err) { return std::error_code(err, std::generic_category()).message(); }
 
-const char* tmpCleanerDirText(const std::shared_ptr<std::string>& dir) { return dir ? dir->c_str() : "<null>"; }
+const char* tmpCleanerDirText(const std::shared_ptr<std::string>& dir) { return dir ? dir->c_str() : kWcomNullText; }
 
 // Closes the directory stream (and its descriptor) on every way out.
 struct TmpCleanerDirCloser {

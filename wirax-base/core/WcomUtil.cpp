@@ -86,8 +86,9 @@ std::shared_ptr<std::string> WcomUtil::getParent(const std::shared_ptr<std::stri
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFileUtil.h"
-#include "wirax-base/core/WcomStartupReport.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomStartupReport.h"
 #include "wirax-base/core/WcomUri.h"
 
 namespace {
@@ -97,8 +98,6 @@ std::shared_ptr<std::string> gWcomBasePath;
 
 const char* const kWcomPidDir = "/tmp";
 const char* const kWcomPidName = "/qx-monitor.pid";
-
-std::string wcomUtilText(const std::shared_ptr<std::string>& text) { return text ? *text : "<null>"; }
 
 // Splits at every occurrence of the separator and trims ' ' off each piece; pieces between
 // two separators are kept even when empty, a last piece only when it is not empty.
@@ -371,8 +370,8 @@ std::shared_ptr<std::string> WcomUtil::getExecutableBasePath() {
 bool WcomUtil::isParent(const std::shared_ptr<std::string>& path, const std::shared_ptr<std::string>& parent) {
     const bool valid = path && parent && WcomUri(*path).isValid() && WcomUri(*parent).isValid();
     if (!valid) {
-        LOG(WARNING) << "Path " << WcomSecretMask::maskUrl(wcomUtilText(path)) << " or parent "
-                     << WcomSecretMask::maskUrl(wcomUtilText(parent)) << " not valid";
+        LOG(WARNING) << "Path " << WcomSecretMask::maskUrl(wcomOrNull(path)) << " or parent "
+                     << WcomSecretMask::maskUrl(wcomOrNull(parent)) << " not valid";
         return false;
     }
     const auto pathPieces = wcomUtilSplit(*path, "/");

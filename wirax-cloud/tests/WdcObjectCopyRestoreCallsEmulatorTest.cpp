@@ -389,6 +389,6 @@ TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, AnExceptionFromTheSendBecomesAFail
     auto request = std::make_shared<WdcObjectHttpRequest>();
     auto response = std::make_shared<WdcObjectHttpResponse>();
     EXPECT_NO_THROW(SendProbe::sendGuarded(client, request, response));
-    EXPECT_EQ(response->getStatus()->code, WdcObjectHttpBaseCall::SEND_EXCEPTION_CODE);
+    EXPECT_EQ(response->getStatus()->code, WdoCode::HttpFailure);
     EXPECT_NE(response->getStatus()->message->find("connection pool torn down"), std::string::npos);
 }

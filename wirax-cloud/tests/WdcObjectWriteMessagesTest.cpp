@@ -474,6 +474,6 @@ TEST(WdcObjectWriteMessagesTest, AnExceptionFromAnAwaitedSendBecomesAFailedStatu
     auto response = std::make_shared<WdcKvyPutObjectResponse>();
     fluxcoro::coro::syncAwait(
         WdcInnerCallSteps::asyncSendGuarded(std::make_shared<ThrowingClient>(), request, response));
-    EXPECT_EQ(response->getStatus()->code, WdcObjectHttpBaseCall::SEND_EXCEPTION_CODE);
+    EXPECT_EQ(response->getStatus()->code, WdoCode::HttpFailure);
     EXPECT_NE(response->getStatus()->message->find("transport exploded"), std::string::npos);
 }

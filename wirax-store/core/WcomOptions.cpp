@@ -7,10 +7,11 @@
 #include <stdexcept>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
-#include "wirax-base/core/WcomStartupReport.h"
 #include "wirax-base/core/WcomJsonData.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomOptionsImpl.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomStartupReport.h"
 #include "wirax-store/core/WcomAuthConfigKeys.h"
 #include "wirax-store/core/WdoOptions.h"
 
@@ -83,9 +84,9 @@ bool WcomOptions::loadConfig() {
 
 void WcomOptions::printVersion() {
     auto version = getVersion();
-    std::cout << "Version: " << (version ? *version : "<null>") << std::endl;
+    std::cout << "Version: " << wcomOrNull(version) << std::endl;
     auto revision = getGitRevision();
-    std::cout << "Git Revision: " << (revision ? *revision : "<null>") << std::endl;
+    std::cout << "Git Revision: " << wcomOrNull(revision) << std::endl;
 }
 
 bool WcomOptions::readGeneralBool(const char* key, const char* defaultValue) {
@@ -124,12 +125,11 @@ void WcomOptions::parseConfigs() {
     stsDurationSeconds_ = readGeneralInt32("sts.duration.seconds", 3600);
 
     auto properties = std::make_shared<WdoOptions>();
-    auto text = [](const std::shared_ptr<std::string>& value) { return value ? *value : std::string("<null>"); };
-    properties->setString(*WcomAuthConfigKeys::AR_STS_ACCESS_KEY_ID, text(stsAccessKey_));
-    properties->setString(*WcomAuthConfigKeys::AR_STS_ACCESS_KEY_SECRET, text(stsAccessSecret_));
-    properties->setString(*WcomAuthConfigKeys::AR_STS_ENDPOINT, text(stsEndpoint_));
-    properties->setString(*WcomAuthConfigKeys::AR_ROLE_SESSION_NAME, text(stsRoleSessionName_));
-    properties->setString(*WcomAuthConfigKeys::AR_ROLE_ARN, text(stsRoleArn_));
+    properties->setString(*WcomAuthConfigKeys::AR_STS_ACCESS_KEY_ID, wcomOrNull(stsAccessKey_));
+    properties->setString(*WcomAuthConfigKeys::AR_STS_ACCESS_KEY_SECRET, wcomOrNull(stsAccessSecret_));
+    properties->setString(*WcomAuthConfigKeys::AR_STS_ENDPOINT, wcomOrNull(stsEndpoint_));
+    properties->setString(*WcomAuthConfigKeys::AR_ROLE_SESSION_NAME, wcomOrNull(stsRoleSessionName_));
+    properties->setString(*WcomAuthConfigKeys::AR_ROLE_ARN, wcomOrNull(stsRoleArn_));
     properties->setString(*WcomAuthConfigKeys::AR_DURATION_SECONDS, std::to_string(stsDurationSeconds_));
     providerProperties_ = properties;
 
@@ -221,7 +221,7 @@ void WcomOptions::toJson(WcomJsonData& json) {
     std::string argv;
     for (size_t i = 0; i < count; ++i) {
         const auto& word = (*words)[i];
-        argv += word ? WcomSecretMask::maskWord(*word) : std::string("<null>");
+        argv += word ? WcomSecretMask::maskWord(*word) : std::string(kWcomNullText);
         argv += ' ';
     }
     json.put("argc", std::to_string(count));

@@ -12,7 +12,6 @@ constexpr std::array<const char*, 4> kWdoAclTypeNames = {"USER", "GROUP", "MASK"
 constexpr std::array<const char*, 8> kWdoAclActionNames = {"NONE", "EXECUTE",      "WRITE",      "WRITE_EXECUTE",
                                                            "READ", "READ_EXECUTE", "READ_WRITE", "ALL"};
 constexpr std::array<const char*, 8> kWdoAclActionSymbols = {"---", "--x", "-w-", "-wx", "r--", "r-x", "rw-", "rwx"};
-constexpr int32_t kWdoAclInvalidArgument = WdoCode::InvalidArgument;
 
 // Tries the rows in value order, ignoring letter case; on a match stores the row's index.
 template <size_t N>
@@ -26,7 +25,7 @@ std::shared_ptr<WdoStatus> wdoAclMatchWord(const std::shared_ptr<std::string>& t
             }
         }
     }
-    return std::make_shared<WdoStatus>(kWdoAclInvalidArgument, std::string(refusal) + (text ? *text : ""));
+    return std::make_shared<WdoStatus>(WdoCode::InvalidArgument, std::string(refusal) + (text ? *text : ""));
 }
 
 }  // namespace

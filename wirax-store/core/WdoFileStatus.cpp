@@ -3,20 +3,21 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoPath.h"
 
 namespace {
 
 const std::string& wdoFileStatusText(const std::shared_ptr<std::string>& text) {
-    static const std::string kNull = "<null>";
+    static const std::string kNull = kWcomNullText;
     return text ? *text : kNull;
 }
 
 // The namespace service names an entry by its bare absolute path ("/dir/f"), which is no URI
 // and so has no rebuilt form: such a path shows the text it was made from.
 std::string wdoFileStatusPath(const std::shared_ptr<WdoPath>& path) {
-    if (!path) return "<null>";
+    if (!path) return kWcomNullText;
     return path->valid ? *path->toString() : wdoFileStatusText(path->text);
 }
 

@@ -21,12 +21,12 @@ void WdoIOOperationCall::cancel(std::shared_ptr<WdoStoreHandleCtx> ctx) {
             return;
         case WdoIOContext::Queue::kRunning:
             if (ctx) {
-                ctx->setError(kTaskExecutedCode, "io task executing");
+                ctx->setError(WdoCode::IOError, "io task executing");
             }
             return;
         default:
             if (ctx) {
-                ctx->setError(kTaskExecutedCode, "io task executed");
+                ctx->setError(WdoCode::IOError, "io task executed");
             }
             return;
     }

@@ -128,7 +128,7 @@ protected:
             product = factory_->create(ctx, options);
         }
         if (!product && (creation.handOutFailed || ctx->isOk())) {
-            ctx->setError(kNullProductCode, creation.nullText);
+            ctx->setError(WdoCode::InvalidArgument, creation.nullText);
             return nullptr;
         }
         if (!ctx->isOk()) {
@@ -145,8 +145,6 @@ protected:
     }
 
 private:
-    static constexpr int kNullProductCode = WdoCode::InvalidArgument;
-
     // Caches a new product, or hands out the one another caller cached meanwhile.
     std::shared_ptr<Product> share(const std::string& key, std::shared_ptr<Product> product) {
         std::unique_lock<std::shared_mutex> lock(cacheLock_);

@@ -14,7 +14,7 @@ namespace {
 
 void setErrno(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const char* what, int n) {
     if (ctx) {
-        ctx->setError(WdoOperationCall::kWaitFailedCode, std::make_shared<std::string>(what + std::to_string(n)));
+        ctx->setError(WdoCode::InternalError, std::make_shared<std::string>(what + std::to_string(n)));
     }
 }
 
@@ -79,7 +79,7 @@ void WdoOperationCall::cancel(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     }
     if (n == EBUSY) {
         if (ctx) {
-            ctx->setError(kTaskExecutedCode, "task executing");
+            ctx->setError(WdoCode::IOError, "task executing");
         }
         return;
     }

@@ -21,10 +21,6 @@ class WdoOperationCall : public WdoCoreTask {
 public:
     using Callback = std::function<void(std::shared_ptr<WdoStoreHandleCtx>, std::shared_ptr<WdoCoreTask>)>;
 
-    // Codes and texts of waiting and cancelling.
-    static constexpr int kWaitFailedCode = 1000;
-    static constexpr int kTaskExecutedCode = 3005;
-
     WdoOperationCall() = default;
     ~WdoOperationCall() override;
 

@@ -10,8 +10,6 @@
 // names the (relative) key and the value; a value it accepts leaves the context untouched.
 class WdoOptionCheckers {
 public:
-    static constexpr int kInvalidConfigCode = 1008;
-
     // Accepts value >= N.
     template <typename T, long long N>
     static void checkRangeGE(std::shared_ptr<WdoHandleCtx>& ctx, std::string key, T value) {
@@ -20,7 +18,7 @@ public:
         }
         std::ostringstream text;
         text << head(key) << value << ", expected value should be larger than " << N << ".";
-        ctx->setError(kInvalidConfigCode, std::make_shared<std::string>(text.str()));
+        ctx->setError(WdoCode::OptionParseError, std::make_shared<std::string>(text.str()));
     }
 
     // Accepts a positive multiple of N.
@@ -31,14 +29,14 @@ public:
         }
         std::ostringstream text;
         text << head(key) << value << ", expected value should be larger than 0 and be the multiple of " << N << ".";
-        ctx->setError(kInvalidConfigCode, std::make_shared<std::string>(text.str()));
+        ctx->setError(WdoCode::OptionParseError, std::make_shared<std::string>(text.str()));
     }
 
     static void checkStringEmpty(std::shared_ptr<WdoHandleCtx>& ctx, std::string key, std::string value) {
         if (!value.empty()) {
             return;
         }
-        ctx->setError(kInvalidConfigCode,
+        ctx->setError(WdoCode::OptionParseError,
                       std::make_shared<std::string>(head(key) + value + ", expected value should be non-empty."));
     }
 

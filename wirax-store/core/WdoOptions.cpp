@@ -23,7 +23,7 @@ void wdoOptionFail(std::shared_ptr<WdoHandleCtx>& ctx, const char* prefix, const
         LOG(WARNING) << "Option " << *key << ": " << message;
     }
     if (ctx) {
-        ctx->setError(WdoOptions::kOptionParseError, message.c_str());
+        ctx->setError(WdoCode::OptionParseError, message.c_str());
     }
 }
 

@@ -26,8 +26,6 @@ public:
     using ValueMap = std::map<std::string, std::string>;
     using Descriptors = std::vector<std::shared_ptr<WdoOptionConfig>>;
 
-    static constexpr int kOptionParseError = WdoCode::OptionParseError;
-
     WdoOptions();
     // A null source gives an empty set; otherwise a copy of the source's values.
     explicit WdoOptions(const std::shared_ptr<WdoOptions>& source);

@@ -9,8 +9,9 @@
 struct WdoCode {
     enum : int {
         Ok = 0,
-        InternalError = 1000,       // an unexpected state, such as an absent response object
+        InternalError = 1000,       // an unexpected state (an absent response object), a failed wait on a call
         InvalidParameter = 1001,    // an argument, option record or configuration is absent or invalid
+        ArgumentError = 1002,       // a command's own argument errors; a request that does not match its list
         BufferUnavailable = 1004,   // no IO buffer is available at once
         ChecksumError = 1005,       // checksum failure (file-system codes 30044 and 30045)
         OptionParseError = 1008,    // an option value cannot be parsed

@@ -12,7 +12,7 @@ bool WdoStore::hasCapOf(std::shared_ptr<WdoStoreHandleCtx>, int32_t, std::shared
 
 void WdoStore::perform(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_ptr<WdoOperationCall>) {
     if (ctx) {
-        ctx->setError(kNotSupportedCode, "store not support perform");
+        ctx->setError(WdoCode::NotSupported, "store not support perform");
     }
 }
 
@@ -31,7 +31,7 @@ std::shared_ptr<WdoStoreHandleCtx> WdoStore::createStoreHandleCtx(std::shared_pt
 fluxcoro::coro::Lazy<void> WdoStore::lazyPerform(std::shared_ptr<WdoStoreHandleCtx> ctx,
                                                  std::shared_ptr<WdoOperationCall>) {
     if (ctx) {
-        ctx->setError(kNotSupportedCode, "store not support lazyPerform");
+        ctx->setError(WdoCode::NotSupported, "store not support lazyPerform");
     }
     co_return;
 }

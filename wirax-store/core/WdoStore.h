@@ -21,8 +21,6 @@ class WdoStoreHandleCtx;
 // refused with 4001).
 class WdoStore {
 public:
-    static constexpr int kNotSupportedCode = 4001;
-
     virtual ~WdoStore() = default;
 
     virtual void init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_ptr<WdoLoginUser> user);

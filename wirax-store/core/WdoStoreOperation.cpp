@@ -10,5 +10,5 @@ void WdoStoreOperation::refuse(const std::shared_ptr<WdoStoreHandleCtx>& ctx, st
     }
     std::string message("current store not support ");
     message.append(words).append(" yet.");
-    ctx->setError(kNotSupportedCode, message.c_str());
+    ctx->setError(WdoCode::NotSupported, message.c_str());
 }

@@ -15,8 +15,6 @@ public:
     static constexpr int16_t kMetaType = 1;
     static constexpr int16_t kIOType = 2;
     static constexpr int16_t kObjectType = 3;
-    // The code of an operation that the store does not offer.
-    static constexpr int kNotSupportedCode = WdoCode::NotSupported;
 
     explicit WdoStoreOperation(int16_t type) : type(type) {}
     virtual ~WdoStoreOperation() = default;

@@ -14,8 +14,6 @@ namespace {
 // is never taken for another repository's (not even one at the same address).
 std::atomic<uint64_t> nextRepositorySerial{1};
 
-constexpr int kWdoStoreNullCode = WdoCode::InvalidArgument;
-
 // The context of a caller that gave none; each call gets a fresh one.
 const std::shared_ptr<WdoHandleCtx>& privateCtx() {
     thread_local std::shared_ptr<WdoHandleCtx> ctx;
@@ -55,7 +53,7 @@ std::shared_ptr<WdoStore> WdoStoreRepository::getStore(const std::shared_ptr<Wdo
         return nullptr;
     }
     if (!config) {
-        ctx->setError(kWdoStoreNullCode, "config is null");
+        ctx->setError(WdoCode::InvalidArgument, "config is null");
         return nullptr;
     }
 
@@ -118,7 +116,7 @@ std::shared_ptr<WdoStore> WdoStoreRepository::getStore(const std::shared_ptr<Wdo
             return nullptr;
         }
         if (!store) {
-            ctx->setError(kWdoStoreNullCode, "store is null");
+            ctx->setError(WdoCode::InvalidArgument, "store is null");
             return nullptr;
         }
     }

@@ -619,7 +619,7 @@ TEST(WdoOperationTablesTest, EveryBoundIntegerKeyIsRangeCheckedByItsOwnType) {
                 fresh->setString(key.name, text);
                 op.applyKeys(refusedCtx, *fresh);
                 ASSERT_FALSE(refusedCtx->isOk()) << text;
-                EXPECT_EQ(refusedCtx->getStatus()->code, WdoOptions::kOptionParseError);
+                EXPECT_EQ(refusedCtx->getStatus()->code, WdoCode::OptionParseError);
                 EXPECT_EQ(*refusedCtx->getStatus()->message, "Underflow/Overflow int64_t type: " + text);
                 EXPECT_EQ(key.field(*fresh), before);
             }
@@ -644,7 +644,7 @@ TEST(WdoOperationTablesTest, MapValuesThatDoNotFitAreRefusedAndSoAreBadBools) {
         EXPECT_TRUE(log.contains("Option WDO_LIST_OPTS_MAX_KEYS: Underflow/Overflow int64_t type: 4294967796"));
     }
     ASSERT_FALSE(ctx->isOk());
-    EXPECT_EQ(ctx->getStatus()->code, WdoOptions::kOptionParseError);
+    EXPECT_EQ(ctx->getStatus()->code, WdoCode::OptionParseError);
     EXPECT_EQ(*ctx->getStatus()->message, "Underflow/Overflow int64_t type: 4294967796");
     EXPECT_EQ(list->maxKeys, 100);
 
@@ -663,7 +663,7 @@ TEST(WdoOperationTablesTest, MapValuesThatDoNotFitAreRefusedAndSoAreBadBools) {
     wdoApplyOptionKeys(putCtx, *put);
     EXPECT_TRUE(put->forbidOverwrite);
     ASSERT_FALSE(putCtx->isOk());
-    EXPECT_EQ(putCtx->getStatus()->code, WdoOptions::kOptionParseError);
+    EXPECT_EQ(putCtx->getStatus()->code, WdoCode::OptionParseError);
 }
 
 class TablesLogCapture {

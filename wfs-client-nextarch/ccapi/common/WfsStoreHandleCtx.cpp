@@ -1,43 +1,16 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 
-#include <algorithm>
-#include <array>
 #include <utility>
 
 #include "wfs-client-nextarch/ccapi/common/WfsIOContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 
-namespace {
-
-struct CodePair {
-    int wfs;
-    int wdo;
-};
-
-// File-system code -> store-layer code; every code not listed maps to 3005.
-constexpr std::array<CodePair, 25> kWdoCodes{{
-    {30001, 3001}, {30003, 4001}, {30004, 4120}, {30007, 4112}, {30008, 4130}, {30009, 4121}, {30013, 4122},
-    {30014, 4001}, {30015, 4129}, {30018, 5002}, {30019, 4133}, {30020, 4110}, {30021, 5002}, {30022, 5002},
-    {30026, 4111}, {30027, 4123}, {30028, 4124}, {30029, 4125}, {30034, 5002}, {30038, 4126}, {30044, 1005},
-    {30045, 1005}, {30060, 4127}, {30061, 4128}, {0, 0},
-}};
-
-constexpr int kUnknownWdoCode = 3005;
-
-}  // namespace
-
 WfsStoreHandleCtx::WfsStoreHandleCtx() : WdoStoreHandleCtx(WfsStatus::OK(), {}, nullptr, nullptr) {}
 
 WfsStoreHandleCtx::WfsStoreHandleCtx(std::weak_ptr<WfsStoreSystem> store, std::shared_ptr<WfsStoreContext> context,
                                      std::shared_ptr<WfsIOContext> io)
     : WdoStoreHandleCtx(WfsStatus::OK(), std::weak_ptr<WdoStore>(std::move(store)), std::move(context), std::move(io)) {
-}
-
-int WfsStoreHandleCtx::toWdoCode(int wfsCode) {
-    const auto it =
-        std::find_if(kWdoCodes.begin(), kWdoCodes.end(), [wfsCode](const CodePair& p) { return p.wfs == wfsCode; });
-    return it != kWdoCodes.end() ? it->wdo : kUnknownWdoCode;
 }
 
 void WfsStoreHandleCtx::setError(int code, const char* message) {
@@ -69,8 +42,7 @@ void WfsStoreHandleCtx::setWfsStatus(std::shared_ptr<WfsStatus> status) {
 }
 
 std::shared_ptr<WfsStatus> WfsStoreHandleCtx::covertToWdoError(const std::shared_ptr<WfsStatus>& status) {
-    const int code = static_cast<int>(status->getCode());
-    if (code == 0) {
+    if (status->getCode() == WfsCode::Ok) {
         if (status->code == 0 && !status->message) {
             return status;
         }
@@ -79,11 +51,9 @@ std::shared_ptr<WfsStatus> WfsStoreHandleCtx::covertToWdoError(const std::shared
         converted->message.reset();
         return converted;
     }
-    std::string text = status->toString();
-    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
     auto converted = std::make_shared<WfsStatus>(*status);
-    converted->code = toWdoCode(code);
-    converted->message = std::make_shared<std::string>("Caused by error " + std::to_string(code) + ": " + text);
+    converted->code = WfsStatus::toWdoCode(status->getCode());
+    converted->message = std::make_shared<std::string>(status->toWdoMessage());
     return converted;
 }
 

@@ -11,9 +11,9 @@ class WfsStoreContext;
 class WfsStoreSystem;
 
 // The handle of one file-system request. Its status is always a WfsStatus: setting one
-// translates the file-system code into the store layer's code by one table and gives the
-// store layer the message "Caused by error <code>: <status text>", while getWfsStatus still
-// shows the file-system code and message. A new or cleared handle points at its thread's
+// translates the file-system code into the store layer's code (WfsStatus::toWdoCode) and
+// gives the store layer the message "Caused by error <code>: <status text>", while
+// getWfsStatus still shows the file-system code and message. A new or cleared handle points at its thread's
 // shared OK status and allocates nothing. One request (one thread at a time) uses it.
 class WfsStoreHandleCtx : public WdoStoreHandleCtx {
 public:
@@ -35,8 +35,6 @@ public:
     // The translated form of a status: a new object unless nothing changes, so a status
     // held elsewhere (a response's, the thread's OK) is never written.
     static std::shared_ptr<WfsStatus> covertToWdoError(const std::shared_ptr<WfsStatus>& status);
-    // The store-layer code of a file-system code: 0 for 0, 3005 for a code not in the table.
-    static int toWdoCode(int wfsCode);
 
     std::shared_ptr<WfsStatus> getWfsStatus() const;
     std::shared_ptr<WfsStoreSystem> getWfsStoreSystem() const;

@@ -35,7 +35,7 @@ WFS_IO_STREAM_OPERATIONS(WFS_IO_DEFINE_CALL)
 std::shared_ptr<WdoCopyCall> WfsIOOperation::copyCall(std::shared_ptr<WdoStoreHandleCtx> ctx,
                                                       std::shared_ptr<WdoCopyOptions>) {
     if (ctx) {
-        ctx->setError(kNotSupportedCode, "wfs store not support copy yet.");
+        ctx->setError(WdoCode::NotSupported, "wfs store not support copy yet.");
     }
     return nullptr;
 }

@@ -12,6 +12,7 @@
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoPath.h"
 #include "wirax-store/core/WdoStatus.h"
@@ -23,11 +24,9 @@ constexpr char kOpenUuidKey[] = "WDO_OPEN_OPTS_READ_WRITE_UUID";
 constexpr char kOpenBlockSizeKey[] = "WDO_CREATE_OPTS_BLOCKSIZE";
 constexpr char kOpenCreateParentKey[] = "WDO_CREATE_OPTS_IS_CREATE_PARENT";
 constexpr char kOpenReplicationKey[] = "WDO_CREATE_OPTS_REPLICATION";
-constexpr int kOpenUnresolvedPathCode = 4133;
-constexpr int kOpenPathEmptyCode = 1001;
 
 const std::string& shownOpenText(const std::shared_ptr<std::string>& text) {
-    static const std::string kNull = "<null>";
+    static const std::string kNull = kWcomNullText;
     return text ? *text : kNull;
 }
 
@@ -68,7 +67,7 @@ void WfsOpenCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     auto path = url->getPath();
     if (!path || path->empty()) {
         LOG(ERROR) << "open path is empty." << shownOpenText(path);
-        handle->setError(kOpenPathEmptyCode, "open path is empty.");
+        handle->setError(WdoCode::InvalidParameter, "open path is empty.");
         return;
     }
     auto uuid = options->contains(kOpenUuidKey) ? std::make_shared<std::string>(options->getString(kOpenUuidKey, ""))
@@ -81,7 +80,7 @@ void WfsOpenCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         return;
     }
     result = attempt(handle, path, uuid);
-    if (handle->getStatus()->code != kOpenUnresolvedPathCode) {
+    if (handle->getStatus()->code != WdoCode::UnresolvedPath) {
         return;
     }
     handle->clear();

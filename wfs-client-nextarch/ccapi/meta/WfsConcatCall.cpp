@@ -83,7 +83,7 @@ void WfsConcatCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         return answer;
     };
     result = attempt(frame.path(), sources);
-    if (handle->getStatus()->code != WfsMetaCallFrame::kUnresolvedPathCode) {
+    if (handle->getStatus()->code != WdoCode::UnresolvedPath) {
         return;
     }
     // A link in the target or in a source: resolve all of them once and send once more.

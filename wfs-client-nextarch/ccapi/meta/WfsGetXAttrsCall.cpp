@@ -5,10 +5,11 @@
 #include "wfs-client-nextarch/core/meta/call/WfsGetXAttrsInnerCall.h"
 #include "wfs-client-nextarch/core/meta/call/WfsListXAttrsInnerCall.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 
 namespace {
 std::string countOf(const std::shared_ptr<std::vector<std::shared_ptr<WdoXAttr>>>& list) {
-    return list ? std::to_string(list->size()) : std::string("<null>");
+    return list ? std::to_string(list->size()) : std::string(kWcomNullText);
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 #include "wirax-store/core/WdoPath.h"
 #include "wirax-store/core/WdoStatus.h"
@@ -64,7 +65,7 @@ std::shared_ptr<WdoPath> WfsMetaCallFrame::resolveOther(const StringPtr& optionP
     return url;
 }
 
-bool WfsMetaCallFrame::unresolved() const { return handle_->getStatus()->code == kUnresolvedPathCode; }
+bool WfsMetaCallFrame::unresolved() const { return handle_->getStatus()->code == WdoCode::UnresolvedPath; }
 
 WfsMetaCallFrame::StringPtr WfsMetaCallFrame::resolveLinks(WfsResolveSymlinkOpType mode) {
     handle_->clear();
@@ -78,7 +79,7 @@ std::string WfsMetaCallFrame::errorTail() const {
            ", errorMessage: " + shown(status ? status->message : nullptr);
 }
 
-std::string WfsMetaCallFrame::shown(const StringPtr& text) { return text ? *text : std::string("<null>"); }
+std::string WfsMetaCallFrame::shown(const StringPtr& text) { return wcomOrNull(text); }
 
 std::string WfsMetaCallFrame::elapsedSince(int64_t started) {
     char elapsed[64];

@@ -27,7 +27,6 @@ class WfsStoreHandleCtx;
 class WfsMetaCallFrame {
 public:
     using StringPtr = std::shared_ptr<std::string>;
-    static constexpr int kUnresolvedPathCode = 4133;
 
     // The opening steps: the file-system handle, its store context and the HTTP options.
     // A handle of another kind, or one without a store context, is refused with 4120 on

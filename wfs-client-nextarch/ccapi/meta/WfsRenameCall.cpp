@@ -46,7 +46,7 @@ void WfsRenameCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     const auto src = frame.path();
     const auto dst = dstUrl->getPath();
     result = body(src, dst);
-    if (handle->getStatus()->code != WfsMetaCallFrame::kUnresolvedPathCode) {
+    if (handle->getStatus()->code != WdoCode::UnresolvedPath) {
         return;
     }
     // The source keeps its last component (a link is moved itself); the destination may not exist yet.

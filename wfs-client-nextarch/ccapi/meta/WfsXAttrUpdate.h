@@ -7,6 +7,7 @@
 #include "wfs-client-nextarch/ccapi/meta/WfsMetaCallFrame.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoXAttr.h"
 
 class WdoStoreHandleCtx;
@@ -35,7 +36,7 @@ void wfsRunXAttrUpdate(Call& call, const std::shared_ptr<WdoStoreHandleCtx>& ctx
     const auto value = xattr->getValue();
     const std::string detail = WfsMetaCallFrame::shown(optionPath) + " xattr " + std::to_string(xattr->getNameSpace()) +
                                ":" + WfsMetaCallFrame::shown(xattr->getName()) + " value length " +
-                               (value ? std::to_string(value->size()) : std::string("<null>")) + more;
+                               (value ? std::to_string(value->size()) : std::string(kWcomNullText)) + more;
     frame.run(call.result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& p) {
         return nullptr != frame.template statusAttempt<Inner>(word, detail, p, [&](Inner& inner, const auto& path) {
                    inner.setPath(path);

@@ -13,6 +13,7 @@
 #include "wfs-client-nextarch/core/http/WfsHttpResponse.h"
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStrUtil.h"
@@ -78,7 +79,7 @@ void WfsHttpClient::init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoH
     if (!ctx->isOk()) {
         auto status = ctx->getStatus();
         LOG(WARNING) << "Failed to init WcomTavlonCloudAuth, ErrorCode: " << status->code
-                     << " , ErrorMessage: " << (status->message ? *status->message : std::string("<null>"));
+                     << " , ErrorMessage: " << wcomOrNull(status->message);
         return;
     }
     if (!credentialProvider) {
@@ -110,7 +111,7 @@ void WfsHttpClient::waitRetryInterval() {
 }
 
 void WfsHttpClient::initAddressList(const StringPtr& text) {
-    LOG(INFO) << "new address list: " << (text ? *text : std::string("<null>"));
+    LOG(INFO) << "new address list: " << wcomOrNull(text);
     addressIndex.clear();
     addresses.clear();
     if (text) {
@@ -239,8 +240,7 @@ WfsHttpClient::StringPtr WfsHttpClient::parseLeaderHint(const std::shared_ptr<Wf
         if (VLOG_IS_ON(3)) {
             std::string list;
             for (const auto& item : excluded) list += item + ",";
-            LOG(INFO) << "Invalid leader address hint: " << (hint ? *hint : std::string("<null>"))
-                      << ", excluded address: " << list;
+            LOG(INFO) << "Invalid leader address hint: " << wcomOrNull(hint) << ", excluded address: " << list;
         }
     }
     return nullptr;
@@ -268,7 +268,7 @@ void WfsHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request, std::sh
     StringPtr address;
     int count = 0;
     getCurrentAddressInfo(address, count);
-    VLOG(99) << "Current address " << (address ? *address : std::string("<null>")) << " and list size " << count;
+    VLOG(99) << "Current address " << wcomOrNull(address) << " and list size " << count;
     if (!address || address->empty() || !wfsRequest || !wfsResponse) {
         fluxcoro::coro::syncAwait(asyncSendRequest(request, response));
         return;
@@ -349,7 +349,7 @@ fluxcoro::coro::Lazy<void> WfsHttpClient::attempt(std::shared_ptr<WdoHttpRequest
         co_await credentialProvider->asyncGetCredentials(ctx, std::make_shared<WdoAuthCredentialsOptions>());
     if (!ctx->isOk() || !credentials) {
         auto status = ctx->getStatus();
-        std::string message = status && status->message ? *status->message : std::string("<null>");
+        std::string message = wcomOrNull(status ? status->message : nullptr);
         LOG(WARNING) << "Failed to get credentials: " << message;
         wfsResponse->setStatus(status && status->code != 0 ? status->code : WdoCode::CredentialsUnavailable,
                                std::make_shared<std::string>(message));

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 #include "wirax-store/core/auth/WdoAuthCredentialsProviderOptions.h"
 
@@ -34,7 +35,7 @@ WfsHttpOptions::StringPtr WfsHttpOptions::getCacheKey() {
     std::string key;
     key.reserve(160);
     key += "ENDPOINT:";
-    key += endpoint ? *endpoint : std::string("<null>");
+    key += wcomOrNull(endpoint);
     if (httpAddress && !httpAddress->empty()) {
         key += ";URI:";
         key += *httpAddress;

@@ -8,6 +8,7 @@
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV4.h"
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
@@ -114,7 +115,7 @@ void WfsHttpRequest::internalPrepareRequest() {
     }
     if (userRequestHeaders) {
         for (const auto& [name, value] : *userRequestHeaders) {
-            VLOG(99) << "userRequestHeader " << name << "@" << (value ? *value : std::string("<null>"));
+            VLOG(99) << "userRequestHeader " << name << "@" << wcomOrNull(value);
             setHeader(std::make_shared<std::string>(name), value);
         }
     }

@@ -15,13 +15,14 @@
 #include "wfs-client-nextarch/core/meta/call/WfsRenewLeaseCall.h"
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 
 namespace {
 
 const std::string kFailed = "Failed to renew lease for filesystem which client name is ";
 
 std::string clientNameOf(const std::shared_ptr<WfsStoreContext>& context) {
-    return context && context->getClientName() ? *context->getClientName() : std::string("<null>");
+    return wcomOrNull(context ? context->getClientName() : nullptr);
 }
 
 }  // namespace
@@ -84,8 +85,8 @@ void TqrLeaseRenewerImpl::renewer() {
             std::vector<const WfsStoreContext*> idle;
             for (const auto& [key, info] : entries) {
                 if (!info || !info->fs) {
-                    LOG(ERROR) << kFailed << "<null>"
-                               << ", since " << (info ? "fs" : "renewInfo") << " is nullptr";
+                    LOG(ERROR) << kFailed << kWcomNullText << ", since " << (info ? "fs" : "renewInfo")
+                               << " is nullptr";
                     continue;
                 }
                 auto context = info->fs->getWfsStoreContext();

@@ -6,6 +6,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/WcomFastUrl.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/ccapi/common/WdcStoreContext.h"
 #include "wirax-store/core/WdoFileStatus.h"
@@ -30,22 +31,18 @@
 #include "wirax-store/core/WdoStoreService.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
-namespace {
-constexpr int kSetUpFailed = 30002;
-}  // namespace
-
 WfsKvyBackend::WfsKvyBackend(std::shared_ptr<WdcStoreConfig> config) : config(std::move(config)) {}
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::init(const std::shared_ptr<std::string>& backendUri) {
     if (!backendUri || backendUri->empty()) {
         LOG(ERROR) << "backend uri is empty";
-        return std::make_shared<WfsStatus>(kSetUpFailed, "backend uri is empty");
+        return WfsStatus::Corruption("backend uri is empty");
     }
     WcomFastUrl url(*backendUri);
     if (!url.isValid()) {
         const std::string message = "Namespace is invalid: backend uri = " + WfsKvyBackendFrame::shownUrl(backendUri);
         LOG(WARNING) << message;
-        return std::make_shared<WfsStatus>(kSetUpFailed, message);
+        return WfsStatus::Corruption(message);
     }
     config->storeUri = backendUri;
     bucket = WfsKvyBackendFrame::text(url.getBucket());
@@ -54,14 +51,13 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::init(const std::shared_ptr<std::string
     dataDir = WfsKvyBackendFrame::text(dir);
     if (bucket->empty()) {
         LOG(WARNING) << "Invalid read path found being not able to parse ";
-        return std::make_shared<WfsStatus>(kSetUpFailed, "Invalid read path found being not able to parse ");
+        return WfsStatus::Corruption("Invalid read path found being not able to parse ");
     }
     auto ctx = std::make_shared<WdoHandleCtx>();
     store = WdoStoreService::getInstance()->getRepository()->getStore(ctx, config);
     if (!ctx->isOk() || !store) {
         auto status = ctx->getStatus();
-        LOG(ERROR) << "failed to init kvy store service, "
-                   << (status && status->message ? *status->message : std::string("<null>"));
+        LOG(ERROR) << "failed to init kvy store service, " << wcomOrNull(status ? status->message : nullptr);
         return WfsStatus::Corruption("failed to init kvy store service, please check your configuration.");
     }
     storeContext = store->getStoreContext();
@@ -126,7 +122,7 @@ std::shared_ptr<WfsStatus> listObjectsPage(const std::shared_ptr<WdoStore>& stor
     auto call = table->listObjectsCall(ctx, options);
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
-    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     page = call->result;
     if (page->truncated && (!page->nextMarker || page->nextMarker->empty())) {
         std::string last;
@@ -173,7 +169,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::getStatus(const std::shared_ptr<WfsBeG
     store->perform(ctx, call);
     if (!ctx->isOk() || !call->result) {
         request->notFound = WfsKvyBackendFrame::notFound(ctx);
-        return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+        return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     }
     const auto& found = *call->result;
     auto* out = request->fileStatus;
@@ -265,10 +261,8 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::headObject(const std::shared_ptr<WfsBe
     out.storageClass = head.storageClass;
     out.restoreExpires = head.expires;
     VLOG(99) << "Successfully head metadata " << WfsKvyBackendFrame::shownUrl(request->path) << " _restoreState "
-             << out.restoreState << " storageClass " << (out.storageClass ? *out.storageClass : "<null>")
-             << " expires <null>"
-             << " restoreExpires " << (out.restoreExpires ? *out.restoreExpires : "<null>") << " time "
-             << timer.elapsed2();
+             << out.restoreState << " storageClass " << wcomOrNull(out.storageClass) << " expires <null>"
+             << " restoreExpires " << wcomOrNull(out.restoreExpires) << " time " << timer.elapsed2();
     return WfsStatus::OK();
 }
 
@@ -344,7 +338,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::listFromObjects(const std::shared_ptr<
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::listPrefix(const std::shared_ptr<WfsBeListPrefixRequest>& request) {
     VLOG(99) << "List prefix " << WfsKvyBackendFrame::shownUrl(request->path) << " marker "
-             << (request->marker ? *request->marker : "<null>");
+             << wcomOrNull(request->marker);
     CommonTimer timer;
     WfsKvyUrlParser url(request->path ? *request->path : std::string());
     if (!url.isOk()) return url.status;

@@ -8,6 +8,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomPageMarkerGuard.h"
 #include "wirax-store/core/WdoCopyCall.h"
 #include "wirax-store/core/WdoCopyObjectCall.h"
@@ -117,7 +118,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::copyFile(const std::shared_ptr<WfsBeCo
     auto call = objectOperation->copyObjectCall(ctx, options);
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
-    if (!ctx->isOk()) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+    if (!ctx->isOk()) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     VLOG(99) << "Successfully copy file " << WfsKvyBackendFrame::shownUrl(request->path) << " to "
              << WfsKvyBackendFrame::shownUrl(request->dstPath) << " time " << timer.elapsed2();
     return WfsStatus::OK();
@@ -142,7 +143,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::copyDir(const std::shared_ptr<WfsBeCop
         return WfsKvyBackendFrame::notBuilt(ctx);
     } else {
         store->perform(ctx, call);
-        result = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+        result = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     }
     if (!result->ok()) return result->getCode() == WfsCode::IOError ? result : WfsStatus::IOError(result->getMessage());
     VLOG(99) << "Successfully copy dir " << WfsKvyBackendFrame::shownUrl(request->path) << " to "

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 #include "wirax-store/core/WdoStatus.h"
@@ -23,11 +24,9 @@ public:
     static const char* flag(bool value) { return value ? "1" : "0"; }
     // A URL for a trace line: user info masked, "<null>" when absent.
     static std::string shownUrl(const std::shared_ptr<std::string>& url) {
-        return url ? WcomSecretMask::maskUrlSecrets(*url) : std::string("<null>");
+        return url ? WcomSecretMask::maskUrlSecrets(*url) : std::string(kWcomNullText);
     }
-    static std::string orNull(const std::shared_ptr<std::string>& value) {
-        return value ? *value : std::string("<null>");
-    }
+    static std::string orNull(const std::shared_ptr<std::string>& value) { return wcomOrNull(value); }
     // The failure's message on the context, or `none` when it has none.
     static std::string message(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const char* none) {
         auto status = ctx->getStatus();

@@ -13,6 +13,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomPageMarkerGuard.h"
 #include "wirax-store/core/WdoListPartsCall.h"
 #include "wirax-store/core/WdoListPartsResult.h"
@@ -26,7 +27,6 @@
 #include "wirax-store/core/WdoUploadPartCopyResult.h"
 
 namespace {
-constexpr int kPartCheckFailedCode = 3005;
 constexpr int32_t kListedPartsPerPage = 1000;
 
 using CopyPartList = std::vector<std::shared_ptr<WdoObjectPartInfo>>;
@@ -56,7 +56,7 @@ std::shared_ptr<WfsStatus> listCopiedPartsPage(const std::shared_ptr<WdoStore>& 
     auto call = table->listPartsCall(ctx, options);
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
-    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     page = call->result;
     return WfsStatus::OK();
 }
@@ -87,7 +87,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::copyPart(const std::shared_ptr<WfsBeCo
     auto call = objectOperation->uploadPartCopyCall(ctx, options);
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
-    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     if (request->etag != nullptr) *request->etag = call->result->etag;
     VLOG(11) << "Successfully copy part " << request->partNumber << " range [ " << request->rangeStart << "~"
              << request->rangeEnd << " ) from " << WfsKvyBackendFrame::shownUrl(request->path) << " to "
@@ -172,7 +172,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::multiPartCopyFile(const std::shared_pt
                                          WfsKvyBackendFrame::orNull(uploadId) + " key " +
                                          WfsKvyBackendFrame::shownUrl(request->dstPath);
                 LOG(WARNING) << text;
-                return abandon(std::make_shared<WfsStatus>(kPartCheckFailedCode, text), true);
+                return abandon(WfsStatus::IOError(text), true);
             }
             const auto& expected = (*copied)[static_cast<size_t>(part->partNumber - 1)];
             if (part->size != expected->size || !samePartEtag(part->etag, expected->etag)) {
@@ -181,7 +181,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::multiPartCopyFile(const std::shared_pt
                     std::to_string(expected->size) + ", actual etag " + WfsKvyBackendFrame::orNull(part->etag) +
                     ", expect tag " + WfsKvyBackendFrame::orNull(expected->etag) + " for uploadId " +
                     WfsKvyBackendFrame::orNull(uploadId) + " for " + WfsKvyBackendFrame::shownUrl(request->dstPath);
-                return abandon(std::make_shared<WfsStatus>(kPartCheckFailedCode, text), true);
+                return abandon(WfsStatus::IOError(text), true);
             }
             listedTotal += part->size;
         }
@@ -191,7 +191,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::multiPartCopyFile(const std::shared_pt
             const std::string text = "part listing of upload " + WfsKvyBackendFrame::orNull(uploadId) +
                                      " is truncated, a page " + guard.refusal() + " for " +
                                      WfsKvyBackendFrame::shownUrl(request->dstPath);
-            return abandon(std::make_shared<WfsStatus>(kPartCheckFailedCode, text), true);
+            return abandon(WfsStatus::IOError(text), true);
         }
         marker = page->nextPartNumberMarker;
     }
@@ -200,7 +200,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::multiPartCopyFile(const std::shared_pt
                                  std::to_string(request->size) + " for uploadId " +
                                  WfsKvyBackendFrame::orNull(uploadId) + " for " +
                                  WfsKvyBackendFrame::shownUrl(request->dstPath);
-        return abandon(std::make_shared<WfsStatus>(kPartCheckFailedCode, text), true);
+        return abandon(WfsStatus::IOError(text), true);
     }
 
     auto complete = std::make_shared<WfsBeCompleteUploadRequest>(request->dstPath, uploadId, copied);

@@ -5,11 +5,12 @@
 
 #include <limits>
 
-#include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 #include "coroutine/fluxcoro/SyncAwait.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyFileInputStream.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoGetObjectCall.h"
 #include "wirax-store/core/WdoGetObjectResult.h"
 #include "wirax-store/core/WdoObjectOperation.h"
@@ -26,15 +27,15 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::restoreObject(const std::shared_ptr<Wf
     if (!url.isOk()) return url.status;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->restoreObjectOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, "<null>"));
+    if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     options->bucket = url.bucket;
     options->key = url.objectKey;
     options->days = request->days;
     WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->restoreObjectCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, "<null>"));
+    if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     store->perform(ctx, call);
-    if (!ctx->isOk()) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+    if (!ctx->isOk()) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     VLOG(99) << "Successfully restore object " << WfsKvyBackendFrame::shownUrl(request->path) << " time "
              << timer.elapsed2();
     return WfsStatus::OK();
@@ -63,7 +64,7 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncRead(std::s
                                              std::to_string(request->length));
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->getObjectOptions(ctx);
-    if (!ctx->isOk() || !options) co_return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, "<null>"));
+    if (!ctx->isOk() || !options) co_return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     auto buffer = std::make_shared<std::string>(request->length, '\0');
     *request->buffer = buffer;
     options->bucket = url.bucket;
@@ -75,9 +76,9 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncRead(std::s
     options->bufferSize = request->length;
     WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->getObjectCall(ctx, options);
-    if (!ctx->isOk() || !call) co_return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, "<null>"));
+    if (!ctx->isOk() || !call) co_return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     co_await store->lazyPerform(ctx, call);
-    if (!ctx->isOk()) co_return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+    if (!ctx->isOk()) co_return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     // Bytes the store did not deliver would stay zero in the buffer: never data.
     const uint64_t delivered = call->result ? call->result->dataView.size() : 0;
     if (delivered != request->length)

@@ -10,6 +10,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomPageMarkerGuard.h"
 #include "wirax-store/core/WdoDeleteObjectCall.h"
 #include "wirax-store/core/WdoFileStatus.h"
@@ -62,7 +63,7 @@ Outcome onKey(const Store& store, const Options& requestOptions, const std::shar
     if (!ctx->isOk() || !call) return {WfsKvyBackendFrame::notBuilt(ctx)};
     store->perform(ctx, call);
     if (ctx->isOk()) return {WfsStatus::OK()};
-    return {WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>")), WfsKvyBackendFrame::notFound(ctx)};
+    return {WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText)), WfsKvyBackendFrame::notFound(ctx)};
 }
 
 constexpr auto kNothingMore = [](auto&) {};
@@ -114,7 +115,7 @@ std::shared_ptr<WfsStatus> keysPage(const Store& store, const Table& table, cons
     auto call = table->listObjectsCall(ctx, options);
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
-    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     keys.clear();
     for (const auto& object : *call->result->objectList)
         if (object->getKey()) keys.push_back(*object->getKey());
@@ -239,7 +240,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::remove(const std::shared_ptr<WfsBeRemo
         return WfsKvyBackendFrame::notBuilt(ctx);
     } else {
         store->perform(ctx, call);
-        status = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+        status = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     }
     if (!status->ok()) {
         VLOG(1) << "Failed to delete path " << WfsKvyBackendFrame::shownUrl(request->path);
@@ -274,7 +275,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::removeObject(const std::shared_ptr<Wfs
         return WfsKvyBackendFrame::notBuilt(ctx);
     } else {
         store->perform(ctx, statusCall);
-        found = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+        found = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
         // A directory found under a key that names no marker is no object: deleting the key
         // would remove nothing and still report it removed.
         const auto& status = statusCall->result;
@@ -298,7 +299,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::removeObject(const std::shared_ptr<Wfs
     store->perform(ctx, call);
     if (!ctx->isOk()) {
         VLOG(1) << "Failed to delete object " << WfsKvyBackendFrame::shownUrl(request->path);
-        return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+        return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     }
     VLOG(99) << "Successfully remove object " << WfsKvyBackendFrame::shownUrl(request->path) << " recursive "
              << WfsKvyBackendFrame::flag(request->recursive) << " ignoreHidden "
@@ -323,7 +324,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::mkdirs(const std::shared_ptr<WfsBeMkdi
         return WfsKvyBackendFrame::notBuilt(ctx);
     } else {
         store->perform(ctx, call);
-        status = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+        status = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     }
     if (!status->ok()) return status;
     VLOG(99) << "Successfully mkdir path " << WfsKvyBackendFrame::shownUrl(request->path) << " time "

@@ -10,6 +10,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wfs-common-nextarch/core/util/WfsObjUtils.h"
 #include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoDeleteObjectCall.h"
 #include "wirax-store/core/WdoMetaOperation.h"
 #include "wirax-store/core/WdoMetaOptionRecords.h"
@@ -54,7 +55,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::rename(const std::shared_ptr<WfsBeRena
     auto call = metaOperation->renameCall(ctx, options);
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
-    if (!ctx->isOk()) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+    if (!ctx->isOk()) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
 
     if (request->deleteSrcParentMarker) {
         WfsKvyUrlParser url(request->path ? *request->path : std::string());

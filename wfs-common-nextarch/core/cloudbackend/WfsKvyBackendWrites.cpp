@@ -7,6 +7,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoAbortMultipartUploadCall.h"
 #include "wirax-store/core/WdoCompleteMultipartUploadCall.h"
 #include "wirax-store/core/WdoCompleteMultipartUploadResult.h"
@@ -71,7 +72,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::put(const std::shared_ptr<WfsBePutRequ
     auto call = objectOperation->putObjectCall(ctx, options);
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
-    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     request->crc64 = call->result->checksumCrc64;
     VLOG(99) << "Successfully write path " << WfsKvyBackendFrame::shownUrl(request->path) << " len " << request->length << " time "
              << timer.elapsed2();
@@ -96,7 +97,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::initUpload(const std::shared_ptr<WfsBe
     auto call = objectOperation->initiateMultipartUploadCall(ctx, options);
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
-    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     *request->uploadId = call->result->uploadId;
     VLOG(99) << "Successfully init upload path " << WfsKvyBackendFrame::shownUrl(request->path) << " upload id "
              << WfsKvyBackendFrame::orNull(call->result->uploadId) << " time " << timer.elapsed2();
@@ -132,7 +133,7 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncUploadPart(
     auto call = objectOperation->uploadPartCall(ctx, options);
     if (!ctx->isOk() || !call) co_return WfsKvyBackendFrame::notBuilt(ctx);
     co_await store->lazyPerform(ctx, call);
-    if (!ctx->isOk() || !call->result) co_return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+    if (!ctx->isOk() || !call->result) co_return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     if (request->etag != nullptr) *request->etag = call->result->etag;
     VLOG(99) << "Successfully upload part  " << request->partNumber << " of " << WfsKvyBackendFrame::shownUrl(request->path)
              << ", upload id " << WfsKvyBackendFrame::orNull(request->uploadId) << " time " << timer.elapsed2();
@@ -155,7 +156,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::completeUpload(const std::shared_ptr<W
     auto call = objectOperation->completeMultipartUploadCall(ctx, options);
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
-    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     request->crc64 = call->result->checksumCrc64;
     VLOG(99) << "Successfully complete upload " << WfsKvyBackendFrame::shownUrl(request->path) << " upload id "
              << WfsKvyBackendFrame::orNull(request->uploadId) << " time " << timer.elapsed2();
@@ -177,7 +178,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::abortUpload(const std::shared_ptr<WfsB
     auto call = objectOperation->abortMultipartUploadCall(ctx, options);
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
-    if (!ctx->isOk()) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, "<null>"));
+    if (!ctx->isOk()) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     VLOG(99) << "Successfully abort upload " << WfsKvyBackendFrame::shownUrl(request->path) << " upload id " << WfsKvyBackendFrame::orNull(request->uploadId)
              << " time " << timer.elapsed2();
     return WfsStatus::OK();

@@ -8,6 +8,7 @@
 #include "coroutine/fluxcoro/Mutex.h"
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/WcomFastUrl.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-store/core/WdoGetObjectCall.h"
 #include "wirax-store/core/WdoGetObjectResult.h"
@@ -25,7 +26,7 @@ using Task = fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>>;
 namespace {
 std::string contextMessage(const std::shared_ptr<WdoHandleCtx>& ctx) {
     auto status = ctx->getStatus();
-    return status && status->message ? *status->message : std::string("<null>");
+    return wcomOrNull(status ? status->message : nullptr);
 }
 }  // namespace
 

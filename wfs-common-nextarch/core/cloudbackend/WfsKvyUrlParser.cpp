@@ -6,8 +6,6 @@
 #include "wirax-store/core/WdoStrUtil.h"
 
 namespace {
-constexpr int kInvalidUrl = 23000;
-
 std::shared_ptr<std::string> urlText(std::string value) { return std::make_shared<std::string>(std::move(value)); }
 }  // namespace
 
@@ -15,7 +13,7 @@ WfsKvyUrlParser::WfsKvyUrlParser(const std::string& url) : WcomFastUrl(url), sta
     const std::string shown = WcomSecretMask::maskUrlSecrets(url);
     if (!isValid()) {
         LOG(WARNING) << "Invalid KVY path: " << shown;
-        status = std::make_shared<WfsStatus>(kInvalidUrl, "Invalid url for the path " + shown);
+        status = std::make_shared<WfsStatus>(WdoCode::CloudClientError, "Invalid url for the path " + shown);
         return;
     }
     rawPath = urlText(getRawPath());
@@ -25,7 +23,7 @@ WfsKvyUrlParser::WfsKvyUrlParser(const std::string& url) : WcomFastUrl(url), sta
     endpoint = urlText(dot == std::string::npos ? std::string() : host.substr(dot + 1));
     if (bucket->empty()) {
         LOG(WARNING) << "Failed parse KVY path due to bucket is empty: " << shown;
-        status = std::make_shared<WfsStatus>(kInvalidUrl, "Empty bucket");
+        status = std::make_shared<WfsStatus>(WdoCode::CloudClientError, "Empty bucket");
     }
     const std::string userInfo = getUserInfo();
     WdoStrUtil::StringList pieces;
@@ -41,7 +39,7 @@ WfsKvyUrlParser::WfsKvyUrlParser(const std::string& url) : WcomFastUrl(url), sta
     } else {
         // The pieces are credentials even when malformed: say only that they are wrong.
         LOG(WARNING) << "Invalid user info ******";
-        status = std::make_shared<WfsStatus>(kInvalidUrl, "Invalid user info ******");
+        status = std::make_shared<WfsStatus>(WdoCode::CloudClientError, "Invalid user info ******");
     }
     userEndpoint = urlText(userInfo + "@" + *endpoint);
     objectKey = pathToKvyPath(rawPath);
@@ -51,7 +49,7 @@ WfsKvyUrlParser::WfsKvyUrlParser(const std::string& url) : WcomFastUrl(url), sta
         for (size_t i = 0; i + 1 < components.size(); ++i) {
             if (components[i]->find('*') != std::string::npos) {
                 LOG(WARNING) << "Invalid kvy path " << shown;
-                status = std::make_shared<WfsStatus>(kInvalidUrl, "Invalid url for the path " + shown);
+                status = std::make_shared<WfsStatus>(WdoCode::CloudClientError, "Invalid url for the path " + shown);
                 break;
             }
         }

@@ -20,6 +20,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomPageMarkerGuard.h"
 
 namespace {
@@ -211,7 +212,7 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlock::asyncRead(char* 
     co_return WfsStatus::InvalidArgument("Unknown block type");
 }
 
-std::string WfsCloudBlock::shown(const StringPtr& value) { return value ? *value : std::string("<null>"); }
+std::string WfsCloudBlock::shown(const StringPtr& value) { return wcomOrNull(value); }
 
 std::shared_ptr<WfsStatus> WfsCloudBlock::checkReadRange(const char* kind, int64_t offset, int64_t length) const {
     if (offset >= 0 && length >= 0 && offset <= numBytes && length <= numBytes - offset) return nullptr;

@@ -8,10 +8,11 @@
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFileUtil.h"
+#include "wirax-base/core/WcomNullText.h"
 
 namespace {
 
-const char* pathText(const std::shared_ptr<std::string>& path) { return path ? path->c_str() : "<null>"; }
+const char* pathText(const std::shared_ptr<std::string>& path) { return path ? path->c_str() : kWcomNullText; }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFileUtil.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoOptions.h"
 #include "wirax-store/core/WdoStoreCore.h"
@@ -17,7 +18,7 @@
 namespace {
 
 
-const char* pathText(const std::shared_ptr<std::string>& path) { return path ? path->c_str() : "<null>"; }
+const char* pathText(const std::shared_ptr<std::string>& path) { return path ? path->c_str() : kWcomNullText; }
 
 bool endsWithDummySuffix(const std::shared_ptr<std::string>& path) {
     const std::string& suffix = WfsConstant::DATA_BLOCK_DUMMYFILE_SUFFIX;
@@ -165,7 +166,7 @@ int WfsLocalFileOutputStream::Impl::writeArray(const void* buffer, uint64_t coun
     }
     if (written < 0 || !ctx->isOk()) {
         const auto message = ctx->getErrMsg();
-        LOG(WARNING) << "ArrayBlock write failed, " << (message ? message->c_str() : "<null>");
+        LOG(WARNING) << "ArrayBlock write failed, " << (message ? message->c_str() : kWcomNullText);
         return -1;
     }
     arrayPosition += n;

@@ -18,6 +18,7 @@
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFileUtil.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomXmlField.h"
 #include "wirax-base/text/WcomPercentCoding.h"
 #include "wirax-store/core/WdoStrUtil.h"
@@ -354,7 +355,7 @@ int64_t WfsObjUtils::getHeaderInt64(const HeaderMap& headers, const std::string&
         ok = ec == std::errc() && ptr == end;
     }
     if (!ok) {
-        LOG(ERROR) << "parse header value failed " << (it->second ? *it->second : "<null>");
+        LOG(ERROR) << "parse header value failed " << wcomOrNull(it->second);
         return 0;
     }
     return value;

@@ -6,6 +6,7 @@
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFastUrl.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStrUtil.h"
@@ -15,11 +16,9 @@ const std::shared_ptr<std::string> HDFS_NS_NAME = std::make_shared<std::string>(
 
 namespace {
 
-constexpr int kWfsUrlError = WdoCode::InvalidPath;
-
 // The URL text for a log line or a message, its user info (a secret and a token) hidden.
 std::string urlMasked(const std::shared_ptr<std::string>& text) {
-    return text ? WcomSecretMask::maskUrl(*text) : std::string("<null>");
+    return text ? WcomSecretMask::maskUrl(*text) : std::string(kWcomNullText);
 }
 
 // The canonical segments of a path. A ".." that finds nothing to cancel is dropped, so the
@@ -67,13 +66,13 @@ void WfsUrl::init(std::shared_ptr<WdoHandleCtx> ctx) {
     if (!valid) {
         const std::string shown = urlMasked(text);
         LOG(WARNING) << "Invalid Wfs path: " << shown;
-        ctx->setError(kWfsUrlError, ("Invalid url for the path " + shown).c_str());
+        ctx->setError(WdoCode::InvalidPath, ("Invalid url for the path " + shown).c_str());
         return;
     }
     rawPath = std::make_shared<std::string>(*path);
     if (!bucket || bucket->empty()) {
         LOG(WARNING) << "Failed parse Wfs path due to bucket is empty: " << urlMasked(text);
-        ctx->setError(kWfsUrlError, "Empty bucket");
+        ctx->setError(WdoCode::InvalidPath, "Empty bucket");
     }
     auto pieces = WdoStrUtil::splitString(userInfo ? *userInfo : std::string(), ":");
     switch (pieces->size()) {
@@ -94,7 +93,7 @@ void WfsUrl::init(std::shared_ptr<WdoHandleCtx> ctx) {
         default:
             // The pieces are credentials: they are never shown.
             LOG(WARNING) << "Invalid user info " << WcomSecretMask::kMasked;
-            ctx->setError(kWfsUrlError, ("Invalid user info " + std::string(WcomSecretMask::kMasked)).c_str());
+            ctx->setError(WdoCode::InvalidPath, ("Invalid user info " + std::string(WcomSecretMask::kMasked)).c_str());
             break;
     }
     kvyPath = pathToKvyPath(rawPath);

@@ -13,6 +13,7 @@
 #include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
 #include "wfs-common-nextarch/core/util/WfsUrl.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-base/text/WcomPercentCoding.h"
 #include "wirax-store/core/WdoFileStatus.h"
@@ -211,7 +212,7 @@ std::shared_ptr<WfsUrl> convUrlUnder(const std::shared_ptr<WdoPath>& parentPath,
     url->init(ctx);
     if (!ctx->isOk()) {
         LOG(WARNING) << "shouldn't be here, parse parent path failed, path "
-                     << (parentText ? WcomSecretMask::maskUrl(*parentText) : std::string("<null>"));
+                     << (parentText ? WcomSecretMask::maskUrl(*parentText) : std::string(kWcomNullText));
     }
     url->setPath(path);
     return url;

@@ -11,6 +11,7 @@
 #include "wfs-common-nextarch/ccapi/WfsUserMappings.h"
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoAclEntry.h"
 #include "wirax-store/core/WdoBatchTasks.h"
 #include "wirax-store/core/WdoFilePermission.h"
@@ -109,7 +110,7 @@ int WfsRequestXml::appendText(Node parent, const StringPtr& name, const std::str
             document_.allocate_node(rapidxml::node_element, copiedName, value, name->size(), text.size()));
         return 0;
     } catch (const std::exception&) {
-        LOG(WARNING) << "Failed to add Request Node " << (name ? *name : std::string("<null>")) << ":" << text;
+        LOG(WARNING) << "Failed to add Request Node " << wcomOrNull(name) << ":" << text;
         return -1;
     }
 }

@@ -1708,40 +1708,6 @@ WfsResponseXml::StatusPtr WfsResponseXml::getJobList(Node, std::shared_ptr<std::
     return WfsStatus::OK();
 }
 
-int WfsResponseXml::mapBatchErrorCode(int32_t errCode) {
-    static constexpr std::pair<WfsCode, int> kTable[] = {
-        {WfsCode::Ok, WdoCode::Ok},
-        {WfsCode::FileNotFound, WdoCode::FileNotFound},
-        {WfsCode::NotImplemented, WdoCode::NotSupported},
-        {WfsCode::InvalidArgument, WdoCode::InvalidArgument},
-        {WfsCode::InvalidPath, WdoCode::InvalidPath},
-        {WfsCode::Standby, WdoCode::ServerStandby},
-        {WfsCode::RemoteFailure, WdoCode::RemoteFailure},
-        {WfsCode::LeaseExpired, WdoCode::LeaseExpired},
-        {WfsCode::UnsupportedOperation, WdoCode::NotSupported},
-        {WfsCode::AlreadyBeingCreated, WdoCode::AlreadyBeingCreated},
-        {WfsCode::AccessControl, WdoCode::AccessDenied},
-        {WfsCode::UnresolvedPath, WdoCode::UnresolvedPath},
-        {WfsCode::ParentNotDirectory, WdoCode::ParentNotDirectory},
-        {WfsCode::TraverseAccessControl, WdoCode::AccessDenied},
-        {WfsCode::AclFailure, WdoCode::AccessDenied},
-        {WfsCode::FileAlreadyExists, WdoCode::FileAlreadyExists},
-        {WfsCode::RemoteFailure27, WdoCode::RemoteFailure27},
-        {WfsCode::RemoteFailure28, WdoCode::RemoteFailure28},
-        {WfsCode::Snapshot, WdoCode::SnapshotError},
-        {WfsCode::SnapshotAccessControl, WdoCode::AccessDenied},
-        {WfsCode::EndOfFile, WdoCode::EndOfFile},
-        {WfsCode::ChecksumUnusable, WdoCode::ChecksumError},
-        {WfsCode::ChecksumMismatch, WdoCode::ChecksumError},
-        {WfsCode::RemoteFailure60, WdoCode::RemoteFailure60},
-        {WfsCode::RemoteFailure61, WdoCode::RemoteFailure61},
-    };
-    for (const auto& [from, to] : kTable) {
-        if (static_cast<int32_t>(from) == errCode) return to;
-    }
-    return WdoCode::IOError;
-}
-
 WfsResponseXml::StatusPtr WfsResponseXml::getNodeBatchJobWdoError(Node node, const StringPtr& jobId,
                                                                   std::shared_ptr<WdoStatus>& status) {
     if (!parsed_ || node == nullptr) {
@@ -1773,10 +1739,8 @@ WfsResponseXml::StatusPtr WfsResponseXml::getNodeBatchJobWdoError(Node node, con
         }
         text = decoded + " [BatchJobId]: " + (jobId && !jobId->empty() ? *jobId : std::string("<EMPTY>"));
     }
-    std::string rendered = WfsStatus(static_cast<WfsCode>(errCode), text).toString();
-    std::erase(rendered, '\n');
-    status = std::make_shared<WdoStatus>(mapBatchErrorCode(errCode),
-                                         "Caused by error " + std::to_string(errCode) + ": " + rendered);
+    const WfsStatus failure(static_cast<WfsCode>(errCode), text);
+    status = std::make_shared<WdoStatus>(WfsStatus::toWdoCode(failure.getCode()), failure.toWdoMessage());
     return WfsStatus::OK();
 }
 

@@ -107,8 +107,6 @@ public:
     StatusPtr getJobList(Node node, std::shared_ptr<std::vector<StringPtr>>& states);
     // The outcome of one batch task element ("errCode", "errMsg"), as a store-layer status.
     StatusPtr getNodeBatchJobWdoError(Node node, const StringPtr& jobId, std::shared_ptr<WdoStatus>& status);
-    // The store-layer code of a namespace error code of a batch task.
-    static int mapBatchErrorCode(int32_t errCode);
 
     // Snapshot diffs.
     static StatusPtr getDiffReportTypeFromStr(StringPtr text, int32_t& type);

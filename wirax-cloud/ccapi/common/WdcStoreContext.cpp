@@ -26,8 +26,6 @@ namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
 
-constexpr int kRequestFailed = 1001;
-
 StringPtr copyOf(const std::string& value) { return std::make_shared<std::string>(value); }
 
 // The temporary-file cleaner every object store shares: started by the first context that
@@ -187,7 +185,7 @@ void WdcStoreContext::init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_p
     }
     this->uri = resolveUri(ctx, uriText);
     if (!ctx->isOk()) {
-        ctx->setError(kRequestFailed, "Init url is not valid");
+        ctx->setError(WdoCode::InvalidParameter, "Init url is not valid");
         return;
     }
     auto url = std::dynamic_pointer_cast<WdcUrl>(this->uri);
@@ -220,7 +218,7 @@ std::shared_ptr<WdoPath> WdcStoreContext::resolveUri(std::shared_ptr<WdoStoreHan
     if (ctx->isOk()) {
         return url;
     }
-    ctx->setError(kRequestFailed, "url is not valid");
+    ctx->setError(WdoCode::InvalidParameter, "url is not valid");
     return nullptr;
 }
 
@@ -233,7 +231,7 @@ void WdcStoreContext::initCredentialInfo(const std::shared_ptr<WdoStoreHandleCtx
         credentialOptions_ = std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(
             copyOf(c.accessKeyId), copyOf(c.accessKeySecret), copyOf(c.securityToken));
     } else {
-        ctx->setError(kRequestFailed, "Init credential failed");
+        ctx->setError(WdoCode::InvalidParameter, "Init credential failed");
     }
 }
 
@@ -455,7 +453,7 @@ std::shared_ptr<WdoAtomicRenameInfo> WdcStoreContext::getAtomicRenameInfoFromOpt
     } else if (!id->empty() || !secret->empty()) {
         credentials = std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(id, secret, token);
     } else {
-        ctx->setError(kRequestFailed, "Init qbx credential failed.");
+        ctx->setError(WdoCode::InvalidParameter, "Init qbx credential failed.");
         return nullptr;
     }
     info->setQbxOptions(std::make_shared<WdoQbxOptions>(copyOf(config_->atomicRenameQbxEndpoint),

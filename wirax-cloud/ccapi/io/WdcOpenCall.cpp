@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/ccapi/common/WdcIOContext.h"
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
@@ -28,12 +29,6 @@ namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
 
-constexpr int kOpenRequestFailed = 1001;
-constexpr int kOpenInvalidSetting = 1008;
-constexpr int kOpenNotFound = 3001;
-constexpr int kOpenNotSupported = 4001;
-constexpr int kOpenAlreadyExists = 4111;
-constexpr int kOpenNotAFile = 4119;
 constexpr int32_t kOpenDirectoryType = 1;
 constexpr int32_t kOpenFileType = 2;
 constexpr int32_t kOpenAppendableObject = 1;
@@ -59,7 +54,7 @@ constexpr char kOpenMagicUriKey[] = "WDO_OPEN_OPTS_WRITER_MAGIC_URI";
 constexpr char kOpenReadPolicyKey[] = "fs.option.openfile.read.policy";
 
 const std::string& openShown(const StringPtr& text) {
-    static const std::string kNull = "<null>";
+    static const std::string kNull = kWcomNullText;
     return text ? *text : kNull;
 }
 
@@ -106,7 +101,7 @@ void WdcOpenCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     auto context = handle ? std::dynamic_pointer_cast<WdcStoreContext>(handle->storeContext) : nullptr;
     if (!context) {
         if (ctx) {
-            ctx->setError(kOpenRequestFailed, "not an object store handle");
+            ctx->setError(WdoCode::InvalidParameter, "not an object store handle");
         }
         return;
     }
@@ -137,7 +132,7 @@ void WdcOpenCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
 
     const int32_t flags = options->flags;
     if (flags < 1 || flags > kMaxFlags) {
-        openObjectError(ctx, kOpenNotSupported, "open flags not supported");
+        openObjectError(ctx, WdoCode::NotSupported, "open flags not supported");
         return;
     }
 
@@ -151,17 +146,18 @@ void WdcOpenCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
                 return;
             }
             if (!fileStatus || fileStatus->type != kOpenFileType) {
-                openFail(ctx, kOpenNotAFile, "open failed, path is not a file: " + openShown(path));
+                openFail(ctx, WdoCode::OpenReaderFailure, "open failed, path is not a file: " + openShown(path));
                 return;
             }
         } else if (flags == 1) {
             if (ctx->isOk()) {
-                openFail(ctx, kOpenAlreadyExists, "open failed, because file already exists, path: " + openShown(path));
+                openFail(ctx, WdoCode::FileAlreadyExists,
+                         "open failed, because file already exists, path: " + openShown(path));
                 return;
             }
         } else if (flags == 3) {
             if (ctx->isOk() && (!fileStatus || fileStatus->type != kOpenFileType)) {
-                openFail(ctx, kOpenNotAFile, "wobj_open failed, path is not a file: " + openShown(path));
+                openFail(ctx, WdoCode::OpenReaderFailure, "wobj_open failed, path is not a file: " + openShown(path));
                 return;
             }
         }
@@ -218,7 +214,7 @@ void WdcOpenCall::getFileStatus(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
             call->execute(ctx);
         }
     } else {
-        openFail(ctx, kOpenRequestFailed, "the store has no meta operations");
+        openFail(ctx, WdoCode::InvalidParameter, "the store has no meta operations");
     }
     if (ctx->isOk() && call) {
         fileStatus = call->result;
@@ -248,8 +244,8 @@ WdcOpenCall::StreamStart WdcOpenCall::streamStart(const std::shared_ptr<WdoStore
     auto context = std::dynamic_pointer_cast<WdcStoreContext>(ctx->storeContext);
     StreamStart start{context->getConfig(), context->getObjectHttpOptions(options, true), nullptr};
     if (!path || path->empty()) {
-        LOG(ERROR) << "open path is empty." << (path ? *path : std::string("<null>"));
-        openFail(ctx, kOpenRequestFailed, "open path is empty.");
+        LOG(ERROR) << "open path is empty." << wcomOrNull(path);
+        openFail(ctx, WdoCode::InvalidParameter, "open path is empty.");
         return start;
     }
     start.url = context->resolveUri(ctx, path);
@@ -277,7 +273,7 @@ std::shared_ptr<WdcReader> WdcOpenCall::openReader(const std::shared_ptr<WdoStor
     }
     if (!fileStatus || fileStatus->type == kOpenDirectoryType) {
         LOG(ERROR) << "open path fileType failed";
-        openFail(ctx, kOpenNotAFile, "open path fileType failed");
+        openFail(ctx, WdoCode::OpenReaderFailure, "open path fileType failed");
         return nullptr;
     }
     WdcReader::Options readerOptions;
@@ -296,8 +292,9 @@ std::shared_ptr<WdcReader> WdcOpenCall::openReader(const std::shared_ptr<WdoStor
         const int code = ctx->getStatus()->code;
         auto message = ctx->getErrMsg();
         LOG(ERROR) << "open path init failed, code: " << code << ", msg: " << openShown(message);
-        openFail(ctx, kOpenRequestFailed, "open path init failed, code: " + std::to_string(code) +
-                                          ", msg: " + (message ? *message : std::string()));
+        openFail(
+            ctx, WdoCode::InvalidParameter,
+            "open path init failed, code: " + std::to_string(code) + ", msg: " + (message ? *message : std::string()));
     }
     countStreamOpen(kReadOpenCounter);
     return reader;
@@ -342,7 +339,7 @@ std::shared_ptr<WdcWriter> WdcOpenCall::openWriter(const std::shared_ptr<WdoStor
         if (!hasFileStatus) {
             getFileStatus(ctx);
         }
-        if (statusCode == kOpenNotFound) {
+        if (statusCode == WdoCode::FileNotFound) {
             ctx->clear();
             return true;
         }
@@ -352,7 +349,8 @@ std::shared_ptr<WdcWriter> WdcOpenCall::openWriter(const std::shared_ptr<WdoStor
         }
         writerOptions.startPosition = fileStatus ? fileStatus->size : 0;
         if (crc && fileStatus && !openCrc64(fileStatus->checksumCrc64, writerOptions.startCrc64)) {
-            openFail(ctx, kOpenInvalidSetting, "invalid CRC-64 of the object: " + openShown(fileStatus->checksumCrc64));
+            openFail(ctx, WdoCode::OptionParseError,
+                     "invalid CRC-64 of the object: " + openShown(fileStatus->checksumCrc64));
             return false;
         }
         return true;
@@ -364,14 +362,15 @@ std::shared_ptr<WdcWriter> WdcOpenCall::openWriter(const std::shared_ptr<WdoStor
         writerOptions.flushEnabled = true;
     } else if (config->appendEnable || append) {
         if (!kvy) {
-            openFail(ctx, kOpenNotSupported, "create appendable object only support kvy.");
+            openFail(ctx, WdoCode::NotSupported, "create appendable object only support kvy.");
             return nullptr;
         }
         if (!existing(true)) {
             return nullptr;
         }
         writerOptions.appendEnabled = true;
-        writerOptions.appendableObject = statusCode == kOpenNotFound || (fileStatus && fileStatus->objectType == kOpenAppendableObject);
+        writerOptions.appendableObject =
+            statusCode == WdoCode::FileNotFound || (fileStatus && fileStatus->objectType == kOpenAppendableObject);
     } else {
         writerOptions.magic = config->magicCommitEnable && WdcMagicCommitPaths(path).isMagicCommitPath();
     }
@@ -382,8 +381,8 @@ std::shared_ptr<WdcWriter> WdcOpenCall::openWriter(const std::shared_ptr<WdoStor
         const int failed = ctx->getStatus()->code;
         auto message = ctx->getErrMsg();
         LOG(ERROR) << "open file failed, code: " << failed << ", msg: " << openShown(message);
-        openFail(ctx, kOpenRequestFailed,
-                      "create path failed, code: " + std::to_string(failed) + ", msg: " + openShown(message));
+        openFail(ctx, WdoCode::InvalidParameter,
+                 "create path failed, code: " + std::to_string(failed) + ", msg: " + openShown(message));
         return nullptr;
     }
     countStreamOpen(kWriteOpenCounter);

@@ -19,7 +19,6 @@ namespace {
 constexpr int32_t kStatusDirectory = 1;
 constexpr int32_t kStatusFile = 2;
 constexpr int32_t kStatusOnline = 2;
-constexpr int kStatusNotFound = 3001;
 
 using StringPtr = std::shared_ptr<std::string>;
 
@@ -98,7 +97,7 @@ void WdcGetFileStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
             result = std::move(status);
             return;
         }
-        if (prepared.ctx->getStatus()->code != kStatusNotFound) {
+        if (prepared.ctx->getStatus()->code != WdoCode::FileNotFound) {
             return;
         }
     }
@@ -116,7 +115,7 @@ void WdcGetFileStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         result = directoryStatus(url);
         return;
     }
-    if (prepared.ctx->getStatus()->code != kStatusNotFound) {
+    if (prepared.ctx->getStatus()->code != WdoCode::FileNotFound) {
         return;
     }
     prepared.ctx->clear();
@@ -129,6 +128,7 @@ void WdcGetFileStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     } else if (notFound) {
         prepared.ctx->setStatus(notFound);
     } else {
-        prepared.ctx->setError(kStatusNotFound, std::make_shared<std::string>("No such file or directory: " + key));
+        prepared.ctx->setError(WdoCode::FileNotFound,
+                               std::make_shared<std::string>("No such file or directory: " + key));
     }
 }

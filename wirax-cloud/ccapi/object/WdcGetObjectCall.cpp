@@ -13,7 +13,6 @@
 namespace {
 constexpr const char* kRangeHeaderKey = "WDO_GET_OBJECT_OPTS_RANGE_HEADER";
 constexpr const char* kRangeBehaviorKey = "WDO_GET_OBJECT_OPTS_RANGE_BEHAVIOR_HEADER";
-constexpr int kBadOptionValue = 1008;
 
 bool hasControlCharacter(const std::string& text) {
     return std::any_of(text.begin(), text.end(),
@@ -48,7 +47,7 @@ fluxcoro::coro::Lazy<void> WdcGetObjectCall::lazyExecute(std::shared_ptr<WdoStor
         // Both texts become request headers as they are: a line break in them would add
         // headers of the caller's making.
         if (hasControlCharacter(*rangeText) || hasControlCharacter(*rangeBehavior)) {
-            prepared.ctx->setError(kBadOptionValue, "control character in a range option of GetObject");
+            prepared.ctx->setError(WdoCode::OptionParseError, "control character in a range option of GetObject");
             result.reset();
             co_return;
         }

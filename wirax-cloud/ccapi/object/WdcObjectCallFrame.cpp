@@ -9,11 +9,7 @@
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
 
-namespace {
-constexpr int kFrameNotSupported = 4001;
-constexpr int kFrameLocalFileRefused = 4120;
-constexpr int kFrameRequestFailed = 1001;
-}  // namespace
+namespace {}  // namespace
 
 WdcObjectCallFrame::Prepared WdcObjectCallFrame::requestOptions(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
                                                                 const std::shared_ptr<WdoOperationOptions>& record,
@@ -22,7 +18,7 @@ WdcObjectCallFrame::Prepared WdcObjectCallFrame::requestOptions(const std::share
     auto context = handle ? std::dynamic_pointer_cast<WdcStoreContext>(handle->storeContext) : nullptr;
     if (!context || !context->getConfig()) {
         if (ctx) {
-            ctx->setError(kFrameRequestFailed, "object call needs an object store's handle context");
+            ctx->setError(WdoCode::InvalidParameter, "object call needs an object store's handle context");
         }
         return {};
     }
@@ -37,7 +33,7 @@ bool WdcObjectCallFrame::refuseUnlessKvy(const Prepared& prepared, std::string_v
     }
     auto message = std::make_shared<std::string>("The path scheme should be kvy, only kvy support ");
     message->append(operation).append(".");
-    prepared.ctx->setStatus(std::make_shared<WdcObjectStatus>(kFrameNotSupported, message));
+    prepared.ctx->setStatus(std::make_shared<WdcObjectStatus>(WdoCode::NotSupported, message));
     return true;
 }
 
@@ -46,7 +42,7 @@ bool WdcObjectCallFrame::refuseIrregularFile(const Prepared& prepared, const std
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         return false;
     }
-    prepared.ctx->setError(kFrameLocalFileRefused,
+    prepared.ctx->setError(WdoCode::InvalidArgument,
                            std::make_shared<std::string>("local file is not a regular file: " + path));
     return true;
 }

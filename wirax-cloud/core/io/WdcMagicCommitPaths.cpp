@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
@@ -16,7 +17,7 @@ constexpr std::string_view kBase = "__base";
 
 // A URI fit for a log line: its user info masked, control characters escaped.
 std::string magicShown(const std::shared_ptr<std::string>& text) {
-    return WdcUtils::escapeControl(WcomSecretMask::maskUrl(text ? *text : std::string("<null>")));
+    return WdcUtils::escapeControl(WcomSecretMask::maskUrl(wcomOrNull(text)));
 }
 
 }  // namespace

@@ -6,32 +6,28 @@
 #include "wirax-store/core/WdoPreadRange.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 
-namespace {
-constexpr int kInvalidArgument = 4120;
-constexpr int kEndOfFile = 4126;
-constexpr int kNotSupported = 4001;
-}  // namespace
+namespace {}  // namespace
 
 void WdcReaderImpl::seek(Ctx ctx, int64_t target) {
     if (target < 0) {
-        ctx->setError(kInvalidArgument, "invalid offset");
+        ctx->setError(WdoCode::InvalidArgument, "invalid offset");
         return;
     }
     fileLength = reader->updateFileSizeIfNeed(ctx, target, 0);
     if (target <= fileLength) {
         position = target;
     } else {
-        ctx->setError(kEndOfFile, "seek EOF");
+        ctx->setError(WdoCode::EndOfFile, "seek EOF");
     }
 }
 
 bool WdcReaderImpl::prepare(Ctx& ctx, int64_t offset, int64_t length, int64_t& bytesRead) {
     if (length < 0) {
-        ctx->setError(kInvalidArgument, "invalid length");
+        ctx->setError(WdoCode::InvalidArgument, "invalid length");
         return false;
     }
     if (offset < 0) {
-        ctx->setError(kInvalidArgument, "invalid offset");
+        ctx->setError(WdoCode::InvalidArgument, "invalid offset");
         return false;
     }
     if (length == 0) {
@@ -67,13 +63,13 @@ void WdcReaderImpl::pread(Ctx ctx, int64_t offset, int64_t length, char* buffer,
 
 void WdcReaderImpl::readFully(Ctx ctx, int64_t length, char* buffer) {
     if (length < 0) {
-        ctx->setError(kInvalidArgument, "invalid length");
+        ctx->setError(WdoCode::InvalidArgument, "invalid length");
         return;
     }
     int64_t count = 0;
     read(ctx, position, length, buffer, count);
     if (!ctx->isOk()) return;
-    if (count != length) ctx->setError(kEndOfFile, "read EOF");
+    if (count != length) ctx->setError(WdoCode::EndOfFile, "read EOF");
 }
 
 WdcReader::WdcReader(Options opts) : options(std::move(opts)) {
@@ -92,7 +88,7 @@ WdcReader::WdcReader(Options opts) : options(std::move(opts)) {
 
 bool WdcReader::available(const Ctx& ctx) {
     if (impl->reader) return true;
-    ctx->setError(kNotSupported, "no object reading stream is available");
+    ctx->setError(WdoCode::NotSupported, "no object reading stream is available");
     return false;
 }
 

@@ -6,9 +6,7 @@
 #include "wirax-cloud/core/io/WdcIoStreamFactory.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 
-namespace {
-constexpr int kWriterNotSupported = 4001;
-}  // namespace
+namespace {}  // namespace
 
 std::function<int64_t()>& WdcWriter::clock() {
     static std::function<int64_t()> now = [] {
@@ -61,7 +59,7 @@ WdcWriter::WdcWriter(Options opts) : options(std::move(opts)) {
 
 bool WdcWriter::available(const Ctx& ctx) {
     if (impl->writer) return true;
-    ctx->setError(kWriterNotSupported, "no object writing stream is available");
+    ctx->setError(WdoCode::NotSupported, "no object writing stream is available");
     return false;
 }
 
@@ -77,7 +75,7 @@ void WdcWriter::write(Ctx ctx, const char* data, int64_t length) {
     impl->position += length;
     if (impl->flushInterval < 0 || clock()() - impl->lastFlushTime < impl->flushInterval) return;
     impl->writer->flush(ctx);
-    if (ctx->getStatus()->code == kWriterNotSupported) {
+    if (ctx->getStatus()->code == WdoCode::NotSupported) {
         // The write itself went through; a stream that cannot flush is asked again only
         // after the next interval.
         ctx->clear();
@@ -88,11 +86,11 @@ void WdcWriter::write(Ctx ctx, const char* data, int64_t length) {
 }
 
 void WdcWriter::seek(Ctx ctx, int64_t /*position*/) {
-    ctx->setError(kWriterNotSupported, "seek is not supported by an object writer");
+    ctx->setError(WdoCode::NotSupported, "seek is not supported by an object writer");
 }
 
 void WdcWriter::write(Ctx ctx, int64_t /*position*/, const char* /*data*/, int64_t /*length*/) {
-    ctx->setError(kWriterNotSupported, "positional write is not supported by an object writer");
+    ctx->setError(WdoCode::NotSupported, "positional write is not supported by an object writer");
 }
 
 void WdcWriter::directUpload(Ctx ctx, const char* data, int64_t length) {

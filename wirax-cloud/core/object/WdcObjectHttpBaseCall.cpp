@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
@@ -193,7 +194,7 @@ void WdcObjectHttpBaseCall::writeSuccess(const std::shared_ptr<WdcObjectHttpResp
     LOG(INFO) << requestIdPrefix(response, compactRequestId) << "Successfully " << what()
               << (result ? result() : std::string()) << " dur " << timer.elapsed2() << " kvyServerElapsed "
               << (serverTime != headers.end() ? shown(serverTime->second)
-                                              : std::string(blankServerTime ? "" : "<null>"));
+                                              : std::string(blankServerTime ? "" : kWcomNullText));
 }
 
 std::string WdcObjectHttpBaseCall::requestIdPrefix(const std::shared_ptr<WdcObjectHttpResponse>& response) {
@@ -204,7 +205,7 @@ std::string WdcObjectHttpBaseCall::requestIdPrefix(const std::shared_ptr<WdcObje
                                                    bool compact) {
     auto& headers = response->getHeaders();
     auto id = headers.find("x-kvy-request-id");
-    const std::string shownId = id != headers.end() ? shown(id->second) : std::string("<null>");
+    const std::string shownId = id != headers.end() ? shown(id->second) : std::string(kWcomNullText);
     return compact ? "[RequestId:" + shownId + "] " : "[ RequestId : " + shownId + " ] ";
 }
 

@@ -69,9 +69,6 @@ public:
     const std::shared_ptr<WdcObjectHttpOptions>& getOptions() const { return options; }
     const std::shared_ptr<WdoHttpClientService>& getHttpClientService() const { return httpClientService; }
 
-    // Code and message of a failed exchange whose send threw.
-    static constexpr int SEND_EXCEPTION_CODE = 2000;
-
 protected:
     // The HTTP client of the options, or null with the reason in ctx: 1001 when the call has
     // no client service, the repository's error (and "getHttpClient failed" at ERROR)

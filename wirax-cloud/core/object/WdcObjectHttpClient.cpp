@@ -4,6 +4,7 @@
 
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
@@ -77,7 +78,7 @@ bool clientStoreSaysAny(const std::shared_ptr<WdoStatus>& status, const std::vec
 
 std::string clientMessage(const std::shared_ptr<WdoHandleCtx>& ctx) {
     auto status = ctx->getStatus();
-    return status && status->message ? *status->message : std::string("<null>");
+    return wcomOrNull(status ? status->message : nullptr);
 }
 
 }  // namespace

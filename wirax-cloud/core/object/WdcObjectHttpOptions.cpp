@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/auth/WdoAuthCredentialsProviderOptions.h"
 #include "wirax-store/core/http/WdoHttpClient.h"
 
@@ -58,7 +59,7 @@ WdcObjectHttpOptions::WdcObjectHttpOptions(const std::shared_ptr<WdcObjectHttpOp
 
 WdcObjectHttpOptions::StringPtr WdcObjectHttpOptions::getCacheKey() {
     std::string key = "ENDPOINT:";
-    key += endpoint ? *endpoint : std::string("<null>");
+    key += wcomOrNull(endpoint);
     key += ";TIMEOUT:" + std::to_string(getTimeout());
     if (getEnableHttps()) key += ";HTTPS";
     if (enableCrc64) key += ";CRC64";
@@ -80,7 +81,7 @@ WdcObjectHttpOptions::StringPtr WdcObjectHttpOptions::getCacheKey() {
     // Two stores whose transports differ (retries, limits, proxy, library) must not share
     // one client, so every such setting is part of the key.
     auto group = getConnectionGroup();
-    key += ";HTTP:" + WdoHttpClient::behaviourKey(*this) + ";GROUP:" + (group ? *group : std::string("<null>"));
+    key += ";HTTP:" + WdoHttpClient::behaviourKey(*this) + ";GROUP:" + wcomOrNull(group);
     uint64_t seed = 0;
     bool visited = false;
     for (const auto& [name, value] : getAll()) {

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
@@ -127,7 +128,7 @@ bool WdcObjectHttpRequest::buildAddress(bool s3, const std::string& query) {
     const std::string scheme = https ? "https://" : "http://";
     const auto entries = requestEndpoints(endpoint);
     if (entries.empty()) {
-        LOG(WARNING) << "Not invalid endpoint " << (endpoint ? *endpoint : std::string("<null>"));
+        LOG(WARNING) << "Not invalid endpoint " << wcomOrNull(endpoint);
         return false;
     }
     // Kvy keys are encoded whole (a "/" becomes %2F); S3 keys are stored encoded already.
@@ -167,7 +168,7 @@ void WdcObjectHttpRequest::prepareKvy() {
         for (const auto& [name, value] : *userRequestHeaders) {
             if (VLOG_IS_ON(99)) {
                 LOG(INFO) << "userRequestHeader " << name << "@"
-                          << (value ? WcomSecretMask::maskHeaderValue(name, *value) : std::string("<null>"));
+                          << (value ? WcomSecretMask::maskHeaderValue(name, *value) : std::string(kWcomNullText));
             }
             setHeader(requestStr(name), value ? value : requestStr(""));
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-cloud/core/object/WdcObjectConstants.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
@@ -10,9 +11,7 @@
 
 namespace {
 
-std::string signingQuoted(const std::shared_ptr<std::string>& text) {
-    return "\"" + (text ? *text : std::string("<null>")) + "\"";
-}
+std::string signingQuoted(const std::shared_ptr<std::string>& text) { return "\"" + wcomOrNull(text) + "\""; }
 
 // Every occurrence of the token in the text, masked.
 std::string signingHideToken(std::string text, const std::string& token) {

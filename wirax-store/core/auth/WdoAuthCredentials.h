@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "wirax-base/core/WcomNullText.h"
+
 // The keys one signer signs with: access key id, secret, optional security token, the
 // expiration text a security-token service reported, and when the keys were obtained.
 // Treated as immutable once handed out: providers replace whole records.
@@ -24,7 +26,7 @@ public:
     static bool equals(const std::shared_ptr<WdoAuthCredentials>& a, const std::shared_ptr<WdoAuthCredentials>& b);
 
     // The id for log lines ("<null>" when absent); never the secret or the token.
-    std::string idForLog() const { return accessKeyId ? *accessKeyId : std::string("<null>"); }
+    std::string idForLog() const { return wcomOrNull(accessKeyId); }
 
     StringPtr accessKeyId;
     StringPtr accessKeySecret;

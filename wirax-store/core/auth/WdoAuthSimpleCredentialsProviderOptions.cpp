@@ -1,5 +1,6 @@
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
 
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/auth/WdoAuthHashCombine.h"
 
 WdoAuthSimpleCredentialsProviderOptions::WdoAuthSimpleCredentialsProviderOptions(StringPtr id, StringPtr secret)
@@ -21,7 +22,7 @@ std::shared_ptr<std::string> WdoAuthSimpleCredentialsProviderOptions::getCacheKe
         return std::make_shared<std::string>("AK:EMPTY");
     }
     auto key = std::make_shared<std::string>("AK:");
-    *key += credentials->accessKeyId ? *credentials->accessKeyId : std::string("<null>");
+    *key += wcomOrNull(credentials->accessKeyId);
     *key += ";SK-HASH:";
     *key += std::to_string(wdoAuthSecretHash(credentials->accessKeySecret, credentials->securityToken));
     return key;

@@ -6,6 +6,7 @@
 #include "coroutine/fluxcoro/Lazy.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/auth/WdoAuthStsHttpOptions.h"
@@ -42,16 +43,17 @@ protected:
         auto status = response->getStatus();
         if (status->code != 0) {
             auto id = response->getRequestId();
-            VLOG(3) << "[ RequestId : " << (id ? *id : std::string("<null>")) << " ] " << "Failed to " << action
-                    << ", errorCode: " << status->code
-                    << ", errorMessage: " << (status->message ? *status->message : std::string("<null>"));
+            VLOG(3) << "[ RequestId : " << wcomOrNull(id) << " ] "
+                    << "Failed to " << action << ", errorCode: " << status->code
+                    << ", errorMessage: " << wcomOrNull(status->message);
             co_return;
         }
         auto body = response->getBody();
         std::string text = body ? *body : std::string();
         response->parseXml(text);
         auto id = response->getRequestId();
-        VLOG(3) << "[ RequestId : " << (id ? *id : std::string("<null>")) << " ] " << "Successfully " << action << " "
+        VLOG(3) << "[ RequestId : " << wcomOrNull(id) << " ] "
+                << "Successfully " << action << " "
                 << " dur " << timer.elapsed2();
     }
 

@@ -8,6 +8,7 @@
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStrUtil.h"
@@ -25,7 +26,7 @@ int stsProviderCode(const std::shared_ptr<WdoHandleCtx>& ctx) {
 
 std::string stsProviderMessage(const std::shared_ptr<WdoHandleCtx>& ctx) {
     auto status = ctx->getStatus();
-    return status && status->message ? *status->message : std::string("<null>");
+    return wcomOrNull(status ? status->message : nullptr);
 }
 
 // Outcomes that another attempt cannot change: access denied, and a configuration error of

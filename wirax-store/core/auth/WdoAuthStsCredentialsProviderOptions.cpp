@@ -1,5 +1,6 @@
 #include "wirax-store/core/auth/WdoAuthStsCredentialsProviderOptions.h"
 
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/auth/WdoAuthHashCombine.h"
@@ -55,7 +56,7 @@ std::string WdoAuthStsCredentialsProviderOptions::getProviderType() {
 namespace {
 std::string stsOptionsKey(const std::string& providerText, const std::shared_ptr<std::string>& format,
                           const std::shared_ptr<WdoOptions>& properties) {
-    std::string key = "PROVIDER:" + providerText + "?FORMAT=" + (format ? *format : std::string("<null>"));
+    std::string key = "PROVIDER:" + providerText + "?FORMAT=" + wcomOrNull(format);
     if (properties && !properties->getAll().empty()) {
         uint64_t seed = 0;
         for (const auto& [name, value] : properties->getAll()) {
@@ -71,7 +72,7 @@ std::string stsOptionsKey(const std::string& providerText, const std::shared_ptr
 }  // namespace
 
 std::shared_ptr<std::string> WdoAuthStsCredentialsProviderOptions::getCacheKey() {
-    return std::make_shared<std::string>(stsOptionsKey(provider ? *provider : "<null>", format, properties));
+    return std::make_shared<std::string>(stsOptionsKey(wcomOrNull(provider), format, properties));
 }
 
 std::string WdoAuthStsCredentialsProviderOptions::getCacheKeyForLog() {
@@ -86,7 +87,7 @@ bool WdoAuthStsCredentialsProviderOptions::isAssumeRole() const {
 }
 
 std::string WdoAuthStsCredentialsProviderOptions::providerLogText(const StringPtr& provider) {
-    return provider ? providerLogText(*provider) : std::string("<null>");
+    return provider ? providerLogText(*provider) : std::string(kWcomNullText);
 }
 
 std::string WdoAuthStsCredentialsProviderOptions::providerLogText(const std::string& provider) {

@@ -1,5 +1,6 @@
 #include "wirax-store/core/auth/WdoAuthStsHttpOptions.h"
 
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/auth/WdoAuthHashCombine.h"
 
 std::shared_ptr<std::string> WdoAuthStsHttpOptions::getCacheKey() {
@@ -7,12 +8,12 @@ std::shared_ptr<std::string> WdoAuthStsHttpOptions::getCacheKey() {
         return std::make_shared<std::string>("EMPTY_CREDENTIAL");
     }
     auto key = std::make_shared<std::string>("ENDPOINT:");
-    *key += endpoint_ ? *endpoint_ : std::string("<null>");
+    *key += wcomOrNull(endpoint_);
     if (getEnableHttps()) {
         *key += ";HTTPS";
     }
     *key += ";AK:";
-    *key += credentials_->accessKeyId ? *credentials_->accessKeyId : std::string("<null>");
+    *key += wcomOrNull(credentials_->accessKeyId);
     *key += ";SK-HASH:";
     *key += std::to_string(wdoAuthSecretHash(credentials_->accessKeySecret, credentials_->securityToken));
     return key;

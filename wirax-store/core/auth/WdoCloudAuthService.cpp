@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomStartupReport.h"
 #include "wirax-store/core/auth/WdoAuthStsCredentialsProviderOptions.h"
 
@@ -16,7 +17,7 @@ void WdoCloudAuthService::GlobalContext::setDefaultProvider(const std::shared_pt
         std::unique_lock<std::shared_mutex> lock(_rwLock);
         if (!provider || provider->empty()) {
             _defaultProvider.clear();
-            report = "Default credential provider is not config " + (provider ? *provider : std::string("<null>"));
+            report = "Default credential provider is not config " + wcomOrNull(provider);
         } else if (*provider == "GHX") {
             _defaultProvider = "GHX";
         } else if (*provider == "KMV_ROLE" || *provider == "KMV") {

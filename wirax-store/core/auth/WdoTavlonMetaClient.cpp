@@ -19,6 +19,7 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomBase64Util.h"
 #include "wirax-base/core/WcomFileUtil.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
@@ -515,7 +516,7 @@ fluxcoro::coro::Lazy<void> WdoTavlonMetaClient::setKmvRoleName(StringPtr roleNam
     auto current = getKmvRoleName();
     LOG(WARNING) << "Tried " << options->getRetryCount() << " times, failed to request " << url << " with error "
                  << WcomSecretMask::maskUrlSecrets(response->getStatus()->toString()) << ", use default role "
-                 << (current ? *current : std::string("<null>"));
+                 << wcomOrNull(current);
 }
 
 fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::getCredentialsFromKmvService(
@@ -688,7 +689,7 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
         // A transport's text may quote the signed URL: hide its signature before the text
         // reaches a log line or the caller.
         const std::string message =
-            status->message ? WcomSecretMask::maskUrlSecrets(*status->message) : std::string("<null>");
+            status->message ? WcomSecretMask::maskUrlSecrets(*status->message) : std::string(kWcomNullText);
         LOG(WARNING) << "Fail to get secrets from STS with roleArn: " << *roleArn << " , roleSessionName: " << *sessionName
                      << " , ErrorCode: " << status->code << " , ErrorMessage: " << message;
         ctx->setError(WdoCode::CredentialsUnavailable, message.c_str());

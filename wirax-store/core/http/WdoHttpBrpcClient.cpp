@@ -5,6 +5,7 @@
 
 #include "coroutine/coro_io/blocking_pool.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/http/WdoHttpBrpcChannelPool.h"
@@ -94,7 +95,7 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     }
     WdoHttpTransportUtil::UserAgentParts userAgentParts;
     for (const auto& [name, value] : request->getHeaders()) {
-        const std::string text = value ? *value : std::string("<null>");
+        const std::string text = wcomOrNull(value);
         VLOG(99) << "Request header: [ " << name << " ] [ " << WcomSecretMask::maskHeaderValue(name, text) << " ]";
         if (userAgentParts.take(name, value)) {
             continue;
@@ -122,7 +123,7 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     call.headers.emplace_back("Host", host);
 
     const auto urlPtr = request->getUrl();
-    const std::string url = urlPtr ? *urlPtr : std::string("<null>");
+    const std::string url = wcomOrNull(urlPtr);
     const std::string loggedUrl = WcomSecretMask::maskUrlSecrets(url);
     call.target = WdoHttpTransportUtil::requestTarget(urlPtr ? *urlPtr : std::string());
     VLOG(99) << "Send request to " << loggedUrl << " method " << WdoHttpTransportUtil::methodName(request->getMethod());

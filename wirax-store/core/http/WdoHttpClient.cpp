@@ -6,6 +6,7 @@
 #include "coroutine/coro_io/period_timer.h"
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
@@ -93,13 +94,12 @@ std::shared_ptr<WdoHttpClient> WdoHttpClient::create(std::shared_ptr<WdoHandleCt
 }
 
 std::string WdoHttpClient::behaviourKey(const WdoHttpClientOptions& o) {
-    auto text = [](const std::shared_ptr<std::string>& s) { return s ? *s : std::string("<null>"); };
-    return "lib=" + std::to_string(static_cast<int>(o.getHttpLib())) + ";conns=" +
-           std::to_string(o.getMaxConnsPerHost()) + ";retry=" + std::to_string(o.getRetryCount()) +
+    return "lib=" + std::to_string(static_cast<int>(o.getHttpLib())) +
+           ";conns=" + std::to_string(o.getMaxConnsPerHost()) + ";retry=" + std::to_string(o.getRetryCount()) +
            ";interval=" + std::to_string(o.getRetryInterval()) + ";timeout=" + std::to_string(o.getTimeout()) +
            ";connect=" + std::to_string(o.getConnectionTimeout()) + ";idle=" + std::to_string(o.getIdleTimeout()) +
            ";https=" + (o.getEnableHttps() ? "1" : "0") + ";sendfile=" + (o.getUploadSendFileEnable() ? "1" : "0") +
-           ";proxy=" + text(o.getProxySource()) + "|" + text(o.getProxyServices());
+           ";proxy=" + wcomOrNull(o.getProxySource()) + "|" + wcomOrNull(o.getProxyServices());
 }
 
 std::string WdoHttpClient::identifyKind(const std::string& kind, const std::shared_ptr<WdoHandleCtx>& ctx,

@@ -16,6 +16,7 @@
 #endif
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/http/WdoHttpErrorMapping.h"
@@ -137,7 +138,7 @@ std::unique_ptr<WdoHttpCoroClient::coro_http_cntl> prepare_cntl(WdoHttpCoroClien
     auto cntl = std::make_unique<WdoHttpCoroClient::coro_http_cntl>();
     WdoHttpTransportUtil::UserAgentParts userAgentParts;
     for (const auto& [name, value] : request->getHeaders()) {
-        const std::string text = value ? *value : std::string("<null>");
+        const std::string text = wcomOrNull(value);
         VLOG(99) << "Request header [ " << name << " ] [ " << WcomSecretMask::maskHeaderValue(name, text) << " ]";
         if (userAgentParts.take(name, value)) {
             continue;

@@ -9,6 +9,7 @@
 #include "coroutine/coro_io/blocking_pool.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFileUtil.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/http/CurlHttpPool.h"
@@ -188,7 +189,7 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
                                     std::shared_ptr<WdoHttpResponse> response) {
     response->reset();
     const std::string url = request->getUrl() ? *request->getUrl() : std::string();
-    const std::string urlText = request->getUrl() ? url : std::string("<null>");
+    const std::string urlText = request->getUrl() ? url : std::string(kWcomNullText);
     const std::string loggedUrl = WcomSecretMask::maskUrlSecrets(urlText);
     request->setHeader(std::make_shared<std::string>("Host"), request->getHost());
 

@@ -23,6 +23,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wfs-common-nextarch/core/io/WfsCloudBlock.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoCompositeCrcFileChecksum.h"
 #include "wirax-store/core/WdoMD5MD5CRC32FileChecksum.h"
 
@@ -31,7 +32,7 @@ constexpr int64_t kCrcChunk = WfsConstant::BYTES_PER_CHECKSUM_DEFAULT;
 constexpr int64_t kMetaHeader = WfsConstant::CHECKSUM_HEADER_SIZE;
 constexpr int32_t kCrc32TypeCode = 2;
 
-std::string checksumShown(const std::shared_ptr<std::string>& value) { return value ? *value : std::string("<null>"); }
+std::string checksumShown(const std::shared_ptr<std::string>& value) { return wcomOrNull(value); }
 
 void failChecksum(std::shared_ptr<WfsStoreHandleCtx>& ctx, WfsCode code, const std::string& message) {
     ctx->setWfsStatus(std::make_shared<WfsStatus>(code, message));

@@ -8,11 +8,12 @@
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/http/WdoHttpClient.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
 
 const std::string& WfsInnerCallFrame::shown(const std::shared_ptr<std::string>& text) {
-    static const std::string kNull = "<null>";
+    static const std::string kNull = kWcomNullText;
     return text ? *text : kNull;
 }
 

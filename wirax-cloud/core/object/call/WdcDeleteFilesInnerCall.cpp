@@ -4,15 +4,14 @@
 #include <future>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/call/WdcDeleteMultipleObjectsInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcDeleteObjectInnerCall.h"
 #include "wirax-store/core/WdoObjectSummary.h"
 
-namespace {
-constexpr int kDeleteFilesFailed = 3005;
-}  // namespace
+namespace {}  // namespace
 
 // What one chunk left behind: the keys still in place and the last failure seen.
 struct WdcDeleteFilesInnerCall::Outcome {
@@ -84,14 +83,14 @@ void WdcDeleteFilesInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     }
     const auto& key = total.left.front()->getKey();
     std::string message = "Failed to delete files " + std::to_string(total.left.size()) + " of " +
-                          std::to_string(objects_->size()) + " from bucket " + (bucket_ ? *bucket_ : "<null>") +
-                          ", first " + (key ? *key : "<null>");
+                          std::to_string(objects_->size()) + " from bucket " + wcomOrNull(bucket_) + ", first " +
+                          wcomOrNull(key);
     auto failed = std::dynamic_pointer_cast<WdcObjectStatus>(total.lastFailure);
     if (total.lastFailure && total.lastFailure->message) {
         message += ": " + *total.lastFailure->message;
     }
     LOG(WARNING) << message;
-    auto status = std::make_shared<WdcObjectStatus>(kDeleteFilesFailed, std::make_shared<std::string>(message));
+    auto status = std::make_shared<WdcObjectStatus>(WdoCode::IOError, std::make_shared<std::string>(message));
     if (failed) {
         status->errorCode = failed->errorCode;
         status->httpStatus = failed->httpStatus;

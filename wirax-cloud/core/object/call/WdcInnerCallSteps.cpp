@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
@@ -25,7 +26,7 @@ fluxcoro::coro::Lazy<void> WdcInnerCallSteps::asyncSendGuarded(std::shared_ptr<W
         failure = "the send failed with an exception";
     }
     if (!failure.empty()) {
-        response->setStatus(WdcObjectHttpBaseCall::SEND_EXCEPTION_CODE, std::make_shared<std::string>(failure));
+        response->setStatus(WdoCode::HttpFailure, std::make_shared<std::string>(failure));
     }
 }
 
@@ -46,8 +47,8 @@ void WdcInnerCallSteps::handleQosDelay(const std::shared_ptr<WdcObjectHttpRespon
                                static_cast<double>(delay));
     }
     const auto id = response->getRequestId();
-    LOG(WARNING) << "[ RequestId : " << (id ? WdcUtils::escapeControl(*id) : std::string("<null>")) << " ] " << what
-                 << ", qosDelayTime: " << WdcUtils::escapeControl(*header);
+    LOG(WARNING) << "[ RequestId : " << (id ? WdcUtils::escapeControl(*id) : std::string(kWcomNullText)) << " ] "
+                 << what << ", qosDelayTime: " << WdcUtils::escapeControl(*header);
 }
 
 void WdcInnerCallSteps::recordUploadMetrics(const std::string& operation, const StringPtr& bucket, int64_t bytes,

@@ -18,7 +18,7 @@ public:
     using StringPtr = std::shared_ptr<std::string>;
 
     // Awaits one exchange; an exception out of the send becomes the response's status
-    // (WdcObjectHttpBaseCall::SEND_EXCEPTION_CODE with its text) instead of leaving the task.
+    // (WdoCode::HttpFailure with its text) instead of leaving the task.
     static fluxcoro::coro::Lazy<void> asyncSendGuarded(std::shared_ptr<WdoHttpClient> client,
                                                        std::shared_ptr<WdcObjectHttpRequest> request,
                                                        std::shared_ptr<WdcObjectHttpResponse> response);

@@ -1,6 +1,7 @@
 #include "wirax-cloud/core/object/request/WdcCopyObjectInnerRequest.h"
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/core/object/WdcS3Utils.h"
@@ -19,7 +20,7 @@ void WdcCopyObjectInnerRequest::setMetaInfo(const std::shared_ptr<WdoFileMetaInf
     auto text = WdcKvyUtils::fileMetaInfoToJsonString(ctx, metaInfo);
     if (!ctx->isOk()) {
         auto message = ctx->getStatus()->message;
-        LOG(ERROR) << "failed to encode meta info : " << (message ? *message : std::string("<null>"));
+        LOG(ERROR) << "failed to encode meta info : " << wcomOrNull(message);
         return;
     }
     if (!text || text->empty()) return;
