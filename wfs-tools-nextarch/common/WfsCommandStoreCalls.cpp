@@ -286,8 +286,6 @@ std::shared_ptr<WfsStatus> WfsCommandBase::listDirectory(
 
 namespace {
 
-// Store-layer code of a path that runs through a symbolic link.
-constexpr int kUnresolvedLinkStoreCode = 4133;
 
 // Runs attempt(path); when the path went through a symbolic link, resolves it once through
 // the store and runs attempt again with the resolved path, whatever that gives.
@@ -295,7 +293,7 @@ template <class Attempt>
 std::shared_ptr<WfsStatus> withLinkResolved(const std::shared_ptr<WfsStoreSystem>& store,
                                             const std::shared_ptr<std::string>& path, Attempt&& attempt) {
     auto status = attempt(path);
-    if (status->code != kUnresolvedLinkStoreCode) {
+    if (status->code != WdoCode::UnresolvedPath) {
         return status;
     }
     auto ctx = store->createWfsStoreHandleCtx(nullptr);

@@ -154,8 +154,6 @@ std::shared_ptr<WfsStatus> localCopyFailure(int code, const std::string& message
     return std::make_shared<WfsStatus>(code, message);
 }
 
-constexpr int kAlreadyExists = 4111;
-constexpr int kLocalIoError = 3005;
 
 // One plain component: no '/', not "." or "..", no NUL.
 bool plainEntryName(const std::string& name) {
@@ -194,7 +192,7 @@ std::shared_ptr<WfsStatus> WfsCommandBase::readFile(Store store, const Path& sou
     if (destinationIsDirectory) {
         const auto kind = localKind(dest);
         if (kind == LocalKind::Other) {
-            return localCopyFailure(kAlreadyExists, dest + " exists as a file already");
+            return localCopyFailure(WdoCode::FileAlreadyExists, dest + " exists as a file already");
         }
         if (kind == LocalKind::Missing) {
             WcomFileUtil::mkdirIfNotExists(dest.c_str(), 0755);
@@ -204,11 +202,11 @@ std::shared_ptr<WfsStatus> WfsCommandBase::readFile(Store store, const Path& sou
             dest += entry;
             if (sourceIsDirectory) {
                 if (!entry.empty() && localKind(dest) == LocalKind::Other) {
-                    return localCopyFailure(kAlreadyExists, "mkdir error");
+                    return localCopyFailure(WdoCode::FileAlreadyExists, "mkdir error");
                 }
                 return WcomFileUtil::mkdirIfNotExists(dest.c_str(), 0755)
                            ? WfsStatus::OK()
-                           : localCopyFailure(kAlreadyExists, "mkdir error");
+                           : localCopyFailure(WdoCode::FileAlreadyExists, "mkdir error");
             }
         }
     } else {
@@ -223,11 +221,11 @@ std::shared_ptr<WfsStatus> WfsCommandBase::readFile(Store store, const Path& sou
     // A destination still ending with '/' names no file: it could not be opened, so nothing
     // is removed for it.
     if (dest.empty() || dest.back() == '/') {
-        return localCopyFailure(kLocalIoError, "Cannot create the local destination file.");
+        return localCopyFailure(WdoCode::IOError, "Cannot create the local destination file.");
     }
     if (localKind(dest) != LocalKind::Missing) {
         if (!overwrite) {
-            return localCopyFailure(kAlreadyExists, dest + " exists already");
+            return localCopyFailure(WdoCode::FileAlreadyExists, dest + " exists already");
         }
         // Removes a link itself, never what it points to.
         std::error_code ignored;
@@ -241,7 +239,7 @@ std::shared_ptr<WfsStatus> WfsCommandBase::readFile(Store store, const Path& sou
     // opened.
     const int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
-        return localCopyFailure(kLocalIoError, "Cannot create the local destination file.");
+        return localCopyFailure(WdoCode::IOError, "Cannot create the local destination file.");
     }
     struct stat made {};
     const bool madeKnown = ::fstat(fd, &made) == 0;
@@ -253,7 +251,7 @@ std::shared_ptr<WfsStatus> WfsCommandBase::readFile(Store store, const Path& sou
                 continue;
             }
             if (n <= 0) {
-                return localCopyFailure(kLocalIoError, "Failed to write the local destination file " + dest + ": " +
+                return localCopyFailure(WdoCode::IOError, "Failed to write the local destination file " + dest + ": " +
                                                            (n < 0 ? systemError(errno) : "nothing written"));
             }
             done += static_cast<size_t>(n);
@@ -265,7 +263,7 @@ std::shared_ptr<WfsStatus> WfsCommandBase::readFile(Store store, const Path& sou
     const int closeError = errno;
     if (closed != 0 && status->ok()) {
         status = localCopyFailure(
-            kLocalIoError, "Failed to close the local destination file " + dest + ": " + systemError(closeError));
+            WdoCode::IOError, "Failed to close the local destination file " + dest + ": " + systemError(closeError));
     }
     if (!status->ok() && madeKnown) {
         removeMadeFile(dest, made);

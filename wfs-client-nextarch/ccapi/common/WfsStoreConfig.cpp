@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kStoreInvalidArgument = 4120;
 constexpr int32_t kDefaultCpus = WdoStoreConfig::kDefaultCpus;
 constexpr int32_t kDefaultConcurrency = WdoStoreConfig::kDefaultConcurrency;
 
@@ -189,7 +188,7 @@ const StringKeyEntry kStringKeys[] = {
 void WfsStoreConfig::loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shared_ptr<WdoStoreConfig>& generic,
                               const std::shared_ptr<std::string>& scheme, const std::shared_ptr<std::string>& name) {
     if (!name || name->empty()) {
-        ctx->setError(kStoreInvalidArgument, "namespace or bucket is empty");
+        ctx->setError(WdoCode::InvalidArgument, "namespace or bucket is empty");
         return;
     }
     name_ = *name;

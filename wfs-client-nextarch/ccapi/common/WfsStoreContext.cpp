@@ -21,6 +21,7 @@
 #include "wfs-client-nextarch/core/user/WfsUserInfo.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
 #include "wfs-common-nextarch/core/util/WfsUrl.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomRandom.h"
 #include "wirax-base/core/WcomTmpfileCleaner.h"
@@ -95,7 +96,7 @@ StringPtr privateDir(const std::string& dir) {
 std::string localAddress() {
     struct ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) {
-        return "<null>";
+        return kWcomNullText;
     }
     std::string found;
     std::string loopback;
@@ -117,7 +118,7 @@ std::string localAddress() {
     }
     freeifaddrs(list);
     if (!found.empty()) return found;
-    return loopback.empty() ? std::string("<null>") : loopback;
+    return loopback.empty() ? std::string(kWcomNullText) : loopback;
 }
 
 // The capability ids of the file-system store, in the order they are declared.
@@ -317,7 +318,7 @@ void WfsStoreContext::initCredentialInfo(const std::shared_ptr<WdoStoreHandleCtx
         credentialOptions_ = std::make_shared<WdoAuthStsCredentialsProviderOptions>(ctxText(c.providerEndpoint),
                                                                                     ctxText(c.providerFormat));
     } else if (c.accessKeyId.empty() && c.accessKeySecret.empty()) {
-        ctx->setError(kInitCredentialFailed, "Init credential failed");
+        ctx->setError(WdoCode::InvalidParameter, "Init credential failed");
         return;
     } else {
         credentialOptions_ = std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(

@@ -5,6 +5,7 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wfs-client-nextarch/core/meta/call/WfsGatewayGetAssumeRoleTokenCall.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFastUrl.h"
@@ -254,7 +255,7 @@ std::shared_ptr<WdcStoreConfig> WfsStoreContext::getWdcStoreConfig(const std::sh
             wdc->setString("fs.kvy.securityToken", c.dataSecurityToken);
             VLOG(43) << "init data credential with ak: " << maskKeyId(c.dataAccessKeyId);
         } else {
-            ctx->setError(kInitCredentialFailed, "data credential config invalid");
+            ctx->setError(WdoCode::InvalidParameter, "data credential config invalid");
             return nullptr;
         }
     } else {
@@ -268,7 +269,7 @@ std::shared_ptr<WdcStoreConfig> WfsStoreContext::getWdcStoreConfig(const std::sh
             wdc->setString("fs.kvy.securityToken", c.securityToken);
             VLOG(43) << "init data credential with ak: " << maskKeyId(c.accessKeyId);
         } else {
-            ctx->setError(kInitCredentialFailed, "data credential config invalid");
+            ctx->setError(WdoCode::InvalidParameter, "data credential config invalid");
             return nullptr;
         }
     }
@@ -383,7 +384,7 @@ std::shared_ptr<WdoAuthStsCredentialsProviderOptions> WfsStoreContext::getDataCr
                   << ", current time: " << CommonTimer::currentTimeMillis() << ", token expiration time: " << expiration
                   << ", token accessKeyId: "
                   << (credentials && credentials->accessKeyId ? maskKeyId(*credentials->accessKeyId)
-                                                              : std::string("<null>"));
+                                                              : std::string(kWcomNullText));
         return credentials;
     };
     WdoTavlonMetaClient::registerPlugin(name, plugin);

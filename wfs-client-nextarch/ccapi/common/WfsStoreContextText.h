@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "wirax-base/core/WcomNullText.h"
+
 // Text helpers and codes that the sources of WfsStoreContext share.
 namespace wfs_store_context {
 
@@ -10,12 +12,11 @@ using StringPtr = std::shared_ptr<std::string>;
 
 inline StringPtr ctxText(const std::string& value) { return std::make_shared<std::string>(value); }
 inline StringPtr ctxEmptyText() { return std::make_shared<std::string>(); }
-inline const char* ctxShown(const StringPtr& value) { return value ? value->c_str() : "<null>"; }
+inline const char* ctxShown(const StringPtr& value) { return value ? value->c_str() : kWcomNullText; }
 inline bool ctxPresent(const StringPtr& value) { return value && !value->empty(); }
 inline bool ctxContains(const StringPtr& value, const char* needle) {
     return value && value->find(needle) != std::string::npos;
 }
 
-constexpr int kInitCredentialFailed = 1001;
 
 }  // namespace wfs_store_context

@@ -20,6 +20,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyFileStatus.h"
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoFileStatusWithCorruptCheck.h"
 #include "wirax-store/core/WdoGetListingCorruptFileBlocksResult.h"
@@ -31,8 +32,6 @@ constexpr int32_t kDefaultPrefetchSize = 10;
 constexpr int64_t kDefaultBlockSize = 67108864;
 constexpr int64_t kMinBlockSize = 512;
 
-std::string shownText(const std::shared_ptr<std::string>& text) { return text ? *text : "<null>"; }
-
 }  // namespace
 
 void WfsGetListingCorruptFileBlocksCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
@@ -42,17 +41,17 @@ void WfsGetListingCorruptFileBlocksCall::execute(std::shared_ptr<WdoStoreHandleC
     }
     httpOptions = frame.httpOptions();
     auto& handle = frame.handle();
-    const auto rawPath = shownText(options->path);
-    const auto urlPath = shownText(frame.path());
+    const auto rawPath = wcomOrNull(options->path);
+    const auto urlPath = wcomOrNull(frame.path());
     const auto marker = options->marker;
     const int32_t maxKeys = options->maxKeys;
     VLOG(3) << "Get listing corrupt file blocks raw path " << rawPath << " path " << urlPath << " marker "
-            << shownText(marker) << " maxKeys " << maxKeys;
+            << wcomOrNull(marker) << " maxKeys " << maxKeys;
 
     std::shared_ptr<InnerListResult> page;
     frame.run(page, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& resolved) {
         auto bodyPath = std::make_shared<std::string>(*resolved);
-        const auto tail = " marker " + shownText(marker) + " maxKeys " + std::to_string(maxKeys);
+        const auto tail = " marker " + wcomOrNull(marker) + " maxKeys " + std::to_string(maxKeys);
         const std::string words = "Get listing invoked by corrupt file blocks check raw path " + rawPath + " path ";
         auto inner = frame.make<WfsGetListingCall>();
         inner->setPath(bodyPath);
@@ -91,7 +90,7 @@ void WfsGetListingCorruptFileBlocksCall::execute(std::shared_ptr<WdoStoreHandleC
             // would read as a clean page.
             handle->setWfsStatus(
                 WfsStatus::IOError("cloud backend is not available: blocks of " + urlPath + " cannot be checked"));
-            LOG(WARNING) << shownText(handle->getErrMsg());
+            LOG(WARNING) << wcomOrNull(handle->getErrMsg());
             return;
         }
     }
@@ -135,7 +134,7 @@ void WfsGetListingCorruptFileBlocksCall::execute(std::shared_ptr<WdoStoreHandleC
     made->nextMarker = page->nextMarker;
     result = made;
     VLOG(3) << "Successfully Get listing corrupt file blocks raw path " << rawPath << " path " << urlPath << " marker "
-            << shownText(marker) << " maxKeys " << maxKeys;
+            << wcomOrNull(marker) << " maxKeys " << maxKeys;
 }
 
 WfsGetListingCorruptFileBlocksCall::Check WfsGetListingCorruptFileBlocksCall::isFileBlocksOk(

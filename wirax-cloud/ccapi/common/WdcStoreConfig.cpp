@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kMissingScheme = 4120;
 constexpr int32_t kDefaultCpus = WdoStoreConfig::kDefaultCpus;
 constexpr int32_t kDefaultConcurrency = WdoStoreConfig::kDefaultConcurrency;
 
@@ -174,12 +173,12 @@ bool present(const std::shared_ptr<std::string>& text) { return text && !text->e
 void WdcStoreConfig::loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shared_ptr<WdoStoreConfig>& base,
                               const std::shared_ptr<std::string>& scheme, const std::shared_ptr<std::string>& bucket) {
     if (!present(scheme)) {
-        ctx->setError(kMissingScheme, "scheme is empty");
+        ctx->setError(WdoCode::InvalidArgument, "scheme is empty");
         return;
     }
     scheme_ = *scheme;
     if (!present(bucket)) {
-        ctx->setError(kMissingScheme, "bucket is empty");
+        ctx->setError(WdoCode::InvalidArgument, "bucket is empty");
         return;
     }
     bucket_ = *bucket;

@@ -210,7 +210,7 @@ std::string WdcObjectHttpBaseCall::requestIdPrefix(const std::shared_ptr<WdcObje
 }
 
 std::string WdcObjectHttpBaseCall::shown(const StringPtr& text) {
-    return text ? WdcUtils::escapeControl(*text) : std::string("<null>");
+    return text ? WdcUtils::escapeControl(*text) : std::string(kWcomNullText);
 }
 
 std::shared_ptr<WdoMetricsService> WdcObjectHttpBaseCall::metrics() {

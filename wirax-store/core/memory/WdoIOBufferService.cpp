@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFileUtil.h"
 #include "wirax-store/core/WdoHandleCtx.h"
@@ -345,7 +346,7 @@ int64_t WdoIOBufferService::evictLastPages(std::shared_ptr<WdoHandleCtx>& ctx, i
                     const auto message = ctx->getErrMsg();
                     LOG(WARNING) << "evict last active page failed, pageId " << pageId << ", state "
                                  << static_cast<int>(state)
-                                 << ", msg: " << (message && !message->empty() ? *message : std::string("<null>"));
+                                 << ", msg: " << (message && !message->empty() ? *message : std::string(kWcomNullText));
                 }
                 ctx->clear();
             }
