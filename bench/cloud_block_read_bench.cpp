@@ -23,8 +23,8 @@
 
 namespace {
 
-using wirax::testing::EmulatorProcess;
 using wfs_block_testing::base64;
+using wirax::testing::EmulatorProcess;
 constexpr int64_t kBlock = 64LL << 20;
 constexpr int64_t kRead = 1LL << 20;
 

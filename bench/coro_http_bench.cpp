@@ -86,7 +86,7 @@ marlode::resp_data coroGet(marlode::coro_http_client& c, const std::string& url,
 // The client as the transport drives it: requests awaited one after another by a task
 // on the client's own event loop (the caller blocks once, not per request).
 fluxcoro::coro::Lazy<bool> coroRequestLoop(benchmark::State& state, marlode::coro_http_client& client,
-                                          std::string url) {
+                                           std::string url) {
     for (auto _ : state) {
         auto r = co_await client.async_request(url, marlode::http_method::GET, marlode::req_context<std::string>{});
         if (r.net_error || r.body.size() != 4096) {
@@ -99,7 +99,8 @@ fluxcoro::coro::Lazy<bool> coroRequestLoop(benchmark::State& state, marlode::cor
 void BM_CoroGet4KiB(benchmark::State& state) {
     auto& p = peer();
     marlode::coro_http_client client(p.pool.executor(0)->context().get_executor());
-    if (!fluxcoro::coro::syncAwait(coroRequestLoop(state, client, p.nginx.plainUrl("/small.bin")).via(&client.get_executor()))) {
+    if (!fluxcoro::coro::syncAwait(
+            coroRequestLoop(state, client, p.nginx.plainUrl("/small.bin")).via(&client.get_executor()))) {
         state.SkipWithError("request failed");
     }
     state.SetItemsProcessed(state.iterations());
@@ -114,7 +115,7 @@ constexpr int kInFlight = 64;
 constexpr int64_t kRequestsPerRound = kInFlight * 100;
 
 fluxcoro::coro::Lazy<bool> coroLoop(marlode::coro_http_client& client, const std::string& url,
-                                   std::atomic<int64_t>& left) {
+                                    std::atomic<int64_t>& left) {
     while (left.fetch_sub(1, std::memory_order_relaxed) > 0) {
         auto r = co_await client.async_request(url, marlode::http_method::GET, marlode::req_context<std::string>{});
         if (r.net_error || r.body.size() != 4096) {
@@ -294,10 +295,9 @@ void BM_CoroPut1GiBSendfile(benchmark::State& state) {
     marlode::coro_http_client client(p.pool.executor(0)->context().get_executor());
     std::string url = p.nginx.plainUrl("/up/coro.bin");
     for (auto _ : state) {
-        auto r = fluxcoro::coro::syncAwait(client
-                                               .async_upload(url, marlode::http_method::PUT, file, 0, -1,
-                                                             marlode::req_content_type::none, {})
-                                               .via(&client.get_executor()));
+        auto r = fluxcoro::coro::syncAwait(
+            client.async_upload(url, marlode::http_method::PUT, file, 0, -1, marlode::req_content_type::none, {})
+                .via(&client.get_executor()));
         if (r.net_error || (r.status != 201 && r.status != 204)) {
             state.SkipWithError("upload failed");
             break;

@@ -43,9 +43,9 @@ struct Emulators {
     Emulators() {
         if (!names.start().empty() || !objects.start().empty()) std::abort();
         objects.request("POST", "/__control/buckets", "[\"blocks\"]");
-        names.request("POST", "/__control/access",
-                      R"({"accessInfo": {"dataUri": "kvy://blocks/data", "dataEndpoint": ")" + objects.endpoint() +
-                          R"("}})");
+        names.request(
+            "POST", "/__control/access",
+            R"({"accessInfo": {"dataUri": "kvy://blocks/data", "dataEndpoint": ")" + objects.endpoint() + R"("}})");
         std::string inodes = R"([{"path": "/d", "isDir": true})";
         std::string seeded = R"({"bucket": "blocks", "objects": [)";
         for (int i = 0; i < kFiles; ++i) {
@@ -105,7 +105,8 @@ void BM_CorruptListingPage(benchmark::State& state) {
         }
         heads += kFiles;
     }
-    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["HEADs/s"] = benchmark::Counter(static_cast<double>(heads), benchmark::Counter::kIsRate);
 }
 
@@ -149,7 +150,8 @@ void BM_ReferenceCurlHeads16(benchmark::State& state) {
         }
         heads += kFiles;
     }
-    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["HEADs/s"] = benchmark::Counter(static_cast<double>(heads), benchmark::Counter::kIsRate);
 }
 

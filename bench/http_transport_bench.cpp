@@ -48,10 +48,11 @@ void BM_BareLibcurl(benchmark::State& state) {
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_TCP_NODELAY, 1L);
     std::string body;
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) {
-        static_cast<std::string*>(u)->append(d, s * n);
-        return s * n;
-    });
+    curl_easy_setopt(
+        handle, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) {
+            static_cast<std::string*>(u)->append(d, s * n);
+            return s * n;
+        });
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
     for (auto _ : state) {
         body.clear();
@@ -93,7 +94,8 @@ void benchRequests(benchmark::State& state, Send&& send) {
 std::shared_ptr<WdoHttpClient> benchClient(WdoHttpLibType lib) {
     static std::shared_ptr<WdoHttpClient> clients[3];
     static std::once_flag once[3];
-    std::call_once(once[lib], [&] { clients[lib] = WdoHttpClient::create(std::make_shared<WdoHandleCtx>(), benchOptions(lib)); });
+    std::call_once(once[lib],
+                   [&] { clients[lib] = WdoHttpClient::create(std::make_shared<WdoHandleCtx>(), benchOptions(lib)); });
     return clients[lib];
 }
 

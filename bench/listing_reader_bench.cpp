@@ -6,8 +6,8 @@
 // reversed.
 #include <benchmark/benchmark.h>
 #include <expat.h>
-#include <rapidxml/rapidxml.hpp>
 #include <time.h>
+#include <rapidxml/rapidxml.hpp>
 
 #include <cstring>
 #include <memory>
@@ -44,7 +44,8 @@ std::string benchEntry(const char* tag, int i, bool reversed) {
     };
     if (std::string_view(tag) != "Contents") {
         members.insert(members.begin() + 1, "<VersionId>CAEQNhiBgMDxr" + std::to_string(i) + "</VersionId>");
-        members.insert(members.begin() + 2, std::string("<IsLatest>") + (i % 3 == 0 ? "true" : "false") + "</IsLatest>");
+        members.insert(members.begin() + 2,
+                       std::string("<IsLatest>") + (i % 3 == 0 ? "true" : "false") + "</IsLatest>");
     }
     if (reversed) std::reverse(members.begin(), members.end());
     std::string out = std::string("<") + tag + ">";
@@ -56,8 +57,9 @@ std::string benchBody(bool versions, bool reversed) {
     std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     body += versions ? "<ListVersionsResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">"
                      : "<ListBucketResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">";
-    body += "<Name>bench</Name><Prefix>warehouse/</Prefix><Marker></Marker><MaxKeys>1000</MaxKeys>"
-            "<IsTruncated>true</IsTruncated>";
+    body +=
+        "<Name>bench</Name><Prefix>warehouse/</Prefix><Marker></Marker><MaxKeys>1000</MaxKeys>"
+        "<IsTruncated>true</IsTruncated>";
     for (int i = 0; i < kEntries; ++i) {
         body += benchEntry(versions ? (i % 4 == 3 ? "DeleteMarker" : "Version") : "Contents", i, reversed);
     }
@@ -90,7 +92,8 @@ struct EntryTexts {
 std::shared_ptr<WdoObjectSummary> benchSummary(EntryTexts& t, bool deleteMarker) {
     auto s = std::make_shared<WdoObjectSummary>();
     s->setKey(std::make_shared<std::string>(t.key));
-    if (t.etag.size() > 2 && t.etag.front() == '"' && t.etag.back() == '"') t.etag = t.etag.substr(1, t.etag.size() - 2);
+    if (t.etag.size() > 2 && t.etag.front() == '"' && t.etag.back() == '"')
+        t.etag = t.etag.substr(1, t.etag.size() - 2);
     s->setEtag(std::make_shared<std::string>(t.etag));
     s->setSize(std::strtoll(t.size.c_str(), nullptr, 10));
     const auto [ok, seconds] = zdq::time_util::get_timestamp<zdq::time_format::iso8601>(std::string_view(t.modified));
@@ -298,7 +301,7 @@ const std::string& benchMixedText() {
         std::mt19937 random(11);
         while (t.size() < (1u << 20)) {
             const unsigned pick = random() % 10;
-            const uint32_t c = pick < 6 ? 0x20 + random() % 0x5F
+            const uint32_t c = pick < 6   ? 0x20 + random() % 0x5F
                                : pick < 8 ? 0x80 + random() % 0x700
                                : pick < 9 ? 0x800 + random() % 0xD000
                                           : 0x10000 + random() % 0xFFFFF;

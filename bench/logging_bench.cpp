@@ -10,8 +10,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomLogLibrary.h"
@@ -44,7 +44,8 @@ std::shared_ptr<spdlog::logger> benchLogger(int64_t mode) {
             if (mode == 1) slot->flush_on(spdlog::level::debug);
         } else {
             auto pool = WcomLogLibrary::initThreadPool(10000, 1);
-            slot = std::make_shared<spdlog::async_logger>("bench_async", sink, pool, spdlog::async_overflow_policy::block);
+            slot =
+                std::make_shared<spdlog::async_logger>("bench_async", sink, pool, spdlog::async_overflow_policy::block);
         }
         slot->set_pattern(kBenchPattern, spdlog::pattern_time_type::local);
         slot->set_level(spdlog::level::info);

@@ -3,9 +3,9 @@
 // emulator takes from libcurl on one kept connection (each request signed, one block each).
 // The program run reports its CPU time (user + system, from wait4) against its wall time.
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +30,8 @@ constexpr const char* kBucket = "tq";
 struct Services {
     wirax::testing::EmulatorProcess names{"namespace_service.py"};
     wirax::testing::EmulatorProcess objects{"object_store.py"};
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("restore-blocks-bench-" + std::to_string(getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("restore-blocks-bench-" + std::to_string(getpid()));
 
     Services() {
         if (!names.start().empty() || !objects.start().empty()) std::abort();
@@ -114,8 +115,8 @@ void BM_RestoreBlocksProgram(benchmark::State& state) {
         state.SetIterationTime(wall);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the program failed");
         wallSeconds += wall;
-        cpuSeconds += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                      usage.ru_stime.tv_usec / 1e6;
+        cpuSeconds +=
+            usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
         state.SetLabel(s.restoreCount() + " restores held");
     }
     state.counters["cpu_percent_of_wall"] = 100 * cpuSeconds / wallSeconds;

@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# The tree stays in the project's .clang-format layout; scripts/check-format.sh --fix mends it.
+scripts/check-format.sh
 
 build_dir=build
 cmake_args=()

@@ -13,8 +13,8 @@
 #include <asio/streambuf.hpp>
 #include <atomic>
 #include <charconv>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -357,8 +357,7 @@ public:
         if (!socket_ || socket_->closed) {
             return;
         }
-        asio::dispatch(executor_wrapper_.context().get_executor(),
-                       [s = socket_]() { close_socket(*s); });
+        asio::dispatch(executor_wrapper_.context().get_executor(), [s = socket_]() { close_socket(*s); });
     }
 
     static void close_socket(socket_t& s) {
@@ -571,7 +570,8 @@ public:
         {
             timer_guard guard(this, request_timeout_duration_, "request timer");
             if (!ctx.body.empty()) {
-                std::vector<asio::const_buffer> bufs{asio::buffer(head), asio::buffer(ctx.body.data(), ctx.body.size())};
+                std::vector<asio::const_buffer> bufs{asio::buffer(head),
+                                                     asio::buffer(ctx.body.data(), ctx.body.size())};
                 std::tie(ec, size) = co_await async_write(bufs);
             } else {
                 std::tie(ec, size) = co_await async_write(asio::buffer(head));
@@ -814,8 +814,8 @@ public:
                                                  unsigned long offset, long content_length,
                                                  req_content_type content_type,
                                                  std::unordered_map<std::string, std::string> headers) {
-        co_return co_await async_upload_impl<upload_type_t::with_length>(
-            url, method, std::string(source), content_type, std::move(headers), offset, content_length);
+        co_return co_await async_upload_impl<upload_type_t::with_length>(url, method, std::string(source), content_type,
+                                                                         std::move(headers), offset, content_length);
     }
 
     template <typename S = std::string_view, typename Source = std::string>
@@ -910,8 +910,8 @@ public:
     }
 
     long handle_upload_header_with_length(resp_data& data, const std::string& source,
-                                          std::unordered_map<std::string, std::string>& headers,
-                                          unsigned long offset, long content_length) {
+                                          std::unordered_map<std::string, std::string>& headers, unsigned long offset,
+                                          long content_length) {
         if (content_length < 0) {
             auto file_size = static_cast<long>(std::filesystem::file_size(source));
             content_length = file_size - static_cast<long>(offset);
@@ -936,14 +936,14 @@ public:
     }
 
     fluxcoro::coro::Lazy<void> send_file_no_copy_with_length(const std::string& source, std::error_code& ec,
-                                                              unsigned long length, unsigned long offset) {
+                                                             unsigned long length, unsigned long offset) {
         int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             ec = std::make_error_code(std::errc::bad_file_descriptor);
             co_return;
         }
-        auto [sec, sent] = co_await coro_io::async_sendfile(socket_->tcp_socket, fd, static_cast<int64_t>(offset),
-                                                            length);
+        auto [sec, sent] =
+            co_await coro_io::async_sendfile(socket_->tcp_socket, fd, static_cast<int64_t>(offset), length);
         ec = sec;
         if (!ec && sent != length) {
             ec = std::make_error_code(std::errc::invalid_argument);
@@ -1008,7 +1008,8 @@ public:
         std::string line = hex_size(piece) + "\r\n";
         std::tie(ec, written) = co_await async_write(asio::buffer(line));
         while (!ec) {
-            auto [sec, sent] = co_await coro_io::async_sendfile(socket_->tcp_socket, fd, static_cast<int64_t>(pos), piece);
+            auto [sec, sent] =
+                co_await coro_io::async_sendfile(socket_->tcp_socket, fd, static_cast<int64_t>(pos), piece);
             ec = sec;
             if (ec) {
                 break;
@@ -1170,12 +1171,16 @@ private:
         if (tls_initialized_) {
             auto& s = *socket_->tls_stream;
             r = co_await coro_io::async_io<io_result>(
-                [&](auto&& handler) { asio::async_read(s, region, condition, std::forward<decltype(handler)>(handler)); },
+                [&](auto&& handler) {
+                    asio::async_read(s, region, condition, std::forward<decltype(handler)>(handler));
+                },
                 s);
         } else {
             auto& s = socket_->tcp_socket;
             r = co_await coro_io::async_io<io_result>(
-                [&](auto&& handler) { asio::async_read(s, region, condition, std::forward<decltype(handler)>(handler)); },
+                [&](auto&& handler) {
+                    asio::async_read(s, region, condition, std::forward<decltype(handler)>(handler));
+                },
                 s);
         }
         received_bytes_ += r.second;
@@ -1218,8 +1223,8 @@ private:
     // Opens a tunnel through the proxy to the URL's host and port.
     fluxcoro::coro::Lazy<std::error_code> open_tunnel(const uri_t& uri) {
         std::string authority = std::string(uri.host) + ":" + uri.get_port();
-        std::string req = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n" +
-                          proxy_authorization_lines() + "\r\n";
+        std::string req =
+            "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n" + proxy_authorization_lines() + "\r\n";
         auto [ec, n] = co_await coro_io::async_write(socket_->tcp_socket, asio::buffer(req));
         if (ec) {
             co_return ec;

@@ -8,7 +8,6 @@
 
 #include "coroutine/coro_http/http_parser.h"
 
-
 // Method and content-type codes, a request's context, an exchange's result and the
 // library's fixed texts.
 

@@ -100,7 +100,10 @@ private:
     void set_value_impl(First&& first, Rest&&... rest) {
         if constexpr (std::is_same_v<Arg, std::error_code>) {
             arg_ = std::forward<First>(first);
-        } else if constexpr (sizeof...(Rest) >= 1 && requires { arg_.first; arg_.second; }) {
+        } else if constexpr (sizeof...(Rest) >= 1 && requires {
+                                 arg_.first;
+                                 arg_.second;
+                             }) {
             arg_.first = std::forward<First>(first);
             setSecond(std::forward<Rest>(rest)...);
         } else {
@@ -135,10 +138,10 @@ namespace detail {
 // What cancels each kind of IO object; errors of the cancel itself are ignored.
 template <typename IO>
 void cancel_io(IO& io) {
-    if constexpr (requires(std::error_code& ec) { io.next_layer().cancel(ec); }) {
+    if constexpr (requires(std::error_code & ec) { io.next_layer().cancel(ec); }) {
         std::error_code ec;
         io.next_layer().cancel(ec);
-    } else if constexpr (requires(std::error_code& ec) { io.cancel(ec); }) {
+    } else if constexpr (requires(std::error_code & ec) { io.cancel(ec); }) {
         std::error_code ec;
         io.cancel(ec);
     } else {
@@ -212,7 +215,8 @@ fluxcoro::coro::Lazy<R> async_io(Func io_func, IO& io) noexcept {
     detail::refuseBlockedLoop(detail::loop_of(executor));
     if (slot == nullptr) {
         auto op = [&io_func](auto handler) {
-            io_func([handler](auto&&... args) { handler.set_value_then_resume(std::forward<decltype(args)>(args)...); });
+            io_func(
+                [handler](auto&&... args) { handler.set_value_then_resume(std::forward<decltype(args)>(args)...); });
         };
         co_return co_await awaitor.await_resume(op);
     }
@@ -224,16 +228,16 @@ fluxcoro::coro::Lazy<R> async_io(Func io_func, IO& io) noexcept {
         detail::cancel_state my_state = state;
         IO* my_io = &io;
         auto my_executor = executor;
-        canceled_before_start = !slot->emplace(fluxcoro::SignalType::Cancel,
-                                               [my_io, my_executor, s = my_state](fluxcoro::SignalType, fluxcoro::Signal*) {
-                                                   int expected = 0;
-                                                   if (s->compare_exchange_strong(expected, 1)) {
-                                                       return;  // not started: the start step cancels
-                                                   }
-                                                   if (expected == 1 && s->compare_exchange_strong(expected, 2)) {
-                                                       detail::run_cancel(*my_io, my_executor, s);
-                                                   }
-                                               });
+        canceled_before_start = !slot->emplace(
+            fluxcoro::SignalType::Cancel, [my_io, my_executor, s = my_state](fluxcoro::SignalType, fluxcoro::Signal*) {
+                int expected = 0;
+                if (s->compare_exchange_strong(expected, 1)) {
+                    return;  // not started: the start step cancels
+                }
+                if (expected == 1 && s->compare_exchange_strong(expected, 2)) {
+                    detail::run_cancel(*my_io, my_executor, s);
+                }
+            });
         if (canceled_before_start) {
             asio::dispatch(my_executor, [handler] {
                 handler.set_error(std::make_error_code(std::errc::operation_canceled));

@@ -1,9 +1,9 @@
 #include "coroutine/coro_io/blocking_pool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <atomic>
 #include <cstdlib>
 
 #include "coroutine/coro_io/async_io.h"

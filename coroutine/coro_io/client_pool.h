@@ -383,16 +383,16 @@ public:
         if (from_cache) {
             from_cache_copy = *cached;
         }
-        auto result = co_await client->connect(self->host_name_, use_cache ? (from_cache ? &from_cache_copy : &local)
-                                                                           : nullptr);
+        auto result =
+            co_await client->connect(self->host_name_, use_cache ? (from_cache ? &from_cache_copy : &local) : nullptr);
         bool ok = !result.net_error;
         if (error != nullptr) {
             *error = result.net_error;
         }
         if (use_cache && ((ok && !from_cache) || (!ok && from_cache))) {
             if (self->endpoint_cache_time_.compare_exchange_strong(cache_time, start_ns)) {
-                auto fresh = std::make_shared<std::vector<asio::ip::tcp::endpoint>>(ok ? std::move(local)
-                                                                                        : std::vector<asio::ip::tcp::endpoint>{});
+                auto fresh = std::make_shared<std::vector<asio::ip::tcp::endpoint>>(
+                    ok ? std::move(local) : std::vector<asio::ip::tcp::endpoint>{});
                 if (self->endpoint_cache_mutex_.try_lock()) {
                     self->endpoint_cache_.store(std::move(fresh), std::memory_order_release);
                     self->endpoint_cache_mutex_.unlock();

@@ -23,8 +23,8 @@ io_context_pool::io_context_pool(std::size_t pool_size, bool cpu_affinity)
     total_thread_num_ += pool_size;
     for (std::size_t i = 0; i < pool_size; ++i) {
         auto context = std::make_shared<asio::io_context>(1);
-        work_.push_back(std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(
-            context->get_executor()));
+        work_.push_back(
+            std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(context->get_executor()));
         executors_.push_back(std::make_unique<ExecutorWrapper>(*context));
         io_contexts_.push_back(std::move(context));
     }

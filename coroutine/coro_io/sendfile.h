@@ -22,8 +22,8 @@ namespace coro_io {
 // waiting for writability when the socket buffer is full. A file shorter than the range
 // ends early with success and the count sent; the caller compares it with size.
 inline fluxcoro::coro::Lazy<std::pair<std::error_code, std::size_t>> async_sendfile(tcp_socket& socket, int in_fd,
-                                                                                     int64_t offset,
-                                                                                     std::size_t size) noexcept {
+                                                                                    int64_t offset,
+                                                                                    std::size_t size) noexcept {
     std::error_code ec;
     std::size_t remaining = size;
     if (!socket.native_non_blocking()) {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <asio/connect.hpp>
+#include <asio/ip/address.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/read.hpp>
 #include <asio/read_until.hpp>
-#include <asio/ip/address.hpp>
 #include <asio/ssl/context.hpp>
 #include <asio/ssl/host_name_verification.hpp>
 #include <asio/ssl/stream.hpp>
@@ -41,7 +41,7 @@ concept coro_stream = std::is_same_v<S, tcp_socket> || std::is_same_v<S, tls_str
 
 // Looks up host and port (a number or a service name) on the executor's event loop.
 inline fluxcoro::coro::Lazy<resolve_result> async_resolve(ExecutorWrapper* executor, tcp_socket& /*socket*/,
-                                                           const std::string& host, const std::string& port) {
+                                                          const std::string& host, const std::string& port) {
     asio::ip::basic_resolver<asio::ip::tcp, asio::any_io_executor> resolver(
         asio::any_io_executor(executor->context().get_executor()));
     co_return co_await async_io<resolve_result>(
@@ -162,9 +162,9 @@ fluxcoro::coro::Lazy<io_result> async_read_until(Stream& stream, asio::streambuf
 
 // Writes every byte of the buffers (one region or a gather list).
 template <coro_stream Stream, typename Buffers>
-    requires std::is_same_v<Buffers, asio::const_buffers_1> || std::is_same_v<Buffers, asio::mutable_buffers_1> ||
-             std::is_same_v<Buffers, std::vector<asio::const_buffer>>
-fluxcoro::coro::Lazy<io_result> async_write(Stream& stream, Buffers buffers) {
+requires std::is_same_v<Buffers, asio::const_buffers_1> || std::is_same_v<Buffers, asio::mutable_buffers_1> ||
+    std::is_same_v<Buffers, std::vector<asio::const_buffer>>
+        fluxcoro::coro::Lazy<io_result> async_write(Stream& stream, Buffers buffers) {
     co_return co_await async_io<io_result>(
         [&](auto&& handler) { asio::async_write(stream, buffers, std::forward<decltype(handler)>(handler)); }, stream);
 }

@@ -18,9 +18,7 @@ bool Executor::currentThreadInExecutor() const { throw std::logic_error("Not imp
 
 ExecutorStat Executor::stat() const { throw std::logic_error("Not implemented"); }
 
-bool Executor::checkin(Func func, Context /*ctx*/, ScheduleOptions /*opts*/) {
-    return schedule(std::move(func));
-}
+bool Executor::checkin(Func func, Context /*ctx*/, ScheduleOptions /*opts*/) { return schedule(std::move(func)); }
 
 bool Executor::checkin(Func func, Context ctx) {
     return checkin(std::move(func), ctx, ScheduleOptions::defaultOptions());
@@ -36,8 +34,8 @@ void Executor::schedule(Func func, Duration dur, uint64_t /*hint*/, Slot* slot) 
         auto future = promise->get_future();
         bool alreadyCanceled = false;
         if (slot != nullptr) {
-            alreadyCanceled = !slot->emplace(SignalType::Cancel,
-                                             [p = std::move(promise)](SignalType, Signal*) { p->set_value(); });
+            alreadyCanceled =
+                !slot->emplace(SignalType::Cancel, [p = std::move(promise)](SignalType, Signal*) { p->set_value(); });
         }
         if (!alreadyCanceled && dur.count() > 0) {
             future.wait_for(dur);

@@ -1,6 +1,5 @@
 #include "coroutine/fluxcoro/Lazy.h"
 
-
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif

@@ -51,7 +51,9 @@ struct CurrentSlotQuery {};
 // itself on which thread the awaiting task continues. Others are wrapped so that a task
 // with an executor comes back to it.
 template <typename A>
-concept DirectAwaitable = requires { typename std::remove_cvref_t<A>::DirectAwait; };
+concept DirectAwaitable = requires {
+    typename std::remove_cvref_t<A>::DirectAwait;
+};
 
 namespace detail {
 
@@ -484,9 +486,7 @@ Lazy<T> LazyPromise<T>::get_return_object_on_allocation_failure() noexcept {
 inline Lazy<void> LazyPromise<void>::get_return_object() noexcept {
     return Lazy<void>(std::coroutine_handle<LazyPromise<void>>::from_promise(*this));
 }
-inline Lazy<void> LazyPromise<void>::get_return_object_on_allocation_failure() noexcept {
-    return Lazy<void>();
-}
+inline Lazy<void> LazyPromise<void>::get_return_object_on_allocation_failure() noexcept { return Lazy<void>(); }
 }  // namespace detail
 
 }  // namespace fluxcoro::coro

@@ -18,8 +18,7 @@ public:
     move_only_function() noexcept = default;
     move_only_function(std::nullptr_t) noexcept {}
 
-    template <typename F,
-              typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, move_only_function>>>
+    template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, move_only_function>>>
     move_only_function(F&& f) : impl_(std::make_unique<Impl<std::decay_t<F>>>(std::forward<F>(f))) {}
 
     move_only_function(move_only_function&&) noexcept = default;

@@ -81,7 +81,6 @@ public:
         next->handle_.resume();
     }
 
-
 private:
     void* unlockedMarker() noexcept { return this; }
 

@@ -29,8 +29,7 @@ void SignalSlotSharedState::deliver(SignalType bits, Signal* signal) {
     if (auto fw = forwarder.load()) {
         (*fw)(static_cast<SignalType>(remaining));
     }
-    for (Node* n = handlers.load(std::memory_order_seq_cst); n != nullptr && remaining != 0;
-         n = n->next) {
+    for (Node* n = handlers.load(std::memory_order_seq_cst); n != nullptr && remaining != 0; n = n->next) {
         uint64_t bit = uint64_t{1} << n->key;
         if ((remaining & bit) == 0) {
             continue;
@@ -156,10 +155,9 @@ void signalHelper::checkHasCanceled(Slot* slot, const std::string& message) cons
         return;
     }
     if (slot->canceled()) {
-        throw SignalException(type, message.empty()
-                                        ? "flux-coro signal triggered and throw exception, signal no: " +
-                                              std::to_string(std::countr_zero(static_cast<uint64_t>(type)))
-                                        : message);
+        throw SignalException(type, message.empty() ? "flux-coro signal triggered and throw exception, signal no: " +
+                                                          std::to_string(std::countr_zero(static_cast<uint64_t>(type)))
+                                                    : message);
     }
 }
 

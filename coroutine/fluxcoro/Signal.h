@@ -28,8 +28,7 @@ enum SignalType : uint64_t {
 // Thrown by an operation that a signal cut short.
 class SignalException : public std::runtime_error {
 public:
-    SignalException(SignalType type, const std::string& message)
-        : std::runtime_error(message), type_(type) {}
+    SignalException(SignalType type, const std::string& message) : std::runtime_error(message), type_(type) {}
     SignalType value() const noexcept { return type_; }
 
 private:
@@ -122,9 +121,7 @@ public:
     // Passes every signal delivered to this slot on to child (held weakly).
     void chainedSignal(Signal* child);
 
-    bool canceled() const noexcept {
-        return (signal_->state() & state_->filter & SignalType::Cancel) != 0;
-    }
+    bool canceled() const noexcept { return (signal_->state() & state_->filter & SignalType::Cancel) != 0; }
     Signal* signal() const noexcept { return signal_.get(); }
 
 private:

@@ -19,8 +19,7 @@ struct SleepAwaiter {
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> h) {
-        executor->schedule([h]() { h.resume(); },
-                           std::chrono::duration_cast<Executor::Duration>(delay), hint, slot);
+        executor->schedule([h]() { h.resume(); }, std::chrono::duration_cast<Executor::Duration>(delay), hint, slot);
     }
     void await_resume() noexcept {}
 };

@@ -17,10 +17,10 @@ T runOnClient(marlode::coro_http_client& client, fluxcoro::coro::Lazy<T> task) {
 }
 
 inline marlode::resp_data get(marlode::coro_http_client& client, const std::string& url,
-                              std::unordered_map<std::string, std::string> headers = {},
-                              std::span<char> out = {}, marlode::http_method method = marlode::http_method::GET) {
-    return runOnClient(client, client.async_request(url, method, marlode::req_context<std::string>{},
-                                                    std::move(headers), out));
+                              std::unordered_map<std::string, std::string> headers = {}, std::span<char> out = {},
+                              marlode::http_method method = marlode::http_method::GET) {
+    return runOnClient(client,
+                       client.async_request(url, method, marlode::req_context<std::string>{}, std::move(headers), out));
 }
 
 inline std::string headerOf(const marlode::resp_data& r, std::string_view name) {

@@ -57,15 +57,17 @@ TEST_F(CoroHttpFaults, FramingOfOddButValidAnswers) {
     const Case cases[] = {
         {"close-delimited body", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil the end", "until the end", true},
         {"close-delimited without connection header", "HTTP/1.1 200 OK\r\n\r\nrest", "rest", true},
-        {"capital chunked with trailers", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n5\r\nhello\r\n0\r\nX-T: 1\r\n\r\n",
-         "hello", false},
-        {"coding list ending in chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity, chunked\r\n\r\n3;e=1\r\nabc\r\n0\r\n\r\n",
-         "abc", false},
-        {"interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "ok", false},
+        {"capital chunked with trailers",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n5\r\nhello\r\n0\r\nX-T: 1\r\n\r\n", "hello", false},
+        {"coding list ending in chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity, chunked\r\n\r\n3;e=1\r\nabc\r\n0\r\n\r\n", "abc", false},
+        {"interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "ok",
+         false},
         {"HTTP/1.0 closes", "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabc", "abc", true},
         {"bytes after the body", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokEXTRA", "ok", true},
-        {"multipart", "HTTP/1.1 200 OK\r\nContent-Type: multipart/mixed; boundary=--b\r\n\r\n"
-                      "----b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nAAA\r\n----b\r\n\r\nBB\r\n----b--\r\n",
+        {"multipart",
+         "HTTP/1.1 200 OK\r\nContent-Type: multipart/mixed; boundary=--b\r\n\r\n"
+         "----b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nAAA\r\n----b\r\n\r\nBB\r\n----b--\r\n",
          "AAABB", false},
         {"no content on 204", "HTTP/1.1 204 No Content\r\n\r\n", "", false},
         {"chunked, then the server closes",
@@ -87,7 +89,8 @@ TEST_F(CoroHttpFaults, FramingOfOddButValidAnswers) {
 }
 
 TEST_F(CoroHttpFaults, ChunkedAnswerThatClosesLeavesNoStaleConnection) {
-    rawAnswer("/closing", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n2\r\nok\r\n0\r\n\r\n");
+    rawAnswer("/closing",
+              "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n2\r\nok\r\n0\r\n\r\n");
     auto first = fetch("/closing");
     ASSERT_FALSE(first.net_error) << first.net_error.message();
     EXPECT_EQ("ok", first.body);
@@ -241,8 +244,8 @@ TEST_F(CoroHttpFaults, ChunkedUploadBytesOnTheWire) {
         });
         auto client = std::make_unique<coro_http_client>(loop()->context().get_executor());
         std::string target = "http://127.0.0.1:" + std::to_string(peer.endpoint().port()) + "/u";
-        auto r = runOnClient(*client, client->async_upload_chunked(target, http_method::PUT, tmpl,
-                                                                   req_content_type::text, {}));
+        auto r = runOnClient(*client,
+                             client->async_upload_chunked(target, http_method::PUT, tmpl, req_content_type::text, {}));
         peer.join();
         ::unlink(tmpl);
         ASSERT_FALSE(r.net_error) << r.net_error.message();

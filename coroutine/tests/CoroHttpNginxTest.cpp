@@ -220,8 +220,8 @@ TEST_F(CoroHttpNginx, UploadRefusalsSendNothing) {
     EXPECT_EQ(404, beyond.status);
     EXPECT_TRUE(c->has_closed());  // never connected
 
-    auto missing = runOnClient(*c, c->async_upload(nginx_->plainUrl("/up/x.bin"), http_method::PUT, "/nonexistent/f",
-                                                   0, -1, req_content_type::none, {}));
+    auto missing = runOnClient(*c, c->async_upload(nginx_->plainUrl("/up/x.bin"), http_method::PUT, "/nonexistent/f", 0,
+                                                   -1, req_content_type::none, {}));
     EXPECT_EQ(std::errc::no_such_file_or_directory, missing.net_error);
 
     // A range past the file's end: the head announced more than is sent, so the

@@ -33,19 +33,19 @@ TEST(CoroHttpParser, HeadResults) {
     };
     const Case cases[] = {
         {"HTTP/1.1 200 OK\r\n\r\n", 19},
-        {"HTTP/1.1 204 \r\n\r\n", 17},                       // empty reason, space kept
-        {"HTTP/1.1 200\r\n\r\n", -1},                        // no space after the code
+        {"HTTP/1.1 204 \r\n\r\n", 17},  // empty reason, space kept
+        {"HTTP/1.1 200\r\n\r\n", -1},   // no space after the code
         {"HTTP/2 200 OK\r\n\r\n", -1},
         {"HTTP/1.10 200 OK\r\n\r\n", -1},
-        {"HTTP/1.1", -2},                                    // 8 bytes: too short to judge
+        {"HTTP/1.1", -2},  // 8 bytes: too short to judge
         {"garbage!", -2},
         {"HTTP/1.1 2x0 OK\r\n\r\n", -1},
-        {"HTTP/1.1 200 OK\nA: b\n\n", 22},                   // bare LF line ends
-        {"HTTP/1.1 200 OK\r\nA: b\rc\r\n\r\n", -1},          // CR not followed by LF
+        {"HTTP/1.1 200 OK\nA: b\n\n", 22},           // bare LF line ends
+        {"HTTP/1.1 200 OK\r\nA: b\rc\r\n\r\n", -1},  // CR not followed by LF
         {std::string("HTTP/1.1 200 OK\r\nA: b\0c\r\n\r\n", 27), -1},
         {"HTTP/1.1 200 OK\r\nA: b\x7f\r\n\r\n", -1},
         {"HTTP/1.1 200 OK\r\nA: caf\xc3\xa9\r\n\r\n", 29},
-        {"HTTP/1.1 200 OK\r\n folded\r\n\r\n", -1},          // continuation before any field
+        {"HTTP/1.1 200 OK\r\n folded\r\n\r\n", -1},  // continuation before any field
         {"HTTP/1.1 200 OK\r\nA: b\r\n folded\r\n\r\n", 34},
         {"HTTP/1.1 200 OK\r\nBad Name: b\r\n\r\n", -1},
         {"HTTP/1.1 200 OK\r\n: b\r\n\r\n", -1},
@@ -122,7 +122,8 @@ TEST(CoroHttpParser, TokenToEolScansLongLinesInSteps) {
     const char* token = nullptr;
     std::size_t len = 0;
     int result = 0;
-    EXPECT_EQ(nullptr, marlode::detail::get_token_to_eol(line.data(), line.data() + line.size(), &token, &len, &result));
+    EXPECT_EQ(nullptr,
+              marlode::detail::get_token_to_eol(line.data(), line.data() + line.size(), &token, &len, &result));
     EXPECT_EQ(-1, result);
     line[20] = 'a';
     line += "\r\n";
@@ -151,14 +152,10 @@ TEST(CoroHttpUri, Parses) {
         bool secure;
     };
     const Case cases[] = {
-        {"https://h", true, "h", "443", "", true},
-        {"http://h", true, "h", "80", "", false},
-        {"HTTPS://h/", true, "h", "80", "/", false},
-        {"http://[::1]:8080/x", true, "[::1]", "8080", "/x", false},
-        {"http://h/a b", false, "h", "80", "", false},
-        {"http://h/#a#b", false, "h", "80", "/", false},
-        {"/only/path", false, "", "80", "", false},
-        {"a:word", true, "", "80", "word", false},
+        {"https://h", true, "h", "443", "", true},     {"http://h", true, "h", "80", "", false},
+        {"HTTPS://h/", true, "h", "80", "/", false},   {"http://[::1]:8080/x", true, "[::1]", "8080", "/x", false},
+        {"http://h/a b", false, "h", "80", "", false}, {"http://h/#a#b", false, "h", "80", "/", false},
+        {"/only/path", false, "", "80", "", false},    {"a:word", true, "", "80", "word", false},
     };
     for (const auto& c : cases) {
         uri_t v;
@@ -203,9 +200,17 @@ TEST(CoroHttpDefine, TextsAndEncodings) {
 
 TEST(CoroHttpBodyCodec, ChunkSizes) {
     const std::pair<std::string, int64_t> cases[] = {
-        {"5\r\n", 5},          {"1A\r\n", 26},      {"1a;ext=1\r\n", 26}, {"0\r\n", 0},
-        {"ff \r\n", 255},      {"\r\n", -1},        {"g\r\n", -1},        {"-5\r\n", -1},
-        {"0x10\r\n", -1},      {" 5\r\n", -1},      {"fffffffffffffffffff\r\n", -1},
+        {"5\r\n", 5},
+        {"1A\r\n", 26},
+        {"1a;ext=1\r\n", 26},
+        {"0\r\n", 0},
+        {"ff \r\n", 255},
+        {"\r\n", -1},
+        {"g\r\n", -1},
+        {"-5\r\n", -1},
+        {"0x10\r\n", -1},
+        {" 5\r\n", -1},
+        {"fffffffffffffffffff\r\n", -1},
     };
     for (const auto& [line, size] : cases) {
         EXPECT_EQ(size, marlode::parse_chunk_size(line)) << line;
@@ -225,7 +230,9 @@ TEST(CoroHttpBodyCodec, WholeBodies) {
     EXPECT_EQ(marlode::decode_status::invalid, marlode::decode_chunked("5\r\nhelloXX0\r\n\r\n", out, 100, used));
 
     // The delimiter line is two dashes and the boundary, which itself starts with two.
-    std::string mp = "----b1\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\nAAA\r\n----b1\r\n\r\n\r\n----b1--\r\n";
+    std::string mp =
+        "----b1\r\nContent-Disposition: form-data; name=\"f\"; "
+        "filename=\"a.txt\"\r\n\r\nAAA\r\n----b1\r\n\r\n\r\n----b1--\r\n";
     out.clear();
     EXPECT_EQ(marlode::decode_status::done, marlode::decode_multipart(mp, "--b1", out, 100));
     EXPECT_EQ("AAA", out);

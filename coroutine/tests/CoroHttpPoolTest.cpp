@@ -195,7 +195,8 @@ namespace {
 // counts the connections made to it.
 class UntrustedTlsPeer {
 public:
-    UntrustedTlsPeer() : acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}), tls_(asio::ssl::context::tls_server) {
+    UntrustedTlsPeer()
+        : acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}), tls_(asio::ssl::context::tls_server) {
         const std::string d = dir_.path();
         const std::string cmd = "cd '" + d +
                                 "' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
@@ -257,8 +258,8 @@ TEST_F(CoroHttpPool, UntrustedCertificateIsTriedOnceAndNeverProbedInTheBackgroun
     auto pool = registry.get_client_pool("127.0.0.1:" + std::to_string(peer.port()), config);
     coro_http_client::config tls;
     tls.use_tls = true;
-    auto result = syncAwait(pool->send_request(
-        [](coro_http_client&, std::string_view) -> Lazy<int> { co_return 1; }, tls));
+    auto result =
+        syncAwait(pool->send_request([](coro_http_client&, std::string_view) -> Lazy<int> { co_return 1; }, tls));
     ASSERT_FALSE(result);
     // Retries and probes could not change the verdict: one connection, none after it.
     std::this_thread::sleep_for(std::chrono::milliseconds(400));

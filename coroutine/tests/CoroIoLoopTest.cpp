@@ -51,7 +51,7 @@ TEST(CoroIoPool, SizesRunStopAndRoundRobin) {
             seen.push_back(three.next_executor());
         }
         EXPECT_EQ((std::vector<coro_io::ExecutorWrapper*>{three.executor(0), three.executor(1), three.executor(2),
-                                                           three.executor(0), three.executor(1)}),
+                                                          three.executor(0), three.executor(1)}),
                   seen);
 
         // Never run: stop runs what was posted on the calling thread; a later run returns.
@@ -66,7 +66,7 @@ TEST(CoroIoPool, SizesRunStopAndRoundRobin) {
     std::promise<void> running;
     pool.executor(0)->schedule([&] { running.set_value(); });
     running.get_future().wait();
-    pool.run();  // a second run returns at once
+    pool.run();   // a second run returns at once
     pool.stop();  // returns once every pool thread has ended
     runner.join();
 }
@@ -141,11 +141,13 @@ TEST_F(CoroIoLoop, WrapperSchedulesDispatchesAndChecksIn) {
     std::promise<std::vector<int>> posted;
     ex->schedule([&] {
         auto* o = new std::vector<int>;
-        ex->schedule([o, &posted] {
-            o->push_back(8);
-            posted.set_value(*o);
-            delete o;
-        }, 8);
+        ex->schedule(
+            [o, &posted] {
+                o->push_back(8);
+                posted.set_value(*o);
+                delete o;
+            },
+            8);
         o->push_back(1);
     });
     EXPECT_EQ((std::vector<int>{1, 8}), posted.get_future().get());

@@ -48,7 +48,8 @@ struct TestCertificates {
 
 private:
     TestCertificates() {
-        if (auto error = wirax::testing::makeTestCertificates(dir.path(), "DNS:localhost,IP:127.0.0.1"); !error.empty()) {
+        if (auto error = wirax::testing::makeTestCertificates(dir.path(), "DNS:localhost,IP:127.0.0.1");
+            !error.empty()) {
             throw std::runtime_error(error);
         }
     }
@@ -74,7 +75,9 @@ std::string patternBytes(std::size_t n) {
 
 class CoroIoSocket : public coro_test::PoolFixture {
 protected:
-    coro_io::tcp_socket newSocket() { return coro_io::tcp_socket(asio::any_io_executor(loop(0)->context().get_executor())); }
+    coro_io::tcp_socket newSocket() {
+        return coro_io::tcp_socket(asio::any_io_executor(loop(0)->context().get_executor()));
+    }
 
     // A socket connected to the peer (which must already be serving).
     coro_io::tcp_socket connectTo(const LoopbackPeer& peer) {
@@ -329,10 +332,10 @@ TEST_F(CoroIoSocket, SendfileSendsRanges) {
         std::size_t expected;
     };
     const Case cases[] = {
-        {0, 200000, 200000},  // several 64 KiB calls
-        {1000, 5000, 5000},   // a range from the middle
-        {199000, 5000, 1000}, // past the end: success with what exists
-        {300000, 10, 0},      // offset beyond the end
+        {0, 200000, 200000},   // several 64 KiB calls
+        {1000, 5000, 5000},    // a range from the middle
+        {199000, 5000, 1000},  // past the end: success with what exists
+        {300000, 10, 0},       // offset beyond the end
         {0, 0, 0},
     };
     for (const auto& c : cases) {

@@ -91,7 +91,6 @@ protected:
             auto uri = *entry->fileStatus->path->toString();
             const auto name = uri.substr(uri.rfind('/') + 1);
             out[name] = entry->checkFailed ? "failed" : entry->corrupt ? "corrupt" : "ok";
-
         }
         return out;
     }
@@ -120,8 +119,9 @@ TEST_F(WfsCorruptFileBlocksTest, EachEntryIsJudgedByItsBlockObjects) {
     auto result = page(s, "/x/d", status);
     ASSERT_TRUE(status->isOk()) << (status->message ? *status->message : "");
     ASSERT_TRUE(result);
-    EXPECT_EQ(verdicts(*result), (std::map<std::string, std::string>{
-                                     {"a", "ok"}, {"b", "corrupt"}, {"c", "corrupt"}, {"e", "ok"}, {"f", "corrupt"}, {"sub", "ok"}}));
+    EXPECT_EQ(verdicts(*result),
+              (std::map<std::string, std::string>{
+                  {"a", "ok"}, {"b", "corrupt"}, {"c", "corrupt"}, {"e", "ok"}, {"f", "corrupt"}, {"sub", "ok"}}));
     std::vector<std::string> order;
     for (const auto& entry : *result->statuses) {
         order.push_back(*entry->fileStatus->path->toString());
@@ -142,7 +142,8 @@ TEST_F(WfsCorruptFileBlocksTest, FailedRequestsLeaveEntriesUncheckedNotCorrupt) 
     auto s = store();
     ASSERT_TRUE(s);
     // Every request for flaky's object fails on the store's side, retries included.
-    ASSERT_TRUE(objects().addFault(R"({"path_regex": "tqrdata(/|%2F)2$", "count": -1, "status": 503, "body": "busy"})"));
+    ASSERT_TRUE(
+        objects().addFault(R"({"path_regex": "tqrdata(/|%2F)2$", "count": -1, "status": 503, "body": "busy"})"));
     std::shared_ptr<WdoStatus> status;
     auto result = page(s, "/d", status);
     ASSERT_TRUE(status->isOk());
@@ -185,7 +186,8 @@ TEST_F(WfsCorruptFileBlocksTest, BlockLocationsAreAskedForInRanges) {
     std::vector<std::string> ranges;
     for (const auto& rpc : doc["rpcs"].GetArray()) {
         if (std::string(rpc["type"].GetString()) == "getBlockLocations") {
-            ranges.push_back(std::string(rpc["params"]["offset"].GetString()) + "+" + rpc["params"]["length"].GetString());
+            ranges.push_back(std::string(rpc["params"]["offset"].GetString()) + "+" +
+                             rpc["params"]["length"].GetString());
         }
     }
     EXPECT_EQ(ranges, (std::vector<std::string>{"0+512", "512+512", "1024+476"}));

@@ -74,12 +74,17 @@ TEST_F(WfsMknodCallTest, OpensInCreateModeAndClosesAtOnce) {
         const char* expected;
     } cases[] = {
         {"defaults", false, {}, "flag=1 permission=493 createParent=0 replication=1 blockSize=134217728 uuid="},
-        {"the entry wins over the field", true, {{"WDO_CREATE_OPTS_IS_CREATE_PARENT", "false"}},
+        {"the entry wins over the field",
+         true,
+         {{"WDO_CREATE_OPTS_IS_CREATE_PARENT", "false"}},
          "flag=1 permission=493 createParent=0 replication=1 blockSize=134217728 uuid="},
-        {"replication and a block size above 32 bits", false,
+        {"replication and a block size above 32 bits",
+         false,
          {{"WDO_CREATE_OPTS_REPLICATION", "3"}, {"WDO_CREATE_OPTS_BLOCKSIZE", "4294967808"}},
          "flag=1 permission=493 createParent=0 replication=3 blockSize=4294967808 uuid="},
-        {"a misspelt key changes nothing", false, {{"WDO_CREATE_OPTS_BLOCK_SIZE", "1"}},
+        {"a misspelt key changes nothing",
+         false,
+         {{"WDO_CREATE_OPTS_BLOCK_SIZE", "1"}},
          "flag=1 permission=493 createParent=0 replication=1 blockSize=134217728 uuid="},
     };
     for (const auto& c : cases) {

@@ -24,61 +24,61 @@
 #include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/WdoAccessPolicy.h"
 #include "wirax-store/core/WdoAclEntry.h"
+#include "wirax-store/core/WdoBatchJobResults.h"
+#include "wirax-store/core/WdoBatchTasks.h"
 #include "wirax-store/core/WdoFileMetaInfo.h"
 #include "wirax-store/core/WdoFilePermission.h"
-#include "wirax-store/core/WdoGetLocalStoragePolicyCall.h"
-#include "wirax-store/core/WdoGetLockCall.h"
-#include "wirax-store/core/WdoLockInfo.h"
-#include "wirax-store/core/WdoRenameSnapshotCall.h"
-#include "wirax-store/core/WdoSetLockCall.h"
-#include "wirax-store/core/WdoSetRootPolicyCall.h"
-#include "wirax-store/core/WdoSnapshotDiffCall.h"
-#include "wirax-store/core/WdoSnapshotDiffReport.h"
-#include "wirax-store/core/WdoUnsetRootPolicyCall.h"
-#include "wirax-store/core/WdoGetStoragePolicyCall.h"
-#include "wirax-store/core/WdoGetXAttrsCall.h"
-#include "wirax-store/core/WdoListXAttrsCall.h"
-#include "wirax-store/core/WdoModifyAclEntriesCall.h"
-#include "wirax-store/core/WdoRecoverLeaseCall.h"
-#include "wirax-store/core/WdoRemoveAclCall.h"
-#include "wirax-store/core/WdoRemoveAclEntriesCall.h"
-#include "wirax-store/core/WdoRemoveXAttrCall.h"
-#include "wirax-store/core/WdoRestoreCall.h"
-#include "wirax-store/core/WdoRestoreResult.h"
-#include "wirax-store/core/WdoSetAclCall.h"
-#include "wirax-store/core/WdoSetMetaCall.h"
-#include "wirax-store/core/WdoSetOwnerCall.h"
-#include "wirax-store/core/WdoSetPermissionCall.h"
-#include "wirax-store/core/WdoSetStoragePolicyCall.h"
-#include "wirax-store/core/WdoSetTimesCall.h"
-#include "wirax-store/core/WdoSetXAttrCall.h"
-#include "wirax-store/core/WdoTruncateCall.h"
-#include "wirax-store/core/WdoUnarchiveCall.h"
-#include "wirax-store/core/WdoUnarchiveResult.h"
-#include "wirax-store/core/WdoUnsetStoragePolicyCall.h"
-#include "wirax-store/core/WdoXAttr.h"
 #include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoGetFileStatusCall.h"
 #include "wirax-store/core/WdoGetLinkTargetCall.h"
+#include "wirax-store/core/WdoGetLocalStoragePolicyCall.h"
+#include "wirax-store/core/WdoGetLockCall.h"
 #include "wirax-store/core/WdoGetServerDefaultsCall.h"
+#include "wirax-store/core/WdoGetStoragePolicyCall.h"
+#include "wirax-store/core/WdoGetXAttrsCall.h"
 #include "wirax-store/core/WdoIsFileClosedCall.h"
 #include "wirax-store/core/WdoListAccessPolicyCall.h"
 #include "wirax-store/core/WdoListAccessPolicyResult.h"
 #include "wirax-store/core/WdoListDirCall.h"
 #include "wirax-store/core/WdoListDirResult.h"
+#include "wirax-store/core/WdoListXAttrsCall.h"
+#include "wirax-store/core/WdoLockInfo.h"
 #include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoMetaOperation.h"
 #include "wirax-store/core/WdoMkdirCall.h"
+#include "wirax-store/core/WdoModifyAclEntriesCall.h"
 #include "wirax-store/core/WdoPath.h"
+#include "wirax-store/core/WdoRecoverLeaseCall.h"
+#include "wirax-store/core/WdoRemoveAclCall.h"
+#include "wirax-store/core/WdoRemoveAclEntriesCall.h"
 #include "wirax-store/core/WdoRemoveBatchCall.h"
 #include "wirax-store/core/WdoRemoveCall.h"
+#include "wirax-store/core/WdoRemoveXAttrCall.h"
 #include "wirax-store/core/WdoRenameBatchCall.h"
-#include "wirax-store/core/WdoBatchJobResults.h"
-#include "wirax-store/core/WdoBatchTasks.h"
 #include "wirax-store/core/WdoRenameCall.h"
+#include "wirax-store/core/WdoRenameSnapshotCall.h"
+#include "wirax-store/core/WdoRestoreCall.h"
+#include "wirax-store/core/WdoRestoreResult.h"
 #include "wirax-store/core/WdoServerDefaults.h"
+#include "wirax-store/core/WdoSetAclCall.h"
+#include "wirax-store/core/WdoSetLockCall.h"
+#include "wirax-store/core/WdoSetMetaCall.h"
+#include "wirax-store/core/WdoSetOwnerCall.h"
+#include "wirax-store/core/WdoSetPermissionCall.h"
+#include "wirax-store/core/WdoSetRootPolicyCall.h"
+#include "wirax-store/core/WdoSetStoragePolicyCall.h"
+#include "wirax-store/core/WdoSetTimesCall.h"
+#include "wirax-store/core/WdoSetXAttrCall.h"
+#include "wirax-store/core/WdoSnapshotDiffCall.h"
+#include "wirax-store/core/WdoSnapshotDiffReport.h"
 #include "wirax-store/core/WdoStoreRepository.h"
 #include "wirax-store/core/WdoStoreService.h"
+#include "wirax-store/core/WdoTruncateCall.h"
+#include "wirax-store/core/WdoUnarchiveCall.h"
+#include "wirax-store/core/WdoUnarchiveResult.h"
+#include "wirax-store/core/WdoUnsetRootPolicyCall.h"
+#include "wirax-store/core/WdoUnsetStoragePolicyCall.h"
+#include "wirax-store/core/WdoXAttr.h"
 
 namespace wfs_namespace_update_calls_test {
 
@@ -169,10 +169,10 @@ protected:
 
     // Makes the operation's call from options filled by fill.
     template <class Options, class Call>
-    std::shared_ptr<Call> make(std::shared_ptr<Options> (WdoMetaOperation::*options)(std::shared_ptr<WdoStoreHandleCtx>),
-                               std::shared_ptr<Call> (WdoMetaOperation::*call)(std::shared_ptr<WdoStoreHandleCtx>,
-                                                                               std::shared_ptr<Options>),
-                               const std::function<void(Options&)>& fill) {
+    std::shared_ptr<Call> make(
+        std::shared_ptr<Options> (WdoMetaOperation::*options)(std::shared_ptr<WdoStoreHandleCtx>),
+        std::shared_ptr<Call> (WdoMetaOperation::*call)(std::shared_ptr<WdoStoreHandleCtx>, std::shared_ptr<Options>),
+        const std::function<void(Options&)>& fill) {
         auto ctx = newCtx();
         auto record = ((*meta_).*options)(ctx);
         fill(*record);
@@ -181,7 +181,8 @@ protected:
         return made;
     }
     std::shared_ptr<WdoMkdirCall> mkdir(const std::string& path, bool createParent) {
-        return make(&WdoMetaOperation::mkdirOptions, &WdoMetaOperation::mkdirCall, std::function([&](WdoMkdirOptions& o) {
+        return make(&WdoMetaOperation::mkdirOptions, &WdoMetaOperation::mkdirCall,
+                    std::function([&](WdoMkdirOptions& o) {
                         o.path = text(path);
                         o.createParent = createParent;
                         o.permission = 0700;
@@ -191,7 +192,8 @@ protected:
         return make(&WdoMetaOperation::getFileStatusOptions, &WdoMetaOperation::getFileStatusCall,
                     std::function([&](WdoGetFileStatusOptions& o) { o.path = text(path); }));
     }
-    std::shared_ptr<WdoListDirCall> listDir(const std::string& path, const std::function<void(WdoListDirOptions&)>& fill) {
+    std::shared_ptr<WdoListDirCall> listDir(const std::string& path,
+                                            const std::function<void(WdoListDirOptions&)>& fill) {
         return make(&WdoMetaOperation::listDirOptions, &WdoMetaOperation::listDirCall,
                     std::function([&](WdoListDirOptions& o) {
                         o.path = text(path);
@@ -203,13 +205,15 @@ protected:
                     std::function([](WdoGetServerDefaultsOptions&) {}));
     }
     std::shared_ptr<WdoRemoveCall> remove(const std::string& path, bool recursive) {
-        return make(&WdoMetaOperation::removeOptions, &WdoMetaOperation::removeCall, std::function([&](WdoRemoveOptions& o) {
+        return make(&WdoMetaOperation::removeOptions, &WdoMetaOperation::removeCall,
+                    std::function([&](WdoRemoveOptions& o) {
                         o.path = text(path);
                         o.recursive = recursive;
                     }));
     }
     std::shared_ptr<WdoRenameCall> rename(const std::string& src, const std::string& dst) {
-        return make(&WdoMetaOperation::renameOptions, &WdoMetaOperation::renameCall, std::function([&](WdoRenameOptions& o) {
+        return make(&WdoMetaOperation::renameOptions, &WdoMetaOperation::renameCall,
+                    std::function([&](WdoRenameOptions& o) {
                         o.srcPath = text(src);
                         o.dstPath = text(dst);
                     }));
@@ -493,7 +497,9 @@ TEST_F(WfsNamespaceUpdateCallsTest, TheServerDefaultsCacheIsReplacedWhileRead) {
         readers.emplace_back([&] {
             while (!stop) {
                 auto entry = context->getServerDefaultsEntry();
-                if (!entry || !entry->defaults || entry->defaults->blockSize < 1000 || entry->defaults->blockSize > 1003) ++bad;
+                if (!entry || !entry->defaults || entry->defaults->blockSize < 1000 ||
+                    entry->defaults->blockSize > 1003)
+                    ++bad;
             }
         });
     }
@@ -504,11 +510,13 @@ TEST_F(WfsNamespaceUpdateCallsTest, TheServerDefaultsCacheIsReplacedWhileRead) {
 }
 
 TEST_F(WfsNamespaceUpdateCallsTest, AccessPoliciesAreListed) {
-    ASSERT_EQ(emulator()
-                  .request("POST", "/__control/access",
-                           R"({"policies": [{"policyType": 1, "policyStr": "kvy://a/"}, {"policyType": 2, "policyStr": "kvy://b/"}]})")
-                  .status,
-              200);
+    ASSERT_EQ(
+        emulator()
+            .request(
+                "POST", "/__control/access",
+                R"({"policies": [{"policyType": 1, "policyStr": "kvy://a/"}, {"policyType": 2, "policyStr": "kvy://b/"}]})")
+            .status,
+        200);
     for (Mode mode : kModes) {
         auto call = make(&WdoMetaOperation::listAccessPolicyOptions, &WdoMetaOperation::listAccessPolicyCall,
                          std::function([](WdoListAccessPolicyOptions&) {}));
@@ -644,8 +652,9 @@ TEST_F(WfsNamespaceUpdateCallsTest, BatchRemoveAndRenameChangeTheTreeInOneReques
         const std::string d = c.dir;
         const int removes = sent("removeBatch");
         // A directory with children needs recursive; a missing path is no error, only false.
-        auto call = meta_->removeBatchCall(newCtx(), removeBatchOptions(*meta_, newCtx(),
-                                           {{d + "/a", false}, {d + "/none", false}, {d + "/s/", true}}, c.token));
+        auto call = meta_->removeBatchCall(
+            newCtx(), removeBatchOptions(*meta_, newCtx(), {{d + "/a", false}, {d + "/none", false}, {d + "/s/", true}},
+                                         c.token));
         auto ctx = perform(call, c.mode);
         ASSERT_TRUE(ctx->isOk()) << message(ctx);
         EXPECT_EQ(sent("removeBatch") - removes, 1);
@@ -675,8 +684,8 @@ TEST_F(WfsNamespaceUpdateCallsTest, BatchRemoveAndRenameChangeTheTreeInOneReques
         const std::string from = mode == Mode::Caller ? "/m/a" : "/m/b";
         const std::string to = mode == Mode::Caller ? "/n/a2" : "/n/b2";
         const int renames = sent("renameBatch");
-        auto call = meta_->renameBatchCall(newCtx(), renameBatchOptions(*meta_, newCtx(),
-                                           {{from, to}, {"/m/none", "/n/none"}}));
+        auto call = meta_->renameBatchCall(newCtx(),
+                                           renameBatchOptions(*meta_, newCtx(), {{from, to}, {"/m/none", "/n/none"}}));
         auto ctx = perform(call, mode);
         ASSERT_TRUE(ctx->isOk()) << message(ctx);
         EXPECT_EQ(sent("renameBatch") - renames, 1);
@@ -707,9 +716,11 @@ TEST_F(WfsNamespaceUpdateCallsTest, BatchJobsThatCannotBeServedFromOneBucketAreR
     };
     const Case cases[] = {
         {{}, {}, "Caused by error 30004: Invalid argument: Empty task list"},
-        {{{"/d/a", false}, {other, false}}, {{"/d/a", "/d/a2"}, {other, "/d/b2"}},
+        {{{"/d/a", false}, {other, false}},
+         {{"/d/a", "/d/a2"}, {other, "/d/b2"}},
          "Caused by error 30004: Invalid argument: All path must belong to the same bucket."},
-        {{{mine, false}, {other, false}}, {{"/d/a", other}},
+        {{{mine, false}, {other, false}},
+         {{"/d/a", other}},
          "Caused by error 30004: Invalid argument: All path must belong to the same bucket."},
     };
     for (Mode mode : kModes) {
@@ -728,10 +739,11 @@ TEST_F(WfsNamespaceUpdateCallsTest, BatchJobsThatCannotBeServedFromOneBucketAreR
         }
         // A job wholly in another bucket is not served from the store's bucket.
         const std::string otherA = "tqr://other." + emulator().endpoint() + "/d/a";
-        auto elsewhere = meta_->removeBatchCall(newCtx(), removeBatchOptions(*meta_, newCtx(), {{otherA, false},
-                                                                                                {other, false}}));
+        auto elsewhere =
+            meta_->removeBatchCall(newCtx(), removeBatchOptions(*meta_, newCtx(), {{otherA, false}, {other, false}}));
         EXPECT_EQ(code(perform(elsewhere, mode)), 4112);
-        auto renamedElsewhere = meta_->renameBatchCall(newCtx(), renameBatchOptions(*meta_, newCtx(), {{otherA, other}}));
+        auto renamedElsewhere =
+            meta_->renameBatchCall(newCtx(), renameBatchOptions(*meta_, newCtx(), {{otherA, other}}));
         EXPECT_EQ(code(perform(renamedElsewhere, mode)), 4112);
         auto missing = meta_->removeBatchOptions(newCtx());  // no task list at all
         auto none = meta_->removeBatchCall(newCtx(), missing);
@@ -771,8 +783,9 @@ TEST_F(WfsNamespaceUpdateCallsTest, StoragePoliciesAreSetReadBackAndUnset) {
                             std::function([&](WdoGetStoragePolicyOptions& o) { o.path = text("/ld/f"); }));
             ASSERT_TRUE(perform(get, mode)->isOk());
             EXPECT_EQ(get->result, id);
-            auto local = make(&WdoMetaOperation::getLocalStoragePolicyOptions, &WdoMetaOperation::getLocalStoragePolicyCall,
-                              std::function([&](WdoGetLocalStoragePolicyOptions& o) { o.path = text("/d/f"); }));
+            auto local =
+                make(&WdoMetaOperation::getLocalStoragePolicyOptions, &WdoMetaOperation::getLocalStoragePolicyCall,
+                     std::function([&](WdoGetLocalStoragePolicyOptions& o) { o.path = text("/d/f"); }));
             ASSERT_TRUE(perform(local, mode)->isOk());
             EXPECT_EQ(local->result, id);
         }
@@ -846,11 +859,11 @@ TEST_F(WfsNamespaceUpdateCallsTest, RestoreAndUnarchiveAreHandledByTheService) {
             EXPECT_EQ(inodeField("/a", "storagePolicy"), std::to_string(policy));
         }
     }
-    auto refused = make(&WdoMetaOperation::restoreOptions, &WdoMetaOperation::restoreCall,
-                        std::function([](WdoRestoreOptions& o) {
-                            o.path = text("/a");
-                            o.days = 0;
-                        }));
+    auto refused =
+        make(&WdoMetaOperation::restoreOptions, &WdoMetaOperation::restoreCall, std::function([](WdoRestoreOptions& o) {
+            o.path = text("/a");
+            o.days = 0;
+        }));
     EXPECT_FALSE(perform(refused, Mode::Caller)->isOk());
     EXPECT_FALSE(refused->result);
 }
@@ -887,14 +900,14 @@ TEST_F(WfsNamespaceUpdateCallsTest, OwnerPermissionTimesAndMetaAreChanged) {
     EXPECT_EQ(inodeField("/f", "mtime"), "1234");
     EXPECT_EQ(inodeField("/f", "atime"), "6");
 
-    auto meta = make(&WdoMetaOperation::setMetaOptions, &WdoMetaOperation::setMetaCall,
-                     std::function([](WdoSetMetaOptions& o) {
-                         o.path = text("/f");
-                         o.metaInfo = std::make_shared<WdoFileMetaInfo>();
-                         o.metaInfo->setOwner(text("carol"));
-                         o.metaInfo->setPermission(std::make_shared<WdoFilePermission>(static_cast<int16_t>(0600)));
-                         o.metaInfo->setMtime(99);
-                     }));
+    auto meta =
+        make(&WdoMetaOperation::setMetaOptions, &WdoMetaOperation::setMetaCall, std::function([](WdoSetMetaOptions& o) {
+            o.path = text("/f");
+            o.metaInfo = std::make_shared<WdoFileMetaInfo>();
+            o.metaInfo->setOwner(text("carol"));
+            o.metaInfo->setPermission(std::make_shared<WdoFilePermission>(static_cast<int16_t>(0600)));
+            o.metaInfo->setMtime(99);
+        }));
     auto ctx = perform(meta, Mode::Caller);
     ASSERT_TRUE(ctx->isOk()) << message(ctx);
     EXPECT_TRUE(meta->result);
@@ -909,7 +922,8 @@ TEST_F(WfsNamespaceUpdateCallsTest, OwnerPermissionTimesAndMetaAreChanged) {
 }
 
 TEST_F(WfsNamespaceUpdateCallsTest, TruncateCutsTheFileAndLeaseRecoveryClosesIt) {
-    inodes(R"([{"path": "/f", "length": 300, "blocks": [{"blockId": 1, "numBytes": 100}, {"blockId": 2, "numBytes": 200}]},
+    inodes(
+        R"([{"path": "/f", "length": 300, "blocks": [{"blockId": 1, "numBytes": 100}, {"blockId": 2, "numBytes": 200}]},
                {"path": "/open", "underConstruction": true}])");
     struct Case {
         int64_t size;
@@ -947,8 +961,9 @@ TEST_F(WfsNamespaceUpdateCallsTest, AclEntriesAreModifiedRemovedReplacedAndANull
                        }));
     ASSERT_TRUE(perform(modify, Mode::Background)->isOk());
     EXPECT_TRUE(modify->result);
-    EXPECT_EQ(inodeField("/p", "aclSpec"),
-              R"([{"scope":0,"type":1,"name":"carol","permission":7},{"scope":1,"type":1,"name":"dave","permission":5}])");
+    EXPECT_EQ(
+        inodeField("/p", "aclSpec"),
+        R"([{"scope":0,"type":1,"name":"carol","permission":7},{"scope":1,"type":1,"name":"dave","permission":5}])");
     auto removeEntries = make(&WdoMetaOperation::removeAclEntriesOptions, &WdoMetaOperation::removeAclEntriesCall,
                               std::function([&](WdoRemoveAclEntriesOptions& o) {
                                   o.path = text("/p");
@@ -963,10 +978,11 @@ TEST_F(WfsNamespaceUpdateCallsTest, AclEntriesAreModifiedRemovedReplacedAndANull
                               }));
     ASSERT_TRUE(perform(removeDefault, Mode::Caller)->isOk());
     EXPECT_EQ(inodeField("/p", "aclSpec"), "[]");
-    auto set = make(&WdoMetaOperation::setAclOptions, &WdoMetaOperation::setAclCall, std::function([&](WdoSetAclOptions& o) {
-                        o.path = text("/p");
-                        o.aclEntries = std::make_shared<List>(List{entry(0, 1, "erin", 4)});
-                    }));
+    auto set =
+        make(&WdoMetaOperation::setAclOptions, &WdoMetaOperation::setAclCall, std::function([&](WdoSetAclOptions& o) {
+            o.path = text("/p");
+            o.aclEntries = std::make_shared<List>(List{entry(0, 1, "erin", 4)});
+        }));
     ASSERT_TRUE(perform(set, Mode::Caller)->isOk());
     EXPECT_EQ(inodeField("/p", "aclSpec"), R"([{"scope":0,"type":1,"name":"erin","permission":4}])");
 
@@ -1061,7 +1077,8 @@ TEST_F(WfsNamespaceUpdateCallsTest, ByteRangeLocksAreSetAndQueried) {
     auto ctx = perform(set, Mode::Background);
     ASSERT_TRUE(ctx->isOk()) << message(ctx);
     EXPECT_TRUE(set->result);
-    EXPECT_NE(stateItem("locks").find(R"("path":"/f","offset":10,"length":20)"), std::string::npos) << stateItem("locks");
+    EXPECT_NE(stateItem("locks").find(R"("path":"/f","offset":10,"length":20)"), std::string::npos)
+        << stateItem("locks");
 
     for (const auto& [owner, type] : {std::pair<uint64_t, int16_t>{8, 1}, {7, 2}}) {
         auto get = make(&WdoMetaOperation::getLockOptions, &WdoMetaOperation::getLockCall,
@@ -1079,23 +1096,26 @@ TEST_F(WfsNamespaceUpdateCallsTest, ByteRangeLocksAreSetAndQueried) {
         }
     }
     const int before = sentAll();
-    auto noInfo = make(&WdoMetaOperation::getLockOptions, &WdoMetaOperation::getLockCall,
-                       std::function([](WdoGetLockOptions& o) {
-                           o.path = text("/f");
-                           o.lockInfo.reset();
-                       }));
+    auto noInfo =
+        make(&WdoMetaOperation::getLockOptions, &WdoMetaOperation::getLockCall, std::function([](WdoGetLockOptions& o) {
+            o.path = text("/f");
+            o.lockInfo.reset();
+        }));
     EXPECT_EQ(code(perform(noInfo, Mode::Caller)), 4120);
     EXPECT_FALSE(noInfo->result);
     EXPECT_EQ(sentAll(), before);
 }
 
 TEST_F(WfsNamespaceUpdateCallsTest, SnapshotsAreRenamedAndCompared) {
-    inodes(R"([{"path": "/s", "isDir": true, "snapshottable": true, "snapshots": ["s1", "s2"]}, {"path": "/ls", "symlink": "/s"}])");
-    ASSERT_EQ(emulator()
-                  .request("POST", "/__control/snapshotDiff",
-                           R"({"path": "/s", "from": "s1", "to": "s3", "entries": [{"diffType": "Modify", "sourcePath": "a b"}]})")
-                  .status,
-              200);
+    inodes(
+        R"([{"path": "/s", "isDir": true, "snapshottable": true, "snapshots": ["s1", "s2"]}, {"path": "/ls", "symlink": "/s"}])");
+    ASSERT_EQ(
+        emulator()
+            .request(
+                "POST", "/__control/snapshotDiff",
+                R"({"path": "/s", "from": "s1", "to": "s3", "entries": [{"diffType": "Modify", "sourcePath": "a b"}]})")
+            .status,
+        200);
     auto rename = make(&WdoMetaOperation::renameSnapshotOptions, &WdoMetaOperation::renameSnapshotCall,
                        std::function([](WdoRenameSnapshotOptions& o) {
                            o.path = text("/ls");

@@ -117,9 +117,7 @@ constexpr int32_t hashOf(std::string_view text) {
 
 }  // namespace
 
-int charStarHash(const char* text, int index) {
-    return hashOf(std::string_view(text + index));
-}
+int charStarHash(const char* text, int index) { return hashOf(std::string_view(text + index)); }
 
 WfsStatus::WfsStatus(WfsCode code, const std::string& message) : WfsStatus(code, message, std::string()) {}
 

@@ -27,7 +27,9 @@ std::shared_ptr<std::string> text(const std::string& value) { return std::make_s
 // Deleting the whole data directory is out of reach of anyone holding the store's service
 // (the tool's commands among them) ...
 template <class T>
-concept CleansUpPublicly = requires(T& service) { service.cleanUp(); };
+concept CleansUpPublicly = requires(T& service) {
+    service.cleanUp();
+};
 static_assert(!CleansUpPublicly<WfsCloudBackendService>);
 
 // ... and open to a caller built for it; this one is.

@@ -135,8 +135,12 @@ TEST(WfsDataChecksumTest, VerificationFindsACorruptionInAnyChunk) {
         size_t corruptAt;
         int64_t position;
     };
-    const Case cases[] = {{1024, 600, 512},  {1000, 999, 512},      {1000, 0, 0},
-                          {1, 0, 0},         {3 * 512, 1535, 1024}, {7 * 512 + 3, 7 * 512 + 2, 7 * 512},
+    const Case cases[] = {{1024, 600, 512},
+                          {1000, 999, 512},
+                          {1000, 0, 0},
+                          {1, 0, 0},
+                          {3 * 512, 1535, 1024},
+                          {7 * 512 + 3, 7 * 512 + 2, 7 * 512},
                           {5000, 2600, 2560},
                           // Many groups of three chunks: corruptions in the first, middle
                           // and last chunk of a group, and in the last, partial chunk.

@@ -77,10 +77,11 @@ protected:
 
     // The next part listing answers this page instead of the store.
     static void forgeListing(const std::string& parts, bool truncated = false, int next = 0) {
-        std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ListPartsResult><Bucket>test-bucket</Bucket>"
-                           "<Key>k</Key><UploadId>u</UploadId><PartNumberMarker>0</PartNumberMarker>"
-                           "<MaxParts>1000</MaxParts><IsTruncated>" +
-                           std::string(truncated ? "true" : "false") + "</IsTruncated>";
+        std::string body =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ListPartsResult><Bucket>test-bucket</Bucket>"
+            "<Key>k</Key><UploadId>u</UploadId><PartNumberMarker>0</PartNumberMarker>"
+            "<MaxParts>1000</MaxParts><IsTruncated>" +
+            std::string(truncated ? "true" : "false") + "</IsTruncated>";
         if (truncated) body += "<NextPartNumberMarker>" + std::to_string(next) + "</NextPartNumberMarker>";
         body += parts + "</ListPartsResult>";
         ASSERT_TRUE(emulator().addFault(
@@ -107,16 +108,17 @@ TEST_F(WfsKvyBackendMultipartCopyTest, CopiesRangeByRangeAndCompletesAfterTheChe
         std::vector<std::string> ranges;
     };
     const std::vector<Case> cases{
-        {8, 4, {"bytes=0-3", "bytes=4-7"}},                   // an exact multiple: full parts only
-        {10, 4, {"bytes=0-3", "bytes=4-7", "bytes=8-9"}},     // the rest in the last part
-        {5, 8, {"bytes=0-4"}},                                // one part shorter than partSize
+        {8, 4, {"bytes=0-3", "bytes=4-7"}},                // an exact multiple: full parts only
+        {10, 4, {"bytes=0-3", "bytes=4-7", "bytes=8-9"}},  // the rest in the last part
+        {5, 8, {"bytes=0-4"}},                             // one part shorter than partSize
         {7, 7, {"bytes=0-6"}},
     };
     for (const auto& dialect : kCopyDialects) {
         auto store = backend(dialect);
         for (const auto& c : cases) {
             SCOPED_TRACE(dialect + " size " + std::to_string(c.size) + " partSize " + std::to_string(c.partSize));
-            const std::string key = "data/dst-" + dialect + "-" + std::to_string(c.size) + "-" + std::to_string(c.partSize);
+            const std::string key =
+                "data/dst-" + dialect + "-" + std::to_string(c.size) + "-" + std::to_string(c.partSize);
             auto request = std::make_shared<WfsBeMultiPartCopyRequest>(mtext(dialect + "://test-bucket/data/src"),
                                                                        mtext(dialect + "://test-bucket/" + key), c.size,
                                                                        c.partSize);
@@ -182,7 +184,8 @@ TEST_F(WfsKvyBackendMultipartCopyTest, RefusesWhatCannotBeCopiedBeforeOpeningAnU
 TEST_F(WfsKvyBackendMultipartCopyTest, EveryFailureAfterOpeningAbortsWithTheCallersCredentials) {
     const std::string source = wfs_backend_testing::pattern(12);
     put("data/src", source);
-    const std::string e1 = wfs_backend_testing::md5Hex(source.substr(0, 4)), e2 = wfs_backend_testing::md5Hex(source.substr(4, 4)),
+    const std::string e1 = wfs_backend_testing::md5Hex(source.substr(0, 4)),
+                      e2 = wfs_backend_testing::md5Hex(source.substr(4, 4)),
                       e3 = wfs_backend_testing::md5Hex(source.substr(8, 4));
     std::string upperE2 = e2;
     for (auto& ch : upperE2) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -197,8 +200,9 @@ TEST_F(WfsKvyBackendMultipartCopyTest, EveryFailureAfterOpeningAbortsWithTheCall
     const std::vector<Case> cases{
         {"third part fails",
          [] {
-             emulator().request("POST", "/__control/error",
-                                R"({"code": "InternalError", "method": "PUT", "path_regex": "partNumber=3", "count": 1})");
+             emulator().request(
+                 "POST", "/__control/error",
+                 R"({"code": "InternalError", "method": "PUT", "path_regex": "partNumber=3", "count": 1})");
          },
          30005, "", 3, false, false},
         {"listing fails",
@@ -225,8 +229,9 @@ TEST_F(WfsKvyBackendMultipartCopyTest, EveryFailureAfterOpeningAbortsWithTheCall
          30005, "part listing of upload ", 3, true, false},
         {"completion fails",
          [] {
-             emulator().request("POST", "/__control/error",
-                                R"({"code": "InternalError", "method": "POST", "path_regex": "uploadId=", "count": 1})");
+             emulator().request(
+                 "POST", "/__control/error",
+                 R"({"code": "InternalError", "method": "POST", "path_regex": "uploadId=", "count": 1})");
          },
          30005, "", 3, true, true},
     };
@@ -270,7 +275,9 @@ TEST_F(WfsKvyBackendMultipartCopyTest, AListingOverSeveralPagesIsFollowedToItsEn
     put("data/src", source);
     auto store = backend();
     // The first page is cut after part 2; the store itself answers the rest from marker 2.
-    forgeListing(part(1, wfs_backend_testing::md5Hex(source.substr(0, 4)), 4) + part(2, wfs_backend_testing::md5Hex(source.substr(4, 4)), 4), true, 2);
+    forgeListing(part(1, wfs_backend_testing::md5Hex(source.substr(0, 4)), 4) +
+                     part(2, wfs_backend_testing::md5Hex(source.substr(4, 4)), 4),
+                 true, 2);
     auto request = std::make_shared<WfsBeMultiPartCopyRequest>(mtext("kvy://test-bucket/data/src"),
                                                                mtext("kvy://test-bucket/data/paged"), 12, 4);
     clearJournal();
@@ -294,16 +301,16 @@ TEST_F(WfsKvyBackendMultipartCopyTest, TheTaggingDirectiveTravelsWithEveryReques
     clearJournal();
     ASSERT_TRUE(store->multiPartCopyFile(request)->ok());
     ASSERT_TRUE(request->options);
-    EXPECT_EQ(request->options->getAll(),
-              (std::map<std::string, std::string>{{"x-kvy-tagging-directive", "Replace"}}));
+    EXPECT_EQ(request->options->getAll(), (std::map<std::string, std::string>{{"x-kvy-tagging-directive", "Replace"}}));
     auto requests = sent();
     ASSERT_EQ(requests.size(), 5u);
     for (const auto& r : requests) EXPECT_EQ(r.tagging, "Replace") << r.method << " " << r.path;
 
     // copyPart alone: one request for the range, the ETag written into the caller's text.
     std::shared_ptr<std::string> uploadId;
-    ASSERT_TRUE(store->initUpload(std::make_shared<WfsBeInitUploadRequest>(mtext("kvy://test-bucket/data/one"),
-                                                                          uploadId, nullptr, nullptr, nullptr))
+    ASSERT_TRUE(store
+                    ->initUpload(std::make_shared<WfsBeInitUploadRequest>(mtext("kvy://test-bucket/data/one"), uploadId,
+                                                                          nullptr, nullptr, nullptr))
                     ->ok());
     std::shared_ptr<std::string> etag;
     clearJournal();

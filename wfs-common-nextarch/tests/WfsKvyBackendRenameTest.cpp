@@ -59,8 +59,7 @@ public:
 
     void execute(std::shared_ptr<WdoStoreHandleCtx> ctx) override {
         renamesSeen().push_back({*options->srcPath, *options->dstPath, options->atomic, options->appendName,
-                                 options->ignoreHidden, options->prefixMove, options->batchSize,
-                                 options->getAll()});
+                                 options->ignoreHidden, options->prefixMove, options->batchSize, options->getAll()});
         if (duringRename()) duringRename()();
         auto store = store_.lock();
         auto table = store->getObjectOperation();
@@ -181,7 +180,8 @@ protected:
         // The meta table of the store this adapter runs on.
         c->storeUri = rtext("kvy://test-bucket/data");
         auto ctx = std::make_shared<WdoHandleCtx>();
-        auto moving = std::dynamic_pointer_cast<MovingStore>(WdoStoreService::getInstance()->getRepository()->getStore(ctx, c));
+        auto moving =
+            std::dynamic_pointer_cast<MovingStore>(WdoStoreService::getInstance()->getRepository()->getStore(ctx, c));
         movingMeta = moving ? moving->meta : nullptr;
         EXPECT_TRUE(movingMeta);
         return made;
@@ -196,8 +196,8 @@ TEST_F(WfsKvyBackendRenameTest, RenamesUnderTheLockAndGivesItBackOnEveryRoad) {
     auto locks = std::make_shared<LockTable>();
     const std::string lockLine = "KVY_RENAME kvy://test-bucket/data/e/x";
 
-    auto request = std::make_shared<WfsBeRenameRequest>(rtext("kvy://test-bucket/data/d/x"),
-                                                        rtext("kvy://test-bucket/data/e/x"));
+    auto request =
+        std::make_shared<WfsBeRenameRequest>(rtext("kvy://test-bucket/data/d/x"), rtext("kvy://test-bucket/data/e/x"));
     request->lockImpl = locks;
     request->atomic = true;  // the lock replaces the store's own
     request->appendName = true;
@@ -259,8 +259,8 @@ TEST_F(WfsKvyBackendRenameTest, ALockNotObtainedRenamesNothing) {
         auto locks = std::make_shared<LockTable>();
         locks->refusal = c.refusal;
         locks->rows[{"KVY_RENAME", "kvy://test-bucket/data/b"}] = "other-holder";
-        auto request = std::make_shared<WfsBeRenameRequest>(rtext("kvy://test-bucket/data/a"),
-                                                            rtext("kvy://test-bucket/data/b"));
+        auto request =
+            std::make_shared<WfsBeRenameRequest>(rtext("kvy://test-bucket/data/a"), rtext("kvy://test-bucket/data/b"));
         request->lockImpl = locks;
         request->deleteSrcParentMarker = true;
         clearJournal();
@@ -280,8 +280,8 @@ TEST_F(WfsKvyBackendRenameTest, ALockTakenOverIsNotReleasedByTheFormerHolder) {
     auto locks = std::make_shared<LockTable>();
     // While the rename runs, its lock is broken as stale and taken by another holder.
     duringRename() = [&] { locks->rows[{"KVY_RENAME", "kvy://test-bucket/data/b"}] = "newcomer"; };
-    auto request = std::make_shared<WfsBeRenameRequest>(rtext("kvy://test-bucket/data/a"),
-                                                        rtext("kvy://test-bucket/data/b"));
+    auto request =
+        std::make_shared<WfsBeRenameRequest>(rtext("kvy://test-bucket/data/a"), rtext("kvy://test-bucket/data/b"));
     request->lockImpl = locks;
     EXPECT_TRUE(store->rename(request)->ok());
     EXPECT_EQ(locks->calls.size(), 2u);
@@ -292,9 +292,9 @@ TEST_F(WfsKvyBackendRenameTest, WithoutALockTheStoresAtomicFlagIsPassedOn) {
     seed(R"([{"key": "data/p/q", "size": 1}, {"key": "data/r", "size": 1}, {"key": "top", "size": 1}])");
     auto store = movingBackend();
     for (bool atomic : {true, false}) {
-        auto request = std::make_shared<WfsBeRenameRequest>(
-            rtext("kvy://test-bucket/data/" + std::string(atomic ? "p/q" : "r")),
-            rtext("kvy://test-bucket/moved/" + std::string(atomic ? "1" : "2")));
+        auto request =
+            std::make_shared<WfsBeRenameRequest>(rtext("kvy://test-bucket/data/" + std::string(atomic ? "p/q" : "r")),
+                                                 rtext("kvy://test-bucket/moved/" + std::string(atomic ? "1" : "2")));
         request->atomic = atomic;
         ASSERT_TRUE(store->rename(request)->ok());
         EXPECT_EQ(renamesSeen().back().atomic, atomic);
@@ -313,8 +313,9 @@ TEST_F(WfsKvyBackendRenameTest, WithoutALockTheStoresAtomicFlagIsPassedOn) {
                                                             rtext("kvy://test-bucket/" + c.dst));
         request->deleteSrcParentMarker = true;
         if (c.failDelete)
-            emulator().request("POST", "/__control/error",
-                               R"({"code": "AccessDenied", "method": "DELETE", "path_regex": "moved%2F$", "count": 1})");
+            emulator().request(
+                "POST", "/__control/error",
+                R"({"code": "AccessDenied", "method": "DELETE", "path_regex": "moved%2F$", "count": 1})");
         clearJournal();
         EXPECT_TRUE(store->rename(request)->ok());
         int markerDeletes = 0;
@@ -330,8 +331,8 @@ TEST_F(WfsKvyBackendRenameTest, ARenameCallThatCannotBeMadeStillGivesTheLockBack
     seed(R"([{"key": "data/a", "size": 1}])");
     auto store = movingBackend();
     auto locks = std::make_shared<LockTable>();
-    auto request = std::make_shared<WfsBeRenameRequest>(rtext("kvy://test-bucket/data/a"),
-                                                        rtext("kvy://test-bucket/data/b"));
+    auto request =
+        std::make_shared<WfsBeRenameRequest>(rtext("kvy://test-bucket/data/a"), rtext("kvy://test-bucket/data/b"));
     request->lockImpl = locks;
     movingMeta->refuse = true;
     clearJournal();

@@ -34,7 +34,8 @@ TEST(WfsKvyUrlParserTest, TakesObjectUrlsApart) {
         EXPECT_EQ(*url.rawPath, c.rawPath) << c.url;
         EXPECT_EQ(*url.objectKey, c.key) << c.url;
     }
-    for (const auto& [path, key] : std::map<std::string, std::string>{{"/", ""}, {"/a/b/", "a/b/"}, {"//a", "/a"}, {"a", "a"}})
+    for (const auto& [path, key] :
+         std::map<std::string, std::string>{{"/", ""}, {"/a/b/", "a/b/"}, {"//a", "/a"}, {"a", "a"}})
         EXPECT_EQ(*WfsKvyUrlParser::pathToKvyPath(text(path)), key) << path;
     EXPECT_EQ(*WfsKvyUrlParser::pathToKvyPath(nullptr), "");
     auto pieces = WfsKvyUrlParser::getComponents(text("/a//b/"));
@@ -73,9 +74,10 @@ TEST_F(WfsKvyBackendTest, SetsUpFromTheBackendUri) {
         std::shared_ptr<std::string> uri;
         std::string message;
     };
-    for (const auto& c : std::vector<Case>{{nullptr, "backend uri is empty"},
-                                           {text(""), "backend uri is empty"},
-                                           {text("kvy://.uri-ep/data"), "Invalid read path found being not able to parse "}}) {
+    for (const auto& c :
+         std::vector<Case>{{nullptr, "backend uri is empty"},
+                           {text(""), "backend uri is empty"},
+                           {text("kvy://.uri-ep/data"), "Invalid read path found being not able to parse "}}) {
         WfsKvyBackend made(config());
         auto status = made.init(c.uri);
         EXPECT_EQ(static_cast<int>(status->getCode()), 30002);

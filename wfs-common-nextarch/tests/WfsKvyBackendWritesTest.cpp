@@ -84,10 +84,8 @@ TEST_F(WfsKvyBackendWritesTest, PutStoresExactlyTheBodyItNames) {
         std::string expected;
     };
     const std::vector<Case> cases{
-        {"memory", false, 0, 21, "", "", memory},
-        {"memory prefix", false, 0, 5, "", "", "block"},
-        {"file range", true, 3, 4, "", "", "3456"},
-        {"whole file", true, 0, 16, "IA", "12345", fileBytes},
+        {"memory", false, 0, 21, "", "", memory},   {"memory prefix", false, 0, 5, "", "", "block"},
+        {"file range", true, 3, 4, "", "", "3456"}, {"whole file", true, 0, 16, "IA", "12345", fileBytes},
         {"empty", false, 0, 0, "", "", ""},
     };
     for (const auto& dialect : kWriteDialects) {
@@ -151,9 +149,9 @@ TEST_F(WfsKvyBackendWritesTest, BodiesThatDoNotFitAreRefusedBeforeAnythingIsSent
     }
 
     std::shared_ptr<std::string> uploadId;
-    ASSERT_TRUE(store->initUpload(std::make_shared<WfsBeInitUploadRequest>(wtext(url), uploadId, nullptr, nullptr,
-                                                                          nullptr))
-                    ->ok());
+    ASSERT_TRUE(
+        store->initUpload(std::make_shared<WfsBeInitUploadRequest>(wtext(url), uploadId, nullptr, nullptr, nullptr))
+            ->ok());
     struct PartCase {
         std::string name;
         std::shared_ptr<std::string> data, localFile;
@@ -183,10 +181,11 @@ TEST_F(WfsKvyBackendWritesTest, BodiesThatDoNotFitAreRefusedBeforeAnythingIsSent
     auto bad = std::make_shared<WfsBePutRequest>(wtext("kvy://test-bucket/da*ta/x"), nullptr, 4, 0, nullptr, nullptr);
     bad->data = four.data();
     EXPECT_EQ(static_cast<int>(store->put(bad)->getCode()), 23000);
-    EXPECT_EQ(static_cast<int>(store->abortUpload(std::make_shared<WfsBeAbortUploadRequest>(
-                                                      wtext("kvy://onlyid@test-bucket/x"), uploadId))
-                                   ->getCode()),
-              23000);
+    EXPECT_EQ(
+        static_cast<int>(
+            store->abortUpload(std::make_shared<WfsBeAbortUploadRequest>(wtext("kvy://onlyid@test-bucket/x"), uploadId))
+                ->getCode()),
+        23000);
     EXPECT_EQ(requests(), 0);
 }
 
@@ -326,8 +325,8 @@ TEST_F(WfsKvyBackendWritesTest, FailedStepsLeaveTheCallersTextsAsTheyWere) {
     EXPECT_EQ(requests(), 0);
 
     // An empty part list is sent as it is; the store's refusal comes back.
-    ASSERT_TRUE(store->initUpload(std::make_shared<WfsBeInitUploadRequest>(url, uploadId, nullptr, nullptr, nullptr))
-                    ->ok());
+    ASSERT_TRUE(
+        store->initUpload(std::make_shared<WfsBeInitUploadRequest>(url, uploadId, nullptr, nullptr, nullptr))->ok());
     clearJournal();
     auto empty = std::make_shared<WfsBeCompleteUploadRequest>(
         url, uploadId, std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>());
@@ -378,7 +377,8 @@ protected:
 TEST_F(WfsKvyBackendWritesS3rverTest, PutsAndMultipartUploadsAreAcceptedByAnIndependentServer) {
     auto store = backend();
     const std::string memory = "bytes from memory";
-    auto fromMemory = std::make_shared<WfsBePutRequest>(wtext("s3://test-bucket/w/memory"), nullptr, 5, 0, nullptr, nullptr);
+    auto fromMemory =
+        std::make_shared<WfsBePutRequest>(wtext("s3://test-bucket/w/memory"), nullptr, 5, 0, nullptr, nullptr);
     fromMemory->data = memory.data();
     auto status = store->put(fromMemory);
     ASSERT_TRUE(status->ok()) << status->toString();
@@ -391,17 +391,19 @@ TEST_F(WfsKvyBackendWritesS3rverTest, PutsAndMultipartUploadsAreAcceptedByAnInde
     // s3rver refuses parts below 5 MiB except the last.
     const auto url = wtext("s3://test-bucket/w/multi");
     std::shared_ptr<std::string> uploadId;
-    ASSERT_TRUE(store->initUpload(std::make_shared<WfsBeInitUploadRequest>(url, uploadId, nullptr, nullptr, nullptr))
-                    ->ok());
+    ASSERT_TRUE(
+        store->initUpload(std::make_shared<WfsBeInitUploadRequest>(url, uploadId, nullptr, nullptr, nullptr))->ok());
     const auto big = wtext(std::string(5 * 1024 * 1024, 'a'));
     std::shared_ptr<std::string> etag1, etag2;
-    ASSERT_TRUE(store->uploadPart(std::make_shared<WfsBeUploadPartRequest>(url, uploadId, big, 5 * 1024 * 1024, 1, etag1))
-                    ->ok());
+    ASSERT_TRUE(
+        store->uploadPart(std::make_shared<WfsBeUploadPartRequest>(url, uploadId, big, 5 * 1024 * 1024, 1, etag1))
+            ->ok());
     status = fluxcoro::coro::syncAwait(
         store->asyncUploadPart(std::make_shared<WfsBeUploadPartRequest>(url, uploadId, wtext("tail"), 4, 2, etag2)));
     ASSERT_TRUE(status->ok()) << status->toString();
     auto parts = std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>();
-    for (const auto& [number, etag] : std::vector<std::pair<int, std::shared_ptr<std::string>>>{{1, etag1}, {2, etag2}}) {
+    for (const auto& [number, etag] :
+         std::vector<std::pair<int, std::shared_ptr<std::string>>>{{1, etag1}, {2, etag2}}) {
         auto info = std::make_shared<WdoObjectPartInfo>();
         info->partNumber = number;
         info->etag = etag;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <random>
+#include <set>
 
 #include "wfs-common-nextarch/ccapi/WfsLocatedBlocksInfo.h"
 
@@ -77,7 +77,10 @@ TEST(WfsLocatedBlocksInfo, InsertRangeCases) {
         {"misaligned", {{0, 128}, {128, 128}, {256, 128}}, {{128, 128}, {384, 128}}, false, {0, 128, 384}},
         {"relayout", {{0, 100}, {100, 156}, {256, 128}}, {{0, 128}, {128, 128}, {256, 128}}, false, {0, 128, 256}},
         // Blocks that start inside the run's last block are superseded by it.
-        {"inside the last block", {{0, 128}, {128, 64}, {192, 64}, {256, 128}}, {{0, 128}, {128, 128}}, false,
+        {"inside the last block",
+         {{0, 128}, {128, 64}, {192, 64}, {256, 128}},
+         {{0, 128}, {128, 128}},
+         false,
          {0, 128, 256}},
         {"inside a single block", {{0, 64}, {64, 64}, {128, 128}}, {{0, 128}}, false, {0, 128}},
         // A cached block that reaches into the run is superseded too.

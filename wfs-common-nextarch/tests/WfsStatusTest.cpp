@@ -143,7 +143,8 @@ TEST(WfsStatusTest, StoreMessageNamesTheCodeAndDropsLineFeeds) {
 }
 
 TEST(WfsStatusTest, UnknownAndAmbiguousClassNamesGiveIOError) {
-    for (const char* name : {"", "java.io.IOException", kRemote, "java.io.FileNotFoundExceptio", "x.Y", "JAVA.IO.FILENOTFOUNDEXCEPTION"}) {
+    for (const char* name :
+         {"", "java.io.IOException", kRemote, "java.io.FileNotFoundExceptio", "x.Y", "JAVA.IO.FILENOTFOUNDEXCEPTION"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(WfsStatus::getCodeByExceptionClass(name), 30005);
     }
@@ -160,8 +161,8 @@ TEST(WfsStatusTest, HashCollisionDoesNotTakeAKnownCode) {
     std::string collider;
     for (int a = 33; a < 127 && collider.empty(); ++a) {
         for (int b = 33; b < 127; ++b) {
-            const uint32_t h = (((static_cast<uint32_t>(tailHash) * 33u) ^ static_cast<uint32_t>(b)) * 33u) ^
-                               static_cast<uint32_t>(a);
+            const uint32_t h =
+                (((static_cast<uint32_t>(tailHash) * 33u) ^ static_cast<uint32_t>(b)) * 33u) ^ static_cast<uint32_t>(a);
             if (static_cast<int>(h) == target && !(a == known[0] && b == known[1])) {
                 collider = std::string{static_cast<char>(a), static_cast<char>(b)} + tail;
                 break;

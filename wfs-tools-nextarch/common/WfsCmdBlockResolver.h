@@ -34,8 +34,8 @@ public:
     // object store is set and the store has no block store, otherwise the block-locations
     // request's status.
     std::shared_ptr<WfsStatus> init();
-    std::shared_ptr<WfsStatus> getBlockLocations(const std::shared_ptr<std::string>& path, int64_t offset, int64_t length,
-                                                 std::shared_ptr<WfsLocatedBlocksInfo>& blocks);
+    std::shared_ptr<WfsStatus> getBlockLocations(const std::shared_ptr<std::string>& path, int64_t offset,
+                                                 int64_t length, std::shared_ptr<WfsLocatedBlocksInfo>& blocks);
     // Never null; empty before a successful init.
     Locations getNormalBlockLocations();
     Locations getDeltaBlockLocations();

@@ -39,12 +39,11 @@ inline std::shared_ptr<WdoMetaOperation> metaTableOf(const std::shared_ptr<WfsSt
 // Builds the record with the table's defaults, lets fill set what the caller gives, lets the
 // store perform the call, then lets take read the call (only when the table made one).
 template <class Options, class Call, class Fill, class Take>
-std::shared_ptr<WfsStatus> runMeta(const std::shared_ptr<WfsStoreSystem>& store,
-                                   const std::shared_ptr<WdoMetaOperation>& meta,
-                                   std::shared_ptr<Options> (WdoMetaOperation::*makeOptions)(std::shared_ptr<WdoStoreHandleCtx>),
-                                   std::shared_ptr<Call> (WdoMetaOperation::*makeCall)(std::shared_ptr<WdoStoreHandleCtx>,
-                                                                                       std::shared_ptr<Options>),
-                                   Fill&& fill, Take&& take) {
+std::shared_ptr<WfsStatus> runMeta(
+    const std::shared_ptr<WfsStoreSystem>& store, const std::shared_ptr<WdoMetaOperation>& meta,
+    std::shared_ptr<Options> (WdoMetaOperation::*makeOptions)(std::shared_ptr<WdoStoreHandleCtx>),
+    std::shared_ptr<Call> (WdoMetaOperation::*makeCall)(std::shared_ptr<WdoStoreHandleCtx>, std::shared_ptr<Options>),
+    Fill&& fill, Take&& take) {
     if (!meta) {
         return noMetaTable();
     }
@@ -60,22 +59,23 @@ std::shared_ptr<WfsStatus> runMeta(const std::shared_ptr<WfsStoreSystem>& store,
 }
 
 template <class Options, class Call, class Fill, class Take>
-std::shared_ptr<WfsStatus> runMeta(const std::shared_ptr<WfsStoreSystem>& store,
-                                   std::shared_ptr<Options> (WdoMetaOperation::*makeOptions)(std::shared_ptr<WdoStoreHandleCtx>),
-                                   std::shared_ptr<Call> (WdoMetaOperation::*makeCall)(std::shared_ptr<WdoStoreHandleCtx>,
-                                                                                       std::shared_ptr<Options>),
-                                   Fill&& fill, Take&& take) {
-    return runMeta(store, metaTableOf(store), makeOptions, makeCall, std::forward<Fill>(fill), std::forward<Take>(take));
+std::shared_ptr<WfsStatus> runMeta(
+    const std::shared_ptr<WfsStoreSystem>& store,
+    std::shared_ptr<Options> (WdoMetaOperation::*makeOptions)(std::shared_ptr<WdoStoreHandleCtx>),
+    std::shared_ptr<Call> (WdoMetaOperation::*makeCall)(std::shared_ptr<WdoStoreHandleCtx>, std::shared_ptr<Options>),
+    Fill&& fill, Take&& take) {
+    return runMeta(store, metaTableOf(store), makeOptions, makeCall, std::forward<Fill>(fill),
+                   std::forward<Take>(take));
 }
 
 // The same through the IO table, with the handle context made for the caller's stream (an
 // empty IO context for an open).
 template <class Options, class Call, class Fill, class Take>
-std::shared_ptr<WfsStatus> runIo(const std::shared_ptr<WfsStoreSystem>& store, const std::shared_ptr<WdoIOContext>& io,
-                                 std::shared_ptr<Options> (WdoIOOperation::*makeOptions)(std::shared_ptr<WdoStoreHandleCtx>),
-                                 std::shared_ptr<Call> (WdoIOOperation::*makeCall)(std::shared_ptr<WdoStoreHandleCtx>,
-                                                                                   std::shared_ptr<Options>),
-                                 Fill&& fill, Take&& take) {
+std::shared_ptr<WfsStatus> runIo(
+    const std::shared_ptr<WfsStoreSystem>& store, const std::shared_ptr<WdoIOContext>& io,
+    std::shared_ptr<Options> (WdoIOOperation::*makeOptions)(std::shared_ptr<WdoStoreHandleCtx>),
+    std::shared_ptr<Call> (WdoIOOperation::*makeCall)(std::shared_ptr<WdoStoreHandleCtx>, std::shared_ptr<Options>),
+    Fill&& fill, Take&& take) {
     auto table = store->getIOOperation();
     if (!table) {
         return std::make_shared<WfsStatus>(WfsCode::NotImplemented, "the store has no IO operation table");

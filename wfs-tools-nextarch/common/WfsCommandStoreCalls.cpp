@@ -286,7 +286,6 @@ std::shared_ptr<WfsStatus> WfsCommandBase::listDirectory(
 
 namespace {
 
-
 // Runs attempt(path); when the path went through a symbolic link, resolves it once through
 // the store and runs attempt again with the resolved path, whatever that gives.
 template <class Attempt>

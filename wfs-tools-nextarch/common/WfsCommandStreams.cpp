@@ -154,7 +154,6 @@ std::shared_ptr<WfsStatus> localCopyFailure(int code, const std::string& message
     return std::make_shared<WfsStatus>(code, message);
 }
 
-
 // One plain component: no '/', not "." or "..", no NUL.
 bool plainEntryName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -252,7 +251,7 @@ std::shared_ptr<WfsStatus> WfsCommandBase::readFile(Store store, const Path& sou
             }
             if (n <= 0) {
                 return localCopyFailure(WdoCode::IOError, "Failed to write the local destination file " + dest + ": " +
-                                                           (n < 0 ? systemError(errno) : "nothing written"));
+                                                              (n < 0 ? systemError(errno) : "nothing written"));
             }
             done += static_cast<size_t>(n);
         }

@@ -109,8 +109,8 @@ TEST_F(WfsCmdBlockResolverTest, NormalBlocksBecomeObjectUrlsWithTheLastBlockOnce
     auto whole = resolver("/f", 0, 30);
     ASSERT_TRUE(whole->init()->ok());
     EXPECT_EQ(plain(whole->getNormalBlockLocations()),
-              (std::vector<std::string>{"kvy://blocks/data/loc/7", "kvy://blocks/data/loc/-5", "kvy://blocks/data/loc/7",
-                                        "kvy://blocks/data/other/9"}))
+              (std::vector<std::string>{"kvy://blocks/data/loc/7", "kvy://blocks/data/loc/-5",
+                                        "kvy://blocks/data/loc/7", "kvy://blocks/data/other/9"}))
         << "a block listed twice is listed twice; the last block, already there, once";
 
     auto head = resolver("/f", 0, 10);
@@ -131,8 +131,7 @@ TEST_F(WfsCmdBlockResolverTest, DeltaBlocksAreNamedByFileGenerationAndIndex) {
     ASSERT_TRUE(made->init()->ok());
     EXPECT_EQ(plain(made->getDeltaBlockLocations()),
               (std::vector<std::string>{"kvy://blocks/data/dl/16386.delta/2/0", "kvy://blocks/data/dl/16386.delta/2/1",
-                                        "kvy://blocks/data/x/16386.delta/2/2",
-                                        "kvy://blocks/data/dl/16386.delta/5/0"}))
+                                        "kvy://blocks/data/x/16386.delta/2/2", "kvy://blocks/data/dl/16386.delta/5/0"}))
         << "the entry with another operation is skipped, those after it are listed";
     EXPECT_TRUE(made->getNormalBlockLocations()->empty());
 }
@@ -146,7 +145,6 @@ TEST_F(WfsCmdBlockResolverTest, InitFailures) {
     auto missing = resolver("/missing", 0, 1);
     EXPECT_EQ(missing->init()->getCode(), WfsCode::FileNotFound);
     EXPECT_TRUE(missing->getNormalBlockLocations()->empty());
-
 }
 
 // Without an object store of its own the resolver takes the store's block store: object URLs

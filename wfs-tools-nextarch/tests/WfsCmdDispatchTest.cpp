@@ -82,7 +82,9 @@ TEST(WfsCmdMainTest, MultiRunnerMode) {
     const Case cases[] = {
         {{"tool", "fsck"}, 0, "help of fsck\n"},
         {{"tool", "other"}, 1, allHelp},
-        {{"tool", "fsck", "-nothing"}, 1, "ERROR: code=30004, message=Invalid argument: command name not found: nothing\n"},
+        {{"tool", "fsck", "-nothing"},
+         1,
+         "ERROR: code=30004, message=Invalid argument: command name not found: nothing\n"},
     };
     for (const auto& c : cases) {
         Argv args(c.words);

@@ -44,7 +44,9 @@ TEST(WfsCommandBaseParse, FailuresAndTheirMessages) {
         {"extraConf last", {"--extraConf"}, 0, "Extra conf is absent: should be 'key=value' format"},
         {"extraConf empty", {"--extraConf", ""}, 0, "Extra conf is invalid: should be 'key=value' format"},
         {"extraConf no equals", {"--extraConf", "ab"}, 0, "Extra conf is invalid: should be 'key=value' format"},
-        {"extraConf nothing after equals", {"--extraConf", "a="}, 0,
+        {"extraConf nothing after equals",
+         {"--extraConf", "a="},
+         0,
          "Extra conf is invalid: should be 'key=value' format"},
         {"unknown dash word", {"-x"}, 0, "Unknown argument -x"},
         {"extraConf in other case", {"--extraconf", "a=b"}, 0, "Unknown argument --extraconf"},
@@ -70,8 +72,9 @@ TEST(WfsCommandBaseParse, ExtraConfPairs) {
         const char* value;
     };
     const Case cases[] = {
-        {"a=b=c", "a", "b=c"}, {"a= ", "a", ""},       {"=v", "", "v"},
-        {" k = v ", "k", "v"}, {"k=\tv", "k", "\tv"},  {"fs.kvy.endpoint=http://h:1/?x=y", "fs.kvy.endpoint", "http://h:1/?x=y"},
+        {"a=b=c", "a", "b=c"}, {"a= ", "a", ""},
+        {"=v", "", "v"},       {" k = v ", "k", "v"},
+        {"k=\tv", "k", "\tv"}, {"fs.kvy.endpoint=http://h:1/?x=y", "fs.kvy.endpoint", "http://h:1/?x=y"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pair);
@@ -91,8 +94,9 @@ TEST(WfsCommandBaseParse, ExtraConfKeepsTheFirstValueOfAKey) {
 
 TEST(WfsCommandBaseParse, ParametersFlagsAndPositionalWords) {
     ProbeCommand command(-1);
-    ASSERT_TRUE(command.run(words({"-path", "/a", "pos1", "-recursively", "-path", "/b", "-recursively",
-                                   "-policy", "-x", "-policy", "", "pos2", "-both"}))
+    ASSERT_TRUE(command
+                    .run(words({"-path", "/a", "pos1", "-recursively", "-path", "/b", "-recursively", "-policy", "-x",
+                                "-policy", "", "pos2", "-both"}))
                     ->ok());
     EXPECT_EQ(command.runs, 1);
     EXPECT_TRUE(command.checkParam("-path"));

@@ -154,8 +154,8 @@ TEST_F(WfsRestoreBlocksProgramTest, RestoresTheArchivedBlocksNamedInRecentErrorM
         "restore path kvy://blocks/moved/x/y from ColdArchive",
     };
     EXPECT_EQ(result.lines(), expected);
-    const std::map<std::string, int> days = {{"blocks/data/blk/1", 7},         {"blocks/data/blk/2", 30},
-                                             {"blocks/data/blk/5", 3},         {"blocks/data/blk/6", 3},
+    const std::map<std::string, int> days = {{"blocks/data/blk/1", 7},        {"blocks/data/blk/2", 30},
+                                             {"blocks/data/blk/5", 3},        {"blocks/data/blk/6", 3},
                                              {"blocks/data/composed/9/0", 7}, {"blocks/moved/x/y", 30}};
     EXPECT_EQ(restores(), days);
     EXPECT_EQ(requestsNaming("blk/old"), 0);
@@ -298,8 +298,8 @@ TEST_F(WfsRestoreBlocksProgramTest, EveryPageOfTheQueueIsRead) {
     taskFiles(files);
     const auto result = restoreBlocks();
     EXPECT_EQ(result.exit, 0) << result.out;
-    EXPECT_EQ(result.lines(), (std::vector<std::string>{restorePath("p/1", " from Archive"),
-                                                         restorePath("p/2", " from ColdArchive")}));
+    EXPECT_EQ(result.lines(),
+              (std::vector<std::string>{restorePath("p/1", " from Archive"), restorePath("p/2", " from ColdArchive")}));
     EXPECT_EQ(restores(), (std::map<std::string, int>{{"blocks/data/p/1", 7}, {"blocks/data/p/2", 30}}));
 }
 
@@ -315,10 +315,11 @@ TEST_F(WfsRestoreBlocksProgramTest, LongManifestsAreReadInConsecutiveSteps) {
     taskFiles({{"unarchiveCopy_big_errorManifest", body}});
     const auto result = restoreBlocks();
     EXPECT_EQ(result.exit, 1);
-    EXPECT_EQ(result.lines(),
-              (std::vector<std::string>{
-                  restorePath("blk/9", " from Archive"), restorePath("blk/10", " from ColdArchive"),
-                  "ERROR: code=30005, message=IO error: restoreBlocks finished with failures: 256 invalid task lines"}));
+    EXPECT_EQ(
+        result.lines(),
+        (std::vector<std::string>{
+            restorePath("blk/9", " from Archive"), restorePath("blk/10", " from ColdArchive"),
+            "ERROR: code=30005, message=IO error: restoreBlocks finished with failures: 256 invalid task lines"}));
     EXPECT_EQ(restores(), (std::map<std::string, int>{{"blocks/data/blk/9", 7}, {"blocks/data/blk/10", 30}}));
     EXPECT_EQ(requestsNaming("unarchiveCopy_big_errorManifest"), 2);
     const auto journal = objectStore().journal();
@@ -400,10 +401,11 @@ TEST_F(WfsRestoreBlocksProgramTest, MissingOrUnlistableQueue) {
     result = restoreBlocks();
     EXPECT_EQ(result.exit, 1);
     ASSERT_EQ(result.lines().size(), 1u) << result.out;
-    EXPECT_EQ(result.lines()[0].rfind("ERROR: code=30005, message=IO error: restoreBlocks finished with failures: "
-                                      "Failed to list kvy://blocks/data/.tqrdata/.sysinfo/task-queue/HSM/, errCode 30005",
-                                      0),
-              0u)
+    EXPECT_EQ(
+        result.lines()[0].rfind("ERROR: code=30005, message=IO error: restoreBlocks finished with failures: "
+                                "Failed to list kvy://blocks/data/.tqrdata/.sysinfo/task-queue/HSM/, errCode 30005",
+                                0),
+        0u)
         << result.out;
 }
 

@@ -21,7 +21,9 @@ namespace wfs_restore_commands_program_test {
 using wfs_tools_testing::FsckProgramSuite;
 using wfs_tools_testing::ProgramRun;
 
-std::string error(int code, const std::string& text) { return "ERROR: code=" + std::to_string(code) + ", message=" + text; }
+std::string error(int code, const std::string& text) {
+    return "ERROR: code=" + std::to_string(code) + ", message=" + text;
+}
 
 struct Restore {
     int days = 0;
@@ -42,9 +44,8 @@ protected:
     // Block objects under the data directory (see block_fixtures.py).
     static void blocks(const std::string& blocksJson, const std::string& deltasJson = "[]") {
         auto reply = objectStore().request("POST", "/__control/blocks",
-                                           std::string(R"({"bucket": ")") + kBucket + R"(", "dataDir": ")" +
-                                               kDataDir + R"(", "blocks": )" + blocksJson +
-                                               R"(, "deltas": )" + deltasJson + "}");
+                                           std::string(R"({"bucket": ")") + kBucket + R"(", "dataDir": ")" + kDataDir +
+                                               R"(", "blocks": )" + blocksJson + R"(, "deltas": )" + deltasJson + "}");
         ASSERT_EQ(reply.status, 200) << reply.body;
     }
 
@@ -211,7 +212,10 @@ TEST_F(RestoreProgramTest, RestoreBlockRefusesBadArgumentsBeforeAnythingIsSent) 
         if (c.message == "-block should be .tqrdata/hosts") {
             // Logged before the command's logging starts, so on the console.
             ASSERT_EQ(lines.size(), 2u);
-            EXPECT_TRUE(std::regex_search(lines[0], std::regex(R"(\[warning\] .*Invalid block (kvy://\*\*\*\*\*\*@blocks/data/k|/data/\.tqrdata/1), should be \.tqrdata/hosts $)")))
+            EXPECT_TRUE(std::regex_search(
+                lines[0],
+                std::regex(
+                    R"(\[warning\] .*Invalid block (kvy://\*\*\*\*\*\*@blocks/data/k|/data/\.tqrdata/1), should be \.tqrdata/hosts $)")))
                 << lines[0];
         } else {
             EXPECT_EQ(lines.size(), 1u) << result.out;
@@ -229,8 +233,8 @@ TEST_F(RestoreProgramTest, RestoreBlockOfOneObjectByClassStateAndDays) {
         const char* storageClass;
         const char* restore;  // "" none, "ongoing" or "restored"
         std::vector<std::string> days;
-        int daysSent;         // 0: no restore request
-        std::string line;     // "%s" stands for the object URL; empty: no line
+        int daysSent;      // 0: no restore request
+        std::string line;  // "%s" stands for the object URL; empty: no line
     };
     const Case cases[] = {
         {"Archive", "", {}, 7, ""},
@@ -531,7 +535,8 @@ TEST_F(RestoreProgramTest, RestoreFileBlocksStopsAtTheFirstFailure) {
                {"id": 21, "size": 1, "storage_class": "Archive"}, {"id": 22, "size": 1, "storage_class": "Archive"},
                {"id": 31, "size": 1, "storage_class": "Archive"}, {"id": 32, "size": 1, "storage_class": "Archive"}])");
     const std::string loc = std::string(kDataDir) + "/.tqrdata/";
-    fault(R"({"code": "RestoreAlreadyInProgress", "message": "already", "method": "POST", "path_regex": "%2F21\\?restore"})");
+    fault(
+        R"({"code": "RestoreAlreadyInProgress", "message": "already", "method": "POST", "path_regex": "%2F21\\?restore"})");
     fault(R"({"code": "InvalidObjectState", "message": "refused for the test", "method": "POST",
               "path_regex": "%2F31\\?restore"})");
 

@@ -60,11 +60,16 @@ protected:
         const auto tree = [](int base) {
             const auto id = [base](int n) { return std::to_string(base + n); };
             return R"([{"path": "/a", "isDir": true, "fileId": )" + id(1) + R"(},
-                       {"path": "/a/b", "isDir": true, "fileId": )" + id(2) + R"(},
-                       {"path": "/a/b/f", "fileId": )" + id(3) + R"(, "length": 3},
-                       {"path": "/a/bc", "fileId": )" + id(4) + R"(, "length": 4},
-                       {"path": "/z", "fileId": )" + id(5) + R"(, "length": 5},
-                       {"path": "/a/b/snap", "isDir": true, "fileId": )" + id(6) + R"(, "snapshots": ["s1"]}])";
+                       {"path": "/a/b", "isDir": true, "fileId": )" +
+                   id(2) + R"(},
+                       {"path": "/a/b/f", "fileId": )" +
+                   id(3) + R"(, "length": 3},
+                       {"path": "/a/bc", "fileId": )" +
+                   id(4) + R"(, "length": 4},
+                       {"path": "/z", "fileId": )" +
+                   id(5) + R"(, "length": 5},
+                       {"path": "/a/b/snap", "isDir": true, "fileId": )" +
+                   id(6) + R"(, "snapshots": ["s1"]}])";
         };
         const auto policies = [&access](const Policies& list) {
             std::string json = access + R"(, "policies": [)";
@@ -104,8 +109,7 @@ protected:
         for (const auto& rpc : doc["rpcs"].GetArray()) {
             if (type != rpc["type"].GetString()) continue;
             const auto& params = rpc["params"];
-            paths.emplace_back(params.HasMember("path") && params["path"].IsString() ? params["path"].GetString()
-                                                                                       : "");
+            paths.emplace_back(params.HasMember("path") && params["path"].IsString() ? params["path"].GetString() : "");
         }
         return paths;
     }
@@ -155,12 +159,24 @@ TEST_F(WfsRootPolicyProgramTest, PlainPathIsServedByTheNamespaceOfTheLongestPoli
         {"the policy's own path", {{1, "/a"}}, {{1, "/a/b"}}, false, {}, "/a", 1, ""},
         {"trailing slash of a policy", {{1, "/"}}, {{1, "/a/b/"}}, false, {}, "/a/b/f", 2, ""},
         {"root policy covers the rest", {{1, "/"}}, {{1, "/a/b/"}}, false, {}, "/z", 1, ""},
-        {"policies of other types are not root policies", {{1, "/a"}}, {{2, "/a/b"}, {3, "/a/b/f"}}, false, {},
-         "/a/b/f", 1, ""},
+        {"policies of other types are not root policies",
+         {{1, "/a"}},
+         {{2, "/a/b"}, {3, "/a/b/f"}},
+         false,
+         {},
+         "/a/b/f",
+         1,
+         ""},
         {"second namespace's keys stay with it", {{1, "/a"}}, {{1, "/z"}}, true, {}, "/a/bc", 1, ""},
         {"first namespace's keys stay with it", {{1, "/a"}}, {{1, "/z"}}, false, {}, "/z", 2, ""},
         {"no policy covers the path", {{1, "/a"}}, {{1, "/a/b"}}, false, {}, "/q/r", 0, noRealPath + "/q/r"},
-        {"conflicting policies", {{1, "/a"}}, {{1, "/a/"}}, false, {}, "/a/b/f", 0,
+        {"conflicting policies",
+         {{1, "/a"}},
+         {{1, "/a/"}},
+         false,
+         {},
+         "/a/b/f",
+         0,
          "Invalid argument: Conflict root policies"},
         {"conflicts allowed: the first asked keeps the path",
          {{1, "/a"}},
@@ -225,8 +241,7 @@ TEST_F(WfsRootPolicyProgramTest, DiscoveryRootsThatCannotServeFailTheRun) {
         std::string linePrefix;
     };
     const std::vector<Case> cases{
-        {"root with a path", "tqr://ns1." + first().endpoint() + "/dir, " + secondRoot(),
-         errorLine(30007, "") },
+        {"root with a path", "tqr://ns1." + first().endpoint() + "/dir, " + secondRoot(), errorLine(30007, "")},
         {"not a URL", "://nothing," + secondRoot(), errorLine(30003, "")},
         {"nobody listens", "tqr://ns1.127.0.0.1:1/," + secondRoot(), "ERROR: code="},
     };

@@ -105,12 +105,7 @@ TEST(WfsTaskManifestReader, KeysThatWouldNameAnotherObjectAreRefused) {
 // a plain split of the whole text.
 TEST(WfsTaskManifestReader, LinesDoNotDependOnHowTheManifestIsCut) {
     const std::string manifests[] = {
-        "a|k1|c|d\na|k2|c|d\n",
-        "a|k1|c|d\n\na|migrate:k2|c|d",
-        "\n",
-        "\n\n",
-        "x",
-        "a|k1|c|d\r\nbad line\n|k3|c|d|\n",
+        "a|k1|c|d\na|k2|c|d\n", "a|k1|c|d\n\na|migrate:k2|c|d", "\n", "\n\n", "x", "a|k1|c|d\r\nbad line\n|k3|c|d|\n",
     };
     for (const auto& manifest : manifests) {
         std::vector<std::string> expected;
@@ -145,7 +140,9 @@ TEST(WfsTaskManifestReader, OverlongLinesAreRefusedWithoutBeingKept) {
         std::vector<bool> valid;
     };
     const Case cases[] = {
-        {"valid start padded past the limit", validStart + std::string(kMax, ' ') + "\na|blk/2|c|d\n", 1000,
+        {"valid start padded past the limit",
+         validStart + std::string(kMax, ' ') + "\na|blk/2|c|d\n",
+         1000,
          {false, true}},
         {"exactly at the limit", validStart + std::string(kMax - validStart.size(), ' ') + "\n", 7, {true}},
         {"one byte over", validStart + std::string(kMax - validStart.size() + 1, ' ') + "\n", kMax, {false}},

@@ -45,11 +45,13 @@ TEST(WiraxfsckProgram, WordsAndTheirOutput) {
         {{"restoreBlock"}, 1, error(30004, "Invalid argument: command name must starts with '-'")},
         {{""}, 1, error(30004, "Invalid argument: command name must starts with '-'")},
         {{"-"}, 1, error(30004, "Invalid argument: command name is empty.")},
-        {{"-clearSnapshot", "-tqrUri", "tqr://b/p", "extra"}, 1,
+        {{"-clearSnapshot", "-tqrUri", "tqr://b/p", "extra"},
+         1,
          error(30004, "Invalid argument: There should be 0 arguments but 1 provided.")},
         {{"-clearSnapshot", "-tqrUri"}, 1, error(30004, "Invalid argument: Absent value for parameter key -tqrUri")},
         {{"-restoreBlock", "-recursively"}, 1, error(30004, "Invalid argument: Unknown argument -recursively")},
-        {{"-restoreBlock", "--extraConf", "a="}, 1,
+        {{"-restoreBlock", "--extraConf", "a="},
+         1,
          error(30004, "Invalid argument: Extra conf is invalid: should be 'key=value' format")},
     };
     for (const auto& c : cases) {
@@ -76,8 +78,9 @@ TEST(WiraxfsckProgram, EchoedWordsCannotSplitTheLineOrDriveTheTerminal) {
         {{"-r\xc3\xa9sum\xc3\xa9"}, "command name not found: r\xc3\xa9sum\xc3\xa9"},
         {{"-restoreBlock", longWord},
          "Unknown argument " + longWord.substr(0, 256) + "...(" + std::to_string(longWord.size()) + " bytes)"},
-        {{longWord}, "command name not found: " + longWord.substr(1, 256) + "...(" +
-                         std::to_string(longWord.size() - 1) + " bytes)"},
+        {{longWord},
+         "command name not found: " + longWord.substr(1, 256) + "...(" + std::to_string(longWord.size() - 1) +
+             " bytes)"},
         {{"-restoreBlock", std::string(256, 'x')}, "There should be 0 arguments but 1 provided."},
         {{"-restoreBlock", "-" + std::string(255, 'y')}, "Unknown argument -" + std::string(255, 'y')},
     };
@@ -91,8 +94,8 @@ TEST(WiraxfsckProgram, EchoedWordsCannotSplitTheLineOrDriveTheTerminal) {
 }
 
 TEST(WiraxfsckProgram, VersionWords) {
-    for (const std::vector<std::string>& words : {std::vector<std::string>{"-version"},
-                                                  std::vector<std::string>{"--version", "more", "words"}}) {
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"-version"}, std::vector<std::string>{"--version", "more", "words"}}) {
         const auto run = runProgram(words);
         EXPECT_EQ(run.exit, 0);
         EXPECT_TRUE(std::regex_match(run.out, std::regex("Project Version: [0-9]+\\.[0-9]+\\.[0-9]+\n"

@@ -63,9 +63,8 @@ std::shared_ptr<WfsStatus> requestFailure(const std::shared_ptr<WfsStatus>& resu
     const std::string message = result->getMessage().empty()
                                     ? "Code=" + std::to_string(static_cast<int>(result->getCode()))
                                     : result->getMessage();
-    return std::make_shared<WfsStatus>(result->getCode() == WfsCode::FileNotFound ? WfsCode::FileNotFound
-                                                                                  : WfsCode::IOError,
-                                       message);
+    return std::make_shared<WfsStatus>(
+        result->getCode() == WfsCode::FileNotFound ? WfsCode::FileNotFound : WfsCode::IOError, message);
 }
 
 // The per-object step: moves one block object to `target`, or restores it.
@@ -81,8 +80,8 @@ public:
         if (!current || current->empty()) return WfsStatus::IOError("Current storage class info is empty");
         if (WdoStrUtil::equalsIgnoreCase(*target, std::string(kRestore))) return restore(object);
         if (WdoStrUtil::equalsIgnoreCase(*current, *target)) {
-            VLOG(99) << "Object is already in target storage class " << *target << ", object path: "
-                     << shown(object->path);
+            VLOG(99) << "Object is already in target storage class " << *target
+                     << ", object path: " << shown(object->path);
             return WfsStatus::OK();
         }
         // The object is copied onto itself with only its class changed: its metadata and tags
@@ -141,7 +140,8 @@ std::shared_ptr<WfsCommandBase::WordList> WfsFixStoragePolicyCommand::getParams(
 
 std::shared_ptr<std::string> WfsFixStoragePolicyCommand::getStorageClass(const std::string& policyName) {
     for (const auto& [policy, storage] : kPolicyClasses)
-        if (WdoStrUtil::equalsIgnoreCase(policyName, std::string(policy))) return std::make_shared<std::string>(storage);
+        if (WdoStrUtil::equalsIgnoreCase(policyName, std::string(policy)))
+            return std::make_shared<std::string>(storage);
     return std::make_shared<std::string>();
 }
 
@@ -170,7 +170,8 @@ std::shared_ptr<WfsStatus> WfsFixStoragePolicyCommand::doRun() {
         std::shared_ptr<WdoFileStatus> fileStatus;
         status = getFileStatus(storeSystem, path, fileStatus);
         if (!status->ok()) return status;
-        if (!fileStatus) return WfsStatus::IOError("No status returned for " + shownWord(WcomSecretMask::maskUrlSecrets(*path)));
+        if (!fileStatus)
+            return WfsStatus::IOError("No status returned for " + shownWord(WcomSecretMask::maskUrlSecrets(*path)));
         if (fileStatus->type == 1) return WfsStatus::IOError("Path is a directory");
         return setStorageClass(fileStatus);
     }
@@ -202,7 +203,8 @@ std::shared_ptr<WfsStatus> WfsFixStoragePolicyCommand::doRun() {
     return firstFailure ? firstFailure : WfsStatus::OK();
 }
 
-std::shared_ptr<WfsStatus> WfsFixStoragePolicyCommand::setStorageClass(const std::shared_ptr<WdoFileStatus>& fileStatus) {
+std::shared_ptr<WfsStatus> WfsFixStoragePolicyCommand::setStorageClass(
+    const std::shared_ptr<WdoFileStatus>& fileStatus) {
     ++processedFileNum;
     if (fileStatus->size == 0) return WfsStatus::OK();
     const std::string path = pathOf(fileStatus);

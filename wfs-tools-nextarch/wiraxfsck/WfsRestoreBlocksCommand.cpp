@@ -206,8 +206,8 @@ void WfsRestoreBlocksCommand::restoreTaskLine(const std::shared_ptr<WfsStoreSyst
         ++failures.lines;
         return;
     }
-    const auto url = fromBucketRoot ? backendService->getKvyFullPathWithFullKey(key)
-                                    : backendService->getKvyFullPath(key, false);
+    const auto url =
+        fromBucketRoot ? backendService->getKvyFullPathWithFullKey(key) : backendService->getKvyFullPath(key, false);
     const auto status = checkAndRestoreBlock(storeSystem, backendService, url);
     if (!status->ok()) {
         LOG(WARNING) << "Failed to restore path " << shown(url) << ", errMsg: " << status->toString();

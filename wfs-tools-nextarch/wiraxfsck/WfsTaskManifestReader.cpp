@@ -84,7 +84,8 @@ bool WfsTaskManifestReader::isSafeKey(std::string_view key) {
     size_t start = 0;
     while (true) {
         const auto slash = key.find('/', start);
-        const auto segment = key.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        const auto segment =
+            key.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (segment.empty() || segment == "." || segment == "..") {
             return false;
         }

@@ -1,9 +1,9 @@
 #include "wirax-base/core/FileLogBackend.h"
 
-#include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <ext/stdio_filebuf.h>
 
 #include "wirax-base/core/WcomFileUtil.h"
 
@@ -11,7 +11,8 @@ namespace {
 
 int fileLogBackendOpen(const std::string& path, bool append) {
     // The name is predictable: a FIFO planted there must not hold the start-up up.
-    const int fd = WcomFileUtil::openRegularFile(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | (append ? O_APPEND : 0));
+    const int fd =
+        WcomFileUtil::openRegularFile(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | (append ? O_APPEND : 0));
     if (fd < 0) {
         return -1;
     }

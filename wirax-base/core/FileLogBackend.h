@@ -9,8 +9,8 @@
 
 // A safe-logger output to a file of its own. The file is opened without following a
 // symbolic link, created with mode 0600, and used only when it is a regular file of this
-// user with no other name (no hard link planted under a predictable name); it is truncated unless `append` is set. A file that cannot be used leaves the
-// stream in the failed state and its lines are dropped.
+// user with no other name (no hard link planted under a predictable name); it is truncated unless `append` is set. A
+// file that cannot be used leaves the stream in the failed state and its lines are dropped.
 class FileLogBackend : public LogBackend {
 public:
     FileLogBackend(std::shared_ptr<std::string> path, bool append, int minLevel, bool flushEveryLine);

@@ -119,13 +119,13 @@ std::unique_ptr<std::string> makeCheckOpString(const A& a, const B& b, const cha
 // Checks compare mixed signedness as glog's do (CHECK_EQ(v.size(), 3)).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsign-compare"
-#define WCOM_DEFINE_CHECK_OP_IMPL(name, op)                                                       \
-    template <typename A, typename B>                                                           \
+#define WCOM_DEFINE_CHECK_OP_IMPL(name, op)                                                            \
+    template <typename A, typename B>                                                                  \
     inline std::unique_ptr<std::string> Check##name##Impl(const A& a, const B& b, const char* names) { \
-        if (a op b) [[likely]] {                                                                \
-            return nullptr;                                                                     \
-        }                                                                                       \
-        return makeCheckOpString(a, b, names);                                                  \
+        if (a op b) [[likely]] {                                                                       \
+            return nullptr;                                                                            \
+        }                                                                                              \
+        return makeCheckOpString(a, b, names);                                                         \
     }
 WCOM_DEFINE_CHECK_OP_IMPL(EQ, ==)
 WCOM_DEFINE_CHECK_OP_IMPL(NE, !=)
@@ -136,9 +136,9 @@ WCOM_DEFINE_CHECK_OP_IMPL(GT, >)
 #undef WCOM_DEFINE_CHECK_OP_IMPL
 #pragma GCC diagnostic pop
 
-std::unique_ptr<std::string> checkOpStringBuilder(const char* names, const std::ostream* (*)(std::ostream&, const void*),
-                                                  const void*, const std::ostream* (*)(std::ostream&, const void*),
-                                                  const void*);
+std::unique_ptr<std::string> checkOpStringBuilder(const char* names,
+                                                  const std::ostream* (*)(std::ostream&, const void*), const void*,
+                                                  const std::ostream* (*)(std::ostream&, const void*), const void*);
 
 template <typename T>
 const std::ostream* printCheckOperand(std::ostream& out, const void* value) {
@@ -175,19 +175,17 @@ T checkNotNull(const char* file, int line, const char* names, T&& p);
 #define WCOM_LOG_SEVERITY_FATAL ::wcomlog::FATAL
 
 #define LOG(severity) ::Spd2GlogLogMessage(__FILE__, __LINE__, WCOM_LOG_SEVERITY_##severity).stream()
-#define LOG_IF(severity, condition) \
-    !(condition) ? (void)0 : ::Spd2GlogVoidify() & LOG(severity)
+#define LOG_IF(severity, condition) !(condition) ? (void)0 : ::Spd2GlogVoidify() & LOG(severity)
 #define VLOG_IS_ON(n) (FLAGS_v >= (n))
 #define VLOG(n) LOG_IF(INFO, VLOG_IS_ON(n))
 
-#define CHECK(condition) \
-    LOG_IF(FATAL, !(condition)) << "Check failed: " #condition " "
+#define CHECK(condition) LOG_IF(FATAL, !(condition)) << "Check failed: " #condition " "
 // A failed check logs once and the statement's own text follows the failure text; the
 // for-loop runs its body at most once and takes no dangling else.
-#define WCOM_CHECK_OP(name, op, a, b)                                                               \
-    for (auto _wcom_check_failure = ::wcomlog::Check##name##Impl((a), (b), #a " " #op " " #b);   \
-         _wcom_check_failure; _wcom_check_failure.reset())                                         \
-    ::Spd2GlogLogMessage(__FILE__, __LINE__, ::wcomlog::FATAL).stream()                            \
+#define WCOM_CHECK_OP(name, op, a, b)                                                                               \
+    for (auto _wcom_check_failure = ::wcomlog::Check##name##Impl((a), (b), #a " " #op " " #b); _wcom_check_failure; \
+         _wcom_check_failure.reset())                                                                               \
+    ::Spd2GlogLogMessage(__FILE__, __LINE__, ::wcomlog::FATAL).stream()                                             \
         << "Check failed: " << *_wcom_check_failure << " "
 #define CHECK_EQ(a, b) WCOM_CHECK_OP(EQ, ==, a, b)
 #define CHECK_NE(a, b) WCOM_CHECK_OP(NE, !=, a, b)

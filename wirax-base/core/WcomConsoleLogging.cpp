@@ -129,8 +129,8 @@ void WcomConsoleLogging::doLogInit(WcomLoggingConf conf) {
         if (!pool) {
             pool = WcomLogLibrary::initThreadPool(kConsoleQueueSize, 1);
         }
-        console = std::make_shared<spdlog::async_logger>("console_logger", sink, pool,
-                                                         spdlog::async_overflow_policy::block);
+        console =
+            std::make_shared<spdlog::async_logger>("console_logger", sink, pool, spdlog::async_overflow_policy::block);
     }
     fallbackLogger = console;
     console->set_pattern(conf.pattern ? *conf.pattern : std::string("%L%m%d %H:%M:%S.%f %t %@] %v"),

@@ -8,8 +8,8 @@ bool WcomCoroutineController::download(fluxcoro::coro::Lazy<void>&& task, std::s
     int64_t pending = pending_.load();
     int64_t limit = limit_.load();
     if (pending > limit + 10) {
-        VLOG(99) << "Too many pending download tasks: " << pending << ". " << "Limitation is: " << limit
-                 << ", skip async download task.";
+        VLOG(99) << "Too many pending download tasks: " << pending << ". "
+                 << "Limitation is: " << limit << ", skip async download task.";
         return false;
     }
     pending_.fetch_add(1);
@@ -23,8 +23,8 @@ void WcomCoroutineController::upload(fluxcoro::coro::Lazy<void>&& task, std::sha
     int64_t pending = pending_.load();
     int64_t limit = limit_.load();
     if (pending >= limit) {
-        VLOG(99) << "Too many pending upload tasks: " << pending << ". " << "Limitation is: " << limit
-                 << ", wait for another async upload task of same file finished.";
+        VLOG(99) << "Too many pending upload tasks: " << pending << ". "
+                 << "Limitation is: " << limit << ", wait for another async upload task of same file finished.";
         std::unique_lock<std::mutex> lock(fileController->mutex);
         while (fileController->pending.load() > 0) {
             if (pending_.load() < limit_.load()) {

@@ -42,8 +42,8 @@ void WcomLogLibrary::watchRegistry() {
 
 std::shared_ptr<spdlog::details::thread_pool> WcomLogLibrary::initThreadPool(size_t queueSize, size_t threads) {
     watchRegistry();
-    auto pool = std::make_shared<spdlog::details::thread_pool>(queueSize, threads,
-                                                               [] { logLibraryWorkerThread = true; });
+    auto pool =
+        std::make_shared<spdlog::details::thread_pool>(queueSize, threads, [] { logLibraryWorkerThread = true; });
     spdlog::details::registry::instance().set_tp(pool);
     return pool;
 }

@@ -139,7 +139,7 @@ void WcomLogging::writeStartLines(const WcomLoggingConf& conf) {
 }
 
 std::shared_ptr<std::string> WcomLogging::coreFileNameFor(const WcomLoggingConf& conf, const std::string& startTime,
-                                                         int pid) {
+                                                          int pid) {
     return std::make_shared<std::string>((conf.logDir ? *conf.logDir : std::string()) + "/core-" +
                                          (conf.programName ? *conf.programName : std::string()) + "-" + startTime +
                                          "-" + std::to_string(pid) + ".core");

@@ -17,8 +17,8 @@ struct WcomLoggingConf {
     bool enableSingleInstance = false;         // logging is never stopped once started
     std::shared_ptr<std::string> version;
     std::shared_ptr<std::string> gitRevision;
-    int32_t maxFiles = 3;         // rotated files kept besides the current one
-    bool optimizeQueue = false;   // no effect
+    int32_t maxFiles = 3;        // rotated files kept besides the current one
+    bool optimizeQueue = false;  // no effect
     std::shared_ptr<std::string> pattern = std::make_shared<std::string>("%L%m%d %H:%M:%S.%f %t %@] %v");
 
     WcomLoggingConf() = default;

@@ -60,10 +60,9 @@ std::shared_ptr<WcomFixedThreadPool> WcomResourceManager::getPool(PoolHolder& ho
     if (auto existing = holder.pool.load()) {
         return existing;
     }
-    VLOG(99) << "Start " << kind << " thread pool, threads " << holder.threads << ", queue size "
-             << holder.queueSize;
-    auto pool = std::make_shared<WcomFixedThreadPool>(std::make_shared<std::string>(name), holder.threads,
-                                                      holder.queueSize);
+    VLOG(99) << "Start " << kind << " thread pool, threads " << holder.threads << ", queue size " << holder.queueSize;
+    auto pool =
+        std::make_shared<WcomFixedThreadPool>(std::make_shared<std::string>(name), holder.threads, holder.queueSize);
     pool->start();
     pool->detach();
     holder.pool.store(pool);

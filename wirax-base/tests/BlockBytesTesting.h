@@ -43,7 +43,7 @@ inline std::string bytesOf(size_t n, unsigned seed) {
 inline std::string base64(const std::string& data) {
     std::string out(static_cast<size_t>(WcomBase64Util::base64EncodeMaxLength(static_cast<int>(data.size()))), '\0');
     out.resize(static_cast<size_t>(WcomBase64Util::base64Encode(reinterpret_cast<const unsigned char*>(data.data()),
-                                                                 static_cast<int>(data.size()), out.data())));
+                                                                static_cast<int>(data.size()), out.data())));
     return out;
 }
 

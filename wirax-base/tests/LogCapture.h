@@ -49,7 +49,10 @@ private:
                 out += line + "\n";
                 continue;
             }
-            const char* level = line[0] == 'I' ? "info" : line[0] == 'W' ? "warning" : line[0] == 'E' ? "error" : "critical";
+            const char* level = line[0] == 'I'   ? "info"
+                                : line[0] == 'W' ? "warning"
+                                : line[0] == 'E' ? "error"
+                                                 : "critical";
             out += std::string(level) + "|" + line.substr(textStart + 1) + "\n";
         }
         return out;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "testing/cpp/ScratchDir.h"
+#include <fcntl.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
-#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "testing/cpp/ScratchDir.h"
 
 #include <cstdio>
 #include <functional>

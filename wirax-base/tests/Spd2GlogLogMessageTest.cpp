@@ -31,7 +31,8 @@ TEST(Spd2GlogLogMessageTest, SeverityGivesLevelLetterAndTheLineCarriesBaseNameAn
         const auto lines = log.lines();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0][0], c.letter);
-        EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(.\d{4} \d\d:\d\d:\d\d\.\d{6} \d+ SomeSource\.cpp:42\] value 7)")))
+        EXPECT_TRUE(
+            std::regex_match(lines[0], std::regex(R"(.\d{4} \d\d:\d\d:\d\d\.\d{6} \d+ SomeSource\.cpp:42\] value 7)")))
             << lines[0];
     }
 }
@@ -89,7 +90,10 @@ TEST(Spd2GlogLogMessageTest, FailedChecksLogAtCriticalAndExecutionContinues) {
     CapturedLog log;
     int a = 1;
     int evaluations = 0;
-    auto two = [&] { ++evaluations; return 2; };
+    auto two = [&] {
+        ++evaluations;
+        return 2;
+    };
     CHECK_EQ(a, two()) << "context";
     CHECK_LT(3u, 2) << "unsigned";
     CHECK(a == 5);

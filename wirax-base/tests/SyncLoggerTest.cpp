@@ -42,8 +42,8 @@ TEST(SyncLoggerTest, LineFormatLevelsAndNullText) {
     const std::time_t now = std::time(nullptr);
     struct tm local {};
     ::localtime_r(&now, &local);
-    const std::string date = std::to_string(local.tm_mon + 1) + "/" + (local.tm_mday < 10 ? "0" : "") +
-                             std::to_string(local.tm_mday);
+    const std::string date =
+        std::to_string(local.tm_mon + 1) + "/" + (local.tm_mday < 10 ? "0" : "") + std::to_string(local.tm_mday);
     const auto lines = wcomtest::linesOf(all.str());
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("I" + date + R"( \d\d:\d\d:\d\d  Source\.cpp:12 text one)")))
@@ -85,8 +85,8 @@ TEST(SyncLoggerTest, InitWithTruncatesTheSafeLogAndWritesTheFirstEntry) {
     });
     ASSERT_TRUE(run.exitedWith(0)) << describe(run);
     const std::string path = run.out;
-    ASSERT_EQ(path, "/tmp/wdo_safelog_" + std::to_string(::geteuid()) + "_wcomtest-" + std::to_string(run.pid) +
-                        "_info.log");
+    ASSERT_EQ(path,
+              "/tmp/wdo_safelog_" + std::to_string(::geteuid()) + "_wcomtest-" + std::to_string(run.pid) + "_info.log");
     const std::string text = readWhole(path);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -94,8 +94,7 @@ TEST(SyncLoggerTest, InitWithTruncatesTheSafeLogAndWritesTheFirstEntry) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const auto lines = wcomtest::linesOf(text);
     ASSERT_EQ(lines.size(), 3u) << text;
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex("I.*  Start\\.cpp:5 " + path + " initialized\\.")))
-        << lines[0];
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("I.*  Start\\.cpp:5 " + path + " initialized\\."))) << lines[0];
     EXPECT_EQ(lines[1], "");
     EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"(W.*  Next\.cpp:8 second)"))) << lines[2];
     EXPECT_FALSE(std::filesystem::exists(SyncLogger::safeLogPath("other")));
@@ -109,7 +108,8 @@ TEST(SyncLoggerTest, APlantedLinkAtTheSafeLogPathIsNotWrittenThrough) {
         const auto run = runInChild(scratch.path(), [&] {
             const std::string path = SyncLogger::safeLogPath(syncLoggerTestProgram());
             const std::string victim = scratch / "victim";
-            if ((symbolic ? ::symlink(victim.c_str(), path.c_str()) : ::link(victim.c_str(), path.c_str())) != 0) return 1;
+            if ((symbolic ? ::symlink(victim.c_str(), path.c_str()) : ::link(victim.c_str(), path.c_str())) != 0)
+                return 1;
             SyncLogger::initWith("a.cpp", 1, std::make_shared<std::string>(syncLoggerTestProgram()), true);
             SyncLogger::getInstance()->log("a.cpp", 2, 2, "lost");
             ::unlink(path.c_str());

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <vector>
 #include <regex>
+#include <vector>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFatalSignalHandler.h"
@@ -42,7 +42,8 @@ bool fatalTestHasLineTables() {
     }
     std::vector<Elf64_Shdr> sections(header.e_shnum);
     in.seekg(static_cast<std::streamoff>(header.e_shoff));
-    if (!in.read(reinterpret_cast<char*>(sections.data()), static_cast<std::streamsize>(sections.size() * sizeof(Elf64_Shdr)))) {
+    if (!in.read(reinterpret_cast<char*>(sections.data()),
+                 static_cast<std::streamsize>(sections.size() * sizeof(Elf64_Shdr)))) {
         return false;
     }
     const Elf64_Shdr& names = sections[header.e_shstrndx];
@@ -87,8 +88,9 @@ TEST(WcomFatalSignalHandlerTest, ARealSegvLeavesTheReportTheCoreInfoFileAndTheLa
     // Symbolised: the crashing function by name and, when the build carries line tables,
     // with its source file and line.
     EXPECT_NE(run.err.find("wcomCrashInNamedFrame", glog), std::string::npos) << run.err;
-    const std::string frame = fatalTestHasLineTables() ? R"(\d# \S*wcomCrashInNamedFrame\S* at \S*WcomFatalSignalHandlerTest\.cpp:\d+)"
-                                                       : R"(\d# \S*wcomCrashInNamedFrame)";
+    const std::string frame = fatalTestHasLineTables()
+                                  ? R"(\d# \S*wcomCrashInNamedFrame\S* at \S*WcomFatalSignalHandlerTest\.cpp:\d+)"
+                                  : R"(\d# \S*wcomCrashInNamedFrame)";
     EXPECT_TRUE(std::regex_search(run.err.substr(full), std::regex(frame))) << run.err;
 
     const auto cores = filesMatching(dir, R"(core-wtest-\d{8}-\d{6}-)" + std::to_string(run.pid) + R"(\.core)");
@@ -147,8 +149,7 @@ TEST(WcomFatalSignalHandlerTest, AFifoAtTheReportFileDoesNotHoldTheCrashUp) {
             scratch.path(),
             [&] {
                 if (::chdir(scratch.path().c_str()) != 0) return 1;
-                const std::string fifo =
-                    minicore ? "minicore_" + std::to_string(::getpid()) : scratch / "core-fifo";
+                const std::string fifo = minicore ? "minicore_" + std::to_string(::getpid()) : scratch / "core-fifo";
                 if (::mkfifo(fifo.c_str(), 0600) != 0) return 1;
                 WcomLogging::installSignalHandler();
                 WcomFatalSignalHandler::setCoreFileName(minicore ? "" : fifo.c_str());

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,9 +91,10 @@ TEST(WcomFileUtilTest, FailedPathOperationsAreLoggedWithTheirTexts) {
     EXPECT_EQ(WcomFileUtil::closeFile(-1), -1);
     EXPECT_EQ(WcomFileUtil::syncFile(-1), -1);
     const std::string text = log.text();
-    for (const std::string& expected : {"Failed to rename " + a + " to " + b + ", errno 2",
-                                        "Failed to unlink " + a + ", errno 2", "Failed to link " + b + " to " + a + ", errno 2",
-                                        std::string("Failed to close -1, errno 9"), std::string("Failed to sync -1, error 9")}) {
+    for (const std::string& expected :
+         {"Failed to rename " + a + " to " + b + ", errno 2", "Failed to unlink " + a + ", errno 2",
+          "Failed to link " + b + " to " + a + ", errno 2", std::string("Failed to close -1, errno 9"),
+          std::string("Failed to sync -1, error 9")}) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     }
     writeWhole(a, "x");
@@ -248,15 +249,18 @@ TEST(WcomFileUtilTest, APlantedFifoIsRefusedWithoutWaitingByEveryLocalOpen) {
         std::function<bool(const std::string&)> refused;  // given the FIFO's path
     };
     const Case cases[] = {
-        {"openFile read-only", [](const std::string& p) { return WcomFileUtil::openFile(p.c_str(), false, false) < 0; }},
-        {"openFile read-write", [](const std::string& p) { return WcomFileUtil::openFile(p.c_str(), true, false) < 0; }},
+        {"openFile read-only",
+         [](const std::string& p) { return WcomFileUtil::openFile(p.c_str(), false, false) < 0; }},
+        {"openFile read-write",
+         [](const std::string& p) { return WcomFileUtil::openFile(p.c_str(), true, false) < 0; }},
         {"openFile append", [](const std::string& p) { return WcomFileUtil::openFile(p.c_str(), false, true) < 0; }},
         {"readRegularFile",
          [](const std::string& p) {
              std::string text;
              return !WcomFileUtil::readRegularFile(p.c_str(), text) && errno == EINVAL;
          }},
-        {"readPidFile", [](const std::string& p) { return WcomUtil::readPidFile(std::make_shared<std::string>(p)) == -1; }},
+        {"readPidFile",
+         [](const std::string& p) { return WcomUtil::readPidFile(std::make_shared<std::string>(p)) == -1; }},
         {"checkAndWritePidFile",
          [](const std::string& p) { return WcomUtil::checkAndWritePidFile(std::make_shared<std::string>(p)) == 1; }},
         {"safe log file",
@@ -264,7 +268,8 @@ TEST(WcomFileUtilTest, APlantedFifoIsRefusedWithoutWaitingByEveryLocalOpen) {
              return !FileLogBackend(std::make_shared<std::string>(p), false, 0, true).isOpen() &&
                     !FileLogBackend(std::make_shared<std::string>(p), true, 0, true).isOpen();
          }},
-        {"json fromFile", [](const std::string& p) { return !WcomJsonData().fromFile(std::make_shared<std::string>(p)); }},
+        {"json fromFile",
+         [](const std::string& p) { return !WcomJsonData().fromFile(std::make_shared<std::string>(p)); }},
         {"json toFile", [](const std::string& p) { return !WcomJsonData().toFile(std::make_shared<std::string>(p)); }},
     };
     for (const auto& c : cases) {

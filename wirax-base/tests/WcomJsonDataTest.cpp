@@ -1,6 +1,6 @@
-#include "testing/cpp/ScratchDir.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include "testing/cpp/ScratchDir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -180,7 +180,6 @@ TEST(WcomJsonDataTest, RoundTripThroughTextAndFiles) {
     in >> kept;
     EXPECT_EQ(kept, "keep");
     EXPECT_FALSE(document.toFile(std::make_shared<std::string>("/nonexistent/dir/doc.json")));
-
 }
 
 }  // namespace

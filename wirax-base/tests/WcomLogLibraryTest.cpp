@@ -19,8 +19,8 @@ TEST(WcomLogLibraryTest, FlushAndTerminateWritesEveryPostedMessageAndStopsThePoo
         std::ostringstream text;
         auto pool = WcomLogLibrary::initThreadPool(16, 1);  // a small queue: posting waits
         auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(text);
-        auto logger = std::make_shared<spdlog::async_logger>("pool_test", sink, pool,
-                                                             spdlog::async_overflow_policy::block);
+        auto logger =
+            std::make_shared<spdlog::async_logger>("pool_test", sink, pool, spdlog::async_overflow_policy::block);
         std::weak_ptr<spdlog::details::thread_pool> watch = pool;
         pool.reset();
         for (int i = 0; i < 500; ++i) logger->info("message {}", i);
@@ -44,8 +44,7 @@ TEST(WcomLogLibraryTest, ShutDownFlagStopsStatements) {
         WcomLogLibrary::shutdown();  // a second time does nothing
         if (!WcomLogLibrary::isShutdown()) return 2;
         LOG(INFO) << "after";
-        return log.text().find("before") != std::string::npos && log.text().find("after") == std::string::npos ? 0
-                                                                                                                : 3;
+        return log.text().find("before") != std::string::npos && log.text().find("after") == std::string::npos ? 0 : 3;
     });
     EXPECT_TRUE(run.exitedWith(0)) << describe(run);
 }

@@ -120,8 +120,8 @@ TEST(WcomFileLoggingTest, LevelAndVerbosity) {
         bool infoShown;
         bool vlog3Shown;
     };
-    const Case cases[] = {{0, 0, false, false}, {1, 0, false, false}, {2, 0, true, false}, {5, 0, true, false},
-                          {2, 3, true, true},   {0, 3, true, true}};
+    const Case cases[] = {{0, 0, false, false}, {1, 0, false, false}, {2, 0, true, false},
+                          {5, 0, true, false},  {2, 3, true, true},   {0, 3, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.logLevel) + "/" + std::to_string(c.verbose));
         TempDir scratch;
@@ -327,9 +327,8 @@ TEST(WcomFileLoggingTest, TheLinkIsReplacedWithoutTouchingWhatItPointedTo) {
     ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
     wcomtest::writeWhole(scratch / "victim", "precious");
     ASSERT_EQ(::symlink((scratch / "victim").c_str(), (dir + "/wtest.LOG").c_str()), 0);
-    const auto run = runInChild(scratch.path(), [&] {
-        return WcomLogging::initWith(loggingTestConf(dir, true), fileLoggingFactory) ? 0 : 1;
-    });
+    const auto run = runInChild(
+        scratch.path(), [&] { return WcomLogging::initWith(loggingTestConf(dir, true), fileLoggingFactory) ? 0 : 1; });
     ASSERT_TRUE(run.exitedWith(0)) << describe(run);
     EXPECT_EQ(readWhole(scratch / "victim"), "precious");
     EXPECT_NE(readWhole(dir + "/wtest.LOG").find("The pid="), std::string::npos);

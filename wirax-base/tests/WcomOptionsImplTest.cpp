@@ -1,7 +1,7 @@
-#include "testing/cpp/ScratchDir.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "testing/cpp/ScratchDir.h"
 
 #include <cmath>
 #include <cstdlib>

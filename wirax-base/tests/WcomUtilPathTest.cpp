@@ -9,9 +9,7 @@
 
 namespace {
 
-std::shared_ptr<std::string> shared(const char* text) {
-    return text ? std::make_shared<std::string>(text) : nullptr;
-}
+std::shared_ptr<std::string> shared(const char* text) { return text ? std::make_shared<std::string>(text) : nullptr; }
 
 TEST(WcomUtilPathTest, LegalPathDropsTrailingSlashesButKeepsTheRoot) {
     const std::pair<const char*, const char*> cases[] = {
@@ -46,8 +44,13 @@ TEST(WcomUtilPathTest, ParentOfAPath) {
         const char* legalised;     // the argument afterwards
     };
     const Case cases[] = {
-        {"/a/b/", "/a", "/a", "/a/b"}, {"/a", "/", "/", "/a"}, {"abc", "/", "/", "abc"}, {"", "/", "/", ""},
-        {"/", "/", "/", "/"},          {"a//b", "a", "a/", "a//b"}, {"/a/b//c///", "/a/b", "/a/b/", "/a/b//c"},
+        {"/a/b/", "/a", "/a", "/a/b"},
+        {"/a", "/", "/", "/a"},
+        {"abc", "/", "/", "abc"},
+        {"", "/", "/", ""},
+        {"/", "/", "/", "/"},
+        {"a//b", "a", "a/", "a//b"},
+        {"/a/b//c///", "/a/b", "/a/b/", "/a/b//c"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -85,8 +88,7 @@ TEST(CommonTimerTest, ElapsedTextAndClockReadings) {
     const int64_t ms = currentTimeMillis();
     EXPECT_LE(std::llabs(ms - CommonTimer::currentTimeMillis()), 1000);
     EXPECT_LE(std::llabs(currentTimeMicros() / 1000 - ms), 1000);
-    EXPECT_DOUBLE_EQ(CommonTimer::diff(CommonTimer::TimePoint{}, CommonTimer::TimePoint{std::chrono::seconds(3)}),
-                     3.0);
+    EXPECT_DOUBLE_EQ(CommonTimer::diff(CommonTimer::TimePoint{}, CommonTimer::TimePoint{std::chrono::seconds(3)}), 3.0);
 }
 
 TEST(CommonTimerTest, FastLocaltimeOfTheEpochOnAFreshThread) {

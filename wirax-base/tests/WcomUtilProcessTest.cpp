@@ -1,8 +1,8 @@
-#include "testing/cpp/ScratchDir.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "testing/cpp/ScratchDir.h"
 
 #include <csignal>
 #include <cstdint>

@@ -183,8 +183,9 @@ public:
                                                    const char* quiet);
     // <CompleteMultipartUpload><Part><PartNumber>..</PartNumber><ETag>..</ETag></Part>..;
     // 4120 "mpu object is null" and no body for an absent entry.
-    static StringPtr buildMultipartsObjectsXml(const std::shared_ptr<WdoHandleCtx>& ctx,
-                                               const std::shared_ptr<std::vector<std::shared_ptr<WdoObjectPartInfo>>>& parts);
+    static StringPtr buildMultipartsObjectsXml(
+        const std::shared_ptr<WdoHandleCtx>& ctx,
+        const std::shared_ptr<std::vector<std::shared_ptr<WdoObjectPartInfo>>>& parts);
     static StringPtr buildPutObjectTaggingXml(const std::shared_ptr<WdoStringPairMap>& tags);
     static StringPtr buildBucketConfiguartionXml(const StringPtr& storageClass, const StringPtr& dataRedundancyType);
     static StringPtr buildPutBucketInventoryXml(const std::shared_ptr<WdoBucketInventoryConfiguration>& config);

@@ -162,7 +162,8 @@ std::shared_ptr<WdcUtils::DeleteResultList> WdcUtils::getDeleteResult(XmlNode* n
         auto result = std::make_shared<WdoObjectDeleteResult>();
         if (Node* key = entry->first_node("Key")) result->key = xmlDecodedKey(xmlText(key), urlEncoded);
         if (Node* marker = entry->first_node("DeleteMarker")) result->deleteMarker = *xmlText(marker) != "false";
-        if (Node* version = entry->first_node("DeleteMarkerVersionId")) result->deleteMarkerVersionId = xmlText(version);
+        if (Node* version = entry->first_node("DeleteMarkerVersionId"))
+            result->deleteMarkerVersionId = xmlText(version);
         results->push_back(std::move(result));
     }
     return results;
@@ -268,7 +269,8 @@ void WdcUtils::getBucketLoggingStatus(XmlNode* node, StringPtr& targetBucket, St
 std::shared_ptr<WdoBucketInventoryConfiguration> WdcUtils::getInventoryConfiguration(XmlNode* node) {
     auto config = std::make_shared<WdoBucketInventoryConfiguration>();
     config->id = getXmlNodeValue(node, "Id");
-    if (Node* enabled = xmlChild(node, "IsEnabled")) config->isEnabled = WdoStrUtil::equalsIgnoreCase(xmlText(enabled), "true");
+    if (Node* enabled = xmlChild(node, "IsEnabled"))
+        config->isEnabled = WdoStrUtil::equalsIgnoreCase(xmlText(enabled), "true");
     if (Node* filter = xmlChild(node, "Filter")) config->filterPrefix = getXmlNodeValue(filter, "Prefix");
     if (Node* destination = xmlChild(xmlChild(node, "Destination"), "KVYBucketDestination")) {
         config->accountId = getXmlNodeValue(destination, "AccountId");
@@ -350,7 +352,8 @@ StringPtr WdcUtils::buildDeleteMultipleObjectsXml(const std::shared_ptr<WdoHandl
 }
 
 StringPtr WdcUtils::buildMultipartsObjectsXml(
-    const std::shared_ptr<WdoHandleCtx>& ctx, const std::shared_ptr<std::vector<std::shared_ptr<WdoObjectPartInfo>>>& parts) {
+    const std::shared_ptr<WdoHandleCtx>& ctx,
+    const std::shared_ptr<std::vector<std::shared_ptr<WdoObjectPartInfo>>>& parts) {
     for (const auto& part : *parts) {
         if (!part) {
             ctx->setError(4120, "mpu object is null");
@@ -401,7 +404,7 @@ StringPtr WdcUtils::buildPutBucketInventoryXml(const std::shared_ptr<WdoBucketIn
     xmlAdd(doc, destination, "Format", orEmpty(config->format));
     xmlAdd(doc, destination, "AccountId", orEmpty(config->accountId));
     xmlAdd(doc, destination, "RoleArn",
-               joined({xmlString("qzt:zul::"), config->accountId, xmlString(":role/"), config->roleName}));
+           joined({xmlString("qzt:zul::"), config->accountId, xmlString(":role/"), config->roleName}));
     xmlAdd(doc, destination, "Bucket", joined({xmlString("qzt:kvy:::"), config->bucket}));
     xmlAdd(doc, destination, "Prefix", orEmpty(config->destinationPrefix));
     if (config->encryption) {

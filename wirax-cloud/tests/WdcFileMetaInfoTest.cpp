@@ -45,9 +45,11 @@ TEST(WdcFileMetaInfoTest, WritesCompactJsonInBase64WithOnlyTheSetMembers) {
     info->setGroup(metaStr(""));
     info->setPermission(std::make_shared<WdoFilePermission>(0755));
     info->setMtime(17);
-    EXPECT_EQ(*WdcKvyUtils::fileMetaInfoToJsonString(ctx, info), utB64("{\"owner\":\"hdfs\",\"permission\":493,\"mtime\":17}"));
+    EXPECT_EQ(*WdcKvyUtils::fileMetaInfoToJsonString(ctx, info),
+              utB64("{\"owner\":\"hdfs\",\"permission\":493,\"mtime\":17}"));
     info->setPermission(std::make_shared<WdoFilePermission>(01755));
-    EXPECT_EQ(utUnB64(*WdcKvyUtils::fileMetaInfoToJsonString(ctx, info)), "{\"owner\":\"hdfs\",\"permission\":1005,\"mtime\":17}");
+    EXPECT_EQ(utUnB64(*WdcKvyUtils::fileMetaInfoToJsonString(ctx, info)),
+              "{\"owner\":\"hdfs\",\"permission\":1005,\"mtime\":17}");
 
     auto full = std::make_shared<WdoFileMetaInfo>();
     full->setGroup(metaStr("g\"\\\n"));
@@ -56,13 +58,15 @@ TEST(WdcFileMetaInfoTest, WritesCompactJsonInBase64WithOnlyTheSetMembers) {
     full->setReplication(3);
     full->setBlockSize(134217728);
     full->setAclSpec(metaStr("user::rwx"));
-    full->setXAttrs(std::make_shared<WdoFileMetaInfo::XAttrList>(WdoFileMetaInfo::XAttrList{
-        std::make_shared<WdoXAttr>(1, metaStr("n1"), metaStr("v1")), std::make_shared<WdoXAttr>(2, metaStr(""), metaStr("dropped")),
-        std::make_shared<WdoXAttr>(-3, metaStr("n3"), nullptr)}));
-    EXPECT_EQ(utUnB64(*WdcKvyUtils::fileMetaInfoToJsonString(ctx, full)),
-              "{\"group\":\"g\\\"\\\\\\n\",\"atime\":-5,\"mtime\":1099511627776,\"replication\":3,\"blockSize\":134217728,"
-              "\"acls\":\"user::rwx\",\"xattrs\":[{\"xattrname\":\"n1\",\"xattrns\":1,\"xattrvalue\":\"v1\"},"
-              "{\"xattrname\":\"n3\",\"xattrns\":-3,\"xattrvalue\":\"\"}]}");
+    full->setXAttrs(std::make_shared<WdoFileMetaInfo::XAttrList>(
+        WdoFileMetaInfo::XAttrList{std::make_shared<WdoXAttr>(1, metaStr("n1"), metaStr("v1")),
+                                   std::make_shared<WdoXAttr>(2, metaStr(""), metaStr("dropped")),
+                                   std::make_shared<WdoXAttr>(-3, metaStr("n3"), nullptr)}));
+    EXPECT_EQ(
+        utUnB64(*WdcKvyUtils::fileMetaInfoToJsonString(ctx, full)),
+        "{\"group\":\"g\\\"\\\\\\n\",\"atime\":-5,\"mtime\":1099511627776,\"replication\":3,\"blockSize\":134217728,"
+        "\"acls\":\"user::rwx\",\"xattrs\":[{\"xattrname\":\"n1\",\"xattrns\":1,\"xattrvalue\":\"v1\"},"
+        "{\"xattrname\":\"n3\",\"xattrns\":-3,\"xattrvalue\":\"\"}]}");
     EXPECT_TRUE(ctx->isOk());
 
     auto back = WdcKvyUtils::fileMetaInfoFromJsonString(ctx, WdcKvyUtils::fileMetaInfoToJsonString(ctx, full));
@@ -107,10 +111,10 @@ TEST(WdcFileMetaInfoTest, ReadsWhatItCanAndReportsWhatItCannot) {
     auto ctx = metaCtx();
     const auto info = WdcKvyUtils::fileMetaInfoFromJsonString(
         ctx, metaStr(utB64("{\"foo\":1,\"mtime\":1,\"mtime\":2,\"owner\":5,\"permission\":66541,\"xattrs\":[7,{}],"
-                         "\"replication\":65539}")));
+                           "\"replication\":65539}")));
     EXPECT_TRUE(ctx->isOk());
-    EXPECT_EQ(info->getMtime(), 2);  // the last of repeated members wins
-    EXPECT_FALSE(info->getOwner());  // a member of the wrong type is ignored
+    EXPECT_EQ(info->getMtime(), 2);                      // the last of repeated members wins
+    EXPECT_FALSE(info->getOwner());                      // a member of the wrong type is ignored
     EXPECT_EQ(info->getPermission()->toShort(), 01755);  // low 16 bits: 66541 = 65536 + 1005
     EXPECT_EQ(info->getReplication(), 3);
     ASSERT_EQ(info->getXAttrs()->size(), 1u);

@@ -29,13 +29,30 @@ TEST(WdcKeyRulesTest, PathsBecomeKeysDirectoryKeysAndFolderMarkers) {
         std::string in, out;
     };
     for (const Case& c : std::vector<Case>{
-             {"key", "/a/b", "a/b"}, {"key", "a/b", "a/b"}, {"key", "//a", "/a"}, {"key", "/", ""}, {"key", "", ""},
-             {"dir", "dir", "dir/"}, {"dir", "dir/", "dir/"}, {"dir", "", ""},
-             {"folder", "a/b/", "a/b_$folder$"}, {"folder", "a/b", "a/b_$folder$"}, {"folder", "a//", "a/_$folder$"},
-             {"folder", "/", ""}, {"folder", "", ""},
-             {"legal", "/a/b///", "/a/b"}, {"legal", "/", "/"}, {"legal", "//", "/"}, {"legal", "", ""},
-             {"parent", "/a", "/"}, {"parent", "/a/b/", "/a"}, {"parent", "a/b", "a"}, {"parent", "a", "/"},
-             {"parent", "", "/"}, {"parent", "/", "/"}, {"parent", "///", "/"},
+             {"key", "/a/b", "a/b"},
+             {"key", "a/b", "a/b"},
+             {"key", "//a", "/a"},
+             {"key", "/", ""},
+             {"key", "", ""},
+             {"dir", "dir", "dir/"},
+             {"dir", "dir/", "dir/"},
+             {"dir", "", ""},
+             {"folder", "a/b/", "a/b_$folder$"},
+             {"folder", "a/b", "a/b_$folder$"},
+             {"folder", "a//", "a/_$folder$"},
+             {"folder", "/", ""},
+             {"folder", "", ""},
+             {"legal", "/a/b///", "/a/b"},
+             {"legal", "/", "/"},
+             {"legal", "//", "/"},
+             {"legal", "", ""},
+             {"parent", "/a", "/"},
+             {"parent", "/a/b/", "/a"},
+             {"parent", "a/b", "a"},
+             {"parent", "a", "/"},
+             {"parent", "", "/"},
+             {"parent", "/", "/"},
+             {"parent", "///", "/"},
          }) {
         const StringPtr in = keyStr(c.in);
         const std::string fn = c.fn;

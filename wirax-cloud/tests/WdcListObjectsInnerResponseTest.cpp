@@ -104,14 +104,14 @@ TEST(WdcListObjectsInnerResponseTest, NoViewIntoTheBodyOutlivesTheParse) {
 }
 
 TEST(WdcListObjectsInnerResponseTest, VersionsAndDeleteMarkersKeepDocumentOrderAcrossRuns) {
-    const std::string body = utVersions(
-        "<Name>b</Name><IsTruncated>false</IsTruncated>" +
-        utEntry("Version", "<Key>a</Key><VersionId>v3</VersionId><IsLatest>true</IsLatest>") +
-        utEntry("DeleteMarker", "<Key>a</Key><VersionId>v2</VersionId><IsLatest>false</IsLatest>") +
-        utEntry("Version", "<Key>a</Key><VersionId>v1</VersionId><IsLatest>false</IsLatest>") +
-        "<!-- a comment between entries -->" +
-        utEntry("DeleteMarker", "<Key>b</Key><VersionId>v9</VersionId><IsLatest>true</IsLatest>") +
-        utEntry("Version", "<Key>c</Key><VersionId>null</VersionId><ETag>\"e\"</ETag>"));
+    const std::string body =
+        utVersions("<Name>b</Name><IsTruncated>false</IsTruncated>" +
+                   utEntry("Version", "<Key>a</Key><VersionId>v3</VersionId><IsLatest>true</IsLatest>") +
+                   utEntry("DeleteMarker", "<Key>a</Key><VersionId>v2</VersionId><IsLatest>false</IsLatest>") +
+                   utEntry("Version", "<Key>a</Key><VersionId>v1</VersionId><IsLatest>false</IsLatest>") +
+                   "<!-- a comment between entries -->" +
+                   utEntry("DeleteMarker", "<Key>b</Key><VersionId>v9</VersionId><IsLatest>true</IsLatest>") +
+                   utEntry("Version", "<Key>c</Key><VersionId>null</VersionId><ETag>\"e\"</ETag>"));
     Listing listing;
     ASSERT_TRUE(listing.parseVersionsXml(body));
     std::vector<std::string> seen;
@@ -166,8 +166,8 @@ TEST(WdcListObjectsInnerResponseTest, ABodyThatCannotBeReadFailsTheListingInstea
         EXPECT_FALSE(ok) << c.name;
         EXPECT_EQ(listing.getStatus()->code, 3005) << c.name;
         EXPECT_EQ(listing.getSize(), 0) << c.name;
-        EXPECT_TRUE(log.contains(std::string(c.versions ? "parseVersionsXml" : "parseXml") +
-                                 " cannot parse list result"))
+        EXPECT_TRUE(
+            log.contains(std::string(c.versions ? "parseVersionsXml" : "parseXml") + " cannot parse list result"))
             << c.name << ": " << log.text();
     }
 }
@@ -253,8 +253,8 @@ TEST(WdcListObjectsInnerResponseTest, UrlEncodedListingsAreDecoded) {
 
     for (const char* key : {"100%", "a%00b", "%4"}) {
         Listing bad;
-        EXPECT_FALSE(bad.parseXml(utListing(utEntry("Contents", std::string("<Key>") + key + "</Key>") +
-                                            "<EncodingType>url</EncodingType>")))
+        EXPECT_FALSE(bad.parseXml(
+            utListing(utEntry("Contents", std::string("<Key>") + key + "</Key>") + "<EncodingType>url</EncodingType>")))
             << key;
         EXPECT_EQ(bad.getSize(), 0);
     }
@@ -270,8 +270,9 @@ TEST(WdcListObjectsInnerResponseTest, NextMarkerOfATruncatedPageIsTheGreaterOfLa
              {"complete page", "<IsTruncated>false</IsTruncated>" + utEntry("Contents", "<Key>a</Key>"), true,
               "<null>"},
              {"marker given", "<IsTruncated>true</IsTruncated><NextMarker>m</NextMarker>", true, "m"},
-             {"keys only", "<IsTruncated>true</IsTruncated>" + utEntry("Contents", "<Key>a</Key>") +
-                               utEntry("Contents", "<Key>b</Key>"),
+             {"keys only",
+              "<IsTruncated>true</IsTruncated>" + utEntry("Contents", "<Key>a</Key>") +
+                  utEntry("Contents", "<Key>b</Key>"),
               true, "b"},
              {"prefix after the last key",
               "<IsTruncated>true</IsTruncated>" + utEntry("Contents", "<Key>a</Key>") +
@@ -283,8 +284,7 @@ TEST(WdcListObjectsInnerResponseTest, NextMarkerOfATruncatedPageIsTheGreaterOfLa
               true, "e"},
              {"prefixes only", "<IsTruncated>true</IsTruncated><CommonPrefixes><Prefix>p/</Prefix></CommonPrefixes>",
               true, "p/"},
-             {"empty marker and nothing listed", "<IsTruncated>true</IsTruncated><NextMarker></NextMarker>", false,
-              ""},
+             {"empty marker and nothing listed", "<IsTruncated>true</IsTruncated><NextMarker></NextMarker>", false, ""},
              {"nothing at all", "<IsTruncated>true</IsTruncated>", false, "<null>"},
          }) {
         Listing listing;
@@ -293,8 +293,8 @@ TEST(WdcListObjectsInnerResponseTest, NextMarkerOfATruncatedPageIsTheGreaterOfLa
         EXPECT_EQ(utText(listing.getNextMarker()), c.marker) << c.name;
     }
     Listing versions;
-    ASSERT_TRUE(versions.parseVersionsXml(utVersions("<IsTruncated>true</IsTruncated>" +
-                                                     utEntry("Version", "<Key>a</Key>"))));
+    ASSERT_TRUE(
+        versions.parseVersionsXml(utVersions("<IsTruncated>true</IsTruncated>" + utEntry("Version", "<Key>a</Key>"))));
     EXPECT_FALSE(versions.resolveNextMarker());
     Listing paged;
     ASSERT_TRUE(paged.parseVersionsXml(

@@ -34,8 +34,8 @@ StringPtr lsStr(const std::string& text) { return std::make_shared<std::string>(
 
 // The keys every test starts from; they need escaping in XML, in URLs, or both. (No key
 // is another one followed by a byte below '/': s3rver lists such pairs out of byte order.)
-const std::vector<std::string> kListingKeys = {"a", "b c", "dir/x", "dir/y&z", "dir/sub/1", "dir/sub/2",
-                                               "e\xC3\xA9", "z/1"};
+const std::vector<std::string> kListingKeys = {"a",         "b c",       "dir/x",     "dir/y&z",
+                                               "dir/sub/1", "dir/sub/2", "e\xC3\xA9", "z/1"};
 
 struct ListingPeer {
     std::string endpoint;
@@ -83,7 +83,8 @@ struct ListingPeer {
         ASSERT_EQ(response->getStatus()->code, 0) << key << ": " << response->getStatus()->toString();
     }
 
-    std::string get(const std::shared_ptr<WdcObjectHttpOptions>& o, WdcObjectOperationType op, const Query& query) const {
+    std::string get(const std::shared_ptr<WdcObjectHttpOptions>& o, WdcObjectOperationType op,
+                    const Query& query) const {
         auto response = send(o, GET, op, "", query);
         EXPECT_EQ(response->getStatus()->code, 0) << response->getStatus()->toString();
         return *response->getBody();
@@ -188,8 +189,9 @@ struct ListingPeer {
         for (bool quiet : {false, true}) {
             SCOPED_TRACE(quiet);
             put(o, "dir/x", "x");
-            put(o, "locked", "x", withLocked ? std::map<std::string, std::string>{{metaPrefix + "locked", "true"}}
-                                             : std::map<std::string, std::string>{});
+            put(o, "locked", "x",
+                withLocked ? std::map<std::string, std::string>{{metaPrefix + "locked", "true"}}
+                           : std::map<std::string, std::string>{});
             auto requested = std::make_shared<WdcUtils::SummaryList>();
             for (const char* key : {"dir/x", "locked"}) {
                 requested->push_back(std::make_shared<WdoObjectSummary>());
@@ -229,8 +231,8 @@ protected:
 };
 
 TEST_F(WdcListingAnswersEmulatorTest, ListingPagesOfBothDialectsAddUpToTheKeysPut) {
-    for (auto [dialect, version] : std::vector<std::pair<WdcObjectType, int>>{{WDC_OBJECT_TYPE_KVY, 4},
-                                                                              {WDC_OBJECT_TYPE_S3, 4}}) {
+    for (auto [dialect, version] :
+         std::vector<std::pair<WdcObjectType, int>>{{WDC_OBJECT_TYPE_KVY, 4}, {WDC_OBJECT_TYPE_S3, 4}}) {
         SCOPED_TRACE(dialect);
         emulator().reset();
         const auto p = peer();
@@ -254,7 +256,8 @@ TEST_F(WdcListingAnswersEmulatorTest, VersionListingsKeepDocumentOrderAndPageOnT
     ASSERT_TRUE(whole.parseVersionsXml(p.get(o, WDC_OP_LIST_OBJECT_VERSIONS, {{"versions", ""}, {"prefix", "a"}})));
     std::vector<std::string> seen;
     for (const auto& s : *whole.getObjectList()) {
-        seen.push_back(*s->getKey() + (s->isDeleteMarker() ? ":marker" : ":version") + (s->isLatest() ? ":latest" : ""));
+        seen.push_back(*s->getKey() + (s->isDeleteMarker() ? ":marker" : ":version") +
+                       (s->isLatest() ? ":latest" : ""));
         EXPECT_FALSE(s->getVersionId()->empty());
         EXPECT_GT(s->getLastModified(), 1700000000000);
     }
@@ -297,7 +300,6 @@ protected:
         p.bucket = "listing-bucket";
         return p;
     }
-
 };
 
 TEST_F(WdcListingAnswersS3rverTest, ListingPagesAddUpToTheKeysPut) {

@@ -263,8 +263,8 @@ TEST_F(WdcOpenStreamCallsTest, AReadOpenHandsTheStatusAndReadPolicyToTheReader) 
         bool profileEnabled;
         bool columnar;
     } cases[] = {
-        {"sequential", true, false}, {"random", true, true},       {"columnar, parquet", true, true},
-        {"vector", true, true},      {"orc", true, true},          {"random", false, false},
+        {"sequential", true, false}, {"random", true, true}, {"columnar, parquet", true, true},
+        {"vector", true, true},      {"orc", true, true},    {"random", false, false},
         {"", true, false},
     };
     put("kvy", "rp/obj", "0123456789abc");
@@ -352,12 +352,11 @@ TEST_F(WdcOpenStreamCallsTest, WriterModeAndStorageClassFollowOptionsAndDialect)
     for (const auto& c : cases) {
         auto s = store(c.scheme);
         log_.writerKind.clear();
-        auto opened = open(s, std::string(c.scheme) + "://test-bucket/wm/new", 2 | 0x1,
-                           [&] {
-                               auto keys = c.keys;
-                               keys["WDO_CREATE_OPTS_OBJECT_CHECKSUM2"] = "crc32";
-                               return keys;
-                           }());
+        auto opened = open(s, std::string(c.scheme) + "://test-bucket/wm/new", 2 | 0x1, [&] {
+            auto keys = c.keys;
+            keys["WDO_CREATE_OPTS_OBJECT_CHECKSUM2"] = "crc32";
+            return keys;
+        }());
         ASSERT_TRUE(opened.ctx->isOk()) << c.scheme << ": " << opened.message();
         EXPECT_EQ(log_.writerKind, c.kind) << c.scheme;
         EXPECT_EQ(log_.storageClass, c.storageClass) << c.scheme;
@@ -417,7 +416,8 @@ TEST_F(WdcOpenStreamCallsTest, AnAppendContinuesWhereTheObjectStands) {
     EXPECT_FALSE(log_.appendableObject);
 
     // A flushing append of a missing object starts at 0 and clears the not-found answer.
-    auto flushing = open(s, "kvy://test-bucket/ap/flushed", 0x4 | 0x2 | 0x1, {{"WDO_CREATE_OPTS_IS_FLUSH_ENABLED", "true"}});
+    auto flushing =
+        open(s, "kvy://test-bucket/ap/flushed", 0x4 | 0x2 | 0x1, {{"WDO_CREATE_OPTS_IS_FLUSH_ENABLED", "true"}});
     ASSERT_TRUE(flushing.ctx->isOk()) << flushing.message();
     EXPECT_EQ(log_.writerKind, "flushable");
     EXPECT_EQ(log_.startPosition, 0);
@@ -487,7 +487,8 @@ protected:
         return io_->readCall(ctx, options);
     }
     template <class Call>
-    std::shared_ptr<WdoStoreHandleCtx> run(const std::shared_ptr<WdcIOContext>& stream, const std::shared_ptr<Call>& call) {
+    std::shared_ptr<WdoStoreHandleCtx> run(const std::shared_ptr<WdcIOContext>& stream,
+                                           const std::shared_ptr<Call>& call) {
         auto ctx = ctxOf(stream);
         s_->perform(ctx, call);
         return ctx;

@@ -78,12 +78,26 @@ struct WdcReaderWriterFront : ::testing::Test {
 
     void SetUp() override {
         auto& f = WdcIoStreamFactory::instance();
-        f.commonReader = [this](auto, auto, auto) { readerKind = "common"; return reader; };
-        f.appendableReader = [this](auto, auto, auto, auto) { readerKind = "appendable"; return reader; };
-        f.flushableWriter = [this](auto, auto, auto, auto, auto) { return writer = std::make_shared<WdcFrontFakeWriter>("flushable"); };
-        f.appendableWriter = [this](auto, auto, auto, auto, auto) { return writer = std::make_shared<WdcFrontFakeWriter>("appendable"); };
-        f.commonWriter = [this](auto, auto, auto, auto, auto) { return writer = std::make_shared<WdcFrontFakeWriter>("common"); };
-        f.magicWriter = [this](auto, auto, auto, auto, auto, auto, auto) { return writer = std::make_shared<WdcFrontFakeWriter>("magic"); };
+        f.commonReader = [this](auto, auto, auto) {
+            readerKind = "common";
+            return reader;
+        };
+        f.appendableReader = [this](auto, auto, auto, auto) {
+            readerKind = "appendable";
+            return reader;
+        };
+        f.flushableWriter = [this](auto, auto, auto, auto, auto) {
+            return writer = std::make_shared<WdcFrontFakeWriter>("flushable");
+        };
+        f.appendableWriter = [this](auto, auto, auto, auto, auto) {
+            return writer = std::make_shared<WdcFrontFakeWriter>("appendable");
+        };
+        f.commonWriter = [this](auto, auto, auto, auto, auto) {
+            return writer = std::make_shared<WdcFrontFakeWriter>("common");
+        };
+        f.magicWriter = [this](auto, auto, auto, auto, auto, auto, auto) {
+            return writer = std::make_shared<WdcFrontFakeWriter>("magic");
+        };
         WdcWriter::clock() = [this] { return now; };
     }
     void TearDown() override {

@@ -23,7 +23,6 @@ std::shared_ptr<std::string> s3rStr(const std::string& text) { return std::make_
 
 class WdcS3rverTest : public wirax::testing::S3rverSuite<WdcS3rverTest> {
 protected:
-
     std::shared_ptr<WdcObjectHttpOptions> options(int version, const std::string& secret = "S3RVER") {
         auto o = std::make_shared<WdcObjectHttpOptions>();
         o->setEndpoint(s3rStr(server().endpoint()));

@@ -26,7 +26,7 @@ struct CfgLoaded {
 };
 
 CfgLoaded cfgLoad(const std::map<std::string, std::string>& values, const std::string& scheme = "kvy",
-            const std::string& bucket = "b1") {
+                  const std::string& bucket = "b1") {
     auto base = std::make_shared<WdoStoreConfig>();
     for (const auto& [k, v] : values) base->setString(k, v);
     CfgLoaded loaded;

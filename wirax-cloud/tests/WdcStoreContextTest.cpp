@@ -27,9 +27,9 @@ using StringPtr = std::shared_ptr<std::string>;
 StringPtr ctxText(const std::string& value) { return std::make_shared<std::string>(value); }
 
 const std::map<std::string, std::string> kCtxBasic = {{"fs.wdo.endpoint", "127.0.0.1:9"},
-                                                   {"fs.wdo.accessKeyId", "AK"},
-                                                   {"fs.wdo.accessKeySecret", "SK"},
-                                                   {"fs.wdo.tmp.data.cleaner.enable", "false"}};
+                                                      {"fs.wdo.accessKeyId", "AK"},
+                                                      {"fs.wdo.accessKeySecret", "SK"},
+                                                      {"fs.wdo.tmp.data.cleaner.enable", "false"}};
 
 struct CtxStarted {
     std::shared_ptr<WdcStoreContext> context;
@@ -154,11 +154,11 @@ TEST(WdcStoreContextTest, StorageClassNamesOfBothDialects) {
 
 TEST(WdcStoreContextTest, OneCleanerKeepsEachContextsMinimumAge) {
     auto first = ctxStart("kvy://b1/", ctxBasicWith({{"fs.wdo.tmp.data.cleaner.enable", "true"},
-                                               {"fs.wdo.tmp.data.dirs", "/tmp/wdc-ctx-a,/tmp/wdc-ctx-shared"},
-                                               {"fs.wdo.tmp.data.cleaner.min.hour", "2"}}));
+                                                     {"fs.wdo.tmp.data.dirs", "/tmp/wdc-ctx-a,/tmp/wdc-ctx-shared"},
+                                                     {"fs.wdo.tmp.data.cleaner.min.hour", "2"}}));
     auto second = ctxStart("kvy://b2/", ctxBasicWith({{"fs.wdo.tmp.data.cleaner.enable", "true"},
-                                                {"fs.wdo.tmp.data.dirs", "/tmp/wdc-ctx-b,/tmp/wdc-ctx-shared"},
-                                                {"fs.wdo.tmp.data.cleaner.min.hour", "72"}}));
+                                                      {"fs.wdo.tmp.data.dirs", "/tmp/wdc-ctx-b,/tmp/wdc-ctx-shared"},
+                                                      {"fs.wdo.tmp.data.cleaner.min.hour", "72"}}));
     ASSERT_TRUE(first.ctx->isOk() && second.ctx->isOk());
     auto cleaner = WdcStoreContext::getTmpCleaner();
     ASSERT_TRUE(cleaner);
@@ -207,14 +207,15 @@ TEST(WdcStoreContextTest, ObjectHttpOptionsFromTheConfiguration) {
 
     // The operation's own credentials sign its request.
     auto own = std::make_shared<WdoOperationOptions>();
-    own->credentialsProviderOptions = std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(ctxText("X"), ctxText("Y"));
+    own->credentialsProviderOptions =
+        std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(ctxText("X"), ctxText("Y"));
     EXPECT_EQ(tenant.context->getObjectHttpOptions(own, false)->getCredentialProviderOptions(),
               own->credentialsProviderOptions);
 }
 
 TEST(WdcStoreContextTest, OnlyAllowlistedCleanOptionsBecomeHeaders) {
     auto s = ctxStart("kvy://b1/", ctxBasicWith({{"fs.wdo.user.agent.features", "conf-features"},
-                                           {"fs.wdo.user.agent.module", "conf-module"}}));
+                                                 {"fs.wdo.user.agent.module", "conf-module"}}));
     auto opts = std::make_shared<WdoOperationOptions>();
     opts->setString("x-kvy-forbid-overwrite", "true");
     opts->setString("x-kvy-meta-owner", "alice");
@@ -258,9 +259,9 @@ TEST(WdcStoreContextTest, AtomicRenameSettings) {
     };
     for (const auto& c : cases) {
         auto s = ctxStart("kvy://b1/", ctxBasicWith({{"fs.wdo.atomic.rename.type", c.type},
-                                               {"fs.wdo.atomic.rename.timeout", "1234"},
-                                               {"fs.wdo.atomic.rename.qbx.endpoint", "http://qbx"},
-                                               {"fs.wdo.atomic.rename.qbx.tableName", "locks"}}));
+                                                     {"fs.wdo.atomic.rename.timeout", "1234"},
+                                                     {"fs.wdo.atomic.rename.qbx.endpoint", "http://qbx"},
+                                                     {"fs.wdo.atomic.rename.qbx.tableName", "locks"}}));
         auto opts = std::make_shared<WdoOptions>();
         for (const auto& [k, v] : c.options) opts->setString(k, v);
         auto ctx = std::make_shared<WdcStoreHandleCtx>();

@@ -52,9 +52,10 @@ TEST(WdcXmlBodiesTest, MultiDeleteBodiesCarryKeysVersionsAndTheQuietText) {
     auto ctx = std::make_shared<WdoHandleCtx>();
     auto objects = std::make_shared<WdcUtils::SummaryList>(
         WdcUtils::SummaryList{xmlSummary("a", "null"), xmlSummary("b"), xmlSummary(""), xmlSummary("a&b<c\"'>")});
-    EXPECT_EQ(*WdcUtils::buildDeleteMultipleObjectsXml(ctx, objects, true, "true"),
-              "<Delete><Quiet>true</Quiet><Object><Key>a</Key><VersionId>null</VersionId></Object>"
-              "<Object><Key>b</Key></Object><Object/><Object><Key>a&amp;b&lt;c&quot;&apos;&gt;</Key></Object></Delete>");
+    EXPECT_EQ(
+        *WdcUtils::buildDeleteMultipleObjectsXml(ctx, objects, true, "true"),
+        "<Delete><Quiet>true</Quiet><Object><Key>a</Key><VersionId>null</VersionId></Object>"
+        "<Object><Key>b</Key></Object><Object/><Object><Key>a&amp;b&lt;c&quot;&apos;&gt;</Key></Object></Delete>");
     EXPECT_EQ(*WdcUtils::buildDeleteMultipleObjectsXml(ctx, objects, false, "false"),
               "<Delete><Quiet>false</Quiet><Object><Key>a</Key></Object><Object><Key>b</Key></Object><Object/>"
               "<Object><Key>a&amp;b&lt;c&quot;&apos;&gt;</Key></Object></Delete>");
@@ -76,13 +77,15 @@ TEST(WdcXmlBodiesTest, CompleteMultipartBodiesKeepPartOrderAndETagsAsStored) {
         return p;
     };
     auto parts = std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>(
-        std::vector<std::shared_ptr<WdoObjectPartInfo>>{part(2, "\"e2\""), part(1, "e1"), part(-3, ""), part(4, nullptr)});
+        std::vector<std::shared_ptr<WdoObjectPartInfo>>{part(2, "\"e2\""), part(1, "e1"), part(-3, ""),
+                                                        part(4, nullptr)});
     EXPECT_EQ(*WdcUtils::buildMultipartsObjectsXml(ctx, parts),
               "<CompleteMultipartUpload><Part><PartNumber>2</PartNumber><ETag>&quot;e2&quot;</ETag></Part>"
               "<Part><PartNumber>1</PartNumber><ETag>e1</ETag></Part><Part><PartNumber>-3</PartNumber></Part>"
               "<Part><PartNumber>4</PartNumber></Part></CompleteMultipartUpload>");
-    EXPECT_EQ(*WdcUtils::buildMultipartsObjectsXml(ctx, std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>()),
-              "<CompleteMultipartUpload/>");
+    EXPECT_EQ(
+        *WdcUtils::buildMultipartsObjectsXml(ctx, std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>()),
+        "<CompleteMultipartUpload/>");
     parts->push_back(nullptr);
     EXPECT_FALSE(WdcUtils::buildMultipartsObjectsXml(ctx, parts));
     EXPECT_EQ(*ctx->getStatus()->message, "mpu object is null");
@@ -99,7 +102,8 @@ TEST(WdcXmlBodiesTest, RestoreTaggingCopyArchiveAndBucketBodies) {
               "<ArchiveDirectReadConfiguration><Enabled>false</Enabled></ArchiveDirectReadConfiguration>");
     EXPECT_EQ(*WdcUtils::buildPutObjectTaggingXml(WdoStrUtil::asStringPairMapPtr({xmlStr("k"), xmlStr("v&")})),
               "<Tagging><TagSet><Tag><Key>k</Key><Value>v&amp;</Value></Tag></TagSet></Tagging>");
-    EXPECT_EQ(*WdcUtils::buildPutObjectTaggingXml(std::make_shared<WdoStringPairMap>()), "<Tagging><TagSet/></Tagging>");
+    EXPECT_EQ(*WdcUtils::buildPutObjectTaggingXml(std::make_shared<WdoStringPairMap>()),
+              "<Tagging><TagSet/></Tagging>");
     EXPECT_EQ(*WdcKvyUtils::buildBatchCopyObjectsXml(WdoStrUtil::asStringPairMapPtr({xmlStr("s"), xmlStr("t")})),
               "<Copy><Object><SourceKey>s</SourceKey><TargetKey>t</TargetKey></Object></Copy>");
     EXPECT_EQ(*WdcKvyUtils::buildBatchCopyObjectsXml(std::make_shared<WdoStringPairMap>()), "<Copy/>");
@@ -146,8 +150,9 @@ TEST(WdcXmlBodiesTest, InventoryBodyRoundTripsThroughItsReader) {
 }
 
 TEST(WdcXmlReadersTest, ScalarsTruncationAndCommonPrefixes) {
-    XmlUtDoc doc("<R><IsTruncated>True</IsTruncated><A>x &amp; y</A><B/><CommonPrefixes><Prefix>p1</Prefix>"
-              "</CommonPrefixes><CommonPrefixes/><CommonPrefixes><Prefix>p%202</Prefix></CommonPrefixes></R>");
+    XmlUtDoc doc(
+        "<R><IsTruncated>True</IsTruncated><A>x &amp; y</A><B/><CommonPrefixes><Prefix>p1</Prefix>"
+        "</CommonPrefixes><CommonPrefixes/><CommonPrefixes><Prefix>p%202</Prefix></CommonPrefixes></R>");
     EXPECT_EQ(*WdcUtils::getXmlNodeValue(doc.root(), "A"), "x & y");
     EXPECT_EQ(*WdcUtils::getXmlNodeValue(doc.root(), "B"), "");
     EXPECT_EQ(*WdcUtils::getXmlNodeValue(doc.root(), "Missing"), "");
@@ -237,10 +242,11 @@ TEST(WdcXmlReadersTest, AnEntrySizeThatIsNoWholeSizeFailsTheEntries) {
 }
 
 TEST(WdcXmlReadersTest, MultiDeleteFailuresAreTheErrorsAndTheUndeletedRequests) {
-    XmlUtDoc doc("<DeleteResult><Deleted><Key>a</Key><DeleteMarker></DeleteMarker><DeleteMarkerVersionId>m1"
-              "</DeleteMarkerVersionId></Deleted><Deleted><Key>x%20y</Key></Deleted>"
-              "<Error><Key>b</Key><Code>AccessDenied</Code><Message>no</Message></Error>"
-              "<Deleted><Key>e</Key><DeleteMarker>false</DeleteMarker></Deleted></DeleteResult>");
+    XmlUtDoc doc(
+        "<DeleteResult><Deleted><Key>a</Key><DeleteMarker></DeleteMarker><DeleteMarkerVersionId>m1"
+        "</DeleteMarkerVersionId></Deleted><Deleted><Key>x%20y</Key></Deleted>"
+        "<Error><Key>b</Key><Code>AccessDenied</Code><Message>no</Message></Error>"
+        "<Deleted><Key>e</Key><DeleteMarker>false</DeleteMarker></Deleted></DeleteResult>");
     const auto deleted = WdcUtils::getDeleteResult(doc.root(), true);
     ASSERT_EQ(deleted->size(), 3u);
     EXPECT_TRUE(deleted->at(0)->deleteMarker);
@@ -263,11 +269,11 @@ TEST(WdcXmlReadersTest, MultiDeleteFailuresAreTheErrorsAndTheUndeletedRequests) 
               (std::vector<std::string>{"c", "a", "b", "x y", "e"}));
     // A quiet answer lists failures only: what it names failed, the rest was deleted.
     EXPECT_EQ(xmlKeys(WdcUtils::getFailedDeleteResult(requested, std::make_shared<WdcUtils::DeleteResultList>(), errors,
-                                                     true)),
+                                                      true)),
               (std::vector<std::string>{"b"}));
     // A verbose answer that confirms nothing leaves everything requested undeleted.
     EXPECT_EQ(xmlKeys(WdcUtils::getFailedDeleteResult(requested, std::make_shared<WdcUtils::DeleteResultList>(),
-                                                     std::make_shared<WdcUtils::DeleteResultList>(), false)),
+                                                      std::make_shared<WdcUtils::DeleteResultList>(), false)),
               (std::vector<std::string>{"c", "a", "b", "x y", "e"}));
     // A confirmed key that was not requested changes nothing for the others.
     auto other = std::make_shared<WdcUtils::DeleteResultList>(*deleted);
@@ -298,16 +304,18 @@ TEST(WdcXmlReadersTest, PartsUploadsBatchCopyTagsAndLogging) {
         EXPECT_FALSE(WdcUtils::getPartList(bad.root())) << part;
     }
 
-    XmlUtDoc uploads("<R><Upload><Key>k</Key><UploadId>\"u1\"</UploadId><Initiated>2024</Initiated>"
-                  "<StorageClass>Standard</StorageClass></Upload><Upload/></R>");
+    XmlUtDoc uploads(
+        "<R><Upload><Key>k</Key><UploadId>\"u1\"</UploadId><Initiated>2024</Initiated>"
+        "<StorageClass>Standard</StorageClass></Upload><Upload/></R>");
     const auto uploadList = WdcUtils::getUploadList(uploads.root());
     ASSERT_EQ(uploadList->size(), 2u);
     EXPECT_EQ(*uploadList->at(0)->getUploadId(), "u1");
     EXPECT_EQ(*uploadList->at(0)->getInitiated(), "2024");
     EXPECT_FALSE(uploadList->at(1)->getKey());
 
-    XmlUtDoc copy("<R><Success><Object><SourceKey>s</SourceKey><TargetKey>t</TargetKey><ETag>\"e\"</ETag></Object>"
-               "</Success><Failed><Object><SourceKey>s2</SourceKey><ErrorStatus>409</ErrorStatus></Object></Failed></R>");
+    XmlUtDoc copy(
+        "<R><Success><Object><SourceKey>s</SourceKey><TargetKey>t</TargetKey><ETag>\"e\"</ETag></Object>"
+        "</Success><Failed><Object><SourceKey>s2</SourceKey><ErrorStatus>409</ErrorStatus></Object></Failed></R>");
     const auto ok = WdcUtils::getBatchCopySuccessList(copy.root());
     const auto failed = WdcUtils::getBatchCopyFailedList(copy.root());
     ASSERT_EQ(ok->size(), 1u);
@@ -318,17 +326,19 @@ TEST(WdcXmlReadersTest, PartsUploadsBatchCopyTagsAndLogging) {
     XmlUtDoc none("<R/>");
     EXPECT_TRUE(WdcUtils::getBatchCopySuccessList(none.root())->empty());
 
-    XmlUtDoc tags("<Tagging><TagSet><Tag><Key>a%2Bb</Key><Value>1+2</Value></Tag><Tag><Key>a%2Bb</Key><Value>dup</Value>"
-               "</Tag><Tag><Key>100%</Key><Value>v</Value></Tag><Tag><Key>k</Key></Tag>"
-               "<Tag><Key>z</Key><Value>last</Value></Tag></TagSet></Tagging>");
+    XmlUtDoc tags(
+        "<Tagging><TagSet><Tag><Key>a%2Bb</Key><Value>1+2</Value></Tag><Tag><Key>a%2Bb</Key><Value>dup</Value>"
+        "</Tag><Tag><Key>100%</Key><Value>v</Value></Tag><Tag><Key>k</Key></Tag>"
+        "<Tag><Key>z</Key><Value>last</Value></Tag></TagSet></Tagging>");
     const auto tagMap = WdcUtils::getObjectTaggingList(tags.root());
     ASSERT_EQ(tagMap->size(), 2u);
     EXPECT_EQ(*tagMap->at(xmlStr("a+b")), "1 2");
     EXPECT_EQ(*tagMap->at(xmlStr("z")), "last");
     EXPECT_FALSE(WdcUtils::getObjectTaggingList(nullptr));
 
-    XmlUtDoc logging("<R><BucketLoggingStatus><LoggingEnabled><TargetBucket>tb</TargetBucket></LoggingEnabled>"
-                  "</BucketLoggingStatus></R>");
+    XmlUtDoc logging(
+        "<R><BucketLoggingStatus><LoggingEnabled><TargetBucket>tb</TargetBucket></LoggingEnabled>"
+        "</BucketLoggingStatus></R>");
     StringPtr bucket = xmlStr("old"), prefix = xmlStr("old");
     WdcUtils::getBucketLoggingStatus(logging.root(), bucket, prefix);
     EXPECT_EQ(*bucket, "tb");

@@ -9,7 +9,9 @@
 
 class WdoDeleteMultipleObjectsResult;
 // Result: one entry per deleted key (none in quiet mode), present after every success.
-class WdoDeleteMultipleObjectsCall : public WdoAsyncCall<WdoDeleteMultipleObjectsCall, WdoDeleteMultipleObjectsOptions, std::shared_ptr<std::vector<std::shared_ptr<WdoDeleteMultipleObjectsResult>>>> {
+class WdoDeleteMultipleObjectsCall
+    : public WdoAsyncCall<WdoDeleteMultipleObjectsCall, WdoDeleteMultipleObjectsOptions,
+                          std::shared_ptr<std::vector<std::shared_ptr<WdoDeleteMultipleObjectsResult>>>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

@@ -7,7 +7,8 @@
 
 // Result: the bucket's archive-direct-read setting; false also after a failure, which the
 // handle context tells apart.
-class WdoGetArchiveDirectReadCall : public WdoAsyncCall<WdoGetArchiveDirectReadCall, WdoGetArchiveDirectReadOptions, bool> {
+class WdoGetArchiveDirectReadCall
+    : public WdoAsyncCall<WdoGetArchiveDirectReadCall, WdoGetArchiveDirectReadOptions, bool> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

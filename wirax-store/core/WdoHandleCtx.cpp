@@ -28,9 +28,7 @@ void WdoHandleCtx::clear() {
     }
 }
 
-std::shared_ptr<std::string> WdoHandleCtx::getErrMsg() const {
-    return status_ ? status_->message : nullptr;
-}
+std::shared_ptr<std::string> WdoHandleCtx::getErrMsg() const { return status_ ? status_->message : nullptr; }
 
 void WdoHandleCtx::setErrMsg(std::shared_ptr<std::string> message) {
     if (status_) {

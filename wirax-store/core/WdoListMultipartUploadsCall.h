@@ -7,7 +7,8 @@
 
 class WdoListMultipartUploadsResult;
 
-class WdoListMultipartUploadsCall : public WdoAsyncCall<WdoListMultipartUploadsCall, WdoListMultipartUploadsOptions, std::shared_ptr<WdoListMultipartUploadsResult>> {
+class WdoListMultipartUploadsCall : public WdoAsyncCall<WdoListMultipartUploadsCall, WdoListMultipartUploadsOptions,
+                                                        std::shared_ptr<WdoListMultipartUploadsResult>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

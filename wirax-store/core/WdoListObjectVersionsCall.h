@@ -7,7 +7,8 @@
 
 class WdoListObjectVersionsResult;
 
-class WdoListObjectVersionsCall : public WdoAsyncCall<WdoListObjectVersionsCall, WdoListObjectVersionsOptions, std::shared_ptr<WdoListObjectVersionsResult>> {
+class WdoListObjectVersionsCall : public WdoAsyncCall<WdoListObjectVersionsCall, WdoListObjectVersionsOptions,
+                                                      std::shared_ptr<WdoListObjectVersionsResult>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

@@ -7,7 +7,8 @@
 
 class WdoListObjectsV2Result;
 
-class WdoListObjectsV2Call : public WdoAsyncCall<WdoListObjectsV2Call, WdoListObjectsV2Options, std::shared_ptr<WdoListObjectsV2Result>> {
+class WdoListObjectsV2Call
+    : public WdoAsyncCall<WdoListObjectsV2Call, WdoListObjectsV2Options, std::shared_ptr<WdoListObjectsV2Result>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

@@ -7,7 +7,8 @@
 
 class WdoListPartsResult;
 
-class WdoListPartsCall : public WdoAsyncCall<WdoListPartsCall, WdoListPartsOptions, std::shared_ptr<WdoListPartsResult>> {
+class WdoListPartsCall
+    : public WdoAsyncCall<WdoListPartsCall, WdoListPartsOptions, std::shared_ptr<WdoListPartsResult>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

@@ -6,7 +6,8 @@
 #include "wirax-store/core/WdoObjectOptionRecords.h"
 
 // Result: whether the bucket's setting was stored.
-class WdoPutArchiveDirectReadCall : public WdoAsyncCall<WdoPutArchiveDirectReadCall, WdoPutArchiveDirectReadOptions, bool> {
+class WdoPutArchiveDirectReadCall
+    : public WdoAsyncCall<WdoPutArchiveDirectReadCall, WdoPutArchiveDirectReadOptions, bool> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

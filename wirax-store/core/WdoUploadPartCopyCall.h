@@ -7,7 +7,8 @@
 
 class WdoUploadPartCopyResult;
 
-class WdoUploadPartCopyCall : public WdoAsyncCall<WdoUploadPartCopyCall, WdoUploadPartCopyOptions, std::shared_ptr<WdoUploadPartCopyResult>> {
+class WdoUploadPartCopyCall
+    : public WdoAsyncCall<WdoUploadPartCopyCall, WdoUploadPartCopyOptions, std::shared_ptr<WdoUploadPartCopyResult>> {
 public:
     using WdoAsyncCall::WdoAsyncCall;
 };

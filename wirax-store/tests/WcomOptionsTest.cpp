@@ -1,6 +1,6 @@
-#include "testing/cpp/ScratchDir.h"
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include "testing/cpp/ScratchDir.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -9,9 +9,7 @@
 #include "wirax-store/core/auth/WdoAuthStsCredentialsProviderOptions.h"
 
 namespace {
-std::shared_ptr<std::string> credText(const char* text) {
-    return text ? std::make_shared<std::string>(text) : nullptr;
-}
+std::shared_ptr<std::string> credText(const char* text) { return text ? std::make_shared<std::string>(text) : nullptr; }
 }  // namespace
 
 TEST(WdoAuthCredentialsTest, EmptinessLooksAtIdAndSecretOnly) {

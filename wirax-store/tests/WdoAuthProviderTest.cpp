@@ -54,24 +54,24 @@ struct ScriptedSource {
 
 std::shared_ptr<ScriptedSource> scriptedSource(const std::string& name) {
     auto source = std::make_shared<ScriptedSource>();
-    WdoTavlonMetaClient::registerPlugin(name, [source](std::shared_ptr<WdoHandleCtx> ctx,
-                                                       std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
-                                                       std::shared_ptr<WdoAuthCredentials> current, bool force) {
-        std::lock_guard<std::mutex> lock(source->mutex);
-        const int n = source->calls++;
-        source->forceFlags.push_back(force);
-        source->currentIds.push_back(current ? *current->accessKeyId : "<none>");
-        const auto& a = source->answers[std::min<size_t>(n, source->answers.size() - 1)];
-        if (a.code != 0) {
-            ctx->setError(a.code, "scripted failure");
-            return std::shared_ptr<WdoAuthCredentials>();
-        }
-        if (a.null) {
-            return std::shared_ptr<WdoAuthCredentials>();
-        }
-        return std::make_shared<WdoAuthCredentials>(provText(a.id), provText(a.secret), provText(a.token),
-                                                    a.updatedTime);
-    });
+    WdoTavlonMetaClient::registerPlugin(
+        name, [source](std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
+                       std::shared_ptr<WdoAuthCredentials> current, bool force) {
+            std::lock_guard<std::mutex> lock(source->mutex);
+            const int n = source->calls++;
+            source->forceFlags.push_back(force);
+            source->currentIds.push_back(current ? *current->accessKeyId : "<none>");
+            const auto& a = source->answers[std::min<size_t>(n, source->answers.size() - 1)];
+            if (a.code != 0) {
+                ctx->setError(a.code, "scripted failure");
+                return std::shared_ptr<WdoAuthCredentials>();
+            }
+            if (a.null) {
+                return std::shared_ptr<WdoAuthCredentials>();
+            }
+            return std::make_shared<WdoAuthCredentials>(provText(a.id), provText(a.secret), provText(a.token),
+                                                        a.updatedTime);
+        });
     return source;
 }
 
@@ -94,11 +94,11 @@ protected:
 
     std::shared_ptr<WdoAuthCredentialsProvider> makeProvider(const std::string& providerString,
                                                              std::shared_ptr<WdoHandleCtx> ctx) {
-        auto options = std::make_shared<WdoAuthStsCredentialsProviderOptions>(provText(providerString), provText("JSON"));
+        auto options =
+            std::make_shared<WdoAuthStsCredentialsProviderOptions>(provText(providerString), provText("JSON"));
         return WdoAuthStsCredentialsProvider::create(ctx, options);
     }
 };
-
 
 TEST_F(WdoAuthProviderTest, FirstFetchThenCacheThenIntervalBoundRefresh) {
     auto source = scriptedSource("prov-cache");
@@ -318,8 +318,8 @@ TEST_F(WdoAuthProviderTest, RepositoryDoesNotCacheFailedStsProvider) {
     source->set({ScriptedSource::failure(23005)});
     auto& repository = WdoStoreCore::getInstance().getCloudAuthService()->getRepository();
     auto ctx = std::make_shared<WdoHandleCtx>();
-    auto options = std::make_shared<WdoAuthStsCredentialsProviderOptions>(provText("provider://prov-repo"),
-                                                                          provText("JSON"));
+    auto options =
+        std::make_shared<WdoAuthStsCredentialsProviderOptions>(provText("provider://prov-repo"), provText("JSON"));
     auto failed = repository->getCredentialProvider(ctx, options);
     ASSERT_TRUE(failed);
     EXPECT_EQ(ctx->getStatus()->code, 23005);

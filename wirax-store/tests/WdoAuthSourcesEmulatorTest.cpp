@@ -1,8 +1,8 @@
 // The credential sources end to end against their emulators: URL source, instance
 // metadata role, cluster meta server (on ports of each test's own) and the security-token
 // service (HTTPS with a certificate of a CA made for the test).
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -98,8 +98,8 @@ TEST_F(WdoAuthUrlSourceTest, ProviderRefreshesOnForcedRequest) {
     WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1);
     const std::string url = "http://" + emulator().endpoint() + "/provider";
     auto ctx = std::make_shared<WdoHandleCtx>();
-    auto provider = WdoStoreCore::getInstance().getCloudAuthService()->getRepository()->getCredentialProvider(
-        ctx, srcOptions(url));
+    auto provider =
+        WdoStoreCore::getInstance().getCloudAuthService()->getRepository()->getCredentialProvider(ctx, srcOptions(url));
     ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
     auto first = provider->getCredentials(ctx, nullptr);
     auto again = provider->getCredentials(ctx, nullptr);
@@ -299,9 +299,9 @@ TEST_F(WdoAuthMetaServerTest, WalksPortsAndReadsCredentials) {
     WdoTavlonMetaClient::setMetaServerFirstPort(firstPort_ + 4);
     EXPECT_EQ(*client->getClusterRegionName(), "cn-test-1");
 
-    ASSERT_EQ(emulator_->request("POST", "/__control/config", R"({"values": {"/role-security-token": "unknown"}})")
-                  .status,
-              200);
+    ASSERT_EQ(
+        emulator_->request("POST", "/__control/config", R"({"values": {"/role-security-token": "unknown"}})").status,
+        200);
     ctx->clear();
     EXPECT_EQ(fluxcoro::coro::syncAwait(client->getCredentialsFromGhxService(ctx)), nullptr);
     EXPECT_EQ(*ctx->getStatus()->message, "failed to get token from GHX meta server.");
@@ -323,10 +323,11 @@ TEST_F(WdoAuthMetaServerTest, GhxProviderRetriesWhileTheSameKeysComeBack) {
 TEST_F(WdoAuthMetaServerTest, NoServerGivesTheDefault) {
     LogCapture capture;
     auto ctx = std::make_shared<WdoHandleCtx>();
-    auto value = fluxcoro::coro::syncAwait(
-        WdoTavlonMetaClient::instance("meta-none")->trySend(ctx, "/cluster-region", "dflt"));
+    auto value =
+        fluxcoro::coro::syncAwait(WdoTavlonMetaClient::instance("meta-none")->trySend(ctx, "/cluster-region", "dflt"));
     EXPECT_EQ(*value, "dflt");
-    EXPECT_EQ(*ctx->getStatus()->message, "Failed to request /cluster-region from MetaServer, using default value: dflt");
+    EXPECT_EQ(*ctx->getStatus()->message,
+              "Failed to request /cluster-region from MetaServer, using default value: dflt");
     // Every port of the range was tried once, and none beyond it.
     EXPECT_EQ(srcCount(capture.text(), "/cluster-region from MetaServer with error"), 10);
     for (int port : {firstPort_, firstPort_ + 9}) {
@@ -515,7 +516,6 @@ TEST_F(WdoAuthStsServiceTest, BadSettingsSendNothing) {
     EXPECT_EQ(*ctx->getStatus()->message,
               "Failed to get secrets from STS with roleArn: role:test/reader roleSessionName: session-1");
 }
-
 
 TEST_F(WdoAuthStsServiceTest, TransportFailureTextCarriesNoSignature) {
     // The service's certificate is not trusted: by the coroutine transport without the

@@ -28,8 +28,9 @@ TEST(WdoAuthStsRequestTest, SignatureOfAKnownParameterSet) {
     request.addQueryParam(stsText("Policy"), stsText(""));
     request.addQueryParam(stsText("RoleArn"), stsText("role/a b+c"));
     request.addQueryParam(WdoAuthStsHttpRequest::TIMESTAMP, stsText("2026-01-02T03:04:05Z"));
-    EXPECT_EQ(*request.buildQueryParams(),
-              "AccessKeyId=testid&Action=AssumeRole&Policy&RoleArn=role%2Fa%20b%2Bc&Timestamp=2026-01-02T03%3A04%3A05Z");
+    EXPECT_EQ(
+        *request.buildQueryParams(),
+        "AccessKeyId=testid&Action=AssumeRole&Policy&RoleArn=role%2Fa%20b%2Bc&Timestamp=2026-01-02T03%3A04%3A05Z");
     // Computed independently by the service emulator's checker.
     EXPECT_EQ(*request.getSignatureStr(), "2n9BXgjKF88gLCSfruwTND4dzDI=");
 }
@@ -74,8 +75,8 @@ TEST(WdoAuthStsRequestTest, DurationIsSentAsConfigured) {
         int64_t seconds;
         const char* sent;  // null: no parameter
     };
-    const Case cases[] = {{false, 0, nullptr}, {true, 900, "900"}, {true, 3600, "3600"}, {true, 7200, "7200"},
-                          {true, 0, nullptr},  {true, -5, nullptr}};
+    const Case cases[] = {{false, 0, nullptr},  {true, 900, "900"}, {true, 3600, "3600"},
+                          {true, 7200, "7200"}, {true, 0, nullptr}, {true, -5, nullptr}};
     for (const auto& c : cases) {
         WdoAuthStsAssumeRoleRequest request;
         if (c.set) {
@@ -158,9 +159,12 @@ TEST(WdoAuthStsRequestTest, OptionsKeysAndRetryRule) {
         const char* text;
         bool retry;
     };
-    const Case cases[] = {{"400 Bad Request x", false},     {"...SignatureDoesNotMatch...", false},
-                          {"InvalidAccessKeyId.NotFound", false}, {"403 Forbidden", false},
-                          {"403 forbidden", true},          {"connect failure", true}};
+    const Case cases[] = {{"400 Bad Request x", false},
+                          {"...SignatureDoesNotMatch...", false},
+                          {"InvalidAccessKeyId.NotFound", false},
+                          {"403 Forbidden", false},
+                          {"403 forbidden", true},
+                          {"connect failure", true}};
     for (const auto& c2 : cases) {
         EXPECT_EQ(client.shouldRetry(std::make_shared<WdoStatus>(1, c2.text)), c2.retry) << c2.text;
     }

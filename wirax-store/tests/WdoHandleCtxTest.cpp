@@ -10,8 +10,8 @@ TEST(WdoStatusTest, PredicatesFollowTheStoreCodes) {
         bool ok, notSupported, notFound, exists;
     };
     const Case cases[] = {
-        {0, true, false, false, false},     {4001, false, true, false, false}, {3001, false, false, true, false},
-        {4111, false, false, false, true},  {3005, false, false, false, false}, {1008, false, false, false, false},
+        {0, true, false, false, false},    {4001, false, true, false, false},  {3001, false, false, true, false},
+        {4111, false, false, false, true}, {3005, false, false, false, false}, {1008, false, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

@@ -96,7 +96,8 @@ TEST(WdoHttpClientRetryTest, AttemptsWaitsAndRefreshes) {
     constexpr int64_t kIntervalMs = 60;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto client = std::make_shared<ScriptedHttpClient>(scriptedOptions(c.retryCount, kIntervalMs), c.codes, c.retry);
+        auto client =
+            std::make_shared<ScriptedHttpClient>(scriptedOptions(c.retryCount, kIntervalMs), c.codes, c.retry);
         auto request = std::make_shared<WdoHttpRequest>();
         auto response = std::make_shared<WdoHttpResponse>();
         client->sendRequest(request, response);
@@ -241,13 +242,14 @@ std::shared_ptr<WdoHttpClientRepository> repoWithTestKind(std::atomic<int>* crea
     repo->registerIdentityFunc("RepoKind", [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoHttpClientOptions> o) {
         return static_cast<RepoTestOptions&>(*o).key_;
     });
-    repo->registerCreateFunc("RepoKind", [created](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoHttpClientOptions>) {
-        if (created != nullptr) {
-            ++*created;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return std::make_shared<WdoHttpClient>();
-    });
+    repo->registerCreateFunc("RepoKind",
+                             [created](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoHttpClientOptions>) {
+                                 if (created != nullptr) {
+                                     ++*created;
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                 }
+                                 return std::make_shared<WdoHttpClient>();
+                             });
     return repo;
 }
 

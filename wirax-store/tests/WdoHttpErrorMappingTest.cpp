@@ -40,8 +40,8 @@ TEST(WdoHttpErrorMappingTest, OutcomesMapToStoreCodes) {
     };
     for (const auto& c : cases) {
         bool closes = !c.closes;
-        auto [code, message] = WdoHttpErrorMapping::map(c.netError, c.timedOut, "net text", c.status, c.body,
-                                                        c.expected, closes);
+        auto [code, message] =
+            WdoHttpErrorMapping::map(c.netError, c.timedOut, "net text", c.status, c.body, c.expected, closes);
         EXPECT_EQ(code, c.code) << c.netError << " " << c.status;
         EXPECT_EQ(message, c.message) << c.netError << " " << c.status;
         EXPECT_EQ(closes, c.closes) << c.netError << " " << c.status;

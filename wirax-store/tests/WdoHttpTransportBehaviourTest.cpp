@@ -296,7 +296,8 @@ TEST_P(WdoHttpTransportBehaviourTest, UploadsGoWithTheirLength) {
     }
 
     // A range of a local file: bytes 4096..5119.
-    const std::string path = (std::filesystem::temp_directory_path() / ("wirax-upload-" + std::to_string(getpid()))).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("wirax-upload-" + std::to_string(getpid()))).string();
     std::ofstream(path) << payload;
     const std::string fileName = std::string("/put/") + GetParam().mark + "-file";
     auto filePut = request(baseUrl() + fileName, PUT);

@@ -1,21 +1,21 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <future>
-#include <thread>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
-#include "testing/cpp/EmulatorProcess.h"
+#include "coroutine/coro_http/http_define.h"
 #include "coroutine/coro_io/io_context_pool.h"
+#include "testing/cpp/EmulatorProcess.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/tests/LogCapture.h"
-#include "wirax-store/core/http/WdoHttpClient.h"
 #include "wirax-store/core/http/WdoHttpBrpcChannelPool.h"
 #include "wirax-store/core/http/WdoHttpBrpcClient.h"
-#include "coroutine/coro_http/http_define.h"
+#include "wirax-store/core/http/WdoHttpClient.h"
 #include "wirax-store/core/http/WdoHttpCoroClient.h"
 #include "wirax-store/core/http/WdoHttpCurlClient.h"
 #include "wirax-store/core/http/WdoHttpRequest.h"
@@ -70,8 +70,8 @@ TEST(WdoHttpTransportUtilTest, ProxyRuleTargetsAndStatusLines) {
     const struct {
         const char* text;
         int code;
-    } lines[] = {{"HTTP/1.1 404 Not Found", 404}, {"", 4000}, {"no status", 4000},
-                 {"HTTP/1.1 abc", 4000},         {"HTTP/1.1", 4000}, {"[E1] HTTP/1.1 503", 503}};
+    } lines[] = {{"HTTP/1.1 404 Not Found", 404}, {"", 4000},         {"no status", 4000},
+                 {"HTTP/1.1 abc", 4000},          {"HTTP/1.1", 4000}, {"[E1] HTTP/1.1 503", 503}};
     for (const auto& l : lines) {
         EXPECT_EQ(WdoHttpCurlClient::parseHttpRetCode(l.text), l.code) << l.text;
         EXPECT_EQ(WdoHttpBrpcClient::parseHttpRetCode(l.text), l.code) << l.text;
@@ -153,7 +153,8 @@ TEST_F(WdoHttpTransportEmulatorTest, ChannelResendsOnlyWhatAStaleConnectionLost)
     WdoHttpBrpcClient fresh(std::make_shared<WdoHttpClientOptions>());
     ASSERT_TRUE(emulator().addFault(R"({"path": "/lost-fresh", "drop": true})"));
     auto other = std::make_shared<WdoHttpRequest>();
-    other->setUrl(std::make_shared<std::string>("http://localhost:" + std::to_string(emulator().port()) + "/lost-fresh"));
+    other->setUrl(
+        std::make_shared<std::string>("http://localhost:" + std::to_string(emulator().port()) + "/lost-fresh"));
     fresh.sendRequest(other, response);
     EXPECT_EQ(response->getStatus()->code, 2000);
     EXPECT_EQ(emulator().journal().countPath("/lost-fresh"), 1u);
@@ -266,7 +267,8 @@ TEST_F(WdoHttpCoroTransportTest, OnlyAStaleConnectionIsSentToAgain) {
 }
 
 TEST_F(WdoHttpCoroTransportTest, ChunkedUploadsGoAsPut) {
-    const std::string path = (std::filesystem::temp_directory_path() / ("wirax-chunked-" + std::to_string(getpid()))).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("wirax-chunked-" + std::to_string(getpid()))).string();
     std::ofstream(path) << "abc";
     WdoHttpCoroClient coro(fastOptions());
     auto r = get("/chunked");
@@ -372,8 +374,8 @@ TEST_P(WdoHttpTransportResendTest, StatusTextsAndLogsCarryNoQuerySecrets) {
     // The coroutine transport cannot connect (nothing listens on port 1); the channel
     // transport cannot even resolve its host; curl reports its own text.
     const std::string query = "?Signature=SIGSECRET1&x-kvy-security-token=TOKSECRET2&part=1";
-    const std::string url = GetParam() == WDO_HTTP_LIB_BRPC ? "http://unresolvable.invalid/x" + query
-                                                            : "http://127.0.0.1:1/x" + query;
+    const std::string url =
+        GetParam() == WDO_HTTP_LIB_BRPC ? "http://unresolvable.invalid/x" + query : "http://127.0.0.1:1/x" + query;
     LogCapture capture;
     const int saved = FLAGS_v;
     FLAGS_v = 99;
@@ -422,7 +424,8 @@ TEST_P(WdoHttpBlockingTransportTest, BlockingSendsNeverHoldAnEventLoop) {
         auto promise = std::make_shared<std::promise<std::chrono::steady_clock::duration>>();
         ticks.push_back(promise->get_future());
         const auto posted = std::chrono::steady_clock::now();
-        loops.executor(i)->schedule([promise, posted] { promise->set_value(std::chrono::steady_clock::now() - posted); });
+        loops.executor(i)->schedule(
+            [promise, posted] { promise->set_value(std::chrono::steady_clock::now() - posted); });
     }
     for (auto& tick : ticks) {
         EXPECT_LT(tick.get(), std::chrono::milliseconds(400));

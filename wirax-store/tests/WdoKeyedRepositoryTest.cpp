@@ -56,18 +56,17 @@ public:
 
 template <typename Repository>
 void registerKind(Repository& repository, const std::string& kind, Outcome outcome, std::atomic<int>& made) {
-    repository.registerIdentityFunc(kind, [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<KeyedOptions> o) {
-        return o->kind + ":" + o->key;
-    });
-    repository.registerCreateFunc(kind, [outcome, &made](std::shared_ptr<WdoHandleCtx> ctx,
-                                                         std::shared_ptr<KeyedOptions> o) {
-        ++made;
-        if (outcome == Outcome::kMadeWithError || outcome == Outcome::kNothingWithError) {
-            ctx->setError(3005, "creator failed");
-        }
-        const bool gives = outcome == Outcome::kMade || outcome == Outcome::kMadeWithError;
-        return gives ? std::make_shared<KeyedProduct>(KeyedProduct{o->key}) : nullptr;
-    });
+    repository.registerIdentityFunc(
+        kind, [](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<KeyedOptions> o) { return o->kind + ":" + o->key; });
+    repository.registerCreateFunc(
+        kind, [outcome, &made](std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<KeyedOptions> o) {
+            ++made;
+            if (outcome == Outcome::kMadeWithError || outcome == Outcome::kNothingWithError) {
+                ctx->setError(3005, "creator failed");
+            }
+            const bool gives = outcome == Outcome::kMade || outcome == Outcome::kMadeWithError;
+            return gives ? std::make_shared<KeyedProduct>(KeyedProduct{o->key}) : nullptr;
+        });
 }
 
 using LruRepository = KeyedRepository<WcomLruCache<std::string, std::shared_ptr<KeyedProduct>>>;
@@ -93,8 +92,8 @@ TEST(WdoKeyedRepositoryTest, WhatACreatorGivesBackUnderEitherPolicy) {
         {Outcome::kNothing, true, false, 4120, "nothing made", false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "outcome " << static_cast<int>(c.outcome) << " handOutFailed "
-                                          << c.handOutFailed);
+        SCOPED_TRACE(::testing::Message()
+                     << "outcome " << static_cast<int>(c.outcome) << " handOutFailed " << c.handOutFailed);
         LruRepository repository;
         repository.creation.nullText = "nothing made";
         repository.creation.handOutFailed = c.handOutFailed;
@@ -213,8 +212,8 @@ TEST(WdoKeyedRepositoryTest, ACreationLockSerialisesOneKindOnly) {
     }
     std::thread second([&] { slow[1] = repository.get(std::make_shared<WdoHandleCtx>(), "same", "Slow"); });
     // The other kind is made while the slow one is held up.
-    auto fast = std::async(std::launch::async,
-                           [&] { return repository.get(std::make_shared<WdoHandleCtx>(), "f", "Fast"); });
+    auto fast =
+        std::async(std::launch::async, [&] { return repository.get(std::make_shared<WdoHandleCtx>(), "f", "Fast"); });
     const bool fastDone = fast.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     {
         std::unique_lock<std::mutex> lock(gate);

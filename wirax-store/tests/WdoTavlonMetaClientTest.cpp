@@ -147,7 +147,8 @@ TEST(WdoTavlonMetaClientTest, SecretsFilesThroughAProvider) {
         }
         EXPECT_EQ(attempts, c.attempts) << c.provider;
         EXPECT_EQ(log.find("warning|Secret file " + json + " is readable by others") != std::string::npos, c.warned)
-            << c.provider << "\n" << log;
+            << c.provider << "\n"
+            << log;
         EXPECT_EQ(log.find("FILE-SECRET"), std::string::npos) << log;
     }
     WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1000);
@@ -155,14 +156,15 @@ TEST(WdoTavlonMetaClientTest, SecretsFilesThroughAProvider) {
 
 TEST(WdoTavlonMetaClientTest, PluginQueryGoesToPrivateProperties) {
     std::shared_ptr<WdoOptions> seen;
-    WdoTavlonMetaClient::registerPlugin("tok", [&seen](std::shared_ptr<WdoHandleCtx>,
-                                                       std::shared_ptr<WdoAuthStsCredentialsProviderOptions> options,
-                                                       std::shared_ptr<WdoAuthCredentials>, bool) {
-        seen = options->properties;
-        return std::make_shared<WdoAuthCredentials>(metaText("id"), metaText("sk"));
-    });
+    WdoTavlonMetaClient::registerPlugin(
+        "tok", [&seen](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoAuthStsCredentialsProviderOptions> options,
+                       std::shared_ptr<WdoAuthCredentials>, bool) {
+            seen = options->properties;
+            return std::make_shared<WdoAuthCredentials>(metaText("id"), metaText("sk"));
+        });
     // The first registration wins.
-    WdoTavlonMetaClient::registerPlugin("tok", [](auto, auto, auto, bool) { return std::shared_ptr<WdoAuthCredentials>(); });
+    WdoTavlonMetaClient::registerPlugin("tok",
+                                        [](auto, auto, auto, bool) { return std::shared_ptr<WdoAuthCredentials>(); });
     auto options = metaOptions("provider://tok?region=x&&flag& a=b=c ");
     auto ctx = std::make_shared<WdoHandleCtx>();
     auto creds = fluxcoro::coro::syncAwait(
@@ -182,7 +184,7 @@ TEST(WdoTavlonMetaClientTest, PluginQueryGoesToPrivateProperties) {
 
 TEST(WdoTavlonMetaClientTest, DecodeCredentialUsesAPrivateCopy) {
     auto properties = std::make_shared<WdoOptions>();
-    properties->setString(*WdoAuthConfigKeys::AR_STS_ACCESS_KEY_ID, "aWQ=");        // "id"
+    properties->setString(*WdoAuthConfigKeys::AR_STS_ACCESS_KEY_ID, "aWQ=");          // "id"
     properties->setString(*WdoAuthConfigKeys::AR_STS_ACCESS_KEY_SECRET, "c2VjcmV0");  // "secret"
     auto options = std::make_shared<WdoAuthStsCredentialsProviderOptions>(metaText("provider://ASSUME_ROLE"),
                                                                           metaText("JSON"), properties);

@@ -231,8 +231,8 @@ TEST(TimestampTest, AgreesWithTimegmAcrossTheCalendar) {
                 const bool exists = back.tm_mday == day;  // timegm normalises a day beyond the month
                 ASSERT_EQ(ok, exists) << text;
                 if (exists) {
-            ASSERT_EQ(seconds, model) << text;
-        }
+                    ASSERT_EQ(seconds, model) << text;
+                }
             }
         }
     }

@@ -44,7 +44,8 @@ struct TRoot {
 
 template <>
 struct zdq::reflection::descriptor<TOwner> {
-    static constexpr auto members = std::make_tuple(member("ID", &TOwner::ID), member("DisplayName", &TOwner::DisplayName));
+    static constexpr auto members =
+        std::make_tuple(member("ID", &TOwner::ID), member("DisplayName", &TOwner::DisplayName));
 };
 template <>
 struct zdq::reflection::descriptor<TEntry> {

@@ -1,12 +1,12 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 
 #include <arpa/inet.h>
-#include <ctime>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <ctime>
 
 #include <cerrno>
 #include <chrono>
@@ -21,8 +21,8 @@
 #include "wfs-client-nextarch/core/user/WfsUserInfo.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
 #include "wfs-common-nextarch/core/util/WfsUrl.h"
-#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomRandom.h"
 #include "wirax-base/core/WcomTmpfileCleaner.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
@@ -356,10 +356,18 @@ void WfsStoreContext::initCapSet(const std::shared_ptr<WdoStoreHandleCtx>&) {
 
 void WfsStoreContext::initClientService(const std::shared_ptr<WdoStoreHandleCtx>&) {
     const auto& c = *config_;
-    WdoClientServices::start({c.rpcThreadConcurrency, c.uploadAsyncEnable, c.downloadAsyncEnable, c.asyncExecutorNumber,
-                              c.uploadThreadConcurrency, c.uploadAsyncConcurrency, c.uploadQueueSize,
-                              c.downloadThreadConcurrency, c.downloadAsyncConcurrency, c.downloadQueueSize,
-                              config_->getMemoryPoolSizeMb(), c.memoryIoBufferSizeMaxRatio,
+    WdoClientServices::start({c.rpcThreadConcurrency,
+                              c.uploadAsyncEnable,
+                              c.downloadAsyncEnable,
+                              c.asyncExecutorNumber,
+                              c.uploadThreadConcurrency,
+                              c.uploadAsyncConcurrency,
+                              c.uploadQueueSize,
+                              c.downloadThreadConcurrency,
+                              c.downloadAsyncConcurrency,
+                              c.downloadQueueSize,
+                              config_->getMemoryPoolSizeMb(),
+                              c.memoryIoBufferSizeMaxRatio,
                               c.memoryIoBufferSizeMinRatio,
                               {c.ioBufferBackgroundThreadEnable, c.ioBufferBackgroundIntervalMilliseconds,
                                c.ioBufferShrinkIntervalMilliseconds, c.ioBufferAcquireWaitIntervalMilliseconds,
@@ -536,8 +544,8 @@ int64_t WfsStoreContext::getServerDefaultsLastUpdateMs() const {
 }
 
 void WfsStoreContext::setServerDefaults(std::shared_ptr<WdoServerDefaults> defaults) {
-    serverDefaults_.store(std::make_shared<const ServerDefaultsEntry>(
-        ServerDefaultsEntry{std::move(defaults), serverDefaultsClockMs()}));
+    serverDefaults_.store(
+        std::make_shared<const ServerDefaultsEntry>(ServerDefaultsEntry{std::move(defaults), serverDefaultsClockMs()}));
 }
 
 bool WfsStoreContext::unregisterOpenedOutputStream() {

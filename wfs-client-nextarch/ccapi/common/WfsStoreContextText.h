@@ -18,5 +18,4 @@ inline bool ctxContains(const StringPtr& value, const char* needle) {
     return value && value->find(needle) != std::string::npos;
 }
 
-
 }  // namespace wfs_store_context

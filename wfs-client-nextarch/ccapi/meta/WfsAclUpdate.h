@@ -29,11 +29,12 @@ void wfsRunAclUpdate(Call& call, const std::shared_ptr<WdoStoreHandleCtx>& ctx, 
     if (!frame.resolve(optionPath)) {
         return;
     }
-    const std::string detail = WfsMetaCallFrame::shown(optionPath) + " entries count " + std::to_string(entries->size());
+    const std::string detail =
+        WfsMetaCallFrame::shown(optionPath) + " entries count " + std::to_string(entries->size());
     frame.run(call.result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& p) {
         return nullptr != frame.template statusAttempt<Inner>(word, detail, p, [&](Inner& inner, const auto& path) {
-                   inner.setPath(path);
-                   inner.setAclSpec(entries);
-               });
+            inner.setPath(path);
+            inner.setAclSpec(entries);
+        });
     });
 }

@@ -4,5 +4,7 @@
 #include "wfs-client-nextarch/core/meta/call/WfsGetLocalStoragePolicyInnerCall.h"
 
 void WfsGetLocalStoragePolicyCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
-    wfsRunStoragePolicyQuery<WfsGetLocalStoragePolicyInnerCall>(*this, ctx, "GetLocalStoragePolicy", "localStoragePolicyId", &WfsGetLocalStoragePolicyInnerCall::getLocalStoragePolicy);
+    wfsRunStoragePolicyQuery<WfsGetLocalStoragePolicyInnerCall>(
+        *this, ctx, "GetLocalStoragePolicy", "localStoragePolicyId",
+        &WfsGetLocalStoragePolicyInnerCall::getLocalStoragePolicy);
 }

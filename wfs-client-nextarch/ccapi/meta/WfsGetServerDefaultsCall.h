@@ -6,7 +6,8 @@
 
 class WdoStoreHandleCtx;
 
-// The namespace's server defaults (getServerDefaults), served from the store's cache while it is younger than the configured validity period.
+// The namespace's server defaults (getServerDefaults), served from the store's cache while it is younger than the
+// configured validity period.
 class WfsGetServerDefaultsCall : public WdoGetServerDefaultsCall {
 public:
     using WdoGetServerDefaultsCall::WdoGetServerDefaultsCall;

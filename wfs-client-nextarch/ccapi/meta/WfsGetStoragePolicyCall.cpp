@@ -4,5 +4,6 @@
 #include "wfs-client-nextarch/core/meta/call/WfsGetStoragePolicyInnerCall.h"
 
 void WfsGetStoragePolicyCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
-    wfsRunStoragePolicyQuery<WfsGetStoragePolicyInnerCall>(*this, ctx, "GetStoragePolicy", "storagePolicyId", &WfsGetStoragePolicyInnerCall::getStoragePolicy);
+    wfsRunStoragePolicyQuery<WfsGetStoragePolicyInnerCall>(*this, ctx, "GetStoragePolicy", "storagePolicyId",
+                                                           &WfsGetStoragePolicyInnerCall::getStoragePolicy);
 }

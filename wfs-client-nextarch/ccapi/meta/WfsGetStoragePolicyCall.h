@@ -6,7 +6,8 @@
 
 class WdoStoreHandleCtx;
 
-// The storage policy in effect for a path (getStoragePolicy), as a store-layer id; 0 for an id outside the eight known ones.
+// The storage policy in effect for a path (getStoragePolicy), as a store-layer id; 0 for an id outside the eight known
+// ones.
 class WfsGetStoragePolicyCall : public WdoGetStoragePolicyCall {
 public:
     using WdoGetStoragePolicyCall::WdoGetStoragePolicyCall;

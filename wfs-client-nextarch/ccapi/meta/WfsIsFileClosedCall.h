@@ -6,7 +6,8 @@
 
 class WdoStoreHandleCtx;
 
-// Whether the service reports a file as closed (isFileClosed); false also for a failed query, which the handle's status tells.
+// Whether the service reports a file as closed (isFileClosed); false also for a failed query, which the handle's status
+// tells.
 class WfsIsFileClosedCall : public WdoIsFileClosedCall {
 public:
     using WdoIsFileClosedCall::WdoIsFileClosedCall;

@@ -11,7 +11,8 @@ void WfsRecoverLeaseCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     if (!frame.ok() || !frame.resolve(optionPath)) {
         return;
     }
-    const std::string detail = WfsMetaCallFrame::shown(optionPath) + " from bucket " + WfsMetaCallFrame::shown(frame.bucket());
+    const std::string detail =
+        WfsMetaCallFrame::shown(optionPath) + " from bucket " + WfsMetaCallFrame::shown(frame.bucket());
     frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& resolved) {
         return frame.answerAttempt<WfsRecoveryLeaseCall>(
             "RecoverLease", detail, std::make_shared<std::string>(*resolved),

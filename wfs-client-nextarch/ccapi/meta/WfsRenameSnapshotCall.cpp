@@ -12,14 +12,14 @@ void WfsRenameSnapshotCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     }
     const auto from = options->srcSnapshotName;
     const auto to = options->dstSnapshotName;
-    const std::string detail = WfsMetaCallFrame::shown(optionPath) + " oldSnapshotName " + WfsMetaCallFrame::shown(from) +
-                               " newSnapshotName " + WfsMetaCallFrame::shown(to);
+    const std::string detail = WfsMetaCallFrame::shown(optionPath) + " oldSnapshotName " +
+                               WfsMetaCallFrame::shown(from) + " newSnapshotName " + WfsMetaCallFrame::shown(to);
     frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& p) {
-        return nullptr != frame.statusAttempt<WfsRenameSnapshotInnerCall>("RenameSnapshot", detail, p,
-                                                                          [&](WfsRenameSnapshotInnerCall& inner, const auto& path) {
-                                                                              inner.setPath(path);
-                                                                              inner.setSrcSnapshotName(from);
-                                                                              inner.setDstSnapshotName(to);
-                                                                          });
+        return nullptr != frame.statusAttempt<WfsRenameSnapshotInnerCall>(
+                              "RenameSnapshot", detail, p, [&](WfsRenameSnapshotInnerCall& inner, const auto& path) {
+                                  inner.setPath(path);
+                                  inner.setSrcSnapshotName(from);
+                                  inner.setDstSnapshotName(to);
+                              });
     });
 }

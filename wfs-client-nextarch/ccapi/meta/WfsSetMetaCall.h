@@ -6,7 +6,8 @@
 
 class WdoStoreHandleCtx;
 
-// Applies a whole meta info record to a path (setMeta): ACL, extended attributes, owner, permission and times, each by its own request, stopping at the first that fails.
+// Applies a whole meta info record to a path (setMeta): ACL, extended attributes, owner, permission and times, each by
+// its own request, stopping at the first that fails.
 class WfsSetMetaCall : public WdoSetMetaCall {
 public:
     using WdoSetMetaCall::WdoSetMetaCall;

@@ -16,7 +16,8 @@ void WfsSetOwnerCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
                                " group " + WfsMetaCallFrame::shown(group);
     frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& resolved) {
         auto inner = frame.statusAttempt<WfsSetOwnerInnerCall>(
-            "SetOwner", detail, std::make_shared<std::string>(*resolved), [&](WfsSetOwnerInnerCall& call, const auto& p) {
+            "SetOwner", detail, std::make_shared<std::string>(*resolved),
+            [&](WfsSetOwnerInnerCall& call, const auto& p) {
                 call.setPath(p);
                 // An empty text is left out of the request: that part of the owner stays.
                 call.setUser(user ? user : std::make_shared<std::string>());

@@ -26,13 +26,15 @@ void WfsSetStoragePolicyCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     auto policyOptions = std::make_shared<WfsStoragePolicyInfo>();
     policyOptions->setRestoreDays(options->getInt32("WDO_SET_STORAGE_POLICY_OPTS_RESTORE_DAYS", 1));
     // The id is written as the character of its code (67 is "C").
-    const std::string detail = WfsMetaCallFrame::shown(optionPath) + " storagePolicyId " + std::string(1, static_cast<char>(id));
+    const std::string detail =
+        WfsMetaCallFrame::shown(optionPath) + " storagePolicyId " + std::string(1, static_cast<char>(id));
     frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& p) {
-        return nullptr != frame.statusAttempt<WfsSetStoragePolicyInnerCall>(
-                              "SetStoragePolicy", detail, p, [&](WfsSetStoragePolicyInnerCall& inner, const auto& path) {
-                                  inner.setPath(path);
-                                  inner.setStoragePolicy(sent);
-                                  inner.setStoragePolicyOptions(policyOptions);
-                              });
+        return nullptr !=
+               frame.statusAttempt<WfsSetStoragePolicyInnerCall>(
+                   "SetStoragePolicy", detail, p, [&](WfsSetStoragePolicyInnerCall& inner, const auto& path) {
+                       inner.setPath(path);
+                       inner.setStoragePolicy(sent);
+                       inner.setStoragePolicyOptions(policyOptions);
+                   });
     });
 }

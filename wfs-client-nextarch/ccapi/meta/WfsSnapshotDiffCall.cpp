@@ -12,15 +12,15 @@ void WfsSnapshotDiffCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     }
     const auto from = options->fromSnapshot;
     const auto to = options->toSnapshot;
-    const std::string detail = WfsMetaCallFrame::shown(optionPath) + " fromSnapshotName " + WfsMetaCallFrame::shown(from) +
-                               " toSnapshotName " + WfsMetaCallFrame::shown(to);
+    const std::string detail = WfsMetaCallFrame::shown(optionPath) + " fromSnapshotName " +
+                               WfsMetaCallFrame::shown(from) + " toSnapshotName " + WfsMetaCallFrame::shown(to);
     frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& p) {
-        auto inner = frame.statusAttempt<WfsSnapshotDiffInnerCall>("SnapshotDiff", detail, p,
-                                                                   [&](WfsSnapshotDiffInnerCall& call, const auto& path) {
-                                                                       call.setPath(path);
-                                                                       call.setFromSnapshot(from);
-                                                                       call.setToSnapshot(to);
-                                                                   });
+        auto inner = frame.statusAttempt<WfsSnapshotDiffInnerCall>(
+            "SnapshotDiff", detail, p, [&](WfsSnapshotDiffInnerCall& call, const auto& path) {
+                call.setPath(path);
+                call.setFromSnapshot(from);
+                call.setToSnapshot(to);
+            });
         return inner ? inner->getDiffReport() : nullptr;
     });
 }

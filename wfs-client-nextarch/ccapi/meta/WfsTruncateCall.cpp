@@ -14,11 +14,12 @@ void WfsTruncateCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     const std::string detail = WfsMetaCallFrame::shown(optionPath) + " size " + std::to_string(size);
     frame.run(result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& resolved) {
         // The request carries the store's client name from the HTTP options.
-        auto inner = frame.statusAttempt<WfsTruncateFileCall>(
-            "Truncate", detail, std::make_shared<std::string>(*resolved), [&](WfsTruncateFileCall& call, const auto& p) {
-                call.setPath(p);
-                call.setSize(size);
-            });
+        auto inner =
+            frame.statusAttempt<WfsTruncateFileCall>("Truncate", detail, std::make_shared<std::string>(*resolved),
+                                                     [&](WfsTruncateFileCall& call, const auto& p) {
+                                                         call.setPath(p);
+                                                         call.setSize(size);
+                                                     });
         return inner && inner->getTruncateResult();
     });
 }

@@ -39,9 +39,9 @@ void wfsRunXAttrUpdate(Call& call, const std::shared_ptr<WdoStoreHandleCtx>& ctx
                                (value ? std::to_string(value->size()) : std::string(kWcomNullText)) + more;
     frame.run(call.result, RESOLVE_SYMLINK_FULL, [&](const std::shared_ptr<std::string>& p) {
         return nullptr != frame.template statusAttempt<Inner>(word, detail, p, [&](Inner& inner, const auto& path) {
-                   inner.setPath(path);
-                   inner.setXAttr(xattr);
-                   setup(inner);
-               });
+            inner.setPath(path);
+            inner.setXAttr(xattr);
+            setup(inner);
+        });
     });
 }

@@ -165,9 +165,9 @@ std::shared_ptr<WfsStatus> WfsDataChecksum::verifyChunkedSums(const char* data, 
     const auto* bytes = reinterpret_cast<const uint8_t*>(data);
     if (type_ == WfsChecksumType_CRC32C) {
         // Three chunks at a time as independent instruction streams, compared as they go.
-        const size_t bad = WcomHwCrc32c::firstMismatch(bytes, static_cast<size_t>(dataLength),
-                                                       static_cast<size_t>(bytesPerChecksum_),
-                                                       reinterpret_cast<const uint8_t*>(sums));
+        const size_t bad =
+            WcomHwCrc32c::firstMismatch(bytes, static_cast<size_t>(dataLength), static_cast<size_t>(bytesPerChecksum_),
+                                        reinterpret_cast<const uint8_t*>(sums));
         if (bad < static_cast<size_t>(chunks)) {
             return mismatch(static_cast<int64_t>(bad));
         }

@@ -19,9 +19,9 @@ struct WfsBeInitUploadRequest {
           checksum(std::move(checksum)),
           options(std::move(options)) {}
 
-    std::shared_ptr<std::string> path;               // full URL of the object to upload
+    std::shared_ptr<std::string> path;                 // full URL of the object to upload
     std::shared_ptr<std::string>* uploadId = nullptr;  // caller's text; receives the new id on success
-    std::shared_ptr<std::string> storageClass;       // sent when present and not empty
-    std::shared_ptr<std::string> checksum;           // sent when present and not empty
+    std::shared_ptr<std::string> storageClass;         // sent when present and not empty
+    std::shared_ptr<std::string> checksum;             // sent when present and not empty
     std::shared_ptr<WdoOperationOptions> options;
 };

@@ -16,11 +16,11 @@ struct WfsBeMultiPartCopyRequest {
                               int64_t partSize)
         : path(std::move(from)), dstPath(std::move(to)), size(size), partSize(partSize) {}
 
-    std::shared_ptr<std::string> path;          // source, full object URL
-    std::shared_ptr<std::string> dstPath;       // destination, full object URL
-    std::shared_ptr<std::string> storageClass;  // of the destination, given to the upload's initiation
-    int64_t size = 0;                           // bytes to copy from offset 0
-    int64_t partSize = 0;                       // bytes per part, above 0
-    bool taggingDirective = false;              // the options gain "x-kvy-tagging-directive: Replace"
+    std::shared_ptr<std::string> path;             // source, full object URL
+    std::shared_ptr<std::string> dstPath;          // destination, full object URL
+    std::shared_ptr<std::string> storageClass;     // of the destination, given to the upload's initiation
+    int64_t size = 0;                              // bytes to copy from offset 0
+    int64_t partSize = 0;                          // bytes per part, above 0
+    bool taggingDirective = false;                 // the options gain "x-kvy-tagging-directive: Replace"
     std::shared_ptr<WdoOperationOptions> options;  // given to every request of the copy
 };

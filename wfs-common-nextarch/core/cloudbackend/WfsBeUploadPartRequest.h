@@ -22,13 +22,13 @@ struct WfsBeUploadPartRequest {
           partNumber(partNumber),
           etag(&etag) {}
 
-    std::shared_ptr<std::string> path;       // full URL of the object being uploaded
+    std::shared_ptr<std::string> path;  // full URL of the object being uploaded
     std::shared_ptr<std::string> uploadId;
     std::shared_ptr<std::string> localFile;  // present (even empty): the part is read from it
     int64_t offset = 0;                      // of the part in localFile
     std::shared_ptr<std::string> data;       // the part's bytes when localFile is absent
     int64_t length = 0;
-    int32_t partNumber = 0;                  // from 1
+    int32_t partNumber = 0;  // from 1
     std::shared_ptr<WdoOperationOptions> options;
     std::shared_ptr<std::string>* etag = nullptr;  // caller's text; receives the part's ETag on success
 };

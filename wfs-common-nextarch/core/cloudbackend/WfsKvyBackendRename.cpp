@@ -26,7 +26,8 @@ const char kRenameLockName[] = "KVY_RENAME";
 }  // namespace
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::rename(const std::shared_ptr<WfsBeRenameRequest>& request) {
-    VLOG(99) << "Rename path " << WfsKvyBackendFrame::shownUrl(request->path) << " to " << WfsKvyBackendFrame::shownUrl(request->dstPath);
+    VLOG(99) << "Rename path " << WfsKvyBackendFrame::shownUrl(request->path) << " to "
+             << WfsKvyBackendFrame::shownUrl(request->dstPath);
     CommonTimer timer;
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = metaOperation->renameOptions(ctx);
@@ -60,17 +61,19 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::rename(const std::shared_ptr<WfsBeRena
     if (request->deleteSrcParentMarker) {
         WfsKvyUrlParser url(request->path ? *request->path : std::string());
         if (!url.isOk()) return url.status;
-        auto parent = WfsObjUtils::maybeAddTrailingSlash(
-            WfsObjUtils::pathToKvyPath(WfsObjUtils::getParent(url.objectKey)));
+        auto parent =
+            WfsObjUtils::maybeAddTrailingSlash(WfsObjUtils::pathToKvyPath(WfsObjUtils::getParent(url.objectKey)));
         if (!parent->empty()) {
             auto markerCtx = store->createStoreHandleCtx(nullptr);
             auto marker = objectOperation->deleteObjectOptions(markerCtx);
-            if (!markerCtx->isOk() || !marker) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(markerCtx, ""));
+            if (!markerCtx->isOk() || !marker)
+                return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(markerCtx, ""));
             marker->bucket = url.bucket;
             marker->key = parent;
             WfsKvyBackendFrame::mergeOptions(request->options, *marker);
             auto deletion = objectOperation->deleteObjectCall(markerCtx, marker);
-            if (!markerCtx->isOk() || !deletion) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(markerCtx, ""));
+            if (!markerCtx->isOk() || !deletion)
+                return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(markerCtx, ""));
             store->perform(markerCtx, deletion);
             if (!markerCtx->isOk()) VLOG(1) << "Failed to delete parent obj " << *parent;
         }

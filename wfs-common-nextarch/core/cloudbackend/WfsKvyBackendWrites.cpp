@@ -32,7 +32,7 @@ bool writeFieldGiven(const std::shared_ptr<std::string>& value) { return value &
 // a missing buffer or a negative length as an empty body, an empty file name as the
 // in-memory body.
 std::shared_ptr<WfsStatus> takeWriteBody(WdoObjectBodyOptions& body, const std::shared_ptr<std::string>& localFile,
-                                   int64_t offset, const char* data, int64_t available, int64_t length) {
+                                         int64_t offset, const char* data, int64_t available, int64_t length) {
     if (length < 0) return WfsStatus::InvalidArgument("write length " + std::to_string(length) + " is negative");
     if (localFile) {
         if (localFile->empty()) return WfsStatus::InvalidArgument("local file name is empty");
@@ -74,8 +74,8 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::put(const std::shared_ptr<WfsBePutRequ
     store->perform(ctx, call);
     if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     request->crc64 = call->result->checksumCrc64;
-    VLOG(99) << "Successfully write path " << WfsKvyBackendFrame::shownUrl(request->path) << " len " << request->length << " time "
-             << timer.elapsed2();
+    VLOG(99) << "Successfully write path " << WfsKvyBackendFrame::shownUrl(request->path) << " len " << request->length
+             << " time " << timer.elapsed2();
     return WfsStatus::OK();
 }
 
@@ -110,8 +110,8 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::uploadPart(const std::shared_ptr<WfsBe
 
 fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncUploadPart(
     std::shared_ptr<WfsBeUploadPartRequest> request) {
-    VLOG(99) << "Upload part  " << request->partNumber << " of " << WfsKvyBackendFrame::shownUrl(request->path) << ", upload id "
-             << WfsKvyBackendFrame::orNull(request->uploadId);
+    VLOG(99) << "Upload part  " << request->partNumber << " of " << WfsKvyBackendFrame::shownUrl(request->path)
+             << ", upload id " << WfsKvyBackendFrame::orNull(request->uploadId);
     CommonTimer timer;
     WfsKvyUrlParser url(request->path ? *request->path : std::string());
     if (!url.isOk()) co_return url.status;
@@ -126,7 +126,7 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncUploadPart(
     options->partNumber = request->partNumber;
     const auto& data = request->data;
     auto body = takeWriteBody(*options, request->localFile, request->offset, data ? data->data() : nullptr,
-                        data ? static_cast<int64_t>(data->size()) : 0, request->length);
+                              data ? static_cast<int64_t>(data->size()) : 0, request->length);
     if (!body->ok()) co_return body;
     options->encodingType = std::make_shared<std::string>("url");
     WfsKvyBackendFrame::mergeOptions(request->options, *options);
@@ -135,13 +135,15 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncUploadPart(
     co_await store->lazyPerform(ctx, call);
     if (!ctx->isOk() || !call->result) co_return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     if (request->etag != nullptr) *request->etag = call->result->etag;
-    VLOG(99) << "Successfully upload part  " << request->partNumber << " of " << WfsKvyBackendFrame::shownUrl(request->path)
-             << ", upload id " << WfsKvyBackendFrame::orNull(request->uploadId) << " time " << timer.elapsed2();
+    VLOG(99) << "Successfully upload part  " << request->partNumber << " of "
+             << WfsKvyBackendFrame::shownUrl(request->path) << ", upload id "
+             << WfsKvyBackendFrame::orNull(request->uploadId) << " time " << timer.elapsed2();
     co_return WfsStatus::OK();
 }
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::completeUpload(const std::shared_ptr<WfsBeCompleteUploadRequest>& request) {
-    VLOG(99) << "Complete upload " << WfsKvyBackendFrame::shownUrl(request->path) << " upload id " << WfsKvyBackendFrame::orNull(request->uploadId);
+    VLOG(99) << "Complete upload " << WfsKvyBackendFrame::shownUrl(request->path) << " upload id "
+             << WfsKvyBackendFrame::orNull(request->uploadId);
     CommonTimer timer;
     WfsKvyUrlParser url(request->path ? *request->path : std::string());
     if (!url.isOk()) return url.status;
@@ -151,7 +153,8 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::completeUpload(const std::shared_ptr<W
     options->bucket = url.bucket;
     options->key = url.objectKey;
     options->uploadId = request->uploadId;
-    options->parts = request->parts ? request->parts : std::make_shared<WfsBeCompleteUploadRequest::Parts::element_type>();
+    options->parts =
+        request->parts ? request->parts : std::make_shared<WfsBeCompleteUploadRequest::Parts::element_type>();
     WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = objectOperation->completeMultipartUploadCall(ctx, options);
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
@@ -164,7 +167,8 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::completeUpload(const std::shared_ptr<W
 }
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::abortUpload(const std::shared_ptr<WfsBeAbortUploadRequest>& request) {
-    VLOG(99) << "Abort upload " << WfsKvyBackendFrame::shownUrl(request->path) << " upload id " << WfsKvyBackendFrame::orNull(request->uploadId);
+    VLOG(99) << "Abort upload " << WfsKvyBackendFrame::shownUrl(request->path) << " upload id "
+             << WfsKvyBackendFrame::orNull(request->uploadId);
     CommonTimer timer;
     WfsKvyUrlParser url(request->path ? *request->path : std::string());
     if (!url.isOk()) return url.status;
@@ -179,7 +183,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::abortUpload(const std::shared_ptr<WfsB
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
     if (!ctx->isOk()) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
-    VLOG(99) << "Successfully abort upload " << WfsKvyBackendFrame::shownUrl(request->path) << " upload id " << WfsKvyBackendFrame::orNull(request->uploadId)
-             << " time " << timer.elapsed2();
+    VLOG(99) << "Successfully abort upload " << WfsKvyBackendFrame::shownUrl(request->path) << " upload id "
+             << WfsKvyBackendFrame::orNull(request->uploadId) << " time " << timer.elapsed2();
     return WfsStatus::OK();
 }

@@ -12,8 +12,8 @@ struct WfsKvyFileStatus {
     int64_t length = 0;
     std::shared_ptr<std::string> path;  // the full object URL
     int64_t mtime = 0;
-    int64_t accessTime = 0;             // never filled by the adapter
-    int32_t restoreState = 0;           // 0 none, 1 restoring, 2 restored
+    int64_t accessTime = 0;    // never filled by the adapter
+    int32_t restoreState = 0;  // 0 none, 1 restoring, 2 restored
     std::shared_ptr<std::string> storageClass;
     std::shared_ptr<std::string> expires;  // never filled by the adapter
     std::shared_ptr<std::string> restoreExpires;

@@ -18,7 +18,7 @@ public:
     // buffer[0, length) receives the block's bytes [offset, offset + length), or the read fails.
     virtual std::shared_ptr<WfsStatus> read(char* buffer, int64_t offset, int64_t length) = 0;
     virtual fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> asyncRead(char* buffer, int64_t offset,
-                                                                      int64_t length) = 0;
+                                                                       int64_t length) = 0;
     virtual std::shared_ptr<WfsStatus> pread(char* buffer, int64_t offset, int64_t length) = 0;
     // The block's objects copied under another block name of the same backend location.
     virtual std::shared_ptr<WfsStatus> copyTo(const std::shared_ptr<std::string>& name) = 0;

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 const char* pathText(const std::shared_ptr<std::string>& path) { return path ? path->c_str() : kWcomNullText; }
 
 bool endsWithDummySuffix(const std::shared_ptr<std::string>& path) {

@@ -119,8 +119,8 @@ int WfsUtil::decode(const char* source, char* buffer) {
 }
 
 std::shared_ptr<std::string> WfsUtil::urlEncode(const std::shared_ptr<std::string>& text, const char* safe) {
-    return std::make_shared<std::string>(
-        text ? WcomPercentCoding::encode(*text, safe != nullptr ? safe : "") : std::string());
+    return std::make_shared<std::string>(text ? WcomPercentCoding::encode(*text, safe != nullptr ? safe : "")
+                                              : std::string());
 }
 
 std::shared_ptr<std::string> WfsUtil::concatPath(const std::shared_ptr<std::string>& first,

@@ -237,10 +237,19 @@ void WdcStoreContext::initCredentialInfo(const std::shared_ptr<WdoStoreHandleCtx
 
 void WdcStoreContext::initClientService(const std::shared_ptr<WdoStoreHandleCtx>&) {
     const auto& c = *config_;
-    WdoClientServices::start({c.rpcThreadConcurrency, c.uploadAsyncEnable, c.downloadAsyncEnable, c.asyncExecutorNumber,
-                              c.uploadThreadConcurrency, c.uploadAsyncConcurrency, c.uploadQueueSize,
-                              c.downloadThreadConcurrency, c.downloadAsyncConcurrency, c.downloadQueueSize,
-                              c.memoryPoolSizeMaxMb, c.memoryIoBufferSizeMaxRatio, c.memoryIoBufferSizeMinRatio,
+    WdoClientServices::start({c.rpcThreadConcurrency,
+                              c.uploadAsyncEnable,
+                              c.downloadAsyncEnable,
+                              c.asyncExecutorNumber,
+                              c.uploadThreadConcurrency,
+                              c.uploadAsyncConcurrency,
+                              c.uploadQueueSize,
+                              c.downloadThreadConcurrency,
+                              c.downloadAsyncConcurrency,
+                              c.downloadQueueSize,
+                              c.memoryPoolSizeMaxMb,
+                              c.memoryIoBufferSizeMaxRatio,
+                              c.memoryIoBufferSizeMinRatio,
                               {c.ioBufferBackgroundThreadEnable, c.ioBufferBackgroundIntervalMilliseconds,
                                c.ioBufferShrinkIntervalMilliseconds, c.ioBufferAcquireWaitIntervalMilliseconds,
                                c.ioBufferAcquireWaitTotalMilliseconds, 0}});

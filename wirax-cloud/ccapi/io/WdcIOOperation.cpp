@@ -35,14 +35,14 @@ std::shared_ptr<Call> makeIOCall(std::shared_ptr<Options> options) {
 
 }  // namespace
 
-#define WDC_IO_DEFINE_CALL(op, Op, ...)                                                                \
-    std::shared_ptr<Wdo##Op##Call> WdcIOOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx> ctx,    \
+#define WDC_IO_DEFINE_CALL(op, Op, ...)                                                                  \
+    std::shared_ptr<Wdo##Op##Call> WdcIOOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx> ctx,      \
                                                             std::shared_ptr<Wdo##Op##Options> options) { \
-        auto call = makeIOCall<Wdo##Op##Call>(std::move(options));                                     \
-        if (!call) {                                                                                   \
-            refuse(ctx, #op);                                                                          \
-        }                                                                                              \
-        return call;                                                                                   \
+        auto call = makeIOCall<Wdo##Op##Call>(std::move(options));                                       \
+        if (!call) {                                                                                     \
+            refuse(ctx, #op);                                                                            \
+        }                                                                                                \
+        return call;                                                                                     \
     }
 
 #define WDC_IO_SKIP_CALL(op, Op, words)

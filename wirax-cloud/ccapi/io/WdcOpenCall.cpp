@@ -142,7 +142,7 @@ void WdcOpenCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         if ((flags & 0x1) == 0) {
             if (!ctx->isOk()) {
                 openFail(ctx, ctx->getStatus()->code,
-                              "open failed, get file internal error:" + openShown(ctx->getErrMsg()));
+                         "open failed, get file internal error:" + openShown(ctx->getErrMsg()));
                 return;
             }
             if (!fileStatus || fileStatus->type != kOpenFileType) {
@@ -240,7 +240,8 @@ bool WdcOpenCall::checkIsColumar(const WdcStoreConfig& config) {
     return false;
 }
 
-WdcOpenCall::StreamStart WdcOpenCall::streamStart(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const StringPtr& path) {
+WdcOpenCall::StreamStart WdcOpenCall::streamStart(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
+                                                  const StringPtr& path) {
     auto context = std::dynamic_pointer_cast<WdcStoreContext>(ctx->storeContext);
     StreamStart start{context->getConfig(), context->getObjectHttpOptions(options, true), nullptr};
     if (!path || path->empty()) {

@@ -22,8 +22,8 @@ constexpr int32_t kStatusOnline = 2;
 
 using StringPtr = std::shared_ptr<std::string>;
 
-std::shared_ptr<WdcHeadObjectInnerResponse> headOf(const WdcObjectCallFrame::Prepared& prepared, const StringPtr& bucket,
-                                                 const std::string& key) {
+std::shared_ptr<WdcHeadObjectInnerResponse> headOf(const WdcObjectCallFrame::Prepared& prepared,
+                                                   const StringPtr& bucket, const std::string& key) {
     WdcHeadObjectInnerCall inner(prepared.options);
     inner.setBucket(bucket);
     inner.setObject(std::make_shared<std::string>(key));
@@ -107,7 +107,8 @@ void WdcGetFileStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     if (key.back() != '/') {
         auto status = prepared.ctx->getStatus();
         auto objectStatus = std::dynamic_pointer_cast<WdcObjectStatus>(status);
-        notFound = objectStatus ? std::make_shared<WdcObjectStatus>(*objectStatus) : std::make_shared<WdoStatus>(*status);
+        notFound =
+            objectStatus ? std::make_shared<WdcObjectStatus>(*objectStatus) : std::make_shared<WdoStatus>(*status);
     }
     const std::string dirKey = key.back() == '/' ? key : key + "/";
     prepared.ctx->clear();

@@ -18,14 +18,14 @@ std::shared_ptr<Call> makeMetaCall(std::shared_ptr<Options> options) {
 
 }  // namespace
 
-#define WDC_META_DEFINE_CALL(op, Op, ...)                                                                \
-    std::shared_ptr<Wdo##Op##Call> WdcMetaOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx> ctx,    \
+#define WDC_META_DEFINE_CALL(op, Op, ...)                                                                  \
+    std::shared_ptr<Wdo##Op##Call> WdcMetaOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx> ctx,      \
                                                               std::shared_ptr<Wdo##Op##Options> options) { \
-        auto call = makeMetaCall<Wdo##Op##Call>(std::move(options));                                     \
-        if (!call) {                                                                                     \
-            refuse(ctx, #op);                                                                            \
-        }                                                                                                \
-        return call;                                                                                     \
+        auto call = makeMetaCall<Wdo##Op##Call>(std::move(options));                                       \
+        if (!call) {                                                                                       \
+            refuse(ctx, #op);                                                                              \
+        }                                                                                                  \
+        return call;                                                                                       \
     }
 
 #define WDC_META_SKIP_CALL(op, Op, words)

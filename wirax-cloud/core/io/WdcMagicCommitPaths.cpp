@@ -24,7 +24,9 @@ std::string magicShown(const std::shared_ptr<std::string>& text) {
 
 WdcMagicCommitPaths::WdcMagicCommitPaths(StringPtr uri) : uri(std::move(uri)) {}
 
-bool WdcMagicCommitPaths::isAbsolutePath(const StringPtr& path) { return path && !path->empty() && path->front() == '/'; }
+bool WdcMagicCommitPaths::isAbsolutePath(const StringPtr& path) {
+    return path && !path->empty() && path->front() == '/';
+}
 
 void WdcMagicCommitPaths::splitPathToElements() {
     WdoPath parsed(uri);

@@ -18,7 +18,10 @@ std::function<int64_t()>& WdcWriter::clock() {
 }
 
 WdcWriterImpl::WdcWriterImpl(int32_t flushInterval, int64_t position, std::shared_ptr<WdcAbstractWriter> writer)
-    : lastFlushTime(WdcWriter::clock()()), flushInterval(flushInterval), position(position), writer(std::move(writer)) {}
+    : lastFlushTime(WdcWriter::clock()()),
+      flushInterval(flushInterval),
+      position(position),
+      writer(std::move(writer)) {}
 
 WdcWriterImpl::~WdcWriterImpl() {
     if (writer) writer->cleanUp();

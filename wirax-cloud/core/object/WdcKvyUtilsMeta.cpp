@@ -24,7 +24,9 @@ void metaWriteString(Writer& writer, const StringPtr& text) {
     writer.String(chars, static_cast<rapidjson::SizeType>(std::strlen(chars)));
 }
 
-void metaWriteKey(Writer& writer, const StringPtr& key) { writer.Key(key->c_str(), static_cast<rapidjson::SizeType>(key->size())); }
+void metaWriteKey(Writer& writer, const StringPtr& key) {
+    writer.Key(key->c_str(), static_cast<rapidjson::SizeType>(key->size()));
+}
 
 bool metaSet(const StringPtr& text) { return text && !text->empty(); }
 
@@ -97,13 +99,13 @@ StringPtr WdcKvyUtils::fileMetaInfoToJsonString(std::shared_ptr<WdcStoreHandleCt
 }
 
 std::shared_ptr<WdoFileMetaInfo> WdcKvyUtils::fileMetaInfoFromJsonString(std::shared_ptr<WdcStoreHandleCtx>& ctx,
-                                                                          const StringPtr& value) {
+                                                                         const StringPtr& value) {
     auto info = std::make_shared<WdoFileMetaInfo>();
     const std::string text = value ? *value : std::string();
     // Decoded bytes are fewer than the text's characters; one more for the terminating zero.
     std::vector<unsigned char> decoded(text.size() + 1, 0);
-    const int length = base64Decode(decoded.data(), text.c_str(), static_cast<int>(text.size()),
-                                    static_cast<int>(decoded.size()));
+    const int length =
+        base64Decode(decoded.data(), text.c_str(), static_cast<int>(text.size()), static_cast<int>(decoded.size()));
     if (length < 0) {
         if (ctx) ctx->setError(4120, "Failed to decode meta info.");
         return info;

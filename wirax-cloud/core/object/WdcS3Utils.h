@@ -41,7 +41,8 @@ public:
     // XML twins and the S3 restore body (WdcS3UtilsXml.cpp).
     static StringPtr getXmlNodeValue(rapidxml::xml_node<char>* node, const char* name);
     static StringPtr newXmlBuff(rapidxml::xml_document<char>* document);
-    static void getCommonPrefix(rapidxml::xml_node<char>* node, const std::shared_ptr<std::vector<StringPtr>>& prefixes);
+    static void getCommonPrefix(rapidxml::xml_node<char>* node,
+                                const std::shared_ptr<std::vector<StringPtr>>& prefixes);
     // <RestoreRequest>[<Days>n</Days>]</RestoreRequest>; S3 has no retrieval tier here.
     static StringPtr buildRestoreObjectXml(int days);
 };

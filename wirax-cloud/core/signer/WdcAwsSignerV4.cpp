@@ -10,8 +10,8 @@
 #include "wirax-cloud/core/object/WdcS3Utils.h"
 #include "wirax-cloud/core/signer/WdcSignerUtil.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
-#include "wirax-store/core/http/WdoHttpTransportUtil.h"
 #include "wirax-store/core/WdoStrUtil.h"
+#include "wirax-store/core/http/WdoHttpTransportUtil.h"
 
 const std::unordered_set<std::string> WdcAwsSignerV4::_v4_ignored_headers = {"Authorization", "User-Agent",
                                                                              "X-Amzn-Trace-Id"};

@@ -9,8 +9,8 @@
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/signer/WdcSignerUtil.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
-#include "wirax-store/core/http/WdoHttpTransportUtil.h"
 #include "wirax-store/core/WdoStrUtil.h"
+#include "wirax-store/core/http/WdoHttpTransportUtil.h"
 
 const std::string WdcTavlonSignerV4::_kvy_header_prefix = "x-kvy-";
 const std::unordered_set<std::string> WdcTavlonSignerV4::_v4_signed_headers = {"content-type", "content-md5"};

@@ -14,7 +14,8 @@ class WdoAuthCredentialsProvider {
 public:
     virtual ~WdoAuthCredentialsProvider() = default;
     // Binds the provider to its options and obtains the first credentials; errors go to ctx.
-    virtual void init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoAuthCredentialsProviderOptions> options) = 0;
+    virtual void init(std::shared_ptr<WdoHandleCtx> ctx,
+                      std::shared_ptr<WdoAuthCredentialsProviderOptions> options) = 0;
     virtual std::shared_ptr<WdoAuthCredentials> getCredentials(std::shared_ptr<WdoHandleCtx> ctx,
                                                                std::shared_ptr<WdoAuthCredentialsOptions> options) = 0;
     virtual fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> asyncGetCredentials(

@@ -16,12 +16,11 @@ public:
         std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoAuthCredentialsOptions> options) override;
     bool isSts() override { return false; }
 
-    static std::shared_ptr<WdoAuthCredentialsProvider> create(std::shared_ptr<WdoHandleCtx> ctx,
-                                                              std::shared_ptr<WdoAuthCredentialsProviderOptions> options);
+    static std::shared_ptr<WdoAuthCredentialsProvider> create(
+        std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoAuthCredentialsProviderOptions> options);
     // "TYPE:SIMPLE", then ";" and the options' cache key when there is one.
     static std::string identify(std::shared_ptr<WdoHandleCtx> ctx,
                                 std::shared_ptr<WdoAuthCredentialsProviderOptions> options);
-
 
 private:
     std::shared_ptr<WdoAuthCredentials> _credentials;

@@ -14,7 +14,8 @@ public:
     WdoAuthSimpleCredentialsProviderOptions(StringPtr accessKeyId, StringPtr accessKeySecret);
     WdoAuthSimpleCredentialsProviderOptions(StringPtr accessKeyId, StringPtr accessKeySecret, StringPtr securityToken);
     // Copies the source's record (deeply); a null source leaves credentials null.
-    explicit WdoAuthSimpleCredentialsProviderOptions(const std::shared_ptr<WdoAuthSimpleCredentialsProviderOptions>& source);
+    explicit WdoAuthSimpleCredentialsProviderOptions(
+        const std::shared_ptr<WdoAuthSimpleCredentialsProviderOptions>& source);
 
     std::string type() override { return "SIMPLE"; }
     std::string getProviderType() override { return "SIMPLE"; }

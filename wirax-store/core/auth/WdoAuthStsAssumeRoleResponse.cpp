@@ -18,7 +18,8 @@ void WdoAuthStsAssumeRoleResponse::parseXml(std::string& body) {
     try {
         WcomXmlParse::parse<0>(doc, body.data() + start);
     } catch (const rapidxml::parse_error&) {
-        LOG(INFO) << "parseXml" << " Bad Rest Response";
+        LOG(INFO) << "parseXml"
+                  << " Bad Rest Response";
         return;
     }
     rapidxml::xml_node<char>* root = doc.first_node(rootName_, 0, true);

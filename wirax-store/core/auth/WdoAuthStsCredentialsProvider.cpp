@@ -55,9 +55,7 @@ void WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(int64_t millis) {
     stsProviderPauseUnitMillis.store(millis < 0 ? 0 : millis);
 }
 
-int64_t WdoAuthStsCredentialsProvider::getRetryPauseUnitMillis() {
-    return stsProviderPauseUnitMillis.load();
-}
+int64_t WdoAuthStsCredentialsProvider::getRetryPauseUnitMillis() { return stsProviderPauseUnitMillis.load(); }
 
 std::shared_ptr<WdoAuthCredentialsProvider> WdoAuthStsCredentialsProvider::create(
     std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoAuthCredentialsProviderOptions> options) {
@@ -101,7 +99,7 @@ std::shared_ptr<WdoAuthCredentials> WdoAuthStsCredentialsProvider::readCredentia
 }
 
 fluxcoro::coro::Lazy<void> WdoAuthStsCredentialsProvider::asyncInternalInit(std::shared_ptr<WdoHandleCtx> ctx,
-                                                                             std::string providerType) {
+                                                                            std::string providerType) {
     auto guard = co_await _initMutex.coScopedLock();
     if (_initialized.load()) {
         co_return;
@@ -132,9 +130,9 @@ fluxcoro::coro::Lazy<void> WdoAuthStsCredentialsProvider::asyncInternalInit(std:
     std::shared_ptr<WdoAuthCredentials> held;
     if (ctx->isOk() && stsProviderUsable(result)) {
         held = result;
-        LOG(INFO) << "Auth initialized" << ", current time: " << CommonTimer::currentTimeMillis()
-                  << ", updated time: " << result->updatedTime << ", accessKeyId: " << result->idForLog()
-                  << ", time elapsed: " << timer.elapsed2();
+        LOG(INFO) << "Auth initialized"
+                  << ", current time: " << CommonTimer::currentTimeMillis() << ", updated time: " << result->updatedTime
+                  << ", accessKeyId: " << result->idForLog() << ", time elapsed: " << timer.elapsed2();
     } else if (ctx->isOk()) {
         LOG(WARNING) << "cannot get token from provider: " << providerText;
         ctx->setError(WdoCode::CredentialsUnavailable, ("cannot get token from provider " + providerText).c_str());
@@ -166,7 +164,8 @@ fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsP
     const bool forceUpdate = options ? options->forceUpdate : false;
     const int64_t interval = options ? options->intervalMillis : 60000;
     if (VLOG_IS_ON(99)) {
-        VLOG(99) << "Token key: " << _providerOptions->getCacheKeyForLog() << ", force update: " << (forceUpdate ? 1 : 0);
+        VLOG(99) << "Token key: " << _providerOptions->getCacheKeyForLog()
+                 << ", force update: " << (forceUpdate ? 1 : 0);
     }
     if (!_initialized.load()) {
         co_await asyncInternalInit(ctx, providerType);
@@ -190,7 +189,8 @@ fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsP
         if (!forceUpdate && stsProviderUsable(_credentials)) {
             if (VLOG_IS_ON(99)) {
                 VLOG(99) << "Get the updated token from cache, token key: " << _providerOptions->getCacheKeyForLog()
-                         << ", force update: " << (forceUpdate ? 1 : 0) << ", accessKeyId: " << _credentials->idForLog();
+                         << ", force update: " << (forceUpdate ? 1 : 0)
+                         << ", accessKeyId: " << _credentials->idForLog();
             }
             co_return _credentials;
         }
@@ -271,9 +271,10 @@ fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsP
         LOG(INFO) << "Auth not entirely updated, time elapsed " << timer.elapsed2();
     } else {
         _credentials = fresh;
-        LOG(INFO) << "Auth updated" << ", current time: " << CommonTimer::currentTimeMillis()
-                  << ", updated time: " << fresh->updatedTime << ", force update: " << (forceUpdate ? 1 : 0)
-                  << ", accessKeyId: " << fresh->idForLog() << ", time elapsed: " << timer.elapsed2();
+        LOG(INFO) << "Auth updated"
+                  << ", current time: " << CommonTimer::currentTimeMillis() << ", updated time: " << fresh->updatedTime
+                  << ", force update: " << (forceUpdate ? 1 : 0) << ", accessKeyId: " << fresh->idForLog()
+                  << ", time elapsed: " << timer.elapsed2();
     }
     co_return _credentials;
 }

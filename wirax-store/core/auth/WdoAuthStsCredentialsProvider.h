@@ -33,8 +33,8 @@ public:
     void internalInit(std::shared_ptr<WdoHandleCtx> ctx, std::string providerType);
     fluxcoro::coro::Lazy<void> asyncInternalInit(std::shared_ptr<WdoHandleCtx> ctx, std::string providerType);
 
-    static std::shared_ptr<WdoAuthCredentialsProvider> create(std::shared_ptr<WdoHandleCtx> ctx,
-                                                              std::shared_ptr<WdoAuthCredentialsProviderOptions> options);
+    static std::shared_ptr<WdoAuthCredentialsProvider> create(
+        std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoAuthCredentialsProviderOptions> options);
     // "TYPE:STS", then ";" and the options' cache key when there is one.
     static std::string identify(std::shared_ptr<WdoHandleCtx> ctx,
                                 std::shared_ptr<WdoAuthCredentialsProviderOptions> options);

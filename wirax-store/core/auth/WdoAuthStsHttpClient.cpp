@@ -13,9 +13,9 @@
 
 namespace {
 const std::vector<std::string>& stsIgnoreKeysNonRoleAK() {
-    static const std::vector<std::string> keys = {"404 Not Found",          "NoSuchKey", "Bad Request",
-                                                  "ObjectDoesNotMatchPrefixLink", "SignatureDoesNotMatch",
-                                                  "InvalidAccessKeyId",     "403 Forbidden"};
+    static const std::vector<std::string> keys = {
+        "404 Not Found",         "NoSuchKey",          "Bad Request",  "ObjectDoesNotMatchPrefixLink",
+        "SignatureDoesNotMatch", "InvalidAccessKeyId", "403 Forbidden"};
     return keys;
 }
 

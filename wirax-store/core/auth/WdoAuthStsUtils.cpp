@@ -5,13 +5,11 @@
 #include "wirax-base/text/WcomPercentCoding.h"
 
 std::shared_ptr<std::string> WdoAuthStsUtils::urlEncode(const std::shared_ptr<std::string>& text, const char* keep) {
-    return std::make_shared<std::string>(
-        text ? WcomPercentCoding::encode(*text, keep != nullptr ? keep : "") : std::string());
+    return std::make_shared<std::string>(text ? WcomPercentCoding::encode(*text, keep != nullptr ? keep : "")
+                                              : std::string());
 }
 
-int WdoAuthStsUtils::base64_encode_max_length(int n) {
-    return (n + 2) / 3 * 4 + 1;
-}
+int WdoAuthStsUtils::base64_encode_max_length(int n) { return (n + 2) / 3 * 4 + 1; }
 
 int WdoAuthStsUtils::base64_encode(const unsigned char* in, int n, char* out) {
     return n <= 0 ? 0 : WcomBase64Util::base64Encode(in, n, out);

@@ -35,7 +35,8 @@ public:
     std::string getDefaultProvider() { return _globalContext->getDefaultProvider(); }
     std::shared_ptr<std::string> getDefaultKmvRole() { return _globalContext->getDefaultKmvRole(); }
     std::shared_ptr<WdoOptions> getProviderProperties() { return _globalContext->getProviderProperties(); }
-    void setDefaultProvider(const std::shared_ptr<std::string>& provider, const std::shared_ptr<std::string>& defaultRole,
+    void setDefaultProvider(const std::shared_ptr<std::string>& provider,
+                            const std::shared_ptr<std::string>& defaultRole,
                             const std::shared_ptr<WdoOptions>& properties) {
         _globalContext->setDefaultProvider(provider, defaultRole, properties);
     }

@@ -204,7 +204,7 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::a
 }
 
 WdoTavlonMetaClient::CredentialsPtr WdoTavlonMetaClient::getCredentialsFromSecrets(std::shared_ptr<WdoHandleCtx> ctx,
-                                                                                    OptionsPtr options) {
+                                                                                   OptionsPtr options) {
     const std::string p = options && options->provider ? *options->provider : std::string();
     LOG(INFO) << "Update kvy auth: client will get token from Secrets PrefixPath: " << p;
     std::string path = p;
@@ -359,8 +359,9 @@ void WdoTavlonMetaClient::decodeCredential(std::shared_ptr<WdoHandleCtx> ctx, co
         const StringPtr& key;
         const char* warning;
     };
-    const KeyToDecode keys[] = {{WdoAuthConfigKeys::AR_STS_ACCESS_KEY_ID, "Failed to to decode stsAccessKeyId"},
-                                {WdoAuthConfigKeys::AR_STS_ACCESS_KEY_SECRET, "Failed to to decode stsAccessKeySecret"}};
+    const KeyToDecode keys[] = {
+        {WdoAuthConfigKeys::AR_STS_ACCESS_KEY_ID, "Failed to to decode stsAccessKeyId"},
+        {WdoAuthConfigKeys::AR_STS_ACCESS_KEY_SECRET, "Failed to to decode stsAccessKeySecret"}};
     for (const auto& entry : keys) {
         auto encoded = getProviderProperty(options->properties, entry.key);
         if (encoded->empty()) {
@@ -575,8 +576,8 @@ const char* const kHttpsCaFileOption = "https.ca.file";
 // 23005 on ctx when the text is not a whole number (a bad setting is refused, never
 // replaced by a default).
 template <typename T>
-bool metaClientNumberProperty(const std::shared_ptr<WdoHandleCtx>& ctx, const std::string& key,
-                              const std::string& text, std::optional<T>& out) {
+bool metaClientNumberProperty(const std::shared_ptr<WdoHandleCtx>& ctx, const std::string& key, const std::string& text,
+                              std::optional<T>& out) {
     if (text.empty()) {
         return true;
     }
@@ -690,23 +691,25 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
         // reaches a log line or the caller.
         const std::string message =
             status->message ? WcomSecretMask::maskUrlSecrets(*status->message) : std::string(kWcomNullText);
-        LOG(WARNING) << "Fail to get secrets from STS with roleArn: " << *roleArn << " , roleSessionName: " << *sessionName
-                     << " , ErrorCode: " << status->code << " , ErrorMessage: " << message;
+        LOG(WARNING) << "Fail to get secrets from STS with roleArn: " << *roleArn
+                     << " , roleSessionName: " << *sessionName << " , ErrorCode: " << status->code
+                     << " , ErrorMessage: " << message;
         ctx->setError(WdoCode::CredentialsUnavailable, message.c_str());
         co_return nullptr;
     }
-    const std::string failure = "Failed to get secrets from STS with roleArn: " + *roleArn +
-                                " roleSessionName: " + *sessionName;
+    const std::string failure =
+        "Failed to get secrets from STS with roleArn: " + *roleArn + " roleSessionName: " + *sessionName;
     if (!answered) {
-        LOG(WARNING) << "Fail to get secrets from STS with roleArn: " << *roleArn << " , roleSessionName: " << *sessionName;
+        LOG(WARNING) << "Fail to get secrets from STS with roleArn: " << *roleArn
+                     << " , roleSessionName: " << *sessionName;
         ctx->setError(WdoCode::CredentialsUnavailable, failure.c_str());
         co_return nullptr;
     }
     if (!credentials || !credentials->accessKeyId || credentials->accessKeyId->empty() ||
         !credentials->accessKeySecret || credentials->accessKeySecret->empty() || !credentials->securityToken ||
         credentials->securityToken->empty()) {
-        LOG(WARNING) << "Fail to get secrets from STS with roleArn: " << *roleArn << " , roleSessionName: " << *sessionName
-                     << " credential is null";
+        LOG(WARNING) << "Fail to get secrets from STS with roleArn: " << *roleArn
+                     << " , roleSessionName: " << *sessionName << " credential is null";
         ctx->setError(WdoCode::CredentialsUnavailable, failure.c_str());
         co_return nullptr;
     }

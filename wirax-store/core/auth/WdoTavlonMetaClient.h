@@ -72,9 +72,8 @@ public:
     // URL, secrets and plugin sources.
     fluxcoro::coro::Lazy<CredentialsPtr> getCredentialsFromUrl(std::shared_ptr<WdoHandleCtx> ctx, std::string url);
     CredentialsPtr getCredentialsFromSecrets(std::shared_ptr<WdoHandleCtx> ctx, OptionsPtr options);
-    fluxcoro::coro::Lazy<CredentialsPtr> getCredentialsFromPlugin(std::shared_ptr<WdoHandleCtx> ctx,
-                                                                  OptionsPtr options, CredentialsPtr currentCredentials,
-                                                                  bool forceUpdate);
+    fluxcoro::coro::Lazy<CredentialsPtr> getCredentialsFromPlugin(std::shared_ptr<WdoHandleCtx> ctx, OptionsPtr options,
+                                                                  CredentialsPtr currentCredentials, bool forceUpdate);
 
     // Assume-role source.
     fluxcoro::coro::Lazy<CredentialsPtr> getCredentialsFromSts(std::shared_ptr<WdoHandleCtx> ctx, OptionsPtr options);

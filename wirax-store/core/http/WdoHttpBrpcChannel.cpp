@@ -91,7 +91,8 @@ WdoHttpBrpcChannel::~WdoHttpBrpcChannel() = default;
 WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
     Result result;
     BeastEndpoint& endpoint = *impl_->endpoints[impl_->next++ % impl_->endpoints.size()];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(call.timeoutMs, 1));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(call.timeoutMs, 1));
 
     http::request<http::span_body<const char>> request;
     request.method_string(call.method);
@@ -116,8 +117,9 @@ WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
         }
         if (!conn) {
             conn = std::make_unique<BeastConnection>();
-            const auto connectBy = std::min(deadline, std::chrono::steady_clock::now() +
-                                                          std::chrono::milliseconds(std::max<int64_t>(call.connectTimeoutMs, 1)));
+            const auto connectBy =
+                std::min(deadline, std::chrono::steady_clock::now() +
+                                       std::chrono::milliseconds(std::max<int64_t>(call.connectTimeoutMs, 1)));
             conn->stream.expires_at(connectBy);
             auto ec = beastRun(*conn, [&](auto handler) { conn->stream.async_connect(endpoint.addresses, handler); });
             if (ec) {

@@ -154,7 +154,8 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         WdoHttpBrpcChannelPool::getInstance().getChannel(target, options_->getRetryCount(), resetChannel_.load());
     if (!channel) {
         VLOG(99) << "Channel init failed " << loggedUrl;
-        response->setStatus(WdoCode::HttpConnectFailure, std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
+        response->setStatus(WdoCode::HttpConnectFailure,
+                            std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
         return;
     }
     call.connectTimeoutMs = options_->getConnectionTimeout();
@@ -180,8 +181,8 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
                 break;
         }
         resetChannel_ = true;
-        response->setStatus(code, std::make_shared<std::string>(result.errorText + " [ErrorCode]: " +
-                                                                 std::to_string(errorCode)));
+        response->setStatus(
+            code, std::make_shared<std::string>(result.errorText + " [ErrorCode]: " + std::to_string(errorCode)));
         return;
     }
     if (WdoHttpErrorMapping::isHttpError(result.status)) {

@@ -36,7 +36,7 @@ bool wdoHttpNoAnswer(int code) {
 }  // namespace
 
 std::shared_ptr<WdoHttpAbstractClient> WdoHttpClient::makeTransport(WdoHttpLibType kind,
-                                                                   std::shared_ptr<WdoHttpClientOptions> options) {
+                                                                    std::shared_ptr<WdoHttpClientOptions> options) {
     switch (kind) {
         case WDO_HTTP_LIB_BRPC:
             return std::make_shared<WdoHttpBrpcClient>(std::move(options));
@@ -193,8 +193,8 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncTask(std::shared_ptr<WdoHttpAbstr
         if (wdoHttpNoAnswer(status->code)) {
             request->noteAnswerLost();
         }
-        VLOG(2) << "errorCode: " << status->code << ", errorMessage: " << status->toString()
-                << ", retry: " << attempt << ", max retry count: " << retryCount << ", start to refresh the client.";
+        VLOG(2) << "errorCode: " << status->code << ", errorMessage: " << status->toString() << ", retry: " << attempt
+                << ", max retry count: " << retryCount << ", start to refresh the client.";
         co_await coro_io::sleep_for(
             std::chrono::milliseconds(wdoHttpBackoffMs(options->getRetryInterval(), attempt - 1)));
         co_await asyncRefreshRequest(request, status);

@@ -18,9 +18,8 @@ class WdoHttpClientOptions;
 // creation function makes one, which is cached (least recently used out, 10 by default).
 // Two callers that miss one key at the same time end with the same client. Any thread
 // (locking: WdoKeyedRepository).
-class WdoHttpClientRepository
-    : public WdoKeyedRepository<WdoHttpClientOptions, WdoHttpClient, WdoHttpClientFactory,
-                                WcomLruCache<std::string, std::shared_ptr<WdoHttpClient>>> {
+class WdoHttpClientRepository : public WdoKeyedRepository<WdoHttpClientOptions, WdoHttpClient, WdoHttpClientFactory,
+                                                          WcomLruCache<std::string, std::shared_ptr<WdoHttpClient>>> {
 public:
     using Cache = WcomLruCache<std::string, std::shared_ptr<WdoHttpClient>>;
 

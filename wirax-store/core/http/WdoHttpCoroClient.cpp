@@ -146,9 +146,9 @@ std::unique_ptr<WdoHttpCoroClient::coro_http_cntl> prepare_cntl(WdoHttpCoroClien
         cntl->headers.emplace(name, value ? *value : std::string());
     }
     auto textOf = [](const std::shared_ptr<std::string>& part) { return part ? *part : std::string(); };
-    cntl->headers.emplace("user-agent",
-                          WdoHttpCoroClient::getUserAgent(textOf(userAgentParts.module), textOf(userAgentParts.features),
-                                                          textOf(userAgentParts.extended)));
+    cntl->headers.emplace(
+        "user-agent", WdoHttpCoroClient::getUserAgent(textOf(userAgentParts.module), textOf(userAgentParts.features),
+                                                      textOf(userAgentParts.extended)));
     cntl->headers.emplace("Host", *request->getHost());
     cntl->url = *request->getUrl();
     cntl->method = http_method_convert(request->getMethod());
@@ -208,8 +208,8 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
         std::vector<std::string_view> hostNames;
         for (size_t start = 0;;) {
             const auto comma = hosts.find(',', start);
-            hostNames.emplace_back(std::string_view(hosts).substr(start, comma == std::string::npos ? std::string::npos
-                                                                                                      : comma - start));
+            hostNames.emplace_back(
+                std::string_view(hosts).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
             if (comma == std::string::npos) {
                 break;
             }
@@ -220,7 +220,8 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
 
         for (int attempt = 0;; ++attempt) {
             auto cntl = prepare_cntl(lbConfig.get(), request);
-            VLOG(99) << "Timeout: " << timeout << "ms" << ", IsChunkedUpload: " << (request->isChunkedUpload() ? 1 : 0)
+            VLOG(99) << "Timeout: " << timeout << "ms"
+                     << ", IsChunkedUpload: " << (request->isChunkedUpload() ? 1 : 0)
                      << ", Root Url: " << WcomSecretMask::maskUrlSecrets(rootUrl)
                      << ", Request body: " << cntl->body.size();
 
@@ -240,11 +241,11 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
                     client.set_request_timeout(std::chrono::milliseconds(timeout));
                     if (request->isBodyWithLocalFile()) {
                         VLOG(99) << "upload file name:" << *request->getBodyWithLocalFile();
-                        data = co_await client.async_upload(
-                            cntl->url, cntl->method, *request->getBodyWithLocalFile(),
-                            static_cast<unsigned long>(request->getOffsetWithLocalFile()),
-                            static_cast<long>(request->getBodySizeWithLocalFile()), marlode::req_content_type::none,
-                            cntl->headers);
+                        data =
+                            co_await client.async_upload(cntl->url, cntl->method, *request->getBodyWithLocalFile(),
+                                                         static_cast<unsigned long>(request->getOffsetWithLocalFile()),
+                                                         static_cast<long>(request->getBodySizeWithLocalFile()),
+                                                         marlode::req_content_type::none, cntl->headers);
                     } else {
                         marlode::req_context<std::string_view> ctx(marlode::req_content_type::none, "", cntl->body);
                         data = co_await client.async_request(std::string(cntl->url), cntl->method, std::move(ctx),
@@ -257,8 +258,8 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
                 if (wdoCoroPeerClosed(data.net_error)) {
                     // Only a connection that waited idle in the pool and gave no byte of
                     // an answer can have lost the request before the server acted on it.
-                    co_return reused && client.response_bytes() == 0 ? WdoCoroStep::STALE_CONNECTION
-                                                                     : WdoCoroStep::PEER_CLOSED;
+                    co_return reused&& client.response_bytes() == 0 ? WdoCoroStep::STALE_CONNECTION
+                                                                    : WdoCoroStep::PEER_CLOSED;
                 }
                 auto [code, message] = get_wirax_http_error(data, client, target.size());
                 if (code != 0) {
@@ -307,7 +308,8 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
             auto result = co_await pool->send_request(step, lbConfig->pool_config.client_config);
             if (!result) {
                 VLOG(2) << "load_balancer connected failed " << loggedUrl;
-                response->setStatus(WdoCode::HttpConnectFailure, std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
+                response->setStatus(WdoCode::HttpConnectFailure,
+                                    std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
                 co_return;
             }
             if (*result == WdoCoroStep::DONE) {
@@ -318,7 +320,8 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
             if (*result == WdoCoroStep::PEER_CLOSED || attempt + 1 > 4) {
                 VLOG(2) << "request failed by server close connection actively";
                 // Status texts reach the user: the URL goes in masked, as in the logs.
-                response->setStatus(WdoCode::HttpConnectFailure, std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
+                response->setStatus(WdoCode::HttpConnectFailure,
+                                    std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
                 co_return;
             }
             // The request went out on the stale connection; a server that read it before

@@ -32,9 +32,7 @@ struct CurlTransferState {
     int fd = -1;  // the body file, opened once per transfer
 };
 
-int32_t curlClamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX));
-}
+int32_t curlClamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); }
 
 size_t curlSendBody(char* buffer, size_t size, size_t count, void* userdata) {
     auto* state = static_cast<CurlTransferState*>(userdata);
@@ -57,7 +55,8 @@ size_t curlSendBody(char* buffer, size_t size, size_t count, void* userdata) {
         if (state->fd < 0) {
             state->fd = WcomFileUtil::openFile(path.c_str(), false, false);
             if (state->fd < 0) {
-                LOG(WARNING) << "sendBody" << " cannot find file on local disk";
+                LOG(WARNING) << "sendBody"
+                             << " cannot find file on local disk";
                 return CURL_READFUNC_ABORT;
             }
         }
@@ -223,7 +222,8 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     CurlHttpPool& pool = CurlHttpPool::getInstance();
     CURL* handle = static_cast<CURL*>(pool.Acquire());
     if (handle == nullptr) {
-        response->setStatus(WdoCode::NotSupported, std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
+        response->setStatus(WdoCode::NotSupported,
+                            std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
         return;
     }
     CurlTransferState state;
@@ -304,8 +304,7 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     curl_easy_setopt(handle, CURLOPT_READDATA, &state);
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
-    VLOG(99) << "Send request to " << loggedUrl << " method "
-             << WdoHttpTransportUtil::methodName(request->getMethod());
+    VLOG(99) << "Send request to " << loggedUrl << " method " << WdoHttpTransportUtil::methodName(request->getMethod());
 
     result = curl_easy_perform(handle);
     long httpCode = 0;

@@ -33,9 +33,7 @@ WdoHttpRequest::StringPtr WdoHttpRequest::getHost() const {
     return host_;
 }
 
-void WdoHttpRequest::setHeader(StringPtr name, StringPtr value) {
-    headers_[*name] = std::move(value);
-}
+void WdoHttpRequest::setHeader(StringPtr name, StringPtr value) { headers_[*name] = std::move(value); }
 
 WdoHttpRequest::StringPtr WdoHttpRequest::getHeader(const StringPtr& name) const {
     if (name) {
@@ -56,8 +54,8 @@ void WdoHttpRequest::setBody(StringPtr body) {
 
 WdoHttpRequest::StringPtr WdoHttpRequest::getBody() {
     if (!body_) {
-        body_ = bodyView_.data() != nullptr ? std::make_shared<std::string>(bodyView_)
-                                            : std::make_shared<std::string>();
+        body_ =
+            bodyView_.data() != nullptr ? std::make_shared<std::string>(bodyView_) : std::make_shared<std::string>();
     }
     return body_;
 }

@@ -36,9 +36,7 @@ WdoHttpResponse::StringPtr WdoHttpResponse::getBody() {
     return body_;
 }
 
-void WdoHttpResponse::setHeader(const std::string& name, StringPtr value) {
-    headers_[name] = std::move(value);
-}
+void WdoHttpResponse::setHeader(const std::string& name, StringPtr value) { headers_[name] = std::move(value); }
 
 void WdoHttpResponse::setHeader(std::string_view name, std::string_view value) {
     headers_[std::string(name)] = std::make_shared<std::string>(value);

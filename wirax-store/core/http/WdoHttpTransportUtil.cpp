@@ -146,8 +146,8 @@ std::string WdoHttpTransportUtil::requestTarget(std::string_view url) {
 }
 
 std::function<void()> WdoHttpTransportUtil::blockingSend(WdoHttpAbstractClient* transport,
-                                                        std::shared_ptr<WdoHttpRequest> request,
-                                                        std::shared_ptr<WdoHttpResponse> response) {
+                                                         std::shared_ptr<WdoHttpRequest> request,
+                                                         std::shared_ptr<WdoHttpResponse> response) {
     return [transport, request = std::move(request), response = std::move(response)] {
         transport->sendRequest(request, response);
     };

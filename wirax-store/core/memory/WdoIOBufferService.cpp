@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFileUtil.h"
+#include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoOptions.h"

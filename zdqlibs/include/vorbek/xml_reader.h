@@ -309,9 +309,13 @@ struct is_vector : std::false_type {};
 template <class T, class A>
 struct is_vector<std::vector<T, A>> : std::true_type {};
 template <class T>
-concept sink = requires(T& s, typename T::record_type& r) { s.accept(r); };
+concept sink = requires(T& s, typename T::record_type& r) {
+    s.accept(r);
+};
 template <class T>
-concept value_sink = requires(T& s, typename T::value_type& v) { s.accept(v); };
+concept value_sink = requires(T& s, typename T::value_type& v) {
+    s.accept(v);
+};
 
 template <class Record>
 void read_record(Record& record, const char*& p, const char* end, std::string_view name);

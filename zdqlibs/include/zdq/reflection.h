@@ -52,10 +52,11 @@ inline constexpr size_t member_count = std::tuple_size_v<std::decay_t<decltype(d
 template <class Record, class Visitor>
 constexpr void for_each(Record& record, Visitor&& visitor) {
     [&]<size_t... I>(std::index_sequence<I...>) {
-        (visitor(std::get<I>(descriptor<Record>::members).handle.of(record), std::get<I>(descriptor<Record>::members).name,
-                 I),
+        (visitor(std::get<I>(descriptor<Record>::members).handle.of(record),
+                 std::get<I>(descriptor<Record>::members).name, I),
          ...);
-    }(std::make_index_sequence<member_count<Record>>());
+    }
+    (std::make_index_sequence<member_count<Record>>());
 }
 
 template <class Record>
@@ -64,7 +65,8 @@ constexpr std::string_view member_name(size_t index) {
         std::string_view name;
         ((index == I ? (name = std::get<I>(descriptor<Record>::members).name, true) : false) || ...);
         return name;
-    }(std::make_index_sequence<member_count<Record>>());
+    }
+    (std::make_index_sequence<member_count<Record>>());
 }
 
 // Calls visitor(member, name) for the member with that index; false for an index that is no
@@ -77,7 +79,8 @@ constexpr bool visit_member(Record& record, size_t index, Visitor&& visitor) {
                                true)
                             : false) ||
                 ...);
-    }(std::make_index_sequence<member_count<Record>>());
+    }
+    (std::make_index_sequence<member_count<Record>>());
 }
 
 inline constexpr size_t npos = static_cast<size_t>(-1);

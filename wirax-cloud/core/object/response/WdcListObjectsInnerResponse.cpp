@@ -27,11 +27,11 @@ struct zdq::reflection::descriptor<CommonPrefixes_t> {
 template <>
 struct zdq::reflection::descriptor<WdcListingEntry> {
     using E = WdcListingEntry;
-    static constexpr auto members = std::make_tuple(
-        member("Key", &E::Key), member("ETag", &E::ETag), member("StorageClass", &E::StorageClass),
-        member("VersionId", &E::VersionId), member("RestoreInfo", &E::RestoreInfo), member("Size", &E::Size),
-        member("LastModified", &E::LastModified), member("IsLatest", &E::IsLatest), member("Type", &E::Type),
-        member("Owner", &E::Owner));
+    static constexpr auto members =
+        std::make_tuple(member("Key", &E::Key), member("ETag", &E::ETag), member("StorageClass", &E::StorageClass),
+                        member("VersionId", &E::VersionId), member("RestoreInfo", &E::RestoreInfo),
+                        member("Size", &E::Size), member("LastModified", &E::LastModified),
+                        member("IsLatest", &E::IsLatest), member("Type", &E::Type), member("Owner", &E::Owner));
 };
 
 template <>
@@ -150,8 +150,12 @@ void WdcListObjectsInnerResponse::acceptEntry(WdcListingEntry& entry, EntryKind 
     if (entry.Size < 0) throw std::runtime_error("a listed entry with a negative Size");
     std::shared_ptr<WdoObjectSummary> summary;
     switch (kind) {
-        case CONTENTS: summary = std::make_shared<WdoObjectSummary>(); break;
-        case VERSION: summary = std::make_shared<WdoObjectSummaryVersion>(); break;
+        case CONTENTS:
+            summary = std::make_shared<WdoObjectSummary>();
+            break;
+        case VERSION:
+            summary = std::make_shared<WdoObjectSummaryVersion>();
+            break;
         case DELETE_MARKER:
             summary = std::make_shared<WdoObjectSummaryDeleteMarker>();
             summary->setIsDeleteMarker(true);
