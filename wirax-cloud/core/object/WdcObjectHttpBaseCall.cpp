@@ -69,10 +69,10 @@ void WdcObjectHttpBaseCall::sendGuarded(const std::shared_ptr<WdoHttpClient>& cl
     try {
         client->sendRequest(request, response);
     } catch (const std::exception& e) {
-        response->setStatus(SEND_EXCEPTION_CODE, std::make_shared<std::string>(
-                                                     std::string("the send failed with an exception: ") + e.what()));
+        response->setStatus(WdoCode::HttpFailure, std::make_shared<std::string>(
+                                                      std::string("the send failed with an exception: ") + e.what()));
     } catch (...) {
-        response->setStatus(SEND_EXCEPTION_CODE, std::make_shared<std::string>("the send failed with an exception"));
+        response->setStatus(WdoCode::HttpFailure, std::make_shared<std::string>("the send failed with an exception"));
     }
 }
 
