@@ -135,19 +135,27 @@ std::shared_ptr<std::string> WdoIOBuffer::releasePageData(std::shared_ptr<WdoHan
     return std::move(page->data);
 }
 
+WdoIOBuffer::HeldPage WdoIOBuffer::lockPageData(std::shared_ptr<WdoHandleCtx>& ctx, int64_t& refused) {
+    auto page = lockPage(ctx, "page is null");
+    refused = -1;
+    if (page && !page->data) {
+        ctx->setError(WdoCode::InternalError, "pageData is null");
+        refused = 0;
+        return {};
+    }
+    if (page && static_cast<int64_t>(page->data->size()) < length_) {
+        ctx->setError(WdoCode::InternalError, "page data length not match");
+        return {};
+    }
+    return page;
+}
+
 int64_t WdoIOBuffer::read(std::shared_ptr<WdoHandleCtx>& ctx, char* dst, int64_t len, int64_t offset) {
     std::lock_guard<std::mutex> guard(mutex_);
-    const auto page = lockPage(ctx, "page is null");
+    int64_t refused = 0;
+    const auto page = lockPageData(ctx, refused);
     if (!page) {
-        return -1;
-    }
-    if (!page->data) {
-        ctx->setError(WdoCode::InternalError, "pageData is null");
-        return 0;
-    }
-    if (static_cast<int64_t>(page->data->size()) < length_) {
-        ctx->setError(WdoCode::InternalError, "page data length not match");
-        return -1;
+        return refused;
     }
     if (offset < 0 || offset >= length_ || len < 0) {
         LOG(ERROR) << "read offset " << offset << " exceeds remaining buffer size " << length_;
@@ -161,17 +169,10 @@ int64_t WdoIOBuffer::read(std::shared_ptr<WdoHandleCtx>& ctx, char* dst, int64_t
 
 int64_t WdoIOBuffer::write(std::shared_ptr<WdoHandleCtx>& ctx, const char* src, int64_t len) {
     std::lock_guard<std::mutex> guard(mutex_);
-    const auto page = lockPage(ctx, "page is null");
+    int64_t refused = 0;
+    const auto page = lockPageData(ctx, refused);
     if (!page) {
-        return -1;
-    }
-    if (!page->data) {
-        ctx->setError(WdoCode::InternalError, "pageData is null");
-        return 0;
-    }
-    if (static_cast<int64_t>(page->data->size()) < length_) {
-        ctx->setError(WdoCode::InternalError, "page data length not match");
-        return -1;
+        return refused;
     }
     const int64_t pos = page->offset;
     if (len < 0 || length_ - pos < len) {

@@ -63,6 +63,9 @@ private:
         WdoPage* operator->() const { return page.get(); }
     };
     HeldPage lockPage(std::shared_ptr<WdoHandleCtx>& ctx, const char* message);
+    // The page with its whole data string, for read and write; otherwise no page, the
+    // failure in the context and in `refused` the result to give (-1, or 0 for data released).
+    HeldPage lockPageData(std::shared_ptr<WdoHandleCtx>& ctx, int64_t& refused);
 
     std::weak_ptr<WdoPage> page_;
     const std::shared_ptr<WdoOptions> options_;
