@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -97,8 +98,8 @@ namespace {
 using wirax::testing::callStr;
 using wirax::testing::EmulatorProcess;
 
-// What a kind serves besides the meta and IO tables every store has. A case that needs
-// something its kind does not serve is skipped, naming what and the kind.
+// What a kind serves besides the meta and IO tables every store has. A case runs only on
+// the kinds that serve everything it needs.
 enum Served : unsigned {
     kObjectCalls = 1u << 0,         // the object table: head, get, put, listings, copy, delete, multipart, multi-delete
     kKvyOnlyCalls = 1u << 1,        // restore, append, tags, bucket info, object meta, symlinks, archive direct read
@@ -112,43 +113,13 @@ enum Served : unsigned {
     kForbidOverwrite = 1u << 9,     // the server refuses a write onto a present key when asked to
 };
 
-const char* nameOf(unsigned what) {
-    switch (what) {
-        case kObjectCalls:
-            return "the object table";
-        case kKvyOnlyCalls:
-            return "the Kvy-only calls";
-        case kKvyOnlyRefusal:
-            return "the refusal of Kvy-only calls";
-        case kVersionListing:
-            return "the version listing";
-        case kPartCalls:
-            return "upload-part-copy, the part and upload listings and abort";
-        case kServerControl:
-            return "a request journal, state and fault rules of the server";
-        case kImpliedDirectories:
-            return "directories implied by keys below them";
-        case kListDir:
-            return "the directory listing of the meta table";
-        case kFileStreams:
-            return "file streams";
-        case kForbidOverwrite:
-            return "refusing to overwrite when asked";
-    }
-    return "?";
-}
-
-// What each case needs of its kind, entered by STORE_CASE before main.
-std::map<std::string, unsigned>& needsOfCases() {
-    static std::map<std::string, unsigned> needs;
-    return needs;
-}
-
-// A case of the suite that needs `needs` (Served bits, 0 for none) of its kind. The fixture
-// skips it, visibly and before any server starts, on a kind that does not serve them.
-#define STORE_CASE(Name, needs)                                                           \
-    [[maybe_unused]] const bool kNeedsOf##Name = (needsOfCases()[#Name] = (needs), true); \
-    TYPED_TEST(WdoStoreConformanceTest, Name)
+// A case of the suite that needs `needs` (Served bits, 0 for none) of its kind: a suite of
+// its own, run on exactly the kinds that serve them (KindsServing, below the kinds).
+#define STORE_CASE(Name, needs)                                  \
+    template <class Kind>                                        \
+    class Name : public WdoStoreConformanceTest<Kind> {};        \
+    TYPED_TEST_SUITE(Name, KindsServing<(needs)>, KindTestName); \
+    TYPED_TEST(Name, OnEveryServingKind)
 
 // What a kind that lacks a part has in its place, so every case compiles for every kind.
 struct KindDefaults {
@@ -215,6 +186,7 @@ inline constexpr char kObjectStoreScript[] = "object_store.py";
 // signature): it serves everything, the Kvy-only calls too.
 struct KvyEmulatorKind : OnEmulator<KvyEmulatorKind, kObjectStoreScript>, ObjectStoreOn<KvyEmulatorKind> {
     static constexpr const char* kName = "Kvy dialect on the object-store emulator";
+    static constexpr const char* kTestName = "KvyEmulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyCalls | kVersionListing | kPartCalls | kServerControl |
                                         kImpliedDirectories | kFileStreams | kForbidOverwrite;
     static constexpr const char* kScheme = "kvy";
@@ -233,6 +205,7 @@ struct KvyEmulatorKind : OnEmulator<KvyEmulatorKind, kObjectStoreScript>, Object
 // with botocore's signers): the Kvy-only calls are refused (4001) without a request.
 struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectStoreOn<S3EmulatorKind> {
     static constexpr const char* kName = "S3 dialect on the object-store emulator";
+    static constexpr const char* kTestName = "S3Emulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyRefusal | kVersionListing | kPartCalls | kServerControl |
                                         kImpliedDirectories | kFileStreams | kForbidOverwrite;
     static constexpr const char* kScheme = "s3";
@@ -254,6 +227,7 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
 // its cases, saying so; under CI setup has run, so a missing one fails them.
 struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
     static constexpr const char* kName = "S3 dialect on s3rver";
+    static constexpr const char* kTestName = "S3rver";
     static constexpr unsigned kServes = kObjectCalls | kImpliedDirectories | kFileStreams;
     static constexpr const char* kScheme = "s3";
     static constexpr int kSignerIndex = 3;  // S3 V4
@@ -287,6 +261,7 @@ struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
 // built yet, so an open fails (4001) before it asks whether the file exists.
 struct FileSystemKind : OnEmulator<FileSystemKind, wirax::testing::kNamespaceScript> {
     static constexpr const char* kName = "file-system store on the namespace emulator";
+    static constexpr const char* kTestName = "FileSystem";
     static constexpr unsigned kServes = kServerControl | kListDir;
 
     static void prepareServer() {
@@ -321,16 +296,6 @@ protected:
     }
 
     void SetUp() override {
-        const char* name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        const auto needs = needsOfCases().find(name);
-        ASSERT_NE(needs, needsOfCases().end()) << name << " is no STORE_CASE";
-        std::string unserved;
-        for (unsigned bit = 1; bit != 0 && bit <= needs->second; bit <<= 1) {
-            if ((needs->second & bit) && !(Kind::kServes & bit)) {
-                unserved += (unserved.empty() ? "" : ", ") + std::string(nameOf(bit));
-            }
-        }
-        if (!unserved.empty()) GTEST_SKIP() << unserved << ": not served by this kind (" << Kind::kName << ")";
         // The suite's server starts with its first case that runs.
         if (!started_) {
             Kind::startServer();
@@ -489,8 +454,36 @@ protected:
     static inline bool started_ = false;
 };
 
-using StoreKinds = ::testing::Types<KvyEmulatorKind, S3EmulatorKind, S3rverKind, FileSystemKind>;
-TYPED_TEST_SUITE(WdoStoreConformanceTest, StoreKinds);
+// The kinds of the suite that serve every bit of `needs`, as the type list of a case.
+template <class... Kinds>
+struct KindList {};
+template <unsigned needs, class Kept, class... Rest>
+struct ServingFilter {
+    using type = Kept;
+};
+template <unsigned needs, class... Kept, class Kind, class... Rest>
+struct ServingFilter<needs, KindList<Kept...>, Kind, Rest...> {
+    using type = typename ServingFilter<
+        needs, std::conditional_t<(Kind::kServes & needs) == needs, KindList<Kept..., Kind>, KindList<Kept...>>,
+        Rest...>::type;
+};
+template <class List>
+struct AsTestTypes;
+template <class... Kinds>
+struct AsTestTypes<KindList<Kinds...>> {
+    using type = ::testing::Types<Kinds...>;
+};
+template <unsigned needs>
+using KindsServing = typename AsTestTypes<
+    typename ServingFilter<needs, KindList<>, KvyEmulatorKind, S3EmulatorKind, S3rverKind, FileSystemKind>::type>::type;
+
+// Test names carry the kind ("PutThenGetThenStatus/S3rver.OnEveryServingKind").
+struct KindTestName {
+    template <class Kind>
+    static std::string GetName(int) {
+        return Kind::kTestName;
+    }
+};
 
 STORE_CASE(StatusOfPresentAndMissingEntries, kObjectCalls) {
     this->put("conf/a", "twelve bytes");
