@@ -21,6 +21,13 @@
 #include "wirax-cloud/core/object/call/WdcDeleteMultipleObjectsInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcGetObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcInitiateMultipartUploadInnerCall.h"
+#include "wirax-cloud/core/object/call/WdcKvyAppendObjectCall.h"
+#include "wirax-cloud/core/object/call/WdcKvyBatchCopyCall.h"
+#include "wirax-cloud/core/object/call/WdcKvyGetArchiveDirectReadCall.h"
+#include "wirax-cloud/core/object/call/WdcKvyGetSymlinkCall.h"
+#include "wirax-cloud/core/object/call/WdcKvyPrefixLinkCall.h"
+#include "wirax-cloud/core/object/call/WdcKvyPutArchiveDirectReadCall.h"
+#include "wirax-cloud/core/object/call/WdcKvyPutSymlinkCall.h"
 #include "wirax-cloud/core/object/call/WdcListMultipartUploadsInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcListObjectVersionsInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcListObjectsInnerCall.h"
@@ -34,6 +41,13 @@
 #include "wirax-cloud/core/object/response/WdcDeleteMultipleObjectsInnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcGetObjectInnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcInitiateMultipartUploadInnerResponse.h"
+#include "wirax-cloud/core/object/response/WdcKvyAppendObjectResponse.h"
+#include "wirax-cloud/core/object/response/WdcKvyBatchCopyResponse.h"
+#include "wirax-cloud/core/object/response/WdcKvyGetArchiveDirectReadResponse.h"
+#include "wirax-cloud/core/object/response/WdcKvyGetSymlinkResponse.h"
+#include "wirax-cloud/core/object/response/WdcKvyPrefixLinkResponse.h"
+#include "wirax-cloud/core/object/response/WdcKvyPutArchiveDirectReadResponse.h"
+#include "wirax-cloud/core/object/response/WdcKvyPutSymlinkResponse.h"
 #include "wirax-cloud/core/object/response/WdcListMultipartUploadsInnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcListObjectVersionsInnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcListObjectsInnerResponse.h"
@@ -45,6 +59,7 @@
 #include "wirax-cloud/tests/WdcCallTestSupport.h"
 #include "wirax-store/core/WdoObjectPartInfo.h"
 #include "wirax-store/core/WdoObjectSummary.h"
+#include "wirax-store/core/WdoStrUtil.h"
 
 using wirax::testing::callStr;
 
@@ -103,7 +118,8 @@ protected:
 // store's server time, or its failure line with the store's error; the failure's status is
 // the one the context holds, the very object of the response, mapped where the call maps it.
 // An absent server time prints "<null>" for most calls and nothing for the upload calls; the
-// version listing writes its request id in a form of its own.
+// version listing writes its request id in a form of its own. The calls of the Kvy dialect
+// alone run in that dialect only.
 TEST_F(WdcObjectCallLinesEmulatorTest, EachCallWritesItsStartAndOutcomeLinesAndKeepsTheFailure) {
     for (const Signer* signer : {&wirax::testing::kCallSigners[0], &wirax::testing::kCallSigners[3]}) {
         SCOPED_TRACE(signer->name);
@@ -192,6 +208,53 @@ TEST_F(WdcObjectCallLinesEmulatorTest, EachCallWritesItsStartAndOutcomeLinesAndK
             return runCall(call);
         };
 
+        // The calls of the Kvy dialect alone, on keys outside the listings' "l/".
+        auto append = [&] {
+            WdcKvyAppendObjectCall call(options(*signer));
+            aim(call, "k/ap");
+            call.setBody(callStr("abc"));
+            call.setPosition(callStr("0"));
+            return runCall(call);
+        };
+        auto batchCopy = [&](const std::string& source) {
+            WdcKvyBatchCopyCall call(options(*signer));
+            aim(call);
+            auto pairs = std::make_shared<WdoStringPairMap>();
+            pairs->emplace(callStr(source), callStr("k/copy"));
+            call.setBatchCopyObjects(pairs);
+            return runCall(call);
+        };
+        auto putSymlink = [&] {
+            WdcKvyPutSymlinkCall call(options(*signer));
+            aim(call, "k/link");
+            call.setTarget(callStr("k/ap"));
+            return runCall(call);
+        };
+        auto getSymlink = [&] {
+            WdcKvyGetSymlinkCall call(options(*signer));
+            aim(call, "k/link");
+            return runCall(call);
+        };
+        auto prefixLink = [&] {
+            WdcKvyPrefixLinkCall call(options(*signer));
+            call.setSrcBucket(callStr("test-bucket"));
+            call.setDstBucket(callStr("test-bucket"));
+            call.setSrcObject(callStr("k/dir/"));
+            call.setDstObject(callStr("k/pl/"));
+            return runCall(call);
+        };
+        auto putArchiveDirectRead = [&] {
+            WdcKvyPutArchiveDirectReadCall call(options(*signer));
+            aim(call);
+            call.setArchiveDirectRead(true);
+            return runCall(call);
+        };
+        auto getArchiveDirectRead = [&] {
+            WdcKvyGetArchiveDirectReadCall call(options(*signer));
+            aim(call);
+            return runCall(call);
+        };
+
         struct Case {
             std::string name;
             // The store error injected for the call's request, or none, and that request's method.
@@ -206,7 +269,7 @@ TEST_F(WdcObjectCallLinesEmulatorTest, EachCallWritesItsStartAndOutcomeLinesAndK
         std::string uploadId;
         std::string aborted;
         auto upload = [&] { return uploadId; };
-        const std::vector<Case> cases = {
+        std::vector<Case> cases = {
             {"PutObject",
              "",
              "",
@@ -423,6 +486,144 @@ TEST_F(WdcObjectCallLinesEmulatorTest, EachCallWritesItsStartAndOutcomeLinesAndK
               "info|[ RequestId : {rid} ] Successfully RestoreObject test-bucket#l/cold, dur <t> kvyServerElapsed "
               "{st}"}},
         };
+        // A call that maps the store's failure writes the store's message in its failure line,
+        // "{store}": the context's message without the words the call put before it. An answer the
+        // emulator's fault rule makes up carries no request id.
+        const std::vector<Case> kvyCases = {
+            {"AppendObject failed",
+             "AccessDenied",
+             "POST",
+             append,
+             6403,
+             {"info|AppendObject k/ap to bucket test-bucket with 3",
+              "info|[ RequestId : {rid} ] Failed to AppendObject k/ap to bucket test-bucket with 3, errorCode: 6403, "
+              "errorMessage: {msg}"}},
+            {"AppendObject",
+             "",
+             "",
+             append,
+             0,
+             {"info|AppendObject k/ap to bucket test-bucket with 3",
+              "info|[ RequestId : {rid} ] Successfully AppendObject k/ap to bucket test-bucket with 3 dur <t> "
+              "kvyServerElapsed {st}"}},
+            {"BatchCopy failed",
+             "AccessDenied",
+             "POST",
+             [&] { return batchCopy("k/ap"); },
+             6403,
+             {"info| BatchCopy for the bucket test-bucket",
+              "info|[ RequestId : {rid} ] Failed to BatchCopy size 1 in test-bucket, errorCode: 6403, errorMessage: "
+              "{msg}"}},
+            {"BatchCopy",
+             "",
+             "",
+             [&] { return batchCopy("k/ap"); },
+             0,
+             {"info| BatchCopy for the bucket test-bucket",
+              "info|[ RequestId : {rid} ] Successfully BatchCopy size 1 in test-bucket dur <t> kvyServerElapsed {st}"}},
+            {"BatchCopy partly failed",
+             "",
+             "",
+             [&] { return batchCopy("k/missing"); },
+             3005,
+             {"info| BatchCopy for the bucket test-bucket",
+              "warning|[ RequestId : {rid} ] Failed to BatchCopy size 1, errorMessage: Error in k/missing to k/copy, "
+              "err: NoSuchKey;",
+              "info|[ RequestId : {rid} ] Successfully BatchCopy size 1 in test-bucket dur <t> kvyServerElapsed {st}"}},
+            {"PutSymlink failed",
+             "FileAlreadyExists",
+             "PUT",
+             putSymlink,
+             4111,
+             {"info|KvyPutSymlink k/link to bucket test-bucket",
+              "info|[ RequestId : {rid} ] Failed to KvyPutSymlink object k/link from bucket test-bucket to target "
+              "object k/ap, errorCode: 6409, errorMessage: {store}"}},
+            {"PutSymlink",
+             "",
+             "",
+             putSymlink,
+             0,
+             {"info|KvyPutSymlink k/link to bucket test-bucket",
+              "info|[ RequestId : {rid} ] Successfully KvyPutSymlink object k/link from bucket test-bucket to target "
+              "object k/ap dur <t> kvyServerElapsed {st}"}},
+            {"GetSymlink failed",
+             "NoSuchKey",
+             "GET",
+             getSymlink,
+             3001,
+             {"info|KvyGetSymlink k/link to bucket test-bucket",
+              "info|[ RequestId : {rid} ] Failed to KvyGetSymlink k/link to bucket test-bucket, errorCode: 6404, "
+              "errorMessage: {store}"}},
+            {"GetSymlink",
+             "",
+             "",
+             getSymlink,
+             0,
+             {"info|KvyGetSymlink k/link to bucket test-bucket",
+              "info|[ RequestId : {rid} ] Successfully KvyGetSymlink k/link to bucket test-bucket dur <t> "
+              "kvyServerElapsed {st}"}},
+            {"PrefixLink failed",
+             "AccessDenied",
+             "PUT",
+             prefixLink,
+             6403,
+             {"info|PrefixLink object test-bucket#k/dir/ to test-bucket#k/pl/",
+              "info|[ RequestId : {rid} ] Failed to PrefixLink object test-bucket#k/dir/ to test-bucket#k/pl/, "
+              "errorCode: 6403, errorMessage: {msg}"}},
+            {"PrefixLink",
+             "",
+             "",
+             prefixLink,
+             0,
+             {"info|PrefixLink object test-bucket#k/dir/ to test-bucket#k/pl/",
+              "info|[ RequestId : {rid} ] Successfully PrefixLink object test-bucket#k/dir/ to test-bucket#k/pl/ dur "
+              "<t> kvyServerElapsed {st}"}},
+            {"PutArchiveDirectRead failed",
+             "AccessDenied",
+             "PUT",
+             putArchiveDirectRead,
+             6403,
+             {"info|PutArchiveDirectRead to bucket test-bucket with 1",
+              "info|[ RequestId : {rid} ] Failed to putArchiveDirectRead  from bucket test-bucket, errorCode: 6403, "
+              "errorMessage: {msg}"}},
+            {"PutArchiveDirectRead",
+             "",
+             "",
+             putArchiveDirectRead,
+             0,
+             {"info|PutArchiveDirectRead to bucket test-bucket with 1",
+              "info|[ RequestId : {rid} ] Successfully putArchiveDirectRead  to bucket test-bucket with 1 dur <t> "
+              "kvyServerElapsed {st}"}},
+            {"GetArchiveDirectRead failed",
+             "AccessDenied",
+             "GET",
+             getArchiveDirectRead,
+             6403,
+             {"info|GetArchiveDirectRead to bucket test-bucket",
+              "info|[ RequestId : {rid} ] Failed to getArchiveDirectRead  from bucket test-bucket, errorCode: 6403, "
+              "errorMessage: {msg}"}},
+            {"GetArchiveDirectRead unreadable",
+             "",
+             "",
+             [&] {
+                 EXPECT_TRUE(emulator().addFault(R"({"method": "GET", "status": 200, "body": "Enabled=true"})"));
+                 return getArchiveDirectRead();
+             },
+             3005,
+             {"info|GetArchiveDirectRead to bucket test-bucket",
+              "info|[ RequestId : <null> ] Failed to getArchiveDirectRead  from bucket test-bucket, errorCode: 3005, "
+              "errorMessage: {msg}"}},
+            {"GetArchiveDirectRead",
+             "",
+             "",
+             getArchiveDirectRead,
+             0,
+             {"info|GetArchiveDirectRead to bucket test-bucket",
+              "info|[ RequestId : {rid} ] Successfully getArchiveDirectRead  to bucket test-bucket RespBody "
+              "<ArchiveDirectReadConfiguration><Enabled>true</Enabled></ArchiveDirectReadConfiguration> dur <t> "
+              "kvyServerElapsed {st}"}},
+        };
+        if (kvy) cases.insert(cases.end(), kvyCases.begin(), kvyCases.end());
         auto joined = [](const std::vector<std::string>& lines) {
             std::string all;
             for (const auto& line : lines) all += line + "\n";
@@ -461,12 +662,23 @@ TEST_F(WdcObjectCallLinesEmulatorTest, EachCallWritesItsStartAndOutcomeLinesAndK
                 ran.ctx->getStatus()->message
                     ? std::regex_replace(*ran.ctx->getStatus()->message, std::regex("(injected-)?[0-9a-f]{32}"), "<id>")
                     : std::string("<null>");
+            // The words a call that maps the store's failure puts before the store's message.
+            static const std::vector<std::string> mappedWords = {"NoSuchKey. The specified key does not exist.",
+                                                                 "Original ErrorCode is 409. "};
+            std::string store;
+            for (const auto& words : mappedWords) {
+                if (message.starts_with(words)) store = message.substr(words.size());
+            }
             auto next = written.begin();
             for (std::string line : c.lines) {
                 line = replaced(line, "{rid}", kvy ? "<id>" : "<null>");
                 line = replaced(line, "{st}", kvy ? "1" : "<null>");
                 line = replaced(line, "{bt}", kvy ? "1" : "");
                 line = replaced(line, "{msg}", message);
+                if (line.find("{store}") != std::string::npos) {
+                    EXPECT_FALSE(store.empty()) << "the call's words before the store's message: " << message;
+                    line = replaced(line, "{store}", store);
+                }
                 next = std::find(next, written.end(), line);
                 if (next == written.end()) {
                     ADD_FAILURE() << "missing line: " << line << "\nwritten:\n" << joined(written);

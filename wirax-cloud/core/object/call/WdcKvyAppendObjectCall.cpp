@@ -1,7 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcKvyAppendObjectCall.h"
 
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
 #include "wirax-cloud/core/object/request/WdcKvyAppendObjectRequest.h"
@@ -34,29 +33,17 @@ void WdcKvyAppendObjectCall::setStorageClass(StringPtr storageClass) {
 void WdcKvyAppendObjectCall::setPosition(StringPtr position) { request->setPosition(std::move(position)); }
 
 void WdcKvyAppendObjectCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = acquireClient(ctx);
-    if (!client) return;
-    const auto object = request->getObject();
     const auto bucket = request->getBucket();
-    const auto what =
-        shown(object) + " to bucket " + shown(bucket) + " with " + std::to_string(request->getBodyBytes().size());
-    if (FLAGS_v > 2) LOG(INFO) << "AppendObject " << what;
+    // The body size as it is before the request's preparation.
+    const auto what = shown(request->getObject()) + " to bucket " + shown(bucket) + " with " +
+                      std::to_string(request->getBodyBytes().size());
+    const Exchange exchange{
+        .what = [&] { return "AppendObject " + what; },
+        .prepare = preparing(request),
+    };
     CommonTimer timer;
-    request->prepareRequest();
-    sendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    const auto status = response->getStatus();
-    if (status->code != 0) {
-        if (FLAGS_v > 1) {
-            LOG(INFO) << requestIdPrefix(response) << "Failed to AppendObject " << what
-                      << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
-        }
-        return;
-    }
+    if (!runExchange(ctx, request, response, exchange, timer)) return;
     WdcInnerCallSteps::handleQosDelay(response, bucket, "Qos to AppendObject " + what);
     response->parseXml(response->getHeaders());
-    if (FLAGS_v > 2) {
-        LOG(INFO) << requestIdPrefix(response) << "Successfully AppendObject " << what << " dur " << timer.elapsed2()
-                  << " kvyServerElapsed " << shown(response->getServerTime());
-    }
+    logSuccess(response, exchange, timer);
 }

@@ -26,23 +26,15 @@ void WdcKvyBatchCopyCall::setBatchCopyObjects(std::shared_ptr<WdoStringPairMap> 
 }
 
 void WdcKvyBatchCopyCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = acquireClient(ctx);
-    if (!client) return;
     const auto bucket = request->getBucket();
     const size_t size = request->getObjectPair() ? request->getObjectPair()->size() : 0;
-    if (FLAGS_v > 2) LOG(INFO) << " BatchCopy for the bucket " << shown(bucket);
+    const Exchange exchange{
+        .what = [&] { return "BatchCopy size " + std::to_string(size) + " in " + shown(bucket); },
+        .start = [&] { return " BatchCopy for the bucket " + shown(bucket); },
+        .prepare = preparing(request),
+    };
     CommonTimer timer;
-    request->prepareRequest();
-    sendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    const auto status = response->getStatus();
-    if (status->code != 0) {
-        if (FLAGS_v > 1) {
-            LOG(INFO) << requestIdPrefix(response) << "Failed to BatchCopy size " << size << " in " << shown(bucket)
-                      << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
-        }
-        return;
-    }
+    if (!runExchange(ctx, request, response, exchange, timer)) return;
     if (!response->parseXml(*response->getBody())) return;
     const auto& failed = response->getCopyFailedResult();
     if (failed && !failed->empty()) {
@@ -58,12 +50,10 @@ void WdcKvyBatchCopyCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
         }
         LOG(WARNING) << requestIdPrefix(response) << "Failed to BatchCopy size " << failed->size()
                      << ", errorMessage: " << message;
+        const auto status = response->getStatus();
         status->code = 3005;
         status->message = std::make_shared<std::string>("BatchCopy failed for " + std::to_string(failed->size()) +
                                                         " of " + std::to_string(size) + " pairs: " + message);
     }
-    if (FLAGS_v > 2) {
-        LOG(INFO) << requestIdPrefix(response) << "Successfully BatchCopy size " << size << " in " << shown(bucket)
-                  << " dur " << timer.elapsed2() << " kvyServerElapsed " << shown(response->getServerTime());
-    }
+    logSuccess(response, exchange, timer);
 }

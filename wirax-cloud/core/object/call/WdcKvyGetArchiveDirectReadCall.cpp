@@ -1,7 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcKvyGetArchiveDirectReadCall.h"
 
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/object/request/WdcKvyGetArchiveDirectReadRequest.h"
@@ -24,25 +23,21 @@ void WdcKvyGetArchiveDirectReadCall::setBucket(StringPtr bucket) { request->setB
 
 void WdcKvyGetArchiveDirectReadCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto bucket = request->getBucket();
-    const Describe failure = [&] { return "getArchiveDirectRead  from bucket " + shown(bucket); };
-    auto client = acquireClient(ctx);
-    if (!client) return;
-    if (FLAGS_v > 2) LOG(INFO) << "GetArchiveDirectRead to bucket " << shown(bucket);
+    const Exchange exchange{
+        .what = [&] { return "getArchiveDirectRead  from bucket " + shown(bucket); },
+        .start = [&] { return "GetArchiveDirectRead to bucket " + shown(bucket); },
+        .prepare = preparing(request),
+    };
     CommonTimer timer;
-    request->prepareRequest();
-    sendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    if (response->getStatus()->code != 0) {
-        logFailure(response, failure, 1);
-        return;
-    }
+    if (!runExchange(ctx, request, response, exchange, timer)) return;
     // The body as it came, for the success line (parsing works in place).
     const std::string body = *response->getBody();
     response->parseXml(*response->getBody());
     if (response->getStatus()->code != 0) {
-        logFailure(response, failure, 1);
+        logFailure(response, exchange);
         return;
     }
+    // The success line names the bucket with other words than the failure line.
     logSuccess(
         response,
         [&] {

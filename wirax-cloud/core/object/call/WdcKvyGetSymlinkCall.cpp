@@ -1,7 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcKvyGetSymlinkCall.h"
 
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/request/WdcKvyGetSymlinkRequest.h"
 #include "wirax-cloud/core/object/response/WdcKvyGetSymlinkResponse.h"
@@ -24,28 +23,26 @@ void WdcKvyGetSymlinkCall::setObject(StringPtr key) { request->setObject(std::mo
 void WdcKvyGetSymlinkCall::setVersionId(StringPtr versionId) { request->setVersionId(std::move(versionId)); }
 
 void WdcKvyGetSymlinkCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = acquireClient(ctx);
-    if (!client) return;
     const auto object = shown(request->getObject());
     const auto bucket = shown(request->getBucket());
-    if (FLAGS_v > 2) LOG(INFO) << "KvyGetSymlink " << object << " to bucket " << bucket;
+    const Exchange exchange{
+        .what = [&] { return "KvyGetSymlink " + object + " to bucket " + bucket; },
+        .prepare = preparing(request),
+        .failed =
+            [&] {
+                auto status = response->getStatus();
+                const std::string old = status->message ? *status->message : std::string();
+                if (status->code == 6404) {
+                    status->code = 3001;
+                    status->message =
+                        std::make_shared<std::string>("NoSuchKey. The specified key does not exist." + old);
+                } else if (status->code == 6400) {
+                    status->message = std::make_shared<std::string>("Original ErrorCode is 400, Not Symlink." + old);
+                }
+            },
+    };
     CommonTimer timer;
-    request->prepareRequest();
-    sendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    const Describe describe = [&] { return "KvyGetSymlink " + object + " to bucket " + bucket; };
-    auto status = response->getStatus();
-    if (status->code != 0) {
-        logFailure(response, describe, 1);
-        const std::string old = status->message ? *status->message : std::string();
-        if (status->code == 6404) {
-            status->code = 3001;
-            status->message = std::make_shared<std::string>("NoSuchKey. The specified key does not exist." + old);
-        } else if (status->code == 6400) {
-            status->message = std::make_shared<std::string>("Original ErrorCode is 400, Not Symlink." + old);
-        }
-        return;
-    }
+    if (!runExchange(ctx, request, response, exchange, timer)) return;
     response->parseXml(response->getHeaders());
-    logSuccess(response, describe, timer);
+    logSuccess(response, exchange, timer);
 }

@@ -26,21 +26,16 @@ void WdcKvyPrefixLinkCall::setSrcObject(StringPtr key) { request->setSrcObject(s
 void WdcKvyPrefixLinkCall::setDstObject(StringPtr key) { request->setDstObject(std::move(key)); }
 
 void WdcKvyPrefixLinkCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = acquireClient(ctx);
-    if (!client) return;
     const auto bucket = shown(request->getSrcBucket());
+    // The words as they are before the request's preparation.
     const auto what = "PrefixLink object " + bucket + "#" + shown(request->getSrcObject()) + " to " + bucket + "#" +
                       shown(request->getDstObject());
-    if (FLAGS_v > 2) LOG(INFO) << what;
+    const Exchange exchange{
+        .what = [&] { return what; },
+        .prepare = preparing(request),
+    };
     CommonTimer timer;
-    request->prepareRequest();
-    sendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    const Describe describe = [&] { return what; };
-    if (response->getStatus()->code != 0) {
-        logFailure(response, describe, 1);
-        return;
-    }
+    if (!runExchange(ctx, request, response, exchange, timer)) return;
     response->parseXml(response->getHeaders());
-    logSuccess(response, describe, timer);
+    logSuccess(response, exchange, timer);
 }

@@ -1,7 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcKvyPutArchiveDirectReadCall.h"
 
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/request/WdcKvyPutArchiveDirectReadRequest.h"
 #include "wirax-cloud/core/object/response/WdcKvyPutArchiveDirectReadResponse.h"
@@ -25,18 +24,14 @@ void WdcKvyPutArchiveDirectReadCall::setArchiveDirectRead(bool enabled) { reques
 void WdcKvyPutArchiveDirectReadCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto bucket = request->getBucket();
     const int flag = request->getArchiveDirectRead() ? 1 : 0;
-    auto client = acquireClient(ctx);
-    if (!client) return;
-    if (FLAGS_v > 2) LOG(INFO) << "PutArchiveDirectRead to bucket " << shown(bucket) << " with " << flag;
+    const Exchange exchange{
+        .what = [&] { return "putArchiveDirectRead  from bucket " + shown(bucket); },
+        .start = [&] { return "PutArchiveDirectRead to bucket " + shown(bucket) + " with " + std::to_string(flag); },
+        .prepare = preparing(request),
+    };
     CommonTimer timer;
-    request->prepareRequest();
-    sendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    if (response->getStatus()->code != 0) {
-        logFailure(
-            response, [&] { return "putArchiveDirectRead  from bucket " + shown(bucket); }, 1);
-        return;
-    }
+    if (!runExchange(ctx, request, response, exchange, timer)) return;
+    // The success line names the bucket with other words than the failure line.
     logSuccess(
         response, [&] { return "putArchiveDirectRead  to bucket " + shown(bucket) + " with " + std::to_string(flag); },
         timer);

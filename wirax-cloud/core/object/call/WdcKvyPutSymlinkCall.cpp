@@ -1,7 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcKvyPutSymlinkCall.h"
 
 #include "wirax-base/core/CommonTimer.h"
-#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/request/WdcKvyPutSymlinkRequest.h"
 #include "wirax-cloud/core/object/response/WdcKvyPutSymlinkResponse.h"
@@ -31,29 +30,25 @@ void WdcKvyPutSymlinkCall::setMetaInfo(std::shared_ptr<WdoFileMetaInfo> metaInfo
 void WdcKvyPutSymlinkCall::setForbidOverwrite(bool forbidOverwrite) { request->setForbidOverwrite(forbidOverwrite); }
 
 void WdcKvyPutSymlinkCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto client = acquireClient(ctx);
-    if (!client) return;
     const auto object = shown(request->getObject());
     const auto bucket = shown(request->getBucket());
     const auto target = shown(request->getTarget());
-    if (FLAGS_v > 2) LOG(INFO) << "KvyPutSymlink " << object << " to bucket " << bucket;
-    CommonTimer timer;
-    request->prepareRequest();
-    sendGuarded(client, request, response);
-    adoptStatus(ctx, response);
-    const Describe describe = [&] {
-        return "KvyPutSymlink object " + object + " from bucket " + bucket + " to target object " + target;
+    const Exchange exchange{
+        .what =
+            [&] { return "KvyPutSymlink object " + object + " from bucket " + bucket + " to target object " + target; },
+        .start = [&] { return "KvyPutSymlink " + object + " to bucket " + bucket; },
+        .prepare = preparing(request),
+        .failed =
+            [&] {
+                auto status = response->getStatus();
+                if (status->code != 6409) return;
+                const std::string old = status->message ? *status->message : std::string();
+                if (old.find("FileAlreadyExists") != std::string::npos) status->code = 4111;
+                status->message = std::make_shared<std::string>("Original ErrorCode is 409. " + old);
+            },
     };
-    auto status = response->getStatus();
-    if (status->code != 0) {
-        logFailure(response, describe, 1);
-        if (status->code == 6409) {
-            const std::string old = status->message ? *status->message : std::string();
-            if (old.find("FileAlreadyExists") != std::string::npos) status->code = 4111;
-            status->message = std::make_shared<std::string>("Original ErrorCode is 409. " + old);
-        }
-        return;
-    }
+    CommonTimer timer;
+    if (!runExchange(ctx, request, response, exchange, timer)) return;
     response->parseXml(response->getHeaders());
-    logSuccess(response, describe, timer);
+    logSuccess(response, exchange, timer);
 }
