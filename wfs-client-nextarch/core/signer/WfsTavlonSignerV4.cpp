@@ -8,6 +8,7 @@
 #include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
 #include "wfs-client-nextarch/core/http/WfsHttpUtils.h"
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV1.h"
+#include "wfs-common-nextarch/core/util/WfsDigest.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
@@ -112,13 +113,11 @@ WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getStringToSign(const RequestPtr
 }
 
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getSigningKey(const RequestPtr& request, long time, bool local) {
-    auto region = request->getRegion() ? request->getRegion() : v4Str("");
-    auto service = request->getService() ? request->getService() : v4Str("");
-    auto key =
-        WfsHttpUtils::HMAC_SHA256(WfsHttpUtils::getyyyymmddTime(time, local), v4Str("tavlon_v4" + *v4Secret(request)));
-    key = WfsHttpUtils::HMAC_SHA256(region, key);
-    key = WfsHttpUtils::HMAC_SHA256(service, key);
-    return WfsHttpUtils::HMAC_SHA256(v4Str("tavlon_v4_request"), key);
+    auto region = request->getRegion();
+    auto service = request->getService();
+    return v4Str(WfsDigest::v4SigningKey("tavlon_v4", *v4Secret(request), *WfsHttpUtils::getyyyymmddTime(time, local),
+                                         region ? *region : std::string(), service ? *service : std::string(),
+                                         "tavlon_v4_request"));
 }
 
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getCredential(const RequestPtr& request, long time, bool local) {

@@ -1,5 +1,7 @@
 #include "wfs-common-nextarch/core/util/WfsObjUtils.h"
 
+#include "wfs-common-nextarch/core/util/WfsDigest.h"
+
 #include <cctz/time_zone.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -92,27 +94,14 @@ bool objIsEmpty(const StringPtr& text) { return !text || text->empty(); }
 
 constexpr char kObjLowerHex[] = "0123456789abcdef";
 
-StringPtr objDigest(const EVP_MD* type, const void* data, size_t count) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(data, count, digest, &length, type, nullptr) != 1) {
-        return std::make_shared<std::string>();
-    }
-    return std::make_shared<std::string>(reinterpret_cast<const char*>(digest), length);
+StringPtr objDigest(WfsDigest::Kind kind, const void* data, size_t count) {
+    return std::make_shared<std::string>(
+        WfsDigest::digest(kind, std::string_view(static_cast<const char*>(data), count)));
 }
 
-StringPtr objHmac(const char* digestName, const StringPtr& data, const StringPtr& key) {
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    size_t length = 0;
-    const std::string emptyText;
-    const std::string& keyText = key ? *key : emptyText;
-    const std::string& dataText = data ? *data : emptyText;
-    if (EVP_Q_mac(nullptr, "HMAC", nullptr, digestName, nullptr, keyText.data(), keyText.size(),
-                  reinterpret_cast<const unsigned char*>(dataText.data()), dataText.size(), mac, sizeof(mac),
-                  &length) == nullptr) {
-        return std::make_shared<std::string>();
-    }
-    return std::make_shared<std::string>(reinterpret_cast<const char*>(mac), length);
+StringPtr objHmac(WfsDigest::Kind kind, const StringPtr& data, const StringPtr& key) {
+    return std::make_shared<std::string>(WfsDigest::hmac(kind, data ? std::string_view(*data) : std::string_view(),
+                                                         key ? std::string_view(*key) : std::string_view()));
 }
 
 StringPtr objBase64(const StringPtr& bytes) {
@@ -228,11 +217,11 @@ StringPtr WfsObjUtils::toHEX(const StringPtr& bytes, bool upper) {
 }
 
 StringPtr WfsObjUtils::md5(const unsigned char* bytes, unsigned long count) {
-    return objDigest(EVP_md5(), bytes, count);
+    return objDigest(WfsDigest::Kind::MD5, bytes, count);
 }
 
 StringPtr WfsObjUtils::md5WithFile(const StringPtr& path, long n) {
-    return objFileDigest("md5WithFile", EVP_md5(), path, n);
+    return objFileDigest("md5WithFile", WfsDigest::algorithm(WfsDigest::Kind::MD5), path, n);
 }
 
 StringPtr WfsObjUtils::contentMd5(const StringPtr& text) {
@@ -252,13 +241,13 @@ StringPtr WfsObjUtils::contentMd5(const StringPtr& path, long n) {
 StringPtr WfsObjUtils::SHA256(const StringPtr& text) {
     const std::string empty;
     const std::string& data = text ? *text : empty;
-    return objDigest(EVP_sha256(), data.data(), data.size());
+    return objDigest(WfsDigest::Kind::SHA256, data.data(), data.size());
 }
 
 StringPtr WfsObjUtils::SHA256_HEX(const StringPtr& text, bool upper) { return toHEX(SHA256(text), upper); }
 
 StringPtr WfsObjUtils::SHA256_HEX(const StringPtr& path, long n, bool upper) {
-    auto digest = objFileDigest("SHA256_HEX", EVP_sha256(), path, n);
+    auto digest = objFileDigest("SHA256_HEX", WfsDigest::algorithm(WfsDigest::Kind::SHA256), path, n);
     if (digest->empty()) {
         return digest;
     }
@@ -266,17 +255,19 @@ StringPtr WfsObjUtils::SHA256_HEX(const StringPtr& path, long n, bool upper) {
 }
 
 StringPtr WfsObjUtils::HMAC_SHA1(const StringPtr& data, const StringPtr& key) {
-    auto mac = objHmac("SHA1", data, key);
+    auto mac = objHmac(WfsDigest::Kind::SHA1, data, key);
     if (mac->empty()) {
         return mac;
     }
     return objBase64(mac);
 }
 
-StringPtr WfsObjUtils::HMAC_SHA256(const StringPtr& data, const StringPtr& key) { return objHmac("SHA256", data, key); }
+StringPtr WfsObjUtils::HMAC_SHA256(const StringPtr& data, const StringPtr& key) {
+    return objHmac(WfsDigest::Kind::SHA256, data, key);
+}
 
 StringPtr WfsObjUtils::HMAC_SHA256_HEX(const StringPtr& data, const StringPtr& key, bool upper) {
-    auto mac = objHmac("SHA256", data, key);
+    auto mac = objHmac(WfsDigest::Kind::SHA256, data, key);
     if (mac->empty()) {
         return mac;
     }
