@@ -240,6 +240,7 @@ class WideTableEmulatorTest(EmulatorTestCase):
             ("trace id not a UUID", request_headers("ListTable", body, trace="abc"), 400),
             ("no signature", tampered(lambda h: h.pop("x-qbx-signature")), 400),
             ("no user agent", tampered(lambda h: h.pop("UserAgent")), 400),
+            ("no transport user agent", tampered(lambda h: h.pop("user-agent")), 400),
             ("wrong api version", tampered(lambda h: h.update({"x-qbx-apiversion": "2014-01-01"})), 400),
         ]
         for name, headers, status in cases:
@@ -255,6 +256,9 @@ class WideTableEmulatorTest(EmulatorTestCase):
         reply = self.call("POST", "/PutRow", other, request_headers("PutRow", put))
         self.assertEqual((reply.status, wire.decode("Error", reply.body)["code"]), (400, "QBXContentMD5Mismatch"))
         self.assertEqual(self.state()["tables"]["locks"]["rows"], [])
+        # Header names are matched without regard to case.
+        headers = request_headers("ListTable", body)
+        self.assertEqual(self.call("POST", "/ListTable", body, {k.upper(): v for k, v in headers.items()}).status, 200)
         # An unsigned header (the user agent) is not part of the signature.
         headers = request_headers("ListTable", body)
         self.assertNotIn("UserAgent", wide_table.string_to_sign("ListTable", headers))

@@ -307,16 +307,17 @@ class WideTable(Emulator):
         return Response(status, body, headers)
 
     def authenticate(self, request, action):
-        names = [name for name in request.headers.keys()]
-        lowered = [name.lower() for name in names]
-        if len(set(lowered)) != len(lowered):
+        # Header names are matched without regard to case (a proxy may change it); the client
+        # stores and signs them in lower case.
+        names = [name.lower() for name in request.headers.keys()]
+        if len(set(names)) != len(names):
             raise QbxError("QBXParameterInvalid", "A header is repeated.")
-        headers = {name: request.headers[name] for name in names}
+        headers = {name.lower(): value for name, value in request.headers.items()}
         for required in ("x-qbx-contentmd5", "x-qbx-date", "x-qbx-apiversion", "x-qbx-accesskeyid",
                          "x-qbx-instancename", "x-qbx-sdk-traceid", "x-qbx-signature"):
             if required not in headers:
                 raise QbxError("QBXParameterInvalid", "Missing header %s." % required)
-        for name in ("UserAgent", "user-agent"):
+        for name in ("useragent", "user-agent"):
             if headers.get(name) != USER_AGENT:
                 raise QbxError("QBXParameterInvalid", "Header %s must be %s." % (name, USER_AGENT))
         if headers["x-qbx-apiversion"] != API_VERSION:
