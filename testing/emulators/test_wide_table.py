@@ -355,6 +355,14 @@ class WideTableEmulatorTest(EmulatorTestCase):
         self.assertEqual([wire.read_row(r["row"]).primary_key[0][1][1] if r["row"] else None for r in got],
                          [b"b", None, b"a"])
         self.assertEqual(answer["tables"][1]["rows"][0]["error"]["code"], "QBXObjectNotExist")
+        # A checksum fault spoils the first row returned, not the absent one before it nor the rest.
+        self.control("qbx_fault", {"kind": "bad_row_crc", "action": "BatchGetRow"})
+        keys = [wire.write_row(binary_key(k)) for k in (b"missing", b"a", b"b")]
+        got = self.ok("BatchGetRow", {"tables": [{"table_name": "locks", "primary_key": keys}]})["tables"][0]["rows"]
+        self.assertEqual(got[0]["row"], b"")
+        with self.assertRaisesRegex(wire.WireError, "row checksum"):
+            wire.read_row(got[1]["row"])
+        self.assertEqual(wire.read_row(got[2]["row"]).cells[0].value[1], b"b")
 
     def test_range_reads_page_with_next_start_key(self):
         for k in (b"d", b"a", b"c", b"b", b"e"):

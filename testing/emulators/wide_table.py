@@ -614,49 +614,48 @@ class WideTable(Emulator):
                              corrupt)
         return {"consumed": consumed(write=1), "row": row}
 
-    def batch_fault(self, action):
+    def batch(self, action, tables, items, serve):
+        """Answers a batch table by table and row by row: `serve(asked, item)` gives the result
+        of one row; a row that fails gets is_ok false and its error, and the others go on."""
         fault = self.take_qbx_fault(action, ("row_error",))
-        return None if fault is None else (int(fault.get("row", 0)), fault.get("code", "QBXServerBusy"))
-
-    def do_BatchGetRow(self, message, corrupt):
-        injected = self.batch_fault("BatchGetRow")
-        tables = []
-        for t, asked in enumerate(message.get("tables", [])):
+        answer = []
+        for t, asked in enumerate(tables):
             rows = []
-            for r, data in enumerate(asked.get("primary_key", [])):
+            for r, item in enumerate(asked.get(items, [])):
                 try:
-                    if injected is not None and t == 0 and r == injected[0]:
-                        raise QbxError(injected[1], "Injected row failure.")
-                    table = self.table(asked["table_name"])
-                    key, _row = self.primary_key(table, data)
-                    row = self.read_one(table, key, asked)
-                    rows.append({"is_ok": True, "consumed": consumed(read=1),
-                                 "row": wire.write_row(row, corrupt) if row else b""})
-                    if row:
-                        corrupt = None
+                    if fault is not None and t == 0 and r == int(fault.get("row", 0)):
+                        raise QbxError(fault.get("code", "QBXServerBusy"), "Injected row failure.")
+                    rows.append(dict(serve(asked, item), is_ok=True))
                 except QbxError as err:
                     rows.append({"is_ok": False, "error": {"code": err.code, "message": err.message}})
-            tables.append({"table_name": asked["table_name"], "rows": rows})
-        return {"tables": tables}
+            answer.append({"table_name": asked["table_name"], "rows": rows})
+        return {"tables": answer}
+
+    def do_BatchGetRow(self, message, corrupt):
+        pending = [corrupt]  # only the first row returned carries an injected checksum fault
+
+        def serve(asked, data):
+            table = self.table(asked["table_name"])
+            key, _row = self.primary_key(table, data)
+            row = self.read_one(table, key, asked)
+            if row is None:
+                return {"consumed": consumed(read=1), "row": b""}
+            encoded = wire.write_row(row, pending[0])
+            pending[0] = None
+            return {"consumed": consumed(read=1), "row": encoded}
+
+        return self.batch("BatchGetRow", message.get("tables", []), "primary_key", serve)
 
     def do_BatchWriteRow(self, message, corrupt):
         self.check_transaction(message)
-        injected = self.batch_fault("BatchWriteRow")
         operations = {1: "PUT", 2: "UPDATE", 3: "DELETE"}
-        tables = []
-        for t, asked in enumerate(message.get("tables", [])):
-            rows = []
-            for r, change in enumerate(asked.get("rows", [])):
-                try:
-                    if injected is not None and t == 0 and r == injected[0]:
-                        raise QbxError(injected[1], "Injected row failure.")
-                    row = self.write_one(asked["table_name"], operations[change["type"]], change["row_change"],
-                                         change["condition"], change, corrupt)
-                    rows.append({"is_ok": True, "consumed": consumed(write=1), "row": row})
-                except QbxError as err:
-                    rows.append({"is_ok": False, "error": {"code": err.code, "message": err.message}})
-            tables.append({"table_name": asked["table_name"], "rows": rows})
-        return {"tables": tables}
+
+        def serve(asked, change):
+            row = self.write_one(asked["table_name"], operations[change["type"]], change["row_change"],
+                                 change["condition"], change, corrupt)
+            return {"consumed": consumed(write=1), "row": row}
+
+        return self.batch("BatchWriteRow", message.get("tables", []), "rows", serve)
 
     def do_GetRange(self, message, corrupt):
         self.check_transaction(message)
