@@ -49,7 +49,8 @@ def request_headers(action, body, key_id="test-ak", secret=SECRET, token="", dat
     if token:
         headers["x-qbx-ststoken"] = token
     text = "/%s\nPOST\n\n" % action + "".join("%s:%s\n" % (name, headers[name]) for name in sorted(headers))
-    headers["x-qbx-signature"] = base64.b64encode(hmac.new(secret.encode(), text.encode(), hashlib.sha1).digest()).decode()
+    digest = hmac.new(secret.encode(), text.encode(), hashlib.sha1).digest()
+    headers["x-qbx-signature"] = base64.b64encode(digest).decode()
     headers["UserAgent"] = headers["user-agent"] = "GHX WiraxFS"
     return headers
 
@@ -138,7 +139,8 @@ class WireVectorsTest(unittest.TestCase):
             "bad cell checksum": wire.write_row(binary_key(b"v"), corrupt="cell"),
             "negative name length": b"\x75\x00\x00\x00\x01\x03\x04\xff\xff\xff\xff",
             "name past the end": b"\x75\x00\x00\x00\x01\x03\x04\x10\x00\x00\x00ab",
-            "blob past the end": b"\x75\x00\x00\x00\x01\x03\x04\x01\x00\x00\x00k\x05\x06\x00\x00\x00\x07\x09\x00\x00\x00v",
+            "blob past the end": (b"\x75\x00\x00\x00\x01\x03\x04\x01\x00\x00\x00k"
+                                  b"\x05\x06\x00\x00\x00\x07\x09\x00\x00\x00v"),
             "row starts with a cell": b"\x75\x00\x00\x00\x03",
         }
         for name, data in cases.items():
@@ -171,7 +173,8 @@ class WireVectorsTest(unittest.TestCase):
         self.assertEqual(wire.decode("ListTableRequest", b""), {})
 
     def test_string_to_sign_and_signature(self):
-        headers = {"x-qbx-sdk-traceid": "00000000-0000-0000-0000-000000000001", "x-qbx-date": "2024-05-01T12:34:56.000123Z",
+        headers = {"x-qbx-sdk-traceid": "00000000-0000-0000-0000-000000000001",
+                   "x-qbx-date": "2024-05-01T12:34:56.000123Z",
                    "x-qbx-instancename": "inst", "x-qbx-contentmd5": "1B2M2Y8AsgTpgAmY7PhCfg==",
                    "x-qbx-apiversion": "2015-12-31", "x-qbx-accesskeyid": "id", "x-qbx-signature": "old",
                    "UserAgent": "GHX WiraxFS"}
@@ -405,9 +408,9 @@ class WideTableEmulatorTest(EmulatorTestCase):
 
     def test_late_answer_lands_after_the_write(self):
         self.control("qbx_fault", {"kind": "late", "action": "PutRow", "seconds": 1.5})
+        row = wire.Row(binary_key(b"late").primary_key, [wire.Cell(b"VALUE", (wire.VT_BLOB, b"v"))])
         body = wire.encode("PutRowRequest", {"table_name": "locks", "condition": condition(2),
-                                             "row": wire.write_row(wire.Row(binary_key(b"late").primary_key,
-                                                                            [wire.Cell(b"VALUE", (wire.VT_BLOB, b"v"))]))})
+                                             "row": wire.write_row(row)})
         started = time.monotonic()
         with self.assertRaises((socket.timeout, TimeoutError)):
             exchange(self.port, "POST", "/PutRow", body, request_headers("PutRow", body), timeout=0.5)

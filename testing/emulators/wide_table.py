@@ -265,7 +265,8 @@ class WideTable(Emulator):
         corrupt = None
         try:
             if request.method != "POST" or action not in ACTIONS:
-                raise QbxError("QBXUnsupportOperation", "Unsupported operation: %s %s." % (request.method, request.path))
+                raise QbxError("QBXUnsupportOperation",
+                               "Unsupported operation: %s %s." % (request.method, request.path))
             with self.lock:
                 self.authenticate(request, action)
             if before is not None:

@@ -37,8 +37,9 @@ PrimaryKeySchema: 1 required string name; 2 required PrimaryKeyType type; 3 opti
 DefinedColumnSchema: 1 required string name; 2 required DefinedColumnType type
 TableMeta: 1 required string table_name; 2 repeated PrimaryKeySchema primary_key; \
 3 repeated DefinedColumnSchema defined_column
-TableOptions: 1 optional int32 time_to_live; 2 optional int32 max_versions; 3 optional BloomFilterType bloom_filter_type; \
-4 optional int32 block_size; 5 optional int64 deviation_cell_version_in_sec
+TableOptions: 1 optional int32 time_to_live; 2 optional int32 max_versions; \
+3 optional BloomFilterType bloom_filter_type; 4 optional int32 block_size; \
+5 optional int64 deviation_cell_version_in_sec
 IndexMeta: 1 required string name; 2 repeated string primary_key; 3 repeated string defined_column; \
 4 required IndexUpdateMode index_update_mode; 5 required IndexType index_type
 PartitionRange: 1 required bytes begin; 2 required bytes end
@@ -53,8 +54,9 @@ CreateTableResponse:
 ListTableRequest:
 ListTableResponse: 1 repeated string table_names
 DescribeTableRequest: 1 required string table_name
-DescribeTableResponse: 1 required TableMeta table_meta; 2 required ReservedThroughputDetails reserved_throughput_details; \
-3 required TableOptions table_options; 4 required TableStatus table_status; 6 repeated bytes shard_splits; \
+DescribeTableResponse: 1 required TableMeta table_meta; \
+2 required ReservedThroughputDetails reserved_throughput_details; 3 required TableOptions table_options; \
+4 required TableStatus table_status; 6 repeated bytes shard_splits; \
 8 repeated IndexMeta index_metas
 UpdateTableRequest: 1 required string table_name; 2 optional ReservedThroughput reserved_throughput; \
 3 optional TableOptions table_options
@@ -62,7 +64,8 @@ UpdateTableResponse: 1 required ReservedThroughputDetails reserved_throughput_de
 2 required TableOptions table_options
 DeleteTableRequest: 1 required string table_name
 DeleteTableResponse:
-CreateIndexRequest: 1 required string main_table_name; 2 required IndexMeta index_meta; 3 optional bool include_base_data
+CreateIndexRequest: 1 required string main_table_name; 2 required IndexMeta index_meta; \
+3 optional bool include_base_data
 CreateIndexResponse:
 DropIndexRequest: 1 required string main_table_name; 2 required string index_name
 DropIndexResponse:
@@ -105,11 +108,12 @@ TableInBatchWriteRowResponse: 1 required string table_name; 2 repeated RowInBatc
 BatchWriteRowResponse: 1 repeated TableInBatchWriteRowResponse tables
 GetRangeRequest: 1 required string table_name; 2 required Direction direction; 3 repeated string columns_to_get; \
 4 optional TimeRange time_range; 5 optional int32 max_versions; 6 optional int32 limit; \
-7 required bytes inclusive_start_primary_key; 8 required bytes exclusive_end_primary_key; 9 optional bool cache_blocks; \
-10 optional bytes filter; 11 optional string start_column; 12 optional string end_column; 13 optional bytes token; \
+7 required bytes inclusive_start_primary_key; 8 required bytes exclusive_end_primary_key; \
+9 optional bool cache_blocks; 10 optional bytes filter; 11 optional string start_column; \
+12 optional string end_column; 13 optional bytes token; \
 14 optional string transaction_id; 18 optional bytes scan_operation
-GetRangeResponse: 1 required ConsumedCapacity consumed; 2 required bytes rows; 3 optional bytes next_start_primary_key; \
-4 optional bytes next_token
+GetRangeResponse: 1 required ConsumedCapacity consumed; 2 required bytes rows; \
+3 optional bytes next_start_primary_key; 4 optional bytes next_token
 StartLocalTransactionRequest: 1 required string table_name; 2 required bytes key
 StartLocalTransactionResponse: 1 required string transaction_id
 CommitTransactionRequest: 1 required string transaction_id
