@@ -76,16 +76,25 @@ public:
     // A thread that has a cell of its own adds with a plain store, which is as cheap as a
     // counter private to the thread; threads beyond the cells add atomically to one shared word.
     void inc(T delta) {
-        auto& e = detail::t_cell_cache<T>.entries[id_ % detail::cell_cache<T>::size];
-        if (e.id == id_) [[likely]] {
-            if (!e.shared) [[likely]] {
-                e.cell->store(e.cell->load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
-            } else {
-                e.cell->fetch_add(delta, std::memory_order_relaxed);
-            }
-            return;
+        if (!try_inc(delta)) {
+            inc_slow(delta);
         }
-        inc_slow(delta);
+    }
+
+    // The fast half of inc: false, with nothing added, when the calling thread has not yet
+    // found its cell of this value (its first update, or its cache entry went to another
+    // value); inc_slow then adds. Every first update of a thread goes through inc_slow.
+    bool try_inc(T delta) {
+        auto& e = detail::t_cell_cache<T>.entries[id_ % detail::cell_cache<T>::size];
+        if (e.id != id_) [[unlikely]] {
+            return false;
+        }
+        if (!e.shared) [[likely]] {
+            e.cell->store(e.cell->load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+        } else {
+            e.cell->fetch_add(delta, std::memory_order_relaxed);
+        }
+        return true;
     }
 
     // Sets the value: cell 0 takes it, every other cell is set to zero. An inc on another
@@ -108,6 +117,15 @@ public:
             }
         }
         return sum + state_->overflow.load(std::memory_order_relaxed);
+    }
+
+    void inc_slow(T delta) {
+        auto& mine = my_cells();
+        if (mine.ended) {
+            state_->overflow.fetch_add(delta, std::memory_order_relaxed);
+            return;
+        }
+        claim_and_add(mine, delta);
     }
 
 private:
@@ -159,12 +177,7 @@ private:
         return cells;
     }
 
-    void inc_slow(T delta) {
-        auto& mine = my_cells();
-        if (mine.ended) {
-            state_->overflow.fetch_add(delta, std::memory_order_relaxed);
-            return;
-        }
+    void claim_and_add(owned_cells& mine, T delta) {
         const uint32_t token = detail::thread_token();
         const uint32_t n = size();
         const uint32_t start = get_round_index(n);
