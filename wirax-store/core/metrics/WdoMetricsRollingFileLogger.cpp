@@ -54,6 +54,19 @@ bool listNames(int dirFd, std::vector<std::string>& names, int& err) {
     return err == 0;
 }
 
+// The local time now in `format`, and the milliseconds of the current second.
+std::string localTimeNow(const char* format, int& millis) {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    millis =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char text[64];
+    const size_t n = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, n);
+}
+
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -89,16 +102,11 @@ bool WdoMetricsRollingFileLogger::isSafeName(const std::string& name) {
 }
 
 std::string WdoMetricsRollingFileLogger::currentDateTime() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    char text[64];
-    const size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    int millis = 0;
+    const std::string text = localTimeNow("%Y-%m-%d %H:%M:%S", millis);
     char ms[8];
-    std::snprintf(ms, sizeof ms, ".%03d", static_cast<int>(millis));
-    return std::string(text, n) + ms;
+    std::snprintf(ms, sizeof ms, ".%03d", millis);
+    return text + ms;
 }
 
 std::string WdoMetricsRollingFileLogger::getProcessCmdline(pid_t pid) {
@@ -295,15 +303,9 @@ bool WdoMetricsRollingFileLogger::removeOwnFile(const std::string& name, bool& e
 }
 
 std::string WdoMetricsRollingFileLogger::generateLogFilename() const {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    char stamp[32];
-    const size_t n = std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-    return prefix_ + "_" + std::string(stamp, n) + "_" + std::to_string(millis) + "_" + std::to_string(::getpid()) +
-           kFileSuffix;
+    int millis = 0;
+    const std::string stamp = localTimeNow("%Y%m%d_%H%M%S", millis);
+    return prefix_ + "_" + stamp + "_" + std::to_string(millis) + "_" + std::to_string(::getpid()) + kFileSuffix;
 }
 
 bool WdoMetricsRollingFileLogger::openNewLogFile() {
