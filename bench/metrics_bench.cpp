@@ -56,6 +56,21 @@ void BM_PerThreadCounter(benchmark::State& state) {
 }
 BENCHMARK(BM_PerThreadCounter)->Threads(1)->Threads(8)->UseRealTime();
 
+// A per-thread counter that other threads could read: kept in memory on its own cache line
+// and written with a relaxed load and store, as a readable cell must be.
+struct alignas(64) PerThreadCell {
+    std::atomic<int64_t> value{0};
+};
+
+void BM_PerThreadCellInMemory(benchmark::State& state) {
+    PerThreadCell mine;
+    for (auto _ : state) {
+        mine.value.store(mine.value.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PerThreadCellInMemory)->Threads(1)->Threads(8)->UseRealTime();
+
 struct BenchDynamicTag {};
 
 // As the metrics service does it: obtain the manager, find the metric by name, then inc the

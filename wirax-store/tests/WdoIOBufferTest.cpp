@@ -331,6 +331,48 @@ TEST(WdoIOBufferServiceTest, RoomChecks) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
+// A dropped page's memory serves the next page of its size, but only memory no one else
+// holds, and never so much that kept and consumed bytes pass the capacity.
+TEST(WdoIOBufferServiceTest, ReleasedPageMemoryIsReusedWithinTheCapacity) {
+    IoPool pool(1000);
+    auto service = ioService(0);
+    auto ctx = ioCtx();
+    auto within = [&] { return service->getPooledBytes() + service->getTotalConsumedBytes() <= 1000; };
+    auto a = service->acquire(ctx, 400, nullptr);
+    ASSERT_TRUE(a);
+    const char* first = a->getPageData(ctx)->data();
+    a.reset();
+    EXPECT_EQ(service->getPooledBytes(), 400);
+    EXPECT_EQ(service->getTotalConsumedBytes(), 0);
+
+    auto b = service->acquire(ctx, 400, nullptr);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->getPageData(ctx)->data(), first);
+    EXPECT_EQ(service->getPooledBytes(), 0);
+    ASSERT_EQ(b->write(ctx, "xyz", 3), 3);
+    // A reader still holds the data: it must not become another page's memory.
+    auto held = b->getPageData(ctx);
+    b.reset();
+    EXPECT_EQ(service->getPooledBytes(), 0);
+    auto c = service->acquire(ctx, 400, nullptr);
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->write(ctx, "zzz", 3), 3);
+    EXPECT_EQ(held->substr(0, 3), "xyz");
+    EXPECT_TRUE(within());
+
+    // 400 consumed: a released 600-byte page fits the 600 bytes of room; a later page that
+    // leaves less room drops it.
+    auto d = service->acquire(ctx, 600, nullptr);
+    ASSERT_TRUE(d);
+    d.reset();
+    EXPECT_EQ(service->getPooledBytes(), 600);
+    EXPECT_TRUE(within());
+    auto e = service->acquire(ctx, 200, nullptr);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(service->getPooledBytes(), 0);
+    EXPECT_TRUE(within());
+}
+
 TEST(WdoIOBufferServiceTest, TryAcquireNeverEvicts) {
     IoPool pool(100);
     auto service = ioService();
