@@ -39,7 +39,7 @@ std::shared_ptr<std::string> WcomPrefetchTask::pageDataForDownload(std::shared_p
     }
     if (length_ < 0 || static_cast<int64_t>(data->size()) < length_) {
         ctx->setError(
-            30005,
+            WdoCode::IOError,
             ("buffer length is " + std::to_string(data->size()) + " expected " + std::to_string(length_)).c_str());
         return nullptr;
     }

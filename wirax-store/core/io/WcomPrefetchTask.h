@@ -43,7 +43,7 @@ protected:
     // outcome before calling it.
     void markReady();
     // The buffer's page data for a download of the whole range; null with the failure in
-    // ctx when the page is gone, or with 30005 "buffer length is <n> expected <length>"
+    // ctx when the page is gone, or with 3005 (IO error) "buffer length is <n> expected <length>"
     // when the page is shorter than the range, so a download never writes past the page.
     std::shared_ptr<std::string> pageDataForDownload(std::shared_ptr<WdoHandleCtx>& ctx);
 
