@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-store/core/io/WcomPrereadOptionValue.h"
 
 namespace {
 
@@ -26,40 +27,39 @@ std::string_view trimBlanks(std::string_view text) {
 }
 
 // A whole-text conversion: nothing before or after the value, and within the type's range.
-// The result is the failure's reason, or nothing.
+// The result is the refusal naming the key and the text, or nothing.
 template <typename T>
-std::optional<std::string> parseInto(std::string_view text, T& out) {
+std::optional<std::string> parseInto(const std::string& key, const std::string& text, T& out) {
+    const auto refuse = [&](const char* what) {
+        return "Read-ahead option " + key + " " + what + ": \"" + text + "\"";
+    };
     if constexpr (std::is_same_v<T, bool>) {
-        if (text == "1" || (text.size() == 4 && strncasecmp(text.data(), "true", 4) == 0)) {
+        if (text == "1" || strcasecmp(text.c_str(), "true") == 0) {
             out = true;
-        } else if (text == "0" || (text.size() == 5 && strncasecmp(text.data(), "false", 5) == 0)) {
+        } else if (text == "0" || strcasecmp(text.c_str(), "false") == 0) {
             out = false;
         } else {
-            return "is not a boolean (1, 0, true or false)";
+            return refuse("is not a boolean (1, 0, true or false)");
         }
         return std::nullopt;
     } else if constexpr (std::is_integral_v<T>) {
-        T value{};
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-        if (ec == std::errc::result_out_of_range) {
-            return "is out of range";
+        auto value = wcomPrereadIntegerOption<T>(key, text);
+        if (!value) {
+            return value.error();
         }
-        if (ec != std::errc() || end != text.data() + text.size()) {
-            return "is not a whole number";
-        }
-        out = value;
+        out = *value;
         return std::nullopt;
     } else {
         double value = 0;
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (ec == std::errc::result_out_of_range) {
-            return "is out of range";
+            return refuse("is out of range");
         }
         if (ec != std::errc() || end != text.data() + text.size()) {
-            return "is not a number";
+            return refuse("is not a number");
         }
         if (!std::isfinite(value) || (std::is_same_v<T, float> && std::fabs(value) > FLT_MAX)) {
-            return "is out of range";
+            return refuse("is out of range");
         }
         out = static_cast<T>(value);
         return std::nullopt;
@@ -78,26 +78,27 @@ std::string formatValue(float value) { return formatValue(static_cast<double>(va
 
 struct Field {
     const char* key;
-    std::function<std::optional<std::string>(Param&, std::string_view)> parse;
+    std::function<std::optional<std::string>(Param&, const std::string&)> parse;
     std::function<std::string(const Param&)> format;
 };
 
 template <typename T>
 Field field(const char* key, T Param::*member) {
-    return {key, [member](Param& p, std::string_view text) { return parseInto(text, p.*member); },
+    return {key, [key, member](Param& p, const std::string& text) { return parseInto(key, text, p.*member); },
             [member](const Param& p) { return formatValue(p.*member); }};
 }
 
 Field avoidStampedeField() {
     return {"avoidStampede",
-            [](Param& p, std::string_view text) -> std::optional<std::string> {
+            [](Param& p, const std::string& text) -> std::optional<std::string> {
                 for (const char* accepted : {"off", "0", "recoverable", "1", "unrecoverable", "2"}) {
                     if (text == accepted) {
                         p.avoidStampede = Param::AvoidStampedeType_from(text);
                         return std::nullopt;
                     }
                 }
-                return "is not one of off, recoverable, unrecoverable, 0, 1, 2";
+                return "Read-ahead option avoidStampede is not one of off, recoverable, unrecoverable, 0, 1, 2: \"" +
+                       text + "\"";
             },
             [](const Param& p) { return std::string(Param::toText(p.avoidStampede)); }};
 }
@@ -160,8 +161,8 @@ const std::vector<Bound>& bounds() {
     return table;
 }
 
-std::string refusal(const std::string& key, std::string_view value, const std::string& reason) {
-    return "invalid read-ahead option " + key + "=\"" + std::string(value) + "\": " + reason;
+std::string refusal(const std::string& key, const std::string& value, const std::string& rule) {
+    return "Read-ahead option " + key + " " + rule + ": \"" + value + "\"";
 }
 
 }  // namespace
@@ -174,12 +175,12 @@ std::expected<WcomDynamicPrereadParam, std::string> WcomDynamicPrereadParam::fro
         if (it == options.end()) {
             continue;
         }
-        const auto text = trimBlanks(it->second);
+        const std::string text(trimBlanks(it->second));
         if (text.empty()) {
             continue;
         }
-        if (auto reason = f.parse(p, text)) {
-            return std::unexpected(refusal(f.key, it->second, *reason));
+        if (auto refused = f.parse(p, text)) {
+            return std::unexpected(*refused);
         }
     }
     const auto formatted = p.toOption();
