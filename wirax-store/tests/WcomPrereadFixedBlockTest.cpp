@@ -11,8 +11,8 @@
 
 #include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/WdoHandleCtx.h"
-#include "wirax-store/core/io/WcomPrefetchMetricNames.h"
 #include "wirax-store/core/io/WcomPrereadControllerFixedBlockImpl.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 #include "wirax-store/tests/PrefetchTestSource.h"
 
 namespace {
@@ -260,7 +260,7 @@ TEST(WcomPrereadFixedBlockTest, MemoryFallbackReadsTheRestOnceAndServesNoStaleBl
     const std::vector<MemorySource::Fetch> expected = {
         {'b', 0, kBlock}, {'b', kBlock, kBlock}, {'f', kBlock, 3 * kBlock - (kBlock - 50)}};
     EXPECT_EQ(source->fetches(), expected);
-    EXPECT_EQ(sink->total(kPrefetchFallbackMemInsufficientCount), 2);
+    EXPECT_EQ(sink->total(wdoMetricName(WdoMetric::PrefetchFallbackMemInsufficientCount)), 2);
 
     // Block 0 is no longer held: the failed step left nothing that could pass for it.
     source->clearFailures();

@@ -11,8 +11,8 @@
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/io/WcomAssociativeFifo.h"
-#include "wirax-store/core/io/WcomPrefetchMetricNames.h"
 #include "wirax-store/core/io/WdoCachedBlobManager.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 #include "wirax-store/tests/PrefetchTestSource.h"
 
 namespace {
@@ -273,12 +273,14 @@ TEST(WdoCachedBlobManagerTest, FiguresFollowTheCacheAtTheirLevels) {
         manager.touchBlob(bmLocator("p", {0, 100}), {0, 100});
         bmRegister(manager, "p", {100, 150});
         manager.unregisterBlob(bmLocator("p", {100, 150}));
-        EXPECT_EQ(metrics->gauges[kPrefetchCacheCapacity], 300);
-        EXPECT_EQ(metrics->gauges[kPrefetchCacheSize], 100);
+        EXPECT_EQ(metrics->gauges[wdoMetricName(WdoMetric::PrefetchCacheCapacity)], 300);
+        EXPECT_EQ(metrics->gauges[wdoMetricName(WdoMetric::PrefetchCacheSize)], 100);
         const std::map<std::string, int64_t> counters = {
-            {kPrefetchCacheRegisteredSize, 3000000150}, {kPrefetchCacheDiscardedSize, 3000000000},
-            {kPrefetchCacheDowngradedSize, 100},        {kPrefetchCacheFullyAccessedSize, 100},
-            {kPrefetchCacheUnregisteredSize, 50},
+            {wdoMetricName(WdoMetric::PrefetchCacheRegisteredSize), 3000000150},
+            {wdoMetricName(WdoMetric::PrefetchCacheDiscardedSize), 3000000000},
+            {wdoMetricName(WdoMetric::PrefetchCacheDowngradedSize), 100},
+            {wdoMetricName(WdoMetric::PrefetchCacheFullyAccessedSize), 100},
+            {wdoMetricName(WdoMetric::PrefetchCacheUnregisteredSize), 50},
         };
         const auto expected = level > 1 ? counters : std::map<std::string, int64_t>{};
         EXPECT_EQ(metrics->counters, expected) << "level " << level;

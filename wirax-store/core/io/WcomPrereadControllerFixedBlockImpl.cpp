@@ -10,13 +10,13 @@
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoOptions.h"
 #include "wirax-store/core/WdoStoreCore.h"
-#include "wirax-store/core/io/WcomPrefetchMetricNames.h"
 #include "wirax-store/core/io/WcomPrefetchMetrics.h"
 #include "wirax-store/core/io/WcomPrefetchTask.h"
 #include "wirax-store/core/io/WcomPrefetcher.h"
 #include "wirax-store/core/io/WcomPrereadOptionValue.h"
 #include "wirax-store/core/memory/WdoIOBuffer.h"
 #include "wirax-store/core/memory/WdoIOBufferService.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 namespace {
 
@@ -154,7 +154,8 @@ void WcomPrereadControllerFixedBlockImpl::read(std::shared_ptr<WdoHandleCtx>& ct
             currentBuffer_.reset();
             currentBlockOffset_ = -1;
             if (metrics_) {
-                metrics_->incCounter(WDO_METRICS_STATIC, kPrefetchFallbackMemInsufficientCount, 2, 1);
+                metrics_->incCounter(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::PrefetchFallbackMemInsufficientCount),
+                                     2, 1);
             }
             prefetcher_->fetch(ctx, offset, length, dst, metrics_);
             if (!ctx->isOk()) {

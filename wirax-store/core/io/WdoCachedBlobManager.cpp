@@ -7,7 +7,7 @@
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStoreCore.h"
-#include "wirax-store/core/io/WcomPrefetchMetricNames.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 namespace {
 
@@ -106,7 +106,8 @@ WdoCachedBlobManager::WdoCachedBlobManager(int64_t capacity, std::optional<int64
               << "idle timeout " << (idleSeconds_ ? std::to_string(*idleSeconds_) + "s" : std::string("none"));
     auto service = WdoStoreCore::getInstance().getMetricsService();
     if (service && service->getMetricsLevel() > 0) {
-        service->setGauge(WDO_METRICS_STATIC, kPrefetchCacheCapacity, {}, static_cast<double>(capacity_));
+        service->setGauge(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::PrefetchCacheCapacity), {},
+                          static_cast<double>(capacity_));
     }
     if (idleSeconds_ && *idleSeconds_ > 0) {
         cleaner_ = std::thread([this] { cleanerTask(); });
@@ -127,14 +128,15 @@ WdoCachedBlobManager::~WdoCachedBlobManager() {
 void WdoCachedBlobManager::recordSize() {
     auto service = WdoStoreCore::getInstance().getMetricsService();
     if (service && service->getMetricsLevel() > 0) {
-        service->setGauge(WDO_METRICS_STATIC, kPrefetchCacheSize, {}, static_cast<double>(totalSize_.load()));
+        service->setGauge(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::PrefetchCacheSize), {},
+                          static_cast<double>(totalSize_.load()));
     }
 }
 
-void WdoCachedBlobManager::recordCounter(const char* name, int64_t bytes) {
+void WdoCachedBlobManager::recordCounter(WdoMetric metric, int64_t bytes) {
     auto service = WdoStoreCore::getInstance().getMetricsService();
     if (service && service->getMetricsLevel() > 1) {
-        service->addCounter(WDO_METRICS_STATIC, name, {}, bytes);
+        service->addCounter(WDO_METRICS_STATIC, wdoMetricName(metric), {}, bytes);
     }
 }
 
@@ -157,7 +159,7 @@ std::shared_ptr<WcomManagedCacheBlob> WdoCachedBlobManager::registerBlob(const W
     normalPool_.push({locator, blob});
     totalSize_ += length;
     recordSize();
-    recordCounter(kPrefetchCacheRegisteredSize, length);
+    recordCounter(WdoMetric::PrefetchCacheRegisteredSize, length);
     VLOG(99) << "Registered cache blob " << locator << ", current size is " << totalSize_.load() << "/" << capacity_;
     return blob;
 }
@@ -191,7 +193,7 @@ bool WdoCachedBlobManager::touchBlob(const WdoCachedBlobLocator& locator, const 
         return true;
     }
     if (downgradeBlob(locator)) {
-        recordCounter(kPrefetchCacheFullyAccessedSize, blob->range().length());
+        recordCounter(WdoMetric::PrefetchCacheFullyAccessedSize, blob->range().length());
     }
     return false;
 }
@@ -208,14 +210,14 @@ bool WdoCachedBlobManager::downgradeBlob(const WdoCachedBlobLocator& locator) {
         pool = std::make_unique<Pool>();
     }
     pool->push({locator, *found});
-    recordCounter(kPrefetchCacheDowngradedSize, locator.range.length());
+    recordCounter(WdoMetric::PrefetchCacheDowngradedSize, locator.range.length());
     int64_t size = poolSize(*pool);
     while (size > secondChanceCapacity_ && !pool->empty()) {
         auto oldest = pool->pop();
         const int64_t length = oldest->first.range.length();
         totalSize_ -= length;
         size -= length;
-        recordCounter(kPrefetchCacheUnregisteredSize, length);
+        recordCounter(WdoMetric::PrefetchCacheUnregisteredSize, length);
         VLOG(99) << "Evicted cache blob " << oldest->first << " from second-chance";
     }
     recordSize();
@@ -258,7 +260,7 @@ void WdoCachedBlobManager::unregisterBlob(const WdoCachedBlobLocator& locator) {
     std::lock_guard<std::mutex> guard(mutex_);
     int64_t erased = 0;
     if (eraseBlob(locator, &erased)) {
-        recordCounter(kPrefetchCacheUnregisteredSize, erased);
+        recordCounter(WdoMetric::PrefetchCacheUnregisteredSize, erased);
     }
 }
 
@@ -288,7 +290,7 @@ int64_t WdoCachedBlobManager::discardBySize(const std::shared_ptr<std::string>& 
         VLOG(99) << "Discarding cached blob from normal pool " << oldest->first << " (prefetcherid: " << id << ")";
     }
     recordSize();
-    recordCounter(kPrefetchCacheDiscardedSize, discarded);
+    recordCounter(WdoMetric::PrefetchCacheDiscardedSize, discarded);
     VLOG(99) << "Finished clearing cached blobs, discarded " << discarded << ", current size is " << totalSize_.load()
              << "/" << capacity_ << "(prefetcherid: " << id << ")";
     return discarded;
@@ -337,7 +339,7 @@ void WdoCachedBlobManager::cleanPass() {
         int64_t erased = 0;
         if (eraseBlob(locator, &erased)) {
             cleanedSize_ += erased;
-            recordCounter(kPrefetchCacheIdleCleanedSize, erased);
+            recordCounter(WdoMetric::PrefetchCacheIdleCleanedSize, erased);
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "wirax-store/core/io/WcomRange.h"
 
 class WcomPrefetchTask;
+enum class WdoMetric : uint16_t;
 
 // The key of one cached blob: the prefetcher that registered it and the blob's range. The
 // file name only prints. Two readers must use different prefetcher ids (the file range
@@ -123,7 +124,7 @@ private:
 
     static int64_t poolSize(const Pool& pool);
     void recordSize();
-    void recordCounter(const char* name, int64_t bytes);
+    void recordCounter(WdoMetric metric, int64_t bytes);
 
     std::mutex mutex_;
     std::mutex cleanerMutex_;
