@@ -2,6 +2,7 @@
 // carry, the values refused, and the corrections of crossed bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -135,26 +136,44 @@ TEST(WcomDynamicPrereadParamTest, IdleTimeIsFreeWhileTheCleanerIsOff) {
 }
 
 TEST(WcomDynamicPrereadParamTest, CrossedBoundsAreLoweredToTheMaximumWithAWarning) {
-    {
+    const std::string prefetchWarning =
+        "warning|minPrefetchSize(8388608) is larger than maxPrefetchSize(4194304), setting min to max";
+    const std::string blockWarning =
+        "warning|minDownloadBlock(8388608) is larger than maxDownloadBlock(2097152), setting min to max";
+    struct Case {
+        Options options;
+        Options read;  // values afterwards
+        std::vector<std::string> warnings;
+    };
+    const std::vector<Case> cases = {
+        {{{"minPrefetchSize", "8388608"}, {"maxPrefetchSize", "4194304"}},
+         {{"minPrefetchSize", "4194304"}, {"maxPrefetchSize", "4194304"}, {"minDownloadBlock", "1048576"}},
+         {prefetchWarning}},
+        {{{"minDownloadBlock", "8388608"}, {"maxDownloadBlock", "2097152"}},
+         {{"minDownloadBlock", "2097152"}, {"maxDownloadBlock", "2097152"}, {"minPrefetchSize", "1048576"}},
+         {blockWarning}},
+        {{{"minDownloadBlock", "8388608"},
+          {"maxDownloadBlock", "2097152"},
+          {"minPrefetchSize", "8388608"},
+          {"maxPrefetchSize", "4194304"}},
+         {{"minDownloadBlock", "2097152"}, {"minPrefetchSize", "4194304"}},
+         {blockWarning, prefetchWarning}},
+    };
+    for (const auto& c : cases) {
         LogCapture log;
-        const auto p = parsed({{"minPrefetchSize", "8388608"}, {"maxPrefetchSize", "4194304"}});
-        EXPECT_EQ(p.minPrefetchSize, 4194304);
-        EXPECT_EQ(p.maxPrefetchSize, 4194304);
-        EXPECT_TRUE(log.contains(
-            "warning|minPrefetchSize(8388608) is larger than maxPrefetchSize(4194304), setting min to max"))
-            << log.text();
-        EXPECT_FALSE(log.contains("minDownloadBlock(")) << log.text();
-    }
-    {
-        // The download block is corrected first, and the prefetch sizes are left alone.
-        LogCapture log;
-        const auto p = parsed({{"minDownloadBlock", "8388608"}, {"maxDownloadBlock", "2097152"}});
-        EXPECT_EQ(p.minDownloadBlock, 2097152);
-        EXPECT_EQ(p.maxDownloadBlock, 2097152);
-        EXPECT_TRUE(log.contains(
-            "warning|minDownloadBlock(8388608) is larger than maxDownloadBlock(2097152), setting min to max"))
-            << log.text();
-        EXPECT_EQ(p.minPrefetchSize, 1048576);
+        const auto option = parsed(c.options).toOption();
+        for (const auto& [key, value] : c.read) {
+            EXPECT_EQ(option.at(key), value) << key;
+        }
+        // Each warning once, in this order, and no other.
+        const auto text = log.text();
+        size_t at = 0;
+        for (const auto& warning : c.warnings) {
+            at = text.find(warning, at);
+            ASSERT_NE(at, std::string::npos) << warning << "\n" << text;
+            EXPECT_EQ(text.find(warning, at + 1), std::string::npos) << text;
+        }
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(c.warnings.size())) << text;
     }
 }
 
