@@ -297,6 +297,32 @@ TEST(WcomPrereadControllerDynamicBlockTest, MemoryShortReadGoesStraightToTheSour
     EXPECT_EQ(src->fetches().back(), (Fetch{'t', 5 * MiB, MiB})) << "a request that fits is cached again";
 }
 
+TEST(WcomPrereadControllerDynamicBlockTest, ReaderThatPushesOthersOutOfTheCacheCapsItsWindow) {
+    // A blob cache of 3355443 bytes (see above): three 1 MiB blobs of reader a fill it.
+    auto& pool = WdoStoreCore::getInstance().getMemoryPoolSettings();
+    pool.capacity = 8 * MiB;
+    auto srcA = source(4 * MiB, 1);
+    auto srcB = source(4 * MiB, 2);
+    auto sinkA = std::make_shared<RecordingSink>("a");
+    auto sinkB = std::make_shared<RecordingSink>("b");
+    auto a = controller(srcA, {{"cacheCapacityOverhead", "0.5"}}, sinkA);
+    auto b = controller(srcB, {}, sinkB);
+    ASSERT_EQ(a->getRuntime()->getOrInitBlobManager()->getConfiguredCapacity(), 3355443)
+        << "another reader of this process made the blob cache first";
+    for (int64_t off : {0 * MiB, 1 * MiB, 2 * MiB}) {
+        EXPECT_EQ(readAt(*a, off, 10), expected(*srcA, off, 10));
+    }
+    EXPECT_EQ(srcA->count('t'), 3);
+
+    EXPECT_EQ(readAt(*b, 5, 10), expected(*srcB, 5, 10));
+    EXPECT_EQ(sinkB->total("wiraxsdk_prefetch_avoid_stampede_unrecoverable_count"), 1);
+    EXPECT_EQ(b->getRuntime()->getParam().maxPrefetchSize, 0) << "b's read-ahead stays off";
+    EXPECT_EQ(sinkA->total("wiraxsdk_prefetch_avoid_stampede_unrecoverable_count"), 0);
+    // a's oldest blob made the room: reading it again downloads it again.
+    EXPECT_EQ(readAt(*a, 20, 10), expected(*srcA, 20, 10));
+    EXPECT_EQ(srcA->timesFetched(0, MiB), 2);
+}
+
 TEST(WcomPrereadControllerDynamicBlockTest, TwoReadersOverDifferentDataNeverShareBytes) {
     // Same file name, same stream sink, identical ranges: only the data differs.
     auto sink = std::make_shared<RecordingSink>("one-stream");

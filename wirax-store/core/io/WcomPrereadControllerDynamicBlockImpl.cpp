@@ -205,6 +205,9 @@ void WcomPrereadControllerDynamicBlockImpl::hitContinuation(ReadState& s) {
     s.ctx->clear();
 }
 
+// The two memory fallbacks below report under the catalogue's
+// "wiraxsdk_prefetch_fallback_mem_insufficient_count", as the read-ahead trigger does: an
+// update under a name the catalogue does not register would be dropped.
 bool WcomPrereadControllerDynamicBlockImpl::memoryShort(ReadState& s) const {
     return s.runtime->getParam().giveupPrefetchOnMemoryFull &&
            s.r.end - s.r.start >= s.blobManager->getAvailableCapacity();
