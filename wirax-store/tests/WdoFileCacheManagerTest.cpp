@@ -141,7 +141,7 @@ TEST(WdoFileCacheManagerTest, MissIsAnsweredWithoutWaitingForAnyDownload) {
 // The read waits for the running download without the cache's lock: the thread that
 // finishes the download needs the lock first.
 TEST(WdoFileCacheManagerTest, ReadOverAFinishedAndARunningDownloadWaitsWithoutTheLock) {
-    FcFixture f(4, MemorySource::Mode::Manual, nullptr, std::chrono::milliseconds(20000));
+    FcFixture f(4, MemorySource::Mode::Manual, nullptr, std::chrono::milliseconds(5000));
     f.source->readyAt(0);
     f.submit({0, 4000});
     f.submit({4000, 8000});

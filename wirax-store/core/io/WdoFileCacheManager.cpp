@@ -72,6 +72,10 @@ WdoFileCacheManager::WdoFileCacheManager(std::shared_ptr<WdoCachedBlobManager> b
       metrics_(std::move(metrics)),
       fileSize_(std::max<int64_t>(fileSize, 0)),
       waitLimit_(waitLimit) {
+    if (fileSize < 0) {
+        LOG(ERROR) << "File range cache of " << wcomOrNull(fileName_) << " (prefetcherid: " << *prefetcherId_
+                   << ") given a negative file size " << fileSize << "; it caches nothing";
+    }
     pieces_.emplace(Range{0, fileSize_}, RangeCachePack{});
 }
 
