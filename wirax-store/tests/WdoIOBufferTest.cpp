@@ -26,6 +26,7 @@
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/memory/WdoIOBuffer.h"
 #include "wirax-store/core/memory/WdoIOBufferService.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 namespace {
 
@@ -619,11 +620,11 @@ TEST(WdoIOBufferServiceTest, MemoryGaugesArePublishedOncePerInterval) {
         }
         ASSERT_EQ(gauges.size(), 5u);
         const std::map<std::string, double> byName(gauges.begin(), gauges.end());
-        EXPECT_EQ(byName.at("wiraxsdk_memory_stats_total_max_bytes"), 1000);
-        EXPECT_GT(byName.at("wiraxsdk_memory_stats_total_inuse_bytes"), 0) << "the process's resident memory";
-        EXPECT_EQ(byName.at("wiraxsdk_memory_stats_io_buffer_ratio"), 1.0);
-        EXPECT_EQ(byName.at("wiraxsdk_memory_stats_io_buffer_max_bytes"), 1000);
-        EXPECT_EQ(byName.at("wiraxsdk_memory_stats_io_buffer_inuse_bytes"), 300);
+        EXPECT_EQ(byName.at(wdoMetricName(WdoMetric::MemoryTotalMaxBytes)), 1000);
+        EXPECT_GT(byName.at(wdoMetricName(WdoMetric::MemoryTotalInuseBytes)), 0) << "the process's resident memory";
+        EXPECT_EQ(byName.at(wdoMetricName(WdoMetric::MemoryIoBufferRatio)), 1.0);
+        EXPECT_EQ(byName.at(wdoMetricName(WdoMetric::MemoryIoBufferMaxBytes)), 1000);
+        EXPECT_EQ(byName.at(wdoMetricName(WdoMetric::MemoryIoBufferInuseBytes)), 300);
     }
 }
 

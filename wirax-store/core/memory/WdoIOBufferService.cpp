@@ -18,6 +18,7 @@
 #include "wirax-store/core/WdoOptions.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/memory/WdoIOBuffer.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 namespace {
 
@@ -101,13 +102,13 @@ void WdoIOBufferService::init(std::shared_ptr<WdoHandleCtx>&, const WdoIOBufferS
               << conf_.shrinkIntervalMs << ", acquire wait total ms " << conf_.acquireWaitTotalMs;
     auto metrics = WdoStoreCore::getInstance().getMetricsService();
     if (metrics && metrics->getMetricsLevel() > 0) {
-        metrics->setGauge(WDO_METRICS_STATIC, "wiraxsdk_memory_stats_total_max_bytes", {},
+        metrics->setGauge(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::MemoryTotalMaxBytes), {},
                           static_cast<double>(pool.capacity.load()));
-        metrics->setGauge(WDO_METRICS_STATIC, "wiraxsdk_memory_stats_total_inuse_bytes", {}, 0);
-        metrics->setGauge(WDO_METRICS_STATIC, "wiraxsdk_memory_stats_io_buffer_ratio", {}, pool.highRatio.load());
-        metrics->setGauge(WDO_METRICS_STATIC, "wiraxsdk_memory_stats_io_buffer_max_bytes", {},
+        metrics->setGauge(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::MemoryTotalInuseBytes), {}, 0);
+        metrics->setGauge(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::MemoryIoBufferRatio), {}, pool.highRatio.load());
+        metrics->setGauge(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::MemoryIoBufferMaxBytes), {},
                           static_cast<double>(getBufferCapacity()));
-        metrics->setGauge(WDO_METRICS_STATIC, "wiraxsdk_memory_stats_io_buffer_inuse_bytes", {}, 0);
+        metrics->setGauge(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::MemoryIoBufferInuseBytes), {}, 0);
     }
     inited_ = true;
 }
@@ -437,16 +438,16 @@ void WdoIOBufferService::doStats(std::shared_ptr<WdoHandleCtx>&) {
     }
     auto& pool = WdoStoreCore::getInstance().getMemoryPoolSettings();
     auto metrics = WdoStoreCore::getInstance().getMetricsService();
-    const std::pair<const char*, double> gauges[] = {
-        {"wiraxsdk_memory_stats_total_max_bytes", static_cast<double>(pool.capacity.load())},
-        {"wiraxsdk_memory_stats_total_inuse_bytes", static_cast<double>(residentBytes())},
-        {"wiraxsdk_memory_stats_io_buffer_ratio", pool.highRatio.load()},
-        {"wiraxsdk_memory_stats_io_buffer_max_bytes", static_cast<double>(getBufferCapacity())},
-        {"wiraxsdk_memory_stats_io_buffer_inuse_bytes", static_cast<double>(getTotalConsumedBytes())},
+    const std::pair<WdoMetric, double> gauges[] = {
+        {WdoMetric::MemoryTotalMaxBytes, static_cast<double>(pool.capacity.load())},
+        {WdoMetric::MemoryTotalInuseBytes, static_cast<double>(residentBytes())},
+        {WdoMetric::MemoryIoBufferRatio, pool.highRatio.load()},
+        {WdoMetric::MemoryIoBufferMaxBytes, static_cast<double>(getBufferCapacity())},
+        {WdoMetric::MemoryIoBufferInuseBytes, static_cast<double>(getTotalConsumedBytes())},
     };
-    for (const auto& [name, value] : gauges) {
+    for (const auto& [metric, value] : gauges) {
         if (metrics && metrics->getMetricsLevel() > 0) {
-            metrics->setGauge(WDO_METRICS_STATIC, name, {}, value);
+            metrics->setGauge(WDO_METRICS_STATIC, wdoMetricName(metric), {}, value);
         }
     }
     lastStatsMs_ = now;

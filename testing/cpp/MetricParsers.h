@@ -125,6 +125,22 @@ inline std::map<std::string, Family> parsePrometheus(std::string_view text) {
     return out;
 }
 
+// The JSON text of one metrics-file line, "YYYY-MM-DD HH:MM:SS.mmm " + text; throws when
+// the line has another shape.
+inline std::string metricsLineText(std::string_view line) {
+    static constexpr std::string_view shape = "dddd-dd-dd dd:dd:dd.ddd ";
+    if (line.size() < shape.size()) {
+        throw std::runtime_error("short metrics line");
+    }
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const char c = line[i];
+        if (shape[i] == 'd' ? (c < '0' || c > '9') : c != shape[i]) {
+            throw std::runtime_error("bad metrics line stamp: " + std::string(line.substr(0, shape.size())));
+        }
+    }
+    return std::string(line.substr(shape.size()));
+}
+
 struct Json {
     enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
     std::string text;  // a string's value or a number's spelling
