@@ -526,10 +526,16 @@ TEST(WdoIOBufferServiceTest, WritersLoseNoByteWhilePagesAreSpilled) {
             for (int i = 0; i < kChunks && buffer; ++i) {
                 const std::string chunk = std::to_string(w) + ":" + std::to_string(i) + ";";
                 int64_t n = buffer->write(ctx, chunk.data(), static_cast<int64_t>(chunk.size()));
-                if (n < 0 && ctx->getStatus()->code == 1000) {
+                // A recovered page can be pushed out again before the write reaches it; the
+                // writer then recovers once more. Every round must lose nothing.
+                for (int round = 0; n < 0 && ctx->getStatus()->code == 1000 && round < 1000; ++round) {
                     ++spills;
                     ctx->clear();
                     buffer = service->acquire(ctx, kPage, ioOptions(WdoPage::UPLOADING, path));
+                    if (!buffer) {
+                        results[w] = "acquire failed: " + *ctx->getErrMsg();
+                        return;
+                    }
                     buffer->recoveryFromLocal(ctx);
                     if (!ctx->isOk()) {
                         results[w] = "recovery failed: " + *ctx->getErrMsg();
@@ -538,7 +544,7 @@ TEST(WdoIOBufferServiceTest, WritersLoseNoByteWhilePagesAreSpilled) {
                     n = buffer->write(ctx, chunk.data(), static_cast<int64_t>(chunk.size()));
                 }
                 if (n != static_cast<int64_t>(chunk.size())) {
-                    results[w] = "write failed";
+                    results[w] = "write failed: " + std::to_string(ctx->getStatus()->code);
                     return;
                 }
                 service->updateState(ctx, buffer, WdoPage::WRITTEN, nullptr);
