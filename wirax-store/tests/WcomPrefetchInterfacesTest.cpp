@@ -127,15 +127,6 @@ public:
     std::vector<Call> calls;
 };
 
-class PfVerbosity {
-public:
-    explicit PfVerbosity(int level) : saved_(FLAGS_v) { FLAGS_v = level; }
-    ~PfVerbosity() { FLAGS_v = saved_; }
-
-private:
-    int saved_;
-};
-
 TEST(WcomServicePrefetchMetricsTest, ForwardsByTypeWhenTheServiceLevelIsHighEnough) {
     struct Case {
         int32_t serviceLevel;
@@ -169,7 +160,7 @@ TEST(WcomServicePrefetchMetricsTest, ForwardsByTypeWhenTheServiceLevelIsHighEnou
 }
 
 TEST(WcomServicePrefetchMetricsTest, LogLineFollowsTheSinksWordingAndPrintsCountsWhole) {
-    PfVerbosity verbose(99);
+    VerbosityScope verbose(99);
     auto uuid = std::make_shared<std::string>("u-1");
     struct Case {
         WcomServicePrefetchMetrics::LogStyle style;
