@@ -20,29 +20,12 @@
 #include "wirax-store/core/io/WcomRange.h"
 #include "wirax-store/core/memory/WdoIOBufferService.h"
 #include "wirax-store/tests/PrefetchTestSource.h"
+#include "wirax-store/tests/StoreCoreScopes.h"
 
 namespace {
 
 using prefetch_testing::MemorySource;
 using prefetch_testing::patternBytes;
-
-// The store core's pool record set to `bytes` of buffer capacity while the object lives.
-class PfPool {
-public:
-    explicit PfPool(int64_t bytes) : capacity_(pool().capacity.load()), ratio_(pool().highRatio.load()) {
-        pool().highRatio.store(1.0);
-        pool().capacity.store(bytes);
-    }
-    ~PfPool() {
-        pool().capacity.store(capacity_);
-        pool().highRatio.store(ratio_);
-    }
-
-private:
-    static WdoStoreCore::MemoryPoolSettings& pool() { return WdoStoreCore::getInstance().getMemoryPoolSettings(); }
-    const int64_t capacity_;
-    const double ratio_;
-};
 
 std::string pfMessage(const std::shared_ptr<WdoHandleCtx>& ctx) {
     auto message = ctx->getErrMsg();
@@ -60,7 +43,7 @@ TEST(WcomRangeTest, PrintsOrdersAndOverlaps) {
 }
 
 TEST(WcomPrefetcherTest, SubmissionWithoutRoomFailsAtOnceAndNeverReachesTheSource) {
-    PfPool pool(1000);
+    IoPoolScope pool(1000);
     auto source = std::make_shared<MemorySource>(patternBytes(4096, 1));
     auto ctx = std::make_shared<WdoHandleCtx>();
     const auto started = std::chrono::steady_clock::now();
@@ -144,32 +127,6 @@ public:
     std::vector<Call> calls;
 };
 
-class PfServiceSwap {
-public:
-    explicit PfServiceSwap(std::shared_ptr<WdoMetricsService> replacement) {
-        auto& core = WdoStoreCore::getInstance();
-        std::lock_guard<std::mutex> guard(core.metricsMutex);
-        saved_ = std::exchange(core.metricsService, std::move(replacement));
-    }
-    ~PfServiceSwap() {
-        auto& core = WdoStoreCore::getInstance();
-        std::lock_guard<std::mutex> guard(core.metricsMutex);
-        core.metricsService = saved_;
-    }
-
-private:
-    std::shared_ptr<WdoMetricsService> saved_;
-};
-
-class PfVerbosity {
-public:
-    explicit PfVerbosity(int level) : saved_(FLAGS_v) { FLAGS_v = level; }
-    ~PfVerbosity() { FLAGS_v = saved_; }
-
-private:
-    int saved_;
-};
-
 TEST(WcomServicePrefetchMetricsTest, ForwardsByTypeWhenTheServiceLevelIsHighEnough) {
     struct Case {
         int32_t serviceLevel;
@@ -184,7 +141,7 @@ TEST(WcomServicePrefetchMetricsTest, ForwardsByTypeWhenTheServiceLevelIsHighEnou
     };
     for (const auto& c : cases) {
         auto service = std::make_shared<PfServiceRecorder>(c.serviceLevel);
-        PfServiceSwap swap(service);
+        MetricsServiceScope swap(service);
         WcomServicePrefetchMetrics sink(std::make_shared<std::string>("uuid-7"), {"Sink", "type: ", " ,"});
         const auto type = static_cast<WdoMetricsType>(c.type);
         sink.incCounter(type, "counter", 5, c.updateLevel);
@@ -203,7 +160,7 @@ TEST(WcomServicePrefetchMetricsTest, ForwardsByTypeWhenTheServiceLevelIsHighEnou
 }
 
 TEST(WcomServicePrefetchMetricsTest, LogLineFollowsTheSinksWordingAndPrintsCountsWhole) {
-    PfVerbosity verbose(99);
+    VerbosityScope verbose(99);
     auto uuid = std::make_shared<std::string>("u-1");
     struct Case {
         WcomServicePrefetchMetrics::LogStyle style;

@@ -14,6 +14,7 @@
 #include "wirax-store/core/io/WdoCachedBlobManager.h"
 #include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 #include "wirax-store/tests/PrefetchTestSource.h"
+#include "wirax-store/tests/StoreCoreScopes.h"
 
 namespace {
 
@@ -246,27 +247,10 @@ public:
     std::map<std::string, int64_t> counters;
 };
 
-class BmMetricsSwap {
-public:
-    explicit BmMetricsSwap(std::shared_ptr<WdoMetricsService> replacement) {
-        auto& core = WdoStoreCore::getInstance();
-        std::lock_guard<std::mutex> guard(core.metricsMutex);
-        saved_ = std::exchange(core.metricsService, std::move(replacement));
-    }
-    ~BmMetricsSwap() {
-        auto& core = WdoStoreCore::getInstance();
-        std::lock_guard<std::mutex> guard(core.metricsMutex);
-        core.metricsService = saved_;
-    }
-
-private:
-    std::shared_ptr<WdoMetricsService> saved_;
-};
-
 TEST(WdoCachedBlobManagerTest, FiguresFollowTheCacheAtTheirLevels) {
     for (int32_t level : {1, 2}) {
         auto metrics = std::make_shared<BmMetrics>(level);
-        BmMetricsSwap swap(metrics);
+        MetricsServiceScope swap(metrics);
         WdoCachedBlobManager manager(300, std::nullopt, true, 100);
         bmRegister(manager, "p", {0, 3000000000});  // a blob beyond 2 GiB keeps its size
         bmRegister(manager, "p", {0, 100});

@@ -27,6 +27,7 @@
 #include "wirax-store/core/memory/WdoIOBuffer.h"
 #include "wirax-store/core/memory/WdoIOBufferService.h"
 #include "wirax-store/core/metrics/WdoMetricCatalogue.h"
+#include "wirax-store/tests/StoreCoreScopes.h"
 
 namespace {
 
@@ -63,25 +64,6 @@ bool ioAlive(const std::shared_ptr<WdoIOBuffer>& buffer) {
     auto ctx = ioCtx();
     return buffer->getPageId(ctx) != 0;
 }
-
-// Sets the store core's pool record to `bytes` of buffer capacity for the life of the
-// object; every service reads it afresh on each call.
-class IoPool {
-public:
-    explicit IoPool(int64_t bytes) : capacity_(pool().capacity.load()), ratio_(pool().highRatio.load()) {
-        pool().highRatio.store(1.0);
-        pool().capacity.store(bytes);
-    }
-    ~IoPool() {
-        pool().capacity.store(capacity_);
-        pool().highRatio.store(ratio_);
-    }
-
-private:
-    static WdoStoreCore::MemoryPoolSettings& pool() { return WdoStoreCore::getInstance().getMemoryPoolSettings(); }
-    const int64_t capacity_;
-    const double ratio_;
-};
 
 // A service of its own, waiting 1 ms between eviction passes and at most `waitTotalMs`.
 std::shared_ptr<WdoIOBufferService> ioService(int64_t waitTotalMs = 5000) {
@@ -123,7 +105,7 @@ TEST(WdoPageTest, InitialStateComesFromTheOptions) {
 }
 
 TEST(WdoIOBufferTest, WritesAppendWithinTheLengthAndReadsStayInside) {
-    IoPool pool(1 << 20);
+    IoPoolScope pool(1 << 20);
     auto service = ioService();
     auto ctx = ioCtx();
     auto buffer = service->acquire(ctx, 8, nullptr);
@@ -168,7 +150,7 @@ TEST(WdoIOBufferTest, WritesAppendWithinTheLengthAndReadsStayInside) {
 }
 
 TEST(WdoIOBufferTest, ABufferWhosePageIsGoneFailsEveryOperation) {
-    IoPool pool(1 << 20);
+    IoPoolScope pool(1 << 20);
     auto service = ioService();
     auto ctx = ioCtx();
     auto buffer = service->acquire(ctx, 8, nullptr);
@@ -222,7 +204,7 @@ TEST(WdoIOBufferTest, ABufferWhosePageIsGoneFailsEveryOperation) {
 }
 
 TEST(WdoIOBufferTest, ReleasedDataLeavesReadsAndWritesWithNothing) {
-    IoPool pool(1 << 20);
+    IoPoolScope pool(1 << 20);
     auto service = ioService();
     auto ctx = ioCtx();
     auto buffer = service->acquire(ctx, 8, nullptr);
@@ -240,7 +222,7 @@ TEST(WdoIOBufferTest, ReleasedDataLeavesReadsAndWritesWithNothing) {
 }
 
 TEST(WdoIOBufferTest, RecoveryReadsBackOnlyASpillFileOfThisPage) {
-    IoPool pool(1 << 20);
+    IoPoolScope pool(1 << 20);
     auto service = ioService();
     ScratchDir dir;
     const std::string fifo = dir / "fifo";
@@ -291,7 +273,7 @@ TEST(WdoIOBufferTest, RecoveryReadsBackOnlyASpillFileOfThisPage) {
 }
 
 TEST(WdoIOBufferServiceTest, RoomChecks) {
-    IoPool pool(100);
+    IoPoolScope pool(100);
     auto service = ioService(0);
     auto ctx = ioCtx();
     EXPECT_FALSE(service->acquire(ctx, 101, nullptr));
@@ -375,7 +357,7 @@ TEST(WdoIOBufferServiceTest, ReleasedPageMemoryIsReusedWithinTheCapacity) {
 }
 
 TEST(WdoIOBufferServiceTest, TryAcquireNeverEvicts) {
-    IoPool pool(100);
+    IoPoolScope pool(100);
     auto service = ioService();
     auto ctx = ioCtx();
     auto kept = service->acquire(ctx, 100, nullptr);
@@ -388,7 +370,7 @@ TEST(WdoIOBufferServiceTest, TryAcquireNeverEvicts) {
 }
 
 TEST(WdoIOBufferServiceTest, EvictionGoesByStateThenAgeAndSpillsWrittenPages) {
-    IoPool pool(100);
+    IoPoolScope pool(100);
     auto service = ioService(300);
     ScratchDir dir;
     auto ctx = ioCtx();
@@ -440,7 +422,7 @@ TEST(WdoIOBufferServiceTest, EvictionGoesByStateThenAgeAndSpillsWrittenPages) {
 }
 
 TEST(WdoIOBufferServiceTest, AWrittenPageThatCannotSpillStaysInMemory) {
-    IoPool pool(100);
+    IoPoolScope pool(100);
     ScratchDir dir;
     const std::string occupied = dir.write("occupied", "someone else's file");
     const std::string target = dir.write("target", "target");
@@ -477,7 +459,7 @@ TEST(WdoIOBufferServiceTest, AWrittenPageThatCannotSpillStaysInMemory) {
 // A page still referenced (a running operation, a getPage caller) outlives its eviction;
 // a write reaching it then would land in memory nobody reads again.
 TEST(WdoIOBufferServiceTest, ASpilledPageTakesNoMoreWrites) {
-    IoPool pool(100);
+    IoPoolScope pool(100);
     auto service = ioService();
     ScratchDir dir;
     auto ctx = ioCtx();
@@ -500,7 +482,7 @@ TEST(WdoIOBufferServiceTest, WritersLoseNoByteWhilePagesAreSpilled) {
     constexpr int kWriters = 4;
     constexpr int kChunks = 3000;
     constexpr int64_t kPage = 32768;
-    IoPool pool(2 * kPage + kPage / 2);  // never room for every writer's page at once
+    IoPoolScope pool(2 * kPage + kPage / 2);  // never room for every writer's page at once
     auto service = ioService(20000);
     ScratchDir dir;
     std::atomic<bool> done{false};
@@ -583,27 +565,10 @@ public:
     std::vector<std::pair<std::string, double>> gauges;
 };
 
-class IoMetricsSwap {
-public:
-    explicit IoMetricsSwap(std::shared_ptr<WdoMetricsService> replacement) {
-        auto& core = WdoStoreCore::getInstance();
-        std::lock_guard<std::mutex> guard(core.metricsMutex);
-        saved_ = std::exchange(core.metricsService, std::move(replacement));
-    }
-    ~IoMetricsSwap() {
-        auto& core = WdoStoreCore::getInstance();
-        std::lock_guard<std::mutex> guard(core.metricsMutex);
-        core.metricsService = saved_;
-    }
-
-private:
-    std::shared_ptr<WdoMetricsService> saved_;
-};
-
 TEST(WdoIOBufferServiceTest, MemoryGaugesArePublishedOncePerInterval) {
-    IoPool pool(1000);
+    IoPoolScope pool(1000);
     auto metrics = std::make_shared<IoRecordingMetrics>();
-    IoMetricsSwap swap(metrics);
+    MetricsServiceScope swap(metrics);
     struct Case {
         const char* name;
         int64_t interval;
