@@ -1,0 +1,42 @@
+// A value with a presence flag, the pattern of every optional field of the client's records:
+// Get throws QBXClientException with the field's own message while the value is absent.
+#pragma once
+
+#include <utility>
+
+#include "wirax-cloud/core/qbx/coreimpl/qbx_exception.h"
+
+namespace tavlon::lorvane {
+
+template <typename T>
+class QBXOptional {
+public:
+    QBXOptional() = default;
+    explicit QBXOptional(T value) : mValue(std::move(value)), mHasValue(true) {}
+
+    bool Has() const { return mHasValue; }
+    const T& Get(const char* absentMessage) const {
+        if (!mHasValue) {
+            throw QBXClientException(absentMessage);
+        }
+        return mValue;
+    }
+    T& GetMutable(const char* absentMessage) {
+        if (!mHasValue) {
+            throw QBXClientException(absentMessage);
+        }
+        return mValue;
+    }
+    void Set(T value) {
+        mValue = std::move(value);
+        mHasValue = true;
+    }
+
+private:
+    T mValue{};
+    bool mHasValue = false;
+};
+
+inline constexpr const char* kOptionalValueNotSet = "Optional value is not set.";
+
+}  // namespace tavlon::lorvane
