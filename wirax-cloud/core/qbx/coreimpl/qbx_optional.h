@@ -2,6 +2,7 @@
 // Get throws QBXClientException with the field's own message while the value is absent.
 #pragma once
 
+#include <optional>
 #include <utility>
 
 #include "wirax-cloud/core/qbx/coreimpl/qbx_exception.h"
@@ -12,29 +13,19 @@ template <typename T>
 class QBXOptional {
 public:
     QBXOptional() = default;
-    explicit QBXOptional(T value) : mValue(std::move(value)), mHasValue(true) {}
+    explicit QBXOptional(T value) : mValue(std::move(value)) {}
 
-    bool Has() const { return mHasValue; }
+    bool Has() const { return mValue.has_value(); }
     const T& Get(const char* absentMessage) const {
-        if (!mHasValue) {
+        if (!mValue.has_value()) {
             throw QBXClientException(absentMessage);
         }
-        return mValue;
+        return *mValue;
     }
-    T& GetMutable(const char* absentMessage) {
-        if (!mHasValue) {
-            throw QBXClientException(absentMessage);
-        }
-        return mValue;
-    }
-    void Set(T value) {
-        mValue = std::move(value);
-        mHasValue = true;
-    }
+    void Set(T value) { mValue = std::move(value); }
 
 private:
-    T mValue{};
-    bool mHasValue = false;
+    std::optional<T> mValue;
 };
 
 inline constexpr const char* kOptionalValueNotSet = "Optional value is not set.";
