@@ -16,6 +16,19 @@ int64_t Length(const std::string& bytes) { return static_cast<int64_t>(bytes.siz
 // Header, primary key, row checksum.
 constexpr int64_t kRowFrame = 4 + 2;
 
+// One row in a buffer of the given size: the header, what writeBody writes (folding into
+// the row checksum), the row checksum.
+template <typename WriteBody>
+std::string SerializeRowWith(int64_t size, WriteBody writeBody) {
+    PlainBufferOutputStream output(size);
+    PlainBufferCodedOutputStream coded(&output);
+    uint8_t rowChecksum = 0;
+    coded.WriteHeader();
+    writeBody(coded, rowChecksum);
+    coded.WriteRowChecksum(rowChecksum);
+    return output.GetBuffer();
+}
+
 }  // namespace
 
 int64_t PlainBufferBuilder::ComputePrimaryKeyValueSize(const PrimaryKeyValue& value) {
@@ -131,49 +144,33 @@ std::string PlainBufferBuilder::SerializeColumnValue(const ColumnValue& value) {
 }
 
 std::string PlainBufferBuilder::SerializePrimaryKey(const PrimaryKey& key) {
-    PlainBufferOutputStream output(ComputePrimaryKeySize(key) + kRowFrame);
-    PlainBufferCodedOutputStream coded(&output);
-    uint8_t rowChecksum = 0;
-    coded.WriteHeader();
-    coded.WritePrimaryKey(key, rowChecksum);
-    rowChecksum = PlainBufferCrc8::CrcInt8(rowChecksum, 0);
-    coded.WriteRowChecksum(rowChecksum);
-    return output.GetBuffer();
+    return SerializeRowWith(ComputePrimaryKeySize(key) + kRowFrame, [&](auto& coded, uint8_t& rowChecksum) {
+        coded.WritePrimaryKey(key, rowChecksum);
+        rowChecksum = PlainBufferCrc8::CrcInt8(rowChecksum, 0);
+    });
 }
 
 std::string PlainBufferBuilder::SerializeForRow(const RowPutChange& change) {
-    PlainBufferOutputStream output(ComputeRowSize(change));
-    PlainBufferCodedOutputStream coded(&output);
-    uint8_t rowChecksum = 0;
-    coded.WriteHeader();
-    coded.WritePrimaryKey(change.GetPrimaryKey(), rowChecksum);
-    coded.WriteColumns(change.GetColumns(), rowChecksum);
-    rowChecksum = PlainBufferCrc8::CrcInt8(rowChecksum, 0);
-    coded.WriteRowChecksum(rowChecksum);
-    return output.GetBuffer();
+    return SerializeRowWith(ComputeRowSize(change), [&](auto& coded, uint8_t& rowChecksum) {
+        coded.WritePrimaryKey(change.GetPrimaryKey(), rowChecksum);
+        coded.WriteColumns(change.GetColumns(), rowChecksum);
+        rowChecksum = PlainBufferCrc8::CrcInt8(rowChecksum, 0);
+    });
 }
 
 std::string PlainBufferBuilder::SerializeForRow(const RowUpdateChange& change) {
-    PlainBufferOutputStream output(ComputeRowSize(change));
-    PlainBufferCodedOutputStream coded(&output);
-    uint8_t rowChecksum = 0;
-    coded.WriteHeader();
-    coded.WritePrimaryKey(change.GetPrimaryKey(), rowChecksum);
-    coded.WriteColumns(change.GetColumns(), change.GetUpdateTypes(), rowChecksum);
-    rowChecksum = PlainBufferCrc8::CrcInt8(rowChecksum, 0);
-    coded.WriteRowChecksum(rowChecksum);
-    return output.GetBuffer();
+    return SerializeRowWith(ComputeRowSize(change), [&](auto& coded, uint8_t& rowChecksum) {
+        coded.WritePrimaryKey(change.GetPrimaryKey(), rowChecksum);
+        coded.WriteColumns(change.GetColumns(), change.GetUpdateTypes(), rowChecksum);
+        rowChecksum = PlainBufferCrc8::CrcInt8(rowChecksum, 0);
+    });
 }
 
 std::string PlainBufferBuilder::SerializeForRow(const RowDeleteChange& change) {
-    PlainBufferOutputStream output(ComputeRowSize(change));
-    PlainBufferCodedOutputStream coded(&output);
-    uint8_t rowChecksum = 0;
-    coded.WriteHeader();
-    coded.WritePrimaryKey(change.GetPrimaryKey(), rowChecksum);
-    coded.WriteDeleteMarker(rowChecksum);
-    coded.WriteRowChecksum(rowChecksum);
-    return output.GetBuffer();
+    return SerializeRowWith(ComputeRowSize(change), [&](auto& coded, uint8_t& rowChecksum) {
+        coded.WritePrimaryKey(change.GetPrimaryKey(), rowChecksum);
+        coded.WriteDeleteMarker(rowChecksum);
+    });
 }
 
 }  // namespace tavlon::lorvane

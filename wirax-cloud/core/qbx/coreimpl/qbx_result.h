@@ -68,41 +68,55 @@ public:
     using SingleRowResult::SingleRowResult;
 };
 
+// The fields a row result of a batch action holds; each batch action's row result decides
+// how its row and error move its success flag.
+class BatchRowResultFields {
+public:
+    bool IsSuccessful() const { return mIsSuccessful; }
+    void SetIsSuccessful(bool value) { mIsSuccessful = value; }
+    const std::string& GetTableName() const { return mTableName; }
+    void SetTableName(const std::string& tableName) { mTableName = tableName; }
+    const tavlon::lorvane::Error& GetError() const { return mError; }
+    const std::shared_ptr<tavlon::lorvane::Row>& GetRow() const { return mRow; }
+    const tavlon::lorvane::ConsumedCapacity& GetConsumedCapacity() const { return mConsumedCapacity; }
+    void SetConsumedCapacity(const tavlon::lorvane::ConsumedCapacity& capacity) { mConsumedCapacity = capacity; }
+
+protected:
+    BatchRowResultFields(bool isSuccessful, const std::string& tableName)
+        : mIsSuccessful(isSuccessful), mTableName(tableName) {}
+
+    bool mIsSuccessful;
+    std::string mTableName;
+    tavlon::lorvane::Error mError;
+    std::shared_ptr<tavlon::lorvane::Row> mRow;
+    tavlon::lorvane::ConsumedCapacity mConsumedCapacity;
+};
+
 class BatchGetRowResult : public QBXResult {
 public:
-    class RowResult {
+    class RowResult : public BatchRowResultFields {
     public:
-        explicit RowResult(const std::string& tableName) : mIsSuccessful(true), mTableName(tableName) {}
+        explicit RowResult(const std::string& tableName) : BatchRowResultFields(true, tableName) {}
         RowResult(const std::string& tableName, const tavlon::lorvane::Error& error)
-            : mIsSuccessful(false), mTableName(tableName), mError(error) {}
+            : BatchRowResultFields(false, tableName) {
+            mError = error;
+        }
         RowResult(const std::string& tableName, const std::shared_ptr<tavlon::lorvane::Row>& row,
                   const tavlon::lorvane::ConsumedCapacity& capacity)
-            : mIsSuccessful(true), mTableName(tableName), mRow(row), mConsumedCapacity(capacity) {}
+            : BatchRowResultFields(true, tableName) {
+            mRow = row;
+            mConsumedCapacity = capacity;
+        }
 
-        bool IsSuccessful() const { return mIsSuccessful; }
-        void SetIsSuccessful(bool value) { mIsSuccessful = value; }
-        const std::string& GetTableName() const { return mTableName; }
-        void SetTableName(const std::string& tableName) { mTableName = tableName; }
-        const tavlon::lorvane::Error& GetError() const { return mError; }
         // An error makes the row result a failure, a row a success.
         void SetError(const tavlon::lorvane::Error& error) {
             mError = error;
             mIsSuccessful = false;
         }
-        const std::shared_ptr<tavlon::lorvane::Row>& GetRow() const { return mRow; }
         void SetRow(const std::shared_ptr<tavlon::lorvane::Row>& row) {
             mRow = row;
             mIsSuccessful = true;
         }
-        const tavlon::lorvane::ConsumedCapacity& GetConsumedCapacity() const { return mConsumedCapacity; }
-        void SetConsumedCapacity(const tavlon::lorvane::ConsumedCapacity& capacity) { mConsumedCapacity = capacity; }
-
-    private:
-        bool mIsSuccessful;
-        std::string mTableName;
-        tavlon::lorvane::Error mError;
-        std::shared_ptr<tavlon::lorvane::Row> mRow;
-        tavlon::lorvane::ConsumedCapacity mConsumedCapacity;
     };
 
     BatchGetRowResult() = default;
@@ -120,33 +134,24 @@ private:
 class BatchWriteRowResult : public QBXResult {
 public:
     // Unlike the batch-get row result, only SetIsSuccessful changes the flag.
-    class RowResult {
+    class RowResult : public BatchRowResultFields {
     public:
-        explicit RowResult(const std::string& tableName) : mIsSuccessful(false), mTableName(tableName) {}
+        explicit RowResult(const std::string& tableName) : BatchRowResultFields(false, tableName) {}
         RowResult(const std::string& tableName, const std::shared_ptr<tavlon::lorvane::Row>& row,
                   const tavlon::lorvane::Error& error)
-            : mIsSuccessful(false), mTableName(tableName), mRow(row), mError(error) {}
+            : BatchRowResultFields(false, tableName) {
+            mRow = row;
+            mError = error;
+        }
         RowResult(const std::string& tableName, const std::shared_ptr<tavlon::lorvane::Row>& row,
                   const tavlon::lorvane::ConsumedCapacity& capacity)
-            : mIsSuccessful(true), mTableName(tableName), mRow(row), mConsumedCapacity(capacity) {}
+            : BatchRowResultFields(true, tableName) {
+            mRow = row;
+            mConsumedCapacity = capacity;
+        }
 
-        bool IsSuccessful() const { return mIsSuccessful; }
-        void SetIsSuccessful(bool value) { mIsSuccessful = value; }
-        const std::string& GetTableName() const { return mTableName; }
-        void SetTableName(const std::string& tableName) { mTableName = tableName; }
-        const tavlon::lorvane::Error& GetError() const { return mError; }
         void SetError(const tavlon::lorvane::Error& error) { mError = error; }
-        const std::shared_ptr<tavlon::lorvane::Row>& GetRow() const { return mRow; }
         void SetRow(const std::shared_ptr<tavlon::lorvane::Row>& row) { mRow = row; }
-        const tavlon::lorvane::ConsumedCapacity& GetConsumedCapacity() const { return mConsumedCapacity; }
-        void SetConsumedCapacity(const tavlon::lorvane::ConsumedCapacity& capacity) { mConsumedCapacity = capacity; }
-
-    private:
-        bool mIsSuccessful;
-        std::string mTableName;
-        std::shared_ptr<tavlon::lorvane::Row> mRow;
-        tavlon::lorvane::Error mError;
-        tavlon::lorvane::ConsumedCapacity mConsumedCapacity;
     };
 
     using TableToRowResults = std::map<std::string, std::vector<RowResult>>;
