@@ -140,6 +140,16 @@ public:
     virtual std::shared_ptr<PutRowResult> PutRow(const std::shared_ptr<PutRowRequest>& request) = 0;
     virtual std::shared_ptr<UpdateRowResult> UpdateRow(const std::shared_ptr<UpdateRowRequest>& request) = 0;
     virtual std::shared_ptr<DeleteRowResult> DeleteRow(const std::shared_ptr<DeleteRowRequest>& request) = 0;
+    virtual std::shared_ptr<BatchGetRowResult> BatchGetRow(const std::shared_ptr<BatchGetRowRequest>& request) = 0;
+    virtual std::shared_ptr<BatchWriteRowResult> BatchWriteRow(
+        const std::shared_ptr<BatchWriteRowRequest>& request) = 0;
+    virtual std::shared_ptr<GetRangeResult> GetRange(const std::shared_ptr<GetRangeRequest>& request) = 0;
+    virtual std::shared_ptr<StartLocalTransactionResult> StartLocalTransaction(
+        const std::shared_ptr<StartLocalTransactionRequest>& request) = 0;
+    virtual std::shared_ptr<CommitTransactionResult> CommitTransaction(
+        const std::shared_ptr<CommitTransactionRequest>& request) = 0;
+    virtual std::shared_ptr<AbortTransactionResult> AbortTransaction(
+        const std::shared_ptr<AbortTransactionRequest>& request) = 0;
 };
 
 class QBXClientImpl;
@@ -164,6 +174,15 @@ public:
     std::shared_ptr<PutRowResult> PutRow(const std::shared_ptr<PutRowRequest>& request) override;
     std::shared_ptr<UpdateRowResult> UpdateRow(const std::shared_ptr<UpdateRowRequest>& request) override;
     std::shared_ptr<DeleteRowResult> DeleteRow(const std::shared_ptr<DeleteRowRequest>& request) override;
+    std::shared_ptr<BatchGetRowResult> BatchGetRow(const std::shared_ptr<BatchGetRowRequest>& request) override;
+    std::shared_ptr<BatchWriteRowResult> BatchWriteRow(const std::shared_ptr<BatchWriteRowRequest>& request) override;
+    std::shared_ptr<GetRangeResult> GetRange(const std::shared_ptr<GetRangeRequest>& request) override;
+    std::shared_ptr<StartLocalTransactionResult> StartLocalTransaction(
+        const std::shared_ptr<StartLocalTransactionRequest>& request) override;
+    std::shared_ptr<CommitTransactionResult> CommitTransaction(
+        const std::shared_ptr<CommitTransactionRequest>& request) override;
+    std::shared_ptr<AbortTransactionResult> AbortTransaction(
+        const std::shared_ptr<AbortTransactionRequest>& request) override;
 
     // The engine, for what the interface does not offer.
     QBXClientImpl& Impl() { return *mImpl; }

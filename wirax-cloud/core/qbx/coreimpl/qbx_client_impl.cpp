@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <type_traits>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_exception.h"
@@ -159,6 +160,27 @@ std::shared_ptr<UpdateRowResult> QBXClient::UpdateRow(const std::shared_ptr<Upda
 std::shared_ptr<DeleteRowResult> QBXClient::DeleteRow(const std::shared_ptr<DeleteRowRequest>& request) {
     return mImpl->DeleteRow(request);
 }
+std::shared_ptr<BatchGetRowResult> QBXClient::BatchGetRow(const std::shared_ptr<BatchGetRowRequest>& request) {
+    return mImpl->BatchGetRow(request);
+}
+std::shared_ptr<BatchWriteRowResult> QBXClient::BatchWriteRow(const std::shared_ptr<BatchWriteRowRequest>& request) {
+    return mImpl->BatchWriteRow(request);
+}
+std::shared_ptr<GetRangeResult> QBXClient::GetRange(const std::shared_ptr<GetRangeRequest>& request) {
+    return mImpl->GetRange(request);
+}
+std::shared_ptr<StartLocalTransactionResult> QBXClient::StartLocalTransaction(
+    const std::shared_ptr<StartLocalTransactionRequest>& request) {
+    return mImpl->StartLocalTransaction(request);
+}
+std::shared_ptr<CommitTransactionResult> QBXClient::CommitTransaction(
+    const std::shared_ptr<CommitTransactionRequest>& request) {
+    return mImpl->CommitTransaction(request);
+}
+std::shared_ptr<AbortTransactionResult> QBXClient::AbortTransaction(
+    const std::shared_ptr<AbortTransactionRequest>& request) {
+    return mImpl->AbortTransaction(request);
+}
 
 QBXClientImpl::QBXClientImpl(const std::string& endpoint, const std::string& instanceName, const Credential& credential,
                              const ClientConfiguration& configuration)
@@ -282,7 +304,14 @@ void QBXClientImpl::HandleRequest(RequestContext<Request, Result>& context) {
         PreProcessInternal(context);
         ProcessInternal(context);
         std::vector<Error> errors;
-        errors.emplace_back(context.responseInfo.errorCode, context.responseInfo.errorMessage);
+        if (context.responseInfo.httpStatus == 200 && IsBatchOperation(context.action) && context.responseMessage) {
+            QBXProtocolBuilder::MergeBatchResponse(context.action, context.firstRequestMessage,
+                                                   context.mergedResponseMessage, context.requestMessage,
+                                                   context.responseMessage, &errors);
+            context.bodyReady = false;
+        } else {
+            errors.emplace_back(context.responseInfo.errorCode, context.responseInfo.errorMessage);
+        }
         ++context.retryCount;
         const int32_t status = context.responseInfo.httpStatus;
         retry = strategy.ShouldRetry(context.action, errors, status, context.retryCount);
@@ -406,7 +435,12 @@ void QBXClientImpl::FinishProcessInternal(RequestContext<Request, Result>& conte
     ResponseInfo& info = context.responseInfo;
     const bool answered = info.httpStatus == 200 && context.responseMessage;
     if (answered) {
-        QBXProtocolBuilder::ParseProtobufResult(context.responseMessage, &context.result);
+        if constexpr (std::is_same_v<Result, std::shared_ptr<BatchWriteRowResult>>) {
+            QBXProtocolBuilder::ParseProtobufResult(context.firstRequestMessage, context.responseMessage,
+                                                    &context.result);
+        } else {
+            QBXProtocolBuilder::ParseProtobufResult(context.responseMessage, &context.result);
+        }
         context.result->SetRequestId(info.requestId);
         context.result->SetTraceId(info.traceId);
     }
@@ -458,6 +492,37 @@ std::shared_ptr<UpdateRowResult> QBXClientImpl::UpdateRow(const std::shared_ptr<
 
 std::shared_ptr<DeleteRowResult> QBXClientImpl::DeleteRow(const std::shared_ptr<DeleteRowRequest>& request) {
     return Run<std::shared_ptr<DeleteRowRequest>, std::shared_ptr<DeleteRowResult>>(kAPIDeleteRow, request);
+}
+
+std::shared_ptr<BatchGetRowResult> QBXClientImpl::BatchGetRow(const std::shared_ptr<BatchGetRowRequest>& request) {
+    return Run<std::shared_ptr<BatchGetRowRequest>, std::shared_ptr<BatchGetRowResult>>(kAPIBatchGetRow, request);
+}
+
+std::shared_ptr<BatchWriteRowResult> QBXClientImpl::BatchWriteRow(
+    const std::shared_ptr<BatchWriteRowRequest>& request) {
+    return Run<std::shared_ptr<BatchWriteRowRequest>, std::shared_ptr<BatchWriteRowResult>>(kAPIBatchWriteRow, request);
+}
+
+std::shared_ptr<GetRangeResult> QBXClientImpl::GetRange(const std::shared_ptr<GetRangeRequest>& request) {
+    return Run<std::shared_ptr<GetRangeRequest>, std::shared_ptr<GetRangeResult>>(kAPIGetRange, request);
+}
+
+std::shared_ptr<StartLocalTransactionResult> QBXClientImpl::StartLocalTransaction(
+    const std::shared_ptr<StartLocalTransactionRequest>& request) {
+    return Run<std::shared_ptr<StartLocalTransactionRequest>, std::shared_ptr<StartLocalTransactionResult>>(
+        kAPIStartLocalTransaction, request);
+}
+
+std::shared_ptr<CommitTransactionResult> QBXClientImpl::CommitTransaction(
+    const std::shared_ptr<CommitTransactionRequest>& request) {
+    return Run<std::shared_ptr<CommitTransactionRequest>, std::shared_ptr<CommitTransactionResult>>(
+        kAPICommitTransaction, request);
+}
+
+std::shared_ptr<AbortTransactionResult> QBXClientImpl::AbortTransaction(
+    const std::shared_ptr<AbortTransactionRequest>& request) {
+    return Run<std::shared_ptr<AbortTransactionRequest>, std::shared_ptr<AbortTransactionResult>>(kAPIAbortTransaction,
+                                                                                                  request);
 }
 
 }  // namespace tavlon::lorvane

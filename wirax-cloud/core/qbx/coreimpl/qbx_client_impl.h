@@ -62,6 +62,9 @@ public:
     std::shared_ptr<Message> responseMessage;
     Request request;
     Result result;
+    // Batch actions only: the first request, and the row answers of all attempts merged.
+    std::shared_ptr<Message> firstRequestMessage;
+    std::shared_ptr<Message> mergedResponseMessage;
     bool bodyReady = false;
 };
 
@@ -81,6 +84,15 @@ public:
     std::shared_ptr<PutRowResult> PutRow(const std::shared_ptr<PutRowRequest>& request) override;
     std::shared_ptr<UpdateRowResult> UpdateRow(const std::shared_ptr<UpdateRowRequest>& request) override;
     std::shared_ptr<DeleteRowResult> DeleteRow(const std::shared_ptr<DeleteRowRequest>& request) override;
+    std::shared_ptr<BatchGetRowResult> BatchGetRow(const std::shared_ptr<BatchGetRowRequest>& request) override;
+    std::shared_ptr<BatchWriteRowResult> BatchWriteRow(const std::shared_ptr<BatchWriteRowRequest>& request) override;
+    std::shared_ptr<GetRangeResult> GetRange(const std::shared_ptr<GetRangeRequest>& request) override;
+    std::shared_ptr<StartLocalTransactionResult> StartLocalTransaction(
+        const std::shared_ptr<StartLocalTransactionRequest>& request) override;
+    std::shared_ptr<CommitTransactionResult> CommitTransaction(
+        const std::shared_ptr<CommitTransactionRequest>& request) override;
+    std::shared_ptr<AbortTransactionResult> AbortTransaction(
+        const std::shared_ptr<AbortTransactionRequest>& request) override;
 
     // The text a request's x-qbx-signature signs: "/" action, the method word and an empty
     // line, then every "x-qbx-" header but the signature, one "name:value" line each, in

@@ -1,5 +1,7 @@
 #include "wirax-cloud/core/qbx/coreimpl/qbx_protocol_builder.h"
 
+#include <type_traits>
+
 #include "wirax-cloud/core/qbx/coreimpl/plain_buffer_builder.h"
 #include "wirax-cloud/core/qbx/coreimpl/plain_buffer_coded_stream.h"
 #include "wirax-cloud/core/qbx/coreimpl/plain_buffer_stream.h"
@@ -418,6 +420,436 @@ void QBXProtocolBuilder::ParseProtobufResult(const std::shared_ptr<Message>& mes
 void QBXProtocolBuilder::ParseProtobufResult(const std::shared_ptr<Message>& message,
                                              std::shared_ptr<DeleteRowResult>* result) {
     ParseRowWriteResult<DeleteRowResult, pb::DeleteRowResponse>(message, result);
+}
+
+namespace {
+
+void CheckKeyForRead(const PrimaryKey& key) { CheckKeyPresent(key); }
+
+template <typename Criteria, typename Message>
+void CopyReadOptions(const Criteria& criteria, Message* message) {
+    for (const std::string& name : criteria.GetColumnsToGet()) {
+        message->add_columns_to_get(name);
+    }
+    if (criteria.HasTimeRange()) {
+        ToTimeRange(criteria.GetTimeRange(), message->mutable_time_range());
+    }
+    if (criteria.HasMaxVersions()) {
+        message->set_max_versions(criteria.GetMaxVersions());
+    }
+    if (criteria.HasCacheBlocks()) {
+        message->set_cache_blocks(criteria.GetCacheBlocks());
+    }
+}
+
+template <typename Change>
+void BuildRowChange(pb::OperationType type, const std::string& tableName, const std::vector<Change>& changes,
+                    pb::BatchWriteRowRequest* message) {
+    pb::TableInBatchWriteRowRequest* table = nullptr;
+    for (auto& existing : *message->mutable_tables()) {
+        if (existing.table_name() == tableName) {
+            table = &existing;
+            break;
+        }
+    }
+    if (table == nullptr) {
+        table = message->add_tables();
+        table->set_table_name(tableName);
+    }
+    if (changes.empty()) {
+        throw QBXClientException("RowChange is not set.");
+    }
+    for (const Change& change : changes) {
+        CheckKeyPresent(change.GetPrimaryKey());
+        pb::RowInBatchWriteRowRequest* row = table->add_rows();
+        row->set_type(type);
+        row->set_row_change(PlainBufferBuilder::SerializeForRow(change));
+        row->mutable_return_content()->set_return_type(ToReturnType(change.GetReturnType()));
+        ToCondition(change.GetCondition(), row->mutable_condition());
+    }
+}
+
+[[noreturn]] void InvalidBody() { throw QBXClientException("Invalid response body."); }
+
+size_t RowsAsked(const pb::TableInBatchGetRowRequest& table) { return static_cast<size_t>(table.primary_key_size()); }
+size_t RowsAsked(const pb::TableInBatchWriteRowRequest& table) { return static_cast<size_t>(table.rows_size()); }
+
+// An answer must hold exactly the tables of the request that produced it, in its order, and
+// exactly as many rows per table: rows are paired with the request by position, so an
+// answer with more or fewer would file results under the wrong rows or read past the end.
+template <typename Request, typename Response>
+void CheckBatchShape(const Request& request, const Response& response) {
+    if (response.tables_size() != request.tables_size()) {
+        InvalidBody();
+    }
+    for (int t = 0; t < request.tables_size(); ++t) {
+        if (response.tables(t).table_name() != request.tables(t).table_name() ||
+            static_cast<size_t>(response.tables(t).rows_size()) != RowsAsked(request.tables(t))) {
+            InvalidBody();
+        }
+    }
+}
+
+void CopyRetryRow(const pb::TableInBatchGetRowRequest& from, int row, pb::TableInBatchGetRowRequest* to) {
+    to->add_primary_key(from.primary_key(row));
+}
+
+void CopyRetryRow(const pb::TableInBatchWriteRowRequest& from, int row, pb::TableInBatchWriteRowRequest* to) {
+    *to->add_rows() = from.rows(row);
+}
+
+void CopyRetryTable(const pb::TableInBatchGetRowRequest& from, pb::TableInBatchGetRowRequest* to) {
+    to->set_table_name(from.table_name());
+    *to->mutable_columns_to_get() = from.columns_to_get();
+    if (from.has_time_range()) {
+        *to->mutable_time_range() = from.time_range();
+    }
+    if (from.has_max_versions()) {
+        to->set_max_versions(from.max_versions());
+    }
+    if (from.has_cache_blocks()) {
+        to->set_cache_blocks(from.cache_blocks());
+    }
+    if (from.has_filter()) {
+        to->set_filter(from.filter());
+    }
+}
+
+void CopyRetryTable(const pb::TableInBatchWriteRowRequest& from, pb::TableInBatchWriteRowRequest* to) {
+    to->set_table_name(from.table_name());
+}
+
+template <typename RequestMessage, typename ResponseMessage>
+void MergeBatch(std::shared_ptr<Message>& firstRequestMessage, std::shared_ptr<Message>& mergedResponseMessage,
+                std::shared_ptr<Message>& requestMessage, std::shared_ptr<Message>& responseMessage,
+                std::vector<Error>* errors) {
+    errors->clear();
+    const auto* sent = dynamic_cast<const RequestMessage*>(requestMessage.get());
+    auto* answer = dynamic_cast<ResponseMessage*>(responseMessage.get());
+    if (sent == nullptr || answer == nullptr) {
+        InvalidBody();
+    }
+    CheckBatchShape(*sent, *answer);
+    if (!firstRequestMessage) {
+        firstRequestMessage = requestMessage;
+    }
+    if (!mergedResponseMessage) {
+        mergedResponseMessage = responseMessage;
+    } else {
+        auto& merged = static_cast<ResponseMessage&>(*mergedResponseMessage);
+        int k = 0;
+        for (auto& table : *merged.mutable_tables()) {
+            if (k >= answer->tables_size()) {
+                break;
+            }
+            auto* retried = answer->mutable_tables(k);
+            if (table.table_name() != retried->table_name()) {
+                continue;
+            }
+            int taken = 0;
+            for (auto& row : *table.mutable_rows()) {
+                if (!row.is_ok()) {
+                    if (taken >= retried->rows_size()) {
+                        InvalidBody();
+                    }
+                    row.Swap(retried->mutable_rows(taken++));
+                }
+            }
+            if (taken != retried->rows_size()) {
+                InvalidBody();
+            }
+            ++k;
+        }
+        if (k != answer->tables_size()) {
+            InvalidBody();
+        }
+        responseMessage = mergedResponseMessage;
+    }
+    const auto& first = static_cast<const RequestMessage&>(*firstRequestMessage);
+    const auto& merged = static_cast<const ResponseMessage&>(*mergedResponseMessage);
+    auto next = std::make_shared<RequestMessage>();
+    if constexpr (std::is_same_v<RequestMessage, pb::BatchWriteRowRequest>) {
+        if (first.has_transaction_id()) {
+            next->set_transaction_id(first.transaction_id());
+        }
+        if (first.has_is_atomic()) {
+            next->set_is_atomic(first.is_atomic());
+        }
+    }
+    for (int t = 0; t < merged.tables_size(); ++t) {
+        decltype(next->add_tables()) retryTable = nullptr;
+        for (int r = 0; r < merged.tables(t).rows_size(); ++r) {
+            const auto& row = merged.tables(t).rows(r);
+            if (row.is_ok()) {
+                continue;
+            }
+            if (retryTable == nullptr) {
+                retryTable = next->add_tables();
+                CopyRetryTable(first.tables(t), retryTable);
+            }
+            CopyRetryRow(first.tables(t), r, retryTable);
+            errors->emplace_back(row.error().code(), row.error().message());
+        }
+    }
+    requestMessage = next;
+}
+
+}  // namespace
+
+void QBXProtocolBuilder::BuildProtobufRequest(const std::shared_ptr<BatchGetRowRequest>& request,
+                                              std::shared_ptr<Message>* message) {
+    auto built = std::make_shared<pb::BatchGetRowRequest>();
+    *message = built;
+    for (const auto& [tableName, criteria] : request->GetCriterias()) {
+        pb::TableInBatchGetRowRequest* table = built->add_tables();
+        table->set_table_name(criteria.GetTableName());
+        if (criteria.GetPrimaryKeys().empty()) {
+            throw QBXClientException("Primary key is not set.");
+        }
+        for (const PrimaryKey& key : criteria.GetPrimaryKeys()) {
+            CheckKeyForRead(key);
+            table->add_primary_key(PlainBufferBuilder::SerializePrimaryKey(key));
+        }
+        CopyReadOptions(criteria, table);
+    }
+}
+
+void QBXProtocolBuilder::BuildProtobufRequest(const std::shared_ptr<BatchWriteRowRequest>& request,
+                                              std::shared_ptr<Message>* message) {
+    auto built = std::make_shared<pb::BatchWriteRowRequest>();
+    *message = built;
+    for (const auto& [tableName, changes] : request->GetRowPutChanges()) {
+        BuildRowChange(pb::PUT, tableName, changes, built.get());
+    }
+    for (const auto& [tableName, changes] : request->GetRowUpdateChanges()) {
+        BuildRowChange(pb::UPDATE, tableName, changes, built.get());
+    }
+    for (const auto& [tableName, changes] : request->GetRowDeleteChanges()) {
+        BuildRowChange(pb::DELETE, tableName, changes, built.get());
+    }
+    if (!request->GetTransactionId().empty()) {
+        built->set_transaction_id(request->GetTransactionId());
+    }
+    if (request->HasIsAtomic()) {
+        built->set_is_atomic(request->GetIsAtomic());
+    }
+}
+
+void QBXProtocolBuilder::BuildProtobufRequest(const std::shared_ptr<GetRangeRequest>& request,
+                                              std::shared_ptr<Message>* message) {
+    auto built = std::make_shared<pb::GetRangeRequest>();
+    *message = built;
+    const RangeRowQueryCriteria& criteria = request->GetRowQueryCriteria();
+    built->set_table_name(criteria.GetTableName());
+    if (!criteria.HasDirection()) {
+        throw QBXClientException("Direction is not set.");
+    }
+    built->set_direction(Checked<pb::Direction>(criteria.GetDirection(), 0, 1, "Unsupported direction: "));
+    CopyReadOptions(criteria, built.get());
+    if (criteria.HasLimit()) {
+        built->set_limit(criteria.GetLimit());
+    }
+    if (criteria.HasFilter()) {
+        built->set_filter(ToFilter(criteria.GetFilter().get()));
+    }
+    if (criteria.GetInclusiveStartPrimaryKey().GetPrimaryKeyColumnsSize() == 0) {
+        throw QBXClientException("Inclusive start primary key is not set.");
+    }
+    if (criteria.GetExclusiveEndPrimaryKey().GetPrimaryKeyColumnsSize() == 0) {
+        throw QBXClientException("Exclusive end primary key is not set.");
+    }
+    built->set_inclusive_start_primary_key(
+        PlainBufferBuilder::SerializePrimaryKey(criteria.GetInclusiveStartPrimaryKey()));
+    built->set_exclusive_end_primary_key(PlainBufferBuilder::SerializePrimaryKey(criteria.GetExclusiveEndPrimaryKey()));
+    if (!request->GetTransactionId().empty()) {
+        built->set_transaction_id(request->GetTransactionId());
+    }
+    if (criteria.HasScanOperation()) {
+        const ScanOperation& operation = criteria.GetScanOperation();
+        pb::ScanOperation scan;
+        if (operation.HasAggFunctions()) {
+            for (const AggFunction& function : operation.GetAggFunctions()) {
+                pb::BuildInAggFunctionPB* entry = scan.add_agg_fn();
+                entry->set_type(Checked<pb::BuildInAggFunctionType>(function.GetAggFunctionType(), 1, 5,
+                                                                    "Unsupported agg function type: "));
+                if (function.HasColumnName()) {
+                    entry->set_column_name(function.GetColumnName());
+                }
+            }
+        }
+        if (operation.HasGroupByFunction()) {
+            const GroupByFunction& function = operation.GetGroupByFunction();
+            pb::BuildInGroupByFunctionPB* entry = scan.mutable_groupby_fn();
+            entry->set_type(Checked<pb::BuildInGroupByFunctionType>(function.GetGroupByFunctionType(), 1, 1,
+                                                                    "Unsupported group by function type: "));
+            if (function.HasColumnNames()) {
+                pb::BuildInGroupByColumnNamePB names;
+                for (const std::string& name : function.GetColumnNames()) {
+                    names.add_column_name(name);
+                }
+                if (!names.SerializeToString(entry->mutable_fn())) {
+                    throw QBXClientException("Failed to serialize group by column name pb to std::string.");
+                }
+            }
+        }
+        if (!scan.SerializeToString(built->mutable_scan_operation())) {
+            throw QBXClientException("Failed to serialize scan operation pb to std::string.");
+        }
+    }
+}
+
+void QBXProtocolBuilder::BuildProtobufRequest(const std::shared_ptr<StartLocalTransactionRequest>& request,
+                                              std::shared_ptr<Message>* message) {
+    auto built = std::make_shared<pb::StartLocalTransactionRequest>();
+    *message = built;
+    built->set_table_name(request->GetTableName());
+    built->set_key(PlainBufferBuilder::SerializePrimaryKey(request->GetPrimaryKey()));
+}
+
+void QBXProtocolBuilder::BuildProtobufRequest(const std::shared_ptr<CommitTransactionRequest>& request,
+                                              std::shared_ptr<Message>* message) {
+    auto built = std::make_shared<pb::CommitTransactionRequest>();
+    *message = built;
+    built->set_transaction_id(request->GetTransactionId());
+}
+
+void QBXProtocolBuilder::BuildProtobufRequest(const std::shared_ptr<AbortTransactionRequest>& request,
+                                              std::shared_ptr<Message>* message) {
+    auto built = std::make_shared<pb::AbortTransactionRequest>();
+    *message = built;
+    built->set_transaction_id(request->GetTransactionId());
+}
+
+void QBXProtocolBuilder::ParseProtobufResponse(const std::string& body, std::shared_ptr<BatchGetRowResult>*,
+                                               std::shared_ptr<Message>* message) {
+    ParseBody<pb::BatchGetRowResponse>(body, message);
+}
+
+void QBXProtocolBuilder::ParseProtobufResponse(const std::string& body, std::shared_ptr<BatchWriteRowResult>*,
+                                               std::shared_ptr<Message>* message) {
+    ParseBody<pb::BatchWriteRowResponse>(body, message);
+}
+
+void QBXProtocolBuilder::ParseProtobufResponse(const std::string& body, std::shared_ptr<GetRangeResult>*,
+                                               std::shared_ptr<Message>* message) {
+    ParseBody<pb::GetRangeResponse>(body, message);
+}
+
+void QBXProtocolBuilder::ParseProtobufResponse(const std::string& body, std::shared_ptr<StartLocalTransactionResult>*,
+                                               std::shared_ptr<Message>* message) {
+    ParseBody<pb::StartLocalTransactionResponse>(body, message);
+}
+
+void QBXProtocolBuilder::ParseProtobufResponse(const std::string& body, std::shared_ptr<CommitTransactionResult>*,
+                                               std::shared_ptr<Message>* message) {
+    ParseBody<pb::CommitTransactionResponse>(body, message);
+}
+
+void QBXProtocolBuilder::ParseProtobufResponse(const std::string& body, std::shared_ptr<AbortTransactionResult>*,
+                                               std::shared_ptr<Message>* message) {
+    ParseBody<pb::AbortTransactionResponse>(body, message);
+}
+
+void QBXProtocolBuilder::ParseProtobufResult(const std::shared_ptr<Message>& message,
+                                             std::shared_ptr<BatchGetRowResult>* result) {
+    *result = std::make_shared<BatchGetRowResult>();
+    for (const auto& table : Expect<pb::BatchGetRowResponse>(message).tables()) {
+        for (const auto& row : table.rows()) {
+            BatchGetRowResult::RowResult rowResult(table.table_name());
+            if (row.is_ok()) {
+                rowResult.SetConsumedCapacity(ToConsumedCapacity(row.consumed()));
+                if (!row.row().empty()) {
+                    rowResult.SetRow(ReadRow(row.row()));
+                }
+            } else {
+                rowResult.SetError(Error(row.error().code(), row.error().message()));
+            }
+            (*result)->AddRowResult(rowResult);
+        }
+    }
+}
+
+void QBXProtocolBuilder::ParseProtobufResult(const std::shared_ptr<Message>& request,
+                                             const std::shared_ptr<Message>& message,
+                                             std::shared_ptr<BatchWriteRowResult>* result) {
+    *result = std::make_shared<BatchWriteRowResult>();
+    const auto& response = Expect<pb::BatchWriteRowResponse>(message);
+    const auto* asked = dynamic_cast<const pb::BatchWriteRowRequest*>(request.get());
+    if (asked == nullptr) {
+        InvalidBody();
+    }
+    CheckBatchShape(*asked, response);
+    for (int t = 0; t < response.tables_size(); ++t) {
+        const auto& table = response.tables(t);
+        for (int r = 0; r < table.rows_size(); ++r) {
+            const auto& row = table.rows(r);
+            BatchWriteRowResult::RowResult rowResult(table.table_name());
+            rowResult.SetIsSuccessful(row.is_ok());
+            if (row.is_ok()) {
+                rowResult.SetConsumedCapacity(ToConsumedCapacity(row.consumed()));
+                if (row.has_row() && !row.row().empty()) {
+                    rowResult.SetRow(ReadRow(row.row()));
+                }
+            } else {
+                rowResult.SetError(Error(row.error().code(), row.error().message()));
+            }
+            switch (asked->tables(t).rows(r).type()) {
+                case pb::PUT:
+                    (*result)->AddPutRowResult(rowResult);
+                    break;
+                case pb::UPDATE:
+                    (*result)->AddUpdateRowResult(rowResult);
+                    break;
+                case pb::DELETE:
+                    (*result)->AddDeleteRowResult(rowResult);
+                    break;
+            }
+        }
+    }
+}
+
+void QBXProtocolBuilder::ParseProtobufResult(const std::shared_ptr<Message>& message,
+                                             std::shared_ptr<GetRangeResult>* result) {
+    *result = std::make_shared<GetRangeResult>();
+    const auto& response = Expect<pb::GetRangeResponse>(message);
+    (*result)->SetConsumedCapacity(ToConsumedCapacity(response.consumed()));
+    if (!response.rows().empty()) {
+        PlainBufferInputStream input(response.rows());
+        PlainBufferCodedInputStream coded(&input);
+        (*result)->SetRows(coded.ReadRows());
+    }
+    if (response.has_next_start_primary_key()) {
+        (*result)->SetNextStartPrimaryKey(ReadRow(response.next_start_primary_key())->GetPrimaryKey());
+    }
+}
+
+void QBXProtocolBuilder::ParseProtobufResult(const std::shared_ptr<Message>& message,
+                                             std::shared_ptr<StartLocalTransactionResult>* result) {
+    *result = std::make_shared<StartLocalTransactionResult>();
+    (*result)->SetTransactionId(Expect<pb::StartLocalTransactionResponse>(message).transaction_id());
+}
+
+void QBXProtocolBuilder::ParseProtobufResult(const std::shared_ptr<Message>&,
+                                             std::shared_ptr<CommitTransactionResult>* result) {
+    *result = std::make_shared<CommitTransactionResult>();
+}
+
+void QBXProtocolBuilder::ParseProtobufResult(const std::shared_ptr<Message>&,
+                                             std::shared_ptr<AbortTransactionResult>* result) {
+    *result = std::make_shared<AbortTransactionResult>();
+}
+
+void QBXProtocolBuilder::MergeBatchResponse(const std::string& action, std::shared_ptr<Message>& firstRequestMessage,
+                                            std::shared_ptr<Message>& mergedResponseMessage,
+                                            std::shared_ptr<Message>& requestMessage,
+                                            std::shared_ptr<Message>& responseMessage, std::vector<Error>* errors) {
+    if (action == "BatchGetRow") {
+        MergeBatch<pb::BatchGetRowRequest, pb::BatchGetRowResponse>(firstRequestMessage, mergedResponseMessage,
+                                                                    requestMessage, responseMessage, errors);
+    } else if (action == "BatchWriteRow") {
+        MergeBatch<pb::BatchWriteRowRequest, pb::BatchWriteRowResponse>(firstRequestMessage, mergedResponseMessage,
+                                                                        requestMessage, responseMessage, errors);
+    }
 }
 
 }  // namespace tavlon::lorvane

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "wirax-cloud/core/qbx/coreimpl/qbx_request.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_result.h"
@@ -38,6 +39,18 @@ public:
                                      std::shared_ptr<Message>* message);
     static void BuildProtobufRequest(const std::shared_ptr<DeleteRowRequest>& request,
                                      std::shared_ptr<Message>* message);
+    static void BuildProtobufRequest(const std::shared_ptr<BatchGetRowRequest>& request,
+                                     std::shared_ptr<Message>* message);
+    static void BuildProtobufRequest(const std::shared_ptr<BatchWriteRowRequest>& request,
+                                     std::shared_ptr<Message>* message);
+    static void BuildProtobufRequest(const std::shared_ptr<GetRangeRequest>& request,
+                                     std::shared_ptr<Message>* message);
+    static void BuildProtobufRequest(const std::shared_ptr<StartLocalTransactionRequest>& request,
+                                     std::shared_ptr<Message>* message);
+    static void BuildProtobufRequest(const std::shared_ptr<CommitTransactionRequest>& request,
+                                     std::shared_ptr<Message>* message);
+    static void BuildProtobufRequest(const std::shared_ptr<AbortTransactionRequest>& request,
+                                     std::shared_ptr<Message>* message);
 
     // Response side: the body of a 2xx answer decoded into the action's response message
     // ("Invalid response body." when it does not decode); `result` is not touched.
@@ -55,6 +68,18 @@ public:
                                       std::shared_ptr<Message>* message);
     static void ParseProtobufResponse(const std::string& body, std::shared_ptr<DeleteRowResult>* result,
                                       std::shared_ptr<Message>* message);
+    static void ParseProtobufResponse(const std::string& body, std::shared_ptr<BatchGetRowResult>* result,
+                                      std::shared_ptr<Message>* message);
+    static void ParseProtobufResponse(const std::string& body, std::shared_ptr<BatchWriteRowResult>* result,
+                                      std::shared_ptr<Message>* message);
+    static void ParseProtobufResponse(const std::string& body, std::shared_ptr<GetRangeResult>* result,
+                                      std::shared_ptr<Message>* message);
+    static void ParseProtobufResponse(const std::string& body, std::shared_ptr<StartLocalTransactionResult>* result,
+                                      std::shared_ptr<Message>* message);
+    static void ParseProtobufResponse(const std::string& body, std::shared_ptr<CommitTransactionResult>* result,
+                                      std::shared_ptr<Message>* message);
+    static void ParseProtobufResponse(const std::string& body, std::shared_ptr<AbortTransactionResult>* result,
+                                      std::shared_ptr<Message>* message);
     // The body of any other answer: the service's Error.
     static void ParseErrorResponse(const std::string& body, Error* error, std::shared_ptr<Message>* message);
 
@@ -68,6 +93,28 @@ public:
     static void ParseProtobufResult(const std::shared_ptr<Message>& message, std::shared_ptr<PutRowResult>* result);
     static void ParseProtobufResult(const std::shared_ptr<Message>& message, std::shared_ptr<UpdateRowResult>* result);
     static void ParseProtobufResult(const std::shared_ptr<Message>& message, std::shared_ptr<DeleteRowResult>* result);
+    static void ParseProtobufResult(const std::shared_ptr<Message>& message,
+                                    std::shared_ptr<BatchGetRowResult>* result);
+    // A batch write's row results are filed as put, update or delete by the request rows
+    // they answer, so the first request message comes along.
+    static void ParseProtobufResult(const std::shared_ptr<Message>& request, const std::shared_ptr<Message>& message,
+                                    std::shared_ptr<BatchWriteRowResult>* result);
+    static void ParseProtobufResult(const std::shared_ptr<Message>& message, std::shared_ptr<GetRangeResult>* result);
+    static void ParseProtobufResult(const std::shared_ptr<Message>& message,
+                                    std::shared_ptr<StartLocalTransactionResult>* result);
+    static void ParseProtobufResult(const std::shared_ptr<Message>& message,
+                                    std::shared_ptr<CommitTransactionResult>* result);
+    static void ParseProtobufResult(const std::shared_ptr<Message>& message,
+                                    std::shared_ptr<AbortTransactionResult>* result);
+
+    // Between the attempts of a batch action: checks that the answer holds exactly the
+    // tables and rows the sent request asked for ("Invalid response body." otherwise), keeps
+    // one merged answer across attempts, replaces the request by the rows that failed and
+    // lists their errors. Other actions: nothing.
+    static void MergeBatchResponse(const std::string& action, std::shared_ptr<Message>& firstRequestMessage,
+                                   std::shared_ptr<Message>& mergedResponseMessage,
+                                   std::shared_ptr<Message>& requestMessage, std::shared_ptr<Message>& responseMessage,
+                                   std::vector<Error>* errors);
 
     // "InfMin or InfMax is allowed in GetRange only." for a key holding an infinite value.
     static void CheckPrimaryKeyInfValue(const PrimaryKey& key);

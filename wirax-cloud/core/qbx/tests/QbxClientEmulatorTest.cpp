@@ -277,3 +277,77 @@ TEST_F(QbxClientEmulatorTest, NeitherTokenNorSignatureIsLoggedAtAnyVerbosity) {
     }
     FLAGS_v = verbosity;
 }
+
+TEST_F(QbxClientEmulatorTest, BatchWriteRetriesOnlyTheFailedRowsAndFilesResultsByKind) {
+    auto client = Client();
+    client->CreateTable(LockTable(kTable));
+    client->PutRow(Put("gone", "x"));
+    InjectFault(R"({"kind": "row_error", "action": "BatchWriteRow", "row": 1, "code": "QBXServerBusy"})");
+    auto batch = std::make_shared<BatchWriteRowRequest>();
+    for (const std::string id : {"a", "b", "c"}) {
+        RowPutChange change(kTable, Key(id));
+        change.AddColumn("VALUE", ColumnValue(Blob("v-" + id)));
+        batch->AddRowPutChange(change);
+    }
+    batch->AddRowDeleteChange(RowDeleteChange(kTable, Key("gone")));
+    auto result = client->BatchWriteRow(batch);
+    EXPECT_TRUE(result->IsAllSuccessful());
+    EXPECT_EQ(result->GetPutRowResults(kTable).size(), 3u);
+    EXPECT_EQ(result->GetDeleteRowResults(kTable).size(), 1u);
+    const auto writes = emulator().journal().withPath("/BatchWriteRow");
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_LT(writes[1].bodySize, writes[0].bodySize);  // the retry carries the one failed row
+    EXPECT_NE(writes[1].header("x-qbx-contentmd5"), writes[0].header("x-qbx-contentmd5"));
+    for (const std::string id : {"a", "b", "c"}) {
+        EXPECT_EQ(ValueOf(client->GetRow(Get(id))), "v-" + id);
+    }
+    EXPECT_EQ(ValueOf(client->GetRow(Get("gone"))), "");
+}
+
+TEST_F(QbxClientEmulatorTest, BatchReadRangeReadAndTransactions) {
+    auto client = Client();
+    client->CreateTable(LockTable(kTable));
+    for (const std::string id : {"a", "b", "c", "d", "e"}) {
+        client->PutRow(Put(id, "v-" + id));
+    }
+    auto batch = std::make_shared<BatchGetRowRequest>();
+    MultiRowQueryCriteria criteria(kTable);
+    criteria.AddPrimaryKey(Key("b"));
+    criteria.AddPrimaryKey(Key("absent"));
+    criteria.SetMaxVersions(1);
+    batch->AddMultiRowQueryCriteria(criteria);
+    auto read = client->BatchGetRow(batch);
+    const auto& rows = read->GetRowResults(kTable);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].IsSuccessful());
+    ASSERT_NE(rows[0].GetRow(), nullptr);
+    EXPECT_EQ(rows[1].GetRow(), nullptr);
+
+    ASSERT_TRUE(emulator().configure(R"({"range_page": 2})"));
+    RangeRowQueryCriteria range(kTable);
+    range.SetDirection(RangeRowQueryCriteria::FORWARD);
+    range.SetMaxVersions(1);
+    PrimaryKey first;
+    first.AddPrimaryKeyColumn(kKeyColumn, PrimaryKeyValue(InfMin()));
+    PrimaryKey last;
+    last.AddPrimaryKeyColumn(kKeyColumn, PrimaryKeyValue(InfMax()));
+    range.SetInclusiveStartPrimaryKey(first);
+    range.SetExclusiveEndPrimaryKey(last);
+    auto page = client->GetRange(std::make_shared<GetRangeRequest>(range));
+    EXPECT_EQ(page->GetRows().size(), 2u);
+    ASSERT_TRUE(page->HasNextStartPrimaryKey());
+    EXPECT_EQ(page->GetNextStartPrimaryKey().GetPrimaryKeyColumns()[0].GetValue().AsBinary().GetValue(), "c");
+
+    auto start = std::make_shared<StartLocalTransactionRequest>();
+    start->SetTableName(kTable);
+    start->SetPrimaryKey(Key("a"));
+    auto started = client->StartLocalTransaction(start);
+    ASSERT_FALSE(started->GetTransactionId().empty());
+    auto commit = std::make_shared<CommitTransactionRequest>();
+    commit->SetTransactionId(started->GetTransactionId());
+    client->CommitTransaction(commit);
+    // Once committed, the transaction is gone.
+    auto abort = std::make_shared<AbortTransactionRequest>();
+    abort->SetTransactionId(started->GetTransactionId());
+    EXPECT_THROW(client->AbortTransaction(abort), QBXException);
+}

@@ -11,6 +11,7 @@
 #include "wirax-base/tests/LogCapture.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_client_impl.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_exception.h"
+#include "wirax-cloud/core/qbx/proto/lor_vane.pb.h"
 #include "wirax-cloud/core/qbx/tests/QbxCannedServer.h"
 #include "wirax-cloud/core/qbx/tests/QbxTestSupport.h"
 
@@ -219,5 +220,58 @@ TEST(QbxClientTest, AnswersThatFailTheChecksAreClassedByStatus) {
         }
         EXPECT_EQ(error, c.error) << c.name;
         EXPECT_EQ(server.Requests(), 1) << c.name;
+    }
+}
+
+TEST(QbxClientTest, BatchAnswersWithOtherRowsThanAskedAreInvalidBodies) {
+    namespace pb = com::tavlon::lorvane::protocol;
+    // The row answers of table "t": true for a success, false for a busy failure.
+    auto answerWith = [](const std::string& table, const std::vector<bool>& rows) {
+        pb::BatchGetRowResponse response;
+        auto* entry = response.add_tables();
+        entry->set_table_name(table);
+        for (bool ok : rows) {
+            auto* row = entry->add_rows();
+            row->set_is_ok(ok);
+            if (!ok) {
+                row->mutable_error()->set_code("QBXServerBusy");
+            }
+        }
+        const std::string body = response.SerializeAsString();
+        return "HTTP/1.1 200 OK\r\nx-qbx-requestid: r\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+               body;
+    };
+    struct Case {
+        const char* name;
+        std::string answer;
+        int keysAsked;
+        std::string error;
+        int sends;
+    };
+    for (const Case& c : {
+             Case{"as asked", answerWith("t", {true, true}), 2, "", 1},
+             Case{"one row more", answerWith("t", {true, true, true}), 2, "Invalid response body.", 1},
+             Case{"one row fewer", answerWith("t", {true}), 2, "Invalid response body.", 1},
+             Case{"another table", answerWith("u", {true, true}), 2, "Invalid response body.", 1},
+             // The retry asks for the one failed row and gets two answers back.
+             Case{"retry answered with more rows", answerWith("t", {false, true}), 2, "Invalid response body.", 2},
+         }) {
+        qbxtest::CannedServer server(c.answer);
+        ClientConfiguration configuration;
+        configuration.EnableCheckResponseMD5 = false;
+        configuration.RetryIntervalInMS = 1;
+        QBXClient client("http://127.0.0.1:" + std::to_string(server.Port()), "ak", "sk", "i", configuration);
+        auto request = std::make_shared<BatchGetRowRequest>();
+        MultiRowQueryCriteria criteria("t");
+        for (int i = 0; i < c.keysAsked; ++i) {
+            PrimaryKey key;
+            key.AddPrimaryKeyColumn("id", PrimaryKeyValue(int64_t{i}));
+            criteria.AddPrimaryKey(key);
+        }
+        request->AddMultiRowQueryCriteria(criteria);
+        EXPECT_EQ(qbxtest::ClientErrorOf([&] { client.BatchGetRow(request); }),
+                  c.error.empty() ? "<no exception>" : c.error)
+            << c.name;
+        EXPECT_EQ(server.Requests(), c.sends) << c.name;
     }
 }
