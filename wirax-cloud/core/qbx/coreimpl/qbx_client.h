@@ -136,6 +136,11 @@ public:
     virtual std::shared_ptr<CreateTableResult> CreateTable(const std::shared_ptr<CreateTableRequest>& request) = 0;
     virtual std::shared_ptr<ListTableResult> ListTable() = 0;
     virtual std::shared_ptr<DeleteTableResult> DeleteTable(const std::shared_ptr<DeleteTableRequest>& request) = 0;
+    virtual std::shared_ptr<DescribeTableResult> DescribeTable(
+        const std::shared_ptr<DescribeTableRequest>& request) = 0;
+    virtual std::shared_ptr<UpdateTableResult> UpdateTable(const std::shared_ptr<UpdateTableRequest>& request) = 0;
+    virtual std::shared_ptr<ComputeSplitsBySizeResult> ComputeSplitsBySize(
+        const std::shared_ptr<ComputeSplitsBySizeRequest>& request) = 0;
     virtual std::shared_ptr<GetRowResult> GetRow(const std::shared_ptr<GetRowRequest>& request) = 0;
     virtual std::shared_ptr<PutRowResult> PutRow(const std::shared_ptr<PutRowRequest>& request) = 0;
     virtual std::shared_ptr<UpdateRowResult> UpdateRow(const std::shared_ptr<UpdateRowRequest>& request) = 0;
@@ -170,6 +175,10 @@ public:
     std::shared_ptr<CreateTableResult> CreateTable(const std::shared_ptr<CreateTableRequest>& request) override;
     std::shared_ptr<ListTableResult> ListTable() override;
     std::shared_ptr<DeleteTableResult> DeleteTable(const std::shared_ptr<DeleteTableRequest>& request) override;
+    std::shared_ptr<DescribeTableResult> DescribeTable(const std::shared_ptr<DescribeTableRequest>& request) override;
+    std::shared_ptr<UpdateTableResult> UpdateTable(const std::shared_ptr<UpdateTableRequest>& request) override;
+    std::shared_ptr<ComputeSplitsBySizeResult> ComputeSplitsBySize(
+        const std::shared_ptr<ComputeSplitsBySizeRequest>& request) override;
     std::shared_ptr<GetRowResult> GetRow(const std::shared_ptr<GetRowRequest>& request) override;
     std::shared_ptr<PutRowResult> PutRow(const std::shared_ptr<PutRowRequest>& request) override;
     std::shared_ptr<UpdateRowResult> UpdateRow(const std::shared_ptr<UpdateRowRequest>& request) override;
@@ -183,6 +192,12 @@ public:
         const std::shared_ptr<CommitTransactionRequest>& request) override;
     std::shared_ptr<AbortTransactionResult> AbortTransaction(
         const std::shared_ptr<AbortTransactionRequest>& request) override;
+
+    // Beside the interface.
+    std::shared_ptr<CreateIndexResult> CreateIndex(const std::shared_ptr<CreateIndexRequest>& request);
+    std::shared_ptr<DropIndexResult> DropIndex(const std::shared_ptr<DropIndexRequest>& request);
+    std::shared_ptr<DescribeTableSecretResult> DescribeTableSecret(
+        const std::shared_ptr<DescribeTableSecretRequest>& request);
 
     // The engine, for what the interface does not offer.
     QBXClientImpl& Impl() { return *mImpl; }

@@ -181,6 +181,26 @@ std::shared_ptr<AbortTransactionResult> QBXClient::AbortTransaction(
     const std::shared_ptr<AbortTransactionRequest>& request) {
     return mImpl->AbortTransaction(request);
 }
+std::shared_ptr<DescribeTableResult> QBXClient::DescribeTable(const std::shared_ptr<DescribeTableRequest>& request) {
+    return mImpl->DescribeTable(request);
+}
+std::shared_ptr<UpdateTableResult> QBXClient::UpdateTable(const std::shared_ptr<UpdateTableRequest>& request) {
+    return mImpl->UpdateTable(request);
+}
+std::shared_ptr<CreateIndexResult> QBXClient::CreateIndex(const std::shared_ptr<CreateIndexRequest>& request) {
+    return mImpl->CreateIndex(request);
+}
+std::shared_ptr<DropIndexResult> QBXClient::DropIndex(const std::shared_ptr<DropIndexRequest>& request) {
+    return mImpl->DropIndex(request);
+}
+std::shared_ptr<ComputeSplitsBySizeResult> QBXClient::ComputeSplitsBySize(
+    const std::shared_ptr<ComputeSplitsBySizeRequest>& request) {
+    return mImpl->ComputeSplitsBySize(request);
+}
+std::shared_ptr<DescribeTableSecretResult> QBXClient::DescribeTableSecret(
+    const std::shared_ptr<DescribeTableSecretRequest>& request) {
+    return mImpl->DescribeTableSecret(request);
+}
 
 QBXClientImpl::QBXClientImpl(const std::string& endpoint, const std::string& instanceName, const Credential& credential,
                              const ClientConfiguration& configuration)
@@ -523,6 +543,35 @@ std::shared_ptr<AbortTransactionResult> QBXClientImpl::AbortTransaction(
     const std::shared_ptr<AbortTransactionRequest>& request) {
     return Run<std::shared_ptr<AbortTransactionRequest>, std::shared_ptr<AbortTransactionResult>>(kAPIAbortTransaction,
                                                                                                   request);
+}
+
+std::shared_ptr<DescribeTableResult> QBXClientImpl::DescribeTable(
+    const std::shared_ptr<DescribeTableRequest>& request) {
+    return Run<std::shared_ptr<DescribeTableRequest>, std::shared_ptr<DescribeTableResult>>(kAPIDescribeTable, request);
+}
+
+std::shared_ptr<UpdateTableResult> QBXClientImpl::UpdateTable(const std::shared_ptr<UpdateTableRequest>& request) {
+    return Run<std::shared_ptr<UpdateTableRequest>, std::shared_ptr<UpdateTableResult>>(kAPIUpdateTable, request);
+}
+
+std::shared_ptr<CreateIndexResult> QBXClientImpl::CreateIndex(const std::shared_ptr<CreateIndexRequest>& request) {
+    return Run<std::shared_ptr<CreateIndexRequest>, std::shared_ptr<CreateIndexResult>>(kAPICreateIndex, request);
+}
+
+std::shared_ptr<DropIndexResult> QBXClientImpl::DropIndex(const std::shared_ptr<DropIndexRequest>& request) {
+    return Run<std::shared_ptr<DropIndexRequest>, std::shared_ptr<DropIndexResult>>(kAPIDropIndex, request);
+}
+
+std::shared_ptr<ComputeSplitsBySizeResult> QBXClientImpl::ComputeSplitsBySize(
+    const std::shared_ptr<ComputeSplitsBySizeRequest>& request) {
+    return Run<std::shared_ptr<ComputeSplitsBySizeRequest>, std::shared_ptr<ComputeSplitsBySizeResult>>(
+        kAPIComputeSplitPointsBySize, request);
+}
+
+std::shared_ptr<DescribeTableSecretResult> QBXClientImpl::DescribeTableSecret(
+    const std::shared_ptr<DescribeTableSecretRequest>& request) {
+    return Run<std::shared_ptr<DescribeTableSecretRequest>, std::shared_ptr<DescribeTableSecretResult>>(
+        kAPIDescribeTableSecret, request);
 }
 
 }  // namespace tavlon::lorvane

@@ -80,6 +80,14 @@ public:
     std::shared_ptr<CreateTableResult> CreateTable(const std::shared_ptr<CreateTableRequest>& request) override;
     std::shared_ptr<ListTableResult> ListTable() override;
     std::shared_ptr<DeleteTableResult> DeleteTable(const std::shared_ptr<DeleteTableRequest>& request) override;
+    std::shared_ptr<DescribeTableResult> DescribeTable(const std::shared_ptr<DescribeTableRequest>& request) override;
+    std::shared_ptr<UpdateTableResult> UpdateTable(const std::shared_ptr<UpdateTableRequest>& request) override;
+    std::shared_ptr<ComputeSplitsBySizeResult> ComputeSplitsBySize(
+        const std::shared_ptr<ComputeSplitsBySizeRequest>& request) override;
+    std::shared_ptr<CreateIndexResult> CreateIndex(const std::shared_ptr<CreateIndexRequest>& request);
+    std::shared_ptr<DropIndexResult> DropIndex(const std::shared_ptr<DropIndexRequest>& request);
+    std::shared_ptr<DescribeTableSecretResult> DescribeTableSecret(
+        const std::shared_ptr<DescribeTableSecretRequest>& request);
     std::shared_ptr<GetRowResult> GetRow(const std::shared_ptr<GetRowRequest>& request) override;
     std::shared_ptr<PutRowResult> PutRow(const std::shared_ptr<PutRowRequest>& request) override;
     std::shared_ptr<UpdateRowResult> UpdateRow(const std::shared_ptr<UpdateRowRequest>& request) override;

@@ -73,6 +73,89 @@ void ToCondition(const Condition& condition, pb::Condition* message) {
     }
 }
 
+void ToReservedThroughput(const ReservedThroughput& throughput, pb::ReservedThroughput* message) {
+    const CapacityUnit& unit = throughput.GetCapacityUnit();
+    pb::CapacityUnit* capacity = message->mutable_capacity_unit();
+    if (unit.HasReadCapacityUnit()) {
+        capacity->set_read(unit.GetReadCapacityUnit());
+    }
+    if (unit.HasWriteCapacityUnit()) {
+        capacity->set_write(unit.GetWriteCapacityUnit());
+    }
+}
+
+void ToTableOptions(const TableOptions& options, pb::TableOptions* message) {
+    if (options.HasTimeToLive()) {
+        message->set_time_to_live(options.GetTimeToLive());
+    }
+    if (options.HasMaxVersions()) {
+        message->set_max_versions(options.GetMaxVersions());
+    }
+    if (options.HasBloomFilterType()) {
+        message->set_bloom_filter_type(static_cast<pb::BloomFilterType>(options.GetBloomFilterType()));
+    }
+    if (options.HasBlockSize()) {
+        message->set_block_size(options.GetBlockSize());
+    }
+    if (options.HasDeviationCellVersionInSec()) {
+        message->set_deviation_cell_version_in_sec(options.GetDeviationCellVersionInSec());
+    }
+}
+
+void ToIndexMeta(const IndexMeta& index, pb::IndexMeta* message) {
+    message->set_name(index.GetIndexName());
+    for (const std::string& name : index.GetPrimaryKeyColumns()) {
+        message->add_primary_key(name);
+    }
+    for (const std::string& name : index.GetAttributeColumns()) {
+        message->add_defined_column(name);
+    }
+    message->set_index_type(Checked<pb::IndexType>(index.GetIndexType(), 0, 1, "Unsupported index type "));
+    message->set_index_update_mode(
+        Checked<pb::IndexUpdateMode>(index.GetIndexUpdateMode(), 0, 1, "Unsupported index update mode "));
+}
+
+CapacityUnit ToCapacityUnit(const pb::CapacityUnit& message) {
+    CapacityUnit unit;
+    if (message.has_read()) {
+        unit.SetReadCapacityUnit(message.read());
+    }
+    if (message.has_write()) {
+        unit.SetWriteCapacityUnit(message.write());
+    }
+    return unit;
+}
+
+// The model's enumerations carry the protocol's numbers; the parser already refused any
+// number its schema does not declare, and the model declares the same ones.
+TableOptions FromTableOptions(const pb::TableOptions& message) {
+    TableOptions options;
+    if (message.has_time_to_live()) {
+        options.SetTimeToLive(message.time_to_live());
+    }
+    if (message.has_max_versions()) {
+        options.SetMaxVersions(message.max_versions());
+    }
+    if (message.has_bloom_filter_type()) {
+        options.SetBloomFilterType(static_cast<BloomFilterType>(message.bloom_filter_type()));
+    }
+    if (message.has_block_size()) {
+        options.SetBlockSize(message.block_size());
+    }
+    if (message.has_deviation_cell_version_in_sec()) {
+        options.SetDeviationCellVersionInSec(message.deviation_cell_version_in_sec());
+    }
+    return options;
+}
+
+PrimaryKeySchema FromPrimaryKeySchema(const pb::PrimaryKeySchema& message) {
+    PrimaryKeySchema schema(message.name(), static_cast<PrimaryKeyType>(message.type()));
+    if (message.has_option()) {
+        schema.SetOption(static_cast<PrimaryKeyOption>(message.option()));
+    }
+    return schema;
+}
+
 void CheckKeyPresent(const PrimaryKey& key) {
     if (key.GetPrimaryKeyColumnsSize() == 0) {
         throw QBXClientException("Primary key is not set.");
@@ -123,14 +206,7 @@ const Response& Expect(const std::shared_ptr<Message>& message) {
 }
 
 ConsumedCapacity ToConsumedCapacity(const pb::ConsumedCapacity& consumed) {
-    CapacityUnit unit;
-    if (consumed.capacity_unit().has_read()) {
-        unit.SetReadCapacityUnit(consumed.capacity_unit().read());
-    }
-    if (consumed.capacity_unit().has_write()) {
-        unit.SetWriteCapacityUnit(consumed.capacity_unit().write());
-    }
-    return ConsumedCapacity(unit);
+    return ConsumedCapacity(ToCapacityUnit(consumed.capacity_unit()));
 }
 
 std::shared_ptr<Row> ReadRow(const std::string& bytes) {
@@ -217,31 +293,8 @@ void QBXProtocolBuilder::BuildProtobufRequest(const std::shared_ptr<CreateTableR
         entry->set_name(schema.GetName());
         entry->set_type(ToDefinedColumnType(schema.GetType()));
     }
-    const CapacityUnit& unit = request->GetReservedThroughput().GetCapacityUnit();
-    pb::CapacityUnit* capacity = built->mutable_reserved_throughput()->mutable_capacity_unit();
-    if (unit.HasReadCapacityUnit()) {
-        capacity->set_read(unit.GetReadCapacityUnit());
-    }
-    if (unit.HasWriteCapacityUnit()) {
-        capacity->set_write(unit.GetWriteCapacityUnit());
-    }
-    const TableOptions& options = request->GetTableOptions();
-    pb::TableOptions* tableOptions = built->mutable_table_options();
-    if (options.HasTimeToLive()) {
-        tableOptions->set_time_to_live(options.GetTimeToLive());
-    }
-    if (options.HasMaxVersions()) {
-        tableOptions->set_max_versions(options.GetMaxVersions());
-    }
-    if (options.HasBloomFilterType()) {
-        tableOptions->set_bloom_filter_type(static_cast<pb::BloomFilterType>(options.GetBloomFilterType()));
-    }
-    if (options.HasBlockSize()) {
-        tableOptions->set_block_size(options.GetBlockSize());
-    }
-    if (options.HasDeviationCellVersionInSec()) {
-        tableOptions->set_deviation_cell_version_in_sec(options.GetDeviationCellVersionInSec());
-    }
+    ToReservedThroughput(request->GetReservedThroughput(), built->mutable_reserved_throughput());
+    ToTableOptions(request->GetTableOptions(), built->mutable_table_options());
     if (request->HasPartitionRanges()) {
         for (const PartitionRange& range : request->GetPartitionRanges()) {
             pb::PartitionRange* entry = built->add_partitions();
@@ -250,17 +303,7 @@ void QBXProtocolBuilder::BuildProtobufRequest(const std::shared_ptr<CreateTableR
         }
     }
     for (const IndexMeta& index : request->GetIndex()) {
-        pb::IndexMeta* entry = built->add_index_metas();
-        entry->set_name(index.GetIndexName());
-        for (const std::string& name : index.GetPrimaryKeyColumns()) {
-            entry->add_primary_key(name);
-        }
-        for (const std::string& name : index.GetAttributeColumns()) {
-            entry->add_defined_column(name);
-        }
-        entry->set_index_type(Checked<pb::IndexType>(index.GetIndexType(), 0, 1, "Unsupported index type "));
-        entry->set_index_update_mode(
-            Checked<pb::IndexUpdateMode>(index.GetIndexUpdateMode(), 0, 1, "Unsupported index update mode "));
+        ToIndexMeta(index, built->add_index_metas());
     }
     if (request->HasEnableLocalTxnSet()) {
         built->set_enable_local_txn(request->IsLocalTxnEnabled());
@@ -849,6 +892,208 @@ void QBXProtocolBuilder::MergeBatchResponse(const std::string& action, std::shar
     } else if (action == "BatchWriteRow") {
         MergeBatch<pb::BatchWriteRowRequest, pb::BatchWriteRowResponse>(firstRequestMessage, mergedResponseMessage,
                                                                         requestMessage, responseMessage, errors);
+    }
+}
+
+void QBXProtocolBuilder::BuildProtobufRequest(const std::shared_ptr<DescribeTableRequest>& request,
+                                              std::shared_ptr<Message>* message) {
+    auto built = std::make_shared<pb::DescribeTableRequest>();
+    *message = built;
+    built->set_table_name(request->GetTableName());
+}
+
+void QBXProtocolBuilder::BuildProtobufRequest(const std::shared_ptr<UpdateTableRequest>& request,
+                                              std::shared_ptr<Message>* message) {
+    auto built = std::make_shared<pb::UpdateTableRequest>();
+    *message = built;
+    built->set_table_name(request->GetTableName());
+    if (request->HasReservedThroughputForUpdate()) {
+        ToReservedThroughput(request->GetReservedThroughputForUpdate(), built->mutable_reserved_throughput());
+    }
+    if (request->HasTableOptionsForUpdate()) {
+        ToTableOptions(request->GetTableOptionsForUpdate(), built->mutable_table_options());
+    }
+}
+
+void QBXProtocolBuilder::BuildProtobufRequest(const std::shared_ptr<CreateIndexRequest>& request,
+                                              std::shared_ptr<Message>* message) {
+    auto built = std::make_shared<pb::CreateIndexRequest>();
+    *message = built;
+    built->set_main_table_name(request->GetMainTableName());
+    ToIndexMeta(request->GetIndexMeta(), built->mutable_index_meta());
+}
+
+void QBXProtocolBuilder::BuildProtobufRequest(const std::shared_ptr<DropIndexRequest>& request,
+                                              std::shared_ptr<Message>* message) {
+    auto built = std::make_shared<pb::DropIndexRequest>();
+    *message = built;
+    built->set_main_table_name(request->GetMainTableName());
+    built->set_index_name(request->GetIndexName());
+}
+
+void QBXProtocolBuilder::BuildProtobufRequest(const std::shared_ptr<ComputeSplitsBySizeRequest>& request,
+                                              std::shared_ptr<Message>* message) {
+    auto built = std::make_shared<pb::ComputeSplitPointsBySizeRequest>();
+    *message = built;
+    built->set_table_name(request->GetTableName());
+    built->set_split_size(request->GetSplitSize());
+    built->set_split_size_unit_in_byte(request->GetSplitSizeUnitInByte());
+    built->set_split_point_limit(request->GetSplitPointLimit());
+}
+
+void QBXProtocolBuilder::BuildProtobufRequest(const std::shared_ptr<DescribeTableSecretRequest>& request,
+                                              std::shared_ptr<Message>* message) {
+    auto built = std::make_shared<pb::DescribeTableSecretRequest>();
+    *message = built;
+    built->set_table_name(request->GetTableName());
+}
+
+void QBXProtocolBuilder::ParseProtobufResponse(const std::string& body, std::shared_ptr<DescribeTableResult>*,
+                                               std::shared_ptr<Message>* message) {
+    ParseBody<pb::DescribeTableResponse>(body, message);
+}
+
+void QBXProtocolBuilder::ParseProtobufResponse(const std::string& body, std::shared_ptr<UpdateTableResult>*,
+                                               std::shared_ptr<Message>* message) {
+    ParseBody<pb::UpdateTableResponse>(body, message);
+}
+
+void QBXProtocolBuilder::ParseProtobufResponse(const std::string& body, std::shared_ptr<CreateIndexResult>*,
+                                               std::shared_ptr<Message>* message) {
+    ParseBody<pb::CreateIndexResponse>(body, message);
+}
+
+void QBXProtocolBuilder::ParseProtobufResponse(const std::string& body, std::shared_ptr<DropIndexResult>*,
+                                               std::shared_ptr<Message>* message) {
+    ParseBody<pb::DropIndexResponse>(body, message);
+}
+
+void QBXProtocolBuilder::ParseProtobufResponse(const std::string& body, std::shared_ptr<ComputeSplitsBySizeResult>*,
+                                               std::shared_ptr<Message>* message) {
+    ParseBody<pb::ComputeSplitPointsBySizeResponse>(body, message);
+}
+
+void QBXProtocolBuilder::ParseProtobufResponse(const std::string& body, std::shared_ptr<DescribeTableSecretResult>*,
+                                               std::shared_ptr<Message>* message) {
+    ParseBody<pb::DescribeTableSecretResponse>(body, message);
+}
+
+void QBXProtocolBuilder::ParseProtobufResult(const std::shared_ptr<Message>& message,
+                                             std::shared_ptr<DescribeTableResult>* result) {
+    *result = std::make_shared<DescribeTableResult>();
+    const auto& response = Expect<pb::DescribeTableResponse>(message);
+    TableMeta meta(response.table_meta().table_name());
+    for (const auto& schema : response.table_meta().primary_key()) {
+        meta.AddPrimaryKeySchema(FromPrimaryKeySchema(schema));
+    }
+    for (const auto& schema : response.table_meta().defined_column()) {
+        meta.AddDefinedColumnSchema(schema.name(), static_cast<DefinedColumnType>(schema.type()));
+    }
+    (*result)->SetTableMeta(meta);
+    const auto& details = response.reserved_throughput_details();
+    ReservedThroughputDetails throughput;
+    throughput.SetCapacityUnit(ToCapacityUnit(details.capacity_unit()));
+    throughput.SetLastIncreaseTime(details.last_increase_time());
+    if (details.has_last_decrease_time()) {
+        throughput.SetLastDecreaseTime(details.last_decrease_time());
+    }
+    (*result)->SetReservedThroughputDetails(throughput);
+    (*result)->SetTableOptions(FromTableOptions(response.table_options()));
+    (*result)->SetTableStatus(static_cast<TableStatus>(response.table_status()));
+    std::deque<PrimaryKey> splits;
+    for (const std::string& split : response.shard_splits()) {
+        splits.push_back(ReadRow(split)->GetPrimaryKey());
+    }
+    (*result)->SetShardSplits(splits);
+    std::vector<IndexMeta> indexes;
+    for (const auto& entry : response.index_metas()) {
+        IndexMeta& index = indexes.emplace_back();
+        index.SetIndexName(entry.name());
+        for (const std::string& name : entry.primary_key()) {
+            index.AddPrimaryKeyColumn(name);
+        }
+        for (const std::string& name : entry.defined_column()) {
+            index.AddAttributeColumn(name);
+        }
+        index.SetIndexUpdateMode(static_cast<IndexUpdateMode>(entry.index_update_mode()));
+        index.SetIndexType(static_cast<IndexType>(entry.index_type()));
+    }
+    (*result)->SetIndexMetas(indexes);
+}
+
+void QBXProtocolBuilder::ParseProtobufResult(const std::shared_ptr<Message>&,
+                                             std::shared_ptr<UpdateTableResult>* result) {
+    *result = std::make_shared<UpdateTableResult>();
+}
+
+void QBXProtocolBuilder::ParseProtobufResult(const std::shared_ptr<Message>&,
+                                             std::shared_ptr<CreateIndexResult>* result) {
+    *result = std::make_shared<CreateIndexResult>();
+}
+
+void QBXProtocolBuilder::ParseProtobufResult(const std::shared_ptr<Message>&,
+                                             std::shared_ptr<DropIndexResult>* result) {
+    *result = std::make_shared<DropIndexResult>();
+}
+
+void QBXProtocolBuilder::ParseProtobufResult(const std::shared_ptr<Message>& message,
+                                             std::shared_ptr<ComputeSplitsBySizeResult>* result) {
+    *result = std::make_shared<ComputeSplitsBySizeResult>();
+    const auto& response = Expect<pb::ComputeSplitPointsBySizeResponse>(message);
+    (*result)->MutableConsumedCapacity() = ToCapacityUnit(response.consumed().capacity_unit());
+    for (const auto& schema : response.schema()) {
+        (*result)->MutableSchema().Append() = FromPrimaryKeySchema(schema);
+    }
+    const auto& schema = (*result)->GetSchema();
+    // Missing trailing columns of a bound are filled with the given marker.
+    auto complete = [&schema](PrimaryKey* key, const PrimaryKeyValue& fill) {
+        for (int64_t i = static_cast<int64_t>(key->GetPrimaryKeyColumnsSize()); i < schema.Size(); ++i) {
+            key->AddPrimaryKeyColumn(schema.Get(i).GetName(), fill);
+        }
+    };
+    auto lower = std::make_shared<PrimaryKey>();
+    complete(lower.get(), PrimaryKeyValue(InfMin()));
+    for (const std::string& point : response.split_points()) {
+        Split& split = (*result)->MutableSplits().Append();
+        split.SetLowerBound(lower);
+        auto upper = std::make_shared<PrimaryKey>(ReadRow(point)->GetPrimaryKey());
+        complete(upper.get(), PrimaryKeyValue(InfMin()));
+        split.SetUpperBound(upper);
+        lower = upper;
+    }
+    Split& last = (*result)->MutableSplits().Append();
+    last.SetLowerBound(lower);
+    auto end = std::make_shared<PrimaryKey>();
+    complete(end.get(), PrimaryKeyValue(InfMax()));
+    last.SetUpperBound(end);
+    auto& splits = (*result)->MutableSplits();
+    int64_t next = 0;
+    for (const auto& location : response.locations()) {
+        for (int64_t repeat = location.repeat(); repeat > 0; --repeat) {
+            if (next >= splits.Size()) {
+                throw QBXClientException("Locations length is incorrect.");
+            }
+            splits.MutableGet(next++).SetLocation(location.location());
+        }
+    }
+    if (next != splits.Size()) {
+        throw QBXClientException("Locations length is incorrect.");
+    }
+}
+
+void QBXProtocolBuilder::ParseProtobufResult(const std::shared_ptr<Message>& message,
+                                             std::shared_ptr<DescribeTableSecretResult>* result) {
+    *result = std::make_shared<DescribeTableSecretResult>();
+    switch (Expect<pb::DescribeTableSecretResponse>(message).table_meta_secret().model_type()) {
+        case pb::HBASE_COMPATIBLE:
+            (*result)->SetModelType(HBASE_COMPATIBLE);
+            break;
+        case pb::LORVANE:
+            (*result)->SetModelType(LORVANE);
+            break;
+        default:
+            (*result)->SetModelType(LEGACY);
+            break;
     }
 }
 

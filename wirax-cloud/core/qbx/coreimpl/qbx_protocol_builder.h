@@ -51,6 +51,18 @@ public:
                                      std::shared_ptr<Message>* message);
     static void BuildProtobufRequest(const std::shared_ptr<AbortTransactionRequest>& request,
                                      std::shared_ptr<Message>* message);
+    static void BuildProtobufRequest(const std::shared_ptr<DescribeTableRequest>& request,
+                                     std::shared_ptr<Message>* message);
+    static void BuildProtobufRequest(const std::shared_ptr<UpdateTableRequest>& request,
+                                     std::shared_ptr<Message>* message);
+    static void BuildProtobufRequest(const std::shared_ptr<CreateIndexRequest>& request,
+                                     std::shared_ptr<Message>* message);
+    static void BuildProtobufRequest(const std::shared_ptr<DropIndexRequest>& request,
+                                     std::shared_ptr<Message>* message);
+    static void BuildProtobufRequest(const std::shared_ptr<ComputeSplitsBySizeRequest>& request,
+                                     std::shared_ptr<Message>* message);
+    static void BuildProtobufRequest(const std::shared_ptr<DescribeTableSecretRequest>& request,
+                                     std::shared_ptr<Message>* message);
 
     // Response side: the body of a 2xx answer decoded into the action's response message
     // ("Invalid response body." when it does not decode); `result` is not touched.
@@ -80,6 +92,18 @@ public:
                                       std::shared_ptr<Message>* message);
     static void ParseProtobufResponse(const std::string& body, std::shared_ptr<AbortTransactionResult>* result,
                                       std::shared_ptr<Message>* message);
+    static void ParseProtobufResponse(const std::string& body, std::shared_ptr<DescribeTableResult>* result,
+                                      std::shared_ptr<Message>* message);
+    static void ParseProtobufResponse(const std::string& body, std::shared_ptr<UpdateTableResult>* result,
+                                      std::shared_ptr<Message>* message);
+    static void ParseProtobufResponse(const std::string& body, std::shared_ptr<CreateIndexResult>* result,
+                                      std::shared_ptr<Message>* message);
+    static void ParseProtobufResponse(const std::string& body, std::shared_ptr<DropIndexResult>* result,
+                                      std::shared_ptr<Message>* message);
+    static void ParseProtobufResponse(const std::string& body, std::shared_ptr<ComputeSplitsBySizeResult>* result,
+                                      std::shared_ptr<Message>* message);
+    static void ParseProtobufResponse(const std::string& body, std::shared_ptr<DescribeTableSecretResult>* result,
+                                      std::shared_ptr<Message>* message);
     // The body of any other answer: the service's Error.
     static void ParseErrorResponse(const std::string& body, Error* error, std::shared_ptr<Message>* message);
 
@@ -95,6 +119,17 @@ public:
     static void ParseProtobufResult(const std::shared_ptr<Message>& message, std::shared_ptr<DeleteRowResult>* result);
     static void ParseProtobufResult(const std::shared_ptr<Message>& message,
                                     std::shared_ptr<BatchGetRowResult>* result);
+    static void ParseProtobufResult(const std::shared_ptr<Message>& message,
+                                    std::shared_ptr<DescribeTableResult>* result);
+    static void ParseProtobufResult(const std::shared_ptr<Message>& message,
+                                    std::shared_ptr<UpdateTableResult>* result);
+    static void ParseProtobufResult(const std::shared_ptr<Message>& message,
+                                    std::shared_ptr<CreateIndexResult>* result);
+    static void ParseProtobufResult(const std::shared_ptr<Message>& message, std::shared_ptr<DropIndexResult>* result);
+    static void ParseProtobufResult(const std::shared_ptr<Message>& message,
+                                    std::shared_ptr<ComputeSplitsBySizeResult>* result);
+    static void ParseProtobufResult(const std::shared_ptr<Message>& message,
+                                    std::shared_ptr<DescribeTableSecretResult>* result);
     // A batch write's row results are filed as put, update or delete by the request rows
     // they answer, so the first request message comes along.
     static void ParseProtobufResult(const std::shared_ptr<Message>& request, const std::shared_ptr<Message>& message,

@@ -351,3 +351,45 @@ TEST_F(QbxClientEmulatorTest, BatchReadRangeReadAndTransactions) {
     abort->SetTransactionId(started->GetTransactionId());
     EXPECT_THROW(client->AbortTransaction(abort), QBXException);
 }
+
+TEST_F(QbxClientEmulatorTest, TableDescriptionUpdatesIndexesSplitsAndModel) {
+    auto client = Client();
+    TableMeta meta(kTable);
+    meta.AddPrimaryKeySchema(kKeyColumn, PKT_BINARY);
+    meta.AddDefinedColumnSchema("VALUE", DCT_BLOB);
+    client->CreateTable(std::make_shared<CreateTableRequest>(meta, ReservedThroughput(0, 0), TableOptions(-1, 100)));
+
+    auto update = std::make_shared<UpdateTableRequest>(kTable);
+    update->SetTableOptionsForUpdate(TableOptions(86400, 3));
+    client->UpdateTable(update);
+
+    auto index = std::make_shared<CreateIndexRequest>();
+    index->SetMainTableName(kTable);
+    IndexMeta indexMeta;
+    indexMeta.SetIndexName("by_value");
+    indexMeta.AddPrimaryKeyColumn("VALUE");
+    index->SetIndexMeta(indexMeta);
+    client->Impl().CreateIndex(index);
+
+    auto described = client->DescribeTable(std::make_shared<DescribeTableRequest>(kTable));
+    EXPECT_EQ(described->GetTableMeta().GetTableName(), kTable);
+    ASSERT_EQ(described->GetTableMeta().GetPrimaryKeySchemas().size(), 1u);
+    EXPECT_EQ(described->GetTableMeta().GetPrimaryKeySchemas()[0].GetType(), PKT_BINARY);
+    EXPECT_EQ(described->GetTableOptions().GetTimeToLive(), 86400);
+    EXPECT_EQ(described->GetTableOptions().GetMaxVersions(), 3);
+    ASSERT_EQ(described->GetIndexMetas().size(), 1u);
+    EXPECT_EQ(described->GetIndexMetas()[0].GetIndexName(), "by_value");
+
+    client->Impl().DropIndex(std::make_shared<DropIndexRequest>(kTable, "by_value"));
+    EXPECT_TRUE(client->DescribeTable(std::make_shared<DescribeTableRequest>(kTable))->GetIndexMetas().empty());
+
+    EXPECT_EQ(client->Impl().DescribeTableSecret(std::make_shared<DescribeTableSecretRequest>(kTable))->GetModelType(),
+              LORVANE);
+
+    // The emulator answers without split locations; n split points need n + 1 of them.
+    auto splits = std::make_shared<ComputeSplitsBySizeRequest>();
+    splits->SetTableName(kTable);
+    splits->SetSplitSize(1);
+    EXPECT_EQ(qbxtest::ClientErrorOf([&] { client->ComputeSplitsBySize(splits); }), "Locations length is incorrect.");
+    EXPECT_EQ(Sends("ComputeSplitPointsBySize"), 1u);
+}
