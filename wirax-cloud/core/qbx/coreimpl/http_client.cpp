@@ -264,7 +264,10 @@ int32_t HttpConnection::SendRequest() {
         transport.Close();
     }
     if (transport.openPeer.empty()) {
-        const auto connectBy = start + std::chrono::milliseconds(std::min(mConnectTimeoutInMS, mRequestTimeoutInMS));
+        // A connect timeout of 0 sets no bound of its own: the request timeout still holds.
+        const int connectMs =
+            mConnectTimeoutInMS > 0 ? std::min(mConnectTimeoutInMS, mRequestTimeoutInMS) : mRequestTimeoutInMS;
+        const auto connectBy = start + std::chrono::milliseconds(connectMs);
         beast::tcp_stream* stream = nullptr;
         if (transport.peer.https) {
             transport.tls.emplace(transport.ioc, *transport.tlsContext);
@@ -377,14 +380,18 @@ HttpClient::~HttpClient() {
 }
 
 HttpConnection* HttpClient::GetConnection() {
-    std::lock_guard<std::mutex> guard(mMutex);
-    if (mConfig.GetEnableKeepAlive() && !mIdle.empty()) {
-        HttpConnection* connection = mIdle.front();
+    HttpConnection* reused = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        if (!mConfig.GetEnableKeepAlive() || mIdle.empty()) {
+            return NewConnection();
+        }
+        reused = mIdle.front();
         mIdle.pop_front();
-        connection->Reset();
-        return connection;
     }
-    return NewConnection();
+    // Once off the list the connection is this caller's alone: it is reset outside the lock.
+    reused->Reset();
+    return reused;
 }
 
 HttpConnection* HttpClient::NewConnection() {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -154,7 +154,7 @@ private:
 
     const HttpConfig mConfig;
     mutable std::mutex mMutex;
-    std::list<HttpConnection*> mIdle;
+    std::deque<HttpConnection*> mIdle;  // most recently returned first
     int32_t mTotal = 0;
 };
 

@@ -150,6 +150,13 @@ TEST(QbxHttpPoolTest, ClassesAnswersAndKeepsTheErrorAnswersHeadersAndBody) {
     }
 }
 
+TEST(QbxHttpPoolTest, AConnectTimeoutOfZeroLeavesOnlyTheRequestTimeout) {
+    CannedServer server(Answer("200 OK", "", "ok"));
+    HttpConnection connection(0, 2000, false);
+    connection.SetURL(server.Url());
+    EXPECT_EQ(connection.SendRequest(), 200);
+}
+
 TEST(QbxHttpPoolTest, TrimsResponseHeaderValuesAndKeepsTheFirstOfARepeatedName) {
     CannedServer server(Answer("200 OK", "x-qbx-traceinfo:  t1  \r\nX-QBX-TRACEINFO: t2\r\n", "ok"));
     HttpConnection connection(2000, 5000, false);
