@@ -381,7 +381,7 @@ std::vector<std::string> benchTimes() {
     std::mt19937 random(7);
     for (int i = 0; i < 1024; ++i) {
         char text[40];
-        snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", 1970 + random() % 100, 1 + random() % 12,
+        snprintf(text, sizeof text, "%04lu-%02lu-%02luT%02lu:%02lu:%02lu.%03luZ", 1970 + random() % 100, 1 + random() % 12,
                  1 + random() % 28, random() % 24, random() % 60, random() % 60, random() % 1000);
         out.push_back(text);
     }
