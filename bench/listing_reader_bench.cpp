@@ -136,17 +136,23 @@ void BM_ListingReader(benchmark::State& state) {
     benchFinish(state, body);
 }
 
+// A fresh in-situ parse of the body into a document kept across iterations; its root.
+rapidxml::xml_node<char>* rxParse(rapidxml::xml_document<char>& doc, std::vector<char>& buffer,
+                                  const std::string& body) {
+    std::memcpy(buffer.data(), body.c_str(), body.size() + 1);  // in situ: the parse writes into it
+    doc.clear();
+    doc.parse<0>(buffer.data());
+    return doc.first_node();
+}
+
 // The object layer's own walk over a rapidxml tree: each field looked up by name.
 void BM_RapidxmlInSituAndWalk(benchmark::State& state) {
     const std::string& body = benchBodyOf(static_cast<int>(state.range(0)));
     std::vector<char> buffer(body.size() + 1);
     auto doc = std::make_unique<rapidxml::xml_document<char>>();
     for (auto _ : state) {
-        std::memcpy(buffer.data(), body.c_str(), body.size() + 1);  // in situ: the parse writes into it
-        doc->clear();
-        doc->parse<0>(buffer.data());
+        auto* root = rxParse(*doc, buffer, body);
         auto list = std::make_shared<WdcUtils::SummaryList>();
-        auto* root = doc->first_node();
         if (benchVersions(state)) {
             WdcUtils::getObjectListWithKey(root, list, "Version");
             WdcUtils::getObjectListWithKey(root, list, "DeleteMarker");
@@ -222,14 +228,12 @@ void BM_RapidxmlOnePassRecords(benchmark::State& state) {
     std::vector<char> buffer(body.size() + 1);
     auto doc = std::make_unique<rapidxml::xml_document<char>>();
     for (auto _ : state) {
-        std::memcpy(buffer.data(), body.c_str(), body.size() + 1);
-        doc->clear();
-        doc->parse<0>(buffer.data());
+        RxNode root = rxParse(*doc, buffer, body);
         WdcUtils::SummaryList list;
         std::shared_ptr<std::string> bucket, prefix, marker;
         long maxKeys = 0;
         bool truncated = false;
-        for (RxNode c = doc->first_node()->first_node(); c != nullptr; c = c->next_sibling()) {
+        for (RxNode c = root->first_node(); c != nullptr; c = c->next_sibling()) {
             const std::string_view name = rxName(c);
             if (name == "Contents") {
                 list.push_back(rxEntry(c, WdcListObjectsInnerResponse::CONTENTS));
@@ -261,10 +265,7 @@ void BM_RapidxmlInSituParseOnly(benchmark::State& state) {
     std::vector<char> buffer(body.size() + 1);
     auto doc = std::make_unique<rapidxml::xml_document<char>>();
     for (auto _ : state) {
-        std::memcpy(buffer.data(), body.c_str(), body.size() + 1);
-        doc->clear();
-        doc->parse<0>(buffer.data());
-        benchmark::DoNotOptimize(doc->first_node());
+        benchmark::DoNotOptimize(rxParse(*doc, buffer, body));
     }
     benchFinish(state, body);
 }
@@ -381,8 +382,8 @@ std::vector<std::string> benchTimes() {
     std::mt19937 random(7);
     for (int i = 0; i < 1024; ++i) {
         char text[40];
-        snprintf(text, sizeof text, "%04lu-%02lu-%02luT%02lu:%02lu:%02lu.%03luZ", 1970 + random() % 100, 1 + random() % 12,
-                 1 + random() % 28, random() % 24, random() % 60, random() % 60, random() % 1000);
+        snprintf(text, sizeof text, "%04lu-%02lu-%02luT%02lu:%02lu:%02lu.%03luZ", 1970 + random() % 100,
+                 1 + random() % 12, 1 + random() % 28, random() % 24, random() % 60, random() % 60, random() % 1000);
         out.push_back(text);
     }
     return out;
