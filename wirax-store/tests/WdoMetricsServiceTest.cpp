@@ -6,11 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -48,22 +43,6 @@ std::set<std::string> namesIn(const metric_test::Json& dump) {
     std::set<std::string> names;
     for (const auto& item : dump.items) names.insert(item.at("name").text);
     return names;
-}
-
-// Every line of the metrics files of this process under dir (pid-append layout), in file
-// name order.
-std::vector<std::string> metricsLines(const std::string& dir) {
-    std::vector<std::string> files;
-    const auto own = std::filesystem::path(dir) / std::to_string(::getpid());
-    if (!std::filesystem::exists(own)) return {};
-    for (const auto& e : std::filesystem::directory_iterator(own)) files.push_back(e.path().string());
-    std::sort(files.begin(), files.end());
-    std::vector<std::string> lines;
-    for (const auto& f : files) {
-        std::ifstream in(f);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-    }
-    return lines;
 }
 
 TEST(WdoMetricsServiceTest, OutOfRangeSettingsAreRefusedAndNothingStarts) {
@@ -292,7 +271,7 @@ TEST(WdoMetricsServiceTest, AFullDumpBeyondTheJsonLimitFallsBackToTheBucketDump)
         service->updateSummary(WDO_METRICS_DYNAMIC, bucket, {"fallback-bucket"}, 9);
 
         service->dumpJsonOnce();
-        auto lines = metricsLines(settings.fileDir);
+        auto lines = metric_test::ownMetricsFileLines(settings.fileDir);
         ASSERT_EQ(lines.size(), 1u);
         auto names = namesIn(metric_test::JsonReader::parse(metric_test::metricsLineText(lines[0])));
         EXPECT_EQ(names.contains(stream), c.streamWritten);
@@ -300,7 +279,7 @@ TEST(WdoMetricsServiceTest, AFullDumpBeyondTheJsonLimitFallsBackToTheBucketDump)
 
         // Stopping makes one last dump at once, without waiting for the interval.
         service->stop();
-        lines = metricsLines(settings.fileDir);
+        lines = metric_test::ownMetricsFileLines(settings.fileDir);
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_NO_THROW(metric_test::JsonReader::parse(metric_test::metricsLineText(lines[1])));
         service->removeDynamicMetricsByLable("uuid", "fallback-uuid");

@@ -2,12 +2,8 @@
 // "metrics.*" settings; the service then writes its dumps to the metrics files, and a reader
 // that knows only the file format finds the reported values there.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,20 +20,6 @@
 #include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 namespace {
-
-std::vector<std::string> metricsLines(const std::string& dir) {
-    std::vector<std::string> files;
-    const auto own = std::filesystem::path(dir) / std::to_string(::getpid());
-    if (!std::filesystem::exists(own)) return {};
-    for (const auto& e : std::filesystem::directory_iterator(own)) files.push_back(e.path().string());
-    std::sort(files.begin(), files.end());
-    std::vector<std::string> lines;
-    for (const auto& f : files) {
-        std::ifstream in(f);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-    }
-    return lines;
-}
 
 // The samples of one metric in a dump: label value (empty without labels) -> value text.
 std::map<std::string, std::string> samplesOf(const metric_test::Json& dump, const std::string& name) {
@@ -98,7 +80,7 @@ TEST(WdcMetricsFilesTest, AStoreStartsTheServiceThatWritesReadableMetricsFiles) 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     bool found = false;
     while (!found && std::chrono::steady_clock::now() < deadline) {
-        for (const auto& line : metricsLines(scratch / "metrics")) {
+        for (const auto& line : metric_test::ownMetricsFileLines(scratch / "metrics")) {
             auto dump = metric_test::JsonReader::parse(metric_test::metricsLineText(line));
             auto total = samplesOf(dump, requests);
             auto byCode = samplesOf(dump, codes);
