@@ -235,11 +235,13 @@ void WfsFileInputStream::updateBlockInfos(const Ctx& ctx) {
     blockMapLoaded_.exchange(true);
 }
 
-std::shared_ptr<WfsReadSlice> WfsFileInputStream::tryFindLocatedBlockAt(const Ctx&, int64_t pos) {
-    VLOG(99) << "Try fetch slice at " << pos;
+namespace {
+
+// The slice of the read map under pos, logged when found; null without one.
+std::shared_ptr<WfsReadSlice> inputStreamSliceAt(const std::shared_ptr<WfsDeltaLocatedBlocks>& map, int64_t pos) {
     std::shared_ptr<WfsReadSlice> slice;
-    if (readMap_) {
-        readMap_->findSlice(pos, slice);
+    if (map) {
+        map->findSlice(pos, slice);
     }
     if (slice) {
         VLOG(99) << "Found slice " << *slice;
@@ -247,18 +249,21 @@ std::shared_ptr<WfsReadSlice> WfsFileInputStream::tryFindLocatedBlockAt(const Ct
     return slice;
 }
 
+}  // namespace
+
+std::shared_ptr<WfsReadSlice> WfsFileInputStream::tryFindLocatedBlockAt(const Ctx&, int64_t pos) {
+    VLOG(99) << "Try fetch slice at " << pos;
+    return inputStreamSliceAt(readMap_, pos);
+}
+
 std::shared_ptr<WfsReadSlice> WfsFileInputStream::fetchLocatedBlockAt(const Ctx& ctx, int64_t pos) {
     VLOG(99) << "Fetch slice at " << pos;
-    std::shared_ptr<WfsReadSlice> slice;
-    if (readMap_) {
-        readMap_->findSlice(pos, slice);
-    }
-    if (slice) {
-        VLOG(99) << "Found slice " << *slice;
+    if (auto slice = inputStreamSliceAt(readMap_, pos)) {
         return slice;
     }
     VLOG(99) << "Slice not found at " << pos;
     updateBlockInfos(ctx, pos, window_);
+    std::shared_ptr<WfsReadSlice> slice;
     if (ctx->isOk() && readMap_) {
         readMap_->findSlice(pos, slice);
     }
