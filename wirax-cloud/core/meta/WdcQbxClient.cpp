@@ -71,18 +71,22 @@ int32_t WdcQbxClient::connectTimeoutMillis() const {
 // request.
 int64_t WdcQbxClient::attemptBoundMillis() const { return 2 * connectTimeoutMillis() + requestTimeoutMillis(); }
 
-void WdcQbxClient::buildClient(bool refresh) {
-    if (refresh && providerOptions && credentialsProvider && providerOptions->type() == "STS") {
-        auto credentialOptions = std::make_shared<WdoAuthCredentialsOptions>();
-        credentialOptions->forceUpdate = true;
-        credentialOptions->intervalMillis = 60000;
-        auto credentials = credentialsProvider->getCredentials(std::make_shared<WdoHandleCtx>(), credentialOptions);
-        if (credentials) {
-            accessKeyId = copyOf(credentials->accessKeyId);
-            accessKeySecret = copyOf(credentials->accessKeySecret);
-            securityToken = copyOf(credentials->securityToken);
-        }
+// Without a record from the provider the keys stay as they are.
+void WdcQbxClient::fetchCredentials(bool force) {
+    if (!credentialsProvider) return;
+    auto credentialOptions = std::make_shared<WdoAuthCredentialsOptions>();
+    credentialOptions->forceUpdate = force;
+    credentialOptions->intervalMillis = 60000;
+    auto credentials = credentialsProvider->getCredentials(std::make_shared<WdoHandleCtx>(), credentialOptions);
+    if (credentials) {
+        accessKeyId = copyOf(credentials->accessKeyId);
+        accessKeySecret = copyOf(credentials->accessKeySecret);
+        securityToken = copyOf(credentials->securityToken);
     }
+}
+
+void WdcQbxClient::buildClient(bool refresh) {
+    if (refresh && providerOptions && providerOptions->type() == "STS") fetchCredentials(true);
     ClientConfiguration configuration;
     configuration.RequestTimeoutInMS = requestTimeoutMillis();
     configuration.ConnectTimeoutInMS = connectTimeoutMillis();
@@ -112,15 +116,7 @@ bool WdcQbxClient::init() {
                        << (message && !message->empty() ? *message : std::string("<null>"));
             return false;
         }
-        auto credentialOptions = std::make_shared<WdoAuthCredentialsOptions>();
-        credentialOptions->forceUpdate = false;
-        credentialOptions->intervalMillis = 60000;
-        auto credentials = credentialsProvider->getCredentials(std::make_shared<WdoHandleCtx>(), credentialOptions);
-        if (credentials) {
-            accessKeyId = copyOf(credentials->accessKeyId);
-            accessKeySecret = copyOf(credentials->accessKeySecret);
-            securityToken = copyOf(credentials->securityToken);
-        }
+        fetchCredentials(false);
         buildClient(false);
     } catch (const std::exception& e) {
         LOG(WARNING) << "Failed to build the wide-table client of table " << tableName << ": " << e.what();

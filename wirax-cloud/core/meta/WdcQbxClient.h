@@ -73,6 +73,7 @@ private:
     // One call to the client; every exception becomes 4301, or 4302 for a refused condition.
     int32_t guarded(const char* what, const StringPtr& key, const std::function<void()>& call);
     int32_t getOnce(const StringPtr& key, StringPtr& value);
+    void fetchCredentials(bool force);
     void buildClient(bool refresh);
     int32_t requestTimeoutMillis() const;
     int32_t connectTimeoutMillis() const;
