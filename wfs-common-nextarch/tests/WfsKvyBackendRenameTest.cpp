@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "wfs-common-nextarch/core/cloudbackend/AtomicRenameGuardLock.h"
-#include "wfs-common-nextarch/core/cloudbackend/AtomicRenameGuardLockImpl.h"
+#include "wirax-cloud/core/meta/AtomicRenameGuardLockImpl.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wfs-common-nextarch/tests/WfsKvyBackendFixture.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"

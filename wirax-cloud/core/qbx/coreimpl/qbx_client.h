@@ -158,6 +158,7 @@ public:
 };
 
 class QBXClientImpl;
+class RowRangeIterator;
 
 class QBXClient : public IQbxClient {
 public:
@@ -198,6 +199,10 @@ public:
     std::shared_ptr<DropIndexResult> DropIndex(const std::shared_ptr<DropIndexRequest>& request);
     std::shared_ptr<DescribeTableSecretResult> DescribeTableSecret(
         const std::shared_ptr<DescribeTableSecretRequest>& request);
+
+    // Iterates the rows of every page of the range; the iterator uses this client, which must
+    // outlive it.
+    std::shared_ptr<RowRangeIterator> GetRangeIterator(const std::shared_ptr<GetRangeRequest>& request);
 
     // The engine, for what the interface does not offer.
     QBXClientImpl& Impl() { return *mImpl; }

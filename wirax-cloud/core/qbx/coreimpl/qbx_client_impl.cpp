@@ -7,6 +7,7 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_exception.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_helper.h"
+#include "wirax-cloud/core/qbx/coreimpl/qbx_range_iterator.h"
 
 namespace tavlon::lorvane {
 
@@ -168,6 +169,10 @@ std::shared_ptr<BatchWriteRowResult> QBXClient::BatchWriteRow(const std::shared_
 }
 std::shared_ptr<GetRangeResult> QBXClient::GetRange(const std::shared_ptr<GetRangeRequest>& request) {
     return mImpl->GetRange(request);
+}
+
+std::shared_ptr<RowRangeIterator> QBXClient::GetRangeIterator(const std::shared_ptr<GetRangeRequest>& request) {
+    return mImpl->GetRangeIterator(request);
 }
 std::shared_ptr<StartLocalTransactionResult> QBXClient::StartLocalTransaction(
     const std::shared_ptr<StartLocalTransactionRequest>& request) {
@@ -521,6 +526,11 @@ std::shared_ptr<BatchGetRowResult> QBXClientImpl::BatchGetRow(const std::shared_
 std::shared_ptr<BatchWriteRowResult> QBXClientImpl::BatchWriteRow(
     const std::shared_ptr<BatchWriteRowRequest>& request) {
     return Run<std::shared_ptr<BatchWriteRowRequest>, std::shared_ptr<BatchWriteRowResult>>(kAPIBatchWriteRow, request);
+}
+
+std::shared_ptr<RowRangeIterator> QBXClientImpl::GetRangeIterator(const std::shared_ptr<GetRangeRequest>& request) {
+    if (!request) throw QBXClientException("GetRangeRequest is null.");
+    return std::make_shared<RowRangeIterator>(*this, *request);
 }
 
 std::shared_ptr<GetRangeResult> QBXClientImpl::GetRange(const std::shared_ptr<GetRangeRequest>& request) {

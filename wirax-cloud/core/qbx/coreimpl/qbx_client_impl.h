@@ -95,6 +95,7 @@ public:
     std::shared_ptr<BatchGetRowResult> BatchGetRow(const std::shared_ptr<BatchGetRowRequest>& request) override;
     std::shared_ptr<BatchWriteRowResult> BatchWriteRow(const std::shared_ptr<BatchWriteRowRequest>& request) override;
     std::shared_ptr<GetRangeResult> GetRange(const std::shared_ptr<GetRangeRequest>& request) override;
+    std::shared_ptr<RowRangeIterator> GetRangeIterator(const std::shared_ptr<GetRangeRequest>& request);
     std::shared_ptr<StartLocalTransactionResult> StartLocalTransaction(
         const std::shared_ptr<StartLocalTransactionRequest>& request) override;
     std::shared_ptr<CommitTransactionResult> CommitTransaction(

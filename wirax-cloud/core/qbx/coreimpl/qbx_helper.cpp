@@ -1,7 +1,8 @@
 #include "wirax-cloud/core/qbx/coreimpl/qbx_helper.h"
 
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <memory>
 
 #include "wirax-cloud/core/qbx/coreimpl/qbx_exception.h"
 
@@ -299,13 +301,43 @@ void QBXHelper::ParseEndpoint(const std::string& endpoint, std::vector<std::stri
     *output = {scheme, host, port};
 }
 
+namespace {
+
+// The algorithms are fetched once per process and the contexts made once per thread: a
+// fetch per call costs more than digesting a small body.
+const EVP_MD* Md5Algorithm() {
+    static EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return md5;
+}
+
+EVP_MAC* HmacAlgorithm() {
+    static EVP_MAC* const hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    return hmac;
+}
+
+EVP_MD_CTX* ThreadDigestContext() {
+    thread_local std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    return context.get();
+}
+
+EVP_MAC_CTX* ThreadMacContext() {
+    if (HmacAlgorithm() == nullptr) return nullptr;
+    thread_local std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)> context(EVP_MAC_CTX_new(HmacAlgorithm()),
+                                                                                   &EVP_MAC_CTX_free);
+    return context.get();
+}
+
+}  // namespace
+
 void QBXHelper::MD5String(const std::string& data, std::string* output) {
     if (output == nullptr) {
         return;
     }
+    EVP_MD_CTX* context = ThreadDigestContext();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr) != 1) {
+    if (context == nullptr || Md5Algorithm() == nullptr || EVP_DigestInit_ex(context, Md5Algorithm(), nullptr) != 1 ||
+        EVP_DigestUpdate(context, data.data(), data.size()) != 1 || EVP_DigestFinal_ex(context, digest, &length) != 1) {
         throw QBXClientException("MD5 failed.");
     }
     output->assign(reinterpret_cast<const char*>(digest), length);
@@ -318,10 +350,18 @@ void QBXHelper::HmacSha1(const std::string& key, const std::string& data, std::s
     if (key.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
         throw QBXClientException("HMAC-SHA1 failed.");
     }
+    EVP_MAC_CTX* context = ThreadMacContext();
+    char digestName[] = "SHA1";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digestName, 0),
+                                 OSSL_PARAM_construct_end()};
+    // An empty key is a valid HMAC key; pass a non-null pointer for it.
+    static const unsigned char kNoKey = 0;
+    const auto* keyBytes = key.empty() ? &kNoKey : reinterpret_cast<const unsigned char*>(key.data());
     unsigned char mac[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
-             data.size(), mac, &length) == nullptr) {
+    size_t length = 0;
+    if (context == nullptr || EVP_MAC_init(context, keyBytes, key.size(), params) != 1 ||
+        EVP_MAC_update(context, reinterpret_cast<const unsigned char*>(data.data()), data.size()) != 1 ||
+        EVP_MAC_final(context, mac, &length, sizeof(mac)) != 1) {
         throw QBXClientException("HMAC-SHA1 failed.");
     }
     output->assign(reinterpret_cast<const char*>(mac), length);
