@@ -64,7 +64,7 @@ TEST(ProcIoText, AllSevenCountersMustBeThere) {
     EXPECT_EQ(io.read_calls, 70);
     EXPECT_EQ(io.write_calls, 8);
     for (const std::string& bad : {std::string(), full.substr(0, full.find("cancelled")), std::string("rchar: x\n"),
-                                  std::string("rchar: -5\nwchar: 1\nsyscr: 1\nsyscw: 1\nr: 1\nw: 1\nc: 1\n")}) {
+                                   std::string("rchar: -5\nwchar: 1\nsyscr: 1\nsyscw: 1\nr: 1\nw: 1\nc: 1\n")}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(detail::parse_proc_io(bad, io));
     }

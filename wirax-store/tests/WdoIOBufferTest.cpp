@@ -317,7 +317,7 @@ TEST(WdoIOBufferServiceTest, RoomChecks) {
 // A dropped page's memory serves the next page of its size, but only memory no one else
 // holds, and never so much that kept and consumed bytes pass the capacity.
 TEST(WdoIOBufferServiceTest, ReleasedPageMemoryIsReusedWithinTheCapacity) {
-    IoPool pool(1000);
+    IoPoolScope pool(1000);
     auto service = ioService(0);
     auto ctx = ioCtx();
     auto within = [&] { return service->getPooledBytes() + service->getTotalConsumedBytes() <= 1000; };

@@ -85,12 +85,20 @@ TEST(QbxRetryStrategy, PauseDoublesAndIsCappedInsteadOfOverflowing) {
         int64_t expected;
     };
     const Case cases[] = {
-        {500, 1, 500},        {500, 2, 1000},       {500, 3, 2000},  {500, 0, 250}, {0, 5, 0},
-        {500, 13, 2048000},   {500, 14, kCap},  // 4096000 would pass the cap
-        {500, 64, kCap},                        // 2^63 times the interval: beyond any 64-bit integer
-        {500, INT_MAX, kCap}, {INT32_MAX, 1, kCap}, {1, INT_MIN, 0},  // retries - 1 must not wrap around to a huge
-                                                                      // exponent
-        {-500, 1, 0},         {3, -1, 0},                             // 0.75 truncates toward zero
+        {500, 1, 500},
+        {500, 2, 1000},
+        {500, 3, 2000},
+        {500, 0, 250},
+        {0, 5, 0},
+        {500, 13, 2048000},
+        {500, 14, kCap},  // 4096000 would pass the cap
+        {500, 64, kCap},  // 2^63 times the interval: beyond any 64-bit integer
+        {500, INT_MAX, kCap},
+        {INT32_MAX, 1, kCap},
+        {1, INT_MIN, 0},  // retries - 1 must not wrap around to a huge
+                          // exponent
+        {-500, 1, 0},
+        {3, -1, 0},  // 0.75 truncates toward zero
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "interval " << c.interval << " retries " << c.retries);
