@@ -160,9 +160,9 @@ void BM_GetFileStatusRequestsPerForm(benchmark::State& state) {
     const auto form = static_cast<size_t>(state.range(0));
     size_t requests = 0;
     for (auto _ : state) {
-        if (!b.emulator.reset()) state.SkipWithError("emulator reset failed");
+        const size_t mark = b.emulator.journal().size();
         if (!fileStatus(b, kForms[form], false, form == 4)) state.SkipWithError("status failed");
-        requests += b.emulator.journal().size();
+        requests += b.emulator.journal().since(mark).size();
     }
     state.counters["requests"] = benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kAvgIterations);
     state.SetLabel(kForms[form]);
@@ -193,10 +193,11 @@ void BM_ReferenceMemcpy8MiB(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kBigObject));
 }
 
+// First, while the emulator's journal (kept to its last 10000 requests) still holds every one.
+BENCHMARK(BM_GetFileStatusRequestsPerForm)->DenseRange(0, 4)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_HeadObjectThroughPerform)->UseRealTime();
 BENCHMARK(BM_ReferenceRawCurlHead)->UseRealTime();
 BENCHMARK(BM_GetFileStatusOfAFile)->Arg(0)->Arg(1)->UseRealTime();
-BENCHMARK(BM_GetFileStatusRequestsPerForm)->DenseRange(0, 4)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_GetObject8MiBIntoBuffer)->UseRealTime();
 BENCHMARK(BM_ReferenceMemcpy8MiB);
 
