@@ -134,6 +134,5 @@ private:
     std::shared_ptr<std::string> endpoint;
     std::shared_ptr<std::string> dataDir;
 
-    std::shared_ptr<WfsStatus> statusFromObjects(const std::shared_ptr<WfsBeGetStatusRequest>& request);
     std::shared_ptr<WfsStatus> listFromObjects(const std::shared_ptr<WfsBeListRequest>& request);
 };
