@@ -1477,6 +1477,40 @@ STORE_CASE(MultiDeleteSendsOneRequestOrBatchesOfAtMost1000Keys, kObjectCalls | k
     EXPECT_EQ(this->journalCount("\"POST\""), before) << "nothing sent";
 }
 
+// On the batch route a key the store keeps is tried once more on its own, and only that key;
+// when that try fails too the call fails naming the key, quiet or not.
+STORE_CASE(BatchDeleteRetriesOnlyTheKeysTheStoreKept, kObjectCalls | kServerControl) {
+    for (const bool retryFails : {false, true}) {
+        for (const bool quiet : {false, true}) {
+            SCOPED_TRACE(std::string(retryFails ? "retry refused" : "retry served") + (quiet ? ", quiet" : ""));
+            this->put("mb/free", "x");
+            this->put("mb/other", "x");
+            this->put("mb/locked", "x", "", {{"locked", "true"}});
+            if (retryFails) {
+                ASSERT_EQ(this->server()
+                              .request("POST", "/__control/fault",
+                                       R"({"method": "DELETE", "path_regex": "locked", "status": 403})")
+                              .status,
+                          200);
+            }
+            const size_t deletes = this->journalCount("\"DELETE\"");
+            auto call = this->multiDelete({"mb/free", "mb/locked", "mb/other"}, quiet, "true");
+            auto done = this->perform(call);
+            EXPECT_EQ(this->journalCount("\"DELETE\"") - deletes, 1u) << "the kept key alone";
+            EXPECT_FALSE(this->holds("mb/free"));
+            EXPECT_FALSE(this->holds("mb/other"));
+            EXPECT_EQ(this->holds("mb/locked"), retryFails);
+            if (retryFails) {
+                ASSERT_FALSE(done->isOk());
+                EXPECT_NE(done->getErrMsg()->find("mb/locked"), std::string::npos) << *done->getErrMsg();
+                EXPECT_FALSE(call->result);
+            } else {
+                EXPECT_TRUE(done->isOk()) << done->getStatus()->toString();
+            }
+        }
+    }
+}
+
 // The S3 dialect refuses the calls only the Kvy dialect has (4001, naming the call) before
 // anything is sent, and leaves no result.
 STORE_CASE(KvyOnlyCallsAreRefusedWithoutARequest, kKvyOnlyRefusal | kServerControl) {
