@@ -142,6 +142,8 @@ struct KindDefaults {
     static constexpr size_t kMarkerStatusRequests = 2;
     // Whether an object "<key>_$folder$" makes <key> a directory (the S3 dialect's form).
     static constexpr bool kFolderObjectIsDirectory = false;
+    // Whether an object put under a key holding "//" is found again under that key.
+    static constexpr bool kKeepsDoubleSlashKeys = true;
     static std::shared_ptr<WdcObjectHttpOptions> writer() { return nullptr; }
     static EmulatorProcess* control() { return nullptr; }
 };
@@ -250,6 +252,8 @@ struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
     static constexpr bool kKeyCountHasPrefixes = false;
     static constexpr size_t kMarkerStatusRequests = 3;
     static constexpr bool kFolderObjectIsDirectory = true;
+    // s3rver does not find an object again under the "//" key it was put with.
+    static constexpr bool kKeepsDoubleSlashKeys = false;
     using ObjectStoreOn::writer;
 
     static void startServer() {
@@ -1624,6 +1628,8 @@ STORE_CASE(PathStatusOfFilesDirectoriesAndMissingPaths, 0) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
+        if (!TypeParam::kKeepsDoubleSlashKeys && std::string_view(c.path).find("//") != std::string_view::npos)
+            continue;
         auto call = this->pathStatus(c.path);
         ASSERT_TRUE(call);
         auto done = this->perform(call);

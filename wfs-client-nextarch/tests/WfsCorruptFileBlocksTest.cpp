@@ -143,7 +143,7 @@ TEST_F(WfsCorruptFileBlocksTest, FailedRequestsLeaveEntriesUncheckedNotCorrupt) 
     ASSERT_TRUE(s);
     // Every request for flaky's object fails on the store's side, retries included.
     ASSERT_TRUE(
-        objects().addFault(R"({"path_regex": "tqrdata(/|%2F)2$", "count": -1, "status": 503, "body": "busy"})"));
+        objects().addFault(R"({"path_regex": "tqrdata(/|%2F)2($|\\?)", "count": -1, "status": 503, "body": "busy"})"));
     std::shared_ptr<WdoStatus> status;
     auto result = page(s, "/d", status);
     ASSERT_TRUE(status->isOk());
