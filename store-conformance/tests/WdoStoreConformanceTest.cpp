@@ -252,7 +252,7 @@ struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
     static constexpr bool kKeyCountHasPrefixes = false;
     static constexpr size_t kMarkerStatusRequests = 3;
     static constexpr bool kFolderObjectIsDirectory = true;
-    // s3rver does not find an object again under the "//" key it was put with.
+    // s3rver does not store an object under a key holding "//" (the put fails).
     static constexpr bool kKeepsDoubleSlashKeys = false;
     using ObjectStoreOn::writer;
 
@@ -1628,8 +1628,6 @@ STORE_CASE(PathStatusOfFilesDirectoriesAndMissingPaths, 0) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        if (!TypeParam::kKeepsDoubleSlashKeys && std::string_view(c.path).find("//") != std::string_view::npos)
-            continue;
         auto call = this->pathStatus(c.path);
         ASSERT_TRUE(call);
         auto done = this->perform(call);
@@ -1753,7 +1751,7 @@ STORE_CASE(PathStatusListsOnPastEmptyTruncatedPages, kObjectCalls | kServerContr
 // knows it; keys with "//" are paths of their own.
 STORE_CASE(PathStatusOfFolderObjectsAndDoubleSlashKeys, kImpliedDirectories) {
     this->put("fo/dir_$folder$", "");
-    this->put("fo//x", "y");
+    if (TypeParam::kKeepsDoubleSlashKeys) this->put("fo//x", "y");
     struct Case {
         const char* path;
         int code;
@@ -1765,6 +1763,8 @@ STORE_CASE(PathStatusOfFolderObjectsAndDoubleSlashKeys, kImpliedDirectories) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
+        if (!TypeParam::kKeepsDoubleSlashKeys && std::string_view(c.path).find("//") != std::string_view::npos)
+            continue;
         auto call = this->pathStatus(c.path);
         auto done = this->perform(call);
         ASSERT_EQ(done->getStatus()->code, c.code) << done->getStatus()->toString();
