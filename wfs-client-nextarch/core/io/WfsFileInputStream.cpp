@@ -8,66 +8,288 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
+#include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
+#include "wfs-client-nextarch/core/io/WfsBlockReader.h"
 #include "wfs-client-nextarch/core/io/WfsDeltaLocatedBlocks.h"
+#include "wfs-client-nextarch/core/io/WfsReadSlice.h"
 #include "wfs-client-nextarch/core/meta/call/WfsGetBlockLocationsCall.h"
 #include "wfs-client-nextarch/core/meta/response/WfsGetBlockLocationsResponse.h"
+#include "wfs-common-nextarch/ccapi/WfsExtendedBlock.h"
+#include "wfs-common-nextarch/ccapi/WfsLocatedBlock.h"
+#include "wfs-common-nextarch/ccapi/WfsLocatedBlocksInfo.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
+#include "wfs-common-nextarch/core/io/WfsCloudBlock.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoOperationOptions.h"
+#include "wirax-store/core/io/WcomPositionedReader.h"
 
-void WfsFileInputStream::open(Ctx ctx, std::shared_ptr<WfsStoreSystem>, std::shared_ptr<std::string> path, bool,
-                              std::shared_ptr<WdoOperationOptions>, std::shared_ptr<std::string> uuid) {
+class WfsFileInputStream::FileSource : public WcomRangeSource {
+public:
+    explicit FileSource(WfsFileInputStream* stream) : stream_(stream) {}
+    int64_t fillRange(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer) override {
+        return stream_->fillFileRange(ctx, offset, length, buffer);
+    }
+    int64_t length(std::shared_ptr<WdoHandleCtx>& ctx) override { return stream_->knownFileLength(ctx); }
+    int64_t refreshLength(std::shared_ptr<WdoHandleCtx>& ctx) override { return stream_->refreshFileLength(ctx); }
+
+private:
+    WfsFileInputStream* const stream_;  // the stream owns the reader that holds this source
+};
+
+namespace {
+
+// Ranges of a vectored read closer than this are fetched together, up to the merged size.
+constexpr int64_t kVectoredMergeGap = 16384;
+constexpr int64_t kVectoredMaxMerged = 2097152;
+
+}  // namespace
+
+void WfsFileInputStream::open(Ctx ctx, std::shared_ptr<WfsStoreSystem> store, std::shared_ptr<std::string> path,
+                              bool verifyChecksum, std::shared_ptr<WdoOperationOptions> options,
+                              std::shared_ptr<std::string> uuid) {
     std::unique_lock<std::shared_mutex> guard(lock_);
     if (!path || path->empty()) {
         ctx->setWfsStatus(WfsStatus::InvalidArgument("path is invalid."));
         return;
     }
-    path_ = std::move(path);
-    uuid_ = std::move(uuid);
-    ctx->setWfsStatus(std::make_shared<WfsStatus>(WfsCode::NotImplemented, "file input streams are not supported yet"));
+    guard.unlock();  // openInternal takes the lock itself around the block map
+    openInternal(ctx, store, std::move(path), verifyChecksum,
+                 options ? options : std::make_shared<WdoOperationOptions>(), std::move(uuid));
+    if (!ctx->isOk()) {
+        return;
+    }
+    guard.lock();
+    WcomPositionedReader::Settings settings;
+    settings.vectoredMergeGap = kVectoredMergeGap;
+    settings.vectoredMaxMerged = kVectoredMaxMerged;
+    reader_ = std::make_shared<WcomPositionedReader>(std::make_shared<FileSource>(this), settings);
 }
 
 bool WfsFileInputStream::checkStatus(const Ctx& ctx) {
-    if (notOpen_) {
+    if (notOpen_ || !reader_) {
         ctx->setWfsStatus(WfsStatus::IOError("WfsInputStream: stream is not opened."));
         return false;
     }
     return true;
 }
 
-void WfsFileInputStream::read(Ctx ctx, int64_t, char*, int64_t, int64_t& bytesRead) {
+WfsFileInputStream::Ctx WfsFileInputStream::streamCtx(const std::shared_ptr<WdoHandleCtx>& ctx) {
+    auto own = std::dynamic_pointer_cast<WfsStoreHandleCtx>(ctx);
+    if (!own) {
+        ctx->setError(WdoCode::InternalError, "WfsInputStream: foreign handle context");
+    }
+    return own;
+}
+
+void WfsFileInputStream::translateReaderFailure(const Ctx& ctx, int64_t position, int64_t length, bool seek) {
+    // File-system failures arrive translated already; the reader's own refusals carry a
+    // store-layer code as their file-system code too.
+    auto wfs = ctx->isOk() ? nullptr : ctx->getWfsStatus();
+    if (!wfs || static_cast<int>(wfs->getCode()) != ctx->getStatus()->code) {
+        return;
+    }
+    const int code = ctx->getStatus()->code;
+    const std::string message = wfs->getMessage();
+    const int64_t fileLength = getFileLengthInternal(ctx);
+    if (code == WdoCode::EndOfFile) {
+        std::string text = seek ? "WfsInputStream: seek over EOF, current position:" + std::to_string(reader_->tell()) +
+                                      ", seek target: " + std::to_string(position) + ", in file: " + wcomOrNull(path_) +
+                                      " size " + std::to_string(fileLength)
+                                : "WfsInputStream: read over EOF, current position: " + std::to_string(position) +
+                                      ", read size: " + std::to_string(length) + ", from file: " + wcomOrNull(path_) +
+                                      ", fileLen " + std::to_string(fileLength);
+        if (!seek && config_ && config_->readOnlyEnable) {
+            text += " and fs.kvy.read.only.enable set to true";
+        }
+        ctx->setWfsStatus(std::make_shared<WfsStatus>(WfsCode::EndOfFile, text));
+    } else if (code == WdoCode::InvalidArgument) {
+        ctx->setWfsStatus(WfsStatus::InvalidArgument(message));
+    } else {
+        ctx->setWfsStatus(WfsStatus::IOError(message));
+    }
+}
+
+void WfsFileInputStream::read(Ctx ctx, int64_t position, char* buffer, int64_t length, int64_t& bytesRead) {
     std::shared_lock<std::shared_mutex> guard(lock_);
     bytesRead = -1;
-    checkStatus(ctx);
+    if (!checkStatus(ctx)) {
+        return;
+    }
+    if (length < 0) {
+        ctx->setWfsStatus(
+            WfsStatus::InvalidArgument("Read size " + std::to_string(length) + " should not less than zero"));
+        return;
+    }
+    std::shared_ptr<WdoHandleCtx> base = ctx;
+    bytesRead = reader_->pread(base, position, length, buffer);
+    translateReaderFailure(ctx, position, length, false);
 }
 
-void WfsFileInputStream::read(Ctx ctx, std::vector<std::shared_ptr<WdoPreadRange>>&, int64_t& bytesRead) {
+void WfsFileInputStream::read(Ctx ctx, std::vector<std::shared_ptr<WdoPreadRange>>& ranges, int64_t& bytesRead) {
     std::shared_lock<std::shared_mutex> guard(lock_);
     bytesRead = -1;
-    checkStatus(ctx);
+    if (!checkStatus(ctx)) {
+        return;
+    }
+    std::shared_ptr<WdoHandleCtx> base = ctx;
+    bytesRead = reader_->preadv(base, ranges);
+    translateReaderFailure(ctx, 0, bytesRead, false);
 }
 
-void WfsFileInputStream::readFully(Ctx ctx, char*, int64_t) {
-    std::unique_lock<std::shared_mutex> guard(lock_);
-    checkStatus(ctx);
+void WfsFileInputStream::readFully(Ctx ctx, char* buffer, int64_t length) {
+    std::shared_lock<std::shared_mutex> guard(lock_);
+    if (!checkStatus(ctx)) {
+        return;
+    }
+    if (length < 0) {
+        ctx->setWfsStatus(
+            WfsStatus::InvalidArgument("Read size " + std::to_string(length) + " should not less than zero"));
+        return;
+    }
+    std::shared_ptr<WdoHandleCtx> base = ctx;
+    const int64_t position = reader_->tell();
+    reader_->readFully(base, length, buffer);
+    translateReaderFailure(ctx, position, length, false);
 }
 
-void WfsFileInputStream::read(Ctx ctx, char*, int64_t, int64_t& bytesRead) {
-    std::unique_lock<std::shared_mutex> guard(lock_);
+void WfsFileInputStream::read(Ctx ctx, char* buffer, int64_t length, int64_t& bytesRead) {
+    std::shared_lock<std::shared_mutex> guard(lock_);
     bytesRead = -1;
-    checkStatus(ctx);
+    if (!checkStatus(ctx)) {
+        return;
+    }
+    if (length < 0) {
+        ctx->setWfsStatus(
+            WfsStatus::InvalidArgument("Read size " + std::to_string(length) + " should not less than zero"));
+        return;
+    }
+    std::shared_ptr<WdoHandleCtx> base = ctx;
+    const int64_t position = reader_->tell();
+    bytesRead = reader_->read(base, length, buffer);
+    translateReaderFailure(ctx, position, length, false);
 }
 
-void WfsFileInputStream::seek(Ctx ctx, int64_t) {
-    std::unique_lock<std::shared_mutex> guard(lock_);
-    checkStatus(ctx);
+void WfsFileInputStream::seek(Ctx ctx, int64_t position) {
+    std::shared_lock<std::shared_mutex> guard(lock_);
+    if (!checkStatus(ctx)) {
+        return;
+    }
+    if (position < 0) {
+        ctx->setWfsStatus(
+            WfsStatus::InvalidArgument("Seek pos " + std::to_string(position) + " should not less than zero"));
+        return;
+    }
+    std::shared_ptr<WdoHandleCtx> base = ctx;
+    reader_->seek(base, position);
+    translateReaderFailure(ctx, position, 0, true);
 }
 
 void WfsFileInputStream::close(Ctx) {
     std::unique_lock<std::shared_mutex> guard(lock_);
     notOpen_ = true;
+    std::lock_guard mapGuard(mapLock_);
+    blockReaders_.clear();
+}
+
+int64_t WfsFileInputStream::knownFileLength(const std::shared_ptr<WdoHandleCtx>& ctx) {
+    auto own = streamCtx(ctx);
+    if (!own) {
+        return -1;
+    }
+    std::lock_guard mapGuard(mapLock_);
+    return getFileLengthInternal(own);
+}
+
+int64_t WfsFileInputStream::refreshFileLength(const std::shared_ptr<WdoHandleCtx>& ctx) {
+    auto own = streamCtx(ctx);
+    if (!own) {
+        return -1;
+    }
+    std::lock_guard mapGuard(mapLock_);
+    // The window at the known end: a file still being written (or one with new deltas)
+    // shows what was added since, and the end seen after this is the end.
+    // It starts at the last known byte, so the answer holds the last block and the map it
+    // makes is never an empty range past blocks that were never loaded.
+    updateBlockInfos(own, std::max<int64_t>(0, getFileLengthInternal(own) - 1), window_);
+    return own->isOk() ? getFileLengthInternal(own) : -1;
+}
+
+std::shared_ptr<WcomRangeSource> WfsFileInputStream::sliceReaderAt(const Ctx& ctx, int64_t pos,
+                                                                   std::shared_ptr<WfsReadSlice>& slice) {
+    std::lock_guard mapGuard(mapLock_);
+    slice = fetchLocatedBlockAt(ctx, pos);
+    if (!ctx->isOk()) {
+        return nullptr;
+    }
+    if (!slice) {
+        ctx->setWfsStatus(WfsStatus::IOError("WfsInputStream: cannot find block information at position: " +
+                                             std::to_string(pos) + " for file: " + wcomOrNull(path_)));
+        return nullptr;
+    }
+    if (slice->dataType == WfsDataType::ZERO) {
+        return std::make_shared<WfsZeroSliceReader>(slice->length);
+    }
+    if (slice->isDelta) {
+        ctx->setWfsStatus(
+            std::make_shared<WfsStatus>(WfsCode::NotImplemented, "WfsInputStream: delta slices cannot be read yet"));
+        return nullptr;
+    }
+    auto cached = blockReaders_.find(slice->start);
+    if (cached != blockReaders_.end()) {
+        const auto& known = static_cast<WfsBlockReader&>(*cached->second).slice();
+        if (known->blockId == slice->blockId && known->length == slice->length &&
+            known->blockOffset == slice->blockOffset) {
+            return cached->second;
+        }
+    }
+    std::shared_ptr<WfsExtendedBlock> block;
+    if (locatedBlocksInfo_ && locatedBlocksInfo_->getLocatedBlocks()) {
+        for (const auto& located : *locatedBlocksInfo_->getLocatedBlocks()) {
+            if (located && located->getBlock() && located->getBlockId() == slice->blockId) {
+                block = located->getBlock();
+                break;
+            }
+        }
+    }
+    if (!block) {
+        ctx->setWfsStatus(WfsStatus::Corruption("Cannot not find slice"));
+        return nullptr;
+    }
+    auto options = requestOptions_ ? requestOptions_->getOperationOptions() : nullptr;
+    auto reader = std::make_shared<WfsBlockReader>(
+        slice, std::make_shared<WfsCloudBlock>(backend_, block, options, false), block->getNumBytes());
+    blockReaders_[slice->start] = reader;
+    return reader;
+}
+
+int64_t WfsFileInputStream::fillFileRange(const std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length,
+                                          char* buffer) {
+    auto own = streamCtx(ctx);
+    if (!own) {
+        return 0;
+    }
+    int64_t done = 0;
+    while (done < length) {
+        std::shared_ptr<WfsReadSlice> slice;
+        auto reader = sliceReaderAt(own, offset + done, slice);
+        if (!reader) {
+            return done;
+        }
+        const int64_t inSlice = offset + done - slice->start;
+        const int64_t n = std::min(length - done, slice->length - inSlice);
+        std::shared_ptr<WdoHandleCtx> base = own;
+        const int64_t got = reader->fillRange(base, inSlice, n, buffer + done);
+        done += std::clamp<int64_t>(got, 0, n);
+        if (!own->isOk() || got != n) {
+            if (own->isOk()) {
+                own->setWfsStatus(WfsStatus::IOError("short read of slice at " + std::to_string(slice->start)));
+            }
+            return done;
+        }
+    }
+    return done;
 }
 
 int64_t WfsFileInputStream::getFileLength(Ctx ctx) {
@@ -77,6 +299,7 @@ int64_t WfsFileInputStream::getFileLength(Ctx ctx) {
             updateBlockInfos(ctx);
         }
     }
+    std::lock_guard mapGuard(mapLock_);
     return getFileLengthInternal(ctx);
 }
 
@@ -273,5 +496,7 @@ std::shared_ptr<WfsReadSlice> WfsFileInputStream::fetchLocatedBlockAt(const Ctx&
 void WfsFileInputStream::tell(Ctx ctx, int64_t& position) {
     std::shared_lock<std::shared_mutex> guard(lock_);
     position = -1;
-    checkStatus(ctx);
+    if (checkStatus(ctx)) {
+        position = reader_->tell();
+    }
 }

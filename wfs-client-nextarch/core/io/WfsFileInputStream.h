@@ -2,11 +2,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <vector>
 
+class WcomPositionedReader;
+class WcomRangeSource;
+class WdoHandleCtx;
 class WdoOperationOptions;
 class WdoPreadRange;
 class WfsCloudBackendService;
@@ -24,10 +29,12 @@ class WfsStoreSystem;
 // reads may run beside the other calls of the stream: the stream's reader-writer lock is
 // taken shared by them and exclusively by the sequential read.
 //
-// This form checks its arguments and keeps the open state; block reading is not part of
-// the client yet, so open refuses every valid path with 30003 and the operations of a
-// stream that is not open answer 30005 "WfsInputStream: stream is not opened.". The
-// operations are virtual so that a stream of another kind can stand behind the reader.
+// Reads go through one positioned reader over the file's slices: it owns the position, the
+// bounds and the end of file (a read at the end asks the namespace once more before it
+// answers -1). Slices are resolved and block readers chosen under the map lock, which is
+// never held while a block is read. The operations of a stream that is not open answer
+// 30005 "WfsInputStream: stream is not opened.". The operations are virtual so that a
+// stream of another kind can stand behind the reader.
 class WfsFileInputStream {
 public:
     using Ctx = std::shared_ptr<WfsStoreHandleCtx>;
@@ -81,6 +88,24 @@ protected:
     // 30005 on ctx while the stream is not open; true when it is.
     bool checkStatus(const Ctx& ctx);
 
+    // The file as a range source, in file offsets: each range is cut at slice borders and
+    // read through the slice's reader.
+    int64_t fillFileRange(const std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer);
+    int64_t knownFileLength(const std::shared_ptr<WdoHandleCtx>& ctx);
+    int64_t refreshFileLength(const std::shared_ptr<WdoHandleCtx>& ctx);
+    // The slice under pos and its reader, loading the window at pos when it is missing;
+    // null with the failure in ctx.
+    std::shared_ptr<WcomRangeSource> sliceReaderAt(const Ctx& ctx, int64_t pos, std::shared_ptr<WfsReadSlice>& slice);
+    // The stream's handle context behind a store-layer one; null (with 1000 in ctx) for a
+    // context the stream did not hand out.
+    static Ctx streamCtx(const std::shared_ptr<WdoHandleCtx>& ctx);
+    // After a call of the positioned reader: its store-layer refusals in the stream's words.
+    void translateReaderFailure(const Ctx& ctx, int64_t position, int64_t length, bool seek);
+
+    class FileSource;
+    std::shared_ptr<WcomPositionedReader> reader_;
+    std::mutex mapLock_;
+    std::map<int64_t, std::shared_ptr<WcomRangeSource>> blockReaders_;
     bool notOpen_ = true;
     bool verifyChecksum_ = true;
     int32_t blockInfoRetry_ = 3;

@@ -1,0 +1,264 @@
+// Reading a file through its input stream against the namespace and object-store emulators:
+// a file of a normal block, a composed block (two slice objects) and a short last block,
+// read sequentially, positionally and vectored with byte-exact results; the end of file
+// before and after a refresh; seeks; missing objects; a stream that is not open.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
+#include "wfs-client-nextarch/core/io/WfsFileInputStream.h"
+#include "wfs-client-nextarch/tests/WfsNamespaceStoreSuite.h"
+#include "wfs-common-nextarch/ccapi/WfsStatus.h"
+#include "wirax-store/core/WdoOperationOptions.h"
+#include "wirax-store/core/WdoPreadRange.h"
+
+namespace wfs_file_input_stream_read_test {
+
+using wirax::testing::text;
+using Ctx = std::shared_ptr<WfsStoreHandleCtx>;
+
+std::string pattern(size_t size, uint32_t seed) {
+    std::string data(size, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& c : data) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    return data;
+}
+
+std::string base64(const std::string& in) {
+    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < in.size(); i += 3) {
+        uint32_t v = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8) | uint8_t(in[i + 2]);
+        out += {table[v >> 18], table[(v >> 12) & 63], table[(v >> 6) & 63], table[v & 63]};
+    }
+    if (i + 1 == in.size()) {
+        uint32_t v = uint8_t(in[i]) << 16;
+        out += {table[v >> 18], table[(v >> 12) & 63], '=', '='};
+    } else if (i + 2 == in.size()) {
+        uint32_t v = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8);
+        out += {table[v >> 18], table[(v >> 12) & 63], table[(v >> 6) & 63], '='};
+    }
+    return out;
+}
+
+class WfsFileInputStreamReadTest : public wirax::testing::WfsDataSideSuite {
+protected:
+    WfsFileInputStreamReadTest() : WfsDataSideSuite("reads") {}
+
+    // /f: block 11 (1000 bytes, one object), block 12 (1000 bytes, composed of slices of
+    // 600 and 400), block 13 (500 bytes). Windows of one 1024-byte block.
+    void seed(bool withLastObject = true) {
+        content_ = pattern(2500, 3);
+        std::string objects = R"({"bucket": "reads", "objects": [)" + object("data/.tqrdata/11", 0, 1000) + "," +
+                              object("data/.tqrdata/12/0", 1000, 600) + "," + object("data/.tqrdata/12/1", 1600, 400);
+        if (withLastObject) {
+            objects += "," + object("data/.tqrdata/13", 2000, 500);
+        }
+        ASSERT_EQ(objects_request(objects + "]}"), 200);
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/inodes",
+                               R"([{"path": "/f", "length": 2500, "blocks": [{"blockId": 11, "numBytes": 1000},
+                                   {"blockId": 12, "numBytes": 1000}, {"blockId": 13, "numBytes": 500}]}])")
+                      .status,
+                  200);
+    }
+    std::string object(const std::string& key, size_t from, size_t size) {
+        return R"({"key": ")" + key + R"(", "body_b64": ")" + base64(content_.substr(from, size)) + R"("})";
+    }
+    int objects_request(const std::string& body) {
+        return objects().request("POST", "/__control/objects", body).status;
+    }
+
+    std::shared_ptr<WfsFileInputStream> open(Ctx& ctx) {
+        store_ = startStore(dataStoreConfig({{"prefetchsize", "1"}, {"default.blocksize", "1024"}}));
+        auto stream = std::make_shared<WfsFileInputStream>();
+        ctx = std::make_shared<WfsStoreHandleCtx>();
+        stream->open(ctx, store_, text("/f"), true, std::make_shared<WdoOperationOptions>(), text("u"));
+        return stream;
+    }
+    static std::string describe(const Ctx& ctx) { return ctx->getWfsStatus()->toString(); }
+
+    std::string content_;
+    std::shared_ptr<WfsStoreSystem> store_;
+};
+
+TEST_F(WfsFileInputStreamReadTest, SequentialReadGivesEveryByteThenTheEnd) {
+    seed();
+    Ctx ctx;
+    auto stream = open(ctx);
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    std::string got;
+    std::string chunk(333, '\0');
+    for (;;) {
+        int64_t n = 0;
+        stream->read(ctx, chunk.data(), 333, n);
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        if (n < 0) {
+            break;
+        }
+        ASSERT_GT(n, 0);
+        got.append(chunk.data(), n);
+    }
+    EXPECT_EQ(got.size(), content_.size());
+    EXPECT_TRUE(got == content_);
+    int64_t position = 0;
+    stream->tell(ctx, position);
+    EXPECT_EQ(position, 2500);
+}
+
+TEST_F(WfsFileInputStreamReadTest, PositionalReadsAcrossBlocksAndAtTheEnd) {
+    seed();
+    Ctx ctx;
+    auto stream = open(ctx);
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    struct Case {
+        int64_t position, length, result;
+        WfsCode code;
+    };
+    const Case cases[] = {
+        {0, 1000, 1000, WfsCode::Ok},          {900, 300, 300, WfsCode::Ok},  {1550, 100, 100, WfsCode::Ok},
+        {999, 1502, 1501, WfsCode::Ok},        {2400, 500, 100, WfsCode::Ok}, {2500, 10, -1, WfsCode::Ok},
+        {9000, 10, -1, WfsCode::Ok},           {5, 0, 0, WfsCode::Ok},        {10, -1, -1, WfsCode::InvalidArgument},
+        {-1, 10, 0, WfsCode::InvalidArgument},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.position) + "+" + std::to_string(c.length));
+        ctx = std::make_shared<WfsStoreHandleCtx>();
+        std::string buffer(3000, '\0');
+        int64_t n = 0;
+        stream->read(ctx, c.position, buffer.data(), c.length, n);
+        EXPECT_EQ(n, c.result);
+        EXPECT_EQ(ctx->getWfsStatus()->getCode(), c.code) << describe(ctx);
+        if (n > 0) {
+            EXPECT_TRUE(buffer.substr(0, n) == content_.substr(c.position, n));
+        }
+    }
+    ctx = std::make_shared<WfsStoreHandleCtx>();
+    int64_t n = 0;
+    stream->read(ctx, 10, nullptr, -3, n);
+    EXPECT_EQ(ctx->getWfsStatus()->getMessage(), "Read size -3 should not less than zero");
+    int64_t position = -1;
+    stream->tell(ctx, position);
+    EXPECT_EQ(position, 0) << "positional reads leave the position";
+}
+
+TEST_F(WfsFileInputStreamReadTest, VectoredReadFillsOverlappingRangesOverEveryBlockKind) {
+    seed();
+    Ctx ctx;
+    auto stream = open(ctx);
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    const std::vector<std::pair<int64_t, int64_t>> asked = {{2400, 300}, {0, 10},    {5, 2000}, {1590, 20},
+                                                            {999, 2},    {1590, 20}, {3000, 5}};
+    std::vector<std::string> buffers(asked.size());
+    std::vector<std::shared_ptr<WdoPreadRange>> ranges;
+    for (size_t i = 0; i < asked.size(); ++i) {
+        buffers[i].assign(asked[i].second, '\x01');
+        auto range = std::make_shared<WdoPreadRange>();
+        range->offset = asked[i].first;
+        range->length = asked[i].second;
+        range->buffer = buffers[i].data();
+        ranges.push_back(range);
+    }
+    int64_t total = 0;
+    stream->read(ctx, ranges, total);
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    EXPECT_EQ(total, 100 + 10 + 2000 + 20 + 2 + 20);
+    for (size_t i = 0; i + 1 < asked.size(); ++i) {
+        int64_t n = std::min<int64_t>(asked[i].second, 2500 - asked[i].first);
+        EXPECT_TRUE(buffers[i].substr(0, n) == content_.substr(asked[i].first, n)) << "range " << i;
+    }
+}
+
+TEST_F(WfsFileInputStreamReadTest, SeekAndReadFullyKeepToTheFile) {
+    seed();
+    Ctx ctx;
+    auto stream = open(ctx);
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    stream->seek(ctx, 1999);
+    std::string two(2, '\0');
+    stream->readFully(ctx, two.data(), 2);
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    EXPECT_TRUE(two == content_.substr(1999, 2));
+
+    stream->seek(ctx, 2501);
+    EXPECT_EQ(ctx->getWfsStatus()->getCode(), WfsCode::EndOfFile);
+    EXPECT_EQ(ctx->getWfsStatus()->getMessage(),
+              "WfsInputStream: seek over EOF, current position:2001, seek target: 2501, in file: /f size 2500");
+    ctx = std::make_shared<WfsStoreHandleCtx>();
+    stream->seek(ctx, -1);
+    EXPECT_EQ(ctx->getWfsStatus()->getMessage(), "Seek pos -1 should not less than zero");
+
+    ctx = std::make_shared<WfsStoreHandleCtx>();
+    stream->seek(ctx, 2400);
+    std::string tail(200, '\0');
+    stream->readFully(ctx, tail.data(), 200);
+    EXPECT_EQ(ctx->getWfsStatus()->getCode(), WfsCode::EndOfFile);
+    EXPECT_EQ(ctx->getWfsStatus()->getMessage(),
+              "WfsInputStream: read over EOF, current position: 2400, read size: 200, from file: /f, fileLen 2500");
+    EXPECT_TRUE(tail.substr(0, 100) == content_.substr(2400, 100));
+}
+
+TEST_F(WfsFileInputStreamReadTest, AMissingObjectFailsWithTheBytesReadBeforeIt) {
+    seed(false);
+    Ctx ctx;
+    auto stream = open(ctx);
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    std::string buffer(1500, '\0');
+    int64_t n = -5;
+    stream->read(ctx, 900, buffer.data(), 1500, n);
+    EXPECT_FALSE(ctx->isOk());
+    EXPECT_EQ(n, 1100) << "blocks 11 and 12 were read before block 13 failed";
+    EXPECT_TRUE(buffer.substr(0, 1100) == content_.substr(900, 1100));
+}
+
+TEST_F(WfsFileInputStreamReadTest, ConcurrentPositionalReadsAgree) {
+    seed();
+    Ctx ctx;
+    auto stream = open(ctx);
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                auto own = std::make_shared<WfsStoreHandleCtx>();
+                int64_t position = (t * 613 + i * 127) % 2400;
+                std::string buffer(100, '\0');
+                int64_t n = 0;
+                stream->read(own, position, buffer.data(), 100, n);
+                if (!own->isOk() || n != 100 || buffer != content_.substr(position, 100)) {
+                    ++bad;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(bad.load(), 0);
+}
+
+TEST_F(WfsFileInputStreamReadTest, AStreamThatIsNotOpenRefusesEveryRead) {
+    auto stream = std::make_shared<WfsFileInputStream>();
+    auto ctx = std::make_shared<WfsStoreHandleCtx>();
+    int64_t n = 0;
+    char byte = 0;
+    stream->read(ctx, &byte, 1, n);
+    EXPECT_EQ(n, -1);
+    EXPECT_EQ(ctx->getWfsStatus()->getMessage(), "WfsInputStream: stream is not opened.");
+    ctx = std::make_shared<WfsStoreHandleCtx>();
+    stream->open(ctx, nullptr, text(""), true, nullptr, text("u"));
+    EXPECT_EQ(ctx->getWfsStatus()->getMessage(), "path is invalid.");
+}
+
+}  // namespace wfs_file_input_stream_read_test
