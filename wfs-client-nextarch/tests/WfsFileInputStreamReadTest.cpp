@@ -15,6 +15,7 @@
 #include "wfs-client-nextarch/core/io/WfsFileInputStream.h"
 #include "wfs-client-nextarch/tests/WfsNamespaceStoreSuite.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
+#include "wirax-base/core/WcomBase64Util.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 #include "wirax-store/core/WdoPreadRange.h"
 
@@ -34,20 +35,9 @@ std::string pattern(size_t size, uint32_t seed) {
 }
 
 std::string base64(const std::string& in) {
-    static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        uint32_t v = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8) | uint8_t(in[i + 2]);
-        out += {table[v >> 18], table[(v >> 12) & 63], table[(v >> 6) & 63], table[v & 63]};
-    }
-    if (i + 1 == in.size()) {
-        uint32_t v = uint8_t(in[i]) << 16;
-        out += {table[v >> 18], table[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == in.size()) {
-        uint32_t v = (uint8_t(in[i]) << 16) | (uint8_t(in[i + 1]) << 8);
-        out += {table[v >> 18], table[(v >> 12) & 63], table[(v >> 6) & 63], '='};
-    }
+    std::string out(WcomBase64Util::base64EncodeMaxLength(static_cast<int>(in.size())), '\0');
+    out.resize(WcomBase64Util::base64Encode(reinterpret_cast<const unsigned char*>(in.data()),
+                                            static_cast<int>(in.size()), out.data()));
     return out;
 }
 
