@@ -4,12 +4,13 @@
 
 #include "wirax-store/core/WdoGetFileStatusCall.h"
 
-// The status of a path of the object store, as the open call needs it: the root is a
-// directory without a request; an object whose key is the path is a file (size, entity
-// tag, version, modify time, storage class, CRC-64, restore state, object type); a missing
-// object is a directory when a marker object "<key>/" or any key under "<key>/" exists;
-// otherwise the not-found answer of the object's own HEAD stays on the context (3001).
-// Symbolic links are reported as files of their own; they are not followed.
+// getFileStatus of the object store: the path status over objects (root without a
+// request, file, marker, S3 folder or implicit directory) as a store-layer file status,
+// following one symbolic link (Kvy, extended status): the result then describes the
+// target, its path the link's with the target's key, and its type the target's (a link
+// to a directory reports a directory). Storage-class codes follow the URL's scheme ("kvy"
+// or S3 names). A meta-info mtime replaces the store's time only when it is set. Paths in
+// the result carry no user info.
 class WdcGetFileStatusCall : public WdoGetFileStatusCall {
 public:
     using WdoGetFileStatusCall::WdoGetFileStatusCall;

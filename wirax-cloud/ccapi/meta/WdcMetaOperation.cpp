@@ -1,17 +1,117 @@
 #include "wirax-cloud/ccapi/meta/WdcMetaOperation.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
+#include "wirax-cloud/ccapi/meta/WdcGetFileLinkStatusCall.h"
 #include "wirax-cloud/ccapi/meta/WdcGetFileStatusCall.h"
+#include "wirax-store/core/WdoStatus.h"
+#include "wirax-store/core/WdoStoreHandleCtx.h"
 
 namespace {
 
-// The path operation of the object store behind a slot, or empty while it has none.
+// The object store's call of a store-layer call class; void while it has none.
+template <class Call>
+struct WdcMetaCallOf {
+    using type = void;
+};
+template <>
+struct WdcMetaCallOf<WdoGetFileStatusCall> {
+    using type = WdcGetFileStatusCall;
+};
+template <>
+struct WdcMetaCallOf<WdoGetFileLinkStatusCall> {
+    using type = WdcGetFileLinkStatusCall;
+};
+
+// Operations that only a namespace service can serve: objects have no times to set, no
+// leases, snapshots, ACL or xattr changes, locks or storage policies.
+constexpr auto kNamespaceOnly = std::to_array<std::string_view>({
+    "setTimes",
+    "truncate",
+    "concat",
+    "getServerDefaults",
+    "recoverLease",
+    "isFileClosed",
+    "createSnapshot",
+    "deleteSnapshot",
+    "renameSnapshot",
+    "snapshotDiff",
+    "allowSnapshot",
+    "disallowSnapshot",
+    "setAcl",
+    "removeAcl",
+    "removeAclEntries",
+    "modifyAclEntries",
+    "setXAttr",
+    "removeXAttr",
+    "fallocate",
+    "setLock",
+    "getLock",
+    "setStoragePolicy",
+    "unsetStoragePolicy",
+    "getStoragePolicy",
+    "getLocalStoragePolicy",
+    "checkStoragePolicy",
+});
+
+#define WDC_META_NAME(op, ...) std::string_view(#op),
+#define WDC_META_NO_NAME(op, ...)
+constexpr auto kTableSlots = std::to_array<std::string_view>({WDO_META_OPERATIONS(WDC_META_NAME, WDC_META_NO_NAME)});
+#undef WDC_META_NAME
+#undef WDC_META_NO_NAME
+
+constexpr bool contains(const auto& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+constexpr bool namespaceOnly(std::string_view op) { return contains(kNamespaceOnly, op); }
+
+// Every namespace-only name is a slot this table defines itself.
+static_assert(std::all_of(kNamespaceOnly.begin(), kNamespaceOnly.end(),
+                          [](std::string_view op) { return contains(kTableSlots, op); }));
+
+// The words of an operation in a refusal: its name split before each capital and lowered,
+// with "XAttr" kept as one word ("getLocalStoragePolicy" gives "get local storage policy",
+// "setXAttr" "set xattr").
+std::string operationWords(std::string_view op) {
+    std::string words;
+    for (size_t i = 0; i < op.size(); ++i) {
+        const char c = op[i];
+        const bool xattr = op.substr(i, 5) == "XAttr";
+        if (std::isupper(static_cast<unsigned char>(c)) && i > 0) {
+            words.push_back(' ');
+        }
+        if (xattr) {
+            words.append("xattr");
+            i += 4;
+            continue;
+        }
+        words.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+    return words;
+}
+
 template <class Call, class Options>
-std::shared_ptr<Call> makeMetaCall(std::shared_ptr<Options> options) {
-    if constexpr (std::is_same_v<Call, WdoGetFileStatusCall>) {
-        return std::make_shared<WdcGetFileStatusCall>(std::move(options));
+std::shared_ptr<Call> makeMetaCall(const std::shared_ptr<WdoStoreHandleCtx>& ctx, std::string_view op,
+                                   std::shared_ptr<Options> options,
+                                   void (*refuse)(const std::shared_ptr<WdoStoreHandleCtx>&, std::string_view)) {
+    using Made = typename WdcMetaCallOf<Call>::type;
+    if constexpr (!std::is_void_v<Made>) {
+        return std::make_shared<Made>(std::move(options));
     } else {
+        if (namespaceOnly(op)) {
+            if (ctx) {
+                ctx->setError(WdoCode::NotSupported,
+                              std::make_shared<std::string>("cloud store not support " + operationWords(op) + " yet"));
+            }
+        } else {
+            refuse(ctx, operationWords(op));
+        }
         return nullptr;
     }
 }
@@ -21,11 +121,8 @@ std::shared_ptr<Call> makeMetaCall(std::shared_ptr<Options> options) {
 #define WDC_META_DEFINE_CALL(op, Op, ...)                                                                  \
     std::shared_ptr<Wdo##Op##Call> WdcMetaOperation::op##Call(std::shared_ptr<WdoStoreHandleCtx> ctx,      \
                                                               std::shared_ptr<Wdo##Op##Options> options) { \
-        auto call = makeMetaCall<Wdo##Op##Call>(std::move(options));                                       \
-        if (!call) {                                                                                       \
-            refuse(ctx, #op);                                                                              \
-        }                                                                                                  \
-        return call;                                                                                       \
+        static_assert(std::is_void_v<WdcMetaCallOf<Wdo##Op##Call>::type> || !namespaceOnly(#op));          \
+        return makeMetaCall<Wdo##Op##Call>(ctx, #op, std::move(options), &WdcMetaOperation::refuse);       \
     }
 
 #define WDC_META_SKIP_CALL(op, Op, words)

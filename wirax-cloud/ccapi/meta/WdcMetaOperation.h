@@ -7,9 +7,11 @@
                                             std::shared_ptr<Wdo##Op##Options> options) override;
 #define WDC_META_INHERIT_CALL(op, Op, words)
 
-// The object store's meta table (type 1). The calls the store layer refuses stay refused;
-// getFileStatus is made; each other call factory answers 4001 until the path operation it
-// makes is part of the object store.
+// The object store's meta table (type 1). Three kinds of slot: an operation the object
+// store emulates on objects makes its call (the handle is not touched); a namespace-only
+// operation is refused with 4001 "cloud store not support <words> yet"; the slots the
+// store layer refuses stay refused with its own words. An emulated operation whose call
+// is not part of the object store yet is refused the store layer's way. Stateless.
 class WdcMetaOperation : public WdoMetaOperation {
 public:
     WdcMetaOperation() = default;

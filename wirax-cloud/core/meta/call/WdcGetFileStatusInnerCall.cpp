@@ -1,0 +1,274 @@
+#include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerCall.h"
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
+#include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcUtils.h"
+#include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerRequest.h"
+#include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerResponse.h"
+#include "wirax-cloud/core/object/call/WdcHeadObjectInnerCall.h"
+#include "wirax-cloud/core/object/call/WdcKvyGetObjectMetaCall.h"
+#include "wirax-cloud/core/object/call/WdcListObjectVersionsInnerCall.h"
+#include "wirax-cloud/core/object/call/WdcListObjectsInnerCall.h"
+#include "wirax-cloud/core/object/call/WdcListObjectsV2InnerCall.h"
+#include "wirax-cloud/core/object/response/WdcHeadObjectInnerResponse.h"
+#include "wirax-cloud/core/object/response/WdcKvyGetObjectMetaResponse.h"
+#include "wirax-cloud/core/object/response/WdcListObjectVersionsInnerResponse.h"
+#include "wirax-cloud/core/object/response/WdcListObjectsInnerResponse.h"
+#include "wirax-cloud/core/object/response/WdcListObjectsV2InnerResponse.h"
+#include "wirax-store/core/WdoStatus.h"
+#include "wirax-store/core/WdoStrUtil.h"
+
+namespace {
+
+using StringPtr = std::shared_ptr<std::string>;
+
+constexpr int kFirstPageKeys = 1;
+constexpr int kLaterPageKeys = 100;
+constexpr int kHttpBadRequest = WdoCode::HttpStatusBase + 400;
+constexpr int kHttpNotFound = WdoCode::HttpStatusBase + 404;
+
+StringPtr text(const std::string& value) { return std::make_shared<std::string>(value); }
+
+bool nonEmpty(const StringPtr& value) { return value && !value->empty(); }
+
+// A probe's failure that only says the probed form is not there.
+bool notThisForm(int code) { return code == WdoCode::FileNotFound || code == kHttpBadRequest; }
+
+}  // namespace
+
+WdcGetFileStatusInnerCall::WdcGetFileStatusInnerCall(std::shared_ptr<WdcObjectHttpOptions> opts)
+    : WdcObjectHttpBaseCall(std::move(opts)),
+      request(std::make_shared<WdcGetFileStatusInnerRequest>()),
+      response(std::make_shared<WdcGetFileStatusInnerResponse>()) {}
+
+WdcGetFileStatusInnerCall::~WdcGetFileStatusInnerCall() {
+    response.reset();
+    request.reset();
+}
+
+void WdcGetFileStatusInnerCall::setBucket(StringPtr bucket) { request->setBucket(std::move(bucket)); }
+void WdcGetFileStatusInnerCall::setPath(StringPtr path) { request->setPath(std::move(path)); }
+void WdcGetFileStatusInnerCall::setVersions(bool versions) { request->setVersions(versions); }
+void WdcGetFileStatusInnerCall::setLsExtended(bool lsExtended) { request->setLsExtended(lsExtended); }
+void WdcGetFileStatusInnerCall::setSkipListCheck(bool skipListCheck) { request->setSkipListCheck(skipListCheck); }
+void WdcGetFileStatusInnerCall::setListType(int32_t listType) { request->setListType(listType); }
+
+void WdcGetFileStatusInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+    if (!httpClientService) {
+        ctx->setError(WdoCode::InvalidParameter,
+                      "Failed to get WdcObjectClientService, please check your configuration.");
+        return;
+    }
+    const auto& path = request->getPath();
+    if (!path || path->empty() || *path == "/") {
+        response->setName(path);
+        response->setIsFolder(true);
+        response->setSize(0);
+        ctx->clear();
+        return;
+    }
+    const auto key = WdcUtils::pathToKvyPath(path);
+    if (!WdcUtils::hasTrailingSlash(key)) {
+        const Probe object = probeObject(ctx, key, false);
+        if (object != Probe::Absent) {
+            return;
+        }
+    }
+    const auto dirKey = WdcUtils::maybeAddTrailingSlash(key);
+    std::shared_ptr<WdoStatus> folderFailure;
+    if (options->getObjectType() == WDC_OBJECT_TYPE_S3) {
+        const Probe folder = probeS3Folder(ctx, key);
+        if (folder == Probe::Found) {
+            return;
+        }
+        if (folder == Probe::Failed) {
+            folderFailure = ctx->getStatus();
+        }
+    } else if (probeObject(ctx, dirKey, true) != Probe::Absent) {
+        return;
+    }
+    if (!request->isSkipListCheck()) {
+        const Probe listed = probeListing(ctx, key, dirKey);
+        if (listed != Probe::Absent) {
+            return;
+        }
+    }
+    if (folderFailure) {
+        // The folder object could not be read: its absence is not known.
+        ctx->setStatus(folderFailure);
+        return;
+    }
+    ctx->setObjectStatus(std::make_shared<WdcObjectStatus>(
+        WdoCode::FileNotFound, text("File not found: " + *key + " in bucket " + wcomOrNull(request->getBucket()))));
+}
+
+WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeObject(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                                                        const StringPtr& key, bool asMarker) {
+    const bool objectMeta = options->getObjectType() == WDC_OBJECT_TYPE_KVY && !request->isLsExtended();
+    if (objectMeta) {
+        WdcKvyGetObjectMetaCall inner(options);
+        inner.setBucket(request->getBucket());
+        inner.setObject(key);
+        inner.execute(ctx);
+        if (!ctx->isOk()) {
+            return notThisForm(ctx->getStatus()->code) ? Probe::Absent : Probe::Failed;
+        }
+        const auto& meta = *inner.getResponse();
+        response->setName(key);
+        response->setIsFolder(asMarker);
+        response->setSize(asMarker ? 0 : meta.getSize());
+        response->setModifyTime(meta.getModifyTime());
+        response->setRequestId(meta.getRequestId());
+        if (!asMarker) {
+            response->setEtag(WdoStrUtil::toPtr(meta.getEtag()));
+            response->setVersionId(WdoStrUtil::toPtr(meta.getVersionId()));
+            response->setStorageClass(WdoStrUtil::toPtr(meta.getStorageClass()));
+        }
+        return Probe::Found;
+    }
+    WdcHeadObjectInnerCall inner(options);
+    inner.setBucket(request->getBucket());
+    inner.setObject(key);
+    inner.execute(ctx);
+    if (!ctx->isOk()) {
+        return notThisForm(ctx->getStatus()->code) ? Probe::Absent : Probe::Failed;
+    }
+    const auto& head = *inner.getResponse();
+    response->setName(key);
+    response->setIsFolder(asMarker);
+    response->setModifyTime(head.getLastModifyTime());
+    response->setIsSymlink(head.getObjectTypeCode() == WdcHeadObjectInnerResponse::SYMLINK);
+    response->setMetaInfo(head.getMetaInfo());
+    if (asMarker) {
+        response->setSize(0);
+        return Probe::Found;
+    }
+    response->setSize(head.getSize());
+    response->setRequestId(head.getRequestId());
+    response->setEtag(WdoStrUtil::toPtr(head.getEtag()));
+    response->setStorageClass(WdoStrUtil::toPtr(head.getStorageClass()));
+    response->setChecksumCrc64(head.getChecksumCrc64());
+    response->setChecksumCrc32(head.getChecksumCrc32());
+    response->setChecksumMd5(head.getChecksumMd5());
+    response->setRestoreStatus(head.getRestoreState());
+    response->setRestoreExpires(head.getExpires());
+    response->objectType = head.getObjectTypeCode();
+    return Probe::Found;
+}
+
+WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeS3Folder(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                                                          const StringPtr& key) {
+    WdcHeadObjectInnerCall inner(options);
+    inner.setBucket(request->getBucket());
+    inner.setObject(WdcUtils::maybeAddS3FolderTrailingSlash(key));
+    inner.execute(ctx);
+    if (!ctx->isOk()) {
+        return notThisForm(ctx->getStatus()->code) ? Probe::Absent : Probe::Failed;
+    }
+    const auto& head = *inner.getResponse();
+    response->setName(key);
+    response->setIsFolder(true);
+    response->setSize(0);
+    response->setModifyTime(head.getLastModifyTime());
+    response->setRequestId(head.getRequestId());
+    return Probe::Found;
+}
+
+namespace {
+
+// One listing page as the probe reads it, whatever request listed it.
+struct ProbePage {
+    int64_t entries = 0;
+    bool truncated = false;
+    bool wayOn = false;
+    StringPtr requestId;
+};
+
+}  // namespace
+
+WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeListing(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                                                         const StringPtr& key,
+                                                                         const StringPtr& dirKey) {
+    const bool versions = request->isVersions();
+    const bool v2 = !versions && request->getListType() == 2;
+    const auto& bucket = request->getBucket();
+    auto marker = text("");
+    auto versionIdMarker = text("");
+    const auto empty = text("");
+    for (int pages = 0;; ++pages) {
+        const int maxKeys = pages == 0 ? kFirstPageKeys : kLaterPageKeys;
+        ProbePage page;
+        if (versions) {
+            WdcListObjectVersionsInnerCall inner(options);
+            inner.setBucket(bucket);
+            inner.setPrefix(dirKey);
+            inner.setDelimiter(empty);
+            inner.setKeyMarker(marker);
+            inner.setVersionIdMarker(versionIdMarker);
+            inner.execute(ctx);
+            if (ctx->isOk()) {
+                const auto& got = *inner.getResponse();
+                page = {got.getSize(), got.isTruncated(), false, got.getRequestId()};
+                marker = WdoStrUtil::toPtr(got.getNextKeyMarker());
+                versionIdMarker = WdoStrUtil::toPtr(got.getNextVersionIdMarker());
+                page.wayOn = nonEmpty(marker) || nonEmpty(versionIdMarker);
+            }
+        } else if (v2) {
+            WdcListObjectsV2InnerCall inner(options);
+            inner.setBucket(bucket);
+            inner.setPrefix(dirKey);
+            inner.setDelimiter(empty);
+            inner.setStartAfter(empty);
+            inner.setContinuationToken(marker);
+            inner.setMaxKeys(maxKeys);
+            inner.execute(ctx);
+            if (ctx->isOk()) {
+                const auto& got = *inner.getResponse();
+                page = {got.getSize(), got.isTruncated(), false, got.getRequestId()};
+                marker = WdoStrUtil::toPtr(got.getNextContinuationToken());
+                page.wayOn = nonEmpty(marker);
+            }
+        } else {
+            WdcListObjectsInnerCall inner(options);
+            inner.setBucket(bucket);
+            inner.setPrefix(dirKey);
+            inner.setDelimter(empty);
+            inner.setMarker(marker);
+            inner.setMaxKeys(maxKeys);
+            inner.execute(ctx);
+            if (ctx->isOk()) {
+                const auto& got = *inner.getResponse();
+                page = {got.getSize(), got.isTruncated(), false, got.getRequestId()};
+                marker = WdoStrUtil::toPtr(got.getNextMarker());
+                page.wayOn = nonEmpty(marker);
+            }
+        }
+        if (!ctx->isOk()) {
+            VLOG(1) << (v2 ? "Failed to list objects v2 with prefix " : "Failed to list objects with prefix ")
+                    << (versions || v2 ? *dirKey : *key) << " in bucket " << wcomOrNull(bucket);
+            const auto status = ctx->getStatus();
+            const bool prefixLink = status->code == kHttpBadRequest && status->message &&
+                                    status->message->find("ObjectDoesNotMatchPrefixLink") != std::string::npos;
+            return status->code == kHttpNotFound || prefixLink ? Probe::Absent : Probe::Failed;
+        }
+        response->setRequestId(WdoStrUtil::toPtr(page.requestId));
+        if (page.entries > 0) {
+            VLOG(99) << "Find path " << (versions ? *dirKey : *key) << " in bucket " << wcomOrNull(bucket);
+            response->setName(key);
+            response->setIsFolder(true);
+            response->setSize(0);
+            return Probe::Found;
+        }
+        if (!page.truncated) {
+            return Probe::Absent;
+        }
+        if (!page.wayOn) {
+            // Listing the same page again would never end.
+            ctx->setError(WdoCode::InternalError, text("truncated empty listing page without a next position, prefix " +
+                                                       *dirKey + " in bucket " + wcomOrNull(bucket)));
+            return Probe::Failed;
+        }
+    }
+}

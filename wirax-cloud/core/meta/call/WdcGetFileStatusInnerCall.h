@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
+
+class WdcGetFileStatusInnerRequest;
+class WdcGetFileStatusInnerResponse;
+class WdcStoreHandleCtx;
+
+// What lies at a path of one bucket, decided from object keys, in either dialect:
+// - the root ("/", empty or no path) is a directory without a request;
+// - a key without trailing "/" is first probed as an object (GetObjectMeta in the Kvy
+//   dialect, HeadObject with the extended flag or in S3): found, it is a file (1 request);
+// - then the directory marker "<key>/" (Kvy: GetObjectMeta, or HeadObject when extended),
+//   or in S3 the folder object "<key>_$folder$": found, a directory (2 requests);
+// - then, unless skipListCheck, a flat listing of "<key>/" whose first page asks for one
+//   key (later pages 100, only after an empty truncated page): any entry makes an implicit
+//   directory;
+// - otherwise 3001 "File not found: <key> in bucket <bucket>".
+// A probe that fails with anything but "no such key" (3001) or HTTP 400 ends the call with
+// that status: a denied or failed probe is never taken for a missing path. An S3 folder
+// probe's failure lets the listing decide, and stays the outcome when nothing is listed.
+// A listing answered with 404, or with 400 "ObjectDoesNotMatchPrefixLink", means not found.
+// One caller, one execution at a time.
+class WdcGetFileStatusInnerCall : public WdcObjectHttpBaseCall {
+public:
+    explicit WdcGetFileStatusInnerCall(std::shared_ptr<WdcObjectHttpOptions> options);
+    ~WdcGetFileStatusInnerCall() override;
+
+    void setBucket(StringPtr bucket);
+    void setPath(StringPtr path);
+    void setVersions(bool versions);
+    void setLsExtended(bool lsExtended);
+    void setSkipListCheck(bool skipListCheck);
+    void setListType(int32_t listType);
+
+    // The outcome is the context's status: OK (found), 3001 (not found) or the failure.
+    void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
+    const std::shared_ptr<WdcGetFileStatusInnerResponse>& getResponse() const { return response; }
+
+private:
+    enum class Probe { Found, Absent, Failed };
+
+    Probe probeObject(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& key, bool asMarker);
+    Probe probeS3Folder(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& key);
+    Probe probeListing(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& key, const StringPtr& dirKey);
+
+    std::shared_ptr<WdcGetFileStatusInnerRequest> request;
+    std::shared_ptr<WdcGetFileStatusInnerResponse> response;
+};

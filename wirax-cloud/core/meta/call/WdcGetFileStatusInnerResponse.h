@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class WdoFileMetaInfo;
+
+// What lies at a path of the object store: a file (the object whose key is the path), a
+// directory (marker, S3 folder object, implicit prefix or the root) and what the answer
+// that decided it told. Text fields start as empty strings; numbers at -1 where the store
+// did not say (modifyTime stays -1 for an implicit directory).
+class WdcGetFileStatusInnerResponse {
+public:
+    using StringPtr = std::shared_ptr<std::string>;
+
+    virtual ~WdcGetFileStatusInnerResponse() = default;
+
+    bool getIsFolder() const { return isFolder; }
+    void setIsFolder(bool v) { isFolder = v; }
+    bool getIsSymlink() const { return isSymlink; }
+    void setIsSymlink(bool v) { isSymlink = v; }
+    const StringPtr& getName() const { return name; }
+    void setName(StringPtr v) { name = std::move(v); }
+    const StringPtr& getEtag() const { return etag; }
+    void setEtag(StringPtr v) { etag = std::move(v); }
+    const StringPtr& getVersionId() const { return versionId; }
+    void setVersionId(StringPtr v) { versionId = std::move(v); }
+    int64_t getModifyTime() const { return modifyTime; }
+    void setModifyTime(int64_t v) { modifyTime = v; }
+    int64_t getSize() const { return size; }
+    void setSize(int64_t v) { size = v; }
+    const StringPtr& getStorageClass() const { return storageClass; }
+    void setStorageClass(StringPtr v) { storageClass = std::move(v); }
+    const StringPtr& getChecksumCrc32() const { return checksumCrc32; }
+    void setChecksumCrc32(StringPtr v) { checksumCrc32 = std::move(v); }
+    const StringPtr& getChecksumCrc64() const { return checksumCrc64; }
+    void setChecksumCrc64(StringPtr v) { checksumCrc64 = std::move(v); }
+    const StringPtr& getChecksumMd5() const { return checksumMd5; }
+    void setChecksumMd5(StringPtr v) { checksumMd5 = std::move(v); }
+    const StringPtr& getRequestId() const { return requestId; }
+    void setRequestId(StringPtr v) { requestId = std::move(v); }
+    int getRestoreStatus() const { return restoreStatus; }
+    void setRestoreStatus(int v) { restoreStatus = v; }
+    const StringPtr& getRestoreExpires() const { return restoreExpires; }
+    void setRestoreExpires(StringPtr v) { restoreExpires = std::move(v); }
+    const std::shared_ptr<WdoFileMetaInfo>& getMetaInfo() const { return metaInfo; }
+    void setMetaInfo(std::shared_ptr<WdoFileMetaInfo> v) { metaInfo = std::move(v); }
+
+    // 0 normal, 1 appendable, 2 multipart, 3 symbolic link (HeadObject in the Kvy dialect).
+    int objectType = 0;
+
+private:
+    bool isFolder = false;
+    bool isSymlink = false;
+    StringPtr name = std::make_shared<std::string>();
+    StringPtr etag = std::make_shared<std::string>();
+    StringPtr versionId = std::make_shared<std::string>();
+    int64_t modifyTime = -1;
+    int64_t size = -1;
+    StringPtr storageClass = std::make_shared<std::string>();
+    StringPtr checksumCrc32 = std::make_shared<std::string>();
+    StringPtr checksumCrc64 = std::make_shared<std::string>();
+    StringPtr checksumMd5 = std::make_shared<std::string>();
+    StringPtr requestId = std::make_shared<std::string>();
+    // 0 none, 1 restore in progress, 2 restored.
+    int restoreStatus = 0;
+    StringPtr restoreExpires = std::make_shared<std::string>();
+    std::shared_ptr<WdoFileMetaInfo> metaInfo;
+};
