@@ -61,6 +61,7 @@
 #include "wirax-store/core/WdoInitiateMultipartUploadCall.h"
 #include "wirax-store/core/WdoInitiateMultipartUploadResult.h"
 #include "wirax-store/core/WdoListDirCall.h"
+#include "wirax-store/core/WdoListDirResult.h"
 #include "wirax-store/core/WdoListMultipartUploadsCall.h"
 #include "wirax-store/core/WdoListMultipartUploadsResult.h"
 #include "wirax-store/core/WdoListObjectVersionsCall.h"
@@ -78,6 +79,7 @@
 #include "wirax-store/core/WdoObjectPartInfo.h"
 #include "wirax-store/core/WdoObjectSummary.h"
 #include "wirax-store/core/WdoOpenCall.h"
+#include "wirax-store/core/WdoPath.h"
 #include "wirax-store/core/WdoPutArchiveDirectReadCall.h"
 #include "wirax-store/core/WdoPutObjectCall.h"
 #include "wirax-store/core/WdoPutObjectResult.h"
@@ -188,7 +190,7 @@ struct KvyEmulatorKind : OnEmulator<KvyEmulatorKind, kObjectStoreScript>, Object
     static constexpr const char* kName = "Kvy dialect on the object-store emulator";
     static constexpr const char* kTestName = "KvyEmulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyCalls | kVersionListing | kPartCalls | kServerControl |
-                                        kImpliedDirectories | kFileStreams | kForbidOverwrite;
+                                        kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir;
     static constexpr const char* kScheme = "kvy";
     static constexpr int kSignerIndex = 0;  // Kvy V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -207,7 +209,7 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
     static constexpr const char* kName = "S3 dialect on the object-store emulator";
     static constexpr const char* kTestName = "S3Emulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyRefusal | kVersionListing | kPartCalls | kServerControl |
-                                        kImpliedDirectories | kFileStreams | kForbidOverwrite;
+                                        kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir;
     static constexpr const char* kScheme = "s3";
     static constexpr int kSignerIndex = 3;  // S3 V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -228,7 +230,7 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
 struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
     static constexpr const char* kName = "S3 dialect on s3rver";
     static constexpr const char* kTestName = "S3rver";
-    static constexpr unsigned kServes = kObjectCalls | kImpliedDirectories | kFileStreams;
+    static constexpr unsigned kServes = kObjectCalls | kImpliedDirectories | kFileStreams | kListDir;
     static constexpr const char* kScheme = "s3";
     static constexpr int kSignerIndex = 3;  // S3 V4
     static constexpr const char* kAccessKey = "S3RVER";
@@ -1612,6 +1614,51 @@ STORE_CASE(OpenFindsWhetherTheFileIsThere, kFileStreams) {
     auto exists = this->open("/oe/file", 1);
     EXPECT_EQ(exists.ctx->getStatus()->code, 4111) << exists.ctx->getStatus()->toString();
     EXPECT_FALSE(exists.io);
+}
+
+// The meta table's directory listing: a directory lists its children one level deep (a
+// sub-directory as a directory, never its own entry), everything below it when recursive,
+// and a missing path fails without a result.
+STORE_CASE(DirectoryListingOfChildrenFilesAndMissingPaths, kListDir) {
+    this->seed("/ld", 0, true);
+    this->seed("/ld/a", 3);
+    this->seed("/ld/sub", 0, true);
+    this->seed("/ld/sub/x", 1);
+    struct Case {
+        const char* path;
+        bool recursive;
+        // "<path> <type> <size>" of every entry, sorted; empty for a failure.
+        std::set<std::string> entries;
+    } cases[] = {
+        {"/ld", false, {"/ld/a 2 3", "/ld/sub 1 0"}},
+        {"/ld/", false, {"/ld/a 2 3", "/ld/sub 1 0"}},
+        {"/ld", true, {"/ld/a 2 3", "/ld/sub 1 0", "/ld/sub/x 2 1"}},
+        {"/ld/none", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.recursive ? " recursive" : ""));
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->meta_->listDirOptions(ctx);
+        options->path = callStr(this->uri(c.path));
+        options->recursive = c.recursive;
+        auto call = this->meta_->listDirCall(ctx, options);
+        auto done = this->perform(call);
+        if (c.entries.empty()) {
+            EXPECT_FALSE(done->isOk());
+            EXPECT_FALSE(call->result);
+            continue;
+        }
+        ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+        ASSERT_TRUE(call->result && call->result->fileStatuses);
+        std::set<std::string> seen;
+        for (const auto& status : *call->result->fileStatuses) {
+            ASSERT_TRUE(status->path);
+            seen.insert(*status->path->getPath() + " " + std::to_string(status->type) + " " +
+                        std::to_string(status->size));
+        }
+        EXPECT_EQ(seen, c.entries);
+        EXPECT_FALSE(call->result->truncated);
+    }
 }
 
 // The tables: meta and IO in every store, the object table where the kind serves object

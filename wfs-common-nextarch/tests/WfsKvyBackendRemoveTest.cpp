@@ -277,8 +277,9 @@ TEST_P(WfsKvyBackendRemoveTest, MkdirsWritesEveryMissingLevelOrNothing) {
     };
     const std::vector<Case> cases{
         {"data/new/a/b", 0, {"data/", "data/new/", "data/new/a/", "data/new/a/b/"}, 4},
-        {"data/dir/sub/c/", 0, {"data/", "data/dir/sub/", "data/dir/sub/c/"}, 3},
-        {"data/dir", 0, {"data/"}, 1},
+        // Only the levels below the first one that exists (the marker data/dir/).
+        {"data/dir/sub/c/", 0, {"data/dir/sub/", "data/dir/sub/c/"}, 2},
+        {"data/dir", 0, {}, 0},
         // A file on the way refuses the whole path before any marker is written.
         {"data/loc/1001/x", 30005, {}, 0},
         {"data/full/x", 30005, {}, 0},

@@ -16,6 +16,7 @@
 #include "wirax-store/core/WdoHeadObjectResult.h"
 #include "wirax-store/core/WdoIOOperation.h"
 #include "wirax-store/core/WdoListDirCall.h"
+#include "wirax-store/core/WdoListDirResult.h"
 #include "wirax-store/core/WdoListObjectsCall.h"
 #include "wirax-store/core/WdoListObjectsResult.h"
 #include "wirax-store/core/WdoMetaOperation.h"
@@ -282,57 +283,30 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::list(const std::shared_ptr<WfsBeListRe
     if (request->marker) options->marker = request->marker;
     WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = metaOperation->listDirCall(ctx, options);
-    if (!call && WfsKvyBackendFrame::refused(ctx)) {
-        // This object store's meta table has no directory listing yet: list the objects
-        // under the directory's key, one level unless recursive.
-        auto status = listFromObjects(request);
-        if (status->ok())
-            VLOG(99) << "Successfully list path " << WfsKvyBackendFrame::shownUrl(request->path) << " recursive "
-                     << WfsKvyBackendFrame::flag(request->recursive) << " truncated "
-                     << WfsKvyBackendFrame::flag(request->truncated) << " size " << request->entries->size() << " time "
-                     << timer.elapsed2();
-        return status;
-    }
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
-    // No store of this system lists directories through the meta table yet; a table that
-    // builds the call must come with its result record.
-    return WfsStatus::InvalidArgument("directory listing of this store is not available");
-}
-
-std::shared_ptr<WfsStatus> WfsKvyBackend::listFromObjects(const std::shared_ptr<WfsBeListRequest>& request) {
+    store->perform(ctx, call);
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     WfsKvyUrlParser url(request->path ? *request->path : std::string());
     if (!url.isOk()) return url.status;
-    std::string prefix = *url.objectKey;
-    if (!prefix.empty() && prefix.back() != '/') prefix.push_back('/');
-    std::shared_ptr<WdoListObjectsResult> page;
-    auto status =
-        listObjectsPage(store, objectOperation, request->options, url.bucket, WfsKvyBackendFrame::text(prefix),
-                        request->recursive ? nullptr : "/", request->maxKeys, request->marker, page);
-    if (!status->ok()) return status;
-    for (const auto& common : *page->commonPrefixes) {
+    const auto& listed = *call->result;
+    for (const auto& found : *listed.fileStatuses) {
         auto entry = std::make_shared<WfsKvyFileStatus>();
-        std::string key = *common;
+        std::string key = found->path ? *found->path->getObjectKey() : std::string();
         if (!key.empty() && key.back() == '/') key.pop_back();
-        entry->type = 0;
+        entry->type = found->type == 1 ? 0 : 1;
+        entry->length = found->size;
+        entry->mtime = found->mtime;
+        entry->restoreState = found->restoreStatus;
+        entry->storageClass = storageClassName(found->storageClass);
         entry->path = urlOf(url, key);
-        entry->storageClass = WfsKvyBackendFrame::text("");
         request->entries->push_back(entry);
     }
-    for (const auto& object : *page->objectList) {
-        const auto& key = object->getKey();
-        if (!key || *key == prefix) continue;  // the directory's own marker
-        auto entry = std::make_shared<WfsKvyFileStatus>();
-        const bool marker = key->back() == '/' && object->getSize() == 0;
-        entry->type = marker ? 0 : 1;
-        entry->length = object->getSize();
-        entry->mtime = object->getLastModified();
-        entry->restoreState = object->getRestoreStatus();
-        entry->storageClass = storageClassName(object->getStorageClass());
-        entry->path = urlOf(url, marker ? key->substr(0, key->size() - 1) : *key);
-        request->entries->push_back(entry);
-    }
-    request->marker = nextMarkerOf(page);
-    request->truncated = page->truncated;
+    request->marker = listed.nextMarker && !listed.nextMarker->empty() ? listed.nextMarker : nullptr;
+    request->truncated = listed.truncated;
+    VLOG(99) << "Successfully list path " << WfsKvyBackendFrame::shownUrl(request->path) << " recursive "
+             << WfsKvyBackendFrame::flag(request->recursive) << " truncated "
+             << WfsKvyBackendFrame::flag(request->truncated) << " size " << request->entries->size() << " time "
+             << timer.elapsed2();
     return WfsStatus::OK();
 }
 

@@ -135,5 +135,4 @@ private:
     std::shared_ptr<std::string> dataDir;
 
     std::shared_ptr<WfsStatus> statusFromObjects(const std::shared_ptr<WfsBeGetStatusRequest>& request);
-    std::shared_ptr<WfsStatus> listFromObjects(const std::shared_ptr<WfsBeListRequest>& request);
 };

@@ -19,8 +19,8 @@ namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
 
-StringPtr copyOrEmpty(const StringPtr& text) { return std::make_shared<std::string>(text ? *text : std::string()); }
-const std::string& textOf(const StringPtr& text) {
+StringPtr dirCopyOrEmpty(const StringPtr& text) { return std::make_shared<std::string>(text ? *text : std::string()); }
+const std::string& dirText(const StringPtr& text) {
     static const std::string empty;
     return text ? *text : empty;
 }
@@ -48,13 +48,13 @@ Dialect dialectOf(const WdcListDirInnerRequest& request) {
 std::string guardMarker(Dialect dialect, const Position& at) {
     switch (dialect) {
         case Dialect::kVersions:
-            return textOf(at.marker) + '\n' + textOf(at.versionIdMarker);
+            return dirText(at.marker) + '\n' + dirText(at.versionIdMarker);
         case Dialect::kV2:
-            return textOf(at.token);
+            return dirText(at.token);
         case Dialect::kV1:
             break;
     }
-    return textOf(at.marker);
+    return dirText(at.marker);
 }
 
 // One page from `at` into `page`; false with the failure on ctx. `pageSizeForVersions`: a
@@ -80,8 +80,8 @@ bool fetchPage(const std::shared_ptr<WdcObjectHttpOptions>& options, std::shared
             page.setObjectList(answer->getObjectList());
             page.setCommonPrefix(answer->getCommonPrefix());
             page.setTruncated(answer->isTruncated());
-            page.setNextMarker(copyOrEmpty(answer->getNextKeyMarker()));
-            page.setNextVersionIdMarker(copyOrEmpty(answer->getNextVersionIdMarker()));
+            page.setNextMarker(dirCopyOrEmpty(answer->getNextKeyMarker()));
+            page.setNextVersionIdMarker(dirCopyOrEmpty(answer->getNextVersionIdMarker()));
             return true;
         }
         case Dialect::kV2: {
@@ -95,14 +95,15 @@ bool fetchPage(const std::shared_ptr<WdcObjectHttpOptions>& options, std::shared
             call.setFetchOwner(true);
             call.execute(ctx);
             if (!ctx->isOk()) {
-                VLOG(1) << "Failed to list objects v2 with prefix " << textOf(path) << " in bucket " << textOf(bucket);
+                VLOG(1) << "Failed to list objects v2 with prefix " << dirText(path) << " in bucket "
+                        << dirText(bucket);
                 return false;
             }
             const auto& answer = call.getResponse();
             page.setObjectList(answer->getObjectList());
             page.setCommonPrefix(answer->getCommonPrefix());
             page.setTruncated(answer->isTruncated());
-            page.setNextContinuationToken(copyOrEmpty(answer->getNextContinuationToken()));
+            page.setNextContinuationToken(dirCopyOrEmpty(answer->getNextContinuationToken()));
             return true;
         }
         case Dialect::kV1:
@@ -116,20 +117,20 @@ bool fetchPage(const std::shared_ptr<WdcObjectHttpOptions>& options, std::shared
     call.setMaxKeys(request.getMaxKeys());
     call.execute(ctx);
     if (!ctx->isOk()) {
-        VLOG(1) << "Failed to list objects with prefix " << textOf(path) << " in bucket " << textOf(bucket);
+        VLOG(1) << "Failed to list objects with prefix " << dirText(path) << " in bucket " << dirText(bucket);
         return false;
     }
     const auto& answer = call.getResponse();
     page.setObjectList(answer->getObjectList());
     page.setCommonPrefix(answer->getCommonPrefix());
     page.setTruncated(answer->isTruncated());
-    page.setNextMarker(copyOrEmpty(answer->getNextMarker()));
+    page.setNextMarker(dirCopyOrEmpty(answer->getNextMarker()));
     return true;
 }
 
 Position startOf(const WdcListDirInnerRequest& request) {
-    return {copyOrEmpty(request.getMarker()), copyOrEmpty(request.getVersionIdMarker()),
-            copyOrEmpty(request.getContinuationToken())};
+    return {dirCopyOrEmpty(request.getMarker()), dirCopyOrEmpty(request.getVersionIdMarker()),
+            dirCopyOrEmpty(request.getContinuationToken())};
 }
 
 Position nextOf(const WdcListDirIteratorInnerResponse& page) {
@@ -142,8 +143,8 @@ bool advance(WcomPageMarkerGuard& guard, Dialect dialect, const WdcListDirIterat
     if (guard.advance(guardMarker(dialect, nextOf(page)))) return true;
     ctx->setStatus(std::make_shared<WdcObjectStatus>(
         WdoCode::IOError,
-        std::make_shared<std::string>("Listing of prefix " + textOf(request.getPath()) + " in bucket " +
-                                      textOf(request.getBucket()) + " answered a truncated page " + guard.refusal())));
+        std::make_shared<std::string>("Listing of prefix " + dirText(request.getPath()) + " in bucket " +
+                                      dirText(request.getBucket()) + " answered a truncated page " + guard.refusal())));
     return false;
 }
 
@@ -158,7 +159,7 @@ bool WdcListDirCallBase::acceptRequest(std::shared_ptr<WdcStoreHandleCtx>& ctx) 
                       "Failed to get WdcObjectClientService, please check your configuration.");
         return false;
     }
-    const std::string& path = textOf(request->getPath());
+    const std::string& path = dirText(request->getPath());
     if (!path.empty() && path.back() != '/') {
         ctx->setStatus(
             std::make_shared<WdcObjectStatus>(-1, std::make_shared<std::string>("directory path should endswith /")));
@@ -183,8 +184,8 @@ void WdcListDirInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     WcomPageMarkerGuard guard(kGuardKind, guardMarker(dialect, at));
     const auto& objects = response->getObjectList();
     const auto& prefixes = response->getCommonPrefix();
-    const std::string& path = textOf(request->getPath());
-    const std::string& bucket = textOf(request->getBucket());
+    const std::string& path = dirText(request->getPath());
+    const std::string& bucket = dirText(request->getBucket());
     while (true) {
         WdcListDirIteratorInnerResponse page;
         if (!fetchPage(options, ctx, *request, at, false, page)) return;
