@@ -3,6 +3,10 @@
 //  - HeadObject through the store (options, perform, signing, one exchange) next to a
 //    bare libcurl HEAD of the same object on a kept connection (unsigned: the emulator
 //    answers it 403 after the same request parsing, so both pay one round trip);
+//  - getFileStatus of a file through the meta table (the frame, the path status and one
+//    GetObjectMeta or HEAD exchange) next to the same bare HEAD;
+//  - the requests a path status sends per path form (root, file, marker, implicit
+//    directory, missing path), counted by the emulator's journal;
 //  - an 8 MiB object read by the get inner call into a caller buffer next to memcpy of
 //    8 MiB (the bandwidth floor of moving the bytes once).
 #include <curl/curl.h>
@@ -25,7 +29,9 @@
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
 #include "wirax-cloud/core/object/call/WdcGetObjectInnerCall.h"
+#include "wirax-store/core/WdoGetFileStatusCall.h"
 #include "wirax-store/core/WdoHeadObjectCall.h"
+#include "wirax-store/core/WdoMetaOperation.h"
 #include "wirax-store/core/WdoObjectOperation.h"
 #include "wirax-store/core/WdoStore.h"
 #include "wirax-store/core/WdoStoreCore.h"
@@ -68,6 +74,8 @@ struct BenchStore {
             std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(benchText("test-ak"), benchText("test-sk")));
         put("bench/small", std::string(16, 's'));
         put("bench/big", std::string(kBigObject, 'b'));
+        put("bench/dir/", "");
+        put("bench/implicit/child", "c");
     }
 
     void put(const std::string& key, const std::string& body) {
@@ -122,6 +130,44 @@ void BM_ReferenceRawCurlHead(benchmark::State& state) {
     curl_easy_cleanup(handle);
 }
 
+// One getFileStatus through the meta table; true when it succeeded or, for `missing`, when
+// it found nothing.
+bool fileStatus(BenchStore& b, const std::string& path, bool extended, bool missing = false) {
+    auto meta = b.store->getMetaOperation();
+    auto ctx = b.store->createStoreHandleCtx(nullptr);
+    auto options = meta->getFileStatusOptions(ctx);
+    options->path = benchText("kvy://test-bucket" + path);
+    options->extended = extended;
+    auto call = meta->getFileStatusCall(ctx, options);
+    b.store->perform(ctx, call);
+    benchmark::DoNotOptimize(call->result);
+    return missing ? ctx->getStatus()->code == 3001 : ctx->isOk();
+}
+
+void BM_GetFileStatusOfAFile(benchmark::State& state) {
+    auto& b = benchStore();
+    const bool extended = state.range(0) != 0;
+    for (auto _ : state) {
+        if (!fileStatus(b, "/bench/small", extended)) state.SkipWithError("status failed");
+    }
+}
+
+// Requests per status of each path form (0 root, 1 file, 2 marker, 3 implicit directory,
+// 4 missing), as the emulator received them; the time includes reading its journal.
+void BM_GetFileStatusRequestsPerForm(benchmark::State& state) {
+    auto& b = benchStore();
+    static const char* const kForms[] = {"/", "/bench/small", "/bench/dir", "/bench/implicit", "/bench/missing"};
+    const auto form = static_cast<size_t>(state.range(0));
+    size_t requests = 0;
+    for (auto _ : state) {
+        if (!b.emulator.reset()) state.SkipWithError("emulator reset failed");
+        if (!fileStatus(b, kForms[form], false, form == 4)) state.SkipWithError("status failed");
+        requests += b.emulator.journal().size();
+    }
+    state.counters["requests"] = benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kAvgIterations);
+    state.SetLabel(kForms[form]);
+}
+
 void BM_GetObject8MiBIntoBuffer(benchmark::State& state) {
     auto& b = benchStore();
     std::vector<char> memory(kBigObject);
@@ -149,6 +195,8 @@ void BM_ReferenceMemcpy8MiB(benchmark::State& state) {
 
 BENCHMARK(BM_HeadObjectThroughPerform)->UseRealTime();
 BENCHMARK(BM_ReferenceRawCurlHead)->UseRealTime();
+BENCHMARK(BM_GetFileStatusOfAFile)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_GetFileStatusRequestsPerForm)->DenseRange(0, 4)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_GetObject8MiBIntoBuffer)->UseRealTime();
 BENCHMARK(BM_ReferenceMemcpy8MiB);
 

@@ -29,6 +29,8 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/tests/WfsNamespaceStoreSuite.h"
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/tests/WdcCallTestSupport.h"
 #include "wirax-store/core/WdoAbortMultipartUploadCall.h"
 #include "wirax-store/core/WdoAppendObjectCall.h"
@@ -42,9 +44,11 @@
 #include "wirax-store/core/WdoDeleteMultipleObjectsResult.h"
 #include "wirax-store/core/WdoDeleteObjectCall.h"
 #include "wirax-store/core/WdoDeleteObjectTaggingCall.h"
+#include "wirax-store/core/WdoFileMetaInfo.h"
 #include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoGetArchiveDirectReadCall.h"
 #include "wirax-store/core/WdoGetBucketInfoCall.h"
+#include "wirax-store/core/WdoGetFileLinkStatusCall.h"
 #include "wirax-store/core/WdoGetFileStatusCall.h"
 #include "wirax-store/core/WdoGetObjectCall.h"
 #include "wirax-store/core/WdoGetObjectMetaCall.h"
@@ -133,6 +137,12 @@ struct KindDefaults {
     static constexpr bool kSendsRangeBehavior = false;
     // Whether a V2 listing's key count counts the common prefixes as well as the keys.
     static constexpr bool kKeyCountHasPrefixes = true;
+    // Requests of a path status that finds a directory marker: the object probe and the
+    // marker's own probe; the S3 dialect probes the folder object and finds the marker
+    // by its listing instead.
+    static constexpr size_t kMarkerStatusRequests = 2;
+    // Whether an object "<key>_$folder$" makes <key> a directory (the S3 dialect's form).
+    static constexpr bool kFolderObjectIsDirectory = false;
     static std::shared_ptr<WdcObjectHttpOptions> writer() { return nullptr; }
     static EmulatorProcess* control() { return nullptr; }
 };
@@ -216,6 +226,8 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
     static constexpr const char* kSecret = "test-sk";
     static constexpr const char* kArchiveClass = "DEEP_ARCHIVE";
     static constexpr const char* kHeaderPrefix = "x-amz-";
+    static constexpr size_t kMarkerStatusRequests = 3;
+    static constexpr bool kFolderObjectIsDirectory = true;
     using ObjectStoreOn::writer;
     using OnEmulator::control;
 };
@@ -237,6 +249,8 @@ struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
     static constexpr const char* kSecret = "S3RVER";
     static constexpr const char* kHeaderPrefix = "x-amz-";
     static constexpr bool kKeyCountHasPrefixes = false;
+    static constexpr size_t kMarkerStatusRequests = 3;
+    static constexpr bool kFolderObjectIsDirectory = true;
     using ObjectStoreOn::writer;
 
     static void startServer() {
@@ -407,12 +421,31 @@ protected:
         return std::string(call->result->dataView.data(), call->result->dataView.size());
     }
 
-    // The status of a path through the meta table, as the open call asks it.
-    std::shared_ptr<WdoGetFileStatusCall> pathStatus(const std::string& path) {
+    // The status of a path through the meta table, as the open call asks it (the extended
+    // status: the object's own headers in the Kvy dialect).
+    std::shared_ptr<WdoGetFileStatusCall> pathStatus(const std::string& path, bool extended = false) {
         auto ctx = store_->createStoreHandleCtx(nullptr);
         auto options = meta_->getFileStatusOptions(ctx);
         options->path = callStr(uri(path));
+        options->extended = extended;
         return meta_->getFileStatusCall(ctx, options);
+    }
+    // The status of a path without following a symbolic link.
+    std::shared_ptr<WdoGetFileLinkStatusCall> linkStatus(const std::string& path) {
+        auto ctx = store_->createStoreHandleCtx(nullptr);
+        auto options = meta_->getFileLinkStatusOptions(ctx);
+        options->path = callStr(uri(path));
+        return meta_->getFileLinkStatusCall(ctx, options);
+    }
+    // A symbolic link written through the object table.
+    void link(const std::string& key, const std::string& target) {
+        auto ctx = store_->createStoreHandleCtx(nullptr);
+        auto options = objects_->putSymlinkOptions(ctx);
+        options->bucket = callStr("test-bucket");
+        options->key = callStr(key);
+        options->target = callStr(target);
+        auto done = perform(objects_->putSymlinkCall(ctx, options));
+        ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
     }
 
     struct Opened {
@@ -1582,6 +1615,206 @@ STORE_CASE(PathStatusOfADirectoryImpliedByKeysBelowIt, kImpliedDirectories) {
     ASSERT_TRUE(call->result);
     EXPECT_EQ(call->result->type, 1);
     EXPECT_EQ(call->result->size, 0);
+}
+
+// What a path status costs: the root nothing, a file one request, a directory marker
+// the kind's count, an implicit directory or a missing path three, whose listing asks for
+// a single key.
+STORE_CASE(PathStatusCostsOneRequestPerProbe, kServerControl | kImpliedDirectories) {
+    this->seed("/rc/file", 5);
+    this->seed("/rc/dir", 0, true);
+    this->put("rc/implicit/child", "x");
+    const size_t marker = TypeParam::kMarkerStatusRequests;
+    struct Case {
+        const char* path;
+        int code;
+        int32_t type;
+        size_t requests;
+    } cases[] = {
+        {"/", 0, 1, 0},
+        {"/rc/file", 0, 2, 1},
+        {"/rc/dir", 0, 1, marker},
+        {"/rc/dir/", 0, 1, marker - 1},
+        {"/rc/implicit", 0, 1, 3},
+        {"/rc/missing", 3001, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const size_t mark = this->server().journal().size();
+        auto call = this->pathStatus(c.path);
+        auto done = this->perform(call);
+        ASSERT_EQ(done->getStatus()->code, c.code) << done->getStatus()->toString();
+        if (c.code == 0) {
+            ASSERT_TRUE(call->result);
+            EXPECT_EQ(call->result->type, c.type);
+        }
+        const auto journal = this->server().journal().since(mark);
+        EXPECT_EQ(journal.size(), c.requests);
+        const auto listings = journal.withPathContaining("prefix=");
+        for (const auto& listing : listings) EXPECT_EQ(listing.queryValue("max-keys"), "1") << listing.path;
+    }
+    // The missing path's answer names its key and bucket.
+    auto missing = this->perform(this->pathStatus("/rc/missing"));
+    EXPECT_EQ(*missing->getErrMsg(), "File not found: rc/missing in bucket test-bucket");
+}
+
+// A probe the store refuses (403) is a failure, never a missing path: no later probe and
+// no listing follow a refused object probe, and a refused directory probe is the outcome
+// even when nothing is listed under the key.
+STORE_CASE(PathStatusOfARefusedProbeIsAnError, kObjectCalls | kServerControl) {
+    this->put("ed/file", "data");
+    ASSERT_TRUE(this->server().addFault(
+        R"j({"method": "HEAD", "path_regex": "ed(/|%2F)file($|\\?)", "status": 403, "count": -1})j"));
+    const size_t mark = this->server().journal().size();
+    auto done = this->perform(this->pathStatus("/ed/file"));
+    EXPECT_NE(done->getStatus()->code, 0);
+    EXPECT_NE(done->getStatus()->code, 3001) << done->getStatus()->toString();
+    const auto sent = this->server().journal().since(mark);
+    EXPECT_GT(sent.size(), 0u);
+    EXPECT_EQ(sent.withPathContaining("file/").size() + sent.withPathContaining("file%2F").size() +
+                  sent.withPathContaining("folder").size() + sent.withPathContaining("prefix=").size(),
+              0u);
+
+    ASSERT_TRUE(this->server().reset());
+    ASSERT_TRUE(this->server().addFault(
+        R"j({"method": "HEAD", "path_regex": "ed(/|%2F)gone(/|%2F|_)", "status": 403, "count": -1})j"));
+    done = this->perform(this->pathStatus("/ed/gone"));
+    EXPECT_NE(done->getStatus()->code, 0);
+    EXPECT_NE(done->getStatus()->code, 3001) << done->getStatus()->toString();
+}
+
+// The listing probe reads on past an empty truncated page, from the position the page
+// names and with pages of 100 keys; an empty truncated page that names no position is an
+// error, never a restart.
+STORE_CASE(PathStatusListsOnPastEmptyTruncatedPages, kObjectCalls | kServerControl | kImpliedDirectories) {
+    this->put("lt/implicit/child", "x");
+    const std::string page = R"(<?xml version=\"1.0\" encoding=\"UTF-8\"?><ListBucketResult><Name>test-bucket</Name>)"
+                             R"(<Prefix>lt/implicit/</Prefix><MaxKeys>1</MaxKeys><IsTruncated>true</IsTruncated>)";
+    const std::string rule = R"({"method": "GET", "path_regex": "prefix=lt", "status": 200, "body": ")";
+    ASSERT_TRUE(this->server().addFault(rule + page + R"(<NextMarker>lt/implicit/</NextMarker></ListBucketResult>"})"));
+    size_t mark = this->server().journal().size();
+    auto call = this->pathStatus("/lt/implicit");
+    auto done = this->perform(call);
+    ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+    EXPECT_EQ(call->result->type, 1);
+    const auto listings = this->server().journal().since(mark).withPathContaining("prefix=lt");
+    ASSERT_EQ(listings.size(), 2u);
+    EXPECT_EQ(listings[1].queryValue("max-keys"), "100");
+    EXPECT_TRUE(listings[1].queryValue("marker").has_value());
+
+    ASSERT_TRUE(this->server().addFault(rule + page + R"(</ListBucketResult>"})"));
+    mark = this->server().journal().size();
+    done = this->perform(this->pathStatus("/lt/implicit"));
+    EXPECT_NE(done->getStatus()->code, 0);
+    EXPECT_NE(done->getStatus()->code, 3001) << done->getStatus()->toString();
+    EXPECT_EQ(this->server().journal().since(mark).withPathContaining("prefix=lt").size(), 1u);
+}
+
+// The S3 dialect's folder object "<key>_$folder$" makes a directory where the dialect
+// knows it; keys with "//" are paths of their own.
+STORE_CASE(PathStatusOfFolderObjectsAndDoubleSlashKeys, kImpliedDirectories) {
+    this->put("fo/dir_$folder$", "");
+    this->put("fo//x", "y");
+    struct Case {
+        const char* path;
+        int code;
+        int32_t type;
+    } cases[] = {
+        {"/fo/dir", TypeParam::kFolderObjectIsDirectory ? 0 : 3001, 1},
+        {"/fo//x", 0, 2},
+        {"/fo/", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto call = this->pathStatus(c.path);
+        auto done = this->perform(call);
+        ASSERT_EQ(done->getStatus()->code, c.code) << done->getStatus()->toString();
+        if (c.code == 0) {
+            EXPECT_EQ(call->result->type, c.type);
+        }
+    }
+}
+
+// A file's status carries the object's meta info; meta info without a time of its own keeps
+// the store's modification time.
+STORE_CASE(PathStatusTakesMetaInfoAndKeepsTheStoresTime, kKvyOnlyCalls) {
+    auto metaOf = [](int64_t mtime) {
+        auto info = std::make_shared<WdoFileMetaInfo>();
+        info->setOwner(callStr("alice"));
+        info->setMtime(mtime);
+        auto ctx = std::make_shared<WdcStoreHandleCtx>();
+        return *WdcKvyUtils::fileMetaInfoToJsonString(ctx, info);
+    };
+    this->put("mi/unset", "data", "", {{"wirax", metaOf(-1)}});
+    this->put("mi/set", "data", "", {{"wirax", metaOf(12345)}});
+    for (auto [path, keepsStoreTime] : {std::pair{"/mi/unset", true}, std::pair{"/mi/set", false}}) {
+        SCOPED_TRACE(path);
+        auto call = this->pathStatus(path, true);
+        auto done = this->perform(call);
+        ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+        ASSERT_TRUE(call->result->owner);
+        EXPECT_EQ(*call->result->owner, "alice");
+        if (keepsStoreTime) {
+            EXPECT_GT(call->result->mtime, 12345);
+        } else {
+            EXPECT_EQ(call->result->mtime, 12345);
+        }
+    }
+}
+
+// A symbolic link: the file status follows it and reports the target (its type too), the
+// link status reports the link with its target's path; a link whose target is missing has
+// the target's not-found status.
+STORE_CASE(StatusOfSymbolicLinksAndTheirTargets, kKvyOnlyCalls | kServerControl) {
+    this->put("sy/data", "0123456789");
+    this->seed("/sy/dir", 0, true);
+    this->link("sy/tofile", "sy/data");
+    this->link("sy/todir", "sy/dir");
+    this->link("sy/dangling", "sy/none");
+    struct Case {
+        const char* path;
+        int32_t type;
+        int64_t size;
+        const char* shownPath;
+    } cases[] = {
+        {"/sy/tofile", 2, 10, "/sy/data"},
+        {"/sy/todir", 1, 0, "/sy/dir"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto call = this->pathStatus(c.path, true);
+        auto done = this->perform(call);
+        ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+        EXPECT_EQ(call->result->type, c.type);
+        EXPECT_EQ(call->result->size, c.size);
+        EXPECT_EQ(*call->result->path->getPath(), c.shownPath);
+    }
+    auto dangling = this->pathStatus("/sy/dangling", true);
+    EXPECT_EQ(this->perform(dangling)->getStatus()->code, 3001);
+
+    auto own = this->linkStatus("/sy/tofile");
+    auto done = this->perform(own);
+    ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+    EXPECT_EQ(own->result->type, 3);
+    EXPECT_EQ(*own->result->path->getPath(), "/sy/tofile");
+    ASSERT_TRUE(own->result->symlink);
+    EXPECT_EQ(*own->result->symlink->getPath(), "/sy/data");
+    auto plain = this->linkStatus("/sy/data");
+    ASSERT_TRUE(this->perform(plain)->isOk());
+    EXPECT_EQ(plain->result->type, 2);
+    EXPECT_EQ(plain->result->size, 10);
+}
+
+// The S3 dialect has no links: the link status is refused without a request.
+STORE_CASE(LinkStatusIsRefusedWithoutARequest, kKvyOnlyRefusal | kServerControl) {
+    this->put("lr/data", "x");
+    const size_t mark = this->server().journal().size();
+    auto call = this->linkStatus("/lr/data");
+    auto done = this->perform(call);
+    EXPECT_EQ(done->getStatus()->code, 4001);
+    EXPECT_EQ(*done->getErrMsg(), "The path scheme should be kvy, only kvy support GetFileLinkStatus.");
+    EXPECT_FALSE(call->result);
+    EXPECT_EQ(this->server().journal().size(), mark);
 }
 
 // Flags outside the supported range are refused (4001) before anything else; the open of a

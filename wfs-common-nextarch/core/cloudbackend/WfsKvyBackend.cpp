@@ -157,15 +157,6 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::getStatus(const std::shared_ptr<WfsBeG
     options->extended = request->lsExtended;
     WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = metaOperation->getFileStatusCall(ctx, options);
-    if (!call && WfsKvyBackendFrame::refused(ctx)) {
-        // This object store's meta table has no path status yet: answer from the object's
-        // headers, or from the listing under it for a directory.
-        auto status = statusFromObjects(request);
-        if (status->ok())
-            VLOG(99) << "Finish get kvy status " << WfsKvyBackendFrame::shownUrl(request->path) << " extend "
-                     << WfsKvyBackendFrame::flag(request->lsExtended) << " time " << timer.elapsed2();
-        return status;
-    }
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
     if (!ctx->isOk() || !call->result) {
@@ -190,40 +181,6 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::getStatus(const std::shared_ptr<WfsBeG
     }
     VLOG(99) << "Finish get kvy status " << WfsKvyBackendFrame::shownUrl(request->path) << " extend "
              << WfsKvyBackendFrame::flag(request->lsExtended) << " time " << timer.elapsed2();
-    return WfsStatus::OK();
-}
-
-std::shared_ptr<WfsStatus> WfsKvyBackend::statusFromObjects(const std::shared_ptr<WfsBeGetStatusRequest>& request) {
-    WfsKvyUrlParser url(request->path ? *request->path : std::string());
-    if (!url.isOk()) return url.status;
-    auto* out = request->fileStatus;
-    std::string key = *url.objectKey;
-    if (!key.empty() && key.back() != '/') {
-        auto head = std::make_shared<WfsBeHeadObjectRequest>();
-        head->path = request->path;
-        head->options = request->options;
-        auto status = headObject(head);
-        if (status->ok()) {
-            *out = *head->fileStatus;
-            // Known classes only, named as the store layer names them.
-            out->storageClass = storageClassName(head->fileStatus->storageClass);
-            out->restoreExpires = nullptr;
-            return status;
-        }
-        key.push_back('/');
-        std::shared_ptr<WdoListObjectsResult> page;
-        auto listed = listObjectsPage(store, objectOperation, request->options, url.bucket,
-                                      WfsKvyBackendFrame::text(key), "/", 1, nullptr, page);
-        if (!listed->ok()) return listed;
-        if (page->objectList->empty() && page->commonPrefixes->empty()) {
-            request->notFound = head->notFound;
-            return status;
-        }
-    }
-    *out = WfsKvyFileStatus{};
-    out->type = 0;
-    out->path = request->path;
-    out->storageClass = WfsKvyBackendFrame::text("");
     return WfsStatus::OK();
 }
 

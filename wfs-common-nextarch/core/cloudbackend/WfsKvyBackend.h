@@ -133,6 +133,4 @@ private:
     std::shared_ptr<std::string> bucket;
     std::shared_ptr<std::string> endpoint;
     std::shared_ptr<std::string> dataDir;
-
-    std::shared_ptr<WfsStatus> statusFromObjects(const std::shared_ptr<WfsBeGetStatusRequest>& request);
 };

@@ -237,23 +237,15 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::removeObject(const std::shared_ptr<Wfs
     statusOptions->versions = true;
     WfsKvyBackendFrame::mergeOptions(request->options, *statusOptions);
     auto statusCall = metaOperation->getFileStatusCall(ctx, statusOptions);
-    std::shared_ptr<WfsStatus> found;
-    if (!statusCall && WfsKvyBackendFrame::refused(ctx)) {
-        // This object store's meta table has no path status yet: the object's own headers say
-        // whether it is there.
-        found = kvy_remove::headKey(store, objectOperation, request->options, url.bucket, *url.objectKey).status;
-    } else if (!ctx->isOk() || !statusCall) {
-        return WfsKvyBackendFrame::notBuilt(ctx);
-    } else {
-        store->perform(ctx, statusCall);
-        found = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
-        // A directory found under a key that names no marker is no object: deleting the key
-        // would remove nothing and still report it removed.
-        const auto& status = statusCall->result;
-        if (found->ok() && status && status->type == 1 && !url.objectKey->ends_with('/'))
-            found = WfsStatus::IOError("Path " + WfsKvyBackendFrame::shownUrl(request->path) +
-                                       " is a directory, not an object");
-    }
+    if (!ctx->isOk() || !statusCall) return WfsKvyBackendFrame::notBuilt(ctx);
+    store->perform(ctx, statusCall);
+    auto found = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
+    // A directory found under a key that names no marker is no object: deleting the key
+    // would remove nothing and still report it removed.
+    const auto& status = statusCall->result;
+    if (found->ok() && status && status->type == 1 && !url.objectKey->ends_with('/'))
+        found = WfsStatus::IOError("Path " + WfsKvyBackendFrame::shownUrl(request->path) +
+                                   " is a directory, not an object");
     if (!found->ok()) {
         VLOG(1) << "Failed to get object status " << WfsKvyBackendFrame::shownUrl(request->path);
         return found;

@@ -36,6 +36,17 @@ bool nonEmpty(const StringPtr& value) { return value && !value->empty(); }
 // A probe's failure that only says the probed form is not there.
 bool notThisForm(int code) { return code == WdoCode::FileNotFound || code == kHttpBadRequest; }
 
+// The outcome of a failed probe. A form found absent is the probe's own answer, which it
+// clears so that the next probe can be sent; any other failure stays on the context.
+template <class Probe>
+Probe failedProbe(std::shared_ptr<WdcStoreHandleCtx>& ctx, bool absent) {
+    if (!absent) {
+        return Probe::Failed;
+    }
+    ctx->clear();
+    return Probe::Absent;
+}
+
 }  // namespace
 
 WdcGetFileStatusInnerCall::WdcGetFileStatusInnerCall(std::shared_ptr<WdcObjectHttpOptions> opts)
@@ -84,7 +95,9 @@ void WdcGetFileStatusInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx)
             return;
         }
         if (folder == Probe::Failed) {
+            // The listing decides; the folder probe's failure is kept for when it finds nothing.
             folderFailure = ctx->getStatus();
+            ctx->clear();
         }
     } else if (probeObject(ctx, dirKey, true) != Probe::Absent) {
         return;
@@ -113,7 +126,7 @@ WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeObject(std::sha
         inner.setObject(key);
         inner.execute(ctx);
         if (!ctx->isOk()) {
-            return notThisForm(ctx->getStatus()->code) ? Probe::Absent : Probe::Failed;
+            return failedProbe<Probe>(ctx, notThisForm(ctx->getStatus()->code));
         }
         const auto& meta = *inner.getResponse();
         response->setName(key);
@@ -133,7 +146,7 @@ WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeObject(std::sha
     inner.setObject(key);
     inner.execute(ctx);
     if (!ctx->isOk()) {
-        return notThisForm(ctx->getStatus()->code) ? Probe::Absent : Probe::Failed;
+        return failedProbe<Probe>(ctx, notThisForm(ctx->getStatus()->code));
     }
     const auto& head = *inner.getResponse();
     response->setName(key);
@@ -165,7 +178,7 @@ WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeS3Folder(std::s
     inner.setObject(WdcUtils::maybeAddS3FolderTrailingSlash(key));
     inner.execute(ctx);
     if (!ctx->isOk()) {
-        return notThisForm(ctx->getStatus()->code) ? Probe::Absent : Probe::Failed;
+        return failedProbe<Probe>(ctx, notThisForm(ctx->getStatus()->code));
     }
     const auto& head = *inner.getResponse();
     response->setName(key);
@@ -251,7 +264,7 @@ WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeListing(std::sh
             const auto status = ctx->getStatus();
             const bool prefixLink = status->code == kHttpBadRequest && status->message &&
                                     status->message->find("ObjectDoesNotMatchPrefixLink") != std::string::npos;
-            return status->code == kHttpNotFound || prefixLink ? Probe::Absent : Probe::Failed;
+            return failedProbe<Probe>(ctx, status->code == kHttpNotFound || prefixLink);
         }
         response->setRequestId(WdoStrUtil::toPtr(page.requestId));
         if (page.entries > 0) {
