@@ -277,7 +277,8 @@ TEST_P(WfsKvyBackendCopiesTest, CopyDirStopsWhenTheListingDoesNotMoveOn) {
             pages += r.method == "GET";
             copies += r.method == "PUT";
         }
-        EXPECT_EQ(pages, c.pages(wirax::testing::ListingService::ObjectStore));
+        // With the listing's own status probe of the implicit directory, which takes one marker.
+        EXPECT_EQ(pages, 1 + c.pages(wirax::testing::ListingService::ObjectStore));
         EXPECT_EQ(copies, 0);
     }
 }

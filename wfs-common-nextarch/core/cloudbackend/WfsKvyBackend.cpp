@@ -170,18 +170,26 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::getStatus(const std::shared_ptr<WfsBeG
     out->type = found.type == 1 ? 0 : 1;
     out->path = request->path;
     out->restoreState = found.restoreStatus;
-    out->storageClass = storageClassName(found.storageClass);
-    if (out->storageClass->empty() && out->type == 1 && request->lsExtended) {
-        // The store layer knows a class only by its exact name; the object's own header
-        // tells whether it names a known class in another case.
-        auto head = std::make_shared<WfsBeHeadObjectRequest>();
-        head->path = request->path;
-        head->options = request->options;
-        if (headObject(head)->ok()) out->storageClass = storageClassName(head->fileStatus->storageClass);
-    }
+    out->storageClass = request->lsExtended && out->type == 1
+                            ? classOfObject(request->path, request->options, found.storageClass)
+                            : storageClassName(found.storageClass);
     VLOG(99) << "Finish get kvy status " << WfsKvyBackendFrame::shownUrl(request->path) << " extend "
              << WfsKvyBackendFrame::flag(request->lsExtended) << " time " << timer.elapsed2();
     return WfsStatus::OK();
+}
+
+std::shared_ptr<std::string> WfsKvyBackend::classOfObject(const std::shared_ptr<std::string>& path,
+                                                          const std::shared_ptr<WdoOperationOptions>& options,
+                                                          int32_t code) {
+    auto name = storageClassName(code);
+    if (!name->empty()) return name;
+    // The store layer knows a class only by its exact name; the object's own header tells
+    // whether it names a known class in another case.
+    auto head = std::make_shared<WfsBeHeadObjectRequest>();
+    head->path = path;
+    head->options = options;
+    if (headObject(head)->ok()) name = storageClassName(head->fileStatus->storageClass);
+    return name;
 }
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::headObject(const std::shared_ptr<WfsBeHeadObjectRequest>& request) {
@@ -254,8 +262,9 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::list(const std::shared_ptr<WfsBeListRe
         entry->length = found->size;
         entry->mtime = found->mtime;
         entry->restoreState = found->restoreStatus;
-        entry->storageClass = storageClassName(found->storageClass);
         entry->path = urlOf(url, key);
+        entry->storageClass = entry->type == 1 ? classOfObject(entry->path, request->options, found->storageClass)
+                                               : storageClassName(found->storageClass);
         request->entries->push_back(entry);
     }
     request->marker = listed.nextMarker && !listed.nextMarker->empty() ? listed.nextMarker : nullptr;

@@ -133,4 +133,9 @@ private:
     std::shared_ptr<std::string> bucket;
     std::shared_ptr<std::string> endpoint;
     std::shared_ptr<std::string> dataDir;
+
+    // The known class name of the object at path from the store layer's code, or from the
+    // object's own header when the code names none.
+    std::shared_ptr<std::string> classOfObject(const std::shared_ptr<std::string>& path,
+                                               const std::shared_ptr<WdoOperationOptions>& options, int32_t code);
 };
