@@ -384,8 +384,9 @@ TEST_F(WfsRestoreBlocksProgramTest, ListingsWhoseMarkersDoNotMoveOnFailInsteadOf
                 }
                 EXPECT_TRUE(logged);
             }
-            // The slice listing's status probe is a page of its prefix too.
-            EXPECT_EQ(pagesOf(prefix), c.pages(ListingService::ObjectStore) + (queue ? 0 : 1));
+            // The listing's own status probe of the directory is a page of its prefix too, and
+            // so is the status probe of the composed block before its slice listing.
+            EXPECT_EQ(pagesOf(prefix), c.pages(ListingService::ObjectStore) + (queue ? 1 : 2));
         }
     }
 }

@@ -250,6 +250,12 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::list(const std::shared_ptr<WfsBeListRe
     auto call = metaOperation->listDirCall(ctx, options);
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
+    if (WfsKvyBackendFrame::notFound(ctx)) {
+        // A directory that is not there lists as empty, as the block store's walks expect.
+        request->marker = nullptr;
+        request->truncated = false;
+        return WfsStatus::OK();
+    }
     if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     WfsKvyUrlParser url(request->path ? *request->path : std::string());
     if (!url.isOk()) return url.status;
