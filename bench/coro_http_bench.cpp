@@ -1,16 +1,19 @@
 // The coroutine HTTP client against libcurl's easy interface on the same private nginx
 // over loopback: requests per second for a 4 KiB body with 1 and 64 requests in flight
 // (64 independent request loops for both clients: coroutine tasks for the one, blocking
-// threads for the other), MB/s for a 64 MiB body (warm, repeated) next to a bare socket
-// read of the same response, and a PUT of a 1 GiB file (sendfile path) next to curl
-// reading the file.
+// threads for the other); with one in flight both as a loop inside the client's event loop
+// and as the stores call it, one synchronous wait per request from a plain thread, with the
+// process's CPU and context switches per request beside curl's; MB/s for a 64 MiB body (warm, repeated) next to a bare
+// socket read of the same response, and a PUT of a 1 GiB file (sendfile path) next to curl reading the file.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <asio/connect.hpp>
 #include <asio/write.hpp>
 #include <atomic>
@@ -96,6 +99,45 @@ fluxcoro::coro::Lazy<bool> coroRequestLoop(benchmark::State& state, marlode::cor
     co_return true;
 }
 
+// Voluntary and involuntary context switches of the whole process, reported per request.
+class SwitchCount {
+public:
+    SwitchCount() : start(now()) {}
+    void report(benchmark::State& state, int64_t requests) const {
+        state.counters["switches_per_request"] =
+            static_cast<double>(now() - start) / static_cast<double>(std::max<int64_t>(requests, 1));
+    }
+
+private:
+    static long now() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_nvcsw + usage.ru_nivcsw;
+    }
+    long start;
+};
+
+// As the stores call the client: a plain thread waits for each request on its own
+// (syncAwait of a task started on the calling thread; the exchange runs on the client's
+// event loop).
+void BM_CoroGet4KiBSync(benchmark::State& state) {
+    auto& p = peer();
+    marlode::coro_http_client client(p.pool.executor(0)->context().get_executor());
+    const std::string url = p.nginx.plainUrl("/small.bin");
+    SwitchCount switches;
+    for (auto _ : state) {
+        auto r = fluxcoro::coro::syncAwait(
+            client.async_request(url, marlode::http_method::GET, marlode::req_context<std::string>{}));
+        if (r.net_error || r.body.size() != 4096) {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+    switches.report(state, state.iterations());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CoroGet4KiBSync)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
+
 void BM_CoroGet4KiB(benchmark::State& state) {
     auto& p = peer();
     marlode::coro_http_client client(p.pool.executor(0)->context().get_executor());
@@ -105,7 +147,7 @@ void BM_CoroGet4KiB(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CoroGet4KiB)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CoroGet4KiB)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
 
 // 64 requests in flight: 64 clients spread over the event loops, each with its own loop
 // of requests awaited one after another, like the 64 blocking threads of the curl case.
@@ -167,6 +209,7 @@ void BM_CurlGet4KiB(benchmark::State& state) {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    SwitchCount switches;
     for (auto _ : state) {
         body.clear();
         if (curl_easy_perform(curl) != CURLE_OK || body.size() != 4096) {
@@ -175,9 +218,12 @@ void BM_CurlGet4KiB(benchmark::State& state) {
         }
     }
     curl_easy_cleanup(curl);
+    if (state.threads() == 1) {
+        switches.report(state, state.iterations());
+    }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CurlGet4KiB)->Threads(1)->Threads(kInFlight)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CurlGet4KiB)->Threads(1)->Threads(kInFlight)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
 
 void BM_CoroGet64MiB(benchmark::State& state) {
     auto& p = peer();

@@ -1,11 +1,18 @@
 // The listing reader against other ways of reading the same 1,000-entry listing bodies into
-// the same summaries: a rapidxml in-situ parse plus a walk (the object layer's own readers),
-// pugixml plus a walk, and expat SAX callbacks; memchr over the body is the ceiling. Also
-// the timestamp parser against strptime + timegm, and the UTF-8 decoder against a plain
-// branchy decoder. Bodies are made here, in member order and with every entry's members
-// reversed.
+// the same summaries: a one-pass rapidxml walk building the same records (each element's
+// children visited once, in the order they come, and matched to their fields there), a
+// rapidxml parse plus the object layer's own name-lookup walk, pugixml plus a walk, and
+// expat SAX callbacks; memchr over the body is the ceiling. Also the timestamp parser against
+// strptime + timegm, and the UTF-8 decoder against a plain branchy decoder. Bodies are made
+// here, in member order and with every entry's members reversed.
+//
+// Every side runs with the same allocator settings (fixed thresholds: freed memory stays
+// mapped, so no side pays page faults and zeroing for what another side gave back) and the
+// rapidxml sides keep one document across iterations, so its node pool stays warm like the
+// reader's heap does.
 #include <benchmark/benchmark.h>
 #include <expat.h>
+#include <malloc.h>
 #include <time.h>
 #include <rapidxml/rapidxml.hpp>
 
@@ -20,12 +27,20 @@
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/object/response/WdcListObjectsInnerResponse.h"
 #include "wirax-store/core/WdoObjectSummary.h"
+#include "wirax-store/core/WdoObjectSummaryDeleteMarker.h"
+#include "wirax-store/core/WdoObjectSummaryVersion.h"
 #include "zdqlibs/include/vorbek/utf8.h"
 #include "zdqlibs/include/zdq/time_util.h"
 
 namespace {
 
 constexpr int kEntries = 1000;
+
+const bool kFixedAllocatorThresholds = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest it takes
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
 
 std::string benchEntry(const char* tag, int i, bool reversed) {
     char key[96], modified[32];
@@ -121,15 +136,23 @@ void BM_ListingReader(benchmark::State& state) {
     benchFinish(state, body);
 }
 
+// A fresh in-situ parse of the body into a document kept across iterations; its root.
+rapidxml::xml_node<char>* rxParse(rapidxml::xml_document<char>& doc, std::vector<char>& buffer,
+                                  const std::string& body) {
+    std::memcpy(buffer.data(), body.c_str(), body.size() + 1);  // in situ: the parse writes into it
+    doc.clear();
+    doc.parse<0>(buffer.data());
+    return doc.first_node();
+}
+
+// The object layer's own walk over a rapidxml tree: each field looked up by name.
 void BM_RapidxmlInSituAndWalk(benchmark::State& state) {
     const std::string& body = benchBodyOf(static_cast<int>(state.range(0)));
     std::vector<char> buffer(body.size() + 1);
+    auto doc = std::make_unique<rapidxml::xml_document<char>>();
     for (auto _ : state) {
-        std::memcpy(buffer.data(), body.c_str(), body.size() + 1);  // in situ: the parse writes into it
-        rapidxml::xml_document<char> doc;
-        doc.parse<0>(buffer.data());
+        auto* root = rxParse(*doc, buffer, body);
         auto list = std::make_shared<WdcUtils::SummaryList>();
-        auto* root = doc.first_node();
         if (benchVersions(state)) {
             WdcUtils::getObjectListWithKey(root, list, "Version");
             WdcUtils::getObjectListWithKey(root, list, "DeleteMarker");
@@ -142,14 +165,107 @@ void BM_RapidxmlInSituAndWalk(benchmark::State& state) {
     benchFinish(state, body);
 }
 
+using RxNode = rapidxml::xml_node<char>*;
+
+std::string_view rxName(RxNode node) { return {node->name(), node->name_size()}; }
+std::string_view rxValue(RxNode node) { return {node->value(), node->value_size()}; }
+std::shared_ptr<std::string> rxText(RxNode node) { return std::make_shared<std::string>(rxValue(node)); }
+
+// One entry into the summary the reader makes of it, its children visited once each.
+std::shared_ptr<WdoObjectSummary> rxEntry(RxNode entry, WdcListObjectsInnerResponse::EntryKind kind) {
+    std::shared_ptr<WdoObjectSummary> s;
+    switch (kind) {
+        case WdcListObjectsInnerResponse::CONTENTS:
+            s = std::make_shared<WdoObjectSummary>();
+            break;
+        case WdcListObjectsInnerResponse::VERSION:
+            s = std::make_shared<WdoObjectSummaryVersion>();
+            break;
+        case WdcListObjectsInnerResponse::DELETE_MARKER:
+            s = std::make_shared<WdoObjectSummaryDeleteMarker>();
+            s->setIsDeleteMarker(true);
+            break;
+    }
+    for (RxNode c = entry->first_node(); c != nullptr; c = c->next_sibling()) {
+        const std::string_view name = rxName(c);
+        if (name == "Key") {
+            s->setKey(rxText(c));
+        } else if (name == "ETag") {
+            std::string_view etag = rxValue(c);
+            if (etag.size() > 2 && etag.front() == '"' && etag.back() == '"') etag = etag.substr(1, etag.size() - 2);
+            s->setEtag(std::make_shared<std::string>(etag));
+        } else if (name == "Size") {
+            s->setSize(std::strtoll(c->value(), nullptr, 10));
+        } else if (name == "LastModified") {
+            const auto [ok, seconds] = zdq::time_util::get_timestamp<zdq::time_format::iso8601>(rxValue(c));
+            s->setLastModified(ok ? seconds * 1000 : WdoObjectSummary::UNKNOWN_TIME);
+        } else if (name == "StorageClass") {
+            s->setStorageClass(rxText(c));
+        } else if (name == "Type") {
+            s->setType(rxText(c));
+        } else if (name == "VersionId") {
+            s->setVersionId(rxText(c));
+        } else if (name == "IsLatest") {
+            s->setIsLatest(rxValue(c) == "true");
+        } else if (name == "Owner") {
+            for (RxNode o = c->first_node(); o != nullptr; o = o->next_sibling()) {
+                const std::string_view ownerName = rxName(o);
+                if (ownerName == "ID") {
+                    s->setOwnerId(rxText(o));
+                } else if (ownerName == "DisplayName") {
+                    s->setOwnerDisplayName(rxText(o));
+                }
+            }
+        }
+    }
+    return s;
+}
+
+// The reference the reader is held to: one pass over a rapidxml tree building the records the
+// reader builds (the page's own fields too), the entries in document order.
+void BM_RapidxmlOnePassRecords(benchmark::State& state) {
+    const std::string& body = benchBodyOf(static_cast<int>(state.range(0)));
+    std::vector<char> buffer(body.size() + 1);
+    auto doc = std::make_unique<rapidxml::xml_document<char>>();
+    for (auto _ : state) {
+        RxNode root = rxParse(*doc, buffer, body);
+        WdcUtils::SummaryList list;
+        std::shared_ptr<std::string> bucket, prefix, marker;
+        long maxKeys = 0;
+        bool truncated = false;
+        for (RxNode c = root->first_node(); c != nullptr; c = c->next_sibling()) {
+            const std::string_view name = rxName(c);
+            if (name == "Contents") {
+                list.push_back(rxEntry(c, WdcListObjectsInnerResponse::CONTENTS));
+            } else if (name == "Version") {
+                list.push_back(rxEntry(c, WdcListObjectsInnerResponse::VERSION));
+            } else if (name == "DeleteMarker") {
+                list.push_back(rxEntry(c, WdcListObjectsInnerResponse::DELETE_MARKER));
+            } else if (name == "Name") {
+                bucket = rxText(c);
+            } else if (name == "Prefix") {
+                prefix = rxText(c);
+            } else if (name == "Marker") {
+                marker = rxText(c);
+            } else if (name == "MaxKeys") {
+                maxKeys = std::strtol(c->value(), nullptr, 10);
+            } else if (name == "IsTruncated") {
+                truncated = rxValue(c) == "true";
+            }
+        }
+        if (list.size() != kEntries || !bucket || !truncated) state.SkipWithError("listing not read");
+        benchmark::DoNotOptimize(list.data());
+        benchmark::DoNotOptimize(maxKeys);
+    }
+    benchFinish(state, body);
+}
+
 void BM_RapidxmlInSituParseOnly(benchmark::State& state) {
     const std::string& body = benchBodyOf(static_cast<int>(state.range(0)));
     std::vector<char> buffer(body.size() + 1);
+    auto doc = std::make_unique<rapidxml::xml_document<char>>();
     for (auto _ : state) {
-        std::memcpy(buffer.data(), body.c_str(), body.size() + 1);
-        rapidxml::xml_document<char> doc;
-        doc.parse<0>(buffer.data());
-        benchmark::DoNotOptimize(doc.first_node());
+        benchmark::DoNotOptimize(rxParse(*doc, buffer, body));
     }
     benchFinish(state, body);
 }
@@ -266,8 +382,8 @@ std::vector<std::string> benchTimes() {
     std::mt19937 random(7);
     for (int i = 0; i < 1024; ++i) {
         char text[40];
-        snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", 1970 + random() % 100, 1 + random() % 12,
-                 1 + random() % 28, random() % 24, random() % 60, random() % 60, random() % 1000);
+        snprintf(text, sizeof text, "%04lu-%02lu-%02luT%02lu:%02lu:%02lu.%03luZ", 1970 + random() % 100,
+                 1 + random() % 12, 1 + random() % 28, random() % 24, random() % 60, random() % 60, random() % 1000);
         out.push_back(text);
     }
     return out;
@@ -357,6 +473,7 @@ void BM_Utf8Decode(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ListingReader)->DenseRange(0, 3);
+BENCHMARK(BM_RapidxmlOnePassRecords)->DenseRange(0, 3);
 BENCHMARK(BM_RapidxmlInSituAndWalk)->DenseRange(0, 3);
 BENCHMARK(BM_RapidxmlInSituParseOnly)->DenseRange(0, 3);
 BENCHMARK(BM_PugixmlAndWalk)->DenseRange(0, 3);

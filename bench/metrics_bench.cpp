@@ -56,6 +56,21 @@ void BM_PerThreadCounter(benchmark::State& state) {
 }
 BENCHMARK(BM_PerThreadCounter)->Threads(1)->Threads(8)->UseRealTime();
 
+// A per-thread counter that other threads could read: kept in memory on its own cache line
+// and written with a relaxed load and store, as a readable cell must be.
+struct alignas(64) PerThreadCell {
+    std::atomic<int64_t> value{0};
+};
+
+void BM_PerThreadCellInMemory(benchmark::State& state) {
+    PerThreadCell mine;
+    for (auto _ : state) {
+        mine.value.store(mine.value.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PerThreadCellInMemory)->Threads(1)->Threads(8)->UseRealTime();
+
 struct BenchDynamicTag {};
 
 // As the metrics service does it: obtain the manager, find the metric by name, then inc the
@@ -90,5 +105,62 @@ void BM_SummaryObserve(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SummaryObserve)->Threads(1)->Threads(8)->UseRealTime();
+
+}  // namespace
+
+// A level-3 JSON dump of the whole catalogue as the metrics files get it: every metric
+// updated, each labelled one with 16 series, serialised and measured in time and bytes.
+#include "wirax-store/core/WdoMetricsService.h"
+
+namespace {
+
+std::shared_ptr<WdoMetricsService> filledCatalogue() {
+    static std::shared_ptr<WdoMetricsService> service = [] {
+        auto s = std::make_shared<WdoMetricsService>();
+        WdoMetricsSettings settings;
+        settings.level = 3;
+        s->init(settings);
+        for (const auto& row : kWdoMetricCatalogue) {
+            const std::string& name = wdoMetricName(row.id);
+            for (int i = 0; i < 16; ++i) {
+                const std::vector<std::string> label{std::string(row.label) + "-" + std::to_string(i)};
+                const auto value = static_cast<double>(1000 + i * 37);
+                switch (row.kind) {
+                    case WdoMetricKind::Counter:
+                        s->incCounter(WDO_METRICS_STATIC, name, {}, 1000 + i);
+                        break;
+                    case WdoMetricKind::GaugeInt:
+                    case WdoMetricKind::GaugeDouble:
+                        s->setGauge(WDO_METRICS_STATIC, name, {}, value / 7);
+                        break;
+                    case WdoMetricKind::Summary:
+                        s->updateSummary(WDO_METRICS_STATIC, name, {}, value);
+                        break;
+                    case WdoMetricKind::LabelledCounter:
+                        s->incCounter(WDO_METRICS_DYNAMIC, name, label, 1000 + i);
+                        break;
+                    case WdoMetricKind::LabelledSummary:
+                        s->updateSummary(WDO_METRICS_DYNAMIC, name, label, value);
+                        break;
+                }
+            }
+        }
+        return s;
+    }();
+    return service;
+}
+
+void BM_CatalogueJsonDumpLevel3(benchmark::State& state) {
+    auto service = filledCatalogue();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = service->dumpJson(WDO_DUMPER_ALL);
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_CatalogueJsonDumpLevel3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,14 +1,16 @@
 // Cost of signing one namespace request with the V4 scheme (canonical request, string to
 // sign, key chain, signature, headers) beside the raw cost of the digests it needs: four
 // HMAC-SHA256 for the key chain, one for the signature and one SHA-256 of the canonical
-// request, called straight through OpenSSL. The V1 signer beside one raw HMAC-SHA1.
+// request, done efficiently through OpenSSL (bench/efficient_digests.h), and beside the two
+// digests left per request once the key is known. The V1 signer beside one HMAC-SHA1.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <ctime>
 #include <memory>
 #include <string>
+
+#include "bench/efficient_digests.h"
 
 #include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
 #include "wfs-client-nextarch/core/http/WfsHttpUtils.h"
@@ -44,19 +46,40 @@ void BM_SignV4(benchmark::State& state) {
     }
 }
 
+// Everything a V4 signature computes when nothing is kept between requests: the four
+// HMACs of the key chain, the hash of the canonical request and the signature's HMAC.
 void BM_RawV4Digests(benchmark::State& state) {
+    EfficientDigests digests;
     const std::string canonical(420, 'c');
     const std::string toSign(150, 's');
     unsigned char key[32];
-    unsigned int len = 0;
+    unsigned char digest[32];
+    const auto view = [](const unsigned char* bytes) {
+        return std::string_view(reinterpret_cast<const char*>(bytes), 32);
+    };
+    for (auto _ : state) {
+        digests.hmacSha256("tavlon_v4secret", "20260101", key);
+        digests.hmacSha256(view(key), "cn-east", key);
+        digests.hmacSha256(view(key), "kvy", key);
+        digests.hmacSha256(view(key), "tavlon_v4_request", key);
+        digests.sha256(canonical, digest);
+        digests.hmacSha256(view(key), toSign, digest);
+        benchmark::DoNotOptimize(digest);
+    }
+}
+
+// What a V4 signature must compute per request once its signing key is known (the key only
+// changes with the day, the region and the service): the hash of the canonical request and
+// the signature's HMAC.
+void BM_RawV4RequestDigests(benchmark::State& state) {
+    EfficientDigests digests;
+    const std::string canonical(420, 'c');
+    const std::string toSign(150, 's');
+    const std::string key(32, 'k');
     unsigned char digest[32];
     for (auto _ : state) {
-        HMAC(EVP_sha256(), "tavlon_v4secret", 15, reinterpret_cast<const unsigned char*>("20260101"), 8, key, &len);
-        HMAC(EVP_sha256(), key, 32, reinterpret_cast<const unsigned char*>("cn-east"), 7, key, &len);
-        HMAC(EVP_sha256(), key, 32, reinterpret_cast<const unsigned char*>("kvy"), 3, key, &len);
-        HMAC(EVP_sha256(), key, 32, reinterpret_cast<const unsigned char*>("tavlon_v4_request"), 17, key, &len);
-        EVP_Digest(canonical.data(), canonical.size(), digest, nullptr, EVP_sha256(), nullptr);
-        HMAC(EVP_sha256(), key, 32, reinterpret_cast<const unsigned char*>(toSign.data()), toSign.size(), digest, &len);
+        digests.sha256(canonical, digest);
+        digests.hmacSha256(key, toSign, digest);
         benchmark::DoNotOptimize(digest);
     }
 }
@@ -68,11 +91,11 @@ void BM_SignV1(benchmark::State& state) {
 }
 
 void BM_RawHmacSha1(benchmark::State& state) {
+    EfficientDigests digests;
     const std::string toSign(200, 's');
-    unsigned char mac[20];
-    unsigned int len = 0;
+    unsigned char mac[EVP_MAX_MD_SIZE];
     for (auto _ : state) {
-        HMAC(EVP_sha1(), "secret", 6, reinterpret_cast<const unsigned char*>(toSign.data()), toSign.size(), mac, &len);
+        digests.hmacSha1("secret", toSign, mac);
         benchmark::DoNotOptimize(mac);
     }
 }
@@ -81,5 +104,6 @@ void BM_RawHmacSha1(benchmark::State& state) {
 
 BENCHMARK(BM_SignV4);
 BENCHMARK(BM_RawV4Digests);
+BENCHMARK(BM_RawV4RequestDigests);
 BENCHMARK(BM_SignV1);
 BENCHMARK(BM_RawHmacSha1);

@@ -1,16 +1,17 @@
 // Cost of signing one object request with each of the four signers, beside the raw cost of
-// the OpenSSL calls that signer needs, made straight (one-shot HMAC and digest calls):
+// the OpenSSL calls that signer needs, done efficiently (bench/efficient_digests.h):
 //   Kvy V4 and S3 V4: four HMAC-SHA256 for the key chain, one for the signature, one
 //   SHA-256 of the canonical request (S3 V4 signs an empty body, whose hash is a constant);
 //   Kvy V1 and S3 V2: one HMAC-SHA1.
 // The requests carry what request preparation puts on a put of a small object.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 #include <ctime>
 #include <memory>
 #include <string>
+
+#include "bench/efficient_digests.h"
 
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
@@ -63,19 +64,40 @@ void BM_S3SignV4(benchmark::State& state) {
     for (auto _ : state) WdcAwsSignerV4::setAuthorizeHeader(request, query, kObjTime, false);
 }
 
+// Everything a V4 signature computes when nothing is kept between requests: the four
+// HMACs of the key chain, the hash of the canonical request and the signature's HMAC.
 void BM_RawV4Digests(benchmark::State& state) {
+    EfficientDigests digests;
     const std::string canonical(480, 'c');
     const std::string toSign(160, 's');
     unsigned char key[32];
-    unsigned int len = 0;
+    unsigned char digest[32];
+    const auto view = [](const unsigned char* bytes) {
+        return std::string_view(reinterpret_cast<const char*>(bytes), 32);
+    };
+    for (auto _ : state) {
+        digests.hmacSha256("AWS4secret-key", "20240102", key);
+        digests.hmacSha256(view(key), "cn-east", key);
+        digests.hmacSha256(view(key), "s3", key);
+        digests.hmacSha256(view(key), "aws4_request", key);
+        digests.sha256(canonical, digest);
+        digests.hmacSha256(view(key), toSign, digest);
+        benchmark::DoNotOptimize(digest);
+    }
+}
+
+// What a V4 signature must compute per request once its signing key is known (the key only
+// changes with the day, the region and the service): the hash of the canonical request and
+// the signature's HMAC.
+void BM_RawV4RequestDigests(benchmark::State& state) {
+    EfficientDigests digests;
+    const std::string canonical(480, 'c');
+    const std::string toSign(160, 's');
+    const std::string key(32, 'k');
     unsigned char digest[32];
     for (auto _ : state) {
-        HMAC(EVP_sha256(), "AWS4secret-key", 14, reinterpret_cast<const unsigned char*>("20240102"), 8, key, &len);
-        HMAC(EVP_sha256(), key, 32, reinterpret_cast<const unsigned char*>("cn-east"), 7, key, &len);
-        HMAC(EVP_sha256(), key, 32, reinterpret_cast<const unsigned char*>("s3"), 2, key, &len);
-        HMAC(EVP_sha256(), key, 32, reinterpret_cast<const unsigned char*>("aws4_request"), 12, key, &len);
-        EVP_Digest(canonical.data(), canonical.size(), digest, nullptr, EVP_sha256(), nullptr);
-        HMAC(EVP_sha256(), key, 32, reinterpret_cast<const unsigned char*>(toSign.data()), toSign.size(), digest, &len);
+        digests.sha256(canonical, digest);
+        digests.hmacSha256(key, toSign, digest);
         benchmark::DoNotOptimize(digest);
     }
 }
@@ -93,12 +115,11 @@ void BM_S3SignV2(benchmark::State& state) {
 }
 
 void BM_RawHmacSha1(benchmark::State& state) {
+    EfficientDigests digests;
     const std::string toSign(200, 's');
-    unsigned char mac[20];
-    unsigned int len = 0;
+    unsigned char mac[EVP_MAX_MD_SIZE];
     for (auto _ : state) {
-        HMAC(EVP_sha1(), "secret-key", 10, reinterpret_cast<const unsigned char*>(toSign.data()), toSign.size(), mac,
-             &len);
+        digests.hmacSha1("secret-key", toSign, mac);
         benchmark::DoNotOptimize(mac);
     }
 }
@@ -120,6 +141,7 @@ void BM_Sha256HexHelper(benchmark::State& state) {
 BENCHMARK(BM_KvySignV4);
 BENCHMARK(BM_S3SignV4);
 BENCHMARK(BM_RawV4Digests);
+BENCHMARK(BM_RawV4RequestDigests);
 BENCHMARK(BM_KvySignV1);
 BENCHMARK(BM_S3SignV2);
 BENCHMARK(BM_RawHmacSha1);

@@ -1,17 +1,23 @@
 // Object calls through the object store against their bare references, on the loopback
 // object-store emulator:
 //  - HeadObject through the store (options, perform, signing, one exchange) next to a
-//    bare libcurl HEAD of the same object on a kept connection (unsigned: the emulator
-//    answers it 403 after the same request parsing, so both pay one round trip);
+//    libcurl HEAD of the same object on a kept connection, V4-signed per request (signing
+//    key kept for its day, as the store keeps it), so the emulator checks the signature and
+//    answers 200 for both;
 //  - getFileStatus of a file through the meta table (the frame, the path status and one
-//    GetObjectMeta or HEAD exchange) next to the same bare HEAD;
+//    GetObjectMeta or HEAD exchange) next to the same signed HEAD;
 //  - the requests a path status sends per path form (root, file, marker, implicit
 //    directory, missing path), counted by the emulator's journal;
-//  - an 8 MiB object read by the get inner call into a caller buffer next to memcpy of
-//    8 MiB (the bandwidth floor of moving the bytes once).
+//  - an 8 MiB object read by the get inner call into a caller buffer next to libcurl
+//    reading it into a caller buffer, and next to memcpy of 8 MiB (the bandwidth floor).
+// CPU is the process's (the event-loop threads work for the caller), and every case
+// reports the context switches of the whole process per call.
 #include <curl/curl.h>
+#include <sys/resource.h>
 
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/efficient_digests.h"
 #include "testing/cpp/EmulatorProcess.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
@@ -101,9 +108,28 @@ BenchStore& benchStore() {
     return store;
 }
 
+// Voluntary and involuntary context switches of the whole process, reported per call.
+class SwitchCount {
+public:
+    SwitchCount() : start(now()) {}
+    void report(benchmark::State& state) const {
+        state.counters["switches_per_call"] =
+            benchmark::Counter(static_cast<double>(now() - start), benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    static long now() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_nvcsw + usage.ru_nivcsw;
+    }
+    long start;
+};
+
 void BM_HeadObjectThroughPerform(benchmark::State& state) {
     auto& b = benchStore();
     auto objects = b.store->getObjectOperation();
+    SwitchCount switches;
     for (auto _ : state) {
         auto ctx = b.store->createStoreHandleCtx(nullptr);
         auto options = objects->headObjectOptions(ctx);
@@ -114,19 +140,79 @@ void BM_HeadObjectThroughPerform(benchmark::State& state) {
         if (!ctx->isOk()) state.SkipWithError("head failed");
         benchmark::DoNotOptimize(call->result);
     }
+    switches.report(state);
 }
 
-void BM_ReferenceRawCurlHead(benchmark::State& state) {
+std::string hex(const unsigned char* bytes, size_t n) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out(2 * n, '0');
+    for (size_t i = 0; i < n; ++i) {
+        out[2 * i] = kDigits[bytes[i] >> 4];
+        out[2 * i + 1] = kDigits[bytes[i] & 15];
+    }
+    return out;
+}
+
+// Signs a HEAD of one object the way the store's V4 signer does: the key chain made once per
+// day, the canonical request digested and MAC'd per request.
+class ReferenceV4Signer {
+public:
+    std::string authorization(const std::string& path, const std::string& stamp, const std::string& method = "HEAD") {
+        const std::string day = stamp.substr(0, 8);
+        if (day != keyDay) {
+            std::string key = "tavlon_v4test-sk";
+            unsigned char out[EVP_MAX_MD_SIZE];
+            for (const char* part : {day.c_str(), "cn-test", "kvy", "tavlon_v4_request"}) {
+                digests.hmacSha256(key, part, out);
+                key.assign(reinterpret_cast<const char*>(out), 32);
+            }
+            signingKey = key;
+            keyDay = day;
+        }
+        const std::string canonical = method + "\n" + path + "\n\nx-kvy-date:" + stamp + "\n\n\nUNSIGNED-PAYLOAD";
+        unsigned char digest[32];
+        digests.sha256(canonical, digest);
+        const std::string scope = day + "/cn-test/kvy/tavlon_v4_request";
+        const std::string toSign = "KVY4-HMAC-SHA256\n" + stamp + "\n" + scope + "\n" + hex(digest, 32);
+        unsigned char mac[32];
+        digests.hmacSha256(signingKey, toSign, mac);
+        return "Authorization: KVY4-HMAC-SHA256 Credential=test-ak/" + scope + ",Signature=" + hex(mac, 32);
+    }
+
+private:
+    EfficientDigests digests;
+    std::string keyDay;
+    std::string signingKey;
+};
+
+void BM_ReferenceSignedCurlHead(benchmark::State& state) {
     auto& b = benchStore();
-    const std::string url = "http://" + b.emulator.endpoint() + "/test-bucket/bench/small";
+    const std::string path = "/test-bucket/bench/small";
+    const std::string url = "http://" + b.emulator.endpoint() + path;
     CURL* handle = curl_easy_init();
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_TCP_NODELAY, 1L);
+    ReferenceV4Signer signer;
+    SwitchCount switches;
     for (auto _ : state) {
-        if (curl_easy_perform(handle) != CURLE_OK) state.SkipWithError("curl failed");
+        char stamp[32];
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        std::strftime(stamp, sizeof(stamp), "%Y%m%dT%H%M%SZ", &utc);
+        curl_slist* headers = curl_slist_append(nullptr, (std::string("X-Kvy-Date: ") + stamp).c_str());
+        headers = curl_slist_append(headers, signer.authorization(path, stamp).c_str());
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+        long code = 0;
+        if (curl_easy_perform(handle) != CURLE_OK ||
+            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK || code != 200) {
+            state.SkipWithError("signed curl HEAD was not answered 200");
+        }
+        curl_slist_free_all(headers);
     }
+    switches.report(state);
     curl_easy_cleanup(handle);
 }
 
@@ -160,9 +246,9 @@ void BM_GetFileStatusRequestsPerForm(benchmark::State& state) {
     const auto form = static_cast<size_t>(state.range(0));
     size_t requests = 0;
     for (auto _ : state) {
-        if (!b.emulator.reset()) state.SkipWithError("emulator reset failed");
+        const size_t mark = b.emulator.journal().size();
         if (!fileStatus(b, kForms[form], false, form == 4)) state.SkipWithError("status failed");
-        requests += b.emulator.journal().size();
+        requests += b.emulator.journal().since(mark).size();
     }
     state.counters["requests"] = benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kAvgIterations);
     state.SetLabel(kForms[form]);
@@ -171,6 +257,7 @@ void BM_GetFileStatusRequestsPerForm(benchmark::State& state) {
 void BM_GetObject8MiBIntoBuffer(benchmark::State& state) {
     auto& b = benchStore();
     std::vector<char> memory(kBigObject);
+    SwitchCount switches;
     for (auto _ : state) {
         WdcGetObjectInnerCall call(b.options);
         call.setBucket(benchText("test-bucket"));
@@ -180,6 +267,63 @@ void BM_GetObject8MiBIntoBuffer(benchmark::State& state) {
         call.execute(ctx);
         if (!ctx->isOk()) state.SkipWithError("get failed");
     }
+    switches.report(state);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kBigObject));
+}
+
+struct CurlBuffer {
+    char* data;
+    size_t size;
+    size_t used = 0;
+};
+
+size_t curlIntoBuffer(char* data, size_t size, size_t n, void* user) {
+    auto* buffer = static_cast<CurlBuffer*>(user);
+    const size_t length = size * n;
+    if (buffer->used + length > buffer->size) return 0;
+    std::memcpy(buffer->data + buffer->used, data, length);
+    buffer->used += length;
+    return length;
+}
+
+// The network reference of the read: libcurl on a kept connection into a caller buffer,
+// V4-signed like the store's GET (the emulator checks the signature of a GET as of a HEAD,
+// so the reference signs it too, with the method in the canonical request).
+void BM_ReferenceSignedCurlGet8MiB(benchmark::State& state) {
+    auto& b = benchStore();
+    const std::string path = "/test-bucket/bench/big";
+    const std::string url = "http://" + b.emulator.endpoint() + path;
+    std::vector<char> memory(kBigObject);
+    CurlBuffer sink{memory.data(), memory.size()};
+    CURL* handle = curl_easy_init();
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, curlIntoBuffer);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
+    ReferenceV4Signer signer;
+    SwitchCount switches;
+    for (auto _ : state) {
+        char stamp[32];
+        const std::time_t now = std::time(nullptr);
+        std::tm utc{};
+        gmtime_r(&now, &utc);
+        std::strftime(stamp, sizeof(stamp), "%Y%m%dT%H%M%SZ", &utc);
+        std::string authorization = signer.authorization(path, stamp, "GET");
+        curl_slist* headers = curl_slist_append(nullptr, (std::string("X-Kvy-Date: ") + stamp).c_str());
+        headers = curl_slist_append(headers, authorization.c_str());
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+        sink.used = 0;
+        long code = 0;
+        if (curl_easy_perform(handle) != CURLE_OK ||
+            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK || code != 200 ||
+            sink.used != kBigObject) {
+            state.SkipWithError("signed curl GET failed");
+        }
+        curl_slist_free_all(headers);
+    }
+    switches.report(state);
+    curl_easy_cleanup(handle);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kBigObject));
 }
 
@@ -193,11 +337,13 @@ void BM_ReferenceMemcpy8MiB(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kBigObject));
 }
 
-BENCHMARK(BM_HeadObjectThroughPerform)->UseRealTime();
-BENCHMARK(BM_ReferenceRawCurlHead)->UseRealTime();
-BENCHMARK(BM_GetFileStatusOfAFile)->Arg(0)->Arg(1)->UseRealTime();
+// First, while the emulator's journal (kept to its last 10000 requests) still holds every one.
 BENCHMARK(BM_GetFileStatusRequestsPerForm)->DenseRange(0, 4)->Iterations(20)->UseRealTime();
-BENCHMARK(BM_GetObject8MiBIntoBuffer)->UseRealTime();
-BENCHMARK(BM_ReferenceMemcpy8MiB);
+BENCHMARK(BM_HeadObjectThroughPerform)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_ReferenceSignedCurlHead)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_GetFileStatusOfAFile)->Arg(0)->Arg(1)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_GetObject8MiBIntoBuffer)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_ReferenceSignedCurlGet8MiB)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_ReferenceMemcpy8MiB)->MeasureProcessCPUTime();
 
 }  // namespace

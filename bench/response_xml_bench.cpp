@@ -1,8 +1,10 @@
 // Reading a listing reply of 1,000 and 10,000 file statuses, and a block-locations reply of
 // 1,000 located blocks, with the namespace reply reader (parse, then every record read)
-// beside a bare rapidxml parse of the same text. Both parse a fresh copy of the body each
-// iteration, since parsing is in place (destructive: names and values are cut out of the
-// copy and entities translated in it, which the reader needs as well).
+// beside a bare rapidxml parse of the same text. Each reply comes in two shapes: fields in
+// the order the server writes them with plain values, and fields in another order (each
+// element's children reversed) with varied values and percent-encoded UTF-8 paths. Both parse a fresh copy of the body
+// each iteration, since parsing is in place (destructive: names and values are cut out of the copy and entities
+// translated in it, which the reader needs as well).
 //
 // Two bare references: rapidxml's default flags (the goal's reference), and the flag the
 // reader parses with (no separate text nodes; values read from the elements). Which of the
@@ -10,9 +12,11 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <memory>
 #include <rapidxml/rapidxml.hpp>
 #include <string>
+#include <vector>
 
 #include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
 #include "wfs-common-nextarch/ccapi/WfsLocatedBlocksInfo.h"
@@ -31,40 +35,75 @@ const bool kFixedAllocatorThresholds = [] {
     return true;
 }();
 
-std::string listingReply(int count) {
+// The elements of one parent, in the given order or reversed.
+std::string elements(std::vector<std::string> children, bool reversed) {
+    if (reversed) std::reverse(children.begin(), children.end());
+    std::string out;
+    for (const auto& child : children) out += child;
+    return out;
+}
+
+std::string field(const char* name, const std::string& value) {
+    return std::string("<") + name + ">" + value + "</" + name + ">";
+}
+
+// Shape 0: declared order, plain values; shape 1: reversed order, varied values and
+// percent-encoded UTF-8 paths.
+std::string listingReply(int count, int shape = 0) {
+    const bool varied = shape == 1;
     std::string body = "<response><fileStatuses>";
     for (int i = 0; i < count; ++i) {
-        body += "<status><fileId>" + std::to_string(16385 + i) + "</fileId><length>" + std::to_string(i * 4096) +
-                "</length><path>file-" + std::to_string(i) +
-                "</path><permission>420</permission><hasAcl>false</hasAcl><owner>hdfs</owner>"
-                "<ownerGroup>supergroup</ownerGroup><mtime>1700000000000</mtime><atime>1700000000000</atime>"
-                "<isDir>false</isDir><storagePolicy>0</storagePolicy><fsState>0</fsState>"
-                "<storageState>0</storageState><childNum>0</childNum><blockSize>134217728</blockSize>"
-                "<deltaGeneration>0</deltaGeneration><backendLocation>.tqrdata</backendLocation>"
-                "<replication>1</replication></status>";
+        const std::string path =
+            varied ? "%E6%97%A5%E5%BF%97-" + std::to_string(i) + "-donn%C3%A9es%20" + std::to_string(i * 7919 % 100003)
+                   : "file-" + std::to_string(i);
+        const std::string time = std::to_string(1700000000000LL + (varied ? int64_t{i} * 86399 : 0));
+        body += "<status>" +
+                elements(
+                    {field("fileId", std::to_string(16385 + i)), field("length", std::to_string(i * 4096)),
+                     field("path", path), field("permission", varied ? std::to_string(420 + i % 64) : "420"),
+                     field("hasAcl", varied && i % 5 == 0 ? "true" : "false"),
+                     field("owner", varied ? "user" + std::to_string(i % 13) : "hdfs"),
+                     field("ownerGroup", varied ? "group" + std::to_string(i % 7) : "supergroup"), field("mtime", time),
+                     field("atime", time), field("isDir", i % 9 == 0 && varied ? "true" : "false"),
+                     field("storagePolicy", "0"), field("fsState", "0"), field("storageState", "0"),
+                     field("childNum", varied ? std::to_string(i % 17) : "0"), field("blockSize", "134217728"),
+                     field("deltaGeneration", "0"), field("backendLocation", ".tqrdata"),
+                     field("replication", varied ? std::to_string(1 + i % 3) : "1")},
+                    varied) +
+                "</status>";
     }
     return body + "</fileStatuses></response>";
 }
 
-std::string blockLocationsReply(int count) {
+std::string blockLocationsReply(int count, int shape = 0) {
+    const bool reversed = shape == 1;
     std::string body =
         "<response><fileLength>" + std::to_string(int64_t{count} * 134217728) +
         "</fileLength><underConstruction>false</underConstruction><isLastBlockComplete>true</isLastBlockComplete>"
         "<fileId>16385</fileId><blocks>";
     for (int i = 0; i < count; ++i) {
-        body += "<block><extendedBlock><poolId>BP-1-127.0.0.1-1700000000000</poolId><blockId>" +
-                std::to_string(1073741825 + i) +
-                "</blockId><generationStamp>1001</generationStamp><numBytes>134217728</numBytes>"
-                "<backendType>1</backendType><backendLocation>.tqrdata</backendLocation></extendedBlock>"
-                "<blockToken><identifier>aWRlbnRpZmllcg==</identifier><password>cGFzc3dvcmQ=</password>"
-                "<kind>HDFS_BLOCK_TOKEN</kind><service></service></blockToken><offset>" +
-                std::to_string(int64_t{i} * 134217728) + "</offset><corrupt>false</corrupt></block>";
+        const std::string extended =
+            elements({field("poolId", "BP-1-127.0.0.1-1700000000000"), field("blockId", std::to_string(1073741825 + i)),
+                      field("generationStamp", std::to_string(1001 + (reversed ? i : 0))),
+                      field("numBytes", "134217728"), field("backendType", "1"), field("backendLocation", ".tqrdata")},
+                     reversed);
+        const std::string token =
+            elements({field("identifier", reversed ? "aWRlbnRpZmllci" + std::to_string(i) + "==" : "aWRlbnRpZmllcg=="),
+                      field("password", "cGFzc3dvcmQ="), field("kind", "HDFS_BLOCK_TOKEN"), "<service></service>"},
+                     reversed);
+        body += "<block>" +
+                elements({field("extendedBlock", extended), field("blockToken", token),
+                          field("offset", std::to_string(int64_t{i} * 134217728)), field("corrupt", "false")},
+                         reversed) +
+                "</block>";
     }
     return body + "</blocks></response>";
 }
 
+const char* kShapeNames[2] = {"declared_order", "other_order_utf8"};
+
 void BM_ReaderBlockLocations(benchmark::State& state) {
-    const std::string text = blockLocationsReply(static_cast<int>(state.range(0)));
+    const std::string text = blockLocationsReply(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     auto reader = std::make_unique<WfsResponseXml>();
     for (auto _ : state) {
         auto body = std::make_shared<std::string>(text);
@@ -76,10 +115,11 @@ void BM_ReaderBlockLocations(benchmark::State& state) {
         benchmark::DoNotOptimize(info.get());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    state.SetLabel(kShapeNames[state.range(1)]);
 }
 
 void BM_ReaderListing(benchmark::State& state) {
-    const std::string text = listingReply(static_cast<int>(state.range(0)));
+    const std::string text = listingReply(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     auto reader = std::make_unique<WfsResponseXml>();
     for (auto _ : state) {
         auto body = std::make_shared<std::string>(text);
@@ -91,11 +131,12 @@ void BM_ReaderListing(benchmark::State& state) {
         benchmark::DoNotOptimize(list->size());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    state.SetLabel(kShapeNames[state.range(1)]);
 }
 
 // The reader's parse alone, to tell its share from the reading of the records.
 void BM_ReaderParseOnly(benchmark::State& state) {
-    const std::string text = listingReply(static_cast<int>(state.range(0)));
+    const std::string text = listingReply(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     auto reader = std::make_unique<WfsResponseXml>();
     for (auto _ : state) {
         auto body = std::make_shared<std::string>(text);
@@ -105,6 +146,7 @@ void BM_ReaderParseOnly(benchmark::State& state) {
         }
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    state.SetLabel(kShapeNames[state.range(1)]);
 }
 // The floor: rapidxml's own parse of the same bytes, nothing read.
 template <int Flags>
@@ -117,30 +159,33 @@ void bareParse(benchmark::State& state, const std::string& text) {
         benchmark::DoNotOptimize(document->first_node());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+    state.SetLabel(kShapeNames[state.range(1)]);
 }
 
 void BM_BareRapidxmlParse(benchmark::State& state) {
-    bareParse<0>(state, listingReply(static_cast<int>(state.range(0))));
+    bareParse<0>(state, listingReply(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
 }
 
 void BM_BareRapidxmlParseNoDataNodes(benchmark::State& state) {
-    bareParse<rapidxml::parse_no_data_nodes>(state, listingReply(static_cast<int>(state.range(0))));
+    bareParse<rapidxml::parse_no_data_nodes>(
+        state, listingReply(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
 }
 
 void BM_BareRapidxmlParseBlockLocations(benchmark::State& state) {
-    bareParse<0>(state, blockLocationsReply(static_cast<int>(state.range(0))));
+    bareParse<0>(state, blockLocationsReply(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
 }
 
 void BM_BareRapidxmlParseNoDataNodesBlockLocations(benchmark::State& state) {
-    bareParse<rapidxml::parse_no_data_nodes>(state, blockLocationsReply(static_cast<int>(state.range(0))));
+    bareParse<rapidxml::parse_no_data_nodes>(
+        state, blockLocationsReply(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
 }
 
 }  // namespace
 
-BENCHMARK(BM_ReaderListing)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_ReaderParseOnly)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_BareRapidxmlParse)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_ReaderBlockLocations)->Arg(1000);
-BENCHMARK(BM_BareRapidxmlParseBlockLocations)->Arg(1000);
-BENCHMARK(BM_BareRapidxmlParseNoDataNodes)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_BareRapidxmlParseNoDataNodesBlockLocations)->Arg(1000);
+BENCHMARK(BM_ReaderListing)->ArgsProduct({{1000, 10000}, {0, 1}});
+BENCHMARK(BM_ReaderParseOnly)->ArgsProduct({{1000, 10000}, {0, 1}});
+BENCHMARK(BM_BareRapidxmlParse)->ArgsProduct({{1000, 10000}, {0, 1}});
+BENCHMARK(BM_ReaderBlockLocations)->ArgsProduct({{1000}, {0, 1}});
+BENCHMARK(BM_BareRapidxmlParseBlockLocations)->ArgsProduct({{1000}, {0, 1}});
+BENCHMARK(BM_BareRapidxmlParseNoDataNodes)->ArgsProduct({{1000, 10000}, {0, 1}});
+BENCHMARK(BM_BareRapidxmlParseNoDataNodesBlockLocations)->ArgsProduct({{1000}, {0, 1}});

@@ -1,6 +1,7 @@
 // "-restoreBlocks" over a task queue whose error manifest names 10,000 archived blocks, on
-// the loopback emulators, next to the bare rate of restore requests the same object-store
-// emulator takes from libcurl on one kept connection (each request signed, one block each).
+// the loopback emulators, next to the bare rate the same object-store emulator gives libcurl
+// on one kept connection, one request at a time, each request signed: the same work per
+// block as the tool (a HEAD, then the restore POST), and the restore POSTs alone.
 // The program run reports its CPU time (user + system, from wait4) against its wall time.
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -139,43 +140,87 @@ std::string kvyV1Signature(const std::string& toSign) {
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-void BM_CurlRestoreLoop(benchmark::State& state) {
+std::string httpDate() {
+    char date[64];
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(date, sizeof(date), "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    return date;
+}
+
+// One signed request on the kept connection; its HTTP status, or 0 when it failed.
+long curlSigned(CURL* curl, const std::string& endpoint, bool head, const std::string& resource,
+                const std::string& body) {
+    const std::string date = httpDate();
+    const std::string contentType = head ? "" : "application/xml";
+    const std::string query = head ? "" : "?restore";
+    const std::string toSign =
+        std::string(head ? "HEAD" : "POST") + "\n\n" + contentType + "\n" + date + "\n" + resource + query;
+    curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, ("Date: " + date).c_str());
+    if (!head) headers = curl_slist_append(headers, "Content-Type: application/xml");
+    headers = curl_slist_append(headers, ("Authorization: KVY test-ak:" + kvyV1Signature(toSign)).c_str());
+    const std::string url = "http://" + endpoint + resource + query;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    if (head) {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
+    long code = 0;
+    if (curl_easy_perform(curl) != CURLE_OK)
+        code = 0;
+    else
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    curl_slist_free_all(headers);
+    return code;
+}
+
+// withHead: every block is first looked at with a HEAD, as the tool does, then restored.
+void curlRestoreLoop(benchmark::State& state, bool withHead) {
     auto& s = services();
     CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
     const std::string body = "<RestoreRequest><Days>7</Days></RestoreRequest>";
     long refused = 0;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    double wallSeconds = 0;
     for (auto _ : state) {
         s.seed("ref/", false);
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kBlocks; ++i) {
             const std::string resource = std::string("/") + kBucket + "/data/ref/" + std::to_string(i);
-            char date[64];
-            const std::time_t now = std::time(nullptr);
-            std::strftime(date, sizeof(date), "%a, %d %b %Y %H:%M:%S GMT", std::gmtime(&now));
-            const std::string toSign = std::string("POST\n\napplication/xml\n") + date + "\n" + resource + "?restore";
-            curl_slist* headers = nullptr;
-            headers = curl_slist_append(headers, ("Date: " + std::string(date)).c_str());
-            headers = curl_slist_append(headers, "Content-Type: application/xml");
-            headers = curl_slist_append(headers, ("Authorization: KVY test-ak:" + kvyV1Signature(toSign)).c_str());
-            const std::string url = "http://" + s.objects.endpoint() + resource + "?restore";
-            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
-            curl_easy_perform(curl);
-            long code = 0;
-            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-            if (code != 202) ++refused;
-            curl_slist_free_all(headers);
+            if (withHead && curlSigned(curl, s.objects.endpoint(), true, resource, body) != 200) ++refused;
+            if (curlSigned(curl, s.objects.endpoint(), false, resource, body) != 202) ++refused;
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        wallSeconds += wall;
+        state.SetIterationTime(wall);
         state.SetLabel(s.restoreCount() + " restores held");
     }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
     curl_easy_cleanup(curl);
-    if (refused) state.SkipWithError("the emulator refused reference restores");
+    if (refused) state.SkipWithError("the emulator refused reference requests");
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    // Includes the seeding requests, which are few next to the blocks' requests.
+    const double cpu =
+        seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
+    state.counters["cpu_percent_of_wall"] = 100 * cpu / wallSeconds;
     state.counters["restores_per_s"] =
         benchmark::Counter(static_cast<double>(kBlocks) * state.iterations(), benchmark::Counter::kIsRate);
 }
+
+void BM_CurlRestoreLoop(benchmark::State& state) { curlRestoreLoop(state, false); }
 BENCHMARK(BM_CurlRestoreLoop)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_CurlHeadAndRestoreLoop(benchmark::State& state) { curlRestoreLoop(state, true); }
+BENCHMARK(BM_CurlHeadAndRestoreLoop)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -31,8 +31,12 @@ public:
         if (delta < 0) {
             return;
         }
-        mark_changed();
-        cells_.inc(delta);
+        // A thread's first inc of this counter always takes the slow path, so marking
+        // there is enough and keeps the shared flag off the fast path.
+        if (!cells_.try_inc(delta)) {
+            mark_changed();
+            cells_.inc_slow(delta);
+        }
     }
 
     // Sets the value (an inc on another thread at the same time may be lost).

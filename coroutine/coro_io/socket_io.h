@@ -160,11 +160,68 @@ fluxcoro::coro::Lazy<io_result> async_read_until(Stream& stream, asio::streambuf
         stream);
 }
 
-// Writes every byte of the buffers (one region or a gather list).
+namespace detail {
+
+// Writes what the socket takes at once, without waiting; would_block when it takes no more.
+template <typename Buffers>
+std::error_code write_now(tcp_socket& socket, const Buffers& buffers, std::size_t& written) {
+    std::error_code ec;
+    const bool userNonBlocking = socket.non_blocking();
+    if (!userNonBlocking && socket.non_blocking(true, ec)) {
+        return ec;
+    }
+    written = asio::write(socket, buffers, asio::transfer_all(), ec);
+    if (!userNonBlocking) {
+        std::error_code ignored;
+        socket.non_blocking(false, ignored);
+    }
+    return ec;
+}
+
+// The bytes of the buffers after the first `skip`.
+template <typename Buffers>
+std::vector<asio::const_buffer> buffers_after(const Buffers& buffers, std::size_t skip) {
+    std::vector<asio::const_buffer> rest;
+    for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers); ++it) {
+        asio::const_buffer piece(*it);
+        if (skip >= piece.size()) {
+            skip -= piece.size();
+            continue;
+        }
+        rest.push_back(piece + skip);
+        skip = 0;
+    }
+    return rest;
+}
+
+}  // namespace detail
+
+// Writes every byte of the buffers (one region or a gather list). On a plain TCP socket,
+// what the socket takes at once is written on the calling thread, and the task goes on
+// there: a request written by a thread that waits for it is not handed to the event loop
+// only to learn that the write is done. Only what the socket does not take at once waits on
+// the event loop. A write that can be cancelled always goes through the event loop.
 template <coro_stream Stream, typename Buffers>
 requires std::is_same_v<Buffers, asio::const_buffers_1> || std::is_same_v<Buffers, asio::mutable_buffers_1> ||
     std::is_same_v<Buffers, std::vector<asio::const_buffer>>
         fluxcoro::coro::Lazy<io_result> async_write(Stream& stream, Buffers buffers) {
+    if constexpr (std::is_same_v<Stream, tcp_socket>) {
+        fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
+        if (slot == nullptr && stream.is_open()) {
+            detail::refuseBlockedLoop(detail::loop_of(stream.get_executor()));
+            std::size_t written = 0;
+            const std::error_code ec = detail::write_now(stream, buffers, written);
+            if (ec != asio::error::would_block && ec != asio::error::try_again) {
+                co_return io_result(ec, written);
+            }
+            auto rest = detail::buffers_after(buffers, written);
+            auto result = co_await async_io<io_result>(
+                [&](auto&& handler) { asio::async_write(stream, rest, std::forward<decltype(handler)>(handler)); },
+                stream);
+            result.second += written;
+            co_return result;
+        }
+    }
     co_return co_await async_io<io_result>(
         [&](auto&& handler) { asio::async_write(stream, buffers, std::forward<decltype(handler)>(handler)); }, stream);
 }

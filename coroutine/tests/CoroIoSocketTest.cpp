@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <asio/ssl.hpp>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "coroutine/coro_io/coro_file.h"
 #include "coroutine/coro_io/sendfile.h"
@@ -172,6 +174,62 @@ TEST_F(CoroIoSocket, WritesAllBytesAndReportsResetPeers) {
         last = syncAwait(coro_io::async_write(socket, asio::buffer(big))).first;
     }
     EXPECT_TRUE(last == asio::error::connection_reset || last == asio::error::broken_pipe) << last.message();
+}
+
+// A thread that waits for its own exchange writes the request itself and goes on to the
+// read on its own thread: the event loop's thread wakes once per exchange (for the answer),
+// not also to learn that the write is done. A large write that the socket cannot take at
+// once still completes through the event loop, whole.
+TEST_F(CoroIoSocket, WritesTheSocketTakesAtOnceStayOnTheWaitingThread) {
+    constexpr int kRounds = 200;
+    const std::string big = patternBytes(8 << 20);
+    LoopbackPeer peer;
+    std::promise<std::string> bigReceived;
+    peer.serve([&](tcp::socket& s) {
+        char ping[4];
+        for (int i = 0; i < kRounds; ++i) {
+            asio::read(s, asio::buffer(ping));
+            asio::write(s, asio::buffer(ping));
+        }
+        std::string all(big.size(), '\0');
+        asio::read(s, asio::buffer(all));
+        bigReceived.set_value(std::move(all));
+    });
+    auto socket = connectTo(peer);
+    const auto loopThreadSwitches = [&] {
+        auto measured = syncAwait(coro_io::post(
+            [] {
+                rusage usage{};
+                getrusage(RUSAGE_THREAD, &usage);
+                return usage.ru_nvcsw;
+            },
+            loop(0)->context().get_executor()));
+        return measured.value();
+    };
+    const auto writeThenGoOn = [&](asio::const_buffers_1 data) -> Lazy<std::pair<coro_io::io_result, std::thread::id>> {
+        auto result = co_await coro_io::async_write(socket, data);
+        co_return std::make_pair(result, std::this_thread::get_id());
+    };
+    const long before = loopThreadSwitches();
+    int handedOff = 0;
+    char pong[4];
+    for (int i = 0; i < kRounds; ++i) {
+        const auto [written, where] = syncAwait(writeThenGoOn(asio::buffer("ping", 4)));
+        ASSERT_EQ(coro_io::io_result(std::error_code(), 4), written);
+        handedOff += where == std::this_thread::get_id() ? 0 : 1;
+        asio::mutable_buffers_1 region(pong, sizeof pong);
+        auto [ec, n] = syncAwait(coro_io::async_read(socket, region, 4));
+        ASSERT_FALSE(ec);
+        ASSERT_EQ("ping", std::string(pong, 4));
+    }
+    const long switches = loopThreadSwitches() - before;
+    EXPECT_EQ(handedOff, 0);
+    EXPECT_LT(switches, kRounds * 2) << switches << " sleeps of the event loop's thread in " << kRounds << " exchanges";
+
+    const auto [written, where] = syncAwait(writeThenGoOn(asio::buffer(big)));
+    EXPECT_EQ(coro_io::io_result(std::error_code(), big.size()), written);
+    EXPECT_TRUE(bigReceived.get_future().get() == big);
+    peer.join();
 }
 
 TEST_F(CoroIoSocket, CancellationOfReadsAndWrites) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +81,38 @@ TEST(StaticCounter, IncrementsFromManyThreadsSumExactly) {
     });
     EXPECT_EQ(counter.value(), int64_t{kThreads} * kPerThread);
     EXPECT_EQ(gauge.value(), int64_t{kPerThread} * (0 + 1 + 2 + 3 + 4 + 5 + 6 + 7));
+}
+
+// Threads that end give their cells to the threads that come after them, with the counts
+// kept; more threads than cells share one word. No increment may be lost either way.
+TEST(StaticCounter, CellsPassFromEndedThreadsToNewOnesWithoutLosingCounts) {
+    counter_t few("few", "h", 2);
+    counter_d real("real", "h", 3);
+    // Many values touched by one thread push each other out of its cache of cells.
+    std::vector<std::unique_ptr<counter_t>> crowd;
+    for (int i = 0; i < 600; ++i) {
+        crowd.push_back(std::make_unique<counter_t>("crowd", "h", 2));
+    }
+    constexpr int kRounds = 4;
+    constexpr int kThreads = 12;
+    constexpr int kPerThread = 20000;
+    for (int round = 0; round < kRounds; ++round) {
+        onThreads(kThreads, [&](int t) {
+            for (int i = 0; i < kPerThread; ++i) {
+                few.inc();
+                real.inc(0.5);
+                crowd[(t * 131 + i) % crowd.size()]->inc();
+            }
+        });
+        few.inc(1);  // the main thread keeps a cell across the rounds
+    }
+    EXPECT_EQ(few.value(), int64_t{kRounds} * (kThreads * kPerThread + 1));
+    EXPECT_DOUBLE_EQ(real.value(), 0.5 * kRounds * kThreads * kPerThread);
+    int64_t crowdSum = 0;
+    for (const auto& c : crowd) {
+        crowdSum += c->value();
+    }
+    EXPECT_EQ(crowdSum, int64_t{kRounds} * kThreads * kPerThread);
 }
 
 TEST(StaticCounter, UpdateAfterThreadedIncrementsSetsTheExactValue) {

@@ -7,7 +7,7 @@
 #include "metric/counter.h"
 #include "metric/dynamic_counter.h"
 #include "metric/metric_manager.h"
-#include "metric/tests/MetricParsers.h"
+#include "testing/cpp/MetricParsers.h"
 
 namespace zdq::metric {
 namespace {

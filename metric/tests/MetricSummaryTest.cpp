@@ -11,7 +11,7 @@
 
 #include "metric/metric_manager.h"
 #include "metric/summary.h"
-#include "metric/tests/MetricParsers.h"
+#include "testing/cpp/MetricParsers.h"
 
 namespace zdq::metric {
 namespace {

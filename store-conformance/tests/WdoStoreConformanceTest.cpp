@@ -147,6 +147,8 @@ struct KindDefaults {
     static constexpr size_t kMarkerStatusRequests = 2;
     // Whether an object "<key>_$folder$" makes <key> a directory (the S3 dialect's form).
     static constexpr bool kFolderObjectIsDirectory = false;
+    // Whether an object put under a key holding "//" is found again under that key.
+    static constexpr bool kKeepsDoubleSlashKeys = true;
     static std::shared_ptr<WdcObjectHttpOptions> writer() { return nullptr; }
     static EmulatorProcess* control() { return nullptr; }
 };
@@ -257,6 +259,8 @@ struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
     static constexpr bool kKeyCountHasPrefixes = false;
     static constexpr size_t kMarkerStatusRequests = 3;
     static constexpr bool kFolderObjectIsDirectory = true;
+    // s3rver does not store an object under a key holding "//" (the put fails).
+    static constexpr bool kKeepsDoubleSlashKeys = false;
     using ObjectStoreOn::writer;
 
     static void startServer() {
@@ -1484,6 +1488,40 @@ STORE_CASE(MultiDeleteSendsOneRequestOrBatchesOfAtMost1000Keys, kObjectCalls | k
     EXPECT_EQ(this->journalCount("\"POST\""), before) << "nothing sent";
 }
 
+// On the batch route a key the store keeps is tried once more on its own, and only that key;
+// when that try fails too the call fails naming the key, quiet or not.
+STORE_CASE(BatchDeleteRetriesOnlyTheKeysTheStoreKept, kObjectCalls | kServerControl) {
+    for (const bool retryFails : {false, true}) {
+        for (const bool quiet : {false, true}) {
+            SCOPED_TRACE(std::string(retryFails ? "retry refused" : "retry served") + (quiet ? ", quiet" : ""));
+            this->put("mb/free", "x");
+            this->put("mb/other", "x");
+            this->put("mb/locked", "x", "", {{"locked", "true"}});
+            if (retryFails) {
+                ASSERT_EQ(this->server()
+                              .request("POST", "/__control/fault",
+                                       R"({"method": "DELETE", "path_regex": "locked", "status": 403})")
+                              .status,
+                          200);
+            }
+            const size_t deletes = this->journalCount("\"DELETE\"");
+            auto call = this->multiDelete({"mb/free", "mb/locked", "mb/other"}, quiet, "true");
+            auto done = this->perform(call);
+            EXPECT_EQ(this->journalCount("\"DELETE\"") - deletes, 1u) << "the kept key alone";
+            EXPECT_FALSE(this->holds("mb/free"));
+            EXPECT_FALSE(this->holds("mb/other"));
+            EXPECT_EQ(this->holds("mb/locked"), retryFails);
+            if (retryFails) {
+                ASSERT_FALSE(done->isOk());
+                EXPECT_NE(done->getErrMsg()->find("mb/locked"), std::string::npos) << *done->getErrMsg();
+                EXPECT_FALSE(call->result);
+            } else {
+                EXPECT_TRUE(done->isOk()) << done->getStatus()->toString();
+            }
+        }
+    }
+}
+
 // The S3 dialect refuses the calls only the Kvy dialect has (4001, naming the call) before
 // anything is sent, and leaves no result.
 STORE_CASE(KvyOnlyCallsAreRefusedWithoutARequest, kKvyOnlyRefusal | kServerControl) {
@@ -1720,7 +1758,7 @@ STORE_CASE(PathStatusListsOnPastEmptyTruncatedPages, kObjectCalls | kServerContr
 // knows it; keys with "//" are paths of their own.
 STORE_CASE(PathStatusOfFolderObjectsAndDoubleSlashKeys, kImpliedDirectories) {
     this->put("fo/dir_$folder$", "");
-    this->put("fo//x", "y");
+    if (TypeParam::kKeepsDoubleSlashKeys) this->put("fo//x", "y");
     struct Case {
         const char* path;
         int code;
@@ -1732,6 +1770,8 @@ STORE_CASE(PathStatusOfFolderObjectsAndDoubleSlashKeys, kImpliedDirectories) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
+        if (!TypeParam::kKeepsDoubleSlashKeys && std::string_view(c.path).find("//") != std::string_view::npos)
+            continue;
         auto call = this->pathStatus(c.path);
         auto done = this->perform(call);
         ASSERT_EQ(done->getStatus()->code, c.code) << done->getStatus()->toString();

@@ -28,6 +28,13 @@ class InstanceMetadata(emulator_base.Emulator):
         self.omit = []
         self.mint = CredentialMint("imds")
 
+    def reset_state(self):
+        # A test's configuration never reaches the next test.
+        self.role = "test-role"
+        self.role_suffix = ""
+        self.omit = []
+        self.mint.fixed = None
+
     def configure(self, settings):
         if "role" in settings:
             self.role = settings["role"]

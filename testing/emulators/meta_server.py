@@ -21,13 +21,21 @@ class MetaServer(emulator_base.Emulator):
 
     def __init__(self):
         super().__init__()
-        self.values = {
+        self.values = self.default_values()
+
+    @staticmethod
+    def default_values():
+        return {
             "/role-access-key-id": "meta-id-1",
             "/role-access-key-secret": "meta-secret-1",
             "/role-security-token": "meta-token-1",
             "/cluster-region": "CN-TEST-1",
             "/cluster-network-type": "vpc",
         }
+
+    def reset_state(self):
+        # A test's configuration never reaches the next test.
+        self.values = self.default_values()
 
     def configure(self, settings):
         for path, value in (settings.get("values") or {}).items():

@@ -22,6 +22,12 @@ class UrlCredentials(emulator_base.Emulator):
         self.raw = None
         self.mint = CredentialMint("url")
 
+    def reset_state(self):
+        # A test's configuration never reaches the next test.
+        self.omit = []
+        self.raw = None
+        self.mint.fixed = None
+
     def configure(self, settings):
         if "omit" in settings:
             self.omit = list(settings["omit"])

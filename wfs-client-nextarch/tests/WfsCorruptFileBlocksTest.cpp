@@ -142,8 +142,8 @@ TEST_F(WfsCorruptFileBlocksTest, FailedRequestsLeaveEntriesUncheckedNotCorrupt) 
     auto s = store();
     ASSERT_TRUE(s);
     // Every request for flaky's object fails on the store's side, retries included.
-    ASSERT_TRUE(
-        objects().addFault(R"({"path_regex": "tqrdata(/|%2F)2$", "count": -1, "status": 503, "body": "busy"})"));
+    ASSERT_TRUE(objects().addFault(
+        R"j({"path_regex": "tqrdata(/|%2F)2($|\\?)", "count": -1, "status": 503, "body": "busy"})j"));
     std::shared_ptr<WdoStatus> status;
     auto result = page(s, "/d", status);
     ASSERT_TRUE(status->isOk());

@@ -95,6 +95,19 @@ TEST(WfsSignerV1, StringToSignParts) {
     EXPECT_EQ(request->getHeader(rqStr("Authorization"))->size(), 7u + 28u);
 }
 
+// Values are trimmed, empty ones left out of a name's list, the rest sorted; a name whose
+// only value is empty keeps its line.
+TEST(WfsSignerV4, CanonicalHeaderLeavesEmptyValuesOut) {
+    auto request = signedRequest(true);
+    request->setHeader(rqStr("x-kvy-e"), rqStr(""));
+    request->setHeader(rqStr("X-Kvy-E"), rqStr("v"));
+    request->setHeader(rqStr("X-KVY-E"), rqStr("  "));
+    request->setHeader(rqStr("x-kvy-z"), rqStr(""));
+    request->setHeader(rqStr("x-kvy-a"), rqStr("2"));
+    request->setHeader(rqStr("X-Kvy-A"), rqStr("1"));
+    EXPECT_EQ(*WfsTavlonSignerV4::getCanonicalHeader(request), "x-kvy-a:1,2\nx-kvy-e:v\nx-kvy-z:");
+}
+
 TEST(WfsSignerV4, CanonicalHeadersAndScope) {
     auto request = signedRequest(true);
     request->setHeader(rqStr("Content-Type"), rqStr("  text/plain "));

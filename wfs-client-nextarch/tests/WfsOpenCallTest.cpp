@@ -267,8 +267,8 @@ TEST_F(WfsOpenCallTest, OpenCountersMoveOnlyWithMetricsOn) {
         store_->perform(newCtx(), openCall("/f", 0x10000));
         store_->perform(newCtx(), openCall("/f", 1));
         store_->perform(newCtx(), openCall("/f", 2));
-        EXPECT_EQ(metrics->counter(WfsOpenCall::kReadOpenCounter), level);
-        EXPECT_EQ(metrics->counter(WfsOpenCall::kWriteOpenCounter), 2 * level);
+        EXPECT_EQ(metrics->counter(wdoMetricName(WfsOpenCall::kReadOpenCounter)), level);
+        EXPECT_EQ(metrics->counter(wdoMetricName(WfsOpenCall::kWriteOpenCounter)), 2 * level);
     }
 }
 

@@ -553,8 +553,8 @@ TEST(WfsStreamCallsTest, CloseCountersAndTheStreamsSeries) {
         writeClose->execute(writing.ctx());
         EXPECT_TRUE(writeClose->result);
         std::lock_guard<std::mutex> guard(metrics->mutex);
-        EXPECT_EQ(metrics->counters[WfsCloseCall::kReadCloseCounter], level);
-        EXPECT_EQ(metrics->counters[WfsCloseCall::kWriteCloseCounter], level);
+        EXPECT_EQ(metrics->counters[wdoMetricName(WfsCloseCall::kReadCloseCounter)], level);
+        EXPECT_EQ(metrics->counters[wdoMetricName(WfsCloseCall::kWriteCloseCounter)], level);
         EXPECT_EQ(metrics->removed, (std::vector<std::string>{"uuid=u-read", "uuid=u-write"}));
     }
     // A failed close still counts and still drops the series; the result is false and the
@@ -578,8 +578,8 @@ TEST(WfsStreamCallsTest, CloseCountersAndTheStreamsSeries) {
     readClose->execute(readCtx);
     EXPECT_FALSE(readClose->result);
     std::lock_guard<std::mutex> guard(metrics->mutex);
-    EXPECT_EQ(metrics->counters[WfsCloseCall::kWriteCloseCounter], 1);
-    EXPECT_EQ(metrics->counters[WfsCloseCall::kReadCloseCounter], 1);
+    EXPECT_EQ(metrics->counters[wdoMetricName(WfsCloseCall::kWriteCloseCounter)], 1);
+    EXPECT_EQ(metrics->counters[wdoMetricName(WfsCloseCall::kReadCloseCounter)], 1);
     EXPECT_EQ(metrics->removed, (std::vector<std::string>{"uuid=u-read", "uuid=u-read"}));
 }
 

@@ -237,11 +237,11 @@ TEST_P(WfsKvyBackendRemoveTest, RemoveObjectDeletesOnlyAnObjectThatExists) {
         std::map<std::string, int> sent;
     };
     const std::vector<Case> cases{
-        {"data/loc/1001", 0, {"data/loc/1001"}, {{"HEAD", 1}, {"DELETE", 1}}},
+        {"data/loc/1001", 0, {"data/loc/1001"}, {{"DELETE", 1}}},
         // A directory's marker is one object; what lies under it stays.
-        {"data/dir/", 0, {"data/dir/"}, {{"HEAD", 1}, {"DELETE", 1}}},
-        {"data/dir", 30005, {}, {{"HEAD", 1}}},
-        {"data/loc/9999", 30005, {}, {{"HEAD", 1}}},
+        {"data/dir/", 0, {"data/dir/"}, {{"DELETE", 1}}},
+        {"data/dir", 30005, {}, {{"DELETE", 0}}},
+        {"data/loc/9999", 30005, {}, {{"DELETE", 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -257,11 +257,13 @@ TEST_P(WfsKvyBackendRemoveTest, RemoveObjectDeletesOnlyAnObjectThatExists) {
         EXPECT_EQ(keys(), want);
         // How many requests the status step takes is the meta table's business; a refused
         // path never gets a delete.
+        // The adapter's own part: exactly one delete for an object found, none otherwise,
+        // and nothing but reads besides (the conformance suite counts the status probes).
         auto sent = requests();
-        if (c.code == 0)
-            EXPECT_EQ(sent, c.sent);
-        else
-            EXPECT_EQ(sent.count("DELETE"), 0u);
+        EXPECT_EQ(sent["DELETE"], c.sent.at("DELETE")) << c.key;
+        for (const auto& [method, count] : sent) {
+            EXPECT_TRUE(method == "DELETE" || method == "HEAD" || method == "GET") << method;
+        }
     }
     auto bad = std::make_shared<WfsBeRemoveRequest>();
     bad->path = text(GetParam() + "://id-only@test-bucket/data/loc/1001");

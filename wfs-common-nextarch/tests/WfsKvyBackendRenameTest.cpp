@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "wfs-common-nextarch/core/cloudbackend/AtomicRenameGuardLock.h"
-#include "wfs-common-nextarch/core/cloudbackend/AtomicRenameGuardLockImpl.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wfs-common-nextarch/tests/WfsKvyBackendFixture.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/ccapi/common/WdcStoreSystem.h"
 #include "wirax-cloud/ccapi/meta/WdcMetaOperation.h"
+#include "wirax-cloud/core/meta/AtomicRenameGuardLockImpl.h"
 #include "wirax-store/core/WdoBuiltinKinds.h"
 #include "wirax-store/core/WdoCopyObjectCall.h"
 #include "wirax-store/core/WdoDeleteObjectCall.h"

@@ -1,3 +1,4 @@
+#include <cctz/time_zone.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -138,6 +139,50 @@ TEST(WfsObjUtilsTime, Formats) {
     EXPECT_EQ(WfsObjUtils::convertGMTtoTimeStamp("02 Jan 1970 00:00:00 GMT", head), 86400);
     EXPECT_EQ(WfsObjUtils::convertGMTtoTimeStamp("not a date", head), 0);
     EXPECT_EQ(WfsObjUtils::convertGMTtoTimeStamp("2026-12-16T10:00:00Z", "%Y-%m-%dT%H:%M:%SZ"), 1797415200);
+}
+
+// HTTP dates of answers are read by a hand-written reader with the general time parser
+// behind it: both must give the same instant for every text, and a date written by the
+// formatter must read back as the instant it was written from.
+TEST(WfsObjUtilsTime, HttpDatesReadLikeTheGeneralParser) {
+    const std::string& head = *WfsObjUtils::S3_HEAD_MTIME_FORMAT;
+    for (long t = -2208988800L; t < 4102444800L; t += 86400L * 13 + 3607) {
+        ASSERT_EQ(WfsObjUtils::convertGMTtoTimeStamp(*WfsObjUtils::getGmtStrTime(t), head), t)
+            << *WfsObjUtils::getGmtStrTime(t);
+    }
+    for (long t : {951782400L, 951868799L, 1709164800L, 1709251199L, 4107542399L}) {  // around leap days
+        EXPECT_EQ(WfsObjUtils::convertGMTtoTimeStamp(*WfsObjUtils::getGmtStrTime(t), head), t);
+    }
+    const auto general = [](const std::string& text) -> long {
+        cctz::time_point<cctz::seconds> point;
+        if (!cctz::parse(*WfsObjUtils::S3_CCTZ_HEAD_MTIME_FORMAT, text, cctz::utc_time_zone(), &point)) return 0;
+        return static_cast<long>(point.time_since_epoch().count());
+    };
+    const char* odd[] = {
+        "29 Feb 2024 12:00:00 GMT",
+        "29 Feb 2023 12:00:00 GMT",
+        "31 Apr 2024 00:00:00 GMT",
+        "00 Jan 2024 00:00:00 GMT",
+        "01 jan 2024 00:00:00 GMT",
+        "01 JAN 2024 00:00:00 GMT",
+        "1 Jan 2024 00:00:00 GMT",
+        "01  Jan 2024 00:00:00 GMT",
+        "01 Jan 2024 24:00:00 GMT",
+        "01 Jan 2024 23:60:00 GMT",
+        "01 Jan 2024 23:59:60 GMT",
+        "01 Jan 0999 00:00:00 GMT",
+        "01 Jan 2024 00:00:00 UTC",
+        "01 Jan 2024 00:00:00 GMT ",
+        "01 Jan 2024 00:00:00GMT",
+        "01 Jab 2024 00:00:00 GMT",
+        "01 Jan 2024 0a:00:00 GMT",
+        "   01 Jan 2024 00:00:00 GMT",
+        "",
+        "01 Jan 20240 00:00:00 GMT",
+    };
+    for (const char* text : odd) {
+        EXPECT_EQ(WfsObjUtils::convertGMTtoTimeStamp(std::string("Mon,") + text, head), general(text)) << text;
+    }
 }
 
 TEST(WfsObjUtilsHeaders, Readers) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "wfs-common-nextarch/ccapi/WfsDeltaBlockInfo.h"
@@ -750,6 +751,42 @@ TEST(WfsResponseXmlBlocks, BlocksReadWhileParsingMatchTheTree) {
         EXPECT_EQ(describe(*early->get(6)), "<null>|0|0|0|0|.tqrdata|60|0|0|0|id6|pw6|K|t");
         EXPECT_EQ(early->getLastLocatedBlock()->getStartOffset(), 9);
     }
+}
+
+// The children of a block, of its extended block and of its token may come in any order, and
+// other elements may stand between the blocks: the records are the same, read while parsing
+// or from the tree.
+TEST(WfsResponseXmlBlocks, BlockChildrenInEveryOrderGiveTheSameRecords) {
+    std::vector<std::string> parts = {
+        "<corrupt>true</corrupt>",
+        "<extendedBlock><backendLocation>far</backendLocation><backendType>1</backendType><numBytes>7</numBytes>"
+        "<generationStamp>3</generationStamp><blockId>1001</blockId><poolId>p</poolId></extendedBlock>",
+        "<offset>40</offset>",
+        "<blockToken><service>s</service><kind>K</kind><password>pw</password><identifier>id</identifier>"
+        "</blockToken>"};
+    std::sort(parts.begin(), parts.end());
+    int orders = 0;
+    do {
+        std::string block = "<block>";
+        for (const auto& part : parts) block += part;
+        block += "</block>";
+        const std::string body =
+            "<fileLength>20</fileLength><underConstruction>false</underConstruction>"
+            "<isLastBlockComplete>true</isLastBlockComplete><blocks>" +
+            block + "<note>x</note>" + block + "</blocks>";
+        auto reader = parsedReply(body);
+        std::shared_ptr<WfsLocatedBlocksInfo> early, late;
+        ASSERT_TRUE(reader->getLocatedBlocks(reader->getResponseNode(), early)->ok()) << body;
+        ASSERT_TRUE(reader->getLocatedBlocks(reader->getResponseNode(), late)->ok()) << body;
+        ASSERT_EQ(early->locatedBlockCount(), 2) << body;
+        ASSERT_EQ(late->locatedBlockCount(), 2) << body;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(describe(*early->get(i)), "p|1001|3|7|1|far|40|1|0|0|id|pw|K|s") << body;
+            EXPECT_EQ(describe(*late->get(i)), describe(*early->get(i))) << body;
+        }
+        ++orders;
+    } while (std::next_permutation(parts.begin(), parts.end()));
+    EXPECT_EQ(orders, 24);
 }
 
 TEST(WfsResponseXmlRecords, PoliciesDefaultsStatsQuota) {

@@ -285,6 +285,91 @@ TEST_F(WfsRestoreBlocksProgramTest, StoreRefusalsAndUnreadableManifests) {
     EXPECT_EQ(restores(), (std::map<std::string, int>{{"blocks/data/c", 30}}));
 }
 
+// Lines of one manifest are worked on a few at a time, but the run prints and logs exactly
+// what a walk of one line at a time prints, in its order: here the first line's look-up is
+// the slowest, a missing object and an invalid line fail, a restore is refused, an object is
+// named twice (the second time it is already restoring), and a directory of slices shares
+// its name's start with a later line.
+TEST_F(WfsRestoreBlocksProgramTest, LinesWorkedAtOnceShowInManifestOrder) {
+    blocks({{"data/a", "Archive", ""},
+            {"data/c", "ColdArchive", "restored"},
+            {"data/d", "Standard", ""},
+            {"data/e", "Archive", ""},
+            {"data/f", "ColdArchive", ""},
+            {"data/g/0", "Archive", ""},
+            {"data/g/1", "Archive", ""}});
+    taskFiles({{"unarchiveCopy_1_errorManifest",
+                "1|a|2|3\n1|missing|2|3\n1|c|2|3\n1|a||b|c\n1|d|2|3\n1|e|2|3\n1|a|2|3\n1|g|2|3\n1|g/1|2|3\n"
+                "1|f|2|3\n"}});
+    ASSERT_TRUE(
+        objectStore().addFault(R"j({"method": "HEAD", "path_regex": "^/blocks/data(/|%2F)a($|\\?)", "delay": 0.5})j"));
+    ASSERT_TRUE(
+        objectStore().addFault(R"j({"method": "HEAD", "path_regex": "^/blocks/data(/|%2F)c($|\\?)", "delay": 0.3})j"));
+    ASSERT_TRUE(objectStore().addFault(
+        R"({"method": "POST", "path_regex": "^/blocks/data(/|%2F)e\\?restore", "status": 403, "count": 1, "body": "<Error><Code>AccessDenied</Code><Message>no restores today</Message></Error>", "reply_headers": {"x-kvy-ec": "AccessDenied"}})"));
+    const auto result = restoreBlocks();
+    EXPECT_EQ(result.exit, 1);
+    auto lines = result.lines();
+    ASSERT_EQ(lines.size(), 11u) << result.out;
+    EXPECT_EQ(lines[4].rfind("Failed to restore " + dataUrl("e") + ", errCode:30005, errMsg: ", 0), 0u) << lines[4];
+    lines[4] = "<refused e>";
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         restorePath("a", " from Archive"),
+                         restorePath("c", " is in restored"),
+                         restorePath("d", " is in Standard"),
+                         restorePath("e", " from Archive"),
+                         "<refused e>",
+                         restorePath("a", " is in restoring"),
+                         restorePath("g/0", " from Archive"),
+                         restorePath("g/1", " from Archive"),
+                         restorePath("g/1", " is in restoring"),
+                         restorePath("f", " from ColdArchive"),
+                         "ERROR: code=30005, message=IO error: restoreBlocks finished with failures: 2 blocks not "
+                         "restored; 1 invalid task lines",
+                     }));
+    // The command's own log lines about the manifest's lines, in the order they were logged,
+    // in every log file that has them.
+    const std::vector<std::string> expectedLog = {
+        "restore " + dataUrl("a"),   "Failed to restore path " + dataUrl("missing"),
+        "restore " + dataUrl("c"),   "Invalid block info 1|a||b|c, skip.",
+        "restore " + dataUrl("d"),   restorePath("d", " is in Standard"),
+        "restore " + dataUrl("e"),   "Failed to restore " + dataUrl("e"),
+        "restore " + dataUrl("a"),   "restore " + dataUrl("g/0"),
+        "restore " + dataUrl("g/1"), "restore " + dataUrl("g/1"),
+        "restore " + dataUrl("f"),
+    };
+    const std::vector<std::string> marks = {"Failed to restore", "Invalid block info", "restore path kvy://",
+                                            "restore kvy://"};
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(configDir() / "logs")) {
+        if (!entry.is_regular_file() || entry.is_symlink()) continue;
+        std::vector<std::string> logged;
+        std::ifstream log(entry.path());
+        for (std::string line; std::getline(log, line);) {
+            // The run's first and last lines name the queue, not a manifest's line.
+            if (line.find("start restore ") != std::string::npos || line.find("finish restore ") != std::string::npos) {
+                continue;
+            }
+            for (const auto& mark : marks) {
+                if (const auto at = line.find(mark); at != std::string::npos) {
+                    const auto comma = line.find(", err", at);
+                    logged.push_back(line.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+                    break;
+                }
+            }
+        }
+        if (logged.empty()) continue;
+        ++files;
+        EXPECT_EQ(logged, expectedLog) << entry.path();
+    }
+    EXPECT_GT(files, 0);
+    EXPECT_EQ(restores(), (std::map<std::string, int>{{"blocks/data/a", 7},
+                                                      {"blocks/data/c", 3},
+                                                      {"blocks/data/f", 30},
+                                                      {"blocks/data/g/0", 7},
+                                                      {"blocks/data/g/1", 7}}));
+}
+
 // The queue is listed to its end: more than 1,000 entries in one directory, the manifests
 // sorted after the first page.
 TEST_F(WfsRestoreBlocksProgramTest, EveryPageOfTheQueueIsRead) {

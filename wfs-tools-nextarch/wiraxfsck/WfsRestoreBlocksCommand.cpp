@@ -15,6 +15,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyFileStatus.h"
+#include "wfs-tools-nextarch/wiraxfsck/WfsOrderedLineWindow.h"
 #include "wfs-tools-nextarch/wiraxfsck/WfsRestoreBlockCommand.h"
 #include "wfs-tools-nextarch/wiraxfsck/WfsTaskManifestReader.h"
 #include "wirax-base/core/CommonTimer.h"
@@ -44,6 +45,35 @@ void printLine(const std::string& line) { std::cout << line << std::endl; }
 }  // namespace
 
 WfsRestoreBlocksCommand::WfsRestoreBlocksCommand() : WfsCommandBase(0) {}
+
+void WfsRestoreBlocksCommand::LineReport::say(Kind kind, std::string line) {
+    if (!direct) {
+        said.emplace_back(kind, std::move(line));
+        return;
+    }
+    switch (kind) {
+        case Kind::kOut:
+            printLine(line);
+            break;
+        case Kind::kInfo:
+            LOG(INFO) << line;
+            break;
+        case Kind::kWarning:
+            LOG(WARNING) << line;
+            break;
+    }
+}
+
+void WfsRestoreBlocksCommand::LineReport::print(std::string line) { say(Kind::kOut, std::move(line)); }
+void WfsRestoreBlocksCommand::LineReport::info(std::string line) { say(Kind::kInfo, std::move(line)); }
+void WfsRestoreBlocksCommand::LineReport::warning(std::string line) { say(Kind::kWarning, std::move(line)); }
+
+void WfsRestoreBlocksCommand::LineReport::show() const {
+    LineReport now(true);
+    for (const auto& [kind, line] : said) {
+        now.say(kind, line);
+    }
+}
 
 std::shared_ptr<WfsCommandBase::WordList> WfsRestoreBlocksCommand::getOptions() { return makeWordList({}); }
 
@@ -177,14 +207,16 @@ void WfsRestoreBlocksCommand::restoreTaskFile(const std::shared_ptr<WfsStoreSyst
         return;
     }
     // The manifest is read in bounded steps: its listed length only says where to stop.
+    WfsOrderedLineWindow window(kLinesInFlight);
     WfsTaskManifestReader reader([&](const WfsTaskManifestReader::Line& line) {
-        restoreTaskLine(storeSystem, backendService, line.text, line.key, line.valid, line.fromBucketRoot);
+        restoreTaskLine(storeSystem, backendService, line.text, line.key, line.valid, line.fromBucketRoot, window);
     });
     std::vector<char> buffer(static_cast<size_t>(std::min(entry.length, kReadChunkBytes)));
     for (int64_t offset = 0; offset < entry.length;) {
         const int64_t length = std::min(entry.length - offset, kReadChunkBytes);
         status = open->stream->readFully(offset, buffer.data(), length);
         if (!status->ok()) {
+            window.drain();
             LOG(WARNING) << "Failed to read restore" << shown(path) << ", errMsg: " << status->toString();
             ++failures.manifests;
             open->stream->close();
@@ -195,29 +227,48 @@ void WfsRestoreBlocksCommand::restoreTaskFile(const std::shared_ptr<WfsStoreSyst
     }
     open->stream->close();
     reader.finish();
+    window.drain();
 }
 
 void WfsRestoreBlocksCommand::restoreTaskLine(const std::shared_ptr<WfsStoreSystem>& storeSystem,
                                               const std::shared_ptr<WfsCloudBackendService>& backendService,
                                               const std::string& text, const std::string& key, bool valid,
-                                              bool fromBucketRoot) {
+                                              bool fromBucketRoot, WfsOrderedLineWindow& window) {
     if (!valid) {
-        LOG(WARNING) << "Invalid block info " << shownWord(text) << ", skip.";
-        ++failures.lines;
+        window.submitShown([this, line = "Invalid block info " + shownWord(text) + ", skip."] {
+            LOG(WARNING) << line;
+            ++failures.lines;
+        });
         return;
     }
     const auto url =
         fromBucketRoot ? backendService->getKvyFullPathWithFullKey(key) : backendService->getKvyFullPath(key, false);
-    const auto status = checkAndRestoreBlock(storeSystem, backendService, url);
-    if (!status->ok()) {
-        LOG(WARNING) << "Failed to restore path " << shown(url) << ", errMsg: " << status->toString();
-        ++failures.restores;
-    }
+    window.submit(url ? *url : std::string(), [this, storeSystem, backendService, url] {
+        auto report = std::make_shared<LineReport>(false);
+        const auto status = checkAndRestoreBlock(storeSystem, backendService, url, *report);
+        if (!status->ok()) {
+            report->warning("Failed to restore path " + shown(url) + ", errMsg: " + status->toString());
+            ++report->restoreFailures;
+        }
+        return [this, report] {
+            report->show();
+            failures.restores += report->restoreFailures;
+        };
+    });
 }
 
 std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::checkAndRestoreBlock(
     const std::shared_ptr<WfsStoreSystem>& storeSystem, const std::shared_ptr<WfsCloudBackendService>& backendService,
     const std::shared_ptr<std::string>& objectUrl) {
+    LineReport report(true);
+    auto status = checkAndRestoreBlock(storeSystem, backendService, objectUrl, report);
+    failures.restores += report.restoreFailures;
+    return status;
+}
+
+std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::checkAndRestoreBlock(
+    const std::shared_ptr<WfsStoreSystem>&, const std::shared_ptr<WfsCloudBackendService>& backendService,
+    const std::shared_ptr<std::string>& objectUrl, LineReport& report) {
     WfsKvyFileStatus objectStatus;
     auto request = std::make_shared<WfsBeGetStatusRequest>();
     request->path = objectUrl;
@@ -229,8 +280,8 @@ std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::checkAndRestoreBlock(
         return std::make_shared<WfsStatus>(WfsCode::IOError, "Failed to get status, ", status->getMessage());
     }
     if (objectStatus.type == 1) {
-        if (restoreBlock(storeSystem, backendService, objectStatus)) {
-            ++failures.restores;
+        if (restoreBlock(backendService, objectStatus, report)) {
+            ++report.restoreFailures;
         }
         return WfsStatus::OK();
     }
@@ -256,8 +307,8 @@ std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::checkAndRestoreBlock(
             return status;
         }
         for (const auto& entry : entries) {
-            if (restoreBlock(storeSystem, backendService, *entry)) {
-                ++failures.restores;
+            if (restoreBlock(backendService, *entry, report)) {
+                ++report.restoreFailures;
             }
         }
         if (!list->truncated) {
@@ -274,25 +325,31 @@ std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::checkAndRestoreBlock(
 bool WfsRestoreBlocksCommand::restoreBlock(const std::shared_ptr<WfsStoreSystem>&,
                                            const std::shared_ptr<WfsCloudBackendService>& backendService,
                                            WfsKvyFileStatus objectStatus) {
+    LineReport report(true);
+    return restoreBlock(backendService, objectStatus, report);
+}
+
+bool WfsRestoreBlocksCommand::restoreBlock(const std::shared_ptr<WfsCloudBackendService>& backendService,
+                                           const WfsKvyFileStatus& objectStatus, LineReport& report) {
     const std::string path = shown(objectStatus.path);
-    LOG(INFO) << "restore " << path;
+    report.info("restore " + path);
     const bool archive = WdoStrUtil::equalsIgnoreCase(objectStatus.storageClass, "Archive");
     const bool coldArchive = WdoStrUtil::equalsIgnoreCase(objectStatus.storageClass, "ColdArchive");
     if (!archive && !coldArchive) {
         const std::string line = "restore path " + path + " is in " + shown(objectStatus.storageClass);
-        printLine(line);
-        LOG(INFO) << line;
+        report.print(line);
+        report.info(line);
         return false;
     }
     if (objectStatus.restoreState == 1) {
-        printLine("restore path " + path + " is in restoring");
+        report.print("restore path " + path + " is in restoring");
         return false;
     }
     if (objectStatus.restoreState == 2) {
-        printLine("restore path " + path + " is in restored");
+        report.print("restore path " + path + " is in restored");
         return false;
     }
-    printLine("restore path " + path + " from " + shown(objectStatus.storageClass));
+    report.print("restore path " + path + " from " + shown(objectStatus.storageClass));
     const int32_t cap = archive ? 7 : 365;
     const int32_t days = restoreDays ? std::min(*restoreDays, cap) : (archive ? 7 : 30);
     auto request = std::make_shared<WfsBeRestoreRequest>();
@@ -305,13 +362,13 @@ bool WfsRestoreBlocksCommand::restoreBlock(const std::shared_ptr<WfsStoreSystem>
     }
     // Another run, or the store itself, started it first: the object is on its way back.
     if (WfsRestoreBlockCommand::isRestoreInProgress(status)) {
-        printLine("restore path " + path + " is in restoring");
+        report.print("restore path " + path + " is in restoring");
         return false;
     }
     const std::string line = "Failed to restore " + path + ", errCode:" + std::to_string(status->code) +
                              ", errMsg: " + (status->getMessage().empty() ? kWcomNullText : status->getMessage());
-    printLine(line);
-    LOG(WARNING) << line;
+    report.print(line);
+    report.warning(line);
     return true;
 }
 

@@ -4,10 +4,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "wfs-tools-nextarch/common/WfsCommandBase.h"
 
 class WfsCloudBackendService;
+class WfsOrderedLineWindow;
 class WdoOperationOptions;
 struct WfsKvyFileStatus;
 
@@ -15,6 +18,9 @@ struct WfsKvyFileStatus;
 // storage-management service's unarchive-copy tasks, found under the bucket's task queue.
 // Every object gets its line on standard output; the run fails (after those lines) when a
 // listing, a manifest, a line or a restore failed, but not for a restore already running.
+// A few lines of a manifest are checked and restored at once, each on its own connection,
+// but their output and log lines come in manifest order, as a walk of one line at a time
+// would print them.
 class WfsRestoreBlocksCommand : public WfsCommandBase {
 public:
     WfsRestoreBlocksCommand();
@@ -35,8 +41,35 @@ public:
 
     // Bytes read from a manifest at a time, whatever length its listing claims.
     static constexpr int64_t kReadChunkBytes = 1 << 20;
+    // Manifest lines checked and restored at once; their lines still show in manifest order.
+    static constexpr size_t kLinesInFlight = 16;
+
+    // What one manifest line prints and logs. Shown at once when direct; otherwise kept
+    // until the lines before it have shown theirs.
+    class LineReport {
+    public:
+        explicit LineReport(bool direct) : direct(direct) {}
+        void print(std::string line);
+        void info(std::string line);
+        void warning(std::string line);
+        // Prints and logs what was kept, in the order it was said.
+        void show() const;
+        int64_t restoreFailures = 0;
+
+    private:
+        enum class Kind { kOut, kInfo, kWarning };
+        void say(Kind kind, std::string line);
+        bool direct;
+        std::vector<std::pair<Kind, std::string>> said;
+    };
 
 private:
+    std::shared_ptr<WfsStatus> checkAndRestoreBlock(const std::shared_ptr<WfsStoreSystem>& storeSystem,
+                                                    const std::shared_ptr<WfsCloudBackendService>& backendService,
+                                                    const std::shared_ptr<std::string>& objectUrl, LineReport& report);
+    bool restoreBlock(const std::shared_ptr<WfsCloudBackendService>& backendService,
+                      const WfsKvyFileStatus& objectStatus, LineReport& report);
+
     // The failures of one run; any of them makes the run fail after its lines.
     struct Failures {
         int64_t restores = 0;
@@ -49,7 +82,7 @@ private:
                          const std::shared_ptr<WfsCloudBackendService>& backendService, const WfsKvyFileStatus& entry);
     void restoreTaskLine(const std::shared_ptr<WfsStoreSystem>& storeSystem,
                          const std::shared_ptr<WfsCloudBackendService>& backendService, const std::string& text,
-                         const std::string& key, bool valid, bool fromBucketRoot);
+                         const std::string& key, bool valid, bool fromBucketRoot, WfsOrderedLineWindow& window);
     std::shared_ptr<WdoOperationOptions> freshOptions() const;
     std::shared_ptr<WfsStatus> outcome() const;
 

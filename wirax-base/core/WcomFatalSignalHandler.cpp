@@ -137,7 +137,6 @@ int fatalFullFrame(void* data, uintptr_t pc, const char* file, int lineno, const
     return 0;
 }
 
-int fatalWarmUpFrame(void*, uintptr_t, const char*, int, const char*) { return 0; }
 #endif
 
 // Waits for the flush helper to finish, for at most the given time.
@@ -177,12 +176,10 @@ void fatalPrepareBacktrace() {
     static std::once_flag once;
     std::call_once(once, [] {
 #if WCOM_HAVE_LIBBACKTRACE
+        // Only the state is made here. The debug information is read on the first report:
+        // reading it costs a start of the tool more than a whole short run, and the reader
+        // is safe in a signal handler (it maps the file and allocates with mmap, not malloc).
         fatalBacktraceState = backtrace_create_state(nullptr, 1, fatalBacktraceError, nullptr);
-        // Reads the debug information now, so a crash only walks memory already loaded.
-        backtrace_full(fatalBacktraceState, 0, fatalWarmUpFrame, fatalBacktraceError, nullptr);
-        const char* name = nullptr;
-        backtrace_syminfo(fatalBacktraceState, reinterpret_cast<uintptr_t>(&fatalPrepareBacktrace), fatalSymbolName,
-                          fatalBacktraceError, &name);
 #else
         void* frames[1];
         ::backtrace(frames, 1);  // loads the unwinder now, not in the handler

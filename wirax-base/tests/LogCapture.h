@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/SyncLogger.h"
 
 // Routes the default logger and the safe logger into strings for the life of the object,
@@ -62,4 +63,16 @@ private:
     std::ostringstream syncStream_;
     std::shared_ptr<spdlog::logger> previous_;
     std::shared_ptr<SyncLoggerImpl> previousSync_;
+};
+
+// Sets the process verbosity (VLOG level) for the life of the object.
+class VerbosityScope {
+public:
+    explicit VerbosityScope(int v) : saved_(FLAGS_v) { FLAGS_v = v; }
+    ~VerbosityScope() { FLAGS_v = saved_; }
+    VerbosityScope(const VerbosityScope&) = delete;
+    VerbosityScope& operator=(const VerbosityScope&) = delete;
+
+private:
+    int saved_;
 };

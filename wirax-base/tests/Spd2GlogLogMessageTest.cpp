@@ -4,20 +4,12 @@
 #include <thread>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/tests/LogCapture.h"
 #include "wirax-base/tests/LoggingTestSupport.h"
 
 namespace {
 
 using wcomtest::CapturedLog;
-
-class Spd2GlogVerbosityScope {
-public:
-    explicit Spd2GlogVerbosityScope(int v) : saved_(FLAGS_v) { FLAGS_v = v; }
-    ~Spd2GlogVerbosityScope() { FLAGS_v = saved_; }
-
-private:
-    int saved_;
-};
 
 TEST(Spd2GlogLogMessageTest, SeverityGivesLevelLetterAndTheLineCarriesBaseNameAndLine) {
     struct Case {
@@ -68,14 +60,14 @@ TEST(Spd2GlogLogMessageTest, VerboseStatementsAreGatedAndNotEvaluatedAboveTheVer
     int evaluated = 0;
     auto touch = [&] { return ++evaluated; };
     {
-        Spd2GlogVerbosityScope v(0);
+        VerbosityScope v(0);
         VLOG(1) << touch();
         EXPECT_FALSE(VLOG_IS_ON(1));
     }
     EXPECT_EQ(evaluated, 0);
     EXPECT_EQ(log.text(), "");
     {
-        Spd2GlogVerbosityScope v(1);
+        VerbosityScope v(1);
         VLOG(1) << "shown " << touch();
         VLOG(99) << "hidden " << touch();
     }

@@ -67,6 +67,45 @@ int fatalTestStartLogging(const std::string& dir) {
     return WcomLogging::initWith(conf, [] { return new WcomFileLogging(); }) ? 0 : 1;
 }
 
+// How many mappings of this program's own file the process holds: the loader maps its
+// segments, and reading the debug information maps further views of the same file.
+int fatalTestMappingsOfOwnFile() {
+    char exe[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    if (n <= 0) {
+        return -1;
+    }
+    std::ifstream maps("/proc/self/maps");
+    int count = 0;
+    for (std::string line; std::getline(maps, line);) {
+        const std::string suffix = std::string(" ") + exe;
+        count += line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
+    }
+    return count;
+}
+
+// Must stay the first test of this file: a later test warms the symboliser of this
+// process, and the forked child would inherit it.
+TEST(WcomFatalSignalHandlerTest, InstallingDoesNotReadTheDebugInformationBeforeAReportNeedsIt) {
+    TempDir scratch;
+    const auto run = runInChild(scratch.path(), [&] {
+        const int before = fatalTestMappingsOfOwnFile();
+        WcomFatalSignalHandler::install();
+        const int afterInstall = fatalTestMappingsOfOwnFile();
+        std::string dump;
+        MyDumpStackTraceToString(&dump);
+        const int afterDump = fatalTestMappingsOfOwnFile();
+        std::printf("%d %d %d\n", before, afterInstall, afterDump);
+        return 0;
+    });
+    ASSERT_TRUE(run.exitedWith(0)) << describe(run);
+    int before = -1, afterInstall = -1, afterDump = -1;
+    ASSERT_EQ(std::sscanf(run.out.c_str(), "%d %d %d", &before, &afterInstall, &afterDump), 3) << run.out;
+    EXPECT_GT(before, 0);
+    EXPECT_EQ(afterInstall, before) << "install() mapped views of the program file: it read the debug information";
+    EXPECT_GT(afterDump, before) << "the first stack dump reads the debug information (else this test proves nothing)";
+}
+
 TEST(WcomFatalSignalHandlerTest, ARealSegvLeavesTheReportTheCoreInfoFileAndTheLastLogLines) {
     TempDir scratch;
     const std::string dir = scratch / "logs";

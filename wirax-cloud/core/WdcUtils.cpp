@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "wfs-common-nextarch/core/util/WfsDigest.h"
 #include "wfs-common-nextarch/core/util/WfsObjUtils.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/text/WcomPercentCoding.h"
@@ -21,28 +22,8 @@ namespace {
 
 constexpr size_t kUtilsReadChunk = 1024 * 1024;
 
-// The digest algorithms, fetched once: looking them up by name on every call would cost
-// more than hashing a short string.
-const EVP_MD* utilsMd(WdcUtils::Digest kind) {
-    static EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
-    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return kind == WdcUtils::Digest::MD5 ? md5 : sha256;
-}
-
-// One digest context per thread, reused for every digest and MAC of that thread: making a
-// context (and looking its algorithm up) costs more than hashing the short texts of a
-// signature.
-EVP_MD_CTX* utilsThreadCtx() {
-    thread_local std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    return ctx.get();
-}
-
-// digest(prefix || data) into out; false when OpenSSL fails.
-bool utilsDigestTwo(const EVP_MD* md, const unsigned char* prefix, size_t prefixLength, std::string_view data,
-                    unsigned char* out, unsigned int* outLength) {
-    EVP_MD_CTX* ctx = utilsThreadCtx();
-    return ctx && EVP_DigestInit_ex2(ctx, md, nullptr) == 1 && EVP_DigestUpdate(ctx, prefix, prefixLength) == 1 &&
-           EVP_DigestUpdate(ctx, data.data(), data.size()) == 1 && EVP_DigestFinal_ex(ctx, out, outLength) == 1;
+WfsDigest::Kind utilsKind(WdcUtils::Digest kind) {
+    return kind == WdcUtils::Digest::MD5 ? WfsDigest::Kind::MD5 : WfsDigest::Kind::SHA256;
 }
 
 using UtilsMdCtx = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
@@ -84,16 +65,13 @@ bool WdcUtils::isReadableFileRange(const StringPtr& path, int64_t length, uint64
 }
 
 WdcUtils::StringPtr WdcUtils::digest(Digest kind, std::string_view bytes) {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!utilsDigestTwo(utilsMd(kind), nullptr, 0, bytes, out, &length)) return std::make_shared<std::string>();
-    return std::make_shared<std::string>(reinterpret_cast<const char*>(out), length);
+    return std::make_shared<std::string>(WfsDigest::digest(utilsKind(kind), bytes));
 }
 
 WdcUtils::StringPtr WdcUtils::digestFile(Digest kind, const char* label, const StringPtr& path, int64_t length,
                                          uint64_t offset) {
     UtilsMdCtx ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    bool ok = ctx && EVP_DigestInit_ex2(ctx.get(), utilsMd(kind), nullptr) == 1;
+    bool ok = ctx && EVP_DigestInit_ex2(ctx.get(), WfsDigest::algorithm(utilsKind(kind)), nullptr) == 1;
     const int fd = path ? utilsOpenRegular(*path) : -1;
     if (fd < 0) {
         LOG(WARNING) << label << " cannot find file on local disk";
@@ -132,30 +110,8 @@ WdcUtils::StringPtr WdcUtils::digestFile(Digest kind, const char* label, const S
 }
 
 WdcUtils::StringPtr WdcUtils::hmac(bool sha256, std::string_view data, std::string_view key) {
-    // HMAC (RFC 2104) over the digest: H((K ^ opad) || H((K ^ ipad) || data)).
-    static const EVP_MD* const sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
-    const EVP_MD* md = sha256 ? utilsMd(Digest::SHA256) : sha1;
-    constexpr size_t kBlock = 64;  // the block size of SHA-1 and SHA-256
-    unsigned char block[kBlock] = {};
-    unsigned char inner[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (md == nullptr) return std::make_shared<std::string>();
-    if (key.size() > kBlock) {
-        if (!utilsDigestTwo(md, nullptr, 0, key, block, &length)) return std::make_shared<std::string>();
-    } else {
-        std::memcpy(block, key.data(), key.size());
-    }
-    unsigned char pad[kBlock];
-    for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x36;
-    if (!utilsDigestTwo(md, pad, kBlock, data, inner, &length)) return std::make_shared<std::string>();
-    for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x5c;
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int outLength = 0;
-    if (!utilsDigestTwo(md, pad, kBlock, std::string_view(reinterpret_cast<const char*>(inner), length), out,
-                        &outLength)) {
-        return std::make_shared<std::string>();
-    }
-    return std::make_shared<std::string>(reinterpret_cast<const char*>(out), outLength);
+    return std::make_shared<std::string>(
+        WfsDigest::hmac(sha256 ? WfsDigest::Kind::SHA256 : WfsDigest::Kind::SHA1, data, key));
 }
 
 std::string WdcUtils::base64(std::string_view bytes) {

@@ -47,6 +47,7 @@
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 using wirax::testing::callStr;
 
@@ -340,12 +341,12 @@ TEST_F(WdcObjectReadCallsEmulatorTest, QosDelayAndDownloadBytesReachTheMetricsAs
             EXPECT_TRUE(recorder->summaries.empty());
             continue;
         }
-        EXPECT_EQ(recorder->counts["wiraxsdk_qos_delay_latency"], 0);  // "soon" is no number
-        EXPECT_EQ(recorder->counts["wiraxsdk_getObject_count"], 1);
-        EXPECT_EQ(recorder->counts["wiraxsdk_download_bytes"], 4);
-        EXPECT_EQ(recorder->counts["wiraxsdk_headObject_count"], 1);
-        EXPECT_EQ(recorder->summaries.count("wiraxsdk_getObject_latency"), level > 1 ? 1u : 0u);
-        EXPECT_EQ(recorder->counts.count("wiraxsdk_bucket_getObject_count"), level > 1 ? 1u : 0u);
+        EXPECT_EQ(recorder->counts[wdoMetricName(WdoMetric::QosDelayLatency)], 0);  // "soon" is no number
+        EXPECT_EQ(recorder->counts[wdoMetricName(WdoMetric::GetObjectCount)], 1);
+        EXPECT_EQ(recorder->counts[wdoMetricName(WdoMetric::DownloadBytes)], 4);
+        EXPECT_EQ(recorder->counts[wdoMetricName(WdoMetric::HeadObjectCount)], 1);
+        EXPECT_EQ(recorder->summaries.count(wdoMetricName(WdoMetric::GetObjectLatency)), level > 1 ? 1u : 0u);
+        EXPECT_EQ(recorder->counts.count(wdoMetricName(WdoMetric::BucketGetObjectCount)), level > 1 ? 1u : 0u);
     }
 }
 

@@ -47,6 +47,7 @@
 #include "wirax-store/core/WdoObjectSummary.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 namespace {
 
@@ -299,12 +300,12 @@ TEST_F(WdcObjectWriteCallsEmulatorTest, UploadMetricsCountRequestsAndBytesAndQos
         MetricsScope scope(metrics);
         put(o, "m1", std::string(3000, 'a'));
         put(o, "m2", std::string(1000, 'b'));
-        EXPECT_EQ(metrics->counters["wiraxsdk_putObject_count"], 2);
-        EXPECT_EQ(metrics->counters["wiraxsdk_upload_bytes"], 4000);
-        EXPECT_EQ(metrics->counters["wiraxsdk_bucket_putObject_count"], 2);
-        EXPECT_EQ(metrics->lastLabel["wiraxsdk_bucket_putObject_count"], "test-bucket");
-        EXPECT_EQ(metrics->summaries["wiraxsdk_putObject_latency"].size(), 2u);
-        EXPECT_EQ(metrics->counters.count("wiraxsdk_qos_delay_latency"), 0u);
+        EXPECT_EQ(metrics->counters[wdoMetricName(WdoMetric::PutObjectCount)], 2);
+        EXPECT_EQ(metrics->counters[wdoMetricName(WdoMetric::UploadBytes)], 4000);
+        EXPECT_EQ(metrics->counters[wdoMetricName(WdoMetric::BucketPutObjectCount)], 2);
+        EXPECT_EQ(metrics->lastLabel[wdoMetricName(WdoMetric::BucketPutObjectCount)], "test-bucket");
+        EXPECT_EQ(metrics->summaries[wdoMetricName(WdoMetric::PutObjectLatency)].size(), 2u);
+        EXPECT_EQ(metrics->counters.count(wdoMetricName(WdoMetric::QosDelayLatency)), 0u);
     }
     struct QosCase {
         const char* header;
@@ -319,9 +320,10 @@ TEST_F(WdcObjectWriteCallsEmulatorTest, UploadMetricsCountRequestsAndBytesAndQos
         MetricsScope scope(metrics);
         ASSERT_TRUE(emulator().configure(wirax::testing::ControlBody().set("qos_delay", c.header)));
         put(o, "qos", "x");
-        EXPECT_EQ(metrics->counters["wiraxsdk_qos_delay_latency"], c.latency);
-        EXPECT_EQ(metrics->counters["wiraxsdk_bucket_qos_delay_count"], c.bucketCount);
-        EXPECT_EQ(metrics->summaries["wiraxsdk_bucket_qos_delay_latency"].size(), static_cast<size_t>(c.bucketCount));
+        EXPECT_EQ(metrics->counters[wdoMetricName(WdoMetric::QosDelayLatency)], c.latency);
+        EXPECT_EQ(metrics->counters[wdoMetricName(WdoMetric::BucketQosDelayCount)], c.bucketCount);
+        EXPECT_EQ(metrics->summaries[wdoMetricName(WdoMetric::BucketQosDelayLatency)].size(),
+                  static_cast<size_t>(c.bucketCount));
         EXPECT_TRUE(emulator().configure(wirax::testing::ControlBody().set("qos_delay", "")));
     }
     // Level 0 touches nothing, a failed exchange records nothing.
@@ -337,7 +339,8 @@ TEST_F(WdcObjectWriteCallsEmulatorTest, UploadMetricsCountRequestsAndBytesAndQos
     auto failedCtx = context();
     failing->execute(failedCtx);
     EXPECT_EQ(failedCtx->getStatus()->code, 3001);
-    for (const char* name : {"wiraxsdk_putObject_count", "wiraxsdk_upload_bytes", "wiraxsdk_qos_delay_latency"}) {
+    for (WdoMetric metric : {WdoMetric::PutObjectCount, WdoMetric::UploadBytes, WdoMetric::QosDelayLatency}) {
+        const std::string& name = wdoMetricName(metric);
         EXPECT_EQ(failedMetrics->counters.count(name), 0u) << name;
     }
     EXPECT_TRUE(failedMetrics->summaries.empty());

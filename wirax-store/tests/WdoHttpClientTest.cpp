@@ -13,6 +13,7 @@
 #include "wirax-store/core/http/WdoHttpClient.h"
 #include "wirax-store/core/http/WdoHttpClientRepository.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 namespace {
 
@@ -146,8 +147,10 @@ TEST(WdoHttpClientMetricsTest, RequestsAreCountedOncePerCallByLevel) {
         std::vector<std::string> expected;
     } cases[] = {
         {0, {}},
-        {1, {"0:wiraxsdk_request_count::1"}},
-        {2, {"1:wiraxsdk_code_httpclient_count:404:1", "0:wiraxsdk_request_count::1"}},
+        {1, {"0:" + wdoMetricName(WdoMetric::RequestCount) + "::1"}},
+        {2,
+         {"1:" + wdoMetricName(WdoMetric::CodeHttpclientCount) + ":404:1",
+          "0:" + wdoMetricName(WdoMetric::RequestCount) + "::1"}},
     };
     for (const auto& c : cases) {
         auto metrics = std::make_shared<RecordingMetricsService>(c.level);

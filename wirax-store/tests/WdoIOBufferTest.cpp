@@ -26,6 +26,8 @@
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/memory/WdoIOBuffer.h"
 #include "wirax-store/core/memory/WdoIOBufferService.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
+#include "wirax-store/tests/StoreCoreScopes.h"
 
 namespace {
 
@@ -62,25 +64,6 @@ bool ioAlive(const std::shared_ptr<WdoIOBuffer>& buffer) {
     auto ctx = ioCtx();
     return buffer->getPageId(ctx) != 0;
 }
-
-// Sets the store core's pool record to `bytes` of buffer capacity for the life of the
-// object; every service reads it afresh on each call.
-class IoPool {
-public:
-    explicit IoPool(int64_t bytes) : capacity_(pool().capacity.load()), ratio_(pool().highRatio.load()) {
-        pool().highRatio.store(1.0);
-        pool().capacity.store(bytes);
-    }
-    ~IoPool() {
-        pool().capacity.store(capacity_);
-        pool().highRatio.store(ratio_);
-    }
-
-private:
-    static WdoStoreCore::MemoryPoolSettings& pool() { return WdoStoreCore::getInstance().getMemoryPoolSettings(); }
-    const int64_t capacity_;
-    const double ratio_;
-};
 
 // A service of its own, waiting 1 ms between eviction passes and at most `waitTotalMs`.
 std::shared_ptr<WdoIOBufferService> ioService(int64_t waitTotalMs = 5000) {
@@ -122,7 +105,7 @@ TEST(WdoPageTest, InitialStateComesFromTheOptions) {
 }
 
 TEST(WdoIOBufferTest, WritesAppendWithinTheLengthAndReadsStayInside) {
-    IoPool pool(1 << 20);
+    IoPoolScope pool(1 << 20);
     auto service = ioService();
     auto ctx = ioCtx();
     auto buffer = service->acquire(ctx, 8, nullptr);
@@ -167,7 +150,7 @@ TEST(WdoIOBufferTest, WritesAppendWithinTheLengthAndReadsStayInside) {
 }
 
 TEST(WdoIOBufferTest, ABufferWhosePageIsGoneFailsEveryOperation) {
-    IoPool pool(1 << 20);
+    IoPoolScope pool(1 << 20);
     auto service = ioService();
     auto ctx = ioCtx();
     auto buffer = service->acquire(ctx, 8, nullptr);
@@ -221,7 +204,7 @@ TEST(WdoIOBufferTest, ABufferWhosePageIsGoneFailsEveryOperation) {
 }
 
 TEST(WdoIOBufferTest, ReleasedDataLeavesReadsAndWritesWithNothing) {
-    IoPool pool(1 << 20);
+    IoPoolScope pool(1 << 20);
     auto service = ioService();
     auto ctx = ioCtx();
     auto buffer = service->acquire(ctx, 8, nullptr);
@@ -239,7 +222,7 @@ TEST(WdoIOBufferTest, ReleasedDataLeavesReadsAndWritesWithNothing) {
 }
 
 TEST(WdoIOBufferTest, RecoveryReadsBackOnlyASpillFileOfThisPage) {
-    IoPool pool(1 << 20);
+    IoPoolScope pool(1 << 20);
     auto service = ioService();
     ScratchDir dir;
     const std::string fifo = dir / "fifo";
@@ -290,7 +273,7 @@ TEST(WdoIOBufferTest, RecoveryReadsBackOnlyASpillFileOfThisPage) {
 }
 
 TEST(WdoIOBufferServiceTest, RoomChecks) {
-    IoPool pool(100);
+    IoPoolScope pool(100);
     auto service = ioService(0);
     auto ctx = ioCtx();
     EXPECT_FALSE(service->acquire(ctx, 101, nullptr));
@@ -331,8 +314,50 @@ TEST(WdoIOBufferServiceTest, RoomChecks) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
+// A dropped page's memory serves the next page of its size, but only memory no one else
+// holds, and never so much that kept and consumed bytes pass the capacity.
+TEST(WdoIOBufferServiceTest, ReleasedPageMemoryIsReusedWithinTheCapacity) {
+    IoPoolScope pool(1000);
+    auto service = ioService(0);
+    auto ctx = ioCtx();
+    auto within = [&] { return service->getPooledBytes() + service->getTotalConsumedBytes() <= 1000; };
+    auto a = service->acquire(ctx, 400, nullptr);
+    ASSERT_TRUE(a);
+    const char* first = a->getPageData(ctx)->data();
+    a.reset();
+    EXPECT_EQ(service->getPooledBytes(), 400);
+    EXPECT_EQ(service->getTotalConsumedBytes(), 0);
+
+    auto b = service->acquire(ctx, 400, nullptr);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->getPageData(ctx)->data(), first);
+    EXPECT_EQ(service->getPooledBytes(), 0);
+    ASSERT_EQ(b->write(ctx, "xyz", 3), 3);
+    // A reader still holds the data: it must not become another page's memory.
+    auto held = b->getPageData(ctx);
+    b.reset();
+    EXPECT_EQ(service->getPooledBytes(), 0);
+    auto c = service->acquire(ctx, 400, nullptr);
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->write(ctx, "zzz", 3), 3);
+    EXPECT_EQ(held->substr(0, 3), "xyz");
+    EXPECT_TRUE(within());
+
+    // 400 consumed: a released 600-byte page fits the 600 bytes of room; a later page that
+    // leaves less room drops it.
+    auto d = service->acquire(ctx, 600, nullptr);
+    ASSERT_TRUE(d);
+    d.reset();
+    EXPECT_EQ(service->getPooledBytes(), 600);
+    EXPECT_TRUE(within());
+    auto e = service->acquire(ctx, 200, nullptr);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(service->getPooledBytes(), 0);
+    EXPECT_TRUE(within());
+}
+
 TEST(WdoIOBufferServiceTest, TryAcquireNeverEvicts) {
-    IoPool pool(100);
+    IoPoolScope pool(100);
     auto service = ioService();
     auto ctx = ioCtx();
     auto kept = service->acquire(ctx, 100, nullptr);
@@ -345,7 +370,7 @@ TEST(WdoIOBufferServiceTest, TryAcquireNeverEvicts) {
 }
 
 TEST(WdoIOBufferServiceTest, EvictionGoesByStateThenAgeAndSpillsWrittenPages) {
-    IoPool pool(100);
+    IoPoolScope pool(100);
     auto service = ioService(300);
     ScratchDir dir;
     auto ctx = ioCtx();
@@ -397,7 +422,7 @@ TEST(WdoIOBufferServiceTest, EvictionGoesByStateThenAgeAndSpillsWrittenPages) {
 }
 
 TEST(WdoIOBufferServiceTest, AWrittenPageThatCannotSpillStaysInMemory) {
-    IoPool pool(100);
+    IoPoolScope pool(100);
     ScratchDir dir;
     const std::string occupied = dir.write("occupied", "someone else's file");
     const std::string target = dir.write("target", "target");
@@ -434,7 +459,7 @@ TEST(WdoIOBufferServiceTest, AWrittenPageThatCannotSpillStaysInMemory) {
 // A page still referenced (a running operation, a getPage caller) outlives its eviction;
 // a write reaching it then would land in memory nobody reads again.
 TEST(WdoIOBufferServiceTest, ASpilledPageTakesNoMoreWrites) {
-    IoPool pool(100);
+    IoPoolScope pool(100);
     auto service = ioService();
     ScratchDir dir;
     auto ctx = ioCtx();
@@ -457,7 +482,7 @@ TEST(WdoIOBufferServiceTest, WritersLoseNoByteWhilePagesAreSpilled) {
     constexpr int kWriters = 4;
     constexpr int kChunks = 3000;
     constexpr int64_t kPage = 32768;
-    IoPool pool(2 * kPage + kPage / 2);  // never room for every writer's page at once
+    IoPoolScope pool(2 * kPage + kPage / 2);  // never room for every writer's page at once
     auto service = ioService(20000);
     ScratchDir dir;
     std::atomic<bool> done{false};
@@ -483,10 +508,16 @@ TEST(WdoIOBufferServiceTest, WritersLoseNoByteWhilePagesAreSpilled) {
             for (int i = 0; i < kChunks && buffer; ++i) {
                 const std::string chunk = std::to_string(w) + ":" + std::to_string(i) + ";";
                 int64_t n = buffer->write(ctx, chunk.data(), static_cast<int64_t>(chunk.size()));
-                if (n < 0 && ctx->getStatus()->code == 1000) {
+                // A recovered page can be pushed out again before the write reaches it; the
+                // writer then recovers once more. Every round must lose nothing.
+                for (int round = 0; n < 0 && ctx->getStatus()->code == 1000 && round < 1000; ++round) {
                     ++spills;
                     ctx->clear();
                     buffer = service->acquire(ctx, kPage, ioOptions(WdoPage::UPLOADING, path));
+                    if (!buffer) {
+                        results[w] = "acquire failed: " + *ctx->getErrMsg();
+                        return;
+                    }
                     buffer->recoveryFromLocal(ctx);
                     if (!ctx->isOk()) {
                         results[w] = "recovery failed: " + *ctx->getErrMsg();
@@ -495,7 +526,7 @@ TEST(WdoIOBufferServiceTest, WritersLoseNoByteWhilePagesAreSpilled) {
                     n = buffer->write(ctx, chunk.data(), static_cast<int64_t>(chunk.size()));
                 }
                 if (n != static_cast<int64_t>(chunk.size())) {
-                    results[w] = "write failed";
+                    results[w] = "write failed: " + std::to_string(ctx->getStatus()->code);
                     return;
                 }
                 service->updateState(ctx, buffer, WdoPage::WRITTEN, nullptr);
@@ -534,27 +565,10 @@ public:
     std::vector<std::pair<std::string, double>> gauges;
 };
 
-class IoMetricsSwap {
-public:
-    explicit IoMetricsSwap(std::shared_ptr<WdoMetricsService> replacement) {
-        auto& core = WdoStoreCore::getInstance();
-        std::lock_guard<std::mutex> guard(core.metricsMutex);
-        saved_ = std::exchange(core.metricsService, std::move(replacement));
-    }
-    ~IoMetricsSwap() {
-        auto& core = WdoStoreCore::getInstance();
-        std::lock_guard<std::mutex> guard(core.metricsMutex);
-        core.metricsService = saved_;
-    }
-
-private:
-    std::shared_ptr<WdoMetricsService> saved_;
-};
-
 TEST(WdoIOBufferServiceTest, MemoryGaugesArePublishedOncePerInterval) {
-    IoPool pool(1000);
+    IoPoolScope pool(1000);
     auto metrics = std::make_shared<IoRecordingMetrics>();
-    IoMetricsSwap swap(metrics);
+    MetricsServiceScope swap(metrics);
     struct Case {
         const char* name;
         int64_t interval;
@@ -577,11 +591,11 @@ TEST(WdoIOBufferServiceTest, MemoryGaugesArePublishedOncePerInterval) {
         }
         ASSERT_EQ(gauges.size(), 5u);
         const std::map<std::string, double> byName(gauges.begin(), gauges.end());
-        EXPECT_EQ(byName.at("wiraxsdk_memory_stats_total_max_bytes"), 1000);
-        EXPECT_GT(byName.at("wiraxsdk_memory_stats_total_inuse_bytes"), 0) << "the process's resident memory";
-        EXPECT_EQ(byName.at("wiraxsdk_memory_stats_io_buffer_ratio"), 1.0);
-        EXPECT_EQ(byName.at("wiraxsdk_memory_stats_io_buffer_max_bytes"), 1000);
-        EXPECT_EQ(byName.at("wiraxsdk_memory_stats_io_buffer_inuse_bytes"), 300);
+        EXPECT_EQ(byName.at(wdoMetricName(WdoMetric::MemoryTotalMaxBytes)), 1000);
+        EXPECT_GT(byName.at(wdoMetricName(WdoMetric::MemoryTotalInuseBytes)), 0) << "the process's resident memory";
+        EXPECT_EQ(byName.at(wdoMetricName(WdoMetric::MemoryIoBufferRatio)), 1.0);
+        EXPECT_EQ(byName.at(wdoMetricName(WdoMetric::MemoryIoBufferMaxBytes)), 1000);
+        EXPECT_EQ(byName.at(wdoMetricName(WdoMetric::MemoryIoBufferInuseBytes)), 300);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -125,6 +126,33 @@ TEST(XmlReaderTest, ReadsChildrenInMemberOrderReversedAndInterleavedAlike) {
     }
 }
 
+TEST(XmlReaderTest, EveryOrderOfAnEntrysChildrenGivesTheSameRecord) {
+    std::vector<std::string> children = {"<Flag>false</Flag>", "<Info>i&amp;</Info>",
+                                         "<Key>k&lt;1</Key>",  "<Owner><ID>o</ID><DisplayName>d</DisplayName></Owner>",
+                                         "<Size>42</Size>",    "<Unknown>u</Unknown>"};
+    std::sort(children.begin(), children.end());
+    size_t orders = 0;
+    do {
+        std::string body = "<R><Contents>";
+        for (const auto& child : children) body += child;
+        body += "</Contents><Contents><Key>second</Key></Contents></R>";
+        TRoot root;
+        ASSERT_EQ(utError(body, root), "") << body;
+        ASSERT_EQ(root.Contents.got.size(), 2u) << body;
+        const TEntry& e = root.Contents.got[0];
+        EXPECT_EQ(*e.Key, "k<1") << body;
+        EXPECT_EQ(e.Info, "i&amp;") << body;
+        EXPECT_EQ(e.Size, 42) << body;
+        EXPECT_FALSE(e.Flag) << body;
+        ASSERT_TRUE(e.Owner.has_value()) << body;
+        EXPECT_EQ(e.Owner->ID, "o") << body;
+        EXPECT_EQ(e.Owner->DisplayName, "d") << body;
+        EXPECT_EQ(*root.Contents.got[1].Key, "second") << body;
+        ++orders;
+    } while (std::next_permutation(children.begin(), children.end()));
+    EXPECT_EQ(orders, 720u);
+}
+
 TEST(XmlReaderTest, RepeatedEntriesAreAppendedInDocumentOrderWhateverStandsBetweenThem) {
     TRoot root;
     ASSERT_EQ(utError("<R><Contents><Key>1</Key></Contents><!-- x --><Contents><Key>2</Key></Contents>"
@@ -189,6 +217,60 @@ TEST(XmlReaderTest, SharedTextIsExactWithReferencesDecodedOnce) {
          }) {
         EXPECT_EQ(utEntryKey(c.xml), c.text) << c.xml;
     }
+}
+
+// Texts are scanned several bytes at a time: a reference or a NUL is found wherever it
+// stands in the text, and bytes past the text's end never count as part of it.
+TEST(XmlReaderTest, ReferencesAndNulsAreFoundAtEveryOffsetOfATextAndNotBeyondIt) {
+    for (size_t before = 0; before < 20; ++before) {
+        for (size_t after : {0u, 1u, 7u, 9u}) {
+            const std::string a(before, 'a'), b(after, 'b');
+            EXPECT_EQ(utEntryKey("<Key>" + a + "&amp;" + b + "</Key>"), a + "&" + b) << before << " " << after;
+            EXPECT_EQ(utEntryKey("<Key>" + a + "&#x41;" + b + "</Key>"), a + "A" + b) << before << " " << after;
+            EXPECT_EQ(utEntryKey("<Key>" + a + std::string(1, '\0') + b + "</Key>"),
+                      "error: Invalid character reference")
+                << before << " " << after;
+            // A NUL between elements is a blank there, and an '&' after the end tag belongs to
+            // no text of the key, however close to its end they stand.
+            EXPECT_EQ(utEntryKey("<Key>" + a + "</Key>" + std::string(1, '\0') + "<Info>&</Info>"), a) << before;
+            EXPECT_EQ(utEntryKey("<Key>" + a + "</Key><Info>&#0</Info>"), a) << before;
+        }
+    }
+}
+
+namespace {
+
+// Two member names alike in length and in their first, middle and last letters, and a third
+// name that differs from them only elsewhere.
+struct TLookalikes {
+    std::string_view Aqcrd;
+    std::string_view Azcqd;
+    long Other = 0;
+};
+
+}  // namespace
+
+template <>
+struct zdq::reflection::descriptor<TLookalikes> {
+    static constexpr auto members =
+        std::make_tuple(member("Aqcrd", &TLookalikes::Aqcrd), member("Azcqd", &TLookalikes::Azcqd),
+                        member("Other", &TLookalikes::Other));
+};
+
+TEST(XmlReaderTest, MemberNamesAreMatchedExactlyEvenWhenTheirHashesMeet) {
+    // Names alike where the lookup looks first: the one member named, never its lookalike.
+    TEntry entry;
+    vorbek::read_document(entry, "<E><Kez>x</Kez><Sixe>9</Sixe><Oxner><ID>1</ID></Oxner><Key>k</Key><Size>2</Size></E>",
+                          "E");
+    EXPECT_EQ(*entry.Key, "k");
+    EXPECT_EQ(entry.Size, 2);
+    EXPECT_FALSE(entry.Owner.has_value());
+    // Members whose names no hash separates are still told apart.
+    TLookalikes both;
+    vorbek::read_document(both, "<L><Azcqd>z</Azcqd><Axcyd>no</Axcyd><Other>5</Other><Aqcrd>q</Aqcrd></L>", "L");
+    EXPECT_EQ(both.Aqcrd, "q");
+    EXPECT_EQ(both.Azcqd, "z");
+    EXPECT_EQ(both.Other, 5);
 }
 
 TEST(XmlReaderTest, CharacterReferencesToNulSurrogatesOrBeyondUnicodeAreRefused) {

@@ -21,10 +21,10 @@ void WfsCloseCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         io->drainQueue();
     }
     auto metrics = WdoStoreCore::getInstance().getMetricsService();
-    auto closed = [&](const char* counter) {
+    auto closed = [&](WdoMetric counter) {
         if (metrics) {
             if (metrics->getMetricsLevel() > 0) {
-                metrics->incCounter(WDO_METRICS_STATIC, counter, {}, 1);
+                metrics->incCounter(WDO_METRICS_STATIC, wdoMetricName(counter), {}, 1);
             }
             metrics->removeDynamicMetricsByLable("uuid", uuid);
         }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "wirax-store/core/WdoCloseCall.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 // Closes the writer, then the reader, after the stream's queue has run what it holds (a
 // close run without a callback stops and drains the queue first, unless it runs on that
@@ -10,8 +11,8 @@
 // Result: false when a side failed to close. Reader and writer stay in the context.
 class WfsCloseCall : public WdoCloseCall {
 public:
-    static constexpr char kReadCloseCounter[] = "wiraxsdk_read_stream_close_count";
-    static constexpr char kWriteCloseCounter[] = "wiraxsdk_write_stream_close_count";
+    static constexpr WdoMetric kReadCloseCounter = WdoMetric::ReadStreamCloseCount;
+    static constexpr WdoMetric kWriteCloseCounter = WdoMetric::WriteStreamCloseCount;
 
     using WdoCloseCall::WdoCloseCall;
 

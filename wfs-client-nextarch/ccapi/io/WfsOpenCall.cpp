@@ -30,10 +30,10 @@ const std::string& shownOpenText(const std::shared_ptr<std::string>& text) {
     return text ? *text : kNull;
 }
 
-void countStreamOpen(const char* counter) {
+void countStreamOpen(WdoMetric counter) {
     auto metrics = WdoStoreCore::getInstance().getMetricsService();
     if (metrics && metrics->getMetricsLevel() > 0) {
-        metrics->incCounter(WDO_METRICS_STATIC, counter, {}, 1);
+        metrics->incCounter(WDO_METRICS_STATIC, wdoMetricName(counter), {}, 1);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "wirax-store/core/WdoOpenCall.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 class WdoReader;
 class WdoWriter;
@@ -24,8 +25,8 @@ public:
     static constexpr int32_t kWriteBits = 0x8007;
     static constexpr int32_t kMaxFlags = 0x3FFFE;
     static constexpr int64_t kDefaultBlockSize = 134217728;
-    static constexpr char kReadOpenCounter[] = "wiraxsdk_read_stream_open_count";
-    static constexpr char kWriteOpenCounter[] = "wiraxsdk_write_stream_open_count";
+    static constexpr WdoMetric kReadOpenCounter = WdoMetric::ReadStreamOpenCount;
+    static constexpr WdoMetric kWriteOpenCounter = WdoMetric::WriteStreamOpenCount;
 
     using WdoOpenCall::WdoOpenCall;
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 #include <vector>
 
 #include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
 #include "wfs-client-nextarch/core/http/WfsHttpUtils.h"
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV1.h"
+#include "wfs-common-nextarch/core/util/WfsDigest.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
@@ -29,6 +29,18 @@ void v4TrimInPlace(std::string& text) {
     text = text.substr(begin, end - begin);
 }
 
+// Trims the line and folds runs of spaces into one, as the service does before it checks.
+void v4StripExcessSpaces(std::string& line) {
+    v4TrimInPlace(line);
+    if (line.find("  ") == std::string::npos) return;
+    size_t out = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == ' ' && out > 0 && line[out - 1] == ' ') continue;
+        line[out++] = line[i];
+    }
+    line.resize(out);
+}
+
 std::string v4Loggable(const std::string& canonical) {
     std::string shown;
     size_t start = 0;
@@ -44,9 +56,27 @@ std::string v4Loggable(const std::string& canonical) {
     return shown;
 }
 
+std::string v4Scope(const std::shared_ptr<WfsHttpRequest>& request, const std::string& day) {
+    auto region = request->getRegion();
+    auto service = request->getService();
+    return day + "/" + (region ? *region : std::string()) + "/" + (service ? *service : std::string()) +
+           "/tavlon_v4_request";
+}
+
+V4StringPtr v4StringToSign(const std::string& stamp, const std::string& scope, const V4StringPtr& canonical) {
+    return v4Str("KVY4-HMAC-SHA256\n" + stamp + "\n" + scope + "\n" + *WfsHttpUtils::SHA256_HEX(canonical, false));
+}
+
 V4StringPtr v4Secret(const std::shared_ptr<WfsHttpRequest>& request) {
     auto credentials = request->getAuthCredentials();
     return credentials && credentials->accessKeySecret ? credentials->accessKeySecret : v4Str("");
+}
+
+V4StringPtr v4Key(const std::shared_ptr<WfsHttpRequest>& request, const std::string& day) {
+    auto region = request->getRegion();
+    auto service = request->getService();
+    return v4Str(WfsDigest::v4SigningKey("tavlon_v4", *v4Secret(request), day, region ? *region : std::string(),
+                                         service ? *service : std::string(), "tavlon_v4_request"));
 }
 
 }  // namespace
@@ -58,27 +88,38 @@ WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::buildHashedPayload(const Request
 }
 
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getCanonicalHeader(const RequestPtr& request) {
-    std::map<std::string, std::vector<StringPtr>> groups;
+    // The signed headers as (lower-cased name, value) pairs, sorted by name and then value:
+    // one line per name, its values joined with ",".
+    std::vector<std::pair<std::string, const std::string*>> signedHeaders;
     for (auto& [name, value] : request->getHeaders()) {
         std::string lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (_v4_signed_headers.count(lower) == 0 && lower.rfind(_kvy_header_prefix, 0) != 0) continue;
         if (!value) value = v4Str("");
-        groups[lower].push_back(value);
+        v4TrimInPlace(*value);  // the request sends the trimmed value
+        signedHeaders.emplace_back(std::move(lower), value.get());
     }
-    std::vector<std::string> lines;
-    for (auto& [name, values] : groups) {
-        for (auto& value : values) v4TrimInPlace(*value);  // the request sends the trimmed value
-        std::vector<StringPtr> sorted = values;
-        std::sort(sorted.begin(), sorted.end(), [](const StringPtr& a, const StringPtr& b) { return *a < *b; });
-        auto joined = WdoStrUtil::joinStrings(sorted, ",");
-        lines.push_back(*WfsHttpUtils::stripExcessSpaces(v4Str(name + ":" + *joined)));
-    }
+    std::sort(signedHeaders.begin(), signedHeaders.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : *a.second < *b.second;
+    });
+    // One line per name; its empty values are left out of the list.
     auto result = v4Str("");
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i != 0) result->push_back('\n');
-        result->append(lines[i]);
+    std::string line;
+    for (size_t first = 0; first < signedHeaders.size();) {
+        size_t end = first;
+        line.assign(signedHeaders[first].first).push_back(':');
+        bool any = false;
+        for (; end < signedHeaders.size() && signedHeaders[end].first == signedHeaders[first].first; ++end) {
+            const std::string& value = *signedHeaders[end].second;
+            if (value.empty()) continue;
+            if (any) line.push_back(',');
+            line.append(value);
+            any = true;
+        }
+        v4StripExcessSpaces(line);
+        if (!result->empty()) result->push_back('\n');
+        result->append(line);
+        first = end;
     }
     return result;
 }
@@ -99,26 +140,16 @@ WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getCanonicalRequest(const Reques
 }
 
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getScope(const RequestPtr& request, long time, bool local) {
-    auto region = request->getRegion();
-    auto service = request->getService();
-    return v4Str(*WfsHttpUtils::getyyyymmddTime(time, local) + "/" + (region ? *region : std::string()) + "/" +
-                 (service ? *service : std::string()) + "/tavlon_v4_request");
+    return v4Str(v4Scope(request, *WfsHttpUtils::getyyyymmddTime(time, local)));
 }
 
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getStringToSign(const RequestPtr& request, long time, bool local,
                                                                 const StringPtr& canonical) {
-    return v4Str("KVY4-HMAC-SHA256\n" + *WfsHttpUtils::getISO8601Time(time, local) + "\n" +
-                 *getScope(request, time, local) + "\n" + *WfsHttpUtils::SHA256_HEX(canonical, false));
+    return v4StringToSign(*WfsHttpUtils::getISO8601Time(time, local), *getScope(request, time, local), canonical);
 }
 
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getSigningKey(const RequestPtr& request, long time, bool local) {
-    auto region = request->getRegion() ? request->getRegion() : v4Str("");
-    auto service = request->getService() ? request->getService() : v4Str("");
-    auto key =
-        WfsHttpUtils::HMAC_SHA256(WfsHttpUtils::getyyyymmddTime(time, local), v4Str("tavlon_v4" + *v4Secret(request)));
-    key = WfsHttpUtils::HMAC_SHA256(region, key);
-    key = WfsHttpUtils::HMAC_SHA256(service, key);
-    return WfsHttpUtils::HMAC_SHA256(v4Str("tavlon_v4_request"), key);
+    return v4Key(request, *WfsHttpUtils::getyyyymmddTime(time, local));
 }
 
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getCredential(const RequestPtr& request, long time, bool local) {
@@ -137,9 +168,16 @@ WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getSignedHeader(const RequestPtr
 void WfsTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const StringPtr& query, long time, bool local) {
     auto payload = buildHashedPayload(request);
     auto canonical = getCanonicalRequest(request, query, payload);
-    auto toSign = getStringToSign(request, time, local, canonical);
-    auto key = getSigningKey(request, time, local);
-    auto credential = getCredential(request, time, local);
+    // The time stamp is formatted once; its first eight characters are the day of the scope
+    // and of the signing key.
+    const std::string stamp = *WfsHttpUtils::getISO8601Time(time, local);
+    const std::string day = stamp.substr(0, 8);
+    const std::string scope = v4Scope(request, day);
+    auto toSign = v4StringToSign(stamp, scope, canonical);
+    auto key = v4Key(request, day);
+    auto credentials = request->getAuthCredentials();
+    auto credential =
+        v4Str((credentials && credentials->accessKeyId ? *credentials->accessKeyId : std::string()) + "/" + scope);
     auto signature = WfsHttpUtils::HMAC_SHA256_HEX(toSign, key, false);
     request->setHeader(v4Str("Authorization"),
                        v4Str("KVY4-HMAC-SHA256 Credential=" + *credential + ",Signature=" + *signature));

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "wfs-common-nextarch/core/cloudbackend/AtomicRenameGuardLockImpl.h"
+#include "wirax-cloud/core/meta/AtomicRenameGuardLockImpl.h"
 
 namespace {
 // 128 random bits as hex, or empty when the random source fails.

@@ -1,5 +1,7 @@
 #include "wfs-common-nextarch/core/util/WfsObjUtils.h"
 
+#include "wfs-common-nextarch/core/util/WfsDigest.h"
+
 #include <cctz/time_zone.h>
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -92,27 +94,14 @@ bool objIsEmpty(const StringPtr& text) { return !text || text->empty(); }
 
 constexpr char kObjLowerHex[] = "0123456789abcdef";
 
-StringPtr objDigest(const EVP_MD* type, const void* data, size_t count) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(data, count, digest, &length, type, nullptr) != 1) {
-        return std::make_shared<std::string>();
-    }
-    return std::make_shared<std::string>(reinterpret_cast<const char*>(digest), length);
+StringPtr objDigest(WfsDigest::Kind kind, const void* data, size_t count) {
+    return std::make_shared<std::string>(
+        WfsDigest::digest(kind, std::string_view(static_cast<const char*>(data), count)));
 }
 
-StringPtr objHmac(const char* digestName, const StringPtr& data, const StringPtr& key) {
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    size_t length = 0;
-    const std::string emptyText;
-    const std::string& keyText = key ? *key : emptyText;
-    const std::string& dataText = data ? *data : emptyText;
-    if (EVP_Q_mac(nullptr, "HMAC", nullptr, digestName, nullptr, keyText.data(), keyText.size(),
-                  reinterpret_cast<const unsigned char*>(dataText.data()), dataText.size(), mac, sizeof(mac),
-                  &length) == nullptr) {
-        return std::make_shared<std::string>();
-    }
-    return std::make_shared<std::string>(reinterpret_cast<const char*>(mac), length);
+StringPtr objHmac(WfsDigest::Kind kind, const StringPtr& data, const StringPtr& key) {
+    return std::make_shared<std::string>(WfsDigest::hmac(kind, data ? std::string_view(*data) : std::string_view(),
+                                                         key ? std::string_view(*key) : std::string_view()));
 }
 
 StringPtr objBase64(const StringPtr& bytes) {
@@ -228,11 +217,11 @@ StringPtr WfsObjUtils::toHEX(const StringPtr& bytes, bool upper) {
 }
 
 StringPtr WfsObjUtils::md5(const unsigned char* bytes, unsigned long count) {
-    return objDigest(EVP_md5(), bytes, count);
+    return objDigest(WfsDigest::Kind::MD5, bytes, count);
 }
 
 StringPtr WfsObjUtils::md5WithFile(const StringPtr& path, long n) {
-    return objFileDigest("md5WithFile", EVP_md5(), path, n);
+    return objFileDigest("md5WithFile", WfsDigest::algorithm(WfsDigest::Kind::MD5), path, n);
 }
 
 StringPtr WfsObjUtils::contentMd5(const StringPtr& text) {
@@ -252,13 +241,13 @@ StringPtr WfsObjUtils::contentMd5(const StringPtr& path, long n) {
 StringPtr WfsObjUtils::SHA256(const StringPtr& text) {
     const std::string empty;
     const std::string& data = text ? *text : empty;
-    return objDigest(EVP_sha256(), data.data(), data.size());
+    return objDigest(WfsDigest::Kind::SHA256, data.data(), data.size());
 }
 
 StringPtr WfsObjUtils::SHA256_HEX(const StringPtr& text, bool upper) { return toHEX(SHA256(text), upper); }
 
 StringPtr WfsObjUtils::SHA256_HEX(const StringPtr& path, long n, bool upper) {
-    auto digest = objFileDigest("SHA256_HEX", EVP_sha256(), path, n);
+    auto digest = objFileDigest("SHA256_HEX", WfsDigest::algorithm(WfsDigest::Kind::SHA256), path, n);
     if (digest->empty()) {
         return digest;
     }
@@ -266,17 +255,19 @@ StringPtr WfsObjUtils::SHA256_HEX(const StringPtr& path, long n, bool upper) {
 }
 
 StringPtr WfsObjUtils::HMAC_SHA1(const StringPtr& data, const StringPtr& key) {
-    auto mac = objHmac("SHA1", data, key);
+    auto mac = objHmac(WfsDigest::Kind::SHA1, data, key);
     if (mac->empty()) {
         return mac;
     }
     return objBase64(mac);
 }
 
-StringPtr WfsObjUtils::HMAC_SHA256(const StringPtr& data, const StringPtr& key) { return objHmac("SHA256", data, key); }
+StringPtr WfsObjUtils::HMAC_SHA256(const StringPtr& data, const StringPtr& key) {
+    return objHmac(WfsDigest::Kind::SHA256, data, key);
+}
 
 StringPtr WfsObjUtils::HMAC_SHA256_HEX(const StringPtr& data, const StringPtr& key, bool upper) {
-    auto mac = objHmac("SHA256", data, key);
+    auto mac = objHmac(WfsDigest::Kind::SHA256, data, key);
     if (mac->empty()) {
         return mac;
     }
@@ -303,6 +294,57 @@ StringPtr WfsObjUtils::getGmtStrTime(long seconds) {
     return std::make_shared<std::string>(text, static_cast<size_t>(std::max(length, 0)));
 }
 
+namespace {
+
+// Days from 1970-01-01 to the given civil date (proleptic Gregorian calendar).
+long objDaysFromCivil(long year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    const long era = (year >= 0 ? year : year - 399) / 400;
+    const auto yoe = static_cast<unsigned>(year - era * 400);
+    const unsigned doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long>(doe) - 719468;
+}
+
+// The common form of an HTTP date after its weekday, "DD Mon YYYY HH:MM:SS GMT", read by
+// hand: every HEAD answer carries one, and the general parser costs more than the rest of
+// reading the answer. Anything else (other spacing, letter case, out-of-range fields) is
+// left to the general parser, so the results never differ.
+bool objParseHttpDate(std::string_view text, long* seconds) {
+    size_t at = 0;
+    while (at < text.size() && text[at] == ' ') ++at;
+    text.remove_prefix(at);
+    if (text.size() != 24 || text[2] != ' ' || text[6] != ' ' || text[11] != ' ' || text[14] != ':' ||
+        text[17] != ':' || text.substr(20) != " GMT") {
+        return false;
+    }
+    const auto number = [&text](size_t from, size_t count, unsigned* out) {
+        unsigned value = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            value = value * 10 + static_cast<unsigned>(text[i] - '0');
+        }
+        *out = value;
+        return true;
+    };
+    static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    const size_t monthAt = kMonths.find(text.substr(3, 3));
+    unsigned day = 0, year = 0, hour = 0, minute = 0, second = 0;
+    if (monthAt == std::string_view::npos || monthAt % 3 != 0 || !number(0, 2, &day) || !number(7, 4, &year) ||
+        !number(12, 2, &hour) || !number(15, 2, &minute) || !number(18, 2, &second)) {
+        return false;
+    }
+    const auto month = static_cast<unsigned>(monthAt / 3 + 1);
+    static constexpr unsigned kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const unsigned daysInMonth = month == 2 && !leap ? 28 : kDays[month - 1];
+    if (day < 1 || day > daysInMonth || hour > 23 || minute > 59 || second > 59) return false;
+    *seconds = objDaysFromCivil(year, month, day) * 86400 + hour * 3600L + minute * 60L + second;
+    return true;
+}
+
+}  // namespace
+
 long WfsObjUtils::convertGMTtoTimeStamp(const std::string& time, const std::string& format) {
     static const cctz::time_zone utc = cctz::utc_time_zone();
     std::string input = time;
@@ -316,6 +358,10 @@ long WfsObjUtils::convertGMTtoTimeStamp(const std::string& time, const std::stri
             input = time.substr(comma + 1);
             used = *S3_CCTZ_HEAD_MTIME_FORMAT;
         }
+    }
+    long seconds = 0;
+    if (used == *S3_CCTZ_HEAD_MTIME_FORMAT && objParseHttpDate(input, &seconds)) {
+        return seconds;
     }
     cctz::time_point<cctz::seconds> point;
     if (!cctz::parse(used, input, utc, &point)) {

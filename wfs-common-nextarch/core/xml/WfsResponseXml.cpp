@@ -155,8 +155,9 @@ bool rxDecodePath(std::string_view text, std::string& out) {
     out.clear();
     if (text.find_first_of("%+") == std::string_view::npos) {
         out.assign(text);
-    } else if (!WcomPercentCoding::decode(text, out)) {
-        return false;
+    } else {
+        out.reserve(text.size());  // decoding never lengthens: one allocation, not one per doubling
+        if (!WcomPercentCoding::decode(text, out)) return false;
     }
     return out.find('\0') == std::string::npos;
 }
@@ -1342,16 +1343,26 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::share
         return WfsStatus::Corruption("Missing blocks");
     }
     auto blocks = std::make_shared<WfsLocatedBlocksInfo::LocatedBlockList>();
-    std::vector<RxNode> entries;
-    for (RxNode b = blocksNode->first_node(); b != nullptr; b = b->next_sibling()) {
-        if (b->name_size() == 5 && rxNameIs(b->name(), "block")) entries.push_back(b);
-    }
-    // The blocks read while parsing, when they are these; handed out once.
+    auto isBlock = [](RxNode b) { return b->name_size() == 5 && rxNameIs(b->name(), "block"); };
+    // The blocks read while parsing, when they are these (checked in one walk that collects
+    // nothing); handed out once.
     RxBlockRecords* early = blocksNode == pageRecords_->blockList ? pageRecords_->blocks.get() : nullptr;
-    if (early != nullptr && !early->dropped && early->nodes == entries) {
+    bool same = early != nullptr && !early->dropped;
+    if (same) {
+        size_t seen = 0;
+        for (RxNode b = blocksNode->first_node(); b != nullptr && same; b = b->next_sibling()) {
+            if (isBlock(b)) same = seen < early->nodes.size() && early->nodes[seen++] == b;
+        }
+        same = same && seen == early->nodes.size();
+    }
+    if (same) {
         *blocks = std::move(early->blocks);
         early->drop();
     } else {
+        std::vector<RxNode> entries;
+        for (RxNode b = blocksNode->first_node(); b != nullptr; b = b->next_sibling()) {
+            if (isBlock(b)) entries.push_back(b);
+        }
         blocks->reserve(entries.size());
         RxBlockAllocator allocator(entries.size());
         StatusPtr failure;

@@ -205,7 +205,10 @@ void WdcStoreContext::init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_p
     initClientService(ctx);
     startCleanerService(ctx);
     initCapSet(ctx);
-    WdoStoreCore::getInstance().getMetricsService()->init(config_->metricsLevel);
+    startMetrics(ctx);
+    if (!ctx->isOk()) {
+        return;
+    }
     if (!config_->httpsEnable) {
         VLOG(1) << "Object store requests of bucket " << *bucket_ << " go without TLS (https.enable is off)";
     }
@@ -283,6 +286,28 @@ std::shared_ptr<WcomTmpfileCleaner> WdcStoreContext::getTmpCleaner() {
     auto& service = cleanerService();
     std::lock_guard<std::mutex> guard(service.mutex);
     return service.cleaner;
+}
+
+void WdcStoreContext::startMetrics(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
+    WdoMetricsSettings settings;
+    settings.level = config_->metricsLevel;
+    settings.fileEnable = config_->metricsFileEnable;
+    settings.interval = config_->metricsFileIntervalSec;
+    settings.fileDir = config_->metricsFileDir;
+    settings.fileMappingDir = config_->metricsFileConfDir;
+    settings.maxJsonSize = config_->metricsFileJsonSize;
+    settings.maxLabelSize = config_->metricsDynamicLabelSize;
+    settings.cleanEnable = config_->metricsFileCleanEnable;
+    settings.maxFileCount = config_->metricsFileNumber;
+    settings.pidEnable = config_->metricsFilePidEnable;
+    settings.pidAppendEnable = config_->metricsFilePidAppendEnable;
+    settings.logEnable = config_->metricsVlogEnable;
+    settings.summaryMaxAge = config_->metricsSummaryWindowSeconds;
+    settings.summaryEnable = config_->metricsSummaryEnable;
+    const WdoStatus status = WdoStoreCore::getInstance().getMetricsService()->init(settings);
+    if (!status.isOk()) {
+        ctx->setError(status.code, status.message);
+    }
 }
 
 void WdcStoreContext::initCapSet(const std::shared_ptr<WdoStoreHandleCtx>&) {

@@ -52,6 +52,9 @@ public:
     void initClientService(const std::shared_ptr<WdoStoreHandleCtx>& ctx);
     void startCleanerService(const std::shared_ptr<WdoStoreHandleCtx>& ctx);
     void initCapSet(const std::shared_ptr<WdoStoreHandleCtx>& ctx);
+    // Starts the process-wide metrics service with this store's "metrics.*" settings (only
+    // the first store with metrics on starts it); settings it refuses fail the store.
+    void startMetrics(const std::shared_ptr<WdoStoreHandleCtx>& ctx);
 
     // The object HTTP options of one request: endpoint, credentials (the operation's own
     // when it carries them), transport, dialect, signing, time-outs (the data time-out

@@ -60,10 +60,10 @@ const std::string& openShown(const StringPtr& text) {
 
 StringPtr openText(std::string text) { return std::make_shared<std::string>(std::move(text)); }
 
-void countStreamOpen(const char* counter) {
+void countStreamOpen(WdoMetric counter) {
     auto metrics = WdoStoreCore::getInstance().getMetricsService();
     if (metrics && metrics->getMetricsLevel() > 0) {
-        metrics->incCounter(WDO_METRICS_STATIC, counter, {}, 1);
+        metrics->incCounter(WDO_METRICS_STATIC, wdoMetricName(counter), {}, 1);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "wirax-store/core/WdoOpenCall.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 class WdcObjectHttpOptions;
 class WdcReader;
@@ -29,8 +30,8 @@ public:
     static constexpr int32_t kWriteBits = 0x28007;
     static constexpr int32_t kReadBit = 0x10000;
     static constexpr int32_t kAppendBit = 0x4;
-    static constexpr char kReadOpenCounter[] = "wiraxsdk_read_stream_open_count";
-    static constexpr char kWriteOpenCounter[] = "wiraxsdk_write_stream_open_count";
+    static constexpr WdoMetric kReadOpenCounter = WdoMetric::ReadStreamOpenCount;
+    static constexpr WdoMetric kWriteOpenCounter = WdoMetric::WriteStreamOpenCount;
 
     using WdoOpenCall::WdoOpenCall;
 

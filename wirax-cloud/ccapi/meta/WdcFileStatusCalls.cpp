@@ -51,6 +51,16 @@ void startLine(WdcMetaCallFrame& frame, const char* word, const StatusQuery& que
                 flag(query.extended) + " listType " + std::to_string(frame.listType()));
 }
 
+// The frame's steps up to the start line; false when the call ends there.
+template <class Options>
+bool opened(WdcMetaCallFrame& frame, const std::shared_ptr<Options>& options, const char* word, StatusQuery& query) {
+    if (!frame.ok() || !options || !frame.resolve(options->path) || !readQuery(frame, *options, query)) {
+        return false;
+    }
+    startLine(frame, word, query);
+    return true;
+}
+
 std::shared_ptr<WdoFileStatus> rootStatus(const std::shared_ptr<WdcUrl>& url) {
     auto status = std::make_shared<WdoFileStatus>();
     status->type = kDirectory;
@@ -144,14 +154,10 @@ void successLine(WdcMetaCallFrame& frame, const char* word, const InnerResponse&
 
 void WdcGetFileStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     WdcMetaCallFrame frame(ctx, options);
-    if (!frame.ok() || !options || !frame.resolve(options->path)) {
-        return;
-    }
     StatusQuery query;
-    if (!readQuery(frame, *options, query)) {
+    if (!opened(frame, options, "GetFileStatus", query)) {
         return;
     }
-    startLine(frame, "GetFileStatus", query);
     if (isRoot(frame)) {
         result = rootStatus(frame.url());
         return;
@@ -182,14 +188,10 @@ void WdcGetFileStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
 
 void WdcGetFileLinkStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     WdcMetaCallFrame frame(ctx, options);
-    if (!frame.ok() || !options || !frame.resolve(options->path)) {
-        return;
-    }
     StatusQuery query;
-    if (!readQuery(frame, *options, query)) {
+    if (!opened(frame, options, "GetFileLinkStatus", query)) {
         return;
     }
-    startLine(frame, "GetFileLinkStatus", query);
     if (frame.refuseUnlessKvy("GetFileLinkStatus")) {
         return;
     }

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "wfs-common-nextarch/core/util/WfsDigest.h"
 #include "wirax-cloud/core/WdcEndpointNames.h"
 #include "wirax-cloud/core/object/WdcObjectConstants.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
@@ -21,8 +22,6 @@ namespace {
 using AwsV4StringPtr = std::shared_ptr<std::string>;
 
 AwsV4StringPtr awsV4Str(std::string text) { return std::make_shared<std::string>(std::move(text)); }
-
-AwsV4StringPtr awsV4OrEmpty(const AwsV4StringPtr& text) { return text ? text : awsV4Str(""); }
 
 std::string awsV4Text(const AwsV4StringPtr& text) { return text ? *text : std::string(); }
 
@@ -182,10 +181,9 @@ AwsV4StringPtr awsV4StringToSign(const std::string& stamp, const std::string& sc
 }
 
 AwsV4StringPtr awsV4SigningKey(const WdcObjectHttpRequest& request, const AwsV4StringPtr& day) {
-    auto key = WdcS3Utils::HMAC_SHA256(day, awsV4Str("AWS4" + WdcSignerUtil::accessKeySecret(request)));
-    key = WdcS3Utils::HMAC_SHA256(awsV4OrEmpty(request.getRegion()), key);
-    key = WdcS3Utils::HMAC_SHA256(awsV4OrEmpty(request.getService()), key);
-    return WdcS3Utils::HMAC_SHA256(awsV4Str("aws4_request"), key);
+    return awsV4Str(WfsDigest::v4SigningKey("AWS4", WdcSignerUtil::accessKeySecret(request), awsV4Text(day),
+                                            awsV4Text(request.getRegion()), awsV4Text(request.getService()),
+                                            "aws4_request"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "wfs-common-nextarch/core/util/WfsDigest.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/core/object/WdcObjectConstants.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
@@ -84,10 +85,9 @@ KvyV4StringPtr kvyV4StringToSign(const std::string& stamp, const std::string& sc
 }
 
 KvyV4StringPtr kvyV4SigningKey(const WdcObjectHttpRequest& request, const KvyV4StringPtr& day) {
-    auto key = WdcKvyUtils::HMAC_SHA256(day, kvyV4Str("tavlon_v4" + WdcSignerUtil::accessKeySecret(request)));
-    key = WdcKvyUtils::HMAC_SHA256(kvyV4OrEmpty(request.getRegion()), key);
-    key = WdcKvyUtils::HMAC_SHA256(kvyV4OrEmpty(request.getService()), key);
-    return WdcKvyUtils::HMAC_SHA256(kvyV4Str("tavlon_v4_request"), key);
+    return kvyV4Str(WfsDigest::v4SigningKey("tavlon_v4", WdcSignerUtil::accessKeySecret(request), day ? *day : "",
+                                            *kvyV4OrEmpty(request.getRegion()), *kvyV4OrEmpty(request.getService()),
+                                            "tavlon_v4_request"));
 }
 
 }  // namespace

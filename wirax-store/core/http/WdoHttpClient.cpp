@@ -14,6 +14,7 @@
 #include "wirax-store/core/http/WdoHttpClientService.h"
 #include "wirax-store/core/http/WdoHttpCoroClient.h"
 #include "wirax-store/core/http/WdoHttpCurlClient.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 namespace {
 
@@ -164,10 +165,11 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncSendRequest(std::shared_ptr<WdoHt
     auto metrics = WdoStoreCore::getInstance().getMetricsService();
     const int32_t level = metrics->getMetricsLevel();
     if (level > 1) {
-        metrics->incCounter(WDO_METRICS_DYNAMIC, "wiraxsdk_code_httpclient_count", {std::to_string(code)}, 1);
+        metrics->incCounter(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::CodeHttpclientCount), {std::to_string(code)},
+                            1);
     }
     if (level > 0) {
-        metrics->incCounter(WDO_METRICS_STATIC, "wiraxsdk_request_count", {}, 1);
+        metrics->incCounter(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::RequestCount), {}, 1);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <exception>
 #include <fstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "wirax-store/core/WdoOptions.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/memory/WdoIOBuffer.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 namespace {
 
@@ -100,13 +102,13 @@ void WdoIOBufferService::init(std::shared_ptr<WdoHandleCtx>&, const WdoIOBufferS
               << conf_.shrinkIntervalMs << ", acquire wait total ms " << conf_.acquireWaitTotalMs;
     auto metrics = WdoStoreCore::getInstance().getMetricsService();
     if (metrics && metrics->getMetricsLevel() > 0) {
-        metrics->setGauge(WDO_METRICS_STATIC, "wiraxsdk_memory_stats_total_max_bytes", {},
+        metrics->setGauge(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::MemoryTotalMaxBytes), {},
                           static_cast<double>(pool.capacity.load()));
-        metrics->setGauge(WDO_METRICS_STATIC, "wiraxsdk_memory_stats_total_inuse_bytes", {}, 0);
-        metrics->setGauge(WDO_METRICS_STATIC, "wiraxsdk_memory_stats_io_buffer_ratio", {}, pool.highRatio.load());
-        metrics->setGauge(WDO_METRICS_STATIC, "wiraxsdk_memory_stats_io_buffer_max_bytes", {},
+        metrics->setGauge(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::MemoryTotalInuseBytes), {}, 0);
+        metrics->setGauge(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::MemoryIoBufferRatio), {}, pool.highRatio.load());
+        metrics->setGauge(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::MemoryIoBufferMaxBytes), {},
                           static_cast<double>(getBufferCapacity()));
-        metrics->setGauge(WDO_METRICS_STATIC, "wiraxsdk_memory_stats_io_buffer_inuse_bytes", {}, 0);
+        metrics->setGauge(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::MemoryIoBufferInuseBytes), {}, 0);
     }
     inited_ = true;
 }
@@ -118,9 +120,10 @@ std::shared_ptr<WdoIOBuffer> WdoIOBufferService::acquire(std::shared_ptr<WdoHand
         ctx->setError(WdoCode::MemoryNotEnough, "memory not enough for acquire");
         return nullptr;
     }
-    const int64_t start = steadyMs();
     int64_t consumed = getTotalConsumedBytes();
     if (consumed + size > capacity) {
+        const int64_t start = steadyMs();
+        dataPool_->clear();  // kept memory goes first
         int64_t waitTotal = 0;
         int64_t waitInterval = 0;
         {
@@ -190,9 +193,10 @@ std::shared_ptr<WdoIOBuffer> WdoIOBufferService::allocateBuffer(std::shared_ptr<
 
 std::shared_ptr<WdoPage> WdoIOBufferService::allocatePage(std::shared_ptr<WdoHandleCtx>&, uint64_t pageId, int64_t size,
                                                           const std::shared_ptr<WdoOptions>& options) {
-    auto page = std::make_shared<WdoPage>(pageId, size, options);
+    auto page = std::make_shared<WdoPage>(pageId, size, options, dataPool_);
     pages_.emplace(pageId, page);
     allocatedBytes_ += size;
+    dataPool_->setRoom(getBufferCapacity() - getTotalConsumedBytes());
     return page;
 }
 
@@ -223,7 +227,10 @@ void WdoIOBufferService::updateState(std::shared_ptr<WdoHandleCtx>& ctx, uint64_
             }
         }
         page->state = state;
-        page->lastActiveMs = listedAt = getCurrentTimeMs();
+        // A released page is dropped at once: its time is never read again.
+        if (state != WdoPage::RELEASED) {
+            page->lastActiveMs = listedAt = getCurrentTimeMs();
+        }
     }
     if (state != WdoPage::RELEASED) {
         pagesByState_[state].emplace(listedAt, pageId);
@@ -276,6 +283,7 @@ int64_t WdoIOBufferService::reclaimHeldPage(std::shared_ptr<WdoHandleCtx>& ctx, 
     const auto freed = static_cast<int64_t>(page.data->size());
     page.dropped = true;
     releasedBytes_ += page.size;
+    dataPool_->setRoom(getBufferCapacity() - getTotalConsumedBytes());
     pages_.erase(page.id);
     return freed;
 }
@@ -377,6 +385,16 @@ int64_t WdoIOBufferService::getConsumedBytesByState(WdoPage::STATE state) {
 }
 
 void WdoIOBufferService::routineWorker() {
+    // Runs on every allocation and state change when there is no worker: the common case,
+    // nothing due yet, is told by the cheap coarse clock. It may lag the precise clock by a
+    // tick, so anything due within the slack goes on to the precise checks below.
+    constexpr int64_t kCoarseSlackMs = 20;
+    timespec coarse{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
+    const int64_t now = static_cast<int64_t>(coarse.tv_sec) * 1000 + coarse.tv_nsec / 1000000 + kCoarseSlackMs;
+    if (now - lastShrinkMs_ < conf_.shrinkIntervalMs && now - lastStatsMs_ < conf_.backgroundIntervalMs) {
+        return;
+    }
     auto ctx = std::make_shared<WdoHandleCtx>();
     shrinkPageIndex(ctx);
     ctx->clear();
@@ -409,6 +427,7 @@ void WdoIOBufferService::shrinkPageIndex(std::shared_ptr<WdoHandleCtx>&) {
         }
     }
     pagesByState_.swap(byState);
+    dataPool_->clear();  // memory kept for reuse is not held through idle times
     lastShrinkMs_ = now;
 }
 
@@ -419,16 +438,16 @@ void WdoIOBufferService::doStats(std::shared_ptr<WdoHandleCtx>&) {
     }
     auto& pool = WdoStoreCore::getInstance().getMemoryPoolSettings();
     auto metrics = WdoStoreCore::getInstance().getMetricsService();
-    const std::pair<const char*, double> gauges[] = {
-        {"wiraxsdk_memory_stats_total_max_bytes", static_cast<double>(pool.capacity.load())},
-        {"wiraxsdk_memory_stats_total_inuse_bytes", static_cast<double>(residentBytes())},
-        {"wiraxsdk_memory_stats_io_buffer_ratio", pool.highRatio.load()},
-        {"wiraxsdk_memory_stats_io_buffer_max_bytes", static_cast<double>(getBufferCapacity())},
-        {"wiraxsdk_memory_stats_io_buffer_inuse_bytes", static_cast<double>(getTotalConsumedBytes())},
+    const std::pair<WdoMetric, double> gauges[] = {
+        {WdoMetric::MemoryTotalMaxBytes, static_cast<double>(pool.capacity.load())},
+        {WdoMetric::MemoryTotalInuseBytes, static_cast<double>(residentBytes())},
+        {WdoMetric::MemoryIoBufferRatio, pool.highRatio.load()},
+        {WdoMetric::MemoryIoBufferMaxBytes, static_cast<double>(getBufferCapacity())},
+        {WdoMetric::MemoryIoBufferInuseBytes, static_cast<double>(getTotalConsumedBytes())},
     };
-    for (const auto& [name, value] : gauges) {
+    for (const auto& [metric, value] : gauges) {
         if (metrics && metrics->getMetricsLevel() > 0) {
-            metrics->setGauge(WDO_METRICS_STATIC, name, {}, value);
+            metrics->setGauge(WDO_METRICS_STATIC, wdoMetricName(metric), {}, value);
         }
     }
     lastStatsMs_ = now;

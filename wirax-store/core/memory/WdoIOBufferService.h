@@ -63,6 +63,8 @@ public:
     int64_t getConsumedBytesByState(WdoPage::STATE state);
     // max(0, allocated - released); read without the lock.
     int64_t getTotalConsumedBytes() const;
+    // Bytes of dropped pages' memory kept for reuse; never more than capacity - consumed.
+    int64_t getPooledBytes() const { return dataPool_->bytes(); }
     // Pool bytes × high ratio of the store core's memory pool record, truncated.
     static int64_t getBufferCapacity();
     static int64_t getCurrentTimeMs();
@@ -106,5 +108,7 @@ private:
     int64_t lastShrinkMs_ = 0;
     int64_t lastStatsMs_ = 0;
     std::unordered_map<uint64_t, std::shared_ptr<WdoPage>> pages_;
+    // Data strings of dropped pages, reused by the next page of their size.
+    const std::shared_ptr<WdoPageDataPool> dataPool_ = std::make_shared<WdoPageDataPool>();
     std::unordered_map<int, std::multimap<int64_t, uint64_t>> pagesByState_;
 };

@@ -2,13 +2,25 @@
 
 #include "wirax-store/core/WdoOptions.h"
 
+#include <iterator>
+
 WdoPage::WdoPage(uint64_t pageId, int64_t pageSize, std::shared_ptr<WdoOptions> pageOptions)
-    : id(pageId), size(pageSize), data(std::make_shared<std::string>()), options(std::move(pageOptions)) {
-    // Pages may be as large as the pool: no fill pass over memory the owner overwrites.
-    // The wanted length is returned from the capture: this library passes the new capacity
-    // to the operation, which may be more than was asked.
-    const auto wanted = static_cast<size_t>(size > 0 ? size : 0);
-    data->resize_and_overwrite(wanted, [wanted](char*, size_t) { return wanted; });
+    : WdoPage(pageId, pageSize, std::move(pageOptions), nullptr) {}
+
+WdoPage::WdoPage(uint64_t pageId, int64_t pageSize, std::shared_ptr<WdoOptions> pageOptions,
+                 std::shared_ptr<WdoPageDataPool> pool)
+    : id(pageId), size(pageSize), options(std::move(pageOptions)), pool_(pool) {
+    if (pool) {
+        data = pool->take(size);
+    }
+    if (!data) {
+        // Pages may be as large as the pool: no fill pass over memory the owner overwrites.
+        // The wanted length is returned from the capture: this library passes the new
+        // capacity to the operation, which may be more than was asked.
+        data = std::make_shared<std::string>();
+        const auto wanted = static_cast<size_t>(size > 0 ? size : 0);
+        data->resize_and_overwrite(wanted, [wanted](char*, size_t) { return wanted; });
+    }
     const int32_t initial = options ? options->getInt32(WDO_IO_BUFFER_INIT_STATE, -1) : -1;
     if (initial > 0) {
         const auto narrowed = static_cast<int8_t>(initial);
@@ -18,4 +30,62 @@ WdoPage::WdoPage(uint64_t pageId, int64_t pageSize, std::shared_ptr<WdoOptions> 
 
 std::string WdoPage::spillPath() const {
     return options ? options->getString(WDO_IO_BUFFER_FLUSH_LOCAL_PATH, "") : std::string();
+}
+
+WdoPage::~WdoPage() {
+    // No one can reach the page any more; a data string with no other holder may serve the next page.
+    if (data && data.use_count() == 1) {
+        if (auto pool = pool_.lock()) {
+            pool->give(std::move(data));
+        }
+    }
+}
+
+std::shared_ptr<std::string> WdoPageDataPool::take(int64_t size) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+        if (static_cast<int64_t>((*it)->size()) == size) {
+            auto data = std::move(*it);
+            kept_.erase(std::next(it).base());
+            bytes_ -= size;
+            return data;
+        }
+    }
+    return nullptr;
+}
+
+void WdoPageDataPool::give(std::shared_ptr<std::string> data) {
+    if (!data || data.use_count() != 1) {
+        return;
+    }
+    const auto size = static_cast<int64_t>(data->size());
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (size == 0 || kept_.size() >= kMaxEntries || bytes_ + size > room_) {
+        return;  // freed as the caller's reference goes
+    }
+    bytes_ += size;
+    kept_.push_back(std::move(data));
+}
+
+void WdoPageDataPool::setRoom(int64_t room) {
+    std::vector<std::shared_ptr<std::string>> dropped;
+    std::lock_guard<std::mutex> guard(mutex_);
+    room_ = room;
+    while (bytes_ > room_ && !kept_.empty()) {
+        bytes_ -= static_cast<int64_t>(kept_.front()->size());
+        dropped.push_back(std::move(kept_.front()));
+        kept_.erase(kept_.begin());
+    }
+}
+
+void WdoPageDataPool::clear() {
+    std::vector<std::shared_ptr<std::string>> dropped;
+    std::lock_guard<std::mutex> guard(mutex_);
+    dropped.swap(kept_);
+    bytes_ = 0;
+}
+
+int64_t WdoPageDataPool::bytes() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return bytes_;
 }

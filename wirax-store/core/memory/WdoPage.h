@@ -4,8 +4,34 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class WdoOptions;
+
+// The data strings of dropped pages, kept for the next page of the same size so that a
+// steady stream of acquires and releases reuses memory instead of allocating and freeing
+// it each time. It keeps at most kMaxEntries strings and never more bytes than the room the
+// service leaves below its capacity (setRoom), so pooled and idle memory together stay
+// within the capacity. Any thread; one small lock of its own.
+class WdoPageDataPool {
+public:
+    static constexpr size_t kMaxEntries = 8;
+
+    // A kept string of exactly `size` bytes, or null.
+    std::shared_ptr<std::string> take(int64_t size);
+    // Keeps the string when it has no other holder and there is room; otherwise it is freed.
+    void give(std::shared_ptr<std::string> data);
+    // The bytes the service can spare for kept strings now (capacity minus consumed).
+    void setRoom(int64_t room);
+    void clear();
+    int64_t bytes() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<std::string>> kept_;
+    int64_t bytes_ = 0;
+    int64_t room_ = 0;
+};
 
 // Page option keys an owner passes to WdoIOBufferService::acquire.
 // The page's initial state (an integer, see WdoPage::STATE).
@@ -38,7 +64,10 @@ public:
     // WDO_IO_BUFFER_INIT_STATE: absent or not above 0 gives DEFAULT; otherwise its low
     // byte when that is 1 to 10, else RELEASED.
     WdoPage(uint64_t id, int64_t size, std::shared_ptr<WdoOptions> options);
-    virtual ~WdoPage() = default;
+    // As above, taking its data string from `pool` when one of the size is kept there, and
+    // handing the string back to it when the page goes away and nothing else holds the string.
+    WdoPage(uint64_t id, int64_t size, std::shared_ptr<WdoOptions> options, std::shared_ptr<WdoPageDataPool> pool);
+    virtual ~WdoPage();
 
     // The spill path of the options, empty when there is none.
     std::string spillPath() const;
@@ -54,4 +83,7 @@ public:
     // Set under `mutex` when the service drops the page. A buffer operation that reached the
     // page just before then sees no page, so nothing is written into a page already spilled.
     bool dropped = false;
+
+private:
+    const std::weak_ptr<WdoPageDataPool> pool_;
 };

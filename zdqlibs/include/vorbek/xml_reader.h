@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -15,8 +17,8 @@
 
 // The reflection XML reader: fills a reflected record (zdq/reflection.h) from one XML
 // document held in memory, without building a tree. Element names lead straight to the
-// members they fill; children may come in any order (the member after the last one read is
-// tried first, then the record's name table); elements that are no member are skipped with
+// members they fill; children may come in any order (a name is hashed into a table made for
+// the record when it is compiled, so every order costs the same); elements that are no member are skipped with
 // their whole content. It reads elements and their text; it passes over the XML
 // declaration, processing instructions, comments, CDATA sections and declarations between
 // elements, and attributes (quoted values honoured). Skipped elements may nest up to
@@ -82,6 +84,47 @@ inline const char* find_byte(const char* p, const char* end, char target) {
     return p;
 }
 
+// Whether n bytes at a and b are the same: names are short, so a few word compares in line
+// beat a call.
+inline bool same_bytes(const char* a, const char* b, size_t n) {
+    const auto word = [](const char* at) {
+        uint64_t w;
+        std::memcpy(&w, at, 8);
+        return w;
+    };
+    const auto half = [](const char* at) {
+        uint32_t w;
+        std::memcpy(&w, at, 4);
+        return w;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            if (word(a + i) != word(b + i)) return false;
+        }
+        return word(a + n - 8) == word(b + n - 8);
+    }
+    if (n >= 4) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+// The first '&' or NUL from p, or end.
+inline const char* find_reference_or_nul(const char* p, const char* end) {
+    constexpr uint64_t ones = 0x0101010101010101ULL, high = 0x8080808080808080ULL, amp = ones * '&';
+    while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t y = word ^ amp;
+        const uint64_t found = ((y - ones) & ~y & high) | ((word - ones) & ~word & high);
+        if (found != 0) return p + (__builtin_ctzll(found) >> 3);
+        p += 8;
+    }
+    while (p < end && *p != '&' && *p != '\0') ++p;
+    return p;
+}
+
 inline const char* skip_blanks(const char* p, const char* end) {
     while (p < end && is_blank(*p)) ++p;
     return p;
@@ -119,7 +162,7 @@ inline void end_tag(const char*& p, const char* end, std::string_view name) {
     ++p;
     if (p == end || *p != '/') fail("unclosed tag: ", name);
     ++p;
-    if (static_cast<size_t>(end - p) <= name.size() || std::memcmp(p, name.data(), name.size()) != 0) {
+    if (static_cast<size_t>(end - p) <= name.size() || !same_bytes(p, name.data(), name.size())) {
         fail("unclosed tag: ", name);
     }
     p = skip_blanks(p + name.size(), end);
@@ -197,6 +240,38 @@ inline std::string_view read_text(const char*& p, const char* end) {
     return {start, static_cast<size_t>(p - start)};
 }
 
+// Like read_text, and says whether the text holds an '&' or a NUL (so needs decoding or
+// refusing): both found in the same pass as the '<'. A plain text is the common case.
+inline std::string_view read_text_checked(const char*& p, const char* end, bool& plain) {
+    constexpr uint64_t ones = 0x0101010101010101ULL, high = 0x8080808080808080ULL;
+    constexpr uint64_t lt = ones * '<', amp = ones * '&';
+    const char* start = p;
+    uint64_t special = 0;  // the bytes seen so far that were '&' or NUL
+    while (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const uint64_t x = word ^ lt, y = word ^ amp;
+        const uint64_t found = (x - ones) & ~x & high;
+        // The lowest flag of each of these is exact; flags above a found byte may be false.
+        const uint64_t odd = ((y - ones) & ~y & high) | ((word - ones) & ~word & high);
+        if (found != 0) {
+            const uint64_t below = (found & (0 - found)) - 1;  // bytes before the first '<'
+            special |= odd & below;
+            p += __builtin_ctzll(found) >> 3;
+            plain = special == 0;
+            return {start, static_cast<size_t>(p - start)};
+        }
+        special |= odd;
+        p += 8;
+    }
+    for (; p < end && *p != '<'; ++p) {
+        if (*p == '&' || *p == '\0') special = 1;
+    }
+    if (p == end) fail("Expected: ", "<");
+    plain = special == 0;
+    return {start, static_cast<size_t>(p - start)};
+}
+
 inline std::string_view trim_blanks(std::string_view text) {
     while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
@@ -236,6 +311,10 @@ inline uint32_t read_char_ref(const char*& p, const char* end) {
 // '&' that starts no reference stays as it is. A raw NUL fails.
 inline void append_decoded(std::string& out, std::string_view text) {
     if (text.empty()) return;
+    if (find_reference_or_nul(text.data(), text.data() + text.size()) == text.data() + text.size()) {
+        out.append(text);  // the common case: nothing to decode, found in one pass
+        return;
+    }
     if (std::memchr(text.data(), 0, text.size()) != nullptr) fail("Invalid character reference");
     const char* p = text.data();
     const char* end = p + text.size();
@@ -320,6 +399,78 @@ concept value_sink = requires(T& s, typename T::value_type& v) {
 template <class Record>
 void read_record(Record& record, const char*& p, const char* end, std::string_view name);
 
+// The member of a child name in one probe: a table made when the record type is compiled,
+// indexed by a hash of the name's length and first, middle and last bytes, with a
+// multiplier chosen so that no two member names share a slot. A record whose names no
+// multiplier separates falls back to the sorted name table.
+template <class Record>
+struct name_index {
+    using map = zdq::reflection::name_map<Record>;
+    static constexpr size_t count = zdq::reflection::member_count<Record>;
+    static constexpr unsigned bits = [] {
+        unsigned b = 3;
+        while ((size_t{1} << b) < 4 * count) ++b;
+        return b;
+    }();
+
+    static constexpr size_t hash(std::string_view n, uint32_t multiplier) {
+        const auto byte = [&n](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(n[i])); };
+        const uint32_t key =
+            (byte(0) << 24) ^ (byte(n.size() - 1) << 16) ^ (byte(n.size() / 2) << 8) ^ static_cast<uint32_t>(n.size());
+        return static_cast<uint32_t>(key * multiplier) >> (32 - bits);
+    }
+
+    static constexpr uint32_t multiplier = [] {
+        for (uint32_t m = 0x9E3779B1u, tries = 0; tries < 4096; ++tries, m += 0x3C6EF372u) {
+            bool clash = false;
+            std::array<bool, (size_t{1} << bits)> used{};
+            for (size_t i = 0; i < count && !clash; ++i) {
+                const size_t h = hash(map::names[i], m);
+                clash = used[h];
+                used[h] = true;
+            }
+            if (!clash) return m | 1u;
+        }
+        return 0u;
+    }();
+
+    // The member names, each in a buffer of one width a whole number of words long, so that
+    // comparing one with a word-wide read never reads past its buffer.
+    static constexpr size_t width = [] {
+        size_t longest = 0;
+        for (size_t i = 0; i < count; ++i) longest = std::max(longest, map::names[i].size());
+        return (longest + 7) / 8 * 8;
+    }();
+    static constexpr std::array<std::array<char, width>, count> padded = [] {
+        std::array<std::array<char, width>, count> table{};
+        for (size_t i = 0; i < count; ++i) {
+            for (size_t j = 0; j < map::names[i].size(); ++j) table[i][j] = map::names[i][j];
+        }
+        return table;
+    }();
+
+    static constexpr std::array<size_t, (size_t{1} << bits)> slots = [] {
+        std::array<size_t, (size_t{1} << bits)> table{};
+        table.fill(zdq::reflection::npos);
+        if (multiplier != 0) {
+            for (size_t i = 0; i < count; ++i) table[hash(map::names[i], multiplier)] = i;
+        }
+        return table;
+    }();
+
+    // The member named `child` (never empty), or npos.
+    static size_t find(std::string_view child) {
+        if constexpr (multiplier == 0) {
+            return map::find(child);
+        } else {
+            const size_t index = slots[hash(child, multiplier)];
+            if (index == zdq::reflection::npos || map::names[index].size() != child.size())
+                return zdq::reflection::npos;
+            return same_bytes(padded[index].data(), child.data(), child.size()) ? index : zdq::reflection::npos;
+        }
+    }
+};
+
 // Reads one member's element: the cursor just past the element's name in its start tag;
 // leaves the cursor just past the element's end tag (or its empty-element tag).
 template <class Member>
@@ -331,9 +482,18 @@ void read_value(Member& member, const char*& p, const char* end, std::string_vie
     } else {
         const bool empty = finish_start_tag(p, end);
         if constexpr (std::is_same_v<Member, std::shared_ptr<std::string>>) {
-            member = std::make_shared<std::string>();
-            if (empty) return;
-            append_decoded(*member, read_text(p, end));
+            if (empty) {
+                member = std::make_shared<std::string>();
+                return;
+            }
+            bool plain = false;
+            const std::string_view text = read_text_checked(p, end, plain);
+            if (plain) {
+                member = std::make_shared<std::string>(text);
+            } else {
+                member = std::make_shared<std::string>();
+                append_decoded(*member, text);
+            }
             end_tag(p, end, name);
         } else if constexpr (std::is_same_v<Member, std::string_view>) {
             if (empty) {
@@ -371,9 +531,6 @@ void read_value(Member& member, const char*& p, const char* end, std::string_vie
 // tag; ends just past its end tag, which must bear `name`.
 template <class Record>
 void read_record(Record& record, const char*& p, const char* end, std::string_view name) {
-    using map = zdq::reflection::name_map<Record>;
-    constexpr size_t count = zdq::reflection::member_count<Record>;
-    size_t next = 0;  // the member expected next: the last one read, for repeated elements
     for (;;) {
         p = skip_blanks(p, end);
         if (p == end) fail(kEndOfBuffer);
@@ -390,21 +547,13 @@ void read_record(Record& record, const char*& p, const char* end, std::string_vi
         }
         ++p;
         const std::string_view child = read_name(p, end);
-        size_t index = zdq::reflection::npos;
-        for (size_t probe = next; probe < next + 2 && probe < count; ++probe) {
-            if (map::names[probe] == child) {
-                index = probe;
-                break;
-            }
-        }
-        if (index == zdq::reflection::npos) index = map::find(child);
+        const size_t index = name_index<Record>::find(child);
         if (index == zdq::reflection::npos) {
             skip_element(p, end, child);
             continue;
         }
         zdq::reflection::visit_member(record, index,
                                       [&](auto& member, std::string_view) { read_value(member, p, end, child); });
-        next = index;
     }
 }
 

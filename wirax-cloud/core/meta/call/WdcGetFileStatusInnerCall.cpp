@@ -47,6 +47,17 @@ Probe failedProbe(std::shared_ptr<WdcStoreHandleCtx>& ctx, bool absent) {
     return Probe::Absent;
 }
 
+// One probe exchange of a key: the inner call's response, or null with the failure on ctx.
+template <class Inner>
+auto sendProbe(const std::shared_ptr<WdcObjectHttpOptions>& options, const StringPtr& bucket, const StringPtr& key,
+               std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+    Inner inner(options);
+    inner.setBucket(bucket);
+    inner.setObject(key);
+    inner.execute(ctx);
+    return ctx->isOk() ? inner.getResponse() : nullptr;
+}
+
 }  // namespace
 
 WdcGetFileStatusInnerCall::WdcGetFileStatusInnerCall(std::shared_ptr<WdcObjectHttpOptions> opts)
@@ -121,14 +132,11 @@ WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeObject(std::sha
                                                                         const StringPtr& key, bool asMarker) {
     const bool objectMeta = options->getObjectType() == WDC_OBJECT_TYPE_KVY && !request->isLsExtended();
     if (objectMeta) {
-        WdcKvyGetObjectMetaCall inner(options);
-        inner.setBucket(request->getBucket());
-        inner.setObject(key);
-        inner.execute(ctx);
-        if (!ctx->isOk()) {
+        auto answer = sendProbe<WdcKvyGetObjectMetaCall>(options, request->getBucket(), key, ctx);
+        if (!answer) {
             return failedProbe<Probe>(ctx, notThisForm(ctx->getStatus()->code));
         }
-        const auto& meta = *inner.getResponse();
+        const auto& meta = *answer;
         response->setName(key);
         response->setIsFolder(asMarker);
         response->setSize(asMarker ? 0 : meta.getSize());
@@ -141,14 +149,11 @@ WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeObject(std::sha
         }
         return Probe::Found;
     }
-    WdcHeadObjectInnerCall inner(options);
-    inner.setBucket(request->getBucket());
-    inner.setObject(key);
-    inner.execute(ctx);
-    if (!ctx->isOk()) {
+    auto answer = sendProbe<WdcHeadObjectInnerCall>(options, request->getBucket(), key, ctx);
+    if (!answer) {
         return failedProbe<Probe>(ctx, notThisForm(ctx->getStatus()->code));
     }
-    const auto& head = *inner.getResponse();
+    const auto& head = *answer;
     response->setName(key);
     response->setIsFolder(asMarker);
     response->setModifyTime(head.getLastModifyTime());
@@ -173,14 +178,12 @@ WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeObject(std::sha
 
 WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeS3Folder(std::shared_ptr<WdcStoreHandleCtx>& ctx,
                                                                           const StringPtr& key) {
-    WdcHeadObjectInnerCall inner(options);
-    inner.setBucket(request->getBucket());
-    inner.setObject(WdcUtils::maybeAddS3FolderTrailingSlash(key));
-    inner.execute(ctx);
-    if (!ctx->isOk()) {
+    auto answer = sendProbe<WdcHeadObjectInnerCall>(options, request->getBucket(),
+                                                    WdcUtils::maybeAddS3FolderTrailingSlash(key), ctx);
+    if (!answer) {
         return failedProbe<Probe>(ctx, notThisForm(ctx->getStatus()->code));
     }
-    const auto& head = *inner.getResponse();
+    const auto& head = *answer;
     response->setName(key);
     response->setIsFolder(true);
     response->setSize(0);

@@ -32,8 +32,10 @@ WdcDeleteFilesInnerCall::Outcome WdcDeleteFilesInnerCall::deleteChunk(const std:
     batch.setQuiet(quiet_);
     batch.setEncodingType(encodingType_);
     batch.execute(ctx);
-    // A failed request may have deleted part of the chunk: retry it whole, key by key.
-    const SummaryList& retry = ctx->isOk() ? *batch.getFailedObjects() : *chunk;
+    // An answer naming the keys left in place fails the request too: retry only those keys.
+    // A request without such an answer may have deleted any part of the chunk: retry it whole.
+    const auto& kept = *batch.getFailedObjects();
+    const SummaryList& retry = ctx->isOk() || !kept.empty() ? kept : *chunk;
     for (const auto& object : retry) {
         auto single = std::make_shared<WdcStoreHandleCtx>();
         WdcDeleteObjectInnerCall one(options_);

@@ -14,6 +14,7 @@
 #include "wirax-cloud/core/object/response/WdcS3GetObjectResponse.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStatus.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 namespace {
 
@@ -183,18 +184,19 @@ void WdcGetObjectInnerCall::recordQosDelay(const Describe& describe) {
 void WdcGetObjectInnerCall::recordSuccess(const CommonTimer& timer, int64_t received) {
     auto service = metrics();
     const std::vector<std::string> bucket{request->getBucket() ? *request->getBucket() : std::string()};
-    if (service->getMetricsLevel() > 0) service->incCounter(WDO_METRICS_STATIC, "wiraxsdk_getObject_count", {}, 1);
     if (service->getMetricsLevel() > 0)
-        service->updateSummary(WDO_METRICS_STATIC, "wiraxsdk_getObject_request_size", {},
+        service->incCounter(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::GetObjectCount), {}, 1);
+    if (service->getMetricsLevel() > 0)
+        service->updateSummary(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::GetObjectRequestSize), {},
                                static_cast<double>(received));
     if (service->getMetricsLevel() > 0)
-        service->addCounter(WDO_METRICS_STATIC, "wiraxsdk_download_bytes", {}, received);
+        service->addCounter(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::DownloadBytes), {}, received);
     if (service->getMetricsLevel() > 1)
-        service->incCounter(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_getObject_count", bucket, 1);
+        service->incCounter(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::BucketGetObjectCount), bucket, 1);
     if (service->getMetricsLevel() > 1)
-        service->updateSummary(WDO_METRICS_STATIC, "wiraxsdk_getObject_latency", {},
+        service->updateSummary(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::GetObjectLatency), {},
                                static_cast<double>(timer.elapsedMilli()));
     if (service->getMetricsLevel() > 1)
-        service->updateSummary(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_getObject_latency", bucket,
+        service->updateSummary(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::BucketGetObjectLatency), bucket,
                                static_cast<double>(timer.elapsedMilli()));
 }

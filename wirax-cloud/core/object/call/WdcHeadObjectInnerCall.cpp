@@ -8,6 +8,7 @@
 #include "wirax-cloud/core/object/response/WdcS3HeadObjectResponse.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStatus.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 WdcHeadObjectInnerCall::WdcHeadObjectInnerCall(std::shared_ptr<WdcObjectHttpOptions> opts)
     : WdcObjectHttpBaseCall(std::move(opts)) {
@@ -56,8 +57,8 @@ void WdcHeadObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     if (!finishExchange(response, describe, 2, timer)) return;
     auto service = metrics();
     const int level = service->getMetricsLevel();
-    if (level > 0) service->incCounter(WDO_METRICS_STATIC, "wiraxsdk_headObject_count", {}, 1);
+    if (level > 0) service->incCounter(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::HeadObjectCount), {}, 1);
     if (level > 1)
-        service->updateSummary(WDO_METRICS_STATIC, "wiraxsdk_headObject_latency", {},
+        service->updateSummary(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::HeadObjectLatency), {},
                                static_cast<double>(timer.elapsedMilli()));
 }

@@ -39,11 +39,11 @@ void WdcInnerCallSteps::handleQosDelay(const std::shared_ptr<WdcObjectHttpRespon
     if (!WdoStrUtil::stoll(header, delay)) delay = 0;
     auto metrics = WdoStoreCore::getInstance().getMetricsService();
     const int level = metrics->getMetricsLevel();
-    if (level > 0) metrics->addCounter(WDO_METRICS_STATIC, "wiraxsdk_qos_delay_latency", {}, delay);
+    if (level > 0) metrics->addCounter(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::QosDelayLatency), {}, delay);
     if (level > 1) {
         const std::vector<std::string> labels{bucket ? *bucket : std::string()};
-        metrics->addCounter(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_qos_delay_count", labels, 1);
-        metrics->updateSummary(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_qos_delay_latency", labels,
+        metrics->addCounter(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::BucketQosDelayCount), labels, 1);
+        metrics->updateSummary(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::BucketQosDelayLatency), labels,
                                static_cast<double>(delay));
     }
     const auto id = response->getRequestId();
@@ -51,19 +51,19 @@ void WdcInnerCallSteps::handleQosDelay(const std::shared_ptr<WdcObjectHttpRespon
                  << what << ", qosDelayTime: " << WdcUtils::escapeControl(*header);
 }
 
-void WdcInnerCallSteps::recordUploadMetrics(const std::string& operation, const StringPtr& bucket, int64_t bytes,
+void WdcInnerCallSteps::recordUploadMetrics(const WdcRequestMetrics& operation, const StringPtr& bucket, int64_t bytes,
                                             int64_t latencyMs) {
     auto metrics = WdoStoreCore::getInstance().getMetricsService();
     const int level = metrics->getMetricsLevel();
     if (level > 0) {
-        metrics->addCounter(WDO_METRICS_STATIC, "wiraxsdk_" + operation + "_count", {}, 1);
-        metrics->addCounter(WDO_METRICS_STATIC, "wiraxsdk_upload_bytes", {}, bytes);
+        metrics->addCounter(WDO_METRICS_STATIC, wdoMetricName(operation.count), {}, 1);
+        metrics->addCounter(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::UploadBytes), {}, bytes);
     }
     if (level > 1) {
         const double latency = static_cast<double>(latencyMs);
         const std::vector<std::string> labels{bucket ? *bucket : std::string()};
-        metrics->updateSummary(WDO_METRICS_STATIC, "wiraxsdk_" + operation + "_latency", {}, latency);
-        metrics->addCounter(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_" + operation + "_count", labels, 1);
-        metrics->updateSummary(WDO_METRICS_DYNAMIC, "wiraxsdk_bucket_" + operation + "_latency", labels, latency);
+        metrics->updateSummary(WDO_METRICS_STATIC, wdoMetricName(operation.latency), {}, latency);
+        metrics->addCounter(WDO_METRICS_DYNAMIC, wdoMetricName(operation.bucketCount), labels, 1);
+        metrics->updateSummary(WDO_METRICS_DYNAMIC, wdoMetricName(operation.bucketLatency), labels, latency);
     }
 }

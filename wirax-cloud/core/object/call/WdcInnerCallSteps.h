@@ -5,6 +5,7 @@
 #include <string>
 
 #include "coroutine/fluxcoro/Lazy.h"
+#include "wirax-cloud/core/object/call/WdcRequestMetrics.h"
 
 class WdcObjectHttpRequest;
 class WdcObjectHttpResponse;
@@ -29,8 +30,8 @@ public:
     static void handleQosDelay(const std::shared_ptr<WdcObjectHttpResponse>& response, const StringPtr& bucket,
                                const std::string& what);
 
-    // The metrics of a successful upload ("putObject" or "uploadPart"): the request count
+    // The metrics of a successful upload (put-object or upload-part): the request count
     // and the bytes (64-bit) above level 0, the latencies and per-bucket count above level 1.
-    static void recordUploadMetrics(const std::string& operation, const StringPtr& bucket, int64_t bytes,
+    static void recordUploadMetrics(const WdcRequestMetrics& operation, const StringPtr& bucket, int64_t bytes,
                                     int64_t latencyMs);
 };

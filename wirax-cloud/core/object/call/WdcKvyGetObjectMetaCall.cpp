@@ -6,6 +6,7 @@
 #include "wirax-cloud/core/object/response/WdcKvyGetObjectMetaResponse.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStatus.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 WdcKvyGetObjectMetaCall::WdcKvyGetObjectMetaCall(std::shared_ptr<WdcObjectHttpOptions> opts)
     : WdcObjectHttpBaseCall(std::move(opts)),
@@ -45,8 +46,8 @@ void WdcKvyGetObjectMetaCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     if (!finishExchange(response, describe, 2, timer)) return;
     auto service = metrics();
     const int level = service->getMetricsLevel();
-    if (level > 0) service->incCounter(WDO_METRICS_STATIC, "wiraxsdk_getObjectMeta_count", {}, 1);
+    if (level > 0) service->incCounter(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::GetObjectMetaCount), {}, 1);
     if (level > 1)
-        service->updateSummary(WDO_METRICS_STATIC, "wiraxsdk_getObjectMeta_latency", {},
+        service->updateSummary(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::GetObjectMetaLatency), {},
                                static_cast<double>(timer.elapsedMilli()));
 }

@@ -71,5 +71,5 @@ void WdcListObjectVersionsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>&
     if (!runExchange(ctx, request, response, exchange, timer)) return;
     response->parseXml(*response->getBody());
     if (!finishExchange(response, exchange, timer)) return;
-    WdcListingMetrics::record("listObjectsVersions", bucket, timer);
+    WdcListingMetrics::record(kListObjectsVersionsMetrics, bucket, timer);
 }

@@ -73,5 +73,5 @@ void WdcListObjectsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     // the current one.
     adoptStatus(ctx, response);
     if (!finishExchange(response, exchange, timer)) return;
-    WdcListingMetrics::record("listObjects", bucket, timer);
+    WdcListingMetrics::record(kListObjectsMetrics, bucket, timer);
 }

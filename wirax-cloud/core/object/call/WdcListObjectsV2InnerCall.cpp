@@ -58,5 +58,5 @@ void WdcListObjectsV2InnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx)
     if (!runExchange(ctx, request, response, exchange, timer)) return;
     response->parseXml(*response->getBody());
     if (!finishExchange(response, exchange, timer)) return;
-    WdcListingMetrics::record("listObjectsV2", bucket, timer);
+    WdcListingMetrics::record(kListObjectsV2Metrics, bucket, timer);
 }

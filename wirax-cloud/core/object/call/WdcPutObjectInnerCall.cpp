@@ -76,5 +76,5 @@ fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::lazyExecute(std::shared_ptr<Wd
     WdcInnerCallSteps::handleQosDelay(response, bucket, "Qos to " + what);
     response->parseXml(response->getHeaders());
     logSuccess(response, exchange, timer);
-    WdcInnerCallSteps::recordUploadMetrics("putObject", bucket, size, timer.elapsedMilli());
+    WdcInnerCallSteps::recordUploadMetrics(kPutObjectMetrics, bucket, size, timer.elapsedMilli());
 }

@@ -65,5 +65,5 @@ fluxcoro::coro::Lazy<void> WdcUploadPartInnerCall::lazyExecute(std::shared_ptr<W
     WdcInnerCallSteps::handleQosDelay(response, bucket, "Qos to " + what);
     response->parseXml(response->getHeaders());
     logSuccess(response, exchange, timer);
-    WdcInnerCallSteps::recordUploadMetrics("uploadPart", bucket, size, timer.elapsedMilli());
+    WdcInnerCallSteps::recordUploadMetrics(kUploadPartMetrics, bucket, size, timer.elapsedMilli());
 }

@@ -3,7 +3,12 @@
 // Small readers of the Prometheus text form and of JSON, written apart from the library's
 // writers so that the tests check what a scraper or a metrics-file reader would see.
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -123,6 +128,44 @@ inline std::map<std::string, Family> parsePrometheus(std::string_view text) {
         out[sample.name].samples.push_back(std::move(sample));
     }
     return out;
+}
+
+// The JSON text of one metrics-file line, "YYYY-MM-DD HH:MM:SS.mmm " + text; throws when
+// the line has another shape.
+inline std::string metricsLineText(std::string_view line) {
+    static constexpr std::string_view shape = "dddd-dd-dd dd:dd:dd.ddd ";
+    if (line.size() < shape.size()) {
+        throw std::runtime_error("short metrics line");
+    }
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const char c = line[i];
+        if (shape[i] == 'd' ? (c < '0' || c > '9') : c != shape[i]) {
+            throw std::runtime_error("bad metrics line stamp: " + std::string(line.substr(0, shape.size())));
+        }
+    }
+    return std::string(line.substr(shape.size()));
+}
+
+// Every line of this process's metrics files in the per-process directory under dir (the
+// pid-append layout), in file name order; none when the directory is missing.
+inline std::vector<std::string> ownMetricsFileLines(const std::string& dir) {
+    const auto own = std::filesystem::path(dir) / std::to_string(::getpid());
+    std::vector<std::string> files;
+    if (!std::filesystem::exists(own)) {
+        return {};
+    }
+    for (const auto& e : std::filesystem::directory_iterator(own)) {
+        files.push_back(e.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> lines;
+    for (const auto& f : files) {
+        std::ifstream in(f);
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
 }
 
 struct Json {

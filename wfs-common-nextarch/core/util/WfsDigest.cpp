@@ -1,0 +1,133 @@
+#include "wfs-common-nextarch/core/util/WfsDigest.h"
+
+#include <openssl/crypto.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+EVP_MD_CTX* digestThreadCtx() {
+    thread_local std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    return ctx.get();
+}
+
+// digest(prefix || data) into out.
+bool digestTwo(const EVP_MD* md, const unsigned char* prefix, size_t prefixLength, std::string_view data,
+               unsigned char* out, unsigned* outLength) {
+    EVP_MD_CTX* ctx = digestThreadCtx();
+    return md != nullptr && ctx != nullptr && EVP_DigestInit_ex2(ctx, md, nullptr) == 1 &&
+           EVP_DigestUpdate(ctx, prefix, prefixLength) == 1 && EVP_DigestUpdate(ctx, data.data(), data.size()) == 1 &&
+           EVP_DigestFinal_ex(ctx, out, outLength) == 1;
+}
+
+// A V4 key the thread derived, with what it was derived from. The secret is kept only in
+// memory, as the credentials themselves are, and wiped when the entry is replaced.
+struct V4KeyEntry {
+    std::string from;
+    std::string key;
+};
+
+constexpr size_t kV4KeysPerThread = 4;
+
+struct V4KeyCache {
+    std::array<V4KeyEntry, kV4KeysPerThread> entries;
+    size_t next = 0;
+    ~V4KeyCache() {
+        for (auto& entry : entries) OPENSSL_cleanse(entry.from.data(), entry.from.size());
+    }
+};
+
+// The fields joined with their lengths, so that no two different field lists give one text.
+void v4Append(std::string& out, std::string_view field) {
+    const auto size = static_cast<uint64_t>(field.size());
+    out.append(reinterpret_cast<const char*>(&size), sizeof(size));
+    out.append(field);
+}
+
+}  // namespace
+
+const EVP_MD* WfsDigest::algorithm(Kind kind) {
+    static EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    static EVP_MD* const sha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+    static EVP_MD* const sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    switch (kind) {
+        case Kind::MD5:
+            return md5;
+        case Kind::SHA1:
+            return sha1;
+        case Kind::SHA256:
+            return sha256;
+    }
+    return nullptr;
+}
+
+bool WfsDigest::digest(Kind kind, std::string_view data, unsigned char* out, unsigned* length) {
+    return digestTwo(algorithm(kind), nullptr, 0, data, out, length);
+}
+
+bool WfsDigest::hmac(Kind kind, std::string_view data, std::string_view key, unsigned char* out, unsigned* length) {
+    // HMAC (RFC 2104): H((K ^ opad) || H((K ^ ipad) || data)), K padded to the block size.
+    if (kind == Kind::MD5) return false;
+    const EVP_MD* md = algorithm(kind);
+    constexpr size_t kBlock = 64;  // the block size of SHA-1 and SHA-256
+    unsigned char block[kBlock] = {};
+    unsigned innerLength = 0;
+    if (key.size() > kBlock) {
+        if (!digestTwo(md, nullptr, 0, key, block, &innerLength)) return false;
+    } else {
+        std::memcpy(block, key.data(), key.size());
+    }
+    unsigned char pad[kBlock];
+    for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x36;
+    unsigned char inner[EVP_MAX_MD_SIZE];
+    const bool ok = digestTwo(md, pad, kBlock, data, inner, &innerLength);
+    for (size_t i = 0; ok && i < kBlock; ++i) pad[i] = block[i] ^ 0x5c;
+    const bool done = ok && digestTwo(md, pad, kBlock,
+                                      std::string_view(reinterpret_cast<const char*>(inner), innerLength), out, length);
+    OPENSSL_cleanse(block, sizeof(block));
+    OPENSSL_cleanse(pad, sizeof(pad));
+    return done;
+}
+
+std::string WfsDigest::digest(Kind kind, std::string_view data) {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    if (!digest(kind, data, out, &length)) return {};
+    return std::string(reinterpret_cast<const char*>(out), length);
+}
+
+std::string WfsDigest::hmac(Kind kind, std::string_view data, std::string_view key) {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    if (!hmac(kind, data, key, out, &length)) return {};
+    return std::string(reinterpret_cast<const char*>(out), length);
+}
+
+std::string WfsDigest::v4SigningKey(std::string_view prefix, std::string_view secret, std::string_view day,
+                                    std::string_view region, std::string_view service, std::string_view terminator) {
+    thread_local V4KeyCache cache;
+    thread_local std::string from;
+    from.clear();
+    for (std::string_view field : {prefix, secret, day, region, service, terminator}) v4Append(from, field);
+    for (const auto& entry : cache.entries) {
+        if (!entry.key.empty() && entry.from == from) return entry.key;
+    }
+    std::string firstKey;
+    firstKey.reserve(prefix.size() + secret.size());
+    firstKey.append(prefix).append(secret);
+    std::string key = hmac(Kind::SHA256, day, firstKey);
+    OPENSSL_cleanse(firstKey.data(), firstKey.size());
+    if (!key.empty()) key = hmac(Kind::SHA256, region, key);
+    if (!key.empty()) key = hmac(Kind::SHA256, service, key);
+    if (!key.empty()) key = hmac(Kind::SHA256, terminator, key);
+    if (key.empty()) return key;  // a failure is never kept
+    V4KeyEntry& slot = cache.entries[cache.next];
+    cache.next = (cache.next + 1) % kV4KeysPerThread;
+    OPENSSL_cleanse(slot.from.data(), slot.from.size());
+    slot.from = from;
+    slot.key = key;
+    OPENSSL_cleanse(from.data(), from.size());
+    return key;
+}

@@ -1,0 +1,139 @@
+#include "wfs-tools-nextarch/wiraxfsck/WfsOrderedLineWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Lines finishing out of order (later lines quicker) still show in walk order; no more than
+// the bound run or are held at once; and with room for several, several do run at once.
+TEST(WfsOrderedLineWindowTest, ShowsInWalkOrderWithinTheBound) {
+    for (const size_t bound : {size_t{1}, size_t{3}, size_t{8}}) {
+        SCOPED_TRACE("bound " + std::to_string(bound));
+        std::vector<int> shown;
+        std::atomic<int> running{0};
+        std::atomic<int> mostRunning{0};
+        constexpr int kLines = 120;
+        {
+            WfsOrderedLineWindow window(bound);
+            for (int i = 0; i < kLines; ++i) {
+                window.submit("k/" + std::to_string(i), [&, i] {
+                    const int now = ++running;
+                    int seen = mostRunning.load();
+                    while (now > seen && !mostRunning.compare_exchange_weak(seen, now)) {
+                    }
+                    // Earlier lines of each group of five take longest.
+                    std::this_thread::sleep_for(std::chrono::microseconds(200 * (5 - i % 5)));
+                    --running;
+                    return [&shown, i] { shown.push_back(i); };
+                });
+                // Nothing is shown before every earlier line has been.
+                ASSERT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+                ASSERT_TRUE(shown.empty() || shown.back() == static_cast<int>(shown.size()) - 1);
+            }
+            window.drain();
+            EXPECT_LE(window.mostHeld(), bound);
+        }
+        std::vector<int> expected(kLines);
+        for (int i = 0; i < kLines; ++i) expected[static_cast<size_t>(i)] = i;
+        EXPECT_EQ(shown, expected);
+        EXPECT_LE(static_cast<size_t>(mostRunning.load()), bound);
+        if (bound > 1) {
+            EXPECT_GT(mostRunning.load(), 1);
+        }
+    }
+}
+
+// A line naming an object that an earlier, unfinished line names (or one inside it) waits
+// for that one: it sees its effect, as a one-at-a-time walk would.
+TEST(WfsOrderedLineWindowTest, OverlappingLinesRunOneAfterTheOther) {
+    const std::vector<std::string> keys = {"b/x", "b/x", "b", "c", "b/x/1", "b/x", "c/d", "b/xy", "c"};
+    std::mutex mutex;
+    std::map<std::string, int> restored;  // times each key was handled so far
+    std::vector<std::string> running;
+    bool overlapped = false;
+    std::vector<std::string> seen;
+    {
+        WfsOrderedLineWindow window(8);
+        for (const auto& key : keys) {
+            window.submit(key, [&, key] {
+                int before = 0;
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    for (const auto& other : running) {
+                        overlapped = overlapped || WfsOrderedLineWindow::keysOverlap(other, key);
+                    }
+                    running.push_back(key);
+                    before = restored[key];
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    ++restored[key];
+                    running.erase(std::find(running.begin(), running.end(), key));
+                }
+                return [&seen, key, before] { seen.push_back(key + "#" + std::to_string(before)); };
+            });
+        }
+        window.drain();
+    }
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"b/x#0", "b/x#1", "b#0", "c#0", "b/x/1#0", "b/x#2", "c/d#0", "b/xy#0", "c#1"}));
+}
+
+TEST(WfsOrderedLineWindowTest, KeysOverlap) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool overlap;
+    };
+    const Case cases[] = {
+        {"kvy://b/d/1", "kvy://b/d/1", true},
+        {"kvy://b/d", "kvy://b/d/1", true},
+        {"kvy://b/d/", "kvy://b/d/1", true},
+        {"kvy://b/d/1", "kvy://b/d", true},
+        {"kvy://b/d", "kvy://b/d1", false},
+        {"kvy://b/d1", "kvy://b/d2", false},
+        {"", "kvy://b/d", true},
+        {"a", "b", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WfsOrderedLineWindow::keysOverlap(c.a, c.b), c.overlap) << c.a << " | " << c.b;
+    }
+}
+
+// Lines with nothing to run keep their place between running ones, and a line whose work
+// throws throws on the walking thread in its turn: after the lines before it, before those
+// after it.
+TEST(WfsOrderedLineWindowTest, ShownLinesAndFailuresKeepTheirTurn) {
+    std::vector<std::string> shown;
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    WfsOrderedLineWindow window(4);
+    window.submit("a", [&, opened] {
+        opened.wait();  // the first line ends only once every line is in
+        return [&] { shown.push_back("a"); };
+    });
+    window.submitShown([&] { shown.push_back("invalid"); });
+    window.submit("b", []() -> WfsOrderedLineWindow::Show { throw std::runtime_error("b failed"); });
+    window.submit("c", [&] { return [&] { shown.push_back("c"); }; });
+    gate.set_value();
+    EXPECT_THROW(window.drain(), std::runtime_error);
+    EXPECT_EQ(shown, (std::vector<std::string>{"a", "invalid"}));
+    window.drain();
+    EXPECT_EQ(shown, (std::vector<std::string>{"a", "invalid", "c"}));
+    EXPECT_THROW(WfsOrderedLineWindow(0), std::invalid_argument);
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// The wide-table transport: the pool's reuse and pruning, the settings' bounds, and single
+// exchanges against canned answers (statuses, header spelling, bounds, timeouts, TLS).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/cpp/EmulatorProcess.h"
+#include "testing/cpp/ScratchDir.h"
+#include "testing/cpp/TestCertificates.h"
+#include "wirax-cloud/core/qbx/coreimpl/http_client.h"
+#include "wirax-cloud/core/qbx/tests/QbxCannedServer.h"
+#include "wirax-cloud/core/qbx/tests/QbxTestSupport.h"
+
+using namespace tavlon::lorvane;
+using qbxtest::CannedServer;
+
+namespace {
+
+HttpConfig Config(int maxConnections, bool keepAlive = true) {
+    HttpConfig config;
+    config.SetMaxConnections(maxConnections);
+    config.SetEnableKeepAlive(keepAlive);
+    return config;
+}
+
+std::string Answer(const std::string& statusLine, const std::string& headers, const std::string& body) {
+    return "HTTP/1.1 " + statusLine + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+           body;
+}
+
+}  // namespace
+
+TEST(QbxHttpPoolTest, SettingsRefuseOutOfRangeValuesAndKeepTheOldOne) {
+    HttpConfig config;
+    EXPECT_EQ(config.GetMaxConnections(), 5000);
+    EXPECT_EQ(config.GetConnectTimeoutInMS(), 2000);
+    EXPECT_EQ(config.GetRequestTimeoutInMS(), 10000);
+    EXPECT_TRUE(config.GetEnableKeepAlive());
+    EXPECT_EQ(qbxtest::ClientErrorOf([&] { config.SetMaxConnections(0); }), "MaxConnections should be larger than 0.");
+    EXPECT_EQ(qbxtest::ClientErrorOf([&] { config.SetConnectTimeoutInMS(-1); }),
+              "ConnectTimeoutInMS cannot be less than 0.");
+    EXPECT_EQ(qbxtest::ClientErrorOf([&] { config.SetRequestTimeoutInMS(-1); }),
+              "RequestTimeoutInMS cannot be less than 0.");
+    EXPECT_EQ(config.GetMaxConnections(), 5000);
+    EXPECT_EQ(config.GetRequestTimeoutInMS(), 10000);
+    config.SetConnectTimeoutInMS(0);
+    EXPECT_EQ(config.GetConnectTimeoutInMS(), 0);
+}
+
+TEST(QbxHttpPoolTest, ReusesTheLastReturnedConnectionResetAndStopsAtTheLimit) {
+    HttpClient pool(Config(2));
+    HttpConnection* first = pool.GetConnection();
+    HttpConnection* second = pool.GetConnection();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(pool.GetConnection(), nullptr);
+    first->SetURL("http://127.0.0.1:1/PutRow");
+    first->SetRequestBody("body");
+    first->AddRequestHeader("x-qbx-date", "d");
+    pool.AddConnection(second);
+    pool.AddConnection(first);
+    HttpConnection* again = pool.GetConnection();
+    EXPECT_EQ(again, first);
+    EXPECT_TRUE(again->GetURL().empty());
+    EXPECT_TRUE(again->GetRequestBody().empty());
+    EXPECT_TRUE(again->GetRequestHeaders().empty());
+    EXPECT_EQ(again->GetResponseStatus(), 0);
+    EXPECT_EQ(pool.GetConnection(), second);
+    pool.AddConnection(again);
+    pool.FreeConnection(second);
+    EXPECT_EQ(pool.GetTotalConnections(), 1);
+}
+
+TEST(QbxHttpPoolTest, WithoutKeepAliveEveryReturnDestroysTheConnection) {
+    HttpClient pool(Config(3, false));
+    HttpConnection* first = pool.GetConnection();
+    pool.AddConnection(first);
+    EXPECT_EQ(pool.GetTotalConnections(), 0);
+    EXPECT_EQ(pool.GetIdleConnections(), 0);
+    HttpConnection* second = pool.GetConnection();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(pool.GetTotalConnections(), 1);
+    pool.AddConnection(second);
+}
+
+TEST(QbxHttpPoolTest, PrunesAQuarterWhenMoreThanHalfStandIdle) {
+    struct Case {
+        int total;
+        int returned;
+        int idleAfter;
+        int totalAfter;
+    };
+    // 4 lent, 3 back: 3 idle of 4 is more than half, one goes; the fourth back leaves 3 of 3
+    // (not above 3, kept). 100 lent, 51 back: 25 go from the least recently returned end.
+    for (const Case& c : {Case{4, 3, 2, 3}, Case{4, 4, 3, 3}, Case{100, 51, 26, 75}, Case{3, 3, 3, 3}}) {
+        HttpClient pool(Config(1000));
+        std::vector<HttpConnection*> lent;
+        for (int i = 0; i < c.total; ++i) {
+            lent.push_back(pool.GetConnection());
+        }
+        for (int i = 0; i < c.returned; ++i) {
+            pool.AddConnection(lent[static_cast<size_t>(i)]);
+        }
+        EXPECT_EQ(pool.GetIdleConnections(), c.idleAfter) << c.total << "/" << c.returned;
+        EXPECT_EQ(pool.GetTotalConnections(), c.totalAfter) << c.total << "/" << c.returned;
+        // The most recently returned stays; the pruned ones are the oldest returns.
+        EXPECT_EQ(pool.GetConnection(), lent[static_cast<size_t>(c.returned - 1)]);
+        for (int i = c.returned; i < c.total; ++i) {
+            pool.FreeConnection(lent[static_cast<size_t>(i)]);
+        }
+    }
+}
+
+TEST(QbxHttpPoolTest, StringTrimRemovesBlanksAndLineBreaksButNotTabs) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    for (const Case& c : {Case{" \r\nname\r\n ", "name"}, Case{"\tv\t", "\tv\t"}, Case{" \r\n", ""}, Case{"", ""}}) {
+        std::string text = c.in;
+        HttpConnection::StringTrim(&text);
+        EXPECT_EQ(text, c.out);
+    }
+    HttpConnection::StringTrim(nullptr);
+}
+
+TEST(QbxHttpPoolTest, ClassesAnswersAndKeepsTheErrorAnswersHeadersAndBody) {
+    struct Case {
+        std::string statusLine;
+        int expected;
+    };
+    for (const Case& c : {Case{"204 No Content", 200}, Case{"200 OK", 200}, Case{"403 Forbidden", 403},
+                          Case{"503 Service Unavailable", 503}}) {
+        const std::string body = c.statusLine.starts_with("204") ? "" : "error-body";
+        CannedServer server(Answer(c.statusLine, "X-Qbx-RequestId: r1\r\n", body));
+        HttpConnection connection(2000, 5000, false);
+        connection.SetURL(server.Url());
+        connection.SetRequestBody("payload");
+        EXPECT_EQ(connection.SendRequest(), c.expected) << c.statusLine;
+        EXPECT_EQ(connection.GetResponseStatus(), c.expected);
+        EXPECT_EQ(connection.GetResponseBody(), body);
+        // Found by the lower-case name although the peer spelt it otherwise.
+        ASSERT_EQ(connection.GetResponseHeaders().count("x-qbx-requestid"), 1u) << c.statusLine;
+        EXPECT_EQ(connection.GetResponseHeaders().find("x-qbx-requestid")->second, "r1");
+        EXPECT_EQ(connection.GetCurlMessage().empty(), c.expected == 200);
+    }
+}
+
+TEST(QbxHttpPoolTest, AConnectTimeoutOfZeroLeavesOnlyTheRequestTimeout) {
+    CannedServer server(Answer("200 OK", "", "ok"));
+    HttpConnection connection(0, 2000, false);
+    connection.SetURL(server.Url());
+    EXPECT_EQ(connection.SendRequest(), 200);
+}
+
+TEST(QbxHttpPoolTest, TrimsResponseHeaderValuesAndKeepsTheFirstOfARepeatedName) {
+    CannedServer server(Answer("200 OK", "x-qbx-traceinfo:  t1  \r\nX-QBX-TRACEINFO: t2\r\n", "ok"));
+    HttpConnection connection(2000, 5000, false);
+    connection.SetURL(server.Url());
+    ASSERT_EQ(connection.SendRequest(), 200);
+    EXPECT_EQ(connection.GetResponseHeaders().find("x-qbx-traceinfo")->second, "t1");
+}
+
+TEST(QbxHttpPoolTest, TransportFailuresAreNegativeStatusesWithTheirText) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool close;
+        int delayMs;
+        int32_t status;
+    };
+    const std::string tooLarge =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(HttpConnection::kMaxResponseBodyBytes + 1) +
+        "\r\n\r\nabc";
+    const std::string truncated = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly-part";
+    for (const Case& c : {Case{"dropped", "", true, 0, HttpConnection::kStatusClosed},
+                          Case{"truncated body", truncated, true, 0, HttpConnection::kStatusClosed},
+                          Case{"declared body above the bound", tooLarge, false, 0, HttpConnection::kStatusBadAnswer},
+                          Case{"answer after the timeout", Answer("200 OK", "", "late"), false, 1500,
+                               HttpConnection::kStatusTimedOut}}) {
+        CannedServer server(c.answer, c.close, c.delayMs);
+        HttpConnection connection(2000, 300, false);
+        connection.SetURL(server.Url());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(connection.SendRequest(), c.status) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200)) << c.name;
+        EXPECT_FALSE(connection.GetCurlMessage().empty()) << c.name;
+        EXPECT_EQ(server.Requests(), 1) << c.name;  // sent once, never repeated by the transport
+    }
+}
+
+TEST(QbxHttpPoolTest, ConnectionRefusedAndUnusableUrlsAreTransportFailures) {
+    int port = 0;
+    {
+        CannedServer gone("");
+        port = gone.Port();
+    }
+    HttpConnection refused(500, 500, false);
+    refused.SetURL("http://127.0.0.1:" + std::to_string(port) + "/PutRow");
+    EXPECT_EQ(refused.SendRequest(), HttpConnection::kStatusConnectFailed);
+
+    // An https client never sends in clear, and a URL it cannot read is no channel.
+    for (const std::string& url : {std::string("http://127.0.0.1:1/PutRow"), std::string("ftp://h/x")}) {
+        HttpConnection connection(500, 500, true);
+        connection.SetURL(url);
+        EXPECT_EQ(connection.SendRequest(), HttpConnection::kStatusChannelInitFailed) << url;
+        EXPECT_EQ(connection.GetChannelInitCount(), 0);
+    }
+}
+
+TEST(QbxHttpPoolTest, KeepsTheSocketAndChannelAcrossSendsAndSetsTheChannelUpAgainAfterReset) {
+    CannedServer server(Answer("200 OK", "", "ok"));
+    HttpClient pool(Config(4));
+    HttpConnection* connection = pool.GetConnection();
+    connection->SetURL(server.Url());
+    ASSERT_EQ(connection->SendRequest(), 200);
+    ASSERT_EQ(connection->SendRequest(), 200);
+    EXPECT_EQ(connection->GetChannelInitCount(), 1);
+    pool.AddConnection(connection);
+    connection = pool.GetConnection();
+    connection->SetURL(server.Url());
+    ASSERT_EQ(connection->SendRequest(), 200);
+    EXPECT_EQ(connection->GetChannelInitCount(), 2);
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_EQ(server.Requests(), 3);
+    pool.AddConnection(connection);
+}
+
+TEST(QbxHttpPoolTest, AKeptSocketThePeerClosedIsReplacedBeforeSending) {
+    CannedServer server(Answer("200 OK", "", "ok"), true);
+    HttpConnection connection(2000, 2000, false);
+    connection.SetURL(server.Url());
+    ASSERT_EQ(connection.SendRequest(), 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(connection.SendRequest(), 200);
+    EXPECT_EQ(server.Connections(), 2);
+}
+
+TEST(QbxHttpPoolTest, RequestHeadersWithLineBreaksAreNeverSent) {
+    CannedServer server(Answer("200 OK", "", "ok"));
+    HttpConnection connection(2000, 2000, false);
+    connection.SetURL(server.Url());
+    connection.AddRequestHeader("x-qbx-instancename", "a\r\nInjected: yes");
+    EXPECT_EQ(connection.SendRequest(), HttpConnection::kStatusBadRequest);
+    EXPECT_EQ(server.Requests(), 0);
+}
+
+TEST(QbxHttpPoolTest, AddRequestHeaderReplacesAndSetRequestHeadersOnlyAdds) {
+    HttpConnection connection(1, 1, false);
+    connection.AddRequestHeader("a", "1");
+    connection.AddRequestHeader("a", "2");
+    connection.SetRequestHeaders({{"a", "3"}, {"b", "4"}});
+    EXPECT_EQ(connection.GetRequestHeaders(), (std::map<std::string, std::string>{{"a", "2"}, {"b", "4"}}));
+}
+
+// HTTPS against the emulator with a certificate for "localhost" from a CA made here: the
+// peer must chain to a trusted root and name the exact host asked for.
+class QbxHttpTlsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<wirax::testing::ScratchDir>("wirax-qbx-tls");
+        const std::string d = dir_->path();
+        startError_ = wirax::testing::makeTestCertificates(d, "DNS:localhost");
+        if (!startError_.empty()) {
+            return;
+        }
+        emulator_ = std::make_unique<wirax::testing::EmulatorProcess>(
+            "wide_table.py", std::vector<std::string>{"--tls-cert", d + "/server.pem", "--tls-key", d + "/server.key"});
+        startError_ = emulator_->start();
+    }
+    static void TearDownTestSuite() {
+        emulator_.reset();
+        dir_.reset();
+    }
+    void SetUp() override { ASSERT_TRUE(startError_.empty()) << startError_; }
+    void TearDown() override { unsetenv("SSL_CERT_FILE"); }
+
+    static int32_t Send(const std::string& host) {
+        HttpConnection connection(2000, 5000, true);
+        connection.SetURL("https://" + host + ":" + std::to_string(emulator_->port()) + "/ListTable");
+        return connection.SendRequest();
+    }
+
+    static inline std::unique_ptr<wirax::testing::ScratchDir> dir_;
+    static inline std::unique_ptr<wirax::testing::EmulatorProcess> emulator_;
+    static inline std::string startError_;
+};
+
+TEST_F(QbxHttpTlsTest, VerifiesThePeersChainAndItsExactHostName) {
+    setenv("SSL_CERT_FILE", (dir_->path() + "/ca.pem").c_str(), 1);
+    // Trusted and named: the exchange happens (the emulator refuses the unsigned request).
+    EXPECT_EQ(Send("localhost"), 400);
+    // Trusted, but the certificate does not name 127.0.0.1.
+    EXPECT_EQ(Send("127.0.0.1"), HttpConnection::kStatusTlsFailed);
+    // Named, but from a CA nobody trusts.
+    setenv("SSL_CERT_FILE", (dir_->path() + "/server.pem").c_str(), 1);
+    EXPECT_EQ(Send("localhost"), HttpConnection::kStatusTlsFailed);
+}

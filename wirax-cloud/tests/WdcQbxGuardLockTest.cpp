@@ -1,0 +1,213 @@
+// The lock-table adapter and the rename locks kept in it, against the wide-table emulator,
+// which verifies every request's signature and evaluates row and column conditions.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/cpp/EmulatorProcess.h"
+#include "wirax-cloud/core/meta/WdcQbxClient.h"
+#include "wirax-cloud/core/meta/WdcQbxGuardLockImpl.h"
+#include "wirax-store/core/WdoAtomicRenameInfo.h"
+#include "wirax-store/core/WdoBuiltinKinds.h"
+#include "wirax-store/core/WdoQbxOptions.h"
+#include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
+
+inline constexpr char kWideTable[] = "wide_table.py";
+
+namespace {
+
+std::shared_ptr<std::string> S(const std::string& text) { return std::make_shared<std::string>(text); }
+
+}  // namespace
+
+class WdcQbxGuardLockTest : public wirax::testing::EmulatorSuite<kWideTable> {
+protected:
+    void SetUp() override {
+        EmulatorSuite::SetUp();
+        WdoBuiltinKinds::registerAll();
+        ASSERT_EQ(emulator().request("POST", "/__control/keys", R"({"lock-ak": {"secret": "lock-sk"}})").status, 200);
+    }
+
+    std::shared_ptr<WdoQbxOptions> Options(const std::string& table = "rename-locks.v1") {
+        auto credentials = std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(S("lock-ak"), S("lock-sk"));
+        auto options = std::make_shared<WdoQbxOptions>(S("http://127.0.0.1:" + std::to_string(emulator().port())),
+                                                       S(table), credentials);
+        options->setInstance(S("inst"));
+        return options;
+    }
+
+    std::shared_ptr<WdoAtomicRenameInfo> Info(int64_t timeout = 100000) {
+        return std::make_shared<WdoAtomicRenameInfo>(WdoAtomicRenameType::kQbx, Options(), timeout);
+    }
+
+    void InjectFault(const std::string& spec) {
+        ASSERT_EQ(emulator().request("POST", "/__control/qbx_fault", spec).status, 200) << spec;
+    }
+
+    size_t Sends(const std::string& action) { return emulator().journal().withPath("/" + action).size(); }
+
+    // The VALUE of the lock row of key, "" when there is none.
+    std::string Stored(const std::string& key) {
+        WdcQbxClient client(Options(), S("rename-locks.v1"));
+        EXPECT_TRUE(client.init());
+        auto value = S("");
+        EXPECT_EQ(client.get(S(key), value), 0);
+        return value ? *value : "";
+    }
+};
+
+TEST_F(WdcQbxGuardLockTest, TableNamesStayApartAfterRewriting) {
+    EXPECT_EQ(WdcQbxClient::serviceTableName("locks_1"), "locks_1");
+    EXPECT_NE(WdcQbxClient::serviceTableName("a-b"), WdcQbxClient::serviceTableName("a.b"));
+    EXPECT_NE(WdcQbxClient::serviceTableName("a-b"), WdcQbxClient::serviceTableName("a_b"));
+    EXPECT_EQ(WdcQbxClient::serviceTableName("a-b.c").rfind("a_b_c_", 0), 0u);
+    EXPECT_EQ(WdcQbxClient::serviceTableName("a-b.c"), WdcQbxClient::serviceTableName("a-b.c"));
+}
+
+TEST_F(WdcQbxGuardLockTest, AdapterRowOperationsAndTheirCodes) {
+    WdcQbxClient client(Options(), S("rename-locks.v1"));
+    ASSERT_TRUE(client.init());
+    ASSERT_TRUE(client.init()) << "an existing table is accepted";
+    const auto key = S("/dir/a");
+    EXPECT_EQ(client.forbidOverwritePut(key, S(std::string("v\0one", 5))), 0);
+    const size_t putsBefore = Sends("PutRow");
+    EXPECT_EQ(client.forbidOverwritePut(key, S("v2")), 4302);
+    EXPECT_EQ(Sends("PutRow"), putsBefore + 1) << "a refused condition is not retried";
+    auto value = std::shared_ptr<std::string>();
+    EXPECT_EQ(client.get(key, value), 0);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(*value, std::string("v\0one", 5));
+    EXPECT_EQ(client.removeIfValue(key, S("other")), 4302) << "another value is not removed";
+    EXPECT_EQ(client.removeIfValue(key, S(std::string("v\0one", 5))), 0);
+    EXPECT_EQ(client.get(key, value), 0);
+    EXPECT_FALSE(value) << "an absent row empties the value";
+    EXPECT_EQ(client.removeIfValue(key, S("v2")), 4302) << "an absent row is not removed";
+}
+
+TEST_F(WdcQbxGuardLockTest, ARetriedConditionalPutThatFindsItsOwnRowSucceeds) {
+    WdcQbxClient client(Options(), S("rename-locks.v1"));
+    ASSERT_TRUE(client.init());
+    InjectFault(R"({"kind": "drop_after", "action": "PutRow"})");
+    EXPECT_EQ(client.forbidOverwritePut(S("k"), S("mine")), 0);
+    EXPECT_EQ(Sends("PutRow"), 2u);
+    // Someone else's row stays a refusal after a lost answer.
+    EXPECT_EQ(client.put(S("k2"), S("theirs")), 0);
+    InjectFault(R"({"kind": "drop_before", "action": "PutRow"})");
+    EXPECT_EQ(client.forbidOverwritePut(S("k2"), S("mine")), 4302);
+}
+
+TEST_F(WdcQbxGuardLockTest, FailuresBecomeCodesWithinTheDeadline) {
+    // Every GetRow fails: the loop ends by its deadline, without a pause after the last try.
+    WdcQbxClient client(Options(), S("rename-locks.v1"), 3000);
+    ASSERT_TRUE(client.init());
+    InjectFault(R"({"kind": "error", "code": "QBXServerBusy", "action": "GetRow", "count": -1})");
+    const auto start = std::chrono::steady_clock::now();
+    auto value = S("");
+    EXPECT_EQ(client.get(S("k"), value), 4301);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
+    EXPECT_GE(Sends("GetRow"), 1u);
+    EXPECT_LE(Sends("GetRow"), 10u);
+
+    // A client that cannot be built (bad port) is a false init, not an exception.
+    auto broken = Options();
+    broken->setEndpoint(S("http://127.0.0.1:notaport"));
+    WdcQbxClient unbuildable(broken, S("t"));
+    EXPECT_FALSE(unbuildable.init());
+    WdcQbxClient noDeadline(Options(), S("t"), 0);
+    EXPECT_FALSE(noDeadline.init());
+}
+
+TEST_F(WdcQbxGuardLockTest, SettingsThatCannotHoldALockAreRefused) {
+    auto emptyTable = Info();
+    emptyTable->getQbxOptions()->setTableName(S(""));
+    auto noInstance = Info();
+    noInstance->getQbxOptions()->setInstance(S(""));
+    struct Case {
+        const char* name;
+        std::shared_ptr<WdoAtomicRenameInfo> info;
+        bool held;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"no settings", nullptr, false},
+             {"zero timeout", Info(0), false},
+             {"negative timeout", Info(-5), false},
+             {"empty table name", emptyTable, false},
+             {"empty instance", noInstance, false},
+             {"no service", std::make_shared<WdoAtomicRenameInfo>(), true},
+             {"unknown type",
+              std::make_shared<WdoAtomicRenameInfo>(static_cast<WdoAtomicRenameType>(2), nullptr, 100000), false},
+         }) {
+        WdcQbxGuardLockImpl locks(c.info);
+        auto status = locks.lock(S("rename"), S("/p"), S("h1"));
+        ASSERT_TRUE(status) << c.name;
+        EXPECT_EQ(status->ok(), c.held) << c.name;
+    }
+    EXPECT_EQ(Sends("PutRow"), 0u);
+}
+
+TEST_F(WdcQbxGuardLockTest, StaleRowsAreClearedAndReleasesRemoveOnlyTheirOwnRow) {
+    WdcQbxGuardLockImpl locks(Info(300));
+    const auto key = S("/dst/file");
+    ASSERT_TRUE(locks.lock(S("rename"), key, S("holderA"))->ok());
+    const std::string rowA = Stored(*key);
+    EXPECT_EQ(rowA.size(), 13 + 1 + 7u) << rowA;
+    ASSERT_TRUE(WdcQbxGuardLockImpl::takenAt(rowA).has_value());
+    EXPECT_EQ(locks.lock(S("rename"), key, S("holderB"))->getCode(), static_cast<WfsCode>(4302)) << "live row";
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_FALSE(locks.lock(S("rename"), key, S("holderB"))->ok()) << "clearing a stale row does not take it";
+    EXPECT_EQ(Stored(*key), "");
+    ASSERT_TRUE(locks.lock(S("rename"), key, S("holderB"))->ok());
+    const std::string rowB = Stored(*key);
+    EXPECT_FALSE(locks.unlock(S("rename"), key, S("holderA"))->ok()) << "A's lock was taken over";
+    EXPECT_EQ(Stored(*key), rowB) << "A's release left B's row";
+    EXPECT_TRUE(locks.unlock(S("rename"), key, S("holderB"))->ok());
+    EXPECT_EQ(Stored(*key), "");
+}
+
+TEST_F(WdcQbxGuardLockTest, RacingLockersNeverHoldTogetherUnderDroppedAnswers) {
+    for (const char* fault : {R"({"kind": "drop_after", "action": "PutRow", "count": 3})",
+                              R"({"kind": "drop_before", "action": "PutRow", "count": 3})",
+                              R"({"kind": "drop_after", "action": "DeleteRow", "count": 2})",
+                              R"({"kind": "drop_before", "action": "GetRow", "count": 2})"}) {
+        InjectFault(fault);
+    }
+    constexpr int kLockers = 4;
+    constexpr int kRounds = 3;
+    const auto key = S("/race/target");
+    std::atomic<int> holding{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> foreignReleases{0};
+    std::atomic<int> acquisitions{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kLockers; ++t) {
+        threads.emplace_back([&, t] {
+            WdcQbxGuardLockImpl locks(Info());
+            for (int round = 0; round < kRounds; ++round) {
+                const auto holder = S("h" + std::to_string(t) + "r" + std::to_string(round));
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (!locks.lock(S("rename"), key, holder)->ok()) {
+                    if (std::chrono::steady_clock::now() > deadline) return;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                if (holding.fetch_add(1) != 0) overlaps.fetch_add(1);
+                acquisitions.fetch_add(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                holding.fetch_sub(1);
+                // The row is still this holder's when it gives the lock back.
+                const std::string row = Stored(*key);
+                if (row.substr(row.find('-') + 1) != *holder) foreignReleases.fetch_add(1);
+                locks.unlock(S("rename"), key, holder);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(foreignReleases.load(), 0);
+    EXPECT_EQ(acquisitions.load(), kLockers * kRounds);
+    EXPECT_EQ(Stored(*key), "") << "every holder removed its own row";
+}

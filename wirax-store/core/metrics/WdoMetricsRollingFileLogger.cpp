@@ -1,0 +1,509 @@
+#include "wirax-store/core/metrics/WdoMetricsRollingFileLogger.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sstream>
+#include <utility>
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomFileUtil.h"
+#include "wirax-base/core/WcomSecretMask.h"
+
+namespace {
+
+constexpr size_t kMaxMappingFileBytes = 1024 * 1024;
+constexpr size_t kMaxCmdlineBytes = 4 * 1024 * 1024;
+constexpr const char* kFileSuffix = ".metrics";
+
+std::string errorText(int err) { return std::strerror(err); }
+
+// The entry names of an open directory, other than "." and "..".
+bool listNames(int dirFd, std::vector<std::string>& names, int& err) {
+    const int copy = ::dup(dirFd);
+    if (copy < 0) {
+        err = errno;
+        return false;
+    }
+    DIR* dir = ::fdopendir(copy);
+    if (dir == nullptr) {
+        err = errno;
+        ::close(copy);
+        return false;
+    }
+    ::rewinddir(dir);
+    errno = 0;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(std::move(name));
+        }
+        errno = 0;
+    }
+    err = errno;
+    ::closedir(dir);
+    return err == 0;
+}
+
+// The local time now in `format`, and the milliseconds of the current second.
+std::string localTimeNow(const char* format, int& millis) {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    millis =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char text[64];
+    const size_t n = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, n);
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+WdoMetricsRollingFileLogger::WdoMetricsRollingFileLogger(std::string metricsDirectory, std::string prefix,
+                                                         uint64_t maxFileSize, int32_t maxFileCount,
+                                                         std::string mappingDirectory, int64_t maxDirectoryAge,
+                                                         bool pidEnable, bool pidAppendEnable)
+    : metricsDirectory_(std::move(metricsDirectory)),
+      prefix_(std::move(prefix)),
+      maxFileSize_(maxFileSize),
+      maxFileCount_(maxFileCount),
+      maxDirectoryAge_(maxDirectoryAge),
+      mappingDirectory_(std::move(mappingDirectory)),
+      pidEnable_(pidEnable),
+      pidAppendEnable_(pidAppendEnable) {}
+
+WdoMetricsRollingFileLogger::~WdoMetricsRollingFileLogger() {
+    closeFile();
+    closeDumpDirectory();
+}
+
+bool WdoMetricsRollingFileLogger::isSafeName(const std::string& name) {
+    if (name.empty() || name == "." || name.find("..") != std::string::npos || name.find('/') != std::string::npos) {
+        return false;
+    }
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f;
+    });
+}
+
+std::string WdoMetricsRollingFileLogger::currentDateTime() {
+    int millis = 0;
+    const std::string text = localTimeNow("%Y-%m-%d %H:%M:%S", millis);
+    char ms[8];
+    std::snprintf(ms, sizeof ms, ".%03d", millis);
+    return text + ms;
+}
+
+std::string WdoMetricsRollingFileLogger::getProcessCmdline(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/cmdline";
+    std::string text;
+    if (!WcomFileUtil::readRegularFile(path.c_str(), text, kMaxCmdlineBytes)) {
+        LOG(ERROR) << "Error while read " << path;
+        return "";
+    }
+    // Line by line, each line followed by a line feed.
+    if (!text.empty() && text.back() != '\n') {
+        text += '\n';
+    }
+    std::replace(text.begin(), text.end(), '\0', ',');
+    return text;
+}
+
+void WdoMetricsRollingFileLogger::loadMappingFile() {
+    const std::string path = mappingDirectory_ + "/" + kMappingFileName;
+    mappingInfos_.clear();
+    std::string text;
+    if (!WcomFileUtil::readRegularFile(path.c_str(), text, kMaxMappingFileBytes)) {
+        if (errno != ENOENT) {
+            LOG(ERROR) << "Error while parsing file: " << path << " with error: " << errorText(errno);
+        }
+        return;
+    }
+    std::vector<MappingInfo> entries;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        bool valid = !line.empty() && std::count(line.begin(), line.end(), '/') >= 3 && line.back() != '/';
+        MappingInfo info;
+        if (valid) {
+            const size_t first = line.find('/');
+            const size_t second = line.find('/', first + 1);
+            const size_t third = line.find('/', second + 1);
+            info.type = line.substr(0, first);
+            info.service = line.substr(first + 1, second - first - 1);
+            info.component = line.substr(second + 1, third - second - 1);
+            info.processname = line.substr(line.rfind('/') + 1);
+            // The service names a directory, and a server's component a file in it.
+            if (info.type == "server" || info.type == "task") {
+                valid = isSafeName(info.service) && (info.type != "server" || isSafeName(info.component));
+            }
+        }
+        if (!valid) {
+            LOG(ERROR) << "Skip while parsing file: " << path << " with line: " << line;
+            return;
+        }
+        entries.push_back(std::move(info));
+    }
+    mappingInfos_ = std::move(entries);
+}
+
+bool WdoMetricsRollingFileLogger::resolveLayout() {
+    const std::string pid = std::to_string(::getpid());
+    dumpSubdirectory_.clear();
+    fixedFileName_.clear();
+    if (pidAppendEnable_) {
+        dumpSubdirectory_ = pid;
+    } else if (mappingInfos_.empty()) {
+        LOG(INFO) << "Metrics MappingFile not found or empty:" << kMappingFileName;
+        return false;
+    } else {
+        const std::string cmdline = getProcessCmdline(::getpid());
+        MappingInfo matched;
+        if (!cmdline.empty()) {
+            for (const auto& info : mappingInfos_) {
+                if (cmdline.find(info.processname) != std::string::npos) {
+                    matched = info;
+                    break;
+                }
+            }
+        }
+        // The command line itself may carry credentials, so only the entry is logged.
+        LOG(INFO) << "Get mappingInfo from cmdline, mappingInfo.type:" << matched.type
+                  << ",mappingInfo.service:" << matched.service << ",mappingInfo.component:" << matched.component
+                  << ",mappingInfo.processname:" << matched.processname;
+        if (matched.type == "server") {
+            dumpSubdirectory_ = matched.service;
+            fixedFileName_ = matched.component + kFileSuffix;
+        } else if (matched.type == "task") {
+            std::string value;
+            if (WcomSecretMask::isSecretKey(matched.component)) {
+                LOG(ERROR) << "Metrics file name may not come from the credential variable " << matched.component;
+            } else if (const char* env = std::getenv(matched.component.c_str()); env != nullptr) {
+                value = env;
+            }
+            LOG(INFO) << "Load env:" << matched.component << " with value:" << value;
+            if (!value.empty() && !isSafeName(value)) {
+                LOG(ERROR) << "Metrics file name from " << matched.component
+                           << " is not a plain file name, the process id names the file";
+                value.clear();
+            }
+            dumpSubdirectory_ = matched.service;
+            fixedFileName_ = (value.empty() ? pid : value) + kFileSuffix;
+        } else if (pidEnable_) {
+            fixedFileName_ = pid + kFileSuffix;
+        } else {
+            LOG(INFO) << "Get mappingInfo from cmdline result is not valid, so will skip dump metrics";
+            return false;
+        }
+    }
+    dumpDirectory_ = dumpSubdirectory_.empty() ? metricsDirectory_ : metricsDirectory_ + "/" + dumpSubdirectory_;
+    fixedFilePath_ = fixedFileName_.empty() ? std::string() : dumpDirectory_ + "/" + fixedFileName_;
+    return true;
+}
+
+bool WdoMetricsRollingFileLogger::init() {
+    loadMappingFile();
+    if (maxFileSize_ == 0 || maxFileCount_ <= 0 || !isSafeName(prefix_) || metricsDirectory_.empty()) {
+        LOG(ERROR) << "Metrics files refused: maximum file size " << maxFileSize_ << ", maximum file count "
+                   << maxFileCount_ << ", prefix \"" << prefix_ << "\", directory \"" << metricsDirectory_
+                   << "\" (sizes and counts must be positive, the prefix a plain file name)";
+        return false;
+    }
+    if (!resolveLayout() || !createDirectories()) {
+        return false;
+    }
+    return openNewLogFile();
+}
+
+bool WdoMetricsRollingFileLogger::createDirectories() {
+    if (!WcomFileUtil::exist(metricsDirectory_.c_str())) {
+        LOG(INFO) << "Metrics Filedump directory not found:" << metricsDirectory_;
+        if (!pidAppendEnable_) {
+            return false;
+        }
+        if (!WcomFileUtil::mkdirIfNotExists(metricsDirectory_.c_str(), 0755)) {
+            LOG(INFO) << "Create metricsDirectory " << metricsDirectory_ << " failed with pidAppend enable";
+            return false;
+        }
+        LOG(INFO) << "Create metricsDirectory " << metricsDirectory_ << " successfully with pidAppend enable";
+    }
+    if (!dumpSubdirectory_.empty()) {
+        const int top = ::open(metricsDirectory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (top < 0) {
+            LOG(ERROR) << "Error while create MetricsFileDump directory: " << errorText(errno);
+        } else {
+            const int rc = ::mkdirat(top, dumpSubdirectory_.c_str(), 0755);
+            const int err = errno;
+            ::close(top);
+            if (rc != 0 && err != EEXIST) {
+                LOG(INFO) << "Create metricsDirectory subPath " << dumpDirectory_ << " failed";
+                return false;
+            }
+            if (rc == 0) {
+                LOG(INFO) << "Create metricsDirectory subPath " << dumpDirectory_ << " successfully";
+            }
+        }
+    }
+    return openDumpDirectory();
+}
+
+// Pins the dump directory: a link in its place, or a directory of another user, is refused,
+// so no later file operation can be steered elsewhere.
+bool WdoMetricsRollingFileLogger::openDumpDirectory() {
+    closeDumpDirectory();
+    int fd = ::open(metricsDirectory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 && !dumpSubdirectory_.empty()) {
+        const int sub = ::openat(fd, dumpSubdirectory_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int err = errno;
+        ::close(fd);
+        fd = sub;
+        errno = err;
+    }
+    if (fd < 0) {
+        LOG(ERROR) << "Error opening metrics directory: " << dumpDirectory_ << " with error: " << errorText(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) {
+        LOG(ERROR) << "Metrics directory " << dumpDirectory_ << " is not owned by this user, no metrics files";
+        ::close(fd);
+        return false;
+    }
+    dumpDirFd_ = fd;
+    return true;
+}
+
+bool WdoMetricsRollingFileLogger::removeOwnFile(const std::string& name, bool& existed) {
+    existed = false;
+    struct stat st {};
+    if (::fstatat(dumpDirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT;
+    }
+    existed = true;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        errno = EPERM;
+        return false;
+    }
+    return ::unlinkat(dumpDirFd_, name.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+std::string WdoMetricsRollingFileLogger::generateLogFilename() const {
+    int millis = 0;
+    const std::string stamp = localTimeNow("%Y%m%d_%H%M%S", millis);
+    return prefix_ + "_" + stamp + "_" + std::to_string(millis) + "_" + std::to_string(::getpid()) + kFileSuffix;
+}
+
+bool WdoMetricsRollingFileLogger::openNewLogFile() {
+    closeFile();
+    currentFileName_ = pidAppendEnable_ ? generateLogFilename() : fixedFileName_;
+    currentFilePath_ = dumpDirectory_ + "/" + currentFileName_;
+    bool existed = false;
+    if (dumpDirFd_ < 0 || !removeOwnFile(currentFileName_, existed)) {
+        LOG(ERROR) << "Error opening metrics file: " << currentFilePath_ << " ("
+                   << (existed ? "something other than this user's regular file is in its place" : errorText(errno))
+                   << ")";
+        return false;
+    }
+    // O_EXCL: the file is made here, never an existing one reached through a link or planted
+    // between the removal and the open.
+    fd_ = ::openat(dumpDirFd_, currentFileName_.c_str(),
+                   O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        LOG(ERROR) << "Error opening metrics file: " << currentFilePath_ << " (" << errorText(errno) << ")";
+        return false;
+    }
+    position_ = 0;
+    return true;
+}
+
+void WdoMetricsRollingFileLogger::rolloverFiles() {
+    std::vector<std::string> names;
+    int err = 0;
+    if (!listNames(dumpDirFd_, names, err)) {
+        LOG(ERROR) << "Error while rolloverFiles: " << errorText(err);
+        return;
+    }
+    // Only this process's own rolling files: "<prefix>_..._<pid>.metrics", regular, this user's.
+    const std::string head = prefix_ + "_";
+    const std::string tail = "_" + std::to_string(::getpid()) + kFileSuffix;
+    std::vector<std::pair<struct timespec, std::string>> files;
+    for (auto& name : names) {
+        if (!name.starts_with(head) || !endsWith(name, tail)) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(dumpDirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            LOG(ERROR) << "Error while rolloverFiles: " << name << ": " << errorText(errno);
+            return;
+        }
+        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+            files.emplace_back(st.st_mtim, std::move(name));
+        }
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        if (a.first.tv_sec != b.first.tv_sec) {
+            return a.first.tv_sec < b.first.tv_sec;
+        }
+        if (a.first.tv_nsec != b.first.tv_nsec) {
+            return a.first.tv_nsec < b.first.tv_nsec;
+        }
+        return a.second < b.second;
+    });
+    // The file opened next brings the count back to the maximum.
+    size_t keep = static_cast<size_t>(maxFileCount_) - 1;
+    for (size_t i = 0; files.size() - i > keep; ++i) {
+        if (::unlinkat(dumpDirFd_, files[i].second.c_str(), 0) != 0 && errno != ENOENT) {
+            LOG(ERROR) << "Error while rolloverFiles: " << files[i].second << ": " << errorText(errno);
+            return;
+        }
+    }
+}
+
+bool WdoMetricsRollingFileLogger::writeLine(const std::string& text) {
+    const std::string line = currentDateTime() + " " + text + "\n";
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            LOG(ERROR) << "Error writing metrics file: " << currentFilePath_
+                       << " with error: " << (n < 0 ? errorText(errno) : std::string("nothing written"));
+            closeFile();
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    position_ += line.size();
+    return true;
+}
+
+void WdoMetricsRollingFileLogger::log(const std::string& text) {
+    if (text.find('\n') != std::string::npos) {
+        LOG(ERROR) << "Metrics snapshot holding a line feed skipped";
+        return;
+    }
+    struct stat st {};
+    if (currentFilePath_.empty() || dumpDirFd_ < 0 ||
+        (::lstat(currentFilePath_.c_str(), &st) != 0 && errno == ENOENT)) {
+        LOG(INFO) << "Metrics file " << currentFilePath_ << " not exist, will create new file";
+        if (!init()) {
+            return;
+        }
+    }
+    if (pidAppendEnable_) {
+        // The size check counts the text only: a file may end slightly beyond the limit.
+        if (fd_ < 0 || (position_ > 0 && position_ + text.size() > maxFileSize_)) {
+            rolloverFiles();
+            if (!openNewLogFile()) {
+                return;
+            }
+        }
+        writeLine(text);
+        return;
+    }
+    // The single file holds the latest snapshot only.
+    if (fd_ < 0 && !openNewLogFile()) {
+        return;
+    }
+    writeLine(text);
+    closeFile();
+}
+
+void WdoMetricsRollingFileLogger::clean_old_directories() {
+    if (maxDirectoryAge_ <= 0) {
+        LOG(ERROR) << "Metrics directory clean refused: maximum age " << maxDirectoryAge_ << "s is not positive";
+        return;
+    }
+    const int top = ::open(metricsDirectory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top < 0) {
+        LOG(ERROR) << "Cannot open directory " << metricsDirectory_;
+        return;
+    }
+    std::vector<std::string> names;
+    int err = 0;
+    if (!listNames(top, names, err)) {
+        LOG(ERROR) << "Error while cleaning directory: " << errorText(err);
+        ::close(top);
+        return;
+    }
+    const uid_t me = ::geteuid();
+    for (const auto& name : names) {
+        const std::string path = metricsDirectory_ + "/" + name;
+        struct stat st {};
+        if (::fstatat(top, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) {
+                LOG(ERROR) << "Directory not found, dirname: " << path;
+            } else if (errno == EINVAL) {
+                LOG(ERROR) << "Invalid parameter to stat, dirname: " << path;
+            } else {
+                LOG(ERROR) << "Unexpected error in stat, dirname: " << path;
+            }
+            continue;
+        }
+        // Links, files, FIFOs and other users' directories are not the cleaner's.
+        if (!S_ISDIR(st.st_mode) || st.st_uid != me) {
+            continue;
+        }
+        const int64_t duration = static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(st.st_ctime);
+        VLOG(99) << "Cleaner resolve directory: " << path << " duration: " << duration << "s";
+        if (duration <= maxDirectoryAge_) {
+            continue;
+        }
+        const int dir = ::openat(top, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat opened {};
+        if (dir < 0 || ::fstat(dir, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
+            LOG(ERROR) << "Failed to remove directory ->" << path << " result: changed while cleaning";
+            if (dir >= 0) {
+                ::close(dir);
+            }
+            continue;
+        }
+        std::vector<std::string> files;
+        listNames(dir, files, err);
+        for (const auto& file : files) {
+            struct stat fst {};
+            if (endsWith(file, kFileSuffix) && ::fstatat(dir, file.c_str(), &fst, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(fst.st_mode) && fst.st_uid == me) {
+                ::unlinkat(dir, file.c_str(), 0);
+            }
+        }
+        ::close(dir);
+        if (::unlinkat(top, name.c_str(), AT_REMOVEDIR) != 0) {
+            LOG(ERROR) << "Failed to remove directory ->" << path << " result: " << errorText(errno);
+        } else {
+            LOG(INFO) << "Removed metrics directory -> " << path << "( > " << maxDirectoryAge_ << "s )";
+        }
+    }
+    ::close(top);
+}
+
+void WdoMetricsRollingFileLogger::closeFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+void WdoMetricsRollingFileLogger::closeDumpDirectory() {
+    if (dumpDirFd_ >= 0) {
+        ::close(dumpDirFd_);
+        dumpDirFd_ = -1;
+    }
+}

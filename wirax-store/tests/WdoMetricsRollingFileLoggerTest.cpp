@@ -1,0 +1,438 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/cpp/ScratchDir.h"
+#include "wirax-base/tests/LogCapture.h"
+#include "wirax-store/core/metrics/WdoMetricsRollingFileLogger.h"
+
+using wirax::testing::ScopedEnv;
+using wirax::testing::ScratchDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Mapping = WdoMetricsRollingFileLogger::MappingInfo;
+
+const std::string kPid = std::to_string(::getpid());
+constexpr uint64_t kBig = 134217728;
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The name of this test program, read here from the process's own command line.
+std::string programName() {
+    const std::string cmdline = slurp("/proc/self/cmdline");
+    return fs::path(cmdline.substr(0, cmdline.find('\0'))).filename().string();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        out.push_back(line);
+    }
+    return out;
+}
+
+// One metrics-file line: "YYYY-MM-DD HH:MM:SS.mmm <text>"; returns the text after checking
+// that the time stamp is a real local time within a minute of now.
+std::string snapshotOf(const std::string& line) {
+    static const std::regex shape(R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})\.\d{3} (.*)$)");
+    std::smatch m;
+    if (!std::regex_match(line, m, shape)) {
+        ADD_FAILURE() << "not a metrics line: " << line;
+        return "";
+    }
+    std::tm tm{};
+    tm.tm_isdst = -1;
+    EXPECT_NE(::strptime(m[1].str().c_str(), "%Y-%m-%d %H:%M:%S", &tm), nullptr);
+    EXPECT_LT(std::abs(std::difftime(std::mktime(&tm), std::time(nullptr))), 60.0) << line;
+    return m[2].str();
+}
+
+// Files (not links or other entries) directly in a directory, by name.
+std::vector<std::string> regularFiles(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.is_regular_file() && !e.is_symlink()) {
+            out.push_back(e.path().filename().string());
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct Dirs {
+    ScratchDir scratch{"metrics-files"};
+    std::string metrics = scratch.path() + "/metrics";
+    std::string conf = scratch.path() + "/conf";
+    Dirs() {
+        fs::create_directories(metrics);
+        fs::create_directories(conf);
+    }
+    void mapping(const std::string& text) const { std::ofstream(conf + "/process-mapping.txt") << text; }
+    WdoMetricsRollingFileLogger logger(bool pidEnable, bool pidAppend, uint64_t maxSize = kBig, int32_t count = 16,
+                                       int64_t maxAge = 86400) const {
+        return WdoMetricsRollingFileLogger(metrics, "wiraxsdk", maxSize, count, conf, maxAge, pidEnable, pidAppend);
+    }
+};
+
+TEST(MetricsMappingFile, LinesAreReadAsTypeServiceComponentAndProcessName) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<Mapping> expected;
+    } cases[] = {
+        {"two lines",
+         "server/svc/comp/proc-a\ntask/jobs/JOB_ID/proc-b\n",
+         {{"server", "svc", "comp", "proc-a"}, {"task", "jobs", "JOB_ID", "proc-b"}}},
+        {"last line without line feed", "server/svc/comp/proc", {{"server", "svc", "comp", "proc"}}},
+        {"pieces past the third are dropped", "server/svc/comp/x/y/proc", {{"server", "svc", "comp", "proc"}}},
+        {"a carriage return stays in the process name",
+         "server/svc/comp/proc\r\n",
+         {{"server", "svc", "comp", "proc\r"}}},
+        {"other types keep any names", "other//../p", {{"other", "", "..", "p"}}},
+        {"one malformed line drops every entry", "server/svc/comp/proc\nserver/svc/proc\n", {}},
+        {"an empty line drops every entry", "server/svc/comp/proc\n\nserver/s/c/p\n", {}},
+        {"a line ending in a slash", "server/svc/comp/\n", {}},
+        {"a service that climbs out", "server/../comp/proc\n", {}},
+        {"a service with dots inside", "task/a..b/VAR/proc\n", {}},
+        {"a component that climbs out", "server/svc/../proc\n", {}},
+        {"an empty service", "server//comp/proc\n", {}},
+        {"a control byte in the component", std::string("server/svc/c\x01/proc\n"), {}},
+        {"an empty file", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dirs dirs;
+        dirs.mapping(c.text);
+        auto logger = dirs.logger(false, false);
+        LogCapture capture;
+        logger.init();
+        EXPECT_EQ(logger.mappingEntries(), c.expected);
+        if (c.expected.empty() && !c.text.empty()) {
+            EXPECT_TRUE(capture.contains("Skip while parsing file: " + dirs.conf + "/process-mapping.txt"));
+        }
+    }
+}
+
+TEST(MetricsMappingFile, AFifoOrMissingFileGivesNoEntriesWithoutWaiting) {
+    Dirs dirs;
+    auto logger = dirs.logger(true, false);
+    EXPECT_FALSE(logger.init());  // no mapping file: no files, even with the pid allowed
+    EXPECT_TRUE(regularFiles(dirs.metrics).empty());
+    ASSERT_EQ(::mkfifo((dirs.conf + "/process-mapping.txt").c_str(), 0600), 0);
+    EXPECT_FALSE(logger.init());
+    EXPECT_TRUE(logger.mappingEntries().empty());
+}
+
+// Where the single file of a process goes, chosen by the mapping file and the environment.
+TEST(MetricsFileLayout, TheFixedFileIsNamedByTheMatchingEntryOrThePid) {
+    const std::string me = programName();
+    ASSERT_FALSE(me.empty());
+    const std::string middle = me.substr(1, me.size() - 2);  // occurs inside a longer argument
+    struct Case {
+        const char* name;
+        std::string mapping;
+        bool pidEnable;
+        const char* envValue;  // JOB_ID for "task" entries; null: unset
+        std::string expected;  // relative to the metrics directory; empty: no file
+    } cases[] = {
+        {"server entry", "server/svc/comp/" + middle + "\n", false, nullptr, "svc/comp.metrics"},
+        {"first match wins", "server/one/a/" + me + "\nserver/two/b/" + me + "\n", false, nullptr, "one/a.metrics"},
+        {"no match, pid allowed", "server/svc/comp/no-such-program-xyz\n", true, nullptr, kPid + ".metrics"},
+        {"no match, pid not allowed", "server/svc/comp/no-such-program-xyz\n", false, nullptr, ""},
+        {"unknown type, pid allowed", "daemon/svc/comp/" + me + "\n", true, nullptr, kPid + ".metrics"},
+        {"task names the file by its variable", "task/jobs/WDO_TEST_JOB_ID/" + me + "\n", false, "job7",
+         "jobs/job7.metrics"},
+        {"task with the variable unset", "task/jobs/WDO_TEST_JOB_ID/" + me + "\n", false, nullptr,
+         "jobs/" + kPid + ".metrics"},
+        {"task with an empty value", "task/jobs/WDO_TEST_JOB_ID/" + me + "\n", false, "", "jobs/" + kPid + ".metrics"},
+        {"task value that climbs out", "task/jobs/WDO_TEST_JOB_ID/" + me + "\n", false, "../../escaped",
+         "jobs/" + kPid + ".metrics"},
+        {"task naming a credential variable", "task/jobs/WDO_TEST_SECRET_KEY/" + me + "\n", false, nullptr,
+         "jobs/" + kPid + ".metrics"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dirs dirs;
+        dirs.mapping(c.mapping);
+        ScopedEnv job("WDO_TEST_JOB_ID", c.envValue);
+        ScopedEnv secret("WDO_TEST_SECRET_KEY", "hunter2");
+        auto logger = dirs.logger(c.pidEnable, false);
+        LogCapture capture;
+        const bool ok = logger.init();
+        EXPECT_EQ(ok, !c.expected.empty());
+        logger.log("{\"a\":1}");
+        logger.log("{\"b\":2}");
+        EXPECT_FALSE(capture.contains("hunter2"));
+        if (c.expected.empty()) {
+            EXPECT_TRUE(capture.contains("Get mappingInfo from cmdline result is not valid"));
+            EXPECT_TRUE(regularFiles(dirs.metrics).empty());
+            continue;
+        }
+        const std::string path = dirs.metrics + "/" + c.expected;
+        EXPECT_EQ(logger.currentFilePath(), path);
+        auto got = lines(slurp(path));
+        ASSERT_EQ(got.size(), 1u);  // the latest snapshot only
+        EXPECT_EQ(snapshotOf(got[0]), "{\"b\":2}");
+        EXPECT_FALSE(fs::exists(dirs.scratch.path() + "/escaped.metrics"));
+    }
+}
+
+TEST(MetricsFileLayout, TheCommandLineIsNotLogged) {
+    Dirs dirs;
+    dirs.mapping("server/svc/comp/" + programName() + "\n");
+    auto logger = dirs.logger(false, false);
+    LogCapture capture;
+    ASSERT_TRUE(logger.init());
+    // The whole command line in the logger's own form (arguments joined by ",").
+    std::string cmdline = slurp("/proc/self/cmdline");
+    std::replace(cmdline.begin(), cmdline.end(), '\0', ',');
+    EXPECT_FALSE(capture.contains(cmdline));
+    EXPECT_TRUE(capture.contains("mappingInfo.service:svc"));
+}
+
+TEST(MetricsFileLayout, CommandLineIsReadWithCommasForNuls) {
+    std::string raw = slurp("/proc/self/cmdline");
+    std::replace(raw.begin(), raw.end(), '\0', ',');
+    EXPECT_EQ(WdoMetricsRollingFileLogger::getProcessCmdline(::getpid()), raw + "\n");
+    LogCapture capture;
+    EXPECT_EQ(WdoMetricsRollingFileLogger::getProcessCmdline(0x3ffffff0), "");
+    EXPECT_TRUE(capture.contains("Error while read /proc/1073741808/cmdline"));
+}
+
+TEST(MetricsFileLayout, PlantedLinksFifosAndForeignDirectoriesAreRefused) {
+    enum Plant { LinkAtFile, FifoAtFile, LinkAtDirectory };
+    for (Plant plant : {LinkAtFile, FifoAtFile, LinkAtDirectory}) {
+        SCOPED_TRACE(plant);
+        Dirs dirs;
+        dirs.mapping("server/svc/comp/" + programName() + "\n");
+        const std::string victim = dirs.scratch.write("victim/comp.metrics", "precious\n");
+        const std::string file = dirs.metrics + "/svc/comp.metrics";
+        if (plant == LinkAtDirectory) {
+            fs::create_directory_symlink(fs::path(victim).parent_path(), dirs.metrics + "/svc");
+        } else {
+            fs::create_directories(dirs.metrics + "/svc");
+            if (plant == LinkAtFile) {
+                fs::create_symlink(victim, file);
+            } else {
+                ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+            }
+        }
+        auto logger = dirs.logger(false, false);
+        LogCapture capture;
+        EXPECT_FALSE(logger.init());
+        logger.log("{\"x\":1}");
+        EXPECT_EQ(slurp(victim), "precious\n");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(plant == LinkAtDirectory ? dirs.metrics + "/svc" : file)));
+        if (plant == FifoAtFile) {
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(file)));
+        }
+    }
+}
+
+TEST(MetricsFileLayout, BadLimitsAndPrefixesAreRefused) {
+    struct Case {
+        const char* name;
+        uint64_t maxSize;
+        int32_t count;
+        std::string prefix;
+    } cases[] = {
+        {"zero size", 0, 16, "wiraxsdk"},         {"zero count", kBig, 0, "wiraxsdk"},
+        {"negative count", kBig, -1, "wiraxsdk"}, {"prefix with a slash", kBig, 16, "../wiraxsdk"},
+        {"empty prefix", kBig, 16, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dirs dirs;
+        WdoMetricsRollingFileLogger logger(dirs.metrics, c.prefix, c.maxSize, c.count, dirs.conf, 86400, true, true);
+        LogCapture capture;
+        EXPECT_FALSE(logger.init());
+        logger.log("{}");
+        EXPECT_TRUE(fs::is_empty(dirs.metrics));
+        EXPECT_TRUE(capture.contains("Metrics files refused"));
+    }
+}
+
+TEST(MetricsFileLayout, ASnapshotHoldingALineFeedIsSkipped) {
+    Dirs dirs;
+    auto logger = dirs.logger(false, true);
+    ASSERT_TRUE(logger.init());
+    logger.log("{\"a\":1}");
+    logger.log("{\"a\":2}\n2000-01-01 00:00:00.000 {\"forged\":1}");
+    auto got = lines(slurp(logger.currentFilePath()));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(snapshotOf(got[0]), "{\"a\":1}");
+}
+
+// The metrics directory's own path holds the prefix, so a selection by the prefix anywhere in
+// the path would take every entry of the dump directory.
+struct RollingDirs : Dirs {
+    RollingDirs() {
+        metrics = scratch.path() + "/wiraxsdk-root";
+        fs::create_directories(metrics);
+    }
+};
+
+TEST(MetricsRollingFiles, FilesRollBySizeAndOnlyTheNewestCountRemain) {
+    RollingDirs dirs;
+    const std::string dump = dirs.metrics + "/" + kPid;
+    fs::create_directories(dump);
+    const std::string outside = dirs.scratch.write("outside.metrics", "keep\n");
+    fs::create_symlink(outside, dump + "/wiraxsdk_20000101_000000_1_" + kPid + ".metrics");
+    ASSERT_EQ(::mkfifo((dump + "/wiraxsdk_20000101_000000_2_" + kPid + ".metrics").c_str(), 0600), 0);
+    dirs.scratch.write("wiraxsdk-root/" + kPid + "/notes.txt", "mine\n");
+    dirs.scratch.write("wiraxsdk-root/" + kPid + "/wiraxsdk_20000101_000000_3_1.metrics", "another pid\n");
+
+    // 60-byte snapshots: one line fits in 100 bytes (the size check counts the text only), two do not.
+    auto logger = dirs.logger(false, true, 100, 3);
+    ASSERT_TRUE(logger.init());
+    EXPECT_EQ(logger.dumpDirectory(), dump);
+    std::vector<std::string> sent;
+    for (int i = 0; i < 8; ++i) {
+        std::string text = "{\"n\":" + std::to_string(i) + ",\"pad\":\"";
+        text += std::string(60 - text.size() - 2, 'p') + "\"}";
+        ASSERT_EQ(text.size(), 60u);
+        sent.push_back(text);
+        logger.log(text);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));  // distinct file names
+    }
+    static const std::regex name(R"(^wiraxsdk_\d{8}_\d{6}_\d{1,3}_)" + kPid + R"(\.metrics$)");
+    std::vector<std::pair<fs::file_time_type, std::string>> rolled;
+    for (const auto& f : regularFiles(dump)) {
+        if (std::regex_match(f, name)) {
+            rolled.emplace_back(fs::last_write_time(dump + "/" + f), f);
+        }
+    }
+    ASSERT_EQ(rolled.size(), 3u);
+    std::sort(rolled.begin(), rolled.end());
+    for (std::size_t i = 0; i < rolled.size(); ++i) {
+        auto got = lines(slurp(dump + "/" + rolled[i].second));
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(snapshotOf(got[0]), sent[sent.size() - 3 + i]);
+    }
+    EXPECT_EQ(logger.currentFilePath(), dump + "/" + rolled.back().second);
+    // Entries that are not this process's own rolling files stay as they were.
+    EXPECT_EQ(slurp(outside), "keep\n");
+    EXPECT_TRUE(fs::is_symlink(dump + "/wiraxsdk_20000101_000000_1_" + kPid + ".metrics"));
+    EXPECT_TRUE(fs::is_fifo(dump + "/wiraxsdk_20000101_000000_2_" + kPid + ".metrics"));
+    EXPECT_EQ(slurp(dump + "/notes.txt"), "mine\n");
+    EXPECT_EQ(slurp(dump + "/wiraxsdk_20000101_000000_3_1.metrics"), "another pid\n");
+}
+
+TEST(MetricsRollingFiles, SmallSnapshotsShareAFileAndACountOfOneKeepsOnlyTheNewFile) {
+    RollingDirs dirs;
+    auto logger = dirs.logger(false, true, 1000, 1);
+    ASSERT_TRUE(logger.init());
+    for (int i = 0; i < 5; ++i) {
+        logger.log("{\"i\":" + std::to_string(i) + "}");
+    }
+    const std::string dump = dirs.metrics + "/" + kPid;
+    auto files = regularFiles(dump);
+    ASSERT_EQ(files.size(), 1u);
+    auto got = lines(slurp(dump + "/" + files[0]));
+    ASSERT_EQ(got.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(snapshotOf(got[i]), "{\"i\":" + std::to_string(i) + "}");
+    }
+    // A snapshot larger than the whole limit starts a file of its own and is not cut.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    const std::string large = "{\"big\":\"" + std::string(2000, 'b') + "\"}";
+    logger.log(large);
+    files = regularFiles(dump);
+    ASSERT_EQ(files.size(), 1u);
+    got = lines(slurp(dump + "/" + files[0]));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(snapshotOf(got[0]), large);
+}
+
+TEST(MetricsRollingFiles, ARemovedDirectoryIsMadeAgainByTheNextSnapshot) {
+    RollingDirs dirs;
+    auto logger = dirs.logger(false, true);
+    ASSERT_TRUE(logger.init());
+    logger.log("{\"first\":1}");
+    fs::remove_all(dirs.metrics);
+    LogCapture capture;
+    logger.log("{\"second\":2}");
+    EXPECT_TRUE(capture.contains("not exist, will create new file"));
+    auto files = regularFiles(dirs.metrics + "/" + kPid);
+    ASSERT_EQ(files.size(), 1u);
+    auto got = lines(slurp(dirs.metrics + "/" + kPid + "/" + files[0]));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(snapshotOf(got[0]), "{\"second\":2}");
+}
+
+TEST(MetricsDirectoryCleaner, RemovesOnlyThisUsersOldMetricsFilesAndEmptiedDirectories) {
+    Dirs dirs;
+    const std::string m = dirs.metrics;
+    const std::string outsideDir = dirs.scratch.path() + "/outside";
+    dirs.scratch.write("outside/a.metrics", "outside\n");
+    dirs.scratch.write("metrics/old-own/wiraxsdk_1_2.metrics", "x\n");
+    dirs.scratch.write("metrics/old-mixed/comp.metrics", "x\n");
+    dirs.scratch.write("metrics/old-mixed/keep.txt", "keep\n");
+    dirs.scratch.write("metrics/old-nested/sub/deep.metrics", "deep\n");
+    dirs.scratch.write("metrics/old-links/placeholder", "");
+    fs::remove(m + "/old-links/placeholder");
+    fs::create_symlink(outsideDir + "/a.metrics", m + "/old-links/link.metrics");
+    fs::create_directory_symlink(outsideDir, m + "/link-to-outside");
+    ASSERT_EQ(::mkfifo((m + "/fifo").c_str(), 0600), 0);
+    dirs.scratch.write("metrics/top.metrics", "top\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    dirs.scratch.write("metrics/fresh/c.metrics", "fresh\n");
+
+    auto logger = dirs.logger(false, false, kBig, 16, 1);
+    LogCapture capture;
+    testing::internal::CaptureStdout();
+    logger.clean_old_directories();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    EXPECT_FALSE(fs::exists(m + "/old-own"));
+    EXPECT_TRUE(capture.contains("Removed metrics directory -> " + m + "/old-own( > 1s )"));
+    EXPECT_FALSE(fs::exists(m + "/old-mixed/comp.metrics"));
+    EXPECT_EQ(slurp(m + "/old-mixed/keep.txt"), "keep\n");
+    EXPECT_EQ(slurp(m + "/old-nested/sub/deep.metrics"), "deep\n");
+    EXPECT_TRUE(fs::is_symlink(m + "/old-links/link.metrics"));
+    EXPECT_EQ(slurp(outsideDir + "/a.metrics"), "outside\n");
+    EXPECT_TRUE(fs::is_symlink(m + "/link-to-outside"));
+    EXPECT_TRUE(fs::is_fifo(m + "/fifo"));
+    EXPECT_EQ(slurp(m + "/top.metrics"), "top\n");
+    EXPECT_EQ(slurp(m + "/fresh/c.metrics"), "fresh\n");
+}
+
+TEST(MetricsDirectoryCleaner, RefusesANonPositiveAgeAndReportsAMissingDirectoryThroughTheLog) {
+    Dirs dirs;
+    dirs.scratch.write("metrics/old/a.metrics", "x\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    for (int64_t age : {0, -5}) {
+        auto logger = dirs.logger(false, false, kBig, 16, age);
+        logger.clean_old_directories();
+        EXPECT_EQ(slurp(dirs.metrics + "/old/a.metrics"), "x\n");
+    }
+    WdoMetricsRollingFileLogger missing(dirs.scratch.path() + "/none", "wiraxsdk", kBig, 16, dirs.conf, 1, false,
+                                        false);
+    LogCapture capture;
+    testing::internal::CaptureStdout();
+    missing.clean_old_directories();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(capture.contains("Cannot open directory " + dirs.scratch.path() + "/none"));
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+// The metrics service: the settings it refuses, updates by name and kind, and what its
+// dumps hold as an independent reader sees them. The library's managers are process-wide,
+// so the metrics registered by the first start stay for every later test; each test
+// measures changes, or uses label values of its own.
+#include "wirax-store/core/WdoMetricsService.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "metric/counter.h"
+#include "metric/dynamic_counter.h"
+#include "metric/summary.h"
+#include "testing/cpp/MetricParsers.h"
+#include "testing/cpp/ScratchDir.h"
+#include "wirax-store/core/WdoStatus.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
+
+namespace {
+
+using namespace zdq::metric;
+
+std::shared_ptr<WdoMetricsService> started(int32_t level) {
+    auto service = std::make_shared<WdoMetricsService>();
+    WdoMetricsSettings settings;
+    settings.level = level;
+    EXPECT_TRUE(service->init(settings).isOk());
+    return service;
+}
+
+std::shared_ptr<counter_t> staticCounter(WdoMetric m) {
+    return default_static_metric_manager::instance()->get_metric_static<counter_t>(wdoMetricName(m));
+}
+
+std::shared_ptr<dynamic_counter_1t> labelledCounter(WdoMetric m) {
+    return default_dynamic_metric_manager::instance()->get_metric_dynamic<dynamic_counter_1t>(wdoMetricName(m));
+}
+
+std::set<std::string> namesIn(const metric_test::Json& dump) {
+    std::set<std::string> names;
+    for (const auto& item : dump.items) names.insert(item.at("name").text);
+    return names;
+}
+
+TEST(WdoMetricsServiceTest, OutOfRangeSettingsAreRefusedAndNothingStarts) {
+    struct Case {
+        const char* what;
+        void (*spoil)(WdoMetricsSettings&);
+    } cases[] = {
+        {"interval 0", [](WdoMetricsSettings& s) { s.interval = 0; }},
+        {"negative interval", [](WdoMetricsSettings& s) { s.interval = -5; }},
+        {"negative json size", [](WdoMetricsSettings& s) { s.maxJsonSize = -1; }},
+        {"label size 0", [](WdoMetricsSettings& s) { s.maxLabelSize = 0; }},
+        {"file count 0", [](WdoMetricsSettings& s) { s.maxFileCount = 0; }},
+        {"summary window 0", [](WdoMetricsSettings& s) { s.summaryMaxAge = 0; }},
+    };
+    for (const auto& c : cases) {
+        WdoMetricsService service;
+        WdoMetricsSettings settings;
+        settings.level = 2;
+        c.spoil(settings);
+        const WdoStatus status = service.init(settings);
+        EXPECT_EQ(status.code, WdoCode::InvalidParameter) << c.what;
+        EXPECT_EQ(service.getMetricsLevel(), 0) << c.what;
+        // A refused start leaves the service free to start with sound settings.
+        settings = WdoMetricsSettings{};
+        settings.level = 2;
+        EXPECT_TRUE(service.init(settings).isOk()) << c.what;
+        EXPECT_EQ(service.getMetricsLevel(), 2) << c.what;
+    }
+}
+
+TEST(WdoMetricsServiceTest, OnlyTheFirstStartWithMetricsOnCounts) {
+    WdoMetricsService service;
+    EXPECT_TRUE(service.init(0).isOk());
+    EXPECT_EQ(service.getMetricsLevel(), 0);
+    EXPECT_TRUE(service.dumpJson(WDO_DUMPER_ALL) == "[]") << "an unstarted service dumps nothing";
+    EXPECT_TRUE(service.init(2).isOk());
+    EXPECT_EQ(service.getMetricsLevel(), 2);
+    EXPECT_TRUE(service.init(3).isOk());
+    EXPECT_EQ(service.getMetricsLevel(), 2);
+    EXPECT_TRUE(service.init(0).isOk());
+    EXPECT_EQ(service.getMetricsLevel(), 2);
+}
+
+TEST(WdoMetricsServiceTest, UpdatesReachOnlyAMetricOfTheirKindAndLabelCount) {
+    auto service = started(3);
+    auto requests = staticCounter(WdoMetric::RequestCount);
+    auto codes = labelledCounter(WdoMetric::CodeHttpclientCount);
+    ASSERT_TRUE(requests && codes);
+    const std::string& requestName = wdoMetricName(WdoMetric::RequestCount);
+    const std::string& codeName = wdoMetricName(WdoMetric::CodeHttpclientCount);
+
+    struct Case {
+        const char* what;
+        WdoMetricsType type;
+        const std::string* name;
+        std::vector<std::string> labels;
+        int value;
+        int64_t requestsChange;
+        int64_t code599Change;
+    } cases[] = {
+        {"static inc", WDO_METRICS_STATIC, &requestName, {}, 5, 5, 0},
+        {"static negative inc is ignored", WDO_METRICS_STATIC, &requestName, {}, -1, 0, 0},
+        {"static name with a label", WDO_METRICS_STATIC, &requestName, {"x"}, 1, 0, 0},
+        {"static name as dynamic", WDO_METRICS_DYNAMIC, &requestName, {"x"}, 1, 0, 0},
+        {"type out of range", static_cast<WdoMetricsType>(7), &requestName, {}, 1, 0, 0},
+        {"dynamic inc", WDO_METRICS_DYNAMIC, &codeName, {"599"}, 2, 0, 2},
+        {"dynamic negative inc counts down", WDO_METRICS_DYNAMIC, &codeName, {"599"}, -1, 0, -1},
+        {"dynamic without a label", WDO_METRICS_DYNAMIC, &codeName, {}, 1, 0, 0},
+        {"dynamic with two labels", WDO_METRICS_DYNAMIC, &codeName, {"599", "x"}, 1, 0, 0},
+        {"dynamic name as static", WDO_METRICS_STATIC, &codeName, {}, 1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const int64_t before = requests->value();
+        const int64_t codeBefore = codes->value({"599"});
+        service->incCounter(c.type, *c.name, c.labels, c.value);
+        EXPECT_EQ(requests->value() - before, c.requestsChange) << c.what;
+        EXPECT_EQ(codes->value({"599"}) - codeBefore, c.code599Change) << c.what;
+    }
+
+    // A counter update under a gauge's or a summary's name, and a name outside the table,
+    // change nothing.
+    auto inuse = default_static_metric_manager::instance()->get_metric_static<gauge_t>(
+        wdoMetricName(WdoMetric::MemoryTotalInuseBytes));
+    ASSERT_TRUE(inuse);
+    service->setGauge(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::MemoryTotalInuseBytes), {}, 11);
+    service->incCounter(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::MemoryTotalInuseBytes), {}, 5);
+    service->incCounter(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::GetObjectLatency), {}, 5);
+    service->incCounter(WDO_METRICS_STATIC, requestName + "_other", {}, 5);
+    EXPECT_EQ(inuse->value(), 11);
+}
+
+TEST(WdoMetricsServiceTest, GaugesTruncateTowardZeroUnlessTheyHoldDoubles) {
+    auto service = started(1);
+    auto maxBytes = default_static_metric_manager::instance()->get_metric_static<gauge_t>(
+        wdoMetricName(WdoMetric::MemoryIoBufferMaxBytes));
+    auto ratio = default_static_metric_manager::instance()->get_metric_static<gauge_d>(
+        wdoMetricName(WdoMetric::MemoryIoBufferRatio));
+    ASSERT_TRUE(maxBytes && ratio);
+    const struct {
+        double value;
+        int64_t stored;
+    } cases[] = {{3.9, 3}, {-3.9, -3}, {1e12, 1000000000000}};
+    for (const auto& c : cases) {
+        service->setGauge(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::MemoryIoBufferMaxBytes), {}, c.value);
+        EXPECT_EQ(maxBytes->value(), c.stored) << c.value;
+        service->setGauge(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::MemoryIoBufferRatio), {}, c.value);
+        EXPECT_EQ(ratio->value(), c.value);
+    }
+    // A reading no int64 can hold is no reading: the gauge keeps its value.
+    service->setGauge(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::MemoryIoBufferMaxBytes), {}, 1e300);
+    EXPECT_EQ(maxBytes->value(), 1000000000000);
+}
+
+TEST(WdoMetricsServiceTest, SummariesTakeObservationsOnlyWhileEnabled) {
+    auto service = started(2);
+    auto latency = default_static_metric_manager::instance()->get_metric_static<summary_t>(
+        wdoMetricName(WdoMetric::HeadObjectLatency));
+    ASSERT_TRUE(latency);
+    double sum = 0;
+    uint64_t before = 0;
+    latency->get_rates(sum, before);
+    service->updateSummary(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::HeadObjectLatency), {}, 4);
+    uint64_t after = 0;
+    latency->get_rates(sum, after);
+    EXPECT_EQ(after, before + 1);
+    service->setSummaryEnable(false);
+    service->updateSummary(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::HeadObjectLatency), {}, 4);
+    latency->get_rates(sum, before);
+    EXPECT_EQ(before, after);
+}
+
+TEST(WdoMetricsServiceTest, DumpsSelectTheirMetricsAndParseBack) {
+    auto service = started(3);
+    service->incCounter(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::BucketGetObjectCount), {"dump-bucket"}, 3);
+    service->incCounter(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::StreamGetObjectCount), {"dump-uuid"}, 1);
+    service->incCounter(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::CodeHttpclientCount), {"200"}, 1);
+    service->incCounter(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::GetObjectCount), {}, 1);
+
+    const std::string& bucket = wdoMetricName(WdoMetric::BucketGetObjectCount);
+    const std::string& stream = wdoMetricName(WdoMetric::StreamGetObjectCount);
+    const std::string& code = wdoMetricName(WdoMetric::CodeHttpclientCount);
+    const std::string& gets = wdoMetricName(WdoMetric::GetObjectCount);
+    const struct {
+        WdoMetricsDumperType dumper;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {WDO_DUMPER_STATIC, {gets}, {bucket, stream, code}},
+        {WDO_DUMPER_DYNAMIC, {bucket, stream, code}, {gets}},
+        {WDO_DUMPER_ALL_STATIC, {gets}, {bucket, stream, code}},
+        {WDO_DUMPER_STATIC_AND_BUCKET, {bucket, gets}, {stream, code}},
+        {WDO_DUMPER_ALL, {bucket, stream, code, gets}, {}},
+        {static_cast<WdoMetricsDumperType>(-1), {}, {bucket, stream, code, gets}},
+    };
+    for (const auto& c : cases) {
+        auto names = namesIn(metric_test::JsonReader::parse(service->dumpJson(c.dumper)));
+        auto families = metric_test::parsePrometheus(service->dumpPrometheus(c.dumper));
+        for (const auto& n : c.present) {
+            EXPECT_TRUE(names.contains(n)) << c.dumper << " " << n;
+            EXPECT_TRUE(families.contains(n)) << c.dumper << " " << n;
+        }
+        for (const auto& n : c.absent) {
+            EXPECT_FALSE(names.contains(n)) << c.dumper << " " << n;
+            EXPECT_FALSE(families.contains(n)) << c.dumper << " " << n;
+        }
+    }
+
+    auto families = metric_test::parsePrometheus(service->dumpPrometheus(WDO_DUMPER_DYNAMIC));
+    const auto& family = families.at(bucket);
+    EXPECT_EQ(family.help, wdoMetricEntry(WdoMetric::BucketGetObjectCount).help);
+    EXPECT_EQ(family.type, "counter");
+    bool seen = false;
+    for (const auto& sample : family.samples) {
+        if (sample.labels.size() == 1 && sample.labels[0].first == "bucket" &&
+            sample.labels[0].second == "dump-bucket") {
+            EXPECT_EQ(sample.value, "3");
+            seen = true;
+        }
+    }
+    EXPECT_TRUE(seen);
+
+    // A stream's close drops its series and no other.
+    service->removeDynamicMetricsByLable("uuid", "dump-uuid");
+    EXPECT_EQ(labelledCounter(WdoMetric::StreamGetObjectCount)->value({"dump-uuid"}), 0);
+    EXPECT_EQ(labelledCounter(WdoMetric::BucketGetObjectCount)->value({"dump-bucket"}), 3);
+}
+
+TEST(WdoMetricsServiceTest, ALabelThatIsNotUtf8CostsItsMetricNotTheDump) {
+    auto service = started(3);
+    const std::string bad = "bucket-\xff\xfe";
+    service->incCounter(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::BucketPutObjectCount), {bad}, 1);
+    service->incCounter(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::PutObjectCount), {}, 1);
+    std::string text;
+    ASSERT_NO_THROW(text = service->dumpJson(WDO_DUMPER_ALL));
+    auto names = namesIn(metric_test::JsonReader::parse(text));
+    EXPECT_FALSE(names.contains(wdoMetricName(WdoMetric::BucketPutObjectCount)));
+    EXPECT_TRUE(names.contains(wdoMetricName(WdoMetric::PutObjectCount)));
+    ASSERT_NO_THROW(service->dumpJsonOnce());
+    service->removeDynamicMetricsByLable("bucket", bad);
+    names = namesIn(metric_test::JsonReader::parse(service->dumpJson(WDO_DUMPER_ALL)));
+    EXPECT_FALSE(names.contains(wdoMetricName(WdoMetric::BucketPutObjectCount))) << "no series left to write";
+}
+
+TEST(WdoMetricsServiceTest, AFullDumpBeyondTheJsonLimitFallsBackToTheBucketDump) {
+    const std::string& stream = wdoMetricName(WdoMetric::StreamReadTotalBytes);
+    const std::string& bucket = wdoMetricName(WdoMetric::BucketGetObjectLatency);
+    const struct {
+        int32_t level;
+        int64_t maxJsonSize;
+        bool streamWritten;
+    } cases[] = {{3, 0, false}, {3, 1 << 30, true}, {2, 1 << 30, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + "/" + std::to_string(c.maxJsonSize));
+        wirax::testing::ScratchDir scratch("metrics-service");
+        WdoMetricsSettings settings;
+        settings.level = c.level;
+        settings.fileEnable = true;
+        settings.pidAppendEnable = true;
+        settings.interval = 3600;  // no dump of its own while the test runs
+        settings.fileDir = scratch / "metrics";
+        settings.fileMappingDir = scratch / "conf";
+        settings.maxJsonSize = c.maxJsonSize;
+        auto service = std::make_shared<WdoMetricsService>();
+        ASSERT_TRUE(service->init(settings).isOk());
+        service->incCounter(WDO_METRICS_DYNAMIC, stream, {"fallback-uuid"}, 9);
+        service->updateSummary(WDO_METRICS_DYNAMIC, bucket, {"fallback-bucket"}, 9);
+
+        service->dumpJsonOnce();
+        auto lines = metric_test::ownMetricsFileLines(settings.fileDir);
+        ASSERT_EQ(lines.size(), 1u);
+        auto names = namesIn(metric_test::JsonReader::parse(metric_test::metricsLineText(lines[0])));
+        EXPECT_EQ(names.contains(stream), c.streamWritten);
+        EXPECT_TRUE(names.contains(bucket));
+
+        // Stopping makes one last dump at once, without waiting for the interval.
+        service->stop();
+        lines = metric_test::ownMetricsFileLines(settings.fileDir);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NO_THROW(metric_test::JsonReader::parse(metric_test::metricsLineText(lines[1])));
+        service->removeDynamicMetricsByLable("uuid", "fallback-uuid");
+    }
+}
+
+}  // namespace
