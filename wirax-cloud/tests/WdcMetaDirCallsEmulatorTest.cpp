@@ -4,6 +4,7 @@
 // markers, and mknod, which never overwrites.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -190,6 +191,44 @@ TEST_F(WdcMetaDirCallsEmulatorTest, ListDirPageByPageAndByVersions) {
         EXPECT_TRUE(status->versionId && !status->versionId->empty());
     }
     EXPECT_EQ(states, (std::vector<int32_t>{0, 1}));
+}
+
+// Listed keys that cannot name an entry of the directory (an empty name, "." or "..", and one
+// level deep a name that is no single name) are refused one by one and handed back with the
+// response; the listing goes on with the keys that can.
+TEST_F(WdcMetaDirCallsEmulatorTest, ListedKeysThatCannotBePathsAreRefusedAndReported) {
+    for (const auto& d : kBothDialects) {
+        SCOPED_TRACE(d.scheme);
+        ASSERT_TRUE(emulator().reset());
+        use(d);
+        put({"d/a", "d//z", "d/../y", "d/./w", "d/b//c", "d/sub/x"});
+        struct Case {
+            bool recursive;
+            std::vector<std::string> entries;
+            std::vector<std::string> refused;
+        };
+        const std::vector<Case> cases = {
+            {false, {"d/a", "d/b/", "d/sub/"}, {"d/../", "d/./", "d//"}},
+            {true, {"d/a", "d/sub/x"}, {"d/../y", "d/./w", "d//z", "d/b//c"}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.recursive ? "recursive" : "one level");
+            WdcListPathCall call(
+                wirax::testing::callOptions(emulator().endpoint(), wirax::testing::kCallSigners[d.signer]));
+            call.setBucket(callStr("test-bucket"));
+            call.setPath(callStr("d"));
+            call.setRecursive(c.recursive);
+            auto ctx = std::make_shared<WdcStoreHandleCtx>();
+            call.execute(ctx);
+            ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+            std::vector<std::string> entries, refused;
+            for (const auto& entry : *call.getResponse()->getObjectList()) entries.push_back(*entry->getKey());
+            for (const auto& key : *call.getResponse()->getRefusedKeys()) refused.push_back(*key);
+            std::sort(entries.begin(), entries.end());
+            EXPECT_EQ(entries, c.entries);
+            EXPECT_EQ(refused, c.refused);
+        }
+    }
 }
 
 // Page sizes and option values that are no numbers of the right size are refused before
