@@ -65,6 +65,7 @@
 #include "wirax-store/core/WdoInitiateMultipartUploadCall.h"
 #include "wirax-store/core/WdoInitiateMultipartUploadResult.h"
 #include "wirax-store/core/WdoListDirCall.h"
+#include "wirax-store/core/WdoListDirResult.h"
 #include "wirax-store/core/WdoListMultipartUploadsCall.h"
 #include "wirax-store/core/WdoListMultipartUploadsResult.h"
 #include "wirax-store/core/WdoListObjectVersionsCall.h"
@@ -77,6 +78,8 @@
 #include "wirax-store/core/WdoListPartsResult.h"
 #include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoMetaOperation.h"
+#include "wirax-store/core/WdoMkdirCall.h"
+#include "wirax-store/core/WdoMknodCall.h"
 #include "wirax-store/core/WdoObjectListPartResult.h"
 #include "wirax-store/core/WdoObjectOperation.h"
 #include "wirax-store/core/WdoObjectPartInfo.h"
@@ -116,6 +119,8 @@ enum Served : unsigned {
     kListDir = 1u << 7,             // the meta table's directory listing
     kFileStreams = 1u << 8,         // the open call builds a stream, so it asks whether the file exists
     kForbidOverwrite = 1u << 9,     // the server refuses a write onto a present key when asked to
+    kMkdir = 1u << 10,              // the meta table's mkdir
+    kMknod = 1u << 11,              // the meta table's mknod (an empty file)
 };
 
 // A case of the suite that needs `needs` (Served bits, 0 for none) of its kind: a suite of
@@ -201,7 +206,8 @@ struct KvyEmulatorKind : OnEmulator<KvyEmulatorKind, kObjectStoreScript>, Object
     static constexpr const char* kName = "Kvy dialect on the object-store emulator";
     static constexpr const char* kTestName = "KvyEmulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyCalls | kVersionListing | kPartCalls | kServerControl |
-                                        kImpliedDirectories | kFileStreams | kForbidOverwrite;
+                                        kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir | kMkdir |
+                                        kMknod;
     static constexpr const char* kScheme = "kvy";
     static constexpr int kSignerIndex = 0;  // Kvy V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -220,7 +226,8 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
     static constexpr const char* kName = "S3 dialect on the object-store emulator";
     static constexpr const char* kTestName = "S3Emulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyRefusal | kVersionListing | kPartCalls | kServerControl |
-                                        kImpliedDirectories | kFileStreams | kForbidOverwrite;
+                                        kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir | kMkdir |
+                                        kMknod;
     static constexpr const char* kScheme = "s3";
     static constexpr int kSignerIndex = 3;  // S3 V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -243,7 +250,7 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
 struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
     static constexpr const char* kName = "S3 dialect on s3rver";
     static constexpr const char* kTestName = "S3rver";
-    static constexpr unsigned kServes = kObjectCalls | kImpliedDirectories | kFileStreams;
+    static constexpr unsigned kServes = kObjectCalls | kImpliedDirectories | kFileStreams | kListDir | kMkdir | kMknod;
     static constexpr const char* kScheme = "s3";
     static constexpr int kSignerIndex = 3;  // S3 V4
     static constexpr const char* kAccessKey = "S3RVER";
@@ -281,7 +288,7 @@ struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
 struct FileSystemKind : OnEmulator<FileSystemKind, wirax::testing::kNamespaceScript> {
     static constexpr const char* kName = "file-system store on the namespace emulator";
     static constexpr const char* kTestName = "FileSystem";
-    static constexpr unsigned kServes = kServerControl | kListDir;
+    static constexpr unsigned kServes = kServerControl | kListDir | kMkdir;
 
     static void prepareServer() {
         OnEmulator::prepareServer();
@@ -1886,6 +1893,121 @@ STORE_CASE(OpenFindsWhetherTheFileIsThere, kFileStreams) {
     auto exists = this->open("/oe/file", 1);
     EXPECT_EQ(exists.ctx->getStatus()->code, 4111) << exists.ctx->getStatus()->toString();
     EXPECT_FALSE(exists.io);
+}
+
+// The meta table's directory listing: a directory lists its children one level deep (a
+// sub-directory as a directory, never its own entry), everything below it when recursive,
+// and a missing path fails without a result.
+STORE_CASE(DirectoryListingOfChildrenFilesAndMissingPaths, kListDir) {
+    this->seed("/ld", 0, true);
+    this->seed("/ld/a", 3);
+    this->seed("/ld/sub", 0, true);
+    this->seed("/ld/sub/x", 1);
+    struct Case {
+        const char* path;
+        bool recursive;
+        // "<path> <type> <size>" of every entry, sorted; empty for a failure.
+        std::set<std::string> entries;
+    } cases[] = {
+        {"/ld", false, {"/ld/a 2 3", "/ld/sub 1 0"}},
+        {"/ld/", false, {"/ld/a 2 3", "/ld/sub 1 0"}},
+        {"/ld", true, {"/ld/a 2 3", "/ld/sub 1 0", "/ld/sub/x 2 1"}},
+        {"/ld/none", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.recursive ? " recursive" : ""));
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->meta_->listDirOptions(ctx);
+        options->path = callStr(this->uri(c.path));
+        options->recursive = c.recursive;
+        auto call = this->meta_->listDirCall(ctx, options);
+        auto done = this->perform(call);
+        if (c.entries.empty()) {
+            EXPECT_FALSE(done->isOk());
+            EXPECT_FALSE(call->result);
+            continue;
+        }
+        ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+        ASSERT_TRUE(call->result && call->result->fileStatuses);
+        std::set<std::string> seen;
+        for (const auto& status : *call->result->fileStatuses) {
+            ASSERT_TRUE(status->path);
+            seen.insert(*status->path->getPath() + " " + std::to_string(status->type) + " " +
+                        std::to_string(status->size));
+        }
+        EXPECT_EQ(seen, c.entries);
+        EXPECT_FALSE(call->result->truncated);
+    }
+}
+
+// mkdir makes the directory and its missing parents, which listDir then sees; a file at the
+// path or at a parent is refused.
+STORE_CASE(MkdirMakesWhatListDirSees, kListDir | kMkdir) {
+    this->seed("/mk", 0, true);
+    auto mkdir = [&](const std::string& path) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->meta_->mkdirOptions(ctx);
+        options->path = callStr(this->uri(path));
+        options->createParent = true;
+        auto call = this->meta_->mkdirCall(ctx, options);
+        auto done = this->perform(call);
+        EXPECT_EQ(call->result, done->isOk());
+        return done;
+    };
+    auto children = [&](const std::string& path) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->meta_->listDirOptions(ctx);
+        options->path = callStr(this->uri(path));
+        auto call = this->meta_->listDirCall(ctx, options);
+        auto done = this->perform(call);
+        std::set<std::string> seen;
+        EXPECT_TRUE(done->isOk()) << path << ": " << done->getStatus()->toString();
+        if (!call->result) return seen;
+        for (const auto& status : *call->result->fileStatuses)
+            seen.insert(*status->path->getPath() + " " + std::to_string(status->type));
+        return seen;
+    };
+    auto made = mkdir("/mk/a/b");
+    ASSERT_TRUE(made->isOk()) << made->getStatus()->toString();
+    EXPECT_EQ(children("/mk"), std::set<std::string>{"/mk/a 1"});
+    EXPECT_EQ(children("/mk/a"), std::set<std::string>{"/mk/a/b 1"});
+    EXPECT_TRUE(children("/mk/a/b").empty());
+    this->seed("/mk/a/f", 3);
+    EXPECT_FALSE(mkdir("/mk/a/f")->isOk()) << "a file at the path";
+    EXPECT_FALSE(mkdir("/mk/a/f/g")->isOk()) << "a file at a parent";
+    EXPECT_EQ(children("/mk/a"), (std::set<std::string>{"/mk/a/b 1", "/mk/a/f 2"}));
+}
+
+// mknod makes an empty file that status sees; where the server refuses overwriting, it never
+// replaces a file that is there.
+STORE_CASE(MknodMakesAnEmptyFile, kMknod) {
+    this->seed("/mn", 0, true);
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto options = this->meta_->mknodOptions(ctx);
+    options->path = callStr(this->uri("/mn/new"));
+    auto call = this->meta_->mknodCall(ctx, options);
+    auto done = this->perform(call);
+    ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+    EXPECT_TRUE(call->result);
+    auto status = this->pathStatus("/mn/new");
+    ASSERT_TRUE(this->perform(status)->isOk());
+    EXPECT_EQ(status->result->type, 2);
+    EXPECT_EQ(status->result->size, 0);
+}
+
+STORE_CASE(MknodNeverOverwritesAFile, kMknod | kForbidOverwrite) {
+    this->seed("/mn", 0, true);
+    this->seed("/mn/f", 7);
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto options = this->meta_->mknodOptions(ctx);
+    options->path = callStr(this->uri("/mn/f"));
+    auto call = this->meta_->mknodCall(ctx, options);
+    auto done = this->perform(call);
+    EXPECT_EQ(done->getStatus()->code, 4111) << done->getStatus()->toString();
+    EXPECT_FALSE(call->result);
+    auto status = this->pathStatus("/mn/f");
+    ASSERT_TRUE(this->perform(status)->isOk());
+    EXPECT_EQ(status->result->size, 7);
 }
 
 // The tables: meta and IO in every store, the object table where the kind serves object

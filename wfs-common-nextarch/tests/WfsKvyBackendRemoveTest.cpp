@@ -276,11 +276,15 @@ TEST_P(WfsKvyBackendRemoveTest, MkdirsWritesEveryMissingLevelOrNothing) {
         int code;
         std::set<std::string> added;
         int puts;
+        // In the S3 dialect the walk sees files and folder objects only, so markers that are
+        // there are written again; -1: as in the Kvy dialect.
+        int s3Puts = -1;
     };
     const std::vector<Case> cases{
         {"data/new/a/b", 0, {"data/", "data/new/", "data/new/a/", "data/new/a/b/"}, 4},
-        {"data/dir/sub/c/", 0, {"data/", "data/dir/sub/", "data/dir/sub/c/"}, 3},
-        {"data/dir", 0, {"data/"}, 1},
+        // Only the levels below the first one that exists (the marker data/dir/).
+        {"data/dir/sub/c/", 0, {"data/dir/sub/", "data/dir/sub/c/"}, 2, 4},
+        {"data/dir", 0, {}, 0, 2},
         // A file on the way refuses the whole path before any marker is written.
         {"data/loc/1001/x", 30005, {}, 0},
         {"data/full/x", 30005, {}, 0},
@@ -296,8 +300,10 @@ TEST_P(WfsKvyBackendRemoveTest, MkdirsWritesEveryMissingLevelOrNothing) {
         EXPECT_EQ(static_cast<int>(status->getCode()), c.code) << status->toString();
         std::set<std::string> want(kTree.begin(), kTree.end());
         want.insert(c.added.begin(), c.added.end());
+        const bool s3 = GetParam() != "kvy";
+        if (s3 && c.s3Puts >= 0) want.insert("data/");
         EXPECT_EQ(keys(), want);
-        EXPECT_EQ(requests()["PUT"], c.puts);
+        EXPECT_EQ(requests()["PUT"], s3 && c.s3Puts >= 0 ? c.s3Puts : c.puts);
     }
 }
 

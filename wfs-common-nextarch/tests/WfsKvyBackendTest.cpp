@@ -274,7 +274,8 @@ TEST_F(WfsKvyBackendTest, ListingsArePagedToTheirEnd) {
         ASSERT_LT(pages, 10) << "listing does not end";
     } while (request->truncated);
     EXPECT_EQ(pages, 3);
-    EXPECT_EQ(requests(), 3);
+    // Each page after the listing's status probe of the path: its object, then its marker.
+    EXPECT_EQ(requests(), 3 * 3);
     std::set<std::string> objectsFound;
     int directories = 0;
     for (const auto& entry : entries) {
@@ -302,7 +303,7 @@ TEST_F(WfsKvyBackendTest, ListingsArePagedToTheirEnd) {
         ASSERT_LT(++pages, 10) << "listing does not end";
     } while (deep->truncated);
     EXPECT_EQ(entries.size(), 2501u);
-    EXPECT_EQ(requests(), pages);
+    EXPECT_EQ(requests(), 3 * pages);
 }
 
 TEST_F(WfsKvyBackendTest, ListPrefixReturnsObjectsDirectlyUnderThePrefix) {

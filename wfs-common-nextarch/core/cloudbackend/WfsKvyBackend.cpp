@@ -16,6 +16,7 @@
 #include "wirax-store/core/WdoHeadObjectResult.h"
 #include "wirax-store/core/WdoIOOperation.h"
 #include "wirax-store/core/WdoListDirCall.h"
+#include "wirax-store/core/WdoListDirResult.h"
 #include "wirax-store/core/WdoListObjectsCall.h"
 #include "wirax-store/core/WdoListObjectsResult.h"
 #include "wirax-store/core/WdoMetaOperation.h"
@@ -169,18 +170,26 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::getStatus(const std::shared_ptr<WfsBeG
     out->type = found.type == 1 ? 0 : 1;
     out->path = request->path;
     out->restoreState = found.restoreStatus;
-    out->storageClass = storageClassName(found.storageClass);
-    if (out->storageClass->empty() && out->type == 1 && request->lsExtended) {
-        // The store layer knows a class only by its exact name; the object's own header
-        // tells whether it names a known class in another case.
-        auto head = std::make_shared<WfsBeHeadObjectRequest>();
-        head->path = request->path;
-        head->options = request->options;
-        if (headObject(head)->ok()) out->storageClass = storageClassName(head->fileStatus->storageClass);
-    }
+    out->storageClass = request->lsExtended && out->type == 1
+                            ? classOfObject(request->path, request->options, found.storageClass)
+                            : storageClassName(found.storageClass);
     VLOG(99) << "Finish get kvy status " << WfsKvyBackendFrame::shownUrl(request->path) << " extend "
              << WfsKvyBackendFrame::flag(request->lsExtended) << " time " << timer.elapsed2();
     return WfsStatus::OK();
+}
+
+std::shared_ptr<std::string> WfsKvyBackend::classOfObject(const std::shared_ptr<std::string>& path,
+                                                          const std::shared_ptr<WdoOperationOptions>& options,
+                                                          int32_t code) {
+    auto name = storageClassName(code);
+    if (!name->empty()) return name;
+    // The store layer knows a class only by its exact name; the object's own header tells
+    // whether it names a known class in another case.
+    auto head = std::make_shared<WfsBeHeadObjectRequest>();
+    head->path = path;
+    head->options = options;
+    if (headObject(head)->ok()) name = storageClassName(head->fileStatus->storageClass);
+    return name;
 }
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::headObject(const std::shared_ptr<WfsBeHeadObjectRequest>& request) {
@@ -235,61 +244,43 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::list(const std::shared_ptr<WfsBeListRe
     options->recursive = request->recursive;
     options->detail = request->detail;
     options->maxKeys = request->maxKeys;
-    options->iterative = request->iterative;
+    // One page per call, from the request's marker: the block store's walks page with max keys
+    // and the marker handed back, and keep what earlier pages gave them when a later one fails.
+    options->iterative = true;
     if (request->marker) options->marker = request->marker;
     WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = metaOperation->listDirCall(ctx, options);
-    if (!call && WfsKvyBackendFrame::refused(ctx)) {
-        // This object store's meta table has no directory listing yet: list the objects
-        // under the directory's key, one level unless recursive.
-        auto status = listFromObjects(request);
-        if (status->ok())
-            VLOG(99) << "Successfully list path " << WfsKvyBackendFrame::shownUrl(request->path) << " recursive "
-                     << WfsKvyBackendFrame::flag(request->recursive) << " truncated "
-                     << WfsKvyBackendFrame::flag(request->truncated) << " size " << request->entries->size() << " time "
-                     << timer.elapsed2();
-        return status;
-    }
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
-    // No store of this system lists directories through the meta table yet; a table that
-    // builds the call must come with its result record.
-    return WfsStatus::InvalidArgument("directory listing of this store is not available");
-}
-
-std::shared_ptr<WfsStatus> WfsKvyBackend::listFromObjects(const std::shared_ptr<WfsBeListRequest>& request) {
+    store->perform(ctx, call);
+    if (WfsKvyBackendFrame::notFound(ctx)) {
+        // A directory that is not there lists as empty, as the block store's walks expect.
+        request->marker = nullptr;
+        request->truncated = false;
+        return WfsStatus::OK();
+    }
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     WfsKvyUrlParser url(request->path ? *request->path : std::string());
     if (!url.isOk()) return url.status;
-    std::string prefix = *url.objectKey;
-    if (!prefix.empty() && prefix.back() != '/') prefix.push_back('/');
-    std::shared_ptr<WdoListObjectsResult> page;
-    auto status =
-        listObjectsPage(store, objectOperation, request->options, url.bucket, WfsKvyBackendFrame::text(prefix),
-                        request->recursive ? nullptr : "/", request->maxKeys, request->marker, page);
-    if (!status->ok()) return status;
-    for (const auto& common : *page->commonPrefixes) {
+    const auto& listed = *call->result;
+    for (const auto& found : *listed.fileStatuses) {
         auto entry = std::make_shared<WfsKvyFileStatus>();
-        std::string key = *common;
+        std::string key = found->path ? *found->path->getObjectKey() : std::string();
         if (!key.empty() && key.back() == '/') key.pop_back();
-        entry->type = 0;
+        entry->type = found->type == 1 ? 0 : 1;
+        entry->length = found->size;
+        entry->mtime = found->mtime;
+        entry->restoreState = found->restoreStatus;
         entry->path = urlOf(url, key);
-        entry->storageClass = WfsKvyBackendFrame::text("");
+        entry->storageClass = entry->type == 1 ? classOfObject(entry->path, request->options, found->storageClass)
+                                               : storageClassName(found->storageClass);
         request->entries->push_back(entry);
     }
-    for (const auto& object : *page->objectList) {
-        const auto& key = object->getKey();
-        if (!key || *key == prefix) continue;  // the directory's own marker
-        auto entry = std::make_shared<WfsKvyFileStatus>();
-        const bool marker = key->back() == '/' && object->getSize() == 0;
-        entry->type = marker ? 0 : 1;
-        entry->length = object->getSize();
-        entry->mtime = object->getLastModified();
-        entry->restoreState = object->getRestoreStatus();
-        entry->storageClass = storageClassName(object->getStorageClass());
-        entry->path = urlOf(url, marker ? key->substr(0, key->size() - 1) : *key);
-        request->entries->push_back(entry);
-    }
-    request->marker = nextMarkerOf(page);
-    request->truncated = page->truncated;
+    request->marker = listed.nextMarker && !listed.nextMarker->empty() ? listed.nextMarker : nullptr;
+    request->truncated = listed.truncated;
+    VLOG(99) << "Successfully list path " << WfsKvyBackendFrame::shownUrl(request->path) << " recursive "
+             << WfsKvyBackendFrame::flag(request->recursive) << " truncated "
+             << WfsKvyBackendFrame::flag(request->truncated) << " size " << request->entries->size() << " time "
+             << timer.elapsed2();
     return WfsStatus::OK();
 }
 

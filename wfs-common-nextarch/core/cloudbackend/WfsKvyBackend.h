@@ -134,5 +134,8 @@ private:
     std::shared_ptr<std::string> endpoint;
     std::shared_ptr<std::string> dataDir;
 
-    std::shared_ptr<WfsStatus> listFromObjects(const std::shared_ptr<WfsBeListRequest>& request);
+    // The known class name of the object at path from the store layer's code, or from the
+    // object's own header when the code names none.
+    std::shared_ptr<std::string> classOfObject(const std::shared_ptr<std::string>& path,
+                                               const std::shared_ptr<WdoOperationOptions>& options, int32_t code);
 };

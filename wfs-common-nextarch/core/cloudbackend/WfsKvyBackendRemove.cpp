@@ -1,6 +1,6 @@
 // Remove and mkdirs of the object-store adapter. The store's meta table deletes and creates
-// paths; where this object store's table does not have those path operations yet, the same
-// path semantics are built here from single-object calls: a directory is the marker object
+// paths; where this object store's table does not have the delete yet, the same path
+// semantics are built here from single-object calls: a directory is the marker object
 // "<key>/" and everything below "<key>/".
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 
@@ -187,35 +187,6 @@ std::shared_ptr<WfsStatus> removeThroughObjects(const Store& store, const Table&
     return keepParent(store, table, request->options, url.bucket, name);
 }
 
-std::shared_ptr<WfsStatus> mkdirsThroughObjects(const Store& store, const Table& table,
-                                                const std::shared_ptr<WfsBeMkdirRequest>& request) {
-    WfsKvyUrlParser url(request->path ? *request->path : std::string());
-    if (!url.isOk()) return url.status;
-    std::string name = *url.objectKey;
-    while (!name.empty() && name.back() == '/') name.pop_back();
-    // Every level is checked before anything is written, so a refused path leaves no markers.
-    std::vector<std::string> missing;
-    for (size_t end = name.find('/'); !name.empty(); end = name.find('/', end + 1)) {
-        const std::string level = name.substr(0, end);
-        if (!level.empty() && level.back() != '/') {
-            auto object = headKey(store, table, request->options, url.bucket, level);
-            if (object.status->ok())
-                return WfsStatus::IOError("Cannot create directory " + WfsKvyBackendFrame::shownUrl(request->path) +
-                                          ": " + level + " is a file");
-            if (!object.missing) return object.status;
-            auto dir = headKey(store, table, request->options, url.bucket, level + "/");
-            if (!dir.status->ok() && !dir.missing) return dir.status;
-            if (dir.missing) missing.push_back(level + "/");
-        }
-        if (end == std::string::npos) break;
-    }
-    for (const auto& marker : missing) {
-        auto status = putMarker(store, table, request->options, url.bucket, marker);
-        if (!status->ok()) return status;
-    }
-    return WfsStatus::OK();
-}
-
 }  // namespace kvy_remove
 }  // namespace
 
@@ -309,16 +280,10 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::mkdirs(const std::shared_ptr<WfsBeMkdi
     options->createParent = true;
     WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = metaOperation->mkdirCall(ctx, options);
-    std::shared_ptr<WfsStatus> status;
-    if (!call && WfsKvyBackendFrame::refused(ctx)) {
-        status = kvy_remove::mkdirsThroughObjects(store, objectOperation, request);
-    } else if (!ctx->isOk() || !call) {
-        return WfsKvyBackendFrame::notBuilt(ctx);
-    } else {
-        store->perform(ctx, call);
-        status = ctx->isOk() ? WfsStatus::OK() : WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
-    }
-    if (!status->ok()) return status;
+    if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
+    store->perform(ctx, call);
+    if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
+    auto status = WfsStatus::OK();
     VLOG(99) << "Successfully mkdir path " << WfsKvyBackendFrame::shownUrl(request->path) << " time "
              << timer.elapsed2();
     return status;

@@ -9,6 +9,9 @@
 
 #include "wirax-cloud/ccapi/meta/WdcGetFileLinkStatusCall.h"
 #include "wirax-cloud/ccapi/meta/WdcGetFileStatusCall.h"
+#include "wirax-cloud/ccapi/meta/WdcListDirCall.h"
+#include "wirax-cloud/ccapi/meta/WdcMkdirCall.h"
+#include "wirax-cloud/ccapi/meta/WdcMknodCall.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 
@@ -26,6 +29,18 @@ struct WdcMetaCallOf<WdoGetFileStatusCall> {
 template <>
 struct WdcMetaCallOf<WdoGetFileLinkStatusCall> {
     using type = WdcGetFileLinkStatusCall;
+};
+template <>
+struct WdcMetaCallOf<WdoListDirCall> {
+    using type = WdcListDirCall;
+};
+template <>
+struct WdcMetaCallOf<WdoMkdirCall> {
+    using type = WdcMkdirCall;
+};
+template <>
+struct WdcMetaCallOf<WdoMknodCall> {
+    using type = WdcMknodCall;
 };
 
 // Operations that only a namespace service can serve: objects have no times to set, no

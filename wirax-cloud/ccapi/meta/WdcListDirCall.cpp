@@ -1,0 +1,105 @@
+#include "wirax-cloud/ccapi/meta/WdcListDirCall.h"
+
+#include <string>
+#include <vector>
+
+#include "wirax-cloud/ccapi/common/WdcStoreContext.h"
+#include "wirax-cloud/ccapi/meta/WdcMetaCallFrame.h"
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcUrl.h"
+#include "wirax-cloud/core/meta/call/WdcListPathCall.h"
+#include "wirax-store/core/WdoFileStatus.h"
+#include "wirax-store/core/WdoListDirResult.h"
+#include "wirax-store/core/WdoObjectSummary.h"
+
+namespace {
+
+constexpr int32_t kListedDirectory = 1;
+constexpr int32_t kListedFile = 2;
+constexpr int32_t kListedSymlink = 3;
+constexpr int32_t kListedOnline = 2;
+constexpr int32_t kOlderVersion = 1;
+constexpr int32_t kOlderDeleteMarker = 3;
+
+const char* listFlag(bool value) { return value ? "1" : "0"; }
+
+int32_t versionStateOf(const WdoObjectSummary& entry, bool versions) {
+    if (!versions || entry.isLatest()) return 0;
+    return entry.isDeleteMarker() ? kOlderDeleteMarker : kOlderVersion;
+}
+
+}  // namespace
+
+void WdcListDirCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
+    WdcMetaCallFrame frame(ctx, options);
+    if (!frame.ok() || !options || !frame.resolve(options->path) || !frame.readOptions(*options)) {
+        return;
+    }
+    const auto& key = frame.key();
+    frame.begin("ListDir " + WdcMetaCallFrame::shown(key) + " recursive " + listFlag(options->recursive) + " detail " +
+                listFlag(options->detail) + " iterative " + listFlag(options->iterative) + " maxKeys " +
+                std::to_string(options->maxKeys) + " listType " + std::to_string(frame.listType()));
+    auto listing = frame.make<WdcListPathCall>();
+    listing->setBucket(frame.bucket());
+    listing->setPath(key);
+    listing->setRecursive(options->recursive);
+    listing->setDetail(options->detail);
+    listing->setMaxKeys(options->maxKeys);
+    listing->setIterative(options->iterative);
+    if (options->marker) listing->setMarker(options->marker);
+    listing->setVersions(options->versions);
+    if (options->versionIdMarker) listing->setVersionIdMarker(options->versionIdMarker);
+    listing->setListType(frame.listType());
+    if (options->continuationToken && !options->continuationToken->empty()) {
+        listing->setContinuationToken(options->continuationToken);
+    }
+    if (!frame.run(*listing, "ListDir")) return;
+    convertToListResult(frame.url(), *listing->getResponse());
+    frame.succeed("Successfully ListDir with prefix " + WdcMetaCallFrame::shown(key) + " in bucket " +
+                  WdcMetaCallFrame::shown(frame.bucket()) + " recursive " + listFlag(options->recursive) + " result " +
+                  std::to_string(result->fileStatuses->size()));
+}
+
+void WdcListDirCall::convertToListResult(const std::shared_ptr<WdcUrl>& url, const WdcListPathResponse& response) {
+    // Every entry's path is the listed URL with the entry's key: the URL's parts are copied,
+    // never parsed again.
+    const WdoPath base(*url);
+    const std::string root = *WdoPath(base).getRoot() + "/";
+    const std::string ownMarker = (url->objectPath ? *url->objectPath : std::string()) + "/";
+    const bool kvyClasses = url->scheme && *url->scheme == "kvy";
+    const bool versions = options->versions;
+    auto statuses = std::make_shared<std::vector<std::shared_ptr<WdoFileStatus>>>();
+    const auto& entries = *response.getObjectList();
+    statuses->reserve(entries.size());
+    for (const auto& entry : entries) {
+        const auto& key = entry->getKey();
+        if (!key || key->empty() || *key == ownMarker) continue;
+        auto status = std::make_shared<WdoFileStatus>();
+        auto path = std::make_shared<WdoPath>(base);
+        path->path = std::make_shared<std::string>("/" + *key);
+        path->text = std::make_shared<std::string>(root + *key);
+        status->path = std::move(path);
+        status->type = entry->isDir() ? kListedDirectory : entry->isSymlink() ? kListedSymlink : kListedFile;
+        status->size = entry->getSize();
+        status->mtime = entry->getLastModified();
+        status->etag = entry->getEtag();
+        status->restoreStatus = WdcStoreContext::getRestoreStatus(entry->getRestoreStatus());
+        status->restoreExpires = entry->getRestoreExpires();
+        status->storageState = kListedOnline;
+        const auto& storageClass = entry->getStorageClass();
+        if (storageClass && !storageClass->empty()) {
+            status->storageClass = kvyClasses ? WdcStoreContext::getStorageClass(storageClass)
+                                              : WdcStoreContext::getS3StorageClass(storageClass);
+        }
+        if (entry->getVersionId() && !entry->getVersionId()->empty()) status->versionId = entry->getVersionId();
+        status->versionState = versionStateOf(*entry, versions);
+        statuses->push_back(std::move(status));
+    }
+    auto listed = std::make_shared<WdoListDirResult>();
+    listed->fileStatuses = std::move(statuses);
+    listed->truncated = response.isTruncated();
+    listed->nextMarker = response.getNextMarker();
+    listed->nextVersionIdMarker = response.getNextVersionIdMarker();
+    listed->nextContinuationToken = response.getNextContinuationToken();
+    result = std::move(listed);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+#include "wirax-store/core/WdoMknodCall.h"
+
+// mknod of the object store: an empty object at the path's key, written only when no object
+// holds the key yet (the write forbids overwriting): a present object is refused with 4111
+// "File already exists: <key>" and keeps its data. The result is true after success.
+class WdcMknodCall : public WdoMknodCall {
+public:
+    using WdoMknodCall::WdoMknodCall;
+
+    void execute(std::shared_ptr<WdoStoreHandleCtx> ctx) override;
+};
