@@ -92,6 +92,7 @@
 #include "wirax-store/core/WdoPutObjectTaggingCall.h"
 #include "wirax-store/core/WdoPutSymlinkCall.h"
 #include "wirax-store/core/WdoPutSymlinkResult.h"
+#include "wirax-store/core/WdoRemoveCall.h"
 #include "wirax-store/core/WdoRestoreObjectCall.h"
 #include "wirax-store/core/WdoStore.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
@@ -121,6 +122,7 @@ enum Served : unsigned {
     kForbidOverwrite = 1u << 9,     // the server refuses a write onto a present key when asked to
     kMkdir = 1u << 10,              // the meta table's mkdir
     kMknod = 1u << 11,              // the meta table's mknod (an empty file)
+    kRemove = 1u << 12,             // the meta table's remove of files and directory trees
 };
 
 // A case of the suite that needs `needs` (Served bits, 0 for none) of its kind: a suite of
@@ -207,7 +209,7 @@ struct KvyEmulatorKind : OnEmulator<KvyEmulatorKind, kObjectStoreScript>, Object
     static constexpr const char* kTestName = "KvyEmulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyCalls | kVersionListing | kPartCalls | kServerControl |
                                         kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir | kMkdir |
-                                        kMknod;
+                                        kMknod | kRemove;
     static constexpr const char* kScheme = "kvy";
     static constexpr int kSignerIndex = 0;  // Kvy V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -227,7 +229,7 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
     static constexpr const char* kTestName = "S3Emulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyRefusal | kVersionListing | kPartCalls | kServerControl |
                                         kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir | kMkdir |
-                                        kMknod;
+                                        kMknod | kRemove;
     static constexpr const char* kScheme = "s3";
     static constexpr int kSignerIndex = 3;  // S3 V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -250,7 +252,8 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
 struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
     static constexpr const char* kName = "S3 dialect on s3rver";
     static constexpr const char* kTestName = "S3rver";
-    static constexpr unsigned kServes = kObjectCalls | kImpliedDirectories | kFileStreams | kListDir | kMkdir | kMknod;
+    static constexpr unsigned kServes =
+        kObjectCalls | kImpliedDirectories | kFileStreams | kListDir | kMkdir | kMknod | kRemove;
     static constexpr const char* kScheme = "s3";
     static constexpr int kSignerIndex = 3;  // S3 V4
     static constexpr const char* kAccessKey = "S3RVER";
@@ -288,7 +291,7 @@ struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
 struct FileSystemKind : OnEmulator<FileSystemKind, wirax::testing::kNamespaceScript> {
     static constexpr const char* kName = "file-system store on the namespace emulator";
     static constexpr const char* kTestName = "FileSystem";
-    static constexpr unsigned kServes = kServerControl | kListDir | kMkdir;
+    static constexpr unsigned kServes = kServerControl | kListDir | kMkdir | kRemove;
 
     static void prepareServer() {
         OnEmulator::prepareServer();
@@ -2008,6 +2011,54 @@ STORE_CASE(MknodNeverOverwritesAFile, kMknod | kForbidOverwrite) {
     auto status = this->pathStatus("/mn/f");
     ASSERT_TRUE(this->perform(status)->isOk());
     EXPECT_EQ(status->result->size, 7);
+}
+
+// remove deletes a file, and a directory tree only when asked to recurse; the root and a
+// missing path are refused; the parent of what went stays a directory.
+STORE_CASE(RemoveDeletesFilesAndDirectoryTreesByTheirRules, kRemove) {
+    this->seed("/rm", 0, true);
+    this->seed("/rm/f", 3);
+    this->seed("/rm/d", 0, true);
+    this->seed("/rm/d/x", 2);
+    this->seed("/rm/d/s", 0, true);
+    this->seed("/rm/d/s/y", 1);
+    this->seed("/rm/e", 0, true);
+    auto remove = [&](const std::string& path, bool recursive) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->meta_->removeOptions(ctx);
+        options->path = callStr(this->uri(path));
+        options->recursive = recursive;
+        auto call = this->meta_->removeCall(ctx, options);
+        EXPECT_TRUE(call) << ctx->getStatus()->toString();
+        if (!call) return ctx;
+        auto done = this->perform(call);
+        EXPECT_EQ(call->result, done->isOk());
+        return done;
+    };
+    auto type = [&](const std::string& path) {
+        auto call = this->pathStatus(path);
+        auto done = this->perform(call);
+        return done->isOk() && call->result ? call->result->type : 0;
+    };
+    struct Case {
+        const char* path;
+        bool recursive;
+        bool ok;
+        std::vector<std::pair<const char*, int32_t>> after;  // path and type (0: missing)
+    } cases[] = {
+        {"/rm/d", false, false, {{"/rm/d", 1}, {"/rm/d/x", 2}, {"/rm/d/s/y", 2}}},
+        {"/rm/missing", true, false, {{"/rm", 1}}},
+        {"/", true, false, {{"/rm", 1}, {"/rm/f", 2}}},
+        {"/rm/f", false, true, {{"/rm/f", 0}, {"/rm", 1}, {"/rm/d/x", 2}}},
+        {"/rm/e", false, true, {{"/rm/e", 0}, {"/rm", 1}}},
+        {"/rm/d", true, true, {{"/rm/d", 0}, {"/rm/d/x", 0}, {"/rm/d/s/y", 0}, {"/rm", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.recursive ? " recursive" : ""));
+        auto done = remove(c.path, c.recursive);
+        EXPECT_EQ(done->isOk(), c.ok) << TypeParam::kName << " " << done->getStatus()->toString();
+        for (const auto& [path, expected] : c.after) EXPECT_EQ(type(path), expected) << path;
+    }
 }
 
 // The tables: meta and IO in every store, the object table where the kind serves object

@@ -296,6 +296,20 @@ def list_versions(store, dialect, bucket, query):
     return "".join(parts)
 
 
+def drop_version(store, bucket, key, version):
+    """Removes one version of a key; the object under the key becomes the newest version left,
+    or none when that is a delete marker or nothing is left."""
+    history = store.versions.get(bucket, {}).get(key, [])
+    history.remove(version)
+    objects = store.buckets[bucket]
+    if history and not history[-1].delete_marker:
+        objects[key] = history[-1].obj
+    else:
+        objects.pop(key, None)
+    if not history:
+        store.versions.get(bucket, {}).pop(key, None)
+
+
 def multi_delete(store, request, dialect, headers, bucket):
     try:
         root = ElementTree.fromstring(request.body or b"")
@@ -309,7 +323,28 @@ def multi_delete(store, request, dialect, headers, bucket):
     parts = ["<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DeleteResult>"]
     for entry in root.findall("Object"):
         key = entry.findtext("Key") or ""
+        version_id = entry.findtext("VersionId")
         obj = objects.get(key)
+        if version_id is not None:
+            version = next((v for v in store.versions.get(bucket, {}).get(key, []) if v.version_id == version_id),
+                           None)
+            if version is None:
+                parts.append("<Error><Key>%s</Key><VersionId>%s</VersionId><Code>NoSuchVersion</Code>"
+                             "<Message>The specified version does not exist.</Message></Error>"
+                             % (text(key), text(version_id)))
+                continue
+            if version.obj is not None and version.obj.headers.get(meta) == "true":
+                parts.append("<Error><Key>%s</Key><VersionId>%s</VersionId><Code>AccessDenied</Code>"
+                             "<Message>the object is locked</Message></Error>" % (text(key), text(version_id)))
+                continue
+            drop_version(store, bucket, key, version)
+            if not quiet:
+                parts.append("<Deleted><Key>%s</Key><VersionId>%s</VersionId>" % (text(key), text(version_id)))
+                if version.delete_marker:
+                    parts.append("<DeleteMarker>true</DeleteMarker><DeleteMarkerVersionId>%s"
+                                 "</DeleteMarkerVersionId>" % text(version_id))
+                parts.append("</Deleted>")
+            continue
         if obj is not None and obj.headers.get(meta) == "true":
             parts.append("<Error><Key>%s</Key><Code>AccessDenied</Code><Message>the object is locked</Message>"
                          "</Error>" % text(key))

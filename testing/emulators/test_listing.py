@@ -115,6 +115,30 @@ class ListingEmulatorTest(EmulatorTestCase):
             self.assertEqual([(e.findtext("Key"), e.findtext("Code")) for e in root.findall("Error")],
                              [("locked", "AccessDenied")])
 
+    def test_multi_delete_of_versions_removes_each_named_version(self):
+        self.assertEqual(self.signed("PUT", "/test-bucket/a", b"second")[0], 200)
+        self.assertEqual(self.signed("DELETE", "/test-bucket/a")[0], 204)
+        root = self.page("versions&prefix=a")
+        versions = [(e.findtext(NS + "Key"), e.findtext(NS + "VersionId")) for e in root
+                    if e.tag in (NS + "Version", NS + "DeleteMarker") and e.findtext(NS + "Key") == "a"]
+        self.assertEqual(len(versions), 3)
+        objects = "".join("<Object><Key>%s</Key><VersionId>%s</VersionId></Object>" % v for v in versions)
+        objects += "<Object><Key>a</Key><VersionId>no-such-version</VersionId></Object>"
+        body = ("<Delete><Quiet>false</Quiet>%s</Delete>" % objects).encode()
+        md5 = base64.b64encode(hashlib.md5(body).digest()).decode()
+        status, answer = self.signed("POST", "/test-bucket?delete", body, {"Content-MD5": md5})
+        self.assertEqual(status, 200, answer)
+        root = ElementTree.fromstring(answer)
+        self.assertEqual(sorted(d.findtext("VersionId") for d in root.findall("Deleted")),
+                         sorted(v for _, v in versions))
+        self.assertEqual([d.findtext("DeleteMarker") for d in root.findall("Deleted")].count("true"), 1)
+        self.assertEqual([(e.findtext("Key"), e.findtext("Code")) for e in root.findall("Error")],
+                         [("a", "NoSuchVersion")])
+        left = self.page("versions&prefix=a")
+        self.assertEqual([e.findtext(NS + "Key") for e in left if e.tag in (NS + "Version", NS + "DeleteMarker")],
+                         ["a b"])
+        self.assertEqual(self.signed("GET", "/test-bucket/a")[0], 404)
+
 
 if __name__ == "__main__":
     unittest.main()

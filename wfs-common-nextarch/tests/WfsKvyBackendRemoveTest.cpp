@@ -116,21 +116,19 @@ TEST_P(WfsKvyBackendRemoveTest, RemoveDeletesOnePathAndKeepsItsParent) {
         std::set<std::string> added;
         std::map<std::string, int> sent;
     };
+    // `sent` counts the writes only (PUT, POST, DELETE): how many reads the status probe
+    // takes is the meta table's business, and differs by dialect.
     const std::vector<Case> cases{
-        // One object: found, deleted, the parent's missing marker written.
-        {"data/loc/1001", false, 0, {"data/loc/1001"}, {"data/loc/"}, {{"HEAD", 2}, {"DELETE", 1}, {"PUT", 1}}},
-        // A directory holding only its marker goes without recursive; the parent has no marker
-        // of its own and gets one.
-        {"data/empty", false, 0, {"data/empty/"}, {"data/"}, {{"HEAD", 2}, {"GET", 1}, {"DELETE", 1}, {"PUT", 1}}},
-        {"data/empty/", false, 0, {"data/empty/"}, {"data/"}, {{"HEAD", 1}, {"GET", 1}, {"DELETE", 1}, {"PUT", 1}}},
-        {"data/full", false, 30005, {}, {}, {{"HEAD", 1}, {"GET", 1}}},
-        {"data/dir",
-         true,
-         0,
-         {"data/dir/", "data/dir/a", "data/dir/sub/b"},
-         {"data/"},
-         {{"HEAD", 2}, {"GET", 1}, {"DELETE", 3}, {"PUT", 1}}},
-        {"data/missing", true, 30005, {}, {}, {{"HEAD", 1}, {"GET", 1}}},
+        // One object: the parent's missing marker written (a marker that is there is kept),
+        // then the object deleted.
+        {"data/loc/1001", false, 0, {"data/loc/1001"}, {"data/loc/"}, {{"PUT", 1}, {"DELETE", 1}}},
+        // A directory holding only its marker goes without recursive, in one multi-delete; the
+        // parent has no marker of its own and gets one.
+        {"data/empty", false, 0, {"data/empty/"}, {"data/"}, {{"PUT", 1}, {"POST", 1}}},
+        {"data/empty/", false, 0, {"data/empty/"}, {"data/"}, {{"PUT", 1}, {"POST", 1}}},
+        {"data/full", false, 30005, {}, {}, {}},
+        {"data/dir", true, 0, {"data/dir/", "data/dir/a", "data/dir/sub/b"}, {"data/"}, {{"PUT", 1}, {"POST", 1}}},
+        {"data/missing", true, 30005, {}, {}, {}},
         // The bucket root is never deleted, whatever the flags say.
         {"", true, 30005, {}, {}, {}},
         {"/", true, 30005, {}, {}, {}},
@@ -145,7 +143,9 @@ TEST_P(WfsKvyBackendRemoveTest, RemoveDeletesOnePathAndKeepsItsParent) {
         for (const auto& key : c.gone) want.erase(key);
         want.insert(c.added.begin(), c.added.end());
         EXPECT_EQ(keys(), want);
-        EXPECT_EQ(requests(), c.sent);
+        auto writes = requests();
+        std::erase_if(writes, [](const auto& entry) { return entry.first == "GET" || entry.first == "HEAD"; });
+        EXPECT_EQ(writes, c.sent);
     }
 }
 
@@ -156,7 +156,9 @@ TEST_P(WfsKvyBackendRemoveTest, RecursiveRemoveReachesEveryPage) {
     ASSERT_TRUE(remove("data/big", true)->ok());
     EXPECT_EQ(schemes(), std::set<std::string>{GetParam() == "kvy" ? "KVY4" : "AWS4"});
     EXPECT_EQ(keys(), (std::set<std::string>{"data/other", "data/"}));
-    EXPECT_EQ(requests()["DELETE"], 2100);
+    // Multi-deletes of at most 1000 keys, no key alone.
+    EXPECT_EQ(requests()["POST"], 3);
+    EXPECT_EQ(requests()["DELETE"], 0);
 }
 
 // A store that answers the listing of a directory with pages that do not move past the key
@@ -199,7 +201,12 @@ TEST_P(WfsKvyBackendRemoveTest, RecursiveRemoveStopsWhenTheListingDoesNotMoveOn)
         auto status = remove("data/dir", true);
         EXPECT_EQ(static_cast<int>(status->getCode()), 30005) << status->toString();
         EXPECT_NE(status->getMessage().find(c.says), std::string::npos) << status->toString();
-        EXPECT_EQ(requests()["GET"], 2);
+        // The walk of the directory's keys (pages of 1000) stops after two pages; the status
+        // probe of the S3 dialect lists once more, with a page of its own size.
+        size_t walked = 0;
+        for (const auto& entry : emulator().journal())
+            walked += entry.method == "GET" && entry.queryValue("max-keys") == std::optional<std::string>("1000");
+        EXPECT_EQ(walked, 2u);
     }
 }
 
@@ -215,18 +222,35 @@ TEST_P(WfsKvyBackendRemoveTest, FailedDeleteIsAnIOErrorWithTheStoreMessage) {
     auto status = remove("data/loc/1001", false);
     EXPECT_EQ(static_cast<int>(status->getCode()), 30005);
     EXPECT_NE(status->getMessage().find("no deletes here"), std::string::npos) << status->toString();
-    EXPECT_EQ(keys(), std::set<std::string>(kTree.begin(), kTree.end()));
+    // The parent's marker is written before the delete is sent.
+    std::set<std::string> want(kTree.begin(), kTree.end());
+    want.insert("data/loc/");
+    EXPECT_EQ(keys(), want);
 }
 
-TEST_P(WfsKvyBackendRemoveTest, VersionsAreNotDeletedSilently) {
+// With versions a file goes by the version its status names, so no delete marker takes its
+// place; a directory goes with every version under it.
+TEST_P(WfsKvyBackendRemoveTest, VersionsAreDeletedByTheirIds) {
     seed(kTree);
-    auto request = std::make_shared<WfsBeRemoveRequest>();
-    request->path = text(url("data/loc/1001"));
-    request->deleteWithVersions = true;
-    auto status = store->remove(request);
-    EXPECT_EQ(static_cast<int>(status->getCode()), 30004) << status->toString();
-    EXPECT_EQ(keys(), std::set<std::string>(kTree.begin(), kTree.end()));
-    EXPECT_TRUE(requests().empty());
+    for (const auto& [key, recursive] :
+         std::vector<std::pair<std::string, bool>>{{"data/loc/1001", false}, {"data/dir", true}}) {
+        SCOPED_TRACE(key);
+        auto request = std::make_shared<WfsBeRemoveRequest>();
+        request->path = text(url(key));
+        request->recursive = recursive;
+        request->deleteWithVersions = true;
+        auto status = store->remove(request);
+        EXPECT_TRUE(status->ok()) << status->toString();
+    }
+    std::set<std::string> want(kTree.begin(), kTree.end());
+    for (const auto& key : {"data/loc/1001", "data/dir/", "data/dir/a", "data/dir/sub/b"}) want.erase(key);
+    want.insert({"data/loc/", "data/"});
+    EXPECT_EQ(keys(), want);
+    for (const auto& entry : emulator().journal()) {
+        if (entry.method == "DELETE") {
+            EXPECT_TRUE(entry.queryValue("versionId")) << entry.path;
+        }
+    }
 }
 
 TEST_P(WfsKvyBackendRemoveTest, RemoveObjectDeletesOnlyAnObjectThatExists) {

@@ -166,6 +166,7 @@ WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeObject(std::sha
     response->setSize(head.getSize());
     response->setRequestId(head.getRequestId());
     response->setEtag(WdoStrUtil::toPtr(head.getEtag()));
+    response->setVersionId(head.getVersionId());
     response->setStorageClass(WdoStrUtil::toPtr(head.getStorageClass()));
     response->setChecksumCrc64(head.getChecksumCrc64());
     response->setChecksumCrc32(head.getChecksumCrc32());

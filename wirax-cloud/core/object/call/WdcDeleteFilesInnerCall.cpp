@@ -1,7 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcDeleteFilesInnerCall.h"
 
 #include <algorithm>
-#include <future>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
@@ -11,91 +10,140 @@
 #include "wirax-cloud/core/object/call/WdcDeleteObjectInnerCall.h"
 #include "wirax-store/core/WdoObjectSummary.h"
 
-namespace {}  // namespace
+namespace {
 
-// What one chunk left behind: the keys still in place and the last failure seen.
-struct WdcDeleteFilesInnerCall::Outcome {
-    SummaryList left;
-    std::shared_ptr<WdoStatus> lastFailure;
+// Messages of at most this many failures are joined into a folded status.
+constexpr size_t kNamedFailures = 10;
+
+using StringPtr = std::shared_ptr<std::string>;
+using SummaryList = WdcDeleteFilesInnerCall::SummaryList;
+
+// What every task of one deletion shares, read-only.
+struct DeletionShare {
+    std::shared_ptr<WdcObjectHttpOptions> options;
+    StringPtr bucket;
+    StringPtr encodingType;
+    bool deleteVersions = false;
+    bool quiet = true;
+    std::shared_ptr<WdcDeleteFailures> failures;
 };
+
+// A status whose message names the key it failed on, keeping the store's codes.
+std::shared_ptr<WdoStatus> namingKey(const std::shared_ptr<WdoStatus>& status, const std::string& key,
+                                     const StringPtr& bucket) {
+    auto named = std::make_shared<WdcObjectStatus>(
+        status->code, std::make_shared<std::string>("Failed to delete " + key + " from bucket " + wcomOrNull(bucket) +
+                                                    ": " + wcomOrNull(status->message)));
+    if (auto object = std::dynamic_pointer_cast<WdcObjectStatus>(status)) {
+        named->errorCode = object->errorCode;
+        named->httpStatus = object->httpStatus;
+    }
+    return named;
+}
+
+void deleteOne(const std::shared_ptr<const DeletionShare>& share, const std::shared_ptr<WdoObjectSummary>& object) {
+    auto ctx = std::make_shared<WdcStoreHandleCtx>();
+    WdcDeleteObjectInnerCall one(share->options);
+    one.setBucket(share->bucket);
+    one.setObject(object->getKey());
+    if (share->deleteVersions) one.setVersionId(object->getVersionId());
+    one.execute(ctx);
+    if (!ctx->isOk()) {
+        const std::string key = wcomOrNull(object->getKey());
+        share->failures->add(key, namingKey(ctx->getStatus(), key, share->bucket));
+    }
+}
+
+void deleteChunk(const std::shared_ptr<const DeletionShare>& share, const std::shared_ptr<SummaryList>& chunk,
+                 tbb::task_group& group) {
+    auto ctx = std::make_shared<WdcStoreHandleCtx>();
+    WdcDeleteMultipleObjectsInnerCall batch(share->options);
+    batch.setBucket(share->bucket);
+    batch.setObjects(chunk);
+    batch.setDeleteVersions(share->deleteVersions);
+    batch.setQuiet(share->quiet);
+    batch.setEncodingType(share->encodingType);
+    batch.execute(ctx);
+    if (ctx->isOk()) return;
+    const auto kept = batch.getFailedObjects();
+    if (!kept || kept->empty()) {
+        // No answer that says which keys stayed: the chunk failed as a whole.
+        VLOG(1) << "Failed to delete files from bucket " << wcomOrNull(share->bucket);
+        const std::string first = chunk->front() ? wcomOrNull(chunk->front()->getKey()) : std::string();
+        share->failures->add(first, ctx->getStatus());
+        return;
+    }
+    LOG(WARNING) << "Failed to delete part of files from bucket " << wcomOrNull(share->bucket)
+                 << ", the size of files to delete is: " << chunk->size() << " but " << kept->size()
+                 << " files failed to delete, will retry to delete them. quiet: " << (share->quiet ? 1 : 0);
+    for (const auto& object : *kept) {
+        group.run([share, object] { deleteOne(share, object); });
+    }
+}
+
+}  // namespace
+
+void WdcDeleteFailures::add(std::string name, std::shared_ptr<WdoStatus> status) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failures_.emplace_back(std::move(name), std::move(status));
+}
+
+bool WdcDeleteFailures::empty() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failures_.empty();
+}
+
+size_t WdcDeleteFailures::size() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failures_.size();
+}
+
+std::shared_ptr<WdoStatus> WdcDeleteFailures::folded() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failures_.empty()) return nullptr;
+    auto ordered = failures_;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto& first = ordered.front().second;
+    if (ordered.size() == 1) return first;
+    std::string message = std::to_string(ordered.size()) + " deletions failed: ";
+    for (size_t i = 0; i < ordered.size() && i < kNamedFailures; ++i) {
+        message += (i ? "; " : "") + wcomOrNull(ordered[i].second->message);
+    }
+    if (ordered.size() > kNamedFailures) message += "; ...";
+    auto status = std::make_shared<WdcObjectStatus>(first->code, std::make_shared<std::string>(std::move(message)));
+    if (auto object = std::dynamic_pointer_cast<WdcObjectStatus>(first)) {
+        status->errorCode = object->errorCode;
+        status->httpStatus = object->httpStatus;
+    }
+    return status;
+}
 
 WdcDeleteFilesInnerCall::WdcDeleteFilesInnerCall(std::shared_ptr<WdcObjectHttpOptions> options)
     : options_(std::move(options)) {}
 
-WdcDeleteFilesInnerCall::Outcome WdcDeleteFilesInnerCall::deleteChunk(const std::shared_ptr<SummaryList>& chunk) const {
-    Outcome outcome;
-    auto ctx = std::make_shared<WdcStoreHandleCtx>();
-    WdcDeleteMultipleObjectsInnerCall batch(options_);
-    batch.setBucket(bucket_);
-    batch.setObjects(chunk);
-    batch.setDeleteVersions(deleteVersions_);
-    batch.setQuiet(quiet_);
-    batch.setEncodingType(encodingType_);
-    batch.execute(ctx);
-    // An answer naming the keys left in place fails the request too: retry only those keys.
-    // A request without such an answer may have deleted any part of the chunk: retry it whole.
-    const auto& kept = *batch.getFailedObjects();
-    const SummaryList& retry = ctx->isOk() || !kept.empty() ? kept : *chunk;
-    for (const auto& object : retry) {
-        auto single = std::make_shared<WdcStoreHandleCtx>();
-        WdcDeleteObjectInnerCall one(options_);
-        one.setBucket(bucket_);
-        one.setObject(object->getKey());
-        if (deleteVersions_) one.setVersionId(object->getVersionId());
-        one.execute(single);
-        if (!single->isOk()) {
-            outcome.left.push_back(object);
-            outcome.lastFailure = single->getStatus();
-        }
+void WdcDeleteFilesInnerCall::spawnInto(tbb::task_group& group,
+                                        const std::shared_ptr<WdcDeleteFailures>& failures) const {
+    if (!objects_ || objects_->empty()) return;
+    auto share = std::make_shared<DeletionShare>(
+        DeletionShare{options_, bucket_, encodingType_, deleteVersions_, quiet_, failures});
+    for (size_t at = 0; at < objects_->size(); at += kChunk) {
+        const size_t end = std::min(objects_->size(), at + kChunk);
+        auto chunk = std::make_shared<SummaryList>(objects_->begin() + static_cast<std::ptrdiff_t>(at),
+                                                   objects_->begin() + static_cast<std::ptrdiff_t>(end));
+        // The group outlives every task spawned into it: its owner waits for them all.
+        group.run(
+            [share = std::shared_ptr<const DeletionShare>(share), chunk, &group] { deleteChunk(share, chunk, group); });
     }
-    return outcome;
 }
 
 void WdcDeleteFilesInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    requests_ = 0;
-    if (!objects_ || objects_->empty()) {
-        return;
-    }
-    std::vector<std::shared_ptr<SummaryList>> chunks;
-    for (size_t at = 0; at < objects_->size(); at += kChunk) {
-        const size_t end = std::min(objects_->size(), at + kChunk);
-        chunks.push_back(std::make_shared<SummaryList>(objects_->begin() + static_cast<std::ptrdiff_t>(at),
-                                                       objects_->begin() + static_cast<std::ptrdiff_t>(end)));
-    }
-    requests_ = chunks.size();
-    // Plain threads, not the task runtime: a caller running on a runtime worker must not
-    // wait for work queued behind itself.
-    Outcome total;
-    for (size_t first = 0; first < chunks.size(); first += kParallelChunks) {
-        std::vector<std::future<Outcome>> running;
-        const size_t last = std::min(chunks.size(), first + kParallelChunks);
-        for (size_t i = first + 1; i < last; ++i) {
-            running.push_back(std::async(std::launch::async, [this, chunk = chunks[i]] { return deleteChunk(chunk); }));
-        }
-        std::vector<Outcome> outcomes;
-        outcomes.push_back(deleteChunk(chunks[first]));
-        for (auto& pending : running) outcomes.push_back(pending.get());
-        for (auto& outcome : outcomes) {
-            total.left.insert(total.left.end(), outcome.left.begin(), outcome.left.end());
-            if (outcome.lastFailure) total.lastFailure = outcome.lastFailure;
-        }
-    }
-    if (total.left.empty()) {
-        return;
-    }
-    const auto& key = total.left.front()->getKey();
-    std::string message = "Failed to delete files " + std::to_string(total.left.size()) + " of " +
-                          std::to_string(objects_->size()) + " from bucket " + wcomOrNull(bucket_) + ", first " +
-                          wcomOrNull(key);
-    auto failed = std::dynamic_pointer_cast<WdcObjectStatus>(total.lastFailure);
-    if (total.lastFailure && total.lastFailure->message) {
-        message += ": " + *total.lastFailure->message;
-    }
-    LOG(WARNING) << message;
-    auto status = std::make_shared<WdcObjectStatus>(WdoCode::IOError, std::make_shared<std::string>(message));
-    if (failed) {
-        status->errorCode = failed->errorCode;
-        status->httpStatus = failed->httpStatus;
-    }
+    if (!objects_ || objects_->empty()) return;
+    auto failures = std::make_shared<WdcDeleteFailures>();
+    tbb::task_group group;
+    spawnInto(group, failures);
+    group.wait();
+    if (failures->empty()) return;
+    auto status = failures->folded();
+    VLOG(1) << "Failed to delete files " << wcomOrNull(bucket_) << ": " << wcomOrNull(status->message);
     ctx->setStatus(status);
 }

@@ -5,6 +5,7 @@
 void WdcS3HeadObjectResponse::parseXml(HeaderMap& headers) {
     size = WdcS3Utils::getHeaderInt64(headers, "Content-Length");
     etag = WdcS3Utils::getHeaderStr(headers, "ETag", std::make_shared<std::string>());
+    versionId = WdcS3Utils::getHeaderStr(headers, "x-amz-version-id", std::make_shared<std::string>());
     lastModifyTime = WdcS3Utils::getHeaderTimeStamp(headers, "Last-Modified");
     auto restore = headers.find("x-amz-restore");
     if (restore != headers.end()) readRestoreHeader(restore->second, false);
