@@ -494,6 +494,8 @@ TEST_F(WdcContentSummaryTest, ParallelAndSequentialSummariesEqualACountFromTheKe
         objects["r_neighbour"] = 5;
         objects["s/outside"] = 7;
         seed(objects);
+        // Every other tree on a store that lists a sub-directory again after a marker inside it.
+        ASSERT_TRUE(emulator().configure(tree % 2 ? R"({"relist_prefixes": true})" : R"({"relist_prefixes": false})"));
         for (bool recursive : {true, false}) {
             const Sums expected = countFromKeys(objects, "r/", recursive);
             for (int32_t batch : {1, 2, 3, 7, 1000}) {
@@ -521,6 +523,21 @@ TEST_F(WdcContentSummaryTest, ParallelSummaryListsEachKeyOnce) {
     // Every range ends in a page that runs past its end or is empty; ranges are disjoint.
     EXPECT_GE(requests, 20);
     EXPECT_LE(requests, 2 * 20 + 40) << "pages were listed more than once";
+}
+
+// Keys that fall on the split keys themselves: after the page "k/a" the rest of the level is
+// cut at "k/p", and after "k/q" at "k/x"; each such key is counted once, by the first half,
+// and a sub-directory the store lists again after a marker inside it is counted once.
+TEST_F(WdcContentSummaryTest, KeysOnTheSplitKeysAreCountedOnce) {
+    ASSERT_TRUE(emulator().reset());
+    seed({{"k/a", 1}, {"k/p", 10}, {"k/q", 100}, {"k/x", 1000}, {"k/x/", 0}, {"k/x/y", 10000}, {"k/z", 100000}});
+    for (int32_t batch : {1, 2}) {
+        SCOPED_TRACE(batch);
+        // A store that lists "k/x/" again after the marker "k/x/y" or "k/x/".
+        ASSERT_TRUE(emulator().configure(R"({"relist_prefixes": true})"));
+        EXPECT_EQ(summary<WdcGetContentSummaryParallelCall>("k", batch), (Sums{111111, 6, 2}));
+        EXPECT_EQ(summary<WdcGetContentSummaryInnerCall>("k", batch), (Sums{111111, 6, 2}));
+    }
 }
 
 // Versions count one each, in both summaries.
