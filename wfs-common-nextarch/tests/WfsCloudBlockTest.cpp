@@ -248,9 +248,8 @@ TEST_F(WfsCloudBlockTest, ASliceListingThatDoesNotMoveOnFailsTheSetUp) {
         int pages = 0;
         for (const auto& request : seen())
             pages += request.method == "GET" && request.path.find("prefix=") != std::string::npos;
-        // With the probe of the block's status and the listing's own status probe, which each
-        // take one marker.
-        EXPECT_EQ(pages, 2 + c.pages(ListingService::ObjectStore));
+        // With the probe of the block's status, which takes the first marker.
+        EXPECT_EQ(pages, 1 + c.pages(ListingService::ObjectStore));
     }
 }
 

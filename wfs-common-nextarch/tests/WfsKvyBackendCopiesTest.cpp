@@ -260,9 +260,12 @@ TEST_P(WfsKvyBackendCopiesTest, CopyDirRefusesWhatItMustNotDo) {
 // A listing of the source whose truncated pages name no new next marker (the same again, two
 // in turn) or none: the copy fails before it copies anything, after a few pages. The store's
 // switch stops after 30 such pages, so a walk that does not check its markers ends too,
-// without the error.
+// without the error. The source has its marker and its folder object, so that the status
+// probe before every page finds it without a listing of its own (in either dialect) and the
+// switch's markers go to the walk's pages alone.
 TEST_P(WfsKvyBackendCopiesTest, CopyDirStopsWhenTheListingDoesNotMoveOn) {
-    seed(R"([{"key": "data/dir/a", "size": 1}, {"key": "data/dir/b", "size": 2}])");
+    seed(R"([{"key": "data/dir/", "size": 0}, {"key": "data/dir_$folder$", "size": 0},
+             {"key": "data/dir/a", "size": 1}, {"key": "data/dir/b", "size": 2}])");
     for (const auto& c : wirax::testing::stuckMarkerCases()) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(emulator().configure(wirax::testing::objectStoreMarkerSwitch(
@@ -274,11 +277,10 @@ TEST_P(WfsKvyBackendCopiesTest, CopyDirStopsWhenTheListingDoesNotMoveOn) {
             << status->toString();
         int pages = 0, copies = 0;
         for (const auto& r : sent()) {
-            pages += r.method == "GET";
+            pages += r.method == "GET" && r.path.find("prefix=") != std::string::npos;
             copies += r.method == "PUT";
         }
-        // With the listing's own status probe of the implicit directory, which takes one marker.
-        EXPECT_EQ(pages, 1 + c.pages(wirax::testing::ListingService::ObjectStore));
+        EXPECT_EQ(pages, c.pages(wirax::testing::ListingService::ObjectStore));
         EXPECT_EQ(copies, 0);
     }
 }

@@ -273,10 +273,8 @@ TEST_F(WfsKvyBackendTest, ListingsArePagedToTheirEnd) {
         ++pages;
         ASSERT_LT(pages, 10) << "listing does not end";
     } while (request->truncated);
-    // One call lists every page: the path's status (its object, then its marker) and three
-    // pages of 1000 keys.
-    EXPECT_EQ(pages, 1);
-    EXPECT_EQ(requests(), 2 + 3);
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(requests(), 3);
     std::set<std::string> objectsFound;
     int directories = 0;
     for (const auto& entry : entries) {
@@ -304,9 +302,7 @@ TEST_F(WfsKvyBackendTest, ListingsArePagedToTheirEnd) {
         ASSERT_LT(++pages, 10) << "listing does not end";
     } while (deep->truncated);
     EXPECT_EQ(entries.size(), 2501u);
-    // The same status probe of "data/big" (object, then marker) and three pages.
-    EXPECT_EQ(pages, 1);
-    EXPECT_EQ(requests(), 2 + 3);
+    EXPECT_EQ(requests(), pages);
 }
 
 TEST_F(WfsKvyBackendTest, ListPrefixReturnsObjectsDirectlyUnderThePrefix) {

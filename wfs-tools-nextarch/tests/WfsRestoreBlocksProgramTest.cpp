@@ -431,7 +431,11 @@ TEST_F(WfsRestoreBlocksProgramTest, ListingsWhoseMarkersDoNotMoveOnFailInsteadOf
                                     .size());
     };
     for (const auto& c : wirax::testing::stuckMarkerCases()) {
-        const char* says = c.says(ListingService::ObjectStore);  // why the walk stopped
+        // Every page is asked for after the listing's own status probe of the (implicit)
+        // directory, a one-key listing that takes the switch's next marker: the walk sees every
+        // second marker, so two markers in turn reach it as the same marker again.
+        const auto& seen = c.markers.size() == 2 ? wirax::testing::stuckMarkerCases().front() : c;
+        const char* says = seen.says(ListingService::ObjectStore);  // why the walk stopped
         for (const bool queue : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (queue ? " in the queue" : " in a composed block"));
             ASSERT_TRUE(objectStore().reset());
@@ -469,9 +473,9 @@ TEST_F(WfsRestoreBlocksProgramTest, ListingsWhoseMarkersDoNotMoveOnFailInsteadOf
                 }
                 EXPECT_TRUE(logged);
             }
-            // The listing's own status probe of the directory is a page of its prefix too, and
-            // so is the status probe of the composed block before its slice listing.
-            EXPECT_EQ(pagesOf(prefix), c.pages(ListingService::ObjectStore) + (queue ? 1 : 2));
+            // Each page with its probe, and the composed block's status probe before its slice
+            // listing.
+            EXPECT_EQ(pagesOf(prefix), 2 * seen.pages(ListingService::ObjectStore) + (queue ? 0 : 1));
         }
     }
 }

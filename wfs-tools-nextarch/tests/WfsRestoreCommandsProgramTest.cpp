@@ -295,7 +295,9 @@ TEST_F(RestoreProgramTest, RestoreBlockOfADirectoryPagesThroughEveryObject) {
     }
     const auto counted = sent();
     EXPECT_EQ(counted.restores, kSlices);
-    EXPECT_EQ(counted.lists, 3 + 1) << "three pages, and one probe of the key's status as a directory";
+    EXPECT_EQ(counted.lists, 3 * 2 + 1)
+        << "three pages, each after the listing's own one-key probe of the directory's status, and the command's "
+           "probe of the key's status as a directory";
 }
 
 // Refused restores are printed and fail the run after every object was handled; a restore
@@ -394,10 +396,13 @@ TEST_F(RestoreProgramTest, ListingsWhoseMarkersDoNotMoveOnFailInsteadOfLooping) 
     using wirax::testing::ListingService;
     for (const auto& c : wirax::testing::stuckMarkerCases()) {
         SCOPED_TRACE(c.name);
-        const char* says = c.says(ListingService::ObjectStore);
-        // Pages asked, with the probe of the key's status, which takes the first marker (with
-        // two in turn the walk then gets the second, the first, the second again).
-        const int lists = 1 + c.pages(ListingService::ObjectStore);
+        // Every page is asked for after the listing's own one-key status probe of the directory,
+        // which takes the switch's next marker: the walk sees every second marker, so two
+        // markers in turn reach it as the same marker again.
+        const auto& seen = c.markers.size() == 2 ? wirax::testing::stuckMarkerCases().front() : c;
+        const char* says = seen.says(ListingService::ObjectStore);
+        // Pages asked, each with its probe, and the command's probe of the key's status.
+        const int lists = 1 + 2 * seen.pages(ListingService::ObjectStore);
         for (const bool fileBlocks : {false, true}) {
             freshBucket();
             blocks(R"([{"id": 55, "gs": 2, "size": 1, "slices": 3, "storage_class": "Archive"}])");

@@ -244,7 +244,9 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::list(const std::shared_ptr<WfsBeListRe
     options->recursive = request->recursive;
     options->detail = request->detail;
     options->maxKeys = request->maxKeys;
-    options->iterative = request->iterative;
+    // One page per call, from the request's marker: the block store's walks page with max keys
+    // and the marker handed back, and keep what earlier pages gave them when a later one fails.
+    options->iterative = true;
     if (request->marker) options->marker = request->marker;
     WfsKvyBackendFrame::mergeOptions(request->options, *options);
     auto call = metaOperation->listDirCall(ctx, options);
