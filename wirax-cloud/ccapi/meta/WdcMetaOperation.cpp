@@ -12,6 +12,7 @@
 #include "wirax-cloud/ccapi/meta/WdcListDirCall.h"
 #include "wirax-cloud/ccapi/meta/WdcMkdirCall.h"
 #include "wirax-cloud/ccapi/meta/WdcMknodCall.h"
+#include "wirax-cloud/ccapi/meta/WdcRenameCall.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 
@@ -41,6 +42,10 @@ struct WdcMetaCallOf<WdoMkdirCall> {
 template <>
 struct WdcMetaCallOf<WdoMknodCall> {
     using type = WdcMknodCall;
+};
+template <>
+struct WdcMetaCallOf<WdoRenameCall> {
+    using type = WdcRenameCall;
 };
 
 // Operations that only a namespace service can serve: objects have no times to set, no
