@@ -19,6 +19,9 @@ A listing that never ends, for the clients' page walks (POST /__control/config):
   {"listing_markers": {"bucket": b, "prefix": p, "markers": ["a", "b"], "pages": n}}: the next
       n version 1 listings of bucket b with prefix p say they are truncated and name the given
       next markers in turn ("" for none), whatever they list; then listings are plain again.
+  {"relist_prefixes": true}: a listing with a delimiter whose marker lies inside a common
+      prefix ("d/x") rolls the keys after the marker up into that prefix and lists "d/" again,
+      as some stores do; false (and /__control/reset) skips prefixes at or before the marker.
 """
 
 import sys
@@ -61,6 +64,8 @@ def configure(store, settings):
         store.listing_markers = {"bucket": value["bucket"], "prefix": value.get("prefix", ""),
                                  "markers": [str(m) for m in value["markers"]], "pages": int(value["pages"]),
                                  "answered": 0}
+    if "relist_prefixes" in rest:
+        store.relist_prefixes = bool(rest.pop("relist_prefixes"))
     return rest
 
 
@@ -134,9 +139,10 @@ def owner_xml():
     return "<Owner><ID>%s</ID><DisplayName>%s</DisplayName></Owner>" % (OWNER_ID, OWNER_NAME)
 
 
-def walk(keys, prefix, delimiter, after, limit):
+def walk(keys, prefix, delimiter, after, limit, relist=False):
     """The entries after `after` in key order: ("key", k) or ("prefix", p), at most `limit`,
-    and whether more follow."""
+    and whether more follow. `relist`: a prefix before `after` is listed again when keys
+    after `after` lie under it."""
     out = []
     seen_prefixes = set()
     for key in keys:
@@ -146,7 +152,7 @@ def walk(keys, prefix, delimiter, after, limit):
             cut = key.find(delimiter, len(prefix))
             if cut >= 0:
                 common = key[:cut + len(delimiter)]
-                if common in seen_prefixes or common <= after:
+                if common in seen_prefixes or (common <= after and not (relist and after != common and after.startswith(common))):
                     continue
                 if len(out) == limit:
                     return out, True
@@ -170,7 +176,8 @@ def list_objects(store, dialect, bucket, query):
         after = query.get("continuation-token") or query.get("start-after", "")
     else:
         after = query.get("marker", "")
-    entries, truncated = walk(sorted(objects), prefix, delimiter, after, limit)
+    entries, truncated = walk(sorted(objects), prefix, delimiter, after, limit,
+                              getattr(store, "relist_prefixes", False))
     forced = None if v2 else looping_marker(store, bucket, prefix)
     parts = ["<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n",
              "<ListBucketResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">",

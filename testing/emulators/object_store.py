@@ -165,7 +165,8 @@ class ObjectStore(Emulator):
         self.keys = {"test-ak": {"secret": "test-sk", "token": "", "token_expired": False}}
         self.buckets = {"test-bucket": {}}
         self.versions = {}  # bucket -> key -> [listing.Version], oldest first
-        self.listing_markers = None  # listing.py's switch
+        self.listing_markers = None  # listing.py's switches
+        self.relist_prefixes = False
         object_reads.init_state(self)
         object_writes.reset(self)
 

@@ -82,6 +82,16 @@ class ListingEmulatorTest(EmulatorTestCase):
         # Another prefix is listed plainly.
         self.assertEqual(self.page("prefix=z%2F").findtext(NS + "IsTruncated"), "false")
 
+    def test_relist_prefixes_lists_a_prefix_again_after_a_marker_inside_it(self):
+        def prefixes_after(marker):
+            root = self.page("delimiter=%2F&marker=" + quote(marker, safe=""))
+            return [c.findtext(NS + "Prefix") for c in root.findall(NS + "CommonPrefixes")]
+        self.assertEqual(prefixes_after("dir/sub/1"), ["z/"])
+        self.control("config", {"relist_prefixes": True})
+        self.assertEqual(prefixes_after("dir/sub/1"), ["dir/", "z/"])
+        self.assertEqual(prefixes_after("dir/z"), ["z/"])  # nothing of dir/ after the marker
+        self.assertEqual(prefixes_after("e"), ["z/"])
+
     def test_versions_and_delete_markers(self):
         self.assertEqual(self.signed("PUT", "/test-bucket/a", b"second")[0], 200)
         self.assertEqual(self.signed("DELETE", "/test-bucket/a")[0], 204)

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "wfs-common-nextarch/core/cloudbackend/AtomicRenameGuardLock.h"
+#include "wirax-cloud/core/meta/AtomicRenameGuardLock.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wfs-common-nextarch/tests/WfsKvyBackendFixture.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"

@@ -5,7 +5,7 @@
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 
-#include "wfs-common-nextarch/core/cloudbackend/AtomicRenameGuardLock.h"
+#include "wirax-cloud/core/meta/AtomicRenameGuardLock.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wfs-common-nextarch/core/util/WfsObjUtils.h"

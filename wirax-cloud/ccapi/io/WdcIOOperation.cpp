@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "wirax-cloud/ccapi/io/WdcCopyCall.h"
 #include "wirax-cloud/ccapi/io/WdcOpenCall.h"
 #include "wirax-cloud/ccapi/io/WdcPreadCall.h"
 #include "wirax-cloud/ccapi/io/WdcPreadvCall.h"
@@ -29,7 +30,7 @@ std::shared_ptr<Call> makeIOCall(std::shared_ptr<Options> options) {
     makeIf<Call, WdcOpenCall>(options, call) || makeIf<Call, WdcReadCall>(options, call) ||
         makeIf<Call, WdcPreadCall>(options, call) || makeIf<Call, WdcPreadvCall>(options, call) ||
         makeIf<Call, WdcWriteCall>(options, call) || makeIf<Call, WdcSeekCall>(options, call) ||
-        makeIf<Call, WdcTellCall>(options, call);
+        makeIf<Call, WdcTellCall>(options, call) || makeIf<Call, WdcCopyCall>(options, call);
     return call;
 }
 

@@ -7,8 +7,8 @@
                                             std::shared_ptr<Wdo##Op##Options> options) override;
 #define WDC_IO_INHERIT_CALL(op, Op, words)
 
-// The object store's IO table (type 2): open, read, pread, preadv, write, seek and tell
-// are made; each other call factory answers 4001 until the stream call it makes is part
+// The object store's IO table (type 2): open, read, pread, preadv, write, seek, tell and the
+// path copy are made; each other call factory answers 4001 until the stream call it makes is part
 // of the object store.
 class WdcIOOperation : public WdoIOOperation {
 public:

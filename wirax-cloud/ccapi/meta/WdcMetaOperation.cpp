@@ -13,6 +13,7 @@
 #include "wirax-cloud/ccapi/meta/WdcMkdirCall.h"
 #include "wirax-cloud/ccapi/meta/WdcMknodCall.h"
 #include "wirax-cloud/ccapi/meta/WdcRemoveCall.h"
+#include "wirax-cloud/ccapi/meta/WdcRenameCall.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 
@@ -46,6 +47,10 @@ struct WdcMetaCallOf<WdoMknodCall> {
 template <>
 struct WdcMetaCallOf<WdoRemoveCall> {
     using type = WdcRemoveCall;
+};
+template <>
+struct WdcMetaCallOf<WdoRenameCall> {
+    using type = WdcRenameCall;
 };
 
 // Operations that only a namespace service can serve: objects have no times to set, no

@@ -119,6 +119,8 @@ bool WdcDeletePathInnerCall::keepParent(std::shared_ptr<WdcStoreHandleCtx>& ctx,
 
 void WdcDeletePathInnerCall::spawnInto(std::shared_ptr<WdcStoreHandleCtx>& ctx, tbb::task_group& group,
                                        const std::shared_ptr<WdcDeleteFailures>& failures) {
+    static_cast<void>(group);
+    static_cast<void>(failures);
     if (!getHttpClientService()) {
         ctx->setError(WdoCode::InvalidParameter,
                       "Failed to get WdcObjectClientService, please check your configuration.");
@@ -150,7 +152,7 @@ void WdcDeletePathInnerCall::spawnInto(std::shared_ptr<WdcStoreHandleCtx>& ctx, 
         deletion.setDeleteWithVersions(request->isDeleteWithVersions());
         deletion.setQuiet(request->isQuiet());
         deletion.setListType(request->getListType());
-        deletion.spawnInto(ctx, group, failures);
+        deletion.execute(ctx);
         return;
     }
     WdcDeleteObjectInnerCall one(options);

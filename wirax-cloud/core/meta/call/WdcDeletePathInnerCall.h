@@ -64,8 +64,9 @@ public:
 
     // The outcome is the context's status.
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
-    // The same steps, with a directory's deletions spawned into `group` and their failures
-    // put into `failures`; the steps before them leave their failure on ctx.
+    // The same steps for a caller that runs a task group of its own: the directory deletion
+    // runs its own group in place and leaves its failure on ctx, like the steps before it.
+    // `group` and `failures` stay for callers that spawn more work beside it.
     void spawnInto(std::shared_ptr<WdcStoreHandleCtx>& ctx, tbb::task_group& group,
                    const std::shared_ptr<WdcDeleteFailures>& failures);
 

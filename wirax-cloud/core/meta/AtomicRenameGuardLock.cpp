@@ -1,4 +1,4 @@
-#include "wfs-common-nextarch/core/cloudbackend/AtomicRenameGuardLock.h"
+#include "wirax-cloud/core/meta/AtomicRenameGuardLock.h"
 
 #include <openssl/rand.h>
 

@@ -1,0 +1,322 @@
+#include "wirax-cloud/core/meta/call/WdcCopyPathInnerCall.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcUtils.h"
+#include "wirax-cloud/core/meta/AtomicRenameGuardLock.h"
+#include "wirax-cloud/core/meta/WdcQbxGuardLockImpl.h"
+#include "wirax-cloud/core/meta/call/WdcCopyDirInnerCall.h"
+#include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerCall.h"
+#include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerResponse.h"
+#include "wirax-cloud/core/object/call/WdcCopyObjectInnerCall.h"
+#include "wirax-cloud/core/object/call/WdcDeleteFilesInnerCall.h"
+#include "wirax-cloud/core/object/call/WdcDeleteObjectInnerCall.h"
+#include "wirax-cloud/core/object/call/WdcHeadObjectInnerCall.h"
+#include "wirax-cloud/core/object/call/WdcKvyPrefixLinkCall.h"
+#include "wirax-cloud/core/object/call/WdcPutObjectInnerCall.h"
+#include "wirax-store/core/WdoAtomicRenameInfo.h"
+#include "wirax-store/core/WdoObjectSummary.h"
+#include "wirax-store/core/WdoStatus.h"
+
+namespace {
+
+using StringPtr = std::shared_ptr<std::string>;
+
+constexpr char kDstPrefixHeader[] = "x-kvy-prefix-link-destination-prefix";
+constexpr char kSrcPrefixHeader[] = "x-kvy-prefix-link-copy-source-destination-prefix";
+
+StringPtr copyPathText(std::string text) { return std::make_shared<std::string>(std::move(text)); }
+
+
+void refuseCopyPath(std::shared_ptr<WdcStoreHandleCtx>& ctx, int code, const std::string& message) {
+    ctx->setObjectStatus(std::make_shared<WdcObjectStatus>(code, copyPathText(message)));
+}
+
+// A clone of the options whose only extra header is the prefix link's destination prefix;
+// every transport, dialect and signer setting is kept.
+std::shared_ptr<WdcObjectHttpOptions> prefixLinkOptions(const std::shared_ptr<WdcObjectHttpOptions>& options,
+                                                        const StringPtr& value) {
+    auto clone = std::make_shared<WdcObjectHttpOptions>(options);
+    auto headers = std::make_shared<WdcObjectHttpOptions::HeaderMap>();
+    headers->emplace(kDstPrefixHeader, copyPathText(value ? *value : std::string()));
+    clone->setRequestHeaders(headers);
+    return clone;
+}
+
+// The store's refusal of a write onto a present key: Kvy answers FileAlreadyExists to
+// forbid-overwrite, S3 PreconditionFailed to "If-None-Match: *".
+bool refusedAsPresentKey(const std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+    auto status = ctx->getObjectStatus();
+    return status && status->errorCode &&
+           (*status->errorCode == "FileAlreadyExists" || *status->errorCode == "PreconditionFailed");
+}
+
+}  // namespace
+
+WdcCopyPathInnerCall::WdcCopyPathInnerCall(std::shared_ptr<WdcObjectHttpOptions> options)
+    : WdcObjectHttpBaseCall(std::move(options)), request(std::make_shared<WdcCopyPathInnerRequest>()) {
+    request->atomicRenameInfo = std::make_shared<WdoAtomicRenameInfo>();
+    prefixLinkClones(this->options, srcOptions, dstOptions);
+    lockServiceFactory = [](const std::shared_ptr<WdoAtomicRenameInfo>& info) {
+        return std::make_shared<WdcQbxGuardLockImpl>(info);
+    };
+}
+
+WdcCopyPathInnerCall::~WdcCopyPathInnerCall() = default;
+
+void WdcCopyPathInnerCall::prefixLinkClones(const std::shared_ptr<WdcObjectHttpOptions>& options,
+                                            std::shared_ptr<WdcObjectHttpOptions>& srcOptions,
+                                            std::shared_ptr<WdcObjectHttpOptions>& dstOptions) {
+    const auto headers = options ? options->getRequestHeaders() : nullptr;
+    if (!headers) return;
+    if (auto found = headers->find(kDstPrefixHeader); found != headers->end()) {
+        dstOptions = prefixLinkOptions(options, found->second);
+    }
+    if (auto found = headers->find(kSrcPrefixHeader); found != headers->end()) {
+        srcOptions = prefixLinkOptions(options, found->second);
+    }
+}
+
+void WdcCopyPathInnerCall::setBucket(StringPtr bucket) {
+    request->srcBucket = bucket;
+    request->dstBucket = std::move(bucket);
+}
+
+StringPtr WdcCopyPathInnerCall::lastName(const StringPtr& key) {
+    if (!key) return copyPathText("");
+    std::string_view text(*key);
+    while (!text.empty() && text.back() == '/') text.remove_suffix(1);
+    const size_t slash = text.rfind('/');
+    return copyPathText(std::string(slash == std::string_view::npos ? text : text.substr(slash + 1)));
+}
+
+void WdcCopyPathInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+    if (!getHttpClientService()) {
+        ctx->setError(WdoCode::InvalidParameter,
+                      "Failed to get WdcObjectClientService, please check your configuration.");
+        return;
+    }
+    // Keys compare without trailing "/": "a/b/" and "a/b" are one path.
+    const StringPtr src = WdcUtils::pathToLegalPath(request->srcPath);
+    if (*src == "/") src->clear();
+    StringPtr& dst = request->dstPath;
+    dst = WdcUtils::pathToLegalPath(dst);
+    if (*dst == "/") dst->clear();
+
+    if (!checkSource(ctx, src)) return;
+    // A directory copied into itself would list its own copies while it is copied.
+    if (srcIsFolder && *dst != *src && (src->empty() || dst->starts_with(*src + "/"))) {
+        return refuseCopyPath(ctx, 4106, "Dst " + *dst + " is inside src directory " + *src);
+    }
+    if (!checkDestination(ctx, src, dst)) return;
+
+    if (srcIsFolder) {
+        if (request->atomic) {
+            const std::string message =
+                "The source path : " + *src + " is a folder, only atomic file rename is supported.";
+            VLOG(2) << message;
+            return refuseCopyPath(ctx, WdoCode::NotSupported, message);
+        }
+        if (!copyDirectory(ctx, src, dst) || request->prefixMove) return;
+        if (request->cleanSrc) cleanSources(ctx, src);
+        return;
+    }
+
+    std::optional<AtomicRenameGuardLock> guard;
+    if (request->atomic) {
+        auto service = lockServiceFactory ? lockServiceFactory(request->atomicRenameInfo) : nullptr;
+        if (!service) {
+            VLOG(2) << "Failed to get rename lock.";
+            return refuseCopyPath(ctx, WdoCode::GeneralError, "Failed to get rename lock.");
+        }
+        // The lock guards the path that is written: the destination after its name is final.
+        guard.emplace(service, copyPathText(kLockName), copyPathText(*dst));
+        if (!guard->isLocked()) {
+            const auto& refused = guard->getStatus();
+            int code = refused ? refused->code : 0;
+            VLOG(2) << "Rename lock " << *dst << " error " << code;
+            if (code == 4300) code = WdoCode::FileNotFound;
+            if (code == 0) code = WdoCode::GeneralError;
+            return refuseCopyPath(ctx, code, (refused ? refused->getMessage() : std::string()) + " " + *dst);
+        }
+    }
+    if (!copyFile(ctx, src, dst)) return;
+    if (request->cleanSrc) cleanSources(ctx, src);
+}
+
+bool WdcCopyPathInnerCall::checkSource(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src) {
+    WdcGetFileStatusInnerCall lookup(sourceOptions());
+    lookup.setBucket(request->srcBucket);
+    lookup.setPath(src);
+    lookup.setListType(request->listType);
+    // An atomic rename moves one object: only the object itself and explicit markers count.
+    if (request->atomic) lookup.setSkipListCheck(true);
+    lookup.execute(ctx);
+    if (!ctx->isOk()) return false;
+    srcIsFolder = lookup.getResponse()->getIsFolder();
+    return true;
+}
+
+bool WdcCopyPathInnerCall::checkDestination(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src,
+                                            StringPtr& dst) {
+    auto lookUp = [&](const StringPtr& path) {
+        auto lookup = std::make_shared<WdcGetFileStatusInnerCall>(destinationOptions());
+        lookup->setBucket(request->dstBucket);
+        lookup->setPath(path);
+        lookup->setListType(request->listType);
+        lookup->execute(ctx);
+        return lookup;
+    };
+    auto found = lookUp(dst);
+    if (!ctx->isOk()) {
+        // Only "not found" makes the destination free: a denied or failed lookup proves nothing.
+        if (ctx->getStatus()->code != WdoCode::FileNotFound) return false;
+        const auto parent = WdcUtils::getParent(dst);
+        auto parentFound = lookUp(parent);
+        if (!ctx->isOk()) {
+            if (ctx->getStatus()->code != WdoCode::FileNotFound) return false;
+            refuseCopyPath(ctx, 4102, "Dst parent " + *parent + " not found");
+            return false;
+        }
+        if (!parentFound->getResponse()->getIsFolder()) {
+            refuseCopyPath(ctx, 4103, "Dst parent " + *parent + " exist as file");
+            return false;
+        }
+        return true;
+    }
+    if (found->getResponse()->getIsFolder()) {
+        if (*src == *dst) {
+            VLOG(99) << "Src " << *src << " equals as directory " << *dst;
+            refuseCopyPath(ctx, 4106, "File " + *dst + " and " + *src + " equals as directory");
+            return false;
+        }
+        // Moving into an existing directory keeps the source's name.
+        const auto name = lastName(src);
+        dst = copyPathText(dst->empty() ? *name : *dst + "/" + *name);
+        if (*src == *dst) {
+            VLOG(99) << "Src " << *src << " equals " << *dst << " due to append " << *name;
+            refuseCopyPath(ctx, 4106, "File " + *dst + "and " + *src + " equals as directory ");
+            return false;
+        }
+        lookUp(dst);
+        if (ctx->isOk()) {
+            refuseCopyPath(ctx, 4107, "File/Dir " + *dst + " exist. ");
+            return false;
+        }
+        if (ctx->getStatus()->code != WdoCode::FileNotFound) return false;
+        ctx->clear();
+        return true;
+    }
+    if (*src == *dst) {
+        VLOG(99) << "Src " << *src << " equals " << *dst;
+        refuseCopyPath(ctx, 4107, "File " + *dst + " equals src file " + *src);
+        return false;
+    }
+    VLOG(1) << "File " << *dst << " already exist as file";
+    refuseCopyPath(ctx, 4105, "File " + *dst + " exist as file");
+    return false;
+}
+
+bool WdcCopyPathInnerCall::copyFile(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src,
+                                    const StringPtr& dst) {
+    WdcCopyObjectInnerCall copy(options);
+    copy.setSrcBucket(request->srcBucket);
+    copy.setDstBucket(request->dstBucket);
+    copy.setSrcObject(src);
+    copy.setDstObject(dst);
+    // An atomic rename never replaces what another writer put at the destination since the
+    // checks, whatever lock service guards it.
+    copy.setForbidOverwrite(request->atomic);
+    copy.execute(ctx);
+    if (!ctx->isOk()) return false;
+    copied->emplace(src, dst);
+    return true;
+}
+
+bool WdcCopyPathInnerCall::copyDirectory(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src,
+                                         const StringPtr& dst) {
+    const auto srcKey = WdcUtils::maybeAddTrailingSlash(copyPathText(*src));
+    const auto dstKey = WdcUtils::maybeAddTrailingSlash(copyPathText(*dst));
+    if (request->prefixMove) {
+        if (options->getObjectType() != WDC_OBJECT_TYPE_KVY) {
+            refuseCopyPath(ctx, WdoCode::NotSupported, "prefix move is supported by the kvy dialect only");
+            return false;
+        }
+        WdcKvyPrefixLinkCall link(options);
+        link.setSrcBucket(request->srcBucket);
+        link.setDstBucket(request->srcBucket);
+        link.setSrcObject(srcKey);
+        link.setDstObject(dstKey);
+        link.execute(ctx);
+        return ctx->isOk();
+    }
+    WdcCopyDirInnerCall copy(options);
+    copy.setBucket(request->dstBucket);
+    copy.setBatchSize(request->batchSize);
+    copy.setSrcPath(srcKey);
+    copy.setDstPath(dstKey);
+    copy.setListType(request->listType);
+    copy.execute(ctx);
+    copied = copy.getResponse()->getCopyResultList();
+    return ctx->isOk();
+}
+
+void WdcCopyPathInnerCall::cleanSources(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src) {
+    if (request->atomic) {
+        WdcDeleteObjectInnerCall deletion(sourceOptions());
+        deletion.setBucket(request->srcBucket);
+        deletion.setObject(src);
+        deletion.execute(ctx);
+    } else {
+        auto objects = std::make_shared<WdcDeleteFilesInnerCall::SummaryList>();
+        for (const auto& [from, to] : *copied) {
+            auto summary = std::make_shared<WdoObjectSummary>();
+            summary->setKey(from);
+            objects->push_back(summary);
+        }
+        WdcDeleteFilesInnerCall deletion(sourceOptions());
+        deletion.setBucket(request->srcBucket);
+        deletion.setObjects(objects);
+        deletion.setQuiet(request->quiet);
+        deletion.setDeleteVersions(request->cleanSrcVersions);
+        deletion.execute(ctx);
+    }
+    // Sources left in place keep their parent a directory; the failure is the outcome.
+    if (!ctx->isOk()) return;
+    keepParentMarker(ctx, src);
+}
+
+void WdcCopyPathInnerCall::keepParentMarker(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src) {
+    const auto parent = WdcUtils::getParent(src);
+    const auto parentKey = WdcUtils::maybeAddTrailingSlash(WdcUtils::pathToKvyPath(parent));
+    if (parentKey->empty()) return;
+    // A marker that is there keeps its meta info (owner, permission, attributes).
+    WdcHeadObjectInnerCall head(options);
+    head.setBucket(request->srcBucket);
+    head.setObject(parentKey);
+    head.execute(ctx);
+    if (ctx->isOk()) return;
+    if (ctx->getStatus()->code != WdoCode::FileNotFound) {
+        VLOG(1) << "Failed to create parent " << *parent << " of " << *src;
+        return;
+    }
+    ctx->clear();
+    WdcPutObjectInnerCall marker(options);
+    marker.setBucket(request->srcBucket);
+    marker.setObject(parentKey);
+    marker.setBody(copyPathText(""));
+    marker.setForbidOverwrite(true);
+    marker.execute(ctx);
+    if (ctx->isOk()) return;
+    // Written by someone else in the meantime: the parent is a directory, as wanted.
+    if (refusedAsPresentKey(ctx)) {
+        ctx->clear();
+        return;
+    }
+    VLOG(1) << "Failed to create parent " << *parent << " of " << *src;
+}
