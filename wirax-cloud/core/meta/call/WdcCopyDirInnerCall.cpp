@@ -1,6 +1,8 @@
 #include "wirax-cloud/core/meta/call/WdcCopyDirInnerCall.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
@@ -8,6 +10,8 @@
 #include "wirax-cloud/core/meta/call/WdcListDirInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcCopyObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcKvyBatchCopyCall.h"
+#include "wirax-cloud/core/object/response/WdcKvyBatchCopyResponse.h"
+#include "wirax-store/core/WdoBatchCopySummary.h"
 #include "wirax-store/core/WdoObjectSummary.h"
 #include "wirax-store/core/WdoStatus.h"
 
@@ -83,6 +87,8 @@ bool WdcCopyDirInnerCall::copyOne(std::shared_ptr<WdcStoreHandleCtx>& ctx, const
     copy.setDstBucket(bucket);
     copy.setSrcObject(src);
     copy.setDstObject(dst);
+    // The destination was checked to be free: nothing another writer put there is replaced.
+    copy.setForbidOverwrite(true);
     copy.execute(ctx);
     return ctx->isOk();
 }
@@ -93,5 +99,28 @@ bool WdcCopyDirInnerCall::copyBatch(std::shared_ptr<WdcStoreHandleCtx>& ctx,
     copy.setBucket(bucket);
     copy.setBatchCopyObjects(pairs);
     copy.execute(ctx);
-    return ctx->isOk();
+    if (ctx->isOk()) return true;
+    // A failed exchange or an answer that cannot be read stays the outcome; only an answer
+    // that names the pairs it could not copy (3005) is mended.
+    const auto& failed = copy.getResponse()->getCopyFailedResult();
+    if (ctx->getStatus()->code != 3005 || !failed || failed->empty()) return false;
+    std::vector<std::pair<StringPtr, StringPtr>> retries;
+    for (const auto& entry : *failed) {
+        const auto source = entry ? entry->sourceKey : nullptr;
+        // Only this batch's own pairs are copied again, each to the destination this call
+        // planned for its source: the answer's target is never trusted.
+        const auto found = source ? pairs->find(source) : pairs->end();
+        if (found == pairs->end()) {
+            refuseCopyDir(ctx, WdoCode::InvalidArgument,
+                          "batch copy answer names source " + (source ? *source : std::string("<null>")) +
+                              " that was not in the batch");
+            return false;
+        }
+        retries.emplace_back(found->first, found->second);
+    }
+    ctx->clear();
+    for (const auto& [from, to] : retries) {
+        if (!copyOne(ctx, from, to)) return false;
+    }
+    return true;
 }

@@ -11,12 +11,14 @@ class WdcStoreHandleCtx;
 
 // Copies every object under a source prefix to the same relative key under a destination
 // prefix of the same bucket: the source is listed flat, 1000 keys a page; each listed key
-// is entered with its destination into the response, then copied (one CopyObject each, or
-// Kvy batch copies of batchSize pairs). Both prefixes end with "/" or are empty (the bucket
-// root): otherwise -1 "src should endswith /" or "dst should endswith /". A listed key
-// outside the source prefix is refused, never copied to a made-up destination; a batch copy
-// in the S3 dialect is refused before anything is sent. The first failure stays on the
-// context. One execution.
+// is entered with its destination into the response, then copied (one CopyObject each that
+// never overwrites, or Kvy batch copies of batchSize pairs). Both prefixes end with "/" or
+// are empty (the bucket root): otherwise -1 "src should endswith /" or "dst should
+// endswith /". A listed key outside the source prefix is refused, never copied to a
+// made-up destination; a batch copy in the S3 dialect is refused before anything is sent.
+// Pairs a batch copy answer names as failed are copied again one by one, to the destination
+// planned for their source; an answer naming a source outside the batch is refused. The
+// first failure stays on the context. One execution.
 class WdcCopyDirInnerCall : public WdcObjectHttpBaseCall {
 public:
     static constexpr int32_t kPageSize = 1000;
