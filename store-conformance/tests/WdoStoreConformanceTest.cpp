@@ -123,6 +123,8 @@ enum Served : unsigned {
     kMkdir = 1u << 10,              // the meta table's mkdir
     kMknod = 1u << 11,              // the meta table's mknod (an empty file)
     kRemove = 1u << 12,             // the meta table's remove of files and directory trees
+    kRename = 1u << 13,             // the meta table's rename of files and directories
+    kCopyPath = 1u << 14,           // the IO table's copy of files and directories
 };
 
 // A case of the suite that needs `needs` (Served bits, 0 for none) of its kind: a suite of
@@ -209,7 +211,7 @@ struct KvyEmulatorKind : OnEmulator<KvyEmulatorKind, kObjectStoreScript>, Object
     static constexpr const char* kTestName = "KvyEmulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyCalls | kVersionListing | kPartCalls | kServerControl |
                                         kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir | kMkdir |
-                                        kMknod | kRemove;
+                                        kMknod | kRemove | kRename | kCopyPath;
     static constexpr const char* kScheme = "kvy";
     static constexpr int kSignerIndex = 0;  // Kvy V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -229,7 +231,7 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
     static constexpr const char* kTestName = "S3Emulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyRefusal | kVersionListing | kPartCalls | kServerControl |
                                         kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir | kMkdir |
-                                        kMknod | kRemove;
+                                        kMknod | kRemove | kRename | kCopyPath;
     static constexpr const char* kScheme = "s3";
     static constexpr int kSignerIndex = 3;  // S3 V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -253,7 +255,7 @@ struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
     static constexpr const char* kName = "S3 dialect on s3rver";
     static constexpr const char* kTestName = "S3rver";
     static constexpr unsigned kServes =
-        kObjectCalls | kImpliedDirectories | kFileStreams | kListDir | kMkdir | kMknod | kRemove;
+        kObjectCalls | kImpliedDirectories | kFileStreams | kListDir | kMkdir | kMknod | kRemove | kRename | kCopyPath;
     static constexpr const char* kScheme = "s3";
     static constexpr int kSignerIndex = 3;  // S3 V4
     static constexpr const char* kAccessKey = "S3RVER";
@@ -291,7 +293,7 @@ struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
 struct FileSystemKind : OnEmulator<FileSystemKind, wirax::testing::kNamespaceScript> {
     static constexpr const char* kName = "file-system store on the namespace emulator";
     static constexpr const char* kTestName = "FileSystem";
-    static constexpr unsigned kServes = kServerControl | kListDir | kMkdir | kRemove;
+    static constexpr unsigned kServes = kServerControl | kListDir | kMkdir | kRemove | kRename;
 
     static void prepareServer() {
         OnEmulator::prepareServer();
@@ -2059,6 +2061,80 @@ STORE_CASE(RemoveDeletesFilesAndDirectoryTreesByTheirRules, kRemove) {
         EXPECT_EQ(done->isOk(), c.ok) << TypeParam::kName << " " << done->getStatus()->toString();
         for (const auto& [path, expected] : c.after) EXPECT_EQ(type(path), expected) << path;
     }
+
+// rename moves a file to a free name and a directory with everything below it; a rename
+// onto a file that is there does not happen, and both files stay as they were.
+STORE_CASE(RenameMovesFilesAndDirectories, kRename) {
+    auto rename = [&](const std::string& from, const std::string& to) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->meta_->renameOptions(ctx);
+        options->srcPath = callStr(this->uri(from));
+        options->dstPath = callStr(this->uri(to));
+        auto call = this->meta_->renameCall(ctx, options);
+        this->perform(call);
+        return call && call->result;
+    };
+    auto sizeAt = [&](const std::string& path) -> int64_t {
+        auto status = this->pathStatus(path);
+        auto done = this->perform(status);
+        if (!done->isOk()) return -done->getStatus()->code;
+        return status->result->type == 1 ? -1 : status->result->size;
+    };
+    this->seed("/rn", 0, true);
+    this->seed("/rn/f", 5);
+    ASSERT_TRUE(rename("/rn/f", "/rn/g"));
+    EXPECT_EQ(sizeAt("/rn/g"), 5);
+    EXPECT_EQ(sizeAt("/rn/f"), -3001);
+
+    this->seed("/rn/h", 2);
+    EXPECT_FALSE(rename("/rn/g", "/rn/h"));
+    EXPECT_EQ(sizeAt("/rn/g"), 5);
+    EXPECT_EQ(sizeAt("/rn/h"), 2);
+
+    this->seed("/rn/a", 0, true);
+    this->seed("/rn/a/x", 3);
+    this->seed("/rn/a/s", 0, true);
+    this->seed("/rn/a/s/y", 4);
+    ASSERT_TRUE(rename("/rn/a", "/rn/b"));
+    EXPECT_EQ(sizeAt("/rn/b/x"), 3);
+    EXPECT_EQ(sizeAt("/rn/b/s/y"), 4);
+    EXPECT_EQ(sizeAt("/rn/b"), -1);
+    EXPECT_EQ(sizeAt("/rn/a"), -3001);
+    EXPECT_EQ(sizeAt("/rn/a/x"), -3001);
+}
+
+// copy puts a copy of a file or a directory tree at a free path and keeps the source; a
+// copy onto a file that is there is refused and changes nothing.
+STORE_CASE(CopyKeepsTheSource, kCopyPath) {
+    auto copy = [&](const std::string& from, const std::string& to) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->io_->copyOptions(ctx);
+        options->srcPath = callStr(this->uri(from));
+        options->dstPath = callStr(this->uri(to));
+        auto call = this->io_->copyCall(ctx, options);
+        this->perform(call);
+        return call && call->result;
+    };
+    auto sizeAt = [&](const std::string& path) -> int64_t {
+        auto status = this->pathStatus(path);
+        auto done = this->perform(status);
+        if (!done->isOk()) return -done->getStatus()->code;
+        return status->result->size;
+    };
+    this->seed("/cp", 0, true);
+    this->seed("/cp/f", 6);
+    ASSERT_TRUE(copy("/cp/f", "/cp/g"));
+    EXPECT_EQ(sizeAt("/cp/f"), 6);
+    EXPECT_EQ(sizeAt("/cp/g"), 6);
+
+    this->seed("/cp/h", 1);
+    EXPECT_FALSE(copy("/cp/f", "/cp/h"));
+    EXPECT_EQ(sizeAt("/cp/h"), 1);
+
+    ASSERT_TRUE(copy("/cp", "/cq"));
+    EXPECT_EQ(sizeAt("/cq/f"), 6);
+    EXPECT_EQ(sizeAt("/cq/h"), 1);
+    EXPECT_EQ(sizeAt("/cp/f"), 6);
 }
 
 // The tables: meta and IO in every store, the object table where the kind serves object

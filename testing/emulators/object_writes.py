@@ -32,6 +32,9 @@ multipart uploads, batch copy, symbolic links and prefix links.
   GET  /<b>/<k>?symlink[&versionId]     Kvy: ETag, x-kvy-version-id, x-kvy-symlink-target,
                                         Last-Modified; 404 NoSuchKey, 400 NotSymlink
 
+POST /__control/config {"batch_copy_fail": [{"source": k, "count": n, "report_source": s,
+"report_target": t}]} makes batch copies leave source k uncopied and answer it as failed (n
+times, -1 always), naming s and t in the answer when given.
 POST /__control/config {"qos_delay": "120"} adds "x-kvy-qos-delay-time" with that text to every
 successful answer of PUT, append and part upload ("" turns it off); {"crc64": false} leaves the
 CRC-64 headers out (for throughput runs, where the digest would dominate); {"lock": [bucket, key]}
@@ -102,6 +105,7 @@ def text(value):
 def reset(store):
     store.uploads = {}  # upload id -> Upload
     store.write_settings = {"qos_delay": "", "crc64": True}
+    store.batch_copy_faults = []
 
 
 def snapshot(store):
@@ -124,6 +128,11 @@ def configure(store, settings):
         for name in ("qos_delay", "crc64"):
             if name in rest:
                 store.write_settings[name] = rest.pop(name)
+        if "batch_copy_fail" in rest:
+            # [{"source": k, "count": n, "report_source": s, "report_target": t}]: a batch copy
+            # leaves source k uncopied (n times, -1 always) and answers it as a Failed entry,
+            # naming s and t instead of the real pair when given.
+            store.batch_copy_faults = [dict(rule) for rule in rest.pop("batch_copy_fail")]
         if "lock" in rest:
             # Marks a stored object as one a multi-delete must refuse (listing.py's rule).
             bucket, key = rest.pop("lock")
@@ -435,6 +444,14 @@ def batch_copy(store, request, headers, bucket):
         source = entry.findtext("SourceKey") or ""
         target = entry.findtext("TargetKey") or ""
         obj = objects.get(source)
+        fault = next((rule for rule in getattr(store, "batch_copy_faults", [])
+                      if rule.get("source") == source and rule.get("count", 1) != 0), None)
+        if fault is not None:
+            fault["count"] = fault.get("count", 1) - (1 if fault.get("count", 1) > 0 else 0)
+            failed.append("<Object><SourceKey>%s</SourceKey><TargetKey>%s</TargetKey><ErrorStatus>InternalError"
+                          "</ErrorStatus></Object>" % (text(fault.get("report_source", source)),
+                                                       text(fault.get("report_target", target))))
+            continue
         if obj is None or not target:
             failed.append("<Object><SourceKey>%s</SourceKey><TargetKey>%s</TargetKey><ErrorStatus>%s</ErrorStatus>"
                           "</Object>" % (text(source), text(target), "NoSuchKey" if obj is None else "InvalidTarget"))

@@ -227,7 +227,7 @@ TEST_P(WfsKvyBackendCopiesTest, CopyDirCopiesEverythingUnderThePathAndKeepsTheSo
 }
 
 TEST_P(WfsKvyBackendCopiesTest, CopyDirRefusesWhatItMustNotDo) {
-    seed(R"([{"key": "data/dir/a", "size": 1}, {"key": "data/dir/b", "size": 2}, {"key": "data/taken/b", "size": 9},
+    seed(R"([{"key": "data/dir/a", "size": 1}, {"key": "data/dir/b", "size": 2}, {"key": "data/taken/dir/b", "size": 9},
             {"key": "data/one", "size": 5}, {"key": "data/two", "size": 6}])");
     struct Case {
         std::string name, from, to, message;
@@ -236,6 +236,7 @@ TEST_P(WfsKvyBackendCopiesTest, CopyDirRefusesWhatItMustNotDo) {
              {"two buckets", "data/dir", "other-bucket/data/dir", "srcBucket: test-bucket, dstBucket: other-bucket"},
              {"missing source", "data/none", "data/none2", ""},
              {"existing file", "data/one", "data/two", ""},
+             // An existing directory receives the source under its name, which is taken there.
              {"existing object in the destination", "data/dir", "data/taken", ""},
          }) {
         const auto before = objects();
@@ -254,7 +255,7 @@ TEST_P(WfsKvyBackendCopiesTest, CopyDirRefusesWhatItMustNotDo) {
     rapidjson::Document doc;
     doc.Parse(emulator().request("GET", "/__control/state").body.c_str());
     EXPECT_EQ(doc["buckets"]["test-bucket"]["data/two"]["size"].GetInt(), 6);
-    EXPECT_EQ(doc["buckets"]["test-bucket"]["data/taken/b"]["size"].GetInt(), 9);
+    EXPECT_EQ(doc["buckets"]["test-bucket"]["data/taken/dir/b"]["size"].GetInt(), 9);
 }
 
 // A listing of the source whose truncated pages name no new next marker (the same again, two

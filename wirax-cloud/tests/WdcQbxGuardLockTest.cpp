@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
+#include "wirax-cloud/core/WdcBuiltinKinds.h"
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/meta/WdcQbxClient.h"
 #include "wirax-cloud/core/meta/WdcQbxGuardLockImpl.h"
+#include "wirax-cloud/core/meta/call/WdcCopyPathCall.h"
+#include "wirax-cloud/tests/WdcCallTestSupport.h"
 #include "wirax-store/core/WdoAtomicRenameInfo.h"
 #include "wirax-store/core/WdoBuiltinKinds.h"
 #include "wirax-store/core/WdoQbxOptions.h"
@@ -210,4 +214,40 @@ TEST_F(WdcQbxGuardLockTest, RacingLockersNeverHoldTogetherUnderDroppedAnswers) {
     EXPECT_EQ(foreignReleases.load(), 0);
     EXPECT_EQ(acquisitions.load(), kLockers * kRounds);
     EXPECT_EQ(Stored(*key), "") << "every holder removed its own row";
+}
+
+// An atomic rename with wide-table settings takes the row of its final destination before
+// it copies: while another holder has that row the rename fails with the row's refusal and
+// writes nothing; once the row is free it renames and removes its own row afterwards.
+TEST_F(WdcQbxGuardLockTest, AtomicRenameHoldsTheRowOfItsFinalDestination) {
+    WdcBuiltinKinds::registerAll();
+    wirax::testing::EmulatorProcess objects("object_store.py");
+    ASSERT_EQ(objects.start(), "");
+    auto options = wirax::testing::callOptions(objects.endpoint(), wirax::testing::kCallSigners[0]);
+    for (const char* key : {"a/f", "d/"}) {
+        ASSERT_EQ(wirax::testing::rawPut(options, key, std::string(key).ends_with('/') ? "" : "abc", {})->code, 0);
+    }
+    auto rename = [&] {
+        WdcCopyPathCall call(options);
+        call.setBucket(S("test-bucket"));
+        call.setSrcPath(S("a/f"));
+        call.setDstPath(S("d"));
+        call.setAtomic(true);
+        call.setAtomicRenameInfo(Info());
+        auto ctx = std::make_shared<WdcStoreHandleCtx>();
+        call.execute(ctx);
+        return ctx;
+    };
+    WdcQbxGuardLockImpl other(Info());
+    ASSERT_TRUE(other.lock(S("KVY_RENAME"), S("d/f"), S("someone-else"))->ok());
+    auto refused = rename();
+    EXPECT_EQ(refused->getStatus()->code, 4302) << refused->getStatus()->toString();
+    EXPECT_EQ(*refused->getErrMsg(), "failed write d/f row to table rename-locks.v1 d/f");
+    EXPECT_EQ(objects.journal().withMethod("PUT").size(), 2u) << "only the seeding wrote";
+
+    ASSERT_TRUE(other.unlock(S("KVY_RENAME"), S("d/f"), S("someone-else"))->ok());
+    auto renamed = rename();
+    ASSERT_TRUE(renamed->isOk()) << renamed->getStatus()->toString();
+    EXPECT_EQ(Stored("d/f"), "") << "the rename gave its row back";
+    EXPECT_EQ(objects.journal().withMethod("PUT").withHeader("x-kvy-copy-source").size(), 1u);
 }

@@ -31,6 +31,8 @@ void copyOne(const std::shared_ptr<WdcObjectHttpOptions>& options, const StringP
     call.setSrcObject(srcKey);
     call.setDstBucket(bucket);
     call.setDstObject(dstKey);
+    // The destination was checked to be free: nothing another writer put there is replaced.
+    call.setForbidOverwrite(true);
     auto ctx = std::make_shared<WdcStoreHandleCtx>();
     call.execute(ctx);
     if (!ctx->isOk()) failures.add(*srcKey, *ctx);

@@ -8,8 +8,6 @@
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUtils.h"
-#include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerCall.h"
-#include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerResponse.h"
 #include "wirax-cloud/core/meta/call/WdcListPathCall.h"
 #include "wirax-store/core/WdoObjectSummary.h"
 #include "wirax-store/core/WdoStatus.h"
@@ -134,6 +132,8 @@ void WdcCopyPathCall::runPattern(std::shared_ptr<WdcStoreHandleCtx>& ctx, const 
         VLOG(5) << "Rename nonglob path " << *match;
         auto dst = WdcUtils::pathToLegalPath(r.dstPath);
         if (*dst == "/") dst->clear();
+        // An earlier match's failure is kept in firstFailure; this match starts afresh.
+        ctx->clear();
         bool checked = checkPatternDestination(ctx, match, dst);
         for (int suffixes = 0; !checked && appendName && ctx->getStatus()->code == 4105; ++suffixes) {
             if (suffixes == kMaxCopySuffixes) {
@@ -143,6 +143,7 @@ void WdcCopyPathCall::runPattern(std::shared_ptr<WdcStoreHandleCtx>& ctx, const 
                 break;
             }
             dst = frontText(*dst + "_copy");
+            ctx->clear();
             checked = checkPatternDestination(ctx, match, dst);
         }
         if (!checked) {
@@ -199,39 +200,14 @@ bool WdcCopyPathCall::checkPatternDestination(std::shared_ptr<WdcStoreHandleCtx>
                                               StringPtr& dst) {
     const auto& r = *request;
     VLOG(5) << "Rename checker " << *src << " to " << *dst;
-    auto lookUp = [&](const StringPtr& path) {
-        auto lookup = std::make_shared<WdcGetFileStatusInnerCall>(dstOptions ? dstOptions : options);
-        lookup->setBucket(r.dstBucket);
-        lookup->setPath(path);
-        lookup->setListType(r.listType);
-        lookup->execute(ctx);
-        return lookup;
-    };
-    auto found = lookUp(dst);
-    if (!ctx->isOk()) {
-        if (ctx->getStatus()->code != WdoCode::FileNotFound) return false;
-        const auto parent = WdcUtils::getParent(dst);
-        auto parentFound = lookUp(parent);
-        if (!ctx->isOk()) {
-            if (ctx->getStatus()->code != WdoCode::FileNotFound) return false;
-            refuseFront(ctx, 4102, "Dst parent " + *parent + " not found");
-            return false;
-        }
-        if (!parentFound->getResponse()->getIsFolder()) {
-            refuseFront(ctx, 4103, "Dst parent " + *parent + " exist as file");
-            return false;
-        }
-        return true;
-    }
-    if (found->getResponse()->getIsFolder()) {
+    const auto& lookupOptions = dstOptions ? dstOptions : options;
+    const auto found = WdcCopyPathInnerCall::lookUpDestination(ctx, lookupOptions, r.dstBucket, r.listType, dst);
+    if (found == WdcCopyPathInnerCall::Destination::Failed) return false;
+    if (found == WdcCopyPathInnerCall::Destination::Free) return true;
+    if (found == WdcCopyPathInnerCall::Destination::Directory) {
         const auto name = WdcCopyPathInnerCall::lastName(src);
         dst = frontText(dst->empty() ? *name : *dst + "/" + *name);
-        lookUp(dst);
-        if (!ctx->isOk()) {
-            if (ctx->getStatus()->code != WdoCode::FileNotFound) return false;
-            ctx->clear();
-            return true;
-        }
+        if (!WdcCopyPathInnerCall::exists(ctx, lookupOptions, r.dstBucket, r.listType, dst)) return ctx->isOk();
     }
     VLOG(5) << "File " << *dst << " already exist as file";
     refuseFront(ctx, 4105, "File " + *dst + " exist as file");

@@ -32,7 +32,6 @@ constexpr char kSrcPrefixHeader[] = "x-kvy-prefix-link-copy-source-destination-p
 
 StringPtr copyPathText(std::string text) { return std::make_shared<std::string>(std::move(text)); }
 
-
 void refuseCopyPath(std::shared_ptr<WdcStoreHandleCtx>& ctx, int code, const std::string& message) {
     ctx->setObjectStatus(std::make_shared<WdcObjectStatus>(code, copyPathText(message)));
 }
@@ -162,34 +161,56 @@ bool WdcCopyPathInnerCall::checkSource(std::shared_ptr<WdcStoreHandleCtx>& ctx, 
     return true;
 }
 
-bool WdcCopyPathInnerCall::checkDestination(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src,
-                                            StringPtr& dst) {
+WdcCopyPathInnerCall::Destination WdcCopyPathInnerCall::lookUpDestination(
+    std::shared_ptr<WdcStoreHandleCtx>& ctx, const std::shared_ptr<WdcObjectHttpOptions>& options,
+    const StringPtr& bucket, int32_t listType, const StringPtr& dst) {
     auto lookUp = [&](const StringPtr& path) {
-        auto lookup = std::make_shared<WdcGetFileStatusInnerCall>(destinationOptions());
-        lookup->setBucket(request->dstBucket);
+        auto lookup = std::make_shared<WdcGetFileStatusInnerCall>(options);
+        lookup->setBucket(bucket);
         lookup->setPath(path);
-        lookup->setListType(request->listType);
+        lookup->setListType(listType);
         lookup->execute(ctx);
         return lookup;
     };
     auto found = lookUp(dst);
+    if (ctx->isOk()) return found->getResponse()->getIsFolder() ? Destination::Directory : Destination::File;
+    // Only "not found" makes the destination free: a denied or failed lookup proves nothing.
+    if (ctx->getStatus()->code != WdoCode::FileNotFound) return Destination::Failed;
+    ctx->clear();
+    const auto parent = WdcUtils::getParent(dst);
+    auto parentFound = lookUp(parent);
     if (!ctx->isOk()) {
-        // Only "not found" makes the destination free: a denied or failed lookup proves nothing.
-        if (ctx->getStatus()->code != WdoCode::FileNotFound) return false;
-        const auto parent = WdcUtils::getParent(dst);
-        auto parentFound = lookUp(parent);
-        if (!ctx->isOk()) {
-            if (ctx->getStatus()->code != WdoCode::FileNotFound) return false;
+        if (ctx->getStatus()->code == WdoCode::FileNotFound) {
             refuseCopyPath(ctx, 4102, "Dst parent " + *parent + " not found");
-            return false;
         }
-        if (!parentFound->getResponse()->getIsFolder()) {
-            refuseCopyPath(ctx, 4103, "Dst parent " + *parent + " exist as file");
-            return false;
-        }
-        return true;
+        return Destination::Failed;
     }
-    if (found->getResponse()->getIsFolder()) {
+    if (!parentFound->getResponse()->getIsFolder()) {
+        refuseCopyPath(ctx, 4103, "Dst parent " + *parent + " exist as file");
+        return Destination::Failed;
+    }
+    return Destination::Free;
+}
+
+bool WdcCopyPathInnerCall::exists(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                  const std::shared_ptr<WdcObjectHttpOptions>& options, const StringPtr& bucket,
+                                  int32_t listType, const StringPtr& path) {
+    WdcGetFileStatusInnerCall lookup(options);
+    lookup.setBucket(bucket);
+    lookup.setPath(path);
+    lookup.setListType(listType);
+    lookup.execute(ctx);
+    if (ctx->isOk()) return true;
+    if (ctx->getStatus()->code == WdoCode::FileNotFound) ctx->clear();
+    return false;
+}
+
+bool WdcCopyPathInnerCall::checkDestination(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src,
+                                            StringPtr& dst) {
+    const auto found = lookUpDestination(ctx, destinationOptions(), request->dstBucket, request->listType, dst);
+    if (found == Destination::Failed) return false;
+    if (found == Destination::Free) return true;
+    if (found == Destination::Directory) {
         if (*src == *dst) {
             VLOG(99) << "Src " << *src << " equals as directory " << *dst;
             refuseCopyPath(ctx, 4106, "File " + *dst + " and " + *src + " equals as directory");
@@ -203,14 +224,11 @@ bool WdcCopyPathInnerCall::checkDestination(std::shared_ptr<WdcStoreHandleCtx>& 
             refuseCopyPath(ctx, 4106, "File " + *dst + "and " + *src + " equals as directory ");
             return false;
         }
-        lookUp(dst);
-        if (ctx->isOk()) {
+        if (exists(ctx, destinationOptions(), request->dstBucket, request->listType, dst)) {
             refuseCopyPath(ctx, 4107, "File/Dir " + *dst + " exist. ");
             return false;
         }
-        if (ctx->getStatus()->code != WdoCode::FileNotFound) return false;
-        ctx->clear();
-        return true;
+        return ctx->isOk();
     }
     if (*src == *dst) {
         VLOG(99) << "Src " << *src << " equals " << *dst;
@@ -229,9 +247,9 @@ bool WdcCopyPathInnerCall::copyFile(std::shared_ptr<WdcStoreHandleCtx>& ctx, con
     copy.setDstBucket(request->dstBucket);
     copy.setSrcObject(src);
     copy.setDstObject(dst);
-    // An atomic rename never replaces what another writer put at the destination since the
-    // checks, whatever lock service guards it.
-    copy.setForbidOverwrite(request->atomic);
+    // The checks found the destination free: what another writer put there since is never
+    // replaced, whatever lock service guards an atomic rename.
+    copy.setForbidOverwrite(true);
     copy.execute(ctx);
     if (!ctx->isOk()) return false;
     copied->emplace(src, dst);

@@ -44,12 +44,12 @@ struct WdcCopyPathInnerRequest {
 //   as its parent (4102 missing, 4103 a file); a destination whose lookup fails otherwise
 //   stops the call with that failure, it is never taken for free;
 // - a directory is never copied into itself (4106);
-// - a file is one CopyObject, a directory a directory copy (or one Kvy prefix link with
-//   prefixMove; 4001 in the S3 dialect);
+// - a file is one CopyObject that never overwrites, a directory a directory copy (or one
+//   Kvy prefix link with prefixMove; 4001 in the S3 dialect);
 // - atomic (files only, 4001 for a directory): the lock of the final destination is taken
-//   through the lock service of the rename settings before the copy, held to the end, and
-//   the copy never overwrites; a lock that is not taken fails the call (its code, 4000 for
-//   one that gives none, 3001 for "not found");
+//   through the lock service of the rename settings before the copy and held to the end; a
+//   lock that is not taken fails the call (its code, 4000 for one that gives none, 3001 for
+//   "not found");
 // - a rename then deletes exactly the sources it copied and writes the source parent's
 //   directory marker when it is absent, so the parent stays a directory; a marker present
 //   keeps its meta info. A failed deletion is the call's outcome.
@@ -86,6 +86,18 @@ public:
     const std::shared_ptr<WdcCopyPathInnerRequest>& getRequest() const { return request; }
     // The sources copied, each with its destination.
     const std::shared_ptr<WdoStringPairMap>& getCopied() const { return copied; }
+
+    // What a destination lookup found: a free path (missing, with a directory as its
+    // parent), a file or a directory; Failed leaves the reason on ctx (4102 parent missing,
+    // 4103 parent a file, or the lookup's own failure other than "not found").
+    enum class Destination { Free, File, Directory, Failed };
+    static Destination lookUpDestination(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                         const std::shared_ptr<WdcObjectHttpOptions>& options, const StringPtr& bucket,
+                                         int32_t listType, const StringPtr& dst);
+    // Whether anything is at path: true when found, false with a cleared ctx when not found;
+    // any other failure stays on ctx (and false).
+    static bool exists(std::shared_ptr<WdcStoreHandleCtx>& ctx, const std::shared_ptr<WdcObjectHttpOptions>& options,
+                       const StringPtr& bucket, int32_t listType, const StringPtr& path);
 
     // The last name of a key ("a/b/" and "b" give "b").
     static StringPtr lastName(const StringPtr& key);
