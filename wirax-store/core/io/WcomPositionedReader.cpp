@@ -1,0 +1,269 @@
+#include "wirax-store/core/io/WcomPositionedReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <string>
+
+#include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoPreadRange.h"
+
+namespace {
+
+constexpr int64_t kAtEnd = -1;
+constexpr int64_t kFailed = -2;
+
+void refuse(std::shared_ptr<WdoHandleCtx>& ctx, int code, const std::string& message) {
+    ctx->setError(code, std::make_shared<std::string>(message));
+}
+
+// A fill's count checked against what was asked: the bytes the caller may trust.
+int64_t checkFillCount(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, int64_t filled) {
+    if (filled >= 0 && filled <= length && (filled == length || !ctx->isOk())) {
+        return filled;
+    }
+    int64_t trusted = std::clamp<int64_t>(filled, 0, length);
+    if (ctx->isOk()) {
+        refuse(ctx, WdoCode::IOError,
+               "short read: " + std::to_string(filled) + " of " + std::to_string(length) + " bytes at offset " +
+                   std::to_string(offset));
+    }
+    return trusted;
+}
+
+}  // namespace
+
+WcomPositionedReader::WcomPositionedReader(std::shared_ptr<WcomRangeSource> source)
+    : WcomPositionedReader(std::move(source), Settings{}) {}
+
+WcomPositionedReader::WcomPositionedReader(std::shared_ptr<WcomRangeSource> source, Settings settings)
+    : source_(std::move(source)), settings_(settings) {}
+
+int64_t WcomPositionedReader::boundRead(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length,
+                                        const char* buffer) {
+    if (offset < 0 || length < 0 || (length > 0 && buffer == nullptr)) {
+        refuse(ctx, WdoCode::InvalidArgument,
+               "invalid read: offset " + std::to_string(offset) + " length " + std::to_string(length) +
+                   (buffer == nullptr ? " without a buffer" : ""));
+        return kFailed;
+    }
+    int64_t known = source_->length(ctx);
+    if (!ctx->isOk() || known < 0) {
+        if (ctx->isOk()) {
+            refuse(ctx, WdoCode::IOError, "source length is unknown");
+        }
+        return kFailed;
+    }
+    if (offset >= known) {
+        known = source_->refreshLength(ctx);
+        if (!ctx->isOk() || known < 0) {
+            if (ctx->isOk()) {
+                refuse(ctx, WdoCode::IOError, "source length is unknown");
+            }
+            return kFailed;
+        }
+        if (offset >= known) {
+            return length == 0 ? 0 : kAtEnd;
+        }
+    }
+    return std::min(length, known - offset);
+}
+
+int64_t WcomPositionedReader::checkedFill(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length,
+                                          char* buffer) {
+    if (length == 0) {
+        return 0;
+    }
+    return checkFillCount(ctx, offset, length, source_->fillRange(ctx, offset, length, buffer));
+}
+
+int64_t WcomPositionedReader::pread(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer) {
+    int64_t bounded = boundRead(ctx, offset, length, buffer);
+    if (bounded == kFailed) {
+        return 0;
+    }
+    if (bounded == kAtEnd) {
+        return kAtEnd;
+    }
+    return checkedFill(ctx, offset, bounded, buffer);
+}
+
+fluxcoro::coro::Lazy<int64_t> WcomPositionedReader::asyncPread(std::shared_ptr<WdoHandleCtx> ctx, int64_t offset,
+                                                               int64_t length, char* buffer) {
+    int64_t bounded = boundRead(ctx, offset, length, buffer);
+    if (bounded == kFailed) {
+        co_return 0;
+    }
+    if (bounded <= 0) {
+        co_return bounded;
+    }
+    int64_t filled = co_await source_->asyncFillRange(ctx, offset, bounded, buffer);
+    co_return checkFillCount(ctx, offset, bounded, filled);
+}
+
+bool WcomPositionedReader::readFully(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer,
+                                     int64_t* bytesRead) {
+    int64_t got = pread(ctx, offset, length, buffer);
+    int64_t placed = std::max<int64_t>(got, 0);
+    if (bytesRead != nullptr) {
+        *bytesRead = placed;
+    }
+    if (!ctx->isOk()) {
+        return false;
+    }
+    if (placed != length) {
+        refuse(ctx, WdoCode::EndOfFile,
+               "end of file after " + std::to_string(placed) + " of " + std::to_string(length) + " bytes at offset " +
+                   std::to_string(offset));
+        return false;
+    }
+    return true;
+}
+
+int64_t WcomPositionedReader::preadv(std::shared_ptr<WdoHandleCtx>& ctx,
+                                     std::vector<std::shared_ptr<WdoPreadRange>>& ranges) {
+    for (const auto& range : ranges) {
+        if (!range || range->offset < 0 || range->length < 0 || (range->length > 0 && range->buffer == nullptr)) {
+            refuse(ctx, WdoCode::InvalidArgument, "invalid vectored read range");
+            return 0;
+        }
+    }
+    // The asked ranges cut at the end, in offset order; a range past the end stays empty.
+    struct Piece {
+        int64_t start;
+        int64_t end;
+        char* buffer;
+    };
+    std::vector<Piece> pieces;
+    for (const auto& range : ranges) {
+        if (range->length == 0) {
+            continue;
+        }
+        int64_t bounded = boundRead(ctx, range->offset, range->length, range->buffer);
+        if (bounded == kFailed) {
+            return 0;
+        }
+        if (bounded > 0) {
+            pieces.push_back({range->offset, range->offset + bounded, range->buffer});
+        }
+    }
+    std::sort(pieces.begin(), pieces.end(),
+              [](const Piece& a, const Piece& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
+
+    int64_t total = 0;
+    std::string scratch;
+    for (size_t first = 0; first < pieces.size();) {
+        // Grow the group while the next range starts within the gap and the fill stays bounded.
+        size_t last = first;
+        int64_t groupEnd = pieces[first].end;
+        while (last + 1 < pieces.size()) {
+            const Piece& next = pieces[last + 1];
+            int64_t newEnd = std::max(groupEnd, next.end);
+            if (next.start - groupEnd > settings_.vectoredMergeGap ||
+                newEnd - pieces[first].start > settings_.vectoredMaxMerged) {
+                break;
+            }
+            groupEnd = newEnd;
+            ++last;
+        }
+        int64_t groupStart = pieces[first].start;
+        if (first == last) {
+            total += checkedFill(ctx, groupStart, groupEnd - groupStart, pieces[first].buffer);
+        } else {
+            scratch.resize(static_cast<size_t>(groupEnd - groupStart));
+            int64_t filled = checkedFill(ctx, groupStart, groupEnd - groupStart, scratch.data());
+            for (size_t i = first; i <= last; ++i) {
+                int64_t have =
+                    std::clamp<int64_t>(groupStart + filled - pieces[i].start, 0, pieces[i].end - pieces[i].start);
+                std::memcpy(pieces[i].buffer, scratch.data() + (pieces[i].start - groupStart),
+                            static_cast<size_t>(have));
+                total += have;
+            }
+        }
+        if (!ctx->isOk()) {
+            return total;
+        }
+        first = last + 1;
+    }
+    return total;
+}
+
+int64_t WcomPositionedReader::read(std::shared_ptr<WdoHandleCtx>& ctx, int64_t length, char* buffer) {
+    std::lock_guard guard(positionLock_);
+    int64_t got = pread(ctx, position_, length, buffer);
+    position_ += std::max<int64_t>(got, 0);
+    return got;
+}
+
+bool WcomPositionedReader::readFully(std::shared_ptr<WdoHandleCtx>& ctx, int64_t length, char* buffer,
+                                     int64_t* bytesRead) {
+    std::lock_guard guard(positionLock_);
+    int64_t placed = 0;
+    bool ok = readFully(ctx, position_, length, buffer, &placed);
+    position_ += placed;
+    if (bytesRead != nullptr) {
+        *bytesRead = placed;
+    }
+    return ok;
+}
+
+bool WcomPositionedReader::seek(std::shared_ptr<WdoHandleCtx>& ctx, int64_t position) {
+    if (position < 0) {
+        refuse(ctx, WdoCode::InvalidArgument, "cannot seek to negative offset " + std::to_string(position));
+        return false;
+    }
+    std::lock_guard guard(positionLock_);
+    int64_t known = source_->length(ctx);
+    if (ctx->isOk() && known >= 0 && position > known) {
+        known = source_->refreshLength(ctx);
+    }
+    if (!ctx->isOk()) {
+        return false;
+    }
+    if (known < 0 || position > known) {
+        refuse(ctx, WdoCode::EndOfFile,
+               "cannot seek past end of file: " + std::to_string(position) + " > " + std::to_string(known));
+        return false;
+    }
+    position_ = position;
+    return true;
+}
+
+int64_t WcomPositionedReader::skip(std::shared_ptr<WdoHandleCtx>& ctx, int64_t n) {
+    if (n <= 0) {
+        return 0;
+    }
+    std::lock_guard guard(positionLock_);
+    int64_t known = source_->length(ctx);
+    if (!ctx->isOk() || known <= position_) {
+        return 0;
+    }
+    int64_t moved = std::min(n, known - position_);
+    position_ += moved;
+    return moved;
+}
+
+int64_t WcomPositionedReader::available(std::shared_ptr<WdoHandleCtx>& ctx) {
+    std::lock_guard guard(positionLock_);
+    int64_t known = source_->length(ctx);
+    if (!ctx->isOk() || known <= position_) {
+        return 0;
+    }
+    return known - position_;
+}
+
+int64_t WcomPositionedReader::tell() {
+    std::lock_guard guard(positionLock_);
+    return position_;
+}
+
+int64_t WcomPositionedReader::fillRange(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length,
+                                        char* buffer) {
+    int64_t placed = 0;
+    readFully(ctx, offset, length, buffer, &placed);
+    return placed;
+}
+
+int64_t WcomPositionedReader::length(std::shared_ptr<WdoHandleCtx>& ctx) { return source_->length(ctx); }
+
+int64_t WcomPositionedReader::refreshLength(std::shared_ptr<WdoHandleCtx>& ctx) { return source_->refreshLength(ctx); }

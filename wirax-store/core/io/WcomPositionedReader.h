@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "coroutine/fluxcoro/Lazy.h"
+#include "wirax-store/core/io/WcomRangeSource.h"
+
+class WdoHandleCtx;
+class WdoPreadRange;
+
+// The one place that owns a reader's position, its bounds and its end of file rules, over a
+// range source that only fills ranges. Every stream of the stores reads through one of these
+// (or is one), so the rules are the same everywhere:
+// - a read starting at or past the end asks the source to refresh its length once, and gives
+//   -1 with no error when the end still holds; a read crossing the end is cut at the end;
+// - a failed read returns the bytes really placed in the caller's buffer, with the failure
+//   in ctx, and a sequential read moves the position by exactly those bytes;
+// - negative offsets, lengths and positions, and a null buffer for a non-empty read, are
+//   refused with 4120 before anything is read; offset + length never overflows;
+// - seek refuses a position past the end (4126), skip is bounded by the end, available()
+//   is what lies between the position and the known end;
+// - a vectored read fills every range from its own bytes, overlapping ranges included, and
+//   counts for each range only what was copied into its buffer.
+// Positional and vectored reads take no lock and may run beside each other and beside a
+// sequential read when the source allows concurrent fills; sequential reads, seek and skip
+// are serialised by the position lock. The asynchronous read holds no lock while suspended.
+// The reader is itself a range source, so readers compose (a file over its blocks).
+class WcomPositionedReader : public WcomRangeSource {
+public:
+    struct Settings {
+        // Vectored ranges whose gap is at most this many bytes are fetched in one fill.
+        int64_t vectoredMergeGap = 64 * 1024;
+        // A merged fill never spans more than this many bytes (one range alone may).
+        int64_t vectoredMaxMerged = 8 * 1024 * 1024;
+    };
+
+    explicit WcomPositionedReader(std::shared_ptr<WcomRangeSource> source);
+    WcomPositionedReader(std::shared_ptr<WcomRangeSource> source, Settings settings);
+
+    // Up to `length` bytes at `offset`; the position does not move. -1 at the end, else the
+    // count placed in buffer (fewer than asked at the end, or with a failure in ctx).
+    int64_t pread(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer);
+    fluxcoro::coro::Lazy<int64_t> asyncPread(std::shared_ptr<WdoHandleCtx> ctx, int64_t offset, int64_t length,
+                                             char* buffer);
+    // Exactly `length` bytes at `offset` or a failure; the end before `length` bytes is 4126.
+    // bytesRead (when given) receives what was really placed in buffer either way.
+    bool readFully(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer,
+                   int64_t* bytesRead = nullptr);
+    // Every range's bytes into its own buffer; the total placed. Ranges past the end count 0.
+    int64_t preadv(std::shared_ptr<WdoHandleCtx>& ctx, std::vector<std::shared_ptr<WdoPreadRange>>& ranges);
+
+    // Sequential forms at the position, which moves by the bytes placed.
+    int64_t read(std::shared_ptr<WdoHandleCtx>& ctx, int64_t length, char* buffer);
+    bool readFully(std::shared_ptr<WdoHandleCtx>& ctx, int64_t length, char* buffer, int64_t* bytesRead = nullptr);
+    bool seek(std::shared_ptr<WdoHandleCtx>& ctx, int64_t position);
+    // Moves on by at most n bytes and never past the end; the count moved (0 for n <= 0).
+    int64_t skip(std::shared_ptr<WdoHandleCtx>& ctx, int64_t n);
+    // Bytes between the position and the known end; 0 at or past it, or on a failure.
+    int64_t available(std::shared_ptr<WdoHandleCtx>& ctx);
+    int64_t tell();
+
+    int64_t fillRange(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer) override;
+    int64_t length(std::shared_ptr<WdoHandleCtx>& ctx) override;
+    int64_t refreshLength(std::shared_ptr<WdoHandleCtx>& ctx) override;
+
+    const std::shared_ptr<WcomRangeSource>& source() const { return source_; }
+
+    // The bytes a read of `length` at `offset` may ask of the source: -1 at the end (after
+    // one refresh), -2 with the failure in ctx, otherwise the length cut at the end.
+    int64_t boundRead(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, const char* buffer);
+
+private:
+    // One fill of the source, checked: a count outside [0, length], or a short count without
+    // a failure, becomes 3005 with the bytes the source vouched for.
+    int64_t checkedFill(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer);
+
+    const std::shared_ptr<WcomRangeSource> source_;
+    const Settings settings_;
+    std::mutex positionLock_;
+    int64_t position_ = 0;
+};
