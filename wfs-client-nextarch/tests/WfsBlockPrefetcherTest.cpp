@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <latch>
 #include <memory>
 #include <mutex>
 #include <sstream>
-#include <thread>
-#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
@@ -163,8 +163,8 @@ TEST(WfsBlockPrefetcherTest, TasksOnBothRoadsDeliverTheRange) {
 TEST(WfsBlockPrefetcherTest, TaskOutcomesReachTheCollector) {
     auto block = std::make_shared<MemoryBlock>(bytesOf(4096, 3));
     block->failing = true;
-    auto failed = std::make_shared<WfsBlockPrefetchTask>(bufferOf(100), std::make_shared<std::string>("f"), block, 0,
-                                                         100);
+    auto failed =
+        std::make_shared<WfsBlockPrefetchTask>(bufferOf(100), std::make_shared<std::string>("f"), block, 0, 100);
     failed->doRun();
     auto ctx = std::make_shared<WdoHandleCtx>();
     const auto started = std::chrono::steady_clock::now();
@@ -244,8 +244,8 @@ TEST(WfsBlockPrefetcherTest, NormalPrefetcherNamesItsTasksByBlockId) {
 TEST(WfsBlockPrefetcherTest, TasksPrintTheirNameAndRange) {
     LogCapture log;
     auto block = std::make_shared<MemoryBlock>(bytesOf(8192, 5));
-    auto named = std::make_shared<WfsBlockPrefetchTask>(bufferOf(4096), std::make_shared<std::string>("1001"), block,
-                                                        512, 4096);
+    auto named =
+        std::make_shared<WfsBlockPrefetchTask>(bufferOf(4096), std::make_shared<std::string>("1001"), block, 512, 4096);
     auto unnamed = std::make_shared<WfsBlockPrefetchTask>(bufferOf(8), nullptr, block, 0, 8);
     std::ostringstream out;
     out << *named << "|" << *unnamed;

@@ -148,8 +148,8 @@ TEST_F(WfsDeltaBlockTest, ReadsStayInsideTheObjectAndOpenItEachTime) {
         int64_t offset, length;
         bool ok;
     };
-    for (auto c : {Case{90, 10, true}, Case{0, 100, true}, Case{100, 0, true}, Case{95, 10, false},
-                   Case{-1, 10, false}, Case{10, -5, false}, Case{INT64_MAX - 5, 10, false}}) {
+    for (auto c : {Case{90, 10, true}, Case{0, 100, true}, Case{100, 0, true}, Case{95, 10, false}, Case{-1, 10, false},
+                   Case{10, -5, false}, Case{INT64_MAX - 5, 10, false}}) {
         SCOPED_TRACE(std::to_string(c.offset) + "~" + std::to_string(c.length));
         clearJournal();
         std::string out(128, '#');
@@ -252,10 +252,15 @@ TEST_F(WfsDeltaBlockTest, HolesReadZerosUpToTheirSourceRangeAndNothingElse) {
         bool ok;
     };
     const std::vector<Case> cases = {
-        {0, 4096, 0, 4096, true},      {0, 4096, 4000, 100, false}, {0, 4096, 4096, 0, true},
-        {0, 4096, -1, 10, false},      {0, 4096, 10, -1, false},
+        {0, 4096, 0, 4096, true},
+        {0, 4096, 4000, 100, false},
+        {0, 4096, 4096, 0, true},
+        {0, 4096, -1, 10, false},
+        {0, 4096, 10, -1, false},
         // A zero block cut at its head: read where its reader reads it, up to its end.
-        {100, 4096, 4100, 96, true},   {100, 4096, 100, 4096, true}, {100, 4096, 4100, 97, false},
+        {100, 4096, 4100, 96, true},
+        {100, 4096, 100, 4096, true},
+        {100, 4096, 4100, 97, false},
     };
     clearJournal();
     for (const auto& c : cases) {
@@ -301,8 +306,9 @@ TEST_F(WfsDeltaBlockTest, CopyPlacesTheObjectBesideItAndTruncateIsRefused) {
     LogCapture log;
     auto status = block->copyTo(text("9.delta/4/0"));
     ASSERT_TRUE(status->ok()) << status->toString();
-    EXPECT_TRUE(log.contains("warning|Successfully copy delta block kvy://delta/data/.tqrdata/9.delta/3/1 to "
-                             "kvy://delta/data/.tqrdata/9.delta/4/0 with missing crc file"))
+    EXPECT_TRUE(
+        log.contains("warning|Successfully copy delta block kvy://delta/data/.tqrdata/9.delta/3/1 to "
+                     "kvy://delta/data/.tqrdata/9.delta/4/0 with missing crc file"))
         << log.text();
     auto copy = std::make_shared<WfsDeltaNormalBlock>(service_, 9, slice(text(".tqrdata"), 4, 0), options_);
     ASSERT_TRUE(copy->init()->ok());
@@ -344,20 +350,20 @@ TEST_F(WfsDeltaBlockTest, SliceChoosesItsKind) {
         WfsDataType data;
         const char* kind;
     };
-    for (auto c : {Case{SliceType::MigrateImport, WfsDataType::NORMAL, "migrate"},
-                   Case{SliceType::MigrateImport, WfsDataType::ZERO, "migrate"},
-                   Case{SliceType::ObjDataImport, WfsDataType::ZERO, "import"},
-                   Case{SliceType::Normal, WfsDataType::ZERO, "hole"},
-                   Case{SliceType::Normal, WfsDataType::NORMAL, "normal"}}) {
+    for (auto c :
+         {Case{SliceType::MigrateImport, WfsDataType::NORMAL, "migrate"},
+          Case{SliceType::MigrateImport, WfsDataType::ZERO, "migrate"},
+          Case{SliceType::ObjDataImport, WfsDataType::ZERO, "import"},
+          Case{SliceType::Normal, WfsDataType::ZERO, "hole"}, Case{SliceType::Normal, WfsDataType::NORMAL, "normal"}}) {
         SCOPED_TRACE(c.kind);
         auto s = slice(text(".tqrdata"), 1, 0, c.type, text("m"));
         s->dataType = c.data;
         auto block = makeDeltaBlock(service_, 1, s, options_);
         const std::string kind = std::dynamic_pointer_cast<WfsDeltaMigrateImportBlock>(block) ? "migrate"
-                                 : std::dynamic_pointer_cast<WfsDeltaObjImportBlock>(block) ? "import"
-                                 : std::dynamic_pointer_cast<WfsDeltaHoleBlock>(block)      ? "hole"
-                                 : std::dynamic_pointer_cast<WfsDeltaNormalBlock>(block)    ? "normal"
-                                                                                            : "?";
+                                 : std::dynamic_pointer_cast<WfsDeltaObjImportBlock>(block)   ? "import"
+                                 : std::dynamic_pointer_cast<WfsDeltaHoleBlock>(block)        ? "hole"
+                                 : std::dynamic_pointer_cast<WfsDeltaNormalBlock>(block)      ? "normal"
+                                                                                              : "?";
         EXPECT_EQ(kind, c.kind);
     }
 }

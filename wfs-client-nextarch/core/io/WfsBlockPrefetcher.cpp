@@ -116,8 +116,8 @@ void WfsBlockPrefetcherBase::bufferFetch(std::shared_ptr<WdoHandleCtx>& ctx, int
     if (!ctx->isOk()) return;
     if (!data || length < 0 || static_cast<int64_t>(data->size()) < length) {
         // Never past the page: a short page fails the fetch instead of being overrun.
-        ctx->setError(WdoCode::IOError, ("buffer length is " + std::to_string(data ? data->size() : 0) +
-                                         " expected " + std::to_string(length))
+        ctx->setError(WdoCode::IOError, ("buffer length is " + std::to_string(data ? data->size() : 0) + " expected " +
+                                         std::to_string(length))
                                             .c_str());
         return;
     }

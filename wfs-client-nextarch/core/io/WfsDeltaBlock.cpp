@@ -159,7 +159,8 @@ std::shared_ptr<WfsStatus> WfsDeltaObjectBlock::copyTo(const std::shared_ptr<std
         LOG(WARNING) << "Failed to copy block data, " << status->getMessage();
         return WfsStatus::IOError("Failed to copy block data for normal block");
     }
-    LOG(WARNING) << "Successfully copy delta block " << *objectPath_ << " to " << *destination << " with missing crc file";
+    LOG(WARNING) << "Successfully copy delta block " << *objectPath_ << " to " << *destination
+                 << " with missing crc file";
     return WfsStatus::OK();
 }
 
@@ -174,8 +175,7 @@ WfsDeltaNormalBlock::WfsDeltaNormalBlock(std::shared_ptr<WfsCloudBackendService>
       name_(textOf(std::to_string(slice->deltaGeneration))),
       fileId_(fileId) {}
 
-WfsDeltaObjectBlock::StringPtr WfsDeltaNormalBlock::makeDeltaKey(int64_t fileId, const StringPtr& name,
-                                                                 int32_t index) {
+WfsDeltaObjectBlock::StringPtr WfsDeltaNormalBlock::makeDeltaKey(int64_t fileId, const StringPtr& name, int32_t index) {
     return textOf(std::to_string(fileId) + WfsConstant::DELTA_SUFFIX + "/" + wcomOrNull(name) + "/" +
                   std::to_string(index));
 }
@@ -188,8 +188,8 @@ WfsDeltaObjectBlock::StringPtr WfsDeltaNormalBlock::resolve(const std::string& p
     return service_->getKvyFullPath(placedKey, false);
 }
 
-WfsDeltaMigrateImportBlock::WfsDeltaMigrateImportBlock(std::shared_ptr<WfsCloudBackendService> service,
-                                                       StringPtr name, const std::shared_ptr<WfsReadSlice>& slice,
+WfsDeltaMigrateImportBlock::WfsDeltaMigrateImportBlock(std::shared_ptr<WfsCloudBackendService> service, StringPtr name,
+                                                       const std::shared_ptr<WfsReadSlice>& slice,
                                                        std::shared_ptr<WfsHttpOptions> options)
     : WfsDeltaObjectBlock(std::move(service), std::move(options), slice->location, slice->index),
       name_(std::move(name)) {}
