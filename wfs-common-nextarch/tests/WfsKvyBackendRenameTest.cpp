@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "wirax-cloud/core/meta/AtomicRenameGuardLock.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wfs-common-nextarch/tests/WfsKvyBackendFixture.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/ccapi/common/WdcStoreSystem.h"
 #include "wirax-cloud/ccapi/meta/WdcMetaOperation.h"
+#include "wirax-cloud/core/meta/AtomicRenameGuardLock.h"
 #include "wirax-cloud/core/meta/AtomicRenameGuardLockImpl.h"
 #include "wirax-store/core/WdoBuiltinKinds.h"
 #include "wirax-store/core/WdoCopyObjectCall.h"

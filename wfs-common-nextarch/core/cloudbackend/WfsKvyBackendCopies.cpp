@@ -2,7 +2,6 @@
 // through the store's path-level copy.
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 
-
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wirax-base/core/CommonTimer.h"

@@ -5,12 +5,12 @@
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 
-#include "wirax-cloud/core/meta/AtomicRenameGuardLock.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wfs-common-nextarch/core/util/WfsObjUtils.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/WcomNullText.h"
+#include "wirax-cloud/core/meta/AtomicRenameGuardLock.h"
 #include "wirax-store/core/WdoDeleteObjectCall.h"
 #include "wirax-store/core/WdoMetaOperation.h"
 #include "wirax-store/core/WdoMetaOptionRecords.h"
