@@ -2061,97 +2061,98 @@ STORE_CASE(RemoveDeletesFilesAndDirectoryTreesByTheirRules, kRemove) {
         EXPECT_EQ(done->isOk(), c.ok) << TypeParam::kName << " " << done->getStatus()->toString();
         for (const auto& [path, expected] : c.after) EXPECT_EQ(type(path), expected) << path;
     }
+}
 
-    // rename moves a file to a free name and a directory with everything below it; a rename
-    // onto a file that is there does not happen, and both files stay as they were.
-    STORE_CASE(RenameMovesFilesAndDirectories, kRename) {
-        auto rename = [&](const std::string& from, const std::string& to) {
-            auto ctx = this->store_->createStoreHandleCtx(nullptr);
-            auto options = this->meta_->renameOptions(ctx);
-            options->srcPath = callStr(this->uri(from));
-            options->dstPath = callStr(this->uri(to));
-            auto call = this->meta_->renameCall(ctx, options);
-            this->perform(call);
-            return call && call->result;
-        };
-        auto sizeAt = [&](const std::string& path) -> int64_t {
-            auto status = this->pathStatus(path);
-            auto done = this->perform(status);
-            if (!done->isOk()) return -done->getStatus()->code;
-            return status->result->type == 1 ? -1 : status->result->size;
-        };
-        this->seed("/rn", 0, true);
-        this->seed("/rn/f", 5);
-        ASSERT_TRUE(rename("/rn/f", "/rn/g"));
-        EXPECT_EQ(sizeAt("/rn/g"), 5);
-        EXPECT_EQ(sizeAt("/rn/f"), -3001);
-
-        this->seed("/rn/h", 2);
-        EXPECT_FALSE(rename("/rn/g", "/rn/h"));
-        EXPECT_EQ(sizeAt("/rn/g"), 5);
-        EXPECT_EQ(sizeAt("/rn/h"), 2);
-
-        this->seed("/rn/a", 0, true);
-        this->seed("/rn/a/x", 3);
-        this->seed("/rn/a/s", 0, true);
-        this->seed("/rn/a/s/y", 4);
-        ASSERT_TRUE(rename("/rn/a", "/rn/b"));
-        EXPECT_EQ(sizeAt("/rn/b/x"), 3);
-        EXPECT_EQ(sizeAt("/rn/b/s/y"), 4);
-        EXPECT_EQ(sizeAt("/rn/b"), -1);
-        EXPECT_EQ(sizeAt("/rn/a"), -3001);
-        EXPECT_EQ(sizeAt("/rn/a/x"), -3001);
-    }
-
-    // copy puts a copy of a file or a directory tree at a free path and keeps the source; a
-    // copy onto a file that is there is refused and changes nothing.
-    STORE_CASE(CopyKeepsTheSource, kCopyPath) {
-        auto copy = [&](const std::string& from, const std::string& to) {
-            auto ctx = this->store_->createStoreHandleCtx(nullptr);
-            auto options = this->io_->copyOptions(ctx);
-            options->srcPath = callStr(this->uri(from));
-            options->dstPath = callStr(this->uri(to));
-            auto call = this->io_->copyCall(ctx, options);
-            this->perform(call);
-            return call && call->result;
-        };
-        auto sizeAt = [&](const std::string& path) -> int64_t {
-            auto status = this->pathStatus(path);
-            auto done = this->perform(status);
-            if (!done->isOk()) return -done->getStatus()->code;
-            return status->result->size;
-        };
-        this->seed("/cp", 0, true);
-        this->seed("/cp/f", 6);
-        ASSERT_TRUE(copy("/cp/f", "/cp/g"));
-        EXPECT_EQ(sizeAt("/cp/f"), 6);
-        EXPECT_EQ(sizeAt("/cp/g"), 6);
-
-        this->seed("/cp/h", 1);
-        EXPECT_FALSE(copy("/cp/f", "/cp/h"));
-        EXPECT_EQ(sizeAt("/cp/h"), 1);
-
-        ASSERT_TRUE(copy("/cp", "/cq"));
-        EXPECT_EQ(sizeAt("/cq/f"), 6);
-        EXPECT_EQ(sizeAt("/cq/h"), 1);
-        EXPECT_EQ(sizeAt("/cp/f"), 6);
-    }
-
-    // The tables: meta and IO in every store, the object table where the kind serves object
-    // calls; the meta table's directory listing, or its
-    // refusal (4001, no call) where the kind lists otherwise.
-    STORE_CASE(TablesOfTheStore, 0) {
-        EXPECT_TRUE(this->store_->getMetaOperation());
-        EXPECT_TRUE(this->store_->getIOOperation());
-        EXPECT_EQ(static_cast<bool>(this->store_->getObjectOperation()), (TypeParam::kServes & kObjectCalls) != 0);
+// rename moves a file to a free name and a directory with everything below it; a rename
+// onto a file that is there does not happen, and both files stay as they were.
+STORE_CASE(RenameMovesFilesAndDirectories, kRename) {
+    auto rename = [&](const std::string& from, const std::string& to) {
         auto ctx = this->store_->createStoreHandleCtx(nullptr);
-        auto options = this->meta_->listDirOptions(ctx);
-        options->path = callStr(this->uri("/"));
-        auto call = this->meta_->listDirCall(ctx, options);
-        EXPECT_EQ(static_cast<bool>(call), (TypeParam::kServes & kListDir) != 0);
-        if (!call) {
-            EXPECT_EQ(ctx->getStatus()->code, 4001);
-        }
+        auto options = this->meta_->renameOptions(ctx);
+        options->srcPath = callStr(this->uri(from));
+        options->dstPath = callStr(this->uri(to));
+        auto call = this->meta_->renameCall(ctx, options);
+        this->perform(call);
+        return call && call->result;
+    };
+    auto sizeAt = [&](const std::string& path) -> int64_t {
+        auto status = this->pathStatus(path);
+        auto done = this->perform(status);
+        if (!done->isOk()) return -done->getStatus()->code;
+        return status->result->type == 1 ? -1 : status->result->size;
+    };
+    this->seed("/rn", 0, true);
+    this->seed("/rn/f", 5);
+    ASSERT_TRUE(rename("/rn/f", "/rn/g"));
+    EXPECT_EQ(sizeAt("/rn/g"), 5);
+    EXPECT_EQ(sizeAt("/rn/f"), -3001);
+
+    this->seed("/rn/h", 2);
+    EXPECT_FALSE(rename("/rn/g", "/rn/h"));
+    EXPECT_EQ(sizeAt("/rn/g"), 5);
+    EXPECT_EQ(sizeAt("/rn/h"), 2);
+
+    this->seed("/rn/a", 0, true);
+    this->seed("/rn/a/x", 3);
+    this->seed("/rn/a/s", 0, true);
+    this->seed("/rn/a/s/y", 4);
+    ASSERT_TRUE(rename("/rn/a", "/rn/b"));
+    EXPECT_EQ(sizeAt("/rn/b/x"), 3);
+    EXPECT_EQ(sizeAt("/rn/b/s/y"), 4);
+    EXPECT_EQ(sizeAt("/rn/b"), -1);
+    EXPECT_EQ(sizeAt("/rn/a"), -3001);
+    EXPECT_EQ(sizeAt("/rn/a/x"), -3001);
+}
+
+// copy puts a copy of a file or a directory tree at a free path and keeps the source; a
+// copy onto a file that is there is refused and changes nothing.
+STORE_CASE(CopyKeepsTheSource, kCopyPath) {
+    auto copy = [&](const std::string& from, const std::string& to) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->io_->copyOptions(ctx);
+        options->srcPath = callStr(this->uri(from));
+        options->dstPath = callStr(this->uri(to));
+        auto call = this->io_->copyCall(ctx, options);
+        this->perform(call);
+        return call && call->result;
+    };
+    auto sizeAt = [&](const std::string& path) -> int64_t {
+        auto status = this->pathStatus(path);
+        auto done = this->perform(status);
+        if (!done->isOk()) return -done->getStatus()->code;
+        return status->result->size;
+    };
+    this->seed("/cp", 0, true);
+    this->seed("/cp/f", 6);
+    ASSERT_TRUE(copy("/cp/f", "/cp/g"));
+    EXPECT_EQ(sizeAt("/cp/f"), 6);
+    EXPECT_EQ(sizeAt("/cp/g"), 6);
+
+    this->seed("/cp/h", 1);
+    EXPECT_FALSE(copy("/cp/f", "/cp/h"));
+    EXPECT_EQ(sizeAt("/cp/h"), 1);
+
+    ASSERT_TRUE(copy("/cp", "/cq"));
+    EXPECT_EQ(sizeAt("/cq/f"), 6);
+    EXPECT_EQ(sizeAt("/cq/h"), 1);
+    EXPECT_EQ(sizeAt("/cp/f"), 6);
+}
+
+// The tables: meta and IO in every store, the object table where the kind serves object
+// calls; the meta table's directory listing, or its
+// refusal (4001, no call) where the kind lists otherwise.
+STORE_CASE(TablesOfTheStore, 0) {
+    EXPECT_TRUE(this->store_->getMetaOperation());
+    EXPECT_TRUE(this->store_->getIOOperation());
+    EXPECT_EQ(static_cast<bool>(this->store_->getObjectOperation()), (TypeParam::kServes & kObjectCalls) != 0);
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto options = this->meta_->listDirOptions(ctx);
+    options->path = callStr(this->uri("/"));
+    auto call = this->meta_->listDirCall(ctx, options);
+    EXPECT_EQ(static_cast<bool>(call), (TypeParam::kServes & kListDir) != 0);
+    if (!call) {
+        EXPECT_EQ(ctx->getStatus()->code, 4001);
     }
+}
 
 }  // namespace
