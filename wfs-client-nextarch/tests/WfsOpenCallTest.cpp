@@ -166,22 +166,23 @@ TEST_F(WfsOpenCallTest, AFailedStreamOpenLeavesNoContext) {
 }
 
 // Without a stream kind behind them the client's own streams still check what they are
-// given: an output flag outside the accepted values, and an input stream that cannot read.
+// given: an output flag outside the accepted values; an input stream asks the service for
+// the file and reports that it is not there (the service's text ends in its request id).
 TEST_F(WfsOpenCallTest, TheClientsStreamsCheckTheirArguments) {
     struct Case {
         int32_t flags;
         int code;
         const char* message;
+        bool serviceTextFollows;  // the message is only the start of what is reported
     } cases[] = {
-        {6, 4120, "open writer failed, internal error:Caused by error 30004: Invalid argument: Invalid flag.6"},
-        {0x8008, 4120,
-         "open writer failed, internal error:Caused by error 30004: Invalid argument: Invalid flag.32776"},
-        {0x10000, 4001,
-         "open reader failed, internal error:Caused by error 30003: Not implemented: file input streams are not "
-         "supported yet"},
+        {6, 4120, "open writer failed, internal error:Caused by error 30004: Invalid argument: Invalid flag.6", false},
+        {0x8008, 4120, "open writer failed, internal error:Caused by error 30004: Invalid argument: Invalid flag.32776",
+         false},
+        {0x10000, 3001, "open reader failed, internal error:Caused by error 30001: File does not exist: /f ", true},
         {1, 4001,
          "open writer failed, internal error:Caused by error 30003: Not implemented: file output streams are not "
-         "supported yet"},
+         "supported yet",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -193,7 +194,11 @@ TEST_F(WfsOpenCallTest, TheClientsStreamsCheckTheirArguments) {
         ASSERT_TRUE(std::dynamic_pointer_cast<WfsOpenCall>(call));
         store_->perform(ctx, call);
         EXPECT_EQ(codeOf(ctx), c.code);
-        EXPECT_EQ(messageOf(ctx), c.message);
+        if (c.serviceTextFollows) {
+            EXPECT_TRUE(messageOf(ctx).starts_with(c.message)) << messageOf(ctx);
+        } else {
+            EXPECT_EQ(messageOf(ctx), c.message);
+        }
         EXPECT_FALSE(call->result);
     }
 }

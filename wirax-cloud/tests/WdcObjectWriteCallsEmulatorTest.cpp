@@ -18,6 +18,7 @@
 #include "wirax-cloud/core/object/call/WdcAbortMultipartUploadInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcCompleteMultipartUploadInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcDeleteMultipleObjectsInnerCall.h"
+#include "wirax-cloud/core/object/call/WdcHeadObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcInitiateMultipartUploadInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcKvyAppendObjectCall.h"
 #include "wirax-cloud/core/object/call/WdcKvyBatchCopyCall.h"
@@ -676,7 +677,16 @@ TEST_F(WdcObjectWriteCallsEmulatorTest, ACompleteWhoseAnswerWasLostIsJudgedByThe
             const std::string& etag = *response->getEtag();
             EXPECT_TRUE(etag.size() == 34u && etag.ends_with("-2")) << etag;
             EXPECT_EQ(*response->getChecksumCrc64(), kvy ? crc64Of(whole) : "");
-            EXPECT_EQ(response->getVersionId()->empty(), !kvy);
+            // The adopted answer names the version that holds the parts, as a HEAD of the object
+            // now tells it in both dialects.
+            WdcHeadObjectInnerCall head(o);
+            head.setBucket(wrStr("test-bucket"));
+            head.setObject(wrStr(key));
+            auto headCtx = context();
+            head.execute(headCtx);
+            ASSERT_TRUE(headCtx->isOk()) << headCtx->getStatus()->toString();
+            EXPECT_FALSE(response->getVersionId()->empty());
+            EXPECT_EQ(*response->getVersionId(), *head.getResponse()->getVersionId());
         }
     }
 }
