@@ -155,6 +155,9 @@ struct KindDefaults {
     static constexpr bool kFolderObjectIsDirectory = false;
     // Whether an object put under a key holding "//" is found again under that key.
     static constexpr bool kKeepsDoubleSlashKeys = true;
+    // Whether a remove of a missing path answers "not removed" (false) with a good status
+    // instead of failing with an error.
+    static constexpr bool kRemoveOfMissingIsFalse = false;
     static std::shared_ptr<WdcObjectHttpOptions> writer() { return nullptr; }
     static EmulatorProcess* control() { return nullptr; }
 };
@@ -296,6 +299,8 @@ struct FileSystemKind : OnEmulator<FileSystemKind, wirax::testing::kNamespaceScr
     static constexpr const char* kName = "file-system store on the namespace emulator";
     static constexpr const char* kTestName = "FileSystem";
     static constexpr unsigned kServes = kServerControl | kListDir | kMkdir | kRemove | kRename;
+    // The namespace's delete answers false for a path that is not there.
+    static constexpr bool kRemoveOfMissingIsFalse = true;
 
     static void prepareServer() {
         OnEmulator::prepareServer();
@@ -2018,7 +2023,9 @@ STORE_CASE(MknodNeverOverwritesAFile, kMknod | kForbidOverwrite) {
 }
 
 // remove deletes a file, and a directory tree only when asked to recurse; the root and a
-// missing path are refused; the parent of what went stays a directory.
+// missing path are refused (a kind whose remove answers false for a missing path does so
+// with a good status, every other refusal is a failure); the parent of what went stays a
+// directory.
 STORE_CASE(RemoveDeletesFilesAndDirectoryTreesByTheirRules, kRemove) {
     this->seed("/rm", 0, true);
     this->seed("/rm/f", 3);
@@ -2034,10 +2041,9 @@ STORE_CASE(RemoveDeletesFilesAndDirectoryTreesByTheirRules, kRemove) {
         options->recursive = recursive;
         auto call = this->meta_->removeCall(ctx, options);
         EXPECT_TRUE(call) << ctx->getStatus()->toString();
-        if (!call) return ctx;
+        if (!call) return std::pair<std::shared_ptr<WdoStoreHandleCtx>, bool>(ctx, false);
         auto done = this->perform(call);
-        EXPECT_EQ(call->result, done->isOk());
-        return done;
+        return std::pair<std::shared_ptr<WdoStoreHandleCtx>, bool>(done, call->result);
     };
     auto type = [&](const std::string& path) {
         auto call = this->pathStatus(path);
@@ -2049,9 +2055,10 @@ STORE_CASE(RemoveDeletesFilesAndDirectoryTreesByTheirRules, kRemove) {
         bool recursive;
         bool ok;
         std::vector<std::pair<const char*, int32_t>> after;  // path and type (0: missing)
+        bool missing = false;
     } cases[] = {
         {"/rm/d", false, false, {{"/rm/d", 1}, {"/rm/d/x", 2}, {"/rm/d/s/y", 2}}},
-        {"/rm/missing", true, false, {{"/rm", 1}}},
+        {"/rm/missing", true, false, {{"/rm", 1}}, true},
         {"/", true, false, {{"/rm", 1}, {"/rm/f", 2}}},
         {"/rm/f", false, true, {{"/rm/f", 0}, {"/rm", 1}, {"/rm/d/x", 2}}},
         {"/rm/e", false, true, {{"/rm/e", 0}, {"/rm", 1}}},
@@ -2059,8 +2066,10 @@ STORE_CASE(RemoveDeletesFilesAndDirectoryTreesByTheirRules, kRemove) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + (c.recursive ? " recursive" : ""));
-        auto done = remove(c.path, c.recursive);
-        EXPECT_EQ(done->isOk(), c.ok) << TypeParam::kName << " " << done->getStatus()->toString();
+        auto [done, removed] = remove(c.path, c.recursive);
+        const bool answersFalse = c.missing && TypeParam::kRemoveOfMissingIsFalse;
+        EXPECT_EQ(done->isOk(), c.ok || answersFalse) << TypeParam::kName << " " << done->getStatus()->toString();
+        EXPECT_EQ(removed, c.ok);
         for (const auto& [path, expected] : c.after) EXPECT_EQ(type(path), expected) << path;
     }
 }
