@@ -158,6 +158,9 @@ struct KindDefaults {
     // Whether a remove of a missing path answers "not removed" (false) with a good status
     // instead of failing with an error.
     static constexpr bool kRemoveOfMissingIsFalse = false;
+    // Whether the server may fail a multi-delete naming a directory marker together with keys
+    // below it although it deletes them all.
+    static constexpr bool kRacesOnNestedMultiDelete = false;
     static std::shared_ptr<WdcObjectHttpOptions> writer() { return nullptr; }
     static EmulatorProcess* control() { return nullptr; }
 };
@@ -271,6 +274,9 @@ struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
     static constexpr bool kFolderObjectIsDirectory = true;
     // s3rver does not store an object under a key holding "//" (the put fails).
     static constexpr bool kKeepsDoubleSlashKeys = false;
+    // s3rver deletes the keys of one multi-delete at once on its file tree, and the removal of
+    // "d/s/" and of "d/s/y" race there: it answers 500 for a tree it did delete.
+    static constexpr bool kRacesOnNestedMultiDelete = true;
     using ObjectStoreOn::writer;
 
     static void startServer() {
@@ -2056,20 +2062,24 @@ STORE_CASE(RemoveDeletesFilesAndDirectoryTreesByTheirRules, kRemove) {
         bool ok;
         std::vector<std::pair<const char*, int32_t>> after;  // path and type (0: missing)
         bool missing = false;
+        bool nestedTree = false;  // one multi-delete names a marker and the keys below it
     } cases[] = {
         {"/rm/d", false, false, {{"/rm/d", 1}, {"/rm/d/x", 2}, {"/rm/d/s/y", 2}}},
         {"/rm/missing", true, false, {{"/rm", 1}}, true},
         {"/", true, false, {{"/rm", 1}, {"/rm/f", 2}}},
         {"/rm/f", false, true, {{"/rm/f", 0}, {"/rm", 1}, {"/rm/d/x", 2}}},
         {"/rm/e", false, true, {{"/rm/e", 0}, {"/rm", 1}}},
-        {"/rm/d", true, true, {{"/rm/d", 0}, {"/rm/d/x", 0}, {"/rm/d/s/y", 0}, {"/rm", 1}}},
+        {"/rm/d", true, true, {{"/rm/d", 0}, {"/rm/d/x", 0}, {"/rm/d/s/y", 0}, {"/rm", 1}}, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + (c.recursive ? " recursive" : ""));
         auto [done, removed] = remove(c.path, c.recursive);
         const bool answersFalse = c.missing && TypeParam::kRemoveOfMissingIsFalse;
-        EXPECT_EQ(done->isOk(), c.ok || answersFalse) << TypeParam::kName << " " << done->getStatus()->toString();
-        EXPECT_EQ(removed, c.ok);
+        // Where the server races, what is left is still checked below.
+        if (!(c.nestedTree && TypeParam::kRacesOnNestedMultiDelete)) {
+            EXPECT_EQ(done->isOk(), c.ok || answersFalse) << TypeParam::kName << " " << done->getStatus()->toString();
+            EXPECT_EQ(removed, c.ok);
+        }
         for (const auto& [path, expected] : c.after) EXPECT_EQ(type(path), expected) << path;
     }
 }
