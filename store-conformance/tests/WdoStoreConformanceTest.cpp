@@ -155,6 +155,12 @@ struct KindDefaults {
     static constexpr bool kFolderObjectIsDirectory = false;
     // Whether an object put under a key holding "//" is found again under that key.
     static constexpr bool kKeepsDoubleSlashKeys = true;
+    // Whether a remove of a missing path answers "not removed" (false) with a good status
+    // instead of failing with an error.
+    static constexpr bool kRemoveOfMissingIsFalse = false;
+    // Whether the server may fail a multi-delete naming a directory marker together with keys
+    // below it although it deletes them all.
+    static constexpr bool kRacesOnNestedMultiDelete = false;
     static std::shared_ptr<WdcObjectHttpOptions> writer() { return nullptr; }
     static EmulatorProcess* control() { return nullptr; }
 };
@@ -268,6 +274,9 @@ struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
     static constexpr bool kFolderObjectIsDirectory = true;
     // s3rver does not store an object under a key holding "//" (the put fails).
     static constexpr bool kKeepsDoubleSlashKeys = false;
+    // s3rver deletes the keys of one multi-delete at once on its file tree, and the removal of
+    // "d/s/" and of "d/s/y" race there: it answers 500 for a tree it did delete.
+    static constexpr bool kRacesOnNestedMultiDelete = true;
     using ObjectStoreOn::writer;
 
     static void startServer() {
@@ -296,6 +305,8 @@ struct FileSystemKind : OnEmulator<FileSystemKind, wirax::testing::kNamespaceScr
     static constexpr const char* kName = "file-system store on the namespace emulator";
     static constexpr const char* kTestName = "FileSystem";
     static constexpr unsigned kServes = kServerControl | kListDir | kMkdir | kRemove | kRename;
+    // The namespace's delete answers false for a path that is not there.
+    static constexpr bool kRemoveOfMissingIsFalse = true;
 
     static void prepareServer() {
         OnEmulator::prepareServer();
@@ -2018,7 +2029,9 @@ STORE_CASE(MknodNeverOverwritesAFile, kMknod | kForbidOverwrite) {
 }
 
 // remove deletes a file, and a directory tree only when asked to recurse; the root and a
-// missing path are refused; the parent of what went stays a directory.
+// missing path are refused (a kind whose remove answers false for a missing path does so
+// with a good status, every other refusal is a failure); the parent of what went stays a
+// directory.
 STORE_CASE(RemoveDeletesFilesAndDirectoryTreesByTheirRules, kRemove) {
     this->seed("/rm", 0, true);
     this->seed("/rm/f", 3);
@@ -2034,10 +2047,9 @@ STORE_CASE(RemoveDeletesFilesAndDirectoryTreesByTheirRules, kRemove) {
         options->recursive = recursive;
         auto call = this->meta_->removeCall(ctx, options);
         EXPECT_TRUE(call) << ctx->getStatus()->toString();
-        if (!call) return ctx;
+        if (!call) return std::pair<std::shared_ptr<WdoStoreHandleCtx>, bool>(ctx, false);
         auto done = this->perform(call);
-        EXPECT_EQ(call->result, done->isOk());
-        return done;
+        return std::pair<std::shared_ptr<WdoStoreHandleCtx>, bool>(done, call->result);
     };
     auto type = [&](const std::string& path) {
         auto call = this->pathStatus(path);
@@ -2049,18 +2061,25 @@ STORE_CASE(RemoveDeletesFilesAndDirectoryTreesByTheirRules, kRemove) {
         bool recursive;
         bool ok;
         std::vector<std::pair<const char*, int32_t>> after;  // path and type (0: missing)
+        bool missing = false;
+        bool nestedTree = false;  // one multi-delete names a marker and the keys below it
     } cases[] = {
         {"/rm/d", false, false, {{"/rm/d", 1}, {"/rm/d/x", 2}, {"/rm/d/s/y", 2}}},
-        {"/rm/missing", true, false, {{"/rm", 1}}},
+        {"/rm/missing", true, false, {{"/rm", 1}}, true},
         {"/", true, false, {{"/rm", 1}, {"/rm/f", 2}}},
         {"/rm/f", false, true, {{"/rm/f", 0}, {"/rm", 1}, {"/rm/d/x", 2}}},
         {"/rm/e", false, true, {{"/rm/e", 0}, {"/rm", 1}}},
-        {"/rm/d", true, true, {{"/rm/d", 0}, {"/rm/d/x", 0}, {"/rm/d/s/y", 0}, {"/rm", 1}}},
+        {"/rm/d", true, true, {{"/rm/d", 0}, {"/rm/d/x", 0}, {"/rm/d/s/y", 0}, {"/rm", 1}}, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + (c.recursive ? " recursive" : ""));
-        auto done = remove(c.path, c.recursive);
-        EXPECT_EQ(done->isOk(), c.ok) << TypeParam::kName << " " << done->getStatus()->toString();
+        auto [done, removed] = remove(c.path, c.recursive);
+        const bool answersFalse = c.missing && TypeParam::kRemoveOfMissingIsFalse;
+        // Where the server races, what is left is still checked below.
+        if (!(c.nestedTree && TypeParam::kRacesOnNestedMultiDelete)) {
+            EXPECT_EQ(done->isOk(), c.ok || answersFalse) << TypeParam::kName << " " << done->getStatus()->toString();
+            EXPECT_EQ(removed, c.ok);
+        }
         for (const auto& [path, expected] : c.after) EXPECT_EQ(type(path), expected) << path;
     }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
+#include "testing/cpp/StuckMarkerCases.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
@@ -161,52 +162,33 @@ TEST_P(WfsKvyBackendRemoveTest, RecursiveRemoveReachesEveryPage) {
     EXPECT_EQ(requests()["DELETE"], 0);
 }
 
-// A store that answers the listing of a directory with pages that do not move past the key
-// the last one ended at (the same page again, or pages in turn going back) fails a recursive
-// remove after two pages. Each fault answers 30 pages, so a walk that does not check its
-// keys ends too, without the error.
+// A store whose listing of a directory names next markers that do not move on (the same one
+// again, two in turn, none) fails a recursive remove after a few pages, before any deletion:
+// the keys are deleted only after many pages, so a walk that loops would delete nothing either.
 TEST_P(WfsKvyBackendRemoveTest, RecursiveRemoveStopsWhenTheListingDoesNotMoveOn) {
-    const auto page = [](const std::string& key) {
-        return "<ListBucketResult><Name>test-bucket</Name><Prefix>data/dir/</Prefix><MaxKeys>1000</MaxKeys>"
-               "<IsTruncated>true</IsTruncated><Contents><Key>" +
-               key +
-               "</Key><LastModified>2024-01-01T00:00:00.000Z</LastModified><ETag>e</ETag><Size>3</Size>"
-               "<StorageClass>Standard</StorageClass></Contents></ListBucketResult>";
-    };
-    const auto listing = [&](const std::string& pathRegex, const std::string& key) {
-        ASSERT_TRUE(emulator().addFault(
-            wirax::testing::ControlBody()
-                .set("method", "GET")
-                .set("path_regex", pathRegex)
-                .set("count", 30)
-                .set("status", 200)
-                .set("body", page(key))
-                .set("reply_headers", wirax::testing::ControlBody().set("Content-Type", "application/xml"))));
-    };
-    const std::string dirPrefix = "prefix=data(%2F|/)dir(%2F|/)";
-    struct Case {
-        const char* name;
-        bool inTurn;
-        const char* says;
-    } cases[] = {
-        {"the same page again", false, "whose next marker \"data/dir/a\" is the marker it started after"},
-        {"pages in turn", true, "whose next marker \"data/dir/a\" does not move past \"data/dir/b\""},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : wirax::testing::stuckMarkerCases()) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(emulator().reset());
         seed(kTree);
-        if (c.inTurn) listing("marker=data(%2F|/)dir(%2F|/)b", "data/dir/a");
-        listing(dirPrefix, c.inTurn ? "data/dir/b" : "data/dir/a");
+        ASSERT_TRUE(emulator().configure(wirax::testing::objectStoreMarkerSwitch(
+            "test-bucket", "data/dir/", c.markersUnder("data/dir/", "a", "sub/b"))));
         auto status = remove("data/dir", true);
         EXPECT_EQ(static_cast<int>(status->getCode()), 30005) << status->toString();
-        EXPECT_NE(status->getMessage().find(c.says), std::string::npos) << status->toString();
-        // The walk of the directory's keys (pages of 1000) stops after two pages; the status
-        // probe of the S3 dialect lists once more, with a page of its own size.
-        size_t walked = 0;
+        EXPECT_NE(status->getMessage().find(c.says(wirax::testing::ListingService::ObjectStore)), std::string::npos)
+            << status->toString();
+        // The walk of the directory's keys asks for pages of 100; the status probe of the S3
+        // dialect lists too, with a page of its own size.
+        int walked = 0;
         for (const auto& entry : emulator().journal())
-            walked += entry.method == "GET" && entry.queryValue("max-keys") == std::optional<std::string>("1000");
-        EXPECT_EQ(walked, 2u);
+            walked += entry.method == "GET" && entry.queryValue("max-keys") == std::optional<std::string>("100");
+        EXPECT_EQ(walked, c.pages(wirax::testing::ListingService::ObjectStore));
+        EXPECT_EQ(requests()["POST"], 0);
+        EXPECT_EQ(requests()["DELETE"], 0);
+        std::set<std::string> want(kTree.begin(), kTree.end());
+        want.insert("data/");
+        auto left = keys();
+        left.insert("data/");
+        EXPECT_EQ(left, want);
     }
 }
 
