@@ -55,6 +55,18 @@ void copyBatch(const std::shared_ptr<WdcObjectHttpOptions>& options, const Strin
         for (const auto& [src, dst] : *batch) failures.add(*src, *ctx);
         return;
     }
+    // An answer naming a source this batch never asked for is not an answer about this batch:
+    // nothing in it is trusted, and no pair of the batch is retried on its word.
+    for (const auto* entries : {copied.get(), answer->getCopyFailedResult().get()}) {
+        for (const auto& entry : *entries) {
+            const auto source = entry ? entry->sourceKey : nullptr;
+            if (source && batch->count(source) != 0) continue;
+            const std::string message =
+                "batch copy answer names source " + wcomOrNull(source) + " that was not in the batch";
+            for (const auto& [src, dst] : *batch) failures.add(*src, WdoCode::InvalidArgument, message);
+            return;
+        }
+    }
     // A pair counts as copied only when the answer names it with the destination planned.
     WdoStringPairMap confirmed;
     for (const auto& entry : *copied) {
@@ -121,6 +133,12 @@ void WdcCopyDirInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
         return;
     }
     const int32_t batchSize = request->getBatchSize();
+    if (batchSize < 0) {
+        ctx->setStatus(std::make_shared<WdcObjectStatus>(
+            WdoCode::InvalidArgument,
+            std::make_shared<std::string>("Batch size must not be negative: " + std::to_string(batchSize))));
+        return;
+    }
     if (batchSize > 0 && options->getObjectType() == WDC_OBJECT_TYPE_S3) {
         ctx->setStatus(std::make_shared<WdcObjectStatus>(
             WdoCode::NotSupported, std::make_shared<std::string>("Batch copy is not supported by the S3 dialect")));
