@@ -55,18 +55,6 @@ void copyBatch(const std::shared_ptr<WdcObjectHttpOptions>& options, const Strin
         for (const auto& [src, dst] : *batch) failures.add(*src, *ctx);
         return;
     }
-    // An answer naming a source this batch never asked for is not an answer about this batch:
-    // nothing in it is trusted, and no pair of the batch is retried on its word.
-    for (const auto* entries : {copied.get(), answer->getCopyFailedResult().get()}) {
-        for (const auto& entry : *entries) {
-            const auto source = entry ? entry->sourceKey : nullptr;
-            if (source && batch->count(source) != 0) continue;
-            const std::string message =
-                "batch copy answer names source " + wcomOrNull(source) + " that was not in the batch";
-            for (const auto& [src, dst] : *batch) failures.add(*src, WdoCode::InvalidArgument, message);
-            return;
-        }
-    }
     // A pair counts as copied only when the answer names it with the destination planned.
     WdoStringPairMap confirmed;
     for (const auto& entry : *copied) {
