@@ -263,7 +263,8 @@ TEST_P(WfsKvyBackendCopiesTest, CopyDirRefusesWhatItMustNotDo) {
 // switch stops after 30 such pages, so a walk that does not check its markers ends too,
 // without the error. The source has its marker and its folder object, so that the status
 // probe before every page finds it without a listing of its own (in either dialect) and the
-// switch's markers go to the walk's pages alone.
+// switch's markers go to the walk's pages alone. The lookups of the free destination and of
+// its parent list prefixes of their own; only the pages of the source's listing are counted.
 TEST_P(WfsKvyBackendCopiesTest, CopyDirStopsWhenTheListingDoesNotMoveOn) {
     seed(R"([{"key": "data/dir/", "size": 0}, {"key": "data/dir_$folder$", "size": 0},
              {"key": "data/dir/a", "size": 1}, {"key": "data/dir/b", "size": 2}])");
@@ -278,7 +279,7 @@ TEST_P(WfsKvyBackendCopiesTest, CopyDirStopsWhenTheListingDoesNotMoveOn) {
             << status->toString();
         int pages = 0, copies = 0;
         for (const auto& r : sent()) {
-            pages += r.method == "GET" && r.path.find("prefix=") != std::string::npos;
+            pages += r.method == "GET" && r.path.find("prefix=data/dir/") != std::string::npos;
             copies += r.method == "PUT";
         }
         EXPECT_EQ(pages, c.pages(wirax::testing::ListingService::ObjectStore));

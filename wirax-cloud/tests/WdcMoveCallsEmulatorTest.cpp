@@ -528,8 +528,9 @@ TEST_F(WdcMoveTableCallsTest, CopyAndRenameThroughTheStoreTables) {
 namespace wdc_move_test {
 
 // The pairs a batch copy answers as failed are copied again one by one, each to the
-// destination planned for its source (never the target the answer names); an answer that
-// names a source outside the batch, or cannot be read, fails the copy.
+// destination planned for its source (never the target the answer names); a source the
+// answer names outside the batch is never copied, and an answer that cannot be read fails
+// the copy.
 TEST_F(WdcMoveCallsEmulatorTest, BatchCopyMendsOnlyItsOwnFailedPairs) {
     struct Case {
         const char* name;
@@ -540,7 +541,7 @@ TEST_F(WdcMoveCallsEmulatorTest, BatchCopyMendsOnlyItsOwnFailedPairs) {
     const std::vector<Case> cases = {
         {"one pair failed", R"({"batch_copy_fail": [{"source": "d/y", "report_target": "elsewhere"}]})", nullptr, true},
         {"a source outside the batch", R"({"batch_copy_fail": [{"source": "d/y", "report_source": "other"}]})", nullptr,
-         false},
+         true},
         {"an answer that is no XML", nullptr,
          R"({"method": "POST", "path_regex": "copy", "status": 200, "body": "<BatchCopyResult"})", false},
     };

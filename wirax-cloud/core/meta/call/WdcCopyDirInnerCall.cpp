@@ -121,6 +121,12 @@ void WdcCopyDirInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
         return;
     }
     const int32_t batchSize = request->getBatchSize();
+    if (batchSize < 0) {
+        ctx->setStatus(std::make_shared<WdcObjectStatus>(
+            WdoCode::InvalidArgument,
+            std::make_shared<std::string>("Batch size must not be negative: " + std::to_string(batchSize))));
+        return;
+    }
     if (batchSize > 0 && options->getObjectType() == WDC_OBJECT_TYPE_S3) {
         ctx->setStatus(std::make_shared<WdcObjectStatus>(
             WdoCode::NotSupported, std::make_shared<std::string>("Batch copy is not supported by the S3 dialect")));
