@@ -2117,7 +2117,12 @@ STORE_CASE(RenameMovesFilesAndDirectories, kRename) {
     this->seed("/rn/a/x", 3);
     this->seed("/rn/a/s", 0, true);
     this->seed("/rn/a/s/y", 4);
-    ASSERT_TRUE(rename("/rn/a", "/rn/b"));
+    // The sources go in one multi-delete naming "a/s/" and "a/s/y" together, which s3rver may
+    // answer with a 500 after deleting them all: there only what is left tells.
+    const bool renamedDirectory = rename("/rn/a", "/rn/b");
+    if (!TypeParam::kRacesOnNestedMultiDelete) {
+        EXPECT_TRUE(renamedDirectory);
+    }
     EXPECT_EQ(sizeAt("/rn/b/x"), 3);
     EXPECT_EQ(sizeAt("/rn/b/s/y"), 4);
     EXPECT_EQ(sizeAt("/rn/b"), -1);
