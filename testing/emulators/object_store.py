@@ -163,7 +163,7 @@ class ObjectStore(Emulator):
 
     def reset_state(self):
         self.keys = {"test-ak": {"secret": "test-sk", "token": "", "token_expired": False}}
-        self.buckets = {"test-bucket": {}}
+        self.buckets = {"test-bucket": listing.SortedKeys()}
         self.versions = {}  # bucket -> key -> [listing.Version], oldest first
         self.listing_markers = None  # listing.py's switches
         self.relist_prefixes = False
@@ -190,7 +190,7 @@ class ObjectStore(Emulator):
 
     def seed_objects(self, spec):
         bucket = spec["bucket"]
-        objects = self.buckets.setdefault(bucket, {})
+        objects = self.buckets.setdefault(bucket, listing.SortedKeys())
         for item in spec["objects"]:
             headers = {}
             if item.get("storage_class"):
@@ -209,7 +209,7 @@ class ObjectStore(Emulator):
 
     def seed_files(self, spec):
         bucket = spec["bucket"]
-        objects = self.buckets.setdefault(bucket, {})
+        objects = self.buckets.setdefault(bucket, listing.SortedKeys())
         for item in spec["files"]:
             body = item.get("body", "").encode("utf-8") * int(item.get("repeat", 1))
             obj = StoredObject(body, {})
@@ -258,7 +258,7 @@ class ObjectStore(Emulator):
                                                  "token_expired": bool(key.get("token_expired", False))}
                     elif what == "buckets":
                         for name in spec:
-                            self.buckets.setdefault(name, {})
+                            self.buckets.setdefault(name, listing.SortedKeys())
                     else:
                         return Response(200, json.dumps({"id": self.add_fault(self.error_rule(spec))}))
             except (ValueError, TypeError, KeyError, AttributeError) as err:
