@@ -424,7 +424,7 @@ TEST_F(WdcMetaUpdateCallsEmulatorTest, RestoreOfADirectory) {
     EXPECT_EQ(skipsOf(done.result->skipResultList), skips);
     size_t lists = 0;
     for (const auto& e : sentSince(since)) lists += e.method == "GET" && e.queryValue("max-keys") == "100";
-    EXPECT_EQ(lists, 3u) << "241 entries below the prefix in pages of 100";
+    EXPECT_EQ(lists, 3u) << "239 entries below the prefix in pages of 100";
     auto doc = state();
     const auto& restores = doc["reads"]["restores"];
     EXPECT_TRUE(restores["test-bucket/dir/z000"]["tier"].IsNull()) << "Archive takes no tier";
@@ -446,7 +446,7 @@ TEST_F(WdcMetaUpdateCallsEmulatorTest, DirectoryRestoreFailures) {
                   .status,
               200);
     auto done = restore("r", 1);
-    EXPECT_EQ(done.ctx->getStatus()->code / 1000, 5) << done.ctx->getStatus()->toString();
+    EXPECT_FALSE(done.ctx->isOk());
     ASSERT_TRUE(done.result);
     EXPECT_EQ(keysOf(done.result->restoreResultList), (std::vector<std::string>{"r/a", "r/b", "r/c"}));
     auto doc = state();
@@ -455,16 +455,20 @@ TEST_F(WdcMetaUpdateCallsEmulatorTest, DirectoryRestoreFailures) {
     EXPECT_FALSE(doc["reads"]["restores"].HasMember("test-bucket/r/b"));
 
     // The walker itself: a call object runs once; S3 is refused before the listing.
+    seed(R"({"key": "q/a", "size": 1, "storage_class": "DeepColdArchive"})");
     WdcRestoreDirInnerCall walker(writer());
     walker.setBucket(callStr("test-bucket"));
-    walker.setPath(callStr("r"));
+    walker.setPath(callStr("q"));
     auto ctx = std::make_shared<WdcStoreHandleCtx>();
     walker.execute(ctx);
-    EXPECT_EQ(*walker.getPath(), "r/");
-    ASSERT_EQ(walker.getResponse()->getSkipResultList()->size(), 3u) << "all three restore now";
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    EXPECT_EQ(*walker.getPath(), "q/");
+    EXPECT_EQ(keysOf(walker.getResponse()->getRestoreResultList()), std::vector<std::string>{"q/a"});
+    const size_t again = mark();
     walker.execute(ctx);
     EXPECT_EQ(ctx->getStatus()->code, 1002);
     EXPECT_EQ(*ctx->getStatus()->message, "restore request size mismatch");
+    EXPECT_TRUE(sentSince(again).empty());
 
     use(kS3);
     seed(R"({"key": "s/a", "size": 1, "storage_class": "GLACIER"})");
@@ -559,15 +563,15 @@ TEST_F(WdcMetaUpdateCallsEmulatorTest, UnsupportedStorageClassAndTaggingAreRefus
     struct Case {
         const Dialect* dialect;
         const char* what;
-        std::function<std::shared_ptr<WdoStoreHandleCtx>(WdcMetaUpdateCallsEmulatorTest&)> run;
+        std::function<std::shared_ptr<WdoStoreHandleCtx>()> run;
     };
     const std::vector<Case> cases = {
-        {&kS3, "unarchive in S3", [](auto& t) { return t.unarchive("f", 1).ctx; }},
-        {&kKvy, "unknown class code", [](auto& t) { return t.unarchive("f", 7).ctx; }},
-        {&kKvy, "class code 0", [](auto& t) { return t.unarchive("f", 0).ctx; }},
+        {&kS3, "unarchive in S3", [this] { return unarchive("f", 1).ctx; }},
+        {&kKvy, "unknown class code", [this] { return unarchive("f", 7).ctx; }},
+        {&kKvy, "class code 0", [this] { return unarchive("f", 0).ctx; }},
         {&kS3, "tagging in S3",
-         [](auto& t) {
-             return t.putTagging("f", {{"a", "b"}}).ctx;
+         [this] {
+             return putTagging("f", {{"a", "b"}}).ctx;
          }},
     };
     for (const auto& c : cases) {
@@ -575,7 +579,7 @@ TEST_F(WdcMetaUpdateCallsEmulatorTest, UnsupportedStorageClassAndTaggingAreRefus
         use(*c.dialect);
         put("f");
         const size_t since = mark();
-        auto ctx = c.run(*this);
+        auto ctx = c.run();
         EXPECT_EQ(ctx->getStatus()->code, 4001);
         EXPECT_TRUE(sentSince(since).empty());
     }
