@@ -46,6 +46,7 @@
 #include "wirax-store/core/WdoDeleteObjectCall.h"
 #include "wirax-store/core/WdoDeleteObjectTaggingCall.h"
 #include "wirax-store/core/WdoFileMetaInfo.h"
+#include "wirax-store/core/WdoFilePermission.h"
 #include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoGetArchiveDirectReadCall.h"
 #include "wirax-store/core/WdoGetBucketInfoCall.h"
@@ -96,6 +97,8 @@
 #include "wirax-store/core/WdoRemoveCall.h"
 #include "wirax-store/core/WdoRenameCall.h"
 #include "wirax-store/core/WdoRestoreObjectCall.h"
+#include "wirax-store/core/WdoSetOwnerCall.h"
+#include "wirax-store/core/WdoSetPermissionCall.h"
 #include "wirax-store/core/WdoStore.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 #include "wirax-store/core/WdoStoreOperation.h"
@@ -127,6 +130,7 @@ enum Served : unsigned {
     kRemove = 1u << 12,             // the meta table's remove of files and directory trees
     kRename = 1u << 13,             // the meta table's rename of files and directories
     kCopyPath = 1u << 14,           // the IO table's copy of files and directories
+    kSetOwner = 1u << 15,           // the meta table's setOwner and setPermission
 };
 
 // A case of the suite that needs `needs` (Served bits, 0 for none) of its kind: a suite of
@@ -219,7 +223,7 @@ struct KvyEmulatorKind : OnEmulator<KvyEmulatorKind, kObjectStoreScript>, Object
     static constexpr const char* kTestName = "KvyEmulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyCalls | kVersionListing | kPartCalls | kServerControl |
                                         kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir | kMkdir |
-                                        kMknod | kRemove | kRename | kCopyPath;
+                                        kMknod | kRemove | kRename | kCopyPath | kSetOwner;
     static constexpr const char* kScheme = "kvy";
     static constexpr int kSignerIndex = 0;  // Kvy V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -239,7 +243,7 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
     static constexpr const char* kTestName = "S3Emulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyRefusal | kVersionListing | kPartCalls | kServerControl |
                                         kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir | kMkdir |
-                                        kMknod | kRemove | kRename | kCopyPath;
+                                        kMknod | kRemove | kRename | kCopyPath | kSetOwner;
     static constexpr const char* kScheme = "s3";
     static constexpr int kSignerIndex = 3;  // S3 V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -304,7 +308,7 @@ struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
 struct FileSystemKind : OnEmulator<FileSystemKind, wirax::testing::kNamespaceScript> {
     static constexpr const char* kName = "file-system store on the namespace emulator";
     static constexpr const char* kTestName = "FileSystem";
-    static constexpr unsigned kServes = kServerControl | kListDir | kMkdir | kRemove | kRename;
+    static constexpr unsigned kServes = kServerControl | kListDir | kMkdir | kRemove | kRename | kSetOwner;
     // The namespace's delete answers false for a path that is not there.
     static constexpr bool kRemoveOfMissingIsFalse = true;
 
@@ -2182,3 +2186,51 @@ STORE_CASE(TablesOfTheStore, 0) {
 }
 
 }  // namespace
+
+// setOwner and setPermission change what the path's status reports, on files and
+// directories; an empty user keeps the owner, the permission keeps owner and group; a path
+// that is not there is refused.
+STORE_CASE(SetOwnerAndPermissionShowInTheStatus, kSetOwner) {
+    this->seed("/own", 0, true);
+    this->seed("/own/f", 3);
+    this->seed("/own/d", 0, true);
+    auto setOwner = [&](const std::string& path, const char* user, const char* group) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->meta_->setOwnerOptions(ctx);
+        options->path = callStr(this->uri(path));
+        options->user = callStr(user);
+        options->group = callStr(group);
+        auto call = this->meta_->setOwnerCall(ctx, options);
+        auto done = this->perform(call);
+        EXPECT_EQ(call->result, done->isOk());
+        return done;
+    };
+    auto setPermission = [&](const std::string& path, int16_t mode) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->meta_->setPermissionOptions(ctx);
+        options->path = callStr(this->uri(path));
+        options->permission = mode;
+        auto call = this->meta_->setPermissionCall(ctx, options);
+        auto done = this->perform(call);
+        EXPECT_EQ(call->result, done->isOk());
+        return done;
+    };
+    for (const std::string path : {"/own/f", "/own/d"}) {
+        SCOPED_TRACE(path);
+        auto owned = setOwner(path, "carol", "staff");
+        ASSERT_TRUE(owned->isOk()) << owned->getStatus()->toString();
+        ASSERT_TRUE(setOwner(path, "", "wheel")->isOk());
+        auto moded = setPermission(path, 0750);
+        ASSERT_TRUE(moded->isOk()) << moded->getStatus()->toString();
+        auto call = this->pathStatus(path, true);
+        auto done = this->perform(call);
+        ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+        ASSERT_TRUE(call->result);
+        ASSERT_TRUE(call->result->owner && call->result->group && call->result->permission);
+        EXPECT_EQ(*call->result->owner, "carol");
+        EXPECT_EQ(*call->result->group, "wheel");
+        EXPECT_EQ(call->result->permission->toShort(), 0750);
+    }
+    EXPECT_FALSE(setOwner("/own/missing", "x", "y")->isOk());
+    EXPECT_FALSE(setPermission("/own/missing", 0700)->isOk());
+}

@@ -18,11 +18,15 @@
                                 directive says Replace/REPLACE; the storage class
                                 from the request, else the source. "x-kvy-forbid-overwrite:
                                 true" refuses an existing target (409 FileAlreadyExists), and so
-                                does S3 "If-None-Match: *" (412 PreconditionFailed). S3 refuses
+                                does S3 "If-None-Match: *" (412 PreconditionFailed); a
+                                "x-...-copy-source-if-match" ETag other than the source's
+                                answers 412 PreconditionFailed. S3 refuses
                                 a copy onto itself that changes nothing (400 InvalidRequest).
   PUT  ?partNumber&uploadId with a copy source (and x-...-copy-source-range): UploadPartCopy;
                                 the part is kept under the upload id; CopyPartResult
-  POST ?restore                 RestoreRequest/Days: an archived object starts restoring
+  POST ?restore                 RestoreRequest/Days (and JobParameters/Tier or
+                                GlacierJobParameters/Tier, one of Expedited, Standard, Bulk;
+                                kept in the state): an archived object starts restoring
                                 (restore header 'ongoing-request="true"'); a repeat while it
                                 restores answers 409 RestoreAlreadyInProgress; after
                                 RESTORE_SECONDS of the store's clock it is restored, with
@@ -50,6 +54,7 @@ import object_writes
 RESTORE_SECONDS = 3600
 KVY_ARCHIVE = {"Archive", "ColdArchive", "DeepColdArchive"}
 S3_ARCHIVE = {"GLACIER", "DEEP_ARCHIVE"}
+RESTORE_TIERS = {"Expedited", "Standard", "Bulk"}
 
 
 def crc64(data):
@@ -83,7 +88,8 @@ def snapshot(store):
     now = now_of(store)
     return {
         "clock_offset": store.clock_offset,
-        "restores": {"%s/%s" % k: {"days": v["days"], "restored": now >= v["ready"]} for k, v in store.restores.items()},
+        "restores": {"%s/%s" % k: {"days": v["days"], "restored": now >= v["ready"], "tier": v.get("tier")}
+                     for k, v in store.restores.items()},
         "tags": {"%s/%s" % k: v for k, v in store.tags.items()},
         "part_copies": {upload: {str(n): len(b) for n, b in parts.items()} for upload, parts in store.part_copies.items()},
         "archive_direct_read": store.archive_direct_read,
@@ -272,6 +278,9 @@ def copy_object(store, request, dialect, headers, bucket, key, copy_source):
         raise store_error("FileAlreadyExists", "The object already exists.")
     if dialect == "s3" and request.header("If-None-Match") == "*" and key in objects:
         raise store_error("PreconditionFailed", "At least one of the pre-conditions you specified did not hold")
+    if_match = request.header(prefix + "copy-source-if-match")
+    if if_match is not None and if_match.strip('"') != source.etag:
+        raise store_error("PreconditionFailed", "At least one of the pre-conditions you specified did not hold")
     directive = (request.header(prefix + "metadata-directive") or "").lower()
     new_class = request.header(prefix + "storage-class")
     if dialect == "s3" and (src_bucket, src_key) == (bucket, key) and directive != "replace" and not new_class:
@@ -349,9 +358,17 @@ def restore(store, request, dialect, headers, bucket, key):
     except ElementTree.ParseError:
         raise store_error("MalformedXML", "The XML you provided was not well-formed")
     days_text = root.findtext("Days") if root is not None else None
-    days = int(days_text) if days_text else 1
+    try:
+        days = int(days_text) if days_text else 1
+    except ValueError:
+        raise store_error("InvalidArgument", "Days must be a number")
     if days < 1:
         raise store_error("InvalidArgument", "Days must be positive")
+    tier = None
+    if root is not None:
+        tier = root.findtext("JobParameters/Tier") or root.findtext("GlacierJobParameters/Tier")
+    if tier is not None and tier not in RESTORE_TIERS:
+        raise store_error("MalformedXML", "Unknown restore tier " + tier)
     state = store.restores.get((bucket, key))
     now = now_of(store)
     if state is not None and now < state["ready"]:
@@ -360,7 +377,7 @@ def restore(store, request, dialect, headers, bucket, key):
         # A restored object: the copy stays readable for the new number of days.
         state["days"] = days
         return listing.Response(200, b"", headers)
-    store.restores[(bucket, key)] = {"ready": now + RESTORE_SECONDS, "days": days}
+    store.restores[(bucket, key)] = {"ready": now + RESTORE_SECONDS, "days": days, "tier": tier}
     return listing.Response(202, b"", headers)
 
 

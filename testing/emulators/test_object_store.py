@@ -279,6 +279,30 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
                 self.assertEqual(tags().get(target), want)
                 self.assertEqual(tags()["tagged"], {"owner": "ops"}, "the source keeps its own")
 
+    def test_a_copy_conditional_on_an_etag_and_a_restore_with_a_tier(self):
+        spec = {"bucket": "test-bucket", "objects": [{"key": "src", "size": 3},
+                                                     {"key": "cold", "size": 1, "storage_class": "GLACIER"}]}
+        self.assertEqual(self.call("POST", "/__control/objects", json.dumps(spec).encode())[0], 200)
+        etag = self.writes_state()["buckets"]["test-bucket"]["src"]["md5"]
+        for condition, want in (('"%s"' % etag, 200), (etag, 200), ('"0123"', 412)):
+            with self.subTest(condition=condition):
+                headers = {"x-amz-copy-source": "/test-bucket/src", "x-amz-copy-source-if-match": condition,
+                           "x-amz-metadata-directive": "REPLACE"}
+                status, _, body = self.signed("PUT", "/test-bucket/src", headers=headers)
+                self.assertEqual(status, want, body)
+                if want != 200:
+                    self.assertEqual(self.code_of(body), "PreconditionFailed")
+        for body, want in ((b"<RestoreRequest><Days>2</Days><GlacierJobParameters><Tier>Fast</Tier>"
+                            b"</GlacierJobParameters></RestoreRequest>", 400),
+                           (b"<RestoreRequest><Days>x</Days></RestoreRequest>", 400),
+                           (b"<RestoreRequest><Days>2</Days><GlacierJobParameters><Tier>Bulk</Tier>"
+                            b"</GlacierJobParameters></RestoreRequest>", 202)):
+            with self.subTest(body=body):
+                status, _, answer = self.signed("POST", "/test-bucket/cold?restore", body)
+                self.assertEqual(status, want, answer)
+        restore = self.writes_state()["reads"]["restores"]["test-bucket/cold"]
+        self.assertEqual((restore["days"], restore["tier"]), (2, "Bulk"))
+
 
 if __name__ == "__main__":
     unittest.main()
