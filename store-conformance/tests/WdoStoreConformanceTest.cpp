@@ -165,6 +165,9 @@ struct KindDefaults {
     // Whether the server may fail a multi-delete naming a directory marker together with keys
     // below it although it deletes them all.
     static constexpr bool kRacesOnNestedMultiDelete = false;
+    // Whether a path's status carries the file meta info (owner, group, permission). The S3
+    // dialect's HEAD reads no meta info, so its statuses never show what setOwner wrote.
+    static constexpr bool kStatusShowsMetaInfo = true;
     static std::shared_ptr<WdcObjectHttpOptions> writer() { return nullptr; }
     static EmulatorProcess* control() { return nullptr; }
 };
@@ -252,6 +255,7 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
     static constexpr const char* kHeaderPrefix = "x-amz-";
     static constexpr size_t kMarkerStatusRequests = 3;
     static constexpr bool kFolderObjectIsDirectory = true;
+    static constexpr bool kStatusShowsMetaInfo = false;
     using ObjectStoreOn::writer;
     using OnEmulator::control;
 };
@@ -2222,6 +2226,7 @@ STORE_CASE(SetOwnerAndPermissionShowInTheStatus, kSetOwner) {
         ASSERT_TRUE(setOwner(path, "", "wheel")->isOk());
         auto moded = setPermission(path, 0750);
         ASSERT_TRUE(moded->isOk()) << moded->getStatus()->toString();
+        if (!TypeParam::kStatusShowsMetaInfo) continue;
         auto call = this->pathStatus(path, true);
         auto done = this->perform(call);
         ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
