@@ -1,0 +1,2 @@
+# Both emulators serve the benchmark; libcurl (S3 V4 signing of its own) is the reference reader.
+target_link_libraries(stream_read_bench PRIVATE wirax_testing CURL::libcurl)
