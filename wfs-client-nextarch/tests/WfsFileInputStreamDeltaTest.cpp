@@ -48,11 +48,11 @@ class WfsFileInputStreamDeltaTest : public wirax::testing::WfsDataSideSuite {
 protected:
     WfsFileInputStreamDeltaTest() : WfsDataSideSuite("deltas") {}
 
-    void seedObjects(const std::vector<std::pair<std::string, std::string>>& objects) {
+    void seedObjects(const std::vector<std::pair<std::string, std::string>>& items) {
         std::string json = R"({"bucket": "deltas", "objects": [)";
-        for (size_t i = 0; i < objects.size(); ++i) {
-            json += (i ? "," : "") + std::string(R"({"key": ")") + objects[i].first + R"(", "body_b64": ")" +
-                    base64(objects[i].second) + "\"}";
+        for (size_t i = 0; i < items.size(); ++i) {
+            json += (i ? "," : "") + std::string(R"({"key": ")") + items[i].first + R"(", "body_b64": ")" +
+                    base64(items[i].second) + "\"}";
         }
         ASSERT_EQ(objects().request("POST", "/__control/objects", json + "]}").status, 200);
     }
