@@ -109,6 +109,12 @@ protected:
         return stream;
     }
     static std::string describe(const Ctx& ctx) { return ctx->getWfsStatus()->toString(); }
+    // Where two byte strings first differ, for a failure message.
+    static std::string firstDifference(const std::string& got, const std::string& want) {
+        size_t at = 0;
+        while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+        return "first difference at " + std::to_string(at) + " of " + std::to_string(got.size());
+    }
 
     // Every byte through sequential reads of `chunk` bytes, then the end.
     static std::string readAll(WfsFileInputStream& stream, Ctx& ctx, int64_t chunk) {
@@ -146,7 +152,7 @@ TEST_F(WfsFileInputStreamDeltaTest, SequentialReadsGiveEveryGenerationsBytes) {
         std::string got = readAll(*stream, ctx, chunk);
         ASSERT_TRUE(ctx->isOk()) << describe(ctx);
         EXPECT_EQ(got.size(), expected_.size());
-        EXPECT_TRUE(got == expected_);
+        EXPECT_TRUE(got == expected_) << firstDifference(got, expected_);
     }
 }
 
