@@ -68,6 +68,8 @@ protected:
     //                 [100, 200) an imported object;
     //   generation 4: [2950, 3100) a migrated file's first piece, read from 2950 inside it;
     //   [3100, 3200) covered by nothing: zeros.
+    // The stream loads block locations 2 x 1024 bytes at a time, so its first window ends inside
+    // block 23, before the generations written over that block's tail.
     void seedDeltaFile() {
         const std::string b21 = bytesOf(1000, 21), b22 = bytesOf(1000, 22), b23 = bytesOf(1000, 23);
         const std::string d2 = bytesOf(800, 2), d3 = bytesOf(400, 3), imported = bytesOf(100, 7);

@@ -544,11 +544,20 @@ void WfsFileInputStream::updateBlockInfos(const Ctx& ctx) {
 
 namespace {
 
-// The slice of the read map under pos, logged when found; null without one.
+// The slice of the read map under pos, logged when found; null without one. The map is
+// exact only inside the range it was built for: a block's slice may reach past it without the
+// generations written over that block out there. So a position outside the range is not
+// found (the caller loads that range), and a slice reaching past the range's end is cut there.
 std::shared_ptr<WfsReadSlice> inputStreamSliceAt(const std::shared_ptr<WfsDeltaLocatedBlocks>& map, int64_t pos) {
     std::shared_ptr<WfsReadSlice> slice;
-    if (map) {
-        map->findSlice(pos, slice);
+    if (!map || pos < map->rangeStart() || pos >= map->rangeEnd()) {
+        return nullptr;
+    }
+    map->findSlice(pos, slice);
+    if (slice && slice->end() > map->rangeEnd()) {
+        auto cut = std::make_shared<WfsReadSlice>(*slice);
+        cut->length = map->rangeEnd() - cut->start;
+        slice = std::move(cut);
     }
     if (slice) {
         VLOG(99) << "Found slice " << *slice;
@@ -570,11 +579,7 @@ std::shared_ptr<WfsReadSlice> WfsFileInputStream::fetchLocatedBlockAt(const Ctx&
     }
     VLOG(99) << "Slice not found at " << pos;
     updateBlockInfos(ctx, pos, window_);
-    std::shared_ptr<WfsReadSlice> slice;
-    if (ctx->isOk() && readMap_) {
-        readMap_->findSlice(pos, slice);
-    }
-    return slice;
+    return ctx->isOk() ? inputStreamSliceAt(readMap_, pos) : nullptr;
 }
 
 void WfsFileInputStream::tell(Ctx ctx, int64_t& position) {
