@@ -544,17 +544,22 @@ void WfsFileInputStream::updateBlockInfos(const Ctx& ctx) {
 
 namespace {
 
-// The slice of the read map under pos, logged when found; null without one. The map is
-// exact only inside the range it was built for: a block's slice may reach past it without the
-// generations written over that block out there. So a position outside the range is not
-// found (the caller loads that range), and a slice reaching past the range's end is cut there.
+// The slice of the read map under pos, logged when found; null without one. A map with delta
+// slices is exact only inside the range it was built for: a block's slice may reach past it
+// without the generations written over that block out there. So there a position outside the
+// range is not found (the caller loads that range), and a slice reaching past the range's end is
+// cut there. Without delta slices the blocks of earlier answers are exact wherever they lie.
 std::shared_ptr<WfsReadSlice> inputStreamSliceAt(const std::shared_ptr<WfsDeltaLocatedBlocks>& map, int64_t pos) {
     std::shared_ptr<WfsReadSlice> slice;
-    if (!map || pos < map->rangeStart() || pos >= map->rangeEnd()) {
+    if (!map) {
+        return nullptr;
+    }
+    const bool rangeOnly = map->hasDeltaSlice();
+    if (rangeOnly && (pos < map->rangeStart() || pos >= map->rangeEnd())) {
         return nullptr;
     }
     map->findSlice(pos, slice);
-    if (slice && slice->end() > map->rangeEnd()) {
+    if (rangeOnly && slice && slice->end() > map->rangeEnd()) {
         auto cut = std::make_shared<WfsReadSlice>(*slice);
         cut->length = map->rangeEnd() - cut->start;
         slice = std::move(cut);
