@@ -48,6 +48,7 @@ import xml.etree.ElementTree as ElementTree
 from email.utils import formatdate
 from urllib.parse import unquote
 
+import block_fixtures
 import listing
 import object_writes
 
@@ -82,6 +83,33 @@ def init_state(store):
     store.tags = {}  # (bucket, key) -> [(key, value)] as sent
     store.part_copies = {}  # upload id -> {part number: bytes}
     store.archive_direct_read = {}  # bucket -> bool
+    store.block_tokens = None  # {"bucket", "prefix"} while ranged block reads need their token
+
+
+def configure(store, settings):
+    """Takes this module's switch out of settings; returns what is left for others.
+    {"block_tokens": {"bucket": b, "prefix": "data/.tqrdata/"}} makes every ranged GET of a
+    block object of that bucket ("<prefix><blockId>" or a composed block's slice
+    "<prefix><blockId>/<n>") carry "x-kvy-hdfs-block-token" equal to the token the namespace
+    hands out for the block (block_fixtures.block_token_password); null turns it off."""
+    rest = dict(settings or {})
+    if "block_tokens" in rest:
+        value = rest.pop("block_tokens")
+        store.block_tokens = None if value is None else {"bucket": value["bucket"], "prefix": value.get("prefix", "")}
+    return rest
+
+
+def check_block_token(store, request, bucket, key):
+    wanted = getattr(store, "block_tokens", None)
+    if not wanted or wanted["bucket"] != bucket or not key.startswith(wanted["prefix"]):
+        return
+    if request.header("Range") is None:
+        return
+    parts = key[len(wanted["prefix"]):].split("/")
+    if not parts[0].isdigit() or len(parts) > 2 or (len(parts) == 2 and not parts[1].isdigit()):
+        return
+    if request.header("x-kvy-hdfs-block-token") != block_fixtures.block_token_password(int(parts[0])):
+        raise store_error("AccessDenied", "Invalid block token")
 
 
 def snapshot(store):
@@ -196,6 +224,7 @@ def answer_object(store, request, dialect, headers, bucket, key, split):
                 for name in [name for name in headers if name not in keep]:
                     del headers[name]
             return listing.Response(200, b"", headers)
+        check_block_token(store, request, bucket, key)
         if is_archived(obj, dialect):
             header = restore_header(store, bucket, key)
             if header is None or "true" in header:

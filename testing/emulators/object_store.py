@@ -37,6 +37,8 @@ Control interface (besides emulator_base's):
                           n times, default once) and a chosen modification time (default now),
                           as listings and HEAD report it (the task-queue manifests of the
                           storage-management service are seeded this way)
+  POST /__control/config {"block_tokens": {"bucket": b, "prefix": p}}: ranged GETs of block
+                          objects need the namespace's block token (object_reads.configure)
   POST /__control/blocks  block objects of the file system's data bucket with their checksum
                           meta objects: normal, composed and delta blocks (block_fixtures.py)
 
@@ -171,7 +173,8 @@ class ObjectStore(Emulator):
         object_writes.reset(self)
 
     def configure(self, settings):
-        super().configure(listing.configure(self, object_writes.configure(self, settings)))
+        super().configure(
+            object_reads.configure(self, listing.configure(self, object_writes.configure(self, settings))))
 
     def snapshot_state(self):
         return object_writes.snapshot(self) | {

@@ -63,6 +63,31 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
             self.assertEqual(data, expected, key)
             self.assertEqual(headers["etag"].strip('"'), hashlib.md5(expected).hexdigest(), key)
 
+    def test_ranged_block_reads_need_the_namespaces_block_token_when_switched_on(self):
+        spec = {"bucket": "blocks", "objects": [{"key": k, "size": 10} for k in
+                                                ("data/.tqrdata/7", "data/.tqrdata/8/0", "data/.tqrdata/7_1001.meta",
+                                                 "data/other/7")]}
+        self.assertEqual(self.call("POST", "/__control/objects", json.dumps(spec).encode())[0], 200)
+        switch = {"block_tokens": {"bucket": "blocks", "prefix": "data/.tqrdata/"}}
+        self.assertEqual(self.call("POST", "/__control/config", json.dumps(switch).encode())[0], 200)
+        token7 = base64.b64encode(b"pw-7").decode()
+        token8 = base64.b64encode(b"pw-8").decode()
+        cases = [  # key, headers, expected status
+            ("data/.tqrdata/7", {"Range": "bytes=0-3"}, 403),
+            ("data/.tqrdata/7", {"Range": "bytes=0-3", "x-kvy-hdfs-block-token": token8}, 403),
+            ("data/.tqrdata/7", {"Range": "bytes=0-3", "x-kvy-hdfs-block-token": token7}, 206),
+            ("data/.tqrdata/8/0", {"Range": "bytes=0-3"}, 403),
+            ("data/.tqrdata/8/0", {"Range": "bytes=0-3", "x-kvy-hdfs-block-token": token8}, 206),
+            ("data/.tqrdata/7", {}, 200),  # a whole-object read is not a block read
+            ("data/.tqrdata/7_1001.meta", {"Range": "bytes=0-3"}, 206),
+            ("data/other/7", {"Range": "bytes=0-3"}, 206),
+        ]
+        for key, headers, expected in cases:
+            with self.subTest(key=key, headers=headers):
+                self.assertEqual(self.signed("GET", "/blocks/" + key, headers=headers)[0], expected)
+        self.assertEqual(self.call("POST", "/__control/config", b'{"block_tokens": null}')[0], 200)
+        self.assertEqual(self.signed("GET", "/blocks/data/.tqrdata/7", headers={"Range": "bytes=0-3"})[0], 206)
+
     def test_conditional_put_refuses_an_existing_key(self):
         self.assertEqual(self.signed("PUT", "/test-bucket/k", b"one")[0], 200)
         status, _, body = self.signed("PUT", "/test-bucket/k", b"two", {"If-None-Match": "*"})
