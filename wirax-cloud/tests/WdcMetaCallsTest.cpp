@@ -107,6 +107,7 @@ TEST(WdcMetaOperationTest, SlotsRefuseInTheirOwnWordsOrMakeTheirCall) {
         {"getFileLinkStatus",
          [&](auto ctx) { return made(table.getFileLinkStatusCall(ctx, table.getFileLinkStatusOptions(ctx))); },
          nullptr},
+        {"archive", [&](auto ctx) { return made(table.archiveCall(ctx, table.archiveOptions(ctx))); }, nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.op);
