@@ -74,7 +74,9 @@ TEST(WdcArchiveRuleTest, OnlyColderClassesAndRestoredArchivesMayMove) {
         const auto refused =
             rule.refusal(callStr("k"), row.current ? callStr(row.current) : nullptr, row.restore, callStr(row.target));
         EXPECT_EQ(refused ? refused->code : 0, row.code);
-        if (refused) EXPECT_EQ(*refused->path, "k");
+        if (refused) {
+            EXPECT_EQ(*refused->path, "k");
+        }
     }
     const WdcArchiveRule kvy(WDC_OBJECT_TYPE_KVY);
     EXPECT_EQ(*kvy.refusal(callStr("k"), callStr("Archive"), 1, callStr("ColdArchive"))->message,
@@ -188,7 +190,7 @@ protected:
         for (const auto& [k, v] : keys) record->setString(k, v);
         auto call = meta->archiveCall(ctx, record);
         EXPECT_TRUE(call) << ctx->getStatus()->toString();
-        if (!call) return {ctx};
+        if (!call) return {ctx, nullptr};
         store->perform(ctx, call);
         return {ctx, call->result, emulator().journal().size() - since, copiesSince(since)};
     }
@@ -248,7 +250,7 @@ TEST_F(WdcArchiveCallsEmulatorTest, AFileMovesOrIsSkippedWithItsReason) {
         // The store refuses the copy: the skipped entry carries its code and message.
         ASSERT_EQ(emulator()
                       .request("POST", "/__control/error",
-                               R"({"code": "AccessDenied", "count": 1, "method": "PUT", "path_regex": "f/plain2$"})")
+                               R"({"code": "AccessDenied", "count": 5, "method": "PUT", "path_regex": "f/plain2$"})")
                       .status,
                   200);
         seed({{"f/plain2", "", ""}});
@@ -335,15 +337,19 @@ TEST_F(WdcArchiveCallsEmulatorTest, ADirectoryAccountsForEveryObject) {
             EXPECT_EQ(now["dx"], "");
             EXPECT_EQ(now["other/a"], "");
 
-            // The restore rule in a directory: only the restored archive object moves on.
-            auto colder = archive("d/", 4, {{"WDO_LIST_OPTS_TYPE", listType}});
+            // The restore rule in a directory: of the objects now in the archive class, only the
+            // one restored before may move on; the ones just moved are not restored.
+            auto colder = archive("d", 4, {{"WDO_LIST_OPTS_TYPE", listType}});
             ASSERT_TRUE(colder.ctx->isOk()) << colder.ctx->getStatus()->toString();
-            EXPECT_EQ(colder.archived().size(), 231u + 1u);
+            EXPECT_EQ(colder.archived(), std::vector<std::string>{"d/thawed"});
             const auto skipped = colder.skipped();
-            ASSERT_EQ(skipped.size(), 2u);
+            ASSERT_EQ(skipped.size(), 233u);
             EXPECT_EQ(skipped[0], "4000 d/cold: not support storage class " + name(3) +
                                       " with restore status WDO_RESTORE_STATUS_UNKNOWN");
             EXPECT_TRUE(skipped[1].starts_with("4001 d/colder: ")) << skipped[1];
+            EXPECT_TRUE(skipped[2].starts_with("4000 d/ia: ")) << skipped[2];
+            EXPECT_TRUE(skipped[3].starts_with("4000 d/sub/k1000: ")) << skipped[3];
+            EXPECT_EQ(classes()["d/thawed"], name(4));
             emulator().reset();
         }
     }
@@ -383,12 +389,13 @@ TEST_F(WdcArchiveCallsEmulatorTest, FailedCopiesAreSkippedOneByOne) {
 TEST_F(WdcArchiveCallsEmulatorTest, AListingThatDoesNotMoveOnEndsTheArchiveBeforeAnyCopy) {
     use(kBothDialects[0]);
     seed({{"s/a", "", ""}, {"s/b", "", ""}});
-    ASSERT_EQ(emulator()
-                  .request("POST", "/__control/config",
-                           R"({"listing_markers": {"bucket": "test-bucket", "prefix": "s/", "markers": ["s/a", "s/a"],
-                               "pages": 2}})")
-                  .status,
-              200);
+    ASSERT_EQ(
+        emulator()
+            .request("POST", "/__control/config",
+                     R"({"listing_markers": {"bucket": "test-bucket", "prefix": "s/", "markers": ["s/a", "s/a", "s/a"],
+                               "pages": 3}})")
+            .status,
+        200);
     auto done = archive("s", 2, {{"WDO_LIST_OPTS_TYPE", "1"}});
     EXPECT_FALSE(done.ctx->isOk());
     EXPECT_EQ(done.copies, 0u);
