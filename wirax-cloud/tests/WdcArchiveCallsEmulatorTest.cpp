@@ -248,11 +248,12 @@ TEST_F(WdcArchiveCallsEmulatorTest, AFileMovesOrIsSkippedWithItsReason) {
         EXPECT_EQ(classes()["f/cold"], name(3));
 
         // The store refuses the copy: the skipped entry carries its code and message.
-        ASSERT_EQ(emulator()
-                      .request("POST", "/__control/error",
-                               R"({"code": "AccessDenied", "count": 5, "method": "PUT", "path_regex": "f/plain2$"})")
-                      .status,
-                  200);
+        ASSERT_EQ(
+            emulator()
+                .request("POST", "/__control/error",
+                         R"({"code": "AccessDenied", "count": 5, "method": "PUT", "path_regex": "f(/|%2F)plain2$"})")
+                .status,
+            200);
         seed({{"f/plain2", "", ""}});
         auto failed = archive("f/plain2", 3);
         EXPECT_EQ(failed.ctx->getStatus()->code, 6403) << failed.ctx->getStatus()->toString();
@@ -363,13 +364,15 @@ TEST_F(WdcArchiveCallsEmulatorTest, FailedCopiesAreSkippedOneByOne) {
         SCOPED_TRACE(d.scheme);
         use(d);
         seed({{"e/a", "", ""}, {"e/b", "", ""}, {"e/c", "", ""}, {"e/d", "", ""}});
-        ASSERT_EQ(emulator()
-                      .request("POST", "/__control/error",
-                               R"({"code": "AccessDenied", "count": 10, "method": "PUT", "path_regex": "e/[bd]$"})")
-                      .status,
-                  200);
+        ASSERT_EQ(
+            emulator()
+                .request("POST", "/__control/error",
+                         R"({"code": "AccessDenied", "count": 10, "method": "PUT", "path_regex": "e(/|%2F)[bd]$"})")
+                .status,
+            200);
         auto done = archive("e", 2);
         EXPECT_EQ(done.ctx->getStatus()->code, 6403) << done.ctx->getStatus()->toString();
+        ASSERT_TRUE(done.ctx->getStatus()->message);
         EXPECT_NE(done.ctx->getStatus()->message->find("(and 1 more failures)"), std::string::npos)
             << *done.ctx->getStatus()->message;
         EXPECT_EQ(done.archived(), (std::vector<std::string>{"e/a", "e/c"}));

@@ -195,6 +195,8 @@ void WdcArchiveDirInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     while (!walk.done()) {
         if (!walk.next(ctx)) {
             VLOG(99) << (listType == 2 ? "Failed to list path v2 " : "Failed to list path ") << *prefix;
+            // The walk ends before any copy: no object listed so far has moved.
+            archived.clear();
             return;
         }
         for (const auto& entry : *walk.page().getObjectList()) {
@@ -204,6 +206,7 @@ void WdcArchiveDirInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
             if (!key || key->empty() || key->compare(0, prefix->size(), *prefix) != 0) {
                 archiveSetStatus(ctx, WdoCode::IOError,
                                  "Listed key " + wcomOrNull(key) + " does not lie under " + *prefix);
+                archived.clear();
                 return;
             }
             if (entry->isDir()) continue;
