@@ -2102,7 +2102,10 @@ STORE_CASE(ArchiveMovesAFileOrADirectoryToAColderClass, kArchive) {
         options->storageClass = 3;
         auto call = this->meta_->archiveCall(ctx, options);
         EXPECT_TRUE(call) << ctx->getStatus()->toString();
-        return std::make_pair(call ? this->perform(call) : ctx, call ? call->result : nullptr);
+        // The result is read only after the call ran: the arguments of one call are
+        // evaluated in no fixed order.
+        auto done = call ? this->perform(call) : ctx;
+        return std::make_pair(done, call ? call->result : nullptr);
     };
     struct Case {
         const char* path;
