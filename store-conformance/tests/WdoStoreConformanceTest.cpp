@@ -35,6 +35,8 @@
 #include "wirax-store/core/WdoAbortMultipartUploadCall.h"
 #include "wirax-store/core/WdoAppendObjectCall.h"
 #include "wirax-store/core/WdoAppendObjectResult.h"
+#include "wirax-store/core/WdoArchiveCall.h"
+#include "wirax-store/core/WdoArchiveResult.h"
 #include "wirax-store/core/WdoBucketInfo.h"
 #include "wirax-store/core/WdoCompleteMultipartUploadCall.h"
 #include "wirax-store/core/WdoCompleteMultipartUploadResult.h"
@@ -131,6 +133,7 @@ enum Served : unsigned {
     kRename = 1u << 13,             // the meta table's rename of files and directories
     kCopyPath = 1u << 14,           // the IO table's copy of files and directories
     kSetOwner = 1u << 15,           // the meta table's setOwner and setPermission
+    kArchive = 1u << 16,            // the meta table's archive of files and directories
 };
 
 // A case of the suite that needs `needs` (Served bits, 0 for none) of its kind: a suite of
@@ -226,7 +229,7 @@ struct KvyEmulatorKind : OnEmulator<KvyEmulatorKind, kObjectStoreScript>, Object
     static constexpr const char* kTestName = "KvyEmulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyCalls | kVersionListing | kPartCalls | kServerControl |
                                         kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir | kMkdir |
-                                        kMknod | kRemove | kRename | kCopyPath | kSetOwner;
+                                        kMknod | kRemove | kRename | kCopyPath | kSetOwner | kArchive;
     static constexpr const char* kScheme = "kvy";
     static constexpr int kSignerIndex = 0;  // Kvy V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -246,7 +249,7 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
     static constexpr const char* kTestName = "S3Emulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyRefusal | kVersionListing | kPartCalls | kServerControl |
                                         kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir | kMkdir |
-                                        kMknod | kRemove | kRename | kCopyPath | kSetOwner;
+                                        kMknod | kRemove | kRename | kCopyPath | kSetOwner | kArchive;
     static constexpr const char* kScheme = "s3";
     static constexpr int kSignerIndex = 3;  // S3 V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -312,7 +315,7 @@ struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
 struct FileSystemKind : OnEmulator<FileSystemKind, wirax::testing::kNamespaceScript> {
     static constexpr const char* kName = "file-system store on the namespace emulator";
     static constexpr const char* kTestName = "FileSystem";
-    static constexpr unsigned kServes = kServerControl | kListDir | kMkdir | kRemove | kRename | kSetOwner;
+    static constexpr unsigned kServes = kServerControl | kListDir | kMkdir | kRemove | kRename | kSetOwner | kArchive;
     // The namespace's delete answers false for a path that is not there.
     static constexpr bool kRemoveOfMissingIsFalse = true;
 
@@ -2090,6 +2093,48 @@ STORE_CASE(RemoveDeletesFilesAndDirectoryTreesByTheirRules, kRemove) {
         }
         for (const auto& [path, expected] : c.after) EXPECT_EQ(type(path), expected) << path;
     }
+}
+
+// archive moves a file, or everything below a directory, to a colder class: the store either
+// names each object it moved or says the service moved the path as a whole, and skips
+// nothing that could move; a missing path fails and leaves no result.
+STORE_CASE(ArchiveMovesAFileOrADirectoryToAColderClass, kArchive) {
+    this->seed("/ar", 0, true);
+    this->seed("/ar/f", 3);
+    this->seed("/ar/d", 0, true);
+    this->seed("/ar/d/x", 2);
+    auto archive = [&](const std::string& path) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->meta_->archiveOptions(ctx);
+        options->path = callStr(this->uri(path));
+        options->storageClass = 3;
+        auto call = this->meta_->archiveCall(ctx, options);
+        EXPECT_TRUE(call) << ctx->getStatus()->toString();
+        // The result is read only after the call ran: the arguments of one call are
+        // evaluated in no fixed order.
+        auto done = call ? this->perform(call) : ctx;
+        return std::make_pair(done, call ? call->result : nullptr);
+    };
+    struct Case {
+        const char* path;
+        const char* key;  // what an object store names as moved
+    } cases[] = {{"/ar/f", "ar/f"}, {"/ar/d", "ar/d/x"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto [done, result] = archive(c.path);
+        ASSERT_TRUE(done->isOk()) << TypeParam::kName << " " << done->getStatus()->toString();
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->skipResultList->empty());
+        if (result->handledByService) {
+            EXPECT_TRUE(result->archiveResultList->empty());
+        } else {
+            ASSERT_EQ(result->archiveResultList->size(), 1u);
+            EXPECT_EQ(*result->archiveResultList->front(), c.key);
+        }
+    }
+    auto [missing, none] = archive("/ar/missing");
+    EXPECT_FALSE(missing->isOk());
+    EXPECT_FALSE(none);
 }
 
 // rename moves a file to a free name and a directory with everything below it; a rename

@@ -22,6 +22,10 @@
                                 "x-...-copy-source-if-match" ETag other than the source's
                                 answers 412 PreconditionFailed. S3 refuses
                                 a copy onto itself that changes nothing (400 InvalidRequest).
+                                A source of an archive class that is not restored cannot be
+                                read, so its copy fails (403 InvalidObjectState); a self-copy
+                                with a new class is how objects move between classes, and
+                                HEAD names the class in the asking dialect's header.
   PUT  ?partNumber&uploadId with a copy source (and x-...-copy-source-range): UploadPartCopy;
                                 the part is kept under the upload id; CopyPartResult
   POST ?restore                 RestoreRequest/Days (and JobParameters/Tier or
@@ -148,6 +152,11 @@ def is_archived(obj, dialect):
     return storage_class_of(obj, dialect) in (KVY_ARCHIVE | S3_ARCHIVE)
 
 
+def is_restored(store, bucket, key):
+    state = store.restores.get((bucket, key))
+    return state is not None and now_of(store) >= state["ready"]
+
+
 def find_version(store, bucket, key, version_id):
     """The stored object of one version (None for a delete marker), or NoSuchVersion."""
     for version in store.versions.get(bucket, {}).get(key, []):
@@ -174,6 +183,11 @@ def restore_header(store, bucket, key):
 def object_headers(store, dialect, bucket, key, obj, version_id):
     prefix = "x-kvy-" if dialect == "kvy" else "x-amz-"
     headers = dict(obj.headers)
+    # The class is kept under the header of the dialect that set it; each dialect answers it
+    # under its own name.
+    stored_class = headers.pop("x-kvy-storage-class", None) or headers.pop("x-amz-storage-class", None)
+    if stored_class:
+        headers[prefix + "storage-class"] = stored_class
     headers.update({"ETag": '"%s"' % obj.etag, "Last-Modified": formatdate(obj.modified, usegmt=True),
                     prefix + "version-id": version_id})
     if dialect == "kvy":
@@ -310,6 +324,8 @@ def copy_object(store, request, dialect, headers, bucket, key, copy_source):
     if_match = request.header(prefix + "copy-source-if-match")
     if if_match is not None and if_match.strip('"') != source.etag:
         raise store_error("PreconditionFailed", "At least one of the pre-conditions you specified did not hold")
+    if is_archived(source, dialect) and not is_restored(store, src_bucket, src_key):
+        raise store_error("InvalidObjectState", "The operation is not valid for the object's storage class.")
     directive = (request.header(prefix + "metadata-directive") or "").lower()
     new_class = request.header(prefix + "storage-class")
     if dialect == "s3" and (src_bucket, src_key) == (bucket, key) and directive != "replace" and not new_class:
@@ -319,7 +335,9 @@ def copy_object(store, request, dialect, headers, bucket, key, copy_source):
         kept = {name.lower(): value for name, value in request.headers.items() if name.lower().startswith(prefix + "meta-")}
     else:
         kept = {name: value for name, value in source.headers.items() if name.startswith(prefix + "meta-")}
-    cls = new_class or source.headers.get(prefix + "storage-class")
+    kept.pop("x-kvy-storage-class", None)
+    kept.pop("x-amz-storage-class", None)
+    cls = new_class or source.headers.get("x-kvy-storage-class") or source.headers.get("x-amz-storage-class")
     if cls:
         kept[prefix + "storage-class"] = cls
     copied = type(source)(source.body, kept)

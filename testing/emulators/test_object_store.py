@@ -329,5 +329,29 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
         self.assertEqual((restore["days"], restore["tier"]), (2, "Bulk"))
 
 
+    def test_a_self_copy_moves_the_class_but_not_out_of_an_unrestored_archive(self):
+        spec = {"bucket": "test-bucket", "objects": [{"key": "cold", "size": 3, "storage_class": "GLACIER"},
+                                                     {"key": "thawed", "size": 3, "storage_class": "GLACIER",
+                                                      "restore": "restored"},
+                                                     {"key": "warm", "size": 3}]}
+        self.assertEqual(self.call("POST", "/__control/objects", json.dumps(spec).encode())[0], 200)
+        cases = [
+            # (key, target class, status, class a HEAD names afterwards)
+            ("cold", "DEEP_ARCHIVE", 403, "GLACIER"),
+            ("thawed", "DEEP_ARCHIVE", 200, "DEEP_ARCHIVE"),
+            ("warm", "STANDARD_IA", 200, "STANDARD_IA"),
+        ]
+        for key, target, want, after in cases:
+            with self.subTest(key=key):
+                headers = {"x-amz-copy-source": "/test-bucket/" + key, "x-amz-storage-class": target}
+                status, _, body = self.signed("PUT", "/test-bucket/" + key, headers=headers)
+                self.assertEqual(status, want, body)
+                if want != 200:
+                    self.assertEqual(self.code_of(body), "InvalidObjectState")
+                status, head, _ = self.signed("HEAD", "/test-bucket/" + key)
+                self.assertEqual(status, 200)
+                self.assertEqual(head.get("x-amz-storage-class"), after)
+                self.assertNotIn("x-kvy-storage-class", head)
+
 if __name__ == "__main__":
     unittest.main()

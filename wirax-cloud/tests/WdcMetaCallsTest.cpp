@@ -115,6 +115,7 @@ TEST(WdcMetaOperationTest, SlotsRefuseInTheirOwnWordsOrMakeTheirCall) {
         {"unarchive", [&](auto ctx) { return made(table.unarchiveCall(ctx, table.unarchiveOptions(ctx))); }, nullptr},
         {"putTagging", [&](auto ctx) { return made(table.putTaggingCall(ctx, table.putTaggingOptions(ctx))); },
          nullptr},
+        {"archive", [&](auto ctx) { return made(table.archiveCall(ctx, table.archiveOptions(ctx))); }, nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.op);

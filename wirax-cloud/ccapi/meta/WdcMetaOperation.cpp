@@ -7,6 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "wirax-cloud/ccapi/meta/WdcArchiveCall.h"
 #include "wirax-cloud/ccapi/meta/WdcGetFileLinkStatusCall.h"
 #include "wirax-cloud/ccapi/meta/WdcGetFileStatusCall.h"
 #include "wirax-cloud/ccapi/meta/WdcListDirCall.h"
@@ -73,6 +74,10 @@ struct WdcMetaCallOf<WdoRestoreCall> {
 template <>
 struct WdcMetaCallOf<WdoUnarchiveCall> {
     using type = WdcUnarchiveCall;
+};
+template <>
+struct WdcMetaCallOf<WdoArchiveCall> {
+    using type = WdcArchiveCall;
 };
 
 // Operations that only a namespace service can serve: objects have no times to set, no
