@@ -324,7 +324,9 @@ def copy_object(store, request, dialect, headers, bucket, key, copy_source):
     if_match = request.header(prefix + "copy-source-if-match")
     if if_match is not None and if_match.strip('"') != source.etag:
         raise store_error("PreconditionFailed", "At least one of the pre-conditions you specified did not hold")
-    if is_archived(source, dialect) and not is_restored(store, src_bucket, src_key):
+    # An S3 archive class keeps its data offline until restored; the Kvy store moves an
+    # archived object to a colder class without reading it, so only S3 refuses that copy.
+    if dialect == "s3" and is_archived(source, dialect) and not is_restored(store, src_bucket, src_key):
         raise store_error("InvalidObjectState", "The operation is not valid for the object's storage class.")
     directive = (request.header(prefix + "metadata-directive") or "").lower()
     new_class = request.header(prefix + "storage-class")
