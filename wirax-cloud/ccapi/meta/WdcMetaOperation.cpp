@@ -7,6 +7,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "wirax-cloud/ccapi/meta/WdcGetContentSummaryCall.h"
+#include "wirax-cloud/ccapi/meta/WdcGetFileChecksumCall.h"
 #include "wirax-cloud/ccapi/meta/WdcGetFileLinkStatusCall.h"
 #include "wirax-cloud/ccapi/meta/WdcGetFileStatusCall.h"
 #include "wirax-cloud/ccapi/meta/WdcListDirCall.h"
@@ -14,6 +16,8 @@
 #include "wirax-cloud/ccapi/meta/WdcMknodCall.h"
 #include "wirax-cloud/ccapi/meta/WdcRemoveCall.h"
 #include "wirax-cloud/ccapi/meta/WdcRenameCall.h"
+#include "wirax-cloud/ccapi/meta/WdcSymlinkCalls.h"
+#include "wirax-cloud/ccapi/meta/WdcXAttrCalls.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 
@@ -51,6 +55,34 @@ struct WdcMetaCallOf<WdoRemoveCall> {
 template <>
 struct WdcMetaCallOf<WdoRenameCall> {
     using type = WdcRenameCall;
+};
+template <>
+struct WdcMetaCallOf<WdoCreateSymlinkCall> {
+    using type = WdcCreateSymlinkCall;
+};
+template <>
+struct WdcMetaCallOf<WdoGetLinkTargetCall> {
+    using type = WdcGetLinkTargetCall;
+};
+template <>
+struct WdcMetaCallOf<WdoGetXAttrsCall> {
+    using type = WdcGetXAttrsCall;
+};
+template <>
+struct WdcMetaCallOf<WdoListXAttrsCall> {
+    using type = WdcListXAttrsCall;
+};
+template <>
+struct WdcMetaCallOf<WdoGetAclStatusCall> {
+    using type = WdcGetAclStatusCall;
+};
+template <>
+struct WdcMetaCallOf<WdoGetContentSummaryCall> {
+    using type = WdcGetContentSummaryCall;
+};
+template <>
+struct WdcMetaCallOf<WdoGetFileChecksumCall> {
+    using type = WdcGetFileChecksumCall;
 };
 
 // Operations that only a namespace service can serve: objects have no times to set, no
