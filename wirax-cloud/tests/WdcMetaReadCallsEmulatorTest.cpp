@@ -193,7 +193,9 @@ TEST_F(WdcMetaReadCallsTest, AChecksumIsTheOneStoredForItsTypeOrARefusal) {
         EXPECT_EQ(ctx->getStatus()->code, c.code) << ctx->getStatus()->toString();
         if (c.code != 0) {
             EXPECT_FALSE(call->result) << "a refusal has no checksum, not an empty one";
-            if (c.text) EXPECT_EQ(*ctx->getErrMsg(), c.text);
+            if (c.text) {
+                EXPECT_EQ(*ctx->getErrMsg(), c.text);
+            }
             continue;
         }
         ASSERT_TRUE(call->result);

@@ -21,8 +21,9 @@ void WdcGetContentSummaryCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     }
     // A page of no keys would never move the walk on.
     if (options->maxKeys < 1) {
-        frame.handle()->setError(WdoCode::OptionParseError, "WDO_LIST_OPTS_MAX_KEYS should be at least 1, got " +
-                                                                std::to_string(options->maxKeys));
+        frame.handle()->setError(WdoCode::OptionParseError,
+                                 std::make_shared<std::string>("WDO_LIST_OPTS_MAX_KEYS should be at least 1, got " +
+                                                               std::to_string(options->maxKeys)));
         return;
     }
     const auto& key = frame.key();

@@ -20,7 +20,7 @@ using InnerResponse = WdcGetFileStatusInnerResponse;
 
 const char* checksumFlag(bool value) { return value ? "1" : "0"; }
 
-void refuse(WdcMetaCallFrame& frame, const std::string& message) {
+void refuseChecksum(WdcMetaCallFrame& frame, const std::string& message) {
     frame.handle()->setObjectStatus(
         std::make_shared<WdcObjectStatus>(WdoCode::NotSupported, std::make_shared<std::string>(message)));
 }
@@ -67,13 +67,13 @@ void WdcGetFileChecksumCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
                 std::to_string(frame.listType()) + " skipListCheck " + checksumFlag(flags.skipListCheck));
     const bool kvy = frame.httpOptions()->getObjectType() == WDC_OBJECT_TYPE_KVY;
     if (type != kCrc32 && type != kCrc64 && type != kMd5) {
-        refuse(frame, kvy ? "The checksum type " + std::to_string(type) + " is not supported."
-                          : std::string("The checksum type is not supported."));
+        refuseChecksum(frame, kvy ? "The checksum type " + std::to_string(type) + " is not supported."
+                                  : std::string("The checksum type is not supported."));
         return;
     }
     // The S3 dialect keeps no CRC-64; its ETag is not one and must not be handed out as one.
     if (!kvy && type == kCrc64) {
-        refuse(frame, "The checksum type " + std::to_string(type) + " is not supported for non-kvy.");
+        refuseChecksum(frame, "The checksum type " + std::to_string(type) + " is not supported for non-kvy.");
         return;
     }
     auto found = statusAt(frame, frame.key(), flags, "GetFileChecksum");
@@ -97,13 +97,13 @@ void WdcGetFileChecksumCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         }
     }
     if (found->getIsFolder()) {
-        refuse(frame, "The path is a folder.");
+        refuseChecksum(frame, "The path is a folder.");
         result.reset();
         return;
     }
     auto text = storedText(*found, type);
     if (!text || text->empty()) {
-        refuse(frame, "The object has no stored checksum of type " + std::to_string(type) + ".");
+        refuseChecksum(frame, "The object has no stored checksum of type " + std::to_string(type) + ".");
         return;
     }
     result = std::make_shared<WdoObjectChecksum>(found->getSize(), text, type);

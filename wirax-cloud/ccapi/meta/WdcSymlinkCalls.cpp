@@ -16,9 +16,9 @@ namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
 
-bool sameText(const StringPtr& a, const StringPtr& b) { return (!a && !b) || (a && b && *a == *b); }
+bool sameBucketName(const StringPtr& a, const StringPtr& b) { return (!a && !b) || (a && b && *a == *b); }
 
-bool emptyKey(const StringPtr& key) { return !key || key->empty(); }
+bool isRootKey(const StringPtr& key) { return !key || key->empty(); }
 
 }  // namespace
 
@@ -46,7 +46,7 @@ void WdcCreateSymlinkCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     }
     // A link object can only name a key of its own bucket: a link across buckets would
     // silently point at another object.
-    if (!sameText(frame.bucket(), targetBucket)) {
+    if (!sameBucketName(frame.bucket(), targetBucket)) {
         const std::string message = "symlink linkBucket and targetBucket should be same, linkBucket: " +
                                     WdcMetaCallFrame::shown(frame.bucket()) +
                                     ", targetBucket: " + WdcMetaCallFrame::shown(targetBucket);
@@ -54,7 +54,7 @@ void WdcCreateSymlinkCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
             std::make_shared<WdcObjectStatus>(4131, std::make_shared<std::string>(message)));
         return;
     }
-    if (emptyKey(frame.key()) || emptyKey(targetKey)) {
+    if (isRootKey(frame.key()) || isRootKey(targetKey)) {
         frame.handle()->setError(WdoCode::InvalidPath, "symlink path and target should not be the bucket root");
         return;
     }
@@ -88,7 +88,7 @@ void WdcGetLinkTargetCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         return;
     }
     const auto& target = get->getResponse() ? get->getResponse()->getTarget() : nullptr;
-    if (emptyKey(target)) {
+    if (isRootKey(target)) {
         frame.handle()->setError(WdoCode::InvalidArgument, "symlink target is empty");
         return;
     }

@@ -48,14 +48,14 @@ std::shared_ptr<WdoFileMetaInfo> metaInfoOf(WdcMetaCallFrame& frame, const std::
     return meta;
 }
 
-void succeeded(const WdcMetaCallFrame& frame, const std::string& word) {
+void xattrSucceeded(const WdcMetaCallFrame& frame, const std::string& word) {
     frame.succeed("Successfully " + word + " " + WdcMetaCallFrame::shown(frame.key()) + " from bucket " +
                   WdcMetaCallFrame::shown(frame.bucket()));
 }
 
-bool named(const std::shared_ptr<WdoXAttr>& attr) { return attr && attr->getName() && !attr->getName()->empty(); }
+bool hasName(const std::shared_ptr<WdoXAttr>& attr) { return attr && attr->getName() && !attr->getName()->empty(); }
 
-bool matches(const WdoXAttr& stored, const WdoXAttr& wanted) {
+bool sameXAttr(const WdoXAttr& stored, const WdoXAttr& wanted) {
     return stored.getNameSpace() == wanted.getNameSpace() && *stored.getName() == *wanted.getName();
 }
 
@@ -76,29 +76,29 @@ void WdcGetXAttrsCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     auto stored = storedAttributes(*meta);
     if (!options->xattrs) {
         result = stored;
-        succeeded(frame, "GetXAttrs");
+        xattrSucceeded(frame, "GetXAttrs");
         return;
     }
     std::vector<std::shared_ptr<WdoXAttr>> wanted;
     for (const auto& attr : *options->xattrs) {
-        if (named(attr)) {
+        if (hasName(attr)) {
             wanted.push_back(attr);
         }
     }
     auto picked = std::make_shared<XAttrList>();
     for (const auto& attr : *stored) {
-        if (!named(attr)) {
+        if (!hasName(attr)) {
             continue;
         }
         for (const auto& want : wanted) {
-            if (matches(*attr, *want)) {
+            if (sameXAttr(*attr, *want)) {
                 picked->push_back(attr);
                 break;
             }
         }
     }
     result = picked;
-    succeeded(frame, "GetXAttrs");
+    xattrSucceeded(frame, "GetXAttrs");
 }
 
 void WdcListXAttrsCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
@@ -108,7 +108,7 @@ void WdcListXAttrsCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         return;
     }
     result = storedAttributes(*meta);
-    succeeded(frame, "ListXAttrs");
+    xattrSucceeded(frame, "ListXAttrs");
 }
 
 void WdcGetAclStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
@@ -134,5 +134,5 @@ void WdcGetAclStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         status->setStickyBit(permission->getStickyBit());
     }
     result = status;
-    succeeded(frame, "GetAclStatus");
+    xattrSucceeded(frame, "GetAclStatus");
 }
