@@ -155,11 +155,17 @@ struct ChecksumCase {
 
 TEST_F(WdcMetaReadCallsTest, AChecksumIsTheOneStoredForItsTypeOrARefusal) {
     const std::string md5 = "jXd/OF09/siBXSD3SWAm3A==";  // of "data"
+    // Both dialects share the emulator's bucket, and a PUT keeps only its own dialect's meta
+    // headers: each dialect gets keys of its own so one's objects do not replace the other's.
+    const auto keyOf = [](const std::string& scheme, const std::string& key) {
+        return key.empty() ? key : scheme + "-" + key;
+    };
     for (const std::string scheme : {"kvy", "s3"}) {
         const std::string prefix = scheme == "kvy" ? "x-kvy-" : "x-amz-";
-        put(scheme, "ck/full", "data", {{prefix + "meta-hash-crc32ecma", "3735928559"}, {"Content-MD5", md5}});
-        put(scheme, "ck/bare", "data");
-        put(scheme, "ck/dir/child", "x");
+        put(scheme, keyOf(scheme, "ck/full"), "data",
+            {{prefix + "meta-hash-crc32ecma", "3735928559"}, {"Content-MD5", md5}});
+        put(scheme, keyOf(scheme, "ck/bare"), "data");
+        put(scheme, keyOf(scheme, "ck/dir/child"), "x");
     }
     const std::vector<ChecksumCase> cases = {
         {"kvy", "ck/full", 1, 0, "3735928559", "CRC32", true},
@@ -184,7 +190,7 @@ TEST_F(WdcMetaReadCallsTest, AChecksumIsTheOneStoredForItsTypeOrARefusal) {
         auto meta = s->getMetaOperation();
         auto ctx = s->createStoreHandleCtx(nullptr);
         auto options = meta->getFileChecksumOptions(ctx);
-        options->path = callStr(std::string(c.scheme) + "://test-bucket/" + c.key);
+        options->path = callStr(std::string(c.scheme) + "://test-bucket/" + keyOf(c.scheme, c.key));
         options->checksumType = static_cast<int8_t>(c.type);
         auto call = meta->getFileChecksumCall(ctx, options);
         const size_t before = requests();
