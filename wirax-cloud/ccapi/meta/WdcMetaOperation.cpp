@@ -7,15 +7,18 @@
 #include <string_view>
 #include <type_traits>
 
+#include "wirax-cloud/ccapi/meta/WdcArchiveCall.h"
 #include "wirax-cloud/ccapi/meta/WdcGetContentSummaryCall.h"
 #include "wirax-cloud/ccapi/meta/WdcGetFileChecksumCall.h"
 #include "wirax-cloud/ccapi/meta/WdcGetFileLinkStatusCall.h"
 #include "wirax-cloud/ccapi/meta/WdcGetFileStatusCall.h"
 #include "wirax-cloud/ccapi/meta/WdcListDirCall.h"
+#include "wirax-cloud/ccapi/meta/WdcMetaUpdateCalls.h"
 #include "wirax-cloud/ccapi/meta/WdcMkdirCall.h"
 #include "wirax-cloud/ccapi/meta/WdcMknodCall.h"
 #include "wirax-cloud/ccapi/meta/WdcRemoveCall.h"
 #include "wirax-cloud/ccapi/meta/WdcRenameCall.h"
+#include "wirax-cloud/ccapi/meta/WdcStorageClassCalls.h"
 #include "wirax-cloud/ccapi/meta/WdcSymlinkCalls.h"
 #include "wirax-cloud/ccapi/meta/WdcXAttrCalls.h"
 #include "wirax-store/core/WdoStatus.h"
@@ -83,6 +86,30 @@ struct WdcMetaCallOf<WdoGetContentSummaryCall> {
 template <>
 struct WdcMetaCallOf<WdoGetFileChecksumCall> {
     using type = WdcGetFileChecksumCall;
+};
+template <>
+struct WdcMetaCallOf<WdoSetOwnerCall> {
+    using type = WdcSetOwnerCall;
+};
+template <>
+struct WdcMetaCallOf<WdoSetPermissionCall> {
+    using type = WdcSetPermissionCall;
+};
+template <>
+struct WdcMetaCallOf<WdoSetMetaCall> {
+    using type = WdcSetMetaCall;
+};
+template <>
+struct WdcMetaCallOf<WdoRestoreCall> {
+    using type = WdcRestoreCall;
+};
+template <>
+struct WdcMetaCallOf<WdoUnarchiveCall> {
+    using type = WdcUnarchiveCall;
+};
+template <>
+struct WdcMetaCallOf<WdoArchiveCall> {
+    using type = WdcArchiveCall;
 };
 
 // Operations that only a namespace service can serve: objects have no times to set, no
@@ -185,3 +212,9 @@ std::shared_ptr<Call> makeMetaCall(const std::shared_ptr<WdoStoreHandleCtx>& ctx
 #define WDC_META_SKIP_CALL(op, Op, words)
 
 WDO_META_OPERATIONS(WDC_META_DEFINE_CALL, WDC_META_SKIP_CALL)
+
+// The store layer refuses tagging; the object store tags objects.
+std::shared_ptr<WdoPutTaggingCall> WdcMetaOperation::putTaggingCall(std::shared_ptr<WdoStoreHandleCtx>,
+                                                                    std::shared_ptr<WdoPutTaggingOptions> options) {
+    return std::make_shared<WdcPutTaggingCall>(std::move(options));
+}

@@ -69,7 +69,8 @@ std::shared_ptr<std::vector<StringPtr>> WdcDeletePathCall::resolveGlobPath(std::
                 VLOG(5) << "listGlobComponents would ignore : " << *pattern << " " << *key;
                 continue;
             }
-            if (WdcUtils::acceptPath(deleteFrontText(name), (*components)[i])) resolved->push_back(deleteFrontText(whole));
+            if (WdcUtils::acceptPath(deleteFrontText(name), (*components)[i]))
+                resolved->push_back(deleteFrontText(whole));
         }
     }
     VLOG(5) << "Resolved path size " << resolved->size() << " for " << wcomOrNull(pattern);
