@@ -235,8 +235,8 @@ struct KvyEmulatorKind : OnEmulator<KvyEmulatorKind, kObjectStoreScript>, Object
     static constexpr const char* kTestName = "KvyEmulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyCalls | kVersionListing | kPartCalls | kServerControl |
                                         kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir | kMkdir |
-                                        kMknod | kRemove | kRename | kCopyPath | kSetOwner | kArchive | kContentSummary |
-                                        kSymlinkCalls;
+                                        kMknod | kRemove | kRename | kCopyPath | kSetOwner | kArchive |
+                                        kContentSummary | kSymlinkCalls;
     static constexpr const char* kScheme = "kvy";
     static constexpr int kSignerIndex = 0;  // Kvy V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -322,8 +322,8 @@ struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
 struct FileSystemKind : OnEmulator<FileSystemKind, wirax::testing::kNamespaceScript> {
     static constexpr const char* kName = "file-system store on the namespace emulator";
     static constexpr const char* kTestName = "FileSystem";
-    static constexpr unsigned kServes = kServerControl | kListDir | kMkdir | kRemove | kRename | kSetOwner | kArchive |
-                                        kContentSummary | kSymlinkCalls;
+    static constexpr unsigned kServes =
+        kServerControl | kListDir | kMkdir | kRemove | kRename | kSetOwner | kArchive | kContentSummary | kSymlinkCalls;
     // The namespace's delete answers false for a path that is not there.
     static constexpr bool kRemoveOfMissingIsFalse = true;
 

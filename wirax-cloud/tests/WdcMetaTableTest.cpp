@@ -1,12 +1,14 @@
 // The object store's meta table over every operation of the store layer, on stores of both
 // dialects: which slots make their object-store call and the exact words of each refusal.
-// One row per operation; the table below is the whole contract, so a slot that starts (or
-// stops) making a call changes exactly its row.
+// The operations fall in three lists: those the table serves, the namespace-only ones it
+// refuses in its own words, and the newer ones left to the store layer's refusal; together
+// they name every slot exactly once.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "wirax-store/core/WdoGetFileLinkStatusCall.h"
 #include "wirax-store/core/WdoGetLinkTargetCall.h"
 #include "wirax-store/core/WdoMetaOperation.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStore.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 
@@ -25,59 +28,60 @@ namespace {
 
 using wirax::testing::callStr;
 
-constexpr const char* kMade = nullptr;
+// The operations the object store serves on objects: each slot makes its call.
+const std::vector<std::string>& madeOperations() {
+    static const std::vector<std::string> ops = {
+        "mkdir",      "remove",        "getFileStatus",   "listDir",           "rename",       "getContentSummary",
+        "setOwner",   "setPermission", "getFileChecksum", "setMeta",           "getAclStatus", "getXAttrs",
+        "listXAttrs", "createSymlink", "getLinkTarget",   "getFileLinkStatus", "mknod",        "archive",
+        "unarchive",  "restore",       "putTagging",
+    };
+    return ops;
+}
 
-// Operation -> the 4001 message of its refusal, or kMade for a slot that makes its call.
-const std::map<std::string, const char*>& expectedSlots() {
-    static const std::map<std::string, const char*> rows = {
-        {"mkdir", kMade},
-        {"remove", kMade},
-        {"getFileStatus", kMade},
-        {"listDir", kMade},
-        {"rename", kMade},
-        {"getContentSummary", kMade},
-        {"setOwner", "current store not support set owner yet."},
-        {"setPermission", "current store not support set permission yet."},
+struct Refusal {
+    std::string op;
+    std::string message;
+};
+
+// The namespace-only operations, which the object store's table refuses in its own words:
+// "cloud store", no closing period.
+const std::vector<Refusal>& namespaceOnlyRefusals() {
+    static const std::vector<Refusal> rows = {
         {"setTimes", "cloud store not support set times yet"},
         {"truncate", "cloud store not support truncate yet"},
         {"concat", "cloud store not support concat yet"},
-        {"getFileChecksum", kMade},
         {"getServerDefaults", "cloud store not support get server defaults yet"},
         {"recoverLease", "cloud store not support recover lease yet"},
         {"isFileClosed", "cloud store not support is file closed yet"},
-        {"getListingCorruptFileBlocks", "current store not support list corrupt file blocks yet."},
         {"createSnapshot", "cloud store not support create snapshot yet"},
         {"deleteSnapshot", "cloud store not support delete snapshot yet"},
         {"renameSnapshot", "cloud store not support rename snapshot yet"},
         {"snapshotDiff", "cloud store not support snapshot diff yet"},
         {"allowSnapshot", "cloud store not support allow snapshot yet"},
         {"disallowSnapshot", "cloud store not support disallow snapshot yet"},
-        {"setMeta", "current store not support set meta yet."},
         {"setAcl", "cloud store not support set acl yet"},
         {"removeAcl", "cloud store not support remove acl yet"},
-        {"getAclStatus", kMade},
         {"removeAclEntries", "cloud store not support remove acl entries yet"},
         {"modifyAclEntries", "cloud store not support modify acl entries yet"},
         {"setXAttr", "cloud store not support set xattr yet"},
         {"removeXAttr", "cloud store not support remove xattr yet"},
-        {"getXAttrs", kMade},
-        {"listXAttrs", kMade},
-        {"createSymlink", kMade},
-        {"getLinkTarget", kMade},
-        {"getFileLinkStatus", kMade},
-        {"mknod", kMade},
         {"fallocate", "cloud store not support fallocate yet"},
         {"setLock", "cloud store not support set lock yet"},
         {"getLock", "cloud store not support get lock yet"},
-        {"archive", "current store not support archive yet."},
-        {"unarchive", "current store not support unarchive yet."},
-        {"restore", "current store not support restore yet."},
-        {"putTagging", "current store not support put tagging yet."},
         {"setStoragePolicy", "cloud store not support set storage policy yet"},
         {"unsetStoragePolicy", "cloud store not support unset storage policy yet"},
         {"getStoragePolicy", "cloud store not support get storage policy yet"},
         {"getLocalStoragePolicy", "cloud store not support get local storage policy yet"},
         {"checkStoragePolicy", "cloud store not support check storage policy yet"},
+    };
+    return rows;
+}
+
+// The newer operations left to the store layer's own refusal: "current store", with a period.
+const std::vector<Refusal>& baseRefusals() {
+    static const std::vector<Refusal> rows = {
+        {"getListingCorruptFileBlocks", "current store not support list corrupt file blocks yet."},
         {"setRootPolicy", "current store not support set root policy yet."},
         {"unsetRootPolicy", "current store not support unset root policy yet."},
         {"listAccessPolicy", "current store not support list access policy yet."},
@@ -88,6 +92,24 @@ const std::map<std::string, const char*>& expectedSlots() {
         {"listDirBatch", "current store not support list dir batch yet."},
         {"getBatchJobResult", "current store not support get batch job result yet."},
     };
+    return rows;
+}
+
+// Operation -> the 4001 message of its refusal, or nullopt for a slot that makes its call.
+// Built from the three lists; an operation listed twice is a fault of the lists.
+const std::map<std::string, std::optional<std::string>>& expectedSlots() {
+    static const auto rows = [] {
+        std::map<std::string, std::optional<std::string>> all;
+        for (const auto& op : madeOperations()) {
+            EXPECT_TRUE(all.emplace(op, std::nullopt).second) << "listed twice: " << op;
+        }
+        for (const auto* list : {&namespaceOnlyRefusals(), &baseRefusals()}) {
+            for (const auto& row : *list) {
+                EXPECT_TRUE(all.emplace(row.op, row.message).second) << "listed twice: " << row.op;
+            }
+        }
+        return all;
+    }();
     return rows;
 }
 
@@ -119,6 +141,10 @@ protected:
 };
 
 TEST_F(WdcMetaTableTest, EveryOperationIsMadeOrRefusedWithItsOwnWordsInBothDialects) {
+    EXPECT_EQ(madeOperations().size(), 21u);
+    EXPECT_EQ(namespaceOnlyRefusals().size(), 26u);
+    EXPECT_EQ(baseRefusals().size(), 10u);
+    ASSERT_EQ(allSlots().size(), 57u);
     std::set<std::string> seen;
     for (const auto& slot : allSlots()) {
         seen.insert(slot.op);
@@ -136,14 +162,21 @@ TEST_F(WdcMetaTableTest, EveryOperationIsMadeOrRefusedWithItsOwnWordsInBothDiale
             ASSERT_NE(row, expectedSlots().end()) << "no row for this operation";
             auto ctx = s->createStoreHandleCtx(nullptr);
             const bool made = slot.makes(*table, ctx);
-            if (row->second == kMade) {
+            if (!row->second) {
                 EXPECT_TRUE(made);
                 EXPECT_TRUE(ctx->isOk()) << "a factory that makes its call leaves the handle alone";
+                // An earlier failure on the handle stays until the call runs.
+                auto failed = s->createStoreHandleCtx(nullptr);
+                failed->setError(WdoCode::FileNotFound, "earlier failure");
+                EXPECT_TRUE(slot.makes(*table, failed));
+                EXPECT_EQ(failed->getStatus()->code, WdoCode::FileNotFound);
+                ASSERT_TRUE(failed->getErrMsg());
+                EXPECT_EQ(*failed->getErrMsg(), "earlier failure");
             } else {
                 EXPECT_FALSE(made);
                 EXPECT_EQ(ctx->getStatus()->code, 4001);
                 ASSERT_TRUE(ctx->getErrMsg());
-                EXPECT_EQ(*ctx->getErrMsg(), row->second);
+                EXPECT_EQ(*ctx->getErrMsg(), *row->second);
             }
         }
     }

@@ -4,9 +4,8 @@
 
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
 #include "wirax-cloud/ccapi/meta/WdcMetaCallFrame.h"
-#include "wirax-cloud/ccapi/meta/WdcStatusFlags.h"
+#include "wirax-cloud/ccapi/meta/WdcStatusKeys.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
-#include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerCall.h"
 #include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerResponse.h"
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
 #include "wirax-cloud/core/object/call/WdcKvyGetSymlinkCall.h"
@@ -25,21 +24,6 @@ void refuseChecksum(WdcMetaCallFrame& frame, const std::string& message) {
         std::make_shared<WdcObjectStatus>(WdoCode::NotSupported, std::make_shared<std::string>(message)));
 }
 
-std::shared_ptr<InnerResponse> statusAt(WdcMetaCallFrame& frame, const std::shared_ptr<std::string>& key,
-                                        const WdcStatusFlags& flags, const std::string& word) {
-    auto inner = frame.make<WdcGetFileStatusInnerCall>();
-    inner->setBucket(frame.bucket());
-    inner->setPath(key);
-    inner->setVersions(flags.versions);
-    inner->setLsExtended(flags.extended);
-    inner->setListType(frame.listType());
-    inner->setSkipListCheck(flags.skipListCheck);
-    if (!frame.run(*inner, word)) {
-        return nullptr;
-    }
-    return inner->getResponse();
-}
-
 std::shared_ptr<std::string> storedText(const InnerResponse& status, int type) {
     switch (type) {
         case WdcGetFileChecksumCall::kCrc32:
@@ -55,13 +39,12 @@ std::shared_ptr<std::string> storedText(const InnerResponse& status, int type) {
 
 void WdcGetFileChecksumCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     WdcMetaCallFrame frame(ctx, options);
-    WdcStatusFlags flags;
-    if (!frame.ok() || !options || !frame.resolve(options->path) || !flags.read(frame, *options)) {
+    WdcStatusKeys flags;
+    if (!wdcOpened(frame, options, flags)) {
         return;
     }
     const int type = options->checksumType;
-    const std::string where =
-        WdcMetaCallFrame::shown(frame.key()) + " from bucket " + WdcMetaCallFrame::shown(frame.bucket());
+    const std::string where = frame.keyInBucket();
     frame.begin("GetFileChecksum " + where + " checksumType " + std::to_string(type) + " versions " +
                 checksumFlag(flags.versions) + " lsExtend " + checksumFlag(flags.extended) + " listType " +
                 std::to_string(frame.listType()) + " skipListCheck " + checksumFlag(flags.skipListCheck));
@@ -76,7 +59,7 @@ void WdcGetFileChecksumCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         refuseChecksum(frame, "The checksum type " + std::to_string(type) + " is not supported for non-kvy.");
         return;
     }
-    auto found = statusAt(frame, frame.key(), flags, "GetFileChecksum");
+    auto found = wdcLookUpStatus(frame, frame.key(), flags, "GetFileChecksum");
     if (!found) {
         return;
     }
@@ -89,9 +72,9 @@ void WdcGetFileChecksumCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         }
         auto target = link->getResponse() ? link->getResponse()->getTarget() : nullptr;
         // The target's own status: versions off and the default skip-list check.
-        WdcStatusFlags targetFlags;
+        WdcStatusKeys targetFlags;
         targetFlags.extended = flags.extended;
-        found = statusAt(frame, target, targetFlags, "GetFileStatus");
+        found = wdcLookUpStatus(frame, target, targetFlags, "GetFileStatus");
         if (!found) {
             return;
         }

@@ -76,8 +76,7 @@ void WdcGetLinkTargetCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     if (!frame.ok() || !options || !frame.resolve(options->path)) {
         return;
     }
-    frame.begin("GetLinkTarget " + WdcMetaCallFrame::shown(frame.key()) + " from bucket " +
-                WdcMetaCallFrame::shown(frame.bucket()));
+    frame.begin("GetLinkTarget " + frame.keyInBucket());
     if (frame.refuseUnlessKvy("GetLinkTarget")) {
         return;
     }
@@ -97,6 +96,5 @@ void WdcGetLinkTargetCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     url->setPath(std::make_shared<std::string>("/" + *target));
     url->text = url->toString();
     result = url->toString();
-    frame.succeed("Successfully GetLinkTarget " + WdcMetaCallFrame::shown(frame.key()) + " from bucket " +
-                  WdcMetaCallFrame::shown(frame.bucket()));
+    frame.succeed("Successfully GetLinkTarget " + frame.keyInBucket());
 }

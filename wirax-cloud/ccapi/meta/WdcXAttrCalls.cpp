@@ -5,9 +5,8 @@
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/ccapi/meta/WdcMetaCallFrame.h"
-#include "wirax-cloud/ccapi/meta/WdcStatusFlags.h"
+#include "wirax-cloud/ccapi/meta/WdcStatusKeys.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
-#include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerCall.h"
 #include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerResponse.h"
 #include "wirax-store/core/WdoAclStatus.h"
 #include "wirax-store/core/WdoFileMetaInfo.h"
@@ -24,23 +23,16 @@ using XAttrList = WdoFileMetaInfo::XAttrList;
 template <class Options>
 std::shared_ptr<WdoFileMetaInfo> metaInfoOf(WdcMetaCallFrame& frame, const std::shared_ptr<Options>& options,
                                             const std::string& word) {
-    WdcStatusFlags flags;
-    if (!frame.ok() || !options || !frame.resolve(options->path) || !flags.read(frame, *options)) {
+    WdcStatusKeys flags;
+    if (!wdcOpened(frame, options, flags)) {
         return nullptr;
     }
-    frame.begin(word + " " + WdcMetaCallFrame::shown(frame.key()) + " from bucket " +
-                WdcMetaCallFrame::shown(frame.bucket()));
-    auto inner = frame.make<WdcGetFileStatusInnerCall>();
-    inner->setBucket(frame.bucket());
-    inner->setPath(frame.key());
-    inner->setVersions(flags.versions);
-    inner->setLsExtended(flags.extended);
-    inner->setListType(frame.listType());
-    inner->setSkipListCheck(flags.skipListCheck);
-    if (!frame.run(*inner, word)) {
+    frame.begin(word + " " + frame.keyInBucket());
+    auto found = wdcLookUpStatus(frame, frame.key(), flags, word);
+    if (!frame.ok()) {
         return nullptr;
     }
-    auto meta = inner->getResponse() ? inner->getResponse()->getMetaInfo() : nullptr;
+    auto meta = found ? found->getMetaInfo() : nullptr;
     if (!meta) {
         LOG(ERROR) << "shouldn't be here";
         frame.handle()->setError(WdoCode::InvalidArgument, "metaInfo or xAttr is null");
@@ -49,8 +41,7 @@ std::shared_ptr<WdoFileMetaInfo> metaInfoOf(WdcMetaCallFrame& frame, const std::
 }
 
 void xattrSucceeded(const WdcMetaCallFrame& frame, const std::string& word) {
-    frame.succeed("Successfully " + word + " " + WdcMetaCallFrame::shown(frame.key()) + " from bucket " +
-                  WdcMetaCallFrame::shown(frame.bucket()));
+    frame.succeed("Successfully " + word + " " + frame.keyInBucket());
 }
 
 bool hasName(const std::shared_ptr<WdoXAttr>& attr) { return attr && attr->getName() && !attr->getName()->empty(); }
