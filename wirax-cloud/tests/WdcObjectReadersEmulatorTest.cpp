@@ -38,8 +38,8 @@ using wirax::testing::callStr;
 namespace {
 
 // Records what reaches the metrics service, per name and label.
-struct MetricsRecorder : WdoMetricsService {
-    explicit MetricsRecorder(int level) { level_ = level; }
+struct ReaderMetricsRecorder : WdoMetricsService {
+    explicit ReaderMetricsRecorder(int level) { level_ = level; }
     void incCounter(WdoMetricsType type, const std::string& name, const std::vector<std::string>& labels,
                     int value) override {
         std::lock_guard<std::mutex> lock(mutex);
@@ -59,16 +59,16 @@ struct MetricsRecorder : WdoMetricsService {
     std::map<std::string, double> gauges;
 };
 
-class MetricsScope {
+class ReaderMetricsScope {
 public:
-    explicit MetricsScope(std::shared_ptr<WdoMetricsService> service) {
+    explicit ReaderMetricsScope(std::shared_ptr<WdoMetricsService> service) {
         auto& core = WdoStoreCore::getInstance();
         core.getMetricsService();
         std::lock_guard<std::mutex> lock(core.metricsMutex);
         saved_ = core.metricsService;
         core.metricsService = std::move(service);
     }
-    ~MetricsScope() {
+    ~ReaderMetricsScope() {
         auto& core = WdoStoreCore::getInstance();
         std::lock_guard<std::mutex> lock(core.metricsMutex);
         core.metricsService = saved_;
@@ -78,7 +78,7 @@ private:
     std::shared_ptr<WdoMetricsService> saved_;
 };
 
-std::string pattern(size_t size, uint32_t seed) {
+std::string readerBytes(size_t size, uint32_t seed) {
     std::string out(size, '\0');
     uint32_t x = seed;
     for (auto& c : out) {
@@ -88,7 +88,7 @@ std::string pattern(size_t size, uint32_t seed) {
     return out;
 }
 
-std::shared_ptr<WdoPreadRange> range(int64_t offset, int64_t length, std::vector<std::string>& memory) {
+std::shared_ptr<WdoPreadRange> vectorRange(int64_t offset, int64_t length, std::vector<std::string>& memory) {
     memory.emplace_back(static_cast<size_t>(length), '\x7f');
     auto r = std::make_shared<WdoPreadRange>();
     r->offset = offset;
@@ -97,7 +97,7 @@ std::shared_ptr<WdoPreadRange> range(int64_t offset, int64_t length, std::vector
     return r;
 }
 
-std::string message(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
+std::string ctxMessage(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
     auto m = ctx->getErrMsg();
     return m ? *m : "";
 }
@@ -140,7 +140,7 @@ protected:
         auto call = io->openCall(ctx, opts);
         if (!call) return nullptr;
         s->perform(ctx, call);
-        EXPECT_TRUE(ctx->isOk()) << message(ctx);
+        EXPECT_TRUE(ctx->isOk()) << ctxMessage(ctx);
         auto opened = std::dynamic_pointer_cast<WdcIOContext>(call->result);
         return opened ? opened->reader : nullptr;
     }
@@ -152,7 +152,7 @@ protected:
 
 // Sequential, positional and vectored reads give back every byte, in both dialects.
 TEST_F(WdcObjectReadersEmulatorTest, ObjectsReadBackByteForByteSequentiallyPositionallyAndVectored) {
-    const std::string body = pattern(300 * 1024 + 17, 7);
+    const std::string body = readerBytes(300 * 1024 + 17, 7);
     for (const std::string scheme : {"kvy", "s3"}) {
         SCOPED_TRACE(scheme);
         put(scheme, "rd/obj", body);
@@ -168,7 +168,7 @@ TEST_F(WdcObjectReadersEmulatorTest, ObjectsReadBackByteForByteSequentiallyPosit
             int64_t n = 0;
             auto c = ctx();
             reader->read(c, piece, chunk.data(), n);
-            ASSERT_TRUE(c->isOk()) << message(c);
+            ASSERT_TRUE(c->isOk()) << ctxMessage(c);
             if (n < 0) break;
             seq.append(chunk, 0, static_cast<size_t>(n));
         }
@@ -181,7 +181,7 @@ TEST_F(WdcObjectReadersEmulatorTest, ObjectsReadBackByteForByteSequentiallyPosit
             int64_t n = 0;
             auto c = ctx();
             reader->pread(c, offset, length, got.data(), n);
-            ASSERT_TRUE(c->isOk()) << message(c);
+            ASSERT_TRUE(c->isOk()) << ctxMessage(c);
             EXPECT_EQ(n, length);
             EXPECT_TRUE(got == body.substr(static_cast<size_t>(offset), static_cast<size_t>(length))) << offset;
         }
@@ -190,14 +190,14 @@ TEST_F(WdcObjectReadersEmulatorTest, ObjectsReadBackByteForByteSequentiallyPosit
         std::vector<std::string> memory;
         memory.reserve(8);
         std::vector<std::shared_ptr<WdoPreadRange>> ranges = {
-            range(200000, 100, memory), range(10, 5000, memory),
-            range(100, 50, memory),     range(0, 30, memory),
-            range(4000, 3000, memory),  range(static_cast<int64_t>(body.size()) - 1, 1, memory)};
+            vectorRange(200000, 100, memory), vectorRange(10, 5000, memory),
+            vectorRange(100, 50, memory),     vectorRange(0, 30, memory),
+            vectorRange(4000, 3000, memory),  vectorRange(static_cast<int64_t>(body.size()) - 1, 1, memory)};
         const size_t before = gets();
         int64_t total = 0;
         auto c = ctx();
         reader->preadv(c, ranges, total);
-        ASSERT_TRUE(c->isOk()) << message(c);
+        ASSERT_TRUE(c->isOk()) << ctxMessage(c);
         // [0,7000) is one group, 200000 and the last byte are groups of their own.
         EXPECT_EQ(gets() - before, 3u);
         for (size_t i = 1; i < ranges.size(); ++i) {
@@ -226,6 +226,8 @@ TEST_F(WdcObjectReadersEmulatorTest, VectoredRangesMergeByGapAndSize) {
         {{{0, 1000}, {1000, 2097152 - 999}}, {{0, 1000}, {1000, 2097152 - 999}}},
         {{{0, 3000000}}, {{0, 3000000}}},
         {{}, {}},
+        {{{5, 0}, {100, 0}}, {}},
+        {{{0, 10}, {50, 0}, {60, 10}}, {{0, 70}}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> memory;
@@ -245,7 +247,7 @@ TEST_F(WdcObjectReadersEmulatorTest, VectoredRangesMergeByGapAndSize) {
 // Refused before anything is sent: negative ranges, ranges past the end (also where the sum
 // would overflow), a null buffer.
 TEST_F(WdcObjectReadersEmulatorTest, BadRangesAreRefusedBeforeAnyRequest) {
-    put("kvy", "bad/obj", pattern(1000, 3));
+    put("kvy", "bad/obj", readerBytes(1000, 3));
     auto s = store("kvy");
     auto reader = open(s, "kvy://test-bucket/bad/obj");
     ASSERT_TRUE(reader);
@@ -266,21 +268,21 @@ TEST_F(WdcObjectReadersEmulatorTest, BadRangesAreRefusedBeforeAnyRequest) {
         r->offset = c.offset;
         r->length = c.length;
         r->buffer = sink;
-        std::vector<std::shared_ptr<WdoPreadRange>> ranges = {range(0, 10, memory), r};
+        std::vector<std::shared_ptr<WdoPreadRange>> ranges = {vectorRange(0, 10, memory), r};
         auto cv = ctx();
         int64_t total = 0;
         reader->preadv(cv, ranges, total);
-        EXPECT_EQ(cv->getStatus()->code, c.code) << message(cv);
+        EXPECT_EQ(cv->getStatus()->code, c.code) << ctxMessage(cv);
         EXPECT_EQ(gets(), before);
         EXPECT_EQ(memory[0], std::string(10, '\x7f'));
     }
     // The last byte is inside, one further is not.
     std::vector<std::string> memory;
-    std::vector<std::shared_ptr<WdoPreadRange>> edge = {range(990, 10, memory)};
+    std::vector<std::shared_ptr<WdoPreadRange>> edge = {vectorRange(990, 10, memory)};
     auto ok = ctx();
     int64_t total = 0;
     reader->preadv(ok, edge, total);
-    EXPECT_TRUE(ok->isOk()) << message(ok);
+    EXPECT_TRUE(ok->isOk()) << ctxMessage(ok);
     std::vector<std::shared_ptr<WdoPreadRange>> nullBuffer = {std::make_shared<WdoPreadRange>()};
     nullBuffer[0]->length = 4;
     auto refused = ctx();
@@ -290,17 +292,20 @@ TEST_F(WdcObjectReadersEmulatorTest, BadRangesAreRefusedBeforeAnyRequest) {
 
 // Empty, truncated, too long and failing answers fail the read; none passes as success.
 TEST_F(WdcObjectReadersEmulatorTest, WrongAnswersFailEveryKindOfRead) {
-    const std::string body = pattern(40000, 11);
+    const std::string body = readerBytes(40000, 11);
     put("kvy", "wa/obj", body);
     auto s = store("kvy", {{"fs.wdo.retry.count", "0"}});
     auto reader = open(s, "kvy://test-bucket/wa/obj");
     ASSERT_TRUE(reader);
+    // Every rule answers each GET of the object (the key is escaped in some paths).
+    const std::string rule = R"({"method": "GET", "path_regex": "wa%2Fobj|wa/obj", "count": -1, )";
     const std::string answers[] = {
-        R"({"method": "GET", "path_regex": "wa%2Fobj|wa/obj", "count": -1, "status": 200, "body": ""})",
-        R"({"method": "GET", "path_regex": "wa%2Fobj|wa/obj", "count": -1, "raw": "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 100-199/40000\r\nContent-Length: 100\r\n\r\n0123456789"})",
-        R"({"method": "GET", "path_regex": "wa%2Fobj|wa/obj", "count": -1, "status": 206, "body": "0123456789", "reply_headers": {"Content-Range": "bytes 100-109/40000"}})",
-        R"({"method": "GET", "path_regex": "wa%2Fobj|wa/obj", "count": -1, "status": 500})",
-        R"({"method": "GET", "path_regex": "wa%2Fobj|wa/obj", "count": -1, "drop": true})",
+        rule + R"("status": 200, "body": ""})",
+        rule + R"("raw": "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 100-199/40000\r\n)"
+               R"(Content-Length: 100\r\n\r\n0123456789"})",
+        rule + R"("status": 206, "body": "0123456789", "reply_headers": {"Content-Range": "bytes 100-109/40000"}})",
+        rule + R"("status": 500})",
+        rule + R"("drop": true})",
     };
     for (const auto& answer : answers) {
         SCOPED_TRACE(answer);
@@ -312,7 +317,8 @@ TEST_F(WdcObjectReadersEmulatorTest, WrongAnswersFailEveryKindOfRead) {
         EXPECT_FALSE(c->isOk());
         EXPECT_EQ(n, -7);
         std::vector<std::string> memory;
-        std::vector<std::shared_ptr<WdoPreadRange>> ranges = {range(100, 50, memory), range(160, 40, memory)};
+        std::vector<std::shared_ptr<WdoPreadRange>> ranges = {vectorRange(100, 50, memory),
+                                                              vectorRange(160, 40, memory)};
         auto cv = ctx();
         int64_t total = -7;
         reader->preadv(cv, ranges, total);
@@ -324,14 +330,14 @@ TEST_F(WdcObjectReadersEmulatorTest, WrongAnswersFailEveryKindOfRead) {
 
 // A group's range outside its span is refused, never filled from the start of the page.
 TEST_F(WdcObjectReadersEmulatorTest, AGroupNeverFillsARangeFromOutsideItsSpan) {
-    const std::string body = pattern(5000, 5);
+    const std::string body = readerBytes(5000, 5);
     put("kvy", "sp/obj", body);
     auto context =
         std::make_shared<WdcReaderContext>(callStr("kvy://test-bucket/sp/obj"), options("kvy"), callStr("u"), 5000);
     std::vector<std::string> memory;
     auto group = std::make_shared<std::vector<std::shared_ptr<WdoPreadRange>>>();
-    group->push_back(range(90, 20, memory));  // starts below the span
-    group->push_back(range(120, 10, memory));
+    group->push_back(vectorRange(90, 20, memory));  // starts below the span
+    group->push_back(vectorRange(120, 10, memory));
     const size_t before = gets();
     std::shared_ptr<WdoHandleCtx> c = std::make_shared<WdcStoreHandleCtx>();
     fluxcoro::coro::syncAwait(context->lazyPreadBackend(c, 100, 100, group));
@@ -349,11 +355,11 @@ TEST_F(WdcObjectReadersEmulatorTest, AGroupNeverFillsARangeFromOutsideItsSpan) {
 
 // The stream's counters go to its own label, only above level 2, and count failures too.
 TEST_F(WdcObjectReadersEmulatorTest, RangedReadsCountPerStreamAboveLevelTwo) {
-    put("kvy", "mt/obj", pattern(3000, 9));
+    put("kvy", "mt/obj", readerBytes(3000, 9));
     for (int level : {0, 2, 3}) {
         SCOPED_TRACE(level);
-        auto recorder = std::make_shared<MetricsRecorder>(level);
-        MetricsScope scope(recorder);
+        auto recorder = std::make_shared<ReaderMetricsRecorder>(level);
+        ReaderMetricsScope scope(recorder);
         WdcReaderContext a(callStr("kvy://test-bucket/mt/obj"), options("kvy"), callStr("stream-a"), 3000);
         WdcReaderContext b(callStr("kvy://test-bucket/mt/nothing"), options("kvy"), callStr("stream-b"), 3000);
         std::string got(100, '\0');
@@ -379,7 +385,7 @@ TEST_F(WdcObjectReadersEmulatorTest, RangedReadsCountPerStreamAboveLevelTwo) {
 // The prefetcher reads exactly the asked range, or fails; one whose path does not parse fails
 // every request without sending anything.
 TEST_F(WdcObjectReadersEmulatorTest, PrefetcherReadsExactRangesAndRefusesAnUnparsedPath) {
-    const std::string body = pattern(9000, 13);
+    const std::string body = readerBytes(9000, 13);
     put("kvy", "pf/obj", body);
     auto metrics = std::make_shared<WdcPrereadMetrics>(callStr("pf-stream"));
     WdcPrefetcher good(options("kvy"), callStr("kvy://test-bucket/pf/obj"));
@@ -424,8 +430,8 @@ TEST_F(WdcObjectReadersEmulatorTest, PrefetcherReadsExactRangesAndRefusesAnUnpar
 
 // An appendable object's reader learns the new length when a read passes the known end.
 TEST_F(WdcObjectReadersEmulatorTest, AppendableObjectsRefreshTheirLength) {
-    const std::string first = pattern(4000, 21);
-    const std::string grown = first + pattern(3000, 22);
+    const std::string first = readerBytes(4000, 21);
+    const std::string grown = first + readerBytes(3000, 22);
     for (const std::string scheme : {"kvy", "s3"}) {
         SCOPED_TRACE(scheme);
         put(scheme, "ap/obj", first);
@@ -438,7 +444,7 @@ TEST_F(WdcObjectReadersEmulatorTest, AppendableObjectsRefreshTheirLength) {
         int64_t n = 0;
         auto c = ctx();
         reader->pread(c, 4500, 2000, got.data(), n);
-        ASSERT_TRUE(c->isOk()) << message(c);
+        ASSERT_TRUE(c->isOk()) << ctxMessage(c);
         EXPECT_EQ(n, 2000);
         EXPECT_EQ(got, grown.substr(4500, 2000));
         EXPECT_EQ(reader->getFileLength(ctx()), 7000);
@@ -446,7 +452,7 @@ TEST_F(WdcObjectReadersEmulatorTest, AppendableObjectsRefreshTheirLength) {
         c = ctx();
         reader->seek(c, 6000);
         reader->read(c, 2000, got.data(), n);
-        ASSERT_TRUE(c->isOk()) << message(c);
+        ASSERT_TRUE(c->isOk()) << ctxMessage(c);
         EXPECT_EQ(n, 1000);
         EXPECT_EQ(got.substr(0, 1000), grown.substr(6000, 1000));
     }

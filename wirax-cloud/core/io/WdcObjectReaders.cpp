@@ -107,6 +107,8 @@ std::vector<WdcCommonReader::Group> WdcCommonReader::mergeRanges(const RangeList
                                                                  int64_t maxMergedSize) {
     std::vector<Group> groups;
     for (const auto& range : sorted) {
+        // An empty range needs no bytes, and an empty request would ask for the whole rest.
+        if (range->length == 0) continue;
         if (!groups.empty()) {
             Group& group = groups.back();
             const int64_t groupEnd = group.start + group.length;

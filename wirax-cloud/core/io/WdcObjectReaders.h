@@ -32,7 +32,7 @@ public:
     void close(Ctx ctx) override;
     int64_t updateFileSizeIfNeed(Ctx ctx, int64_t offset, int64_t length) override;
 
-    // The groups one vectored read sends, as [start, length] pairs, for a sorted list.
+    // The groups one vectored read sends for a sorted list; empty ranges join no group.
     struct Group {
         int64_t start = 0;
         int64_t length = 0;
