@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wfs-common-nextarch/core/checksum/WfsBlockMetaFile.h"
 #include "wfs-common-nextarch/core/checksum/WfsChecksumType.h"
 #include "wfs-common-nextarch/core/checksum/WfsDataChecksum.h"
 
 namespace {
 
-std::string bytesOf(size_t n) {
+std::string metaTestBytes(size_t n) {
     std::string out(n, '\0');
     for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>((i * 131 + 7) % 251);
     return out;
@@ -51,7 +52,7 @@ std::string fileOf(const std::string& data, size_t step) {
 TEST(WfsChecksumFileBuilder, TheFileHasTheHeaderSizeAndSumsReadersExpectHoweverTheBytesAreCut) {
     for (size_t length : {size_t{0}, size_t{1}, size_t{511}, size_t{1000}, size_t{1024}, size_t{70000}}) {
         SCOPED_TRACE(length);
-        const std::string data = bytesOf(length);
+        const std::string data = metaTestBytes(length);
         const std::string whole = fileOf(data, data.empty() ? 1 : data.size());
         EXPECT_EQ(static_cast<int64_t>(whole.size()), WfsBlockMetaFile::expectedSize(static_cast<int64_t>(length)));
         const char* sums = nullptr;
@@ -70,7 +71,7 @@ TEST(WfsChecksumFileBuilder, TheFileHasTheHeaderSizeAndSumsReadersExpectHoweverT
 }
 
 TEST(WfsChecksumFileBuilder, ChecksumsLeaveInBatchesOf4096) {
-    const std::string data = bytesOf(2 * 1024 * 1024);
+    const std::string data = metaTestBytes(2 * 1024 * 1024);
     Collected out;
     WfsChecksumFileBuilder builder;
     ASSERT_TRUE(builder.write(data.data(), static_cast<int64_t>(data.size()), out.sink()));
@@ -85,7 +86,7 @@ TEST(WfsChecksumFileBuilder, RestoreTakesBackExactlyWhatADrainEmitted) {
     // the unfinished chunk's checksum filled the batch during the drain.
     for (size_t before : {size_t{700}, size_t{4095 * 512 + 100}}) {
         SCOPED_TRACE(before);
-        const std::string data = bytesOf(before + 600);
+        const std::string data = metaTestBytes(before + 600);
         Collected out;
         WfsChecksumFileBuilder builder;
         ASSERT_TRUE(builder.write(data.data(), static_cast<int64_t>(before), out.sink()));
@@ -103,7 +104,7 @@ TEST(WfsChecksumFileBuilder, RestoreTakesBackExactlyWhatADrainEmitted) {
 }
 
 TEST(WfsChecksumFileBuilder, KeptSumsAndAFreshTailMakeTheFileOfTheCutBlock) {
-    const std::string data = bytesOf(5000);
+    const std::string data = metaTestBytes(5000);
     const std::string full = fileOf(data, data.size());
     Collected out;
     WfsChecksumFileBuilder builder;
@@ -137,7 +138,7 @@ TEST(WfsChecksumFileBuilder, APieceOfMoreThan2GiBIsCountedWhole) {
 }
 
 TEST(WfsChecksumFileBuilder, ASinkThatRefusesStopsTheBuilder) {
-    const std::string data = bytesOf(3 * 1024 * 1024);
+    const std::string data = metaTestBytes(3 * 1024 * 1024);
     int calls = 0;
     const WfsChecksumFileBuilder::Sink refuse = [&calls](const char*, int64_t) { return ++calls < 2; };
     WfsChecksumFileBuilder builder;

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::shared_ptr<std::string> text(const std::string& value) { return std::make_shared<std::string>(value); }
+std::shared_ptr<std::string> partText(const std::string& value) { return std::make_shared<std::string>(value); }
 
 // A sender whose parts finish when the test says so; part numbers in `failing` fail.
 struct ScriptedSender {
@@ -37,10 +37,10 @@ struct ScriptedSender {
             ++sent;
             for (int32_t n : failing) {
                 if (n == task->getPartNumber()) {
-                    co_return WdoPartSendResult{4116, text("part " + std::to_string(n) + " failed"), nullptr};
+                    co_return WdoPartSendResult{4116, partText("part " + std::to_string(n) + " failed"), nullptr};
                 }
             }
-            co_return WdoPartSendResult{0, nullptr, text("etag-" + std::to_string(task->getPartNumber()))};
+            co_return WdoPartSendResult{0, nullptr, partText("etag-" + std::to_string(task->getPartNumber()))};
         };
     }
     void release() {
@@ -60,16 +60,16 @@ std::shared_ptr<WdoPartUploadGroup> poolGroup(ScriptedSender& sender, std::share
     settings.maxPendingTasks = maxPending;
     settings.fallbackMillis = fallbackMillis;
     settings.partWaitMillis = 2000;
-    return std::make_shared<WdoPartUploadGroup>(text("kvy://b/obj"), settings, sender.hook());
+    return std::make_shared<WdoPartUploadGroup>(partText("kvy://b/obj"), settings, sender.hook());
 }
 
 std::shared_ptr<WdoPartUploadTask> taskOf(const std::shared_ptr<WdoPartUploadGroup>& group, int32_t number,
-                                          std::shared_ptr<std::string> uploadId = text("up-1")) {
+                                          std::shared_ptr<std::string> uploadId = partText("up-1")) {
     return std::make_shared<WdoPartUploadTask>(number, 100, std::move(uploadId), group);
 }
 
 std::shared_ptr<WcomFixedThreadPool> startedPool(int threads) {
-    auto pool = std::make_shared<WcomFixedThreadPool>(text("parts"), threads, 100);
+    auto pool = std::make_shared<WcomFixedThreadPool>(partText("parts"), threads, 100);
     pool->start();
     return pool;
 }
@@ -150,7 +150,7 @@ TEST(WdoPartUploadGroup, APartThatNeverEndsTimesOutNamingItsNumberAndPath) {
     settings.async = false;
     settings.pool = pool;
     settings.partWaitMillis = 50;
-    auto group = std::make_shared<WdoPartUploadGroup>(text("kvy://b/obj"), settings, sender.hook());
+    auto group = std::make_shared<WdoPartUploadGroup>(partText("kvy://b/obj"), settings, sender.hook());
     group->submitTask(taskOf(group, 7));
     std::string message;
     EXPECT_FALSE(group->waitForTasksComplete(message));
@@ -164,7 +164,7 @@ TEST(WdoPartUploadGroup, PartsWithoutUploadIdOrWithoutGroupFailWithACode) {
     sender.release();
     auto group = poolGroup(sender, nullptr, 10);
     // Without a pool the writer sends each part itself.
-    for (const auto& id : {std::shared_ptr<std::string>(), text("")}) {
+    for (const auto& id : {std::shared_ptr<std::string>(), partText("")}) {
         auto task = taskOf(group, 1, id);
         group->submitTask(task);
         EXPECT_EQ(task->getErrorCode(), WdoPartUploadTask::kNoUploadId);

@@ -17,9 +17,9 @@ namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
 
-std::string shown(const StringPtr& text) { return text ? *text : std::string("<null>"); }
+std::string partFileText(const StringPtr& text) { return text ? *text : std::string("<null>"); }
 
-WdoPartSendResult failure(int32_t code, std::string message) {
+WdoPartSendResult partFailure(int32_t code, std::string message) {
     return {code, std::make_shared<std::string>(std::move(message)), nullptr};
 }
 
@@ -29,22 +29,22 @@ WdoPartSendResult readPart(const WfsBlockUploadTask& task, StringPtr& data) {
     const auto& file = task.getLocalPartFile();
     WfsLocalFileInputStream input;
     if (input.open(file) != 0) {
-        LOG(WARNING) << "Failed to open local file " << shown(file) << " for upload";
-        return failure(4115, "Failed to open local file " + shown(file) + " for upload");
+        LOG(WARNING) << "Failed to open local file " << partFileText(file) << " for upload";
+        return partFailure(4115, "Failed to open local file " + partFileText(file) + " for upload");
     }
     if (input.seekTo(task.getLocalFileOffset()) != 0) {
         const std::string message =
-            "Failed to seek to " + std::to_string(task.getLocalFileOffset()) + " for local file " + shown(file);
+            "Failed to seek to " + std::to_string(task.getLocalFileOffset()) + " for local file " + partFileText(file);
         LOG(WARNING) << message;
-        return failure(4116, message);
+        return partFailure(4116, message);
     }
     data = std::make_shared<std::string>(static_cast<size_t>(task.getLength()), '\0');
     const int64_t count = input.read(data->data(), static_cast<uint64_t>(task.getLength()));
     input.close();
     if (count != task.getLength()) {
-        LOG(WARNING) << "Failed to read local file " << shown(file) << " for upload, request length "
+        LOG(WARNING) << "Failed to read local file " << partFileText(file) << " for upload, request length "
                      << task.getLength() << ", result length " << count;
-        return failure(4116, "Failed to read local file " + shown(file) + " for upload");
+        return partFailure(4116, "Failed to read local file " + partFileText(file) + " for upload");
     }
     if (task.getDeleteLocalFile()) WcomFileUtil::deleteFile(file->c_str());
     return {};
@@ -61,9 +61,9 @@ fluxcoro::coro::Lazy<WdoPartSendResult> sendPart(std::shared_ptr<WfsCloudBackend
     bool sentFromFile = false;
     if (!block || block->type == WfsUploadDataBlock::WFS_ARRAY_BLOCK_TYPE) {
         // Array blocks are not staged by this writer; a part of that kind has nothing to send.
-        co_return failure(1000, "Failed to get ArrayBlock buffer " + shown(file));
+        co_return partFailure(1000, "Failed to get ArrayBlock buffer " + partFileText(file));
     }
-    VLOG(99) << "upload by WFS_DATA_BLOCK_TYPE, localPartFile " << shown(file);
+    VLOG(99) << "upload by WFS_DATA_BLOCK_TYPE, localPartFile " << partFileText(file);
     if (task->isSendfile()) {
         request = std::make_shared<WfsBeUploadPartRequest>(path, task->getUploadId(), nullptr, task->getLength(),
                                                            task->getPartNumber(), etag);
@@ -88,8 +88,8 @@ fluxcoro::coro::Lazy<WdoPartSendResult> sendPart(std::shared_ptr<WfsCloudBackend
     if (sentFromFile && task->getDeleteLocalFile()) WcomFileUtil::deleteFile(file->c_str());
     if (!status || !status->ok()) {
         const std::string message = status ? status->getMessage() : std::string("<null>");
-        LOG(WARNING) << "Failed to upload " << shown(file) << " to KVY, errMsg: " << message;
-        co_return failure(status ? static_cast<int32_t>(status->getCode()) : 30005, message);
+        LOG(WARNING) << "Failed to upload " << partFileText(file) << " to KVY, errMsg: " << message;
+        co_return partFailure(status ? static_cast<int32_t>(status->getCode()) : 30005, message);
     }
     co_return WdoPartSendResult{0, nullptr, etag};
 }
