@@ -10,15 +10,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "testing/cpp/RequestJournal.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
+#include "wfs-client-nextarch/core/io/WfsComposedBlockWriter.h"
 #include "wfs-client-nextarch/core/io/WfsDataChecksumWriter.h"
 #include "wfs-client-nextarch/core/io/WfsNormalBlockWriter.h"
 #include "wfs-client-nextarch/tests/WfsNamespaceStoreSuite.h"
@@ -151,7 +155,8 @@ TEST_F(WfsFileWriterTest, ObjectsBelowOnePartArePutAndLargerOnesGoAsMultipart) {
             auto journal = objects().journal();
             for (size_t i = before; i < journal.size(); ++i) {
                 const auto& e = journal[i];
-                if (e.method != "PUT" || !e.path.starts_with("/writers/data/" + key)) continue;
+                // Keys may travel with their '/' as %2F.
+                if (e.method != "PUT" || wirax::testing::percentDecoded(e.target()) != "/writers/data/" + key) continue;
                 (e.query().find("partNumber") != std::string::npos ? parts : puts)++;
             }
             EXPECT_EQ(puts, c.puts);
@@ -195,7 +200,8 @@ TEST_F(WfsFileWriterTest, PartFilesArePrivateAndGoneOnEveryWayOut) {
 }
 
 TEST_F(WfsFileWriterTest, AFailedPartFailsTheWriterAndAbortsTheUpload) {
-    start({{"upload.async.enable", "false"}});
+    // Without retries, so that the injected failures reach the writer rather than a retry.
+    start({{"upload.async.enable", "false"}, {"retry.count", "0"}});
     ASSERT_EQ(objects()
                   .request("POST", "/__control/error",
                            R"({"code": "InternalError", "count": 5, "method": "PUT", "path_regex": "broken"})")
@@ -323,6 +329,25 @@ TEST_F(WfsFileWriterTest, TheChecksumFileFollowsItsDataAcrossAFlushAndReOpen) {
     EXPECT_TRUE(tempFiles().empty());
 }
 
+TEST_F(WfsFileWriterTest, ASecondFlushWithNothingWrittenKeepsTheChecksumRollbackPoint) {
+    start();
+    const std::string data = bytesOf(1024, 7);
+    WfsDataChecksumWriter checksums(config_, service_, 9, service_->getKvyFullPath("twice", false), nullptr, options_);
+    auto handle = ctx();
+    checksums.write(handle, data.data(), 700);
+    checksums.flush(handle);
+    checksums.flush(handle);
+    checksums.reOpen(handle);
+    checksums.write(handle, data.data() + 700, 324);
+    checksums.close(handle);
+    ASSERT_TRUE(handle->isOk()) << handle->getWfsStatus()->toString();
+    auto meta = stored("twice_9.meta");
+    ASSERT_TRUE(meta);
+    ASSERT_EQ(meta->size(), 15u);
+    auto sums = WfsDataChecksum::newDataChecksum(WfsChecksumType_CRC32C, 512);
+    EXPECT_TRUE(sums->verifyChunkedSums(data.data(), 1024, meta->data() + 7, 8, "twice", 0)->ok());
+}
+
 std::shared_ptr<WfsLocatedBlock> locatedBlock(int64_t id, int64_t stamp, const std::string& location) {
     auto block = std::make_shared<WfsLocatedBlock>();
     block->setBlockId(id);
@@ -376,6 +401,142 @@ TEST_F(WfsFileWriterTest, ABlockLocationThatWouldLeaveItsDirectoryIsRefused) {
     for (const char* location : {".tqrdata", "a/b", "loc/"}) {
         EXPECT_TRUE(WfsBlockWriter::isSafeLocation(text(location))) << location;
     }
+}
+
+// A composed block's slices as the store holds them: slice index -> bytes, with each
+// slice's checksum file checked against its bytes.
+std::map<int, std::string> slicesOf(const std::string& blockKey, int64_t stamp,
+                                    const std::function<std::shared_ptr<std::string>(const std::string&)>& stored) {
+    std::map<int, std::string> out;
+    for (int i = 0; i < 16; ++i) {
+        const std::string slice = blockKey + "/" + std::to_string(i);
+        auto bytes = stored(slice);
+        if (!bytes) continue;
+        out[i] = *bytes;
+        auto meta = stored(slice + "_" + std::to_string(stamp) + ".meta");
+        EXPECT_TRUE(meta) << slice;
+        if (!meta) continue;
+        EXPECT_EQ(static_cast<int64_t>(meta->size()),
+                  WfsBlockMetaFile::expectedSize(static_cast<int64_t>(bytes->size())))
+            << slice;
+        auto sums = WfsDataChecksum::newDataChecksum(WfsChecksumType_CRC32C, 512);
+        EXPECT_TRUE(sums->verifyChunkedSums(bytes->data(), static_cast<int64_t>(bytes->size()), meta->data() + 7,
+                                            static_cast<int64_t>(meta->size()) - 7, slice, 0)
+                        ->ok())
+            << slice;
+    }
+    return out;
+}
+
+TEST_F(WfsFileWriterTest, AComposedBlockFinishesASliceOnFlushOrMergesSmallOnes) {
+    // Each step: 'w' writes the next n bytes, 'f' flushes; close follows the last step.
+    struct Step {
+        char op;
+        int64_t n;
+    };
+    struct Case {
+        std::string name;
+        std::string threshold;
+        std::vector<Step> steps;
+        std::vector<int64_t> slices;  // lengths of slices 0, 1, ...
+        int dataPuts;                 // puts of slice objects
+    };
+    const std::vector<Case> cases = {
+        {"merge off", "0", {{'w', 100}, {'f', 0}, {'w', 100}}, {100, 100}, 2},
+        {"merged", "", {{'w', 100}, {'f', 0}, {'w', 100}, {'f', 0}, {'w', 100}}, {300}, 3},
+        {"threshold reached", "1024", {{'w', 1000}, {'f', 0}, {'w', 100}, {'f', 0}, {'w', 50}}, {1100, 50}, 3},
+        {"flush twice", "", {{'w', 700}, {'f', 0}, {'f', 0}, {'w', 324}}, {1024}, 2},
+        {"close after a merge flush", "", {{'w', 10}, {'f', 0}}, {10}, 1},
+        {"many writes in one slice", "0", {{'w', 3}, {'w', 600}, {'w', 1}}, {604}, 1},
+    };
+    int64_t id = 1073741900;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> keys;
+        if (!c.threshold.empty()) keys["flush.merge.threshold.size"] = c.threshold;
+        start(keys);
+        const std::string data = bytesOf(4096, static_cast<int>(id % 7));
+        auto block = locatedBlock(++id, 1002, ".tqrdata");
+        WfsBlockNormalWriter writer(config_, service_, block, options_, text("IA"), true);
+        auto handle = ctx();
+        writer.init(handle);
+        ASSERT_TRUE(handle->isOk()) << handle->getWfsStatus()->toString();
+        const auto before = objects().journal().size();
+        int64_t at = 0;
+        for (const Step& step : c.steps) {
+            if (step.op == 'w') {
+                writer.write(handle, data.data() + at, step.n);
+                at += step.n;
+                EXPECT_EQ(block->getNumBytes(), at);
+            } else {
+                writer.flush(handle);
+            }
+            ASSERT_TRUE(handle->isOk()) << handle->getWfsStatus()->toString();
+        }
+        writer.close(handle);
+        ASSERT_TRUE(handle->isOk()) << handle->getWfsStatus()->toString();
+        const std::string blockKey = ".tqrdata/" + std::to_string(id);
+        auto slices = slicesOf(blockKey, 1002, [this](const std::string& key) { return stored(key); });
+        ASSERT_EQ(slices.size(), c.slices.size());
+        int64_t offset = 0;
+        for (size_t i = 0; i < c.slices.size(); ++i) {
+            ASSERT_TRUE(slices.contains(static_cast<int>(i))) << i;
+            EXPECT_EQ(slices[static_cast<int>(i)], data.substr(static_cast<size_t>(offset), c.slices[i])) << i;
+            offset += c.slices[i];
+        }
+        EXPECT_EQ(block->getNumBytes(), offset);
+        int puts = 0;
+        auto journal = objects().journal();
+        for (size_t i = before; i < journal.size(); ++i) {
+            const auto& e = journal[i];
+            const std::string target = wirax::testing::percentDecoded(e.target());
+            puts += e.method == "PUT" && target.starts_with("/writers/data/" + blockKey + "/") &&
+                    target.find(".meta") == std::string::npos;
+        }
+        EXPECT_EQ(puts, c.dataPuts);
+        // Slices and their checksum files both carry the block's storage class.
+        auto doc = objectState();
+        const auto& bucket = (*doc)["buckets"]["writers"];
+        const std::string meta = "data/" + blockKey + "/0_1002.meta";
+        ASSERT_TRUE(bucket.HasMember(meta.c_str()));
+        EXPECT_STREQ(bucket[meta.c_str()]["headers"]["x-kvy-storage-class"].GetString(), "IA");
+        EXPECT_TRUE(tempFiles().empty());
+    }
+}
+
+TEST_F(WfsFileWriterTest, TheComposedMergeThresholdIsCappedAtOnePartAndOffForArrayBlocks) {
+    struct Case {
+        std::map<std::string, std::string> keys;
+        int64_t threshold;
+    };
+    for (const Case& c : {Case{{}, 1048576}, Case{{{"flush.merge.threshold.size", "16777216"}}, 8388608},
+                          Case{{{"flush.merge.threshold.size", "0"}}, 0}, Case{{{"array.block.enable", "true"}}, 0}}) {
+        start(c.keys);
+        WfsComposedBlockWriter writer(config_, service_, locatedBlock(7, 1, "loc"), options_, nullptr);
+        auto handle = ctx();
+        writer.init(handle);
+        ASSERT_TRUE(handle->isOk());
+        EXPECT_EQ(writer.getMergeThreshold(), c.threshold);
+        EXPECT_EQ(*writer.getSliceDirectory(), *service_->getKvyFullPath("loc/7", false) + "/");
+    }
+    // A writer continuing a block starts at its first slice and counts the bytes before it.
+    auto block = locatedBlock(8, 4, "loc");
+    WfsComposedBlockWriter writer(config_, service_, block, options_, nullptr, 3, 3000);
+    auto handle = ctx();
+    writer.init(handle);
+    writer.write(handle, "abcd", 4);
+    writer.close(handle);
+    ASSERT_TRUE(handle->isOk()) << handle->getWfsStatus()->toString();
+    EXPECT_EQ(block->getNumBytes(), 3004);
+    EXPECT_EQ(*stored("loc/8/3"), "abcd");
+    EXPECT_FALSE(stored("loc/8/0"));
+    // An unsafe location is refused before anything is written.
+    WfsComposedBlockWriter unsafe(config_, service_, locatedBlock(9, 1, "../x"), options_, nullptr);
+    auto refused = ctx();
+    unsafe.init(refused);
+    EXPECT_EQ(refused->getWfsStatus()->getCode(), WfsCode::InvalidArgument);
+    unsafe.write(refused, "x", 1);
+    EXPECT_FALSE(refused->isOk());
 }
 
 }  // namespace wfs_file_writer_test

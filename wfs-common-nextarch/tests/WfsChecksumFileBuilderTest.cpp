@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "wfs-common-nextarch/core/checksum/WfsBlockMetaFile.h"
 #include "wfs-common-nextarch/core/checksum/WfsChecksumType.h"
 #include "wfs-common-nextarch/core/checksum/WfsDataChecksum.h"
+#include "wirax-base/core/WcomChecksum.h"
 
 namespace {
 
@@ -119,22 +121,47 @@ TEST(WfsChecksumFileBuilder, KeptSumsAndAFreshTailMakeTheFileOfTheCutBlock) {
     EXPECT_FALSE(partial.appendSums(full.data() + 7, 4, out.sink()));
 }
 
+// Counts what it is fed and never reads it: the counting of a piece beyond 32 bits is under
+// test, not the CRC, so 2 GiB need not be hashed.
+namespace checksum_file_builder_test {
+class CountingEngine : public WcomChecksum {
+public:
+    uint32_t getValue() override { return 0; }
+    void reset() override {}
+    void update(const void*, int length) override {
+        if (length > 0) fed += length;
+        if (length > WfsChecksumFileBuilder::kChunk) oversized = true;
+    }
+    int64_t fed = 0;
+    bool oversized = false;
+};
+}  // namespace checksum_file_builder_test
+
 TEST(WfsChecksumFileBuilder, APieceOfMoreThan2GiBIsCountedWhole) {
-    // Zero pages: the size matters here, not the content.
+    // Untouched pages: only the unfinished chunk at the end is ever copied from them.
     const int64_t length = (int64_t{1} << 31) + 512 + 3;
     void* zeros =
         ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(zeros, MAP_FAILED);
+    auto engine = std::make_shared<checksum_file_builder_test::CountingEngine>();
+    WfsChecksumFileBuilder builder(
+        std::make_shared<WfsDataChecksum>(WfsChecksumType_CRC32C, engine, WfsChecksumFileBuilder::kChunk));
     int64_t total = 0;
-    WfsChecksumFileBuilder builder;
-    const WfsChecksumFileBuilder::Sink count = [&total](const char*, int64_t n) {
+    int64_t calls = 0;
+    const WfsChecksumFileBuilder::Sink count = [&total, &calls](const char*, int64_t n) {
         total += n;
+        ++calls;
         return true;
     };
     EXPECT_TRUE(builder.write(static_cast<const char*>(zeros), length, count));
+    EXPECT_EQ(engine->fed, length - 3);  // every whole chunk, once
     EXPECT_TRUE(builder.drain(count));
     ::munmap(zeros, static_cast<size_t>(length));
+    EXPECT_EQ(engine->fed, length);
+    EXPECT_FALSE(engine->oversized);
     EXPECT_EQ(total, WfsBlockMetaFile::expectedSize(length));
+    // The header, one batch per 2 MiB of data, and the last short batch.
+    EXPECT_EQ(calls, 1 + length / (2 << 20) + 1);
 }
 
 TEST(WfsChecksumFileBuilder, ASinkThatRefusesStopsTheBuilder) {

@@ -33,7 +33,9 @@ void WfsDataChecksumWriter::write(const std::shared_ptr<WfsStoreHandleCtx>& ctx,
 }
 
 void WfsDataChecksumWriter::flush(const std::shared_ptr<WfsStoreHandleCtx>& ctx) {
-    if (!uploader_) return;
+    // A second flush with nothing written since has nothing to add, and taking a new
+    // rollback point from the drained builder would make reOpen lose the unfinished chunk.
+    if (!uploader_ || flushed_) return;
     savedChunkFill_ = builder_.getChunkFill();
     savedCrcFill_ = builder_.getCrcFill();
     savedCrc64_ = uploader_->getCrc64();

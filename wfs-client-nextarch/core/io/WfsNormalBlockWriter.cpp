@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
+#include "wfs-client-nextarch/core/io/WfsComposedBlockWriter.h"
 #include "wfs-client-nextarch/core/io/WfsDataChecksumWriter.h"
 #include "wfs-client-nextarch/core/io/WfsFileWriter.h"
 #include "wfs-common-nextarch/ccapi/WfsLocatedBlock.h"
@@ -120,24 +121,18 @@ WfsBlockNormalWriter::WfsBlockNormalWriter(std::shared_ptr<WfsStoreConfig> confi
                                            std::shared_ptr<WfsHttpOptions> options,
                                            std::shared_ptr<std::string> storageClass, bool composed)
     : blockType_(composed ? 1 : 0) {
-    // Composed blocks come with their own writer; until it exists a composed request is
-    // refused at init rather than written in a layout a reader would not expect.
-    if (!composed) {
+    if (composed) {
+        inner_ = std::make_shared<WfsComposedBlockWriter>(std::move(config), std::move(service), std::move(block),
+                                                          std::move(options), std::move(storageClass));
+    } else {
         inner_ = std::make_shared<WfsNormalBlockWriter>(std::move(config), std::move(service), std::move(block),
                                                         std::move(options), std::move(storageClass));
     }
 }
 
-void WfsBlockNormalWriter::init(const std::shared_ptr<WfsStoreHandleCtx>& ctx) {
-    if (!inner_) {
-        ctx->setStatus(std::make_shared<WfsStatus>(WfsCode::NotImplemented, "Composed block writer is not available"));
-        return;
-    }
-    inner_->init(ctx);
-}
+void WfsBlockNormalWriter::init(const std::shared_ptr<WfsStoreHandleCtx>& ctx) { inner_->init(ctx); }
 
 void WfsBlockNormalWriter::write(const std::shared_ptr<WfsStoreHandleCtx>& ctx, const char* data, int64_t length) {
-    if (!inner_) return init(ctx);
     inner_->write(ctx, data, length);
 }
 
@@ -146,11 +141,7 @@ void WfsBlockNormalWriter::flush(const std::shared_ptr<WfsStoreHandleCtx>& ctx) 
         ctx->setStatus(WfsStatus::IOError(kNoFlush));
         return;
     }
-    if (!inner_) return init(ctx);
     inner_->flush(ctx);
 }
 
-void WfsBlockNormalWriter::close(const std::shared_ptr<WfsStoreHandleCtx>& ctx) {
-    if (!inner_) return init(ctx);
-    inner_->close(ctx);
-}
+void WfsBlockNormalWriter::close(const std::shared_ptr<WfsStoreHandleCtx>& ctx) { inner_->close(ctx); }

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
 #include "wfs-common-nextarch/core/checksum/WfsChecksumType.h"
 #include "wfs-common-nextarch/core/checksum/WfsDataChecksum.h"
 
 WfsChecksumFileBuilder::WfsChecksumFileBuilder()
-    : checksum_(WfsDataChecksum::newDataChecksum(WfsChecksumType_CRC32C, kChunk)) {}
+    : WfsChecksumFileBuilder(WfsDataChecksum::newDataChecksum(WfsChecksumType_CRC32C, kChunk)) {}
+
+WfsChecksumFileBuilder::WfsChecksumFileBuilder(std::shared_ptr<WfsDataChecksum> checksum)
+    : checksum_(std::move(checksum)) {}
 
 bool WfsChecksumFileBuilder::start(const Sink& sink) {
     if (started_) return true;

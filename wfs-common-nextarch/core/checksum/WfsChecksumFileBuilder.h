@@ -25,6 +25,9 @@ public:
     static constexpr int32_t kCrcBufferSize = 16384;
 
     WfsChecksumFileBuilder();
+    // With the given chunk checksum, which must be a CRC-32C over 512-byte chunks, since the
+    // header says so (a caller may bring one whose engine it controls).
+    explicit WfsChecksumFileBuilder(std::shared_ptr<WfsDataChecksum> checksum);
 
     // The next `length` data bytes (any length a 64-bit count holds).
     bool write(const char* data, int64_t length, const Sink& sink);
