@@ -17,7 +17,6 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wfs-common-nextarch/core/io/WfsCloudBlock.h"
-#include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 
@@ -58,9 +57,10 @@ std::shared_ptr<WdoOperationOptions> WfsBlockAppendWriter::getBlockRequestOption
 }
 
 void WfsBlockAppendWriter::init(const std::shared_ptr<WfsStoreHandleCtx>& ctx) {
-    if (!block_ || !service_ || !config_ || !isSafeLocation(block_->getBackendLocation())) {
-        ctx->setStatus(WfsStatus::InvalidArgument("Invalid backend location for block " +
-                                                  std::to_string(block_ ? block_->getBlockId() : 0)));
+    objectPath_ = blockObjectPath(ctx, service_, block_);
+    if (!objectPath_) return;
+    if (!config_) {
+        ctx->setStatus(WfsStatus::InvalidArgument("Block writer has no configuration"));
         return;
     }
     if (block_->getNumBytes() == 0) {
@@ -69,9 +69,6 @@ void WfsBlockAppendWriter::init(const std::shared_ptr<WfsStoreHandleCtx>& ctx) {
         LOG(INFO) << "Last block is empty. Just init noraml block writer!";
         return;
     }
-    auto key = WfsUtil::concatPath(block_->getBackendLocation(),
-                                   std::make_shared<std::string>(std::to_string(block_->getBlockId())));
-    objectPath_ = service_->getKvyFullPath(*key, false);
     checkPreBlockType(ctx);
     if (!ctx->isOk()) return;
     switch (previousBlock_->getBlockType()) {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+class WfsCloudBackendService;
+class WfsLocatedBlock;
 class WfsStoreHandleCtx;
 
 // Writes one block of a file as objects of the object store. The output stream makes one
@@ -20,4 +22,9 @@ public:
     // Whether a block location the namespace service sent may become part of an object key:
     // relative, without empty, "." or ".." segments, and without control characters.
     static bool isSafeLocation(const std::shared_ptr<std::string>& location);
+    // The object path of the block's key "<location>/<block id>" below the data directory;
+    // null, with 30004 on the handle context, when the block's location is not safe.
+    static std::shared_ptr<std::string> blockObjectPath(const std::shared_ptr<WfsStoreHandleCtx>& ctx,
+                                                        const std::shared_ptr<WfsCloudBackendService>& service,
+                                                        const std::shared_ptr<WfsLocatedBlock>& block);
 };

@@ -9,7 +9,6 @@
 #include "wfs-common-nextarch/ccapi/WfsLocatedBlock.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
-#include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 
 struct WfsComposedBlockWriter::Impl {
@@ -35,14 +34,13 @@ struct WfsComposedBlockWriter::Impl {
 };
 
 void WfsComposedBlockWriter::Impl::init(const std::shared_ptr<WfsStoreHandleCtx>& ctx) {
-    if (!block || !service || !config || !isSafeLocation(block->getBackendLocation())) {
-        ctx->setStatus(WfsStatus::InvalidArgument("Invalid backend location for block " +
-                                                  std::to_string(block ? block->getBlockId() : 0)));
+    auto objectPath = blockObjectPath(ctx, service, block);
+    if (!objectPath) return;
+    if (!config) {
+        ctx->setStatus(WfsStatus::InvalidArgument("Block writer has no configuration"));
         return;
     }
-    auto key = WfsUtil::concatPath(block->getBackendLocation(),
-                                   std::make_shared<std::string>(std::to_string(block->getBlockId())));
-    sliceDirectory = std::make_shared<std::string>(*service->getKvyFullPath(*key, false) + "/");
+    sliceDirectory = std::make_shared<std::string>(*objectPath + "/");
     mergeThreshold = config->flushMergeThresholdSize;
     if (mergeThreshold < 1 || config->arrayBlockEnable) {
         LOG(INFO) << "Did not enable merge when flush";

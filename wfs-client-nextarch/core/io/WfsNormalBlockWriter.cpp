@@ -41,6 +41,19 @@ bool WfsBlockWriter::isSafeLocation(const std::shared_ptr<std::string>& location
     return true;
 }
 
+std::shared_ptr<std::string> WfsBlockWriter::blockObjectPath(const std::shared_ptr<WfsStoreHandleCtx>& ctx,
+                                                             const std::shared_ptr<WfsCloudBackendService>& service,
+                                                             const std::shared_ptr<WfsLocatedBlock>& block) {
+    if (!block || !service || !isSafeLocation(block->getBackendLocation())) {
+        ctx->setStatus(WfsStatus::InvalidArgument("Invalid backend location for block " +
+                                                  std::to_string(block ? block->getBlockId() : 0)));
+        return nullptr;
+    }
+    auto key = WfsUtil::concatPath(block->getBackendLocation(),
+                                   std::make_shared<std::string>(std::to_string(block->getBlockId())));
+    return service->getKvyFullPath(*key, false);
+}
+
 struct WfsNormalBlockWriter::Impl {
     std::shared_ptr<WfsLocatedBlock> block;
     std::shared_ptr<std::string> objectPath;
@@ -53,14 +66,8 @@ struct WfsNormalBlockWriter::Impl {
     std::shared_ptr<std::string> storageClass;
 
     void init(const std::shared_ptr<WfsStoreHandleCtx>& ctx) {
-        if (!block || !service || !isSafeLocation(block->getBackendLocation())) {
-            ctx->setStatus(WfsStatus::InvalidArgument("Invalid backend location for block " +
-                                                      std::to_string(block ? block->getBlockId() : 0)));
-            return;
-        }
-        auto key = WfsUtil::concatPath(block->getBackendLocation(),
-                                       std::make_shared<std::string>(std::to_string(block->getBlockId())));
-        objectPath = service->getKvyFullPath(*key, false);
+        objectPath = blockObjectPath(ctx, service, block);
+        if (!objectPath) return;
         VLOG(99) << "CloudBlockWriter init " << *objectPath;
         dataUploader = std::make_shared<WfsFileWriter>(config, service, objectPath, storageClass, options);
         // The checksum file never takes the data object's storage class.
