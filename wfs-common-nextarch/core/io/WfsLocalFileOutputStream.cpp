@@ -79,7 +79,8 @@ int WfsLocalFileOutputStream::Impl::open(const std::shared_ptr<std::string>& new
         if (newPath && path && *newPath == *path) {
             return 0;
         }
-        LOG(WARNING) << "Stream is already open for " << outputPathText(path) << ", cannot open " << outputPathText(newPath);
+        LOG(WARNING) << "Stream is already open for " << outputPathText(path) << ", cannot open "
+                     << outputPathText(newPath);
         return -1;
     }
     path = newPath;
