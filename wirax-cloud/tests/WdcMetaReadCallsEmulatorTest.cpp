@@ -16,6 +16,7 @@
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/tests/WdcCallTestSupport.h"
+#include "wirax-cloud/tests/WdcObjectStoreSuite.h"
 #include "wirax-store/core/WdoAclStatus.h"
 #include "wirax-store/core/WdoContentSummary.h"
 #include "wirax-store/core/WdoCreateSymlinkCall.h"
@@ -38,21 +39,8 @@ namespace {
 using wirax::testing::callStr;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
-class WdcMetaReadCallsTest : public wirax::testing::EmulatorSuite<wirax::testing::kObjectStoreEmulator> {
+class WdcMetaReadCallsTest : public wirax::testing::ObjectStoreSuite {
 protected:
-    void SetUp() override {
-        EmulatorSuite::SetUp();
-        WdcBuiltinKinds::registerAll();
-    }
-    std::shared_ptr<WdoStore> store(const std::string& scheme) {
-        return wirax::testing::objectStore(scheme, emulator().endpoint());
-    }
-    void put(const std::string& scheme, const std::string& key, const std::string& body, const Headers& headers = {}) {
-        const auto& signer = wirax::testing::kCallSigners[scheme == "kvy" ? 0 : 3];
-        auto status =
-            wirax::testing::rawPut(wirax::testing::callOptions(emulator().endpoint(), signer), key, body, headers);
-        ASSERT_EQ(status->code, 0) << status->toString();
-    }
     // The meta info header of an object, as the store writes it.
     static std::pair<std::string, std::string> metaHeader(const std::shared_ptr<WdoFileMetaInfo>& meta) {
         auto ctx = std::make_shared<WdcStoreHandleCtx>();

@@ -16,6 +16,7 @@
 #include "testing/cpp/EmulatorProcess.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
 #include "wirax-cloud/tests/WdcCallTestSupport.h"
+#include "wirax-cloud/tests/WdcObjectStoreSuite.h"
 #include "wirax-store/core/WdoCreateSymlinkCall.h"
 #include "wirax-store/core/WdoGetFileLinkStatusCall.h"
 #include "wirax-store/core/WdoGetLinkTargetCall.h"
@@ -129,16 +130,7 @@ const std::vector<Slot>& allSlots() {
 }
 #undef WDC_TABLE_SLOT
 
-class WdcMetaTableTest : public wirax::testing::EmulatorSuite<wirax::testing::kObjectStoreEmulator> {
-protected:
-    void SetUp() override {
-        EmulatorSuite::SetUp();
-        WdcBuiltinKinds::registerAll();
-    }
-    std::shared_ptr<WdoStore> store(const std::string& scheme) {
-        return wirax::testing::objectStore(scheme, emulator().endpoint());
-    }
-};
+class WdcMetaTableTest : public wirax::testing::ObjectStoreSuite {};
 
 TEST_F(WdcMetaTableTest, EveryOperationIsMadeOrRefusedWithItsOwnWordsInBothDialects) {
     EXPECT_EQ(madeOperations().size(), 21u);

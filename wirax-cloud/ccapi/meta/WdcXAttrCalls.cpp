@@ -40,10 +40,6 @@ std::shared_ptr<WdoFileMetaInfo> metaInfoOf(WdcMetaCallFrame& frame, const std::
     return meta;
 }
 
-void xattrSucceeded(const WdcMetaCallFrame& frame, const std::string& word) {
-    frame.succeed("Successfully " + word + " " + frame.keyInBucket());
-}
-
 bool hasName(const std::shared_ptr<WdoXAttr>& attr) { return attr && attr->getName() && !attr->getName()->empty(); }
 
 bool sameXAttr(const WdoXAttr& stored, const WdoXAttr& wanted) {
@@ -56,74 +52,82 @@ std::shared_ptr<XAttrList> storedAttributes(const WdoFileMetaInfo& meta) {
     return stored ? stored : std::make_shared<XAttrList>();
 }
 
-}  // namespace
-
-void WdcGetXAttrsCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
+// What every call here shares: the frame, the path's meta info, and the closing success line.
+// `answer` builds the result from the meta info, or gives null after setting an error on the
+// handle; the call's result is set only when the call succeeds.
+template <class Options, class Result, class Answer>
+void answerFromMetaInfo(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const std::shared_ptr<Options>& options,
+                        const std::string& word, Result& result, Answer answer) {
     WdcMetaCallFrame frame(ctx, options);
-    auto meta = metaInfoOf(frame, options, "GetXAttrs");
+    auto meta = metaInfoOf(frame, options, word);
     if (!meta) {
         return;
     }
-    auto stored = storedAttributes(*meta);
-    if (!options->xattrs) {
-        result = stored;
-        xattrSucceeded(frame, "GetXAttrs");
+    auto answered = answer(frame, *meta);
+    if (!answered) {
         return;
     }
-    std::vector<std::shared_ptr<WdoXAttr>> wanted;
-    for (const auto& attr : *options->xattrs) {
-        if (hasName(attr)) {
-            wanted.push_back(attr);
-        }
-    }
-    auto picked = std::make_shared<XAttrList>();
-    for (const auto& attr : *stored) {
-        if (!hasName(attr)) {
-            continue;
-        }
-        for (const auto& want : wanted) {
-            if (sameXAttr(*attr, *want)) {
-                picked->push_back(attr);
-                break;
-            }
-        }
-    }
-    result = picked;
-    xattrSucceeded(frame, "GetXAttrs");
+    result = answered;
+    frame.succeed("Successfully " + word + " " + frame.keyInBucket());
 }
 
-void WdcListXAttrsCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
-    WdcMetaCallFrame frame(ctx, options);
-    auto meta = metaInfoOf(frame, options, "ListXAttrs");
-    if (!meta) {
-        return;
-    }
-    result = storedAttributes(*meta);
-    xattrSucceeded(frame, "ListXAttrs");
-}
-
-void WdcGetAclStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
-    WdcMetaCallFrame frame(ctx, options);
-    auto meta = metaInfoOf(frame, options, "GetAclStatus");
-    if (!meta) {
-        return;
-    }
+// Owner, group, permission and the parsed ACL entries; null (4120 on the handle) when the
+// stored ACL text does not parse.
+std::shared_ptr<WdoAclStatus> aclStatusOf(WdcMetaCallFrame& frame, const WdoFileMetaInfo& meta) {
     auto status = std::make_shared<WdoAclStatus>();
-    const auto spec = meta->getAclSpec();
+    const auto spec = meta.getAclSpec();
     if (spec && !spec->empty()) {
         auto entries = WdoAclEntry::parseAclSpec(spec, true);
         if (!entries) {
             frame.handle()->setError(WdoCode::InvalidArgument, "stored acl spec is not valid");
-            return;
+            return nullptr;
         }
         status->setEntries(entries);
     }
-    status->setOwner(meta->getOwner());
-    status->setGroup(meta->getGroup());
-    if (auto permission = meta->getPermission()) {
+    status->setOwner(meta.getOwner());
+    status->setGroup(meta.getGroup());
+    if (auto permission = meta.getPermission()) {
         status->setPermission(permission);
         status->setStickyBit(permission->getStickyBit());
     }
-    result = status;
-    xattrSucceeded(frame, "GetAclStatus");
+    return status;
+}
+
+}  // namespace
+
+void WdcGetXAttrsCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
+    answerFromMetaInfo(ctx, options, "GetXAttrs", result, [this](WdcMetaCallFrame&, const WdoFileMetaInfo& meta) {
+        auto stored = storedAttributes(meta);
+        if (!options->xattrs) {
+            return stored;
+        }
+        std::vector<std::shared_ptr<WdoXAttr>> wanted;
+        for (const auto& attr : *options->xattrs) {
+            if (hasName(attr)) {
+                wanted.push_back(attr);
+            }
+        }
+        auto picked = std::make_shared<XAttrList>();
+        for (const auto& attr : *stored) {
+            if (!hasName(attr)) {
+                continue;
+            }
+            for (const auto& want : wanted) {
+                if (sameXAttr(*attr, *want)) {
+                    picked->push_back(attr);
+                    break;
+                }
+            }
+        }
+        return picked;
+    });
+}
+
+void WdcListXAttrsCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
+    answerFromMetaInfo(ctx, options, "ListXAttrs", result,
+                       [](WdcMetaCallFrame&, const WdoFileMetaInfo& meta) { return storedAttributes(meta); });
+}
+
+void WdcGetAclStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
+    answerFromMetaInfo(ctx, options, "GetAclStatus", result, aclStatusOf);
 }
