@@ -203,10 +203,12 @@ class dynamic_metric : public metric_t {
 public:
     using metric_t::metric_t;
 
-    // Series created by all dynamic metrics since start; never decreased.
+    // Series created by all dynamic metrics since start; never decreased. Never destroyed:
+    // the system sampling thread, whose state may be made before the count is first used,
+    // reads it until that state is torn down at exit.
     static thread_local_value<int64_t>& g_user_metric_label_count() {
-        static thread_local_value<int64_t> count(hardware_threads());
-        return count;
+        static auto* const count = new thread_local_value<int64_t>(hardware_threads());
+        return *count;
     }
 };
 

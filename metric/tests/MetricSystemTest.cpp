@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -253,6 +255,28 @@ TEST(SystemMetrics, StartReadsThisProcessAndSamplesEverySecond) {
     }
     EXPECT_GE(gauge("zdq_process_uptime")->value(), 3);
     EXPECT_GE(manager->get_metric_static<gauge_d>("zdq_process_cpu_usage")->value(), 0.0);
+}
+
+// Reads the label count from its destructor, like the sampling thread does while the
+// process's statics are torn down.
+struct LabelCountTeardownReader {
+    ~LabelCountTeardownReader() {
+        std::fprintf(stderr, "label count at teardown: %lld\n",
+                     static_cast<long long>(dynamic_metric::g_user_metric_label_count().value()));
+    }
+};
+
+// The sampling thread's state is made before the label count is first used, so it is torn
+// down after the count: the count must still be readable then, whatever made it first.
+TEST(SystemMetricsDeathTest, LabelCountStaysReadableWhileStaticsAreTornDown) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static LabelCountTeardownReader reader;  // made before the count, so destroyed after it
+            dynamic_metric::g_user_metric_label_count().inc(5);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "label count at teardown: 5\n");
 }
 
 }  // namespace
