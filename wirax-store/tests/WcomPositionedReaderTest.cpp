@@ -52,6 +52,7 @@ TEST(WcomPositionedReaderTest, PreadBoundsAndEndOfFile) {
         {"huge offset", kMax, kMax, false, -1, 0},
         {"empty read inside", 3, 0, false, 0, 0},
         {"empty read at the end", 100, 0, true, 0, 0},
+        {"empty read past the end", 101, 0, true, -1, 0},
         {"negative offset", -1, 5, false, 0, 4120},
         {"negative length", 0, -5, false, 0, 4120},
         {"null buffer", 0, 5, true, 0, 4120},
@@ -142,6 +143,37 @@ TEST(WcomPositionedReaderTest, ReadFullyFailsAtTheEndWithTheBytesPlaced) {
     EXPECT_TRUE(g.reader.readFully(g.ctx, 10, 90, whole.data()));
     EXPECT_EQ(whole, g.bytes(10, 90));
     EXPECT_EQ(g.reader.tell(), 0);
+
+    // A growing source: the part past the known end is asked for after one refresh, so a
+    // read of bytes that exist never fails as an end of file.
+    Fixture h(100);
+    h.source->hideTail(60);
+    std::string grown(30, '\0');
+    EXPECT_TRUE(h.reader.readFully(h.ctx, 50, 30, grown.data(), &placed));
+    EXPECT_EQ(placed, 30);
+    EXPECT_EQ(grown, h.bytes(50, 30));
+    EXPECT_EQ(h.source->refreshes(), 1);
+
+    // An empty readFully exactly at the end is done; past the end it is an end of file. The
+    // asynchronous form keeps the same rules.
+    struct Case {
+        int64_t offset, length;
+        bool ok;
+    };
+    for (const Case& c : std::vector<Case>{{100, 0, true}, {101, 0, false}, {90, 10, true}, {90, 11, false}}) {
+        SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.length));
+        for (bool async : {false, true}) {
+            Fixture e(100);
+            std::string out(16, '\0');
+            bool ok = async ? fluxcoro::coro::syncAwait(e.reader.asyncReadFully(e.ctx, c.offset, c.length, out.data()))
+                            : e.reader.readFully(e.ctx, c.offset, c.length, out.data());
+            EXPECT_EQ(ok, c.ok);
+            EXPECT_EQ(e.ctx->isOk(), c.ok);
+            if (!c.ok) {
+                EXPECT_EQ(e.code(), 4126);
+            }
+        }
+    }
 }
 
 TEST(WcomPositionedReaderTest, SeekSkipAndAvailableStayInsideTheFile) {

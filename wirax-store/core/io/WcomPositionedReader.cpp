@@ -62,8 +62,9 @@ int64_t WcomPositionedReader::boundRead(std::shared_ptr<WdoHandleCtx>& ctx, int6
             }
             return kFailed;
         }
-        if (offset >= known) {
-            return length == 0 ? 0 : kAtEnd;
+        // An empty read exactly at the end is an empty read; any start past it is the end.
+        if (offset > known || (offset == known && length > 0)) {
+            return kAtEnd;
         }
     }
     return std::min(length, known - offset);
@@ -104,6 +105,27 @@ fluxcoro::coro::Lazy<int64_t> WcomPositionedReader::asyncPread(std::shared_ptr<W
 bool WcomPositionedReader::readFully(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer,
                                      int64_t* bytesRead) {
     int64_t got = pread(ctx, offset, length, buffer);
+    // A read crossing the known end was cut there. The rest starts at that end, so asking for
+    // it refreshes the length once: a growing source delivers it, a finished one ends here.
+    if (ctx->isOk() && got > 0 && got < length) {
+        int64_t more = pread(ctx, offset + got, length - got, buffer + got);
+        got += std::max<int64_t>(more, 0);
+    }
+    return finishFully(ctx, offset, length, got, bytesRead);
+}
+
+fluxcoro::coro::Lazy<bool> WcomPositionedReader::asyncReadFully(std::shared_ptr<WdoHandleCtx> ctx, int64_t offset,
+                                                                int64_t length, char* buffer, int64_t* bytesRead) {
+    int64_t got = co_await asyncPread(ctx, offset, length, buffer);
+    if (ctx->isOk() && got > 0 && got < length) {
+        int64_t more = co_await asyncPread(ctx, offset + got, length - got, buffer + got);
+        got += std::max<int64_t>(more, 0);
+    }
+    co_return finishFully(ctx, offset, length, got, bytesRead);
+}
+
+bool WcomPositionedReader::finishFully(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, int64_t got,
+                                       int64_t* bytesRead) {
     int64_t placed = std::max<int64_t>(got, 0);
     if (bytesRead != nullptr) {
         *bytesRead = placed;
@@ -111,7 +133,8 @@ bool WcomPositionedReader::readFully(std::shared_ptr<WdoHandleCtx>& ctx, int64_t
     if (!ctx->isOk()) {
         return false;
     }
-    if (placed != length) {
+    // The end itself (-1) fails even for an empty read: it starts past the end.
+    if (got < 0 || placed != length) {
         refuse(ctx, WdoCode::EndOfFile,
                "end of file after " + std::to_string(placed) + " of " + std::to_string(length) + " bytes at offset " +
                    std::to_string(offset));

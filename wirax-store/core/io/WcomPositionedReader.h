@@ -14,8 +14,9 @@ class WdoPreadRange;
 // The one place that owns a reader's position, its bounds and its end of file rules, over a
 // range source that only fills ranges. Every stream of the stores reads through one of these
 // (or is one), so the rules are the same everywhere:
-// - a read starting at or past the end asks the source to refresh its length once, and gives
-//   -1 with no error when the end still holds; a read crossing the end is cut at the end;
+// - a read starting at or past the end (an empty one: past it) asks the source to refresh its
+//   length once, and gives -1 with no error when the end still holds; a read crossing the end
+//   is cut at the end, and readFully then refreshes once before it fails;
 // - a failed read returns the bytes really placed in the caller's buffer, with the failure
 //   in ctx, and a sequential read moves the position by exactly those bytes;
 // - negative offsets, lengths and positions, and a null buffer for a non-empty read, are
@@ -46,9 +47,13 @@ public:
     fluxcoro::coro::Lazy<int64_t> asyncPread(std::shared_ptr<WdoHandleCtx> ctx, int64_t offset, int64_t length,
                                              char* buffer);
     // Exactly `length` bytes at `offset` or a failure; the end before `length` bytes is 4126.
+    // A read crossing the known end refreshes the length once before it fails.
     // bytesRead (when given) receives what was really placed in buffer either way.
     bool readFully(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer,
                    int64_t* bytesRead = nullptr);
+    // The same as a task; the buffer (and bytesRead) must outlive it.
+    fluxcoro::coro::Lazy<bool> asyncReadFully(std::shared_ptr<WdoHandleCtx> ctx, int64_t offset, int64_t length,
+                                              char* buffer, int64_t* bytesRead = nullptr);
     // Every range's bytes into its own buffer; the total placed. Ranges past the end count 0.
     int64_t preadv(std::shared_ptr<WdoHandleCtx>& ctx, std::vector<std::shared_ptr<WdoPreadRange>>& ranges);
 
@@ -73,6 +78,9 @@ public:
     int64_t boundRead(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, const char* buffer);
 
 private:
+    // The end of a readFully: `got` is the reads' sum (-1 at the end); sets 4126 when short.
+    bool finishFully(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, int64_t got,
+                     int64_t* bytesRead);
     // One fill of the source, checked: a count outside [0, length], or a short count without
     // a failure, becomes 3005 with the bytes the source vouched for.
     int64_t checkedFill(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer);
