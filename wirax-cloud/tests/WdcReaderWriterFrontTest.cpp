@@ -216,6 +216,23 @@ TEST_F(WdcReaderWriterFront, BadArgumentsAndStreamFailuresLeaveThePositionAlone)
     c = ctx();
     r->preadv(c, ranges, n);
     EXPECT_EQ(n, 8);
+
+    // Vectored ranges are cut at the end and count only what they received; one starting
+    // past the end counts nothing.
+    char tail[8] = {};
+    char past[8] = {};
+    ranges.clear();
+    for (auto [offset, into] : std::vector<std::pair<int64_t, char*>>{{7, tail}, {12, past}}) {
+        ranges.push_back(std::make_shared<WdoPreadRange>());
+        ranges.back()->offset = offset;
+        ranges.back()->length = 5;
+        ranges.back()->buffer = into;
+    }
+    c = ctx();
+    r->preadv(c, ranges, n);
+    EXPECT_TRUE(c->isOk()) << *c->getStatus()->message;
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(std::string(tail, 3), "789");
 }
 
 TEST_F(WdcReaderWriterFront, AGrowingObjectIsReadPastItsOldEnd) {
@@ -230,6 +247,14 @@ TEST_F(WdcReaderWriterFront, AGrowingObjectIsReadPastItsOldEnd) {
     EXPECT_EQ(n, 2);
     EXPECT_EQ(r->getFileLength(c), 10);
     EXPECT_GE(reader->refreshes, 1);
+
+    // A whole read across the old end is no end of file while the object holds the bytes.
+    auto grown = openReader(4, true);
+    c = ctx();
+    grown->readFully(c, 7, buf);
+    EXPECT_TRUE(c->isOk()) << *c->getStatus()->message;
+    EXPECT_EQ(std::string(buf, 7), "0123456");
+    EXPECT_EQ(grown->tell(c), 7);
     openReader(4, false);
     EXPECT_EQ(readerKind, "common");
 }
