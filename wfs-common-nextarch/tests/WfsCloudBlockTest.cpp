@@ -117,8 +117,14 @@ TEST_F(WfsCloudBlockTest, ReadsRangesOfANormalBlock) {
         int64_t offset, length;
         int code;
     };
-    for (const auto& c : std::vector<Case>{
-             {0, 2000, 0}, {1990, 10, 0}, {100, 1, 0}, {1990, 11, 30004}, {2001, 0, 30004}, {-1, 5, 30004}}) {
+    for (const auto& c : std::vector<Case>{{0, 2000, 0},
+                                           {1990, 10, 0},
+                                           {100, 1, 0},
+                                           {2000, 0, 0},
+                                           {1990, 11, 30004},
+                                           {2001, 0, 30004},
+                                           {-1, 5, 30004},
+                                           {0, -1, 30004}}) {
         std::string out(static_cast<size_t>(std::max<int64_t>(c.length, 0)), '#');
         auto status = b->read(out.data(), c.offset, c.length);
         EXPECT_EQ(static_cast<int>(status->getCode()), c.code) << c.offset << "+" << c.length << status->toString();

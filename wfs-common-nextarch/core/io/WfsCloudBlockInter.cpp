@@ -1,0 +1,24 @@
+#include "wfs-common-nextarch/core/io/WfsCloudBlockInter.h"
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+
+#include "wfs-common-nextarch/core/cloudbackend/WfsStatusRangeSource.h"
+#include "wirax-store/core/io/WcomPositionedReader.h"
+
+fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlockInter::readBounded(char* buffer, int64_t offset,
+                                                                                 int64_t length, int64_t total,
+                                                                                 std::string rangeName,
+                                                                                 RangeRead inside) {
+    WcomPositionedReader reader(std::make_shared<WfsStatusRangeSource>(total, std::move(inside)));
+    co_return co_await WfsStatusRangeSource::readFully(reader, offset, length, buffer, [&] {
+        // The reader refused the range itself: negative, or reaching past the block.
+        const std::string message = rangeName + ", total size " + std::to_string(total) + ", offset " +
+                                    std::to_string(offset) + ", length " + std::to_string(length);
+        LOG(WARNING) << message;
+        return WfsStatus::InvalidArgument(message);
+    });
+}
+
+fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlockInter::ready(std::shared_ptr<WfsStatus> status) {
+    co_return status;
+}
