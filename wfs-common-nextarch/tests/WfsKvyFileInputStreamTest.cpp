@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <future>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -204,7 +205,15 @@ TEST_F(WfsKvyFileInputStreamTest, RefusalsWithoutARequest) {
     std::string buffer(4, '#');
     EXPECT_EQ(code(good->readFully(buffer.data(), -4)), 30004);
     EXPECT_EQ(code(good->readFully(-1, buffer.data(), 4)), 30004);
+    // A range whose end overflows is refused too, an empty one asks for nothing, and a
+    // negative position is not taken.
+    const int64_t max = std::numeric_limits<int64_t>::max();
+    EXPECT_EQ(code(good->readFully(max - 1, buffer.data(), 4)), 30004);
+    EXPECT_TRUE(good->readFully(60, buffer.data(), 0)->ok());
+    EXPECT_EQ(code(good->seek(-1)), 30004);
     EXPECT_EQ(requests(), 0);
+    std::shared_ptr<WfsStatus> fromStart;
+    EXPECT_EQ(read(*good, 4, fromStart), content.substr(0, 4));
 }
 
 }  // namespace
