@@ -119,11 +119,10 @@ std::shared_ptr<WfsStatus> WfsDeltaObjectBlock::pread(char* buffer, int64_t offs
 
 fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsDeltaObjectBlock::readDeltaBlock(char* buffer, int64_t offset,
                                                                                      int64_t length) {
-    if (!record_) co_return WfsStatus::IOError("Delta block is not initialised");
+    if (!record_) return ready(WfsStatus::IOError("Delta block is not initialised"));
     // An empty range sends nothing: a ranged GET of no bytes at the object's end is refused.
-    co_return co_await readBounded(buffer, offset, length, record_->size,
-                                   "Invalid range to read delta cloud block " + *objectPath_,
-                                   [this](char* into, int64_t at, int64_t n) { return readObjectRange(into, at, n); });
+    return readBounded(buffer, offset, length, record_->size, "Invalid range to read delta cloud block " + *objectPath_,
+                       [this](char* into, int64_t at, int64_t n) { return readObjectRange(into, at, n); });
 }
 
 fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsDeltaObjectBlock::readObjectRange(char* buffer, int64_t offset,
@@ -231,12 +230,12 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsDeltaHoleBlock::asyncRead(ch
                                                                               int64_t length) {
     // The slice's source range ends at its block offset plus its length: a zero block cut at
     // its head by a later generation is read up to its end there, not up to its length.
-    co_return co_await readBounded(buffer, offset, length, slice_->blockOffset + slice_->length,
-                                   "Invalid range to read delta hole block " + std::to_string(fileId_),
-                                   [](char* into, int64_t, int64_t n) {
-                                       std::memset(into, 0, static_cast<size_t>(n));
-                                       return ready(WfsStatus::OK());
-                                   });
+    return readBounded(buffer, offset, length, slice_->blockOffset + slice_->length,
+                       "Invalid range to read delta hole block " + std::to_string(fileId_),
+                       [](char* into, int64_t, int64_t n) {
+                           std::memset(into, 0, static_cast<size_t>(n));
+                           return ready(WfsStatus::OK());
+                       });
 }
 
 std::shared_ptr<WfsStatus> WfsDeltaHoleBlock::pread(char* buffer, int64_t offset, int64_t length) {

@@ -70,10 +70,11 @@ public:
     // or overflowing range before any request (a negative one would reach the call as a huge
     // buffer capacity) and sends nothing for an empty one.
     Task readAt(int64_t offset, char* buffer, int64_t length) {
-        co_return co_await WfsStatusRangeSource::readFully(reader, offset, length, buffer, [&] {
+        std::function<std::shared_ptr<WfsStatus>()> refusal = [&] {
             return WfsStatus::InvalidArgument("Invalid read range " + std::to_string(offset) + "~" +
                                               std::to_string(length));
-        });
+        };
+        co_return co_await WfsStatusRangeSource::readFully(reader, offset, length, buffer, std::move(refusal));
     }
 
     // One GetObject of [offset, offset + length) straight into buffer; anything but

@@ -4,7 +4,7 @@
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/io/WcomPositionedReader.h"
 
-namespace {
+namespace wfs_status_range {
 
 // One read's context: a failure of the range read keeps its file-system status here, so
 // the caller gets it unchanged; the reader's own refusals have none.
@@ -13,7 +13,9 @@ public:
     std::shared_ptr<WfsStatus> failure;
 };
 
-}  // namespace
+}  // namespace wfs_status_range
+
+using wfs_status_range::StatusReadCtx;
 
 int64_t WfsStatusRangeSource::fillRange(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length,
                                         char* buffer) {

@@ -207,17 +207,18 @@ std::shared_ptr<WfsStatus> WfsCloudBlock::pread(char* buffer, int64_t offset, in
 
 fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlock::asyncRead(char* buffer, int64_t offset,
                                                                           int64_t length) {
+    // Not a coroutine itself: the bounded read's task takes its arguments by value.
     if (blockType == kNormalBlock) {
-        co_return co_await readBounded(
-            buffer, offset, length, numBytes, "Invalid range to read normal cloud block " + shown(blockId),
-            [this](char* into, int64_t at, int64_t n) { return readNormalBlock(into, at, n); });
+        return readBounded(buffer, offset, length, numBytes,
+                           "Invalid range to read normal cloud block " + shown(blockId),
+                           [this](char* into, int64_t at, int64_t n) { return readNormalBlock(into, at, n); });
     }
     if (blockType == kComposedBlock) {
-        co_return co_await readBounded(
-            buffer, offset, length, numBytes, "Invalid range to read composed cloud block " + shown(blockId),
-            [this](char* into, int64_t at, int64_t n) { return readComposedBlock(into, at, n); });
+        return readBounded(buffer, offset, length, numBytes,
+                           "Invalid range to read composed cloud block " + shown(blockId),
+                           [this](char* into, int64_t at, int64_t n) { return readComposedBlock(into, at, n); });
     }
-    co_return WfsStatus::InvalidArgument("Unknown block type");
+    return ready(WfsStatus::InvalidArgument("Unknown block type"));
 }
 
 std::string WfsCloudBlock::shown(const StringPtr& value) { return wcomOrNull(value); }

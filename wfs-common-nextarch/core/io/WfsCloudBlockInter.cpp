@@ -10,13 +10,14 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlockInter::readBounded
                                                                                  std::string rangeName,
                                                                                  RangeRead inside) {
     WcomPositionedReader reader(std::make_shared<WfsStatusRangeSource>(total, std::move(inside)));
-    co_return co_await WfsStatusRangeSource::readFully(reader, offset, length, buffer, [&] {
+    std::function<std::shared_ptr<WfsStatus>()> refusal = [&] {
         // The reader refused the range itself: negative, or reaching past the block.
         const std::string message = rangeName + ", total size " + std::to_string(total) + ", offset " +
                                     std::to_string(offset) + ", length " + std::to_string(length);
         LOG(WARNING) << message;
         return WfsStatus::InvalidArgument(message);
-    });
+    };
+    co_return co_await WfsStatusRangeSource::readFully(reader, offset, length, buffer, std::move(refusal));
 }
 
 fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlockInter::ready(std::shared_ptr<WfsStatus> status) {
