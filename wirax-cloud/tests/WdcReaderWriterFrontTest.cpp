@@ -28,7 +28,9 @@ struct WdcFrontFakeReader : WdcAbstractReader {
         }
         std::memcpy(buffer, data.data() + offset, static_cast<size_t>(length));
     }
+    const void* lastRanges = nullptr;
     void preadv(Ctx ctx, std::vector<std::shared_ptr<WdoPreadRange>>& ranges) override {
+        lastRanges = &ranges;
         for (auto& r : ranges) pread(ctx, r->offset, r->length, r->buffer);
     }
     void close(Ctx) override {}
@@ -217,8 +219,8 @@ TEST_F(WdcReaderWriterFront, BadArgumentsAndStreamFailuresLeaveThePositionAlone)
     r->preadv(c, ranges, n);
     EXPECT_EQ(n, 8);
 
-    // Vectored ranges are cut at the end and count only what they received; one starting
-    // past the end counts nothing.
+    // Vectored reads are the stream's: it gets the caller's own list (its ordering is the
+    // caller's to see), and a range it refuses leaves the count alone.
     char tail[8] = {};
     char past[8] = {};
     ranges.clear();
@@ -228,11 +230,12 @@ TEST_F(WdcReaderWriterFront, BadArgumentsAndStreamFailuresLeaveThePositionAlone)
         ranges.back()->length = 5;
         ranges.back()->buffer = into;
     }
+    n = 55;
     c = ctx();
     r->preadv(c, ranges, n);
-    EXPECT_TRUE(c->isOk()) << *c->getStatus()->message;
-    EXPECT_EQ(n, 3);
-    EXPECT_EQ(std::string(tail, 3), "789");
+    EXPECT_EQ(reader->lastRanges, &ranges);
+    EXPECT_EQ(c->getStatus()->code, 5000);
+    EXPECT_EQ(n, 55);
 }
 
 TEST_F(WdcReaderWriterFront, AGrowingObjectIsReadPastItsOldEnd) {

@@ -98,11 +98,13 @@ void WdcReader::pread(Ctx ctx, int64_t offset, int64_t length, char* buffer, int
 
 void WdcReader::preadv(Ctx ctx, std::vector<std::shared_ptr<WdoPreadRange>>& ranges, int64_t& bytesRead) {
     if (!available(ctx)) return;
-    std::shared_ptr<WdoHandleCtx> base = ctx;
-    const int64_t total = positional->preadv(base, ranges);
-    if (ctx->isOk()) {
-        bytesRead = total;
-    }
+    // The stream checks the ranges, sorts them and reads its merged groups side by side; it
+    // fills every range whole or fails, so a success read every asked byte.
+    stream->preadv(ctx, ranges);
+    if (!ctx->isOk()) return;
+    int64_t total = 0;
+    for (const auto& range : ranges) total += range ? range->length : 0;
+    bytesRead = total;
 }
 
 void WdcReader::readFully(Ctx ctx, int64_t length, char* buffer) {

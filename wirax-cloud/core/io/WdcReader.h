@@ -50,7 +50,8 @@ private:
     Options options;
     std::shared_ptr<WdcAbstractReader> stream;
     std::shared_ptr<std::atomic<int64_t>> fileLength = std::make_shared<std::atomic<int64_t>>(0);
-    // The position and its reads, and the positional and vectored reads beside it.
+    // The position and its reads, and the positional reads beside it (vectored reads are the
+    // stream's own: it merges neighbouring ranges and reads the groups side by side).
     std::shared_ptr<WcomPositionedReader> sequential;
     std::shared_ptr<WcomPositionedReader> positional;
 };
