@@ -9,7 +9,10 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlockInter::readBounded
                                                                                  int64_t length, int64_t total,
                                                                                  std::string rangeName,
                                                                                  RangeRead inside) {
-    WcomPositionedReader reader(std::make_shared<WfsStatusRangeSource>(total, std::move(inside)));
+    // A range reaching past the block is refused before any request, not read up to the end.
+    WcomPositionedReader::Settings settings;
+    settings.refuseRangesPastEnd = true;
+    WcomPositionedReader reader(std::make_shared<WfsStatusRangeSource>(total, std::move(inside)), settings);
     std::function<std::shared_ptr<WfsStatus>()> refusal = [&] {
         // The reader refused the range itself: negative, or reaching past the block.
         const std::string message = rangeName + ", total size " + std::to_string(total) + ", offset " +
