@@ -31,6 +31,17 @@ int64_t checkFillCount(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64
     return trusted;
 }
 
+// True (4120 in ctx) for a negative offset or length, or no buffer for a non-empty read.
+bool refusedArguments(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, const char* buffer) {
+    if (offset >= 0 && length >= 0 && (length == 0 || buffer != nullptr)) {
+        return false;
+    }
+    refuse(ctx, WdoCode::InvalidArgument,
+           "invalid read: offset " + std::to_string(offset) + " length " + std::to_string(length) +
+               (buffer == nullptr ? " without a buffer" : ""));
+    return true;
+}
+
 }  // namespace
 
 WcomPositionedReader::WcomPositionedReader(std::shared_ptr<WcomRangeSource> source)
@@ -41,10 +52,7 @@ WcomPositionedReader::WcomPositionedReader(std::shared_ptr<WcomRangeSource> sour
 
 int64_t WcomPositionedReader::boundRead(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length,
                                         const char* buffer) {
-    if (offset < 0 || length < 0 || (length > 0 && buffer == nullptr)) {
-        refuse(ctx, WdoCode::InvalidArgument,
-               "invalid read: offset " + std::to_string(offset) + " length " + std::to_string(length) +
-                   (buffer == nullptr ? " without a buffer" : ""));
+    if (refusedArguments(ctx, offset, length, buffer)) {
         return kFailed;
     }
     int64_t known = source_->length(ctx);
@@ -119,10 +127,7 @@ int64_t WcomPositionedReader::lengthForWholeReads(std::shared_ptr<WdoHandleCtx>&
 
 bool WcomPositionedReader::wholeRangeInside(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length,
                                             const char* buffer) {
-    if (offset < 0 || length < 0 || (length > 0 && buffer == nullptr)) {
-        refuse(ctx, WdoCode::InvalidArgument,
-               "invalid read: offset " + std::to_string(offset) + " length " + std::to_string(length) +
-                   (buffer == nullptr ? " without a buffer" : ""));
+    if (refusedArguments(ctx, offset, length, buffer)) {
         return false;
     }
     // offset + length > known, without the sum.
