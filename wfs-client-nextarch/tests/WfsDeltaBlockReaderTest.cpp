@@ -142,9 +142,11 @@ TEST_F(WfsDeltaBlockReaderTest, SliceOfADeltaBlockReadsSequentiallyPositionallyA
     }
     EXPECT_EQ(reader.preadv(ctx, ranges), 1200);
     ASSERT_TRUE(ctx->isOk());
-    for (size_t i = 0; i < ranges.size(); ++i) {
-        EXPECT_EQ(buffers[i], expected.substr(ranges[i]->offset, 300)) << i;
+    // The reader leaves the list sorted: each range is checked through its own buffer.
+    for (const auto& r : ranges) {
+        EXPECT_EQ(std::string(r->buffer, 300), expected.substr(r->offset, 300)) << r->offset;
     }
+    EXPECT_EQ(buffers[1], expected.substr(100, 300));
 }
 
 TEST_F(WfsDeltaBlockReaderTest, MigratePiecesAndHolesReadTheirOwnBytes) {

@@ -118,9 +118,11 @@ TEST_F(WfsFileInputStreamReadTest, PositionalReadsAcrossBlocksAndAtTheEnd) {
     const Case cases[] = {
         {0, 1000, 1000, WfsCode::Ok},          {900, 300, 300, WfsCode::Ok},  {1550, 100, 100, WfsCode::Ok},
         {999, 1502, 1501, WfsCode::Ok},        {2400, 500, 100, WfsCode::Ok}, {2500, 10, -1, WfsCode::Ok},
-        {9000, 10, -1, WfsCode::Ok},           {5, 0, 0, WfsCode::Ok},        {10, -1, -1, WfsCode::InvalidArgument},
+        {9000, 10, -1, WfsCode::Ok},           {5, 0, 0, WfsCode::Ok},        {10, -1, 0, WfsCode::InvalidArgument},
         {-1, 10, 0, WfsCode::InvalidArgument},
     };
+    // A refused read placed nothing: its count is 0 whichever argument was bad, never the
+    // -1 of the end of the file.
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.position) + "+" + std::to_string(c.length));
         ctx = std::make_shared<WfsStoreHandleCtx>();

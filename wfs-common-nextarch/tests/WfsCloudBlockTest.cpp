@@ -117,9 +117,16 @@ TEST_F(WfsCloudBlockTest, ReadsRangesOfANormalBlock) {
         int64_t offset, length;
         int code;
     };
-    for (const auto& c : std::vector<Case>{
-             {0, 2000, 0}, {1990, 10, 0}, {100, 1, 0}, {1990, 11, 30004}, {2001, 0, 30004}, {-1, 5, 30004}}) {
+    for (const auto& c : std::vector<Case>{{0, 2000, 0},
+                                           {1990, 10, 0},
+                                           {100, 1, 0},
+                                           {2000, 0, 0},
+                                           {1990, 11, 30004},
+                                           {2001, 0, 30004},
+                                           {-1, 5, 30004},
+                                           {0, -1, 30004}}) {
         std::string out(static_cast<size_t>(std::max<int64_t>(c.length, 0)), '#');
+        clearJournal();
         auto status = b->read(out.data(), c.offset, c.length);
         EXPECT_EQ(static_cast<int>(status->getCode()), c.code) << c.offset << "+" << c.length << status->toString();
         if (c.code == 0) {
@@ -127,6 +134,9 @@ TEST_F(WfsCloudBlockTest, ReadsRangesOfANormalBlock) {
         }
         if (c.code == 30004) {
             EXPECT_NE(status->getMessage().find("Invalid range to read normal cloud block 7"), std::string::npos);
+            // Refused before any request: not even the part inside the block is read.
+            EXPECT_EQ(requests(), 0) << c.offset << "+" << c.length;
+            EXPECT_EQ(out, std::string(out.size(), '#')) << c.offset << "+" << c.length;
         }
     }
 }

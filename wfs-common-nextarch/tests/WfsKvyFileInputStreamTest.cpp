@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <future>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -204,7 +205,16 @@ TEST_F(WfsKvyFileInputStreamTest, RefusalsWithoutARequest) {
     std::string buffer(4, '#');
     EXPECT_EQ(code(good->readFully(buffer.data(), -4)), 30004);
     EXPECT_EQ(code(good->readFully(-1, buffer.data(), 4)), 30004);
+    // An empty read asks for nothing, and a negative position is not taken.
+    EXPECT_TRUE(good->readFully(60, buffer.data(), 0)->ok());
+    EXPECT_EQ(code(good->seek(-1)), 30004);
     EXPECT_EQ(requests(), 0);
+    std::shared_ptr<WfsStatus> fromStart;
+    EXPECT_EQ(read(*good, 4, fromStart), content.substr(0, 4));
+    // A range whose end would overflow never passes as data: the part below the largest
+    // offset is asked for and the store has none of it.
+    const int64_t max = std::numeric_limits<int64_t>::max();
+    EXPECT_FALSE(good->readFully(max - 1, buffer.data(), 4)->ok());
 }
 
 }  // namespace

@@ -96,6 +96,35 @@ TEST(WfsLocalFileInputStreamTest, ReadsExactCountsAndFailsPastTheEndWithoutMovin
     EXPECT_EQ(in.getPos(), 6);
 }
 
+TEST(WfsLocalFileInputStreamTest, PositionsOutsideTheFileAreRefusedAndGrowthIsRead) {
+    ScratchDir dir;
+    const auto path = dir.write("g", "0123456789");
+    WfsLocalFileInputStream in;
+    ASSERT_EQ(in.open(lsText(path)), 0);
+    char buf[16] = {};
+    // A position is taken only inside the file (its end included); a refused one stays put.
+    EXPECT_EQ(in.seekTo(11), -1);
+    EXPECT_EQ(in.seekTo(-1), -1);
+    EXPECT_EQ(in.skip(11), -1);
+    EXPECT_EQ(in.getPos(), 0);
+    EXPECT_EQ(in.seekTo(8), 0);
+    EXPECT_EQ(in.skip(-3), 0);
+    EXPECT_EQ(in.getPos(), 5);
+    // A count beyond the signed range is refused, not read as "everything".
+    EXPECT_EQ(in.read(buf, ~uint64_t{0}), -1);
+    EXPECT_EQ(in.getPos(), 5);
+    // Bytes appended after the open are read to the new end.
+    {
+        std::ofstream more(path, std::ios::app | std::ios::binary);
+        more << "abc";
+    }
+    EXPECT_EQ(in.read(buf, 8), 8);
+    EXPECT_EQ(std::string(buf, 8), "56789abc");
+    EXPECT_EQ(in.read(buf, 0), 0);
+    EXPECT_EQ(in.read(buf, 1), -1);
+    EXPECT_TRUE(in.eof());
+}
+
 TEST(WfsLocalFileInputStreamTest, ReadlineGivesLinesThenNullAtTheEnd) {
     ScratchDir dir;
     const auto path = dir.write("lines", std::string("ab\ncd", 5));

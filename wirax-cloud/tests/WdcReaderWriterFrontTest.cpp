@@ -28,7 +28,9 @@ struct WdcFrontFakeReader : WdcAbstractReader {
         }
         std::memcpy(buffer, data.data() + offset, static_cast<size_t>(length));
     }
+    const void* lastRanges = nullptr;
     void preadv(Ctx ctx, std::vector<std::shared_ptr<WdoPreadRange>>& ranges) override {
+        lastRanges = &ranges;
         for (auto& r : ranges) pread(ctx, r->offset, r->length, r->buffer);
     }
     void close(Ctx) override {}
@@ -216,6 +218,24 @@ TEST_F(WdcReaderWriterFront, BadArgumentsAndStreamFailuresLeaveThePositionAlone)
     c = ctx();
     r->preadv(c, ranges, n);
     EXPECT_EQ(n, 8);
+
+    // Vectored reads are the stream's: it gets the caller's own list (its ordering is the
+    // caller's to see), and a range it refuses leaves the count alone.
+    char tail[8] = {};
+    char past[8] = {};
+    ranges.clear();
+    for (auto [offset, into] : std::vector<std::pair<int64_t, char*>>{{7, tail}, {12, past}}) {
+        ranges.push_back(std::make_shared<WdoPreadRange>());
+        ranges.back()->offset = offset;
+        ranges.back()->length = 5;
+        ranges.back()->buffer = into;
+    }
+    n = 55;
+    c = ctx();
+    r->preadv(c, ranges, n);
+    EXPECT_EQ(reader->lastRanges, &ranges);
+    EXPECT_EQ(c->getStatus()->code, 5000);
+    EXPECT_EQ(n, 55);
 }
 
 TEST_F(WdcReaderWriterFront, AGrowingObjectIsReadPastItsOldEnd) {
@@ -230,6 +250,14 @@ TEST_F(WdcReaderWriterFront, AGrowingObjectIsReadPastItsOldEnd) {
     EXPECT_EQ(n, 2);
     EXPECT_EQ(r->getFileLength(c), 10);
     EXPECT_GE(reader->refreshes, 1);
+
+    // A whole read across the old end is no end of file while the object holds the bytes.
+    auto grown = openReader(4, true);
+    c = ctx();
+    grown->readFully(c, 7, buf);
+    EXPECT_TRUE(c->isOk()) << *c->getStatus()->message;
+    EXPECT_EQ(std::string(buf, 7), "0123456");
+    EXPECT_EQ(grown->tell(c), 7);
     openReader(4, false);
     EXPECT_EQ(readerKind, "common");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -52,6 +53,7 @@ TEST(WcomPositionedReaderTest, PreadBoundsAndEndOfFile) {
         {"huge offset", kMax, kMax, false, -1, 0},
         {"empty read inside", 3, 0, false, 0, 0},
         {"empty read at the end", 100, 0, true, 0, 0},
+        {"empty read past the end", 101, 0, true, -1, 0},
         {"negative offset", -1, 5, false, 0, 4120},
         {"negative length", 0, -5, false, 0, 4120},
         {"null buffer", 0, 5, true, 0, 4120},
@@ -142,6 +144,37 @@ TEST(WcomPositionedReaderTest, ReadFullyFailsAtTheEndWithTheBytesPlaced) {
     EXPECT_TRUE(g.reader.readFully(g.ctx, 10, 90, whole.data()));
     EXPECT_EQ(whole, g.bytes(10, 90));
     EXPECT_EQ(g.reader.tell(), 0);
+
+    // A growing source: the part past the known end is asked for after one refresh, so a
+    // read of bytes that exist never fails as an end of file.
+    Fixture h(100);
+    h.source->hideTail(60);
+    std::string grown(30, '\0');
+    EXPECT_TRUE(h.reader.readFully(h.ctx, 50, 30, grown.data(), &placed));
+    EXPECT_EQ(placed, 30);
+    EXPECT_EQ(grown, h.bytes(50, 30));
+    EXPECT_EQ(h.source->refreshes(), 1);
+
+    // An empty readFully exactly at the end is done; past the end it is an end of file. The
+    // asynchronous form keeps the same rules.
+    struct Case {
+        int64_t offset, length;
+        bool ok;
+    };
+    for (const Case& c : std::vector<Case>{{100, 0, true}, {101, 0, false}, {90, 10, true}, {90, 11, false}}) {
+        SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.length));
+        for (bool async : {false, true}) {
+            Fixture e(100);
+            std::string out(16, '\0');
+            bool ok = async ? fluxcoro::coro::syncAwait(e.reader.asyncReadFully(e.ctx, c.offset, c.length, out.data()))
+                            : e.reader.readFully(e.ctx, c.offset, c.length, out.data());
+            EXPECT_EQ(ok, c.ok);
+            EXPECT_EQ(e.ctx->isOk(), c.ok);
+            if (!c.ok) {
+                EXPECT_EQ(e.code(), 4126);
+            }
+        }
+    }
 }
 
 TEST(WcomPositionedReaderTest, SeekSkipAndAvailableStayInsideTheFile) {
@@ -193,19 +226,15 @@ TEST(WcomPositionedReaderTest, VectoredReadFillsEveryRangeAndMergesNearOnes) {
     Fixture f(1 << 20);
     std::vector<std::string> buffers;
     // Unordered, overlapping, nested, duplicated, adjacent, far apart and past the end.
-    auto ranges = makeRanges(buffers, {{5000, 4096},
-                                       {0, 4096},
-                                       {2048, 4096},
-                                       {1000, 100},
-                                       {0, 4096},
-                                       {900000, 4096},
-                                       {(1 << 20) - 100, 4096},
-                                       {2 << 20, 10}});
+    const std::vector<std::pair<int64_t, int64_t>> asked = {
+        {5000, 4096}, {0, 4096}, {2048, 4096}, {1000, 100}, {0, 4096}, {900000, 4096}, {(1 << 20) - 100, 4096},
+        {2 << 20, 10}};
+    auto ranges = makeRanges(buffers, asked);
     int64_t total = f.reader.preadv(f.ctx, ranges);
     ASSERT_TRUE(f.ctx->isOk());
     EXPECT_EQ(total, 4096 + 4096 + 4096 + 100 + 4096 + 4096 + 100);
-    for (size_t i = 0; i + 2 < ranges.size(); ++i) {
-        EXPECT_EQ(buffers[i], f.bytes(ranges[i]->offset, ranges[i]->length)) << "range " << i;
+    for (size_t i = 0; i + 2 < asked.size(); ++i) {
+        EXPECT_EQ(buffers[i], f.bytes(asked[i].first, asked[i].second)) << "range " << i;
     }
     EXPECT_EQ(buffers[6].substr(0, 100), f.bytes((1 << 20) - 100, 100));
     EXPECT_EQ(buffers[7], std::string(10, '\x5a'));
@@ -232,6 +261,96 @@ TEST(WcomPositionedReaderTest, VectoredReadFailureCountsOnlyCopiedBytes) {
     EXPECT_EQ(g.reader.preadv(g.ctx, bad), 0);
     EXPECT_EQ(g.code(), 4120);
     EXPECT_TRUE(g.source->fills().empty());
+}
+
+// The caller's list comes back in offset order, equal offsets by length, the equal ones in
+// the order given; a refused list is left as it was.
+TEST(WcomPositionedReaderTest, VectoredReadLeavesTheCallersListSorted) {
+    Fixture f(1000);
+    std::vector<std::string> buffers;
+    auto ranges = makeRanges(buffers, {{300, 10}, {0, 10}, {300, 5}, {0, 10}, {999, 1}, {20, 0}});
+    const auto given = ranges;
+    EXPECT_EQ(f.reader.preadv(f.ctx, ranges), 36);
+    ASSERT_TRUE(f.ctx->isOk());
+    const std::vector<std::shared_ptr<WdoPreadRange>> sorted = {given[1], given[3], given[5],
+                                                                given[2], given[0], given[4]};
+    EXPECT_EQ(ranges, sorted);
+    for (size_t i = 0; i < given.size(); ++i) {
+        EXPECT_EQ(buffers[i], f.bytes(given[i]->offset, given[i]->length)) << "range " << i;
+    }
+
+    auto refused = makeRanges(buffers, {{300, 10}, {0, 10}, {5, 1}});
+    refused[2]->length = -1;
+    const auto before = refused;
+    EXPECT_EQ(f.reader.preadv(f.ctx, refused), 0);
+    EXPECT_EQ(f.code(), 4120);
+    EXPECT_EQ(refused, before);
+}
+
+// With refuseRangesPastEnd a range ending past the end fails the whole read before any fill
+// (sums that would overflow included), after one refresh that may bring the bytes.
+TEST(WcomPositionedReaderTest, RangesPastTheEndAreRefusedWhenTheSettingsSaySo) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    WcomPositionedReader::Settings strict;
+    strict.refuseRangesPastEnd = true;
+    struct Case {
+        int64_t offset, length;
+        int code;
+    } cases[] = {
+        {990, 10, 0},    {1000, 0, 0},         {991, 10, 1001}, {1001, 0, 1001},
+        {1, 1000, 1001}, {kMax - 5, 10, 1001}, {5, kMax, 1001}, {-1, 10, 4120},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.length));
+        auto source = std::make_shared<MemoryRangeSource>(prefetch_testing::patternBytes(1000, 3));
+        WcomPositionedReader reader(source, strict);
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        char sink[16] = {};
+        std::vector<std::string> buffers;
+        auto ranges = makeRanges(buffers, {{0, 10}});
+        ranges.push_back(std::make_shared<WdoPreadRange>());
+        ranges.back()->offset = c.offset;
+        ranges.back()->length = c.length;
+        ranges.back()->buffer = sink;
+        int64_t total = reader.preadv(ctx, ranges);
+        EXPECT_EQ(ctx->getStatus()->code, c.code);
+        if (c.code != 0) {
+            EXPECT_EQ(total, 0);
+            EXPECT_TRUE(source->fills().empty());
+            EXPECT_EQ(buffers[0], std::string(10, '\x5a'));
+        } else {
+            EXPECT_EQ(total, 10 + c.length);
+        }
+        // The same range read whole, in both forms: refused before any fill too, with 4126.
+        const int wholeCode = c.code == 1001 ? 4126 : c.code;
+        for (bool async : {false, true}) {
+            SCOPED_TRACE(async ? "async readFully" : "readFully");
+            auto whole = std::make_shared<WdoHandleCtx>();
+            const size_t fillsBefore = source->fills().size();
+            int64_t placed = -1;
+            std::memset(sink, 0x5a, sizeof sink);
+            const bool ok =
+                async ? fluxcoro::coro::syncAwait(reader.asyncReadFully(whole, c.offset, c.length, sink, &placed))
+                      : reader.readFully(whole, c.offset, c.length, sink, &placed);
+            EXPECT_EQ(ok, wholeCode == 0);
+            EXPECT_EQ(whole->getStatus()->code, wholeCode);
+            EXPECT_EQ(placed, wholeCode == 0 ? c.length : 0);
+            if (wholeCode != 0) {
+                EXPECT_EQ(source->fills().size(), fillsBefore);
+                EXPECT_EQ(std::string(sink, sizeof sink), std::string(sizeof sink, '\x5a'));
+            }
+        }
+    }
+    // A growing source: the refresh brings the bytes, and the range is read whole.
+    Fixture g(1000);
+    g.source->hideTail(600);
+    WcomPositionedReader reader(g.source, strict);
+    std::vector<std::string> buffers;
+    auto ranges = makeRanges(buffers, {{550, 100}});
+    EXPECT_EQ(reader.preadv(g.ctx, ranges), 100);
+    EXPECT_TRUE(g.ctx->isOk());
+    EXPECT_EQ(g.source->refreshes(), 1);
+    EXPECT_EQ(buffers[0], g.bytes(550, 100));
 }
 
 TEST(WcomPositionedReaderTest, AsyncAndConcurrentPositionalReadsAgreeWithTheSource) {

@@ -57,18 +57,6 @@ std::shared_ptr<WfsStatus> checkKeyPart(const char* what, const StringPtr& part,
     return WfsStatus::InvalidArgument(std::string("Invalid ") + what + " for delta block: " + printable(p));
 }
 
-std::shared_ptr<WfsStatus> rangeRefusal(const std::string& head, int64_t total, int64_t offset, int64_t length) {
-    const std::string message = head + ", total size " + std::to_string(total) + ", offset " + std::to_string(offset) +
-                                ", length " + std::to_string(length);
-    LOG(WARNING) << message;
-    return WfsStatus::InvalidArgument(message);
-}
-
-// [offset, offset + length) inside [low, high), computed without overflow.
-bool inside(int64_t low, int64_t high, int64_t offset, int64_t length) {
-    return offset >= low && length >= 0 && offset <= high && length <= high - offset;
-}
-
 }  // namespace
 
 // --- the object kinds --------------------------------------------------------------------
@@ -131,13 +119,14 @@ std::shared_ptr<WfsStatus> WfsDeltaObjectBlock::pread(char* buffer, int64_t offs
 
 fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsDeltaObjectBlock::readDeltaBlock(char* buffer, int64_t offset,
                                                                                      int64_t length) {
-    if (!record_) co_return WfsStatus::IOError("Delta block is not initialised");
-    if (!inside(0, record_->size, offset, length)) {
-        co_return rangeRefusal("Invalid range to read delta cloud block " + *objectPath_, record_->size, offset,
-                               length);
-    }
-    // Nothing to read is not a request: a ranged GET of no bytes at the object's end is refused.
-    if (length == 0) co_return WfsStatus::OK();
+    if (!record_) return ready(WfsStatus::IOError("Delta block is not initialised"));
+    // An empty range sends nothing: a ranged GET of no bytes at the object's end is refused.
+    return readBounded(buffer, offset, length, record_->size, "Invalid range to read delta cloud block " + *objectPath_,
+                       [this](char* into, int64_t at, int64_t n) { return readObjectRange(into, at, n); });
+}
+
+fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsDeltaObjectBlock::readObjectRange(char* buffer, int64_t offset,
+                                                                                      int64_t length) {
     auto request = std::make_shared<WfsBeOpenRequest>();
     request->path = objectPath_;
     request->options = options_ ? options_->getOperationOptions() : nullptr;
@@ -241,13 +230,12 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsDeltaHoleBlock::asyncRead(ch
                                                                               int64_t length) {
     // The slice's source range ends at its block offset plus its length: a zero block cut at
     // its head by a later generation is read up to its end there, not up to its length.
-    const int64_t high = slice_->blockOffset + slice_->length;
-    if (!inside(0, high, offset, length)) {
-        co_return rangeRefusal("Invalid range to read delta hole block " + std::to_string(fileId_), high, offset,
-                               length);
-    }
-    std::memset(buffer, 0, static_cast<size_t>(length));
-    co_return WfsStatus::OK();
+    return readBounded(buffer, offset, length, slice_->blockOffset + slice_->length,
+                       "Invalid range to read delta hole block " + std::to_string(fileId_),
+                       [](char* into, int64_t, int64_t n) {
+                           std::memset(into, 0, static_cast<size_t>(n));
+                           return ready(WfsStatus::OK());
+                       });
 }
 
 std::shared_ptr<WfsStatus> WfsDeltaHoleBlock::pread(char* buffer, int64_t offset, int64_t length) {

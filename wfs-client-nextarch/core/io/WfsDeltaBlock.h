@@ -56,6 +56,9 @@ public:
     const std::shared_ptr<WfsDeltaBlockSlice>& getObjectRecord() const { return record_; }
 
 protected:
+    // One ranged read of the object, for a range already inside it.
+    fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> readObjectRange(char* buffer, int64_t offset, int64_t length);
+
     WfsDeltaObjectBlock(std::shared_ptr<WfsCloudBackendService> service, std::shared_ptr<WfsHttpOptions> options,
                         StringPtr location, int32_t index);
 

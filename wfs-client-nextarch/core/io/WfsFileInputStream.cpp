@@ -122,7 +122,16 @@ void WfsFileInputStream::translateReaderFailure(const Ctx& ctx, int64_t position
         }
         ctx->setWfsStatus(std::make_shared<WfsStatus>(WfsCode::EndOfFile, text));
     } else if (code == WdoCode::InvalidArgument) {
-        ctx->setWfsStatus(WfsStatus::InvalidArgument(message));
+        // The reader refuses negative arguments before anything is read; say which one.
+        if (seek && position < 0) {
+            ctx->setWfsStatus(
+                WfsStatus::InvalidArgument("Seek pos " + std::to_string(position) + " should not less than zero"));
+        } else if (!seek && length < 0) {
+            ctx->setWfsStatus(
+                WfsStatus::InvalidArgument("Read size " + std::to_string(length) + " should not less than zero"));
+        } else {
+            ctx->setWfsStatus(WfsStatus::InvalidArgument(message));
+        }
     } else {
         ctx->setWfsStatus(WfsStatus::IOError(message));
     }
@@ -135,11 +144,6 @@ void WfsFileInputStream::read(Ctx ctx, int64_t position, char* buffer, int64_t l
     bytesRead = -1;
     auto reader = readerFor(ctx, true);
     if (!reader) {
-        return;
-    }
-    if (length < 0) {
-        ctx->setWfsStatus(
-            WfsStatus::InvalidArgument("Read size " + std::to_string(length) + " should not less than zero"));
         return;
     }
     std::shared_ptr<WdoHandleCtx> base = ctx;
@@ -163,11 +167,6 @@ void WfsFileInputStream::readFully(Ctx ctx, char* buffer, int64_t length) {
     if (!reader) {
         return;
     }
-    if (length < 0) {
-        ctx->setWfsStatus(
-            WfsStatus::InvalidArgument("Read size " + std::to_string(length) + " should not less than zero"));
-        return;
-    }
     std::shared_ptr<WdoHandleCtx> base = ctx;
     const int64_t position = reader->tell();
     reader->readFully(base, length, buffer);
@@ -180,11 +179,6 @@ void WfsFileInputStream::read(Ctx ctx, char* buffer, int64_t length, int64_t& by
     if (!reader) {
         return;
     }
-    if (length < 0) {
-        ctx->setWfsStatus(
-            WfsStatus::InvalidArgument("Read size " + std::to_string(length) + " should not less than zero"));
-        return;
-    }
     std::shared_ptr<WdoHandleCtx> base = ctx;
     const int64_t position = reader->tell();
     bytesRead = reader->read(base, length, buffer);
@@ -194,11 +188,6 @@ void WfsFileInputStream::read(Ctx ctx, char* buffer, int64_t length, int64_t& by
 void WfsFileInputStream::seek(Ctx ctx, int64_t position) {
     auto reader = readerFor(ctx, false);
     if (!reader) {
-        return;
-    }
-    if (position < 0) {
-        ctx->setWfsStatus(
-            WfsStatus::InvalidArgument("Seek pos " + std::to_string(position) + " should not less than zero"));
         return;
     }
     std::shared_ptr<WdoHandleCtx> base = ctx;

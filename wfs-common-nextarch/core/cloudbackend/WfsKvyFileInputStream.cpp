@@ -2,12 +2,13 @@
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 
-#include <atomic>
+#include <limits>
 #include <mutex>
 
 #include "coroutine/fluxcoro/Mutex.h"
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsStatusRangeSource.h"
 #include "wirax-base/core/WcomFastUrl.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
@@ -21,6 +22,7 @@
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 #include "wirax-store/core/WdoStoreRepository.h"
 #include "wirax-store/core/WdoStoreService.h"
+#include "wirax-store/core/io/WcomPositionedReader.h"
 
 using Task = fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>>;
 
@@ -35,7 +37,12 @@ class WfsKvyFileInputStream::Impl {
 public:
     Impl(const std::shared_ptr<std::string>& url, std::shared_ptr<WdcStoreConfig> config,
          std::shared_ptr<WdoOperationOptions> options)
-        : config(std::move(config)), operationOptions(std::move(options)) {
+        : config(std::move(config)),
+          operationOptions(std::move(options)),
+          // The object's end is the store's to know: a range past it fails with the store's answer.
+          reader(std::make_shared<WfsStatusRangeSource>(
+              std::numeric_limits<int64_t>::max(),
+              [this](char* buffer, int64_t offset, int64_t length) { return readRange(offset, buffer, length); })) {
         WcomFastUrl parsed(url ? *url : std::string());
         std::string path = parsed.getRawPath();
         if (!path.empty() && path.front() == '/') path.erase(0, 1);
@@ -59,14 +66,21 @@ public:
         return WfsStatus::OK();
     }
 
+    // Exactly length bytes at offset through the positioned reader, which refuses a negative
+    // or overflowing range before any request (a negative one would reach the call as a huge
+    // buffer capacity) and sends nothing for an empty one.
+    Task readAt(int64_t offset, char* buffer, int64_t length) {
+        std::function<std::shared_ptr<WfsStatus>()> refusal = [&] {
+            return WfsStatus::InvalidArgument("Invalid read range " + std::to_string(offset) + "~" +
+                                              std::to_string(length));
+        };
+        co_return co_await WfsStatusRangeSource::readFully(reader, offset, length, buffer, std::move(refusal));
+    }
+
     // One GetObject of [offset, offset + length) straight into buffer; anything but
     // exactly length bytes is a failure.
     Task readRange(int64_t offset, char* buffer, int64_t length) {
         if (!objects) co_return notInitialised();
-        // A negative range would reach the call as a huge buffer capacity.
-        if (offset < 0 || length < 0)
-            co_return WfsStatus::InvalidArgument("Invalid read range " + std::to_string(offset) + "~" +
-                                                 std::to_string(length));
         auto ctx = store->createStoreHandleCtx(nullptr);
         auto options = objects->getObjectOptions(ctx);
         if (!ctx->isOk() || !options) co_return WfsStatus::InvalidArgument(contextMessage(ctx));
@@ -92,9 +106,10 @@ public:
     }
 
     Task readAtPosition(char* buffer, int64_t length) {
-        const int64_t at = position.load();
-        auto status = co_await readRange(at, buffer, length);
-        if (status->ok()) position.store(at + length);
+        const int64_t at = reader.tell();
+        auto status = co_await readAt(at, buffer, length);
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        if (status->ok()) reader.seek(ctx, at + length);
         co_return status;
     }
 
@@ -129,7 +144,8 @@ public:
             }(mutex));
         }
         std::unique_lock<fluxcoro::coro::Mutex> lock(mutex, std::adopt_lock);
-        position.store(to);
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        if (!reader.seek(ctx, to)) return WfsStatus::InvalidArgument("Invalid seek position " + std::to_string(to));
         return WfsStatus::OK();
     }
 
@@ -155,8 +171,8 @@ private:
     std::shared_ptr<WdoOperationOptions> operationOptions;
     std::shared_ptr<std::string> key;
     std::shared_ptr<std::string> bucket;
-    // Moved by current-position reads without the mutex, by seek under it.
-    std::atomic<int64_t> position{0};
+    // Holds the position: moved by current-position reads without the mutex, by seek under it.
+    WcomPositionedReader reader;
     // Serialises seek and whole-object reads; held across the wait for the store.
     fluxcoro::coro::Mutex mutex;
 };
@@ -177,7 +193,7 @@ Task atPosition(std::shared_ptr<WfsKvyFileInputStream::Impl> self, char* buffer,
     co_return co_await self->readAtPosition(buffer, length);
 }
 Task atOffset(std::shared_ptr<WfsKvyFileInputStream::Impl> self, int64_t offset, char* buffer, int64_t length) {
-    co_return co_await self->readRange(offset, buffer, length);
+    co_return co_await self->readAt(offset, buffer, length);
 }
 Task whole(std::shared_ptr<WfsKvyFileInputStream::Impl> self, std::shared_ptr<std::string>& out) {
     co_return co_await self->readWhole(out);

@@ -24,7 +24,7 @@ public:
     std::shared_ptr<WfsStatus> init() override;
     std::shared_ptr<WfsStatus> readFully(char* buffer, int64_t length) override;
     fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> asyncReadFully(char* buffer, int64_t length) override;
-    // Any position is taken; a read beyond the object's end fails then.
+    // Any position from 0 is taken (30004 below); a read beyond the object's end fails then.
     std::shared_ptr<WfsStatus> seek(int64_t position) override;
     std::shared_ptr<WfsStatus> readFully(int64_t offset, char* buffer, int64_t length) override;
     fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> asyncReadFully(int64_t offset, char* buffer,

@@ -208,25 +208,24 @@ std::shared_ptr<WfsStatus> WfsCloudBlock::pread(char* buffer, int64_t offset, in
 
 fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlock::asyncRead(char* buffer, int64_t offset,
                                                                           int64_t length) {
-    if (blockType == kNormalBlock) co_return co_await readNormalBlock(buffer, offset, length);
-    if (blockType == kComposedBlock) co_return co_await readComposedBlock(buffer, offset, length);
-    co_return WfsStatus::InvalidArgument("Unknown block type");
+    // Not a coroutine itself: the bounded read's task takes its arguments by value.
+    if (blockType == kNormalBlock) {
+        return readBounded(buffer, offset, length, numBytes,
+                           "Invalid range to read normal cloud block " + shown(blockId),
+                           [this](char* into, int64_t at, int64_t n) { return readNormalBlock(into, at, n); });
+    }
+    if (blockType == kComposedBlock) {
+        return readBounded(buffer, offset, length, numBytes,
+                           "Invalid range to read composed cloud block " + shown(blockId),
+                           [this](char* into, int64_t at, int64_t n) { return readComposedBlock(into, at, n); });
+    }
+    return ready(WfsStatus::InvalidArgument("Unknown block type"));
 }
 
 std::string WfsCloudBlock::shown(const StringPtr& value) { return wcomOrNull(value); }
 
-std::shared_ptr<WfsStatus> WfsCloudBlock::checkReadRange(const char* kind, int64_t offset, int64_t length) const {
-    if (offset >= 0 && length >= 0 && offset <= numBytes && length <= numBytes - offset) return nullptr;
-    const std::string message = std::string("Invalid range to read ") + kind + " cloud block " + *blockId +
-                                ", total size " + std::to_string(numBytes) + ", offset " + std::to_string(offset) +
-                                ", length " + std::to_string(length);
-    LOG(WARNING) << message;
-    return WfsStatus::InvalidArgument(message);
-}
-
 fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlock::readNormalBlock(char* buffer, int64_t offset,
                                                                                 int64_t length) {
-    if (auto refused = checkReadRange("normal", offset, length)) co_return refused;
     auto request = std::make_shared<WfsBeOpenRequest>();
     request->path = blockPath;
     request->options = options;
@@ -237,7 +236,6 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlock::readNormalBlock(
 
 fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlock::readComposedBlock(char* buffer, int64_t offset,
                                                                                   int64_t length) {
-    if (auto refused = checkReadRange("composed", offset, length)) co_return refused;
     int64_t start = 0;
     int64_t remaining = length;
     char* cursor = buffer;

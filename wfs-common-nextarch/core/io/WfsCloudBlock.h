@@ -44,10 +44,6 @@ public:
     fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> asyncRead(char* buffer, int64_t offset, int64_t length) override;
     std::shared_ptr<WfsStatus> pread(char* buffer, int64_t offset, int64_t length) override;
 
-    // Reads that reach past the bytes the slices hold fail with 30005: the buffer is never
-    // left partly unfilled under an OK.
-    fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> readNormalBlock(char* buffer, int64_t offset, int64_t length);
-    fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> readComposedBlock(char* buffer, int64_t offset, int64_t length);
     // Exactly `length` bytes of the object from `offset`, or empty (with a warning).
     StringPtr readBackendFile(const StringPtr& path, int64_t offset, int64_t length);
     // The CRC-32C of the last, partial chunk of the first `length` bytes of the data object
@@ -105,9 +101,11 @@ protected:
     bool crcFileInited = false;
     bool isInitGetCrcFileStatus = false;
 
-    // Null when [offset, offset + length) lies inside the block; else the warning is logged
-    // and the 30004 status returned.
-    std::shared_ptr<WfsStatus> checkReadRange(const char* kind, int64_t offset, int64_t length) const;
+    // A range the positioned reader has bounded by the block's length. Reads that reach past
+    // the bytes the slices hold fail with 30005: the buffer is never left partly unfilled
+    // under an OK.
+    fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> readNormalBlock(char* buffer, int64_t offset, int64_t length);
+    fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> readComposedBlock(char* buffer, int64_t offset, int64_t length);
     // The text of a shared string in a message: "<null>" when absent.
     static std::string shown(const StringPtr& value);
     // Opens `path` and reads exactly `length` bytes from `offset` into buffer.

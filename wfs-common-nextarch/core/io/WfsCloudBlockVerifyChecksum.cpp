@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "coroutine/fluxcoro/SyncAwait.h"
 #include "wfs-common-nextarch/ccapi/WfsBlockInfo.h"
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
 #include "wfs-common-nextarch/ccapi/WfsExtendedBlock.h"
@@ -85,20 +86,26 @@ std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::read(char* buffer, int64
 }
 
 std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::pread(char* buffer, int64_t offset, int64_t length) {
-    if (blockType == kNormalBlock) return preadNormalBlock(buffer, offset, length);
-    if (blockType == kComposedBlock) return preadComposedBlock(buffer, offset, length);
+    if (blockType == kNormalBlock) {
+        return fluxcoro::coro::syncAwait(
+            readBounded(buffer, offset, length, numBytes, "Invalid range to read normal cloud block " + shown(blockId),
+                        [this](char* into, int64_t at, int64_t n) { return ready(preadNormalBlock(into, at, n)); }));
+    }
+    if (blockType == kComposedBlock) {
+        return fluxcoro::coro::syncAwait(readBounded(
+            buffer, offset, length, numBytes, "Invalid range to read composed cloud block " + shown(blockId),
+            [this](char* into, int64_t at, int64_t n) { return ready(preadComposedBlock(into, at, n)); }));
+    }
     return WfsStatus::InvalidArgument("Unknown block type");
 }
 
 std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadNormalBlock(char* buffer, int64_t offset, int64_t length) {
-    if (auto refused = checkReadRange("normal", offset, length)) return refused;
     if (length == 0) return WfsStatus::OK();
     return preadAndVerifyChecksum(blockPath, crcFileStatus, buffer, offset, length, realBlockSize, realBlockSize);
 }
 
 std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadComposedBlock(char* buffer, int64_t offset,
                                                                            int64_t length) {
-    if (auto refused = checkReadRange("composed", offset, length)) return refused;
     if (length <= 0) return WfsStatus::OK();
     int64_t s = 0;
     int64_t remaining = length;

@@ -27,6 +27,7 @@ public:
     std::shared_ptr<WfsStatus> read(char* buffer, int64_t offset, int64_t length) override;
     std::shared_ptr<WfsStatus> pread(char* buffer, int64_t offset, int64_t length) override;
 
+    // Verified reads of a range the positioned reader has bounded by the block's length.
     std::shared_ptr<WfsStatus> preadNormalBlock(char* buffer, int64_t offset, int64_t length);
     std::shared_ptr<WfsStatus> preadComposedBlock(char* buffer, int64_t offset, int64_t length);
     // One verified read of [offset, offset + length) within the first `size` bytes (the block's)

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-// Reads one local regular file through stdio. Failures come back as -1 with a log line;
-// nothing throws except the path library's status query of open(path object). One thread
-// at a time.
+class WcomPositionedReader;
+
+// Reads one local regular file through the positioned reader, which keeps the position and
+// the end-of-file rules. Failures come back as -1 with a log line; nothing throws except
+// the path library's status query of open(path object). One thread at a time.
 class WfsLocalFileInputStream {
 public:
     WfsLocalFileInputStream() = default;
@@ -24,24 +25,27 @@ public:
     void close();
 
     // Reads exactly n bytes: n, or -1 (also when the read would pass the end; the
-    // position counter then stays).
+    // position then stays).
     int64_t read(void* buffer, uint64_t n);
     // One byte (0 to 255), or -1.
     int64_t read();
+    // 0, or -1 for a position outside the file.
     int seekTo(int64_t offset);
+    // Moves by `offset` (back when negative) as seekTo does.
     int skip(int64_t offset);
+    // True once a read met the end (until the next seek), and when no file is open.
     bool eof() const;
     // The next line with its newline (a last line without one as it is): its length, 0
     // with a null line at the end of the file, or -1.
     int64_t readline(std::shared_ptr<std::string>& out);
 
-    int64_t getPos() const { return position_; }
+    int64_t getPos() const;
 
 private:
     bool checkOpen() const;
 
-    FILE* file_ = nullptr;
-    int descriptor_ = -1;
+    std::shared_ptr<WcomPositionedReader> reader_;
     std::shared_ptr<std::string> path_;
-    int64_t position_ = 0;
+    int64_t positionAtClose_ = 0;
+    bool atEnd_ = false;
 };

@@ -48,7 +48,11 @@ void WdcCommonReader::init(Ctx, std::shared_ptr<std::string> path, int64_t lengt
     length_ = length;
     columnar_ = columnar;
     context_ = std::make_shared<WdcReaderContext>(path_, options_, streamId_, length_);
-    positioned_ = std::make_shared<WcomPositionedReader>(context_);
+    // Every read of an object reader comes back whole or fails: a vectored range past the end
+    // is refused like a positional one, not cut.
+    WcomPositionedReader::Settings settings;
+    settings.refuseRangesPastEnd = true;
+    positioned_ = std::make_shared<WcomPositionedReader>(context_, settings);
     metrics_ = std::make_shared<WdcPrereadMetrics>(streamId_);
     buildController();
 }
@@ -129,19 +133,20 @@ void WdcCommonReader::preadv(Ctx ctx, RangeList& ranges) {
     CommonTimer timer;
     int64_t inputTotal = 0;
     std::string log;
+    if (!positioned_) {
+        ctx->setError(WdoCode::InternalError, "the reader is not initialised");
+        return;
+    }
     for (const auto& range : ranges) {
-        if (!range) {
-            ctx->setError(WdoCode::InvalidArgument, "invalid vectored read range");
-            return;
-        }
-        if (!checkRange(ctx, range->offset, range->length, range->buffer)) return;
+        if (!range) continue;  // refused below
         inputTotal += range->length;
         log += " " + rangeText(range->offset, range->length);
     }
+    std::shared_ptr<WdoHandleCtx> handle = ctx;
+    context_->setLength(length_);
+    // Checked against the known length and sorted in place before anything is sent.
+    if (!positioned_->prepareVectored(handle, ranges)) return;
     VLOG(99) << "Preadv input ranges " << log;
-    std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) {
-        return a->offset != b->offset ? a->offset < b->offset : a->length < b->length;
-    });
     const int64_t minSeek = config_ ? config_->vectoredReadMinSeekSize : 16384;
     const int64_t maxMerged = config_ ? config_->vectoredReadMaxMergedSize : 2097152;
     auto groups = mergeRanges(ranges, minSeek, maxMerged);

@@ -1,80 +1,67 @@
 #include "wirax-cloud/core/io/WdcReader.h"
 
-#include <algorithm>
-
 #include "wirax-cloud/core/io/WdcIoStreamFactory.h"
+#include "wirax-cloud/core/io/WdcReaderImpl.h"
 #include "wirax-store/core/WdoPreadRange.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 
-namespace {}  // namespace
+namespace {
 
-void WdcReaderImpl::seek(Ctx ctx, int64_t target) {
-    if (target < 0) {
-        ctx->setError(WdoCode::InvalidArgument, "invalid offset");
-        return;
+std::shared_ptr<WdoStoreHandleCtx> storeCtx(std::shared_ptr<WdoHandleCtx>& ctx) {
+    auto own = std::dynamic_pointer_cast<WdoStoreHandleCtx>(ctx);
+    if (!own) {
+        ctx->setError(WdoCode::InternalError, "object reader: foreign handle context");
     }
-    fileLength = reader->updateFileSizeIfNeed(ctx, target, 0);
-    if (target <= fileLength) {
-        position = target;
+    return own;
+}
+
+// The positioned reader refuses negative arguments before it reads anything; this reader
+// answers them in its own words, the length first. Failures of the stream pass unchanged.
+void retellRefusal(const WdoReader::Ctx& ctx, int64_t offset, int64_t length) {
+    if (!ctx->isOk() && ctx->getStatus()->code == WdoCode::InvalidArgument && (length < 0 || offset < 0)) {
+        ctx->setError(WdoCode::InvalidArgument, length < 0 ? "invalid length" : "invalid offset");
+    }
+}
+
+void retellEnd(const WdoReader::Ctx& ctx, const char* text) {
+    if (!ctx->isOk() && ctx->getStatus()->code == WdoCode::EndOfFile) {
+        ctx->setError(WdoCode::EndOfFile, text);
+    }
+}
+
+}  // namespace
+
+int64_t WdcReaderImpl::fillRange(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer) {
+    auto own = storeCtx(ctx);
+    if (!own) {
+        return 0;
+    }
+    if (positional) {
+        reader->pread(own, offset, length, buffer);
     } else {
-        ctx->setError(WdoCode::EndOfFile, "seek EOF");
+        reader->read(own, offset, length, buffer);
     }
+    // The stream fills the whole range or nothing it vouches for.
+    return ctx->isOk() ? length : 0;
 }
 
-bool WdcReaderImpl::prepare(Ctx& ctx, int64_t offset, int64_t length, int64_t& bytesRead) {
-    if (length < 0) {
-        ctx->setError(WdoCode::InvalidArgument, "invalid length");
-        return false;
-    }
-    if (offset < 0) {
-        ctx->setError(WdoCode::InvalidArgument, "invalid offset");
-        return false;
-    }
-    if (length == 0) {
-        bytesRead = 0;
-        return false;
-    }
-    fileLength = reader->updateFileSizeIfNeed(ctx, offset, length);
-    if (offset >= fileLength) {
-        bytesRead = -1;
-        return false;
-    }
-    return true;
-}
+int64_t WdcReaderImpl::length(std::shared_ptr<WdoHandleCtx>& /*ctx*/) { return fileLength->load(); }
 
-void WdcReaderImpl::read(Ctx ctx, int64_t offset, int64_t length, char* buffer, int64_t& bytesRead) {
-    if (!prepare(ctx, offset, length, bytesRead)) return;
-    const int64_t n = std::min(length, fileLength - offset);
-    reader->read(ctx, offset, n, buffer);
+int64_t WdcReaderImpl::refreshLength(std::shared_ptr<WdoHandleCtx>& ctx) {
+    auto own = storeCtx(ctx);
+    if (!own) {
+        return -1;
+    }
+    // A range that ends past the known end is what makes a stream of a growing object look again.
+    int64_t known = reader->updateFileSizeIfNeed(own, fileLength->load(), 1);
     if (ctx->isOk()) {
-        bytesRead = n;
-        position = offset + n;
-    } else {
-        bytesRead = -1;
+        fileLength->store(known);
     }
-}
-
-void WdcReaderImpl::pread(Ctx ctx, int64_t offset, int64_t length, char* buffer, int64_t& bytesRead) {
-    if (!prepare(ctx, offset, length, bytesRead)) return;
-    const int64_t n = std::min(length, fileLength - offset);
-    reader->pread(ctx, offset, n, buffer);
-    if (ctx->isOk()) bytesRead = n;
-}
-
-void WdcReaderImpl::readFully(Ctx ctx, int64_t length, char* buffer) {
-    if (length < 0) {
-        ctx->setError(WdoCode::InvalidArgument, "invalid length");
-        return;
-    }
-    int64_t count = 0;
-    read(ctx, position, length, buffer, count);
-    if (!ctx->isOk()) return;
-    if (count != length) ctx->setError(WdoCode::EndOfFile, "read EOF");
+    return known;
 }
 
 WdcReader::WdcReader(Options opts) : options(std::move(opts)) {
     const auto& factory = WdcIoStreamFactory::instance();
-    std::shared_ptr<WdcAbstractReader> stream;
     if (options.appendable) {
         if (factory.appendableReader) {
             stream = factory.appendableReader(options.objectHttpOptions, options.storeConfig,
@@ -83,28 +70,37 @@ WdcReader::WdcReader(Options opts) : options(std::move(opts)) {
     } else if (factory.commonReader) {
         stream = factory.commonReader(options.objectHttpOptions, options.storeConfig, options.uuid);
     }
-    impl = std::make_shared<WdcReaderImpl>(std::move(stream));
+    sequential = std::make_shared<WcomPositionedReader>(std::make_shared<WdcReaderImpl>(stream, fileLength, false));
+    positional = std::make_shared<WcomPositionedReader>(std::make_shared<WdcReaderImpl>(stream, fileLength, true));
 }
 
 bool WdcReader::available(const Ctx& ctx) {
-    if (impl->reader) return true;
+    if (stream) return true;
     ctx->setError(WdoCode::NotSupported, "no object reading stream is available");
     return false;
 }
 
 void WdcReader::init(Ctx ctx) {
     if (!available(ctx)) return;
-    impl->fileLength = options.fileLength;
-    impl->reader->init(ctx, options.path, options.fileLength, options.columnar);
+    fileLength->store(options.fileLength);
+    stream->init(ctx, options.path, options.fileLength, options.columnar);
 }
 
 void WdcReader::pread(Ctx ctx, int64_t offset, int64_t length, char* buffer, int64_t& bytesRead) {
-    if (available(ctx)) impl->pread(ctx, offset, length, buffer, bytesRead);
+    if (!available(ctx)) return;
+    std::shared_ptr<WdoHandleCtx> base = ctx;
+    const int64_t got = positional->pread(base, offset, length, buffer);
+    if (ctx->isOk()) {
+        bytesRead = got;
+    }
+    retellRefusal(ctx, offset, length);
 }
 
 void WdcReader::preadv(Ctx ctx, std::vector<std::shared_ptr<WdoPreadRange>>& ranges, int64_t& bytesRead) {
     if (!available(ctx)) return;
-    impl->reader->preadv(ctx, ranges);
+    // The stream checks the ranges, sorts them and reads its merged groups side by side; it
+    // fills every range whole or fails, so a success read every asked byte.
+    stream->preadv(ctx, ranges);
     if (!ctx->isOk()) return;
     int64_t total = 0;
     for (const auto& range : ranges) total += range ? range->length : 0;
@@ -112,21 +108,36 @@ void WdcReader::preadv(Ctx ctx, std::vector<std::shared_ptr<WdoPreadRange>>& ran
 }
 
 void WdcReader::readFully(Ctx ctx, int64_t length, char* buffer) {
-    if (available(ctx)) impl->readFully(ctx, length, buffer);
+    if (!available(ctx)) return;
+    std::shared_ptr<WdoHandleCtx> base = ctx;
+    sequential->readFully(base, length, buffer);
+    retellRefusal(ctx, 0, length);
+    retellEnd(ctx, "read EOF");
 }
 
 void WdcReader::read(Ctx ctx, int64_t length, char* buffer, int64_t& bytesRead) {
-    if (available(ctx)) impl->read(ctx, impl->position, length, buffer, bytesRead);
+    if (!available(ctx)) return;
+    std::shared_ptr<WdoHandleCtx> base = ctx;
+    const int64_t got = sequential->read(base, length, buffer);
+    if (!ctx->isOk() && length < 0) {
+        retellRefusal(ctx, 0, length);
+        return;
+    }
+    bytesRead = ctx->isOk() ? got : -1;
 }
 
 void WdcReader::seek(Ctx ctx, int64_t position) {
-    if (available(ctx)) impl->seek(ctx, position);
+    if (!available(ctx)) return;
+    std::shared_ptr<WdoHandleCtx> base = ctx;
+    sequential->seek(base, position);
+    retellRefusal(ctx, position, 0);
+    retellEnd(ctx, "seek EOF");
 }
 
 void WdcReader::close(Ctx ctx) {
-    if (available(ctx)) impl->reader->close(ctx);
+    if (available(ctx)) stream->close(ctx);
 }
 
-int64_t WdcReader::getFileLength(Ctx /*ctx*/) { return impl->fileLength; }
+int64_t WdcReader::getFileLength(Ctx /*ctx*/) { return fileLength->load(); }
 
-int64_t WdcReader::tell(Ctx /*ctx*/) { return impl->position; }
+int64_t WdcReader::tell(Ctx /*ctx*/) { return sequential->tell(); }

@@ -1,19 +1,22 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "wirax-cloud/core/io/WdcReaderImpl.h"
+#include "wirax-cloud/core/io/WdcAbstractReader.h"
 #include "wirax-store/core/WdoReader.h"
+#include "wirax-store/core/io/WcomPositionedReader.h"
 
 class WdcObjectHttpOptions;
 class WdcStoreConfig;
 
 // An object opened for reading: the store layer's reader over the object IO stream that
 // suits the object (the appendable reader for objects that may grow, the common reader
-// otherwise). Adds the position, the known length, argument checks and the end-of-file
-// answers. One thread at a time.
+// otherwise). The position, bounds and end-of-file answers are the positioned reader's; this
+// class keeps the store layer's result conventions (-1 bytes after a failed sequential read,
+// no count after a failed positional one) and its own refusal texts. One thread at a time.
 class WdcReader : public WdoReader {
 public:
     struct Options {
@@ -45,5 +48,10 @@ private:
     bool available(const Ctx& ctx);
 
     Options options;
-    std::shared_ptr<WdcReaderImpl> impl;
+    std::shared_ptr<WdcAbstractReader> stream;
+    std::shared_ptr<std::atomic<int64_t>> fileLength = std::make_shared<std::atomic<int64_t>>(0);
+    // The position and its reads, and the positional reads beside it (vectored reads are the
+    // stream's own: it merges neighbouring ranges and reads the groups side by side).
+    std::shared_ptr<WcomPositionedReader> sequential;
+    std::shared_ptr<WcomPositionedReader> positional;
 };

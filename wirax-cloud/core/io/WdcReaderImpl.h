@@ -1,30 +1,30 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
 #include "wirax-cloud/core/io/WdcAbstractReader.h"
+#include "wirax-store/core/io/WcomRangeSource.h"
 
-// The reading state behind a WdcReader: the stream position, the known file length and the
-// stream. Checks arguments, clamps reads to the file length and reports the ends.
-class WdcReaderImpl {
+// An object reading stream as a range source: each fill is one of the stream's reads, whole
+// or failed (the sequential form for the reader's position, the positional form for the
+// others), and the length is the one the stream last reported, asked again only when a read
+// or seek reaches past it, so a growing object shows what was added.
+class WdcReaderImpl : public WcomRangeSource {
 public:
     using Ctx = WdcAbstractReader::Ctx;
 
-    explicit WdcReaderImpl(std::shared_ptr<WdcAbstractReader> reader) : reader(std::move(reader)) {}
+    WdcReaderImpl(std::shared_ptr<WdcAbstractReader> reader, std::shared_ptr<std::atomic<int64_t>> fileLength,
+                  bool positional)
+        : reader(std::move(reader)), fileLength(std::move(fileLength)), positional(positional) {}
 
-    void seek(Ctx ctx, int64_t target);
-    // bytesRead: the count, or -1 at or beyond the end (no error) and after a stream error.
-    void read(Ctx ctx, int64_t offset, int64_t length, char* buffer, int64_t& bytesRead);
-    // As read, but the position does not move and bytesRead is not written after an error.
-    void pread(Ctx ctx, int64_t offset, int64_t length, char* buffer, int64_t& bytesRead);
-    void readFully(Ctx ctx, int64_t length, char* buffer);
+    int64_t fillRange(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer) override;
+    int64_t length(std::shared_ptr<WdoHandleCtx>& ctx) override;
+    int64_t refreshLength(std::shared_ptr<WdoHandleCtx>& ctx) override;
 
-    int64_t position = 0;
-    int64_t fileLength = 0;
-    std::shared_ptr<WdcAbstractReader> reader;
-
-private:
-    // Steps shared by read and pread: false when the call is over (error, empty or end).
-    bool prepare(Ctx& ctx, int64_t offset, int64_t length, int64_t& bytesRead);
+    const std::shared_ptr<WdcAbstractReader> reader;
+    // Shared by the sequential and the positional source of one reader.
+    const std::shared_ptr<std::atomic<int64_t>> fileLength;
+    const bool positional;
 };

@@ -31,6 +31,17 @@ int64_t checkFillCount(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64
     return trusted;
 }
 
+// True (4120 in ctx) for a negative offset or length, or no buffer for a non-empty read.
+bool refusedArguments(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, const char* buffer) {
+    if (offset >= 0 && length >= 0 && (length == 0 || buffer != nullptr)) {
+        return false;
+    }
+    refuse(ctx, WdoCode::InvalidArgument,
+           "invalid read: offset " + std::to_string(offset) + " length " + std::to_string(length) +
+               (buffer == nullptr ? " without a buffer" : ""));
+    return true;
+}
+
 }  // namespace
 
 WcomPositionedReader::WcomPositionedReader(std::shared_ptr<WcomRangeSource> source)
@@ -41,10 +52,7 @@ WcomPositionedReader::WcomPositionedReader(std::shared_ptr<WcomRangeSource> sour
 
 int64_t WcomPositionedReader::boundRead(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length,
                                         const char* buffer) {
-    if (offset < 0 || length < 0 || (length > 0 && buffer == nullptr)) {
-        refuse(ctx, WdoCode::InvalidArgument,
-               "invalid read: offset " + std::to_string(offset) + " length " + std::to_string(length) +
-                   (buffer == nullptr ? " without a buffer" : ""));
+    if (refusedArguments(ctx, offset, length, buffer)) {
         return kFailed;
     }
     int64_t known = source_->length(ctx);
@@ -62,8 +70,9 @@ int64_t WcomPositionedReader::boundRead(std::shared_ptr<WdoHandleCtx>& ctx, int6
             }
             return kFailed;
         }
-        if (offset >= known) {
-            return length == 0 ? 0 : kAtEnd;
+        // An empty read exactly at the end is an empty read; any start past it is the end.
+        if (offset > known || (offset == known && length > 0)) {
+            return kAtEnd;
         }
     }
     return std::min(length, known - offset);
@@ -101,9 +110,71 @@ fluxcoro::coro::Lazy<int64_t> WcomPositionedReader::asyncPread(std::shared_ptr<W
     co_return checkFillCount(ctx, offset, bounded, filled);
 }
 
+int64_t WcomPositionedReader::lengthForWholeReads(std::shared_ptr<WdoHandleCtx>& ctx,
+                                                  const std::function<bool(int64_t)>& pastEnd) {
+    int64_t known = source_->length(ctx);
+    if (ctx->isOk() && known >= 0 && pastEnd(known)) {
+        known = source_->refreshLength(ctx);
+    }
+    if (!ctx->isOk() || known < 0) {
+        if (ctx->isOk()) {
+            refuse(ctx, WdoCode::IOError, "source length is unknown");
+        }
+        return kFailed;
+    }
+    return known;
+}
+
+bool WcomPositionedReader::wholeRangeInside(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length,
+                                            const char* buffer) {
+    if (refusedArguments(ctx, offset, length, buffer)) {
+        return false;
+    }
+    // offset + length > known, without the sum.
+    auto pastEnd = [offset, length](int64_t known) { return offset > known || length > known - offset; };
+    int64_t known = lengthForWholeReads(ctx, pastEnd);
+    if (known == kFailed) {
+        return false;
+    }
+    if (pastEnd(known)) {
+        refuse(ctx, WdoCode::EndOfFile,
+               "end of file: " + std::to_string(length) + " bytes at offset " + std::to_string(offset) +
+                   " pass the end at " + std::to_string(known));
+        return false;
+    }
+    return true;
+}
+
 bool WcomPositionedReader::readFully(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer,
                                      int64_t* bytesRead) {
+    if (settings_.refuseRangesPastEnd && (!wholeRangeInside(ctx, offset, length, buffer) || length == 0)) {
+        return finishFully(ctx, offset, length, 0, bytesRead);
+    }
     int64_t got = pread(ctx, offset, length, buffer);
+    // A read crossing the known end was cut there. The rest starts at that end, so asking for
+    // it refreshes the length once: a growing source delivers it, a finished one ends here.
+    if (ctx->isOk() && got > 0 && got < length) {
+        int64_t more = pread(ctx, offset + got, length - got, buffer + got);
+        got += std::max<int64_t>(more, 0);
+    }
+    return finishFully(ctx, offset, length, got, bytesRead);
+}
+
+fluxcoro::coro::Lazy<bool> WcomPositionedReader::asyncReadFully(std::shared_ptr<WdoHandleCtx> ctx, int64_t offset,
+                                                                int64_t length, char* buffer, int64_t* bytesRead) {
+    if (settings_.refuseRangesPastEnd && (!wholeRangeInside(ctx, offset, length, buffer) || length == 0)) {
+        co_return finishFully(ctx, offset, length, 0, bytesRead);
+    }
+    int64_t got = co_await asyncPread(ctx, offset, length, buffer);
+    if (ctx->isOk() && got > 0 && got < length) {
+        int64_t more = co_await asyncPread(ctx, offset + got, length - got, buffer + got);
+        got += std::max<int64_t>(more, 0);
+    }
+    co_return finishFully(ctx, offset, length, got, bytesRead);
+}
+
+bool WcomPositionedReader::finishFully(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, int64_t got,
+                                       int64_t* bytesRead) {
     int64_t placed = std::max<int64_t>(got, 0);
     if (bytesRead != nullptr) {
         *bytesRead = placed;
@@ -111,7 +182,8 @@ bool WcomPositionedReader::readFully(std::shared_ptr<WdoHandleCtx>& ctx, int64_t
     if (!ctx->isOk()) {
         return false;
     }
-    if (placed != length) {
+    // The end itself (-1) fails even for an empty read: it starts past the end.
+    if (got < 0 || placed != length) {
         refuse(ctx, WdoCode::EndOfFile,
                "end of file after " + std::to_string(placed) + " of " + std::to_string(length) + " bytes at offset " +
                    std::to_string(offset));
@@ -120,13 +192,41 @@ bool WcomPositionedReader::readFully(std::shared_ptr<WdoHandleCtx>& ctx, int64_t
     return true;
 }
 
-int64_t WcomPositionedReader::preadv(std::shared_ptr<WdoHandleCtx>& ctx,
-                                     std::vector<std::shared_ptr<WdoPreadRange>>& ranges) {
+bool WcomPositionedReader::prepareVectored(std::shared_ptr<WdoHandleCtx>& ctx,
+                                           std::vector<std::shared_ptr<WdoPreadRange>>& ranges) {
     for (const auto& range : ranges) {
         if (!range || range->offset < 0 || range->length < 0 || (range->length > 0 && range->buffer == nullptr)) {
             refuse(ctx, WdoCode::InvalidArgument, "invalid vectored read range");
-            return 0;
+            return false;
         }
+    }
+    if (settings_.refuseRangesPastEnd) {
+        // offset + length > known, without the sum: the lengths come from the caller.
+        auto pastEnd = [&ranges](int64_t known) {
+            return std::any_of(ranges.begin(), ranges.end(), [known](const auto& range) {
+                return range->offset > known || range->length > known - range->offset;
+            });
+        };
+        int64_t known = lengthForWholeReads(ctx, pastEnd);
+        if (known == kFailed) {
+            return false;
+        }
+        if (pastEnd(known)) {
+            refuse(ctx, WdoCode::InvalidParameter, "Request length exceeds file length");
+            return false;
+        }
+    }
+    // Callers find their ranges in offset order afterwards; ties keep a stable order.
+    std::stable_sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) {
+        return a->offset != b->offset ? a->offset < b->offset : a->length < b->length;
+    });
+    return true;
+}
+
+int64_t WcomPositionedReader::preadv(std::shared_ptr<WdoHandleCtx>& ctx,
+                                     std::vector<std::shared_ptr<WdoPreadRange>>& ranges) {
+    if (!prepareVectored(ctx, ranges)) {
+        return 0;
     }
     // The asked ranges cut at the end, in offset order; a range past the end stays empty.
     struct Piece {
