@@ -20,10 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "wfs-client-nextarch/ccapi/common/WfsIOContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
+#include "wfs-client-nextarch/ccapi/io/WfsOpenCall.h"
 #include "wfs-client-nextarch/core/io/TqrLeaseRenewerImpl.h"
 #include "wfs-client-nextarch/core/io/WfsFileInputStream.h"
 #include "wfs-client-nextarch/core/io/WfsFileOutputStreamImpl.h"
@@ -33,7 +35,10 @@
 #include "wfs-common-nextarch/ccapi/WfsLocatedBlock.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wirax-base/tests/BlockBytesTesting.h"
+#include "wirax-store/core/WdoIOOptionRecords.h"
 #include "wirax-store/core/WdoOperationOptions.h"
+#include "wirax-store/core/WdoReader.h"
+#include "wirax-store/core/WdoWriter.h"
 
 namespace wfs_file_output_stream_test {
 
@@ -629,6 +634,53 @@ TEST_F(WfsFileOutputStreamTest, LeasesRenewWhileStreamsAreOpenAndStopWithTheLast
     EXPECT_EQ(rpcs("renewLease"), last);
     leases.interruptAndJoin();
     leases.setInterval(interval);
+}
+
+// The store's open call serves real streams: a writer it opens writes the file through the
+// output stream, and a reader it opens reads the same bytes back.
+TEST_F(WfsFileOutputStreamTest, TheStoresOpenCallServesWritersAndReadersOverTheStreams) {
+    auto openIo = [&](int32_t flags, std::shared_ptr<WdoStoreHandleCtx>& c) {
+        auto options = std::make_shared<WdoOpenOptions>();
+        options->path = text("/via/open");
+        options->flags = flags;
+        options->createParent = true;
+        auto call = std::make_shared<WfsOpenCall>(options);
+        c = store_->createStoreHandleCtx(nullptr);
+        store_->perform(c, call);
+        return std::dynamic_pointer_cast<WfsIOContext>(call->result);
+    };
+    const std::string data = bytesOf(100000, 9);
+    std::shared_ptr<WdoStoreHandleCtx> c;
+    auto io = openIo(WfsFileOutputStream::kCreate, c);
+    ASSERT_TRUE(c->isOk());
+    ASSERT_TRUE(io && io->writer);
+    io->writer->write(c, data.data(), 60000);
+    io->writer->write(c, 60000, data.data() + 60000, 1);
+    EXPECT_EQ(c->getStatus()->code, 3005);  // positional writes need RANDOM_WRITE
+    c->clear();
+    io->writer->write(c, data.data() + 60000, 40000);
+    EXPECT_EQ(io->writer->tell(c), 100000);
+    io->writer->directUpload(c, data.data(), 1);
+    EXPECT_EQ(c->getStatus()->code, 4001);
+    c->clear();
+    io->writer->close(c, false);
+    ASSERT_TRUE(c->isOk());
+    io->writer->close(c, true);
+    EXPECT_TRUE(c->isOk());
+
+    io = openIo(0x10000, c);
+    ASSERT_TRUE(c->isOk());
+    ASSERT_TRUE(io && io->reader);
+    EXPECT_EQ(io->reader->getFileLength(c), 100000);
+    std::string got(100000, '\0');
+    io->reader->readFully(c, 100000, got.data());
+    ASSERT_TRUE(c->isOk());
+    EXPECT_TRUE(got == data);
+    int64_t n = 0;
+    io->reader->read(c, 10, got.data(), n);
+    EXPECT_TRUE(c->isOk());
+    EXPECT_EQ(n, -1);
+    io->reader->close(c);
 }
 
 TEST(WfsFileOutputStreamImplTest, StateBeforeOpenAndTheStorageClassOfEachPolicy) {
