@@ -582,6 +582,38 @@ TEST_F(WfsFileOutputStreamTest, AStreamKilledMidFileOrFailedLeavesNothingOpen) {
     EXPECT_EQ(renewer().registered(), 0u);
 }
 
+// A failure recorded from outside stops the stream: every data operation and close report
+// that same failure, nothing is written and the file is not completed; clearing it lets the
+// stream go on.
+TEST_F(WfsFileOutputStreamTest, ARecordedFailureStopsTheStreamUntilCleared) {
+    Ctx c;
+    auto stream = open(c, "/stopped", WfsFileOutputStream::kCreate);
+    ASSERT_TRUE(c->isOk()) << describe(c);
+    auto impl = stream->getImplementation();
+    EXPECT_EQ(impl->toString(), "WfsOutputStream for path /stopped");
+    auto failure = WfsStatus::IOError("disk gone");
+    impl->setError(failure);
+    stream->append(c, "abc", 3);
+    EXPECT_EQ(c->getWfsStatus()->toString(), failure->toString());
+    c = ctx();
+    stream->flush(c);
+    EXPECT_EQ(c->getWfsStatus()->toString(), failure->toString());
+    EXPECT_EQ(rpcs("addBlock") + rpcs("fsyncFile"), 0);
+    impl->setError(WfsStatus::OK());
+    c = ctx();
+    stream->append(c, "abc", 3);
+    ASSERT_TRUE(c->isOk()) << describe(c);
+    impl->setError(failure);
+    stream->close(c);
+    EXPECT_EQ(c->getWfsStatus()->toString(), failure->toString());
+    EXPECT_EQ(rpcs("completeFile"), 0);
+    EXPECT_TRUE(underConstruction("/stopped"));
+    EXPECT_EQ(renewer().registered(), 0u);
+    EXPECT_EQ(pendingUploads(), 0u);
+    EXPECT_TRUE(tempFiles().empty());
+    EXPECT_EQ(impl->toString(), "WfsOutputStream (not opened)");
+}
+
 // Each block's token goes with that block's object requests only; the namespace calls of
 // the stream never carry it.
 TEST_F(WfsFileOutputStreamTest, TheBlockTokenTravelsOnlyWithTheBlocksOwnRequests) {
