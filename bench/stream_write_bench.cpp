@@ -157,10 +157,16 @@ void BM_CurlPut1GiB(benchmark::State& state) {
         curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(kFile));
         curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Source::read);
         curl_easy_setopt(curl, CURLOPT_READDATA, &source);
+        // The body is streamed, so it is sent unsigned, as a streaming client does.
+        curl_slist* headers = curl_slist_append(nullptr, "x-amz-content-sha256: UNSIGNED-PAYLOAD");
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(
+            curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
         long status = 0;
         const bool ok = curl_easy_perform(curl) == CURLE_OK &&
                         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status / 100 == 2;
         curl_easy_cleanup(curl);
+        curl_slist_free_all(headers);
         if (!ok) return state.SkipWithError(("curl PUT failed, status " + std::to_string(status)).c_str());
         state.PauseTiming();
         e.emptyObjects();
