@@ -26,14 +26,18 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-client-nextarch/ccapi/io/WfsOpenCall.h"
+#include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wfs-client-nextarch/core/io/TqrLeaseRenewerImpl.h"
 #include "wfs-client-nextarch/core/io/WfsFileInputStream.h"
 #include "wfs-client-nextarch/core/io/WfsFileOutputStreamImpl.h"
 #include "wfs-client-nextarch/core/io/WfsOutputStreamInter.h"
 #include "wfs-client-nextarch/tests/WfsNamespaceStoreSuite.h"
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
+#include "wfs-common-nextarch/ccapi/WfsExtendedBlock.h"
 #include "wfs-common-nextarch/ccapi/WfsLocatedBlock.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
+#include "wfs-common-nextarch/core/io/WfsCloudBlockVerifyChecksum.h"
 #include "wirax-base/tests/BlockBytesTesting.h"
 #include "wirax-store/core/WdoIOOptionRecords.h"
 #include "wirax-store/core/WdoOperationOptions.h"
@@ -192,6 +196,32 @@ protected:
         auto node = inode(doc, path);
         return node && (*node)["underConstruction"].GetBool();
     }
+    // The file's blocks as the namespace service records them, each read whole through the
+    // checksum-verifying block reader (every chunk checked against the block's ".meta"
+    // objects), one after the other.
+    std::string verifiedBlocks(const std::string& path) {
+        rapidjson::Document doc;
+        std::string out;
+        auto node = inode(doc, path);
+        if (!node) return "<no file>";
+        auto service = store_->getWfsStoreContext()->getBackendService();
+        auto options = store_->getWfsStoreContext()->getWfsHttpOptions(std::make_shared<WdoOperationOptions>(), false);
+        for (const auto& b : (*node)["blocks"].GetArray()) {
+            auto block = std::make_shared<WfsExtendedBlock>();
+            block->setBlockId(b["blockId"].GetInt64());
+            block->setGenerationStamp(b["generationStamp"].GetInt64());
+            block->setNumBytes(b["numBytes"].GetInt64());
+            block->setBackendLocation(text(".tqrdata"));
+            WfsCloudBlockVerifyChecksum reader(service, block, options->getOperationOptions());
+            auto status = reader.init();
+            if (!status->ok()) return "<init failed: " + status->toString() + ">";
+            std::string bytes(static_cast<size_t>(block->getNumBytes()), '\0');
+            status = reader.pread(bytes.data(), 0, block->getNumBytes());
+            if (!status->ok()) return "<read failed: " + status->toString() + ">";
+            out += bytes;
+        }
+        return out;
+    }
     size_t pendingUploads() {
         rapidjson::Document doc;
         doc.Parse(objects().request("GET", "/__control/state").body.c_str());
@@ -243,6 +273,7 @@ TEST_F(WfsFileOutputStreamTest, AFileWrittenInOneGoIsOneBlockAndReadsBackExactly
     EXPECT_EQ(rpcs("fsyncFile"), 0);
     EXPECT_EQ(rpcs("completeFile"), 1);
     EXPECT_TRUE(readBack("/d/one") == data);
+    EXPECT_TRUE(verifiedBlocks("/d/one") == data);
     EXPECT_EQ(pendingUploads(), 0u);
     EXPECT_TRUE(tempFiles().empty());
 
@@ -293,6 +324,7 @@ TEST_F(WfsFileOutputStreamTest, AfterTheFirstFlushBlocksAreComposedAndCappedAtTh
     EXPECT_EQ(syncs[1].at("lastBlockLength"), "5000");
     EXPECT_EQ(syncs[2].at("lastBlockLength"), "5700");
     EXPECT_TRUE(readBack("/composed") == data);
+    EXPECT_TRUE(verifiedBlocks("/composed") == data);
     EXPECT_EQ(pendingUploads(), 0u);
 }
 
@@ -336,6 +368,7 @@ TEST_F(WfsFileOutputStreamTest, AppendsContinueTheLastBlockOrStartANewOne) {
         EXPECT_EQ(rpcs("addBlock") - before, c0.addBlocks);
         EXPECT_EQ(rpcParams("appendFile").back()["flag"], c0.appendFlag);
         EXPECT_TRUE(readBack(path) == first + second);
+        EXPECT_TRUE(verifiedBlocks(path) == first + second);
         EXPECT_EQ(pendingUploads(), 0u);
     }
 }
