@@ -39,6 +39,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
 #include "wfs-common-nextarch/core/io/WfsCloudBlockVerifyChecksum.h"
 #include "wirax-base/tests/BlockBytesTesting.h"
+#include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/WdoIOOptionRecords.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 #include "wirax-store/core/WdoReader.h"
@@ -645,6 +646,35 @@ TEST_F(WfsFileOutputStreamTest, ARecordedFailureStopsTheStreamUntilCleared) {
     EXPECT_EQ(pendingUploads(), 0u);
     EXPECT_TRUE(tempFiles().empty());
     EXPECT_EQ(impl->toString(), "WfsOutputStream (not opened)");
+}
+
+// Written, flushed, appended and closed at the highest verbosity: the log holds lengths and
+// positions, never the bytes written nor a block's token.
+TEST_F(WfsFileOutputStreamTest, NeitherTheBytesNorTheBlockTokenReachTheLog) {
+    const std::string secret = "payload-that-must-stay-private";
+    std::string logged;
+    {
+        LogCapture capture;
+        VerbosityScope verbose(99);
+        Ctx c;
+        auto stream = open(c, "/quiet", WfsFileOutputStream::kCreate, kMiB);
+        stream->append(c, secret.data(), static_cast<int64_t>(secret.size()));
+        stream->flush(c);
+        stream->append(c, secret.data(), static_cast<int64_t>(secret.size()));
+        stream->close(c);
+        ASSERT_TRUE(c->isOk()) << describe(c);
+        logged = capture.text();
+    }
+    EXPECT_NE(logged.find("/quiet"), std::string::npos);
+    EXPECT_EQ(logged.find(secret), std::string::npos);
+    int tokens = 0;
+    for (const auto& entry : objects().journal()) {
+        auto token = entry.headers.find(WfsConstant::BLOCK_TOKEN_HEADER);
+        if (token == entry.headers.end()) continue;
+        ++tokens;
+        EXPECT_EQ(logged.find(token->second), std::string::npos) << entry.path;
+    }
+    EXPECT_GT(tokens, 0);
 }
 
 // Each block's token goes with that block's object requests only; the namespace calls of
