@@ -32,10 +32,6 @@ namespace {
 constexpr int32_t kImplCloudBackendType = 1;
 constexpr char kImplStreamNotOpened[] = "WfsFileOutputStreamImpl: stream is not opened.";
 
-bool isOutputHeaderValue(const std::string& value) {
-    return std::none_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-}
-
 }  // namespace
 
 struct WfsFileOutputStreamImpl::Impl {
@@ -202,7 +198,7 @@ std::shared_ptr<WfsHttpOptions> WfsFileOutputStreamImpl::Impl::blockOptions(
     const std::shared_ptr<WfsLocatedBlock>& block) const {
     const auto& token = block ? block->getToken() : nullptr;
     const auto& password = token ? token->getPassword() : nullptr;
-    if (!password || password->empty() || !isOutputHeaderValue(*password)) return httpOptions;
+    if (!password || password->empty() || !WfsBlockWriter::isSafeHeaderValue(*password)) return httpOptions;
     auto copy = std::make_shared<WfsHttpOptions>(*httpOptions);
     copy->setString(WfsConstant::BLOCK_TOKEN_HEADER, *password);
     return copy;
