@@ -26,11 +26,6 @@ std::shared_ptr<WfsStatus> appendFailure(const std::string& message, std::string
     return std::make_shared<WfsStatus>(WfsCode::IOError, message, std::move(detail));
 }
 
-// A token travels as a header value: one that could end the header is not sent.
-bool isHeaderValue(const std::string& value) {
-    return std::none_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-}
-
 }  // namespace
 
 WfsBlockAppendWriter::WfsBlockAppendWriter(std::shared_ptr<WfsStoreConfig> config,
@@ -50,7 +45,7 @@ std::shared_ptr<WdoOperationOptions> WfsBlockAppendWriter::getBlockRequestOption
     const std::shared_ptr<WfsLocatedBlock>& block) const {
     auto options = options_ ? options_->getOperationOptions() : std::make_shared<WdoOperationOptions>();
     const auto& token = block ? block->getToken() : nullptr;
-    if (token && token->getPassword() && !token->getPassword()->empty() && isHeaderValue(*token->getPassword())) {
+    if (token && token->getPassword() && !token->getPassword()->empty() && isSafeHeaderValue(*token->getPassword())) {
         options->setString(WfsConstant::BLOCK_TOKEN_HEADER, *token->getPassword());
     }
     return options;

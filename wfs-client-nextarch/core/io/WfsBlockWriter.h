@@ -22,6 +22,9 @@ public:
     // Whether a block location the namespace service sent may become part of an object key:
     // relative, without empty, "." or ".." segments, and without control characters.
     static bool isSafeLocation(const std::shared_ptr<std::string>& location);
+    // Whether a block token the namespace service sent may travel as a header value: one
+    // that could end the header is not sent.
+    static bool isSafeHeaderValue(const std::string& value);
     // The object path of the block's key "<location>/<block id>" below the data directory;
     // null, with 30004 on the handle context, when the block's location is not safe.
     static std::shared_ptr<std::string> blockObjectPath(const std::shared_ptr<WfsStoreHandleCtx>& ctx,

@@ -21,6 +21,10 @@ const std::string kNoFlush = "Flush not supported for cloud normal block";
 
 }  // namespace
 
+bool WfsBlockWriter::isSafeHeaderValue(const std::string& value) {
+    return std::none_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
 bool WfsBlockWriter::isSafeLocation(const std::shared_ptr<std::string>& location) {
     if (!location || location->empty() || location->front() == '/') return false;
     for (char c : *location) {
