@@ -169,11 +169,13 @@ void WdcUploadTaskGroup::submitTask(std::shared_ptr<WdcObjectHttpOptions> option
 
 void WdcUploadTaskGroup::waitForTasksComplete(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
     std::string message;
-    if (group_->waitForTasksComplete(message)) return;
+    const bool waited = group_->waitForTasksComplete(message);
+    // The shared wait does not look again at a task that failed while it was waited for:
+    // every task's outcome is looked at here, so no failed part passes for a finished one.
     if (auto failed = group_->firstFailedTask()) {
         ctx->setError(failed->getErrorCode(),
                       failed->getErrorMessage() ? failed->getErrorMessage() : std::make_shared<std::string>("<null>"));
         return;
     }
-    ctx->setError(kWaitTimeout, "Wait upload timeout");
+    if (!waited) ctx->setError(kWaitTimeout, "Wait upload timeout");
 }
