@@ -691,28 +691,40 @@ TEST_F(WdcObjectWritersEmulatorTest, PartsAreSentFromTheirFileOffset) {
     }
 }
 
-// A pending record that cannot be written (a string that is no UTF-8) fails the close and
-// aborts the upload: nothing is left that no committer knows of.
+// A commit that cannot be recorded (a holder path that does not parse, a record string that is
+// no UTF-8) fails the close with 4112 and aborts the upload: nothing is left that no committer
+// knows of.
 TEST_F(WdcObjectWritersEmulatorTest, AMagicCommitThatCannotBeRecordedAbortsTheUpload) {
     auto options = wirax::testing::callOptions(emulator().endpoint(), wirax::testing::kCallSigners[0]);
     auto config = std::make_shared<WdcStoreConfig>();
     config->blockletSizeMb = 1;
     config->uploadMaxPendingTasksPerStream = 10;
     config->tmpDataDirs = tmp_.path();
-    WdcMagicWriter writer(options, config, 8 << 20, -1, callStr("kvy://test-bucket/mg/dest"), callStr("mg/\xC0\x80"),
-                          callStr("kvy://test-bucket/mg/dest"));
-    auto c = ctx();
-    writer.init(c, callStr("kvy://test-bucket/mg/__magic/t/dest"), nullptr, nullptr, false, callStr("l"));
-    ASSERT_TRUE(c->isOk()) << wrMessage(c);
-    const std::string body = writerBytes(static_cast<size_t>(kMiB + 1), 2);
-    writer.write(c, body.data(), static_cast<int64_t>(body.size()));
-    ASSERT_TRUE(c->isOk()) << wrMessage(c);
-    EXPECT_EQ(openUploads(), 1);
-    writer.close(c, true);
-    EXPECT_EQ(c->getStatus()->code, 4112);
-    EXPECT_EQ(wrMessage(c), "illegal unicode character");
-    EXPECT_EQ(openUploads(), 0);
-    EXPECT_FALSE(stored("mg/__magic/t/dest"));
-    EXPECT_FALSE(stored("mg/__magic/t/dest.pending"));
-    EXPECT_EQ(stagedFiles(), 0u);
+    struct Case {
+        const char* holder;
+        const char* destinationKey;
+        const char* message;
+    } cases[] = {
+        {"kvy://test-bucket/mg/__magic/t/dest", "mg/\xC0\x80", "illegal unicode character"},
+        {"kvy://test-bucket:99999999/mg/__magic/t/dest", "mg/dest",
+         "Invalid url for the path kvy://test-bucket:99999999/mg/__magic/t/dest"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.holder);
+        WdcMagicWriter writer(options, config, 8 << 20, -1, callStr("kvy://test-bucket/mg/dest"),
+                              callStr(k.destinationKey), callStr("kvy://test-bucket/mg/dest"));
+        auto c = ctx();
+        writer.init(c, callStr(k.holder), nullptr, nullptr, false, callStr("l"));
+        ASSERT_TRUE(c->isOk()) << wrMessage(c);
+        const std::string body = writerBytes(static_cast<size_t>(kMiB + 1), 2);
+        writer.write(c, body.data(), static_cast<int64_t>(body.size()));
+        ASSERT_TRUE(c->isOk()) << wrMessage(c);
+        EXPECT_EQ(openUploads(), 1);
+        writer.close(c, true);
+        EXPECT_EQ(c->getStatus()->code, 4112);
+        EXPECT_EQ(wrMessage(c), k.message);
+        EXPECT_EQ(openUploads(), 0);
+        EXPECT_EQ((*state())["buckets"]["test-bucket"].MemberCount(), 0u);
+        EXPECT_EQ(stagedFiles(), 0u);
+    }
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -33,6 +34,9 @@
 namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
+
+// In-memory staging is not built: the setting is said once per process, not per stream.
+std::atomic<bool> cwArrayBlockNoted{false};
 
 const char* const kWriterAlreadyFailed = "Writer has already failed";
 
@@ -157,6 +161,9 @@ void WdcCommonWriter::init(Ctx ctx, StringPtr path, StringPtr storageClass, Stri
     objectKey_ = url->objectPath;
     localFilePrefix_ = "object-tmp-" + wdcstaging::safeFileLabel(metricsLabel_) + "-" +
                        std::to_string(CommonTimer::currentTimeMillis()) + "-";
+    if (config_ && config_->arrayBlockEnable && !cwArrayBlockNoted.exchange(true)) {
+        LOG(WARNING) << "array.block.enable is set, but parts are staged in local files only";
+    }
     group_ = std::make_shared<WdcUploadTaskGroup>(config_, urlText_, maxUnfinishedTasks_, largePartThreshold_,
                                                   metricsLabel_);
     initTempWriter(ctx);
