@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -100,6 +101,7 @@
 #include "wirax-store/core/WdoPutObjectTaggingCall.h"
 #include "wirax-store/core/WdoPutSymlinkCall.h"
 #include "wirax-store/core/WdoPutSymlinkResult.h"
+#include "wirax-store/core/WdoReader.h"
 #include "wirax-store/core/WdoRemoveCall.h"
 #include "wirax-store/core/WdoRenameCall.h"
 #include "wirax-store/core/WdoRestoreObjectCall.h"
@@ -112,6 +114,7 @@
 #include "wirax-store/core/WdoUploadPartCopyCall.h"
 #include "wirax-store/core/WdoUploadPartCopyResult.h"
 #include "wirax-store/core/WdoUploadPartResult.h"
+#include "wirax-store/core/WdoWriter.h"
 
 namespace {
 
@@ -1930,6 +1933,46 @@ STORE_CASE(OpenFindsWhetherTheFileIsThere, kFileStreams) {
     auto exists = this->open("/oe/file", 1);
     EXPECT_EQ(exists.ctx->getStatus()->code, 4111) << exists.ctx->getStatus()->toString();
     EXPECT_FALSE(exists.io);
+}
+
+// What an opened stream writes is the file: an empty one, one below a part and one of several
+// parts (a multipart upload) read back byte for byte through a read open.
+STORE_CASE(WrittenFilesReadBackByteForByte, kFileStreams | kObjectCalls) {
+    this->seed("/wb", 0, true);
+    for (size_t size : {size_t{0}, size_t{1000}, size_t{(17 << 20) + 3}}) {
+        SCOPED_TRACE(size);
+        std::string body(size, '\0');
+        uint32_t x = static_cast<uint32_t>(size) + 7;
+        for (auto& c : body) {
+            x = x * 1664525u + 1013904223u;
+            c = static_cast<char>(x >> 24);
+        }
+        const std::string path = "/wb/f" + std::to_string(size);
+        auto written = this->open(path, 0x2 | 0x1);
+        ASSERT_TRUE(written.ctx->isOk()) << written.ctx->getStatus()->toString();
+        ASSERT_TRUE(written.io && written.io->writer);
+        for (size_t at = 0; at < body.size(); at += 3 << 20) {
+            auto ctx = this->store_->createStoreHandleCtx(nullptr);
+            written.io->writer->write(ctx, body.data() + at,
+                                      static_cast<int64_t>(std::min(body.size() - at, size_t{3} << 20)));
+            ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+        }
+        auto closed = this->store_->createStoreHandleCtx(nullptr);
+        written.io->writer->close(closed, true);
+        ASSERT_TRUE(closed->isOk()) << closed->getStatus()->toString();
+
+        auto read = this->open(path, 0x10000);
+        ASSERT_TRUE(read.ctx->isOk()) << read.ctx->getStatus()->toString();
+        ASSERT_TRUE(read.io && read.io->reader);
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        EXPECT_EQ(read.io->reader->getFileLength(ctx), static_cast<int64_t>(size));
+        std::string back(size, '\0');
+        int64_t n = 0;
+        if (size > 0) read.io->reader->pread(ctx, 0, static_cast<int64_t>(size), back.data(), n);
+        ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+        EXPECT_EQ(n, static_cast<int64_t>(size));
+        EXPECT_TRUE(back == body);
+    }
 }
 
 // The meta table's directory listing: a directory lists its children one level deep (a

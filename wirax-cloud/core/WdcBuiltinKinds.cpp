@@ -4,6 +4,7 @@
 
 #include "wirax-cloud/ccapi/common/WdcStoreSystem.h"
 #include "wirax-cloud/core/io/WdcObjectReaders.h"
+#include "wirax-cloud/core/io/WdcObjectWriters.h"
 #include "wirax-cloud/core/object/WdcObjectHttpClient.h"
 #include "wirax-store/core/WdoBuiltinKinds.h"
 
@@ -16,5 +17,6 @@ void WdcBuiltinKinds::registerAll() {
                                        &WdcObjectHttpClient::create);
         WdoBuiltinKinds::addStore(WdcStoreSystem::kStoreType, &WdcStoreSystem::identify, &WdcStoreSystem::create);
         wdcRegisterObjectReaders();
+        wdcRegisterObjectWriters();
     });
 }

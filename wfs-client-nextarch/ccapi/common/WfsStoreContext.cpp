@@ -23,6 +23,7 @@
 #include "wfs-common-nextarch/core/util/WfsUrl.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
+#include "wirax-base/core/WcomPrivateTmpDirs.h"
 #include "wirax-base/core/WcomRandom.h"
 #include "wirax-base/core/WcomTmpfileCleaner.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
@@ -71,26 +72,6 @@ struct CleanerService {
 CleanerService& cleanerService() {
     static CleanerService service;
     return service;
-}
-
-// A directory only this user may use: made with mode 0700 when missing; an existing one
-// must be a real directory (not a link) owned by this user, and loses any group or other
-// rights. Empty when that cannot be had.
-StringPtr privateDir(const std::string& dir) {
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        LOG(WARNING) << "Cannot create private directory " << dir << ": " << std::strerror(errno);
-        return nullptr;
-    }
-    struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
-        LOG(WARNING) << "Refusing directory " << dir << ": not a directory of this user";
-        return nullptr;
-    }
-    if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0) {
-        LOG(WARNING) << "Cannot make directory " << dir << " private: " << std::strerror(errno);
-        return nullptr;
-    }
-    return ctxText(dir);
 }
 
 std::string localAddress() {
@@ -398,20 +379,7 @@ void WfsStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCt
 }
 
 std::shared_ptr<std::vector<StringPtr>> WfsStoreContext::privateTmpDirs(const std::vector<StringPtr>& configured) {
-    auto dirs = std::make_shared<std::vector<StringPtr>>();
-    for (const auto& dir : configured) {
-        if (!dir || dir->empty() || (*dir)[0] != '/') {
-            LOG(WARNING) << "Invalid temp dir " << wcomOrNull(dir) << " for temp file cleaner";
-            continue;
-        }
-        std::string own = *dir;
-        while (own.size() > 1 && own.back() == '/') own.pop_back();
-        own += (own == "/" ? "" : "/") + std::string("wiraxfs-") + std::to_string(geteuid());
-        if (auto checked = privateDir(own)) {
-            dirs->push_back(std::move(checked));
-        }
-    }
-    return dirs;
+    return WcomPrivateTmpDirs::below(configured);
 }
 
 std::shared_ptr<WcomTmpfileCleaner> WfsStoreContext::getTmpCleaner() {

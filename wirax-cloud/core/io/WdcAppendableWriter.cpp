@@ -1,0 +1,161 @@
+#include "wirax-cloud/core/io/WdcAppendableWriter.h"
+
+#include <utility>
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomCrc64.h"
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcUrl.h"
+#include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
+#include "wirax-cloud/core/object/call/WdcDeleteObjectInnerCall.h"
+#include "wirax-cloud/core/object/call/WdcGetObjectInnerCall.h"
+#include "wirax-cloud/core/object/call/WdcKvyAppendObjectCall.h"
+#include "wirax-cloud/core/object/response/WdcKvyAppendObjectResponse.h"
+#include "wirax-store/core/WdoStatus.h"
+#include "wirax-store/core/WdoStoreHandleCtx.h"
+
+namespace {
+
+using StringPtr = std::shared_ptr<std::string>;
+
+std::string awText(const StringPtr& text) { return text ? *text : std::string("<null>"); }
+
+void awCopyStatus(const std::shared_ptr<WdoStoreHandleCtx>& to, const std::shared_ptr<WdcStoreHandleCtx>& from) {
+    auto message = from->getErrMsg();
+    to->setError(from->getStatus()->code, message ? message : std::make_shared<std::string>("<null>"));
+}
+
+}  // namespace
+
+WdcAppendableWriter::WdcAppendableWriter(std::shared_ptr<WdcObjectHttpOptions> options,
+                                         std::shared_ptr<WdcStoreConfig> /*config*/, int64_t startPosition,
+                                         uint64_t startCrc64, bool appendableObject)
+    : options_(std::move(options)), appendableObject_(appendableObject) {
+    if (startPosition < 1) {
+        newObject_ = true;
+    } else {
+        position_ = startPosition;
+        crc64_ = startCrc64;
+    }
+}
+
+void WdcAppendableWriter::init(Ctx ctx, StringPtr path, StringPtr storageClass, StringPtr checksum,
+                               bool /*createParent*/, StringPtr /*metricsLabel*/) {
+    if (!path || path->empty()) {
+        ctx->setError(WdoCode::InvalidParameter, "WobjAppendableWriter path is empty.");
+        return;
+    }
+    path_ = path;
+    auto url = std::make_shared<WdcUrl>(path);
+    auto parseCtx = std::make_shared<WdcStoreHandleCtx>();
+    url->init(parseCtx);
+    if (!parseCtx->isOk()) {
+        ctx->setError(WdoCode::InvalidParameter, "WobjAppendableWriter path is not valid.");
+        return;
+    }
+    storageClass_ = std::move(storageClass);
+    checksum_ = checksum;
+    checksumToSend_ = checksum ? checksum : std::make_shared<std::string>();
+    bucket_ = url->bucket;
+    key_ = url->objectPath;
+    VLOG(99) << "Sdk appendable writer initialized successfully for " << awText(key_) << ", storageClass "
+             << awText(storageClass_) << ", checksum " << awText(checksum_);
+    if (newObject_) write(ctx, "", 0);
+}
+
+bool WdcAppendableWriter::convert(const Ctx& ctx) {
+    auto content = std::make_shared<std::string>(static_cast<size_t>(position_), '\0');
+    WdcGetObjectInnerCall get(options_);
+    get.setBucket(bucket_);
+    get.setObject(key_);
+    get.setOffset(0, position_);
+    // The call checks that exactly the asked range came back.
+    get.setRespBodyView(content->data(), content->size());
+    auto getCtx = std::make_shared<WdcStoreHandleCtx>();
+    get.execute(getCtx);
+    if (!getCtx->isOk()) {
+        awCopyStatus(ctx, getCtx);
+        return false;
+    }
+    WdcDeleteObjectInnerCall remove(options_);
+    remove.setBucket(bucket_);
+    remove.setObject(key_);
+    auto removeCtx = std::make_shared<WdcStoreHandleCtx>();
+    remove.execute(removeCtx);
+    if (!removeCtx->isOk()) {
+        awCopyStatus(ctx, removeCtx);
+        return false;
+    }
+    converted_ = std::move(content);
+    newObject_ = true;
+    crc64_ = 0;
+    return true;
+}
+
+void WdcAppendableWriter::write(Ctx ctx, const char* data, int64_t length) {
+    if (failed_) {
+        ctx->setError(4115, "Writer has already failed");
+        return;
+    }
+    if (!key_) {
+        ctx->setError(WdoCode::InvalidParameter, "WobjAppendableWriter path is empty.");
+        return;
+    }
+    if (length < 0 || (length > 0 && data == nullptr)) {
+        ctx->setError(WdoCode::InvalidArgument,
+                      std::make_shared<std::string>("Invalid write length " + std::to_string(length)));
+        return;
+    }
+    if (!appendableObject_ && position_ != 0 && !converted_ && !convert(ctx)) return;
+    WdcKvyAppendObjectCall call(options_);
+    call.setBucket(bucket_);
+    call.setObject(key_);
+    std::string_view body(data ? data : "", static_cast<size_t>(length));
+    std::string joined;
+    if (converted_) {
+        joined.reserve(converted_->size() + body.size());
+        joined.append(*converted_).append(body);
+        body = joined;
+        call.setPosition(std::make_shared<std::string>("0"));
+    } else {
+        call.setPosition(std::make_shared<std::string>(std::to_string(position_)));
+    }
+    call.setBodyView(body);
+    if (newObject_) {
+        if (storageClass_ && !storageClass_->empty()) call.setStorageClass(storageClass_);
+        if (!checksumToSend_->empty()) call.setChecksum(checksumToSend_);
+    }
+    auto callCtx = std::make_shared<WdcStoreHandleCtx>();
+    call.execute(callCtx);
+    if (!callCtx->isOk()) {
+        auto message = callCtx->getErrMsg();
+        LOG(WARNING) << "Failed to append to " << awText(key_) << "," << awText(message);
+        awCopyStatus(ctx, callCtx);
+        return;
+    }
+    if (options_ && options_->getEnableCrc64()) {
+        crc64_ = WcomCrc64::CalcCrc(crc64_, body.data(), body.size());
+        const std::string client = std::to_string(crc64_);
+        const StringPtr server = call.getResponse() ? call.getResponse()->getChecksumCrc64() : nullptr;
+        if (!server || *server != client) {
+            // The append is in the store, but the writer cannot say what it holds: no
+            // later append may build on it.
+            failed_ = true;
+            ctx->setError(1005, std::make_shared<std::string>(
+                                    "AppendObject crc64 mismatch, [ClientChecksum]: " + client +
+                                    ", [ServerChecksum]: " + (server && !server->empty() ? *server : "<null>")));
+            return;
+        }
+    }
+    if (converted_) {
+        position_ = static_cast<int64_t>(converted_->size()) + length;
+        converted_.reset();
+    } else {
+        position_ += length;
+    }
+    // Whatever an append succeeded on is an appendable object: later writes append to it
+    // directly instead of converting it again.
+    appendableObject_ = true;
+    newObject_ = false;
+    VLOG(99) << "Sdk appendable writer append " << body.size() << " bytes to " << awText(key_);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "wirax-cloud/core/io/WdcAbstractWriter.h"
+
+class WdcObjectHttpOptions;
+class WdcStoreConfig;
+
+// Appends every write to an appendable object (Kvy AppendObject) at the writer's position,
+// so the bytes are in the store when write returns. An existing object that is not
+// appendable is converted by the first write: its content is read, the object deleted and
+// the content followed by the new bytes appended at 0. The content read is kept until an
+// append has taken it, so a failed append after the delete loses nothing: the next write
+// sends it again. A CRC-64 mismatch latches the writer (the store holds an append the
+// writer cannot vouch for). One thread at a time.
+class WdcAppendableWriter : public WdcAbstractWriter {
+public:
+    WdcAppendableWriter(std::shared_ptr<WdcObjectHttpOptions> options, std::shared_ptr<WdcStoreConfig> config,
+                        int64_t startPosition, uint64_t startCrc64, bool appendableObject);
+
+    void init(Ctx ctx, StringPtr path, StringPtr storageClass, StringPtr checksum, bool createParent,
+              StringPtr metricsLabel) override;
+    void write(Ctx ctx, const char* data, int64_t length) override;
+    void flush(Ctx) override {}
+    void directUpload(Ctx, const char*, int64_t) override {}
+    void close(Ctx, bool) override {}
+    void cleanUp() override {}
+    std::shared_ptr<WdoGetFinalizeReplyResult> getFinalizeReply() override { return nullptr; }
+
+    int64_t getPosition() const { return position_; }
+    uint64_t getCrc64() const { return crc64_; }
+    bool isAppendableObject() const { return appendableObject_; }
+
+private:
+    // Reads the object's first position_ bytes and deletes it; false with ctx set on failure.
+    bool convert(const Ctx& ctx);
+
+    std::shared_ptr<WdcObjectHttpOptions> options_;
+    StringPtr path_;
+    StringPtr bucket_;
+    StringPtr key_;
+    StringPtr storageClass_;
+    StringPtr checksum_;
+    StringPtr checksumToSend_;
+    uint64_t crc64_ = 0;
+    int64_t position_ = 0;
+    bool newObject_ = false;
+    bool appendableObject_;
+    bool failed_ = false;
+    // The old content of a converted object, until an append has taken it.
+    std::shared_ptr<std::string> converted_;
+};

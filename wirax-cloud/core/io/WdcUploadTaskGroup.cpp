@@ -1,0 +1,181 @@
+#include "wirax-cloud/core/io/WdcUploadTaskGroup.h"
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomFileUtil.h"
+#include "wirax-base/core/WcomResourceManager.h"
+#include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcUrl.h"
+#include "wirax-cloud/core/object/call/WdcUploadPartInnerCall.h"
+#include "wirax-cloud/core/object/response/WdcUploadPartInnerResponse.h"
+#include "wirax-store/core/WdoMetricsService.h"
+#include "wirax-store/core/WdoStatus.h"
+#include "wirax-store/core/WdoStoreCore.h"
+#include "wirax-store/core/WdoStoreHandleCtx.h"
+
+namespace {
+
+using StringPtr = std::shared_ptr<std::string>;
+
+std::string uploadText(const StringPtr& text) { return text ? *text : std::string("<null>"); }
+
+WdoPartSendResult uploadFailure(int32_t code, std::string message) {
+    return {code, std::make_shared<std::string>(std::move(message)), nullptr};
+}
+
+void countUploadPart(const StringPtr& label) {
+    auto metrics = WdoStoreCore::getInstance().getMetricsService();
+    if (metrics && metrics->getMetricsLevel() > 2) {
+        metrics->incCounter(WDO_METRICS_DYNAMIC, "wiraxsdk_stream_uploadPart_count", {label ? *label : ""}, 1);
+    }
+}
+
+// Reads exactly the task's range of its part file; the file is removed once its bytes are
+// in memory when the task owns it.
+WdoPartSendResult readUploadPart(const WdcUploadTask& task, StringPtr& data) {
+    const auto& file = task.getLocalPartFile();
+    WdcBlockletReader reader;
+    if (reader.open(file) != 0) {
+        const std::string text = "Failed to open local file " + uploadText(file) + " for upload";
+        LOG(WARNING) << text;
+        return uploadFailure(4116, text + ". " + std::strerror(errno));
+    }
+    data = std::make_shared<std::string>(static_cast<size_t>(task.getLength()), '\0');
+    const int64_t count = reader.read(data->data(), task.getLocalFileOffset(), static_cast<uint64_t>(task.getLength()));
+    reader.close();
+    if (count != task.getLength()) {
+        LOG(WARNING) << "Failed to read local file " << uploadText(file) << " for upload, request length "
+                     << task.getLength() << ", result length " << count;
+        return uploadFailure(4116, "Failed to read local file " + uploadText(file) + " for upload. ");
+    }
+    if (task.getDeleteLocalFile()) WcomFileUtil::deleteFile(file->c_str());
+    return {};
+}
+
+fluxcoro::coro::Lazy<WdoPartSendResult> sendObjectPart(StringPtr path, std::shared_ptr<WdoPartUploadTask> base) {
+    auto task = std::static_pointer_cast<WdcUploadTask>(base);
+    const auto& file = task->getLocalPartFile();
+    const auto& block = task->getDataBlock();
+    auto url = std::make_shared<WdcUrl>(path);
+    auto parseCtx = std::make_shared<WdcStoreHandleCtx>();
+    url->init(parseCtx);
+    if (!parseCtx->isOk()) {
+        LOG(WARNING) << "Failed to upload " << uploadText(file) << " to " << uploadText(path);
+        co_return uploadFailure(4112, "Invalid url for the path " + uploadText(path));
+    }
+    if (!block || block->kind == WdcUploadDataBlock::WDC_ARRAY_BLOCK_TYPE || !file) {
+        // In-memory blocks are not staged by this client: such a part has nothing to send.
+        co_return uploadFailure(1000, "Failed to get ArrayBlock buffer " + uploadText(file));
+    }
+    if (task->getLength() < 0 || task->getLocalFileOffset() < 0) {
+        co_return uploadFailure(4116, "Failed to read local file " + uploadText(file) + " for upload. ");
+    }
+    WdcUploadPartInnerCall call(task->getOptions());
+    call.setBucket(url->bucket);
+    call.setObject(url->objectPath);
+    call.setUploadId(task->getUploadId());
+    call.setPartNum(task->getPartNumber());
+    call.setEncodingType(std::make_shared<std::string>("url"));
+    bool fromFile = false;
+    if (task->getLength() > task->getLargePartThreshold()) {
+        VLOG(99) << "Upload large part " << task->getPartNumber() << " of " << uploadText(path) << ", upload id "
+                 << uploadText(task->getUploadId()) << " localpart " << uploadText(file) << " length "
+                 << task->getLength();
+        // A chunked body is the whole file from its start: a part that starts further in
+        // would send the wrong bytes, so it is refused.
+        if (task->getLocalFileOffset() != 0) {
+            co_return uploadFailure(4116, "Cannot upload " + uploadText(file) + " chunked from offset " +
+                                              std::to_string(task->getLocalFileOffset()));
+        }
+        call.setBodyWithLocalFile(file, task->getLength(), 0);
+        call.setChunkedUpload(true);
+        fromFile = true;
+    } else if (task->isSendfile()) {
+        VLOG(99) << "upload by WDC_DISK_BLOCK_TYPE, localPartFile " << uploadText(file);
+        call.setBodyWithLocalFile(file, task->getLength(), static_cast<size_t>(task->getLocalFileOffset()));
+        fromFile = true;
+    } else {
+        VLOG(99) << "upload by WDC_DISK_BLOCK_TYPE, localPartFile " << uploadText(file);
+        StringPtr data;
+        auto read = readUploadPart(*task, data);
+        if (read.code != 0) co_return read;
+        call.setBody(std::move(data));
+    }
+    auto ctx = std::make_shared<WdcStoreHandleCtx>();
+    co_await call.lazyExecute(ctx);
+    if (fromFile && task->getDeleteLocalFile()) WcomFileUtil::deleteFile(file->c_str());
+    countUploadPart(task->getMetricsLabel());
+    if (!ctx->isOk()) {
+        LOG(WARNING) << "Failed to upload " << uploadText(file) << " to " << uploadText(path);
+        auto message = ctx->getErrMsg();
+        co_return uploadFailure(ctx->getStatus()->code, message ? *message : std::string("<null>"));
+    }
+    StringPtr etag = call.getResponse() ? call.getResponse()->getEtag() : nullptr;
+    co_return WdoPartSendResult{0, nullptr, etag};
+}
+
+}  // namespace
+
+WdcUploadTask::WdcUploadTask(std::shared_ptr<WdcObjectHttpOptions> options, std::shared_ptr<WdcUploadDataBlock> block,
+                             int64_t localFileOffset, bool deleteLocalFile, int32_t partNumber, int64_t length,
+                             std::shared_ptr<std::string> uploadId, int64_t largePartThreshold,
+                             std::weak_ptr<WdoPartUploadGroup> group, std::shared_ptr<std::string> metricsLabel)
+    : WdoPartUploadTask(partNumber, length, std::move(uploadId), std::move(group)),
+      options_(std::move(options)),
+      block_(std::move(block)),
+      localPartFile_(block_ ? block_->localPartFile : nullptr),
+      localFileOffset_(localFileOffset),
+      deleteLocalFile_(deleteLocalFile),
+      largePartThreshold_(largePartThreshold),
+      metricsLabel_(std::move(metricsLabel)) {}
+
+WdcUploadTaskGroup::WdcUploadTaskGroup(std::shared_ptr<WdcStoreConfig> config, std::shared_ptr<std::string> path,
+                                       int32_t maxUnfinishedTasks, int64_t largePartThreshold,
+                                       std::shared_ptr<std::string> metricsLabel)
+    : largePartThreshold_(largePartThreshold), metricsLabel_(std::move(metricsLabel)) {
+    WdoPartUploadGroup::Settings settings;
+    settings.async = config && config->uploadAsyncEnable;
+    settings.sendfile = config && config->uploadSendfileEnable;
+    settings.maxPendingTasks = maxUnfinishedTasks;
+    if (settings.async) {
+        settings.controller = WcomResourceManager::Instance().getUploadCoroutineController();
+    } else {
+        settings.pool = WcomResourceManager::Instance().getUploadThreadPool();
+    }
+    auto sender = [path](std::shared_ptr<WdoPartUploadTask> task) { return sendObjectPart(path, std::move(task)); };
+    group_ = std::make_shared<WdoPartUploadGroup>(std::move(path), std::move(settings), std::move(sender));
+}
+
+void WdcUploadTaskGroup::submitTask(std::shared_ptr<WdcObjectHttpOptions> options,
+                                    std::shared_ptr<WdcUploadDataBlock> block, int32_t partNumber, int64_t length,
+                                    std::shared_ptr<std::string> uploadId) {
+    submitTask(std::move(options), std::move(block), 0, true, partNumber, length, std::move(uploadId));
+}
+
+void WdcUploadTaskGroup::submitTask(std::shared_ptr<WdcObjectHttpOptions> options,
+                                    std::shared_ptr<WdcUploadDataBlock> block, int64_t localFileOffset,
+                                    bool deleteLocalFile, int32_t partNumber, int64_t length,
+                                    std::shared_ptr<std::string> uploadId) {
+    VLOG(99) << "Submit kvy upload task for part number " << partNumber << ", length " << length
+             << " largePartThreshold " << largePartThreshold_;
+    group_->submitTask(std::make_shared<WdcUploadTask>(std::move(options), std::move(block), localFileOffset,
+                                                       deleteLocalFile, partNumber, length, std::move(uploadId),
+                                                       largePartThreshold_, group_, metricsLabel_));
+}
+
+void WdcUploadTaskGroup::waitForTasksComplete(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
+    std::string message;
+    const bool waited = group_->waitForTasksComplete(message);
+    // The shared wait does not look again at a task that failed while it was waited for:
+    // every task's outcome is looked at here, so no failed part passes for a finished one.
+    if (auto failed = group_->firstFailedTask()) {
+        ctx->setError(failed->getErrorCode(),
+                      failed->getErrorMessage() ? failed->getErrorMessage() : std::make_shared<std::string>("<null>"));
+        return;
+    }
+    if (!waited) ctx->setError(kWaitTimeout, "Wait upload timeout");
+}
