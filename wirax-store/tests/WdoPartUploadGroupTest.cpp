@@ -143,6 +143,26 @@ TEST(WdoPartUploadGroup, WaitingReportsTheFirstFailedPartInHandOverOrder) {
     pool->stop();
 }
 
+// The failure comes while the wait is already waiting for that part, so only a look at
+// the part after its wake-up can see it.
+TEST(WdoPartUploadGroup, APartThatFailsWhileItIsWaitedForFailsTheWait) {
+    ScriptedSender sender;
+    sender.failing = {1};
+    auto pool = startedPool(2);
+    auto group = poolGroup(sender, pool, 10);
+    group->submitTask(taskOf(group, 1));
+    group->submitTask(taskOf(group, 2));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sender.release();
+    });
+    std::string message;
+    EXPECT_FALSE(group->waitForTasksComplete(message));
+    EXPECT_EQ(message, "part 1 failed");
+    releaser.join();
+    pool->stop();
+}
+
 TEST(WdoPartUploadGroup, APartThatNeverEndsTimesOutNamingItsNumberAndPath) {
     ScriptedSender sender;  // never released
     auto pool = startedPool(1);

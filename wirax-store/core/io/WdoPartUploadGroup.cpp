@@ -142,12 +142,14 @@ void WdoPartUploadGroup::submitTask(const std::shared_ptr<WdoPartUploadTask>& ta
 }
 
 bool WdoPartUploadGroup::waitForTasksComplete(std::string& message) {
+    auto failed = [&](const std::shared_ptr<WdoPartUploadTask>& task) {
+        if (task->getErrorCode() == 0) return false;
+        message = orNull(task->getErrorMessage());
+        LOG(WARNING) << "Task failed for part number " << task->getPartNumber() << ", error " << message;
+        return true;
+    };
     for (const auto& task : tasks_) {
-        if (task->getErrorCode() != 0) {
-            message = orNull(task->getErrorMessage());
-            LOG(WARNING) << "Task failed for part number " << task->getPartNumber() << ", error " << message;
-            return false;
-        }
+        if (failed(task)) return false;
         if (task->isSucceeded()) continue;
         if (task->waitFor(settings_.partWaitMillis)) {
             message = "Wait upload timeout for part number " + std::to_string(task->getPartNumber()) +
@@ -155,6 +157,8 @@ bool WdoPartUploadGroup::waitForTasksComplete(std::string& message) {
             LOG(WARNING) << message;
             return false;
         }
+        // The part ended while it was waited for: it may have ended in failure.
+        if (failed(task)) return false;
         VLOG(99) << "Task completed for part number " << task->getPartNumber() << " for kvy path " << orNull(path_);
     }
     return true;
