@@ -298,9 +298,10 @@ class NamespaceEmulatorTest(EmulatorTestCase):
         self.assertEqual(self.rpc("deltaCompleteFile", delta + "8</fileId>" + blocks)[0], 30001)
         self.assertEqual(self.rpc("deltaCompleteFile", delta + "9</fileId>" + blocks).findtext("result"), "true")
         self.assertEqual(self.rpc("isFileClosed", self.path("/s/f")).findtext("result"), "true")
+        # The delta block at [8, 12) grew the 3-byte file.
         summary = self.rpc("getContentSummary", self.path("/")).find("summary")
         self.assertEqual([summary.findtext(n) for n in ("directoryCount", "fileCount", "length", "quota")],
-                         ["2", "1", "3", "-1"])
+                         ["2", "1", "12", "-1"])
 
     def test_batch_results_come_in_pages_with_a_continuation_token(self):
         self.control("inodes", [{"path": "/b", "isDir": True}] + [{"path": "/b/f%d" % i} for i in range(5)])

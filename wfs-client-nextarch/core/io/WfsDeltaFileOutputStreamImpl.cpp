@@ -165,8 +165,8 @@ void WfsDeltaFileOutputStreamImpl::setError(std::shared_ptr<WfsStatus> status) {
 }
 
 void WfsDeltaFileOutputStreamImpl::append(Ctx ctx, const char* data, int64_t length) {
-    VLOG(99) << "append file " << wcomOrNull(path_) << " size is " << length << ", offset " << position_
-             << " next pos " << position_ + std::max<int64_t>(length, 0);
+    VLOG(99) << "append file " << wcomOrNull(path_) << " size is " << length << ", offset " << position_ << " next pos "
+             << position_ + std::max<int64_t>(length, 0);
     if (data == nullptr || length < 0) {
         ctx->setStatus(WfsStatus::InvalidArgument(kInvalidParameter));
         return;
@@ -245,8 +245,8 @@ void WfsDeltaFileOutputStreamImpl::createBlockWriter(Ctx& ctx) {
 void WfsDeltaFileOutputStreamImpl::seek(Ctx ctx, int64_t position) {
     if (!checkStatus(ctx)) return;
     if (position < 0) {
-        ctx->setStatus(WfsStatus::InvalidArgument("Seek pos " + std::to_string(position) +
-                                                  " should not less than zero"));
+        ctx->setStatus(
+            WfsStatus::InvalidArgument("Seek pos " + std::to_string(position) + " should not less than zero"));
         return;
     }
     if (position != position_) {
