@@ -63,8 +63,6 @@ protected:
 
     void start(std::map<std::string, std::string> keys = {}) {
         keys.emplace("tmp.data.dirs", tmp_);
-        keys.emplace("prefetchsize", "2");
-        keys.emplace("default.blocksize", "1024");
         store_ = startStore(dataStoreConfig(keys));
         ASSERT_TRUE(store_);
         service_ = store_->getWfsStoreContext()->getBackendService();
