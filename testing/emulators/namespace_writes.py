@@ -11,6 +11,10 @@ from namespace_common import (
     CLOUD_POLICIES, FILE_NOT_FOUND, INVALID_ARGUMENT, FILE_EXISTS, RpcError, percent_encode, el, located_xml)
 
 
+# The create flag of files written at any offset: the file becomes a delta file.
+RANDOM_WRITE = 0x8000
+
+
 class WriteRpcs:
     """RPCs that change the tree, and the state they keep besides the inodes."""
 
@@ -178,6 +182,8 @@ class WriteRpcs:
         self.add_inode({"path": path, "permission": mode, "underConstruction": True, "lastBlockComplete": True,
                         "blockSize": self.int_param(params, "blockSize", 134217728),
                         "replication": self.int_param(params, "replication", 1), "mtime": int(time.time() * 1000)})
+        if flag & RANDOM_WRITE:
+            self.inodes[path].deltaGeneration = 1
         self.take_lease(client, path)
         return self.status_answer(self.inodes[path], path)
 
@@ -189,6 +195,9 @@ class WriteRpcs:
             raise RpcError(FILE_NOT_FOUND, "Path is a directory: " + path)
         self.claim_for_writing(path, client)
         inode.underConstruction = True
+        if inode.deltaGeneration > 0 or int(params.findtext("flag") or 0) & RANDOM_WRITE:
+            # Every open of a delta file writes under a generation of its own.
+            inode.deltaGeneration += 1
         self.take_lease(client, path)
         root = self.status_answer(inode, path)
         if inode.blocks:

@@ -211,6 +211,21 @@ class NamespaceEmulatorTest(EmulatorTestCase):
         self.assertEqual((inode["length"], inode["underConstruction"]), (14, False))
         self.assertEqual(self.state()["leases"]["c1"]["renewals"], 1)
 
+    def test_each_open_of_a_delta_file_writes_under_a_new_generation(self):
+        root = self.rpc("createFile", self.path("/r") + "<clientName>c1</clientName><flag>32769</flag>"
+                        "<createParent>false</createParent>")
+        self.assertEqual(root.findtext("status/deltaGeneration"), "1")
+        delta = self.path("/r") + "<clientName>c1</clientName><deltaGeneration>1</deltaGeneration><fileId>%s" \
+            "</fileId><deltaBlocks><deltaBlock><numBytes>5</numBytes><fileOffset>10</fileOffset>" \
+            "</deltaBlock></deltaBlocks>" % root.findtext("status/fileId")
+        self.rpc("deltaCompleteFile", delta)
+        self.assertNotIn("/r", self.state()["leases"]["c1"]["paths"])
+        again = self.rpc("appendFile", self.path("/r") + "<clientName>c1</clientName><flag>4</flag>")
+        self.assertEqual((again.findtext("status/deltaGeneration"), again.findtext("status/length")), ("2", "15"))
+        plain = self.rpc("createFile", self.path("/p") + "<clientName>c1</clientName><flag>1</flag>"
+                         "<createParent>false</createParent>")
+        self.assertEqual(plain.findtext("status/deltaGeneration"), "0")
+
     def test_an_expired_lease_is_gone_and_its_file_can_be_recovered(self):
         self.control("config", {"leaseSeconds": 0.2})
         self.rpc("createFile", self.path("/e") + "<clientName>c1</clientName><createParent>false</createParent>")

@@ -27,6 +27,7 @@
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wfs-client-nextarch/core/io/WfsDeltaBlockWriter.h"
 #include "wfs-client-nextarch/core/io/WfsFileInputStream.h"
+#include "wfs-client-nextarch/core/io/WfsFileOutputStream.h"
 #include "wfs-client-nextarch/core/io/WfsFileWriter.h"
 #include "wfs-client-nextarch/tests/WfsNamespaceStoreSuite.h"
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
@@ -664,6 +665,66 @@ TEST_F(WfsDeltaFileOutputStreamTest, AnAppendStartsAtTheFileLengthAndTakesTheSto
                           Case{82, "DeepColdArchive"}, Case{0, ""}, Case{-1, ""}}) {
         EXPECT_EQ(*WfsDeltaFileOutputStreamImpl::getStorageClassFromPolicy(k.policy), k.storageClass) << k.policy;
     }
+}
+
+TEST_F(WfsDeltaFileOutputStreamTest, TheFrontWritesADeltaFileAndAppendsToItUnderANewGeneration) {
+    start();
+    std::string expected;
+    auto apply = [&](int64_t at, const std::string& bytes) {
+        if (expected.size() < at + bytes.size()) expected.resize(at + bytes.size(), '\0');
+        expected.replace(static_cast<size_t>(at), bytes.size(), bytes);
+    };
+    const std::string a = bytesOf(6000, 40), b = bytesOf(3000, 41), d = bytesOf(2500, 42), e = bytesOf(900, 43);
+    {
+        WfsFileOutputStream out;
+        auto c = ctx();
+        out.open(c, store_, text("/front"), WfsFileOutputStream::kCreate | WfsFileOutputStream::kRandomWrite, 0644,
+                 false, 1, 4096, std::make_shared<WdoOperationOptions>(), text("writer"));
+        ASSERT_TRUE(c->isOk()) << describe(c);
+        ASSERT_TRUE(std::dynamic_pointer_cast<WfsDeltaFileOutputStreamImpl>(out.getImplementation()));
+        EXPECT_EQ(openStreams(), 1);
+        out.write(c, 10000, a.data(), 6000);
+        apply(10000, a);
+        out.flush(c);
+        out.append(c, b.data(), 3000);
+        apply(16000, b);
+        out.write(c, 500, d.data(), 2500);
+        apply(500, d);
+        out.close(c);
+        ASSERT_TRUE(c->isOk()) << describe(c);
+        EXPECT_EQ(openStreams(), 0);
+    }
+    EXPECT_TRUE(readBack("/front") == expected) << firstDifference(readBack("/front"), expected);
+    {
+        WfsFileOutputStream out;
+        auto c = ctx();
+        // Reopened for append, a delta file is written as delta blocks again.
+        out.open(c, store_, text("/front"), WfsFileOutputStream::kAppend, 0644, false, 1, 4096,
+                 std::make_shared<WdoOperationOptions>(), text("writer"));
+        ASSERT_TRUE(c->isOk()) << describe(c);
+        int64_t at = -1;
+        out.tell(c, at);
+        EXPECT_EQ(at, static_cast<int64_t>(expected.size()));
+        out.append(c, e.data(), 900);
+        apply(at, e);
+        out.flush(c);
+        out.append(c, e.data(), 900);
+        apply(at + 900, e);
+        out.close(c);
+        ASSERT_TRUE(c->isOk()) << describe(c);
+    }
+    EXPECT_TRUE(readBack("/front") == expected) << firstDifference(readBack("/front"), expected);
+    // Each open wrote under a generation of its own, the indexes counting from 0 in each.
+    int second = 0;
+    auto doc = objectState();
+    for (auto it = (*doc)["buckets"]["deltaout"].MemberBegin(); it != (*doc)["buckets"]["deltaout"].MemberEnd(); ++it) {
+        const std::string key = it->name.GetString();
+        second += key.find(".delta/2/") != std::string::npos;
+        EXPECT_TRUE(key.ends_with(".delta/1/0") || key.ends_with(".delta/1/1") || key.ends_with(".delta/1/2") ||
+                    key.ends_with(".delta/2/0") || key.ends_with(".delta/2/1"))
+            << key;
+    }
+    EXPECT_EQ(second, 2);
 }
 
 }  // namespace wfs_delta_output_stream_test
