@@ -20,7 +20,7 @@
 
 namespace {
 
-const std::string kInvalidParameter = "Invalid parameter.";
+const std::string kDeltaStreamInvalidParameter = "Invalid parameter.";
 
 }  // namespace
 
@@ -89,7 +89,7 @@ void WfsDeltaFileOutputStreamImpl::openInternal(const Ctx& ctx, std::shared_ptr<
     }
     // What the namespace service sent decides object keys and the block cut: checked before use.
     if (!path || path->empty() || !fileStatus_) {
-        ctx->setStatus(WfsStatus::InvalidArgument(kInvalidParameter));
+        ctx->setStatus(WfsStatus::InvalidArgument(kDeltaStreamInvalidParameter));
         return;
     }
     if (fileStatus_->getDeltaGeneration() <= 0) {
@@ -131,7 +131,7 @@ void WfsDeltaFileOutputStreamImpl::initAppend(Ctx ctx, std::shared_ptr<std::stri
         return;
     }
     if (!status || status->getLen() < 0 || status->getDeltaGeneration() <= 0) {
-        ctx->setStatus(WfsStatus::InvalidArgument(kInvalidParameter));
+        ctx->setStatus(WfsStatus::InvalidArgument(kDeltaStreamInvalidParameter));
         return;
     }
     fileStatus_ = std::move(status);
@@ -168,7 +168,7 @@ void WfsDeltaFileOutputStreamImpl::append(Ctx ctx, const char* data, int64_t len
     VLOG(99) << "append file " << wcomOrNull(path_) << " size is " << length << ", offset " << position_ << " next pos "
              << position_ + std::max<int64_t>(length, 0);
     if (data == nullptr || length < 0) {
-        ctx->setStatus(WfsStatus::InvalidArgument(kInvalidParameter));
+        ctx->setStatus(WfsStatus::InvalidArgument(kDeltaStreamInvalidParameter));
         return;
     }
     if (!checkStatus(ctx)) return;
@@ -179,7 +179,7 @@ void WfsDeltaFileOutputStreamImpl::append(Ctx ctx, const char* data, int64_t len
 
 void WfsDeltaFileOutputStreamImpl::write(Ctx ctx, int64_t position, const char* data, int64_t length) {
     if (data == nullptr || length < 0) {
-        ctx->setStatus(WfsStatus::InvalidArgument(kInvalidParameter));
+        ctx->setStatus(WfsStatus::InvalidArgument(kDeltaStreamInvalidParameter));
         return;
     }
     seek(ctx, position);
