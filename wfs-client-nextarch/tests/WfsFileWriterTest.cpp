@@ -539,4 +539,27 @@ TEST_F(WfsFileWriterTest, TheComposedMergeThresholdIsCappedAtOnePartAndOffForArr
     EXPECT_FALSE(refused->isOk());
 }
 
+// A closed writer's object is complete: closing it again sends nothing, whether it went out
+// in one put or as a multipart upload.
+TEST_F(WfsFileWriterTest, ASecondCloseSendsNothing) {
+    start();
+    for (const int64_t length : {int64_t{1000}, kPart + 1}) {
+        SCOPED_TRACE(length);
+        const std::string data = bytesOf(static_cast<size_t>(length), 3);
+        const std::string key = "twice-" + std::to_string(length);
+        auto w = writer(key);
+        auto handle = ctx();
+        w->write(handle, data.data(), length);
+        w->close(handle);
+        ASSERT_TRUE(handle->isOk()) << handle->getWfsStatus()->toString();
+        const auto sent = objects().journal().size();
+        w->close(handle);
+        EXPECT_TRUE(handle->isOk());
+        EXPECT_EQ(objects().journal().size(), sent);
+        auto got = stored(key);
+        ASSERT_TRUE(got);
+        EXPECT_TRUE(*got == data);
+    }
+}
+
 }  // namespace wfs_file_writer_test

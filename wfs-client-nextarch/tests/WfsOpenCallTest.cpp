@@ -179,10 +179,6 @@ TEST_F(WfsOpenCallTest, TheClientsStreamsCheckTheirArguments) {
         {0x8008, 4120, "open writer failed, internal error:Caused by error 30004: Invalid argument: Invalid flag.32776",
          false},
         {0x10000, 3001, "open reader failed, internal error:Caused by error 30001: File does not exist: /f ", true},
-        {1, 4001,
-         "open writer failed, internal error:Caused by error 30003: Not implemented: file output streams are not "
-         "supported yet",
-         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);

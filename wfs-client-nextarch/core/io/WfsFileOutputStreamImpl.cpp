@@ -29,8 +29,8 @@
 
 namespace {
 
-constexpr int32_t kCloudBackendType = 1;
-constexpr char kNotOpened[] = "WfsFileOutputStreamImpl: stream is not opened.";
+constexpr int32_t kImplCloudBackendType = 1;
+constexpr char kImplStreamNotOpened[] = "WfsFileOutputStreamImpl: stream is not opened.";
 
 bool isOutputHeaderValue(const std::string& value) {
     return std::none_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
@@ -151,7 +151,7 @@ void WfsFileOutputStreamImpl::Impl::abandon() {
 
 bool WfsFileOutputStreamImpl::Impl::checkStatus(const Ctx& ctx) {
     if (closed) {
-        ctx->setWfsStatus(std::make_shared<WfsStatus>(WfsCode::IOError, kNotOpened, ""));
+        ctx->setWfsStatus(std::make_shared<WfsStatus>(WfsCode::IOError, kImplStreamNotOpened, ""));
         return false;
     }
     std::lock_guard<std::mutex> guard(stateMutex);
@@ -243,7 +243,7 @@ void WfsFileOutputStreamImpl::Impl::locateNextBlock(const Ctx& ctx) {
     call.setPath(path);
     call.setFileId(fileStatus ? fileStatus->getFileId() : 0);
     call.setPrevious(currentBlock ? currentBlock->getBlock() : nullptr);
-    call.setBackendType(kCloudBackendType);
+    call.setBackendType(kImplCloudBackendType);
     auto handle = ctx;
     call.execute(handle);
     if (!ctx->isOk()) return;

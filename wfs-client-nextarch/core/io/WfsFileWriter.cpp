@@ -100,6 +100,9 @@ public:
     bool flushed = false;
     // The multipart upload was completed or aborted: nothing is left open on the store.
     bool uploadSettled = false;
+    // A successful close ends the writer: the object is complete, and a second close must
+    // not send it again.
+    bool closed = false;
 
 private:
     void fail(const std::shared_ptr<WfsStoreHandleCtx>& ctx, const std::string& message) {
@@ -329,6 +332,7 @@ void WfsFileWriter::Impl::flush(const std::shared_ptr<WfsStoreHandleCtx>& ctx) {
 }
 
 void WfsFileWriter::Impl::close(const std::shared_ptr<WfsStoreHandleCtx>& ctx) {
+    if (closed) return;
     if (failed) {
         ctx->setStatus(WfsStatus::IOError(kAlreadyFailed));
         return;
@@ -336,6 +340,7 @@ void WfsFileWriter::Impl::close(const std::shared_ptr<WfsStoreHandleCtx>& ctx) {
     VLOG(1) << "Kvy writer close to " << wcomOrNull(path);
     if (!uploadId || uploadId->empty()) {
         simpleUpload(ctx);
+        closed = ctx->isOk();
         return;
     }
     if (fd >= 0) {
@@ -348,6 +353,7 @@ void WfsFileWriter::Impl::close(const std::shared_ptr<WfsStoreHandleCtx>& ctx) {
     }
     waitForAllPartUploaded(ctx);
     if (!ctx->isOk()) failed = true;
+    closed = ctx->isOk();
 }
 
 void WfsFileWriter::Impl::abortUpload() {
@@ -403,6 +409,7 @@ void WfsFileWriter::Impl::waitForAllPartUploaded(const std::shared_ptr<WfsStoreH
 }
 
 void WfsFileWriter::Impl::reOpen(const std::shared_ptr<WfsStoreHandleCtx>& ctx, int64_t n) {
+    closed = false;
     deleteLocalFile = true;
     flushed = false;
     if (n < 0 || n > partFill) {
