@@ -212,6 +212,7 @@ class NamespaceEmulatorTest(EmulatorTestCase):
         self.assertEqual(self.state()["leases"]["c1"]["renewals"], 1)
 
     def test_each_open_of_a_delta_file_writes_under_a_new_generation(self):
+        self.control("config", {"deltaFiles": True})
         root = self.rpc("createFile", self.path("/r") + "<clientName>c1</clientName><flag>32769</flag>"
                         "<createParent>false</createParent>")
         self.assertEqual(root.findtext("status/deltaGeneration"), "1")
@@ -225,6 +226,11 @@ class NamespaceEmulatorTest(EmulatorTestCase):
         plain = self.rpc("createFile", self.path("/p") + "<clientName>c1</clientName><flag>1</flag>"
                          "<createParent>false</createParent>")
         self.assertEqual(plain.findtext("status/deltaGeneration"), "0")
+        # Without the switch the random-write flag makes no delta file.
+        self.control("config", {"deltaFiles": False})
+        off = self.rpc("createFile", self.path("/q") + "<clientName>c1</clientName><flag>32769</flag>"
+                       "<createParent>false</createParent>")
+        self.assertEqual(off.findtext("status/deltaGeneration"), "0")
 
     def test_an_expired_lease_is_gone_and_its_file_can_be_recovered(self):
         self.control("config", {"leaseSeconds": 0.2})

@@ -655,20 +655,13 @@ TEST_F(WfsDeltaFileOutputStreamTest, AnAppendStartsAtTheFileLengthAndTakesTheSto
     auto doc = objectState();
     const std::string key = "data/" + deltaKey(0);
     EXPECT_STREQ((*doc)["buckets"]["deltaout"][key.c_str()]["headers"]["x-kvy-storage-class"].GetString(), "IA");
-
-    struct Case {
-        int32_t policy;
-        const char* storageClass;
-    };
-    for (const Case& k : {Case{65, ""}, Case{66, "IA"}, Case{67, "Archive"}, Case{80, "Archive"},
-                          Case{68, "ColdArchive"}, Case{81, "ColdArchive"}, Case{69, "DeepColdArchive"},
-                          Case{82, "DeepColdArchive"}, Case{0, ""}, Case{-1, ""}}) {
-        EXPECT_EQ(*WfsDeltaFileOutputStreamImpl::getStorageClassFromPolicy(k.policy), k.storageClass) << k.policy;
-    }
 }
 
 TEST_F(WfsDeltaFileOutputStreamTest, TheFrontWritesADeltaFileAndAppendsToItUnderANewGeneration) {
     start();
+    ASSERT_EQ(emulator().request("POST", "/__control/config", R"({"deltaFiles": true})").status, 200);
+    // The client's kinds register the delta writer with the front; other suites replace it.
+    WfsFileOutputStream::setDeltaImplFactory(&newWfsDeltaFileOutputStream);
     std::string expected;
     auto apply = [&](int64_t at, const std::string& bytes) {
         if (expected.size() < at + bytes.size()) expected.resize(at + bytes.size(), '\0');

@@ -9,6 +9,7 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wfs-client-nextarch/core/io/WfsDeltaBlockWriter.h"
+#include "wfs-client-nextarch/core/io/WfsFileOutputStreamImpl.h"
 #include "wfs-client-nextarch/core/io/WfsLeaseRenewer.h"
 #include "wfs-client-nextarch/core/meta/call/WfsDeltaAddBlockCall.h"
 #include "wfs-client-nextarch/core/meta/call/WfsDeltaCompleteFileCall.h"
@@ -39,24 +40,6 @@ std::shared_ptr<WfsOutputStreamInter> newWfsDeltaFileOutputStream() {
     return std::make_shared<WfsDeltaFileOutputStreamImpl>();
 }
 
-std::shared_ptr<std::string> WfsDeltaFileOutputStreamImpl::getStorageClassFromPolicy(int32_t policy) {
-    switch (policy) {
-        case 66:
-            return std::make_shared<std::string>("IA");
-        case 67:
-        case 80:
-            return std::make_shared<std::string>("Archive");
-        case 68:
-        case 81:
-            return std::make_shared<std::string>("ColdArchive");
-        case 69:
-        case 82:
-            return std::make_shared<std::string>("DeepColdArchive");
-        default:
-            return std::make_shared<std::string>();
-    }
-}
-
 void WfsDeltaFileOutputStreamImpl::open(Ctx ctx, std::shared_ptr<WfsStoreSystem> store,
                                         std::shared_ptr<std::string> path, std::shared_ptr<WfsFileStatus> status,
                                         int32_t flag, int16_t permission, bool createParent, int32_t replication,
@@ -70,7 +53,8 @@ void WfsDeltaFileOutputStreamImpl::open(Ctx ctx, std::shared_ptr<WfsStoreSystem>
     openInternal(ctx, std::move(store), std::move(path), flag, permission, createParent, replication, blockSize,
                  options);
     if (!ctx->isOk()) reset();
-    storageClass_ = getStorageClassFromPolicy(fileStatus_ ? fileStatus_->getStoragePolicy() : 0);
+    storageClass_ =
+        WfsFileOutputStreamImpl::getStorageClassFromPolicy(fileStatus_ ? fileStatus_->getStoragePolicy() : 0);
     LOG(INFO) << "open " << wcomOrNull(path_) << " flag " << flag_ << " perm " << permission_ << " creaeParent "
               << (createParent_ ? 1 : 0) << " replica " << replication_ << " blockSize " << blockSize_
               << " storageClass " << wcomOrNull(storageClass_);
@@ -137,7 +121,7 @@ void WfsDeltaFileOutputStreamImpl::initAppend(Ctx ctx, std::shared_ptr<std::stri
     fileStatus_ = std::move(status);
     deltaGeneration_ = fileStatus_->getDeltaGeneration();
     position_ = fileStatus_->getLen();
-    storageClass_ = getStorageClassFromPolicy(fileStatus_->getStoragePolicy());
+    storageClass_ = WfsFileOutputStreamImpl::getStorageClassFromPolicy(fileStatus_->getStoragePolicy());
     LOG(INFO) << "append " << wcomOrNull(path ? path : path_) << " size " << position_ << " blockSize " << blockSize_
               << " storageClass " << wcomOrNull(storageClass_);
 }

@@ -62,9 +62,6 @@ public:
     int32_t getReplication() override { return replication_; }
     int64_t getBlockSize() override { return blockSize_; }
 
-    // The object store's storage class for a file's storage policy id ("" for the default).
-    static std::shared_ptr<std::string> getStorageClassFromPolicy(int32_t policy);
-
     // What a test looks at: the delta blocks not yet registered, the current block limit.
     const std::vector<std::shared_ptr<WfsDeltaBlockInfo>>& pendingBlocks() const { return *pending_; }
     int64_t getDeltaBlockLimit() const { return deltaBlockLimit_; }
