@@ -241,6 +241,9 @@ class SecondPartRpcs:
         else:
             inode.deltas.append({"generationStamp": generation, "deltaOpType": 0, "blocks": blocks})
         inode.deltaGeneration = max(inode.deltaGeneration, generation)
+        # Bytes written past the end grow the file; a hole before them reads as zeros.
+        for item in blocks:
+            inode.length = max(inode.length, item["fileOffset"] + item["numBytes"])
         return inode, blocks
 
     def rpc_deltaAddBlock(self, params):
@@ -254,6 +257,7 @@ class SecondPartRpcs:
         if blocks is None:
             return FILE_NOT_FOUND, "fileId does not name " + inode.path
         inode.underConstruction = False
+        self.drop_from_lease(inode.path)
         return self.answer(result=True)
 
     # --- concat and fallocate --------------------------------------------------------------

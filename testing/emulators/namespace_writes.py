@@ -11,6 +11,10 @@ from namespace_common import (
     CLOUD_POLICIES, FILE_NOT_FOUND, INVALID_ARGUMENT, FILE_EXISTS, RpcError, percent_encode, el, located_xml)
 
 
+# The create flag of files written at any offset: the file becomes a delta file.
+RANDOM_WRITE = 0x8000
+
+
 class WriteRpcs:
     """RPCs that change the tree, and the state they keep besides the inodes."""
 
@@ -18,6 +22,7 @@ class WriteRpcs:
         self.writing = {}          # path -> client name of the file's writer
         self.leases = {}           # client name -> {"expires": epoch seconds, "renewals": n, "paths": [...]}
         self.lease_seconds = 60.0
+        self.delta_files = False   # whether files opened for random writes become delta files
         self.next_block_id = 1073741825
         self.next_stamp = 1001
         self.locks = []            # {"path", "offset", "length", "pid", "owner", "type", "clientName"}
@@ -38,7 +43,12 @@ class WriteRpcs:
         }
 
     def configure_writes(self, name, value):
-        """{"leaseSeconds": s}: how long a lease lives without renewal."""
+        """{"leaseSeconds": s}: how long a lease lives without renewal; {"deltaFiles": true}: a
+        file created with the random-write flag becomes a delta file (generation 1), and each
+        reopening of a delta file for append hands out the next generation."""
+        if name == "deltaFiles" and isinstance(value, bool):
+            self.delta_files = value
+            return True
         if name != "leaseSeconds" or float(value) <= 0:
             return False
         self.lease_seconds = float(value)
@@ -178,6 +188,8 @@ class WriteRpcs:
         self.add_inode({"path": path, "permission": mode, "underConstruction": True, "lastBlockComplete": True,
                         "blockSize": self.int_param(params, "blockSize", 134217728),
                         "replication": self.int_param(params, "replication", 1), "mtime": int(time.time() * 1000)})
+        if self.delta_files and flag & RANDOM_WRITE:
+            self.inodes[path].deltaGeneration = 1
         self.take_lease(client, path)
         return self.status_answer(self.inodes[path], path)
 
@@ -189,6 +201,9 @@ class WriteRpcs:
             raise RpcError(FILE_NOT_FOUND, "Path is a directory: " + path)
         self.claim_for_writing(path, client)
         inode.underConstruction = True
+        if self.delta_files and inode.deltaGeneration > 0:
+            # Every open of a delta file writes under a generation of its own.
+            inode.deltaGeneration += 1
         self.take_lease(client, path)
         root = self.status_answer(inode, path)
         if inode.blocks:

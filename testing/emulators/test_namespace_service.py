@@ -211,6 +211,27 @@ class NamespaceEmulatorTest(EmulatorTestCase):
         self.assertEqual((inode["length"], inode["underConstruction"]), (14, False))
         self.assertEqual(self.state()["leases"]["c1"]["renewals"], 1)
 
+    def test_each_open_of_a_delta_file_writes_under_a_new_generation(self):
+        self.control("config", {"deltaFiles": True})
+        root = self.rpc("createFile", self.path("/r") + "<clientName>c1</clientName><flag>32769</flag>"
+                        "<createParent>false</createParent>")
+        self.assertEqual(root.findtext("status/deltaGeneration"), "1")
+        delta = self.path("/r") + "<clientName>c1</clientName><deltaGeneration>1</deltaGeneration><fileId>%s" \
+            "</fileId><deltaBlocks><deltaBlock><numBytes>5</numBytes><fileOffset>10</fileOffset>" \
+            "</deltaBlock></deltaBlocks>" % root.findtext("status/fileId")
+        self.rpc("deltaCompleteFile", delta)
+        self.assertNotIn("/r", self.state()["leases"]["c1"]["paths"])
+        again = self.rpc("appendFile", self.path("/r") + "<clientName>c1</clientName><flag>4</flag>")
+        self.assertEqual((again.findtext("status/deltaGeneration"), again.findtext("status/length")), ("2", "15"))
+        plain = self.rpc("createFile", self.path("/p") + "<clientName>c1</clientName><flag>1</flag>"
+                         "<createParent>false</createParent>")
+        self.assertEqual(plain.findtext("status/deltaGeneration"), "0")
+        # Without the switch the random-write flag makes no delta file.
+        self.control("config", {"deltaFiles": False})
+        off = self.rpc("createFile", self.path("/q") + "<clientName>c1</clientName><flag>32769</flag>"
+                       "<createParent>false</createParent>")
+        self.assertEqual(off.findtext("status/deltaGeneration"), "0")
+
     def test_an_expired_lease_is_gone_and_its_file_can_be_recovered(self):
         self.control("config", {"leaseSeconds": 0.2})
         self.rpc("createFile", self.path("/e") + "<clientName>c1</clientName><createParent>false</createParent>")
@@ -298,9 +319,10 @@ class NamespaceEmulatorTest(EmulatorTestCase):
         self.assertEqual(self.rpc("deltaCompleteFile", delta + "8</fileId>" + blocks)[0], 30001)
         self.assertEqual(self.rpc("deltaCompleteFile", delta + "9</fileId>" + blocks).findtext("result"), "true")
         self.assertEqual(self.rpc("isFileClosed", self.path("/s/f")).findtext("result"), "true")
+        # The delta block at [8, 12) grew the 3-byte file.
         summary = self.rpc("getContentSummary", self.path("/")).find("summary")
         self.assertEqual([summary.findtext(n) for n in ("directoryCount", "fileCount", "length", "quota")],
-                         ["2", "1", "3", "-1"])
+                         ["2", "1", "12", "-1"])
 
     def test_batch_results_come_in_pages_with_a_continuation_token(self):
         self.control("inodes", [{"path": "/b", "isDir": True}] + [{"path": "/b/f%d" % i} for i in range(5)])

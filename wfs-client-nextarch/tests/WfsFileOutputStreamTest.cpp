@@ -492,6 +492,7 @@ TEST_F(WfsFileOutputStreamTest, TheDeltaGenerationPicksTheImplementation) {
     EXPECT_EQ(c->getWfsStatus()->getMessage(), "Invalid generation -2");
     EXPECT_FALSE(stream->getImplementation());
 
+    WfsFileOutputStream::setDeltaImplFactory(nullptr);  // the client's kinds set one
     stream = open(c, "/delta", WfsFileOutputStream::kAppend);
     EXPECT_EQ(c->getWfsStatus()->getCode(), WfsCode::NotImplemented) << describe(c);
     EXPECT_FALSE(stream->getImplementation());
