@@ -130,9 +130,16 @@ protected:
     // The file's bytes as the input stream reads them, every block checked against its
     // checksum file.
     std::string readBack(const std::string& path) {
-        auto stream = std::make_shared<WfsFileInputStream>();
         auto c = ctx();
-        stream->open(c, store_, text(path), true, std::make_shared<WdoOperationOptions>(), text("r"));
+        std::string got = readThrough(c, path, true);
+        EXPECT_TRUE(c->isOk()) << describe(c);
+        return got;
+    }
+    // The file's bytes as an input stream reads them until the end or its first failure,
+    // which stays on c.
+    std::string readThrough(Ctx& c, const std::string& path, bool verifyChecksum) {
+        auto stream = std::make_shared<WfsFileInputStream>();
+        stream->open(c, store_, text(path), verifyChecksum, std::make_shared<WdoOperationOptions>(), text("r"));
         EXPECT_TRUE(c->isOk()) << describe(c);
         std::string got;
         std::string chunk(3 * kMiB, '\0');
@@ -142,8 +149,8 @@ protected:
             if (!c->isOk() || n < 0) break;
             got.append(chunk.data(), static_cast<size_t>(n));
         }
-        EXPECT_TRUE(c->isOk()) << describe(c);
-        stream->close(c);
+        auto closing = ctx();
+        stream->close(closing);
         return got;
     }
     int rpcs(const char* type) {
@@ -285,6 +292,41 @@ TEST_F(WfsFileOutputStreamTest, AFileWrittenInOneGoIsOneBlockAndReadsBackExactly
     EXPECT_EQ(rpcs("completeFile"), 1);
     stream->append(c, "x", 1);
     EXPECT_EQ(c->getWfsStatus()->getMessage(), "WfsFileOutputStreamImpl: stream is not opened.");
+}
+
+// A block object whose bytes changed after its checksum file was written: a stream opened
+// to verify checksums fails the read; one that does not verify hands the bytes on.
+TEST_F(WfsFileOutputStreamTest, AStreamThatVerifiesChecksumsRefusesAChangedBlock) {
+    const std::string data(4000, 'a');
+    Ctx c;
+    auto stream = open(c, "/verified", WfsFileOutputStream::kCreate);
+    stream->append(c, data.data(), static_cast<int64_t>(data.size()));
+    stream->close(c);
+    ASSERT_TRUE(c->isOk()) << describe(c);
+    ASSERT_TRUE(readBack("/verified") == data);
+
+    rapidjson::Document doc;
+    doc.Parse(objects().request("GET", "/__control/state").body.c_str());
+    std::vector<std::string> blocks;
+    for (const auto& object : doc["buckets"]["writes"].GetObject()) {
+        const std::string key = object.name.GetString();
+        if (key.find(".meta") == std::string::npos) blocks.push_back(key);
+    }
+    ASSERT_EQ(blocks.size(), 1u) << "one block object besides its checksum file";
+    ASSERT_EQ(
+        objects()
+            .request("POST", "/__control/files",
+                     R"({"bucket": "writes", "files": [{"key": ")" + blocks[0] + R"(", "body": "b", "repeat": 4000}]})")
+            .status,
+        200);
+
+    c = ctx();
+    const std::string verified = readThrough(c, "/verified", true);
+    EXPECT_FALSE(c->isOk()) << "a changed block read as good";
+    EXPECT_EQ(verified.find('b'), std::string::npos) << "changed bytes handed on";
+    c = ctx();
+    EXPECT_EQ(readThrough(c, "/verified", false), std::string(4000, 'b'));
+    EXPECT_TRUE(c->isOk()) << describe(c);
 }
 
 // The first flush seals the block written so far at its length; from then on blocks are

@@ -26,6 +26,7 @@
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wfs-common-nextarch/ccapi/WfsToken.h"
 #include "wfs-common-nextarch/core/io/WfsCloudBlock.h"
+#include "wfs-common-nextarch/core/io/WfsCloudBlockVerifyChecksum.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
@@ -242,8 +243,15 @@ std::shared_ptr<WfsSliceReader> WfsFileInputStream::makeSliceReader(const std::s
         return std::make_shared<WfsZeroSliceReader>(slice);
     }
     if (!slice->isDelta) {
-        auto block = std::make_shared<WfsCloudBlock>(backend_, located->getBlock(), getBlockRequestOptions(located),
-                                                     config_->readInitGetCrcFileStatus);
+        // A stream opened to verify checksums reads every chunk against the block's checksum file.
+        std::shared_ptr<WfsCloudBlock> block;
+        if (verifyChecksum_) {
+            block = std::make_shared<WfsCloudBlockVerifyChecksum>(backend_, located->getBlock(),
+                                                                  getBlockRequestOptions(located));
+        } else {
+            block = std::make_shared<WfsCloudBlock>(backend_, located->getBlock(), getBlockRequestOptions(located),
+                                                    config_->readInitGetCrcFileStatus);
+        }
         status = block->init();
         if (!status->ok()) {
             return nullptr;
