@@ -59,20 +59,31 @@ public:
     // Appends text decoded to out. False on a '%' without two hex digits after it; out
     // then holds what was decoded before it.
     static bool decode(std::string_view text, std::string& out) {
-        for (size_t i = 0; i < text.size(); ++i) {
-            const char ch = text[i];
-            if (ch == '%') {
-                const int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-                const int low = high >= 0 && i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
-                if (low < 0) {
-                    return false;
+        // Decoding never lengthens: the room for the whole text is made once and the bytes are
+        // written straight into it (a listing decodes thousands of paths).
+        bool ok = true;
+        out.resize_and_overwrite(out.size() + text.size(), [&text, &ok](char* buffer, size_t size) {
+            char* w = buffer + (size - text.size());
+            const char* p = text.data();
+            const char* const end = p + text.size();
+            while (p != end) {
+                const char ch = *p;
+                if (ch == '%') {
+                    const int high = end - p > 1 ? hexValue(p[1]) : -1;
+                    const int low = high >= 0 && end - p > 2 ? hexValue(p[2]) : -1;
+                    if (low < 0) {
+                        ok = false;
+                        break;
+                    }
+                    *w++ = static_cast<char>(high * 16 + low);
+                    p += 3;
+                } else {
+                    *w++ = ch == '+' ? ' ' : ch;
+                    ++p;
                 }
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-            } else {
-                out.push_back(ch == '+' ? ' ' : ch);
             }
-        }
-        return true;
+            return static_cast<size_t>(w - buffer);
+        });
+        return ok;
     }
 };
