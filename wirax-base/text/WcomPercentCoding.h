@@ -61,29 +61,30 @@ public:
     static bool decode(std::string_view text, std::string& out) {
         // Decoding never lengthens: the room for the whole text is made once and the bytes are
         // written straight into it (a listing decodes thousands of paths).
+        const size_t start = out.size();
+        out.resize(start + text.size());
+        char* const buffer = out.data();
+        char* w = buffer + start;
+        const char* p = text.data();
+        const char* const end = p + text.size();
         bool ok = true;
-        out.resize_and_overwrite(out.size() + text.size(), [&text, &ok](char* buffer, size_t size) {
-            char* w = buffer + (size - text.size());
-            const char* p = text.data();
-            const char* const end = p + text.size();
-            while (p != end) {
-                const char ch = *p;
-                if (ch == '%') {
-                    const int high = end - p > 1 ? hexValue(p[1]) : -1;
-                    const int low = high >= 0 && end - p > 2 ? hexValue(p[2]) : -1;
-                    if (low < 0) {
-                        ok = false;
-                        break;
-                    }
-                    *w++ = static_cast<char>(high * 16 + low);
-                    p += 3;
-                } else {
-                    *w++ = ch == '+' ? ' ' : ch;
-                    ++p;
+        while (p != end) {
+            const char ch = *p;
+            if (ch == '%') {
+                const int high = end - p > 1 ? hexValue(p[1]) : -1;
+                const int low = high >= 0 && end - p > 2 ? hexValue(p[2]) : -1;
+                if (low < 0) {
+                    ok = false;
+                    break;
                 }
+                *w++ = static_cast<char>(high * 16 + low);
+                p += 3;
+            } else {
+                *w++ = ch == '+' ? ' ' : ch;
+                ++p;
             }
-            return static_cast<size_t>(w - buffer);
-        });
+        }
+        out.resize(static_cast<size_t>(w - buffer));
         return ok;
     }
 };
