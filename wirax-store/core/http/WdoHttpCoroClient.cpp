@@ -180,7 +180,7 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
                                                                std::shared_ptr<WdoHttpResponse> response) {
     response->reset();
     const std::string url = *request->getUrl();
-    const std::string loggedUrl = WcomSecretMask::maskUrlSecrets(url);
+    const WcomMaskedUrl loggedUrl(url);
     try {
         for (const auto& [name, value] : request->getHeaders()) {
             if (!WdoHttpTransportUtil::isSafeHeader(name, value ? *value : std::string())) {
