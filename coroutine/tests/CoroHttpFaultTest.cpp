@@ -4,8 +4,11 @@
 #include <asio/write.hpp>
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "coroutine/coro_http/coro_http_client.h"
+#include "coroutine/coro_io/sync_call.h"
 #include "coroutine/tests/CoroHttpClientSupport.h"
 #include "testing/cpp/EmulatorProcess.h"
 
@@ -42,19 +45,43 @@ protected:
     }
     marlode::resp_data fetch(const std::string& path) { return get(*client_, url(path)); }
 
+    // The request as a synchronous caller makes it, on the client's open connection;
+    // finishedOn learns the thread that ran the end of the request.
+    marlode::resp_data fetchHere(const std::string& path, std::thread::id* finishedOn = nullptr) {
+        return coro_io::sync_call(requestTask(*client_, url(path), finishedOn));
+    }
+    static fluxcoro::coro::Lazy<marlode::resp_data> requestTask(coro_http_client& client, std::string target,
+                                                                std::thread::id* finishedOn) {
+        auto r = co_await client.async_request(target, http_method::GET, marlode::req_context<std::string>{});
+        if (finishedOn != nullptr) {
+            *finishedOn = std::this_thread::get_id();
+        }
+        co_return r;
+    }
+    // A fresh client with an open, idle connection.
+    void openConnection() {
+        client_ = std::make_unique<coro_http_client>(loop()->context().get_executor());
+        auto r = fetch("/open");
+        ASSERT_FALSE(r.net_error) << r.net_error.message();
+        ASSERT_FALSE(client_->has_closed());
+    }
+
     static inline std::unique_ptr<EmulatorProcess> emulator_;
     static inline std::string startError_;
     std::unique_ptr<coro_http_client> client_;
 };
 
-TEST_F(CoroHttpFaults, FramingOfOddButValidAnswers) {
-    struct Case {
-        std::string name;
-        std::string raw;
-        std::string body;
-        bool closedAfter;
-    };
-    const Case cases[] = {
+namespace {
+
+struct FramingCase {
+    std::string name;
+    std::string raw;
+    std::string body;
+    bool closedAfter;
+};
+
+std::vector<FramingCase> framingCases() {
+    return {
         {"close-delimited body", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil the end", "until the end", true},
         {"close-delimited without connection header", "HTTP/1.1 200 OK\r\n\r\nrest", "rest", true},
         {"capital chunked with trailers",
@@ -74,7 +101,12 @@ TEST_F(CoroHttpFaults, FramingOfOddButValidAnswers) {
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n5\r\nhello\r\n0\r\n\r\n", "hello",
          true},
     };
-    for (const auto& c : cases) {
+}
+
+}  // namespace
+
+TEST_F(CoroHttpFaults, FramingOfOddButValidAnswers) {
+    for (const auto& c : framingCases()) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(emulator_->reset());
         rawAnswer("/odd", c.raw);
@@ -101,13 +133,16 @@ TEST_F(CoroHttpFaults, ChunkedAnswerThatClosesLeavesNoStaleConnection) {
     EXPECT_EQ(200, next.status);
 }
 
-TEST_F(CoroHttpFaults, BrokenAnswersFailTheRequestAndCloseTheConnection) {
-    struct Case {
-        std::string name;
-        std::string raw;
-        std::error_code error;
-    };
-    const Case cases[] = {
+namespace {
+
+struct BrokenCase {
+    std::string name;
+    std::string raw;
+    std::error_code error;
+};
+
+std::vector<BrokenCase> brokenCases() {
+    return {
         {"body shorter than announced", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", asio::error::eof},
         {"oversized head", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(70000, 'a') + "\r\n\r\n",
          std::make_error_code(std::errc::message_size)},
@@ -123,7 +158,12 @@ TEST_F(CoroHttpFaults, BrokenAnswersFailTheRequestAndCloseTheConnection) {
          std::make_error_code(std::errc::protocol_error)},
         {"bare LF head never completes", "HTTP/1.1 200 OK\nContent-Length: 0\n\n", asio::error::eof},
     };
-    for (const auto& c : cases) {
+}
+
+}  // namespace
+
+TEST_F(CoroHttpFaults, BrokenAnswersFailTheRequestAndCloseTheConnection) {
+    for (const auto& c : brokenCases()) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(emulator_->reset());
         rawAnswer("/bad", c.raw);
@@ -166,6 +206,55 @@ TEST_F(CoroHttpFaults, StalledPeerRunsIntoTheRequestTimer) {
     EXPECT_EQ("Request timeout", r.net_error.message());
     EXPECT_EQ(404, r.status);
     EXPECT_TRUE(client_->has_closed());
+}
+
+// A synchronous caller on an open connection writes, waits and reads on its own thread
+// (no event loop hands the request back and forth), and every answer comes out as it does
+// on the event loop, timer included.
+TEST_F(CoroHttpFaults, SynchronousCallerOnAnOpenConnection) {
+    openConnection();
+    std::thread::id finishedOn;
+    auto r = fetchHere("/plain", &finishedOn);
+    ASSERT_FALSE(r.net_error) << r.net_error.message();
+    EXPECT_EQ(200, r.status);
+    EXPECT_EQ(std::this_thread::get_id(), finishedOn);
+
+    for (const auto& c : framingCases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(emulator_->reset());
+        openConnection();
+        rawAnswer("/odd", c.raw);
+        auto answer = fetchHere("/odd", &finishedOn);
+        ASSERT_FALSE(answer.net_error) << answer.net_error.message();
+        EXPECT_EQ(c.body, answer.body);
+        EXPECT_EQ(c.closedAfter, client_->has_closed());
+        EXPECT_EQ(std::this_thread::get_id(), finishedOn);
+    }
+    for (const auto& c : brokenCases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(emulator_->reset());
+        openConnection();
+        rawAnswer("/bad", c.raw);
+        auto answer = fetchHere("/bad");
+        EXPECT_EQ(c.error, answer.net_error) << answer.net_error.message();
+        EXPECT_EQ(404, answer.status);
+        EXPECT_TRUE(client_->has_closed());
+    }
+
+    ASSERT_TRUE(emulator_->reset());
+    openConnection();
+    ASSERT_TRUE(emulator_->addFault(R"({"path": "/slow", "delay": 2})"));
+    client_->set_request_timeout(std::chrono::milliseconds(200));
+    auto start = std::chrono::steady_clock::now();
+    auto slow = fetchHere("/slow", &finishedOn);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(marlode::make_error_code(marlode::http_errc::request_timeout), slow.net_error);
+    EXPECT_EQ(404, slow.status);
+    EXPECT_TRUE(client_->has_closed());
+    // The next request connects afresh.
+    auto fresh = fetchHere("/x");
+    EXPECT_FALSE(fresh.net_error) << fresh.net_error.message();
+    EXPECT_EQ(200, fresh.status);
 }
 
 TEST_F(CoroHttpFaults, RefusedPortAndUnparsableUrl) {
