@@ -476,6 +476,9 @@ public:
 
     // Whether this step of the current request may do its socket work on the calling thread:
     // never once the event-loop timer is armed, since its expiry closes the socket on the loop.
+    // The IO steps also keep a task that can be cancelled (one of several run side by side) on
+    // the loop: a cancel reaches only work waiting there, and the caller's thread must not
+    // wait out one such task before the next one starts.
     bool runs_here() const noexcept { return !tls_initialized_ && !timer_armed_ && coro_io::caller_io_active(); }
 
     // Arms the event-loop timer of the current connect or request, for the time it has left,
@@ -1122,7 +1125,7 @@ public:
 
     // --- IO wrappers ------------------------------------------------------------------
     fluxcoro::coro::Lazy<io_result> async_read_until(asio::streambuf& buf, std::string_view delim) {
-        if (runs_here()) {
+        if (runs_here() && (co_await fluxcoro::coro::CurrentSlotQuery{}) == nullptr) {
             co_return co_await read_until_bounded(buf, delim, buf.max_size());
         }
         arm_timer();
@@ -1138,7 +1141,7 @@ public:
     }
     fluxcoro::coro::Lazy<io_result> async_read(asio::mutable_buffers_1 buf, std::size_t size) {
         io_result r;
-        if (runs_here()) {
+        if (runs_here() && (co_await fluxcoro::coro::CurrentSlotQuery{}) == nullptr) {
             r = settle_here(coro_io::read_exact_here(socket_->tcp_socket, buf, size, io_deadline_));
             received_bytes_ += r.second;
             co_return r;
@@ -1155,7 +1158,7 @@ public:
     fluxcoro::coro::Lazy<io_result> async_read(asio::streambuf& buf, std::size_t size) {
         std::size_t before = buf.size();
         io_result r;
-        if (runs_here()) {
+        if (runs_here() && (co_await fluxcoro::coro::CurrentSlotQuery{}) == nullptr) {
             std::size_t done = 0;
             while (done < size) {
                 auto region = buf.prepare(std::min<std::size_t>(size - done, 65536));
@@ -1182,7 +1185,7 @@ public:
     }
     template <typename Buffers>
     fluxcoro::coro::Lazy<io_result> async_write(Buffers bufs) {
-        if (runs_here()) {
+        if (runs_here() && (co_await fluxcoro::coro::CurrentSlotQuery{}) == nullptr) {
             co_return settle_here(coro_io::write_all_here(socket_->tcp_socket, bufs, io_deadline_));
         }
         arm_timer();
@@ -1233,7 +1236,7 @@ private:
 
     fluxcoro::coro::Lazy<io_result> read_some(asio::mutable_buffer region) {
         io_result r;
-        if (runs_here()) {
+        if (runs_here() && (co_await fluxcoro::coro::CurrentSlotQuery{}) == nullptr) {
             r = settle_here(coro_io::read_some_here(socket_->tcp_socket, region, io_deadline_));
             received_bytes_ += r.second;
             co_return r;
@@ -1259,7 +1262,7 @@ private:
             return ec ? 0 : std::min<std::size_t>(size - done, std::size_t{4} << 20);
         };
         io_result r;
-        if (runs_here()) {
+        if (runs_here() && (co_await fluxcoro::coro::CurrentSlotQuery{}) == nullptr) {
             r = settle_here(coro_io::read_exact_here(socket_->tcp_socket, region, size, io_deadline_));
             received_bytes_ += r.second;
             co_return r;

@@ -9,6 +9,7 @@
 
 #include "coroutine/coro_http/coro_http_client.h"
 #include "coroutine/coro_io/sync_call.h"
+#include "coroutine/fluxcoro/CollectAll.h"
 #include "coroutine/tests/CoroHttpClientSupport.h"
 #include "testing/cpp/EmulatorProcess.h"
 
@@ -255,6 +256,104 @@ TEST_F(CoroHttpFaults, SynchronousCallerOnAnOpenConnection) {
     auto fresh = fetchHere("/x");
     EXPECT_FALSE(fresh.net_error) << fresh.net_error.message();
     EXPECT_EQ(200, fresh.status);
+}
+
+namespace {
+
+fluxcoro::coro::Lazy<marlode::resp_data> putTask(coro_http_client& client, std::string target, std::string body,
+                                                 std::thread::id* finishedOn) {
+    marlode::req_context<std::string> ctx(req_content_type::text, "", std::move(body));
+    auto r = co_await client.async_request(target, http_method::PUT, std::move(ctx));
+    *finishedOn = std::this_thread::get_id();
+    co_return r;
+}
+
+// Reads one request head and the body its Content-Length announces.
+std::string readRequest(asio::ip::tcp::socket& s, asio::streambuf& buf, std::error_code& ec) {
+    const std::size_t headEnd = asio::read_until(s, buf, "\r\n\r\n", ec);
+    if (ec) {
+        return {};
+    }
+    std::string head(asio::buffers_begin(buf.data()), asio::buffers_begin(buf.data()) + headEnd);
+    buf.consume(headEnd);
+    std::size_t length = 0;
+    if (auto at = head.find("Content-Length: "); at != std::string::npos) {
+        length = std::stoul(head.substr(at + 16));
+    }
+    if (buf.size() < length) {
+        asio::read(s, buf, asio::transfer_exactly(length - buf.size()), ec);
+    }
+    std::string body(asio::buffers_begin(buf.data()), asio::buffers_begin(buf.data()) + std::min(length, buf.size()));
+    buf.consume(body.size());
+    return body;
+}
+
+}  // namespace
+
+// A body larger than the socket takes at once is written on the caller's thread in
+// pieces, each piece after the last; a peer that stops reading runs the write into the
+// request's deadline, and the connection is not kept.
+TEST_F(CoroHttpFaults, SynchronousCallerWritesLargeBodiesAndTimesOutOnAStalledReader) {
+    std::string large(8u << 20, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    }
+    std::string received;
+    coro_test::LoopbackPeer peer;
+    peer.serve([&](asio::ip::tcp::socket& s) {
+        asio::streambuf buf;
+        std::error_code ec;
+        const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+        readRequest(s, buf, ec);
+        asio::write(s, asio::buffer(ok), ec);
+        // Late to read: the caller's writes fill the socket and must wait for room.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        received = readRequest(s, buf, ec);
+        asio::write(s, asio::buffer(ok), ec);
+        // Then never reads again until the caller has given up.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    });
+    const std::string target = "http://127.0.0.1:" + std::to_string(peer.endpoint().port()) + "/put";
+    ASSERT_FALSE(get(*client_, target).net_error);
+    ASSERT_FALSE(client_->has_closed());
+
+    std::thread::id finishedOn;
+    auto r = coro_io::sync_call(putTask(*client_, "/put", large, &finishedOn));
+    ASSERT_FALSE(r.net_error) << r.net_error.message();
+    EXPECT_EQ(200, r.status);
+    EXPECT_EQ(std::this_thread::get_id(), finishedOn);
+    EXPECT_TRUE(received == large) << "the peer received " << received.size() << " bytes";
+    ASSERT_FALSE(client_->has_closed());
+
+    client_->set_request_timeout(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    auto stalled = coro_io::sync_call(putTask(*client_, "/put", std::string(64u << 20, 'x'), &finishedOn));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+    EXPECT_EQ(marlode::make_error_code(marlode::http_errc::request_timeout), stalled.net_error);
+    EXPECT_EQ(404, stalled.status);
+    EXPECT_TRUE(client_->has_closed());
+    peer.join();
+}
+
+// Requests that a synchronous caller runs side by side (each one can be cancelled) still
+// overlap: the caller's thread does not wait out the first before the second starts.
+TEST_F(CoroHttpFaults, SynchronousCallerRunningRequestsSideBySideKeepsThemOverlapping) {
+    openConnection();
+    auto other = std::make_unique<coro_http_client>(loop()->context().get_executor());
+    ASSERT_FALSE(get(*other, url("/open")).net_error);
+    ASSERT_TRUE(emulator_->addFault(R"({"path": "/slow", "delay": 1.0, "count": 2})"));
+    std::vector<fluxcoro::coro::Lazy<marlode::resp_data>> both;
+    both.push_back(requestTask(*client_, url("/slow"), nullptr));
+    both.push_back(requestTask(*other, url("/slow"), nullptr));
+    const auto start = std::chrono::steady_clock::now();
+    auto results = coro_io::sync_call(fluxcoro::coro::collectAll(std::move(both)));
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(2u, results.size());
+    for (auto& r : results) {
+        EXPECT_FALSE(r.value().net_error) << r.value().net_error.message();
+        EXPECT_EQ(200, r.value().status);
+    }
+    EXPECT_LT(took, std::chrono::milliseconds(1800));  // one after the other takes 2 s
 }
 
 TEST_F(CoroHttpFaults, RefusedPortAndUnparsableUrl) {
