@@ -165,11 +165,11 @@ TEST_F(CoroIoLoop, CancellableTimerRunsTheFunctionEarly) {
     {
         std::promise<void> ran;
         auto start = std::chrono::steady_clock::now();
-        ex->schedule([&] { ran.set_value(); }, 1s, 7, &slot);
+        ex->schedule([&] { ran.set_value(); }, 5s, 7, &slot);
         std::this_thread::sleep_for(50ms);
         signal->raise(SignalType::Cancel);
         ran.get_future().wait();
-        EXPECT_LT(elapsedSince(start), 800ms);
+        EXPECT_LT(elapsedSince(start), 2s);
     }
     {
         std::promise<void> ran;

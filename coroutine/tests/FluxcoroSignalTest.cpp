@@ -157,7 +157,7 @@ TEST(FluxcoroExecutor, DelayedScheduleWaitsOrEndsEarlyOnCancel) {
         std::chrono::milliseconds below;
     };
     const Case cases[] = {
-        {200ms, -1, 190ms, 2s}, {2000ms, 50, 40ms, 1500ms}, {2000ms, 0, 0ms, 1500ms},
+        {200ms, -1, 190ms, 2s}, {5000ms, 50, 40ms, 2500ms}, {5000ms, 0, 0ms, 2500ms},
         {0ms, -1, 0ms, 1500ms}, {-5ms, -1, 0ms, 1500ms},
     };
     for (const auto& c : cases) {

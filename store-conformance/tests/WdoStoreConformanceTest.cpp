@@ -35,6 +35,8 @@
 #include "wirax-store/core/WdoAbortMultipartUploadCall.h"
 #include "wirax-store/core/WdoAppendObjectCall.h"
 #include "wirax-store/core/WdoAppendObjectResult.h"
+#include "wirax-store/core/WdoArchiveCall.h"
+#include "wirax-store/core/WdoArchiveResult.h"
 #include "wirax-store/core/WdoBucketInfo.h"
 #include "wirax-store/core/WdoCompleteMultipartUploadCall.h"
 #include "wirax-store/core/WdoCompleteMultipartUploadResult.h"
@@ -46,6 +48,7 @@
 #include "wirax-store/core/WdoDeleteObjectCall.h"
 #include "wirax-store/core/WdoDeleteObjectTaggingCall.h"
 #include "wirax-store/core/WdoFileMetaInfo.h"
+#include "wirax-store/core/WdoFilePermission.h"
 #include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoGetArchiveDirectReadCall.h"
 #include "wirax-store/core/WdoGetBucketInfoCall.h"
@@ -96,6 +99,8 @@
 #include "wirax-store/core/WdoRemoveCall.h"
 #include "wirax-store/core/WdoRenameCall.h"
 #include "wirax-store/core/WdoRestoreObjectCall.h"
+#include "wirax-store/core/WdoSetOwnerCall.h"
+#include "wirax-store/core/WdoSetPermissionCall.h"
 #include "wirax-store/core/WdoStore.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 #include "wirax-store/core/WdoStoreOperation.h"
@@ -127,6 +132,8 @@ enum Served : unsigned {
     kRemove = 1u << 12,             // the meta table's remove of files and directory trees
     kRename = 1u << 13,             // the meta table's rename of files and directories
     kCopyPath = 1u << 14,           // the IO table's copy of files and directories
+    kSetOwner = 1u << 15,           // the meta table's setOwner and setPermission
+    kArchive = 1u << 16,            // the meta table's archive of files and directories
 };
 
 // A case of the suite that needs `needs` (Served bits, 0 for none) of its kind: a suite of
@@ -161,6 +168,9 @@ struct KindDefaults {
     // Whether the server may fail a multi-delete naming a directory marker together with keys
     // below it although it deletes them all.
     static constexpr bool kRacesOnNestedMultiDelete = false;
+    // Whether a path's status carries the file meta info (owner, group, permission). The S3
+    // dialect's HEAD reads no meta info, so its statuses never show what setOwner wrote.
+    static constexpr bool kStatusShowsMetaInfo = true;
     static std::shared_ptr<WdcObjectHttpOptions> writer() { return nullptr; }
     static EmulatorProcess* control() { return nullptr; }
 };
@@ -219,7 +229,7 @@ struct KvyEmulatorKind : OnEmulator<KvyEmulatorKind, kObjectStoreScript>, Object
     static constexpr const char* kTestName = "KvyEmulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyCalls | kVersionListing | kPartCalls | kServerControl |
                                         kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir | kMkdir |
-                                        kMknod | kRemove | kRename | kCopyPath;
+                                        kMknod | kRemove | kRename | kCopyPath | kSetOwner | kArchive;
     static constexpr const char* kScheme = "kvy";
     static constexpr int kSignerIndex = 0;  // Kvy V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -239,7 +249,7 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
     static constexpr const char* kTestName = "S3Emulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyRefusal | kVersionListing | kPartCalls | kServerControl |
                                         kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir | kMkdir |
-                                        kMknod | kRemove | kRename | kCopyPath;
+                                        kMknod | kRemove | kRename | kCopyPath | kSetOwner | kArchive;
     static constexpr const char* kScheme = "s3";
     static constexpr int kSignerIndex = 3;  // S3 V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -248,6 +258,7 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
     static constexpr const char* kHeaderPrefix = "x-amz-";
     static constexpr size_t kMarkerStatusRequests = 3;
     static constexpr bool kFolderObjectIsDirectory = true;
+    static constexpr bool kStatusShowsMetaInfo = false;
     using ObjectStoreOn::writer;
     using OnEmulator::control;
 };
@@ -304,7 +315,7 @@ struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
 struct FileSystemKind : OnEmulator<FileSystemKind, wirax::testing::kNamespaceScript> {
     static constexpr const char* kName = "file-system store on the namespace emulator";
     static constexpr const char* kTestName = "FileSystem";
-    static constexpr unsigned kServes = kServerControl | kListDir | kMkdir | kRemove | kRename;
+    static constexpr unsigned kServes = kServerControl | kListDir | kMkdir | kRemove | kRename | kSetOwner | kArchive;
     // The namespace's delete answers false for a path that is not there.
     static constexpr bool kRemoveOfMissingIsFalse = true;
 
@@ -2084,6 +2095,48 @@ STORE_CASE(RemoveDeletesFilesAndDirectoryTreesByTheirRules, kRemove) {
     }
 }
 
+// archive moves a file, or everything below a directory, to a colder class: the store either
+// names each object it moved or says the service moved the path as a whole, and skips
+// nothing that could move; a missing path fails and leaves no result.
+STORE_CASE(ArchiveMovesAFileOrADirectoryToAColderClass, kArchive) {
+    this->seed("/ar", 0, true);
+    this->seed("/ar/f", 3);
+    this->seed("/ar/d", 0, true);
+    this->seed("/ar/d/x", 2);
+    auto archive = [&](const std::string& path) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->meta_->archiveOptions(ctx);
+        options->path = callStr(this->uri(path));
+        options->storageClass = 3;
+        auto call = this->meta_->archiveCall(ctx, options);
+        EXPECT_TRUE(call) << ctx->getStatus()->toString();
+        // The result is read only after the call ran: the arguments of one call are
+        // evaluated in no fixed order.
+        auto done = call ? this->perform(call) : ctx;
+        return std::make_pair(done, call ? call->result : nullptr);
+    };
+    struct Case {
+        const char* path;
+        const char* key;  // what an object store names as moved
+    } cases[] = {{"/ar/f", "ar/f"}, {"/ar/d", "ar/d/x"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto [done, result] = archive(c.path);
+        ASSERT_TRUE(done->isOk()) << TypeParam::kName << " " << done->getStatus()->toString();
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(result->skipResultList->empty());
+        if (result->handledByService) {
+            EXPECT_TRUE(result->archiveResultList->empty());
+        } else {
+            ASSERT_EQ(result->archiveResultList->size(), 1u);
+            EXPECT_EQ(*result->archiveResultList->front(), c.key);
+        }
+    }
+    auto [missing, none] = archive("/ar/missing");
+    EXPECT_FALSE(missing->isOk());
+    EXPECT_FALSE(none);
+}
+
 // rename moves a file to a free name and a directory with everything below it; a rename
 // onto a file that is there does not happen, and both files stay as they were.
 STORE_CASE(RenameMovesFilesAndDirectories, kRename) {
@@ -2182,3 +2235,52 @@ STORE_CASE(TablesOfTheStore, 0) {
 }
 
 }  // namespace
+
+// setOwner and setPermission change what the path's status reports, on files and
+// directories; an empty user keeps the owner, the permission keeps owner and group; a path
+// that is not there is refused.
+STORE_CASE(SetOwnerAndPermissionShowInTheStatus, kSetOwner) {
+    this->seed("/own", 0, true);
+    this->seed("/own/f", 3);
+    this->seed("/own/d", 0, true);
+    auto setOwner = [&](const std::string& path, const char* user, const char* group) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->meta_->setOwnerOptions(ctx);
+        options->path = callStr(this->uri(path));
+        options->user = callStr(user);
+        options->group = callStr(group);
+        auto call = this->meta_->setOwnerCall(ctx, options);
+        auto done = this->perform(call);
+        EXPECT_EQ(call->result, done->isOk());
+        return done;
+    };
+    auto setPermission = [&](const std::string& path, int16_t mode) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->meta_->setPermissionOptions(ctx);
+        options->path = callStr(this->uri(path));
+        options->permission = mode;
+        auto call = this->meta_->setPermissionCall(ctx, options);
+        auto done = this->perform(call);
+        EXPECT_EQ(call->result, done->isOk());
+        return done;
+    };
+    for (const std::string path : {"/own/f", "/own/d"}) {
+        SCOPED_TRACE(path);
+        auto owned = setOwner(path, "carol", "staff");
+        ASSERT_TRUE(owned->isOk()) << owned->getStatus()->toString();
+        ASSERT_TRUE(setOwner(path, "", "wheel")->isOk());
+        auto moded = setPermission(path, 0750);
+        ASSERT_TRUE(moded->isOk()) << moded->getStatus()->toString();
+        if (!TypeParam::kStatusShowsMetaInfo) continue;
+        auto call = this->pathStatus(path, true);
+        auto done = this->perform(call);
+        ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+        ASSERT_TRUE(call->result);
+        ASSERT_TRUE(call->result->owner && call->result->group && call->result->permission);
+        EXPECT_EQ(*call->result->owner, "carol");
+        EXPECT_EQ(*call->result->group, "wheel");
+        EXPECT_EQ(call->result->permission->toShort(), 0750);
+    }
+    EXPECT_FALSE(setOwner("/own/missing", "x", "y")->isOk());
+    EXPECT_FALSE(setPermission("/own/missing", 0700)->isOk());
+}

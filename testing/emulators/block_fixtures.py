@@ -20,6 +20,7 @@ chunk checksums of those bodies: 00 01 | 02 | 00 00 02 00, then one big-endian C
 otherwise. The answer lists every key made, in order.
 """
 
+import base64
 import hashlib
 import struct
 
@@ -30,6 +31,12 @@ for _n in range(256):
     for _ in range(8):
         _c = (_c >> 1) ^ 0x82F63B78 if _c & 1 else _c >> 1
     _CRC32C_TABLE.append(_c)
+
+
+def block_token_password(block_id):
+    """The password of the block token the namespace emulator hands out for a block: the
+    value a block read must carry in "x-kvy-hdfs-block-token" when the object store checks it."""
+    return base64.b64encode(("pw-%d" % block_id).encode()).decode()
 
 
 def crc32c(data):

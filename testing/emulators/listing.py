@@ -24,6 +24,8 @@ A listing that never ends, for the clients' page walks (POST /__control/config):
       as some stores do; false (and /__control/reset) skips prefixes at or before the marker.
 """
 
+import bisect
+import itertools
 import sys
 import time
 import uuid
@@ -42,12 +44,84 @@ class Version:
         self.modified = obj.modified if obj is not None else time.time()
 
 
+class SortedKeys(dict):
+    """A bucket's key -> value map that also keeps its keys in order, so that a listing page
+    costs a binary search and the page instead of sorting every key. The order is made on the
+    first listing and then kept by every change of the key set."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self._order = None
+
+    def sorted_keys(self):
+        if self._order is None:
+            self._order = sorted(dict.keys(self))
+        return self._order
+
+    def _added(self, key):
+        order = self._order
+        if order is None:
+            return
+        if not order or key > order[-1]:
+            order.append(key)  # seeding in key order stays linear
+        else:
+            bisect.insort(order, key)
+
+    def _removed(self, key):
+        order = self._order
+        if order is not None:
+            del order[bisect.bisect_left(order, key)]
+
+    def __setitem__(self, key, value):
+        new = key not in self
+        super().__setitem__(key, value)
+        if new:
+            self._added(key)
+
+    def __delitem__(self, key):
+        super().__delitem__(key)
+        self._removed(key)
+
+    def pop(self, key, *default):
+        if key in self:
+            value = super().pop(key)
+            self._removed(key)
+            return value
+        return super().pop(key, *default)
+
+    def popitem(self):
+        key, value = super().popitem()
+        self._removed(key)
+        return key, value
+
+    def setdefault(self, key, default=None):
+        if key not in self:
+            self[key] = default
+        return self[key]
+
+    def update(self, *args, **kwargs):
+        for key, value in dict(*args, **kwargs).items():
+            self[key] = value
+
+    def __ior__(self, other):
+        self.update(other)
+        return self
+
+    def clear(self):
+        super().clear()
+        self._order = None
+
+
+def sorted_keys(mapping):
+    return mapping.sorted_keys() if isinstance(mapping, SortedKeys) else sorted(mapping)
+
+
 def note_put(store, bucket, key, obj):
-    store.versions.setdefault(bucket, {}).setdefault(key, []).append(Version(obj, False))
+    store.versions.setdefault(bucket, SortedKeys()).setdefault(key, []).append(Version(obj, False))
 
 
 def note_delete(store, bucket, key):
-    history = store.versions.setdefault(bucket, {}).setdefault(key, [])
+    history = store.versions.setdefault(bucket, SortedKeys()).setdefault(key, [])
     if history and not history[-1].delete_marker:
         history.append(Version(None, True))
 
@@ -139,29 +213,36 @@ def owner_xml():
     return "<Owner><ID>%s</ID><DisplayName>%s</DisplayName></Owner>" % (OWNER_ID, OWNER_NAME)
 
 
+def group_end(keys, start, common):
+    """The index after the keys from `start` on that begin with `common` (keys in order)."""
+    return bisect.bisect_right(keys, common, start, len(keys), key=lambda k: k[:len(common)])
+
+
 def walk(keys, prefix, delimiter, after, limit, relist=False):
-    """The entries after `after` in key order: ("key", k) or ("prefix", p), at most `limit`,
-    and whether more follow. `relist`: a prefix before `after` is listed again when keys
-    after `after` lie under it."""
+    """The entries after `after` in key order (`keys` sorted): ("key", k) or ("prefix", p), at
+    most `limit`, and whether more follow. `relist`: a prefix before `after` is listed again
+    when keys after `after` lie under it."""
     out = []
-    seen_prefixes = set()
-    for key in keys:
-        if not key.startswith(prefix) or key <= after:
-            continue
+    i = max(bisect.bisect_left(keys, prefix), bisect.bisect_right(keys, after))
+    while i < len(keys):
+        key = keys[i]
+        if not key.startswith(prefix):
+            break
         if delimiter:
             cut = key.find(delimiter, len(prefix))
             if cut >= 0:
                 common = key[:cut + len(delimiter)]
-                if common in seen_prefixes or (common <= after and not (relist and after != common and after.startswith(common))):
-                    continue
-                if len(out) == limit:
-                    return out, True
-                seen_prefixes.add(common)
-                out.append(("prefix", common))
+                if not (common <= after and not (relist and after != common and after.startswith(common))):
+                    if len(out) == limit:
+                        return out, True
+                    out.append(("prefix", common))
+                # Every key under the prefix rolls up into it: one look decides them all.
+                i = group_end(keys, i + 1, common)
                 continue
         if len(out) == limit:
             return out, True
         out.append(("key", key))
+        i += 1
     return out, False
 
 
@@ -176,7 +257,7 @@ def list_objects(store, dialect, bucket, query):
         after = query.get("continuation-token") or query.get("start-after", "")
     else:
         after = query.get("marker", "")
-    entries, truncated = walk(sorted(objects), prefix, delimiter, after, limit,
+    entries, truncated = walk(sorted_keys(objects), prefix, delimiter, after, limit,
                               getattr(store, "relist_prefixes", False))
     forced = None if v2 else looping_marker(store, bucket, prefix)
     parts = ["<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n",
@@ -228,6 +309,27 @@ def list_objects(store, dialect, bucket, query):
     return "".join(parts)
 
 
+def version_rows(history, prefix, delimiter, key_marker):
+    """(key, version, latest) in answer order from the key marker on, newest version first
+    within a key, and (common prefix, None, False) where a prefix first shows."""
+    keys = sorted_keys(history)
+    i = max(bisect.bisect_left(keys, prefix), bisect.bisect_left(keys, key_marker))
+    while i < len(keys):
+        key = keys[i]
+        if not key.startswith(prefix):
+            return
+        if delimiter:
+            cut = key.find(delimiter, len(prefix))
+            if cut >= 0:
+                common = key[:cut + len(delimiter)]
+                yield common, None, False
+                i = group_end(keys, i + 1, common)
+                continue
+        for index, version in enumerate(reversed(history[key])):
+            yield key, version, index == 0
+        i += 1
+
+
 def list_versions(store, dialect, bucket, query):
     history = store.versions.get(bucket, {})
     enc = encoder(query)
@@ -236,36 +338,26 @@ def list_versions(store, dialect, bucket, query):
     limit = max_keys(store, query)
     key_marker = query.get("key-marker", "")
     version_marker = query.get("version-id-marker", "")
-    rows = []  # (key, version, latest) in answer order, and common prefixes
-    prefixes = []
-    seen = set()
-    for key in sorted(history):
-        if not key.startswith(prefix) or key < key_marker:
-            continue
-        if delimiter:
-            cut = key.find(delimiter, len(prefix))
-            if cut >= 0:
-                common = key[:cut + len(delimiter)]
-                if common not in seen:
-                    seen.add(common)
-                    prefixes.append(common)
-                    rows.append((common, None, False))
-                continue
-        newest_first = list(reversed(history[key]))
-        for index, version in enumerate(newest_first):
-            rows.append((key, version, index == 0))
-    if key_marker and version_marker:
-        # Resume after the version the earlier page ended with.
-        for index, (key, version, _) in enumerate(rows):
-            if key == key_marker and version is not None and version.version_id == version_marker:
-                rows = rows[index + 1:]
+    rows = version_rows(history, prefix, delimiter, key_marker)
+    if key_marker:
+        # The rows at or before the key marker all come first (a common prefix holding the
+        # marker, then the marker's own versions); the page starts after them, or after the
+        # version the earlier page ended with.
+        lead, after = [], []
+        for row in rows:
+            if row[0] > key_marker:
+                after.append(row)
                 break
-        else:
-            rows = [row for row in rows if row[0] > key_marker]
-    elif key_marker:
-        rows = [row for row in rows if row[0] > key_marker]
-    truncated = len(rows) > limit
-    page = rows[:limit]
+            lead.append(row)
+        if version_marker:
+            for index, (key, version, _) in enumerate(lead):
+                if key == key_marker and version is not None and version.version_id == version_marker:
+                    after = lead[index + 1:] + after
+                    break
+        rows = itertools.chain(after, rows)
+    page = list(itertools.islice(rows, limit + 1))
+    truncated = len(page) > limit
+    page = page[:limit]
     parts = ["<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n",
              "<ListVersionsResult xmlns=\"http://s3.amazonaws.com/doc/2006-03-01/\">",
              "<Name>%s</Name><Prefix>%s</Prefix><KeyMarker>%s</KeyMarker><VersionIdMarker>%s</VersionIdMarker>"

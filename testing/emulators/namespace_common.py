@@ -1,10 +1,11 @@
 """The namespace service emulator's shared parts: its constants, the inode record, the
 errors an RPC raises and the XML pieces every RPC family writes (see namespace_service.py)."""
 
-import base64
 import copy
 import xml.etree.ElementTree as ET
 from urllib.parse import quote
+
+import block_fixtures
 
 
 SUB_RESOURCES = {
@@ -145,7 +146,7 @@ def located_xml(node, inode, block, offset):
     el(ext, "backendLocation", block.get("backendLocation", inode.backendLocation))
     token = el(node, "blockToken")
     el(token, "identifier", "id-%d-%d" % (block["blockId"], block.get("generationStamp", 1001)))
-    el(token, "password", base64.b64encode(("pw-%d" % block["blockId"]).encode()).decode())
+    el(token, "password", block_fixtures.block_token_password(block["blockId"]))
     el(token, "kind", "HDFS_BLOCK_TOKEN")
     el(token, "service", "")
     el(node, "offset", offset)

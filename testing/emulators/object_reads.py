@@ -18,11 +18,19 @@
                                 directive says Replace/REPLACE; the storage class
                                 from the request, else the source. "x-kvy-forbid-overwrite:
                                 true" refuses an existing target (409 FileAlreadyExists), and so
-                                does S3 "If-None-Match: *" (412 PreconditionFailed). S3 refuses
+                                does S3 "If-None-Match: *" (412 PreconditionFailed); a
+                                "x-...-copy-source-if-match" ETag other than the source's
+                                answers 412 PreconditionFailed. S3 refuses
                                 a copy onto itself that changes nothing (400 InvalidRequest).
+                                A source of an archive class that is not restored cannot be
+                                read, so its copy fails (403 InvalidObjectState); a self-copy
+                                with a new class is how objects move between classes, and
+                                HEAD names the class in the asking dialect's header.
   PUT  ?partNumber&uploadId with a copy source (and x-...-copy-source-range): UploadPartCopy;
                                 the part is kept under the upload id; CopyPartResult
-  POST ?restore                 RestoreRequest/Days: an archived object starts restoring
+  POST ?restore                 RestoreRequest/Days (and JobParameters/Tier or
+                                GlacierJobParameters/Tier, one of Expedited, Standard, Bulk;
+                                kept in the state): an archived object starts restoring
                                 (restore header 'ongoing-request="true"'); a repeat while it
                                 restores answers 409 RestoreAlreadyInProgress; after
                                 RESTORE_SECONDS of the store's clock it is restored, with
@@ -44,12 +52,14 @@ import xml.etree.ElementTree as ElementTree
 from email.utils import formatdate
 from urllib.parse import unquote
 
+import block_fixtures
 import listing
 import object_writes
 
 RESTORE_SECONDS = 3600
 KVY_ARCHIVE = {"Archive", "ColdArchive", "DeepColdArchive"}
 S3_ARCHIVE = {"GLACIER", "DEEP_ARCHIVE"}
+RESTORE_TIERS = {"Expedited", "Standard", "Bulk"}
 
 
 def crc64(data):
@@ -77,13 +87,41 @@ def init_state(store):
     store.tags = {}  # (bucket, key) -> [(key, value)] as sent
     store.part_copies = {}  # upload id -> {part number: bytes}
     store.archive_direct_read = {}  # bucket -> bool
+    store.block_tokens = None  # {"bucket", "prefix"} while ranged block reads need their token
+
+
+def configure(store, settings):
+    """Takes this module's switch out of settings; returns what is left for others.
+    {"block_tokens": {"bucket": b, "prefix": "data/.tqrdata/"}} makes every ranged GET of a
+    block object of that bucket ("<prefix><blockId>" or a composed block's slice
+    "<prefix><blockId>/<n>") carry "x-kvy-hdfs-block-token" equal to the token the namespace
+    hands out for the block (block_fixtures.block_token_password); null turns it off."""
+    rest = dict(settings or {})
+    if "block_tokens" in rest:
+        value = rest.pop("block_tokens")
+        store.block_tokens = None if value is None else {"bucket": value["bucket"], "prefix": value.get("prefix", "")}
+    return rest
+
+
+def check_block_token(store, request, bucket, key):
+    wanted = getattr(store, "block_tokens", None)
+    if not wanted or wanted["bucket"] != bucket or not key.startswith(wanted["prefix"]):
+        return
+    if request.header("Range") is None:
+        return
+    parts = key[len(wanted["prefix"]):].split("/")
+    if not parts[0].isdigit() or len(parts) > 2 or (len(parts) == 2 and not parts[1].isdigit()):
+        return
+    if request.header("x-kvy-hdfs-block-token") != block_fixtures.block_token_password(int(parts[0])):
+        raise store_error("AccessDenied", "Invalid block token")
 
 
 def snapshot(store):
     now = now_of(store)
     return {
         "clock_offset": store.clock_offset,
-        "restores": {"%s/%s" % k: {"days": v["days"], "restored": now >= v["ready"]} for k, v in store.restores.items()},
+        "restores": {"%s/%s" % k: {"days": v["days"], "restored": now >= v["ready"], "tier": v.get("tier")}
+                     for k, v in store.restores.items()},
         "tags": {"%s/%s" % k: v for k, v in store.tags.items()},
         "part_copies": {upload: {str(n): len(b) for n, b in parts.items()} for upload, parts in store.part_copies.items()},
         "archive_direct_read": store.archive_direct_read,
@@ -114,6 +152,11 @@ def is_archived(obj, dialect):
     return storage_class_of(obj, dialect) in (KVY_ARCHIVE | S3_ARCHIVE)
 
 
+def is_restored(store, bucket, key):
+    state = store.restores.get((bucket, key))
+    return state is not None and now_of(store) >= state["ready"]
+
+
 def find_version(store, bucket, key, version_id):
     """The stored object of one version (None for a delete marker), or NoSuchVersion."""
     for version in store.versions.get(bucket, {}).get(key, []):
@@ -140,6 +183,11 @@ def restore_header(store, bucket, key):
 def object_headers(store, dialect, bucket, key, obj, version_id):
     prefix = "x-kvy-" if dialect == "kvy" else "x-amz-"
     headers = dict(obj.headers)
+    # The class is kept under the header of the dialect that set it; each dialect answers it
+    # under its own name.
+    stored_class = headers.pop("x-kvy-storage-class", None) or headers.pop("x-amz-storage-class", None)
+    if stored_class:
+        headers[prefix + "storage-class"] = stored_class
     headers.update({"ETag": '"%s"' % obj.etag, "Last-Modified": formatdate(obj.modified, usegmt=True),
                     prefix + "version-id": version_id})
     if dialect == "kvy":
@@ -190,6 +238,7 @@ def answer_object(store, request, dialect, headers, bucket, key, split):
                 for name in [name for name in headers if name not in keep]:
                     del headers[name]
             return listing.Response(200, b"", headers)
+        check_block_token(store, request, bucket, key)
         if is_archived(obj, dialect):
             header = restore_header(store, bucket, key)
             if header is None or "true" in header:
@@ -272,6 +321,13 @@ def copy_object(store, request, dialect, headers, bucket, key, copy_source):
         raise store_error("FileAlreadyExists", "The object already exists.")
     if dialect == "s3" and request.header("If-None-Match") == "*" and key in objects:
         raise store_error("PreconditionFailed", "At least one of the pre-conditions you specified did not hold")
+    if_match = request.header(prefix + "copy-source-if-match")
+    if if_match is not None and if_match.strip('"') != source.etag:
+        raise store_error("PreconditionFailed", "At least one of the pre-conditions you specified did not hold")
+    # An S3 archive class keeps its data offline until restored; the Kvy store moves an
+    # archived object to a colder class without reading it, so only S3 refuses that copy.
+    if dialect == "s3" and is_archived(source, dialect) and not is_restored(store, src_bucket, src_key):
+        raise store_error("InvalidObjectState", "The operation is not valid for the object's storage class.")
     directive = (request.header(prefix + "metadata-directive") or "").lower()
     new_class = request.header(prefix + "storage-class")
     if dialect == "s3" and (src_bucket, src_key) == (bucket, key) and directive != "replace" and not new_class:
@@ -281,7 +337,9 @@ def copy_object(store, request, dialect, headers, bucket, key, copy_source):
         kept = {name.lower(): value for name, value in request.headers.items() if name.lower().startswith(prefix + "meta-")}
     else:
         kept = {name: value for name, value in source.headers.items() if name.startswith(prefix + "meta-")}
-    cls = new_class or source.headers.get(prefix + "storage-class")
+    kept.pop("x-kvy-storage-class", None)
+    kept.pop("x-amz-storage-class", None)
+    cls = new_class or source.headers.get("x-kvy-storage-class") or source.headers.get("x-amz-storage-class")
     if cls:
         kept[prefix + "storage-class"] = cls
     copied = type(source)(source.body, kept)
@@ -349,9 +407,17 @@ def restore(store, request, dialect, headers, bucket, key):
     except ElementTree.ParseError:
         raise store_error("MalformedXML", "The XML you provided was not well-formed")
     days_text = root.findtext("Days") if root is not None else None
-    days = int(days_text) if days_text else 1
+    try:
+        days = int(days_text) if days_text else 1
+    except ValueError:
+        raise store_error("InvalidArgument", "Days must be a number")
     if days < 1:
         raise store_error("InvalidArgument", "Days must be positive")
+    tier = None
+    if root is not None:
+        tier = root.findtext("JobParameters/Tier") or root.findtext("GlacierJobParameters/Tier")
+    if tier is not None and tier not in RESTORE_TIERS:
+        raise store_error("MalformedXML", "Unknown restore tier " + tier)
     state = store.restores.get((bucket, key))
     now = now_of(store)
     if state is not None and now < state["ready"]:
@@ -360,7 +426,7 @@ def restore(store, request, dialect, headers, bucket, key):
         # A restored object: the copy stays readable for the new number of days.
         state["days"] = days
         return listing.Response(200, b"", headers)
-    store.restores[(bucket, key)] = {"ready": now + RESTORE_SECONDS, "days": days}
+    store.restores[(bucket, key)] = {"ready": now + RESTORE_SECONDS, "days": days, "tier": tier}
     return listing.Response(202, b"", headers)
 
 

@@ -37,6 +37,8 @@ Control interface (besides emulator_base's):
                           n times, default once) and a chosen modification time (default now),
                           as listings and HEAD report it (the task-queue manifests of the
                           storage-management service are seeded this way)
+  POST /__control/config {"block_tokens": {"bucket": b, "prefix": p}}: ranged GETs of block
+                          objects need the namespace's block token (object_reads.configure)
   POST /__control/blocks  block objects of the file system's data bucket with their checksum
                           meta objects: normal, composed and delta blocks (block_fixtures.py)
 
@@ -163,7 +165,7 @@ class ObjectStore(Emulator):
 
     def reset_state(self):
         self.keys = {"test-ak": {"secret": "test-sk", "token": "", "token_expired": False}}
-        self.buckets = {"test-bucket": {}}
+        self.buckets = {"test-bucket": listing.SortedKeys()}
         self.versions = {}  # bucket -> key -> [listing.Version], oldest first
         self.listing_markers = None  # listing.py's switches
         self.relist_prefixes = False
@@ -171,7 +173,8 @@ class ObjectStore(Emulator):
         object_writes.reset(self)
 
     def configure(self, settings):
-        super().configure(listing.configure(self, object_writes.configure(self, settings)))
+        super().configure(
+            object_reads.configure(self, listing.configure(self, object_writes.configure(self, settings))))
 
     def snapshot_state(self):
         return object_writes.snapshot(self) | {
@@ -190,7 +193,7 @@ class ObjectStore(Emulator):
 
     def seed_objects(self, spec):
         bucket = spec["bucket"]
-        objects = self.buckets.setdefault(bucket, {})
+        objects = self.buckets.setdefault(bucket, listing.SortedKeys())
         for item in spec["objects"]:
             headers = {}
             if item.get("storage_class"):
@@ -209,7 +212,7 @@ class ObjectStore(Emulator):
 
     def seed_files(self, spec):
         bucket = spec["bucket"]
-        objects = self.buckets.setdefault(bucket, {})
+        objects = self.buckets.setdefault(bucket, listing.SortedKeys())
         for item in spec["files"]:
             body = item.get("body", "").encode("utf-8") * int(item.get("repeat", 1))
             obj = StoredObject(body, {})
@@ -258,7 +261,7 @@ class ObjectStore(Emulator):
                                                  "token_expired": bool(key.get("token_expired", False))}
                     elif what == "buckets":
                         for name in spec:
-                            self.buckets.setdefault(name, {})
+                            self.buckets.setdefault(name, listing.SortedKeys())
                     else:
                         return Response(200, json.dumps({"id": self.add_fault(self.error_rule(spec))}))
             except (ValueError, TypeError, KeyError, AttributeError) as err:

@@ -12,6 +12,7 @@ from botocore.awsrequest import AWSRequest
 from botocore.credentials import Credentials
 
 from emulator_testing import EmulatorTestCase
+from listing import SortedKeys
 
 NS = "{http://s3.amazonaws.com/doc/2006-03-01/}"
 KEYS = ["a", "a b", "dir/x", "dir/y&z", "dir/sub/1", "dir/sub/2", "e\u00e9", "z/1"]
@@ -92,6 +93,19 @@ class ListingEmulatorTest(EmulatorTestCase):
         self.assertEqual(prefixes_after("dir/z"), ["z/"])  # nothing of dir/ after the marker
         self.assertEqual(prefixes_after("e"), ["z/"])
 
+    def test_listings_follow_keys_put_and_deleted_between_them(self):
+        # The keys are kept in order across listings: keys put before, between and after the
+        # listed ones, and keys deleted, must show at once.
+        model = sorted(KEYS)
+        steps = [("PUT", "0first"), ("PUT", "dir/m"), ("PUT", "zz"), ("DELETE", "dir/x"), ("DELETE", "a"),
+                 ("PUT", "a"), ("DELETE", "zz"), ("DELETE", "0first")]
+        for method, key in steps:
+            self.assertEqual(self.walk_v1("prefix=", 2)[0], model)
+            self.assertIn(self.signed(method, "/test-bucket/" + quote(key), b"x")[0], (200, 204))
+            model = sorted(set(model) | {key}) if method == "PUT" else [k for k in model if k != key]
+        self.assertEqual(self.walk_v1("prefix=", 3)[0], model)
+        self.assertEqual(self.walk_v1("prefix=dir%2F&delimiter=%2F", 1), (["dir/m", "dir/y&z"], ["dir/sub/"]))
+
     def test_versions_and_delete_markers(self):
         self.assertEqual(self.signed("PUT", "/test-bucket/a", b"second")[0], 200)
         self.assertEqual(self.signed("DELETE", "/test-bucket/a")[0], 204)
@@ -148,6 +162,37 @@ class ListingEmulatorTest(EmulatorTestCase):
         self.assertEqual([e.findtext(NS + "Key") for e in left if e.tag in (NS + "Version", NS + "DeleteMarker")],
                          ["a b"])
         self.assertEqual(self.signed("GET", "/test-bucket/a")[0], 404)
+
+
+class SortedKeysTest(unittest.TestCase):
+    def test_every_change_of_the_key_set_keeps_the_order(self):
+        changes = [
+            ("set", "m"), ("set", "a"), ("set", "z"), ("set", "m"), ("del", "a"), ("pop", "z"), ("pop", "absent"),
+            ("setdefault", "b"), ("setdefault", "m"), ("update", {"c": 1, "y": 2}), ("ior", {"d": 3}),
+            ("popitem", None), ("clear", None), ("set", "k"), ("set", "e"),
+        ]
+        for listed_first in (False, True):
+            keys = SortedKeys()
+            for change, arg in changes:
+                if listed_first:
+                    keys.sorted_keys()  # the order exists before the change
+                if change == "set":
+                    keys[arg] = 0
+                elif change == "del":
+                    del keys[arg]
+                elif change == "pop":
+                    keys.pop(arg, None)
+                elif change == "setdefault":
+                    keys.setdefault(arg, 0)
+                elif change == "update":
+                    keys.update(arg)
+                elif change == "ior":
+                    keys |= arg
+                elif change == "popitem":
+                    keys.popitem()
+                else:
+                    keys.clear()
+                self.assertEqual(keys.sorted_keys(), sorted(keys), (listed_first, change, arg))
 
 
 if __name__ == "__main__":

@@ -63,6 +63,31 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
             self.assertEqual(data, expected, key)
             self.assertEqual(headers["etag"].strip('"'), hashlib.md5(expected).hexdigest(), key)
 
+    def test_ranged_block_reads_need_the_namespaces_block_token_when_switched_on(self):
+        spec = {"bucket": "blocks", "objects": [{"key": k, "size": 10} for k in
+                                                ("data/.tqrdata/7", "data/.tqrdata/8/0", "data/.tqrdata/7_1001.meta",
+                                                 "data/other/7")]}
+        self.assertEqual(self.call("POST", "/__control/objects", json.dumps(spec).encode())[0], 200)
+        switch = {"block_tokens": {"bucket": "blocks", "prefix": "data/.tqrdata/"}}
+        self.assertEqual(self.call("POST", "/__control/config", json.dumps(switch).encode())[0], 200)
+        token7 = base64.b64encode(b"pw-7").decode()
+        token8 = base64.b64encode(b"pw-8").decode()
+        cases = [  # key, headers, expected status
+            ("data/.tqrdata/7", {"Range": "bytes=0-3"}, 403),
+            ("data/.tqrdata/7", {"Range": "bytes=0-3", "x-kvy-hdfs-block-token": token8}, 403),
+            ("data/.tqrdata/7", {"Range": "bytes=0-3", "x-kvy-hdfs-block-token": token7}, 206),
+            ("data/.tqrdata/8/0", {"Range": "bytes=0-3"}, 403),
+            ("data/.tqrdata/8/0", {"Range": "bytes=0-3", "x-kvy-hdfs-block-token": token8}, 206),
+            ("data/.tqrdata/7", {}, 200),  # a whole-object read is not a block read
+            ("data/.tqrdata/7_1001.meta", {"Range": "bytes=0-3"}, 206),
+            ("data/other/7", {"Range": "bytes=0-3"}, 206),
+        ]
+        for key, headers, expected in cases:
+            with self.subTest(key=key, headers=headers):
+                self.assertEqual(self.signed("GET", "/blocks/" + key, headers=headers)[0], expected)
+        self.assertEqual(self.call("POST", "/__control/config", b'{"block_tokens": null}')[0], 200)
+        self.assertEqual(self.signed("GET", "/blocks/data/.tqrdata/7", headers={"Range": "bytes=0-3"})[0], 206)
+
     def test_conditional_put_refuses_an_existing_key(self):
         self.assertEqual(self.signed("PUT", "/test-bucket/k", b"one")[0], 200)
         status, _, body = self.signed("PUT", "/test-bucket/k", b"two", {"If-None-Match": "*"})
@@ -279,6 +304,54 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
                 self.assertEqual(tags().get(target), want)
                 self.assertEqual(tags()["tagged"], {"owner": "ops"}, "the source keeps its own")
 
+    def test_a_copy_conditional_on_an_etag_and_a_restore_with_a_tier(self):
+        spec = {"bucket": "test-bucket", "objects": [{"key": "src", "size": 3},
+                                                     {"key": "cold", "size": 1, "storage_class": "GLACIER"}]}
+        self.assertEqual(self.call("POST", "/__control/objects", json.dumps(spec).encode())[0], 200)
+        etag = self.writes_state()["buckets"]["test-bucket"]["src"]["md5"]
+        for condition, want in (('"%s"' % etag, 200), (etag, 200), ('"0123"', 412)):
+            with self.subTest(condition=condition):
+                headers = {"x-amz-copy-source": "/test-bucket/src", "x-amz-copy-source-if-match": condition,
+                           "x-amz-metadata-directive": "REPLACE"}
+                status, _, body = self.signed("PUT", "/test-bucket/src", headers=headers)
+                self.assertEqual(status, want, body)
+                if want != 200:
+                    self.assertEqual(self.code_of(body), "PreconditionFailed")
+        for body, want in ((b"<RestoreRequest><Days>2</Days><GlacierJobParameters><Tier>Fast</Tier>"
+                            b"</GlacierJobParameters></RestoreRequest>", 400),
+                           (b"<RestoreRequest><Days>x</Days></RestoreRequest>", 400),
+                           (b"<RestoreRequest><Days>2</Days><GlacierJobParameters><Tier>Bulk</Tier>"
+                            b"</GlacierJobParameters></RestoreRequest>", 202)):
+            with self.subTest(body=body):
+                status, _, answer = self.signed("POST", "/test-bucket/cold?restore", body)
+                self.assertEqual(status, want, answer)
+        restore = self.writes_state()["reads"]["restores"]["test-bucket/cold"]
+        self.assertEqual((restore["days"], restore["tier"]), (2, "Bulk"))
+
+
+    def test_a_self_copy_moves_the_class_but_not_out_of_an_unrestored_archive(self):
+        spec = {"bucket": "test-bucket", "objects": [{"key": "cold", "size": 3, "storage_class": "GLACIER"},
+                                                     {"key": "thawed", "size": 3, "storage_class": "GLACIER",
+                                                      "restore": "restored"},
+                                                     {"key": "warm", "size": 3}]}
+        self.assertEqual(self.call("POST", "/__control/objects", json.dumps(spec).encode())[0], 200)
+        cases = [
+            # (key, target class, status, class a HEAD names afterwards)
+            ("cold", "DEEP_ARCHIVE", 403, "GLACIER"),
+            ("thawed", "DEEP_ARCHIVE", 200, "DEEP_ARCHIVE"),
+            ("warm", "STANDARD_IA", 200, "STANDARD_IA"),
+        ]
+        for key, target, want, after in cases:
+            with self.subTest(key=key):
+                headers = {"x-amz-copy-source": "/test-bucket/" + key, "x-amz-storage-class": target}
+                status, _, body = self.signed("PUT", "/test-bucket/" + key, headers=headers)
+                self.assertEqual(status, want, body)
+                if want != 200:
+                    self.assertEqual(self.code_of(body), "InvalidObjectState")
+                status, head, _ = self.signed("HEAD", "/test-bucket/" + key)
+                self.assertEqual(status, 200)
+                self.assertEqual(head.get("x-amz-storage-class"), after)
+                self.assertNotIn("x-kvy-storage-class", head)
 
 if __name__ == "__main__":
     unittest.main()

@@ -84,6 +84,34 @@ TEST_F(WfsFileInputStreamBlockMapTest, WindowsLoadOnMissAndMerge) {
     }
 }
 
+TEST_F(WfsFileInputStreamBlockMapTest, ADeltaFilesMapAnswersOnlyInsideItsWindow) {
+    // Block 2 reaches past the first window [0, 1024); generation 2 writes [1500, 1600) over it.
+    inodes(R"([{"path": "/d", "fileId": 16400, "length": 3000, "blocks": [{"blockId": 1, "numBytes": 1000},
+               {"blockId": 2, "numBytes": 1000}, {"blockId": 3, "numBytes": 1000}],
+               "deltas": [{"generationStamp": 2, "blocks": [{"fileOffset": 1500, "numBytes": 100}]}]}])");
+    store_ = startStore(dataStoreConfig({{"prefetchsize", "1"}, {"default.blocksize", "1024"}}));
+    auto stream = std::make_shared<BlockMapStream>();
+    auto ctx = std::make_shared<WfsStoreHandleCtx>();
+    stream->openInternal(ctx, store_, text("/d"), true, std::make_shared<WdoOperationOptions>(), text("u"));
+    ASSERT_TRUE(ctx->isOk()) << ctx->getWfsStatus()->toString();
+
+    auto head = stream->tryFindLocatedBlockAt(ctx, 1010);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->blockId, 2);
+    EXPECT_EQ(head->start, 1000);
+    EXPECT_EQ(head->length, 24) << "block 2's slice ends where the window ends";
+    EXPECT_FALSE(stream->tryFindLocatedBlockAt(ctx, 1500)) << "the generation over block 2 lies past the window";
+    EXPECT_EQ(rpcs("getBlockLocations"), 1);
+
+    auto delta = stream->fetchLocatedBlockAt(ctx, 1550);
+    ASSERT_TRUE(ctx->isOk()) << ctx->getWfsStatus()->toString();
+    ASSERT_TRUE(delta);
+    EXPECT_TRUE(delta->isDelta);
+    EXPECT_EQ(delta->start, 1500);
+    EXPECT_EQ(delta->length, 100);
+    EXPECT_EQ(rpcs("getBlockLocations"), 2);
+}
+
 TEST_F(WfsFileInputStreamBlockMapTest, StartPastTheEndMapsNothing) {
     Ctx ctx;
     auto stream = openThreeBlocks(ctx);

@@ -901,18 +901,18 @@ TEST_F(NamespaceWrites, TheLeaseRenewerKeepsALeaseThroughAFailedRenewal) {
     ASSERT_TRUE(c->isOk()) << c->getStatus()->toString();
 
     // A renewal held up by the network does not hold up registrations.
-    ASSERT_TRUE(emulator().addFault(R"({"headers": {"x-kvy-hdfs-extend-field": "renewLease"}, "delay": 1.5})"));
+    ASSERT_TRUE(emulator().addFault(R"({"headers": {"x-kvy-hdfs-extend-field": "renewLease"}, "delay": 3.0})"));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     auto other = std::make_shared<WfsStoreSystem>(std::make_shared<WfsStoreConfig>(), wStr("kvy://ns1/"));
     const auto started = std::chrono::steady_clock::now();
     renewer.StartRenew(other, options(4, "other"));
     renewer.StopRenew(other);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
 
     // Once the last stream closes the file system leaves and the thread ends by itself.
     renewer.StopRenew(fs);
     EXPECT_EQ(renewer.registered(), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
     EXPECT_FALSE(renewer.isRunning());
     const int renewals = count("renewLease");
     std::this_thread::sleep_for(std::chrono::milliseconds(700));

@@ -91,7 +91,8 @@ bool wcomSecretQueryKey(std::string_view key) {
 
 bool WcomSecretMask::isSecretHeader(std::string_view name) {
     const std::string lower = wcomSecretLower(name);
-    return wcomSecretEndsWith(lower, "authorization") || wcomSecretEndsWith(lower, "security-token");
+    return wcomSecretEndsWith(lower, "authorization") || wcomSecretEndsWith(lower, "security-token") ||
+           wcomSecretEndsWith(lower, "block-token");
 }
 
 std::string WcomSecretMask::maskHeaderValue(std::string_view name, std::string_view value) {

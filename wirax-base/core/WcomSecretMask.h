@@ -29,7 +29,8 @@ public:
     static std::string maskUrl(std::string_view url);
 
     // True for the HTTP headers that carry credentials: "Authorization" (and
-    // "Proxy-Authorization") and every name ending in "security-token", in any letter case.
+    // "Proxy-Authorization") and every name ending in "security-token" or "block-token" (a
+    // block access token), in any letter case.
     static bool isSecretHeader(std::string_view name);
     // The header's value, or kMasked when the header carries credentials.
     static std::string maskHeaderValue(std::string_view name, std::string_view value);

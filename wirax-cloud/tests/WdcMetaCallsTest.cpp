@@ -107,6 +107,15 @@ TEST(WdcMetaOperationTest, SlotsRefuseInTheirOwnWordsOrMakeTheirCall) {
         {"getFileLinkStatus",
          [&](auto ctx) { return made(table.getFileLinkStatusCall(ctx, table.getFileLinkStatusOptions(ctx))); },
          nullptr},
+        {"setOwner", [&](auto ctx) { return made(table.setOwnerCall(ctx, table.setOwnerOptions(ctx))); }, nullptr},
+        {"setPermission", [&](auto ctx) { return made(table.setPermissionCall(ctx, table.setPermissionOptions(ctx))); },
+         nullptr},
+        {"setMeta", [&](auto ctx) { return made(table.setMetaCall(ctx, table.setMetaOptions(ctx))); }, nullptr},
+        {"restore", [&](auto ctx) { return made(table.restoreCall(ctx, table.restoreOptions(ctx))); }, nullptr},
+        {"unarchive", [&](auto ctx) { return made(table.unarchiveCall(ctx, table.unarchiveOptions(ctx))); }, nullptr},
+        {"putTagging", [&](auto ctx) { return made(table.putTaggingCall(ctx, table.putTaggingOptions(ctx))); },
+         nullptr},
+        {"archive", [&](auto ctx) { return made(table.archiveCall(ctx, table.archiveOptions(ctx))); }, nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.op);

@@ -138,9 +138,14 @@ TEST_F(WdcMetaDirCallsEmulatorTest, ListDirOfDirectoriesFilesRootAndMissingPaths
             if (!listed.result) continue;
             EXPECT_FALSE(listed.result->truncated);
             for (const auto& status : *listed.result->fileStatuses) {
+                // Read the stored text first: toString may put the rebuilt one in its place.
+                ASSERT_TRUE(status->path->text);
+                const auto stored = *status->path->text;
                 const auto text = *status->path->toString();
                 EXPECT_EQ(text.find("secret"), std::string::npos) << text;
                 EXPECT_EQ(text, std::string(d.scheme) + "://test-bucket" + *status->path->path);
+                EXPECT_EQ(stored, text);
+                EXPECT_EQ(*status->path->bucket, "test-bucket");
                 EXPECT_FALSE(status->owner);
                 EXPECT_EQ(status->storageState, 2);
             }

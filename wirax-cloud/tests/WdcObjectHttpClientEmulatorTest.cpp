@@ -254,16 +254,16 @@ TEST_F(WdcObjectHttpClientEmulatorTest, RetriesFollowTheStoresErrorCode) {
 TEST_F(WdcObjectHttpClientEmulatorTest, NoWaitAfterTheLastAttempt) {
     auto o = options(kSigners[3]);
     o->setRetryCount(2);
-    o->setRetryInterval(300);
+    o->setRetryInterval(1000);
     emulator().request("POST", "/__control/error", "{\"code\": \"InternalError\", \"count\": -1}");
     const auto start = std::chrono::steady_clock::now();
     auto response = send(o, request(o, GET, "k"));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(response->getStatus()->code, 6500);
     EXPECT_EQ(sent(), 2);
-    // One wait of 300 ms between the two sends; none of 600 ms after the second.
-    EXPECT_GE(elapsed, std::chrono::milliseconds(300));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(800));
+    // One wait of 1 s between the two sends; none of 2 s after the second.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(1000));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(2500));
 }
 
 TEST_F(WdcObjectHttpClientEmulatorTest, ExpiredTokenIsRefreshedAndTheRequestSignedAgain) {

@@ -31,6 +31,7 @@
 #include "wirax-cloud/core/object/call/WdcUploadPartInnerCall.h"
 #include "wirax-cloud/core/object/response/WdcCompleteMultipartUploadInnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcDeleteMultipleObjectsInnerResponse.h"
+#include "wirax-cloud/core/object/response/WdcHeadObjectInnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcInitiateMultipartUploadInnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcKvyAppendObjectResponse.h"
 #include "wirax-cloud/core/object/response/WdcKvyBatchCopyResponse.h"

@@ -65,6 +65,7 @@ TEST(WdoHttpErrorMappingTest, ErrorDocumentsLoseEchoedTokensAndSignatures) {
 TEST(WcomSecretMaskHttpTest, CredentialHeadersAndQueryParametersAreHidden) {
     EXPECT_TRUE(WcomSecretMask::isSecretHeader("authorization"));
     EXPECT_TRUE(WcomSecretMask::isSecretHeader("X-Kvy-Security-Token"));
+    EXPECT_TRUE(WcomSecretMask::isSecretHeader("x-kvy-hdfs-block-token"));
     EXPECT_FALSE(WcomSecretMask::isSecretHeader("Content-Type"));
     EXPECT_EQ(WcomSecretMask::maskHeaderValue("Authorization", "AWS id:sig"), "******");
     EXPECT_EQ(WcomSecretMask::maskHeaderValue("Host", "h"), "h");

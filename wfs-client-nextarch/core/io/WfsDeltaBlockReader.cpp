@@ -26,6 +26,8 @@ WfsDeltaBlockReader::WfsDeltaBlockReader(std::shared_ptr<std::string> path, std:
         LOG(ERROR) << "Delta slice " << wcomOrNull(name_) << " has no valid range " << begin_ << "~" << length_;
         return;  // no controller: every fill is refused
     }
+    preadThroughReadAhead_ =
+        columnar ? config_->columnarPrefetcherOptions.preadEnable : config_->prefetcherOptions.preadEnable;
     auto metrics = std::make_shared<WfsPrereadMetrics>(std::move(streamId));
     auto prefetcher = std::make_shared<WfsDeltaBlockPrefetcher>(config_, name_, block_);
     // The controller sees the block from 0 to the slice's end; the reader asks only for the
@@ -60,6 +62,20 @@ int64_t WfsDeltaBlockReader::fillRange(std::shared_ptr<WdoHandleCtx>& ctx, int64
     if (!readCtx->isOk()) {
         LOG(WARNING) << "Failed to read from KVY for blockId " << wcomOrNull(name_);
         ctx->setStatus(readCtx->getStatus());
+        return 0;
+    }
+    return length;
+}
+
+int64_t WfsDeltaBlockReader::preadRange(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length,
+                                        char* buffer) {
+    if (preadThroughReadAhead_) return fillRange(ctx, offset, length, buffer);
+    if (!inSlice(ctx, offset, length)) return 0;
+    if (length == 0) return 0;
+    auto status = block_->read(buffer, begin_ + offset, length);
+    if (!status->ok()) {
+        LOG(WARNING) << "Failed to read from KVY for blockId " << wcomOrNull(name_);
+        ctx->setStatus(status);
         return 0;
     }
     return length;

@@ -37,6 +37,11 @@ public:
     bool hasDeltaSlice() const { return hasDeltaSlice_; }
     bool hasMigrateSlice() const { return hasMigrateSlice_; }
     SliceMap& getReadSlices() { return readSlices_; }
+    // The file range the map was built for, [rangeStart, rangeEnd). Only inside it do the
+    // slices show every generation: slices of blocks reaching past it keep their block's
+    // bytes there, whatever a generation wrote over them outside the range.
+    int64_t rangeStart() const { return start_; }
+    int64_t rangeEnd() const { return length_ > INT64_MAX - start_ ? INT64_MAX : start_ + length_; }
 
     // The slice holding pos: 30005 on an empty map, 30002 "Cannot not find slice" when no
     // slice holds it.

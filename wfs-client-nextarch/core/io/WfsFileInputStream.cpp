@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
+#include <sstream>
+#include <thread>
 
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
@@ -10,14 +13,18 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wfs-client-nextarch/core/io/WfsBlockReader.h"
+#include "wfs-client-nextarch/core/io/WfsDeltaBlock.h"
+#include "wfs-client-nextarch/core/io/WfsDeltaBlockReader.h"
 #include "wfs-client-nextarch/core/io/WfsDeltaLocatedBlocks.h"
 #include "wfs-client-nextarch/core/io/WfsReadSlice.h"
 #include "wfs-client-nextarch/core/meta/call/WfsGetBlockLocationsCall.h"
 #include "wfs-client-nextarch/core/meta/response/WfsGetBlockLocationsResponse.h"
+#include "wfs-common-nextarch/ccapi/WfsConstant.h"
 #include "wfs-common-nextarch/ccapi/WfsExtendedBlock.h"
 #include "wfs-common-nextarch/ccapi/WfsLocatedBlock.h"
 #include "wfs-common-nextarch/ccapi/WfsLocatedBlocksInfo.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
+#include "wfs-common-nextarch/ccapi/WfsToken.h"
 #include "wfs-common-nextarch/core/io/WfsCloudBlock.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
@@ -27,15 +34,16 @@
 
 class WfsFileInputStream::FileSource : public WcomRangeSource {
 public:
-    explicit FileSource(WfsFileInputStream* stream) : stream_(stream) {}
+    FileSource(WfsFileInputStream* stream, bool positional) : stream_(stream), positional_(positional) {}
     int64_t fillRange(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer) override {
-        return stream_->fillFileRange(ctx, offset, length, buffer);
+        return stream_->fillFileRange(ctx, offset, length, buffer, positional_);
     }
     int64_t length(std::shared_ptr<WdoHandleCtx>& ctx) override { return stream_->knownFileLength(ctx); }
     int64_t refreshLength(std::shared_ptr<WdoHandleCtx>& ctx) override { return stream_->refreshFileLength(ctx); }
 
 private:
-    WfsFileInputStream* const stream_;  // the stream owns the reader that holds this source
+    WfsFileInputStream* const stream_;  // the stream owns the readers that hold this source
+    const bool positional_;
 };
 
 namespace {
@@ -64,7 +72,16 @@ void WfsFileInputStream::open(Ctx ctx, std::shared_ptr<WfsStoreSystem> store, st
     WcomPositionedReader::Settings settings;
     settings.vectoredMergeGap = kVectoredMergeGap;
     settings.vectoredMaxMerged = kVectoredMaxMerged;
-    reader_ = std::make_shared<WcomPositionedReader>(std::make_shared<FileSource>(this), settings);
+    reader_ = std::make_shared<WcomPositionedReader>(std::make_shared<FileSource>(this, false), settings);
+    positionalReader_ = std::make_shared<WcomPositionedReader>(std::make_shared<FileSource>(this, true), settings);
+}
+
+std::shared_ptr<WcomPositionedReader> WfsFileInputStream::readerFor(const Ctx& ctx, bool positional) {
+    std::shared_lock<std::shared_mutex> guard(lock_);
+    if (!checkStatus(ctx)) {
+        return nullptr;
+    }
+    return positional ? positionalReader_ : reader_;
 }
 
 bool WfsFileInputStream::checkStatus(const Ctx& ctx) {
@@ -111,10 +128,13 @@ void WfsFileInputStream::translateReaderFailure(const Ctx& ctx, int64_t position
     }
 }
 
+// The calls below hold the stream lock only to find their reader: a read may pause between
+// attempts to set a block up, and close or the other readers must not wait for it.
+
 void WfsFileInputStream::read(Ctx ctx, int64_t position, char* buffer, int64_t length, int64_t& bytesRead) {
-    std::shared_lock<std::shared_mutex> guard(lock_);
     bytesRead = -1;
-    if (!checkStatus(ctx)) {
+    auto reader = readerFor(ctx, true);
+    if (!reader) {
         return;
     }
     if (length < 0) {
@@ -123,24 +143,24 @@ void WfsFileInputStream::read(Ctx ctx, int64_t position, char* buffer, int64_t l
         return;
     }
     std::shared_ptr<WdoHandleCtx> base = ctx;
-    bytesRead = reader_->pread(base, position, length, buffer);
+    bytesRead = reader->pread(base, position, length, buffer);
     translateReaderFailure(ctx, position, length, false);
 }
 
 void WfsFileInputStream::read(Ctx ctx, std::vector<std::shared_ptr<WdoPreadRange>>& ranges, int64_t& bytesRead) {
-    std::shared_lock<std::shared_mutex> guard(lock_);
     bytesRead = -1;
-    if (!checkStatus(ctx)) {
+    auto reader = readerFor(ctx, true);
+    if (!reader) {
         return;
     }
     std::shared_ptr<WdoHandleCtx> base = ctx;
-    bytesRead = reader_->preadv(base, ranges);
+    bytesRead = reader->preadv(base, ranges);
     translateReaderFailure(ctx, 0, bytesRead, false);
 }
 
 void WfsFileInputStream::readFully(Ctx ctx, char* buffer, int64_t length) {
-    std::shared_lock<std::shared_mutex> guard(lock_);
-    if (!checkStatus(ctx)) {
+    auto reader = readerFor(ctx, false);
+    if (!reader) {
         return;
     }
     if (length < 0) {
@@ -149,15 +169,15 @@ void WfsFileInputStream::readFully(Ctx ctx, char* buffer, int64_t length) {
         return;
     }
     std::shared_ptr<WdoHandleCtx> base = ctx;
-    const int64_t position = reader_->tell();
-    reader_->readFully(base, length, buffer);
+    const int64_t position = reader->tell();
+    reader->readFully(base, length, buffer);
     translateReaderFailure(ctx, position, length, false);
 }
 
 void WfsFileInputStream::read(Ctx ctx, char* buffer, int64_t length, int64_t& bytesRead) {
-    std::shared_lock<std::shared_mutex> guard(lock_);
     bytesRead = -1;
-    if (!checkStatus(ctx)) {
+    auto reader = readerFor(ctx, false);
+    if (!reader) {
         return;
     }
     if (length < 0) {
@@ -166,14 +186,14 @@ void WfsFileInputStream::read(Ctx ctx, char* buffer, int64_t length, int64_t& by
         return;
     }
     std::shared_ptr<WdoHandleCtx> base = ctx;
-    const int64_t position = reader_->tell();
-    bytesRead = reader_->read(base, length, buffer);
+    const int64_t position = reader->tell();
+    bytesRead = reader->read(base, length, buffer);
     translateReaderFailure(ctx, position, length, false);
 }
 
 void WfsFileInputStream::seek(Ctx ctx, int64_t position) {
-    std::shared_lock<std::shared_mutex> guard(lock_);
-    if (!checkStatus(ctx)) {
+    auto reader = readerFor(ctx, false);
+    if (!reader) {
         return;
     }
     if (position < 0) {
@@ -182,7 +202,7 @@ void WfsFileInputStream::seek(Ctx ctx, int64_t position) {
         return;
     }
     std::shared_ptr<WdoHandleCtx> base = ctx;
-    reader_->seek(base, position);
+    reader->seek(base, position);
     translateReaderFailure(ctx, position, 0, true);
 }
 
@@ -216,56 +236,119 @@ int64_t WfsFileInputStream::refreshFileLength(const std::shared_ptr<WdoHandleCtx
     return own->isOk() ? getFileLengthInternal(own) : -1;
 }
 
-std::shared_ptr<WcomRangeSource> WfsFileInputStream::sliceReaderAt(const Ctx& ctx, int64_t pos,
-                                                                   std::shared_ptr<WfsReadSlice>& slice) {
-    std::lock_guard mapGuard(mapLock_);
-    slice = fetchLocatedBlockAt(ctx, pos);
-    if (!ctx->isOk()) {
-        return nullptr;
+std::shared_ptr<WdoOperationOptions> WfsFileInputStream::getBlockRequestOptions(
+    const std::shared_ptr<WfsLocatedBlock>& located) const {
+    auto options = requestOptions_ ? requestOptions_->getOperationOptions() : std::make_shared<WdoOperationOptions>();
+    const auto& token = located ? located->getToken() : nullptr;
+    if (token && token->getPassword() && !token->getPassword()->empty()) {
+        options->setString(WfsConstant::BLOCK_TOKEN_HEADER, *token->getPassword());
     }
-    if (!slice) {
-        ctx->setWfsStatus(WfsStatus::IOError("WfsInputStream: cannot find block information at position: " +
-                                             std::to_string(pos) + " for file: " + wcomOrNull(path_)));
-        return nullptr;
-    }
+    return options;
+}
+
+std::shared_ptr<WfsSliceReader> WfsFileInputStream::makeSliceReader(const std::shared_ptr<WfsReadSlice>& slice,
+                                                                    const std::shared_ptr<WfsLocatedBlock>& located,
+                                                                    std::shared_ptr<WfsStatus>& status) {
     if (slice->dataType == WfsDataType::ZERO) {
-        return std::make_shared<WfsZeroSliceReader>(slice->length);
+        return std::make_shared<WfsZeroSliceReader>(slice);
     }
-    if (slice->isDelta) {
-        ctx->setWfsStatus(
-            std::make_shared<WfsStatus>(WfsCode::NotImplemented, "WfsInputStream: delta slices cannot be read yet"));
+    if (!slice->isDelta) {
+        auto block = std::make_shared<WfsCloudBlock>(backend_, located->getBlock(), getBlockRequestOptions(located),
+                                                     config_->readInitGetCrcFileStatus);
+        status = block->init();
+        if (!status->ok()) {
+            return nullptr;
+        }
+        return std::make_shared<WfsBlockReader>(path_, slice, located, block, block->getBlockPath(), config_, uuid_,
+                                                columnar_);
+    }
+    auto block = makeDeltaBlock(backend_, fileId_, slice, requestOptions_);
+    status = block->init();
+    if (!status->ok()) {
         return nullptr;
     }
-    auto cached = blockReaders_.find(slice->start);
-    if (cached != blockReaders_.end()) {
-        const auto& known = static_cast<WfsBlockReader&>(*cached->second).slice();
-        if (known->blockId == slice->blockId && known->length == slice->length &&
-            known->blockOffset == slice->blockOffset) {
-            return cached->second;
-        }
-    }
-    std::shared_ptr<WfsExtendedBlock> block;
-    if (locatedBlocksInfo_ && locatedBlocksInfo_->getLocatedBlocks()) {
-        for (const auto& located : *locatedBlocksInfo_->getLocatedBlocks()) {
-            if (located && located->getBlock() && located->getBlockId() == slice->blockId) {
-                block = located->getBlock();
-                break;
+    const std::string name = slice->sliceType == SliceType::MigrateImport
+                                 ? wcomOrNull(slice->logicalFileId) + "-" + std::to_string(slice->index) + "/" +
+                                       std::to_string(slice->deltaGeneration)
+                                 : std::to_string(fileId_) + "/" + std::to_string(slice->deltaGeneration) + "/" +
+                                       std::to_string(slice->index) + "@" + std::to_string(slice->start) + "~" +
+                                       std::to_string(slice->length);
+    return std::make_shared<WfsDeltaBlockReader>(path_, std::make_shared<std::string>(name), slice->blockOffset,
+                                                 slice->length, config_, block, uuid_, columnar_);
+}
+
+namespace {
+
+bool sameSlice(const WfsReadSlice& a, const WfsReadSlice& b) {
+    return a.start == b.start && a.length == b.length && a.blockOffset == b.blockOffset && a.blockId == b.blockId &&
+           a.isDelta == b.isDelta && a.deltaGeneration == b.deltaGeneration && a.index == b.index &&
+           a.dataType == b.dataType && a.sliceType == b.sliceType;
+}
+
+}  // namespace
+
+std::shared_ptr<WfsSliceReader> WfsFileInputStream::sliceReaderAt(const Ctx& ctx, int64_t pos,
+                                                                  std::shared_ptr<WfsReadSlice>& slice) {
+    int32_t budget = std::max<int32_t>(config_ ? config_->inputReadMaxRetry : 0, 0);
+    for (;;) {
+        std::shared_ptr<WfsLocatedBlock> located;
+        {
+            std::lock_guard mapGuard(mapLock_);
+            slice = fetchLocatedBlockAt(ctx, pos);
+            if (!ctx->isOk()) {
+                return nullptr;
+            }
+            if (!slice) {
+                ctx->setWfsStatus(WfsStatus::IOError("WfsInputStream: cannot find block information at position: " +
+                                                     std::to_string(pos) + " for file: " + wcomOrNull(path_)));
+                return nullptr;
+            }
+            auto cached = blockReaders_.find(slice->start);
+            if (cached != blockReaders_.end() && sameSlice(*cached->second.slice, *slice)) {
+                return cached->second.reader;
+            }
+            if (!slice->isDelta) {
+                if (slice->backendType != WfsBackendType::CLOUD) {
+                    std::ostringstream text;
+                    text << "Unknow type of slice " << *slice;
+                    ctx->setWfsStatus(WfsStatus::IOError(text.str()));
+                    return nullptr;
+                }
+                located = readMap_ ? readMap_->findLocatedBlock(slice->blockId) : nullptr;
+                if (!located || !located->getBlock()) {
+                    ctx->setWfsStatus(WfsStatus::Corruption("Cannot not find slice"));
+                    return nullptr;
+                }
             }
         }
+        // The set-up asks the object store about the block: no lock is held meanwhile.
+        std::shared_ptr<WfsStatus> status;
+        auto reader = makeSliceReader(slice, located, status);
+        if (reader) {
+            std::lock_guard mapGuard(mapLock_);
+            blockReaders_[slice->start] = CachedReader{slice, reader};
+            while (blockReaders_.size() > kMaxCachedReaders) {
+                auto first = blockReaders_.begin();
+                auto last = std::prev(blockReaders_.end());
+                blockReaders_.erase(pos - first->first > last->first - pos ? first : last);
+            }
+            return reader;
+        }
+        LOG(ERROR) << "WfsInputStream: failed to read Block: " << *slice << " file " << wcomOrNull(path_)
+                   << (budget > 0 ? ", retry after updating block informations." : "") << " " << status->toString();
+        if (budget-- <= 0) {
+            ctx->setWfsStatus(status);
+            return nullptr;
+        }
+        std::this_thread::sleep_for(retryPause_);
+        // The next round loads the block map again, with fresh locations and block tokens.
+        std::lock_guard mapGuard(mapLock_);
+        readMap_.reset();
     }
-    if (!block) {
-        ctx->setWfsStatus(WfsStatus::Corruption("Cannot not find slice"));
-        return nullptr;
-    }
-    auto options = requestOptions_ ? requestOptions_->getOperationOptions() : nullptr;
-    auto reader = std::make_shared<WfsBlockReader>(
-        slice, std::make_shared<WfsCloudBlock>(backend_, block, options, false), block->getNumBytes());
-    blockReaders_[slice->start] = reader;
-    return reader;
 }
 
 int64_t WfsFileInputStream::fillFileRange(const std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length,
-                                          char* buffer) {
+                                          char* buffer, bool positional) {
     auto own = streamCtx(ctx);
     if (!own) {
         return 0;
@@ -280,7 +363,8 @@ int64_t WfsFileInputStream::fillFileRange(const std::shared_ptr<WdoHandleCtx>& c
         const int64_t inSlice = offset + done - slice->start;
         const int64_t n = std::min(length - done, slice->length - inSlice);
         std::shared_ptr<WdoHandleCtx> base = own;
-        const int64_t got = reader->fillRange(base, inSlice, n, buffer + done);
+        const int64_t got = positional ? reader->preadRange(base, inSlice, n, buffer + done)
+                                       : reader->fillRange(base, inSlice, n, buffer + done);
         done += std::clamp<int64_t>(got, 0, n);
         if (!own->isOk() || got != n) {
             if (own->isOk()) {
@@ -460,11 +544,25 @@ void WfsFileInputStream::updateBlockInfos(const Ctx& ctx) {
 
 namespace {
 
-// The slice of the read map under pos, logged when found; null without one.
+// The slice of the read map under pos, logged when found; null without one. A map with delta
+// slices is exact only inside the range it was built for: a block's slice may reach past it
+// without the generations written over that block out there. So there a position outside the
+// range is not found (the caller loads that range), and a slice reaching past the range's end is
+// cut there. Without delta slices the blocks of earlier answers are exact wherever they lie.
 std::shared_ptr<WfsReadSlice> inputStreamSliceAt(const std::shared_ptr<WfsDeltaLocatedBlocks>& map, int64_t pos) {
     std::shared_ptr<WfsReadSlice> slice;
-    if (map) {
-        map->findSlice(pos, slice);
+    if (!map) {
+        return nullptr;
+    }
+    const bool rangeOnly = map->hasDeltaSlice();
+    if (rangeOnly && (pos < map->rangeStart() || pos >= map->rangeEnd())) {
+        return nullptr;
+    }
+    map->findSlice(pos, slice);
+    if (rangeOnly && slice && slice->end() > map->rangeEnd()) {
+        auto cut = std::make_shared<WfsReadSlice>(*slice);
+        cut->length = map->rangeEnd() - cut->start;
+        slice = std::move(cut);
     }
     if (slice) {
         VLOG(99) << "Found slice " << *slice;
@@ -486,11 +584,7 @@ std::shared_ptr<WfsReadSlice> WfsFileInputStream::fetchLocatedBlockAt(const Ctx&
     }
     VLOG(99) << "Slice not found at " << pos;
     updateBlockInfos(ctx, pos, window_);
-    std::shared_ptr<WfsReadSlice> slice;
-    if (ctx->isOk() && readMap_) {
-        readMap_->findSlice(pos, slice);
-    }
-    return slice;
+    return ctx->isOk() ? inputStreamSliceAt(readMap_, pos) : nullptr;
 }
 
 void WfsFileInputStream::tell(Ctx ctx, int64_t& position) {

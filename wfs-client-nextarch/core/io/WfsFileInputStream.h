@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,24 +18,33 @@ class WdoPreadRange;
 class WfsCloudBackendService;
 class WfsDeltaLocatedBlocks;
 class WfsHttpOptions;
+class WfsLocatedBlock;
+class WfsSliceReader;
 class WfsLocatedBlocksInfo;
 class WfsReadSlice;
 class WfsStoreConfig;
 class WfsStoreContext;
 class WfsStoreHandleCtx;
 class WfsStoreSystem;
+class WfsStatus;
 
 // One file of the file-system store opened for reading. Every operation takes the
 // request's handle context first and leaves its failure there as a WfsStatus. Positional
 // reads may run beside the other calls of the stream: the stream's reader-writer lock is
 // taken shared by them and exclusively by the sequential read.
 //
-// Reads go through one positioned reader over the file's slices: it owns the position, the
+// Reads go through positioned readers over the file's slices: they own the position, the
 // bounds and the end of file (a read at the end asks the namespace once more before it
-// answers -1). Slices are resolved and block readers chosen under the map lock, which is
-// never held while a block is read. The operations of a stream that is not open answer
-// 30005 "WfsInputStream: stream is not opened.". The operations are virtual so that a
-// stream of another kind can stand behind the reader.
+// answers -1). Sequential reads go through each slice's read-ahead; positional and vectored
+// reads through a second positioned reader that reads the blocks directly unless the
+// read-ahead profile says otherwise. Slices are resolved under the map lock, which is never
+// held while a block is set up or read. A block whose set-up fails is tried again after a
+// pause and a reload of the block map (which brings fresh block tokens), as often as
+// "input.read.max.retry" allows; neither the stream lock nor the map lock is held during
+// the pause, so close and the other readers of the stream go on meanwhile. Each block
+// read carries its block's token on its own copy of the request options. The operations of a stream that is not open
+// answer 30005 "WfsInputStream: stream is not opened.". The operations are virtual so that a stream of another kind can
+// stand behind the reader.
 class WfsFileInputStream {
 public:
     using Ctx = std::shared_ptr<WfsStoreHandleCtx>;
@@ -89,13 +99,23 @@ protected:
     bool checkStatus(const Ctx& ctx);
 
     // The file as a range source, in file offsets: each range is cut at slice borders and
-    // read through the slice's reader.
-    int64_t fillFileRange(const std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer);
+    // read through the slice's reader, in its sequential or its positional form.
+    int64_t fillFileRange(const std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer,
+                          bool positional);
     int64_t knownFileLength(const std::shared_ptr<WdoHandleCtx>& ctx);
     int64_t refreshFileLength(const std::shared_ptr<WdoHandleCtx>& ctx);
     // The slice under pos and its reader, loading the window at pos when it is missing;
     // null with the failure in ctx.
-    std::shared_ptr<WcomRangeSource> sliceReaderAt(const Ctx& ctx, int64_t pos, std::shared_ptr<WfsReadSlice>& slice);
+    std::shared_ptr<WfsSliceReader> sliceReaderAt(const Ctx& ctx, int64_t pos, std::shared_ptr<WfsReadSlice>& slice);
+    // The reader of a slice, its block set up; null with the failure of the set-up in `status`.
+    std::shared_ptr<WfsSliceReader> makeSliceReader(const std::shared_ptr<WfsReadSlice>& slice,
+                                                    const std::shared_ptr<WfsLocatedBlock>& located,
+                                                    std::shared_ptr<WfsStatus>& status);
+    // A copy of the request options for one block's reads, with the block's token when it
+    // has one; the stream's own options never hold a token.
+    std::shared_ptr<WdoOperationOptions> getBlockRequestOptions(const std::shared_ptr<WfsLocatedBlock>& located) const;
+    // The positioned reader of the stream's calls, or null (with 30005) when not open.
+    std::shared_ptr<WcomPositionedReader> readerFor(const Ctx& ctx, bool positional);
     // The stream's handle context behind a store-layer one; null (with 1000 in ctx) for a
     // context the stream did not hand out.
     static Ctx streamCtx(const std::shared_ptr<WdoHandleCtx>& ctx);
@@ -103,9 +123,18 @@ protected:
     void translateReaderFailure(const Ctx& ctx, int64_t position, int64_t length, bool seek);
 
     class FileSource;
+    struct CachedReader {
+        std::shared_ptr<WfsReadSlice> slice;
+        std::shared_ptr<WfsSliceReader> reader;
+    };
+    // How many slice readers a stream keeps; the one furthest from the slice just added goes.
+    static constexpr size_t kMaxCachedReaders = 16;
+
     std::shared_ptr<WcomPositionedReader> reader_;
+    std::shared_ptr<WcomPositionedReader> positionalReader_;
     std::mutex mapLock_;
-    std::map<int64_t, std::shared_ptr<WcomRangeSource>> blockReaders_;
+    std::map<int64_t, CachedReader> blockReaders_;
+    std::chrono::milliseconds retryPause_{1000};
     bool notOpen_ = true;
     bool verifyChecksum_ = true;
     int32_t blockInfoRetry_ = 3;

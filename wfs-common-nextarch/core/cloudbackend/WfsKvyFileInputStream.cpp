@@ -7,6 +7,7 @@
 
 #include "coroutine/fluxcoro/Mutex.h"
 #include "coroutine/fluxcoro/SyncAwait.h"
+#include "wfs-common-nextarch/ccapi/WfsConstant.h"
 #include "wirax-base/core/WcomFastUrl.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
@@ -140,8 +141,12 @@ private:
     void fillObject(WdoGetObjectOptions& options) const {
         options.bucket = bucket;
         options.key = key;
-        if (operationOptions && operationOptions->credentialsProviderOptions)
+        if (!operationOptions) return;
+        if (operationOptions->credentialsProviderOptions)
             options.credentialsProviderOptions = operationOptions->credentialsProviderOptions;
+        // A block read carries its block's access token; the store checks it.
+        auto token = operationOptions->getString(WfsConstant::BLOCK_TOKEN_HEADER, "");
+        if (!token.empty()) options.setString(WfsConstant::BLOCK_TOKEN_HEADER, token);
     }
 
     std::shared_ptr<WdcStoreConfig> config;

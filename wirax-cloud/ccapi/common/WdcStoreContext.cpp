@@ -147,9 +147,17 @@ constexpr CapRule kCaps[] = {
 // (dates, content hashes, security tokens, the file meta, copy sources) are not here, so
 // an option can never replace them.
 constexpr const char* kPassThroughHeaders[] = {
-    "x-kvy-forbid-overwrite",  "x-kvy-storage-class",      "x-kvy-tagging",
-    "x-kvy-tagging-directive", "x-kvy-metadata-directive", "x-kvy-range-behavior",
-    "x-kvy-traffic-limit",     "x-kvy-sync-request",       "x-kvy-process",
+    "x-kvy-forbid-overwrite",
+    "x-kvy-storage-class",
+    "x-kvy-tagging",
+    "x-kvy-tagging-directive",
+    "x-kvy-metadata-directive",
+    "x-kvy-range-behavior",
+    "x-kvy-traffic-limit",
+    "x-kvy-sync-request",
+    "x-kvy-process",
+    // A file block's access token, checked by the store on reads and writes of block objects.
+    "x-kvy-hdfs-block-token",
 };
 constexpr const char* kUserMetaPrefix = "x-kvy-meta-";
 // User metadata the object layer writes itself.

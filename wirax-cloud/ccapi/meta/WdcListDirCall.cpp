@@ -28,6 +28,20 @@ int32_t versionStateOf(const WdoObjectSummary& entry, bool versions) {
     return entry.isDeleteMarker() ? kOlderDeleteMarker : kOlderVersion;
 }
 
+// The two texts of one entry's path ("/" key and root "/" key) in one allocation: a large
+// directory makes one per entry, and the listing's cost is mostly the memory it touches.
+struct EntryTexts {
+    std::string path;
+    std::string text;
+};
+
+std::string joined(const std::string& head, const std::string& tail) {
+    std::string out;
+    out.reserve(head.size() + tail.size());
+    out.append(head).append(tail);
+    return out;
+}
+
 }  // namespace
 
 void WdcListDirCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
@@ -61,10 +75,12 @@ void WdcListDirCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
 }
 
 void WdcListDirCall::convertToListResult(const std::shared_ptr<WdcUrl>& url, const WdcListPathResponse& response) {
-    // Every entry's path is the listed URL with the entry's key: the URL's parts are copied,
-    // never parsed again.
-    const WdoPath base(*url);
-    const std::string root = *WdoPath(base).getRoot() + "/";
+    // Every entry's path is the listed URL with the entry's key: the URL's parts are shared,
+    // never parsed again; the template leaves out the two texts each entry gets its own of.
+    WdoPath entryPath(*url);
+    const std::string root = *WdoPath(entryPath).getRoot() + "/";
+    entryPath.path.reset();
+    entryPath.text.reset();
     const std::string ownMarker = (url->objectPath ? *url->objectPath : std::string()) + "/";
     const bool kvyClasses = url->scheme && *url->scheme == "kvy";
     const bool versions = options->versions;
@@ -72,12 +88,13 @@ void WdcListDirCall::convertToListResult(const std::shared_ptr<WdcUrl>& url, con
     const auto& entries = *response.getObjectList();
     statuses->reserve(entries.size());
     for (const auto& entry : entries) {
-        const auto& key = entry->getKey();
+        const auto key = entry->getKey();
         if (!key || key->empty() || *key == ownMarker) continue;
         auto status = std::make_shared<WdoFileStatus>();
-        auto path = std::make_shared<WdoPath>(base);
-        path->path = std::make_shared<std::string>("/" + *key);
-        path->text = std::make_shared<std::string>(root + *key);
+        auto path = std::make_shared<WdoPath>(entryPath);
+        const auto texts = std::make_shared<EntryTexts>(EntryTexts{joined("/", *key), joined(root, *key)});
+        path->path = std::shared_ptr<std::string>(texts, &texts->path);
+        path->text = std::shared_ptr<std::string>(texts, &texts->text);
         status->path = std::move(path);
         status->type = entry->isDir() ? kListedDirectory : entry->isSymlink() ? kListedSymlink : kListedFile;
         status->size = entry->getSize();
@@ -86,12 +103,13 @@ void WdcListDirCall::convertToListResult(const std::shared_ptr<WdcUrl>& url, con
         status->restoreStatus = WdcStoreContext::getRestoreStatus(entry->getRestoreStatus());
         status->restoreExpires = entry->getRestoreExpires();
         status->storageState = kListedOnline;
-        const auto& storageClass = entry->getStorageClass();
+        const auto storageClass = entry->getStorageClass();
         if (storageClass && !storageClass->empty()) {
             status->storageClass = kvyClasses ? WdcStoreContext::getStorageClass(storageClass)
                                               : WdcStoreContext::getS3StorageClass(storageClass);
         }
-        if (entry->getVersionId() && !entry->getVersionId()->empty()) status->versionId = entry->getVersionId();
+        auto versionId = entry->getVersionId();
+        if (versionId && !versionId->empty()) status->versionId = std::move(versionId);
         status->versionState = versionStateOf(*entry, versions);
         statuses->push_back(std::move(status));
     }

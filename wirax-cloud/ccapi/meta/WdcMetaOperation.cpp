@@ -7,13 +7,16 @@
 #include <string_view>
 #include <type_traits>
 
+#include "wirax-cloud/ccapi/meta/WdcArchiveCall.h"
 #include "wirax-cloud/ccapi/meta/WdcGetFileLinkStatusCall.h"
 #include "wirax-cloud/ccapi/meta/WdcGetFileStatusCall.h"
 #include "wirax-cloud/ccapi/meta/WdcListDirCall.h"
+#include "wirax-cloud/ccapi/meta/WdcMetaUpdateCalls.h"
 #include "wirax-cloud/ccapi/meta/WdcMkdirCall.h"
 #include "wirax-cloud/ccapi/meta/WdcMknodCall.h"
 #include "wirax-cloud/ccapi/meta/WdcRemoveCall.h"
 #include "wirax-cloud/ccapi/meta/WdcRenameCall.h"
+#include "wirax-cloud/ccapi/meta/WdcStorageClassCalls.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 
@@ -51,6 +54,30 @@ struct WdcMetaCallOf<WdoRemoveCall> {
 template <>
 struct WdcMetaCallOf<WdoRenameCall> {
     using type = WdcRenameCall;
+};
+template <>
+struct WdcMetaCallOf<WdoSetOwnerCall> {
+    using type = WdcSetOwnerCall;
+};
+template <>
+struct WdcMetaCallOf<WdoSetPermissionCall> {
+    using type = WdcSetPermissionCall;
+};
+template <>
+struct WdcMetaCallOf<WdoSetMetaCall> {
+    using type = WdcSetMetaCall;
+};
+template <>
+struct WdcMetaCallOf<WdoRestoreCall> {
+    using type = WdcRestoreCall;
+};
+template <>
+struct WdcMetaCallOf<WdoUnarchiveCall> {
+    using type = WdcUnarchiveCall;
+};
+template <>
+struct WdcMetaCallOf<WdoArchiveCall> {
+    using type = WdcArchiveCall;
 };
 
 // Operations that only a namespace service can serve: objects have no times to set, no
@@ -153,3 +180,9 @@ std::shared_ptr<Call> makeMetaCall(const std::shared_ptr<WdoStoreHandleCtx>& ctx
 #define WDC_META_SKIP_CALL(op, Op, words)
 
 WDO_META_OPERATIONS(WDC_META_DEFINE_CALL, WDC_META_SKIP_CALL)
+
+// The store layer refuses tagging; the object store tags objects.
+std::shared_ptr<WdoPutTaggingCall> WdcMetaOperation::putTaggingCall(std::shared_ptr<WdoStoreHandleCtx>,
+                                                                    std::shared_ptr<WdoPutTaggingOptions> options) {
+    return std::make_shared<WdcPutTaggingCall>(std::move(options));
+}

@@ -17,4 +17,8 @@ public:
     WdcMetaOperation() = default;
 
     WDO_META_OPERATIONS(WDC_META_DECLARE_CALL, WDC_META_INHERIT_CALL)
+
+    // A slot the store layer refuses that the object store serves.
+    std::shared_ptr<WdoPutTaggingCall> putTaggingCall(std::shared_ptr<WdoStoreHandleCtx> ctx,
+                                                      std::shared_ptr<WdoPutTaggingOptions> options) override;
 };

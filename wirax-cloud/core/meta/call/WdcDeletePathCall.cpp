@@ -21,7 +21,7 @@ using StringPtr = std::shared_ptr<std::string>;
 
 constexpr int kUnresolved = 4112;
 
-StringPtr frontText(std::string text) { return std::make_shared<std::string>(std::move(text)); }
+StringPtr deleteFrontText(std::string text) { return std::make_shared<std::string>(std::move(text)); }
 
 std::string withoutTrailingSlashes(std::string key) {
     while (!key.empty() && key.back() == '/') key.pop_back();
@@ -49,7 +49,7 @@ std::shared_ptr<std::vector<StringPtr>> WdcDeletePathCall::resolveGlobPath(std::
         }
         WdcListPathCall listing(options);
         listing.setBucket(request->getBucket());
-        listing.setPath(frontText(prefix));
+        listing.setPath(deleteFrontText(prefix));
         listing.setDetail(false);
         listing.setRecursive(false);
         listing.setListType(request->getListType());
@@ -69,7 +69,8 @@ std::shared_ptr<std::vector<StringPtr>> WdcDeletePathCall::resolveGlobPath(std::
                 VLOG(5) << "listGlobComponents would ignore : " << *pattern << " " << *key;
                 continue;
             }
-            if (WdcUtils::acceptPath(frontText(name), (*components)[i])) resolved->push_back(frontText(whole));
+            if (WdcUtils::acceptPath(deleteFrontText(name), (*components)[i]))
+                resolved->push_back(deleteFrontText(whole));
         }
     }
     VLOG(5) << "Resolved path size " << resolved->size() << " for " << wcomOrNull(pattern);
@@ -82,7 +83,7 @@ void WdcDeletePathCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
                       "Failed to get WdcObjectClientService, please check your configuration.");
         return;
     }
-    const auto path = request->getPath() ? request->getPath() : frontText("");
+    const auto path = request->getPath() ? request->getPath() : deleteFrontText("");
     const auto& bucket = request->getBucket();
     VLOG(3) << "Delete path " << *path << " from bucket " << wcomOrNull(bucket) << " recursive "
             << request->isRecursive() << " ignoreHidden " << ignoreHidden << " withVersions "
@@ -112,7 +113,7 @@ void WdcDeletePathCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
                     << ", errorCode: " << ctx->getStatus()->code
                     << ", errorMessage: " << wcomOrNull(ctx->getStatus()->message);
             ctx->setStatus(
-                std::make_shared<WdcObjectStatus>(kUnresolved, frontText("Failed to resolve path " + *path)));
+                std::make_shared<WdcObjectStatus>(kUnresolved, deleteFrontText("Failed to resolve path " + *path)));
             return;
         }
         auto failures = std::make_shared<WdcDeleteFailures>();

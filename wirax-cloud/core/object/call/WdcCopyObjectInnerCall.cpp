@@ -41,6 +41,11 @@ void WdcCopyObjectInnerCall::setChecksum(StringPtr crc32) {
     if (crc32 && !crc32->empty()) request->setChecksum(crc32);
 }
 
+void WdcCopyObjectInnerCall::setSourceIfMatch(StringPtr etag) { request->setSourceIfMatch(etag); }
+void WdcCopyObjectInnerCall::setUserMeta(const std::string& header, StringPtr value) {
+    request->setUserMeta(header, value);
+}
+
 void WdcCopyObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto srcBucket = request->getSrcBucket();
     const auto dstBucket = request->getBucket();

@@ -32,6 +32,10 @@ public:
     void setMetaInfo(std::shared_ptr<WdoFileMetaInfo> metaInfo);
     // Passed on only when non-empty.
     void setChecksum(StringPtr crc32);
+    // Refuses the copy when the source no longer carries this ETag.
+    void setSourceIfMatch(StringPtr etag);
+    // Keeps one further user-metadata header (full name) when the metadata is replaced.
+    void setUserMeta(const std::string& header, StringPtr value);
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
     std::shared_ptr<WdcCopyObjectInnerResponse> getResponse() const { return response; }
 

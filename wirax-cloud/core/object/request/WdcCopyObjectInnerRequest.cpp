@@ -14,6 +14,21 @@ void WdcCopyObjectInnerRequest::setChecksum(const StringPtr& crc32) {
     setHeader(metaHeader("hash-crc32ecma"), crc32);
 }
 
+void WdcCopyObjectInnerRequest::setSourceIfMatch(const StringPtr& etag) {
+    if (!etag || etag->empty()) return;
+    // The store compares the quoted form it hands out.
+    auto quoted = etag->front() == '"' ? etag : std::make_shared<std::string>('"' + *etag + '"');
+    setHeader(std::make_shared<std::string>(getObjectType() == WDC_OBJECT_TYPE_S3 ? "x-amz-copy-source-if-match"
+                                                                                  : "x-kvy-copy-source-if-match"),
+              quoted);
+}
+
+void WdcCopyObjectInnerRequest::setUserMeta(const std::string& header, const StringPtr& value) {
+    if (!value) return;
+    if (!metadataDirectiveSet) metadataDirective = true;
+    setHeader(std::make_shared<std::string>(header), value);
+}
+
 void WdcCopyObjectInnerRequest::setMetaInfo(const std::shared_ptr<WdoFileMetaInfo>& metaInfo) {
     if (!metaInfo) return;
     auto ctx = std::make_shared<WdcStoreHandleCtx>();

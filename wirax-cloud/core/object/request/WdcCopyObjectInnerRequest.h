@@ -41,6 +41,12 @@ public:
     }
     bool isMetadataDirective() const { return metadataDirective; }
     void setChecksum(const StringPtr& crc32);
+    // The source must still carry this ETag, or the store refuses the copy (412): a copy onto
+    // itself that rewrites metadata must not undo a write made since the metadata was read.
+    void setSourceIfMatch(const StringPtr& etag);
+    // One further user-metadata value under its full header name ("x-kvy-meta-..." or
+    // "x-amz-meta-..."), kept when the metadata is replaced.
+    void setUserMeta(const std::string& header, const StringPtr& value);
     // A meta info that cannot be encoded is logged and leaves the request unchanged.
     void setMetaInfo(const std::shared_ptr<WdoFileMetaInfo>& metaInfo);
     virtual void prepareRequest() {}

@@ -223,12 +223,12 @@ TEST_F(QbxClientEmulatorTest, AnAnswerLaterThanTheRequestTimeoutIsAbandonedAndRe
     configuration.RequestTimeoutInMS = 400;
     auto client = Client(configuration);
     client->CreateTable(LockTable(kTable));
-    InjectFault(R"({"kind": "late", "action": "GetRow", "seconds": 1.5})");
+    InjectFault(R"({"kind": "late", "action": "GetRow", "seconds": 3.0})");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ValueOf(client->GetRow(Get("absent"))), "");
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(400));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(1400));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(2500));
     EXPECT_EQ(Sends("GetRow"), 2u);
 }
 

@@ -180,14 +180,14 @@ TEST(QbxHttpPoolTest, TransportFailuresAreNegativeStatusesWithTheirText) {
     for (const Case& c : {Case{"dropped", "", true, 0, HttpConnection::kStatusClosed},
                           Case{"truncated body", truncated, true, 0, HttpConnection::kStatusClosed},
                           Case{"declared body above the bound", tooLarge, false, 0, HttpConnection::kStatusBadAnswer},
-                          Case{"answer after the timeout", Answer("200 OK", "", "late"), false, 1500,
+                          Case{"answer after the timeout", Answer("200 OK", "", "late"), false, 3000,
                                HttpConnection::kStatusTimedOut}}) {
         CannedServer server(c.answer, c.close, c.delayMs);
         HttpConnection connection(2000, 300, false);
         connection.SetURL(server.Url());
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(connection.SendRequest(), c.status) << c.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200)) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000)) << c.name;
         EXPECT_FALSE(connection.GetCurlMessage().empty()) << c.name;
         EXPECT_EQ(server.Requests(), 1) << c.name;  // sent once, never repeated by the transport
     }

@@ -1,0 +1,301 @@
+// Reading files through the file input stream from the loopback emulators, each beside a
+// reference on the same objects:
+//  - a 1 GiB file of 8 blocks read sequentially in 1 MiB reads, beside libcurl GETs of the
+//    same 8 block objects on one kept connection;
+//  - 1,000 positional 4 KiB reads at scattered offsets, beside one ranged libcurl GET each;
+//  - the same 1,000 ranges as one vectored read (GETs sent counted by the emulator);
+//  - 4 KiB positional reads of a file with a delta generation beside the same reads of a
+//    plain file of the same size.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "testing/cpp/EmulatorProcess.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
+#include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
+#include "wfs-client-nextarch/core/io/WfsFileInputStream.h"
+#include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoLoginUser.h"
+#include "wirax-store/core/WdoOperationOptions.h"
+#include "wirax-store/core/WdoPreadRange.h"
+#include "wirax-store/core/WdoStoreRepository.h"
+#include "wirax-store/core/WdoStoreService.h"
+
+namespace {
+
+constexpr int64_t kBlock = 128LL << 20;
+constexpr int kBlocks = 8;
+constexpr int64_t kFile = kBlock * kBlocks;
+constexpr int64_t kSmall = 8LL << 20;
+constexpr int kRanges = 1000;
+constexpr int64_t kRange = 4096;
+
+std::shared_ptr<std::string> benchText(const std::string& text) { return std::make_shared<std::string>(text); }
+
+struct Emulators {
+    wirax::testing::EmulatorProcess names{"namespace_service.py"};
+    wirax::testing::EmulatorProcess objects{"object_store.py"};
+    std::shared_ptr<WfsStoreSystem> store;
+
+    Emulators() {
+        if (!names.start().empty() || !objects.start().empty()) throw std::runtime_error("emulators did not start");
+        objects.request("POST", "/__control/buckets", "[\"bench\"]");
+        names.request(
+            "POST", "/__control/access",
+            R"({"accessInfo": {"dataUri": "kvy://bench/data", "dataEndpoint": ")" + objects.endpoint() + R"("}})");
+        // Bodies are a 64-byte text repeated: cheap to seed, not all one byte value.
+        const std::string unit = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+/";
+        std::string blocks;
+        std::string files = R"({"bucket": "bench", "files": [)";
+        for (int i = 0; i < kBlocks; ++i) {
+            const auto id = std::to_string(100 + i);
+            blocks += (i ? "," : "") + std::string(R"({"blockId": )") + id + R"(, "numBytes": )" +
+                      std::to_string(kBlock) + "}";
+            files += (i ? "," : "") + std::string(R"({"key": "data/.tqrdata/)") + id + R"(", "body": ")" + unit +
+                     R"(", "repeat": )" + std::to_string(kBlock / 64) + "}";
+        }
+        files += R"(, {"key": "data/.tqrdata/200", "body": ")" + unit + R"(", "repeat": )" +
+                 std::to_string(kSmall / 64) + "}";
+        files += R"(, {"key": "data/.tqrdata/201", "body": ")" + unit + R"(", "repeat": )" +
+                 std::to_string(kSmall / 64) + "}";
+        files += R"(, {"key": "data/.tqrdata/17000.delta/2/0", "body": ")" + unit + R"(", "repeat": )" +
+                 std::to_string(kSmall / 2 / 64) + "}]}";
+        if (objects.request("POST", "/__control/files", files).status != 200) {
+            throw std::runtime_error("seeding the objects failed");
+        }
+        const std::string inodes = R"([{"path": "/big", "length": )" + std::to_string(kFile) + R"(, "blocks": [)" +
+                                   blocks + R"(]}, {"path": "/plain", "length": )" + std::to_string(kSmall) +
+                                   R"(, "blocks": [{"blockId": 200, "numBytes": )" + std::to_string(kSmall) +
+                                   R"(}]}, {"path": "/delta", "fileId": 17000, "length": )" + std::to_string(kSmall) +
+                                   R"(, "blocks": [{"blockId": 201, "numBytes": )" + std::to_string(kSmall) +
+                                   R"(}], "deltas": [{"generationStamp": 2, "blocks": [{"fileOffset": )" +
+                                   std::to_string(kSmall / 4) + R"(, "numBytes": )" + std::to_string(kSmall / 2) +
+                                   R"(, "backendType": 1}]}]}])";
+        if (names.request("POST", "/__control/inodes", inodes).status != 200) {
+            throw std::runtime_error("seeding the inodes failed");
+        }
+        WfsBuiltinKinds::registerAll();
+        auto config = std::make_shared<WfsStoreConfig>();
+        config->storeUri = benchText("tqr://ns1." + names.endpoint() + "/");
+        config->loginUser = std::make_shared<WdoLoginUser>(benchText("alice"));
+        for (const auto& [k, v] : std::map<std::string, std::string>{{"accessKeyId", "test-ak"},
+                                                                     {"accessKeySecret", "test-sk"},
+                                                                     {"second.level.domain.enable", "true"},
+                                                                     {"region", "cn-test"},
+                                                                     {"tmp.data.cleaner.enable", "false"},
+                                                                     {"data.endpoint", objects.endpoint()}}) {
+            config->setString("fs.tqr." + k, v);
+        }
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        store = std::dynamic_pointer_cast<WfsStoreSystem>(
+            WdoStoreService::getInstance()->getRepository()->getStore(ctx, config));
+        if (!store) throw std::runtime_error("store did not start");
+    }
+
+    std::shared_ptr<WfsFileInputStream> open(const std::string& path) {
+        auto stream = std::make_shared<WfsFileInputStream>();
+        auto ctx = std::make_shared<WfsStoreHandleCtx>();
+        stream->open(ctx, store, benchText(path), false, std::make_shared<WdoOperationOptions>(), benchText("bench"));
+        if (!ctx->isOk()) throw std::runtime_error("open " + path + ": " + ctx->getWfsStatus()->toString());
+        return stream;
+    }
+    // GETs of block objects in the object store's journal (which keeps the last 10,000
+    // requests: the vectored benchmark runs first so that it stays far below that).
+    int64_t getsSince() {
+        static const std::string kBlockPath = "\"path\": \"/bench/data/.tqrdata/";
+        auto answer = objects.request("GET", "/__control/requests");
+        int64_t gets = 0;
+        for (size_t at = answer.body.find("\"GET\""); at != std::string::npos;
+             at = answer.body.find("\"GET\"", at + 1)) {
+            const size_t path = answer.body.find("\"path\"", at);
+            gets += path != std::string::npos && answer.body.compare(path, kBlockPath.size(), kBlockPath) == 0;
+        }
+        return gets;
+    }
+};
+
+Emulators& emulators() {
+    static Emulators instance;
+    return instance;
+}
+
+std::vector<int64_t> scatteredOffsets(int64_t within) {
+    std::mt19937_64 random(7);
+    std::vector<int64_t> offsets(kRanges);
+    for (auto& offset : offsets) {
+        offset = static_cast<int64_t>(random() % static_cast<uint64_t>(within - kRange));
+    }
+    return offsets;
+}
+
+// libcurl on one kept connection, signing each request with its own S3 V4 signer.
+class CurlReader {
+public:
+    CurlReader() : handle_(curl_easy_init()) {
+        curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle_, CURLOPT_AWS_SIGV4, "aws:amz:cn-test:s3");
+        curl_easy_setopt(handle_, CURLOPT_USERPWD, "test-ak:test-sk");
+        curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &CurlReader::sink);
+        curl_easy_setopt(handle_, CURLOPT_WRITEDATA, this);
+    }
+    ~CurlReader() { curl_easy_cleanup(handle_); }
+
+    // Bytes of [offset, offset + length) of the key, or of all of it for length 0.
+    int64_t get(const std::string& key, int64_t offset, int64_t length) {
+        const std::string url = "http://" + emulators().objects.endpoint() + "/bench/" + key;
+        curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
+        const std::string range = std::to_string(offset) + "-" + std::to_string(offset + length - 1);
+        curl_easy_setopt(handle_, CURLOPT_RANGE, length > 0 ? range.c_str() : nullptr);
+        received_ = 0;
+        long status = 0;
+        if (curl_easy_perform(handle_) != CURLE_OK ||
+            curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status / 100 != 2) {
+            return -1;
+        }
+        return received_;
+    }
+
+private:
+    static size_t sink(char*, size_t size, size_t count, void* self) {
+        static_cast<CurlReader*>(self)->received_ += static_cast<int64_t>(size * count);
+        return size * count;
+    }
+    CURL* handle_;
+    int64_t received_ = 0;
+};
+
+void BM_StreamSequential1GiB(benchmark::State& state) {
+    auto& e = emulators();
+    std::string buffer(1 << 20, '\0');
+    for (auto _ : state) {
+        auto stream = e.open("/big");
+        auto ctx = std::make_shared<WfsStoreHandleCtx>();
+        int64_t total = 0;
+        for (int64_t n = 0; n >= 0 && ctx->isOk(); total += std::max<int64_t>(n, 0)) {
+            stream->read(ctx, buffer.data(), static_cast<int64_t>(buffer.size()), n);
+        }
+        if (!ctx->isOk() || total != kFile) {
+            return state.SkipWithError("short or failed read");
+        }
+        stream->close(ctx);
+    }
+    state.SetBytesProcessed(state.iterations() * kFile);
+}
+
+void BM_CurlSequential1GiB(benchmark::State& state) {
+    emulators();
+    CurlReader curl;
+    for (auto _ : state) {
+        int64_t total = 0;
+        for (int i = 0; i < kBlocks; ++i) {
+            total += curl.get("data/.tqrdata/" + std::to_string(100 + i), 0, 0);
+        }
+        if (total != kFile) {
+            return state.SkipWithError("curl read failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kFile);
+}
+
+void BM_StreamPositional1000x4KiB(benchmark::State& state) {
+    auto& e = emulators();
+    auto stream = e.open("/big");
+    const auto offsets = scatteredOffsets(kFile);
+    std::string buffer(kRange, '\0');
+    for (auto _ : state) {
+        for (int64_t offset : offsets) {
+            auto ctx = std::make_shared<WfsStoreHandleCtx>();
+            int64_t n = 0;
+            stream->read(ctx, offset, buffer.data(), kRange, n);
+            if (!ctx->isOk() || n != kRange) {
+                return state.SkipWithError("positional read failed");
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRanges);
+}
+
+void BM_CurlPositional1000x4KiB(benchmark::State& state) {
+    emulators();
+    CurlReader curl;
+    const auto offsets = scatteredOffsets(kFile);
+    for (auto _ : state) {
+        for (int64_t offset : offsets) {
+            const std::string key = "data/.tqrdata/" + std::to_string(100 + offset / kBlock);
+            const int64_t inBlock = offset % kBlock;
+            const int64_t length = std::min(kRange, kBlock - inBlock);
+            if (curl.get(key, inBlock, length) != length) {
+                return state.SkipWithError("curl read failed");
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRanges);
+}
+
+// The 1,000 ranges inside one 64 MiB stretch, as a columnar reader asks for its pages.
+void BM_StreamVectored1000x4KiB(benchmark::State& state) {
+    auto& e = emulators();
+    auto stream = e.open("/big");
+    const auto offsets = scatteredOffsets(64LL << 20);
+    std::vector<std::string> buffers(kRanges, std::string(kRange, '\0'));
+    int64_t getsBefore = e.getsSince();
+    for (auto _ : state) {
+        std::vector<std::shared_ptr<WdoPreadRange>> ranges;
+        for (int i = 0; i < kRanges; ++i) {
+            auto range = std::make_shared<WdoPreadRange>();
+            range->offset = offsets[i];
+            range->length = kRange;
+            range->buffer = buffers[i].data();
+            ranges.push_back(range);
+        }
+        auto ctx = std::make_shared<WfsStoreHandleCtx>();
+        int64_t n = 0;
+        stream->read(ctx, ranges, n);
+        if (!ctx->isOk() || n != kRanges * kRange) {
+            return state.SkipWithError("vectored read failed");
+        }
+    }
+    state.counters["GETs per vectored read"] =
+        static_cast<double>(e.getsSince() - getsBefore) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kRanges);
+}
+
+void positionalSmall(benchmark::State& state, const std::string& path) {
+    auto& e = emulators();
+    auto stream = e.open(path);
+    const auto offsets = scatteredOffsets(kSmall);
+    std::string buffer(kRange, '\0');
+    size_t next = 0;
+    for (auto _ : state) {
+        auto ctx = std::make_shared<WfsStoreHandleCtx>();
+        int64_t n = 0;
+        stream->read(ctx, offsets[next++ % offsets.size()], buffer.data(), kRange, n);
+        if (!ctx->isOk() || n != kRange) {
+            return state.SkipWithError("read failed");
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_PlainFilePositional4KiB(benchmark::State& state) { positionalSmall(state, "/plain"); }
+void BM_DeltaFilePositional4KiB(benchmark::State& state) { positionalSmall(state, "/delta"); }
+
+BENCHMARK(BM_StreamVectored1000x4KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StreamSequential1GiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CurlSequential1GiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StreamPositional1000x4KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CurlPositional1000x4KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainFilePositional4KiB)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_DeltaFilePositional4KiB)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace

@@ -1,0 +1,364 @@
+// Reading through the input stream what the plain block tests do not reach: a file with
+// delta generations (normal, zero, imported-object and migrate-piece slices, and a gap) read
+// byte for byte sequentially, positionally, vectored and from several threads; block tokens
+// checked by the object store on ranged reads of block objects; the retries of a block
+// whose set-up fails, which pause without holding the stream.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
+#include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
+#include "wfs-client-nextarch/core/io/WfsFileInputStream.h"
+#include "wfs-client-nextarch/tests/WfsNamespaceStoreSuite.h"
+#include "wfs-common-nextarch/ccapi/WfsConstant.h"
+#include "wfs-common-nextarch/ccapi/WfsExtendedBlock.h"
+#include "wfs-common-nextarch/ccapi/WfsStatus.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
+#include "wfs-common-nextarch/core/io/WfsCloudBlock.h"
+#include "wirax-base/tests/BlockBytesTesting.h"
+#include "wirax-store/core/WdoOperationOptions.h"
+#include "wirax-store/core/WdoPreadRange.h"
+
+namespace wfs_file_input_stream_delta_test {
+
+using wfs_block_testing::base64;
+using wfs_block_testing::bytesOf;
+using wirax::testing::text;
+using Ctx = std::shared_ptr<WfsStoreHandleCtx>;
+
+// A stream whose inner state the tests look at: the shared request options, and the pause
+// between set-up attempts, shortened where a test counts pauses.
+class PeekStream : public WfsFileInputStream {
+public:
+    std::shared_ptr<WfsHttpOptions> requestOptions() const { return requestOptions_; }
+    void setRetryPause(std::chrono::milliseconds pause) { retryPause_ = pause; }
+};
+
+class WfsFileInputStreamDeltaTest : public wirax::testing::WfsDataSideSuite {
+protected:
+    WfsFileInputStreamDeltaTest() : WfsDataSideSuite("deltas") {}
+
+    void seedObjects(const std::vector<std::pair<std::string, std::string>>& items) {
+        std::string json = R"({"bucket": "deltas", "objects": [)";
+        for (size_t i = 0; i < items.size(); ++i) {
+            json += (i ? "," : "") + std::string(R"({"key": ")") + items[i].first + R"(", "body_b64": ")" +
+                    base64(items[i].second) + "\"}";
+        }
+        ASSERT_EQ(objects().request("POST", "/__control/objects", json + "]}").status, 200);
+    }
+    void seedInode(const std::string& json) {
+        ASSERT_EQ(emulator().request("POST", "/__control/inodes", json).status, 200);
+    }
+    // Writes `bytes` over expected_ at `at`.
+    void overlay(int64_t at, const std::string& bytes) { expected_.replace(at, bytes.size(), bytes); }
+
+    // /d (file id 16400, 3200 bytes): blocks 21, 22, 23 of 1000 bytes each, then
+    //   generation 2: [500, 1300) a normal delta block;
+    //   generation 3: [1200, 1500) zeros, [2500, 2900) a normal delta block (index 1),
+    //                 [100, 200) an imported object;
+    //   generation 4: [2950, 3100) a migrated file's first piece, read from 2950 inside it;
+    //   [3100, 3200) covered by nothing: zeros.
+    // The stream loads block locations 2 x 1024 bytes at a time, so its first window ends inside
+    // block 23, before the generations written over that block's tail.
+    void seedDeltaFile() {
+        const std::string b21 = bytesOf(1000, 21), b22 = bytesOf(1000, 22), b23 = bytesOf(1000, 23);
+        const std::string d2 = bytesOf(800, 2), d3 = bytesOf(400, 3), imported = bytesOf(100, 7);
+        const std::string piece = bytesOf(8000, 9);
+        seedObjects({{"data/.tqrdata/21", b21},
+                     {"data/.tqrdata/22", b22},
+                     {"data/.tqrdata/23", b23},
+                     {"data/.tqrdata/16400.delta/2/0", d2},
+                     {"data/.tqrdata/16400.delta/3/1", d3},
+                     {"data/imported/o1", imported},
+                     {"imports/m9-0", piece}});
+        seedInode(R"j([{"path": "/d", "fileId": 16400, "length": 3200,
+            "blocks": [{"blockId": 21, "numBytes": 1000}, {"blockId": 22, "numBytes": 1000},
+                       {"blockId": 23, "numBytes": 1000}],
+            "deltas": [
+              {"generationStamp": 2, "blocks": [{"fileOffset": 500, "numBytes": 800, "backendType": 1}]},
+              {"generationStamp": 3, "blocks": [
+                 {"fileOffset": 1200, "numBytes": 300, "backendType": 1, "dataType": 1},
+                 {"fileOffset": 2500, "numBytes": 400, "backendType": 1},
+                 {"fileOffset": 100, "numBytes": 100, "backendType": 1, "backendLocation": "imported/o1",
+                  "md5": "x"}]},
+              {"generationStamp": 4, "blocks": [{"fileOffset": 2950, "numBytes": 150, "backendType": 1,
+                 "backendLocation": "imports", "inodeId": "m9"}]}]}])j");
+        expected_ = b21 + b22 + b23 + std::string(200, '\0');
+        overlay(500, d2);
+        overlay(1200, std::string(300, '\0'));
+        overlay(2500, d3);
+        overlay(100, imported);
+        overlay(2950, piece.substr(2950, 150));
+    }
+
+    std::shared_ptr<PeekStream> open(Ctx& ctx, const std::string& path, std::map<std::string, std::string> keys = {}) {
+        keys.emplace("prefetchsize", "2");
+        keys.emplace("default.blocksize", "1024");
+        store_ = startStore(dataStoreConfig(keys));
+        auto stream = std::make_shared<PeekStream>();
+        ctx = std::make_shared<WfsStoreHandleCtx>();
+        stream->open(ctx, store_, text(path), false, std::make_shared<WdoOperationOptions>(), text("u"));
+        return stream;
+    }
+    static std::string describe(const Ctx& ctx) { return ctx->getWfsStatus()->toString(); }
+    // Where two byte strings first differ, for a failure message.
+    static std::string firstDifference(const std::string& got, const std::string& want) {
+        size_t at = 0;
+        while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+        return "first difference at " + std::to_string(at) + " of " + std::to_string(got.size());
+    }
+
+    // Every byte through sequential reads of `chunk` bytes, then the end.
+    static std::string readAll(WfsFileInputStream& stream, Ctx& ctx, int64_t chunk) {
+        std::string got;
+        std::string buffer(chunk, '\0');
+        for (;;) {
+            int64_t n = 0;
+            stream.read(ctx, buffer.data(), chunk, n);
+            if (!ctx->isOk() || n < 0) {
+                return got;
+            }
+            got.append(buffer.data(), n);
+        }
+    }
+
+    void enableBlockTokens() {
+        ASSERT_EQ(objects()
+                      .request("POST", "/__control/config",
+                               R"({"block_tokens": {"bucket": "deltas", "prefix": "data/.tqrdata/"}})")
+                      .status,
+                  200);
+    }
+
+    std::string expected_;
+    std::shared_ptr<WfsStoreSystem> store_;
+};
+
+TEST_F(WfsFileInputStreamDeltaTest, SequentialReadsGiveEveryGenerationsBytes) {
+    seedDeltaFile();
+    for (int64_t chunk : {1, 97, 1000, 4096}) {
+        SCOPED_TRACE("chunk " + std::to_string(chunk));
+        Ctx ctx;
+        auto stream = open(ctx, "/d");
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        std::string got = readAll(*stream, ctx, chunk);
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        EXPECT_EQ(got.size(), expected_.size());
+        EXPECT_TRUE(got == expected_) << firstDifference(got, expected_);
+    }
+}
+
+TEST_F(WfsFileInputStreamDeltaTest, PositionalAndVectoredReadsAcrossSliceKinds) {
+    seedDeltaFile();
+    Ctx ctx;
+    auto stream = open(ctx, "/d");
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    // Each range starts or ends inside a slice of another kind than its neighbour.
+    const std::vector<std::pair<int64_t, int64_t>> asked = {{0, 3200},   {90, 20},    {150, 400}, {1290, 20},
+                                                            {1190, 320}, {2400, 200}, {2890, 70}, {2940, 20},
+                                                            {3090, 20},  {3150, 100}, {1, 1},     {1499, 2}};
+    for (const auto& [offset, length] : asked) {
+        SCOPED_TRACE(std::to_string(offset) + "+" + std::to_string(length));
+        ctx = std::make_shared<WfsStoreHandleCtx>();
+        std::string buffer(length, '\x5a');
+        int64_t n = 0;
+        stream->read(ctx, offset, buffer.data(), length, n);
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        const int64_t want = std::min<int64_t>(length, 3200 - offset);
+        ASSERT_EQ(n, want);
+        EXPECT_TRUE(buffer.substr(0, n) == expected_.substr(offset, n));
+    }
+
+    std::vector<std::string> buffers(asked.size());
+    std::vector<std::shared_ptr<WdoPreadRange>> ranges;
+    int64_t total = 0;
+    for (size_t i = 0; i < asked.size(); ++i) {
+        buffers[i].assign(asked[i].second, '\x5a');
+        auto range = std::make_shared<WdoPreadRange>();
+        range->offset = asked[i].first;
+        range->length = asked[i].second;
+        range->buffer = buffers[i].data();
+        ranges.push_back(range);
+        total += std::min<int64_t>(asked[i].second, 3200 - asked[i].first);
+    }
+    ctx = std::make_shared<WfsStoreHandleCtx>();
+    int64_t n = 0;
+    stream->read(ctx, ranges, n);
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    EXPECT_EQ(n, total);
+    for (size_t i = 0; i < asked.size(); ++i) {
+        const int64_t want = std::min<int64_t>(asked[i].second, 3200 - asked[i].first);
+        EXPECT_TRUE(buffers[i].substr(0, want) == expected_.substr(asked[i].first, want)) << "range " << i;
+    }
+}
+
+TEST_F(WfsFileInputStreamDeltaTest, ConcurrentReadersOfADeltaFileAgree) {
+    seedDeltaFile();
+    Ctx ctx;
+    auto stream = open(ctx, "/d");
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    std::atomic<int> bad{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                auto own = std::make_shared<WfsStoreHandleCtx>();
+                const int64_t position = (t * 701 + i * 131) % 3100;
+                std::string buffer(100, '\0');
+                int64_t n = 0;
+                stream->read(own, position, buffer.data(), 100, n);
+                if (!own->isOk() || n != 100 || buffer != expected_.substr(position, 100)) {
+                    ++bad;
+                }
+            }
+        });
+    }
+    // A sequential reader beside them.
+    auto own = std::make_shared<WfsStoreHandleCtx>();
+    std::string got = readAll(*stream, own, 333);
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_TRUE(own->isOk()) << describe(own);
+    EXPECT_TRUE(got == expected_);
+    EXPECT_EQ(bad.load(), 0);
+}
+
+TEST_F(WfsFileInputStreamDeltaTest, BlockReadsCarryTheirTokenOnTheirOwnOptions) {
+    const std::string b21 = bytesOf(1000, 21), b22 = bytesOf(1000, 22);
+    seedObjects({{"data/.tqrdata/21", b21},
+                 {"data/.tqrdata/22/0", b22.substr(0, 600)},
+                 {"data/.tqrdata/22/1", b22.substr(600)}});
+    seedInode(R"([{"path": "/t", "length": 2000,
+        "blocks": [{"blockId": 21, "numBytes": 1000}, {"blockId": 22, "numBytes": 1000}]}])");
+    enableBlockTokens();
+
+    Ctx ctx;
+    auto stream = open(ctx, "/t");
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    std::string got = readAll(*stream, ctx, 700);
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    EXPECT_TRUE(got == b21 + b22) << "a normal and a composed block, each with its own token";
+    std::string some(300, '\0');
+    int64_t n = 0;
+    stream->read(ctx, 850, some.data(), 300, n);
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    EXPECT_EQ(n, 300);
+    EXPECT_TRUE(some == (b21 + b22).substr(850, 300));
+    EXPECT_EQ(stream->requestOptions()->getString(WfsConstant::BLOCK_TOKEN_HEADER, "<none>"), "<none>")
+        << "the stream's shared options never take a block token";
+
+    // The same ranged read without the token, and with another block's, is refused.
+    auto service = store_->getWfsStoreContext()->getBackendService();
+    auto block = std::make_shared<WfsExtendedBlock>();
+    block->setBlockId(21);
+    block->setNumBytes(1000);
+    block->setGenerationStamp(1001);
+    block->setBackendLocation(text(".tqrdata"));
+    for (const char* token : {"", "cHctMjI="}) {
+        SCOPED_TRACE(std::string("token '") + token + "'");
+        auto options = stream->requestOptions()->getOperationOptions();
+        if (*token) {
+            options->setString(WfsConstant::BLOCK_TOKEN_HEADER, token);
+        }
+        WfsCloudBlock plain(service, block, options, false);
+        ASSERT_TRUE(plain.init()->ok());
+        std::string buffer(10, '\0');
+        auto status = plain.read(buffer.data(), 0, 10);
+        EXPECT_FALSE(status->ok());
+    }
+}
+
+TEST_F(WfsFileInputStreamDeltaTest, AFailingSetUpIsRetriedWithoutHoldingTheStream) {
+    const std::string b21 = bytesOf(1000, 21), b22 = bytesOf(1000, 22);
+    seedObjects({{"data/.tqrdata/21", b21}, {"data/.tqrdata/22", b22}});
+    seedInode(R"([{"path": "/r", "length": 2000,
+        "blocks": [{"blockId": 21, "numBytes": 1000}, {"blockId": 22, "numBytes": 1000}]}])");
+    Ctx ctx;
+    auto stream = open(ctx, "/r", {{"input.read.max.retry", "2"}});
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    // Warm block 21's reader, then make the set-up of block 22 fail: every request about it.
+    std::string head(10, '\0');
+    int64_t n = 0;
+    stream->read(ctx, 0, head.data(), 10, n);
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    ASSERT_EQ(objects()
+                  .request("POST", "/__control/error",
+                           R"({"code": "AccessDenied", "count": -1, "path_regex": "tqrdata(/|%2F)22"})")
+                  .status,
+              200);
+
+    const auto started = std::chrono::steady_clock::now();
+    auto failing = std::async(std::launch::async, [&] {
+        auto own = std::make_shared<WfsStoreHandleCtx>();
+        std::string buffer(100, '\0');
+        int64_t got = 0;
+        stream->read(own, 1500, buffer.data(), 100, got);
+        return own;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // While the failing read pauses, the stream answers: a read of the other block and the
+    // file length come back well before a pause has passed.
+    const auto during = std::chrono::steady_clock::now();
+    auto own = std::make_shared<WfsStoreHandleCtx>();
+    std::string buffer(100, '\0');
+    stream->read(own, 200, buffer.data(), 100, n);
+    EXPECT_TRUE(own->isOk()) << describe(own);
+    EXPECT_TRUE(buffer == b21.substr(200, 100));
+    EXPECT_EQ(stream->getFileLength(own), 2000);
+    EXPECT_LT(std::chrono::steady_clock::now() - during, std::chrono::milliseconds(600));
+    EXPECT_EQ(failing.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+        << "the failing read is still pausing";
+
+    auto failed = failing.get();
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_FALSE(failed->isOk());
+    EXPECT_GE(took, std::chrono::milliseconds(2000)) << "two pauses of one second";
+    EXPECT_LT(took, std::chrono::milliseconds(6000));
+
+    // Once the object store answers again, a new read sets the block up.
+    ASSERT_TRUE(objects().reset());
+    ASSERT_EQ(objects().request("POST", "/__control/buckets", R"(["deltas"])").status, 200);
+    seedObjects({{"data/.tqrdata/21", b21}, {"data/.tqrdata/22", b22}});
+    ctx = std::make_shared<WfsStoreHandleCtx>();
+    stream->read(ctx, 1500, buffer.data(), 100, n);
+    EXPECT_TRUE(ctx->isOk()) << describe(ctx);
+    EXPECT_TRUE(buffer == b22.substr(500, 100));
+}
+
+TEST_F(WfsFileInputStreamDeltaTest, CloseDoesNotWaitForAPausingRead) {
+    seedObjects({{"data/.tqrdata/21", bytesOf(1000, 21)}});
+    seedInode(R"([{"path": "/c", "length": 1000, "blocks": [{"blockId": 21, "numBytes": 1000}]}])");
+    ASSERT_EQ(objects()
+                  .request("POST", "/__control/error",
+                           R"({"code": "AccessDenied", "count": -1, "path_regex": "tqrdata(/|%2F)21"})")
+                  .status,
+              200);
+    Ctx ctx;
+    auto stream = open(ctx, "/c", {{"input.read.max.retry", "1"}});
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    auto failing = std::async(std::launch::async, [&] {
+        auto own = std::make_shared<WfsStoreHandleCtx>();
+        std::string buffer(10, '\0');
+        int64_t got = 0;
+        stream->read(own, buffer.data(), 10, got);
+        return own;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto before = std::chrono::steady_clock::now();
+    stream->close(ctx);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    EXPECT_FALSE(failing.get()->isOk());
+}
+
+}  // namespace wfs_file_input_stream_delta_test
