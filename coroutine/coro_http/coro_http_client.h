@@ -478,7 +478,9 @@ public:
     // never once the event-loop timer is armed, since its expiry closes the socket on the loop.
     // The IO steps also keep a task that can be cancelled (one of several run side by side) on
     // the loop: a cancel reaches only work waiting there, and the caller's thread must not
-    // wait out one such task before the next one starts.
+    // wait out one such task before the next one starts. Each IO step reads its slot in a
+    // statement of its own before testing runs_here(): GCC 12 compiled a co_await in the right
+    // operand of && so that the task never resumed when the left operand was false.
     bool runs_here() const noexcept { return !tls_initialized_ && !timer_armed_ && coro_io::caller_io_active(); }
 
     // Arms the event-loop timer of the current connect or request, for the time it has left,
@@ -1125,7 +1127,8 @@ public:
 
     // --- IO wrappers ------------------------------------------------------------------
     fluxcoro::coro::Lazy<io_result> async_read_until(asio::streambuf& buf, std::string_view delim) {
-        if (runs_here() && (co_await fluxcoro::coro::CurrentSlotQuery{}) == nullptr) {
+        fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
+        if (runs_here() && slot == nullptr) {
             co_return co_await read_until_bounded(buf, delim, buf.max_size());
         }
         arm_timer();
@@ -1141,7 +1144,8 @@ public:
     }
     fluxcoro::coro::Lazy<io_result> async_read(asio::mutable_buffers_1 buf, std::size_t size) {
         io_result r;
-        if (runs_here() && (co_await fluxcoro::coro::CurrentSlotQuery{}) == nullptr) {
+        fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
+        if (runs_here() && slot == nullptr) {
             r = settle_here(coro_io::read_exact_here(socket_->tcp_socket, buf, size, io_deadline_));
             received_bytes_ += r.second;
             co_return r;
@@ -1158,7 +1162,8 @@ public:
     fluxcoro::coro::Lazy<io_result> async_read(asio::streambuf& buf, std::size_t size) {
         std::size_t before = buf.size();
         io_result r;
-        if (runs_here() && (co_await fluxcoro::coro::CurrentSlotQuery{}) == nullptr) {
+        fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
+        if (runs_here() && slot == nullptr) {
             std::size_t done = 0;
             while (done < size) {
                 auto region = buf.prepare(std::min<std::size_t>(size - done, 65536));
@@ -1185,7 +1190,8 @@ public:
     }
     template <typename Buffers>
     fluxcoro::coro::Lazy<io_result> async_write(Buffers bufs) {
-        if (runs_here() && (co_await fluxcoro::coro::CurrentSlotQuery{}) == nullptr) {
+        fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
+        if (runs_here() && slot == nullptr) {
             co_return settle_here(coro_io::write_all_here(socket_->tcp_socket, bufs, io_deadline_));
         }
         arm_timer();
@@ -1236,7 +1242,8 @@ private:
 
     fluxcoro::coro::Lazy<io_result> read_some(asio::mutable_buffer region) {
         io_result r;
-        if (runs_here() && (co_await fluxcoro::coro::CurrentSlotQuery{}) == nullptr) {
+        fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
+        if (runs_here() && slot == nullptr) {
             r = settle_here(coro_io::read_some_here(socket_->tcp_socket, region, io_deadline_));
             received_bytes_ += r.second;
             co_return r;
@@ -1262,7 +1269,8 @@ private:
             return ec ? 0 : std::min<std::size_t>(size - done, std::size_t{4} << 20);
         };
         io_result r;
-        if (runs_here() && (co_await fluxcoro::coro::CurrentSlotQuery{}) == nullptr) {
+        fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
+        if (runs_here() && slot == nullptr) {
             r = settle_here(coro_io::read_exact_here(socket_->tcp_socket, region, size, io_deadline_));
             received_bytes_ += r.second;
             co_return r;

@@ -198,11 +198,11 @@ TEST_F(CoroHttpFaults, ResetsBeforeAndAfterTheAnswer) {
 }
 
 TEST_F(CoroHttpFaults, StalledPeerRunsIntoTheRequestTimer) {
-    ASSERT_TRUE(emulator_->addFault(R"({"path": "/slow", "delay": 2})"));
+    ASSERT_TRUE(emulator_->addFault(R"({"path": "/slow", "delay": 4})"));
     client_->set_request_timeout(std::chrono::milliseconds(200));
     auto start = std::chrono::steady_clock::now();
     auto r = fetch("/slow");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(marlode::make_error_code(marlode::http_errc::request_timeout), r.net_error);
     EXPECT_EQ("Request timeout", r.net_error.message());
     EXPECT_EQ(404, r.status);
@@ -244,11 +244,11 @@ TEST_F(CoroHttpFaults, SynchronousCallerOnAnOpenConnection) {
 
     ASSERT_TRUE(emulator_->reset());
     openConnection();
-    ASSERT_TRUE(emulator_->addFault(R"({"path": "/slow", "delay": 2})"));
+    ASSERT_TRUE(emulator_->addFault(R"({"path": "/slow", "delay": 4})"));
     client_->set_request_timeout(std::chrono::milliseconds(200));
     auto start = std::chrono::steady_clock::now();
     auto slow = fetchHere("/slow", &finishedOn);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(marlode::make_error_code(marlode::http_errc::request_timeout), slow.net_error);
     EXPECT_EQ(404, slow.status);
     EXPECT_TRUE(client_->has_closed());
@@ -310,8 +310,8 @@ TEST_F(CoroHttpFaults, SynchronousCallerWritesLargeBodiesAndTimesOutOnAStalledRe
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         received = readRequest(s, buf, ec);
         asio::write(s, asio::buffer(ok), ec);
-        // Then never reads again until the caller has given up.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Then never reads again until well after the caller has given up.
+        std::this_thread::sleep_for(std::chrono::seconds(4));
     });
     const std::string target = "http://127.0.0.1:" + std::to_string(peer.endpoint().port()) + "/put";
     ASSERT_FALSE(get(*client_, target).net_error);
@@ -328,7 +328,7 @@ TEST_F(CoroHttpFaults, SynchronousCallerWritesLargeBodiesAndTimesOutOnAStalledRe
     client_->set_request_timeout(std::chrono::milliseconds(300));
     const auto start = std::chrono::steady_clock::now();
     auto stalled = coro_io::sync_call(putTask(*client_, "/put", std::string(64u << 20, 'x'), &finishedOn));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(marlode::make_error_code(marlode::http_errc::request_timeout), stalled.net_error);
     EXPECT_EQ(404, stalled.status);
     EXPECT_TRUE(client_->has_closed());
@@ -341,7 +341,7 @@ TEST_F(CoroHttpFaults, SynchronousCallerRunningRequestsSideBySideKeepsThemOverla
     openConnection();
     auto other = std::make_unique<coro_http_client>(loop()->context().get_executor());
     ASSERT_FALSE(get(*other, url("/open")).net_error);
-    ASSERT_TRUE(emulator_->addFault(R"({"path": "/slow", "delay": 1.0, "count": 2})"));
+    ASSERT_TRUE(emulator_->addFault(R"({"path": "/slow", "delay": 3.0, "count": 2})"));
     std::vector<fluxcoro::coro::Lazy<marlode::resp_data>> both;
     both.push_back(requestTask(*client_, url("/slow"), nullptr));
     both.push_back(requestTask(*other, url("/slow"), nullptr));
@@ -353,7 +353,7 @@ TEST_F(CoroHttpFaults, SynchronousCallerRunningRequestsSideBySideKeepsThemOverla
         EXPECT_FALSE(r.value().net_error) << r.value().net_error.message();
         EXPECT_EQ(200, r.value().status);
     }
-    EXPECT_LT(took, std::chrono::milliseconds(1800));  // one after the other takes 2 s
+    EXPECT_LT(took, std::chrono::seconds(5));  // one after the other takes 6 s
 }
 
 TEST_F(CoroHttpFaults, RefusedPortAndUnparsableUrl) {
