@@ -157,7 +157,7 @@ void BM_ListDirOf100kKeys(benchmark::State& state) {
     size_t requests = 0;
     int64_t calls = 0;
     for (auto _ : state) {
-        const size_t mark = b.emulator.journal().size();
+        const uint64_t mark = b.emulator.journal().mark();
         std::shared_ptr<std::string> marker;
         bool truncated = false;
         int64_t entries = 0;
@@ -172,7 +172,7 @@ void BM_ListDirOf100kKeys(benchmark::State& state) {
         } while (walk && truncated);
         if (entries != kKeys) state.SkipWithError("listing lost entries");
         state.PauseTiming();
-        requests += b.emulator.journal().since(mark).size();
+        requests += b.emulator.journal().mark() - mark;
         state.ResumeTiming();
     }
     state.counters["requests"] = benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kAvgIterations);

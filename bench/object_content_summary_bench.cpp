@@ -4,7 +4,7 @@
 //  - the emulator's own ceiling: the same prefix listed page after page with plain
 //    ListObjects requests of 1000 keys, nothing but the emulator's handling and the exchange.
 // The directory holds WIRAX_SUMMARY_KEYS keys (default 1,000,000), seeded once through the
-// control port. Counters: requests (listing requests of one run; the floor is keys / 1000)
+// control port. Counters: requests (the requests the emulator received in one run; the floor is keys / 1000)
 // and keys_per_second.
 #include <benchmark/benchmark.h>
 
@@ -78,9 +78,16 @@ void runSummary(benchmark::State& state) {
         call.setPath(summaryBenchText("sum"));
         call.setBatchSize(kPage);
         auto ctx = std::make_shared<WdcStoreHandleCtx>();
+        state.PauseTiming();
+        const uint64_t mark = b.emulator.journal().mark();
+        state.ResumeTiming();
         call.execute(ctx);
         if (!ctx->isOk() || call.getResponse()->getFileCount() != b.keys) state.SkipWithError("summary failed");
-        requests = call.getResponse()->getListRequests();
+        state.PauseTiming();
+        // Counted where they arrive: the sequential call's own counter counts listings of a
+        // level, and a level of many pages is one of them.
+        requests = static_cast<int64_t>(b.emulator.journal().mark() - mark);
+        state.ResumeTiming();
     }
     state.counters["requests"] = static_cast<double>(requests);
     state.counters["keys_per_second"] = benchmark::Counter(

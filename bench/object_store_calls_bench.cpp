@@ -246,9 +246,9 @@ void BM_GetFileStatusRequestsPerForm(benchmark::State& state) {
     const auto form = static_cast<size_t>(state.range(0));
     size_t requests = 0;
     for (auto _ : state) {
-        const size_t mark = b.emulator.journal().size();
+        const uint64_t mark = b.emulator.journal().mark();
         if (!fileStatus(b, kForms[form], false, form == 4)) state.SkipWithError("status failed");
-        requests += b.emulator.journal().since(mark).size();
+        requests += b.emulator.journal().mark() - mark;
     }
     state.counters["requests"] = benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kAvgIterations);
     state.SetLabel(kForms[form]);

@@ -40,9 +40,11 @@
 #include "wirax-store/core/WdoBucketInfo.h"
 #include "wirax-store/core/WdoCompleteMultipartUploadCall.h"
 #include "wirax-store/core/WdoCompleteMultipartUploadResult.h"
+#include "wirax-store/core/WdoContentSummary.h"
 #include "wirax-store/core/WdoCopyCall.h"
 #include "wirax-store/core/WdoCopyObjectCall.h"
 #include "wirax-store/core/WdoCopyObjectResult.h"
+#include "wirax-store/core/WdoCreateSymlinkCall.h"
 #include "wirax-store/core/WdoDeleteMultipleObjectsCall.h"
 #include "wirax-store/core/WdoDeleteMultipleObjectsResult.h"
 #include "wirax-store/core/WdoDeleteObjectCall.h"
@@ -52,8 +54,10 @@
 #include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoGetArchiveDirectReadCall.h"
 #include "wirax-store/core/WdoGetBucketInfoCall.h"
+#include "wirax-store/core/WdoGetContentSummaryCall.h"
 #include "wirax-store/core/WdoGetFileLinkStatusCall.h"
 #include "wirax-store/core/WdoGetFileStatusCall.h"
+#include "wirax-store/core/WdoGetLinkTargetCall.h"
 #include "wirax-store/core/WdoGetObjectCall.h"
 #include "wirax-store/core/WdoGetObjectMetaCall.h"
 #include "wirax-store/core/WdoGetObjectMetaResult.h"
@@ -134,6 +138,8 @@ enum Served : unsigned {
     kCopyPath = 1u << 14,           // the IO table's copy of files and directories
     kSetOwner = 1u << 15,           // the meta table's setOwner and setPermission
     kArchive = 1u << 16,            // the meta table's archive of files and directories
+    kContentSummary = 1u << 17,     // the meta table's content summary
+    kSymlinkCalls = 1u << 18,       // the meta table's createSymlink and getLinkTarget
 };
 
 // A case of the suite that needs `needs` (Served bits, 0 for none) of its kind: a suite of
@@ -229,7 +235,8 @@ struct KvyEmulatorKind : OnEmulator<KvyEmulatorKind, kObjectStoreScript>, Object
     static constexpr const char* kTestName = "KvyEmulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyCalls | kVersionListing | kPartCalls | kServerControl |
                                         kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir | kMkdir |
-                                        kMknod | kRemove | kRename | kCopyPath | kSetOwner | kArchive;
+                                        kMknod | kRemove | kRename | kCopyPath | kSetOwner | kArchive |
+                                        kContentSummary | kSymlinkCalls;
     static constexpr const char* kScheme = "kvy";
     static constexpr int kSignerIndex = 0;  // Kvy V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -249,7 +256,7 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
     static constexpr const char* kTestName = "S3Emulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyRefusal | kVersionListing | kPartCalls | kServerControl |
                                         kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir | kMkdir |
-                                        kMknod | kRemove | kRename | kCopyPath | kSetOwner | kArchive;
+                                        kMknod | kRemove | kRename | kCopyPath | kSetOwner | kArchive | kContentSummary;
     static constexpr const char* kScheme = "s3";
     static constexpr int kSignerIndex = 3;  // S3 V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -273,8 +280,8 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
 struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
     static constexpr const char* kName = "S3 dialect on s3rver";
     static constexpr const char* kTestName = "S3rver";
-    static constexpr unsigned kServes =
-        kObjectCalls | kImpliedDirectories | kFileStreams | kListDir | kMkdir | kMknod | kRemove | kRename | kCopyPath;
+    static constexpr unsigned kServes = kObjectCalls | kImpliedDirectories | kFileStreams | kListDir | kMkdir | kMknod |
+                                        kRemove | kRename | kCopyPath | kContentSummary;
     static constexpr const char* kScheme = "s3";
     static constexpr int kSignerIndex = 3;  // S3 V4
     static constexpr const char* kAccessKey = "S3RVER";
@@ -315,7 +322,8 @@ struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
 struct FileSystemKind : OnEmulator<FileSystemKind, wirax::testing::kNamespaceScript> {
     static constexpr const char* kName = "file-system store on the namespace emulator";
     static constexpr const char* kTestName = "FileSystem";
-    static constexpr unsigned kServes = kServerControl | kListDir | kMkdir | kRemove | kRename | kSetOwner | kArchive;
+    static constexpr unsigned kServes =
+        kServerControl | kListDir | kMkdir | kRemove | kRename | kSetOwner | kArchive | kContentSummary | kSymlinkCalls;
     // The namespace's delete answers false for a path that is not there.
     static constexpr bool kRemoveOfMissingIsFalse = true;
 
@@ -2005,6 +2013,62 @@ STORE_CASE(MkdirMakesWhatListDirSees, kListDir | kMkdir) {
     EXPECT_FALSE(mkdir("/mk/a/f")->isOk()) << "a file at the path";
     EXPECT_FALSE(mkdir("/mk/a/f/g")->isOk()) << "a file at a parent";
     EXPECT_EQ(children("/mk/a"), (std::set<std::string>{"/mk/a/b 1", "/mk/a/f 2"}));
+}
+
+// A content summary counts the bytes and files below a directory and the directories with
+// the directory itself; a single file counts as one file of its length.
+STORE_CASE(ContentSummaryCountsBytesFilesAndDirectories, kContentSummary) {
+    this->seed("/cs", 0, true);
+    this->seed("/cs/sub", 0, true);
+    this->seed("/cs/a", 5);
+    this->seed("/cs/sub/b", 3);
+    auto summary = [&](const std::string& path) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->meta_->getContentSummaryOptions(ctx);
+        options->path = callStr(this->uri(path));
+        auto call = this->meta_->getContentSummaryCall(ctx, options);
+        auto done = this->perform(call);
+        EXPECT_TRUE(done->isOk()) << path << ": " << done->getStatus()->toString();
+        return call->result ? *call->result : WdoContentSummary{-9, -9, -9, -9, -9, -9};
+    };
+    const auto dir = summary("/cs");
+    EXPECT_EQ(dir.length, 8);
+    EXPECT_EQ(dir.fileCount, 2);
+    EXPECT_EQ(dir.directoryCount, 2);
+    const auto file = summary("/cs/a");
+    EXPECT_EQ(file.length, 5);
+    EXPECT_EQ(file.fileCount, 1);
+    EXPECT_EQ(file.directoryCount, 0);
+}
+
+// A symbolic link is made once and reads back its target; a path that is taken is never
+// replaced by a link.
+STORE_CASE(SymlinkCallsMakeALinkOnceAndReadItsTarget, kSymlinkCalls) {
+    this->seed("/ln", 0, true);
+    this->seed("/ln/data", 4);
+    auto create = [&](const std::string& link) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->meta_->createSymlinkOptions(ctx);
+        options->linkPath = callStr(this->uri(link));
+        options->targetPath = callStr(this->uri("/ln/data"));
+        auto call = this->meta_->createSymlinkCall(ctx, options);
+        auto done = this->perform(call);
+        EXPECT_EQ(call->result, done->isOk());
+        return done;
+    };
+    auto made = create("/ln/link");
+    ASSERT_TRUE(made->isOk()) << made->getStatus()->toString();
+    EXPECT_FALSE(create("/ln/link")->isOk()) << "a link over a link";
+    EXPECT_FALSE(create("/ln/data")->isOk()) << "a link over a file";
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    auto options = this->meta_->getLinkTargetOptions(ctx);
+    options->path = callStr(this->uri("/ln/link"));
+    auto call = this->meta_->getLinkTargetCall(ctx, options);
+    auto done = this->perform(call);
+    ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+    ASSERT_TRUE(call->result);
+    const std::string target = *call->result;
+    EXPECT_TRUE(target.ends_with("/ln/data")) << target;
 }
 
 // mknod makes an empty file that status sees; where the server refuses overwriting, it never

@@ -39,6 +39,10 @@ std::string readEntry(const rapidjson::Value& value, JournalEntry& entry) {
         if (!size->value.IsInt64() || size->value.GetInt64() < 0) return "a body size is not a count";
         entry.bodySize = size->value.GetInt64();
     }
+    if (const auto seq = value.FindMember("seq"); seq != value.MemberEnd()) {
+        if (!seq->value.IsUint64()) return "a request number is not a count";
+        entry.seq = seq->value.GetUint64();
+    }
     if (const auto port = value.FindMember("port"); port != value.MemberEnd()) {
         if (!port->value.IsInt() || port->value.GetInt() < 0 || port->value.GetInt() > 65535)
             return "a port is not a port number";
@@ -111,10 +115,15 @@ std::optional<RequestJournal> RequestJournal::parse(std::string_view text, std::
     std::vector<JournalEntry> entries;
     for (const auto& value : doc.GetArray()) {
         JournalEntry entry;
+        entry.seq = entries.size();  // a journal without numbers has dropped nothing
         if (auto why = readEntry(value, entry); !why.empty()) return fail(why);
+        if (!entries.empty() && entry.seq != entries.back().seq + 1)
+            return fail("the requests are not numbered in turn");
         entries.push_back(std::move(entry));
     }
-    return RequestJournal(std::move(entries));
+    const uint64_t dropped = entries.empty() ? 0 : entries.front().seq;
+    const uint64_t recorded = entries.empty() ? 0 : entries.back().seq + 1;
+    return RequestJournal(std::move(entries), dropped, recorded);
 }
 
 RequestJournal RequestJournal::of(const EmulatorProcess& emulator) {
@@ -128,8 +137,24 @@ RequestJournal RequestJournal::of(const EmulatorProcess& emulator) {
 }
 
 RequestJournal RequestJournal::since(size_t mark) const {
-    if (mark >= entries_.size()) return {};
-    return RequestJournal({entries_.begin() + static_cast<std::ptrdiff_t>(mark), entries_.end()});
+    if (dropped_ > 0) {
+        ADD_FAILURE() << "the emulator dropped its " << dropped_
+                      << " oldest requests, so positions in its journal have shifted: count with mark() and after()";
+    }
+    if (mark >= entries_.size()) return RequestJournal({}, dropped_, recorded_);
+    return RequestJournal({entries_.begin() + static_cast<std::ptrdiff_t>(mark), entries_.end()}, dropped_, recorded_);
+}
+
+RequestJournal RequestJournal::after(uint64_t mark) const {
+    if (mark < dropped_) {
+        ADD_FAILURE() << "the emulator no longer keeps requests " << mark << " to " << dropped_ - 1
+                      << ": the count since the mark would be short";
+    }
+    std::vector<JournalEntry> kept;
+    for (const auto& entry : entries_) {
+        if (entry.seq >= mark) kept.push_back(entry);
+    }
+    return RequestJournal(std::move(kept), dropped_, recorded_);
 }
 
 RequestJournal RequestJournal::where(const std::function<bool(const JournalEntry&)>& keep) const {
@@ -137,7 +162,7 @@ RequestJournal RequestJournal::where(const std::function<bool(const JournalEntry
     for (const auto& entry : entries_) {
         if (keep(entry)) kept.push_back(entry);
     }
-    return RequestJournal(std::move(kept));
+    return RequestJournal(std::move(kept), dropped_, recorded_);
 }
 
 RequestJournal RequestJournal::withMethod(std::string_view method) const {

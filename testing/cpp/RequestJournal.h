@@ -23,6 +23,9 @@ struct JournalEntry {
     std::map<std::string, std::string> headers;  // names lower-cased
     int64_t bodySize = 0;
     int port = 0;  // the emulator port the request arrived on
+    // The request's number since the emulator's last reset. The journal keeps only the newest
+    // requests, so a position in it is not a count once the oldest are dropped; this is.
+    uint64_t seq = 0;
 
     // The value of a header (name in any case), or nullopt if the request had none.
     std::optional<std::string> header(std::string_view name) const;
@@ -44,7 +47,8 @@ struct JournalEntry {
 class RequestJournal {
 public:
     RequestJournal() = default;
-    explicit RequestJournal(std::vector<JournalEntry> entries) : entries_(std::move(entries)) {}
+    explicit RequestJournal(std::vector<JournalEntry> entries)
+        : entries_(std::move(entries)), recorded_(entries_.empty() ? 0 : entries_.back().seq + 1) {}
 
     // Reads the journal of a running emulator; a journal that cannot be read or parsed
     // fails the current test and gives an empty one.
@@ -59,8 +63,15 @@ public:
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }
 
-    // The entries from position `mark` on (a mark is the size() of an earlier read).
+    // The entries from position `mark` on (a mark is the size() of an earlier read). Fails the
+    // current test once the emulator has dropped its oldest requests, since positions then shift.
     RequestJournal since(size_t mark) const;
+    // The count of requests the emulator had received when this journal was read, whatever it
+    // still keeps: pass it to after() to see the requests that came later.
+    uint64_t mark() const { return recorded_; }
+    // The requests numbered from `mark` on. Fails the current test if the emulator has already
+    // dropped some of them, rather than giving a count that is silently short.
+    RequestJournal after(uint64_t mark) const;
     // The entries a predicate holds for.
     RequestJournal where(const std::function<bool(const JournalEntry&)>& keep) const;
     RequestJournal withMethod(std::string_view method) const;
@@ -86,7 +97,14 @@ public:
     std::string describe() const;
 
 private:
+    RequestJournal(std::vector<JournalEntry> entries, uint64_t dropped, uint64_t recorded)
+        : entries_(std::move(entries)), dropped_(dropped), recorded_(recorded) {}
+
     std::vector<JournalEntry> entries_;
+    // How many of the oldest requests the emulator had dropped when the journal was read.
+    uint64_t dropped_ = 0;
+    // How many requests the emulator had received then (filters keep it).
+    uint64_t recorded_ = 0;
 };
 
 }  // namespace wirax::testing

@@ -149,6 +149,9 @@ class Emulator:
         self.faults = []
         self.next_fault_id = 1
         self.journal = []
+        # Requests recorded since the last reset; the journal keeps only the newest, so each
+        # entry carries its number and a count never silently stops at the journal's size.
+        self.recorded = 0
 
     # --- to override -------------------------------------------------------------
     def handle(self, request):
@@ -189,12 +192,14 @@ class Emulator:
             if len(self.journal) >= JOURNAL_LIMIT:
                 self.journal.pop(0)
             self.journal.append({
+                "seq": self.recorded,
                 "method": request.method,
                 "path": request.path,
                 "headers": dict(request.headers.items()),
                 "body_size": len(request.body),
                 "port": request.local_port,
             })
+            self.recorded += 1
 
     def control(self, request):
         what = request.path[len(CONTROL_PREFIX):]
@@ -208,6 +213,7 @@ class Emulator:
             with self.lock:
                 self.faults.clear()
                 self.journal.clear()
+                self.recorded = 0
                 self.reset_state()
             return Response(200, "{}")
         if request.method == "GET" and what == "requests":

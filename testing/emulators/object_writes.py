@@ -6,6 +6,8 @@ multipart uploads, batch copy, symbolic links and prefix links.
                                         S3 "If-None-Match: *" with 412 PreconditionFailed. Answers
                                         ETag, and in the Kvy dialect x-kvy-version-id and
                                         x-kvy-hash-crc64ecma (CRC-64/XZ of the body, decimal).
+                                        A Content-MD5 sent (and checked) is kept and answered on
+                                        HEAD and GET.
   POST /<b>/<k>?append&position=N       Kvy: appends at N, which must be the object's length
                                         (409 PositionNotEqualToLength); a key holding an object
                                         of another type is refused (409 ObjectNotAppendable).
@@ -242,7 +244,11 @@ def put_object(store, request, dialect, headers, bucket, key):
     prefix = "x-kvy-" if dialect == "kvy" else "x-amz-"
     objects = store.buckets[bucket]
     check_overwrite(store, dialect, objects, key, forbids_overwrite(request, dialect))
-    obj = stored(store, bucket, key, request.body, kept_headers(request, prefix), "Normal")
+    kept = kept_headers(request, prefix)
+    # The store keeps the MD5 a PUT was checked against and answers it on HEAD.
+    if request.header("Content-MD5") is not None:
+        kept["Content-MD5"] = request.header("Content-MD5")
+    obj = stored(store, bucket, key, request.body, kept, "Normal")
     headers["ETag"] = '"%s"' % obj.etag
     if dialect == "kvy":
         headers["x-kvy-version-id"] = version_of(store, bucket, key)

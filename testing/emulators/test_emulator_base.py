@@ -78,6 +78,20 @@ class SwitchboardTest(EmulatorTestCase):
         self.assertEqual(journal[0]["body_size"], 5)
         self.assertEqual(journal[0]["headers"]["x-kvy-hdfs-extend-field"], "getFileInfo")
 
+    def test_journal_numbers_requests_and_keeps_counting_past_its_limit(self):
+        limit = emulator_base.JOURNAL_LIMIT
+        emulator_base.JOURNAL_LIMIT = 3
+        try:
+            for i in range(5):
+                self.call("GET", "/n%d" % i)
+        finally:
+            emulator_base.JOURNAL_LIMIT = limit
+        journal = self.journal()
+        self.assertEqual([(e["seq"], e["path"]) for e in journal], [(2, "/n2"), (3, "/n3"), (4, "/n4")])
+        self.call("POST", "/__control/reset")
+        self.call("GET", "/again")
+        self.assertEqual([e["seq"] for e in self.journal()], [0])
+
     def test_chunked_request_body_is_read_whole(self):
         conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
         conn.request("POST", "/chunked", body=iter([b"abc", b"defg"]), encode_chunked=True)

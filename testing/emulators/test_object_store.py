@@ -201,6 +201,9 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
         right = base64.b64encode(hashlib.md5(b"data").digest()).decode()
         status, _, _ = self.signed("PUT", "/test-bucket/k", b"data", {"Content-MD5": right}, scheme="v2")
         self.assertEqual(status, 200)
+        # The checked MD5 is kept and answered on HEAD.
+        status, headers, _ = self.signed("HEAD", "/test-bucket/k", b"", {}, scheme="v2")
+        self.assertEqual((status, headers.get("content-md5")), (200, right))
 
     def test_expired_token_and_injected_errors(self):
         self.call("POST", "/__control/keys", json.dumps({"old": {"secret": "s", "token": "t", "token_expired": True}}))

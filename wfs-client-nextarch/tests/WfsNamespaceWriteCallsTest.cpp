@@ -919,4 +919,28 @@ TEST_F(NamespaceWrites, TheLeaseRenewerKeepsALeaseThroughAFailedRenewal) {
     EXPECT_EQ(count("renewLease"), renewals);
 }
 
+TEST_F(NamespaceWrites, TheLeaseRenewerKeepsAStoreWhileAnyOfItsStreamsIsOpen) {
+    auto fs = std::make_shared<WfsStoreSystem>(std::make_shared<WfsStoreConfig>(), wStr("kvy://ns1/"));
+    auto context = fs->getWfsStoreContext();
+    TqrLeaseRenewerImpl renewer;
+    renewer.StartRenew(fs, options(4, "counted"));
+    renewer.StartRenew(fs, options(4, "counted"));
+    EXPECT_EQ(renewer.registered(), 1u);
+    EXPECT_EQ(context->getOpenedOutputStream(), 2);
+    EXPECT_TRUE(renewer.isRunning());
+    renewer.StopRenew(fs);
+    EXPECT_EQ(renewer.registered(), 1u);
+    renewer.StopRenew(fs);
+    EXPECT_EQ(renewer.registered(), 0u);
+    // One close too many changes nothing.
+    renewer.StopRenew(fs);
+    EXPECT_EQ(context->getOpenedOutputStream(), 0);
+    // A stream opened after the thread was stopped starts a new one.
+    renewer.interruptAndJoin();
+    EXPECT_FALSE(renewer.isRunning());
+    renewer.StartRenew(fs, options(4, "counted"));
+    EXPECT_TRUE(renewer.isRunning());
+    renewer.StopRenew(fs);
+}
+
 }  // namespace

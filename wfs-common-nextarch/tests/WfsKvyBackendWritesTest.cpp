@@ -293,6 +293,36 @@ TEST_F(WfsKvyBackendWritesTest, MultipartUploadJoinsItsPartsInOrder) {
     }
 }
 
+TEST_F(WfsKvyBackendWritesTest, AnAnswerWithoutACrc64LeavesNoneToCompare) {
+    // A writer compares the returned CRC-64 with its own: an answer that names none must not
+    // read as some text, an empty one included.
+    auto store = backend();
+    ASSERT_EQ(emulator().request("POST", "/__control/config", R"({"crc64": false})").status, 200);
+    const auto url = wtext("kvy://test-bucket/data/no-crc");
+    const std::string body = "bytes";
+    auto put = std::make_shared<WfsBePutRequest>(url, nullptr, 5, 0, nullptr, nullptr);
+    put->data = body.data();
+    auto status = store->put(put);
+    EXPECT_TRUE(status->ok()) << status->toString();
+    EXPECT_FALSE(put->crc64) << *put->crc64;
+
+    std::shared_ptr<std::string> uploadId, etag;
+    ASSERT_TRUE(
+        store->initUpload(std::make_shared<WfsBeInitUploadRequest>(url, uploadId, nullptr, nullptr, nullptr))->ok());
+    auto part = std::make_shared<WfsBeUploadPartRequest>(url, uploadId, wtext(body), 5, 1, etag);
+    ASSERT_TRUE(store->uploadPart(part)->ok());
+    auto info = std::make_shared<WdoObjectPartInfo>();
+    info->partNumber = 1;
+    info->size = 5;
+    info->etag = etag;
+    auto complete = std::make_shared<WfsBeCompleteUploadRequest>(
+        url, uploadId, std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>(1, info));
+    status = store->completeUpload(complete);
+    EXPECT_TRUE(status->ok()) << status->toString();
+    EXPECT_FALSE(complete->crc64) << *complete->crc64;
+    ASSERT_EQ(emulator().request("POST", "/__control/config", R"({"crc64": true})").status, 200);
+}
+
 TEST_F(WfsKvyBackendWritesTest, FailedStepsLeaveTheCallersTextsAsTheyWere) {
     auto store = backend();
     const auto url = wtext("kvy://test-bucket/data/failing");

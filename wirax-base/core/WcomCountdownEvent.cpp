@@ -3,18 +3,31 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 void WcomCountdownEvent::signal(int n) {
     std::lock_guard<std::mutex> guard(mutex_);
-    count_ = n >= count_ ? 0 : count_ - n;
-    if (count_ == 0) {
+    const int count = count_.load(std::memory_order_relaxed);
+    const int next = n >= count ? 0 : count - n;
+    count_.store(next, std::memory_order_release);
+    // A sleeper counts itself under the mutex before it checks the count, so none is missed.
+    if (next == 0 && sleepers_ > 0) {
+        ++wakeups_;
         zero_.notify_all();
     }
 }
 
 int WcomCountdownEvent::wait() {
+    for (int look = 0; look < kLooksBeforeSleep; ++look) {
+        if (isZero()) {
+            return 0;
+        }
+        std::this_thread::yield();
+    }
     std::unique_lock<std::mutex> lock(mutex_);
-    zero_.wait(lock, [this] { return count_ == 0; });
+    ++sleepers_;
+    zero_.wait(lock, [this] { return isZero(); });
+    --sleepers_;
     return 0;
 }
 
@@ -29,14 +42,24 @@ int WcomCountdownEvent::timedWait(const timespec& deadline) {
     }
     std::unique_lock<std::mutex> lock(mutex_);
     if (deadline.tv_sec <= -kFarSeconds) {
-        return count_ == 0 ? 0 : ETIMEDOUT;
+        return isZero() ? 0 : ETIMEDOUT;
     }
     const auto until = system_clock::time_point(
         duration_cast<system_clock::duration>(seconds(deadline.tv_sec) + nanoseconds(deadline.tv_nsec)));
-    return zero_.wait_until(lock, until, [this] { return count_ == 0; }) ? 0 : ETIMEDOUT;
+    ++sleepers_;
+    const bool zero = zero_.wait_until(lock, until, [this] { return isZero(); });
+    --sleepers_;
+    return zero ? 0 : ETIMEDOUT;
 }
 
-bool WcomCountdownEvent::done() const {
+bool WcomCountdownEvent::done() const { return isZero(); }
+
+int WcomCountdownEvent::sleepers() const {
     std::lock_guard<std::mutex> guard(mutex_);
-    return count_ == 0;
+    return sleepers_;
+}
+
+uint64_t WcomCountdownEvent::wakeups() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return wakeups_;
 }

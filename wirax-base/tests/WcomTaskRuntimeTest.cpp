@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <latch>
 #include <limits>
 #include <memory>
 #include <semaphore>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "wirax-base/core/WcomBackgroundTask.h"
@@ -52,6 +54,37 @@ TEST(WcomCountdownEventTest, TimedWaitWakesOnSignalFromAnotherThread) {
     signaller.join();
     WcomCountdownEvent never(1);
     EXPECT_EQ(never.timedWait(inMs(-5)), ETIMEDOUT);
+}
+
+// Reaching zero wakes only waiters that sleep, once, whichever wait they sleep in; an event
+// nobody sleeps on sends no wake-up at all (each would be a needless hand-off per call).
+TEST(WcomCountdownEventTest, WakesOnlyWaitersThatSleep) {
+    WcomCountdownEvent alone(1);
+    alone.signal(1);
+    EXPECT_EQ(alone.wait(), 0);
+    EXPECT_EQ(alone.wakeups(), 0u);
+
+    const std::vector<std::pair<const char*, std::function<int(WcomCountdownEvent&)>>> waits = {
+        {"wait", [](WcomCountdownEvent& e) { return e.wait(); }},
+        {"timedWait", [](WcomCountdownEvent& e) { return e.timedWait(inMs(60000)); }},
+    };
+    for (const auto& [name, waitOn] : waits) {
+        SCOPED_TRACE(name);
+        WcomCountdownEvent event(2);
+        std::atomic<int> waited{-1};
+        std::thread waiter([&, waitOn = waitOn] { waited = waitOn(event); });
+        while (event.sleepers() == 0) {
+            std::this_thread::yield();
+        }
+        event.signal(1);
+        EXPECT_EQ(event.wakeups(), 0u) << "a count not yet zero woke the sleeper";
+        event.signal(1);
+        waiter.join();
+        event.signal(1);
+        EXPECT_EQ(waited, 0);
+        EXPECT_EQ(event.wakeups(), 1u);
+        EXPECT_EQ(event.sleepers(), 0);
+    }
 }
 
 // Deadlines at the far ends of the clock keep their meaning: a wait for INT64_MAX ms (some

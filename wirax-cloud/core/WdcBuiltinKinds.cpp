@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "wirax-cloud/ccapi/common/WdcStoreSystem.h"
+#include "wirax-cloud/core/io/WdcObjectReaders.h"
 #include "wirax-cloud/core/object/WdcObjectHttpClient.h"
 #include "wirax-store/core/WdoBuiltinKinds.h"
 
@@ -14,5 +15,6 @@ void WdcBuiltinKinds::registerAll() {
         WdoBuiltinKinds::addHttpClient("WdcObjectHttpClient", &WdcObjectHttpClient::identify,
                                        &WdcObjectHttpClient::create);
         WdoBuiltinKinds::addStore(WdcStoreSystem::kStoreType, &WdcStoreSystem::identify, &WdcStoreSystem::create);
+        wdcRegisterObjectReaders();
     });
 }

@@ -262,8 +262,8 @@ TEST_F(WdcArchiveCallsEmulatorTest, AFileMovesOrIsSkippedWithItsReason) {
         EXPECT_TRUE(failed.archived().empty());
         EXPECT_EQ(classes()["f/plain2"], "");
 
-        // Refused before any request: a class the dialect cannot archive to, the root. A
-        // missing path fails with the status lookup's 3001 and no result.
+        // Refused before any request: a class the dialect cannot archive to, the root, a
+        // flag that does not parse. A missing path fails with the status lookup's 3001 and no result.
         for (int8_t code : {int8_t{0}, int8_t{5}, int8_t{6}, int8_t{9}, int8_t{-3}}) {
             if (code == 5 && std::string(d.scheme) == "kvy") continue;  // DeepColdArchive is a target there
             SCOPED_TRACE(int(code));
@@ -277,6 +277,14 @@ TEST_F(WdcArchiveCallsEmulatorTest, AFileMovesOrIsSkippedWithItsReason) {
         EXPECT_EQ(*root.ctx->getStatus()->message, "not support archive root directory");
         EXPECT_FALSE(root.result);
         EXPECT_EQ(root.requests, 0u);
+        // A status flag that is no boolean is refused, and nothing is looked up with it.
+        for (auto key : {WdoMetaKeys::kListVersions, WdoMetaKeys::kIsExtended, WdoMetaKeys::kSkipListCheck}) {
+            SCOPED_TRACE(key);
+            auto refused = archive("f/plain", 3, {{std::string(key), "maybe"}});
+            EXPECT_EQ(refused.ctx->getStatus()->code, 1008) << refused.ctx->getStatus()->toString();
+            EXPECT_EQ(refused.requests, 0u);
+            EXPECT_FALSE(refused.result);
+        }
         auto missing = archive("f/none", 3);
         EXPECT_EQ(missing.ctx->getStatus()->code, 3001);
         EXPECT_FALSE(missing.result);

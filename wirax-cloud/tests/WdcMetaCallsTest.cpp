@@ -16,6 +16,7 @@
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/tests/WdcCallTestSupport.h"
+#include "wirax-cloud/tests/WdcObjectStoreSuite.h"
 #include "wirax-store/core/WdoFileStatus.h"
 #include "wirax-store/core/WdoGetFileLinkStatusCall.h"
 #include "wirax-store/core/WdoGetFileStatusCall.h"
@@ -132,20 +133,8 @@ TEST(WdcMetaOperationTest, SlotsRefuseInTheirOwnWordsOrMakeTheirCall) {
     }
 }
 
-class WdcMetaCallFrameTest : public wirax::testing::EmulatorSuite<wirax::testing::kObjectStoreEmulator> {
+class WdcMetaCallFrameTest : public wirax::testing::ObjectStoreSuite {
 protected:
-    void SetUp() override {
-        EmulatorSuite::SetUp();
-        WdcBuiltinKinds::registerAll();
-    }
-    std::shared_ptr<WdoStore> store(const std::string& scheme) {
-        return wirax::testing::objectStore(scheme, emulator().endpoint());
-    }
-    void put(const std::string& scheme, const std::string& key, const std::string& body) {
-        const auto& signer = wirax::testing::kCallSigners[scheme == "kvy" ? 0 : 3];
-        auto status = wirax::testing::rawPut(wirax::testing::callOptions(emulator().endpoint(), signer), key, body, {});
-        ASSERT_EQ(status->code, 0) << status->toString();
-    }
     struct Ran {
         std::shared_ptr<WdoStoreHandleCtx> ctx;
         std::shared_ptr<WdoGetFileStatusCall> call;

@@ -25,8 +25,13 @@
 #include "wirax-cloud/core/io/WdcWriter.h"
 #include "wirax-cloud/tests/WdcCallTestSupport.h"
 #include "wirax-store/core/WdoAppendObjectCall.h"
+#include "wirax-store/core/WdoCloseCall.h"
+#include "wirax-store/core/WdoFlushCall.h"
+#include "wirax-store/core/WdoGetFileLengthCall.h"
+#include "wirax-store/core/WdoGetFinalizeReplyCall.h"
 #include "wirax-store/core/WdoGetFinalizeReplyResult.h"
 #include "wirax-store/core/WdoIOOperation.h"
+#include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoObjectOperation.h"
 #include "wirax-store/core/WdoOpenCall.h"
 #include "wirax-store/core/WdoPreadCall.h"
@@ -35,11 +40,13 @@
 #include "wirax-store/core/WdoReadCall.h"
 #include "wirax-store/core/WdoSeekCall.h"
 #include "wirax-store/core/WdoStore.h"
+#include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 #include "wirax-store/core/WdoStoreRepository.h"
 #include "wirax-store/core/WdoStoreService.h"
 #include "wirax-store/core/WdoTellCall.h"
 #include "wirax-store/core/WdoWriteCall.h"
+#include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 namespace {
 
@@ -58,6 +65,11 @@ struct StreamLog {
     std::map<std::string, std::string> objects;  // path -> bytes the reader serves
     std::vector<std::string> events;             // "read <offset>", in order
     bool gateClosed = false;                     // reads wait while it is closed
+    // The stream-wide calls: what the sides were asked, and the failures they answer with.
+    std::vector<std::string> closes;  // "writer <completeFile>" / "reader", in order
+    int flushes = 0;
+    int writerCloseCode = 0;
+    int flushCode = 0;
 
     void note(const std::string& event) {
         std::lock_guard<std::mutex> guard(mutex);
@@ -105,7 +117,10 @@ struct FakeReader : WdcAbstractReader {
     void preadv(Ctx ctx, std::vector<std::shared_ptr<WdoPreadRange>>& ranges) override {
         for (auto& r : ranges) pread(ctx, r->offset, r->length, r->buffer);
     }
-    void close(Ctx) override {}
+    void close(Ctx) override {
+        std::lock_guard<std::mutex> guard(log.mutex);
+        log.closes.push_back("reader");
+    }
     int64_t updateFileSizeIfNeed(Ctx, int64_t, int64_t) override { return static_cast<int64_t>(data.size()); }
 };
 
@@ -119,9 +134,17 @@ struct FakeWriter : WdcAbstractWriter {
         if (log.writerInitCode != 0) ctx->setError(log.writerInitCode, "Access Denied");
     }
     void write(Ctx, const char* data, int64_t length) override { written.append(data, static_cast<size_t>(length)); }
-    void flush(Ctx) override {}
+    void flush(Ctx ctx) override {
+        std::lock_guard<std::mutex> guard(log.mutex);
+        ++log.flushes;
+        if (log.flushCode != 0) ctx->setError(log.flushCode, "flush failed");
+    }
     void directUpload(Ctx, const char*, int64_t) override {}
-    void close(Ctx, bool) override {}
+    void close(Ctx ctx, bool completeFile) override {
+        std::lock_guard<std::mutex> guard(log.mutex);
+        log.closes.push_back(std::string("writer ") + (completeFile ? "1" : "0"));
+        if (log.writerCloseCode != 0) ctx->setError(log.writerCloseCode, "close failed");
+    }
     void cleanUp() override {}
     std::shared_ptr<WdoGetFinalizeReplyResult> getFinalizeReply() override {
         return std::make_shared<WdoGetFinalizeReplyResult>();
@@ -683,6 +706,224 @@ TEST_F(WdcStreamCallsTest, AQueuedReadThatHasNotStartedCanBeCancelled) {
     EXPECT_EQ(std::string(second, 2), "23");
     EXPECT_EQ(log_.events.size(), 2u);
     EXPECT_EQ(b->result, 0);
+}
+
+// A metrics service that records the counters moved and the series dropped, installed in the
+// store core for one test.
+class CloseMetrics : public WdoMetricsService {
+public:
+    explicit CloseMetrics(int level) { level_ = level; }
+    void incCounter(WdoMetricsType, const std::string& name, const std::vector<std::string>&, int value) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        counters[name] += value;
+    }
+    void removeDynamicMetricsByLable(const std::string& label, const std::string& value) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        removed.push_back(label + "=" + value);
+    }
+    std::mutex mutex;
+    std::map<std::string, int64_t> counters;
+    std::vector<std::string> removed;
+};
+
+class CloseMetricsScope {
+public:
+    explicit CloseMetricsScope(std::shared_ptr<WdoMetricsService> service) {
+        auto& core = WdoStoreCore::getInstance();
+        core.getMetricsService();
+        std::lock_guard<std::mutex> lock(core.metricsMutex);
+        saved_ = core.metricsService;
+        core.metricsService = std::move(service);
+    }
+    ~CloseMetricsScope() {
+        auto& core = WdoStoreCore::getInstance();
+        std::lock_guard<std::mutex> lock(core.metricsMutex);
+        core.metricsService = saved_;
+    }
+
+private:
+    std::shared_ptr<WdoMetricsService> saved_;
+};
+
+// The calls on a stream as a whole, run directly and through the stream's queue: a queued
+// run's result is the caller's, and each call keeps to its side of the stream.
+TEST_F(WdcStreamCallsTest, FlushLengthAndFinalizeReplyReachTheCallerDirectOrQueued) {
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "queued" : "direct");
+        auto go = [&](const std::shared_ptr<WdcIOContext>& stream, const auto& call) {
+            auto ctx = ctxOf(stream);
+            if (queued) {
+                call->asyncExecute(ctx);
+                call->wait(ctx);
+            } else {
+                s_->perform(ctx, call);
+            }
+            return ctx;
+        };
+        auto flush = io_->flushCall(ctxOf(writeStream_), io_->flushOptions(ctxOf(writeStream_)));
+        ASSERT_TRUE(go(writeStream_, flush)->isOk());
+        EXPECT_TRUE(flush->result);
+        auto length = io_->getFileLengthCall(ctxOf(readStream_), io_->getFileLengthOptions(ctxOf(readStream_)));
+        ASSERT_TRUE(go(readStream_, length)->isOk());
+        EXPECT_EQ(length->result, 10);
+        auto reply = io_->getFinalizeReplyCall(ctxOf(writeStream_), io_->getFinalizeReplyOptions(ctxOf(writeStream_)));
+        ASSERT_TRUE(reply);
+        ASSERT_TRUE(go(writeStream_, reply)->isOk());
+        EXPECT_TRUE(reply->result);
+
+        // The wrong side: a flush or reply of a reading stream is refused, never a success;
+        // the length of a writing stream is -1.
+        auto wrongFlush = io_->flushCall(ctxOf(readStream_), io_->flushOptions(ctxOf(readStream_)));
+        auto flushCtx = go(readStream_, wrongFlush);
+        EXPECT_EQ(flushCtx->getStatus()->code, 4120);
+        EXPECT_FALSE(wrongFlush->result);
+        auto wrongReply =
+            io_->getFinalizeReplyCall(ctxOf(readStream_), io_->getFinalizeReplyOptions(ctxOf(readStream_)));
+        EXPECT_EQ(go(readStream_, wrongReply)->getStatus()->code, 4120);
+        EXPECT_FALSE(wrongReply->result);
+        auto wrongLength = io_->getFileLengthCall(ctxOf(writeStream_), io_->getFileLengthOptions(ctxOf(writeStream_)));
+        EXPECT_TRUE(go(writeStream_, wrongLength)->isOk());
+        EXPECT_EQ(wrongLength->result, -1);
+    }
+    // A failed flush reports false with the writer's error.
+    log_.flushCode = 4115;
+    auto failed = io_->flushCall(ctxOf(writeStream_), io_->flushOptions(ctxOf(writeStream_)));
+    EXPECT_EQ(run(writeStream_, failed)->getStatus()->code, 4115);
+    EXPECT_FALSE(failed->result);
+}
+
+TEST_F(WdcStreamCallsTest, CloseCompletesAsAskedCountsAndDropsTheStreamsSeries) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> keys;
+        int metricsLevel;
+        int writerCloseCode;
+        std::string writerClose;
+        int writeCounter;
+    } cases[] = {
+        {"default", {}, 1, 0, "writer 1", 1},
+        {"not completed", {{"WDO_CLOSE_OPTS_IS_COMPLETE_FILE", "false"}, {"other", "x"}}, 1, 0, "writer 0", 1},
+        {"metrics off", {}, 0, 0, "writer 1", 0},
+        {"a failed close", {}, 1, 4115, "writer 1", 1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string uuid = "u-" + std::to_string(n);
+        auto stream =
+            open(s_, "kvy://test-bucket/st/close" + std::to_string(n++), 1, {{"WDO_OPEN_OPTS_READ_WRITE_UUID", uuid}})
+                .io;
+        ASSERT_TRUE(stream);
+        auto metrics = std::make_shared<CloseMetrics>(c.metricsLevel);
+        CloseMetricsScope scope(metrics);
+        log_.closes.clear();
+        log_.writerCloseCode = c.writerCloseCode;
+        auto options = io_->closeOptions(ctxOf(stream));
+        for (const auto& [k, v] : c.keys) options->setString(k, v);
+        auto close = io_->closeCall(ctxOf(stream), options);
+        auto ctx = run(stream, close);
+        EXPECT_EQ(ctx->getStatus()->code, c.writerCloseCode);
+        EXPECT_EQ(close->result, c.writerCloseCode == 0);
+        EXPECT_EQ(log_.closes, std::vector<std::string>{c.writerClose});
+        std::lock_guard<std::mutex> guard(metrics->mutex);
+        EXPECT_EQ(metrics->counters[wdoMetricName(WdoMetric::WriteStreamCloseCount)], c.writeCounter);
+        EXPECT_EQ(metrics->counters[wdoMetricName(WdoMetric::ReadStreamCloseCount)], 0);
+        EXPECT_EQ(metrics->removed, std::vector<std::string>{"uuid=" + uuid});
+    }
+    log_.writerCloseCode = 0;
+    // A reading stream closes its reader and moves the reading counter.
+    auto metrics = std::make_shared<CloseMetrics>(2);
+    CloseMetricsScope scope(metrics);
+    log_.closes.clear();
+    auto close = io_->closeCall(ctxOf(readStream_), io_->closeOptions(ctxOf(readStream_)));
+    ASSERT_TRUE(run(readStream_, close)->isOk());
+    EXPECT_TRUE(close->result);
+    EXPECT_EQ(log_.closes, std::vector<std::string>{"reader"});
+    std::lock_guard<std::mutex> guard(metrics->mutex);
+    EXPECT_EQ(metrics->counters[wdoMetricName(WdoMetric::ReadStreamCloseCount)], 1);
+}
+
+// A close waits for what the stream's queue holds, whether it is queued itself or run
+// directly; after it nothing more is queued, and a call refused so says it and never
+// leaves its waiter hanging.
+TEST_F(WdcStreamCallsTest, CloseEndsTheQueueAfterItsCallsAndRefusesLaterOnes) {
+    for (const bool queuedClose : {true, false}) {
+        SCOPED_TRACE(queuedClose ? "queued close" : "direct close");
+        auto stream = open(s_, "kvy://test-bucket/st/obj", 0x10000).io;
+        ASSERT_TRUE(stream);
+        log_.events.clear();
+        log_.closes.clear();
+        log_.setGate(true);
+        char buffer[3] = {};
+        auto read = readCall(stream, buffer, 3);
+        auto readCtx = ctxOf(stream);
+        read->asyncExecute(readCtx);
+        ASSERT_TRUE(log_.waitForEvents(1));
+        auto close = io_->closeCall(ctxOf(stream), io_->closeOptions(ctxOf(stream)));
+        auto closeCtx = ctxOf(stream);
+        std::thread closer;
+        if (queuedClose) {
+            close->asyncExecute(closeCtx);
+        } else {
+            closer = std::thread([&] { close->execute(closeCtx); });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        {
+            std::lock_guard<std::mutex> guard(log_.mutex);
+            EXPECT_TRUE(log_.closes.empty()) << "the close overtook a queued read";
+        }
+        log_.setGate(false);
+        read->wait(readCtx);
+        if (closer.joinable()) closer.join();
+        close->wait(closeCtx);
+        EXPECT_TRUE(readCtx->isOk());
+        EXPECT_EQ(read->result, 3);
+        EXPECT_TRUE(closeCtx->isOk()) << closeCtx->getStatus()->toString();
+        EXPECT_TRUE(close->result) << "the queued close's result is the caller's";
+        EXPECT_EQ(log_.closes, std::vector<std::string>{"reader"});
+        EXPECT_TRUE(stream->queueStopped);
+
+        // After the close: refused with an error, and waiting returns.
+        auto late = io_->getFileLengthCall(ctxOf(stream), io_->getFileLengthOptions(ctxOf(stream)));
+        auto lateCtx = ctxOf(stream);
+        late->asyncExecute(lateCtx);
+        late->wait(lateCtx);
+        EXPECT_EQ(lateCtx->getStatus()->code, 3005);
+        EXPECT_EQ(*lateCtx->getErrMsg(), "io queue stopped");
+        EXPECT_EQ(late->result, 0);
+    }
+}
+
+// Calls of one fresh stream queued from many threads at once share the one queue the first
+// of them starts.
+TEST_F(WdcStreamCallsTest, ConcurrentFirstCallsStartOneQueue) {
+    auto stream = open(s_, "kvy://test-bucket/st/obj", 0x10000).io;
+    ASSERT_TRUE(stream);
+    ASSERT_FALSE(stream->queueStarted);
+    constexpr int kThreads = 8;
+    std::vector<std::shared_ptr<WdoGetFileLengthCall>> calls;
+    std::vector<std::shared_ptr<WdoStoreHandleCtx>> ctxs;
+    for (int i = 0; i < kThreads; ++i) {
+        ctxs.push_back(ctxOf(stream));
+        calls.push_back(io_->getFileLengthCall(ctxs.back(), io_->getFileLengthOptions(ctxs.back())));
+    }
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads) {
+            }
+            calls[i]->asyncExecute(ctxs[i]);
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < kThreads; ++i) {
+        calls[i]->wait(ctxs[i]);
+        EXPECT_TRUE(ctxs[i]->isOk());
+        EXPECT_EQ(calls[i]->result, 10);
+        EXPECT_EQ(calls[i]->taskId, stream->queueId);
+    }
 }
 
 }  // namespace

@@ -190,14 +190,18 @@ TEST_F(WdcStoreSystemTest, HandleContextsCarryStoreContextAndStream) {
     EXPECT_FALSE(s->createStoreHandleCtx(std::make_shared<WdoIOContext>())->ioContext);
 }
 
-TEST_F(WdcStoreSystemTest, TablesRefuseCallsTheStoreDoesNotHaveYet) {
+// The IO table makes a call for every one of its slots, the writer's finalize reply too, and
+// leaves the handle alone.
+TEST_F(WdcStoreSystemTest, TheIOTableMakesACallForEverySlot) {
     auto s = store(config("kvy://sys-bucket/"));
     ASSERT_TRUE(s);
     auto io = s->getIOOperation();
     ASSERT_TRUE(io);
     auto ctx = s->createStoreHandleCtx(nullptr);
-    EXPECT_FALSE(io->closeCall(ctx, io->closeOptions(ctx)));
-    EXPECT_EQ(ctx->getStatus()->code, 4001);
+#define WDC_TEST_IO_SLOT_MAKES(op, Op, ...) EXPECT_TRUE(io->op##Call(ctx, io->op##Options(ctx))) << #op;
+    WDO_IO_OPERATIONS(WDC_TEST_IO_SLOT_MAKES, WDC_TEST_IO_SLOT_MAKES)
+#undef WDC_TEST_IO_SLOT_MAKES
+    EXPECT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
 }
 
 // The object table makes a call for every one of its slots, whatever the dialect; a call the

@@ -11,6 +11,7 @@ public:
     int32_t getMode() const override { return mode; }
     // The stored value itself (absent when none is held).
     std::shared_ptr<std::string> toString() const override { return value; }
+    // "CRC32", "CRC64ECMA" or "MD5" by the mode (1, 2, 3), "UNKNOWN" for another mode.
     std::shared_ptr<std::string> getAlgorithmName() const override;
     // A copy of the value; empty when none is held.
     std::shared_ptr<std::string> getBytes() const override;

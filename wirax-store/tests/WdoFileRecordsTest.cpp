@@ -156,8 +156,11 @@ TEST(WdoFileChecksumTest, TextAndByteForms) {
          "COMPOSITE-CRC32C:0xffffffff", "ffffffff"},
         {std::make_shared<WdoCompositeCrcFileChecksum>(10, 0x1Au, 0, 512), 0, "COMPOSITE-CRC32",
          "COMPOSITE-CRC32:0x0000001a", "0000001a"},
-        {std::make_shared<WdoObjectChecksum>(7, recText("12345678901234567890"), 3), 3, "CRC64ECMA",
+        {std::make_shared<WdoObjectChecksum>(7, recText("12345678901234567890"), 2), 2, "CRC64ECMA",
          "12345678901234567890", "12345678901234567890"},
+        {std::make_shared<WdoObjectChecksum>(7, recText("3735928559"), 1), 1, "CRC32", "3735928559", "3735928559"},
+        {std::make_shared<WdoObjectChecksum>(7, recText("1B2M2Y8AsgTpgAmY7PhCfg=="), 3), 3, "MD5",
+         "1B2M2Y8AsgTpgAmY7PhCfg==", "1B2M2Y8AsgTpgAmY7PhCfg=="},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -176,7 +179,8 @@ TEST(WdoFileChecksumTest, ObjectChecksumSharesItsValue) {
 
     WdoObjectChecksum empty(0, nullptr, 3);
     EXPECT_EQ(empty.getMode(), 3);
-    EXPECT_EQ(*empty.getAlgorithmName(), "CRC64ECMA");
+    EXPECT_EQ(*empty.getAlgorithmName(), "MD5");
+    EXPECT_EQ(*checksum.getAlgorithmName(), "UNKNOWN") << "a mode without a kind names none";
     EXPECT_FALSE(empty.toString());
     EXPECT_EQ(*empty.getBytes(), "");
 }

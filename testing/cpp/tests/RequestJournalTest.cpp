@@ -1,5 +1,6 @@
 #include "testing/cpp/RequestJournal.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "testing/cpp/ControlBody.h"
@@ -54,6 +55,43 @@ TEST_F(RequestJournalEmulatorTest, ReadsWhatTheEmulatorReceived) {
 
     ASSERT_TRUE(emulator().reset());
     EXPECT_TRUE(emulator().journal().empty());
+}
+
+// Once the emulator has dropped its oldest requests, a count taken with mark() and after()
+// stays exact, and a count by position fails instead of coming out short.
+TEST(RequestJournal, CountsStayExactAfterTheEmulatorDropsItsOldestRequests) {
+    const auto journal = RequestJournal::parse(
+        R"([{"seq": 5, "method": "GET", "path": "/a"}, {"seq": 6, "method": "PUT", "path": "/b"},
+            {"seq": 7, "method": "GET", "path": "/c"}])");
+    ASSERT_TRUE(journal);
+    EXPECT_EQ(journal->mark(), 8u);
+    EXPECT_EQ(journal->withMethod("GET").mark(), 8u) << "a filter keeps the count of the whole journal";
+    EXPECT_EQ(journal->after(6).size(), 2u);
+    EXPECT_EQ(journal->after(6)[0].path, "/b");
+    EXPECT_TRUE(journal->after(8).empty());
+    EXPECT_NONFATAL_FAILURE((void)journal->after(3), "no longer keeps requests 3 to 4");
+    EXPECT_NONFATAL_FAILURE((void)journal->since(1), "positions in its journal have shifted");
+    EXPECT_NONFATAL_FAILURE((void)journal->withMethod("GET").since(0), "positions in its journal have shifted");
+
+    std::string error;
+    EXPECT_FALSE(RequestJournal::parse(R"([{"seq": 1, "method": "GET", "path": "/a"},
+                                           {"seq": 3, "method": "GET", "path": "/b"}])",
+                                       &error));
+    EXPECT_EQ(error, "the requests are not numbered in turn");
+    EXPECT_FALSE(RequestJournal::parse(R"([{"seq": -1, "method": "GET", "path": "/a"}])", &error));
+    EXPECT_EQ(error, "a request number is not a count");
+}
+
+// The echo emulator numbers what it journals, so a mark taken before some requests counts them.
+TEST_F(RequestJournalEmulatorTest, AMarkCountsTheRequestsAfterIt) {
+    ASSERT_EQ(emulator().request("GET", "/one").status, 200);
+    const uint64_t mark = emulator().journal().mark();
+    EXPECT_EQ(mark, 1u);
+    ASSERT_EQ(emulator().request("GET", "/two").status, 200);
+    ASSERT_EQ(emulator().request("GET", "/three").status, 200);
+    const auto later = emulator().journal().after(mark);
+    ASSERT_EQ(later.size(), 2u) << later.describe();
+    EXPECT_EQ(later[0].path, "/two");
 }
 
 // A control body built field by field is taken by the emulator as meant: a string needing

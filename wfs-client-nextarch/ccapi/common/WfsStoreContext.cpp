@@ -378,20 +378,7 @@ void WfsStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCt
     const auto& c = *config_;
     // Temporary files go to a directory of this user's own under each configured one, so
     // neither the writers nor the cleaner ever act in a directory others can write to.
-    tmpDirs_ = std::make_shared<std::vector<StringPtr>>();
-    const auto configured = config_->getTmpDataDirs();
-    for (const auto& dir : *configured) {
-        if (dir->empty() || (*dir)[0] != '/') {
-            LOG(WARNING) << "Invalid temp dir " << *dir << " for temp file cleaner";
-            continue;
-        }
-        std::string own = *dir;
-        while (own.size() > 1 && own.back() == '/') own.pop_back();
-        own += (own == "/" ? "" : "/") + std::string("wiraxfs-") + std::to_string(geteuid());
-        if (auto checked = privateDir(own)) {
-            tmpDirs_->push_back(std::move(checked));
-        }
-    }
+    tmpDirs_ = privateTmpDirs(*config_->getTmpDataDirs());
     if (!c.tmpDataCleanerEnable) {
         VLOG(99) << " Disabled tmp file cleaner thread.";
         return;
@@ -408,6 +395,23 @@ void WfsStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCt
         cleaner = service.cleaner;
     }
     cleaner->addDirs(tmpDirs_);
+}
+
+std::shared_ptr<std::vector<StringPtr>> WfsStoreContext::privateTmpDirs(const std::vector<StringPtr>& configured) {
+    auto dirs = std::make_shared<std::vector<StringPtr>>();
+    for (const auto& dir : configured) {
+        if (!dir || dir->empty() || (*dir)[0] != '/') {
+            LOG(WARNING) << "Invalid temp dir " << wcomOrNull(dir) << " for temp file cleaner";
+            continue;
+        }
+        std::string own = *dir;
+        while (own.size() > 1 && own.back() == '/') own.pop_back();
+        own += (own == "/" ? "" : "/") + std::string("wiraxfs-") + std::to_string(geteuid());
+        if (auto checked = privateDir(own)) {
+            dirs->push_back(std::move(checked));
+        }
+    }
+    return dirs;
 }
 
 std::shared_ptr<WcomTmpfileCleaner> WfsStoreContext::getTmpCleaner() {

@@ -146,6 +146,9 @@ public:
 
     // Process-wide, shared by every file-system store.
     static std::shared_ptr<WcomTmpfileCleaner> getTmpCleaner();
+    // For each configured directory (absolute paths only), this user's private directory
+    // below it (made 0700 when missing; refused when it is a link or another user's).
+    static std::shared_ptr<std::vector<StringPtr>> privateTmpDirs(const std::vector<StringPtr>& configured);
     // Stops and joins the temporary-file cleaner; a later store starts a new one.
     static void stopCleanerService();
 

@@ -20,6 +20,6 @@ struct WfsBeCompleteUploadRequest {
     std::shared_ptr<std::string> path;
     std::shared_ptr<std::string> uploadId;
     Parts parts;
-    std::shared_ptr<std::string> crc64;  // out: the store's CRC-64 of the joined object
+    std::shared_ptr<std::string> crc64;  // out: the store's CRC-64 of the joined object; null when none
     std::shared_ptr<WdoOperationOptions> options;
 };

@@ -28,6 +28,6 @@ struct WfsBePutRequest {
     int64_t offset = 0;                         // of the body in localFile
     std::shared_ptr<std::string> storageClass;  // sent when present and not empty
     std::shared_ptr<std::string> checksum;      // sent when present and not empty
-    std::shared_ptr<std::string> crc64;         // out: the store's CRC-64 of the object
+    std::shared_ptr<std::string> crc64;         // out: the store's CRC-64 of the object; null when it named none
     std::shared_ptr<WdoOperationOptions> options;
 };

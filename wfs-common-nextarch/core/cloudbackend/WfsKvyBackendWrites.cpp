@@ -26,6 +26,13 @@
 namespace {
 bool writeFieldGiven(const std::shared_ptr<std::string>& value) { return value && !value->empty(); }
 
+// The store's CRC-64 of a written object, or null when its answer named none: the store
+// layer reads a missing header as an empty text, which is no CRC-64 at all, and a writer
+// comparing CRCs must see that the store vouched for nothing.
+std::shared_ptr<std::string> returnedCrc64(const std::shared_ptr<std::string>& value) {
+    return writeFieldGiven(value) ? value : nullptr;
+}
+
 // The body of a put or a part as the store record takes it: a file range when a local file
 // is named (an empty name included), else the caller's bytes. A body that cannot be what
 // the request says is refused here, since the store call below would send what it has:
@@ -73,7 +80,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::put(const std::shared_ptr<WfsBePutRequ
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
     if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
-    request->crc64 = call->result->checksumCrc64;
+    request->crc64 = returnedCrc64(call->result->checksumCrc64);
     VLOG(99) << "Successfully write path " << WfsKvyBackendFrame::shownUrl(request->path) << " len " << request->length
              << " time " << timer.elapsed2();
     return WfsStatus::OK();
@@ -160,7 +167,7 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::completeUpload(const std::shared_ptr<W
     if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
     if (!ctx->isOk() || !call->result) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
-    request->crc64 = call->result->checksumCrc64;
+    request->crc64 = returnedCrc64(call->result->checksumCrc64);
     VLOG(99) << "Successfully complete upload " << WfsKvyBackendFrame::shownUrl(request->path) << " upload id "
              << WfsKvyBackendFrame::orNull(request->uploadId) << " time " << timer.elapsed2();
     return WfsStatus::OK();

@@ -9,6 +9,7 @@
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
 #include "wfs-common-nextarch/ccapi/WfsExtendedBlock.h"
 #include "wfs-common-nextarch/core/checksum/WfsBlockMetaFile.h"
+#include "wfs-common-nextarch/core/checksum/WfsChecksumFileBuilder.h"
 #include "wfs-common-nextarch/core/checksum/WfsDataChecksum.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBackendFileInputStream.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsBeCopyRequest.h"
@@ -457,13 +458,23 @@ std::shared_ptr<WfsStatus> WfsCloudBlock::rewriteCrcFile(const StringPtr& oldMet
         return std::make_shared<WfsStatus>(WfsCode::IOError, "Invalid old crc file " + shown(oldMeta),
                                            checked->getMessage());
     }
+    // The new file is made as every block writer makes its checksum file: the kept sums,
+    // then the cut last chunk's bytes checksummed anew.
+    auto rewritten = std::make_shared<std::string>();
+    const WfsChecksumFileBuilder::Sink into = [&rewritten](const char* bytes, int64_t n) {
+        rewritten->append(bytes, static_cast<size_t>(n));
+        return true;
+    };
+    WfsChecksumFileBuilder builder;
+    builder.appendSums(content->data() + header, 4 * whole, into);
     if (rem > 0) {
-        auto value = lastChunkCrc(dataPath, length);
-        if (!value) return WfsStatus::IOError("Failed to read block data from backend for re-calculating crc");
-        VLOG(99) << "Calculate the last chunk " << rem << ", new crc result " << *value;
-        for (int shift = 24; shift >= 0; shift -= 8) content->push_back(static_cast<char>(*value >> shift));
+        auto tail = readBackendFile(dataPath, length - rem, rem);
+        if (!tail) return WfsStatus::IOError("Failed to read block data from backend for re-calculating crc");
+        builder.write(tail->data(), rem, into);
+        VLOG(99) << "Calculate the last chunk " << rem;
     }
-    if (writeNewCrcFile(newMeta, content) != 0) return WfsStatus::IOError("Failed to write new crc file to backend");
+    builder.drain(into);
+    if (writeNewCrcFile(newMeta, rewritten) != 0) return WfsStatus::IOError("Failed to write new crc file to backend");
     return removeOldCrcFile(oldMeta);
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* pathText(const std::shared_ptr<std::string>& path) { return path ? path->c_str() : kWcomNullText; }
+const char* outputPathText(const std::shared_ptr<std::string>& path) { return path ? path->c_str() : kWcomNullText; }
 
 bool endsWithDummySuffix(const std::shared_ptr<std::string>& path) {
     const std::string& suffix = WfsConstant::DATA_BLOCK_DUMMYFILE_SUFFIX;
@@ -61,11 +61,11 @@ WfsLocalFileOutputStream::Impl::~Impl() {
     if (!closed) {
         if (!arrayFlag) {
             if (file != nullptr && ::fclose(file) != 0) {
-                LOG(WARNING) << "Failed to close stream " << pathText(path) << ", error " << errno;
+                LOG(WARNING) << "Failed to close stream " << outputPathText(path) << ", error " << errno;
             }
             file = nullptr;
         } else if (!_bufferRef) {
-            VLOG(99) << "No _bufferRef for ArrayBlock " << pathText(path);
+            VLOG(99) << "No _bufferRef for ArrayBlock " << outputPathText(path);
         }
         closed = true;
     }
@@ -79,7 +79,8 @@ int WfsLocalFileOutputStream::Impl::open(const std::shared_ptr<std::string>& new
         if (newPath && path && *newPath == *path) {
             return 0;
         }
-        LOG(WARNING) << "Stream is already open for " << pathText(path) << ", cannot open " << pathText(newPath);
+        LOG(WARNING) << "Stream is already open for " << outputPathText(path) << ", cannot open "
+                     << outputPathText(newPath);
         return -1;
     }
     path = newPath;
@@ -106,7 +107,7 @@ int WfsLocalFileOutputStream::Impl::write(const void* buffer, uint64_t count) {
         return 0;
     }
     if (::fwrite(buffer, 1, count, file) < count) {
-        LOG(WARNING) << "Cannot write file " << pathText(path) << ", error " << ::ferror(file);
+        LOG(WARNING) << "Cannot write file " << outputPathText(path) << ", error " << ::ferror(file);
         return -1;
     }
     return 0;
@@ -123,7 +124,7 @@ int WfsLocalFileOutputStream::Impl::openArray(const std::shared_ptr<std::string>
     _bufferRef =
         WdoStoreCore::getInstance().getIOBufferService()->acquire(ctx, length, pageOptions(WdoPage::WRITE_OPEN, path));
     if (!_bufferRef) {
-        LOG(WARNING) << "Failed to allocate buffer for blocklet arrayBlock " << pathText(path);
+        LOG(WARNING) << "Failed to allocate buffer for blocklet arrayBlock " << outputPathText(path);
         return -1;
     }
     closed = false;
@@ -132,7 +133,7 @@ int WfsLocalFileOutputStream::Impl::openArray(const std::shared_ptr<std::string>
 
 int WfsLocalFileOutputStream::Impl::writeArray(const void* buffer, uint64_t count) {
     if (!_bufferRef || closed) {
-        VLOG(99) << "No _bufferRef for ArrayBlock " << pathText(path);
+        VLOG(99) << "No _bufferRef for ArrayBlock " << outputPathText(path);
         return -1;
     }
     const int64_t room = capacity - arrayPosition;
@@ -153,12 +154,12 @@ int WfsLocalFileOutputStream::Impl::writeArray(const void* buffer, uint64_t coun
         auto recovered = service->acquire(ctx, capacity, pageOptions(WdoPage::UPLOADING, path));
         _bufferRef = recovered;
         if (!recovered) {
-            LOG(WARNING) << "Failed to allocate buffer for blocklet arrayBlock " << pathText(path);
+            LOG(WARNING) << "Failed to allocate buffer for blocklet arrayBlock " << outputPathText(path);
             return -1;
         }
         recovered->recoveryFromLocal(ctx);
         if (!ctx->isOk()) {
-            LOG(WARNING) << "Failed to recover arrayBlock from " << pathText(path);
+            LOG(WARNING) << "Failed to recover arrayBlock from " << outputPathText(path);
             return -1;
         }
         written = recovered->write(ctx, bytes, n);
@@ -213,12 +214,12 @@ int WfsLocalFileOutputStream::writeBigEndian32(int32_t value) {
 
 int WfsLocalFileOutputStream::seekArray(int64_t offset) {
     if (!impl_->_bufferRef || impl_->closed) {
-        VLOG(99) << "No _bufferRef for ArrayBlock " << pathText(impl_->path);
+        VLOG(99) << "No _bufferRef for ArrayBlock " << outputPathText(impl_->path);
         return -1;
     }
     // The page only appends, so the one position a later write can honour is the end.
     if (offset != impl_->arrayLength) {
-        LOG(WARNING) << "ArrayBlock " << pathText(impl_->path) << " cannot seek to " << offset
+        LOG(WARNING) << "ArrayBlock " << outputPathText(impl_->path) << " cannot seek to " << offset
                      << ", it only appends at " << impl_->arrayLength;
         return -1;
     }
@@ -238,7 +239,7 @@ int WfsLocalFileOutputStream::seek(int64_t offset) {
         return -1;
     }
     if (!seekFile(offset)) {
-        LOG(WARNING) << "Cannot seek file " << pathText(impl_->path) << "to " << offset << ", error "
+        LOG(WARNING) << "Cannot seek file " << outputPathText(impl_->path) << "to " << offset << ", error "
                      << ::ferror(impl_->file);
         return -1;
     }
@@ -253,7 +254,7 @@ int WfsLocalFileOutputStream::flush() {
         return -1;
     }
     if (::fflush(impl_->file) != 0) {
-        LOG(WARNING) << "Cannot flush file " << pathText(impl_->path) << ", error " << ::ferror(impl_->file);
+        LOG(WARNING) << "Cannot flush file " << outputPathText(impl_->path) << ", error " << ::ferror(impl_->file);
         return -1;
     }
     return 0;
@@ -268,7 +269,7 @@ int64_t WfsLocalFileOutputStream::getPos() {
     }
     const off_t pos = ::ftello(impl_->file);
     if (pos < 0) {
-        LOG(WARNING) << "Cannot getPos to file " << pathText(impl_->path) << ", error " << ::ferror(impl_->file);
+        LOG(WARNING) << "Cannot getPos to file " << outputPathText(impl_->path) << ", error " << ::ferror(impl_->file);
         return -1;
     }
     return static_cast<int64_t>(pos);
@@ -282,7 +283,7 @@ int WfsLocalFileOutputStream::setPos(int64_t offset) {
         return -1;
     }
     if (!seekFile(offset)) {
-        LOG(WARNING) << "Cannot setPos to file " << pathText(impl_->path) << " " << offset << ", error "
+        LOG(WARNING) << "Cannot setPos to file " << outputPathText(impl_->path) << " " << offset << ", error "
                      << ::ferror(impl_->file);
         return -1;
     }
@@ -302,7 +303,7 @@ int WfsLocalFileOutputStream::closeFile() {
         FILE* file = impl_->file;
         impl_->file = nullptr;
         if (::fclose(file) != 0) {
-            LOG(WARNING) << "Failed to close stream " << pathText(impl_->path) << ", error " << errno;
+            LOG(WARNING) << "Failed to close stream " << outputPathText(impl_->path) << ", error " << errno;
             impl_->closed = true;
             return -1;
         }
@@ -314,7 +315,7 @@ int WfsLocalFileOutputStream::closeFile() {
 int WfsLocalFileOutputStream::close() {
     if (arrayMode_) {
         if (!impl_->_bufferRef || impl_->closed) {
-            VLOG(99) << "No _bufferRef for ArrayBlock " << pathText(impl_->path);
+            VLOG(99) << "No _bufferRef for ArrayBlock " << outputPathText(impl_->path);
             return -1;
         }
         impl_->_bufferRef.reset();

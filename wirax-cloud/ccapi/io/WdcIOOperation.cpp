@@ -8,6 +8,7 @@
 #include "wirax-cloud/ccapi/io/WdcPreadvCall.h"
 #include "wirax-cloud/ccapi/io/WdcReadCall.h"
 #include "wirax-cloud/ccapi/io/WdcSeekCall.h"
+#include "wirax-cloud/ccapi/io/WdcStreamStateCalls.h"
 #include "wirax-cloud/ccapi/io/WdcTellCall.h"
 #include "wirax-cloud/ccapi/io/WdcWriteCall.h"
 
@@ -30,7 +31,9 @@ std::shared_ptr<Call> makeIOCall(std::shared_ptr<Options> options) {
     makeIf<Call, WdcOpenCall>(options, call) || makeIf<Call, WdcReadCall>(options, call) ||
         makeIf<Call, WdcPreadCall>(options, call) || makeIf<Call, WdcPreadvCall>(options, call) ||
         makeIf<Call, WdcWriteCall>(options, call) || makeIf<Call, WdcSeekCall>(options, call) ||
-        makeIf<Call, WdcTellCall>(options, call) || makeIf<Call, WdcCopyCall>(options, call);
+        makeIf<Call, WdcTellCall>(options, call) || makeIf<Call, WdcCopyCall>(options, call) ||
+        makeIf<Call, WdcCloseCall>(options, call) || makeIf<Call, WdcFlushCall>(options, call) ||
+        makeIf<Call, WdcGetFileLengthCall>(options, call) || makeIf<Call, WdcGetFinalizeReplyCall>(options, call);
     return call;
 }
 
@@ -49,3 +52,8 @@ std::shared_ptr<Call> makeIOCall(std::shared_ptr<Options> options) {
 #define WDC_IO_SKIP_CALL(op, Op, words)
 
 WDO_IO_OPERATIONS(WDC_IO_DEFINE_CALL, WDC_IO_SKIP_CALL)
+
+std::shared_ptr<WdoGetFinalizeReplyCall> WdcIOOperation::getFinalizeReplyCall(
+    std::shared_ptr<WdoStoreHandleCtx>, std::shared_ptr<WdoGetFinalizeReplyOptions> options) {
+    return std::make_shared<WdcGetFinalizeReplyCall>(std::move(options));
+}

@@ -5,41 +5,24 @@
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
 #include "wirax-cloud/ccapi/common/WdcStoreContext.h"
 #include "wirax-cloud/ccapi/meta/WdcMetaCallFrame.h"
+#include "wirax-cloud/ccapi/meta/WdcStatusKeys.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/meta/call/WdcArchiveInnerCalls.h"
-#include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerCall.h"
 #include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerResponse.h"
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
 #include "wirax-store/core/WdoArchiveResult.h"
 #include "wirax-store/core/WdoMetaOptionRecords.h"
 #include "wirax-store/core/WdoStatus.h"
 
-namespace {
-
-// A flag of the option map, or its default when the key is absent.
-bool archiveOptionFlag(WdoArchiveOptions& options, const std::shared_ptr<WdoStoreHandleCtx>& ctx, std::string_view key,
-                       bool absent) {
-    bool value = absent;
-    if (options.contains(std::string(key))) {
-        WdoOperationOptions::readIntoField(options, ctx, std::string(key), value);
-    }
-    return value;
-}
-
-}  // namespace
-
 void WdcArchiveCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     result.reset();
     WdcMetaCallFrame frame(ctx, options);
-    if (!frame.ok() || !options || !frame.resolve(options->path) || !frame.readOptions(*options)) {
+    WdcStatusKeys keys;
+    if (!wdcOpened(frame, options, keys)) {
         return;
     }
-    const bool versions = archiveOptionFlag(*options, ctx, WdoMetaKeys::kListVersions, false);
-    const bool extended = archiveOptionFlag(*options, ctx, WdoMetaKeys::kIsExtended, true);
-    const bool skipListCheck = archiveOptionFlag(*options, ctx, WdoMetaKeys::kSkipListCheck, false);
     auto& handle = frame.handle();
-    frame.begin("Archive " + WdcMetaCallFrame::shown(frame.key()) + " from bucket " +
-                WdcMetaCallFrame::shown(frame.bucket()));
+    frame.begin("Archive " + frame.keyInBucket());
     if (!frame.key() || frame.key()->empty()) {
         handle->setStatus(std::make_shared<WdcObjectStatus>(
             WdoCode::NotSupported, std::make_shared<std::string>("not support archive root directory")));
@@ -54,17 +37,14 @@ void WdcArchiveCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         return;
     }
 
-    auto status = frame.make<WdcGetFileStatusInnerCall>();
-    status->setBucket(frame.bucket());
-    status->setPath(frame.key());
-    status->setVersions(versions);
-    status->setLsExtended(extended);
-    status->setListType(frame.listType());
-    status->setSkipListCheck(skipListCheck);
-    if (!frame.run(*status, "archive")) {
+    const auto found = wdcLookUpStatus(frame, frame.key(), keys, "archive");
+    if (!frame.ok()) {
         return;
     }
-    const auto& found = status->getResponse();
+    if (!found) {
+        handle->setError(WdoCode::InternalError, "response is null");
+        return;
+    }
     if (found->getIsFolder()) {
         auto dir = frame.make<WdcArchiveDirInnerCall>();
         dir->setBucket(frame.bucket());

@@ -20,10 +20,6 @@ bool refusedAsPresent(const std::shared_ptr<WdcStoreHandleCtx>& ctx) {
            (*status->errorCode == "FileAlreadyExists" || *status->errorCode == "PreconditionFailed");
 }
 
-std::string creationWords(const WdcMetaCallFrame& frame) {
-    return WdcMetaCallFrame::shown(frame.key()) + " from bucket " + WdcMetaCallFrame::shown(frame.bucket());
-}
-
 }  // namespace
 
 void WdcMkdirCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
@@ -32,7 +28,7 @@ void WdcMkdirCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     if (!frame.ok() || !options || !frame.resolve(options->path)) {
         return;
     }
-    frame.begin("Create dir " + creationWords(frame));
+    frame.begin("Create dir " + frame.keyInBucket());
     auto inner = frame.make<WdcCreateDirInnerCall>();
     inner->setBucket(frame.bucket());
     inner->setPath(frame.key());
@@ -42,7 +38,7 @@ void WdcMkdirCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         return;
     }
     result = true;
-    frame.succeed("Successfully Create dir " + creationWords(frame));
+    frame.succeed("Successfully Create dir " + frame.keyInBucket());
 }
 
 void WdcMknodCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
@@ -51,7 +47,7 @@ void WdcMknodCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     if (!frame.ok() || !options || !frame.resolve(options->path)) {
         return;
     }
-    frame.begin("Mknod " + creationWords(frame));
+    frame.begin("Mknod " + frame.keyInBucket());
     if (frame.key()->empty()) {
         // The bucket's root is always there, as a directory.
         frame.handle()->setObjectStatus(std::make_shared<WdcObjectStatus>(
@@ -73,5 +69,5 @@ void WdcMknodCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         return;
     }
     result = true;
-    frame.succeed("Successfully mknod " + creationWords(frame));
+    frame.succeed("Successfully mknod " + frame.keyInBucket());
 }

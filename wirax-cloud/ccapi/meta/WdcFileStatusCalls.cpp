@@ -6,9 +6,9 @@
 #include "wirax-cloud/ccapi/meta/WdcGetFileLinkStatusCall.h"
 #include "wirax-cloud/ccapi/meta/WdcGetFileStatusCall.h"
 #include "wirax-cloud/ccapi/meta/WdcMetaCallFrame.h"
+#include "wirax-cloud/ccapi/meta/WdcStatusKeys.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUrl.h"
-#include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerCall.h"
 #include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerResponse.h"
 #include "wirax-cloud/core/object/call/WdcKvyGetSymlinkCall.h"
 #include "wirax-cloud/core/object/response/WdcKvyGetSymlinkResponse.h"
@@ -29,15 +29,10 @@ constexpr int64_t kUnsetTime = -1;
 
 const char* flag(bool value) { return value ? "1" : "0"; }
 
-// The flags of a status query, the record's fields after its option map was applied.
-struct StatusQuery {
-    bool versions = false;
-    bool extended = false;
-    bool skipListCheck = false;
-};
-
+// The status calls take their lookup flags from the record's fields, once its option map
+// has been applied to them.
 template <class Options>
-bool readQuery(WdcMetaCallFrame& frame, Options& options, StatusQuery& query) {
+bool readQuery(WdcMetaCallFrame& frame, Options& options, WdcStatusKeys& query) {
     if (!frame.readOptions(options)) {
         return false;
     }
@@ -45,15 +40,14 @@ bool readQuery(WdcMetaCallFrame& frame, Options& options, StatusQuery& query) {
     return true;
 }
 
-void startLine(WdcMetaCallFrame& frame, const char* word, const StatusQuery& query) {
-    frame.begin(std::string(word) + " " + WdcMetaCallFrame::shown(frame.key()) + " from bucket " +
-                WdcMetaCallFrame::shown(frame.bucket()) + " versions " + flag(query.versions) + " lsExtend " +
+void startLine(WdcMetaCallFrame& frame, const char* word, const WdcStatusKeys& query) {
+    frame.begin(std::string(word) + " " + frame.keyInBucket() + " versions " + flag(query.versions) + " lsExtend " +
                 flag(query.extended) + " listType " + std::to_string(frame.listType()));
 }
 
 // The frame's steps up to the start line; false when the call ends there.
 template <class Options>
-bool opened(WdcMetaCallFrame& frame, const std::shared_ptr<Options>& options, const char* word, StatusQuery& query) {
+bool opened(WdcMetaCallFrame& frame, const std::shared_ptr<Options>& options, const char* word, WdcStatusKeys& query) {
     if (!frame.ok() || !options || !frame.resolve(options->path) || !readQuery(frame, *options, query)) {
         return false;
     }
@@ -72,21 +66,6 @@ std::shared_ptr<WdoFileStatus> rootStatus(const std::shared_ptr<WdcUrl>& url) {
 bool isRoot(WdcMetaCallFrame& frame) {
     auto path = frame.url()->getPath();
     return path && *path == "/";
-}
-
-std::shared_ptr<InnerResponse> statusOf(WdcMetaCallFrame& frame, const StringPtr& path, const StatusQuery& query,
-                                        const char* word) {
-    auto inner = frame.make<WdcGetFileStatusInnerCall>();
-    inner->setBucket(frame.bucket());
-    inner->setPath(path);
-    inner->setVersions(query.versions);
-    inner->setLsExtended(query.extended);
-    inner->setListType(frame.listType());
-    inner->setSkipListCheck(query.skipListCheck);
-    if (!frame.run(*inner, word)) {
-        return nullptr;
-    }
-    return inner->getResponse();
 }
 
 // The key a symbolic link points to, or null with the failure line written.
@@ -140,21 +119,20 @@ void copyObjectFields(WdcMetaCallFrame& frame, const InnerResponse& from, WdoFil
 }
 
 void successLine(WdcMetaCallFrame& frame, const char* word, const InnerResponse& used) {
-    frame.succeed(std::string("Successfully ") + word + " " + WdcMetaCallFrame::shown(frame.key()) + " from bucket " +
-                  WdcMetaCallFrame::shown(frame.bucket()) + " etag " + WdcMetaCallFrame::shown(used.getEtag()) +
-                  " versionId " + WdcMetaCallFrame::shown(used.getVersionId()) + " modifyTime " +
-                  std::to_string(used.getModifyTime()) + " size " + std::to_string(used.getSize()) + " isFolder " +
-                  flag(used.getIsFolder()) + " storageClass " + WdcMetaCallFrame::shown(used.getStorageClass()) +
-                  " checksumCrc32 " + WdcMetaCallFrame::shown(used.getChecksumCrc32()) + " checksumCrc64 " +
-                  WdcMetaCallFrame::shown(used.getChecksumCrc64()) + " restoreStatus " +
-                  std::to_string(used.getRestoreStatus()));
+    frame.succeed(
+        std::string("Successfully ") + word + " " + frame.keyInBucket() + " etag " +
+        WdcMetaCallFrame::shown(used.getEtag()) + " versionId " + WdcMetaCallFrame::shown(used.getVersionId()) +
+        " modifyTime " + std::to_string(used.getModifyTime()) + " size " + std::to_string(used.getSize()) +
+        " isFolder " + flag(used.getIsFolder()) + " storageClass " + WdcMetaCallFrame::shown(used.getStorageClass()) +
+        " checksumCrc32 " + WdcMetaCallFrame::shown(used.getChecksumCrc32()) + " checksumCrc64 " +
+        WdcMetaCallFrame::shown(used.getChecksumCrc64()) + " restoreStatus " + std::to_string(used.getRestoreStatus()));
 }
 
 }  // namespace
 
 void WdcGetFileStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     WdcMetaCallFrame frame(ctx, options);
-    StatusQuery query;
+    WdcStatusKeys query;
     if (!opened(frame, options, "GetFileStatus", query)) {
         return;
     }
@@ -162,7 +140,7 @@ void WdcGetFileStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         result = rootStatus(frame.url());
         return;
     }
-    auto found = statusOf(frame, frame.key(), query, "GetFileStatus");
+    auto found = wdcLookUpStatus(frame, frame.key(), query, "GetFileStatus");
     if (!found) {
         return;
     }
@@ -174,7 +152,7 @@ void WdcGetFileStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
             return;
         }
         // The target's own status: versions off, the default skip-list check.
-        found = statusOf(frame, target, {false, query.extended, false}, "GetFileStatus");
+        found = wdcLookUpStatus(frame, target, {false, query.extended, false}, "GetFileStatus");
         if (!found) {
             return;
         }
@@ -188,7 +166,7 @@ void WdcGetFileStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
 
 void WdcGetFileLinkStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     WdcMetaCallFrame frame(ctx, options);
-    StatusQuery query;
+    WdcStatusKeys query;
     if (!opened(frame, options, "GetFileLinkStatus", query)) {
         return;
     }
@@ -200,7 +178,7 @@ void WdcGetFileLinkStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         return;
     }
     // Always the extended status, so that the object's kind tells a link.
-    auto found = statusOf(frame, frame.key(), {false, true, query.skipListCheck}, "GetFileLinkStatus");
+    auto found = wdcLookUpStatus(frame, frame.key(), {false, true, query.skipListCheck}, "GetFileLinkStatus");
     if (!found) {
         return;
     }

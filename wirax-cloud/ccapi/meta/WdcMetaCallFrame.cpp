@@ -87,6 +87,8 @@ std::string WdcMetaCallFrame::errorTail() const {
 
 std::string WdcMetaCallFrame::shown(const StringPtr& text) { return wcomOrNull(text); }
 
+std::string WdcMetaCallFrame::keyInBucket() const { return shown(key_) + " from bucket " + shown(bucket_); }
+
 std::string WdcMetaCallFrame::shownUrl(const StringPtr& text) {
     return text ? WcomSecretMask::maskUrl(*text) : std::string(kWcomNullText);
 }

@@ -85,6 +85,8 @@ public:
 
     // ", errorCode: " code ", errorMessage: " message ("<null>" when absent) of the handle.
     std::string errorTail() const;
+    // The key and its bucket in a log line: key + " from bucket " + bucket.
+    std::string keyInBucket() const;
     // The text of a shared string in a log line: "<null>" when absent.
     static std::string shown(const StringPtr& text);
     // A URL text fit for a log line: user info masked.

@@ -8,6 +8,8 @@
 #include <type_traits>
 
 #include "wirax-cloud/ccapi/meta/WdcArchiveCall.h"
+#include "wirax-cloud/ccapi/meta/WdcGetContentSummaryCall.h"
+#include "wirax-cloud/ccapi/meta/WdcGetFileChecksumCall.h"
 #include "wirax-cloud/ccapi/meta/WdcGetFileLinkStatusCall.h"
 #include "wirax-cloud/ccapi/meta/WdcGetFileStatusCall.h"
 #include "wirax-cloud/ccapi/meta/WdcListDirCall.h"
@@ -17,6 +19,8 @@
 #include "wirax-cloud/ccapi/meta/WdcRemoveCall.h"
 #include "wirax-cloud/ccapi/meta/WdcRenameCall.h"
 #include "wirax-cloud/ccapi/meta/WdcStorageClassCalls.h"
+#include "wirax-cloud/ccapi/meta/WdcSymlinkCalls.h"
+#include "wirax-cloud/ccapi/meta/WdcXAttrCalls.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 
@@ -54,6 +58,34 @@ struct WdcMetaCallOf<WdoRemoveCall> {
 template <>
 struct WdcMetaCallOf<WdoRenameCall> {
     using type = WdcRenameCall;
+};
+template <>
+struct WdcMetaCallOf<WdoCreateSymlinkCall> {
+    using type = WdcCreateSymlinkCall;
+};
+template <>
+struct WdcMetaCallOf<WdoGetLinkTargetCall> {
+    using type = WdcGetLinkTargetCall;
+};
+template <>
+struct WdcMetaCallOf<WdoGetXAttrsCall> {
+    using type = WdcGetXAttrsCall;
+};
+template <>
+struct WdcMetaCallOf<WdoListXAttrsCall> {
+    using type = WdcListXAttrsCall;
+};
+template <>
+struct WdcMetaCallOf<WdoGetAclStatusCall> {
+    using type = WdcGetAclStatusCall;
+};
+template <>
+struct WdcMetaCallOf<WdoGetContentSummaryCall> {
+    using type = WdcGetContentSummaryCall;
+};
+template <>
+struct WdcMetaCallOf<WdoGetFileChecksumCall> {
+    using type = WdcGetFileChecksumCall;
 };
 template <>
 struct WdcMetaCallOf<WdoSetOwnerCall> {

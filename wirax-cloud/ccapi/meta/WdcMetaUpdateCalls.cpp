@@ -11,7 +11,6 @@
 #include "wirax-cloud/ccapi/meta/WdcStatusKeys.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/meta/call/WdcCreateDirInnerCall.h"
-#include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerCall.h"
 #include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerResponse.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
@@ -108,15 +107,8 @@ bool updateMeta(WdcMetaCallFrame& frame, const WdcStatusKeys& keys, const Update
             return false;
         }
     }
-    auto status = frame.make<WdcGetFileStatusInnerCall>();
-    status->setBucket(frame.bucket());
-    status->setPath(frame.key());
-    status->setVersions(keys.versions);
-    status->setLsExtended(keys.extended);
-    status->setListType(frame.listType());
-    status->setSkipListCheck(keys.skipListCheck);
-    if (!frame.run(*status, words.statusFailure)) return false;
-    auto response = status->getResponse();
+    auto response = wdcLookUpStatus(frame, frame.key(), keys, words.statusFailure);
+    if (!frame.ok()) return false;
     if (!response) {
         LOG(ERROR) << "shouldn't be here";
         frame.handle()->setError(WdoCode::InternalError, "response is null");
@@ -143,37 +135,28 @@ bool updateMeta(WdcMetaCallFrame& frame, const WdcStatusKeys& keys, const Update
     return frame.run(*marker, words.writeFailure);
 }
 
-std::string keyWords(const WdcMetaCallFrame& frame) {
-    return WdcMetaCallFrame::shown(frame.key()) + " from bucket " + WdcMetaCallFrame::shown(frame.bucket());
-}
-
-template <class Options>
-bool opened(WdcMetaCallFrame& frame, const std::shared_ptr<Options>& options, WdcStatusKeys& keys) {
-    return frame.ok() && options && frame.resolve(options->path) && wdcReadStatusKeys(frame, *options, keys);
-}
-
 }  // namespace
 
 void WdcSetMetaCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     result = false;
     WdcMetaCallFrame frame(ctx, options);
     WdcStatusKeys keys;
-    if (!opened(frame, options, keys)) return;
-    frame.begin("SetMeta " + keyWords(frame));
+    if (!wdcOpened(frame, options, keys)) return;
+    frame.begin("SetMeta " + frame.keyInBucket());
     const auto given = options->metaInfo;
     if (!updateMeta(frame, keys, {"SetMeta", "SetMeta"}, [&given](const MetaInfoPtr&) { return given; })) {
         return;
     }
     result = true;
-    frame.succeed("Successfully SetMeta " + keyWords(frame));
+    frame.succeed("Successfully SetMeta " + frame.keyInBucket());
 }
 
 void WdcSetOwnerCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     result = false;
     WdcMetaCallFrame frame(ctx, options);
     WdcStatusKeys keys;
-    if (!opened(frame, options, keys)) return;
-    frame.begin("SetOwner " + keyWords(frame) + " user " + WdcMetaCallFrame::shown(options->user) + " group " +
+    if (!wdcOpened(frame, options, keys)) return;
+    frame.begin("SetOwner " + frame.keyInBucket() + " user " + WdcMetaCallFrame::shown(options->user) + " group " +
                 WdcMetaCallFrame::shown(options->group));
     const auto& record = *options;
     auto change = [&record](const MetaInfoPtr& current) {
@@ -184,16 +167,16 @@ void WdcSetOwnerCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     };
     if (!updateMeta(frame, keys, {"SetOwner", "SetOwner"}, change)) return;
     result = true;
-    frame.succeed("Successfully SetOwenr " + keyWords(frame));
+    frame.succeed("Successfully SetOwenr " + frame.keyInBucket());
 }
 
 void WdcSetPermissionCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     result = false;
     WdcMetaCallFrame frame(ctx, options);
     WdcStatusKeys keys;
-    if (!opened(frame, options, keys)) return;
+    if (!wdcOpened(frame, options, keys)) return;
     const int16_t permission = options->permission;
-    frame.begin("SetPermission " + keyWords(frame) + " perm " + std::to_string(permission));
+    frame.begin("SetPermission " + frame.keyInBucket() + " perm " + std::to_string(permission));
     // Mode bits outside the permission and the sticky, setuid and setgid bits would be
     // dropped silently; a mode that does not fit is refused instead.
     if (permission < 0 || permission > 07777) {
@@ -210,5 +193,5 @@ void WdcSetPermissionCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     };
     if (!updateMeta(frame, keys, {"SetPermisison", "SetPermission"}, change)) return;
     result = true;
-    frame.succeed("Successfully SetPermission " + keyWords(frame));
+    frame.succeed("Successfully SetPermission " + frame.keyInBucket());
 }

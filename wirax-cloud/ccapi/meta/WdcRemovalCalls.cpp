@@ -20,10 +20,8 @@ void WdcRemoveCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     }
     const std::string flags = std::string(" recursive ") + removalFlag(options->recursive) + " ignoreHidden " +
                               removalFlag(options->ignoreHidden);
-    frame.begin("Delete path " + WdcMetaCallFrame::shown(frame.key()) + " from bucket " +
-                WdcMetaCallFrame::shown(frame.bucket()) + flags + " withVersions " +
-                removalFlag(options->withVersions) + " quiet " + removalFlag(options->quiet) + " listType " +
-                std::to_string(frame.listType()));
+    frame.begin("Delete path " + frame.keyInBucket() + flags + " withVersions " + removalFlag(options->withVersions) +
+                " quiet " + removalFlag(options->quiet) + " listType " + std::to_string(frame.listType()));
     auto inner = frame.make<WdcDeletePathCall>();
     inner->setBucket(frame.bucket());
     inner->setPath(frame.key());

@@ -1,12 +1,18 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "wirax-cloud/ccapi/meta/WdcMetaCallFrame.h"
 #include "wirax-store/core/WdoMetaOptionRecords.h"
+#include "wirax-store/core/WdoOperationOptions.h"
 
-// The settings of the status lookup that the calls which change a path make first. An
-// absent key keeps the default; a boolean that does not parse reads as false.
+class WdcGetFileStatusInnerCall;
+class WdcGetFileStatusInnerResponse;
+
+// The settings of the one path status lookup that many meta calls make first (the calls
+// which change a path, and those reading an object's stored extras). An absent key keeps
+// the default; a boolean that does not parse is refused with 1008.
 struct WdcStatusKeys {
     bool versions = false;
     bool extended = true;
@@ -14,7 +20,7 @@ struct WdcStatusKeys {
 };
 
 // Applies the record's option map (list type included) and reads the status keys. False
-// when the handle is not OK afterwards (a number refused).
+// when the handle is not OK afterwards (a number or flag refused).
 template <class R>
 bool wdcReadStatusKeys(WdcMetaCallFrame& frame, R& record, WdcStatusKeys& keys) {
     if (!frame.readOptions(record)) return false;
@@ -28,3 +34,22 @@ bool wdcReadStatusKeys(WdcMetaCallFrame& frame, R& record, WdcStatusKeys& keys) 
     read(WdoMetaKeys::kSkipListCheck, keys.skipListCheck);
     return frame.ok();
 }
+
+// The frame's opening steps of a call that looks its path up first: the handle OK, the
+// options present, the path resolved and the status keys read.
+template <class Options>
+bool wdcOpened(WdcMetaCallFrame& frame, const std::shared_ptr<Options>& options, WdcStatusKeys& keys) {
+    return frame.ok() && options && frame.resolve(options->path) && wdcReadStatusKeys(frame, *options, keys);
+}
+
+// The status lookup of `path` in the frame's bucket with `keys` and the frame's list type,
+// made but not run.
+std::shared_ptr<WdcGetFileStatusInnerCall> wdcStatusLookup(const WdcMetaCallFrame& frame,
+                                                           const std::shared_ptr<std::string>& path,
+                                                           const WdcStatusKeys& keys);
+
+// Runs that lookup on the frame's handle: the response, or null with the lookup's status on
+// the handle and the frame's failure line for `word` written.
+std::shared_ptr<WdcGetFileStatusInnerResponse> wdcLookUpStatus(WdcMetaCallFrame& frame,
+                                                               const std::shared_ptr<std::string>& path,
+                                                               const WdcStatusKeys& keys, const std::string& word);

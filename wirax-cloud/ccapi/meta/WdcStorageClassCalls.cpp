@@ -22,24 +22,9 @@ namespace {
 using StringPtr = std::shared_ptr<std::string>;
 constexpr std::string_view kRestoreTierKey = "WDO_SET_STORAGE_POLICY_OPTS_RESTORE_TIER";
 
-template <class Options>
-bool opened(WdcMetaCallFrame& frame, const std::shared_ptr<Options>& options, WdcStatusKeys& keys) {
-    return frame.ok() && options && frame.resolve(options->path) && wdcReadStatusKeys(frame, *options, keys);
-}
-
-std::string keyWords(const WdcMetaCallFrame& frame) {
-    return WdcMetaCallFrame::shown(frame.key()) + " from bucket " + WdcMetaCallFrame::shown(frame.bucket());
-}
-
 // The path's status; null with the lookup's failure on the handle.
 std::shared_ptr<WdcGetFileStatusInnerResponse> statusOf(WdcMetaCallFrame& frame, const WdcStatusKeys& keys) {
-    auto status = frame.make<WdcGetFileStatusInnerCall>();
-    status->setBucket(frame.bucket());
-    status->setPath(frame.key());
-    status->setVersions(keys.versions);
-    status->setLsExtended(keys.extended);
-    status->setListType(frame.listType());
-    status->setSkipListCheck(keys.skipListCheck);
+    auto status = wdcStatusLookup(frame, frame.key(), keys);
     status->execute(frame.handle());
     if (!frame.ok()) return nullptr;
     auto response = status->getResponse();
@@ -64,14 +49,14 @@ void WdcRestoreCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     result = nullptr;
     WdcMetaCallFrame frame(ctx, options);
     WdcStatusKeys keys;
-    if (!opened(frame, options, keys)) return;
+    if (!wdcOpened(frame, options, keys)) return;
     auto tier = std::make_shared<std::string>();
     if (options->contains(std::string(kRestoreTierKey))) {
         WdoOperationOptions::readIntoField(*options, frame.handle(), std::string(kRestoreTierKey), tier);
         if (!tier) tier = std::make_shared<std::string>();
     }
     const int32_t days = options->days;
-    frame.begin("Restore " + keyWords(frame) + " days " + std::to_string(days));
+    frame.begin("Restore " + frame.keyInBucket() + " days " + std::to_string(days));
     // Both reach the request body: checked before anything is sent.
     if (days < 1) {
         refuse(frame, WdoCode::InvalidArgument, "Restore days must be at least 1: " + std::to_string(days));
@@ -118,8 +103,8 @@ void WdcUnarchiveCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     result = nullptr;
     WdcMetaCallFrame frame(ctx, options);
     WdcStatusKeys keys;
-    if (!opened(frame, options, keys)) return;
-    frame.begin("Unarchive " + keyWords(frame));
+    if (!wdcOpened(frame, options, keys)) return;
+    frame.begin("Unarchive " + frame.keyInBucket());
     if (frame.refuseUnlessKvy("Unarchive")) return;
     const auto target = WdcStoreContext::fromStorageClass(options->storageClass);
     if (!target || target->empty()) {
@@ -161,8 +146,8 @@ void WdcPutTaggingCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     result = false;
     WdcMetaCallFrame frame(ctx, options);
     WdcStatusKeys keys;
-    if (!opened(frame, options, keys)) return;
-    frame.begin("PutTagging " + keyWords(frame));
+    if (!wdcOpened(frame, options, keys)) return;
+    frame.begin("PutTagging " + frame.keyInBucket());
     if (frame.refuseUnlessKvy("PutTagging")) return;
     auto status = statusOf(frame, keys);
     if (!status) return;
@@ -183,5 +168,5 @@ void WdcPutTaggingCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     }
     if (!frame.ok()) return;
     result = true;
-    frame.succeed("Successfully PutTagging " + keyWords(frame));
+    frame.succeed("Successfully PutTagging " + frame.keyInBucket());
 }
