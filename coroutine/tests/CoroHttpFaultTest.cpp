@@ -326,8 +326,11 @@ TEST_F(CoroHttpFaults, SynchronousCallerWritesLargeBodiesAndTimesOutOnAStalledRe
     ASSERT_FALSE(client_->has_closed());
 
     client_->set_request_timeout(std::chrono::milliseconds(300));
+    // The body is made before the clock starts: filling 64 MiB of fresh pages takes seconds
+    // on a loaded machine and is no part of the request.
+    std::string huge(64u << 20, 'x');
     const auto start = std::chrono::steady_clock::now();
-    auto stalled = coro_io::sync_call(putTask(*client_, "/put", std::string(64u << 20, 'x'), &finishedOn));
+    auto stalled = coro_io::sync_call(putTask(*client_, "/put", std::move(huge), &finishedOn));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(marlode::make_error_code(marlode::http_errc::request_timeout), stalled.net_error);
     EXPECT_EQ(404, stalled.status);
