@@ -2,7 +2,8 @@
 // over loopback: requests per second for a 4 KiB body with 1 and 64 requests in flight
 // (64 independent request loops for both clients: coroutine tasks for the one, blocking
 // threads for the other); with one in flight both as a loop inside the client's event loop
-// and as the stores call it, one synchronous wait per request from a plain thread, with the
+// and as the stores call it, one synchronous wait per request from a plain thread (on the
+// caller's thread, and handed to the event loop and back), with the
 // process's CPU and context switches per request beside curl's; MB/s for a 64 MiB body (warm, repeated) next to a bare
 // socket read of the same response, and a PUT of a 1 GiB file (sendfile path) next to curl reading the file.
 #include <benchmark/benchmark.h>
@@ -27,6 +28,7 @@
 
 #include "coroutine/coro_http/coro_http_client.h"
 #include "coroutine/coro_io/io_context_pool.h"
+#include "coroutine/coro_io/sync_call.h"
 #include "coroutine/fluxcoro/CollectAll.h"
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "coroutine/tests/NginxPeer.h"
@@ -118,9 +120,28 @@ private:
 };
 
 // As the stores call the client: a plain thread waits for each request on its own
-// (syncAwait of a task started on the calling thread; the exchange runs on the client's
-// event loop).
+// (coro_io::sync_call: on a kept connection the exchange runs on the calling thread).
 void BM_CoroGet4KiBSync(benchmark::State& state) {
+    auto& p = peer();
+    marlode::coro_http_client client(p.pool.executor(0)->context().get_executor());
+    const std::string url = p.nginx.plainUrl("/small.bin");
+    SwitchCount switches;
+    for (auto _ : state) {
+        auto r = coro_io::sync_call(
+            client.async_request(url, marlode::http_method::GET, marlode::req_context<std::string>{}));
+        if (r.net_error || r.body.size() != 4096) {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+    switches.report(state, state.iterations());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CoroGet4KiBSync)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
+
+// The same wait with the exchange handed to the client's event loop and back (plain
+// syncAwait): what every synchronous call paid before.
+void BM_CoroGet4KiBSyncHandOff(benchmark::State& state) {
     auto& p = peer();
     marlode::coro_http_client client(p.pool.executor(0)->context().get_executor());
     const std::string url = p.nginx.plainUrl("/small.bin");
@@ -136,7 +157,7 @@ void BM_CoroGet4KiBSync(benchmark::State& state) {
     switches.report(state, state.iterations());
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_CoroGet4KiBSync)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
+BENCHMARK(BM_CoroGet4KiBSyncHandOff)->UseRealTime()->MeasureProcessCPUTime()->MinTime(2.0);
 
 void BM_CoroGet4KiB(benchmark::State& state) {
     auto& p = peer();

@@ -34,6 +34,7 @@
 #include "coroutine/coro_http/http_parser.h"
 #include "coroutine/coro_http/uri_t.h"
 #include "coroutine/coro_io/ExecutorWrapper.h"
+#include "coroutine/coro_io/caller_io.h"
 #include "coroutine/coro_io/coro_file.h"
 #include "coroutine/coro_io/io_context_pool.h"
 #include "coroutine/coro_io/period_timer.h"
@@ -357,6 +358,12 @@ public:
         if (!socket_ || socket_->closed) {
             return;
         }
+        if (runs_here()) {
+            // The task that uses the connection runs here and waits on no loop: closing it
+            // now means no other borrower can get it from the pool still open.
+            close_socket(*socket_);
+            return;
+        }
         asio::dispatch(executor_wrapper_.context().get_executor(), [s = socket_]() { close_socket(*s); });
     }
 
@@ -425,21 +432,39 @@ public:
         co_return co_await coro_io::async_handshake(socket_->tls_stream, asio::ssl::stream_base::client);
     }
 
-    // Arms the client's timer for one connect or request; the guard's end disarms it.
+    // Bounds one connect or request in time; the guard's end disarms the bound. A request
+    // whose socket work is done on a synchronous caller's thread (may_run_here) is bounded
+    // by a deadline that the caller's waits honour; the event-loop timer, which closes the
+    // connection when it fires, is armed only once the work moves to a loop.
     class timer_guard {
     public:
-        timer_guard(coro_http_client* client, std::chrono::steady_clock::duration duration, std::string name)
+        timer_guard(coro_http_client* client, std::chrono::steady_clock::duration duration, std::string name,
+                    bool may_run_here = false)
             : client_(client), duration_(duration) {
             client_->socket_->timed_out = false;
-            if (duration_.count() >= 0) {
-                client_->timeout(client_->timer_, duration_, std::move(name)).start([](auto&&) {});
+            client_->timer_name_ = std::move(name);
+            client_->timer_wanted_ = duration_.count() >= 0;
+            client_->timer_armed_ = false;
+            client_->timer_duration_ = duration_;
+            client_->io_deadline_ = coro_io::io_deadline::max();
+            if (client_->timer_wanted_) {
+                const auto now = std::chrono::steady_clock::now();
+                if (duration_ < coro_io::io_deadline::max() - now) {
+                    client_->io_deadline_ = now + duration_;
+                }
+            }
+            if (!may_run_here || !client_->runs_here()) {
+                client_->arm_timer();
             }
         }
         ~timer_guard() {
-            if (duration_.count() > 0 && !client_->socket_->timed_out) {
+            if (client_->timer_armed_ && duration_.count() > 0 && !client_->socket_->timed_out) {
                 std::error_code ec;
                 client_->timer_.cancel();
             }
+            client_->timer_wanted_ = false;
+            client_->timer_armed_ = false;
+            client_->io_deadline_ = coro_io::io_deadline::max();
         }
         timer_guard(const timer_guard&) = delete;
         timer_guard& operator=(const timer_guard&) = delete;
@@ -448,6 +473,40 @@ public:
         coro_http_client* client_;
         std::chrono::steady_clock::duration duration_;
     };
+
+    // Whether this step of the current request may do its socket work on the calling thread:
+    // never once the event-loop timer is armed, since its expiry closes the socket on the loop.
+    // The IO steps also keep a task that can be cancelled (one of several run side by side) on
+    // the loop: a cancel reaches only work waiting there, and the caller's thread must not
+    // wait out one such task before the next one starts. Each IO step reads its slot in a
+    // statement of its own before testing runs_here(): GCC 12 compiled a co_await in the right
+    // operand of && so that the task never resumed when the left operand was false.
+    bool runs_here() const noexcept { return !tls_initialized_ && !timer_armed_ && coro_io::caller_io_active(); }
+
+    // Arms the event-loop timer of the current connect or request, for the time it has left,
+    // before its work first goes through an event loop.
+    void arm_timer() {
+        if (!timer_wanted_ || timer_armed_) {
+            return;
+        }
+        timer_armed_ = true;
+        auto left = timer_duration_;
+        if (io_deadline_ != coro_io::io_deadline::max()) {
+            left = std::max(io_deadline_ - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration(1));
+        }
+        timeout(timer_, left, timer_name_).start([](auto&&) {});
+    }
+
+    // The outcome of socket work done here: a deadline that passed ends the connection,
+    // as the event-loop timer does.
+    io_result settle_here(io_result r) {
+        if (r.first == asio::error::timed_out && io_deadline_ != coro_io::io_deadline::max() &&
+            std::chrono::steady_clock::now() >= io_deadline_) {
+            socket_->timed_out = true;
+            close_socket(*socket_);
+        }
+        return r;
+    }
 
     fluxcoro::coro::Lazy<bool> timeout(coro_io::period_timer& timer, std::chrono::steady_clock::duration duration,
                                        std::string /*name*/) {
@@ -568,7 +627,7 @@ public:
         std::string head = build_request_header(u, method, ctx, false, std::move(headers));
         received_bytes_ = 0;
         {
-            timer_guard guard(this, request_timeout_duration_, "request timer");
+            timer_guard guard(this, request_timeout_duration_, "request timer", true);
             if (!ctx.body.empty()) {
                 std::vector<asio::const_buffer> bufs{asio::buffer(head),
                                                      asio::buffer(ctx.body.data(), ctx.body.size())};
@@ -1068,6 +1127,11 @@ public:
 
     // --- IO wrappers ------------------------------------------------------------------
     fluxcoro::coro::Lazy<io_result> async_read_until(asio::streambuf& buf, std::string_view delim) {
+        fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
+        if (runs_here() && slot == nullptr) {
+            co_return co_await read_until_bounded(buf, delim, buf.max_size());
+        }
+        arm_timer();
         std::size_t before = buf.size();
         io_result r;
         if (tls_initialized_) {
@@ -1080,6 +1144,13 @@ public:
     }
     fluxcoro::coro::Lazy<io_result> async_read(asio::mutable_buffers_1 buf, std::size_t size) {
         io_result r;
+        fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
+        if (runs_here() && slot == nullptr) {
+            r = settle_here(coro_io::read_exact_here(socket_->tcp_socket, buf, size, io_deadline_));
+            received_bytes_ += r.second;
+            co_return r;
+        }
+        arm_timer();
         if (tls_initialized_) {
             r = co_await coro_io::async_read(*socket_->tls_stream, buf, size);
         } else {
@@ -1091,6 +1162,24 @@ public:
     fluxcoro::coro::Lazy<io_result> async_read(asio::streambuf& buf, std::size_t size) {
         std::size_t before = buf.size();
         io_result r;
+        fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
+        if (runs_here() && slot == nullptr) {
+            std::size_t done = 0;
+            while (done < size) {
+                auto region = buf.prepare(std::min<std::size_t>(size - done, 65536));
+                auto [ec, n] = settle_here(coro_io::read_some_here(socket_->tcp_socket, region, io_deadline_));
+                buf.commit(n);
+                done += n;
+                if (ec) {
+                    r.first = ec;
+                    break;
+                }
+            }
+            r.second = done;
+            received_bytes_ += buf.size() - std::min(before, buf.size());
+            co_return r;
+        }
+        arm_timer();
         if (tls_initialized_) {
             r = co_await coro_io::async_read(*socket_->tls_stream, buf, size);
         } else {
@@ -1101,6 +1190,11 @@ public:
     }
     template <typename Buffers>
     fluxcoro::coro::Lazy<io_result> async_write(Buffers bufs) {
+        fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
+        if (runs_here() && slot == nullptr) {
+            co_return settle_here(coro_io::write_all_here(socket_->tcp_socket, bufs, io_deadline_));
+        }
+        arm_timer();
         if (tls_initialized_) {
             co_return co_await coro_io::async_write(*socket_->tls_stream, std::move(bufs));
         }
@@ -1148,6 +1242,13 @@ private:
 
     fluxcoro::coro::Lazy<io_result> read_some(asio::mutable_buffer region) {
         io_result r;
+        fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
+        if (runs_here() && slot == nullptr) {
+            r = settle_here(coro_io::read_some_here(socket_->tcp_socket, region, io_deadline_));
+            received_bytes_ += r.second;
+            co_return r;
+        }
+        arm_timer();
         if (tls_initialized_ && !tunnel_setup_) {
             auto& s = *socket_->tls_stream;
             r = co_await coro_io::async_io<io_result>(
@@ -1168,6 +1269,13 @@ private:
             return ec ? 0 : std::min<std::size_t>(size - done, std::size_t{4} << 20);
         };
         io_result r;
+        fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
+        if (runs_here() && slot == nullptr) {
+            r = settle_here(coro_io::read_exact_here(socket_->tcp_socket, region, size, io_deadline_));
+            received_bytes_ += r.second;
+            co_return r;
+        }
+        arm_timer();
         if (tls_initialized_) {
             auto& s = *socket_->tls_stream;
             r = co_await coro_io::async_io<io_result>(
@@ -1392,6 +1500,12 @@ private:
     bool tls_by_default_ = false;
     std::chrono::steady_clock::duration connect_timeout_duration_ = std::chrono::seconds(30);
     std::chrono::steady_clock::duration request_timeout_duration_ = std::chrono::seconds(60);
+    // The bound of the current connect or request (see timer_guard).
+    coro_io::io_deadline io_deadline_ = coro_io::io_deadline::max();
+    std::chrono::steady_clock::duration timer_duration_{};
+    std::string timer_name_;
+    bool timer_wanted_ = false;
+    bool timer_armed_ = false;
     std::chrono::steady_clock::time_point create_time_;
     bool tcp_no_delay_ = true;
     std::string chunk_body_;

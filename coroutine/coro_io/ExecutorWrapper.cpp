@@ -16,6 +16,13 @@ asio::io_context*& get_current() noexcept {
     return current;
 }
 
+namespace detail {
+bool& caller_io_flag() noexcept {
+    thread_local bool active = false;
+    return active;
+}
+}  // namespace detail
+
 ExecutorWrapper::ExecutorWrapper(asio::io_context& context, std::string name)
     : fluxcoro::Executor(std::move(name)), context_(&context) {}
 

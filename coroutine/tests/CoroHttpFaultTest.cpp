@@ -4,8 +4,12 @@
 #include <asio/write.hpp>
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "coroutine/coro_http/coro_http_client.h"
+#include "coroutine/coro_io/sync_call.h"
+#include "coroutine/fluxcoro/CollectAll.h"
 #include "coroutine/tests/CoroHttpClientSupport.h"
 #include "testing/cpp/EmulatorProcess.h"
 
@@ -42,19 +46,43 @@ protected:
     }
     marlode::resp_data fetch(const std::string& path) { return get(*client_, url(path)); }
 
+    // The request as a synchronous caller makes it, on the client's open connection;
+    // finishedOn learns the thread that ran the end of the request.
+    marlode::resp_data fetchHere(const std::string& path, std::thread::id* finishedOn = nullptr) {
+        return coro_io::sync_call(requestTask(*client_, url(path), finishedOn));
+    }
+    static fluxcoro::coro::Lazy<marlode::resp_data> requestTask(coro_http_client& client, std::string target,
+                                                                std::thread::id* finishedOn) {
+        auto r = co_await client.async_request(target, http_method::GET, marlode::req_context<std::string>{});
+        if (finishedOn != nullptr) {
+            *finishedOn = std::this_thread::get_id();
+        }
+        co_return r;
+    }
+    // A fresh client with an open, idle connection.
+    void openConnection() {
+        client_ = std::make_unique<coro_http_client>(loop()->context().get_executor());
+        auto r = fetch("/open");
+        ASSERT_FALSE(r.net_error) << r.net_error.message();
+        ASSERT_FALSE(client_->has_closed());
+    }
+
     static inline std::unique_ptr<EmulatorProcess> emulator_;
     static inline std::string startError_;
     std::unique_ptr<coro_http_client> client_;
 };
 
-TEST_F(CoroHttpFaults, FramingOfOddButValidAnswers) {
-    struct Case {
-        std::string name;
-        std::string raw;
-        std::string body;
-        bool closedAfter;
-    };
-    const Case cases[] = {
+namespace {
+
+struct FramingCase {
+    std::string name;
+    std::string raw;
+    std::string body;
+    bool closedAfter;
+};
+
+std::vector<FramingCase> framingCases() {
+    return {
         {"close-delimited body", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil the end", "until the end", true},
         {"close-delimited without connection header", "HTTP/1.1 200 OK\r\n\r\nrest", "rest", true},
         {"capital chunked with trailers",
@@ -74,7 +102,12 @@ TEST_F(CoroHttpFaults, FramingOfOddButValidAnswers) {
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n5\r\nhello\r\n0\r\n\r\n", "hello",
          true},
     };
-    for (const auto& c : cases) {
+}
+
+}  // namespace
+
+TEST_F(CoroHttpFaults, FramingOfOddButValidAnswers) {
+    for (const auto& c : framingCases()) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(emulator_->reset());
         rawAnswer("/odd", c.raw);
@@ -101,13 +134,16 @@ TEST_F(CoroHttpFaults, ChunkedAnswerThatClosesLeavesNoStaleConnection) {
     EXPECT_EQ(200, next.status);
 }
 
-TEST_F(CoroHttpFaults, BrokenAnswersFailTheRequestAndCloseTheConnection) {
-    struct Case {
-        std::string name;
-        std::string raw;
-        std::error_code error;
-    };
-    const Case cases[] = {
+namespace {
+
+struct BrokenCase {
+    std::string name;
+    std::string raw;
+    std::error_code error;
+};
+
+std::vector<BrokenCase> brokenCases() {
+    return {
         {"body shorter than announced", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", asio::error::eof},
         {"oversized head", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(70000, 'a') + "\r\n\r\n",
          std::make_error_code(std::errc::message_size)},
@@ -123,7 +159,12 @@ TEST_F(CoroHttpFaults, BrokenAnswersFailTheRequestAndCloseTheConnection) {
          std::make_error_code(std::errc::protocol_error)},
         {"bare LF head never completes", "HTTP/1.1 200 OK\nContent-Length: 0\n\n", asio::error::eof},
     };
-    for (const auto& c : cases) {
+}
+
+}  // namespace
+
+TEST_F(CoroHttpFaults, BrokenAnswersFailTheRequestAndCloseTheConnection) {
+    for (const auto& c : brokenCases()) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(emulator_->reset());
         rawAnswer("/bad", c.raw);
@@ -157,15 +198,165 @@ TEST_F(CoroHttpFaults, ResetsBeforeAndAfterTheAnswer) {
 }
 
 TEST_F(CoroHttpFaults, StalledPeerRunsIntoTheRequestTimer) {
-    ASSERT_TRUE(emulator_->addFault(R"({"path": "/slow", "delay": 2})"));
+    ASSERT_TRUE(emulator_->addFault(R"({"path": "/slow", "delay": 4})"));
     client_->set_request_timeout(std::chrono::milliseconds(200));
     auto start = std::chrono::steady_clock::now();
     auto r = fetch("/slow");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(marlode::make_error_code(marlode::http_errc::request_timeout), r.net_error);
     EXPECT_EQ("Request timeout", r.net_error.message());
     EXPECT_EQ(404, r.status);
     EXPECT_TRUE(client_->has_closed());
+}
+
+// A synchronous caller on an open connection writes, waits and reads on its own thread
+// (no event loop hands the request back and forth), and every answer comes out as it does
+// on the event loop, timer included.
+TEST_F(CoroHttpFaults, SynchronousCallerOnAnOpenConnection) {
+    openConnection();
+    std::thread::id finishedOn;
+    auto r = fetchHere("/plain", &finishedOn);
+    ASSERT_FALSE(r.net_error) << r.net_error.message();
+    EXPECT_EQ(200, r.status);
+    EXPECT_EQ(std::this_thread::get_id(), finishedOn);
+
+    for (const auto& c : framingCases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(emulator_->reset());
+        openConnection();
+        rawAnswer("/odd", c.raw);
+        auto answer = fetchHere("/odd", &finishedOn);
+        ASSERT_FALSE(answer.net_error) << answer.net_error.message();
+        EXPECT_EQ(c.body, answer.body);
+        EXPECT_EQ(c.closedAfter, client_->has_closed());
+        EXPECT_EQ(std::this_thread::get_id(), finishedOn);
+    }
+    for (const auto& c : brokenCases()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(emulator_->reset());
+        openConnection();
+        rawAnswer("/bad", c.raw);
+        auto answer = fetchHere("/bad");
+        EXPECT_EQ(c.error, answer.net_error) << answer.net_error.message();
+        EXPECT_EQ(404, answer.status);
+        EXPECT_TRUE(client_->has_closed());
+    }
+
+    ASSERT_TRUE(emulator_->reset());
+    openConnection();
+    ASSERT_TRUE(emulator_->addFault(R"({"path": "/slow", "delay": 4})"));
+    client_->set_request_timeout(std::chrono::milliseconds(200));
+    auto start = std::chrono::steady_clock::now();
+    auto slow = fetchHere("/slow", &finishedOn);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(marlode::make_error_code(marlode::http_errc::request_timeout), slow.net_error);
+    EXPECT_EQ(404, slow.status);
+    EXPECT_TRUE(client_->has_closed());
+    // The next request connects afresh.
+    auto fresh = fetchHere("/x");
+    EXPECT_FALSE(fresh.net_error) << fresh.net_error.message();
+    EXPECT_EQ(200, fresh.status);
+}
+
+namespace {
+
+fluxcoro::coro::Lazy<marlode::resp_data> putTask(coro_http_client& client, std::string target, std::string body,
+                                                 std::thread::id* finishedOn) {
+    marlode::req_context<std::string> ctx(req_content_type::text, "", std::move(body));
+    auto r = co_await client.async_request(target, http_method::PUT, std::move(ctx));
+    *finishedOn = std::this_thread::get_id();
+    co_return r;
+}
+
+// Reads one request head and the body its Content-Length announces.
+std::string readRequest(asio::ip::tcp::socket& s, asio::streambuf& buf, std::error_code& ec) {
+    const std::size_t headEnd = asio::read_until(s, buf, "\r\n\r\n", ec);
+    if (ec) {
+        return {};
+    }
+    std::string head(asio::buffers_begin(buf.data()), asio::buffers_begin(buf.data()) + headEnd);
+    buf.consume(headEnd);
+    std::size_t length = 0;
+    if (auto at = head.find("Content-Length: "); at != std::string::npos) {
+        length = std::stoul(head.substr(at + 16));
+    }
+    if (buf.size() < length) {
+        asio::read(s, buf, asio::transfer_exactly(length - buf.size()), ec);
+    }
+    std::string body(asio::buffers_begin(buf.data()), asio::buffers_begin(buf.data()) + std::min(length, buf.size()));
+    buf.consume(body.size());
+    return body;
+}
+
+}  // namespace
+
+// A body larger than the socket takes at once is written on the caller's thread in
+// pieces, each piece after the last; a peer that stops reading runs the write into the
+// request's deadline, and the connection is not kept.
+TEST_F(CoroHttpFaults, SynchronousCallerWritesLargeBodiesAndTimesOutOnAStalledReader) {
+    std::string large(8u << 20, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    }
+    std::string received;
+    coro_test::LoopbackPeer peer;
+    peer.serve([&](asio::ip::tcp::socket& s) {
+        asio::streambuf buf;
+        std::error_code ec;
+        const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+        readRequest(s, buf, ec);
+        asio::write(s, asio::buffer(ok), ec);
+        // Late to read: the caller's writes fill the socket and must wait for room.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        received = readRequest(s, buf, ec);
+        asio::write(s, asio::buffer(ok), ec);
+        // Then never reads again until well after the caller has given up.
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+    });
+    const std::string target = "http://127.0.0.1:" + std::to_string(peer.endpoint().port()) + "/put";
+    ASSERT_FALSE(get(*client_, target).net_error);
+    ASSERT_FALSE(client_->has_closed());
+
+    std::thread::id finishedOn;
+    auto r = coro_io::sync_call(putTask(*client_, "/put", large, &finishedOn));
+    ASSERT_FALSE(r.net_error) << r.net_error.message();
+    EXPECT_EQ(200, r.status);
+    EXPECT_EQ(std::this_thread::get_id(), finishedOn);
+    EXPECT_TRUE(received == large) << "the peer received " << received.size() << " bytes";
+    ASSERT_FALSE(client_->has_closed());
+
+    client_->set_request_timeout(std::chrono::milliseconds(300));
+    // The body is made before the clock starts: filling 64 MiB of fresh pages takes seconds
+    // on a loaded machine and is no part of the request.
+    std::string huge(64u << 20, 'x');
+    const auto start = std::chrono::steady_clock::now();
+    auto stalled = coro_io::sync_call(putTask(*client_, "/put", std::move(huge), &finishedOn));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(marlode::make_error_code(marlode::http_errc::request_timeout), stalled.net_error);
+    EXPECT_EQ(404, stalled.status);
+    EXPECT_TRUE(client_->has_closed());
+    peer.join();
+}
+
+// Requests that a synchronous caller runs side by side (each one can be cancelled) still
+// overlap: the caller's thread does not wait out the first before the second starts.
+TEST_F(CoroHttpFaults, SynchronousCallerRunningRequestsSideBySideKeepsThemOverlapping) {
+    openConnection();
+    auto other = std::make_unique<coro_http_client>(loop()->context().get_executor());
+    ASSERT_FALSE(get(*other, url("/open")).net_error);
+    ASSERT_TRUE(emulator_->addFault(R"({"path": "/slow", "delay": 3.0, "count": 2})"));
+    std::vector<fluxcoro::coro::Lazy<marlode::resp_data>> both;
+    both.push_back(requestTask(*client_, url("/slow"), nullptr));
+    both.push_back(requestTask(*other, url("/slow"), nullptr));
+    const auto start = std::chrono::steady_clock::now();
+    auto results = coro_io::sync_call(fluxcoro::coro::collectAll(std::move(both)));
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(2u, results.size());
+    for (auto& r : results) {
+        EXPECT_FALSE(r.value().net_error) << r.value().net_error.message();
+        EXPECT_EQ(200, r.value().status);
+    }
+    EXPECT_LT(took, std::chrono::seconds(5));  // one after the other takes 6 s
 }
 
 TEST_F(CoroHttpFaults, RefusedPortAndUnparsableUrl) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -48,4 +49,34 @@ public:
     // of the line after "name:" for a header that carries credentials (isSecretHeader). An
     // element cut off before its end tag is hidden to the end of the text.
     static std::string maskAnswer(std::string_view text);
+};
+
+// A URL made fit for a log line (maskUrlSecrets) the first time it is shown, so that a
+// request whose detailed log lines are off does not pay for masking its URL. Holds a view:
+// the URL must outlive it. One thread at a time.
+class WcomMaskedUrl {
+public:
+    explicit WcomMaskedUrl(std::string_view url) : url_(url) {}
+    WcomMaskedUrl(const WcomMaskedUrl&) = delete;
+    WcomMaskedUrl& operator=(const WcomMaskedUrl&) = delete;
+
+    const std::string& str() const {
+        if (!masked_) {
+            shown_ = WcomSecretMask::maskUrlSecrets(url_);
+            masked_ = true;
+        }
+        return shown_;
+    }
+    friend std::ostream& operator<<(std::ostream& out, const WcomMaskedUrl& url) { return out << url.str(); }
+    friend std::string operator+(std::string_view text, const WcomMaskedUrl& url) {
+        return std::string(text).append(url.str());
+    }
+    friend std::string operator+(const WcomMaskedUrl& url, std::string_view text) {
+        return std::string(url.str()).append(text);
+    }
+
+private:
+    std::string_view url_;
+    mutable std::string shown_;
+    mutable bool masked_ = false;
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "wirax-base/core/WcomSecretMask.h"
 
 namespace {
@@ -82,6 +85,27 @@ TEST(WcomSecretMaskTest, AnswersHideEchoedRequestsTokensAndSignatures) {
     };
     for (const auto& [text, masked] : cases) {
         EXPECT_EQ(WcomSecretMask::maskAnswer(text), masked) << text;
+    }
+}
+
+// The lazily masked URL shows exactly what maskUrlSecrets shows, in a stream and in a
+// text built around it, and never the secrets it hides.
+TEST(WcomSecretMaskTest, MaskedUrlShowsNoSecrets) {
+    const std::string urls[] = {
+        "http://id:secret:token@bucket.example.com/key?X-Kvy-Signature=abc123&uploads",
+        "https://bucket.example.com/key?versionId=7&security-token=tok42",
+        "",
+    };
+    for (const std::string& url : urls) {
+        const std::string expected = WcomSecretMask::maskUrlSecrets(url);
+        const WcomMaskedUrl masked(url);
+        std::ostringstream stream;
+        stream << masked << '|' << masked;
+        EXPECT_EQ(stream.str(), expected + "|" + expected) << url;
+        EXPECT_EQ("[" + masked + "]", "[" + expected + "]") << url;
+        for (const char* secret : {"secret", "token@", "abc123", "tok42"}) {
+            EXPECT_EQ(masked.str().find(secret), std::string::npos) << url;
+        }
     }
 }
 

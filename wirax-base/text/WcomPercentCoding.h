@@ -59,20 +59,32 @@ public:
     // Appends text decoded to out. False on a '%' without two hex digits after it; out
     // then holds what was decoded before it.
     static bool decode(std::string_view text, std::string& out) {
-        for (size_t i = 0; i < text.size(); ++i) {
-            const char ch = text[i];
+        // Decoding never lengthens: the room for the whole text is made once and the bytes are
+        // written straight into it (a listing decodes thousands of paths).
+        const size_t start = out.size();
+        out.resize(start + text.size());
+        char* const buffer = out.data();
+        char* w = buffer + start;
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        bool ok = true;
+        while (p != end) {
+            const char ch = *p;
             if (ch == '%') {
-                const int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-                const int low = high >= 0 && i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+                const int high = end - p > 1 ? hexValue(p[1]) : -1;
+                const int low = high >= 0 && end - p > 2 ? hexValue(p[2]) : -1;
                 if (low < 0) {
-                    return false;
+                    ok = false;
+                    break;
                 }
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
+                *w++ = static_cast<char>(high * 16 + low);
+                p += 3;
             } else {
-                out.push_back(ch == '+' ? ' ' : ch);
+                *w++ = ch == '+' ? ' ' : ch;
+                ++p;
             }
         }
-        return true;
+        out.resize(static_cast<size_t>(w - buffer));
+        return ok;
     }
 };

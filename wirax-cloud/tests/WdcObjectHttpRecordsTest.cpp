@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/core/object/WdcObjectConstants.h"
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
+#include "wirax-cloud/core/object/WdcS3Utils.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
@@ -221,6 +223,43 @@ TEST(WdcObjectHttpResponseTest, ErrorHeaderOfBodilessAnswersIsDecodedAndEscaped)
     WdcObjectHttpResponse noRecord;
     noRecord.setStatus(6403, recStr("SignatureDoesNotMatch"));
     EXPECT_EQ(*noRecord.getStatus()->message, "SignatureDoesNotMatch [RequestId]: ");
+}
+
+// The region found from the endpoint is kept per thread for the last endpoint: requests
+// alternating between stores, dialects and endpoints each get the region of their own
+// endpoint, as the pattern matching finds it, in a string of their own.
+TEST(WdcObjectHttpBaseCallTest, RegionFollowsEachRequestsEndpoint) {
+    struct Case {
+        const char* endpoint;
+        WdcObjectType type;
+        const char* region;
+    };
+    const Case cases[] = {
+        {"kvy-cn-beijing-internal.kvyobj.tavloncloud.com", WDC_OBJECT_TYPE_KVY, "cn-beijing"},
+        {"kvy-ap-guangzhou.kvyobj.tavloncloud.com", WDC_OBJECT_TYPE_KVY, "ap-guangzhou"},
+        {"s3.us-west-2.amazonaws.com", WDC_OBJECT_TYPE_S3, "us-west-2"},
+        {"kvy-cn-beijing-internal.kvyobj.tavloncloud.com", WDC_OBJECT_TYPE_S3, nullptr},
+        {"kvy-cn-beijing-internal.kvyobj.tavloncloud.com", WDC_OBJECT_TYPE_KVY, "cn-beijing"},
+        {"127.0.0.1:9000", WDC_OBJECT_TYPE_KVY, ""},
+        {"s3.us-west-2.amazonaws.com", WDC_OBJECT_TYPE_S3, "us-west-2"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) {
+            auto options = std::make_shared<WdcObjectHttpOptions>();
+            options->setEndpoint(recStr(c.endpoint));
+            options->setObjectType(c.type);
+            auto request = std::make_shared<WdcObjectHttpRequest>();
+            WdcObjectHttpBaseCall(options).initRequestWithOptions(request);
+            const auto found = c.type == WDC_OBJECT_TYPE_S3
+                                   ? WdcS3Utils::getRegionFromEndpoint(options->getEndpoint())
+                                   : WdcKvyUtils::getRegionFromEndpoint(options->getEndpoint());
+            ASSERT_TRUE(request->getRegion() && found) << c.endpoint;
+            EXPECT_EQ(*request->getRegion(), *found) << c.endpoint << " " << c.type;
+            if (c.region != nullptr) EXPECT_EQ(*request->getRegion(), c.region) << c.endpoint;
+            // A caller that changes its region changes no other request's.
+            request->getRegion()->assign("changed");
+        }
+    }
 }
 
 TEST(WdcObjectHttpBaseCallTest, RequestStartsFromTheOptions) {

@@ -8,6 +8,7 @@
 
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStoreCore.h"
+#include "wirax-store/core/io/WdoCachedBlobManager.h"
 
 // Sets the pool record to `bytes` of IO buffer capacity (high ratio 1) for the life of the
 // object; every buffer service reads it afresh on each call.
@@ -48,4 +49,26 @@ public:
 
 private:
     std::shared_ptr<WdoMetricsService> saved_;
+};
+
+// Gives the process a memory pool of `bytes` (the high ratio kept) and no blob cache for the
+// life of the object, so the next reader makes the cache from that pool whatever readers ran
+// before; puts the pool's capacity and the earlier cache back at its end.
+class BlobCacheScope {
+public:
+    explicit BlobCacheScope(int64_t bytes) : capacity_(pool().capacity.load()) {
+        pool().capacity.store(bytes);
+        saved_ = WdoCachedBlobManager::exchangeProcessManager(nullptr);
+    }
+    ~BlobCacheScope() {
+        WdoCachedBlobManager::exchangeProcessManager(saved_);
+        pool().capacity.store(capacity_);
+    }
+    BlobCacheScope(const BlobCacheScope&) = delete;
+    BlobCacheScope& operator=(const BlobCacheScope&) = delete;
+
+private:
+    static WdoStoreCore::MemoryPoolSettings& pool() { return WdoStoreCore::getInstance().getMemoryPoolSettings(); }
+    const int64_t capacity_;
+    std::shared_ptr<WdoCachedBlobManager> saved_;
 };

@@ -20,6 +20,7 @@
 #include "wirax-store/core/io/WcomPrereadControllerDynamicBlockImpl.h"
 #include "wirax-store/core/io/WdoCachedBlobManager.h"
 #include "wirax-store/tests/PrefetchTestSource.h"
+#include "wirax-store/tests/StoreCoreScopes.h"
 
 namespace {
 
@@ -281,15 +282,14 @@ TEST(WcomPrereadControllerDynamicBlockTest, FailedDownloadFallsBackToSyncThenDir
 }
 
 TEST(WcomPrereadControllerDynamicBlockTest, MemoryShortReadGoesStraightToTheSource) {
-    // The blob cache is made by the first reader of the process from the memory pool:
+    // The blob cache is made by the first reader after the scope from the memory pool:
     // 8 MiB x 0.8 x (1 - 0.5) = 3355443 bytes here.
-    auto& pool = WdoStoreCore::getInstance().getMemoryPoolSettings();
-    pool.capacity = 8 * MiB;
+    BlobCacheScope cache(8 * MiB);
     auto src = source(8 * MiB);
     auto sink = std::make_shared<RecordingSink>();
     auto c = controller(src, {{"cacheCapacityOverhead", "0.5"}}, sink);
     ASSERT_EQ(c->getRuntime()->getOrInitBlobManager()->getConfiguredCapacity(), 3355443)
-        << "another reader of this process made the blob cache first";
+        << "the cache was not made from this pool";
     EXPECT_EQ(readAt(*c, 0, 4 * MiB), expected(*src, 0, 4 * MiB));
     EXPECT_EQ(src->fetches(), (std::vector<Fetch>{{'f', 0, 4 * MiB}}));
     EXPECT_EQ(sink->total("wiraxsdk_prefetch_fallback_mem_insufficient_count"), 2);
@@ -299,8 +299,7 @@ TEST(WcomPrereadControllerDynamicBlockTest, MemoryShortReadGoesStraightToTheSour
 
 TEST(WcomPrereadControllerDynamicBlockTest, ReaderThatPushesOthersOutOfTheCacheCapsItsWindow) {
     // A blob cache of 3355443 bytes (see above): three 1 MiB blobs of reader a fill it.
-    auto& pool = WdoStoreCore::getInstance().getMemoryPoolSettings();
-    pool.capacity = 8 * MiB;
+    BlobCacheScope cache(8 * MiB);
     auto srcA = source(4 * MiB, 1);
     auto srcB = source(4 * MiB, 2);
     auto sinkA = std::make_shared<RecordingSink>("a");
@@ -308,7 +307,7 @@ TEST(WcomPrereadControllerDynamicBlockTest, ReaderThatPushesOthersOutOfTheCacheC
     auto a = controller(srcA, {{"cacheCapacityOverhead", "0.5"}}, sinkA);
     auto b = controller(srcB, {}, sinkB);
     ASSERT_EQ(a->getRuntime()->getOrInitBlobManager()->getConfiguredCapacity(), 3355443)
-        << "another reader of this process made the blob cache first";
+        << "the cache was not made from this pool";
     for (int64_t off : {0 * MiB, 1 * MiB, 2 * MiB}) {
         EXPECT_EQ(readAt(*a, off, 10), expected(*srcA, off, 10));
     }

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "coroutine/fluxcoro/SyncAwait.h"
+#include "coroutine/coro_io/sync_call.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
 #include "wfs-client-nextarch/core/http/WfsHttpResponse.h"
@@ -262,7 +262,7 @@ void WfsHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request, std::sh
     auto wfsRequest = std::dynamic_pointer_cast<WfsHttpRequest>(request);
     auto wfsResponse = std::dynamic_pointer_cast<WfsHttpResponse>(response);
     if (!haEnabled) {
-        fluxcoro::coro::syncAwait(asyncSendRequest(request, response));
+        coro_io::sync_call(asyncSendRequest(request, response));
         return;
     }
     StringPtr address;
@@ -270,7 +270,7 @@ void WfsHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request, std::sh
     getCurrentAddressInfo(address, count);
     VLOG(99) << "Current address " << wcomOrNull(address) << " and list size " << count;
     if (!address || address->empty() || !wfsRequest || !wfsResponse) {
-        fluxcoro::coro::syncAwait(asyncSendRequest(request, response));
+        coro_io::sync_call(asyncSendRequest(request, response));
         return;
     }
     wfsRequest->setSecondLevelDomain(true);
@@ -282,7 +282,7 @@ void WfsHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request, std::sh
         wfsResponse->setWfsStatus(WfsStatus::OK());
         wfsRequest->setEndpoint(address);
         int rawCode = 0;
-        fluxcoro::coro::syncAwait(attempt(request, response, &rawCode));
+        coro_io::sync_call(attempt(request, response, &rawCode));
         VLOG(99) << "Got response status " << wfsResponse->getStatus()->toString();
         // An unreachable address is judged by the transport's own outcome, before it is
         // mapped to an IO error for the caller.

@@ -448,7 +448,16 @@ constexpr std::string_view kStatusFieldNames[kStatusFieldCount] = {
 // with a compare of known length (which the compiler turns into a few word compares).
 template <size_t N>
 inline bool rxNameIs(const char* name, const char (&word)[N]) {
-    return std::memcmp(name, word, N - 1) == 0;
+    return __builtin_memcmp(name, word, N - 1) == 0;
+}
+
+// Equal bytes of a short name, compared in line: a call to the library's compare costs more
+// than the compare itself for names of a few letters, and a reply holds thousands of them.
+inline bool rxSameName(const char* a, const char* b, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
 }
 
 int rxStatusFieldOf(const char* n, size_t size) {
@@ -515,7 +524,7 @@ struct RxChildren {
             for (size_t i = 0; i < N; ++i) {
                 // Length and first letter tell most names apart before any compare.
                 if (node[i] == nullptr && name.size() == set[i].size() && !name.empty() && name[0] == set[i][0] &&
-                    std::memcmp(name.data(), set[i].data(), name.size()) == 0) {
+                    rxSameName(name.data(), set[i].data(), name.size())) {
                     node[i] = child;
                     break;
                 }
@@ -806,9 +815,26 @@ bool rxFillStatus(WfsResponseXml* reader, RxNode node, WfsFileStatus& status, Rx
 // very element; any other reading reads the tree.
 namespace wfs_reply_page {
 struct RxBlockRecords;
+
+// Whether records read while parsing are those of a list when it is read: nothing changes
+// the tree after the parse (its nodes are handed out to be read, never written), and every
+// child the parser appends to the list is seen, in order. So the list still holds the
+// entries read when its first and last child are the ones seen, which is checked without
+// walking the list a second time (a page of thousands of entries is out of the cache by
+// then).
+struct RxSeenChildren {
+    rapidxml::xml_node<char>* first = nullptr;
+    rapidxml::xml_node<char>* last = nullptr;
+    void saw(rapidxml::xml_node<char>* child) {
+        if (first == nullptr) first = child;
+        last = child;
+    }
+    bool same(rapidxml::xml_node<char>* list) const { return list->first_node() == first && list->last_node() == last; }
+};
 }  // namespace wfs_reply_page
 
 namespace {
+using wfs_reply_page::RxSeenChildren;
 // The blocks of the first "blocks" of depth 2 in a "response" are read the same way.
 void rxBlockRecordsStart(WfsResponseXml::PageRecords& page);
 void rxPageBlock(WfsResponseXml::PageRecords& page, RxNode child);
@@ -818,9 +844,10 @@ struct WfsResponseXml::PageRecords {
     bool inResponse = false;     // the element of depth 1 being parsed is a "response"
     RxNode blockList = nullptr;  // the first "blocks" of depth 2 inside one
     std::shared_ptr<wfs_reply_page::RxBlockRecords> blocks;
-    RxNode statusList = nullptr;      // the first "fileStatuses" of depth 2 inside one
-    bool statusesDropped = false;     // an entry did not read quietly
-    std::vector<RxNode> statusNodes;  // the entries read, in order
+    RxNode statusList = nullptr;   // the first "fileStatuses" of depth 2 inside one
+    bool statusesDropped = false;  // an entry did not read quietly
+    // The first and last child of the list seen while parsing (see RxSeenChildren).
+    wfs_reply_page::RxSeenChildren statusChildren;
     std::vector<std::shared_ptr<WfsFileStatus>> statuses;
     RxStatusAllocator allocator;
 
@@ -830,19 +857,18 @@ struct WfsResponseXml::PageRecords {
         blocks.reset();
         statusList = nullptr;
         statusesDropped = false;
-        statusNodes.clear();
+        statusChildren = {};
         statuses.clear();
         allocator = RxStatusAllocator();
     }
     void dropStatuses() {
         statusesDropped = true;
-        statusNodes.clear();
         statuses.clear();
         allocator = RxStatusAllocator();
     }
-    // The records read for `list` when they are those of `entries`; handed out once.
-    bool takeStatuses(RxNode list, const std::vector<RxNode>& entries, WfsResponseXml::FileStatusList& out) {
-        if (list == nullptr || list != statusList || statusesDropped || statusNodes != entries) return false;
+    // The records read for `list` when they are those of its entries; handed out once.
+    bool takeStatuses(RxNode list, WfsResponseXml::FileStatusList& out) {
+        if (list == nullptr || list != statusList || statusesDropped || !statusChildren.same(list)) return false;
         out.insert(out.end(), std::make_move_iterator(statuses.begin()), std::make_move_iterator(statuses.end()));
         dropStatuses();
         return true;
@@ -869,7 +895,9 @@ void rxPageEnter(WfsResponseXml::PageRecords& page, RxNode node, int depth) {
 
 void rxPageChild(WfsResponseXml::PageRecords& page, RxNode parent, RxNode child) {
     if (parent == page.blockList) return rxPageBlock(page, child);
-    if (parent != page.statusList || page.statusesDropped) return;
+    if (parent != page.statusList) return;
+    page.statusChildren.saw(child);
+    if (page.statusesDropped) return;
     if (child->type() != rapidxml::node_element || child->name_size() != 6 || !rxNameIs(child->name(), "status")) {
         return;
     }
@@ -880,7 +908,6 @@ void rxPageChild(WfsResponseXml::PageRecords& page, RxNode parent, RxNode child)
         page.dropStatuses();
         return;
     }
-    page.statusNodes.push_back(child);
     page.statuses.push_back(std::move(record));
 }
 
@@ -1010,13 +1037,13 @@ WfsResponseXml::StatusPtr rxReadStatusList(WfsResponseXml& reader, WfsResponseXm
         return WfsStatus::Corruption("Missing fileStatues");
     }
     if (!list) list = std::make_shared<WfsResponseXml::FileStatusList>();
+    if (page.takeStatuses(statuses, *list)) return WfsStatus::OK();
     std::vector<RxNode> entries;
     for (RxNode entry = statuses->first_node(); entry != nullptr; entry = entry->next_sibling()) {
         if (entry->type() == rapidxml::node_element && entry->name_size() == 6 && rxNameIs(entry->name(), "status")) {
             entries.push_back(entry);
         }
     }
-    if (page.takeStatuses(statuses, entries, *list)) return WfsStatus::OK();
     RxStatusAllocator allocator(std::make_shared<RxStatusPage>(entries.size()));
     list->reserve(list->size() + entries.size());
     WfsResponseXml::StatusPtr failure;
@@ -1210,14 +1237,13 @@ private:
 // The blocks of a block list read while it was parsed (see WfsResponseXml::PageRecords).
 struct RxBlockRecords {
     bool dropped = false;
-    std::vector<RxNode> nodes;
+    RxSeenChildren children;
     std::vector<std::shared_ptr<WfsLocatedBlock>> blocks;
     RxBlockAllocator allocator;
     RxRepeatedTexts repeated;
 
     void drop() {
         dropped = true;
-        nodes.clear();
         blocks.clear();
         allocator = RxBlockAllocator();
     }
@@ -1301,13 +1327,13 @@ void rxBlockRecordsStart(WfsResponseXml::PageRecords& page) { page.blocks = std:
 
 void rxPageBlock(WfsResponseXml::PageRecords& page, RxNode child) {
     RxBlockRecords& records = *page.blocks;
+    records.children.saw(child);
     if (records.dropped || child->name_size() != 5 || !rxNameIs(child->name(), "block")) return;
     records.allocator.reserveNext(kPageRecordsBlock);
     auto block = records.allocator.block();
     RxRepeatedScope scope(&records.repeated);
     WfsResponseXml::StatusPtr failure;
     if (!rxReadLocatedBlock(child, *block, &records.allocator, failure, true)) return records.drop();
-    records.nodes.push_back(child);
     records.blocks.push_back(std::move(block));
 }
 
@@ -1344,18 +1370,9 @@ WfsResponseXml::StatusPtr WfsResponseXml::getLocatedBlocks(Node node, std::share
     }
     auto blocks = std::make_shared<WfsLocatedBlocksInfo::LocatedBlockList>();
     auto isBlock = [](RxNode b) { return b->name_size() == 5 && rxNameIs(b->name(), "block"); };
-    // The blocks read while parsing, when they are these (checked in one walk that collects
-    // nothing); handed out once.
+    // The blocks read while parsing, when they are these; handed out once.
     RxBlockRecords* early = blocksNode == pageRecords_->blockList ? pageRecords_->blocks.get() : nullptr;
-    bool same = early != nullptr && !early->dropped;
-    if (same) {
-        size_t seen = 0;
-        for (RxNode b = blocksNode->first_node(); b != nullptr && same; b = b->next_sibling()) {
-            if (isBlock(b)) same = seen < early->nodes.size() && early->nodes[seen++] == b;
-        }
-        same = same && seen == early->nodes.size();
-    }
-    if (same) {
+    if (early != nullptr && !early->dropped && early->children.same(blocksNode)) {
         *blocks = std::move(early->blocks);
         early->drop();
     } else {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "coroutine/fluxcoro/SyncAwait.h"
+#include "coroutine/coro_io/sync_call.h"
 #include "wirax-cloud/ccapi/object/WdcObjectCallFrame.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/call/WdcGetObjectInnerCall.h"
@@ -21,7 +21,7 @@ bool hasControlCharacter(const std::string& text) {
 }  // namespace
 
 void WdcGetObjectCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
-    fluxcoro::coro::syncAwait(lazyExecute(std::move(ctx)));
+    coro_io::sync_call(lazyExecute(std::move(ctx)));
 }
 
 fluxcoro::coro::Lazy<void> WdcGetObjectCall::lazyExecute(std::shared_ptr<WdoStoreHandleCtx> ctx) {

@@ -1,6 +1,6 @@
 #include "wirax-cloud/ccapi/object/WdcUploadPartCall.h"
 
-#include "coroutine/fluxcoro/SyncAwait.h"
+#include "coroutine/coro_io/sync_call.h"
 #include "wirax-cloud/ccapi/object/WdcObjectCallFrame.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/call/WdcUploadPartInnerCall.h"
@@ -8,7 +8,7 @@
 #include "wirax-store/core/WdoUploadPartResult.h"
 
 void WdcUploadPartCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
-    fluxcoro::coro::syncAwait(lazyExecute(std::move(ctx)));
+    coro_io::sync_call(lazyExecute(std::move(ctx)));
 }
 
 fluxcoro::coro::Lazy<void> WdcUploadPartCall::lazyExecute(std::shared_ptr<WdoStoreHandleCtx> ctx) {

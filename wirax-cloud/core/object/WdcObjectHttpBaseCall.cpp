@@ -26,6 +26,37 @@ WdcObjectHttpBaseCall::WdcObjectHttpBaseCall(std::shared_ptr<WdcObjectHttpOption
     httpClientService = WdoStoreCore::getInstance().getHttpClientService();
 }
 
+namespace {
+
+// The region an endpoint names is found with regular expressions, which cost more than the
+// rest of preparing a small request; a store sends its requests to one endpoint, so each
+// thread keeps the last answer. Every caller gets a string of its own, as before.
+std::shared_ptr<std::string> regionOfEndpoint(const std::shared_ptr<std::string>& endpoint, WdcObjectType type) {
+    const auto find = [&endpoint, type] {
+        return type == WDC_OBJECT_TYPE_S3 ? WdcS3Utils::getRegionFromEndpoint(endpoint)
+                                          : WdcKvyUtils::getRegionFromEndpoint(endpoint);
+    };
+    if (!endpoint) return find();
+    struct Last {
+        bool known = false;
+        WdcObjectType type = WDC_OBJECT_TYPE_KVY;
+        std::string endpoint;
+        std::shared_ptr<std::string> region;
+    };
+    thread_local Last last;
+    if (!last.known || last.type != type || last.endpoint != *endpoint) {
+        auto region = find();
+        if (!region) return region;
+        last.region = std::move(region);
+        last.endpoint = *endpoint;
+        last.type = type;
+        last.known = true;
+    }
+    return std::make_shared<std::string>(*last.region);
+}
+
+}  // namespace
+
 void WdcObjectHttpBaseCall::initRequestWithOptions(const std::shared_ptr<WdcObjectHttpRequest>& request) {
     request->setEndpoint(options->getEndpoint());
     request->setSecondLevelDomain(options->isSecondLevelDomain());
@@ -34,11 +65,7 @@ void WdcObjectHttpBaseCall::initRequestWithOptions(const std::shared_ptr<WdcObje
     request->setUserRequestHeaders(options->getRequestHeaders());
     request->setSignerVersion(options->getSignerVersion());
     auto region = options->getRegion();
-    if (!region || region->empty()) {
-        region = options->getObjectType() == WDC_OBJECT_TYPE_S3
-                     ? WdcS3Utils::getRegionFromEndpoint(options->getEndpoint())
-                     : WdcKvyUtils::getRegionFromEndpoint(options->getEndpoint());
-    }
+    if (!region || region->empty()) region = regionOfEndpoint(options->getEndpoint(), options->getObjectType());
     request->setRegion(region);
     auto signedEndpoint = options->getS3SldSignedEndpoint();
     if (signedEndpoint && !signedEndpoint->empty()) request->setS3SldSignedEndpoint(signedEndpoint);

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "coroutine/fluxcoro/SyncAwait.h"
+#include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
@@ -128,7 +128,7 @@ void WdcObjectHttpClient::init(std::shared_ptr<WdoHandleCtx> ctx, std::shared_pt
 
 void WdcObjectHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
                                       std::shared_ptr<WdoHttpResponse> response) {
-    fluxcoro::coro::syncAwait(asyncSendRequest(std::move(request), std::move(response)));
+    coro_io::sync_call(asyncSendRequest(std::move(request), std::move(response)));
 }
 
 fluxcoro::coro::Lazy<void> WdcObjectHttpClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,

@@ -124,7 +124,7 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
 
     const auto urlPtr = request->getUrl();
     const std::string url = wcomOrNull(urlPtr);
-    const std::string loggedUrl = WcomSecretMask::maskUrlSecrets(url);
+    const WcomMaskedUrl loggedUrl(url);
     call.target = WdoHttpTransportUtil::requestTarget(urlPtr ? *urlPtr : std::string());
     VLOG(99) << "Send request to " << loggedUrl << " method " << WdoHttpTransportUtil::methodName(request->getMethod());
 

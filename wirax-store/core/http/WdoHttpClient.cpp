@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "coroutine/coro_io/period_timer.h"
-#include "coroutine/fluxcoro/SyncAwait.h"
+#include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoMetricsService.h"
@@ -127,7 +127,7 @@ std::string WdoHttpClient::identify(std::shared_ptr<WdoHandleCtx>, std::shared_p
 }
 
 void WdoHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response) {
-    fluxcoro::coro::syncAwait(asyncSendRequest(std::move(request), std::move(response)));
+    coro_io::sync_call(asyncSendRequest(std::move(request), std::move(response)));
 }
 
 fluxcoro::coro::Lazy<void> WdoHttpClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,

@@ -14,7 +14,7 @@
 #define WDO_HTTP_CORO_POOLS 1
 #include "coroutine/coro_io/client_pools.h"
 #endif
-#include "coroutine/fluxcoro/SyncAwait.h"
+#include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
@@ -164,7 +164,7 @@ std::unique_ptr<WdoHttpCoroClient::coro_http_cntl> prepare_cntl(WdoHttpCoroClien
 
 void WdoHttpCoroClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
                                     std::shared_ptr<WdoHttpResponse> response) {
-    fluxcoro::coro::syncAwait(asyncSendRequest(std::move(request), std::move(response)));
+    coro_io::sync_call(asyncSendRequest(std::move(request), std::move(response)));
 }
 
 #ifndef WDO_HTTP_CORO_POOLS
@@ -180,7 +180,7 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
                                                                std::shared_ptr<WdoHttpResponse> response) {
     response->reset();
     const std::string url = *request->getUrl();
-    const std::string loggedUrl = WcomSecretMask::maskUrlSecrets(url);
+    const WcomMaskedUrl loggedUrl(url);
     try {
         for (const auto& [name, value] : request->getHeaders()) {
             if (!WdoHttpTransportUtil::isSafeHeader(name, value ? *value : std::string())) {

@@ -189,7 +189,7 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     response->reset();
     const std::string url = request->getUrl() ? *request->getUrl() : std::string();
     const std::string urlText = request->getUrl() ? url : std::string(kWcomNullText);
-    const std::string loggedUrl = WcomSecretMask::maskUrlSecrets(urlText);
+    const WcomMaskedUrl loggedUrl(urlText);
     request->setHeader(std::make_shared<std::string>("Host"), request->getHost());
 
     WdoHttpTransportUtil::UserAgentParts userAgentParts;

@@ -94,6 +94,12 @@ std::shared_ptr<WdoCachedBlobManager> WdoCachedBlobManager::getOrInit(int64_t ca
     return manager;
 }
 
+std::shared_ptr<WdoCachedBlobManager> WdoCachedBlobManager::exchangeProcessManager(
+    std::shared_ptr<WdoCachedBlobManager> manager) {
+    std::lock_guard<std::mutex> guard(cachedBlobManagerInitMtx);
+    return cachedBlobManager.exchange(std::move(manager));
+}
+
 WdoCachedBlobManager::WdoCachedBlobManager(int64_t capacity, std::optional<int64_t> idleSeconds,
                                            bool cleanFullyAccessed, int64_t secondChanceCapacity)
     : capacity_(capacity),

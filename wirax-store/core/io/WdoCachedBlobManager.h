@@ -81,6 +81,10 @@ public:
     // settings are refused.
     static std::shared_ptr<WdoCachedBlobManager> getOrInit(int64_t capacity, std::optional<int64_t> idleSeconds,
                                                            bool cleanFullyAccessed, int32_t secondChanceCapacity);
+    // Puts `manager` in the process's place (null: the next getOrInit creates one from its
+    // settings) and returns the one held before. Readers keep the manager they already have.
+    // For tests that need a cache made from settings of their own, whatever ran before them.
+    static std::shared_ptr<WdoCachedBlobManager> exchangeProcessManager(std::shared_ptr<WdoCachedBlobManager> manager);
 
     // A manager of its own (tests, tools); the settings must have passed checkSettings.
     WdoCachedBlobManager(int64_t capacity, std::optional<int64_t> idleSeconds, bool cleanFullyAccessed,

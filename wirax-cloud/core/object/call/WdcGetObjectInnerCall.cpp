@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "coroutine/fluxcoro/SyncAwait.h"
+#include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/WcomCrc64.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
@@ -65,7 +65,7 @@ void WdcGetObjectInnerCall::setRespBodyView(char* data, size_t length) { request
 void WdcGetObjectInnerCall::setRespBody(StringPtr body) { request->setRespBody(std::move(body)); }
 
 void WdcGetObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    fluxcoro::coro::syncAwait(lazyExecute(ctx));
+    coro_io::sync_call(lazyExecute(ctx));
 }
 
 fluxcoro::coro::Lazy<void> WdcGetObjectInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {

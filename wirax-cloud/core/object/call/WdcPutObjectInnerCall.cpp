@@ -1,6 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcPutObjectInnerCall.h"
 
-#include "coroutine/fluxcoro/SyncAwait.h"
+#include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
@@ -47,7 +47,7 @@ void WdcPutObjectInnerCall::setMetaInfo(std::shared_ptr<WdoFileMetaInfo> metaInf
 void WdcPutObjectInnerCall::setForbidOverwrite(bool forbidOverwrite) { request->setForbidOverwrite(forbidOverwrite); }
 
 void WdcPutObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    fluxcoro::coro::syncAwait(lazyExecute(ctx));
+    coro_io::sync_call(lazyExecute(ctx));
 }
 
 fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {

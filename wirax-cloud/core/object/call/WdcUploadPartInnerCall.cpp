@@ -1,6 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcUploadPartInnerCall.h"
 
-#include "coroutine/fluxcoro/SyncAwait.h"
+#include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
@@ -45,7 +45,7 @@ void WdcUploadPartInnerCall::setEncodingType(StringPtr encodingType) {
 }
 
 void WdcUploadPartInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    fluxcoro::coro::syncAwait(lazyExecute(ctx));
+    coro_io::sync_call(lazyExecute(ctx));
 }
 
 fluxcoro::coro::Lazy<void> WdcUploadPartInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
