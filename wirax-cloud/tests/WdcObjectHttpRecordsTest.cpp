@@ -255,7 +255,9 @@ TEST(WdcObjectHttpBaseCallTest, RegionFollowsEachRequestsEndpoint) {
                                    : WdcKvyUtils::getRegionFromEndpoint(options->getEndpoint());
             ASSERT_TRUE(request->getRegion() && found) << c.endpoint;
             EXPECT_EQ(*request->getRegion(), *found) << c.endpoint << " " << c.type;
-            if (c.region != nullptr) EXPECT_EQ(*request->getRegion(), c.region) << c.endpoint;
+            if (c.region != nullptr) {
+                EXPECT_EQ(*request->getRegion(), c.region) << c.endpoint;
+            }
             // A caller that changes its region changes no other request's.
             request->getRegion()->assign("changed");
         }

@@ -64,9 +64,7 @@ void WdcGetObjectInnerCall::setRangeBehavior(StringPtr behavior) {
 void WdcGetObjectInnerCall::setRespBodyView(char* data, size_t length) { request->setRespBodyView({data, length}); }
 void WdcGetObjectInnerCall::setRespBody(StringPtr body) { request->setRespBody(std::move(body)); }
 
-void WdcGetObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    coro_io::sync_call(lazyExecute(ctx));
-}
+void WdcGetObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) { coro_io::sync_call(lazyExecute(ctx)); }
 
 fluxcoro::coro::Lazy<void> WdcGetObjectInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto object = request->getObject();

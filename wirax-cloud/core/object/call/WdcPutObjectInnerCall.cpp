@@ -46,9 +46,7 @@ void WdcPutObjectInnerCall::setMetaInfo(std::shared_ptr<WdoFileMetaInfo> metaInf
 }
 void WdcPutObjectInnerCall::setForbidOverwrite(bool forbidOverwrite) { request->setForbidOverwrite(forbidOverwrite); }
 
-void WdcPutObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    coro_io::sync_call(lazyExecute(ctx));
-}
+void WdcPutObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) { coro_io::sync_call(lazyExecute(ctx)); }
 
 fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto bucket = request->getBucket();

@@ -44,9 +44,7 @@ void WdcUploadPartInnerCall::setEncodingType(StringPtr encodingType) {
     if (encodingType && !encodingType->empty()) request->setEncodingType(std::move(encodingType));
 }
 
-void WdcUploadPartInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    coro_io::sync_call(lazyExecute(ctx));
-}
+void WdcUploadPartInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) { coro_io::sync_call(lazyExecute(ctx)); }
 
 fluxcoro::coro::Lazy<void> WdcUploadPartInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto bucket = request->getBucket();
