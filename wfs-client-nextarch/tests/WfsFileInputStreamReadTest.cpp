@@ -73,7 +73,8 @@ protected:
         store_ = startStore(dataStoreConfig({{"prefetchsize", "1"}, {"default.blocksize", "1024"}}));
         auto stream = std::make_shared<WfsFileInputStream>();
         ctx = std::make_shared<WfsStoreHandleCtx>();
-        stream->open(ctx, store_, text("/f"), true, std::make_shared<WdoOperationOptions>(), text("u"));
+        // The seeded blocks have no checksum files: these reads do not verify.
+        stream->open(ctx, store_, text("/f"), false, std::make_shared<WdoOperationOptions>(), text("u"));
         return stream;
     }
     static std::string describe(const Ctx& ctx) { return ctx->getWfsStatus()->toString(); }
