@@ -61,6 +61,19 @@ WdoPartSendResult readUploadPart(const WdcUploadTask& task, StringPtr& data) {
     return {};
 }
 
+// The outcome of one UploadPart exchange: its ETag, or the exchange's failure.
+WdoPartSendResult partOutcome(const WdcUploadTask& task, WdcUploadPartInnerCall& call,
+                              const std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& path) {
+    countUploadPart(task.getMetricsLabel());
+    if (!ctx->isOk()) {
+        LOG(WARNING) << "Failed to upload " << uploadText(task.getLocalPartFile()) << " to " << uploadText(path);
+        auto message = ctx->getErrMsg();
+        return uploadFailure(ctx->getStatus()->code, message ? *message : std::string("<null>"));
+    }
+    StringPtr etag = call.getResponse() ? call.getResponse()->getEtag() : nullptr;
+    return WdoPartSendResult{0, nullptr, etag};
+}
+
 // Lets go of an in-memory part once its upload has ended, however it ended: the memory goes
 // back to the pool, and a spill file the service may have written is removed.
 struct ArrayPartRelease {
@@ -122,14 +135,7 @@ fluxcoro::coro::Lazy<WdoPartSendResult> sendArrayPart(StringPtr path, std::share
         std::string_view(data->data() + task->getLocalFileOffset(), static_cast<size_t>(task->getLength())));
     auto ctx = std::make_shared<WdcStoreHandleCtx>();
     co_await call.lazyExecute(ctx);
-    countUploadPart(task->getMetricsLabel());
-    if (!ctx->isOk()) {
-        LOG(WARNING) << "Failed to upload " << uploadText(file) << " to " << uploadText(path);
-        auto failure = ctx->getErrMsg();
-        co_return uploadFailure(ctx->getStatus()->code, failure ? *failure : std::string("<null>"));
-    }
-    StringPtr etag = call.getResponse() ? call.getResponse()->getEtag() : nullptr;
-    co_return WdoPartSendResult{0, nullptr, etag};
+    co_return partOutcome(*task, call, ctx, path);
 }
 
 fluxcoro::coro::Lazy<WdoPartSendResult> sendObjectPart(StringPtr path, std::shared_ptr<WdoPartUploadTask> base) {
@@ -186,14 +192,7 @@ fluxcoro::coro::Lazy<WdoPartSendResult> sendObjectPart(StringPtr path, std::shar
     auto ctx = std::make_shared<WdcStoreHandleCtx>();
     co_await call.lazyExecute(ctx);
     if (fromFile && task->getDeleteLocalFile()) WcomFileUtil::deleteFile(file->c_str());
-    countUploadPart(task->getMetricsLabel());
-    if (!ctx->isOk()) {
-        LOG(WARNING) << "Failed to upload " << uploadText(file) << " to " << uploadText(path);
-        auto message = ctx->getErrMsg();
-        co_return uploadFailure(ctx->getStatus()->code, message ? *message : std::string("<null>"));
-    }
-    StringPtr etag = call.getResponse() ? call.getResponse()->getEtag() : nullptr;
-    co_return WdoPartSendResult{0, nullptr, etag};
+    co_return partOutcome(*task, call, ctx, path);
 }
 
 }  // namespace
