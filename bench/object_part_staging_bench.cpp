@@ -1,7 +1,8 @@
 // Staging one 8 MiB part of an object in 1 MiB writes, each form beside its reference on the
 // same bytes:
 //  - an array block (a pooled IO buffer taken, filled and handed back) beside memcpy of the
-//    same bytes into one 8 MiB buffer allocated per part;
+//    same bytes into one 8 MiB buffer allocated per part, and into one buffer reused for
+//    every part (the copy alone, the floor);
 //  - a disk block (a new private file written, closed and removed) beside plain pwrite of the
 //    same bytes to a new file of the same directory, closed and removed.
 #include <benchmark/benchmark.h>
@@ -76,6 +77,17 @@ void BM_MemcpyPart(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kPart);
 }
 
+void BM_MemcpyReusedPart(benchmark::State& state) {
+    const auto& data = stagingBytes();
+    auto part = std::make_unique<char[]>(static_cast<size_t>(kPart));
+    for (auto _ : state) {
+        for (int64_t at = 0; at < kPart; at += kWrite) std::memcpy(part.get() + at, data.data(), kWrite);
+        benchmark::DoNotOptimize(part.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kPart);
+}
+
 void BM_DiskBlockPart(benchmark::State& state) { stageParts(state, ""); }
 
 void BM_PwritePart(benchmark::State& state) {
@@ -98,6 +110,7 @@ void BM_PwritePart(benchmark::State& state) {
 
 BENCHMARK(BM_ArrayBlockPart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyPart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpyReusedPart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DiskBlockPart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PwritePart)->Unit(benchmark::kMicrosecond);
 
