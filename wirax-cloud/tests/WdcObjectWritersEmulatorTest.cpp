@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
@@ -33,10 +35,15 @@
 #include "wirax-cloud/core/object/response/WdcInitiateMultipartUploadInnerResponse.h"
 #include "wirax-cloud/tests/WdcCallTestSupport.h"
 #include "wirax-store/core/WdoGetFinalizeReplyResult.h"
+#include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoIOOperation.h"
 #include "wirax-store/core/WdoOpenCall.h"
 #include "wirax-store/core/WdoStore.h"
+#include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
+#include "wirax-store/core/memory/WdoIOBuffer.h"
+#include "wirax-store/core/memory/WdoIOBufferService.h"
+#include "wirax-store/tests/StoreCoreScopes.h"
 
 using wirax::testing::callStr;
 
@@ -105,9 +112,15 @@ TEST(WdcPartStagingTest, StagingFilesAreNewPrivateAndExact) {
     WdcBlockletWriter linked;
     EXPECT_EQ(linked.open(callStr(dir / "link"), 1), -1);
     EXPECT_FALSE(std::filesystem::exists(target));
+    // An in-memory block's name only says where its page may spill: nothing is created.
     WdcBlockletWriter array;
-    EXPECT_EQ(array.open(callStr(dir / "part.dummyfile"), 1), -1);
+    EXPECT_EQ(array.open(callStr(dir / "part.dummyfile"), 1), 0);
+    EXPECT_TRUE(array.isArrayBlock());
     EXPECT_FALSE(std::filesystem::exists(dir / "part.dummyfile"));
+    WdcBlockletWriter nearly;
+    EXPECT_EQ(nearly.open(callStr(dir / "part.dummy"), 1), 0);
+    EXPECT_FALSE(nearly.isArrayBlock());
+    EXPECT_TRUE(std::filesystem::exists(dir / "part.dummy"));
 
     WdcBlockletReader reader;
     ASSERT_EQ(reader.open(path), 0);
@@ -125,6 +138,116 @@ TEST(WdcPartStagingTest, StagingFilesAreNewPrivateAndExact) {
     ASSERT_EQ(removed.open(callStr(dir / "gone"), 1), 0);
     EXPECT_EQ(removed.closeDelete(), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
+}
+
+// An array block: exactly its capacity, exact reads, no file, and its memory back in the
+// pool once the last holder of its buffer lets go.
+TEST(WdcPartStagingTest, ArrayBlocksHoldExactlyTheirCapacity) {
+    IoPoolScope pool(1 << 20);
+    wirax::testing::ScratchDir dir("wdc-array");
+    auto service = WdoStoreCore::getInstance().getIOBufferService();
+    const int64_t before = service->getTotalConsumedBytes();
+    const auto path = callStr(dir / "part-0.dummyfile");
+    {
+        WdcBlockletWriter writer;
+        ASSERT_EQ(writer.open(path, 10), 0);
+        EXPECT_EQ(service->getTotalConsumedBytes(), before + 10);
+        EXPECT_EQ(writer.write("0123", 4), 0);
+        EXPECT_EQ(writer.write("456789", 6), 0);
+        // No room left: refused whole, nothing stored.
+        EXPECT_EQ(writer.write("x", 1), -1);
+        EXPECT_EQ(writer.getLength(), 10);
+        char back[10] = {};
+        EXPECT_EQ(writer.read(back, 0, 10), 0);
+        EXPECT_EQ(std::string(back, 10), "0123456789");
+        // Past what was written: refused, never a short success.
+        EXPECT_EQ(writer.read(back, 6, 5), -1);
+        EXPECT_EQ(writer.read(back, 11, 0), -1);
+        EXPECT_EQ(writer.read(back, -1, 2), -1);
+        EXPECT_EQ(writer.flush(), 0);
+        auto held = writer.getIOBuffer();
+        ASSERT_TRUE(held);
+        EXPECT_EQ(writer.close(), 0);
+        EXPECT_FALSE(writer.getIOBuffer());
+        EXPECT_EQ(writer.write("x", 1), -1);
+        EXPECT_EQ(writer.close(), 0);
+        // The part's holder keeps the bytes after the close; the last holder frees them.
+        std::shared_ptr<WdoIOBuffer> recovered;
+        int32_t code = 0;
+        std::string message;
+        auto bytes = wdcstaging::arrayBlockBytes(held, 2, 8, recovered, code, message);
+        ASSERT_TRUE(bytes) << message;
+        EXPECT_EQ(bytes->substr(2, 8), "23456789");
+        EXPECT_FALSE(wdcstaging::arrayBlockBytes(held, 3, 8, recovered, code, message)) << "past the written bytes";
+        EXPECT_EQ(code, 4116);
+        EXPECT_FALSE(wdcstaging::arrayBlockBytes(held, INT64_MAX, 8, recovered, code, message)) << "overflow";
+        EXPECT_FALSE(wdcstaging::arrayBlockBytes(held, 0, -1, recovered, code, message));
+        EXPECT_EQ(service->getTotalConsumedBytes(), before + 10);
+    }
+    EXPECT_EQ(service->getTotalConsumedBytes(), before);
+    EXPECT_FALSE(std::filesystem::exists(*path));
+
+    // Sizes are checked before anything is taken.
+    for (int64_t size : {int64_t{0}, int64_t{-1}, int64_t{(1 << 20) + 1}, INT64_MAX}) {
+        SCOPED_TRACE(size);
+        WdcBlockletWriter refused;
+        EXPECT_EQ(refused.open(callStr(dir / "big.dummyfile"), size), -1);
+        EXPECT_FALSE(refused.getIOBuffer());
+        EXPECT_EQ(service->getTotalConsumedBytes(), before);
+        EXPECT_EQ(refused.write("x", 1), -1);
+    }
+    // A dropped writer gives its memory back.
+    {
+        WdcBlockletWriter dropped;
+        ASSERT_EQ(dropped.open(callStr(dir / "dropped.dummyfile"), 100), 0);
+        ASSERT_EQ(dropped.write("abc", 3), 0);
+    }
+    EXPECT_EQ(service->getTotalConsumedBytes(), before);
+}
+
+// The pool spills a written array block under pressure: a read takes the bytes from the
+// spill file, a later write brings the page back first, and the part's holder recovers it
+// too; every byte arrives in order and no spill file stays behind.
+TEST(WdcPartStagingTest, SpilledArrayBlocksComeBackWhole) {
+    IoPoolScope pool(100);
+    wirax::testing::ScratchDir dir("wdc-spill");
+    auto service = WdoStoreCore::getInstance().getIOBufferService();
+    const auto path = callStr(dir / "part-0.dummyfile");
+    WdcBlockletWriter writer;
+    ASSERT_EQ(writer.open(path, 60), 0);
+    ASSERT_EQ(writer.write("first;", 6), 0);
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    {
+        // Room for this one only by evicting the written block, which spills it.
+        auto other = service->acquire(ctx, 60, nullptr);
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(std::filesystem::exists(*path)) << "the written page was spilled";
+        char back[6] = {};
+        EXPECT_EQ(writer.read(back, 0, 6), 0);
+        EXPECT_EQ(std::string(back, 6), "first;");
+        EXPECT_EQ(writer.read(back, 0, 7), -1);
+    }
+    ASSERT_EQ(writer.write("second;", 7), 0);
+    EXPECT_FALSE(std::filesystem::exists(*path)) << "the recovered spill file is gone";
+    char all[13] = {};
+    ASSERT_EQ(writer.read(all, 0, 13), 0);
+    EXPECT_EQ(std::string(all, 13), "first;second;");
+
+    auto held = writer.getIOBuffer();
+    ASSERT_EQ(writer.close(), 0);
+    {
+        auto other = service->acquire(ctx, 60, nullptr);
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(std::filesystem::exists(*path));
+    }
+    std::shared_ptr<WdoIOBuffer> recovered;
+    int32_t code = 0;
+    std::string message;
+    auto bytes = wdcstaging::arrayBlockBytes(held, 0, 13, recovered, code, message);
+    ASSERT_TRUE(bytes) << message;
+    EXPECT_TRUE(recovered);
+    EXPECT_EQ(bytes->substr(0, 13), "first;second;");
+    EXPECT_FALSE(std::filesystem::exists(*path));
 }
 
 TEST(WdcPartStagingTest, LabelsNeverLeaveTheDirectory) {
@@ -380,6 +503,91 @@ TEST_F(WdcObjectWritersEmulatorTest, StagingFilesArePrivateAndSafelyNamed) {
     w->close(closed, true);
     ASSERT_TRUE(closed->isOk()) << wrMessage(closed);
     EXPECT_EQ(stagedFiles(), 0u);
+}
+
+// With array blocks the parts live in pooled memory: objects of every size class come back
+// byte for byte, no staging file is ever made, and every part's memory is back in the pool
+// once the object is closed.
+TEST_F(WdcObjectWritersEmulatorTest, ArrayBlockObjectsReadBackByteForByte) {
+    IoPoolScope pool(64 * kMiB);
+    auto service = WdoStoreCore::getInstance().getIOBufferService();
+    const int64_t sizes[] = {0, 1, kMiB - 1, kMiB, 2 * kMiB + kMiB / 2};
+    for (const std::string scheme : {"kvy", "s3"}) {
+        for (const int64_t size : sizes) {
+            SCOPED_TRACE(scheme + " " + std::to_string(size));
+            const int64_t before = service->getTotalConsumedBytes();
+            auto s = store(scheme, {{"fs.wdo.checksum.crc64.enable", "true"}, {"fs.wdo.array.block.enable", "true"}});
+            const std::string key = "array/" + std::to_string(size);
+            const std::string body = writerBytes(static_cast<size_t>(size), static_cast<uint32_t>(size) + 7);
+            const auto mark = journal().mark();
+            auto w = openWriter(s, scheme + "://test-bucket/" + key);
+            ASSERT_TRUE(w);
+            writeAll(w, body);
+            EXPECT_EQ(stagedFiles(), 0u) << "a part in memory has no file";
+            auto closed = ctx();
+            w->close(closed, true);
+            ASSERT_TRUE(closed->isOk()) << wrMessage(closed);
+            const auto sent = journal().after(mark);
+            const size_t parts = size < kMiB ? 0 : static_cast<size_t>((size + kMiB - 1) / kMiB);
+            EXPECT_EQ(sent.where([](const auto& e) { return e.queryValue("partNumber").has_value(); }).size(), parts);
+            EXPECT_EQ(readBack(s, scheme + "://test-bucket/" + key) == body, true);
+            EXPECT_EQ(stagedFiles(), 0u);
+            EXPECT_EQ(openUploads(), 0);
+            // Once the object is closed, not only when the writer goes away.
+            EXPECT_EQ(service->getTotalConsumedBytes(), before) << "every part's memory is returned";
+        }
+    }
+}
+
+// A failing part, a failing completion or a dropped writer with array blocks: no upload stays
+// open, nothing is stored, no file is left and the parts' memory goes back to the pool.
+TEST_F(WdcObjectWritersEmulatorTest, ArrayBlockFailuresLeaveNoUploadAndReturnTheirMemory) {
+    IoPoolScope pool(64 * kMiB);
+    auto service = WdoStoreCore::getInstance().getIOBufferService();
+    struct Case {
+        const char* name;
+        std::string rule;
+        bool close;
+    } cases[] = {
+        {"part 2", R"({"method": "PUT", "path_regex": "partNumber=2", "status": 500, "count": -1})", true},
+        {"dropped part", R"({"method": "PUT", "path_regex": "partNumber=1", "drop": true, "count": -1})", true},
+        {"complete", R"({"method": "POST", "path_regex": "uploadId=", "status": 500, "count": -1})", true},
+        {"dropped writer", "", false},
+    };
+    for (const std::string scheme : {"kvy", "s3"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(scheme + " " + c.name);
+            const int64_t before = service->getTotalConsumedBytes();
+            auto s = store(scheme, {{"fs.wdo.retry.count", "0"}, {"fs.wdo.array.block.enable", "true"}});
+            auto w = openWriter(s, scheme + "://test-bucket/afail/obj");
+            ASSERT_TRUE(w);
+            if (!c.rule.empty()) {
+                ASSERT_TRUE(emulator().addFault(c.rule));
+            }
+            const std::string body = writerBytes(static_cast<size_t>(3 * kMiB + 7), 9);
+            bool failed = false;
+            for (size_t at = 0; at < body.size() && !failed; at += 256 * 1024) {
+                auto wc = ctx();
+                w->write(wc, body.data() + at, static_cast<int64_t>(std::min<size_t>(256 * 1024, body.size() - at)));
+                failed = !wc->isOk();
+            }
+            if (c.close) {
+                auto closed = ctx();
+                w->close(closed, true);
+                EXPECT_FALSE(closed->isOk());
+            }
+            w.reset();
+            EXPECT_EQ(openUploads(), 0);
+            EXPECT_FALSE(stored("afail/obj"));
+            EXPECT_EQ(stagedFiles(), 0u);
+            // Parts still on their way when the writer gave up let go as they end.
+            for (int i = 0; i < 500 && service->getTotalConsumedBytes() != before; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_EQ(service->getTotalConsumedBytes(), before);
+            emulator().reset();
+        }
+    }
 }
 
 // Every failure aborts the open upload and leaves no staging file: a part, the completion,

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -30,13 +29,11 @@
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
+#include "wirax-store/core/memory/WdoIOBuffer.h"
 
 namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
-
-// In-memory staging is not built: the setting is said once per process, not per stream.
-std::atomic<bool> cwArrayBlockNoted{false};
 
 const char* const kWriterAlreadyFailed = "Writer has already failed";
 
@@ -161,9 +158,7 @@ void WdcCommonWriter::init(Ctx ctx, StringPtr path, StringPtr storageClass, Stri
     objectKey_ = url->objectPath;
     localFilePrefix_ = "object-tmp-" + wdcstaging::safeFileLabel(metricsLabel_) + "-" +
                        std::to_string(CommonTimer::currentTimeMillis()) + "-";
-    if (config_ && config_->arrayBlockEnable && !cwArrayBlockNoted.exchange(true)) {
-        LOG(WARNING) << "array.block.enable is set, but parts are staged in local files only";
-    }
+    arrayBlockEnabled_ = config_ && config_->arrayBlockEnable;
     group_ = std::make_shared<WdcUploadTaskGroup>(config_, urlText_, maxUnfinishedTasks_, largePartThreshold_,
                                                   metricsLabel_);
     initTempWriter(ctx);
@@ -186,7 +181,9 @@ void WdcCommonWriter::initTempWriter(const Ctx& ctx) {
         for (size_t i = 0; i < n; ++i) {
             const size_t d = (start + i) % n;
             auto writer = std::make_shared<WdcBlockletWriter>();
-            auto local = cwStr(*(*tmpDirs_)[d] + "/" + localFilePrefix_ + std::to_string(partCount_));
+            // An array block's name is where the IO buffer service may spill its page.
+            auto local = cwStr(*(*tmpDirs_)[d] + "/" + localFilePrefix_ + std::to_string(partCount_) +
+                               (arrayBlockEnabled_ ? WdcBlockletWriter::kArrayBlockSuffix : ""));
             VLOG(99) << "Start writing local path " << *local;
             tried = *local;
             if (writer->open(local, blockletSize_) == 0) {
@@ -265,8 +262,11 @@ void WdcCommonWriter::doWrite(const Ctx& ctx, const char* data, int64_t len) {
 void WdcCommonWriter::submitTask(const Ctx& ctx) {
     if (!blockletWriter_) return;
     auto block = std::make_shared<WdcUploadDataBlock>();
-    block->kind = WdcUploadDataBlock::WDC_DISK_BLOCK_TYPE;
+    block->kind = blockletWriter_->isArrayBlock() ? WdcUploadDataBlock::WDC_ARRAY_BLOCK_TYPE
+                                                  : WdcUploadDataBlock::WDC_DISK_BLOCK_TYPE;
     block->localPartFile = localPath_;
+    // Taken before the close, which lets go of the writer's own reference.
+    block->ioBuffer = blockletWriter_->getIOBuffer();
     if (blockletWriter_->close() != 0) {
         fail(ctx, 4115, "Failed to close local path " + cwText(localPath_) + ", maybe disk error");
         return;
@@ -274,7 +274,9 @@ void WdcCommonWriter::submitTask(const Ctx& ctx) {
     blockletWriter_.reset();
     tryToInitUploadId(ctx);
     if (!ctx->isOk()) {
-        // The part never reached a task, so its file is ours to remove.
+        // The part never reached a task, so its memory and its file are ours to let go of
+        // (the memory first: a page still held could be spilled again after the removal).
+        block->ioBuffer.reset();
         WcomFileUtil::deleteFile(localPath_->c_str());
         failed_ = true;
         return;
@@ -444,6 +446,10 @@ void WdcCommonWriter::closeComplete(const Ctx& ctx) {
 void WdcCommonWriter::putSinglePart(const Ctx& ctx) {
     const auto local = localPath_;
     const int64_t length = bytesInPart_;
+    if (blockletWriter_->isArrayBlock()) {
+        putSingleArrayPart(ctx);
+        return;
+    }
     if (blockletWriter_->close() != 0) {
         ctx->setError(4115, cwStr("Failed to close local path " + cwText(local) + ", maybe disk error"));
         return;
@@ -471,6 +477,36 @@ void WdcCommonWriter::putSinglePart(const Ctx& ctx) {
         return;
     }
     tryDirectUpload(ctx, {body.data(), length, nullptr});
+}
+
+void WdcCommonWriter::putSingleArrayPart(const Ctx& ctx) {
+    const auto local = localPath_;
+    auto buffer = blockletWriter_->getIOBuffer();
+    if (!buffer) {
+        ctx->setError(4115, cwStr("Failed to get ArrayBlock buffer " + cwText(local)));
+        return;
+    }
+    std::shared_ptr<WdoIOBuffer> recovered;
+    int32_t code = 0;
+    std::string message;
+    // Exactly the bytes written: a page holding fewer is a failure, never a shorter object.
+    auto data = wdcstaging::arrayBlockBytes(buffer, 0, bytesInPart_, recovered, code, message);
+    if (blockletWriter_->close() != 0) {
+        ctx->setError(4115, cwStr("Failed to close local path " + cwText(local) + ", maybe disk error"));
+        return;
+    }
+    blockletWriter_.reset();
+    buffer.reset();
+    if (!data) {
+        recovered.reset();
+        WcomFileUtil::deleteFile(local->c_str());
+        ctx->setError(code, cwStr(message));
+        return;
+    }
+    tryDirectUpload(ctx, {data->data(), bytesInPart_, nullptr});
+    recovered.reset();
+    // Only there if the page was spilled; the buffer is gone, so nothing spills it again.
+    WcomFileUtil::deleteFile(local->c_str());
 }
 
 void WdcCommonWriter::waitForAllPartUploaded(const Ctx& ctx) {

@@ -14,7 +14,8 @@ class WdcUploadTaskGroup;
 class WdoGetFinalizeReplyResult;
 
 // Writes one object of any size with bounded memory: bytes are cut into parts of
-// blockletSize, each staged in a private local file while it fills; the first full part
+// blockletSize, each staged while it fills in a private local file, or (with
+// "array.block.enable") in a pooled IO buffer of exactly blockletSize bytes; the first full part
 // starts a multipart upload and every full part is uploaded in the background by the
 // upload task group. Close completes the upload, or sends an object that fitted into one
 // part with a single PUT; a non-completing close uploads every part and leaves the upload
@@ -73,6 +74,7 @@ private:
     void tryDirectUpload(const Ctx& ctx, const DirectUploadRequest& request);
     void closeComplete(const Ctx& ctx);
     void putSinglePart(const Ctx& ctx);
+    void putSingleArrayPart(const Ctx& ctx);
     void waitForAllPartUploaded(const Ctx& ctx);
     void flushAllMultipartUploadParts(const Ctx& ctx);
     // Drops an upload still open; its outcome is only logged, the caller reports its own.
@@ -101,6 +103,7 @@ private:
     StringPtr uploadId_;
     StringPtr localPath_;
     std::shared_ptr<WdcBlockletWriter> blockletWriter_;
+    bool arrayBlockEnabled_ = false;
     bool directUploaded_ = false;
     int64_t partCount_ = 0;
     int64_t bytesInPart_ = 0;

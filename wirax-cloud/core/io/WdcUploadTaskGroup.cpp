@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
@@ -12,10 +13,14 @@
 #include "wirax-cloud/core/WdcUrl.h"
 #include "wirax-cloud/core/object/call/WdcUploadPartInnerCall.h"
 #include "wirax-cloud/core/object/response/WdcUploadPartInnerResponse.h"
+#include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
+#include "wirax-store/core/WdoStrUtil.h"
+#include "wirax-store/core/memory/WdoIOBuffer.h"
+#include "wirax-store/core/memory/WdoIOBufferService.h"
 
 namespace {
 
@@ -56,10 +61,89 @@ WdoPartSendResult readUploadPart(const WdcUploadTask& task, StringPtr& data) {
     return {};
 }
 
+// The outcome of one UploadPart exchange: its ETag, or the exchange's failure.
+WdoPartSendResult partOutcome(const WdcUploadTask& task, WdcUploadPartInnerCall& call,
+                              const std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& path) {
+    countUploadPart(task.getMetricsLabel());
+    if (!ctx->isOk()) {
+        LOG(WARNING) << "Failed to upload " << uploadText(task.getLocalPartFile()) << " to " << uploadText(path);
+        auto message = ctx->getErrMsg();
+        return uploadFailure(ctx->getStatus()->code, message ? *message : std::string("<null>"));
+    }
+    StringPtr etag = call.getResponse() ? call.getResponse()->getEtag() : nullptr;
+    return WdoPartSendResult{0, nullptr, etag};
+}
+
+// Lets go of an in-memory part once its upload has ended, however it ended: the memory goes
+// back to the pool, and a spill file the service may have written is removed.
+struct ArrayPartRelease {
+    explicit ArrayPartRelease(std::shared_ptr<WdcUploadTask> t) : task(std::move(t)) {}
+    ArrayPartRelease(const ArrayPartRelease&) = delete;
+    ArrayPartRelease& operator=(const ArrayPartRelease&) = delete;
+    std::shared_ptr<WdcUploadTask> task;
+    ~ArrayPartRelease() {
+        const auto& block = task->getDataBlock();
+        block->ioBuffer.reset();
+        const auto& file = task->getLocalPartFile();
+        if (task->getDeleteLocalFile() && file &&
+            WdoStrUtil::endsWith(file->c_str(), WdcBlockletWriter::kArrayBlockSuffix)) {
+            WcomFileUtil::deleteFile(file->c_str());
+        }
+    }
+};
+
+// A part held in a pooled page is sent from the page itself, without a copy.
+fluxcoro::coro::Lazy<WdoPartSendResult> sendArrayPart(StringPtr path, std::shared_ptr<WdcUploadTask> task,
+                                                      std::shared_ptr<WdcUrl> url) {
+    const auto& file = task->getLocalPartFile();
+    VLOG(99) << "upload by WDC_ARRAY_BLOCK_TYPE, localPartFile " << uploadText(file);
+    auto buffer = task->getDataBlock()->ioBuffer;
+    if (!buffer) co_return uploadFailure(1000, "Failed to get ArrayBlock buffer " + uploadText(file));
+    if (!file || !WdoStrUtil::endsWith(file->c_str(), WdcBlockletWriter::kArrayBlockSuffix)) {
+        LOG(WARNING) << "array block not enough content " << uploadText(file) << " for upload, _localFileOffset "
+                     << task->getLocalFileOffset() << " _length " << task->getLength();
+        co_return uploadFailure(4116, "array block not enough content " + uploadText(file) + " for upload.");
+    }
+    std::shared_ptr<WdoIOBuffer> recovered;
+    int32_t code = 0;
+    std::string message;
+    // Held until the exchange ends: the bytes stay valid even if the page is dropped meanwhile.
+    auto data =
+        wdcstaging::arrayBlockBytes(buffer, task->getLocalFileOffset(), task->getLength(), recovered, code, message);
+    if (!data) {
+        if (code == 4116) {
+            LOG(WARNING) << "array block not enough content " << uploadText(file) << " for upload, _localFileOffset "
+                         << task->getLocalFileOffset() << " _length " << task->getLength() << ": " << message;
+            co_return uploadFailure(4116, "array block not enough content " + uploadText(file) + " for upload.");
+        }
+        LOG(WARNING) << "Failed to recover arrayBlock";
+        co_return uploadFailure(1000, "Failed to recover ArrayBlock buffer " + uploadText(file) + ": " + message);
+    }
+    {
+        // Sent from memory from here on: spilling the page now would only cost a file write.
+        auto stateCtx = std::make_shared<WdoHandleCtx>();
+        WdoStoreCore::getInstance().getIOBufferService()->updateState(stateCtx, recovered ? recovered : buffer,
+                                                                      WdoPage::UPLOADING, nullptr);
+    }
+    WdcUploadPartInnerCall call(task->getOptions());
+    call.setBucket(url->bucket);
+    call.setObject(url->objectPath);
+    call.setUploadId(task->getUploadId());
+    call.setPartNum(task->getPartNumber());
+    call.setEncodingType(std::make_shared<std::string>("url"));
+    call.setBodyView(
+        std::string_view(data->data() + task->getLocalFileOffset(), static_cast<size_t>(task->getLength())));
+    auto ctx = std::make_shared<WdcStoreHandleCtx>();
+    co_await call.lazyExecute(ctx);
+    co_return partOutcome(*task, call, ctx, path);
+}
+
 fluxcoro::coro::Lazy<WdoPartSendResult> sendObjectPart(StringPtr path, std::shared_ptr<WdoPartUploadTask> base) {
     auto task = std::static_pointer_cast<WdcUploadTask>(base);
     const auto& file = task->getLocalPartFile();
     const auto& block = task->getDataBlock();
+    std::optional<ArrayPartRelease> release;
+    if (block && block->kind == WdcUploadDataBlock::WDC_ARRAY_BLOCK_TYPE) release.emplace(task);
     auto url = std::make_shared<WdcUrl>(path);
     auto parseCtx = std::make_shared<WdcStoreHandleCtx>();
     url->init(parseCtx);
@@ -67,10 +151,10 @@ fluxcoro::coro::Lazy<WdoPartSendResult> sendObjectPart(StringPtr path, std::shar
         LOG(WARNING) << "Failed to upload " << uploadText(file) << " to " << uploadText(path);
         co_return uploadFailure(4112, "Invalid url for the path " + uploadText(path));
     }
-    if (!block || block->kind == WdcUploadDataBlock::WDC_ARRAY_BLOCK_TYPE || !file) {
-        // In-memory blocks are not staged by this client: such a part has nothing to send.
-        co_return uploadFailure(1000, "Failed to get ArrayBlock buffer " + uploadText(file));
+    if (block && block->kind == WdcUploadDataBlock::WDC_ARRAY_BLOCK_TYPE) {
+        co_return co_await sendArrayPart(path, task, url);
     }
+    if (!block || !file) co_return uploadFailure(1000, "Failed to get ArrayBlock buffer " + uploadText(file));
     if (task->getLength() < 0 || task->getLocalFileOffset() < 0) {
         co_return uploadFailure(4116, "Failed to read local file " + uploadText(file) + " for upload. ");
     }
@@ -108,14 +192,7 @@ fluxcoro::coro::Lazy<WdoPartSendResult> sendObjectPart(StringPtr path, std::shar
     auto ctx = std::make_shared<WdcStoreHandleCtx>();
     co_await call.lazyExecute(ctx);
     if (fromFile && task->getDeleteLocalFile()) WcomFileUtil::deleteFile(file->c_str());
-    countUploadPart(task->getMetricsLabel());
-    if (!ctx->isOk()) {
-        LOG(WARNING) << "Failed to upload " << uploadText(file) << " to " << uploadText(path);
-        auto message = ctx->getErrMsg();
-        co_return uploadFailure(ctx->getStatus()->code, message ? *message : std::string("<null>"));
-    }
-    StringPtr etag = call.getResponse() ? call.getResponse()->getEtag() : nullptr;
-    co_return WdoPartSendResult{0, nullptr, etag};
+    co_return partOutcome(*task, call, ctx, path);
 }
 
 }  // namespace
