@@ -373,26 +373,7 @@ void WdcCommonWriter::tryDirectUpload(const Ctx& ctx, const DirectUploadRequest&
         ctx->setError(callCtx->getStatus()->code, cwStatusMessage(callCtx));
         return;
     }
-    const auto& response = call.getResponse();
-    const std::string client = std::to_string(crc64_);
-    if (crcApplies()) {
-        const StringPtr server = response ? response->getChecksumCrc64() : nullptr;
-        if (!server || server->empty() || *server != client) {
-            deleteMismatchedObject();
-            ctx->setError(1005, cwStr("PutObject crc64 mismatch, [ClientChecksum]: " + client +
-                                      ", [ServerChecksum]: " + (server && !server->empty() ? *server : "<null>")));
-            return;
-        }
-    }
-    auto reply = std::make_shared<WdoGetFinalizeReplyResult>();
-    reply->requestId = callCtx->getRequestId();
-    if (response) {
-        reply->etag = response->getEtag();
-        reply->versionId = response->getVersionId();
-        reply->checksumCrc64 = response->getChecksumCrc64();
-    }
-    if (crcApplies()) reply->checksum = cwStr(client);
-    finalizeReply_ = std::move(reply);
+    settle(ctx, callCtx->getRequestId(), "PutObject", settledFrom(call.getResponse()), nullptr);
 }
 
 void WdcCommonWriter::close(Ctx ctx, bool complete) {
@@ -538,28 +519,7 @@ void WdcCommonWriter::waitForAllPartUploaded(const Ctx& ctx) {
     }
     uploadSettled_ = true;
     completed_ = true;
-    const auto& response = call.getResponse();
-    const std::string client = std::to_string(crc64_);
-    if (crcApplies()) {
-        const StringPtr server = response ? response->getChecksumCrc64() : nullptr;
-        if (!server || server->empty() || *server != client) {
-            // The store holds bytes other than those written: they must not stay visible.
-            deleteMismatchedObject();
-            ctx->setError(1005, cwStr("CompleteMultipartUpload crc64 mismatch, [ClientChecksum]: " + client +
-                                      ", [ServerChecksum]: " + (server && !server->empty() ? *server : "<null>")));
-            return;
-        }
-    }
-    auto reply = std::make_shared<WdoGetFinalizeReplyResult>();
-    reply->requestId = callCtx->getRequestId();
-    reply->uploadId = uploadId_;
-    if (response) {
-        reply->etag = response->getEtag();
-        reply->versionId = response->getVersionId();
-        reply->checksumCrc64 = response->getChecksumCrc64();
-    }
-    if (crcApplies()) reply->checksum = cwStr(client);
-    finalizeReply_ = std::move(reply);
+    settle(ctx, callCtx->getRequestId(), "CompleteMultipartUpload", settledFrom(call.getResponse()), uploadId_);
 }
 
 void WdcCommonWriter::flushAllMultipartUploadParts(const Ctx& ctx) {
@@ -614,6 +574,29 @@ void WdcCommonWriter::abortOpenUpload() {
     if (completed_) return;
     uploadSettled_ = false;
     abortUpload();
+}
+
+void WdcCommonWriter::settle(const Ctx& ctx, StringPtr requestId, const char* callName, const Settled& object,
+                             StringPtr uploadId) {
+    const std::string client = std::to_string(crc64_);
+    if (crcApplies()) {
+        const StringPtr& server = object.checksumCrc64;
+        if (!server || server->empty() || *server != client) {
+            // The store holds bytes other than those written: they must not stay visible.
+            deleteMismatchedObject();
+            ctx->setError(1005, cwStr(std::string(callName) + " crc64 mismatch, [ClientChecksum]: " + client +
+                                      ", [ServerChecksum]: " + (server && !server->empty() ? *server : "<null>")));
+            return;
+        }
+    }
+    auto reply = std::make_shared<WdoGetFinalizeReplyResult>();
+    reply->requestId = std::move(requestId);
+    reply->uploadId = std::move(uploadId);
+    reply->etag = object.etag;
+    reply->versionId = object.versionId;
+    reply->checksumCrc64 = object.checksumCrc64;
+    if (crcApplies()) reply->checksum = cwStr(client);
+    finalizeReply_ = std::move(reply);
 }
 
 void WdcCommonWriter::deleteMismatchedObject() {

@@ -79,6 +79,20 @@ private:
     void flushAllMultipartUploadParts(const Ctx& ctx);
     // Drops an upload still open; its outcome is only logged, the caller reports its own.
     void abortUpload();
+    // What the store answered for the object a PUT or a Complete settled.
+    struct Settled {
+        StringPtr etag;
+        StringPtr versionId;
+        StringPtr checksumCrc64;
+    };
+    template <class Response>
+    static Settled settledFrom(const Response& response) {
+        if (!response) return {};
+        return {response->getEtag(), response->getVersionId(), response->getChecksumCrc64()};
+    }
+    // Checks the store's CRC-64 against the bytes written (a mismatch deletes the object and
+    // fails with 1005) and keeps the finalize reply.
+    void settle(const Ctx& ctx, StringPtr requestId, const char* callName, const Settled& object, StringPtr uploadId);
     void deleteMismatchedObject();
     void dropStaging();
     bool parseUrlText(const Ctx& ctx);
