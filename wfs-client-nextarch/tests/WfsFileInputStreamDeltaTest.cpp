@@ -2,12 +2,15 @@
 // delta generations (normal, zero, imported-object and migrate-piece slices, and a gap) read
 // byte for byte sequentially, positionally, vectored and from several threads; block tokens
 // checked by the object store on ranged reads of block objects; the retries of a block
-// whose set-up fails, which pause without holding the stream.
+// whose set-up fails, which pause without holding the stream; the reload of a delta file's
+// block map before reads once its sync interval has passed.
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -130,6 +133,55 @@ protected:
             }
             got.append(buffer.data(), n);
         }
+    }
+
+    int rpcs(const char* type) {
+        rapidjson::Document doc;
+        doc.Parse(emulator().request("GET", "/__control/rpcs").body.c_str());
+        return doc["counts"].HasMember(type) ? doc["counts"][type].GetInt() : 0;
+    }
+    // Bytes of one read of [offset, offset + length) through the stream, however it reads.
+    static std::string positional(WfsFileInputStream& stream, Ctx& ctx, int64_t offset, int64_t length) {
+        std::string buffer(length, '\x5a');
+        int64_t n = 0;
+        stream.read(ctx, offset, buffer.data(), length, n);
+        EXPECT_EQ(n, length);
+        return buffer;
+    }
+    static std::string sequential(WfsFileInputStream& stream, Ctx& ctx, int64_t length) {
+        std::string buffer(length, '\x5a');
+        int64_t n = 0;
+        stream.read(ctx, buffer.data(), length, n);
+        EXPECT_EQ(n, length);
+        return buffer;
+    }
+    static std::string fully(WfsFileInputStream& stream, Ctx& ctx, int64_t length) {
+        std::string buffer(length, '\x5a');
+        stream.readFully(ctx, buffer.data(), length);
+        return buffer;
+    }
+    static std::string vectored(WfsFileInputStream& stream, Ctx& ctx,
+                                const std::vector<std::pair<int64_t, int64_t>>& asked) {
+        std::vector<std::string> buffers;
+        std::vector<std::shared_ptr<WdoPreadRange>> ranges;
+        for (const auto& [offset, length] : asked) {
+            buffers.emplace_back(length, '\x5a');
+        }
+        for (size_t i = 0; i < asked.size(); ++i) {
+            auto range = std::make_shared<WdoPreadRange>();
+            range->offset = asked[i].first;
+            range->length = asked[i].second;
+            range->buffer = buffers[i].data();
+            ranges.push_back(range);
+        }
+        int64_t n = 0;
+        stream.read(ctx, ranges, n);
+        std::string all;
+        for (const auto& buffer : buffers) {
+            all += buffer;
+        }
+        EXPECT_EQ(n, static_cast<int64_t>(all.size()));
+        return all;
     }
 
     void enableBlockTokens() {
@@ -359,6 +411,200 @@ TEST_F(WfsFileInputStreamDeltaTest, CloseDoesNotWaitForAPausingRead) {
     stream->close(ctx);
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
     EXPECT_FALSE(failing.get()->isOk());
+}
+
+// /v<id> (file id <id>, 2000 bytes, one window): blocks 31 and 32, generation 2 over [200, 400).
+// A writer then adds generation 3 over [300, 500) at the namespace, between two reads of a
+// stream opened before. With a sync interval of 0 the second read reloads the block map first
+// and sees generation 3; with a negative or a long interval it keeps its map and readers.
+TEST_F(WfsFileInputStreamDeltaTest, ADeltaFilesBlockMapIsReloadedOnceItsSyncIntervalPassed) {
+    const std::string b31 = bytesOf(1000, 31), b32 = bytesOf(1000, 32);
+    const std::string g2 = bytesOf(200, 2), g3 = bytesOf(200, 3);
+    seedObjects({{"data/.tqrdata/31", b31}, {"data/.tqrdata/32", b32}});
+    const std::string before = [&] {
+        std::string bytes = b31 + b32;
+        bytes.replace(200, 200, g2);
+        return bytes;
+    }();
+    const std::string after = [&] {
+        std::string bytes = before;
+        bytes.replace(300, 200, g3);
+        return bytes;
+    }();
+
+    using Op = std::function<std::string(WfsFileInputStream&, Ctx&)>;
+    struct Kind {
+        const char* name;
+        Op first;  // reads [0, 350)
+        Op second;
+        int64_t secondAt, secondLength;
+        int reloads;  // block-location requests of the second read when the interval has passed
+    };
+    const std::vector<Kind> kinds = {
+        {"sequential read", [](auto& s, auto& c) { return sequential(s, c, 350); },
+         [](auto& s, auto& c) { return sequential(s, c, 350); }, 350, 350, 1},
+        {"readFully", [](auto& s, auto& c) { return fully(s, c, 350); },
+         [](auto& s, auto& c) { return fully(s, c, 350); }, 350, 350, 1},
+        {"positional", [](auto& s, auto& c) { return positional(s, c, 0, 350); },
+         [](auto& s, auto& c) { return positional(s, c, 350, 350); }, 350, 350, 1},
+        {"vectored",
+         [](auto& s, auto& c) {
+             return vectored(s, c, {{0, 350}});
+         },
+         [](auto& s, auto& c) {
+             return vectored(s, c, {{350, 150}, {500, 200}});
+         },
+         350, 350, 1},
+        // A seek to where the stream stands reloads nothing; a seek elsewhere and the read do.
+        {"seek", [](auto& s, auto& c) { return fully(s, c, 350); },
+         [](auto& s, auto& c) {
+             s.seek(c, 350);
+             EXPECT_TRUE(c->isOk());
+             s.seek(c, 300);
+             EXPECT_TRUE(c->isOk());
+             return fully(s, c, 400);
+         },
+         300, 400, 2},
+    };
+    struct Interval {
+        const char* value;
+        bool passed;
+    };
+    int64_t fileId = 16500;
+    for (const auto& interval : {Interval{"0", true}, Interval{"-1", false}, Interval{"1000000000000", false}}) {
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.name) + ", interval " + interval.value);
+            const std::string id = std::to_string(++fileId);
+            seedObjects({{"data/.tqrdata/" + id + ".delta/2/0", g2}, {"data/.tqrdata/" + id + ".delta/3/0", g3}});
+            const std::string fileHead = R"j([{"path": "/v)j" + id + R"j(", "fileId": )j" + id +
+                                         R"j(, "length": 2000,
+                "blocks": [{"blockId": 31, "numBytes": 1000}, {"blockId": 32, "numBytes": 1000}],
+                "deltas": [{"generationStamp": 2, "blocks": [{"fileOffset": 200, "numBytes": 200,
+                    "backendType": 1}]})j";
+            seedInode(fileHead + "]}]");
+            Ctx ctx;
+            auto stream = open(ctx, "/v" + id, {{"randomwrite.sync.interval.millisecond", interval.value}});
+            ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+            std::string got = kind.first(*stream, ctx);
+            ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+            EXPECT_TRUE(got == before.substr(0, 350));
+
+            seedInode(fileHead + R"j(, {"generationStamp": 3, "blocks": [{"fileOffset": 300, "numBytes": 200,
+                "backendType": 1}]}]}])j");
+            const int requests = rpcs("getBlockLocations");
+            got = kind.second(*stream, ctx);
+            ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+            const auto& want = interval.passed ? after : before;
+            EXPECT_TRUE(got == want.substr(kind.secondAt, kind.secondLength))
+                << firstDifference(got, want.substr(kind.secondAt, kind.secondLength));
+            EXPECT_EQ(rpcs("getBlockLocations") - requests, interval.passed ? kind.reloads : 0);
+        }
+    }
+}
+
+// /m<id> (file id <id>, 3000 bytes, windows of 1024 bytes): blocks 41 to 43, generation 2 over
+// [100, 200) in the first window, and generation 3 over [2500, 2600) in another. Once a read
+// meets data imported from elsewhere (migrated pieces, or an imported object), the interval of
+// 0 no longer reloads the map; plain delta data does not stop the reloads, and a file without
+// generations loads only the windows its reads miss.
+TEST_F(WfsFileInputStreamDeltaTest, ImportedDataEndsTheReloadsOfTheBlockMap) {
+    const std::string b41 = bytesOf(1000, 41), b42 = bytesOf(1000, 42), b43 = bytesOf(1000, 43);
+    const std::string g2 = bytesOf(100, 2), g3 = bytesOf(100, 3), piece = bytesOf(3000, 9);
+    struct Layout {
+        const char* name;
+        std::string deltas;  // the generations of the inode, empty for none
+        std::string tail;    // the bytes of [2500, 2600)
+        int reloads[3];      // block-location requests of the three reads
+    };
+    const std::string gen2 =
+        R"j({"generationStamp": 2, "blocks": [{"fileOffset": 100, "numBytes": 100, "backendType": 1}]})j";
+    const std::vector<Layout> layouts = {
+        {"plain delta data",
+         gen2 + R"j(, {"generationStamp": 3, "blocks": [{"fileOffset": 2500, "numBytes": 100, "backendType": 1}]})j",
+         g3,
+         {1, 1, 1}},
+        {"migrated pieces",
+         gen2 + R"j(, {"generationStamp": 3, "blocks": [{"fileOffset": 2500, "numBytes": 100, "backendType": 1,
+            "backendLocation": "imports", "inodeId": "m7"}]})j",
+         piece.substr(2500, 100),
+         {1, 1, 0}},
+        {"an imported object",
+         gen2 + R"j(, {"generationStamp": 3, "blocks": [{"fileOffset": 2500, "numBytes": 100, "backendType": 1,
+            "backendLocation": "imported/o2", "md5": "x"}]})j",
+         g3,
+         {1, 1, 0}},
+        // The second read misses the first window; nothing else asks.
+        {"no generations", "", b43.substr(500, 100), {0, 1, 0}},
+    };
+    seedObjects({{"data/.tqrdata/41", b41},
+                 {"data/.tqrdata/42", b42},
+                 {"data/.tqrdata/43", b43},
+                 {"data/imported/o2", g3},
+                 {"imports/m7-0", piece}});
+    int64_t fileId = 16600;
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const std::string id = std::to_string(++fileId);
+        seedObjects({{"data/.tqrdata/" + id + ".delta/2/0", g2}, {"data/.tqrdata/" + id + ".delta/3/0", g3}});
+        seedInode(R"j([{"path": "/m)j" + id + R"j(", "fileId": )j" + id + R"j(, "length": 3000,
+            "blocks": [{"blockId": 41, "numBytes": 1000}, {"blockId": 42, "numBytes": 1000},
+                       {"blockId": 43, "numBytes": 1000}],
+            "deltas": [)j" +
+                  layout.deltas + "]}]");
+        std::string expected = b41 + b42 + b43;
+        if (!layout.deltas.empty()) {
+            expected.replace(100, 100, g2);
+        }
+        expected.replace(2500, 100, layout.tail);
+        Ctx ctx;
+        auto stream = open(ctx, "/m" + id, {{"prefetchsize", "1"}});
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+
+        const std::pair<int64_t, int64_t> reads[] = {{0, 300}, {2550, 20}, {2560, 20}};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE("read " + std::to_string(i));
+            const auto [offset, length] = reads[i];
+            const int requests = rpcs("getBlockLocations");
+            std::string got = positional(*stream, ctx, offset, length);
+            ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+            EXPECT_TRUE(got == expected.substr(offset, length))
+                << firstDifference(got, expected.substr(offset, length));
+            EXPECT_EQ(rpcs("getBlockLocations") - requests, layout.reloads[i]);
+        }
+    }
+}
+
+// A reload that fails fails the read, and leaves the stream with the map it had: its length
+// is still known, and a read after the namespace answers again works.
+TEST_F(WfsFileInputStreamDeltaTest, AFailedReloadKeepsTheBlockMap) {
+    const std::string b31 = bytesOf(1000, 31), g2 = bytesOf(200, 2);
+    seedObjects({{"data/.tqrdata/31", b31}, {"data/.tqrdata/16500.delta/2/0", g2}});
+    const std::string file = R"j([{"path": "/v", "fileId": 16500, "length": 1000,
+        "blocks": [{"blockId": 31, "numBytes": 1000}],
+        "deltas": [{"generationStamp": 2, "blocks": [{"fileOffset": 200, "numBytes": 200, "backendType": 1}]}]}])j";
+    seedInode(file);
+    std::string expected = b31;
+    expected.replace(200, 200, g2);
+    Ctx ctx;
+    auto stream = open(ctx, "/v");
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    EXPECT_TRUE(positional(*stream, ctx, 100, 200) == expected.substr(100, 200));
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+
+    seedInode(R"([{"path": "/v", "isDir": true}])");
+    std::string buffer(100, '\x5a');
+    int64_t n = 0;
+    stream->read(ctx, 250, buffer.data(), 100, n);
+    EXPECT_FALSE(ctx->isOk());
+    EXPECT_EQ(n, -1);
+    auto own = std::make_shared<WfsStoreHandleCtx>();
+    EXPECT_EQ(stream->getFileLength(own), 1000);
+    EXPECT_TRUE(own->isOk()) << describe(own);
+
+    seedInode(file);
+    ctx = std::make_shared<WfsStoreHandleCtx>();
+    EXPECT_TRUE(positional(*stream, ctx, 250, 100) == expected.substr(250, 100));
+    EXPECT_TRUE(ctx->isOk()) << describe(ctx);
 }
 
 }  // namespace wfs_file_input_stream_delta_test

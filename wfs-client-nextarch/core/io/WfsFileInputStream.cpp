@@ -31,6 +31,7 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoOperationOptions.h"
+#include "wirax-store/core/WdoPreadRange.h"
 #include "wirax-store/core/io/WcomPositionedReader.h"
 
 class WfsFileInputStream::FileSource : public WcomRangeSource {
@@ -147,6 +148,12 @@ void WfsFileInputStream::read(Ctx ctx, int64_t position, char* buffer, int64_t l
     if (!reader) {
         return;
     }
+    if (length > 0 && position >= 0) {
+        forceRefreshIfDue(ctx, position, false);
+        if (!ctx->isOk()) {
+            return;
+        }
+    }
     std::shared_ptr<WdoHandleCtx> base = ctx;
     bytesRead = reader->pread(base, position, length, buffer);
     translateReaderFailure(ctx, position, length, false);
@@ -157,6 +164,19 @@ void WfsFileInputStream::read(Ctx ctx, std::vector<std::shared_ptr<WdoPreadRange
     auto reader = readerFor(ctx, true);
     if (!reader) {
         return;
+    }
+    // One load from the lowest range is enough: ranges outside its window load their own.
+    int64_t lowest = -1;
+    for (const auto& range : ranges) {
+        if (range && range->length > 0 && range->offset >= 0 && (lowest < 0 || range->offset < lowest)) {
+            lowest = range->offset;
+        }
+    }
+    if (lowest >= 0) {
+        forceRefreshIfDue(ctx, lowest, true);
+        if (!ctx->isOk()) {
+            return;
+        }
     }
     std::shared_ptr<WdoHandleCtx> base = ctx;
     bytesRead = reader->preadv(base, ranges);
@@ -170,6 +190,12 @@ void WfsFileInputStream::readFully(Ctx ctx, char* buffer, int64_t length) {
     }
     std::shared_ptr<WdoHandleCtx> base = ctx;
     const int64_t position = reader->tell();
+    if (length > 0) {
+        forceRefreshIfDue(ctx, position, false);
+        if (!ctx->isOk()) {
+            return;
+        }
+    }
     reader->readFully(base, length, buffer);
     translateReaderFailure(ctx, position, length, false);
 }
@@ -182,6 +208,12 @@ void WfsFileInputStream::read(Ctx ctx, char* buffer, int64_t length, int64_t& by
     }
     std::shared_ptr<WdoHandleCtx> base = ctx;
     const int64_t position = reader->tell();
+    if (length > 0) {
+        forceRefreshIfDue(ctx, position, false);
+        if (!ctx->isOk()) {
+            return;
+        }
+    }
     bytesRead = reader->read(base, length, buffer);
     translateReaderFailure(ctx, position, length, false);
 }
@@ -190,6 +222,13 @@ void WfsFileInputStream::seek(Ctx ctx, int64_t position) {
     auto reader = readerFor(ctx, false);
     if (!reader) {
         return;
+    }
+    // A seek to where the stream stands changes nothing, not even past the end.
+    if (position >= 0 && position != reader->tell()) {
+        forceRefreshIfDue(ctx, position, false);
+        if (!ctx->isOk()) {
+            return;
+        }
     }
     std::shared_ptr<WdoHandleCtx> base = ctx;
     reader->seek(base, position);
@@ -200,6 +239,47 @@ void WfsFileInputStream::close(Ctx) {
     std::unique_lock<std::shared_mutex> guard(lock_);
     notOpen_ = true;
     std::lock_guard mapGuard(mapLock_);
+    blockReaders_.clear();
+}
+
+bool WfsFileInputStream::forcedRefreshDue() const {
+    if (!hasDelta_ || hasMigrate_ || refreshIntervalMs_ < 0) {
+        return false;
+    }
+    // Unsigned, so that a wall clock set back makes the map old rather than young.
+    const uint64_t since = static_cast<uint64_t>(currentTimeMillis()) - static_cast<uint64_t>(lastBlockInfoUpdateMs_);
+    return since >= static_cast<uint64_t>(refreshIntervalMs_);
+}
+
+void WfsFileInputStream::forceRefreshIfDue(const Ctx& ctx, int64_t at, bool vectored) {
+    // Dropping and loading happen in one hold of the map lock, so no reader beside this one
+    // ever sees the stream without a block map (which would look like an empty file).
+    std::lock_guard mapGuard(mapLock_);
+    if (!forcedRefreshDue()) {
+        return;
+    }
+    if (vectored) {
+        LOG(INFO) << "force update block info, interval " << refreshIntervalMs_;
+    } else {
+        LOG(INFO) << "force update block info, at " << at << " interval " << refreshIntervalMs_;
+    }
+    auto oldInfo = std::move(locatedBlocksInfo_);
+    auto oldMap = std::move(readMap_);
+    const int64_t oldUnfinished = lastBlockBeingWrittenLength_;
+    const int64_t oldUpdate = lastBlockInfoUpdateMs_;
+    locatedBlocksInfo_.reset();
+    readMap_.reset();
+    // Without the old answers the load is not merged into generations the namespace may
+    // have dropped since.
+    updateBlockInfos(ctx, at, window_);
+    if (!ctx->isOk()) {
+        locatedBlocksInfo_ = std::move(oldInfo);
+        readMap_ = std::move(oldMap);
+        lastBlockBeingWrittenLength_ = oldUnfinished;
+        lastBlockInfoUpdateMs_ = oldUpdate;
+        return;
+    }
+    // Readers of the old map may read bytes that newer generations have replaced.
     blockReaders_.clear();
 }
 
@@ -303,6 +383,12 @@ std::shared_ptr<WfsSliceReader> WfsFileInputStream::sliceReaderAt(const Ctx& ctx
             auto cached = blockReaders_.find(slice->start);
             if (cached != blockReaders_.end() && sameSlice(*cached->second.slice, *slice)) {
                 return cached->second.reader;
+            }
+            if (slice->isDelta &&
+                (slice->sliceType == SliceType::MigrateImport || slice->sliceType == SliceType::ObjDataImport)) {
+                // Data imported from elsewhere is not rewritten by later generations: the
+                // block map of such a file is no longer refreshed before every read.
+                hasMigrate_ = true;
             }
             if (!slice->isDelta) {
                 if (slice->backendType != WfsBackendType::CLOUD) {

@@ -121,6 +121,16 @@ protected:
     static Ctx streamCtx(const std::shared_ptr<WdoHandleCtx>& ctx);
     // After a call of the positioned reader: its store-layer refusals in the stream's words.
     void translateReaderFailure(const Ctx& ctx, int64_t position, int64_t length, bool seek);
+    // A file with delta generations may get new generations from its writers at any time, so
+    // its block map is only trusted for "randomwrite.sync.interval.millisecond" (0: not at
+    // all; negative: for ever). Once that has passed, a read or a seek loads the block map
+    // afresh from the window at `at` before it goes on, and the slice readers of the old map
+    // are dropped. Files read through imported objects or migrated pieces are exempt. A
+    // failed load leaves the old map in place, with the failure in ctx. The log line names
+    // `at` unless the read is vectored.
+    void forceRefreshIfDue(const Ctx& ctx, int64_t at, bool vectored);
+    // Callers hold mapLock_.
+    bool forcedRefreshDue() const;
 
     class FileSource;
     struct CachedReader {
