@@ -82,23 +82,7 @@ protected:
         writer.close(handle);
         ASSERT_TRUE(handle->isOk()) << handle->getWfsStatus()->toString();
     }
-    std::shared_ptr<std::string> stored(const std::string& key) {
-        auto doc = std::make_shared<rapidjson::Document>();
-        doc->Parse(objects().request("GET", "/__control/state").body.c_str());
-        const auto& bucket = (*doc)["buckets"]["appends"];
-        const std::string full = "data/" + key;
-        if (!bucket.HasMember(full.c_str())) return nullptr;
-        auto request = std::make_shared<WfsBeReadRequest>();
-        std::shared_ptr<std::string> out;
-        request->path = service_->getKvyFullPath(key, false);
-        request->length = bucket[full.c_str()]["size"].GetUint64();
-        request->buffer = &out;
-        request->options = options_->getOperationOptions();
-        if (request->length == 0) return text("");
-        auto status = service_->getKvyBackend()->read(request);
-        EXPECT_TRUE(status->ok()) << status->toString();
-        return out;
-    }
+    std::shared_ptr<std::string> stored(const std::string& key) { return storedObject(service_, options_, key); }
     // The checksum file of `key` under `stamp` matches the object's bytes.
     void expectChecksums(const std::string& key, int64_t stamp) {
         auto bytes = stored(key);

@@ -104,28 +104,7 @@ protected:
                                                      options_, nullptr);
     }
 
-    std::shared_ptr<rapidjson::Document> objectState() {
-        auto doc = std::make_shared<rapidjson::Document>();
-        doc->Parse(objects().request("GET", "/__control/state").body.c_str());
-        return doc;
-    }
-    // The bytes of the object at "data/<key>"; null when there is none.
-    std::shared_ptr<std::string> stored(const std::string& key) {
-        auto doc = objectState();
-        const auto& bucket = (*doc)["buckets"]["deltaout"];
-        const std::string full = "data/" + key;
-        if (!bucket.HasMember(full.c_str())) return nullptr;
-        auto request = std::make_shared<WfsBeReadRequest>();
-        std::shared_ptr<std::string> out;
-        request->path = service_->getKvyFullPath(key, false);
-        request->length = bucket[full.c_str()]["size"].GetUint64();
-        request->buffer = &out;
-        request->options = options_->getOperationOptions();
-        if (request->length == 0) return text("");
-        auto status = service_->getKvyBackend()->read(request);
-        EXPECT_TRUE(status->ok()) << status->toString();
-        return out;
-    }
+    std::shared_ptr<std::string> stored(const std::string& key) { return storedObject(service_, options_, key); }
     // The object's bytes as text, "<no object>" when there is none.
     std::string bytesAt(const std::string& key) {
         auto bytes = stored(key);
@@ -142,18 +121,7 @@ protected:
             n += entry.method == method && entry.path.starts_with("/deltaout");
         return n;
     }
-    size_t pendingUploads() { return (*objectState())["uploads"].MemberCount(); }
-    std::vector<std::string> tempFiles() {
-        std::vector<std::string> names;
-        const std::string dir = tmp_ + "/wiraxfs-" + std::to_string(::geteuid());
-        if (DIR* d = ::opendir(dir.c_str())) {
-            while (auto* e = ::readdir(d)) {
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-            }
-            ::closedir(d);
-        }
-        return names;
-    }
+    std::vector<std::string> tempFiles() const { return privateTempFiles(tmp_); }
 
     static rapidjson::Document namespaceJson(const char* what) {
         rapidjson::Document doc;

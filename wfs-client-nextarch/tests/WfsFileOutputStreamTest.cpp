@@ -230,22 +230,7 @@ protected:
         }
         return out;
     }
-    size_t pendingUploads() {
-        rapidjson::Document doc;
-        doc.Parse(objects().request("GET", "/__control/state").body.c_str());
-        return doc["uploads"].MemberCount();
-    }
-    std::vector<std::string> tempFiles() {
-        std::vector<std::string> names;
-        const std::string dir = tmp_ + "/wiraxfs-" + std::to_string(::geteuid());
-        if (DIR* d = ::opendir(dir.c_str())) {
-            while (auto* e = ::readdir(d)) {
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-            }
-            ::closedir(d);
-        }
-        return names;
-    }
+    std::vector<std::string> tempFiles() const { return privateTempFiles(tmp_); }
     static TqrLeaseRenewerImpl& renewer() {
         return *std::dynamic_pointer_cast<TqrLeaseRenewerImpl>(WfsLeaseRenewer::GetLeaseRenewerPtr());
     }

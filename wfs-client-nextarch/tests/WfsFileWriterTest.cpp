@@ -72,29 +72,7 @@ protected:
         return std::make_shared<WfsFileWriter>(config_, service_, service_->getKvyFullPath(key, false),
                                                std::move(storageClass), options_);
     }
-    // The object's bytes as the store has them; empty reference when there is none.
-    std::shared_ptr<std::string> stored(const std::string& key) {
-        auto doc = objectState();
-        const auto& bucket = (*doc)["buckets"]["writers"];
-        const std::string full = "data/" + key;
-        if (!bucket.HasMember(full.c_str())) return nullptr;
-        auto request = std::make_shared<WfsBeReadRequest>();
-        std::shared_ptr<std::string> out;
-        request->path = service_->getKvyFullPath(key, false);
-        request->length = bucket[full.c_str()]["size"].GetUint64();
-        request->buffer = &out;
-        request->options = options_->getOperationOptions();
-        if (request->length == 0) return text("");
-        auto status = service_->getKvyBackend()->read(request);
-        EXPECT_TRUE(status->ok()) << status->toString();
-        return out;
-    }
-    std::shared_ptr<rapidjson::Document> objectState() {
-        auto doc = std::make_shared<rapidjson::Document>();
-        doc->Parse(objects().request("GET", "/__control/state").body.c_str());
-        return doc;
-    }
-    size_t pendingUploads() { return (*objectState())["uploads"].MemberCount(); }
+    std::shared_ptr<std::string> stored(const std::string& key) { return storedObject(service_, options_, key); }
     int requestsLike(const std::string& method, const std::string& query) {
         int n = 0;
         for (const auto& entry : objects().journal()) {
@@ -103,18 +81,7 @@ protected:
         }
         return n;
     }
-    // Names of the files left in the private temporary directory.
-    std::vector<std::string> tempFiles() {
-        std::vector<std::string> names;
-        const std::string dir = tmp_ + "/wiraxfs-" + std::to_string(::geteuid());
-        if (DIR* d = ::opendir(dir.c_str())) {
-            while (auto* e = ::readdir(d)) {
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-            }
-            ::closedir(d);
-        }
-        return names;
-    }
+    std::vector<std::string> tempFiles() const { return privateTempFiles(tmp_); }
 
     std::string tmp_;
     std::shared_ptr<WfsStoreSystem> store_;

@@ -3,16 +3,24 @@
 // The namespace service emulator with a file-system store on it, for the suites of the
 // client and of the tools: the emulator is reset before each case, and a store is started
 // on its namespace with the keys every such store needs plus what the suite adds.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <unistd.h>
 
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
+#include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeReadRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoStoreRepository.h"
@@ -136,6 +144,46 @@ protected:
 
     static EmulatorProcess& objects() { return *objects_; }
     const std::string& bucket() const { return bucket_; }
+
+    // The object store's state: buckets with their objects, and the open uploads.
+    static std::shared_ptr<rapidjson::Document> objectState() {
+        auto doc = std::make_shared<rapidjson::Document>();
+        doc->Parse(objects_->request("GET", "/__control/state").body.c_str());
+        return doc;
+    }
+    static size_t pendingUploads() { return (*objectState())["uploads"].MemberCount(); }
+    // The bytes of the object at "data/<key>" of the bucket, read through `service`; null
+    // when there is none.
+    std::shared_ptr<std::string> storedObject(const std::shared_ptr<WfsCloudBackendService>& service,
+                                              const std::shared_ptr<WfsHttpOptions>& options,
+                                              const std::string& key) const {
+        auto doc = objectState();
+        const auto& objects = (*doc)["buckets"][bucket_.c_str()];
+        const std::string full = "data/" + key;
+        if (!objects.HasMember(full.c_str())) return nullptr;
+        auto request = std::make_shared<WfsBeReadRequest>();
+        std::shared_ptr<std::string> out;
+        request->path = service->getKvyFullPath(key, false);
+        request->length = objects[full.c_str()]["size"].GetUint64();
+        request->buffer = &out;
+        request->options = options->getOperationOptions();
+        if (request->length == 0) return std::make_shared<std::string>();
+        auto status = service->getKvyBackend()->read(request);
+        EXPECT_TRUE(status->ok()) << status->toString();
+        return out;
+    }
+    // Names of the files left in the writers' private directory under `tmpDir`.
+    static std::vector<std::string> privateTempFiles(const std::string& tmpDir) {
+        std::vector<std::string> names;
+        const std::string dir = tmpDir + "/wiraxfs-" + std::to_string(::geteuid());
+        if (DIR* d = ::opendir(dir.c_str())) {
+            while (auto* e = ::readdir(d)) {
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+            }
+            ::closedir(d);
+        }
+        return names;
+    }
 
 private:
     std::string bucket_;

@@ -200,19 +200,26 @@ void WdcCommonWriter::initTempWriter(const Ctx& ctx) {
                               ", maybe disk error. Please check local path or config, such as " + tried));
 }
 
-void WdcCommonWriter::write(Ctx ctx, const char* data, int64_t len) {
+// A writer takes bytes only while it is open and sound, and only bytes that exist.
+bool WdcCommonWriter::acceptsData(const Ctx& ctx, const char* data, int64_t len, const char* what) const {
     if (failed_ || !initialized_) {
         ctx->setError(4115, kWriterAlreadyFailed);
-        return;
+        return false;
     }
     if (closed_) {
         ctx->setError(WdoCode::NotSupported, "Writer has already been closed");
-        return;
+        return false;
     }
     if (len < 0 || (len > 0 && data == nullptr)) {
-        ctx->setError(WdoCode::InvalidArgument, cwStr("Invalid write length " + std::to_string(len)));
-        return;
+        ctx->setError(WdoCode::InvalidArgument,
+                      cwStr(std::string("Invalid ") + what + " length " + std::to_string(len)));
+        return false;
     }
+    return true;
+}
+
+void WdcCommonWriter::write(Ctx ctx, const char* data, int64_t len) {
+    if (!acceptsData(ctx, data, len, "write")) return;
     // Bytes written around a direct upload would be lost or would overwrite it.
     if (directUploaded_) {
         ctx->setError(WdoCode::NotSupported, "Cannot write to a stream that was uploaded directly");
@@ -321,18 +328,7 @@ void WdcCommonWriter::tryToInitUploadId(const Ctx& ctx) {
 void WdcCommonWriter::flush(Ctx /*ctx*/) {}
 
 void WdcCommonWriter::directUpload(Ctx ctx, const char* data, int64_t len) {
-    if (failed_ || !initialized_) {
-        ctx->setError(4115, kWriterAlreadyFailed);
-        return;
-    }
-    if (closed_) {
-        ctx->setError(WdoCode::NotSupported, "Writer has already been closed");
-        return;
-    }
-    if (len < 0 || (len > 0 && data == nullptr)) {
-        ctx->setError(WdoCode::InvalidArgument, cwStr("Invalid upload length " + std::to_string(len)));
-        return;
-    }
+    if (!acceptsData(ctx, data, len, "upload")) return;
     // One object, one way in: a direct upload would replace what was written, or be
     // replaced by it at close.
     if (totalWritten_ > 0 || directUploaded_ || (uploadId_ && !uploadId_->empty())) {

@@ -65,6 +65,7 @@ private:
     };
 
     bool crcApplies() const;
+    bool acceptsData(const Ctx& ctx, const char* data, int64_t len, const char* what) const;
     void fail(const Ctx& ctx, int code, const std::string& message);
     void failFrom(const Ctx& ctx, const Ctx& source);
     void initTempWriter(const Ctx& ctx);
