@@ -231,17 +231,20 @@ TEST_F(WfsFileInputStreamDeltaTest, PositionalAndVectoredReadsAcrossSliceKinds) 
         EXPECT_TRUE(buffer.substr(0, n) == expected_.substr(offset, n));
     }
 
+    // The same ranges in one vectored read, each ending at the end of the file at the latest
+    // (a vectored range past the end fails the whole read).
     std::vector<std::string> buffers(asked.size());
     std::vector<std::shared_ptr<WdoPreadRange>> ranges;
     int64_t total = 0;
     for (size_t i = 0; i < asked.size(); ++i) {
-        buffers[i].assign(asked[i].second, '\x5a');
+        const int64_t want = std::min<int64_t>(asked[i].second, 3200 - asked[i].first);
+        buffers[i].assign(want, '\x5a');
         auto range = std::make_shared<WdoPreadRange>();
         range->offset = asked[i].first;
-        range->length = asked[i].second;
+        range->length = want;
         range->buffer = buffers[i].data();
         ranges.push_back(range);
-        total += std::min<int64_t>(asked[i].second, 3200 - asked[i].first);
+        total += want;
     }
     ctx = std::make_shared<WfsStoreHandleCtx>();
     int64_t n = 0;
@@ -249,8 +252,7 @@ TEST_F(WfsFileInputStreamDeltaTest, PositionalAndVectoredReadsAcrossSliceKinds) 
     ASSERT_TRUE(ctx->isOk()) << describe(ctx);
     EXPECT_EQ(n, total);
     for (size_t i = 0; i < asked.size(); ++i) {
-        const int64_t want = std::min<int64_t>(asked[i].second, 3200 - asked[i].first);
-        EXPECT_TRUE(buffers[i].substr(0, want) == expected_.substr(asked[i].first, want)) << "range " << i;
+        EXPECT_TRUE(buffers[i] == expected_.substr(asked[i].first, buffers[i].size())) << "range " << i;
     }
 }
 

@@ -1,9 +1,11 @@
 // Reading a file through its input stream against the namespace and object-store emulators:
 // a file of a normal block, a composed block (two slice objects) and a short last block,
 // read sequentially, positionally and vectored with byte-exact results; the end of file
-// before and after a refresh; seeks; missing objects; a stream that is not open.
+// before and after a refresh; seeks; missing objects; a failed stream; a stream that is not
+// open.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +43,12 @@ std::string base64(const std::string& in) {
     return out;
 }
 
+// The pause between set-up attempts of a block is shortened: these tests count no pauses.
+class QuickRetryStream : public WfsFileInputStream {
+public:
+    QuickRetryStream() { retryPause_ = std::chrono::milliseconds(1); }
+};
+
 class WfsFileInputStreamReadTest : public wirax::testing::WfsDataSideSuite {
 protected:
     WfsFileInputStreamReadTest() : WfsDataSideSuite("reads") {}
@@ -70,8 +78,9 @@ protected:
     }
 
     std::shared_ptr<WfsFileInputStream> open(Ctx& ctx) {
-        store_ = startStore(dataStoreConfig({{"prefetchsize", "1"}, {"default.blocksize", "1024"}}));
-        auto stream = std::make_shared<WfsFileInputStream>();
+        store_ = startStore(
+            dataStoreConfig({{"prefetchsize", "1"}, {"default.blocksize", "1024"}, {"input.read.max.retry", "1"}}));
+        auto stream = std::make_shared<QuickRetryStream>();
         ctx = std::make_shared<WfsStoreHandleCtx>();
         // The seeded blocks have no checksum files: these reads do not verify.
         stream->open(ctx, store_, text("/f"), false, std::make_shared<WdoOperationOptions>(), text("u"));
@@ -150,8 +159,8 @@ TEST_F(WfsFileInputStreamReadTest, VectoredReadFillsOverlappingRangesOverEveryBl
     Ctx ctx;
     auto stream = open(ctx);
     ASSERT_TRUE(ctx->isOk()) << describe(ctx);
-    const std::vector<std::pair<int64_t, int64_t>> asked = {{2400, 300}, {0, 10},    {5, 2000}, {1590, 20},
-                                                            {999, 2},    {1590, 20}, {3000, 5}};
+    const std::vector<std::pair<int64_t, int64_t>> asked = {{2400, 100}, {0, 10},  {5, 2000},
+                                                            {1590, 20},  {999, 2}, {1590, 20}};
     std::vector<std::string> buffers(asked.size());
     std::vector<std::shared_ptr<WdoPreadRange>> ranges;
     for (size_t i = 0; i < asked.size(); ++i) {
@@ -166,9 +175,41 @@ TEST_F(WfsFileInputStreamReadTest, VectoredReadFillsOverlappingRangesOverEveryBl
     stream->read(ctx, ranges, total);
     ASSERT_TRUE(ctx->isOk()) << describe(ctx);
     EXPECT_EQ(total, 100 + 10 + 2000 + 20 + 2 + 20);
-    for (size_t i = 0; i + 1 < asked.size(); ++i) {
-        int64_t n = std::min<int64_t>(asked[i].second, 2500 - asked[i].first);
-        EXPECT_TRUE(buffers[i].substr(0, n) == content_.substr(asked[i].first, n)) << "range " << i;
+    for (size_t i = 0; i < asked.size(); ++i) {
+        EXPECT_TRUE(buffers[i] == content_.substr(asked[i].first, asked[i].second)) << "range " << i;
+    }
+}
+
+// A range that would be cut at the end fails the whole vectored read before anything is read:
+// the caller could not tell it from a filled one.
+TEST_F(WfsFileInputStreamReadTest, VectoredRangesPastTheEndFailTheReadBeforeAnythingIsRead) {
+    seed();
+    const std::vector<std::pair<int64_t, int64_t>> pastTheEnd[] = {
+        {{0, 10}, {2400, 101}}, {{2500, 1}, {0, 10}}, {{3000, 5}}, {{0, 10}, {1, INT64_MAX}}};
+    for (const auto& asked : pastTheEnd) {
+        SCOPED_TRACE(std::to_string(asked.back().first) + "+" + std::to_string(asked.back().second));
+        Ctx ctx;
+        auto stream = open(ctx);
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        std::vector<std::string> buffers;
+        std::vector<std::shared_ptr<WdoPreadRange>> ranges;
+        for (const auto& [offset, length] : asked) {
+            buffers.emplace_back(std::min<int64_t>(length, 3000), '\x01');
+            auto range = std::make_shared<WdoPreadRange>();
+            range->offset = offset;
+            range->length = length;
+            range->buffer = buffers.back().data();
+            ranges.push_back(range);
+        }
+        int64_t total = 0;
+        stream->read(ctx, ranges, total);
+        ASSERT_FALSE(ctx->isOk());
+        EXPECT_EQ(ctx->getWfsStatus()->getCode(), static_cast<WfsCode>(1001));
+        EXPECT_EQ(ctx->getWfsStatus()->getMessage(), "Request length exceeds file length");
+        EXPECT_EQ(total, 0);
+        for (const auto& buffer : buffers) {
+            EXPECT_EQ(buffer, std::string(buffer.size(), '\x01')) << "nothing is read";
+        }
     }
 }
 
@@ -212,6 +253,81 @@ TEST_F(WfsFileInputStreamReadTest, AMissingObjectFailsWithTheBytesReadBeforeIt) 
     EXPECT_FALSE(ctx->isOk());
     EXPECT_EQ(n, 1100) << "blocks 11 and 12 were read before block 13 failed";
     EXPECT_TRUE(buffer.substr(0, 1100) == content_.substr(900, 1100));
+}
+
+// A sequential call that fails leaves the stream failed even once the cause is gone: its
+// cursor may stand anywhere inside the failed read. Positional reads, refused arguments and
+// the end of the file leave it usable.
+TEST_F(WfsFileInputStreamReadTest, AFailedSequentialCallFailsEveryLaterCallUntilClose) {
+    enum class Call { Read, ReadFully };
+    for (const Call call : {Call::Read, Call::ReadFully}) {
+        SCOPED_TRACE(call == Call::Read ? "read" : "readFully");
+        SetUp();  // every row starts from fresh emulators: the first one seeds the missing object
+        seed(false);
+        Ctx ctx;
+        auto stream = open(ctx);
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        std::string buffer(200, '\0');
+        int64_t n = 0;
+
+        stream->read(ctx, 2000, buffer.data(), 100, n);
+        EXPECT_FALSE(ctx->isOk()) << "block 13 has no object";
+        ctx = std::make_shared<WfsStoreHandleCtx>();
+        stream->read(ctx, buffer.data(), -1, n);
+        EXPECT_EQ(ctx->getWfsStatus()->getCode(), WfsCode::InvalidArgument);
+        ctx = std::make_shared<WfsStoreHandleCtx>();
+        stream->read(ctx, buffer.data(), 100, n);
+        ASSERT_TRUE(ctx->isOk()) << "neither a positional failure nor a refusal fails the stream: " << describe(ctx);
+        EXPECT_TRUE(buffer.substr(0, 100) == content_.substr(0, 100));
+
+        stream->seek(ctx, 1900);
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        if (call == Call::Read) {
+            stream->read(ctx, buffer.data(), 200, n);
+            if (ctx->isOk()) {  // the read stops at the end of block 12; the next one meets block 13
+                stream->read(ctx, buffer.data(), 100, n);
+            }
+        } else {
+            stream->readFully(ctx, buffer.data(), 200);
+        }
+        ASSERT_FALSE(ctx->isOk());
+        const auto failure = ctx->getWfsStatus();
+        ASSERT_NE(failure->getCode(), WfsCode::EndOfFile);
+
+        ASSERT_EQ(objects_request(R"({"bucket": "reads", "objects": [)" + object("data/.tqrdata/13", 2000, 500) + "]}"),
+                  200);
+        const auto failsAsBefore = [&](const char* what, const Ctx& later) {
+            ASSERT_FALSE(later->isOk()) << what;
+            EXPECT_EQ(later->getWfsStatus()->getCode(), failure->getCode()) << what;
+            EXPECT_EQ(later->getWfsStatus()->getMessage(), failure->getMessage()) << what;
+        };
+        auto later = std::make_shared<WfsStoreHandleCtx>();
+        stream->read(later, buffer.data(), 100, n);
+        failsAsBefore("read", later);
+        later = std::make_shared<WfsStoreHandleCtx>();
+        stream->readFully(later, buffer.data(), 100);
+        failsAsBefore("readFully", later);
+        later = std::make_shared<WfsStoreHandleCtx>();
+        stream->read(later, 0, buffer.data(), 100, n);
+        failsAsBefore("positional read", later);
+        later = std::make_shared<WfsStoreHandleCtx>();
+        stream->seek(later, 0);
+        failsAsBefore("seek", later);
+        later = std::make_shared<WfsStoreHandleCtx>();
+        int64_t position = 0;
+        stream->tell(later, position);
+        failsAsBefore("tell", later);
+
+        stream->close(later);
+        later = std::make_shared<WfsStoreHandleCtx>();
+        stream->tell(later, position);
+        EXPECT_EQ(later->getWfsStatus()->getMessage(), "WfsInputStream: stream is not opened.");
+        auto reopened = open(ctx);
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        reopened->read(ctx, 2000, buffer.data(), 100, n);
+        EXPECT_TRUE(ctx->isOk()) << describe(ctx);
+        EXPECT_TRUE(buffer.substr(0, 100) == content_.substr(2000, 100));
+    }
 }
 
 TEST_F(WfsFileInputStreamReadTest, ConcurrentPositionalReadsAgree) {

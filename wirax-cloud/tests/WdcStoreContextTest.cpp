@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -152,20 +157,31 @@ TEST(WdcStoreContextTest, StorageClassNamesOfBothDialects) {
     EXPECT_EQ(WdcStoreContext::getRestoreStatus(3), 0);
 }
 
+// The cleaner looks where the writers stage their parts: this user's private directory under
+// each configured one, never the configured directory itself.
 TEST(WdcStoreContextTest, OneCleanerKeepsEachContextsMinimumAge) {
+    char rootTemplate[] = "/tmp/wdc-ctx-XXXXXX";
+    ASSERT_NE(mkdtemp(rootTemplate), nullptr);
+    const std::string root = rootTemplate;
+    for (const char* dir : {"/a", "/b", "/shared"}) {
+        ASSERT_EQ(mkdir((root + dir).c_str(), 0755), 0);
+    }
+    const std::string own = "/wiraxfs-" + std::to_string(geteuid());
     auto first = ctxStart("kvy://b1/", ctxBasicWith({{"fs.wdo.tmp.data.cleaner.enable", "true"},
-                                                     {"fs.wdo.tmp.data.dirs", "/tmp/wdc-ctx-a,/tmp/wdc-ctx-shared"},
+                                                     {"fs.wdo.tmp.data.dirs", root + "/a," + root + "/shared"},
                                                      {"fs.wdo.tmp.data.cleaner.min.hour", "2"}}));
     auto second = ctxStart("kvy://b2/", ctxBasicWith({{"fs.wdo.tmp.data.cleaner.enable", "true"},
-                                                      {"fs.wdo.tmp.data.dirs", "/tmp/wdc-ctx-b,/tmp/wdc-ctx-shared"},
+                                                      {"fs.wdo.tmp.data.dirs", root + "/b," + root + "/shared"},
                                                       {"fs.wdo.tmp.data.cleaner.min.hour", "72"}}));
     ASSERT_TRUE(first.ctx->isOk() && second.ctx->isOk());
     auto cleaner = WdcStoreContext::getTmpCleaner();
     ASSERT_TRUE(cleaner);
-    EXPECT_EQ(cleaner->getMinAgeHoursOf("/tmp/wdc-ctx-a"), 2);
-    EXPECT_EQ(cleaner->getMinAgeHoursOf("/tmp/wdc-ctx-b"), 72) << "not the age of the context that started it";
-    EXPECT_EQ(cleaner->getMinAgeHoursOf("/tmp/wdc-ctx-shared"), 72) << "a shared directory keeps the larger age";
+    EXPECT_EQ(cleaner->getMinAgeHoursOf(root + "/a" + own), 2);
+    EXPECT_EQ(cleaner->getMinAgeHoursOf(root + "/b" + own), 72) << "not the age of the context that started it";
+    EXPECT_EQ(cleaner->getMinAgeHoursOf(root + "/shared" + own), 72) << "a shared directory keeps the larger age";
+    EXPECT_EQ(cleaner->getMinAgeHoursOf(root + "/a"), 0) << "the writers never stage parts there";
     EXPECT_EQ(*WdcStoreContext::OBJECT_WRITER_TMP_FILE_PREFIX, "object-tmp-");
+    std::filesystem::remove_all(root);
 }
 
 TEST(WdcStoreContextTest, ObjectHttpOptionsFromTheConfiguration) {

@@ -75,6 +75,9 @@ void WfsFileInputStream::open(Ctx ctx, std::shared_ptr<WfsStoreSystem> store, st
     settings.vectoredMergeGap = kVectoredMergeGap;
     settings.vectoredMaxMerged = kVectoredMaxMerged;
     reader_ = std::make_shared<WcomPositionedReader>(std::make_shared<FileSource>(this, false), settings);
+    // A vectored read fills every range whole or fails (1001) before anything is read: a
+    // caller cannot tell a range cut at the end from one filled.
+    settings.refuseRangesPastEnd = true;
     positionalReader_ = std::make_shared<WcomPositionedReader>(std::make_shared<FileSource>(this, true), settings);
 }
 
@@ -91,7 +94,25 @@ bool WfsFileInputStream::checkStatus(const Ctx& ctx) {
         ctx->setWfsStatus(WfsStatus::IOError("WfsInputStream: stream is not opened."));
         return false;
     }
+    if (streamStatus_) {
+        ctx->setWfsStatus(streamStatus_);
+        return false;
+    }
     return true;
+}
+
+void WfsFileInputStream::keepFailure(const Ctx& ctx) {
+    if (ctx->isOk()) {
+        return;
+    }
+    auto status = ctx->getWfsStatus();
+    if (!status || status->getCode() == WfsCode::EndOfFile) {
+        return;
+    }
+    std::unique_lock<std::shared_mutex> guard(lock_);
+    if (!notOpen_ && !streamStatus_) {
+        streamStatus_ = std::move(status);
+    }
 }
 
 WfsFileInputStream::Ctx WfsFileInputStream::streamCtx(const std::shared_ptr<WdoHandleCtx>& ctx) {
@@ -180,7 +201,10 @@ void WfsFileInputStream::read(Ctx ctx, std::vector<std::shared_ptr<WdoPreadRange
     }
     std::shared_ptr<WdoHandleCtx> base = ctx;
     bytesRead = reader->preadv(base, ranges);
-    translateReaderFailure(ctx, 0, bytesRead, false);
+    // A range past the end is refused with the store layer's own code, as it stands.
+    if (ctx->isOk() || ctx->getStatus()->code != WdoCode::InvalidParameter) {
+        translateReaderFailure(ctx, 0, bytesRead, false);
+    }
 }
 
 void WfsFileInputStream::readFully(Ctx ctx, char* buffer, int64_t length) {
@@ -193,11 +217,15 @@ void WfsFileInputStream::readFully(Ctx ctx, char* buffer, int64_t length) {
     if (length > 0) {
         forceRefreshIfDue(ctx, position, false);
         if (!ctx->isOk()) {
+            keepFailure(ctx);
             return;
         }
     }
     reader->readFully(base, length, buffer);
     translateReaderFailure(ctx, position, length, false);
+    if (length >= 0) {
+        keepFailure(ctx);
+    }
 }
 
 void WfsFileInputStream::read(Ctx ctx, char* buffer, int64_t length, int64_t& bytesRead) {
@@ -211,11 +239,15 @@ void WfsFileInputStream::read(Ctx ctx, char* buffer, int64_t length, int64_t& by
     if (length > 0) {
         forceRefreshIfDue(ctx, position, false);
         if (!ctx->isOk()) {
+            keepFailure(ctx);
             return;
         }
     }
     bytesRead = reader->read(base, length, buffer);
     translateReaderFailure(ctx, position, length, false);
+    if (length >= 0) {
+        keepFailure(ctx);
+    }
 }
 
 void WfsFileInputStream::seek(Ctx ctx, int64_t position) {
@@ -227,17 +259,22 @@ void WfsFileInputStream::seek(Ctx ctx, int64_t position) {
     if (position >= 0 && position != reader->tell()) {
         forceRefreshIfDue(ctx, position, false);
         if (!ctx->isOk()) {
+            keepFailure(ctx);
             return;
         }
     }
     std::shared_ptr<WdoHandleCtx> base = ctx;
     reader->seek(base, position);
     translateReaderFailure(ctx, position, 0, true);
+    if (position >= 0) {
+        keepFailure(ctx);
+    }
 }
 
 void WfsFileInputStream::close(Ctx) {
     std::unique_lock<std::shared_mutex> guard(lock_);
     notOpen_ = true;
+    streamStatus_.reset();
     std::lock_guard mapGuard(mapLock_);
     blockReaders_.clear();
 }

@@ -45,6 +45,9 @@ class WfsStatus;
 // read carries its block's token on its own copy of the request options. The operations of a stream that is not open
 // answer 30005 "WfsInputStream: stream is not opened.". The operations are virtual so that a stream of another kind can
 // stand behind the reader.
+// A sequential read, readFully or seek that fails for any reason but the end of the file
+// leaves the stream failed: the cursor may stand anywhere inside the failed read, so every
+// later call reports that failure until close.
 class WfsFileInputStream {
 public:
     using Ctx = std::shared_ptr<WfsStoreHandleCtx>;
@@ -58,7 +61,9 @@ public:
                       std::shared_ptr<std::string> uuid);
     // Positional read: the stream position does not move.
     virtual void read(Ctx ctx, int64_t position, char* buffer, int64_t length, int64_t& bytesRead);
-    // Vectored read of the caller's ranges; bytesRead is their total.
+    // Vectored read of the caller's ranges; bytesRead is their total. A range ending past the
+    // end of the file (after one refresh of the block map) fails the whole read with 1001
+    // "Request length exceeds file length" before anything is read.
     virtual void read(Ctx ctx, std::vector<std::shared_ptr<WdoPreadRange>>& ranges, int64_t& bytesRead);
     virtual void readFully(Ctx ctx, char* buffer, int64_t length);
     // Sequential read; -1 bytes at the end of the file.
@@ -95,8 +100,12 @@ protected:
     // The slice under pos from the read map only.
     std::shared_ptr<WfsReadSlice> tryFindLocatedBlockAt(const Ctx& ctx, int64_t pos);
 
-    // 30005 on ctx while the stream is not open; true when it is.
+    // 30005 on ctx while the stream is not open, the stored failure while it holds one;
+    // true when neither.
     bool checkStatus(const Ctx& ctx);
+    // After a sequential read, readFully or seek whose arguments were accepted: a failure
+    // other than the end of the file stays with the stream until close.
+    void keepFailure(const Ctx& ctx);
 
     // The file as a range source, in file offsets: each range is cut at slice borders and
     // read through the slice's reader, in its sequential or its positional form.
@@ -146,6 +155,8 @@ protected:
     std::map<int64_t, CachedReader> blockReaders_;
     std::chrono::milliseconds retryPause_{1000};
     bool notOpen_ = true;
+    // The failure of a sequential read, readFully or seek; every later call reports it.
+    std::shared_ptr<WfsStatus> streamStatus_;
     bool verifyChecksum_ = true;
     int32_t blockInfoRetry_ = 3;
     int64_t cursor_ = 0;

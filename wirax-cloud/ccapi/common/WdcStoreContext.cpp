@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomPrivateTmpDirs.h"
 #include "wirax-base/core/WcomTmpfileCleaner.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/WdcUrl.h"
@@ -285,9 +286,14 @@ void WdcStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCt
         }
         cleaner = service.cleaner;
     }
-    // Each context's directories keep its own minimum age, whichever context started the
-    // cleaner.
-    cleaner->addDirs(config_->getTmpDataDirs(), c.tmpDataCleanerMinHour);
+    // The writers stage their parts in this user's private directory under each configured
+    // one, so that is where leftovers are. Each context's directories keep its own minimum
+    // age, whichever context started the cleaner.
+    std::vector<std::shared_ptr<std::string>> configured;
+    if (auto dirs = config_->getTmpDataDirs()) {
+        configured = *dirs;
+    }
+    cleaner->addDirs(WcomPrivateTmpDirs::below(configured), c.tmpDataCleanerMinHour);
 }
 
 std::shared_ptr<WcomTmpfileCleaner> WdcStoreContext::getTmpCleaner() {
