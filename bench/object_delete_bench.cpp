@@ -6,7 +6,8 @@
 //  - the emulator's own ceiling: the same 100 multi-delete requests sent one after another
 //    by the same inner call, so nothing but the emulator's handling and the exchange counts.
 // Keys are seeded through the emulator's control port outside the timed part. Report
-// keys_per_second of each side; the batch deletion's goal is within 1.5x of the ceiling.
+// keys_per_second of each side and the requests the emulator received in one run; the batch
+// deletion's goal is within 1.5x of the ceiling.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -75,9 +76,11 @@ DeleteBench& deleteBench() {
 void BM_BatchDeletion(benchmark::State& state) {
     auto& b = deleteBench();
     const bool quiet = state.range(0) != 0;
+    uint64_t requests = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto summaries = b.seed(kKeys);
+        const uint64_t mark = b.emulator.journal().mark();
         state.ResumeTiming();
         WdcDeleteFilesInnerCall call(b.options);
         call.setBucket(deleteBenchText("test-bucket"));
@@ -86,7 +89,11 @@ void BM_BatchDeletion(benchmark::State& state) {
         auto ctx = std::make_shared<WdcStoreHandleCtx>();
         call.execute(ctx);
         if (!ctx->isOk()) state.SkipWithError("batch deletion failed");
+        state.PauseTiming();
+        requests = b.emulator.journal().mark() - mark;
+        state.ResumeTiming();
     }
+    state.counters["requests"] = static_cast<double>(requests);
     state.counters["keys_per_second"] = benchmark::Counter(
         static_cast<double>(kKeys) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -94,9 +101,11 @@ BENCHMARK(BM_BatchDeletion)->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMil
 
 void BM_SequentialDeleteObject(benchmark::State& state) {
     auto& b = deleteBench();
+    uint64_t requests = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto summaries = b.seed(kSequentialKeys);
+        const uint64_t mark = b.emulator.journal().mark();
         state.ResumeTiming();
         for (const auto& summary : *summaries) {
             WdcDeleteObjectInnerCall one(b.options);
@@ -106,7 +115,11 @@ void BM_SequentialDeleteObject(benchmark::State& state) {
             one.execute(ctx);
             if (!ctx->isOk()) state.SkipWithError("delete failed");
         }
+        state.PauseTiming();
+        requests = b.emulator.journal().mark() - mark;
+        state.ResumeTiming();
     }
+    state.counters["requests"] = static_cast<double>(requests);
     state.counters["keys_per_second"] = benchmark::Counter(
         static_cast<double>(kSequentialKeys) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -114,9 +127,11 @@ BENCHMARK(BM_SequentialDeleteObject)->Iterations(3)->Unit(benchmark::kMillisecon
 
 void BM_EmulatorCeilingSerialMultiDelete(benchmark::State& state) {
     auto& b = deleteBench();
+    uint64_t requests = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto summaries = b.seed(kKeys);
+        const uint64_t mark = b.emulator.journal().mark();
         state.ResumeTiming();
         for (size_t at = 0; at < summaries->size(); at += kChunk) {
             auto chunk = std::make_shared<WdcDeleteFilesInnerCall::SummaryList>(
@@ -130,7 +145,11 @@ void BM_EmulatorCeilingSerialMultiDelete(benchmark::State& state) {
             batch.execute(ctx);
             if (!ctx->isOk()) state.SkipWithError("multi-delete failed");
         }
+        state.PauseTiming();
+        requests = b.emulator.journal().mark() - mark;
+        state.ResumeTiming();
     }
+    state.counters["requests"] = static_cast<double>(requests);
     state.counters["keys_per_second"] = benchmark::Counter(
         static_cast<double>(kKeys) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -2,6 +2,7 @@
 // directory delete, directory copy (object by object and in batch copies) and the two
 // content summaries, with their refusals, per-key failures and listings that do not move on.
 #include <gtest/gtest.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <map>
@@ -405,6 +406,42 @@ TEST(WdcContentSummarySplitKeyTest, SplitKeysLieBetweenTheirKeysOrAreTheLowerKey
     EXPECT_EQ(WdcGetContentSummaryParallelCall::alphabeticStringAvg(same, callStr("a")), same);
 }
 
+// The split counted in the bytes a directory's names use: it lies strictly between its keys
+// and, for names of digits, among the digits rather than in the empty bytes above them.
+TEST(WdcContentSummarySplitKeyTest, SplitsWithinTheUsedBytesLieAmongTheNames) {
+    const std::string tail(18, '\x7f');
+    struct Case {
+        std::string lower, upper;
+        unsigned char low, high;
+        std::string split;  // empty: no split
+    };
+    const std::vector<Case> cases = {
+        // The end of a directory of numbered names: half-way through the digits, not at 'X'.
+        {"sum/10000999", "sum/" + tail, '0', '9', "sum/550"},
+        // A range ending at a neighbouring prefix: inside the names that start "sum/1091".
+        {"sum/10910999", "sum/1092", '0', '9', "sum/109154"},
+        {"d/0a0f", "d/ffff", '0', 'f', "d/Kcf"},
+        {"k/a", "k/z", 'a', 'z', "k/mna"},
+        // Nothing made of the used bytes lies between the keys.
+        {"x", "x0", '0', '9', ""},
+        {"ab", "ab", 'a', 'z', ""},
+        {"b", "a", 'a', 'z', ""},
+        {"a", "c", 'c', 'a', ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lower + " | " + c.upper);
+        const auto split = WdcGetContentSummaryParallelCall::splitWithin(c.lower, c.upper, c.low, c.high);
+        if (c.split.empty()) {
+            EXPECT_EQ(split, nullptr);
+            continue;
+        }
+        ASSERT_NE(split, nullptr);
+        EXPECT_EQ(*split, c.split);
+        EXPECT_GT(*split, c.lower);
+        EXPECT_LT(*split, c.upper);
+    }
+}
+
 namespace {
 
 struct Sums {
@@ -523,6 +560,28 @@ TEST_F(WdcContentSummaryTest, ParallelSummaryListsEachKeyOnce) {
     // Every range ends in a page that runs past its end or is empty; ranges are disjoint.
     EXPECT_GE(requests, 20);
     EXPECT_LE(requests, 2 * 20 + 40) << "pages were listed more than once";
+}
+
+// A flat directory of numbered names, listed by two threads: the ranges are cut among the
+// names (not in the bytes above the digits, where a cut-off range holds no key and costs a
+// request for nothing), and once the threads are busy a range goes on page by page, so the
+// pages asked for stay near keys / page size.
+TEST_F(WdcContentSummaryTest, ParallelSummaryOfNumberedNamesAsksForFewEmptyPages) {
+    ASSERT_TRUE(emulator().reset());
+    std::map<std::string, int64_t> objects;
+    for (int i = 0; i < 5000; ++i) objects["n/" + std::to_string(100000 + i)] = 3;
+    seed(objects);
+    tbb::task_arena two(2);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        int64_t requests = 0;
+        two.execute([&] {
+            EXPECT_EQ(summary<WdcGetContentSummaryParallelCall>("n/", 50, true, false, nullptr, &requests),
+                      (Sums{15000, 5000, 1}));
+        });
+        EXPECT_GE(requests, 100);
+        EXPECT_LE(requests, 130);
+    }
 }
 
 // Keys that fall on the split keys themselves: after the page "k/a" the rest of the level is

@@ -1,7 +1,10 @@
 #include "wirax-cloud/core/meta/call/WdcContentSummaryCalls.h"
 
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -210,6 +213,45 @@ StringPtr WdcGetContentSummaryParallelCall::alphabeticStringAvg(const StringPtr&
     return std::make_shared<std::string>(std::move(result));
 }
 
+StringPtr WdcGetContentSummaryParallelCall::splitWithin(const std::string& lower, const std::string& upper,
+                                                        unsigned char low, unsigned char high) {
+    if (low > high) return nullptr;
+    // The first kDigits bytes after the common prefix are read as numbers of base `high - low
+    // + 1`; the split is their mean written back in those bytes.
+    constexpr size_t kDigits = 3;
+    const int64_t base = int64_t{high} - low + 1;
+    size_t common = 0;
+    while (common < lower.size() && common < upper.size() && lower[common] == upper[common]) ++common;
+    const auto valueOf = [&](const std::string& key, bool isUpper) {
+        int64_t value = 0;
+        bool rest = false;  // a byte outside the bytes used decides the rest: all of it zero
+        for (size_t i = common; i < common + kDigits; ++i) {
+            int64_t digit = 0;
+            if (!rest && i < key.size()) {
+                const auto c = static_cast<unsigned char>(key[i]);
+                if (c < low) {
+                    rest = true;
+                } else if (c > high) {
+                    // An upper key above every used byte is the next number up; a lower key
+                    // there is at least the highest number.
+                    digit = isUpper ? base : base - 1;
+                    rest = isUpper;
+                } else {
+                    digit = c - low;
+                }
+            }
+            value = value * base + digit;
+        }
+        return value;
+    };
+    int64_t mean = (valueOf(lower, false) + valueOf(upper, true)) / 2;
+    std::string digits(kDigits, '\0');
+    for (size_t i = kDigits; i-- > 0; mean /= base) digits[i] = static_cast<char>(low + mean % base);
+    auto split = std::make_shared<std::string>(upper.substr(0, common) + digits);
+    if (*split <= lower || *split >= upper) return nullptr;
+    return split;
+}
+
 namespace {
 
 // A part of one directory level: the keys after `marker` up to `end` (the end itself
@@ -229,6 +271,11 @@ struct ParallelSum {
     std::shared_ptr<WdcContentSummaryResponse> sums;
     WdcDirFailures failures;
     tbb::task_group group;
+    // Ranges listed at once. Every range ends in a page that is partly past its end or
+    // empty, so each cut costs about one request more; past enough ranges to keep every
+    // thread busy, a range goes on page by page instead of being cut again.
+    std::atomic<int> ranges{0};
+    const int maxRanges = 2 * std::max(1, tbb::this_task_arena::max_concurrency());
 
     static bool beyond(const std::string& key, const Range& range) {
         if (!range.end) return false;
@@ -236,7 +283,11 @@ struct ParallelSum {
     }
 
     void spawn(Range range) {
-        group.run([this, range = std::move(range)] { run(range); });
+        ranges.fetch_add(1);
+        group.run([this, range = std::move(range)] {
+            run(range);
+            ranges.fetch_sub(1);
+        });
     }
 
     void root(const StringPtr& dir) {
@@ -267,8 +318,15 @@ struct ParallelSum {
         }
         const auto& page = *call.getResponse();
         bool pastEnd = false;
+        // The bytes the names on this page use, to cut the rest of the range where keys are.
+        unsigned char low = 0xFF;
+        unsigned char high = 0;
         for (const auto& entry : entriesOf(*page.getObjectList(), *page.getCommonPrefix())) {
             const std::string& key = *entry.key;
+            for (size_t i = std::min(key.size(), range.dir->size()); i < key.size(); ++i) {
+                low = std::min(low, static_cast<unsigned char>(key[i]));
+                high = std::max(high, static_cast<unsigned char>(key[i]));
+            }
             // What the listing gives back at or before the marker was counted by the range
             // that holds it: a sub-directory rolled up again from its keys after the marker,
             // or the further versions of the marker's key.
@@ -304,7 +362,9 @@ struct ParallelSum {
         // The open end of a level is split as if it were the highest key of plain text; keys
         // past that are listed page by page.
         const auto upper = range.end ? range.end : wdcDirEndKey(*range.dir);
-        const auto split = WdcGetContentSummaryParallelCall::alphabeticStringAvg(next, upper);
+        auto split =
+            ranges.load() < maxRanges ? WdcGetContentSummaryParallelCall::splitWithin(*next, *upper, low, high) : next;
+        if (!split) split = WdcGetContentSummaryParallelCall::alphabeticStringAvg(next, upper);
         if (*split <= *next || *split >= *upper) {
             spawn({range.dir, next, nullptr, range.end, range.endInclusive});
             return;
