@@ -9,8 +9,9 @@
 //    at most 10 in flight; parts staged in files or in pooled memory; the Kvy dialect with the
 //    CRC-64 check, or the S3 dialect without it), beside the same libcurl PUT. Goal: at least
 //    the PUT's rate. Each 1 GiB run also reports the process CPU (getrusage), the emulator's
-//    CPU (/proc/<pid>/stat: it is one Python process, so near 1 s of CPU per second of run
-//    means the emulator is the limit) and the peak resident memory above the run's start
+//    CPU (/proc/<pid>/stat: one Python process whose threads share one interpreter lock
+//    except while hashing or on a socket, so as much CPU as the run lasts, or more, means the
+//    emulator is the limit) and the peak resident memory above the run's start
 //    (VmHWM, reset before the run), against the writer's bound: one 8 MiB staging block plus
 //    10 parts in flight, 88 MiB. Run each in a fresh process for a clean peak;
 //  - the flushable writer: 64 KiB written and flushed n times (n = 1, 10, 100): each write
