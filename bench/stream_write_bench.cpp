@@ -13,7 +13,9 @@
 //    except while hashing or on a socket, so as much CPU as the run lasts, or more, means the
 //    emulator is the limit) and the peak resident memory above the run's start
 //    (VmHWM, reset before the run), against the writer's bound: one 8 MiB staging block plus
-//    10 parts in flight, 88 MiB. Run each in a fresh process for a clean peak;
+//    10 parts in flight, 88 MiB; and the most the IO buffer service held at once (pages in use,
+//    and with the freed page memory it keeps for reuse). Run each in a fresh process for a
+//    clean peak;
 //  - the flushable writer: 64 KiB written and flushed n times (n = 1, 10, 100): each write
 //    after a flush downloads the object so far and uploads it again, so the cost per flush
 //    grows with n; the counters give the requests and the bytes moved per flush;
@@ -28,6 +30,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -37,6 +41,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "testing/cpp/EmulatorProcess.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
@@ -56,8 +61,10 @@
 #include "wirax-store/core/WdoOpenCall.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 #include "wirax-store/core/WdoStore.h"
+#include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStoreRepository.h"
 #include "wirax-store/core/WdoStoreService.h"
+#include "wirax-store/core/memory/WdoIOBufferService.h"
 
 namespace {
 
@@ -207,6 +214,36 @@ struct CostMeter {
     }
 };
 
+// The most memory the IO buffer service held at once while it ran: its pages in use and the
+// freed page memory it keeps for reuse, sampled every millisecond.
+class IoBufferPeak {
+public:
+    IoBufferPeak()
+        : sampler_([this] {
+              auto service = WdoStoreCore::getInstance().getIOBufferService();
+              while (!stop_.load()) {
+                  const int64_t used = service->getTotalConsumedBytes();
+                  const int64_t held = used + service->getPooledBytes();
+                  peakUsed_ = std::max(peakUsed_.load(), used);
+                  peakHeld_ = std::max(peakHeld_.load(), held);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          }) {}
+    ~IoBufferPeak() { stop(); }
+    void stop() {
+        stop_ = true;
+        if (sampler_.joinable()) sampler_.join();
+    }
+    double usedMiB() const { return static_cast<double>(peakUsed_.load()) / (1 << 20); }
+    double heldMiB() const { return static_cast<double>(peakHeld_.load()) / (1 << 20); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int64_t> peakUsed_{0};
+    std::atomic<int64_t> peakHeld_{0};
+    std::thread sampler_;
+};
+
 // A writer of the object store itself (kvy:// or s3:// paths of bucket test-bucket) opened
 // for a new object; `keys` are open options. Null with the failure in `failure`.
 std::shared_ptr<WdcWriter> openObjectWriter(const std::shared_ptr<WdoStore>& s, const std::string& path,
@@ -317,9 +354,12 @@ void BM_ObjectWriter1GiB(benchmark::State& state) {
     if (!s) return state.SkipWithError("the object store did not start");
     CostMeter meter{e.objects.pid()};
     int64_t parts = 0;
+    double pagesUsed = 0;
+    double pagesHeld = 0;
     int n = 0;
     for (auto _ : state) {
         meter.start();
+        IoBufferPeak pages;
         std::string failure;
         auto writer = openObjectWriter(s, scheme + "://test-bucket/big-" + std::to_string(++n), {}, failure);
         for (int64_t at = 0; writer && at < kFile; at += kWrite) {
@@ -336,7 +376,10 @@ void BM_ObjectWriter1GiB(benchmark::State& state) {
             if (!ctx->isOk()) failure = writerFailure(ctx);
         }
         writer.reset();
+        pages.stop();
         meter.stop();
+        pagesUsed = std::max(pagesUsed, pages.usedMiB());
+        pagesHeld = std::max(pagesHeld, pages.heldMiB());
         if (!failure.empty()) return state.SkipWithError(failure.c_str());
         state.PauseTiming();
         parts += static_cast<int64_t>(e.objects.journal().countPathContaining("partNumber="));
@@ -347,6 +390,8 @@ void BM_ObjectWriter1GiB(benchmark::State& state) {
     meter.report(state);
     state.counters["parts"] = static_cast<double>(parts) / static_cast<double>(state.iterations());
     state.counters["bound MiB"] = static_cast<double>(kStagePart * 11) / (1 << 20);
+    state.counters["IO pages peak MiB"] = pagesUsed;
+    state.counters["IO pages and kept MiB"] = pagesHeld;
     state.SetLabel(std::string(array ? "parts in memory, " : "parts in files, ") + scheme);
 }
 
