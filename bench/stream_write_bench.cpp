@@ -1,25 +1,47 @@
-// Writing files through the file output stream to the loopback emulators, each beside a
-// reference on the same bytes:
+// Writing through the write streams to the loopback emulators, each beside a reference on
+// the same bytes:
 //  - 1 GiB written in 1 MiB appends and completed (one normal block, uploaded in 8 MiB
 //    parts staged in local part files), beside one libcurl PUT of the same 1 GiB, and beside
 //    the local staging alone: the same bytes written in 1 MiB writes into 8 MiB files of the
 //    same temporary directory, each removed after it is written (what dd to that directory
 //    does, without the upload);
+//  - 1 GiB written in 1 MiB writes through the object store's multipart writer (8 MiB parts,
+//    at most 10 in flight; parts staged in files or in pooled memory; the Kvy dialect with the
+//    CRC-64 check, or the S3 dialect without it), beside the same libcurl PUT. Goal: at least
+//    the PUT's rate. Each 1 GiB run also reports the process CPU (getrusage), the emulator's
+//    CPU (/proc/<pid>/stat: one Python process whose threads share one interpreter lock
+//    except while hashing or on a socket, so as much CPU as the run lasts, or more, means the
+//    emulator is the limit) and the peak resident memory above the run's start
+//    (VmHWM, reset before the run), against the writer's bound: one 8 MiB staging block plus
+//    10 parts in flight, 88 MiB; and the most the IO buffer service held at once (pages in use,
+//    and with the freed page memory it keeps for reuse). Run each in a fresh process for a
+//    clean peak;
+//  - the flushable writer: 64 KiB written and flushed n times (n = 1, 10, 100): each write
+//    after a flush downloads the object so far and uploads it again, so the cost per flush
+//    grows with n; the counters give the requests and the bytes moved per flush;
 //  - a 1-byte append to a file whose last block holds 128 MiB: the block is read back and
 //    written again, so the counters give the object-store requests and the bytes moved.
 // The object store keeps what it is sent in memory: it is emptied after every iteration.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "testing/cpp/EmulatorProcess.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
@@ -28,11 +50,21 @@
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/core/io/WfsFileOutputStream.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
+#include "wirax-cloud/ccapi/common/WdcIOContext.h"
+#include "wirax-cloud/core/WdcBuiltinKinds.h"
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/io/WdcWriter.h"
+#include "wirax-cloud/tests/WdcCallTestSupport.h"
 #include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoIOOperation.h"
 #include "wirax-store/core/WdoLoginUser.h"
+#include "wirax-store/core/WdoOpenCall.h"
 #include "wirax-store/core/WdoOperationOptions.h"
+#include "wirax-store/core/WdoStore.h"
+#include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStoreRepository.h"
 #include "wirax-store/core/WdoStoreService.h"
+#include "wirax-store/core/memory/WdoIOBufferService.h"
 
 namespace {
 
@@ -111,17 +143,145 @@ WriteEmulators& writeEmulators() {
     return instance;
 }
 
+double cpuSecondsOf(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+double selfCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return cpuSecondsOf(usage.ru_utime) + cpuSecondsOf(usage.ru_stime);
+}
+
+// User and system time of another process, from /proc/<pid>/stat (fields 14 and 15).
+double processCpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto name = text.rfind(')');
+    if (name == std::string::npos) return -1;
+    std::istringstream fields(text.substr(name + 2));
+    std::string skip;
+    for (int i = 3; i < 14; ++i) fields >> skip;
+    double user = 0;
+    double system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// A "Vm...:" line of /proc/self/status, in KiB; -1 when absent.
+int64_t statusKiB(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(field, 0) == 0) return std::stoll(line.substr(field.size()));
+    }
+    return -1;
+}
+
+// Process CPU, the object-store emulator's CPU and the peak resident memory above the start
+// of each measured stretch (the high-water mark is reset to the current size at its start).
+struct CostMeter {
+    pid_t emulator;
+    double cpu = 0;
+    double emulatorCpu = 0;
+    int64_t peakAboveStartKiB = 0;
+    int64_t startKiB = -1;
+    bool peakKnown = true;
+    int runs = 0;
+    double cpuAtStart = 0;
+    double emulatorAtStart = 0;
+    int64_t rssAtStart = 0;
+
+    void start() {
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5";
+        clear.close();
+        peakKnown = peakKnown && !clear.fail();
+        rssAtStart = statusKiB("VmRSS:");
+        if (startKiB < 0) startKiB = rssAtStart;
+        cpuAtStart = selfCpuSeconds();
+        emulatorAtStart = processCpuSeconds(emulator);
+    }
+    void stop() {
+        cpu += selfCpuSeconds() - cpuAtStart;
+        emulatorCpu += processCpuSeconds(emulator) - emulatorAtStart;
+        peakAboveStartKiB = std::max(peakAboveStartKiB, statusKiB("VmHWM:") - rssAtStart);
+        ++runs;
+    }
+    void report(benchmark::State& state) const {
+        if (runs == 0) return;
+        state.counters["CPU s"] = cpu / runs;
+        state.counters["emulator CPU s"] = emulatorCpu / runs;
+        state.counters["RSS at start MiB"] = static_cast<double>(startKiB) / 1024;
+        if (peakKnown) state.counters["peak over start MiB"] = static_cast<double>(peakAboveStartKiB) / 1024;
+    }
+};
+
+// The most memory the IO buffer service held at once while it ran: its pages in use and the
+// freed page memory it keeps for reuse, sampled every millisecond.
+class IoBufferPeak {
+public:
+    IoBufferPeak()
+        : sampler_([this] {
+              auto service = WdoStoreCore::getInstance().getIOBufferService();
+              while (!stop_.load()) {
+                  const int64_t used = service->getTotalConsumedBytes();
+                  const int64_t held = used + service->getPooledBytes();
+                  peakUsed_ = std::max(peakUsed_.load(), used);
+                  peakHeld_ = std::max(peakHeld_.load(), held);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          }) {}
+    ~IoBufferPeak() { stop(); }
+    void stop() {
+        stop_ = true;
+        if (sampler_.joinable()) sampler_.join();
+    }
+    double usedMiB() const { return static_cast<double>(peakUsed_.load()) / (1 << 20); }
+    double heldMiB() const { return static_cast<double>(peakHeld_.load()) / (1 << 20); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int64_t> peakUsed_{0};
+    std::atomic<int64_t> peakHeld_{0};
+    std::thread sampler_;
+};
+
+// A writer of the object store itself (kvy:// or s3:// paths of bucket test-bucket) opened
+// for a new object; `keys` are open options. Null with the failure in `failure`.
+std::shared_ptr<WdcWriter> openObjectWriter(const std::shared_ptr<WdoStore>& s, const std::string& path,
+                                            const std::map<std::string, std::string>& keys, std::string& failure) {
+    auto io = s->getIOOperation();
+    auto ctx = s->createStoreHandleCtx(nullptr);
+    auto options = io->openOptions(ctx);
+    options->path = writeBenchText(path);
+    options->flags = 0x2 | 0x1;
+    for (const auto& [k, v] : keys) options->setString(k, v);
+    auto call = io->openCall(ctx, options);
+    if (call) s->perform(ctx, call);
+    auto opened = call ? std::dynamic_pointer_cast<WdcIOContext>(call->result) : nullptr;
+    auto writer = opened ? std::dynamic_pointer_cast<WdcWriter>(opened->writer) : nullptr;
+    if (!writer) failure = "open failed: " + ctx->getStatus()->toString();
+    return writer;
+}
+
+std::string writerFailure(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
+    auto message = ctx->getErrMsg();
+    return "code " + std::to_string(ctx->getStatus()->code) + ": " + (message ? *message : std::string());
+}
+
 void BM_StreamWrite1GiB(benchmark::State& state) {
     auto& e = writeEmulators();
+    CostMeter meter{e.objects.pid()};
     int n = 0;
     for (auto _ : state) {
+        meter.start();
         const auto failure = e.write("/w" + std::to_string(++n), 1, kFile);
+        meter.stop();
         if (!failure.empty()) return state.SkipWithError(failure.c_str());
         state.PauseTiming();
         e.emptyObjects();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * kFile);
+    meter.report(state);
 }
 
 // One PUT of the same 1 GiB on a new connection, as curl -T sends a file.
@@ -144,8 +304,10 @@ void BM_CurlPut1GiB(benchmark::State& state) {
             return n;
         }
     };
+    CostMeter meter{e.objects.pid()};
     int n = 0;
     for (auto _ : state) {
+        meter.start();
         CURL* curl = curl_easy_init();
         Source source{&e.data};
         const std::string url = "http://" + e.objects.endpoint() + "/bench/ref-" + std::to_string(++n);
@@ -167,12 +329,70 @@ void BM_CurlPut1GiB(benchmark::State& state) {
                         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status / 100 == 2;
         curl_easy_cleanup(curl);
         curl_slist_free_all(headers);
+        meter.stop();
         if (!ok) return state.SkipWithError(("curl PUT failed, status " + std::to_string(status)).c_str());
         state.PauseTiming();
         e.emptyObjects();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * kFile);
+    meter.report(state);
+}
+
+// range(0): parts staged in pooled memory (1) or in local files (0); range(1): the Kvy
+// dialect with the CRC-64 check (1) or the S3 dialect (0). 1 GiB in 1 MiB writes, then close.
+void BM_ObjectWriter1GiB(benchmark::State& state) {
+    auto& e = writeEmulators();
+    const bool array = state.range(0) != 0;
+    const std::string scheme = state.range(1) != 0 ? "kvy" : "s3";
+    WdcBuiltinKinds::registerAll();
+    auto s = wirax::testing::objectStore(scheme, e.objects.endpoint(),
+                                         {{"fs.wdo.tmp.data.dirs", e.tmp},
+                                          {"fs.wdo.array.block.enable", array ? "true" : "false"},
+                                          {"fs.wdo.checksum.crc64.enable", scheme == "kvy" ? "true" : "false"},
+                                          {"fs.wdo.upload.max.pending.tasks.per.stream", "10"}});
+    if (!s) return state.SkipWithError("the object store did not start");
+    CostMeter meter{e.objects.pid()};
+    int64_t parts = 0;
+    double pagesUsed = 0;
+    double pagesHeld = 0;
+    int n = 0;
+    for (auto _ : state) {
+        meter.start();
+        IoBufferPeak pages;
+        std::string failure;
+        auto writer = openObjectWriter(s, scheme + "://test-bucket/big-" + std::to_string(++n), {}, failure);
+        for (int64_t at = 0; writer && at < kFile; at += kWrite) {
+            auto ctx = std::make_shared<WdcStoreHandleCtx>();
+            writer->write(ctx, e.data.data(), kWrite);
+            if (!ctx->isOk()) {
+                failure = writerFailure(ctx);
+                break;
+            }
+        }
+        if (writer && failure.empty()) {
+            auto ctx = std::make_shared<WdcStoreHandleCtx>();
+            writer->close(ctx, true);
+            if (!ctx->isOk()) failure = writerFailure(ctx);
+        }
+        writer.reset();
+        pages.stop();
+        meter.stop();
+        pagesUsed = std::max(pagesUsed, pages.usedMiB());
+        pagesHeld = std::max(pagesHeld, pages.heldMiB());
+        if (!failure.empty()) return state.SkipWithError(failure.c_str());
+        state.PauseTiming();
+        parts += static_cast<int64_t>(e.objects.journal().countPathContaining("partNumber="));
+        e.emptyObjects();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * kFile);
+    meter.report(state);
+    state.counters["parts"] = static_cast<double>(parts) / static_cast<double>(state.iterations());
+    state.counters["bound MiB"] = static_cast<double>(kStagePart * 11) / (1 << 20);
+    state.counters["IO pages peak MiB"] = pagesUsed;
+    state.counters["IO pages and kept MiB"] = pagesHeld;
+    state.SetLabel(std::string(array ? "parts in memory, " : "parts in files, ") + scheme);
 }
 
 void BM_LocalStaging1GiB(benchmark::State& state) {
@@ -254,8 +474,61 @@ void BM_AppendOneByteTo128MiBBlock(benchmark::State& state) {
     state.counters["MiB read"] = static_cast<double>(total.read) / iterations / (1 << 20);
 }
 
+// range(0) = n: a new object written as n times (64 KiB written, then flushed), then closed.
+// The time per flush is the iteration time over n.
+void BM_FlushableWriterFlushes(benchmark::State& state) {
+    auto& e = writeEmulators();
+    const int64_t flushes = state.range(0);
+    constexpr int64_t kFlushed = 64 << 10;
+    WdcBuiltinKinds::registerAll();
+    auto s = wirax::testing::objectStore("kvy", e.objects.endpoint(), {{"fs.wdo.tmp.data.dirs", e.tmp}});
+    if (!s) return state.SkipWithError("the object store did not start");
+    int64_t requests = 0;
+    int64_t sent = 0;
+    int64_t received = 0;
+    int n = 0;
+    for (auto _ : state) {
+        std::string failure;
+        auto writer = openObjectWriter(s, "kvy://test-bucket/flushed-" + std::to_string(++n),
+                                       {{"WDO_CREATE_OPTS_IS_FLUSH_ENABLED", "true"}}, failure);
+        for (int64_t i = 0; writer && i < flushes && failure.empty(); ++i) {
+            auto ctx = std::make_shared<WdcStoreHandleCtx>();
+            writer->write(ctx, e.data.data(), kFlushed);
+            if (ctx->isOk()) writer->flush(ctx);
+            if (!ctx->isOk()) failure = writerFailure(ctx);
+        }
+        if (writer && failure.empty()) {
+            auto ctx = std::make_shared<WdcStoreHandleCtx>();
+            writer->close(ctx, true);
+            if (!ctx->isOk()) failure = writerFailure(ctx);
+        }
+        writer.reset();
+        if (!failure.empty()) return state.SkipWithError(failure.c_str());
+        state.PauseTiming();
+        const auto moved = movedSince(e, 0);
+        requests += moved.requests;
+        sent += moved.sent;
+        received += moved.read;
+        e.emptyObjects();
+        state.ResumeTiming();
+    }
+    const auto perFlush = static_cast<double>(state.iterations() * flushes);
+    state.counters["per flush"] =
+        benchmark::Counter(perFlush, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["requests per flush"] = static_cast<double>(requests) / perFlush;
+    state.counters["KiB sent per flush"] = static_cast<double>(sent) / perFlush / 1024;
+    state.counters["KiB ranged-read per flush"] = static_cast<double>(received) / perFlush / 1024;
+}
+
 BENCHMARK(BM_StreamWrite1GiB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_CurlPut1GiB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ObjectWriter1GiB)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"array", "kvy"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_FlushableWriterFlushes)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LocalStaging1GiB)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_AppendOneByteTo128MiBBlock)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

@@ -5,6 +5,12 @@
 // carry-less-multiply level the processor has (0 tables, 1 128-bit, 2 256-bit, 3 512-bit)
 // and through the dispatching entry (-1), beside ISA-L crc64_ecma_refl chained the same way.
 //
+// Crc64Of8MiB/<level>: the writer's CRC-64 entry over one 8 MiB buffer (one part), at each
+// level as above, -1 the dispatching entry the writer calls, 4 the slicing-by-8 table form
+// (CalcCrc with the flag), beside ISA-L crc64_ecma_refl over the same buffer (the reference,
+// equal value checked first) and memcpy of the same 8 MiB into another buffer (the memory
+// bandwidth ceiling). Goal: at least ISA-L's rate at the widest level the processor has.
+//
 // ChecksumFile/<write bytes>: the checksum file's big-endian CRC-32C per 512-byte chunk as the
 // checksum file builder makes it from writes of the given size (a chunk cut by a write is
 // carried to the next), beside ISA-L crc32_iscsi over each chunk of the same bytes storing
@@ -77,6 +83,46 @@ void BM_IsaL_WriteCrc64(benchmark::State& state) {
     const auto write = static_cast<size_t>(state.range(0));
     for (auto _ : state) benchmark::DoNotOptimize(chainedWrites(write, isalCrc64));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kWriteRegion));
+}
+
+constexpr size_t kOnePart = 8 << 20;
+
+void BM_Crc64Of8MiB(benchmark::State& state) {
+    const auto levelArg = state.range(0);
+    WcomCrc64::Calc calc = &WcomCrc64::CalcCrc;
+    if (levelArg == 4) {
+        calc = [](uint64_t crc, const void* p, uint64_t n) { return WcomCrc64::CalcCrc(crc, p, n, true); };
+    } else if (levelArg >= 0) {
+        const auto level = static_cast<WcomCrcFold::Level>(levelArg);
+        if (static_cast<int>(WcomCrcFold::level()) < static_cast<int>(level)) {
+            state.SkipWithError("the processor has no such level");
+            return;
+        }
+        calc = WcomCrc64::calcAt(level);
+    }
+    const uint8_t* part = writeRegion().data();
+    if (calc(0, part, kOnePart) != crc64_ecma_refl(0, part, kOnePart)) {
+        state.SkipWithError("CRC-64 differs from ISA-L's");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(calc(0, part, kOnePart));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kOnePart));
+}
+
+void BM_IsaL_Crc64Of8MiB(benchmark::State& state) {
+    const uint8_t* part = writeRegion().data();
+    for (auto _ : state) benchmark::DoNotOptimize(crc64_ecma_refl(0, part, kOnePart));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kOnePart));
+}
+
+void BM_Memcpy8MiB(benchmark::State& state) {
+    const uint8_t* part = writeRegion().data();
+    std::vector<uint8_t> target(kOnePart);
+    for (auto _ : state) {
+        std::memcpy(target.data(), part, kOnePart);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kOnePart));
 }
 
 // The checksum file of the whole region, built from writes of `write` bytes.
@@ -154,5 +200,8 @@ void writeSizeArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_WriteCrc64)->Apply(crc64Args)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IsaL_WriteCrc64)->Apply(writeSizeArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crc64Of8MiB)->DenseRange(-1, 4)->ArgName("level")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IsaL_Crc64Of8MiB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Memcpy8MiB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChecksumFile)->Apply(writeSizeArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IsaL_ChecksumFile)->Unit(benchmark::kMillisecond);

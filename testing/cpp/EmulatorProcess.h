@@ -37,6 +37,8 @@ public:
     void stop();
 
     int port() const { return port_; }
+    // The emulator's process, for benchmarks that count its CPU time.
+    pid_t pid() const { return pid_; }
     std::string endpoint() const { return "127.0.0.1:" + std::to_string(port_); }
 
     // A request to the emulator itself, outside the code under test.

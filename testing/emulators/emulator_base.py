@@ -115,6 +115,10 @@ class FaultRule:
 class EmulatorServer(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    # Clients open tens of connections at once (parts in flight, the groups of a vectored
+    # read); with the default backlog of 5 the kernel drops the surplus connection requests,
+    # and each of those clients waits a second for its retransmission.
+    request_queue_size = 128
 
     def __init__(self, address, service, tls_context=None):
         super().__init__(address, EmulatorHandler)

@@ -147,11 +147,36 @@ def xml_text(text):
 
 
 class StoredObject:
-    def __init__(self, body, headers):
-        self.body = body
+    def __init__(self, body, headers, parts=None):
+        self._body = body
+        self._parts = parts  # a completed upload's part bodies, joined when the body is first read
         self.headers = headers  # the metadata and storage-class headers kept with the object
-        self.etag = hashlib.md5(body).hexdigest()
+        self._etag = None
         self.modified = time.time()
+
+    @property
+    def body(self):
+        if self._body is None:
+            self._body = b"".join(self._parts or ())
+            self._parts = None
+        return self._body
+
+    @body.setter
+    def body(self, value):
+        self._body = value
+        self._parts = None
+
+    @property
+    def etag(self):
+        # The MD5 of the body, taken when first asked for: a completed upload sets its
+        # multipart ETag at once, and the MD5 of a large body is the costliest step of storing it.
+        if self._etag is None:
+            self._etag = hashlib.md5(self.body).hexdigest()
+        return self._etag
+
+    @etag.setter
+    def etag(self, value):
+        self._etag = value
 
 
 class ObjectStore(Emulator):
@@ -303,6 +328,8 @@ class ObjectStore(Emulator):
             with self.lock:
                 self.authenticate(request, dialect, auth, bucket, key, split, query)
             self.check_body(request, auth)
+            # A part's digests need no state: taken here, the parts in flight hash side by side.
+            object_writes.digest_part(request, split, query)
             with self.lock:
                 return self.answer(request, dialect, request_id, bucket, key)
         except StoreError as err:

@@ -173,9 +173,9 @@ def check_overwrite(store, dialect, objects, key, forbid):
         raise fail(store, "PreconditionFailed", "At least one of the pre-conditions you specified did not hold")
 
 
-def stored(store, bucket, key, body, kept, object_type):
+def stored(store, bucket, key, body, kept, object_type, parts=None):
     module = store_module(store)
-    obj = module.StoredObject(body, kept)
+    obj = module.StoredObject(body, kept, parts)
     obj.object_type = object_type
     store.buckets[bucket][key] = obj
     sys.modules["listing"].note_put(store, bucket, key, obj)
@@ -187,13 +187,24 @@ def version_of(store, bucket, key):
     return history[-1].version_id if history else ""
 
 
-def write_headers(store, dialect, headers, crc_of=None):
-    """The QoS header and, in the Kvy dialect, the CRC-64 of the given bytes."""
+def write_headers(store, dialect, headers, crc_of=None, crc=None):
+    """The QoS header and, in the Kvy dialect, the CRC-64 of the given bytes (or the CRC-64
+    already taken of them)."""
     settings = store.write_settings
     if settings["qos_delay"]:
         headers["x-kvy-qos-delay-time"] = str(settings["qos_delay"])
     if dialect == "kvy" and crc_of is not None and settings["crc64"]:
-        headers["x-kvy-hash-crc64ecma"] = str(CRC64(crc_of))
+        headers["x-kvy-hash-crc64ecma"] = str(crc if crc is not None else CRC64(crc_of))
+
+
+def digest_part(request, split, query):
+    """Takes the MD5 and CRC-64 of a part upload's body into request.part_digests before the
+    store's lock is held (both release the interpreter lock on large buffers)."""
+    if request.method != "PUT" or not request.body:
+        return
+    names = {name for name, _ in query}
+    if "uploadId" in names and "partNumber" in names:
+        request.part_digests = (hashlib.md5(request.body).hexdigest(), CRC64(request.body))
 
 
 def answer(store, request, dialect, headers, bucket, key):
@@ -307,10 +318,10 @@ def upload_part(store, request, dialect, headers, bucket, key, query):
         number = 0
     if not 1 <= number <= 10000:
         raise fail(store, "InvalidArgument", "Part number must be an integer between 1 and 10000, inclusive")
-    etag = hashlib.md5(request.body).hexdigest()
+    etag, crc = getattr(request, "part_digests", None) or (hashlib.md5(request.body).hexdigest(), None)
     upload.parts[number] = (request.body, etag)
     headers["ETag"] = '"%s"' % etag
-    write_headers(store, dialect, headers, request.body)
+    write_headers(store, dialect, headers, request.body, crc)
     return Response(200, b"", headers)
 
 
@@ -359,9 +370,11 @@ def complete(store, request, dialect, headers, bucket, key, query):
         raise fail(store, "MalformedXML", "no part to complete")
     forbid = upload.forbid or forbids_overwrite(request, dialect)
     check_overwrite(store, dialect, store.buckets[bucket], key, forbid)
-    body = b"".join(upload.parts[n][0] for n in chosen)
+    # The parts are joined when the object is first read, and its CRC-64 runs over them in
+    # turn: copying a large object here would hold every other request behind the lock.
+    bodies = [upload.parts[n][0] for n in chosen]
     del store.uploads[upload.upload_id]
-    obj = stored(store, bucket, key, body, upload.kept, "Multipart")
+    obj = stored(store, bucket, key, None, upload.kept, "Multipart", bodies)
     # As real stores do, the object keeps the multipart ETag: the MD5 of the parts' MD5s and
     # the number of parts. HEAD, GET and listings answer it.
     digest = hashlib.md5(b"".join(bytes.fromhex(upload.parts[n][1]) for n in chosen)).hexdigest()
@@ -369,7 +382,12 @@ def complete(store, request, dialect, headers, bucket, key, query):
     etag = '"%s"' % obj.etag
     if dialect == "kvy":
         headers["x-kvy-version-id"] = version_of(store, bucket, key)
-    write_headers(store, dialect, headers, body)
+    crc = None
+    if dialect == "kvy" and store.write_settings["crc64"]:
+        crc = 0
+        for part in bodies:
+            crc = CRC64(part, crc)
+    write_headers(store, dialect, headers, bodies, crc)
     headers.pop("x-kvy-qos-delay-time", None)
     result = ('<?xml version="1.0" encoding="UTF-8"?>\n<CompleteMultipartUploadResult><Location>/%s/%s</Location>'
               "<Bucket>%s</Bucket><Key>%s</Key><ETag>%s</ETag></CompleteMultipartUploadResult>"

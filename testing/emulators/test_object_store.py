@@ -8,6 +8,7 @@ import base64
 import hashlib
 import http.client
 import json
+import threading
 import unittest
 from email.utils import formatdate
 
@@ -15,7 +16,9 @@ from botocore.auth import HmacV1Auth, S3SigV4Auth
 from botocore.awsrequest import AWSRequest
 from botocore.credentials import Credentials
 
+import kvy_signatures
 from emulator_testing import EmulatorTestCase
+from object_writes import CRC64
 
 
 
@@ -149,6 +152,47 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
         self.assertEqual((status, headers["etag"]), (200, '"%s"' % expected))
         stored = self.writes_state()["buckets"]["test-bucket"]["mp"]
         self.assertEqual(stored["md5"], hashlib.md5(b"".join(parts)).hexdigest())
+
+    def kvy_signed(self, method, path, body=b""):
+        """Signs in the Kvy V1 scheme (the sub-resources of the query are signed in their order)."""
+        date = formatdate(usegmt=True)
+        resource, _, query = path.partition("?")
+        to_sign = "%s\n\n\n%s\n%s" % (method, date, resource)
+        if query:
+            to_sign += "?" + query
+        signature = kvy_signatures.v1_signature("test-sk", to_sign)
+        return self.call(method, path, body, {"Date": date, "Authorization": "KVY test-ak:" + signature})
+
+    def test_kvy_parts_sent_side_by_side_answer_their_own_digests(self):
+        # Parts of different sizes and contents, all in flight at once: each answer carries the
+        # MD5 and the CRC-64 of its own body, and the object is assembled from the right bodies.
+        status, _, body = self.kvy_signed("POST", "/test-bucket/side?uploads")
+        self.assertEqual(status, 200, body)
+        upload_id = body.decode().split("<UploadId>")[1].split("</UploadId>")[0]
+        parts = [bytes([n]) * (100000 + 7919 * n) for n in range(1, 9)]
+        answers = {}
+
+        def send(number):
+            answers[number] = self.kvy_signed(
+                "PUT", "/test-bucket/side?partNumber=%d&uploadId=%s" % (number, upload_id), parts[number - 1])
+
+        threads = [threading.Thread(target=send, args=(n,)) for n in range(1, len(parts) + 1)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        for number, data in enumerate(parts, 1):
+            status, headers, body = answers[number]
+            self.assertEqual(status, 200, body)
+            self.assertEqual(headers["etag"], '"%s"' % hashlib.md5(data).hexdigest(), number)
+            self.assertEqual(headers["x-kvy-hash-crc64ecma"], str(CRC64(data)), number)
+        complete = "<CompleteMultipartUpload>%s</CompleteMultipartUpload>" % "".join(
+            "<Part><PartNumber>%d</PartNumber><ETag>%s</ETag></Part>" % (n, hashlib.md5(d).hexdigest())
+            for n, d in enumerate(parts, 1))
+        status, headers, body = self.kvy_signed("POST", "/test-bucket/side?uploadId=" + upload_id, complete.encode())
+        self.assertEqual(status, 200, body)
+        self.assertEqual(headers["x-kvy-hash-crc64ecma"], str(CRC64(b"".join(parts))))
+        self.assertEqual(self.kvy_signed("GET", "/test-bucket/side")[2], b"".join(parts))
 
     def test_a_refused_signature_is_answered_with_what_the_store_computed(self):
         self.call("POST", "/__control/keys", json.dumps({"tok": {"secret": "s", "token": "the-token"}}).encode())
