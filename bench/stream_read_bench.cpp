@@ -163,10 +163,17 @@ public:
         curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(handle_, CURLOPT_AWS_SIGV4, "aws:amz:cn-test:s3");
         curl_easy_setopt(handle_, CURLOPT_USERPWD, "test-ak:test-sk");
+        // The object store checks the payload hash of every signed request: an empty body's.
+        headers_ = curl_slist_append(
+            nullptr, "x-amz-content-sha256: e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+        curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
         curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &CurlReader::sink);
         curl_easy_setopt(handle_, CURLOPT_WRITEDATA, this);
     }
-    ~CurlReader() { curl_easy_cleanup(handle_); }
+    ~CurlReader() {
+        curl_easy_cleanup(handle_);
+        curl_slist_free_all(headers_);
+    }
 
     // Bytes of [offset, offset + length) of the key, or of all of it for length 0.
     int64_t get(const std::string& key, int64_t offset, int64_t length) {
@@ -189,6 +196,7 @@ private:
         return size * count;
     }
     CURL* handle_;
+    curl_slist* headers_ = nullptr;
     int64_t received_ = 0;
 };
 
