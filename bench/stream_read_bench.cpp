@@ -203,6 +203,7 @@ private:
 void BM_StreamSequential1GiB(benchmark::State& state) {
     auto& e = emulators();
     std::string buffer(1 << 20, '\0');
+    const uint64_t mark = e.journal().mark();
     for (auto _ : state) {
         auto stream = e.open("/big");
         auto ctx = std::make_shared<WfsStoreHandleCtx>();
@@ -215,6 +216,8 @@ void BM_StreamSequential1GiB(benchmark::State& state) {
         }
         stream->close(ctx);
     }
+    state.counters["GETs per 1 GiB"] =
+        static_cast<double>(e.dataRequestsAfter(mark, "GET")) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(state.iterations() * kFile);
 }
 
