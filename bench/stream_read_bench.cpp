@@ -1,11 +1,18 @@
 // Reading files through the file input stream from the loopback emulators, each beside a
 // reference on the same objects:
 //  - a 1 GiB file of 8 blocks read sequentially in 1 MiB reads, beside libcurl GETs of the
-//    same 8 block objects on one kept connection;
-//  - 1,000 positional 4 KiB reads at scattered offsets, beside one ranged libcurl GET each;
-//  - the same 1,000 ranges as one vectored read (GETs sent counted by the emulator);
+//    same 8 block objects on one kept connection (goal: at least the reference's speed);
+//  - 1,000 positional 4 KiB reads at scattered offsets, beside one ranged libcurl GET each
+//    (no goal: it shows what the stream adds to each request);
+//  - 1,000 ranges in one 64 MiB stretch as one vectored read, beside the same ranges as
+//    1,000 positional reads (GETs sent counted by the object store on both sides; goal:
+//    fewer GETs and less time);
 //  - 4 KiB positional reads of a file with a delta generation beside the same reads of a
-//    plain file of the same size.
+//    plain file of the same size (goal: within 2x). With the default sync interval of 0 each
+//    read of the delta file asks the namespace for the block map first; the block-location
+//    call alone is timed as the floor of that reload. Both file cases count, over 100 reads
+//    outside the timed loop, the block-location calls, the status requests (HEAD: a slice
+//    reader being set up) and the GETs of each read.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -19,11 +26,14 @@
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
+#include "testing/cpp/RequestJournal.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
+#include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/core/io/WfsFileInputStream.h"
+#include "wfs-client-nextarch/core/meta/call/WfsGetBlockLocationsCall.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoOperationOptions.h"
@@ -109,18 +119,26 @@ struct Emulators {
         if (!ctx->isOk()) throw std::runtime_error("open " + path + ": " + ctx->getWfsStatus()->toString());
         return stream;
     }
-    // GETs of block objects in the object store's journal (which keeps the last 10,000
-    // requests: the vectored benchmark runs first so that it stays far below that).
-    int64_t getsSince() {
-        static const std::string kBlockPath = "\"path\": \"/bench/data/.tqrdata/";
-        auto answer = objects.request("GET", "/__control/requests");
-        int64_t gets = 0;
-        for (size_t at = answer.body.find("\"GET\""); at != std::string::npos;
-             at = answer.body.find("\"GET\"", at + 1)) {
-            const size_t path = answer.body.find("\"path\"", at);
-            gets += path != std::string::npos && answer.body.compare(path, kBlockPath.size(), kBlockPath) == 0;
-        }
-        return gets;
+    // The object store's journal (it keeps the last 10,000 requests: counts are taken over
+    // short stretches, and the vectored benchmark runs first).
+    wirax::testing::RequestJournal journal() {
+        auto parsed = wirax::testing::RequestJournal::parse(objects.request("GET", "/__control/requests").body);
+        if (!parsed) throw std::runtime_error("the object store's journal could not be read");
+        return std::move(*parsed);
+    }
+    // Requests of `method` to block or delta objects after `mark` (a journal's mark()).
+    int64_t dataRequestsAfter(uint64_t mark, const std::string& method) {
+        auto later = journal().where([&](const wirax::testing::JournalEntry& entry) {
+            return entry.seq >= mark && entry.method == method &&
+                   entry.decodedPath().find("data/.tqrdata/") != std::string::npos;
+        });
+        return static_cast<int64_t>(later.size());
+    }
+    int64_t blockLocationCalls() {
+        auto answer = names.request("GET", "/__control/rpcs");
+        const std::string key = "\"getBlockLocations\": ";
+        const size_t at = answer.body.rfind(key);
+        return at == std::string::npos ? 0 : std::stoll(answer.body.substr(at + key.size()));
     }
 };
 
@@ -145,10 +163,17 @@ public:
         curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(handle_, CURLOPT_AWS_SIGV4, "aws:amz:cn-test:s3");
         curl_easy_setopt(handle_, CURLOPT_USERPWD, "test-ak:test-sk");
+        // The object store checks the payload hash of every signed request: an empty body's.
+        headers_ = curl_slist_append(
+            nullptr, "x-amz-content-sha256: e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+        curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers_);
         curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &CurlReader::sink);
         curl_easy_setopt(handle_, CURLOPT_WRITEDATA, this);
     }
-    ~CurlReader() { curl_easy_cleanup(handle_); }
+    ~CurlReader() {
+        curl_easy_cleanup(handle_);
+        curl_slist_free_all(headers_);
+    }
 
     // Bytes of [offset, offset + length) of the key, or of all of it for length 0.
     int64_t get(const std::string& key, int64_t offset, int64_t length) {
@@ -171,12 +196,14 @@ private:
         return size * count;
     }
     CURL* handle_;
+    curl_slist* headers_ = nullptr;
     int64_t received_ = 0;
 };
 
 void BM_StreamSequential1GiB(benchmark::State& state) {
     auto& e = emulators();
     std::string buffer(1 << 20, '\0');
+    const uint64_t mark = e.journal().mark();
     for (auto _ : state) {
         auto stream = e.open("/big");
         auto ctx = std::make_shared<WfsStoreHandleCtx>();
@@ -189,6 +216,8 @@ void BM_StreamSequential1GiB(benchmark::State& state) {
         }
         stream->close(ctx);
     }
+    state.counters["GETs per 1 GiB"] =
+        static_cast<double>(e.dataRequestsAfter(mark, "GET")) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(state.iterations() * kFile);
 }
 
@@ -248,7 +277,7 @@ void BM_StreamVectored1000x4KiB(benchmark::State& state) {
     auto stream = e.open("/big");
     const auto offsets = scatteredOffsets(64LL << 20);
     std::vector<std::string> buffers(kRanges, std::string(kRange, '\0'));
-    int64_t getsBefore = e.getsSince();
+    const uint64_t mark = e.journal().mark();
     for (auto _ : state) {
         std::vector<std::shared_ptr<WdoPreadRange>> ranges;
         for (int i = 0; i < kRanges; ++i) {
@@ -266,7 +295,29 @@ void BM_StreamVectored1000x4KiB(benchmark::State& state) {
         }
     }
     state.counters["GETs per vectored read"] =
-        static_cast<double>(e.getsSince() - getsBefore) / static_cast<double>(state.iterations());
+        static_cast<double>(e.dataRequestsAfter(mark, "GET")) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kRanges);
+}
+
+// The same 1,000 ranges as the vectored read, one positional read each.
+void BM_StreamPreadPerRange1000x4KiB(benchmark::State& state) {
+    auto& e = emulators();
+    auto stream = e.open("/big");
+    const auto offsets = scatteredOffsets(64LL << 20);
+    std::string buffer(kRange, '\0');
+    const uint64_t mark = e.journal().mark();
+    for (auto _ : state) {
+        for (int64_t offset : offsets) {
+            auto ctx = std::make_shared<WfsStoreHandleCtx>();
+            int64_t n = 0;
+            stream->read(ctx, offset, buffer.data(), kRange, n);
+            if (!ctx->isOk() || n != kRange) {
+                return state.SkipWithError("positional read failed");
+            }
+        }
+    }
+    state.counters["GETs per 1,000 ranges"] =
+        static_cast<double>(e.dataRequestsAfter(mark, "GET")) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kRanges);
 }
 
@@ -276,6 +327,22 @@ void positionalSmall(benchmark::State& state, const std::string& path) {
     const auto offsets = scatteredOffsets(kSmall);
     std::string buffer(kRange, '\0');
     size_t next = 0;
+    // Requests of 100 reads, counted before the timed ones (the object store's journal keeps
+    // the last 10,000 requests only).
+    constexpr int kCounted = 100;
+    const uint64_t mark = e.journal().mark();
+    const int64_t calls = e.blockLocationCalls();
+    for (int i = 0; i < kCounted; ++i) {
+        auto ctx = std::make_shared<WfsStoreHandleCtx>();
+        int64_t n = 0;
+        stream->read(ctx, offsets[next++ % offsets.size()], buffer.data(), kRange, n);
+        if (!ctx->isOk() || n != kRange) {
+            return state.SkipWithError("read failed");
+        }
+    }
+    state.counters["block-location calls per read"] = static_cast<double>(e.blockLocationCalls() - calls) / kCounted;
+    state.counters["HEADs per read"] = static_cast<double>(e.dataRequestsAfter(mark, "HEAD")) / kCounted;
+    state.counters["GETs per read"] = static_cast<double>(e.dataRequestsAfter(mark, "GET")) / kCounted;
     for (auto _ : state) {
         auto ctx = std::make_shared<WfsStoreHandleCtx>();
         int64_t n = 0;
@@ -290,12 +357,38 @@ void positionalSmall(benchmark::State& state, const std::string& path) {
 void BM_PlainFilePositional4KiB(benchmark::State& state) { positionalSmall(state, "/plain"); }
 void BM_DeltaFilePositional4KiB(benchmark::State& state) { positionalSmall(state, "/delta"); }
 
+// The reload of a delta file's block map alone: one block-location call for the window the
+// stream asks for (prefetchsize x default.blocksize), answered with the file's block and
+// generation.
+void BM_DeltaFileBlockLocationCall(benchmark::State& state) {
+    auto& e = emulators();
+    auto context = e.store->getWfsStoreContext();
+    auto options = context->getWfsHttpOptions(std::make_shared<WdoOperationOptions>(), false);
+    const auto config = context->getConfig();
+    const int64_t window = static_cast<int64_t>(config->prefetchsize) * config->defaultBlocksize;
+    const auto path = benchText("/delta");
+    for (auto _ : state) {
+        WfsGetBlockLocationsCall call(options);
+        call.setPath(path);
+        call.setOffset(kSmall / 2);
+        call.setLength(window);
+        auto ctx = std::make_shared<WfsStoreHandleCtx>();
+        call.execute(ctx);
+        if (!ctx->isOk() || !call.getResponse() || !call.getResponse()->getBlocks()) {
+            return state.SkipWithError("block-location call failed");
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_StreamVectored1000x4KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StreamPreadPerRange1000x4KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StreamSequential1GiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CurlSequential1GiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StreamPositional1000x4KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CurlPositional1000x4KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainFilePositional4KiB)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_DeltaFilePositional4KiB)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_PlainFilePositional4KiB)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_DeltaFilePositional4KiB)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_DeltaFileBlockLocationCall)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace

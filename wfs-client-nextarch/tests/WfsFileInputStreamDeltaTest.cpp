@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -500,6 +502,112 @@ TEST_F(WfsFileInputStreamDeltaTest, ADeltaFilesBlockMapIsReloadedOnceItsSyncInte
             EXPECT_TRUE(got == want.substr(kind.secondAt, kind.secondLength))
                 << firstDifference(got, want.substr(kind.secondAt, kind.secondLength));
             EXPECT_EQ(rpcs("getBlockLocations") - requests, interval.passed ? kind.reloads : 0);
+        }
+    }
+}
+
+// /k<id> (file id <id>, 2000 bytes, one window): blocks A and B of 1000 bytes, generation 2
+// over [200, 400). With the sync interval of 0 every read reloads the block map from its own
+// position, so the maps cut block A at different places (the map loaded at 500 does not
+// reach back to generation 2). Four reads set up the readers of block A, generation 2 and
+// block B; then the namespace changes the file (or not) and the same four reads run again:
+// each still reloads the map, a reader whose bytes come from the same place is kept (its
+// status request, HEAD, is not sent again) and a reader of data that changed is replaced,
+// reading the new bytes.
+TEST_F(WfsFileInputStreamDeltaTest, AReloadKeepsTheReadersOfSlicesThatDidNotChange) {
+    struct Change {
+        const char* name;
+        // What the second inode holds beyond the first one's blocks and generation 2, with
+        // its objects, and which objects are set up again (status requests of the reads).
+        std::string blockB;  // block B's JSON fields after its id
+        std::string deltas;  // generations after generation 2
+        std::string g2Location;
+        std::vector<std::string> setUpAgain;
+    };
+    const std::vector<Change> changes = {
+        {"nothing", R"("numBytes": 1000)", "", "", {}},
+        // Block B is cut by the new generation: its reader goes, with the new one's.
+        {"a generation over block B",
+         R"("numBytes": 1000)",
+         R"(, {"generationStamp": 3, "blocks": [{"fileOffset": 1200, "numBytes": 100, "backendType": 1}]})",
+         "",
+         {"B", "delta/3/0"}},
+        {"zeros over block A",
+         R"("numBytes": 1000)",
+         R"(, {"generationStamp": 3, "blocks": [{"fileOffset": 500, "numBytes": 100, "backendType": 1, "dataType": 1}]})",
+         "",
+         {"A"}},
+        // The same id at a new generation: a rewritten block.
+        {"block B rewritten", R"("numBytes": 1000, "generationStamp": 1002)", "", "", {"B"}},
+        {"generation 2 moved to another object", R"("numBytes": 1000)", "", "moved", {"moved"}},
+    };
+    const std::pair<int64_t, int64_t> reads[] = {{500, 100}, {100, 200}, {1100, 200}, {250, 100}};
+    int64_t fileId = 16700;
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        const std::string id = std::to_string(++fileId);
+        const std::string a = id + "1", b = id + "2";
+        const std::string bytesA = bytesOf(1000, 41), bytesB = bytesOf(1000, 42), g2 = bytesOf(200, 2);
+        const std::string newB = bytesOf(1000, 43), g3 = bytesOf(100, 3), moved = bytesOf(200, 4);
+        const std::map<std::string, std::string> keys = {{"A", "data/.tqrdata/" + a},
+                                                         {"B", "data/.tqrdata/" + b},
+                                                         {"delta/2/0", "data/.tqrdata/" + id + ".delta/2/0"},
+                                                         {"delta/3/0", "data/.tqrdata/" + id + ".delta/3/0"},
+                                                         {"moved", "data/moved/" + id + ".delta/2/0"}};
+        seedObjects({{keys.at("A"), bytesA},
+                     {keys.at("B"), bytesB},
+                     {keys.at("delta/2/0"), g2},
+                     {keys.at("delta/3/0"), g3},
+                     {keys.at("moved"), moved}});
+        auto inode = [&](const std::string& blockB, const std::string& deltas, const std::string& g2Location) {
+            return R"j([{"path": "/k)j" + id + R"j(", "fileId": )j" + id + R"j(, "length": 2000,
+                "blocks": [{"blockId": )j" +
+                   a + R"j(, "numBytes": 1000}, {"blockId": )j" + b + ", " + blockB +
+                   R"j(}],
+                "deltas": [{"generationStamp": 2, "blocks": [{"fileOffset": 200, "numBytes": 200,
+                    "backendType": 1)j" +
+                   (g2Location.empty() ? "" : R"(, "backendLocation": ")" + g2Location + R"(")") + "}]}" + deltas +
+                   "]}]";
+        };
+        seedInode(inode(R"("numBytes": 1000)", "", ""));
+        std::string before = bytesA + bytesB;
+        before.replace(200, 200, g2);
+        Ctx ctx;
+        auto stream = open(ctx, "/k" + id);
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        for (const auto& [offset, length] : reads) {
+            EXPECT_TRUE(positional(*stream, ctx, offset, length) == before.substr(offset, length));
+            ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        }
+
+        seedInode(inode(change.blockB, change.deltas, change.g2Location));
+        if (change.blockB.find("1002") != std::string::npos) {
+            seedObjects({{keys.at("B"), newB}});
+        }
+        std::string after = bytesA + (change.blockB.find("1002") != std::string::npos ? newB : bytesB);
+        after.replace(200, 200, change.g2Location.empty() ? g2 : moved);
+        if (!change.deltas.empty()) {
+            after.replace(change.deltas.find("1200") != std::string::npos ? 1200 : 500, 100,
+                          change.deltas.find("1200") != std::string::npos ? g3 : std::string(100, '\0'));
+        }
+        const int reloads = rpcs("getBlockLocations");
+        const auto mark = objects().journal().mark();
+        for (const auto& [offset, length] : reads) {
+            SCOPED_TRACE("read at " + std::to_string(offset));
+            const std::string got = positional(*stream, ctx, offset, length);
+            ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+            EXPECT_TRUE(got == after.substr(offset, length)) << firstDifference(got, after.substr(offset, length));
+        }
+        EXPECT_EQ(rpcs("getBlockLocations") - reloads, 4) << "every read reloads the block map";
+        const auto statusRequests = objects().journal().after(mark).withMethod("HEAD");
+        for (const auto& [name, key] : keys) {
+            const bool again =
+                std::find(change.setUpAgain.begin(), change.setUpAgain.end(), name) != change.setUpAgain.end();
+            const auto sent = statusRequests.where([&](const auto& entry) {
+                const std::string path = wirax::testing::percentDecoded(entry.target());
+                return path.size() >= key.size() && path.compare(path.size() - key.size(), key.size(), key) == 0;
+            });
+            EXPECT_EQ(sent.size(), again ? 1u : 0u) << name << " set up again?\n" << statusRequests.describe();
         }
     }
 }

@@ -316,8 +316,61 @@ void WfsFileInputStream::forceRefreshIfDue(const Ctx& ctx, int64_t at, bool vect
         lastBlockInfoUpdateMs_ = oldUpdate;
         return;
     }
-    // Readers of the old map may read bytes that newer generations have replaced.
-    blockReaders_.clear();
+    // Readers of the old map may read bytes that newer generations have replaced; the others
+    // stay, since setting a reader up again costs a request of its own.
+    dropChangedReaders();
+}
+
+namespace {
+
+bool sameText(const std::shared_ptr<std::string>& a, const std::shared_ptr<std::string>& b) {
+    return a == b || (a && b && *a == *b) || (!a && b && b->empty()) || (a && !b && a->empty());
+}
+
+}  // namespace
+
+bool WfsFileInputStream::readerServes(const CachedReader& held, const WfsReadSlice& slice, int64_t pos) const {
+    const WfsReadSlice& h = *held.slice;
+    if (pos < h.start || pos >= h.end() || pos < slice.start || pos >= slice.end()) {
+        return false;
+    }
+    // The same source offset for every file offset both slices hold.
+    if (h.isDelta != slice.isDelta || h.blockOffset - h.start != slice.blockOffset - slice.start ||
+        h.dataType != slice.dataType || h.sliceType != slice.sliceType || h.backendType != slice.backendType ||
+        !sameText(h.location, slice.location)) {
+        return false;
+    }
+    if (slice.dataType == WfsDataType::ZERO) {
+        return true;
+    }
+    if (slice.isDelta) {
+        return held.fileId == fileId_ && h.deltaGeneration == slice.deltaGeneration && h.index == slice.index &&
+               sameText(h.logicalFileId, slice.logicalFileId);
+    }
+    const auto located = readMap_ ? readMap_->findLocatedBlock(slice.blockId) : nullptr;
+    return h.blockId == slice.blockId && located && located->getBlock() &&
+           held.generationStamp == located->getGenerationStamp() && held.blockBytes == located->getBlockSize();
+}
+
+void WfsFileInputStream::dropChangedReaders() {
+    if (!readMap_) {
+        blockReaders_.clear();
+        return;
+    }
+    for (auto it = blockReaders_.begin(); it != blockReaders_.end();) {
+        // Outside the range it was loaded for the map may lack generations: a reader there
+        // is judged when a read of a later map comes to it.
+        int64_t pos = std::max(it->second.trustedStart, readMap_->rangeStart());
+        const int64_t end = std::min(it->second.trustedEnd, readMap_->rangeEnd());
+        bool serves = true;
+        while (serves && pos < end) {
+            std::shared_ptr<WfsReadSlice> slice;
+            readMap_->findSlice(pos, slice);
+            serves = slice && readerServes(it->second, *slice, pos);
+            pos = slice ? slice->end() : end;
+        }
+        it = serves ? std::next(it) : blockReaders_.erase(it);
+    }
 }
 
 int64_t WfsFileInputStream::knownFileLength(const std::shared_ptr<WdoHandleCtx>& ctx) {
@@ -391,18 +444,9 @@ std::shared_ptr<WfsSliceReader> WfsFileInputStream::makeSliceReader(const std::s
                                                  slice->length, config_, block, uuid_, columnar_);
 }
 
-namespace {
-
-bool sameSlice(const WfsReadSlice& a, const WfsReadSlice& b) {
-    return a.start == b.start && a.length == b.length && a.blockOffset == b.blockOffset && a.blockId == b.blockId &&
-           a.isDelta == b.isDelta && a.deltaGeneration == b.deltaGeneration && a.index == b.index &&
-           a.dataType == b.dataType && a.sliceType == b.sliceType;
-}
-
-}  // namespace
-
 std::shared_ptr<WfsSliceReader> WfsFileInputStream::sliceReaderAt(const Ctx& ctx, int64_t pos,
-                                                                  std::shared_ptr<WfsReadSlice>& slice) {
+                                                                  std::shared_ptr<WfsReadSlice>& slice,
+                                                                  std::shared_ptr<WfsReadSlice>& readerSlice) {
     int32_t budget = std::max<int32_t>(config_ ? config_->inputReadMaxRetry : 0, 0);
     for (;;) {
         std::shared_ptr<WfsLocatedBlock> located;
@@ -417,9 +461,11 @@ std::shared_ptr<WfsSliceReader> WfsFileInputStream::sliceReaderAt(const Ctx& ctx
                                                      std::to_string(pos) + " for file: " + wcomOrNull(path_)));
                 return nullptr;
             }
-            auto cached = blockReaders_.find(slice->start);
-            if (cached != blockReaders_.end() && sameSlice(*cached->second.slice, *slice)) {
-                return cached->second.reader;
+            for (const auto& [start, held] : blockReaders_) {
+                if (readerServes(held, *slice, pos)) {
+                    readerSlice = held.slice;
+                    return held.reader;
+                }
             }
             if (slice->isDelta &&
                 (slice->sliceType == SliceType::MigrateImport || slice->sliceType == SliceType::ObjDataImport)) {
@@ -446,12 +492,24 @@ std::shared_ptr<WfsSliceReader> WfsFileInputStream::sliceReaderAt(const Ctx& ctx
         auto reader = makeSliceReader(slice, located, status);
         if (reader) {
             std::lock_guard mapGuard(mapLock_);
-            blockReaders_[slice->start] = CachedReader{slice, reader};
+            CachedReader held{slice,
+                              reader,
+                              fileId_,
+                              located ? located->getGenerationStamp() : 0,
+                              located ? located->getBlockSize() : 0,
+                              slice->start,
+                              slice->end()};
+            if (readMap_ && readMap_->hasDeltaSlice()) {
+                held.trustedStart = std::clamp(readMap_->rangeStart(), slice->start, slice->end());
+                held.trustedEnd = std::clamp(readMap_->rangeEnd(), held.trustedStart, slice->end());
+            }
+            blockReaders_[slice->start] = std::move(held);
             while (blockReaders_.size() > kMaxCachedReaders) {
                 auto first = blockReaders_.begin();
                 auto last = std::prev(blockReaders_.end());
                 blockReaders_.erase(pos - first->first > last->first - pos ? first : last);
             }
+            readerSlice = slice;
             return reader;
         }
         LOG(ERROR) << "WfsInputStream: failed to read Block: " << *slice << " file " << wcomOrNull(path_)
@@ -476,15 +534,17 @@ int64_t WfsFileInputStream::fillFileRange(const std::shared_ptr<WdoHandleCtx>& c
     int64_t done = 0;
     while (done < length) {
         std::shared_ptr<WfsReadSlice> slice;
-        auto reader = sliceReaderAt(own, offset + done, slice);
+        std::shared_ptr<WfsReadSlice> readerSlice;
+        const int64_t pos = offset + done;
+        auto reader = sliceReaderAt(own, pos, slice, readerSlice);
         if (!reader) {
             return done;
         }
-        const int64_t inSlice = offset + done - slice->start;
-        const int64_t n = std::min(length - done, slice->length - inSlice);
+        const int64_t n = std::min(length - done, std::min(slice->end(), readerSlice->end()) - pos);
+        const int64_t inReader = pos - readerSlice->start;
         std::shared_ptr<WdoHandleCtx> base = own;
-        const int64_t got = positional ? reader->preadRange(base, inSlice, n, buffer + done)
-                                       : reader->fillRange(base, inSlice, n, buffer + done);
+        const int64_t got = positional ? reader->preadRange(base, inReader, n, buffer + done)
+                                       : reader->fillRange(base, inReader, n, buffer + done);
         done += std::clamp<int64_t>(got, 0, n);
         if (!own->isOk() || got != n) {
             if (own->isOk()) {

@@ -113,9 +113,13 @@ protected:
                           bool positional);
     int64_t knownFileLength(const std::shared_ptr<WdoHandleCtx>& ctx);
     int64_t refreshFileLength(const std::shared_ptr<WdoHandleCtx>& ctx);
-    // The slice under pos and its reader, loading the window at pos when it is missing;
-    // null with the failure in ctx.
-    std::shared_ptr<WfsSliceReader> sliceReaderAt(const Ctx& ctx, int64_t pos, std::shared_ptr<WfsReadSlice>& slice);
+    // The slice under pos and a reader of it, loading the window at pos when it is missing;
+    // null with the failure in ctx. `readerSlice` is the slice the reader was set up for, in
+    // whose coordinates it reads: the map's slice itself, or a slice of an earlier map that
+    // reads the same bytes at pos (see readerServes). Reads through it stop at the end of
+    // both slices.
+    std::shared_ptr<WfsSliceReader> sliceReaderAt(const Ctx& ctx, int64_t pos, std::shared_ptr<WfsReadSlice>& slice,
+                                                  std::shared_ptr<WfsReadSlice>& readerSlice);
     // The reader of a slice, its block set up; null with the failure of the set-up in `status`.
     std::shared_ptr<WfsSliceReader> makeSliceReader(const std::shared_ptr<WfsReadSlice>& slice,
                                                     const std::shared_ptr<WfsLocatedBlock>& located,
@@ -133,19 +137,39 @@ protected:
     // A file with delta generations may get new generations from its writers at any time, so
     // its block map is only trusted for "randomwrite.sync.interval.millisecond" (0: not at
     // all; negative: for ever). Once that has passed, a read or a seek loads the block map
-    // afresh from the window at `at` before it goes on, and the slice readers of the old map
-    // are dropped. Files read through imported objects or migrated pieces are exempt. A
-    // failed load leaves the old map in place, with the failure in ctx. The log line names
-    // `at` unless the read is vectored.
+    // afresh from the window at `at` before it goes on, and the slice readers that the new
+    // map sends elsewhere are dropped; a reader whose bytes the new map still reads from the
+    // same source at the same place is kept, so that a reload costs one request and no
+    // reader set-up. Files read through imported objects or migrated pieces are exempt. A
+    // failed load leaves the old map and readers in place, with the failure in ctx. The log
+    // line names `at` unless the read is vectored.
     void forceRefreshIfDue(const Ctx& ctx, int64_t at, bool vectored);
     // Callers hold mapLock_.
     bool forcedRefreshDue() const;
 
     class FileSource;
+    // A slice reader and what it was set up for: the slice of the map of that time and, for
+    // a block slice, the block's generation and size then (a rewritten block keeps its id).
+    // [trustedStart, trustedEnd) is the part of the slice that map was exact about: a map
+    // of a delta file loaded from one position does not see the generations before it.
     struct CachedReader {
         std::shared_ptr<WfsReadSlice> slice;
         std::shared_ptr<WfsSliceReader> reader;
+        int64_t fileId = 0;
+        int64_t generationStamp = 0;
+        int64_t blockBytes = 0;
+        int64_t trustedStart = 0;
+        int64_t trustedEnd = 0;
     };
+    // Whether `held` reads at `pos` the bytes that the current map's `slice` (the slice under
+    // pos) names: pos lies in the held slice, which reads the same source (the same block at
+    // the same generation and size, or the same delta object, piece or hole) at the same
+    // offset. The slices themselves may differ, since a map loaded from another position
+    // cuts a block at other places. Callers hold mapLock_.
+    bool readerServes(const CachedReader& held, const WfsReadSlice& slice, int64_t pos) const;
+    // Drops the cached readers that the current map, where it is exact, reads from other
+    // data in any part of their trusted range. Callers hold mapLock_.
+    void dropChangedReaders();
     // How many slice readers a stream keeps; the one furthest from the slice just added goes.
     static constexpr size_t kMaxCachedReaders = 16;
 
