@@ -1,6 +1,8 @@
 // The file-system store's per-request path: building a request's namespace options with
 // their per-request-type time-out and the client cache key, and one configuration read
 // through the five lookup forms. Reference: one std::unordered_map lookup of a short key.
+// The options are built with and without asking for their cache key: the difference is what
+// the key costs a request (every request asks the client repository for its client by it).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -46,6 +48,17 @@ void BM_PerRequestOptions(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PerRequestOptions);
+
+void BM_PerRequestOptionsWithoutKey(benchmark::State& state) {
+    auto context = benchStore()->getWfsStoreContext();
+    const auto type = std::make_shared<std::string>("getFileInfo");
+    for (auto _ : state) {
+        auto options = context->getWfsHttpOptions(nullptr, false);
+        context->resetTimeout(options, type);
+        benchmark::DoNotOptimize(options);
+    }
+}
+BENCHMARK(BM_PerRequestOptionsWithoutKey);
 
 void BM_ConfigLookup(benchmark::State& state) {
     auto config = benchStore()->getWfsStoreContext()->getConfig();
