@@ -13,6 +13,7 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
+#include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wirax-store/core/WdoLoginUser.h"
 
@@ -20,6 +21,8 @@ namespace {
 
 std::shared_ptr<WfsStoreSystem> benchStore() {
     static std::shared_ptr<WfsStoreSystem> store = [] {
+        // The store's data side is an object store: its kind must be registered.
+        WfsBuiltinKinds::registerAll();
         auto config = std::make_shared<WfsStoreConfig>();
         config->storeUri = std::make_shared<std::string>("kvy://bucket1.127.0.0.1:9/");
         config->loginUser = std::make_shared<WdoLoginUser>(std::make_shared<std::string>("alice"));
