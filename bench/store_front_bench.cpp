@@ -1,6 +1,8 @@
 // The file-system store's per-request path: building a request's namespace options with
 // their per-request-type time-out and the client cache key, and one configuration read
 // through the five lookup forms. Reference: one std::unordered_map lookup of a short key.
+// The options are built with and without asking for their cache key: the difference is what
+// the key costs a request (every request asks the client repository for its client by it).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +13,7 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
+#include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
 #include "wirax-store/core/WdoLoginUser.h"
 
@@ -18,6 +21,8 @@ namespace {
 
 std::shared_ptr<WfsStoreSystem> benchStore() {
     static std::shared_ptr<WfsStoreSystem> store = [] {
+        // The store's data side is an object store: its kind must be registered.
+        WfsBuiltinKinds::registerAll();
         auto config = std::make_shared<WfsStoreConfig>();
         config->storeUri = std::make_shared<std::string>("kvy://bucket1.127.0.0.1:9/");
         config->loginUser = std::make_shared<WdoLoginUser>(std::make_shared<std::string>("alice"));
@@ -46,6 +51,17 @@ void BM_PerRequestOptions(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PerRequestOptions);
+
+void BM_PerRequestOptionsWithoutKey(benchmark::State& state) {
+    auto context = benchStore()->getWfsStoreContext();
+    const auto type = std::make_shared<std::string>("getFileInfo");
+    for (auto _ : state) {
+        auto options = context->getWfsHttpOptions(nullptr, false);
+        context->resetTimeout(options, type);
+        benchmark::DoNotOptimize(options);
+    }
+}
+BENCHMARK(BM_PerRequestOptionsWithoutKey);
 
 void BM_ConfigLookup(benchmark::State& state) {
     auto config = benchStore()->getWfsStoreContext()->getConfig();

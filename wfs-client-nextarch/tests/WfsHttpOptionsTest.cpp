@@ -13,6 +13,7 @@
 #include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
+#include "wirax-store/core/http/WdoCacheKeyMemo.h"
 
 namespace {
 
@@ -77,6 +78,46 @@ TEST(WfsHttpOptionsTest, CacheKeyFollowsWhatTheClientIsBuiltFrom) {
     for (size_t i = 0; i < std::size(shared); ++i) EXPECT_EQ(keyOf(shared[i]), base) << i;
     EXPECT_EQ(keyOf([](WfsHttpOptions& o) { o.setSignerVersion(1); }),
               keyOf([](WfsHttpOptions& o) { o.setSignerVersion(5); }));
+}
+
+// Every request asks for the key; it is built once per distinct set of inputs on a thread,
+// also across records (each operation has a record of its own), and a change made behind
+// the setters (a shared text changed in place, the property map written directly, the
+// credentials changed) still gives the new key.
+TEST(WfsHttpOptionsTest, CacheKeyIsBuiltOncePerInputsAndFollowsChangesBehindTheSetters) {
+    struct Record {
+        StringPtr endpoint = optStr("e");
+        std::shared_ptr<WdoAuthSimpleCredentialsProviderOptions> provider =
+            std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(optStr("ak"), optStr("sk"));
+        WfsHttpOptions options{endpoint, provider};
+    };
+    Record first;
+    Record second;
+    const auto key = first.options.getCacheKey();
+    const uint64_t built = WdoCacheKeyMemo::builtOnThisThread();
+    EXPECT_EQ(first.options.getCacheKey(), key);
+    EXPECT_EQ(second.options.getCacheKey(), key);
+    EXPECT_EQ(WdoCacheKeyMemo::builtOnThisThread(), built);
+
+    const std::function<void(Record&)> changes[] = {
+        [](Record& r) { *r.endpoint = "f"; },
+        [](Record& r) { r.options.getAll()["WDO_CALLER_CONTEXT_OPTS_CONTEXT"] = "c1"; },
+        [](Record& r) { *r.provider->credentials->accessKeySecret = "sk2"; },
+        [](Record& r) { r.provider->credentials->securityToken = optStr("token"); },
+        [](Record& r) { *r.provider->credentials->accessKeyId = "ak2"; },
+        [](Record& r) { r.options.setRetryCount(9); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        Record changed;
+        const std::string before = *changed.options.getCacheKey();
+        changes[i](changed);
+        const std::string after = *changed.options.getCacheKey();
+        EXPECT_NE(after, before) << i;
+        // The same key as a record changed before its first key.
+        Record again;
+        changes[i](again);
+        EXPECT_EQ(*again.options.getCacheKey(), after) << i;
+    }
 }
 
 TEST(WfsHttpOptionsTest, OperationOptionsCarryCredentialsAndProperties) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "wfs-client-nextarch/core/http/WfsHttpUtils.h"
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV1.h"
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV4.h"
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
@@ -131,6 +132,41 @@ TEST(WfsSignerV4, CanonicalHeadersAndScope) {
     auto auth = *request->getHeader(rqStr("Authorization"));
     EXPECT_EQ(auth.find(' '), auth.rfind(' '));
     EXPECT_NE(auth.find(",Signature="), std::string::npos);
+}
+
+// The whole header at a fixed time beside the service's own computation of the same request
+// (the emulators' signature code): names of any case, values trimmed and folded, an empty
+// value, the encoded URI, the key chain and the hex of both digests. Signed twice: the second
+// signing sees the headers the first one set.
+TEST(WfsSignerV4, AuthorizationMatchesTheServicesComputation) {
+    auto request = std::make_shared<WfsHttpRequest>();
+    request->setBucket(rqStr("ns 1"));
+    request->setObject(rqStr("a b/c~d"));
+    request->setRegion(rqStr("cn-east"));
+    request->setService(rqStr("kvy"));
+    request->setAuthCredentials(std::make_shared<WdoAuthCredentials>(rqStr("id"), rqStr("secret")));
+    const long time = 1767312245;
+    request->setHeader(rqStr("Content-Type"), rqStr(" text/plain "));
+    request->setHeader(rqStr("X-Kvy-Date"), WfsHttpUtils::getISO8601Time(time, false));
+    request->setHeader(rqStr("x-kvy-m"), rqStr("b  c"));
+    request->setHeader(rqStr("X-KVY-M"), rqStr("a"));
+    request->setHeader(rqStr("Host"), rqStr("h"));
+    request->setHeader(rqStr("x-kvy-dfs-requester"), rqStr("alice"));
+    request->setHeader(rqStr("X-Kvy-Hdfs-Extend-Field"), rqStr("getFileInfo"));
+    request->setHeader(rqStr("x-kvy-e"), rqStr(""));
+    for (int signing = 0; signing < 2; ++signing) {
+        WfsTavlonSignerV4::setAuthorizeHeader(request, rqStr("dfs"), time, false);
+        EXPECT_EQ(*request->getHeader(rqStr("Authorization")),
+                  "KVY4-HMAC-SHA256 Credential=id/20260102/cn-east/kvy/tavlon_v4_request,"
+                  "Signature=6b5e1d9345f9328859812790cef4138d955f4cc6d700dd4eac9252d9e32e7e36")
+            << "signing " << signing;
+    }
+    EXPECT_EQ(*request->getHeader(rqStr("Content-Type")), "text/plain");
+    EXPECT_EQ(*request->getHeader(rqStr("X-Kvy-Content-Sha256")), "UNSIGNED-PAYLOAD");
+    EXPECT_EQ(*WfsTavlonSignerV4::getCanonicalRequest(request, rqStr("dfs"), rqStr("UNSIGNED-PAYLOAD")),
+              "POST\n/ns%201/a%20b/c~d\ndfs\ncontent-type:text/plain\nx-kvy-content-sha256:UNSIGNED-PAYLOAD\n"
+              "x-kvy-date:20260102T000405Z\nx-kvy-dfs-requester:alice\nx-kvy-e:\nx-kvy-hdfs-extend-field:getFileInfo\n"
+              "x-kvy-m:a,b c\n\n\nUNSIGNED-PAYLOAD");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <rapidxml/rapidxml.hpp>
 
@@ -124,6 +125,42 @@ TEST(WfsObjUtilsDigest, LargeFileIsReadInBlocks) {
     ObjUtilsTempFile file(contents);
     EXPECT_EQ(*WfsObjUtils::SHA256_HEX(file.path(), static_cast<long>(contents.size()), false),
               *WfsObjUtils::SHA256_HEX(ouStr(contents), false));
+}
+
+// The signers' time stamps are written digit by digit: the same texts as strftime gives, in
+// UTC and in local time, from the first second to the end of year 9999, and past it (where
+// the year has another number of digits).
+TEST(WfsObjUtilsTime, StampsAsStrftimeWritesThem) {
+    const long times[] = {0,
+                          59,
+                          951782400 /* 2000-02-29 */,
+                          1767312245,
+                          1767225599,
+                          1709251199,
+                          253402300799 /* 9999-12-31 23:59:59 */,
+                          253402300800,
+                          -1,
+                          -62135596800};
+    for (const long t : times) {
+        for (const bool local : {false, true}) {
+            const time_t seconds = static_cast<time_t>(t);
+            struct tm parts {};
+            if (local) {
+                localtime_r(&seconds, &parts);
+            } else {
+                gmtime_r(&seconds, &parts);
+            }
+            char stamp[64];
+            char day[64];
+            const std::string wantStamp(stamp, std::strftime(stamp, sizeof(stamp), "%Y%m%dT%H%M%SZ", &parts));
+            const std::string wantDay(day, std::strftime(day, sizeof(day), "%Y%m%d", &parts));
+            EXPECT_EQ(*WfsObjUtils::getISO8601Time(t, local), wantStamp) << t << " local " << local;
+            EXPECT_EQ(*WfsObjUtils::getyyyymmddTime(t, local), wantDay) << t << " local " << local;
+            char text[32];
+            EXPECT_EQ(WfsObjUtils::formatISO8601Time(t, local, text), wantStamp) << t << " local " << local;
+        }
+    }
+    EXPECT_EQ(*WfsObjUtils::getISO8601Time(1767312245, false), "20260102T000405Z");
 }
 
 TEST(WfsObjUtilsTime, Formats) {

@@ -789,6 +789,33 @@ TEST(WfsResponseXmlBlocks, BlockChildrenInEveryOrderGiveTheSameRecords) {
     EXPECT_EQ(orders, 24);
 }
 
+// A child counts by its whole name, not by a name of the same length or first letter, and
+// the first child of each name is the one read: near names and repeats stand before the
+// real children, read while parsing and from the tree.
+TEST(WfsResponseXmlBlocks, ChildrenAreToldByTheirWholeNameAndTheFirstOfEachIsRead) {
+    const std::string block =
+        "<block><offsetx>5</offsetx><corrupz>maybe</corrupz><offset>40</offset><offset>50</offset>"
+        "<extendedBlockX/><extendedBlock><poolIx>q</poolIx><poolId>p</poolId><blockIx>9</blockIx>"
+        "<blockId>1001</blockId><generationStamx>x</generationStamx><backendLocatiox>near</backendLocatiox>"
+        "<generationStamp>3</generationStamp><generationStamp>4</generationStamp><numBytez>z</numBytez>"
+        "<numBytes>7</numBytes><backendTypx>x</backendTypx><backendType>1</backendType>"
+        "<backendLocation>far</backendLocation></extendedBlock><blockTokex/><blockToken><identifiex>bad"
+        "</identifiex><identifier>id</identifier><passworx>x</passworx><password>pw</password><kinx>x</kinx>"
+        "<kind>K</kind><servicx>x</servicx><service>s</service></blockToken><corrupt>false</corrupt>"
+        "<corrupt>true</corrupt></block>";
+    auto reader = parsedReply(
+        "<fileLength>20</fileLength><underConstruction>false</underConstruction>"
+        "<isLastBlockComplete>true</isLastBlockComplete><blocks>" +
+        block + "</blocks>");
+    std::shared_ptr<WfsLocatedBlocksInfo> early, late;
+    ASSERT_TRUE(reader->getLocatedBlocks(reader->getResponseNode(), early)->ok());
+    ASSERT_TRUE(reader->getLocatedBlocks(reader->getResponseNode(), late)->ok());
+    ASSERT_EQ(early->locatedBlockCount(), 1);
+    ASSERT_EQ(late->locatedBlockCount(), 1);
+    EXPECT_EQ(describe(*early->get(0)), "p|1001|3|7|1|far|40|0|0|0|id|pw|K|s");
+    EXPECT_EQ(describe(*late->get(0)), "p|1001|3|7|1|far|40|0|0|0|id|pw|K|s");
+}
+
 TEST(WfsResponseXmlRecords, PoliciesDefaultsStatsQuota) {
     auto reader = parsedReply(
         "<accessPolicies><policy><policyType>2</policyType><policyStr>x</policyStr></policy></accessPolicies>"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
 #include "wirax-store/core/auth/WdoAuthSimpleCredentialsProviderOptions.h"
+#include "wirax-store/core/auth/WdoAuthStsCredentialsProviderOptions.h"
+#include "wirax-store/core/http/WdoCacheKeyMemo.h"
 
 namespace {
 
@@ -81,6 +84,65 @@ TEST(WdcObjectHttpOptionsTest, RequestOnlySettingsShareAClientAndTransportSettin
     auto e = base();
     e->setProxySource(recStr("x"));
     for (const auto& other : {c, d, e}) EXPECT_NE(*a->getCacheKey(), *other->getCacheKey());
+}
+
+// Every request asks for the key; it is built once per distinct set of inputs on a thread,
+// also across records (each operation has a record of its own), and a change made behind
+// the setters (a shared text changed in place, a property map written directly, the
+// credentials changed) still gives the new key.
+TEST(WdcObjectHttpOptionsTest, CacheKeyIsBuiltOncePerInputsAndFollowsChangesBehindTheSetters) {
+    struct Record {
+        StringPtr endpoint = recStr("127.0.0.1:1");
+        std::shared_ptr<WdoAuthSimpleCredentialsProviderOptions> simple =
+            std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(recStr("ak"), recStr("sk"));
+        std::shared_ptr<WdoAuthStsCredentialsProviderOptions> sts =
+            std::make_shared<WdoAuthStsCredentialsProviderOptions>(recStr("provider://p"), recStr("JSON"),
+                                                                   std::make_shared<WdoOptions>());
+        WdcObjectHttpOptions options{endpoint, simple};
+    };
+    Record first;
+    Record second;
+    const auto key = first.options.getCacheKey();
+    const uint64_t built = WdoCacheKeyMemo::builtOnThisThread();
+    EXPECT_EQ(first.options.getCacheKey(), key);
+    EXPECT_EQ(second.options.getCacheKey(), key);
+    EXPECT_EQ(WdoCacheKeyMemo::builtOnThisThread(), built);
+
+    const auto none = [](Record&) {};
+    const auto useSts = [](Record& r) { r.options.setCredentialProviderOptions(r.sts); };
+    struct Change {
+        std::function<void(Record&)> prepare;  // before the first key
+        std::function<void(Record&)> change;   // after it
+    } changes[] = {
+        {none, [](Record& r) { *r.endpoint = "127.0.0.1:2"; }},
+        {none, [](Record& r) { r.options.getAll()["fs.kvy.some.key"] = "v"; }},
+        {none, [](Record& r) { *r.simple->credentials->accessKeySecret = "sk2"; }},
+        {none, [](Record& r) { r.simple->credentials->securityToken = recStr("token"); }},
+        {none, useSts},
+        {useSts, [](Record& r) { r.sts->properties->getAll()["role"] = "r2"; }},
+        {useSts, [](Record& r) { *r.sts->provider = "provider://q"; }},
+        {none, [](Record& r) { r.options.setTimeout(1); }},
+        {none, [](Record& r) { r.options.setRetryCount(1); }},
+        {none, [](Record& r) { r.options.setHttpLib(WDO_HTTP_LIB_CURL); }},
+        {none, [](Record& r) { r.options.setConnectionGroup(recStr("g")); }},
+        {none, [](Record& r) { r.options.setProxySource(recStr("x")); }},
+        {none, [](Record& r) { r.options.setTenant(recStr("t")); }},
+        {none, [](Record& r) { r.options.setEnableMd5(true); }},
+        {none, [](Record& r) { r.options.setSignerVersion(1); }},
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        Record changed;
+        changes[i].prepare(changed);
+        const std::string before = *changed.options.getCacheKey();
+        changes[i].change(changed);
+        const std::string after = *changed.options.getCacheKey();
+        EXPECT_NE(after, before) << i;
+        // The same key as a record changed before its first key.
+        Record again;
+        changes[i].prepare(again);
+        changes[i].change(again);
+        EXPECT_EQ(*again.options.getCacheKey(), after) << i;
+    }
 }
 
 TEST(WdcObjectHttpOptionsTest, CopyCopiesStringsAndSharesProviderOptionsAndHeaderValues) {

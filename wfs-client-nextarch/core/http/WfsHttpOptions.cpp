@@ -5,6 +5,7 @@
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 #include "wirax-store/core/auth/WdoAuthCredentialsProviderOptions.h"
+#include "wirax-store/core/http/WdoCacheKeyMemo.h"
 
 namespace {
 
@@ -32,6 +33,28 @@ WfsHttpOptions::WfsHttpOptions(StringPtr endpoint, ProviderOptionsPtr credential
       accessMethod(optionsEmptyText()) {}
 
 WfsHttpOptions::StringPtr WfsHttpOptions::getCacheKey() {
+    // Everything the key is built from, read again on every call (see WdoCacheKeyMemo).
+    using WdoCacheKeyMemo::add;
+    std::string& in = WdoCacheKeyMemo::scratch();
+    in.clear();
+    add(in, "WfsHttpOptions");
+    add(in, endpoint);
+    add(in, httpAddress);
+    add(in, tenant);
+    add(in, getConnectionTimeout());
+    add(in, getIdleTimeout());
+    add(in, getRetryInterval());
+    add(in, (int64_t{getMaxConnsPerHost()} << 32) | static_cast<uint32_t>(getRetryCount()));
+    add(in, (int64_t{signerVersion} << 32) | static_cast<uint32_t>(getHttpLib()));
+    add(in, (getEnableHttps() ? 1 : 0) | (enableCrc64 ? 2 : 0) | (enableMd5 ? 4 : 0) | (secondLevelDomain ? 8 : 0) |
+                (getUploadSendFileEnable() ? 16 : 0));
+    add(in, static_cast<int64_t>(credentialProviderOptions != nullptr));
+    if (credentialProviderOptions) credentialProviderOptions->appendKeyInputs(in);
+    add(in, getAll());
+    return WdoCacheKeyMemo::get(in, [this] { return buildCacheKey(); });
+}
+
+std::string WfsHttpOptions::buildCacheKey() {
     std::string key;
     key.reserve(160);
     key += "ENDPOINT:";
@@ -74,7 +97,7 @@ WfsHttpOptions::StringPtr WfsHttpOptions::getCacheKey() {
         }
         if (h != 0) key += ";HASH=" + std::to_string(h);
     }
-    return std::make_shared<std::string>(std::move(key));
+    return key;
 }
 
 std::shared_ptr<WdoOperationOptions> WfsHttpOptions::getOperationOptions() {

@@ -28,6 +28,8 @@ public:
     ~WfsHttpOptions() override = default;
 
     std::string type() override { return "WfsHttpClient"; }
+    // Built once per distinct set of inputs on each thread (WdoCacheKeyMemo); callers only
+    // read the key.
     StringPtr getCacheKey() override;
     // A new operation record with these credentials and a copy of the property map, for the
     // block-level paths that must act with the same identity as the namespace request.
@@ -83,6 +85,8 @@ public:
     void setAccessMethod(StringPtr v) { accessMethod = std::move(v); }
 
 private:
+    std::string buildCacheKey();
+
     StringPtr endpoint;
     StringPtr region;
     StringPtr service;

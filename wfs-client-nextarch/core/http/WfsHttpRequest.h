@@ -40,17 +40,17 @@ public:
 
     StringPtr getEndpoint() const { return endpoint; }
     void setEndpoint(StringPtr v) { endpoint = std::move(v); }
-    StringPtr getService() const { return service; }
+    const StringPtr& getService() const { return service; }
     void setService(StringPtr v) { service = std::move(v); }
-    StringPtr getRegion() const { return region; }
+    const StringPtr& getRegion() const { return region; }
     void setRegion(StringPtr v) { region = std::move(v); }
-    StringPtr getBucket() const { return bucket; }
+    const StringPtr& getBucket() const { return bucket; }
     void setBucket(StringPtr v) { bucket = std::move(v); }
-    StringPtr getObject() const { return object; }
+    const StringPtr& getObject() const { return object; }
     void setObject(StringPtr v) { object = std::move(v); }
     StringPtr getPath() const { return path; }
     void setPath(StringPtr v) { path = std::move(v); }
-    std::shared_ptr<WdoAuthCredentials> getAuthCredentials() const { return authCredentials; }
+    const std::shared_ptr<WdoAuthCredentials>& getAuthCredentials() const { return authCredentials; }
     void setAuthCredentials(std::shared_ptr<WdoAuthCredentials> v) { authCredentials = std::move(v); }
     StringPtr getRequestUser() const { return requestUser; }
     void setRequestUser(StringPtr v) { requestUser = std::move(v); }

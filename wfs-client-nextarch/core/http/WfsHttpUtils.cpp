@@ -92,6 +92,10 @@ WfsHttpUtils::StringPtr WfsHttpUtils::getISO8601Time(long seconds, bool local) {
     return WfsObjUtils::getISO8601Time(seconds, local);
 }
 
+std::string_view WfsHttpUtils::formatISO8601Time(long seconds, bool local, char (&text)[32]) {
+    return WfsObjUtils::formatISO8601Time(seconds, local, text);
+}
+
 WfsHttpUtils::StringPtr WfsHttpUtils::getyyyymmddTime(long seconds, bool local) {
     return WfsObjUtils::getyyyymmddTime(seconds, local);
 }

@@ -23,6 +23,8 @@ public:
     static bool isSubResources(const std::string& key);
 
     static StringPtr getISO8601Time(long seconds, bool local);
+    // "YYYYMMDDTHHMMSSZ" written into text (no allocation); the view is into text.
+    static std::string_view formatISO8601Time(long seconds, bool local, char (&text)[32]);
     static StringPtr getyyyymmddTime(long seconds, bool local);
     static StringPtr getGmtStrTime();
 

@@ -1,7 +1,7 @@
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV4.h"
 
 #include <algorithm>
-#include <cctype>
+#include <string_view>
 #include <vector>
 
 #include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
@@ -9,6 +9,7 @@
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV1.h"
 #include "wfs-common-nextarch/core/util/WfsDigest.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/text/WcomPercentCoding.h"
 #include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
 
@@ -21,24 +22,34 @@ using V4StringPtr = std::shared_ptr<std::string>;
 
 V4StringPtr v4Str(std::string text) { return std::make_shared<std::string>(std::move(text)); }
 
+// The blanks of the "C" locale, and its lower case of ASCII letters, tested without
+// consulting the locale: header names and values are compared byte by byte.
+inline bool v4IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline char v4Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Trims the text in place; a text without surrounding blanks is left untouched (no copy).
 void v4TrimInPlace(std::string& text) {
     size_t begin = 0;
-    while (begin < text.size() && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (begin < text.size() && v4IsBlank(text[begin])) ++begin;
     size_t end = text.size();
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    text = text.substr(begin, end - begin);
+    while (end > begin && v4IsBlank(text[end - 1])) --end;
+    if (end < text.size()) text.resize(end);
+    if (begin > 0) text.erase(0, begin);
 }
 
-// Trims the line and folds runs of spaces into one, as the service does before it checks.
-void v4StripExcessSpaces(std::string& line) {
-    v4TrimInPlace(line);
-    if (line.find("  ") == std::string::npos) return;
-    size_t out = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == ' ' && out > 0 && line[out - 1] == ' ') continue;
-        line[out++] = line[i];
+// Trims the text from `from` on and folds runs of spaces into one, as the service does
+// before it checks.
+void v4StripExcessSpaces(std::string& text, size_t from) {
+    size_t begin = from;
+    while (begin < text.size() && v4IsBlank(text[begin])) ++begin;
+    size_t end = text.size();
+    while (end > begin && v4IsBlank(text[end - 1])) --end;
+    size_t out = from;
+    for (size_t i = begin; i < end; ++i) {
+        if (text[i] == ' ' && out > from && text[out - 1] == ' ') continue;
+        text[out++] = text[i];
     }
-    line.resize(out);
+    text.resize(out);
 }
 
 std::string v4Loggable(const std::string& canonical) {
@@ -56,27 +67,166 @@ std::string v4Loggable(const std::string& canonical) {
     return shown;
 }
 
-std::string v4Scope(const std::shared_ptr<WfsHttpRequest>& request, const std::string& day) {
-    auto region = request->getRegion();
-    auto service = request->getService();
-    return day + "/" + (region ? *region : std::string()) + "/" + (service ? *service : std::string()) +
-           "/tavlon_v4_request";
+void v4AppendScope(std::string& out, const WfsHttpRequest& request, std::string_view day) {
+    const auto& region = request.getRegion();
+    const auto& service = request.getService();
+    out.append(day).push_back('/');
+    if (region) out.append(*region);
+    out.push_back('/');
+    if (service) out.append(*service);
+    out.append("/tavlon_v4_request");
 }
 
-V4StringPtr v4StringToSign(const std::string& stamp, const std::string& scope, const V4StringPtr& canonical) {
-    return v4Str("KVY4-HMAC-SHA256\n" + stamp + "\n" + scope + "\n" + *WfsHttpUtils::SHA256_HEX(canonical, false));
+std::string v4Scope(const WfsHttpRequest& request, std::string_view day) {
+    std::string scope;
+    scope.reserve(64);
+    v4AppendScope(scope, request, day);
+    return scope;
 }
 
-V4StringPtr v4Secret(const std::shared_ptr<WfsHttpRequest>& request) {
-    auto credentials = request->getAuthCredentials();
-    return credentials && credentials->accessKeySecret ? credentials->accessKeySecret : v4Str("");
+constexpr char kV4LowerHex[] = "0123456789abcdef";
+
+void v4AppendHex(std::string& out, const unsigned char* bytes, size_t count) {
+    const size_t at = out.size();
+    out.resize(at + 2 * count);
+    char* p = out.data() + at;
+    for (size_t i = 0; i < count; ++i) {
+        *p++ = kV4LowerHex[bytes[i] >> 4];
+        *p++ = kV4LowerHex[bytes[i] & 0x0F];
+    }
 }
 
-V4StringPtr v4Key(const std::shared_ptr<WfsHttpRequest>& request, const std::string& day) {
-    auto region = request->getRegion();
-    auto service = request->getService();
-    return v4Str(WfsDigest::v4SigningKey("tavlon_v4", *v4Secret(request), day, region ? *region : std::string(),
-                                         service ? *service : std::string(), "tavlon_v4_request"));
+// "KVY4-HMAC-SHA256", the time stamp, the scope and the hex SHA-256 of the canonical
+// request, one per line, into out; false when the digest fails.
+bool v4BuildStringToSign(std::string& out, std::string_view stamp, std::string_view scope, std::string_view canonical) {
+    unsigned char digest[WfsDigest::kMaxSize];
+    unsigned length = 0;
+    if (!WfsDigest::digest(WfsDigest::Kind::SHA256, canonical, digest, &length)) return false;
+    out.assign("KVY4-HMAC-SHA256\n").append(stamp).push_back('\n');
+    out.append(scope).push_back('\n');
+    v4AppendHex(out, digest, length);
+    return true;
+}
+
+V4StringPtr v4StringToSign(std::string_view stamp, std::string_view scope, const V4StringPtr& canonical) {
+    auto toSign = std::make_shared<std::string>();
+    // A failed digest signs with an empty hash, as a failed hex digest did.
+    if (!v4BuildStringToSign(*toSign, stamp, scope, canonical ? std::string_view(*canonical) : std::string_view())) {
+        toSign->assign("KVY4-HMAC-SHA256\n").append(stamp).append("\n").append(scope).append("\n");
+    }
+    return toSign;
+}
+
+std::string_view v4Secret(const WfsHttpRequest& request) {
+    const auto& credentials = request.getAuthCredentials();
+    return credentials && credentials->accessKeySecret ? std::string_view(*credentials->accessKeySecret)
+                                                       : std::string_view();
+}
+
+const std::string& v4Key(const WfsHttpRequest& request, std::string_view day) {
+    const auto& region = request.getRegion();
+    const auto& service = request.getService();
+    return WfsDigest::v4SigningKey("tavlon_v4", v4Secret(request), day,
+                                   region ? std::string_view(*region) : std::string_view(),
+                                   service ? std::string_view(*service) : std::string_view(), "tavlon_v4_request");
+}
+
+// One signed header: its lower-cased name (kept in a buffer of names) and its value.
+struct V4Header {
+    uint32_t nameAt;
+    uint32_t nameSize;
+    const std::string* value;
+};
+
+// The scratch of one signing on this thread: kept between signings so that a signature
+// allocates none of it again.
+struct V4Scratch {
+    std::string names;
+    std::vector<V4Header> headers;
+    std::string canonical;
+    std::string toSign;
+};
+
+V4Scratch& v4Scratch() {
+    thread_local V4Scratch scratch;
+    return scratch;
+}
+
+// The canonical header lines appended to out: the signed headers as (lower-cased name,
+// value) pairs, sorted by name and then value; one line per name, its values joined with
+// ",", its empty values left out. The signed values are trimmed in the request, which
+// sends them so.
+void v4AppendCanonicalHeaders(std::string& out, WfsHttpRequest& request, V4Scratch& scratch) {
+    std::string& names = scratch.names;
+    std::vector<V4Header>& headers = scratch.headers;
+    names.clear();
+    headers.clear();
+    constexpr std::string_view kPrefix = "x-kvy-";
+    for (auto& [name, value] : request.getHeaders()) {
+        const size_t at = names.size();
+        names.resize(at + name.size());
+        char* lower = names.data() + at;
+        for (size_t i = 0; i < name.size(); ++i) lower[i] = v4Lower(name[i]);
+        const std::string_view view(lower, name.size());
+        if (!view.starts_with(kPrefix) && view != "content-type" && view != "content-md5") {
+            names.resize(at);
+            continue;
+        }
+        if (!value) value = v4Str("");
+        v4TrimInPlace(*value);
+        headers.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(name.size()), value.get()});
+    }
+    const char* base = names.data();
+    auto nameOf = [base](const V4Header& h) { return std::string_view(base + h.nameAt, h.nameSize); };
+    std::sort(headers.begin(), headers.end(), [&nameOf](const V4Header& a, const V4Header& b) {
+        const std::string_view an = nameOf(a);
+        const std::string_view bn = nameOf(b);
+        return an != bn ? an < bn : *a.value < *b.value;
+    });
+    bool firstLine = true;
+    for (size_t first = 0; first < headers.size();) {
+        const std::string_view name = nameOf(headers[first]);
+        if (!firstLine) out.push_back('\n');
+        firstLine = false;
+        const size_t lineAt = out.size();
+        out.append(name).push_back(':');
+        bool any = false;
+        size_t end = first;
+        for (; end < headers.size() && nameOf(headers[end]) == name; ++end) {
+            const std::string& value = *headers[end].value;
+            if (value.empty()) continue;
+            if (any) out.push_back(',');
+            out.append(value);
+            any = true;
+        }
+        v4StripExcessSpaces(out, lineAt);
+        first = end;
+    }
+}
+
+// The canonical request into out: verb, encoded URI "/<instance>/<object>", query,
+// canonical headers, two empty lines and the payload hash.
+void v4BuildCanonicalRequest(std::string& out, WfsHttpRequest& request, std::string_view query,
+                             std::string_view payload, V4Scratch& scratch) {
+    out.assign(WfsTavlonSignerV1::verbOf(static_cast<int>(request.getMethod()))).push_back('\n');
+    const auto& bucket = request.getBucket();
+    const auto& object = request.getObject();
+    const size_t bucketSize = bucket ? bucket->size() : 0;
+    const size_t objectSize = object ? object->size() : 0;
+    const size_t at = out.size();
+    out.resize(at + 3 * (2 + bucketSize + objectSize));
+    char* p = out.data() + at;
+    *p++ = '/';
+    if (bucketSize != 0) {
+        p = WcomPercentCoding::encode(*bucket, "/", p);
+        *p++ = '/';
+    }
+    if (objectSize != 0) p = WcomPercentCoding::encode(*object, "/", p);
+    out.resize(static_cast<size_t>(p - out.data()));
+    out.push_back('\n');
+    out.append(query).push_back('\n');
+    v4AppendCanonicalHeaders(out, request, scratch);
+    out.append("\n\n\n").append(payload);
 }
 
 }  // namespace
@@ -88,59 +238,21 @@ WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::buildHashedPayload(const Request
 }
 
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getCanonicalHeader(const RequestPtr& request) {
-    // The signed headers as (lower-cased name, value) pairs, sorted by name and then value:
-    // one line per name, its values joined with ",".
-    std::vector<std::pair<std::string, const std::string*>> signedHeaders;
-    for (auto& [name, value] : request->getHeaders()) {
-        std::string lower = name;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (_v4_signed_headers.count(lower) == 0 && lower.rfind(_kvy_header_prefix, 0) != 0) continue;
-        if (!value) value = v4Str("");
-        v4TrimInPlace(*value);  // the request sends the trimmed value
-        signedHeaders.emplace_back(std::move(lower), value.get());
-    }
-    std::sort(signedHeaders.begin(), signedHeaders.end(), [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : *a.second < *b.second;
-    });
-    // One line per name; its empty values are left out of the list.
     auto result = v4Str("");
-    std::string line;
-    for (size_t first = 0; first < signedHeaders.size();) {
-        size_t end = first;
-        line.assign(signedHeaders[first].first).push_back(':');
-        bool any = false;
-        for (; end < signedHeaders.size() && signedHeaders[end].first == signedHeaders[first].first; ++end) {
-            const std::string& value = *signedHeaders[end].second;
-            if (value.empty()) continue;
-            if (any) line.push_back(',');
-            line.append(value);
-            any = true;
-        }
-        v4StripExcessSpaces(line);
-        if (!result->empty()) result->push_back('\n');
-        result->append(line);
-        first = end;
-    }
+    v4AppendCanonicalHeaders(*result, *request, v4Scratch());
     return result;
 }
 
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getCanonicalRequest(const RequestPtr& request, const StringPtr& query,
                                                                     const StringPtr& payload) {
-    std::string uri = "/";
-    auto bucket = request->getBucket();
-    auto object = request->getObject();
-    if (bucket && !bucket->empty()) uri += *bucket + "/";
-    if (object && !object->empty()) uri += *object;
-    auto canonical = v4Str(std::string(WfsTavlonSignerV1::verbOf(static_cast<int>(request->getMethod()))) + "\n");
-    canonical->append(*WfsHttpUtils::urlEncode(v4Str(uri), "/")).append("\n");
-    canonical->append(query ? *query : std::string()).append("\n");
-    canonical->append(*getCanonicalHeader(request)).append("\n\n\n");
-    canonical->append(*payload);
+    auto canonical = v4Str("");
+    v4BuildCanonicalRequest(*canonical, *request, query ? std::string_view(*query) : std::string_view(),
+                            payload ? std::string_view(*payload) : std::string_view(), v4Scratch());
     return canonical;
 }
 
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getScope(const RequestPtr& request, long time, bool local) {
-    return v4Str(v4Scope(request, *WfsHttpUtils::getyyyymmddTime(time, local)));
+    return v4Str(v4Scope(*request, *WfsHttpUtils::getyyyymmddTime(time, local)));
 }
 
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getStringToSign(const RequestPtr& request, long time, bool local,
@@ -149,11 +261,11 @@ WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getStringToSign(const RequestPtr
 }
 
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getSigningKey(const RequestPtr& request, long time, bool local) {
-    return v4Key(request, *WfsHttpUtils::getyyyymmddTime(time, local));
+    return v4Str(v4Key(*request, *WfsHttpUtils::getyyyymmddTime(time, local)));
 }
 
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getCredential(const RequestPtr& request, long time, bool local) {
-    auto credentials = request->getAuthCredentials();
+    const auto& credentials = request->getAuthCredentials();
     std::string id = credentials && credentials->accessKeyId ? *credentials->accessKeyId : std::string();
     return v4Str(id + "/" + *getScope(request, time, local));
 }
@@ -165,24 +277,44 @@ WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getSignature(const StringPtr& si
 
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getSignedHeader(const RequestPtr&) { return v4Str(""); }
 
+// The whole signature in the thread's scratch texts: a signing allocates only the headers it
+// sets on the request.
 void WfsTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const StringPtr& query, long time, bool local) {
     auto payload = buildHashedPayload(request);
-    auto canonical = getCanonicalRequest(request, query, payload);
+    V4Scratch& scratch = v4Scratch();
+    std::string& canonical = scratch.canonical;
+    v4BuildCanonicalRequest(canonical, *request, query ? std::string_view(*query) : std::string_view(), *payload,
+                            scratch);
     // The time stamp is formatted once; its first eight characters are the day of the scope
     // and of the signing key.
-    const std::string stamp = *WfsHttpUtils::getISO8601Time(time, local);
-    const std::string day = stamp.substr(0, 8);
-    const std::string scope = v4Scope(request, day);
-    auto toSign = v4StringToSign(stamp, scope, canonical);
-    auto key = v4Key(request, day);
-    auto credentials = request->getAuthCredentials();
-    auto credential =
-        v4Str((credentials && credentials->accessKeyId ? *credentials->accessKeyId : std::string()) + "/" + scope);
-    auto signature = WfsHttpUtils::HMAC_SHA256_HEX(toSign, key, false);
-    request->setHeader(v4Str("Authorization"),
-                       v4Str("KVY4-HMAC-SHA256 Credential=" + *credential + ",Signature=" + *signature));
+    char stampText[32];
+    const std::string_view stamp = WfsHttpUtils::formatISO8601Time(time, local, stampText);
+    const std::string_view day = stamp.substr(0, 8);
+    std::string& toSign = scratch.toSign;
+    const auto& credentials = request->getAuthCredentials();
+    // "KVY4-HMAC-SHA256 Credential=<id>/<scope>,Signature=<hex>": the scope is written once,
+    // into the header, and the string to sign takes it from there.
+    std::string authorization;
+    authorization.reserve(160);
+    authorization.append("KVY4-HMAC-SHA256 Credential=");
+    if (credentials && credentials->accessKeyId) authorization.append(*credentials->accessKeyId);
+    authorization.push_back('/');
+    const size_t scopeAt = authorization.size();
+    v4AppendScope(authorization, *request, day);
+    const std::string_view scope(authorization.data() + scopeAt, authorization.size() - scopeAt);
+    if (!v4BuildStringToSign(toSign, stamp, scope, canonical)) {
+        toSign.assign("KVY4-HMAC-SHA256\n").append(stamp).append("\n").append(scope).append("\n");
+    }
+    const std::string& key = v4Key(*request, day);
+    unsigned char mac[WfsDigest::kMaxSize];
+    unsigned macLength = 0;
+    authorization.append(",Signature=");
+    if (WfsDigest::hmac(WfsDigest::Kind::SHA256, toSign, key, mac, &macLength)) {
+        v4AppendHex(authorization, mac, macLength);
+    }
+    request->setHeader(v4Str("Authorization"), v4Str(std::move(authorization)));
     if (VLOG_IS_ON(99)) {
-        LOG(INFO) << "stringToSign " << *toSign;
-        LOG(INFO) << "canonicalRequest " << v4Loggable(*canonical);
+        LOG(INFO) << "stringToSign " << toSign;
+        LOG(INFO) << "canonicalRequest " << v4Loggable(canonical);
     }
 }

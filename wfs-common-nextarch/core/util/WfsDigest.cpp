@@ -105,8 +105,9 @@ std::string WfsDigest::hmac(Kind kind, std::string_view data, std::string_view k
     return std::string(reinterpret_cast<const char*>(out), length);
 }
 
-std::string WfsDigest::v4SigningKey(std::string_view prefix, std::string_view secret, std::string_view day,
-                                    std::string_view region, std::string_view service, std::string_view terminator) {
+const std::string& WfsDigest::v4SigningKey(std::string_view prefix, std::string_view secret, std::string_view day,
+                                           std::string_view region, std::string_view service,
+                                           std::string_view terminator) {
     thread_local V4KeyCache cache;
     thread_local std::string from;
     from.clear();
@@ -122,12 +123,15 @@ std::string WfsDigest::v4SigningKey(std::string_view prefix, std::string_view se
     if (!key.empty()) key = hmac(Kind::SHA256, region, key);
     if (!key.empty()) key = hmac(Kind::SHA256, service, key);
     if (!key.empty()) key = hmac(Kind::SHA256, terminator, key);
-    if (key.empty()) return key;  // a failure is never kept
+    if (key.empty()) {
+        static const std::string failed;
+        return failed;  // a failure is never kept
+    }
     V4KeyEntry& slot = cache.entries[cache.next];
     cache.next = (cache.next + 1) % kV4KeysPerThread;
     OPENSSL_cleanse(slot.from.data(), slot.from.size());
     slot.from = from;
-    slot.key = key;
+    slot.key = std::move(key);
     OPENSSL_cleanse(from.data(), from.size());
-    return key;
+    return slot.key;
 }

@@ -33,7 +33,9 @@ std::string hmac(Kind kind, std::string_view data, std::string_view key);
 //   key = HMAC(k, terminator).
 // It changes once a day per region and service, so each thread keeps the few keys it used
 // last; a request signed with another secret, day, region or service gets its own key.
-std::string v4SigningKey(std::string_view prefix, std::string_view secret, std::string_view day,
-                         std::string_view region, std::string_view service, std::string_view terminator);
+// The key is the thread's kept copy (empty when OpenSSL fails): valid until the thread's
+// next call.
+const std::string& v4SigningKey(std::string_view prefix, std::string_view secret, std::string_view day,
+                                std::string_view region, std::string_view service, std::string_view terminator);
 
 }  // namespace WfsDigest

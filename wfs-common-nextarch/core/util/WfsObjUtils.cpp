@@ -149,7 +149,8 @@ StringPtr objFileDigest(const char* name, const EVP_MD* type, const StringPtr& p
     return std::make_shared<std::string>(reinterpret_cast<const char*>(digest), length);
 }
 
-StringPtr objFormatTime(long seconds, bool local, const char* format) {
+// The time in UTC or local time, broken down.
+struct tm objBrokenDown(long seconds, bool local) {
     const time_t t = static_cast<time_t>(seconds);
     struct tm parts {};
     if (local) {
@@ -157,9 +158,32 @@ StringPtr objFormatTime(long seconds, bool local, const char* format) {
     } else {
         gmtime_r(&t, &parts);
     }
-    char text[64];
-    const size_t length = std::strftime(text, sizeof(text), format, &parts);
-    return std::make_shared<std::string>(text, length);
+    return parts;
+}
+
+// "%Y%m%d", then "T%H%M%SZ" when asked, written digit by digit: the signers format a time
+// stamp per request, and strftime consults the locale for every field. Years outside
+// 1000-9999 (which "%Y" writes with another number of digits) are left to strftime.
+size_t objCompactTime(const struct tm& parts, bool withTime, char* text, size_t room) {
+    const int year = parts.tm_year + 1900;
+    if (year < 1000 || year > 9999 || room < 17) {
+        return std::strftime(text, room, withTime ? "%Y%m%dT%H%M%SZ" : "%Y%m%d", &parts);
+    }
+    auto two = [](char* at, int value) {
+        at[0] = static_cast<char>('0' + value / 10 % 10);
+        at[1] = static_cast<char>('0' + value % 10);
+    };
+    two(text, year / 100);
+    two(text + 2, year % 100);
+    two(text + 4, parts.tm_mon + 1);
+    two(text + 6, parts.tm_mday);
+    if (!withTime) return 8;
+    text[8] = 'T';
+    two(text + 9, parts.tm_hour);
+    two(text + 11, parts.tm_min);
+    two(text + 13, parts.tm_sec);
+    text[15] = 'Z';
+    return 16;
 }
 
 }  // namespace
@@ -274,11 +298,20 @@ StringPtr WfsObjUtils::HMAC_SHA256_HEX(const StringPtr& data, const StringPtr& k
     return toHEX(mac, upper);
 }
 
-StringPtr WfsObjUtils::getISO8601Time(long seconds, bool local) {
-    return objFormatTime(seconds, local, "%Y%m%dT%H%M%SZ");
+std::string_view WfsObjUtils::formatISO8601Time(long seconds, bool local, char (&text)[32]) {
+    return {text, objCompactTime(objBrokenDown(seconds, local), true, text, sizeof(text))};
 }
 
-StringPtr WfsObjUtils::getyyyymmddTime(long seconds, bool local) { return objFormatTime(seconds, local, "%Y%m%d"); }
+StringPtr WfsObjUtils::getISO8601Time(long seconds, bool local) {
+    char text[32];
+    return std::make_shared<std::string>(formatISO8601Time(seconds, local, text));
+}
+
+StringPtr WfsObjUtils::getyyyymmddTime(long seconds, bool local) {
+    char text[32];
+    return std::make_shared<std::string>(text,
+                                         objCompactTime(objBrokenDown(seconds, local), false, text, sizeof(text)));
+}
 
 StringPtr WfsObjUtils::getGmtStrTime(long seconds) {
     time_t t = static_cast<time_t>(seconds);

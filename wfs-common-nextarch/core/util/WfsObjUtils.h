@@ -55,6 +55,8 @@ public:
 
     // "%Y%m%dT%H%M%SZ" and "%Y%m%d", in UTC or local time.
     static StringPtr getISO8601Time(long seconds, bool local);
+    // The same text written into text, without an allocation; the view is into text.
+    static std::string_view formatISO8601Time(long seconds, bool local, char (&text)[32]);
     static StringPtr getyyyymmddTime(long seconds, bool local);
     // "Thu, 01 Jan 1970 00:00:00 GMT" with English names; 0 means now.
     static StringPtr getGmtStrTime(long seconds);

@@ -153,7 +153,8 @@ bool rxPercentDecode(const std::string& text, std::string& out) {
 // fixer would act on another file than the one listed.
 bool rxDecodePath(std::string_view text, std::string& out) {
     out.clear();
-    if (text.find_first_of("%+") == std::string_view::npos) {
+    // One pass over the text (a search for a set of characters looks each one up in the set).
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '%' || c == '+'; })) {
         out.assign(text);
     } else {
         out.reserve(text.size());  // decoding never lengthens: one allocation, not one per doubling
@@ -665,12 +666,13 @@ struct RxStatusPage {
     std::vector<WfsFileStatus> records;
     std::shared_ptr<RxStatusParts> parts = std::make_shared<RxStatusParts>();
 
-    // One path per entry, owners and groups mostly shared; a page that needs more strings
-    // than reserved gives the rest allocations of their own (the vectors never move).
+    // A path per entry, and an owner and a group whenever they differ from the entry
+    // before (in a listing of many owners, at nearly every entry): room for all three, so
+    // that no entry's strings fall back to allocations of their own (the vectors never move).
     explicit RxStatusPage(size_t count) {
         records.reserve(count);
         parts->permissions.reserve(count);
-        parts->strings.reserve(count + 16);
+        parts->strings.reserve(3 * count + 16);
     }
 };
 
@@ -1110,6 +1112,72 @@ constexpr std::string_view kExtendedNames[] = {"poolId",   "blockId",     "gener
                                                "numBytes", "backendType", "backendLocation"};
 constexpr std::string_view kTokenNames[] = {"identifier", "password", "kind", "service"};
 
+// The slot of a child of a block, an extended block or a token, or -1: each name is told
+// by its length (and first letter where two lengths agree) and confirmed with one compare
+// of known length, whatever order the children come in. Trying each name of the set in
+// turn costs a block of a thousand-block answer more than reading its numbers.
+int rxLocatedFieldOf(const char* n, size_t size) {
+    switch (size) {
+        case 13:
+            return rxNameIs(n, "extendedBlock") ? 0 : -1;
+        case 10:
+            return rxNameIs(n, "blockToken") ? 1 : -1;
+        case 6:
+            return rxNameIs(n, "offset") ? 2 : -1;
+        case 7:
+            return rxNameIs(n, "corrupt") ? 3 : -1;
+        default:
+            return -1;
+    }
+}
+
+int rxExtendedFieldOf(const char* n, size_t size) {
+    switch (size) {
+        case 6:
+            return rxNameIs(n, "poolId") ? 0 : -1;
+        case 7:
+            return rxNameIs(n, "blockId") ? 1 : -1;
+        case 15:
+            return rxNameIs(n, "generationStamp") ? 2 : rxNameIs(n, "backendLocation") ? 5 : -1;
+        case 8:
+            return rxNameIs(n, "numBytes") ? 3 : -1;
+        case 11:
+            return rxNameIs(n, "backendType") ? 4 : -1;
+        default:
+            return -1;
+    }
+}
+
+int rxTokenFieldOf(const char* n, size_t size) {
+    switch (size) {
+        case 10:
+            return rxNameIs(n, "identifier") ? 0 : -1;
+        case 8:
+            return rxNameIs(n, "password") ? 1 : -1;
+        case 4:
+            return rxNameIs(n, "kind") ? 2 : -1;
+        case 7:
+            return rxNameIs(n, "service") ? 3 : -1;
+        default:
+            return -1;
+    }
+}
+
+// The first child of each name of a set whose slots slotOf tells, in one pass.
+template <size_t N, int (*SlotOf)(const char*, size_t)>
+struct RxSlotChildren : RxChildren<N> {
+    RxSlotChildren(RxNode parent, const std::string_view (&set)[N]) : RxChildren<N>(set) {
+        for (RxNode child = parent->first_node(); child != nullptr; child = child->next_sibling()) {
+            const int slot = SlotOf(child->name(), child->name_size());
+            if (slot >= 0 && this->node[slot] == nullptr) this->node[slot] = child;
+        }
+    }
+};
+
+using RxLocatedChildren = RxSlotChildren<4, rxLocatedFieldOf>;
+using RxExtendedChildren = RxSlotChildren<6, rxExtendedFieldOf>;
+using RxTokenChildren = RxSlotChildren<4, rxTokenFieldOf>;
+
 }  // namespace
 
 namespace wfs_reply_page {
@@ -1263,10 +1331,10 @@ bool rxReadLocatedBlock(RxNode node, WfsLocatedBlock& block, RxBlockAllocator* a
     auto text = [alloc](std::string_view value) {
         return alloc != nullptr ? alloc->string(value) : std::make_shared<std::string>(value);
     };
-    RxChildren<4> located(node, kLocatedNames);
+    RxLocatedChildren located(node, kLocatedNames);
     if (RxNode ext = located.node[0]) {
-        RxChildren<6> e(ext, kExtendedNames);
-        RxFieldReader<RxChildren<6>> r{e, failure, quiet};
+        RxExtendedChildren e(ext, kExtendedNames);
+        RxFieldReader<RxExtendedChildren> r{e, failure, quiet};
         int64_t blockId = -1, gs = -1, numBytes = -1;
         int32_t backendType = -1;
         if (r.missing(0, true)) return false;
@@ -1297,8 +1365,8 @@ bool rxReadLocatedBlock(RxNode node, WfsLocatedBlock& block, RxBlockAllocator* a
         }
     }
     if (RxNode tokenNode = located.node[1]) {
-        RxChildren<4> t(tokenNode, kTokenNames);
-        RxFieldReader<RxChildren<4>> r{t, failure, quiet};
+        RxTokenChildren t(tokenNode, kTokenNames);
+        RxFieldReader<RxTokenChildren> r{t, failure, quiet};
         for (int i = 0; i < 4; ++i) {
             if (r.missing(i, true)) return false;
         }
@@ -1311,7 +1379,7 @@ bool rxReadLocatedBlock(RxNode node, WfsLocatedBlock& block, RxBlockAllocator* a
                                         : std::make_shared<WfsToken>(std::move(identifier), std::move(password),
                                                                      std::move(kind), std::move(service)));
     }
-    RxFieldReader<RxChildren<4>> r{located, failure, quiet};
+    RxFieldReader<RxLocatedChildren> r{located, failure, quiet};
     int64_t offset = -1;
     bool corrupt = false;
     if (!r.readLong(2, true, -1, offset) || !r.readBool(3, corrupt, true)) return false;

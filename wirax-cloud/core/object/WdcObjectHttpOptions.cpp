@@ -4,6 +4,7 @@
 
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/auth/WdoAuthCredentialsProviderOptions.h"
+#include "wirax-store/core/http/WdoCacheKeyMemo.h"
 #include "wirax-store/core/http/WdoHttpClient.h"
 
 namespace {
@@ -58,6 +59,31 @@ WdcObjectHttpOptions::WdcObjectHttpOptions(const std::shared_ptr<WdcObjectHttpOp
 }
 
 WdcObjectHttpOptions::StringPtr WdcObjectHttpOptions::getCacheKey() {
+    // Everything the key is built from, read again on every call (see WdoCacheKeyMemo).
+    using WdoCacheKeyMemo::add;
+    std::string& in = WdoCacheKeyMemo::scratch();
+    in.clear();
+    add(in, "WdcObjectHttpOptions");
+    add(in, endpoint);
+    add(in, tenant);
+    add(in, getConnectionGroup());
+    add(in, getProxySource());
+    add(in, getProxyServices());
+    add(in, getTimeout());
+    add(in, getConnectionTimeout());
+    add(in, getIdleTimeout());
+    add(in, getRetryInterval());
+    add(in, (int64_t{getMaxConnsPerHost()} << 32) | static_cast<uint32_t>(getRetryCount()));
+    add(in, (int64_t{signerVersion} << 32) | static_cast<uint32_t>(objectType));
+    add(in, (int64_t{getHttpLib()} << 8) | (getEnableHttps() ? 1 : 0) | (enableCrc64 ? 2 : 0) | (enableMd5 ? 4 : 0) |
+                (secondLevelDomain ? 8 : 0) | (getUploadSendFileEnable() ? 16 : 0));
+    add(in, static_cast<int64_t>(providerOptions != nullptr));
+    if (providerOptions) providerOptions->appendKeyInputs(in);
+    add(in, getAll());
+    return WdoCacheKeyMemo::get(in, [this] { return buildCacheKey(); });
+}
+
+std::string WdcObjectHttpOptions::buildCacheKey() {
     std::string key = "ENDPOINT:";
     key += wcomOrNull(endpoint);
     key += ";TIMEOUT:" + std::to_string(getTimeout());
@@ -90,5 +116,5 @@ WdcObjectHttpOptions::StringPtr WdcObjectHttpOptions::getCacheKey() {
         visited = true;
     }
     if (visited && seed != 0) key += ";HASH=" + std::to_string(seed);
-    return std::make_shared<std::string>(std::move(key));
+    return key;
 }

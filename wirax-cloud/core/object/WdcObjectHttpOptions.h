@@ -37,6 +37,8 @@ public:
     // Endpoint, timeout and flags, dialect and signer tag, path style, tenant and credentials
     // as the object layer spells them, then every other transport setting that changes how
     // the client behaves, then a hash of the raw option pairs.
+    // Built once per distinct set of inputs on each thread (WdoCacheKeyMemo); callers only
+    // read the key.
     StringPtr getCacheKey() override;
 
     StringPtr getEndpoint() const { return endpoint; }
@@ -68,6 +70,8 @@ public:
     void setSignerVersion(int32_t v) { signerVersion = v; }
 
 private:
+    std::string buildCacheKey();
+
     StringPtr endpoint;
     StringPtr s3SldSignedEndpoint;
     StringPtr region;

@@ -13,4 +13,7 @@ public:
     // The finer provider type; providers of one type are created one after another.
     virtual std::string getProviderType() = 0;
     virtual std::shared_ptr<std::string> getCacheKey() = 0;
+    // Appends everything getCacheKey() is built from to inputs (see WdoCacheKeyMemo), for
+    // the memo of a key that holds this one; by default the key itself.
+    virtual void appendKeyInputs(std::string& inputs);
 };

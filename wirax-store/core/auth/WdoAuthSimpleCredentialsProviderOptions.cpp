@@ -2,6 +2,7 @@
 
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/auth/WdoAuthHashCombine.h"
+#include "wirax-store/core/http/WdoCacheKeyMemo.h"
 
 WdoAuthSimpleCredentialsProviderOptions::WdoAuthSimpleCredentialsProviderOptions(StringPtr id, StringPtr secret)
     : credentials(std::make_shared<WdoAuthCredentials>(std::move(id), std::move(secret), nullptr, 0)) {}
@@ -26,4 +27,13 @@ std::shared_ptr<std::string> WdoAuthSimpleCredentialsProviderOptions::getCacheKe
     *key += ";SK-HASH:";
     *key += std::to_string(wdoAuthSecretHash(credentials->accessKeySecret, credentials->securityToken));
     return key;
+}
+
+void WdoAuthSimpleCredentialsProviderOptions::appendKeyInputs(std::string& inputs) {
+    WdoCacheKeyMemo::add(inputs, "SIMPLE");
+    WdoCacheKeyMemo::add(inputs, static_cast<int64_t>(credentials != nullptr));
+    if (!credentials) return;
+    WdoCacheKeyMemo::add(inputs, credentials->accessKeyId);
+    WdoCacheKeyMemo::add(inputs, credentials->accessKeySecret);
+    WdoCacheKeyMemo::add(inputs, credentials->securityToken);
 }

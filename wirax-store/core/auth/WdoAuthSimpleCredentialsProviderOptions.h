@@ -21,6 +21,7 @@ public:
     std::string getProviderType() override { return "SIMPLE"; }
     // "AK:" + id + ";SK-HASH:" + a hash of secret and token; "AK:EMPTY" without credentials.
     std::shared_ptr<std::string> getCacheKey() override;
+    void appendKeyInputs(std::string& inputs) override;
 
     std::shared_ptr<WdoAuthCredentials> credentials;
 };

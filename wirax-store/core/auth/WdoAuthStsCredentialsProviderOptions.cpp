@@ -4,6 +4,7 @@
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/auth/WdoAuthHashCombine.h"
+#include "wirax-store/core/http/WdoCacheKeyMemo.h"
 
 WdoAuthStsCredentialsProviderOptions::WdoAuthStsCredentialsProviderOptions(StringPtr provider_, StringPtr format_)
     : format(std::move(format_)), provider(std::move(provider_)) {}
@@ -73,6 +74,14 @@ std::string stsOptionsKey(const std::string& providerText, const std::shared_ptr
 
 std::shared_ptr<std::string> WdoAuthStsCredentialsProviderOptions::getCacheKey() {
     return std::make_shared<std::string>(stsOptionsKey(wcomOrNull(provider), format, properties));
+}
+
+void WdoAuthStsCredentialsProviderOptions::appendKeyInputs(std::string& inputs) {
+    WdoCacheKeyMemo::add(inputs, "STS");
+    WdoCacheKeyMemo::add(inputs, provider);
+    WdoCacheKeyMemo::add(inputs, format);
+    WdoCacheKeyMemo::add(inputs, static_cast<int64_t>(properties != nullptr));
+    if (properties) WdoCacheKeyMemo::add(inputs, properties->getAll());
 }
 
 std::string WdoAuthStsCredentialsProviderOptions::getCacheKeyForLog() {

@@ -21,6 +21,7 @@ public:
     std::string type() override { return "STS"; }
     std::string getProviderType() override;
     std::shared_ptr<std::string> getCacheKey() override;
+    void appendKeyInputs(std::string& inputs) override;
     // The cache key with the provider string shown as its log text.
     std::string getCacheKeyForLog();
     // "ASSUME_ROLE", or a plugin string of the assume-role plugin.

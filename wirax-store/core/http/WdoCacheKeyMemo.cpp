@@ -1,0 +1,90 @@
+#include "wirax-store/core/http/WdoCacheKeyMemo.h"
+
+#include <openssl/crypto.h>
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+struct KeyMemoEntry {
+    std::string inputs;
+    std::shared_ptr<std::string> key;
+};
+
+constexpr size_t kKeyMemoEntries = 4;
+
+struct KeyMemo {
+    std::array<KeyMemoEntry, kKeyMemoEntries> entries;
+    size_t next = 0;
+    uint64_t built = 0;
+    std::string scratch;
+    ~KeyMemo() {
+        for (auto& entry : entries) OPENSSL_cleanse(entry.inputs.data(), entry.inputs.size());
+        OPENSSL_cleanse(scratch.data(), scratch.size());
+    }
+};
+
+KeyMemo& keyMemo() {
+    thread_local KeyMemo memo;
+    return memo;
+}
+
+void keyMemoFrame(std::string& inputs, char tag, uint64_t size) {
+    inputs.push_back(tag);
+    inputs.append(reinterpret_cast<const char*>(&size), sizeof(size));
+}
+
+}  // namespace
+
+void WdoCacheKeyMemo::add(std::string& inputs, std::string_view text) {
+    keyMemoFrame(inputs, 's', text.size());
+    inputs.append(text);
+}
+
+void WdoCacheKeyMemo::add(std::string& inputs, const std::shared_ptr<std::string>& text) {
+    if (!text) {
+        keyMemoFrame(inputs, 'n', 0);
+        return;
+    }
+    add(inputs, std::string_view(*text));
+}
+
+void WdoCacheKeyMemo::add(std::string& inputs, int64_t value) {
+    keyMemoFrame(inputs, 'i', static_cast<uint64_t>(value));
+}
+
+void WdoCacheKeyMemo::add(std::string& inputs, const std::map<std::string, std::string>& values) {
+    keyMemoFrame(inputs, 'm', values.size());
+    for (const auto& [name, value] : values) {
+        add(inputs, std::string_view(name));
+        add(inputs, std::string_view(value));
+    }
+}
+
+std::string& WdoCacheKeyMemo::scratch() { return keyMemo().scratch; }
+
+std::shared_ptr<std::string> WdoCacheKeyMemo::get(std::string_view inputs, const std::function<std::string()>& build) {
+    KeyMemo& memo = keyMemo();
+    // The inputs may hold a secret: the scratch they were written into is wiped after use.
+    struct WipeScratch {
+        std::string& scratch;
+        bool used;
+        ~WipeScratch() {
+            if (used) OPENSSL_cleanse(scratch.data(), scratch.size());
+        }
+    } wipe{memo.scratch, inputs.data() == memo.scratch.data()};
+    for (const auto& entry : memo.entries) {
+        if (entry.key && entry.inputs == inputs) return entry.key;
+    }
+    auto key = std::make_shared<std::string>(build());
+    ++memo.built;
+    KeyMemoEntry& slot = memo.entries[memo.next];
+    memo.next = (memo.next + 1) % kKeyMemoEntries;
+    OPENSSL_cleanse(slot.inputs.data(), slot.inputs.size());
+    slot.inputs.assign(inputs);
+    slot.key = key;
+    return key;
+}
+
+uint64_t WdoCacheKeyMemo::builtOnThisThread() { return keyMemo().built; }
