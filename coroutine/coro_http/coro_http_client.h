@@ -105,6 +105,8 @@ public:
         coro_io::tcp_socket tcp_socket;
         std::atomic<bool> closed{true};
         std::atomic<bool> timed_out{false};
+        // On coro_io::parked_context while a synchronous caller works on it.
+        bool parked = false;
         asio::streambuf head_buffer;
         asio::streambuf body_buffer;
         std::unique_ptr<coro_io::tls_stream> tls_stream;
@@ -343,6 +345,7 @@ public:
         std::error_code ec;
         s.close(ec);
         s = coro_io::tcp_socket(asio::any_io_executor(executor_wrapper_.context().get_executor()));
+        socket_->parked = false;
         socket_->closed = true;
         if (tls_initialized_) {
             socket_->tls_stream.reset();
@@ -483,9 +486,50 @@ public:
     // operand of && so that the task never resumed when the left operand was false.
     bool runs_here() const noexcept { return !tls_initialized_ && !timer_armed_ && coro_io::caller_io_active(); }
 
+    // Whether an IO step with this slot does its socket work here; if so, the connection
+    // first leaves its event loop's poller (see coro_io::parked_context), so that the
+    // answer arriving on it does not wake the loop.
+    bool step_here(const fluxcoro::Slot* slot) {
+        if (slot != nullptr || !runs_here()) {
+            return false;
+        }
+        if (!socket_->parked && socket_->tcp_socket.is_open()) {
+            // Unmoved (the descriptor stays on its loop) the step still works, only dearer.
+            if (!coro_io::move_socket(socket_->tcp_socket,
+                                      asio::any_io_executor(coro_io::parked_context().get_executor()))) {
+                socket_->parked = true;
+            } else if (!socket_->tcp_socket.is_open()) {
+                socket_->parked = true;  // closed on its way: bound to the parked loop now
+            }
+        }
+        return true;
+    }
+
+    // Brings a parked connection back to its event loop before work waits there. A socket
+    // that cannot be moved is replaced by a closed one of the loop, so that the work fails
+    // at once instead of waiting on a loop that no thread runs.
+    void unpark_socket() {
+        if (!socket_->parked) {
+            return;
+        }
+        socket_->parked = false;
+        auto& s = socket_->tcp_socket;
+        const asio::any_io_executor loop(executor_wrapper_.context().get_executor());
+        if (s.is_open() && !coro_io::move_socket(s, loop)) {
+            return;
+        }
+        if (s.get_executor() != loop) {
+            std::error_code ec;
+            s.close(ec);
+            s = coro_io::tcp_socket(loop);
+            socket_->closed = true;
+        }
+    }
+
     // Arms the event-loop timer of the current connect or request, for the time it has left,
     // before its work first goes through an event loop.
     void arm_timer() {
+        unpark_socket();
         if (!timer_wanted_ || timer_armed_) {
             return;
         }
@@ -748,8 +792,10 @@ public:
     }
 
     std::error_code handle_header(resp_data& data, http_parser& parser, std::size_t head_size) {
-        const char* p = static_cast<const char*>(head_buffer_.data().data());
-        int n = parser.parse_response(p, head_size, 0);
+        // The parsed views must outlive the buffer's next read: the head is parsed in a copy.
+        head_text_.assign(static_cast<const char*>(head_buffer_.data().data()), head_size);
+        head_buffer_.consume(head_size);
+        int n = parser.parse_response(head_text_.data(), head_text_.size(), 0);
         if (n < 0) {
             head_buffer_.consume(head_buffer_.size());
             return std::make_error_code(std::errc::protocol_error);
@@ -758,10 +804,6 @@ public:
             head_buffer_.consume(head_buffer_.size());
             return std::make_error_code(std::errc::invalid_argument);
         }
-        // The parsed views must outlive the buffer's next read: keep a copy of the head.
-        head_text_.assign(p, head_size);
-        head_buffer_.consume(head_size);
-        parser.parse_response(head_text_.data(), head_text_.size(), 0);
         data.headers = std::span<http_header>(parser.headers(), parser.header_count());
         data.status = parser.status();
         return {};
@@ -1128,7 +1170,7 @@ public:
     // --- IO wrappers ------------------------------------------------------------------
     fluxcoro::coro::Lazy<io_result> async_read_until(asio::streambuf& buf, std::string_view delim) {
         fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
-        if (runs_here() && slot == nullptr) {
+        if (step_here(slot)) {
             co_return co_await read_until_bounded(buf, delim, buf.max_size());
         }
         arm_timer();
@@ -1145,7 +1187,7 @@ public:
     fluxcoro::coro::Lazy<io_result> async_read(asio::mutable_buffers_1 buf, std::size_t size) {
         io_result r;
         fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
-        if (runs_here() && slot == nullptr) {
+        if (step_here(slot)) {
             r = settle_here(coro_io::read_exact_here(socket_->tcp_socket, buf, size, io_deadline_));
             received_bytes_ += r.second;
             co_return r;
@@ -1163,7 +1205,7 @@ public:
         std::size_t before = buf.size();
         io_result r;
         fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
-        if (runs_here() && slot == nullptr) {
+        if (step_here(slot)) {
             std::size_t done = 0;
             while (done < size) {
                 auto region = buf.prepare(std::min<std::size_t>(size - done, 65536));
@@ -1191,7 +1233,7 @@ public:
     template <typename Buffers>
     fluxcoro::coro::Lazy<io_result> async_write(Buffers bufs) {
         fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
-        if (runs_here() && slot == nullptr) {
+        if (step_here(slot)) {
             co_return settle_here(coro_io::write_all_here(socket_->tcp_socket, bufs, io_deadline_));
         }
         arm_timer();
@@ -1243,7 +1285,7 @@ private:
     fluxcoro::coro::Lazy<io_result> read_some(asio::mutable_buffer region) {
         io_result r;
         fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
-        if (runs_here() && slot == nullptr) {
+        if (step_here(slot)) {
             r = settle_here(coro_io::read_some_here(socket_->tcp_socket, region, io_deadline_));
             received_bytes_ += r.second;
             co_return r;
@@ -1270,7 +1312,7 @@ private:
         };
         io_result r;
         fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
-        if (runs_here() && slot == nullptr) {
+        if (step_here(slot)) {
             r = settle_here(coro_io::read_exact_here(socket_->tcp_socket, region, size, io_deadline_));
             received_bytes_ += r.second;
             co_return r;

@@ -16,6 +16,11 @@ asio::io_context*& get_current() noexcept {
     return current;
 }
 
+asio::io_context& parked_context() noexcept {
+    static auto* context = new asio::io_context();
+    return *context;
+}
+
 namespace detail {
 bool& caller_io_flag() noexcept {
     thread_local bool active = false;

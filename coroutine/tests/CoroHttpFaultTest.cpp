@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <asio/post.hpp>
 #include <asio/read_until.hpp>
 #include <asio/write.hpp>
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -256,6 +261,58 @@ TEST_F(CoroHttpFaults, SynchronousCallerOnAnOpenConnection) {
     auto fresh = fetchHere("/x");
     EXPECT_FALSE(fresh.net_error) << fresh.net_error.message();
     EXPECT_EQ(200, fresh.status);
+}
+
+namespace {
+
+// How often the kernel has switched the thread out (voluntarily or not), from /proc.
+long faultTestThreadSwitches(pid_t tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    long total = 0;
+    std::string line;
+    while (std::getline(status, line)) {
+        for (const char* field : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+            if (line.rfind(field, 0) == 0) {
+                total += std::stol(line.substr(std::strlen(field)));
+            }
+        }
+    }
+    return total;
+}
+
+}  // namespace
+
+// Requests that a synchronous caller makes one after another on a kept connection leave
+// the client's event loop asleep: its thread is not woken by the answers arriving on the
+// connection (a thread switch or two per request). The connection still serves a request
+// made on the loop in between, and goes on being kept.
+TEST_F(CoroHttpFaults, SynchronousCallerOnAKeptConnectionLeavesTheLoopAsleep) {
+    openConnection();
+    std::promise<pid_t> loopThread;
+    asio::post(loop()->context(), [&] { loopThread.set_value(::gettid()); });
+    const pid_t tid = loopThread.get_future().get();
+    ASSERT_FALSE(fetchHere("/warm").net_error);
+
+    constexpr int kRequests = 40;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const long before = faultTestThreadSwitches(tid);
+        for (int i = 0; i < kRequests; ++i) {
+            auto r = fetchHere("/kept");
+            ASSERT_FALSE(r.net_error) << r.net_error.message();
+            ASSERT_EQ(200, r.status);
+            ASSERT_FALSE(client_->has_closed());
+        }
+        const long woken = faultTestThreadSwitches(tid) - before;
+        // Two for the tail of the work before (the loop's last sleep may come late).
+        EXPECT_LE(woken, 2) << "the event loop woke " << woken << " times for " << kRequests << " requests";
+
+        // The same connection, used from the loop in between.
+        auto onLoop = fetch("/on-loop");
+        ASSERT_FALSE(onLoop.net_error) << onLoop.net_error.message();
+        ASSERT_EQ(200, onLoop.status);
+        ASSERT_FALSE(client_->has_closed());
+    }
 }
 
 namespace {

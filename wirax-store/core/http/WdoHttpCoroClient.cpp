@@ -125,8 +125,10 @@ std::pair<int, std::string> get_wirax_http_error(marlode::resp_data& resp, marlo
     // The client's own request time-out counts as a time-out, not as a host that is down.
     const bool timedOut = resp.net_error == marlode::make_error_code(marlode::http_errc::request_timeout);
     bool closeConnection = false;
-    auto result = WdoHttpErrorMapping::map(resp.net_error.value(), timedOut, resp.net_error.message(), resp.status,
-                                           resp.body, expected_size, closeConnection);
+    // The error's text is made only for an error: an answered request needs none.
+    const std::string netErrorMessage = resp.net_error ? resp.net_error.message() : std::string();
+    auto result = WdoHttpErrorMapping::map(resp.net_error.value(), timedOut, netErrorMessage, resp.status, resp.body,
+                                           expected_size, closeConnection);
     if (closeConnection) {
         client.close();
     }
