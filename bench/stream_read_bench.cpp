@@ -3,9 +3,10 @@
 //  - a 1 GiB file of 8 blocks read sequentially in 1 MiB reads, beside libcurl GETs of the
 //    same 8 block objects on one kept connection (goal: at least the reference's speed);
 //    beside them the same objects as 4 MiB ranged GETs one after another (the object store's
-//    cost per request at the stream's GET size), and the stream with a larger largest
-//    download piece or more download splits than the default profile (no goal: they show
-//    what the profile's settings cost). Each side counts its GETs and process CPU;
+//    cost per request at the stream's GET size), and the stream with one read-ahead setting
+//    changed from the default profile: largest download piece, download splits, trigger
+//    distance, smallest window (no goal: they show what each setting costs or saves). Each
+//    side counts its GETs, process CPU and page faults (fresh memory touched);
 //  - 1,000 positional 4 KiB reads at scattered offsets, beside one ranged libcurl GET each
 //    (no goal: it shows what the stream adds to each request);
 //  - 1,000 ranges in one 64 MiB stretch as one vectored read, beside the same ranges as
