@@ -2,6 +2,11 @@
 // reference on the same objects:
 //  - a 1 GiB file of 8 blocks read sequentially in 1 MiB reads, beside libcurl GETs of the
 //    same 8 block objects on one kept connection (goal: at least the reference's speed);
+//    beside them the same objects as 4 MiB ranged GETs one after another (the object store's
+//    cost per request at the stream's GET size), and the stream with one read-ahead setting
+//    changed from the default profile: largest download piece, download splits, trigger
+//    distance, smallest window (no goal: they show what each setting costs or saves). Each
+//    side counts its GETs, process CPU and page faults (fresh memory touched);
 //  - 1,000 positional 4 KiB reads at scattered offsets, beside one ranged libcurl GET each
 //    (no goal: it shows what the stream adds to each request);
 //  - 1,000 ranges in one 64 MiB stretch as one vectored read, beside the same ranges as
@@ -16,8 +21,11 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -38,6 +46,7 @@
 #include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 #include "wirax-store/core/WdoPreadRange.h"
+#include "wirax-store/core/WdoPrefetcherProfile.h"
 #include "wirax-store/core/WdoStoreRepository.h"
 #include "wirax-store/core/WdoStoreService.h"
 
@@ -80,7 +89,9 @@ struct Emulators {
                  std::to_string(kSmall / 64) + "}";
         files += R"(, {"key": "data/.tqrdata/17000.delta/2/0", "body": ")" + unit + R"(", "repeat": )" +
                  std::to_string(kSmall / 2 / 64) + "}]}";
-        if (objects.request("POST", "/__control/files", files).status != 200) {
+        // 1 GiB of bodies is built by the emulator: give it more than the default 10 s on a
+        // loaded machine.
+        if (wirax::testing::httpExchange(objects.port(), "POST", "/__control/files", files, {}, 180000).status != 200) {
             throw std::runtime_error("seeding the objects failed");
         }
         const std::string inodes = R"([{"path": "/big", "length": )" + std::to_string(kFile) + R"(, "blocks": [)" +
@@ -200,10 +211,34 @@ private:
     int64_t received_ = 0;
 };
 
-void BM_StreamSequential1GiB(benchmark::State& state) {
+// CPU time of the whole process (every thread: the reader, the download coroutines and the
+// HTTP client's), in milliseconds.
+double processCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Page faults of the whole process: each is a 4 KiB page of fresh memory touched for the
+// first time (a buffer that is not reused).
+double processPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
+// Reads /big from start to end in 1 MiB reads, `profile` (the default read-ahead profile)
+// changed by `tweak` for the streams opened here and restored afterwards.
+void sequentialRead(benchmark::State& state, const std::function<void(WdoPrefetcherProfile&)>& tweak) {
     auto& e = emulators();
+    auto& profile = e.store->getWfsStoreContext()->getConfig()->prefetcherOptions;
+    const WdoPrefetcherProfile saved = profile;
+    tweak(profile);
     std::string buffer(1 << 20, '\0');
     const uint64_t mark = e.journal().mark();
+    const double cpu = processCpuMs();
+    const double faults = processPageFaults();
     for (auto _ : state) {
         auto stream = e.open("/big");
         auto ctx = std::make_shared<WfsStoreHandleCtx>();
@@ -212,18 +247,56 @@ void BM_StreamSequential1GiB(benchmark::State& state) {
             stream->read(ctx, buffer.data(), static_cast<int64_t>(buffer.size()), n);
         }
         if (!ctx->isOk() || total != kFile) {
+            profile = saved;
             return state.SkipWithError("short or failed read");
         }
         stream->close(ctx);
     }
-    state.counters["GETs per 1 GiB"] =
-        static_cast<double>(e.dataRequestsAfter(mark, "GET")) / static_cast<double>(state.iterations());
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["process CPU ms per 1 GiB"] = (processCpuMs() - cpu) / iterations;
+    state.counters["page faults per 1 GiB"] = (processPageFaults() - faults) / iterations;
+    state.counters["GETs per 1 GiB"] = static_cast<double>(e.dataRequestsAfter(mark, "GET")) / iterations;
     state.SetBytesProcessed(state.iterations() * kFile);
+    profile = saved;
+}
+
+void BM_StreamSequential1GiB(benchmark::State& state) {
+    sequentialRead(state, [](WdoPrefetcherProfile&) {});
+}
+
+// The default profile with a larger largest download piece (argument: MiB), so that the same
+// window goes out as fewer, larger GETs.
+void BM_StreamSequential1GiBDownloadBlockMax(benchmark::State& state) {
+    sequentialRead(
+        state, [&](WdoPrefetcherProfile& p) { p.downloadBlockSizeMax = static_cast<int32_t>(state.range(0) << 20); });
+}
+
+// The default profile with more download splits (argument): a range shorter than splits x the
+// largest piece is cut into that many equal pieces.
+void BM_StreamSequential1GiBDownloadSplits(benchmark::State& state) {
+    sequentialRead(state, [&](WdoPrefetcherProfile& p) { p.downloadSplits = static_cast<int32_t>(state.range(0)); });
+}
+
+// The default profile with a larger trigger distance (argument: percent of the window): the
+// next window is fired when the reader is that far from the end of the last one.
+void BM_StreamSequential1GiBDistanceRatio(benchmark::State& state) {
+    sequentialRead(state,
+                   [&](WdoPrefetcherProfile& p) { p.distanceRatio = static_cast<double>(state.range(0)) / 100; });
+}
+
+// The default profile with a larger smallest window (argument: MiB): the first step up from a
+// cold start goes straight to it.
+void BM_StreamSequential1GiBPrefetchSizeMin(benchmark::State& state) {
+    sequentialRead(state,
+                   [&](WdoPrefetcherProfile& p) { p.prefetchSizeMin = static_cast<int32_t>(state.range(0) << 20); });
 }
 
 void BM_CurlSequential1GiB(benchmark::State& state) {
-    emulators();
+    auto& e = emulators();
     CurlReader curl;
+    const uint64_t mark = e.journal().mark();
+    const double cpu = processCpuMs();
+    const double faults = processPageFaults();
     for (auto _ : state) {
         int64_t total = 0;
         for (int i = 0; i < kBlocks; ++i) {
@@ -233,6 +306,38 @@ void BM_CurlSequential1GiB(benchmark::State& state) {
             return state.SkipWithError("curl read failed");
         }
     }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["process CPU ms per 1 GiB"] = (processCpuMs() - cpu) / iterations;
+    state.counters["page faults per 1 GiB"] = (processPageFaults() - faults) / iterations;
+    state.counters["GETs per 1 GiB"] = static_cast<double>(e.dataRequestsAfter(mark, "GET")) / iterations;
+    state.SetBytesProcessed(state.iterations() * kFile);
+}
+
+// The same 8 objects as ranged GETs of the given MiB one after another on one kept
+// connection: the object store's cost per request at the stream's GET size, with nothing
+// in flight beside it.
+void BM_CurlSequential1GiBRanged(benchmark::State& state) {
+    auto& e = emulators();
+    CurlReader curl;
+    const int64_t piece = state.range(0) << 20;
+    const uint64_t mark = e.journal().mark();
+    const double cpu = processCpuMs();
+    const double faults = processPageFaults();
+    for (auto _ : state) {
+        int64_t total = 0;
+        for (int i = 0; i < kBlocks; ++i) {
+            for (int64_t at = 0; at < kBlock; at += piece) {
+                total += curl.get("data/.tqrdata/" + std::to_string(100 + i), at, std::min(piece, kBlock - at));
+            }
+        }
+        if (total != kFile) {
+            return state.SkipWithError("curl read failed");
+        }
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["process CPU ms per 1 GiB"] = (processCpuMs() - cpu) / iterations;
+    state.counters["page faults per 1 GiB"] = (processPageFaults() - faults) / iterations;
+    state.counters["GETs per 1 GiB"] = static_cast<double>(e.dataRequestsAfter(mark, "GET")) / iterations;
     state.SetBytesProcessed(state.iterations() * kFile);
 }
 
@@ -385,6 +490,16 @@ BENCHMARK(BM_StreamVectored1000x4KiB)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_StreamPreadPerRange1000x4KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StreamSequential1GiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CurlSequential1GiB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CurlSequential1GiBRanged)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StreamSequential1GiBDownloadBlockMax)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_StreamSequential1GiBDistanceRatio)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StreamSequential1GiBPrefetchSizeMin)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StreamSequential1GiBDownloadSplits)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StreamPositional1000x4KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CurlPositional1000x4KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainFilePositional4KiB)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
