@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -587,6 +588,41 @@ TEST_F(WdcObjectWritersEmulatorTest, ArrayBlockFailuresLeaveNoUploadAndReturnThe
             EXPECT_EQ(service->getTotalConsumedBytes(), before);
             emulator().reset();
         }
+    }
+}
+
+// Parts in memory that upload slower than they are written: the writer holds at most its
+// staging part plus the unfinished parts its bound allows, whether the parts run as
+// coroutines or on the upload thread pool, and every page is back once the object is closed.
+TEST_F(WdcObjectWritersEmulatorTest, ArrayBlockPagesHeldStayWithinThePartsInFlightBound) {
+    IoPoolScope pool(64 * kMiB);
+    auto service = WdoStoreCore::getInstance().getIOBufferService();
+    constexpr int64_t kInFlight = 2;
+    for (const bool coroutines : {true, false}) {
+        SCOPED_TRACE(coroutines ? "coroutines" : "thread pool");
+        const int64_t before = service->getTotalConsumedBytes();
+        auto s = store("s3", {{"fs.wdo.array.block.enable", "true"},
+                              {"fs.wdo.upload.async.enable", coroutines ? "true" : "false"},
+                              {"fs.wdo.upload.max.pending.tasks.per.stream", std::to_string(kInFlight)}});
+        ASSERT_TRUE(
+            emulator().addFault(R"({"method": "PUT", "path_regex": "partNumber=", "delay": 0.15, "count": -1})"));
+        auto w = openWriter(s, "s3://test-bucket/bounded/obj");
+        ASSERT_TRUE(w);
+        const std::string body = writerBytes(static_cast<size_t>(8 * kMiB + 5), 21);
+        int64_t mostHeld = 0;
+        for (size_t at = 0; at < body.size(); at += 256 * 1024) {
+            auto wc = ctx();
+            w->write(wc, body.data() + at, static_cast<int64_t>(std::min<size_t>(256 * 1024, body.size() - at)));
+            ASSERT_TRUE(wc->isOk()) << wrMessage(wc);
+            mostHeld = std::max(mostHeld, service->getTotalConsumedBytes() - before);
+        }
+        EXPECT_LE(mostHeld, (1 + kInFlight) * kMiB) << "pages held: " << mostHeld / kMiB;
+        auto closed = ctx();
+        w->close(closed, true);
+        ASSERT_TRUE(closed->isOk()) << wrMessage(closed);
+        EXPECT_EQ(readBack(s, "s3://test-bucket/bounded/obj") == body, true);
+        EXPECT_EQ(service->getTotalConsumedBytes(), before) << "every part's memory is returned";
+        emulator().reset();
     }
 }
 

@@ -95,6 +95,7 @@ void WdoPartUploadGroup::markFinished(int32_t partNumber, bool succeeded) {
         std::lock_guard<std::mutex> lock(mutex_);
         finishedParts_[partNumber] = true;
     }
+    partEnded_.notify_all();
     if (!succeeded) anyTaskFailed_.exchange(true, std::memory_order_acq_rel);
 }
 
@@ -112,24 +113,30 @@ void WdoPartUploadGroup::submitTask(const std::shared_ptr<WdoPartUploadTask>& ta
     }
     VLOG(99) << "Submit kvy upload task for part number " << task->getPartNumber() << ", length " << task->getLength();
     const int64_t start = CommonTimer::currentTimeMillis();
-    if (settings_.async && settings_.controller) {
-        task->setSendfile(settings_.sendfile);
-        settings_.controller->upload(task->asyncDoRun(), task, fileController_);
-        return;
-    }
+    // Both ways of running parts are held to the writer's bound on unfinished parts: each
+    // part holds its bytes (an in-memory part its page) until its upload ends, so without
+    // the bound a writer that outruns the network would hold as many parts as the process-wide
+    // coroutine limit lets run.
+    const bool coroutines = settings_.async && settings_.controller;
+    const bool runner = coroutines || settings_.pool;
     bool slept = false;
     while (true) {
-        if (getUnfinishedTasks() <= settings_.maxPendingTasks && settings_.pool) {
+        if (getUnfinishedTasks() <= settings_.maxPendingTasks && runner) {
             if (slept && delayedSubmissions.fetch_add(1) % 5 == 0) {
                 LOG(INFO) << "Unfinished upload task number exceeds max number " << settings_.maxPendingTasks
                           << ", waited for " << CommonTimer::currentTimeMillis() - start
                           << "ms before uploading part number " << task->getPartNumber();
             }
-            settings_.pool->submit(task);
+            if (coroutines) {
+                task->setSendfile(settings_.sendfile);
+                settings_.controller->upload(task->asyncDoRun(), task, fileController_);
+            } else {
+                settings_.pool->submit(task);
+            }
             return;
         }
-        if (!settings_.pool || CommonTimer::currentTimeMillis() - start > settings_.fallbackMillis) {
-            if (settings_.pool) {
+        if (!runner || CommonTimer::currentTimeMillis() - start > settings_.fallbackMillis) {
+            if (runner) {
                 LOG(INFO) << "Wait for async upload timeout, will do sync upload for part number "
                           << task->getPartNumber();
             }
@@ -137,7 +144,12 @@ void WdoPartUploadGroup::submitTask(const std::shared_ptr<WdoPartUploadTask>& ta
             return;
         }
         slept = true;
-        std::this_thread::sleep_for(std::chrono::microseconds(settings_.pollMicros));
+        // Woken as soon as a part ends; the poll interval only bounds the wait.
+        std::unique_lock<std::mutex> lock(mutex_);
+        partEnded_.wait_for(lock, std::chrono::microseconds(settings_.pollMicros), [this] {
+            return static_cast<int32_t>(tasks_.size()) - static_cast<int32_t>(finishedParts_.size()) <=
+                   settings_.maxPendingTasks;
+        });
     }
 }
 

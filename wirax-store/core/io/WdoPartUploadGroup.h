@@ -80,10 +80,11 @@ private:
 
 // The background uploads of one writer's parts. The writer's thread hands parts over in
 // order (submit), polls for failures (anyTaskFailed) and at close waits for them all
-// (waitForTasksComplete); the parts run on the upload coroutine controller or, with a bound
-// on the unfinished parts of this writer, on the upload thread pool. How a part is sent is
-// the owner's hook, so writers of different kinds share the bookkeeping. Always held by a
-// shared pointer (tasks reach it through weak references).
+// (waitForTasksComplete); the parts run on the upload coroutine controller or on the upload
+// thread pool, either way with a bound on the unfinished parts of this writer: a hand-over
+// beyond it waits for a part to end, and after the fallback time the writer sends the part
+// itself. How a part is sent is the owner's hook, so writers of different kinds share the
+// bookkeeping. Always held by a shared pointer (tasks reach it through weak references).
 class WdoPartUploadGroup : public std::enable_shared_from_this<WdoPartUploadGroup> {
 public:
     // Sends one part; never throws. Runs on whatever thread runs the task.
@@ -93,7 +94,7 @@ public:
         bool async = true;     // on the coroutine controller, else on the thread pool
         bool sendfile = true;  // parts started on the controller may be sent straight from their file
         int32_t maxPendingTasks = 10;
-        int64_t fallbackMillis = 60000;  // thread pool full this long: the writer sends the part itself
+        int64_t fallbackMillis = 60000;  // held back this long: the writer sends the part itself
         int64_t partWaitMillis = 600000;
         int64_t pollMicros = 10000;
         std::shared_ptr<WcomCoroutineController> controller;
@@ -129,6 +130,8 @@ private:
     std::vector<std::shared_ptr<WdoPartUploadTask>> tasks_;
     std::unordered_map<int32_t, bool> finishedParts_;
     std::mutex mutex_;
+    // Signalled whenever a part ends, for a writer held back by the bound.
+    std::condition_variable partEnded_;
     std::atomic<bool> anyTaskFailed_{false};
     std::shared_ptr<WcomCoroutineController::FileLevelController> fileController_;
 };
