@@ -406,6 +406,13 @@ class WideTableEmulatorTest(EmulatorTestCase):
                     self.put(kind.encode(), b"v", existence=2)
                 self.assertEqual(self.value_of(kind.encode()), b"v" if applied else None)
 
+    def test_error_after_applying_a_put(self):
+        self.control("qbx_fault", {"kind": "error_after", "action": "PutRow", "status": 503})
+        answer = self.put(b"applied", b"v", existence=2)
+        self.assertEqual(answer.status, 503)
+        self.assertEqual(self.value_of(b"applied"), b"v")
+        self.assertEqual(self.put(b"applied", b"w", existence=2).status, 403)  # the fault was used once
+
     def test_late_answer_lands_after_the_write(self):
         self.control("qbx_fault", {"kind": "late", "action": "PutRow", "seconds": 1.5})
         row = wire.Row(binary_key(b"late").primary_key, [wire.Cell(b"VALUE", (wire.VT_BLOB, b"v"))])

@@ -39,6 +39,8 @@ Control interface (besides emulator_base's):
       drop_after      apply the request, then close the connection without an answer
       late            apply the request, then answer after "seconds"
       error           answer "status" (default 503) with Error "code"/"message", not applied
+      error_after     apply the request, then answer "status" (default 503) with Error
+                      "code"/"message" (default QBXServerUnavailable) as if it had failed
       no_request_id   answer "status" (default 503) with an Error and no x-qbx-requestid
       wrong_md5       answer with an x-qbx-contentmd5 that does not match the body
       missing_md5     answer without x-qbx-contentmd5
@@ -88,7 +90,7 @@ READ_ACTIONS = ("GetRow", "BatchGetRow", "GetRange")
 
 PK_TYPE_OF_VALUE = {wire.VT_INTEGER: 1, wire.VT_STRING: 2, wire.VT_BLOB: 3}
 
-FAULT_KINDS = {"drop_before", "drop_after", "late", "error", "no_request_id", "wrong_md5", "missing_md5",
+FAULT_KINDS = {"drop_before", "drop_after", "late", "error", "error_after", "no_request_id", "wrong_md5", "missing_md5",
                "truncated_body", "bad_row_crc", "bad_cell_crc", "row_error"}
 
 # The actions and their message pairs; every one answers with its own response message.
@@ -241,7 +243,7 @@ class WideTable(Emulator):
         fault = dict(spec, count=count, id=self.next_qbx_fault)
         if kind == "late":
             fault["seconds"] = float(spec.get("seconds", 11))
-        if kind in ("error", "no_request_id"):
+        if kind in ("error", "error_after", "no_request_id"):
             fault["status"] = int(spec.get("status", 503))
         self.next_qbx_fault += 1
         self.qbx_faults.append(fault)
@@ -283,6 +285,11 @@ class WideTable(Emulator):
             with self.lock:
                 answer = getattr(self, "do_" + action)(message, corrupt)
             late = self.take_qbx_fault(action, ("late",))
+            after = self.take_qbx_fault(action, ("error_after",))
+            if after is not None:
+                before = after
+                raise QbxError(after.get("code", "QBXServerUnavailable"), after.get("message", "Injected fault."),
+                               injected=True)
             status, body = 200, wire.encode(action + "Response", answer)
         except QbxError as err:
             status = STATUS_OF.get(err.code, 400)

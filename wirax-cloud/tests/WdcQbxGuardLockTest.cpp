@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
@@ -65,12 +66,17 @@ protected:
     }
 };
 
-TEST_F(WdcQbxGuardLockTest, TableNamesStayApartAfterRewriting) {
-    EXPECT_EQ(WdcQbxClient::serviceTableName("locks_1"), "locks_1");
-    EXPECT_NE(WdcQbxClient::serviceTableName("a-b"), WdcQbxClient::serviceTableName("a.b"));
-    EXPECT_NE(WdcQbxClient::serviceTableName("a-b"), WdcQbxClient::serviceTableName("a_b"));
-    EXPECT_EQ(WdcQbxClient::serviceTableName("a-b.c").rfind("a_b_c_", 0), 0u);
-    EXPECT_EQ(WdcQbxClient::serviceTableName("a-b.c"), WdcQbxClient::serviceTableName("a-b.c"));
+// Every client configured with one name locks in one table: "-" and "." become "_", and
+// nothing else changes.
+TEST_F(WdcQbxGuardLockTest, TableNamesAreRewrittenTheOneWayEveryClientRewritesThem) {
+    for (const auto& [configured, served] : std::vector<std::pair<std::string, std::string>>{
+             {"locks_1", "locks_1"}, {"a-b.c", "a_b_c"}, {"a.b", "a_b"}, {"rename-locks.v1", "rename_locks_v1"}}) {
+        EXPECT_EQ(WdcQbxClient::serviceTableName(configured), served) << configured;
+    }
+    WdcQbxClient client(Options(), S("a-b.c"));
+    ASSERT_TRUE(client.init());
+    EXPECT_EQ(client.getTableName(), "a_b_c");
+    EXPECT_NE(emulator().request("GET", "/__control/state", "").body.find("\"a_b_c\""), std::string::npos);
 }
 
 TEST_F(WdcQbxGuardLockTest, AdapterRowOperationsAndTheirCodes) {
@@ -103,6 +109,20 @@ TEST_F(WdcQbxGuardLockTest, ARetriedConditionalPutThatFindsItsOwnRowSucceeds) {
     EXPECT_EQ(client.put(S("k2"), S("theirs")), 0);
     InjectFault(R"({"kind": "drop_before", "action": "PutRow"})");
     EXPECT_EQ(client.forbidOverwritePut(S("k2"), S("mine")), 4302);
+}
+
+// A release whose first answer was lost finds its row gone on the resend: the row it meant to
+// remove is removed, and that is a success.
+TEST_F(WdcQbxGuardLockTest, AReleaseWhoseAnswerWasLostSucceeds) {
+    for (const char* fault : {"drop_after", "error_after"}) {
+        SCOPED_TRACE(fault);
+        WdcQbxGuardLockImpl locks(Info());
+        const auto key = S(std::string("/dst/") + fault);
+        ASSERT_TRUE(locks.lock(S("rename"), key, S("holderA"))->ok());
+        InjectFault(std::string(R"({"kind": ")") + fault + R"(", "action": "DeleteRow"})");
+        EXPECT_TRUE(locks.unlock(S("rename"), key, S("holderA"))->ok());
+        EXPECT_EQ(Stored(*key), "");
+    }
 }
 
 TEST_F(WdcQbxGuardLockTest, FailuresBecomeCodesWithinTheDeadline) {

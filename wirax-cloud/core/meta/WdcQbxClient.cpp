@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <exception>
 #include <thread>
 
@@ -46,17 +45,13 @@ WdcQbxClient::WdcQbxClient(std::shared_ptr<WdoQbxOptions> options, StringPtr tab
 
 WdcQbxClient::~WdcQbxClient() = default;
 
+// Every client configured with one lock-table setting must lock in one table, so the rewriting
+// is the plain one that any such client applies: "-" and "." become "_".
 std::string WdcQbxClient::serviceTableName(const std::string& configured) {
-    if (configured.find_first_of("-.") == std::string::npos) return configured;
     std::string name = configured;
     std::replace(name.begin(), name.end(), '-', '_');
     std::replace(name.begin(), name.end(), '.', '_');
-    // FNV-1a over the configured name tells apart names that differ only in "-", "." or "_".
-    uint64_t hash = 14695981039346656037ULL;
-    for (unsigned char c : configured) hash = (hash ^ c) * 1099511628211ULL;
-    char suffix[18];
-    std::snprintf(suffix, sizeof(suffix), "_%016llx", static_cast<unsigned long long>(hash));
-    return name + suffix;
+    return name;
 }
 
 // The client's own retries are off (this loop retries), and its timeouts leave room for
@@ -315,8 +310,9 @@ int32_t WdcQbxClient::remove(const StringPtr& key) {
 int32_t WdcQbxClient::removeIfValue(const StringPtr& key, const StringPtr& expected) {
     LOG(INFO) << "Delete " << keyText(key) << " from " << tableName << " if it holds its value";
     CommonTimer timer;
+    bool unanswered = false;  // an earlier attempt failed: it may have removed the row
     const int32_t code = retry([&] {
-        return guarded("remove", key, [&] {
+        int32_t removed = guarded("remove", key, [&] {
             RowDeleteChange change(tableName, rowKey(*key));
             auto sameValue = std::make_shared<SingleColumnCondition>(kValueColumn, SingleColumnCondition::EQUAL,
                                                                      ColumnValue(Blob(*expected)));
@@ -324,6 +320,16 @@ int32_t WdcQbxClient::removeIfValue(const StringPtr& key, const StringPtr& expec
             change.SetCondition(Condition(EXPECT_EXIST, sameValue));
             client->DeleteRow(std::make_shared<DeleteRowRequest>(change));
         });
+        // The condition fails on a row this call already removed: a row that is gone is the
+        // outcome asked for.
+        if (removed == kConditionFailed && unanswered) {
+            StringPtr stored;
+            const int32_t read = getOnce(key, stored);
+            if (read != kOk) return read;
+            if (!stored) removed = kOk;
+        }
+        if (removed == kFailed) unanswered = true;
+        return removed;
     });
     if (code == kOk)
         LOG(INFO) << "Delete " << keyText(key) << " from " << tableName << " successfully, dur " << timer.elapsed2();

@@ -1,5 +1,6 @@
 #include "wirax-cloud/core/qbx/coreimpl/qbx_client_impl.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <type_traits>
@@ -34,6 +35,62 @@ bool DebugEnabled() { return FLAGS_v > 98; }
 
 // Secrets never reach a log line in any form, not even in part.
 std::string Redacted(const std::string& secret) { return secret.empty() ? "" : "<redacted>"; }
+
+// Whether applying a write twice leaves what applying it once does. A condition on the row
+// or its columns answers differently once the first write has landed, an increment adds
+// again and an auto-increment key makes a second row.
+bool ChangeRepeatsHarmlessly(const RowChange& change) {
+    const Condition& condition = change.GetCondition();
+    if (condition.GetRowCondition() != IGNORE || condition.GetColumnCondition()) {
+        return false;
+    }
+    for (const PrimaryKeyColumn& column : change.GetPrimaryKey().GetPrimaryKeyColumns()) {
+        if (column.GetValue().IsPlaceholderForAutoIncrement()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ChangeRepeatsHarmlessly(const RowUpdateChange& change) {
+    const auto& types = change.GetUpdateTypes();
+    return ChangeRepeatsHarmlessly(static_cast<const RowChange&>(change)) &&
+           std::find(types.begin(), types.end(), RowUpdateChange::INCREMENT) == types.end();
+}
+
+template <typename Changes>
+bool AllRepeatHarmlessly(const Changes& byTable) {
+    for (const auto& [table, changes] : byTable) {
+        for (const auto& change : changes) {
+            if (!ChangeRepeatsHarmlessly(change)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Reads and table actions are left to the retry strategy alone.
+template <typename Request>
+bool RepeatsHarmlessly(const Request&) {
+    return true;
+}
+bool RepeatsHarmlessly(const std::shared_ptr<PutRowRequest>& request) {
+    return ChangeRepeatsHarmlessly(request->GetRowChange());
+}
+bool RepeatsHarmlessly(const std::shared_ptr<UpdateRowRequest>& request) {
+    return ChangeRepeatsHarmlessly(request->GetRowChange());
+}
+bool RepeatsHarmlessly(const std::shared_ptr<DeleteRowRequest>& request) {
+    return ChangeRepeatsHarmlessly(request->GetRowChange());
+}
+bool RepeatsHarmlessly(const std::shared_ptr<BatchWriteRowRequest>& request) {
+    return AllRepeatHarmlessly(request->GetRowPutChanges()) && AllRepeatHarmlessly(request->GetRowUpdateChanges()) &&
+           AllRepeatHarmlessly(request->GetRowDeleteChanges());
+}
+
+constexpr const char* kOutcomeUnknown =
+    "The write may have been applied; its outcome is unknown and it was not sent again: ";
 
 struct InnerError {
     int32_t code = 0;
@@ -322,6 +379,7 @@ void QBXClientImpl::HandleRequest(RequestContext<Request, Result>& context) {
     context.connection->SetURL(context.url);
     QBXProtocolBuilder::BuildProtobufRequest(context.request, &context.requestMessage);
     const IRetryStrategy& strategy = *mConfiguration.RetryStrategy;
+    const bool repeatable = RepeatsHarmlessly(context.request);
     bool retry = true;
     while (retry) {
         context.responseInfo.errorCode.clear();
@@ -340,6 +398,13 @@ void QBXClientImpl::HandleRequest(RequestContext<Request, Result>& context) {
         ++context.retryCount;
         const int32_t status = context.responseInfo.httpStatus;
         retry = strategy.ShouldRetry(context.action, errors, status, context.retryCount);
+        if (!repeatable && std::any_of(errors.begin(), errors.end(),
+                                       [&](const Error& error) { return IsOutcomeUnclear(error, status); })) {
+            retry = false;
+            if (!IsBatchOperation(context.action) || status != 200) {
+                context.responseInfo.errorMessage = kOutcomeUnknown + context.responseInfo.errorMessage;
+            }
+        }
         if (retry) {
             const int64_t pause = strategy.GetPauseDelay(context.action, errors, status, context.retryCount);
             std::this_thread::sleep_for(std::chrono::milliseconds(std::max<int64_t>(pause, 0)));

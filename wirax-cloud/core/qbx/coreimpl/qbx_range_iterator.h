@@ -20,7 +20,9 @@ public:
 // request to each page's next start key. A page is fetched only when the buffered rows run
 // out and a row is asked for (HasNext or Next), so a failed fetch throws out of that call
 // before any row is taken: the rows already buffered stay, the request keeps the start key
-// of the page that failed, and the next call asks for that page again. The client must
+// of the page that failed, and the next call asks for that page again. A page whose next
+// start key does not move past the page's own start (in the read's direction) is refused
+// with QBXClientException, and so is every later call. The client must
 // outlive the iterator. One thread at a time.
 class RowRangeIterator : public Iterator<std::shared_ptr<Row>> {
 public:
@@ -38,6 +40,7 @@ private:
     std::shared_ptr<GetRangeRequest> mRequest;
     std::deque<std::shared_ptr<Row>> mRows;
     bool mEnd = false;
+    bool mStuck = false;
 };
 
 }  // namespace tavlon::lorvane

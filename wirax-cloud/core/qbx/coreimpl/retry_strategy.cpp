@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "wirax-cloud/core/qbx/coreimpl/http_client.h"
+
 namespace tavlon::lorvane {
 
 namespace {
@@ -30,6 +32,20 @@ bool OneOf(const std::array<std::string_view, N>& list, const std::string& value
 }
 
 }  // namespace
+
+bool IsOutcomeUnclear(const Error& error, int httpStatus) {
+    if (httpStatus < 200) {
+        // The transport's statuses for a request that never reached the wire.
+        return httpStatus != HttpConnection::kStatusChannelInitFailed &&
+               httpStatus != HttpConnection::kStatusConnectFailed && httpStatus != HttpConnection::kStatusTlsFailed &&
+               httpStatus != HttpConnection::kStatusBadRequest;
+    }
+    const std::string& code = error.GetCode();
+    if (OneOf(kAlwaysRetriableCodes, code)) {
+        return false;
+    }
+    return OneOf(kIdempotentRetriableCodes, code) || (httpStatus >= 500 && httpStatus <= 599);
+}
 
 VelbustRetryStrategy::VelbustRetryStrategy(int32_t maxRetries, int32_t intervalInMS)
     : VelbustRetryStrategy(maxRetries, intervalInMS, false) {}

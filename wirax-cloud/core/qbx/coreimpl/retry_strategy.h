@@ -27,6 +27,13 @@ public:
 // Retries the service's throttling and transient codes for every action, and timeouts,
 // internal errors and 5xx answers for idempotent actions (or every action when
 // retryNonIdempotent is set), up to maxRetries retries, pausing intervalInMS x 2^(retries-1).
+// True when a failed attempt may still have been applied by the service: no answer came
+// although the request may have gone out, or the service answered with a timeout, an internal
+// error or a 5xx. The throttling codes, and answers to requests that never left, are clear
+// refusals. A write that changes something again when applied twice (an increment, a
+// conditional write, an auto-increment key) is never sent again after such an attempt.
+bool IsOutcomeUnclear(const Error& error, int httpStatus);
+
 class VelbustRetryStrategy : public IRetryStrategy {
 public:
     // The longest pause the strategy gives: the doubling is capped here, so a large retry

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
@@ -215,6 +216,105 @@ TEST_F(QbxClientEmulatorTest, InjectedFaultsGiveTheirErrorsAfterTheRightNumberOf
         }
         EXPECT_EQ(error, c.error) << c.name;
         EXPECT_EQ(Sends("PutRow"), c.sends) << c.name;
+    }
+}
+
+// A write that landed but got no clean answer is sent again only when a second application
+// leaves what the first did; otherwise the call fails saying its outcome is unknown.
+TEST_F(QbxClientEmulatorTest, AWriteWhoseOutcomeIsUnclearIsResentOnlyWhenRepeatingIsHarmless) {
+    const auto counter = [](const std::string& id, int64_t value) {
+        RowPutChange change(kTable, Key(id));
+        change.AddColumn("n", ColumnValue(value));
+        return std::make_shared<PutRowRequest>(change);
+    };
+    const auto incrementBy = [](const std::string& id, int64_t delta) {
+        RowUpdateChange change(kTable, Key(id));
+        change.increment("n", delta);
+        return std::make_shared<UpdateRowRequest>(change);
+    };
+    const auto conditionalDelete = [](const std::string& id) {
+        RowDeleteChange change(kTable, Key(id));
+        change.SetCondition(Condition(EXPECT_EXIST));
+        return std::make_shared<DeleteRowRequest>(change);
+    };
+    const auto counterOf = [](const std::shared_ptr<GetRowResult>& result) -> std::string {
+        if (!result->GetRow()) return "absent";
+        for (const Column& column : result->GetRow()->GetColumns()) {
+            if (column.GetName() == "n") return std::to_string(column.GetValue().AsInteger());
+        }
+        return "no n";
+    };
+    struct Case {
+        const char* name;
+        const char* action;
+        std::function<void(QBXClient&)> call;
+        bool resent;
+        std::string stored;  // the counter of row "k" afterwards
+    };
+    const std::vector<Case> cases = {
+        {"plain put", "PutRow", [&](QBXClient& c) { c.PutRow(counter("k", 7)); }, true, "7"},
+        {"increment", "UpdateRow", [&](QBXClient& c) { c.UpdateRow(incrementBy("k", 5)); }, false, "15"},
+        {"plain delete", "DeleteRow", [&](QBXClient& c) { c.DeleteRow(Delete("k")); }, true, "absent"},
+        {"delete if present", "DeleteRow", [&](QBXClient& c) { c.DeleteRow(conditionalDelete("k")); }, false, "absent"},
+        {"batch with an increment", "BatchWriteRow",
+         [&](QBXClient& c) {
+             auto batch = std::make_shared<BatchWriteRowRequest>();
+             RowUpdateChange change(kTable, Key("k"));
+             change.increment("n", 5);
+             batch->AddRowUpdateChange(change);
+             c.BatchWriteRow(batch);
+         },
+         false, "15"},
+    };
+    for (const char* fault : {"error_after", "drop_after"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " / " + fault);
+            ResetWithKeys();
+            auto client = Client();
+            client->CreateTable(LockTable(kTable));
+            client->PutRow(counter("k", 10));
+            InjectFault(std::string(R"({"kind": ")") + fault + R"(", "action": ")" + c.action + R"("})");
+            const size_t sendsBefore = Sends(c.action);
+            std::string error;
+            try {
+                c.call(*client);
+            } catch (const QBXException& e) {
+                error = e.GetMessage();
+            } catch (const QBXClientException& e) {
+                error = e.GetMessage();
+            }
+            EXPECT_EQ(Sends(c.action) - sendsBefore, c.resent ? 2u : 1u);
+            if (c.resent) {
+                EXPECT_EQ(error, "");
+            } else {
+                EXPECT_NE(error.find("outcome is unknown"), std::string::npos) << error;
+            }
+            EXPECT_EQ(counterOf(client->GetRow(Get("k"))), c.stored);
+        }
+    }
+}
+
+// The same for a put that requires the row to be absent: the second send would fail the
+// condition against the call's own write.
+TEST_F(QbxClientEmulatorTest, APutIfAbsentWhoseAnswerIsLostIsNotReportedAsAConditionFailure) {
+    for (const char* fault : {"error_after", "drop_after"}) {
+        SCOPED_TRACE(fault);
+        ResetWithKeys();
+        auto client = Client();
+        client->CreateTable(LockTable(kTable));
+        InjectFault(std::string(R"({"kind": ")") + fault + R"(", "action": "PutRow"})");
+        std::string error;
+        try {
+            client->PutRow(Put("k1", "v1", EXPECT_NOT_EXIST));
+        } catch (const QBXException& e) {
+            error = e.GetErrorCode() + "|" + e.GetMessage();
+        } catch (const QBXClientException& e) {
+            error = e.GetMessage();
+        }
+        EXPECT_EQ(error.find("QBXConditionCheckFail"), std::string::npos) << error;
+        EXPECT_NE(error.find("outcome is unknown"), std::string::npos) << error;
+        EXPECT_EQ(Sends("PutRow"), 1u);
+        EXPECT_EQ(ValueOf(client->GetRow(Get("k1"))), "v1");
     }
 }
 

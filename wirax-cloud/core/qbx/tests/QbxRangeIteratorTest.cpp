@@ -164,3 +164,62 @@ TEST(QbxRangeIteratorTest, WorksOnItsOwnCopyOfTheRequest) {
     EXPECT_EQ(client.limits, (std::vector<int32_t>{7, 7}));
     EXPECT_EQ(IdOf(request->GetRowQueryCriteria().GetInclusiveStartPrimaryKey()), 500) << "the caller's key is its own";
 }
+
+// A service that answers a next start key that does not move on would be asked for the same
+// pages for ever; the walk fails instead, and so does every later call, with nothing sent.
+TEST(QbxRangeIteratorTest, ANextStartKeyThatDoesNotMoveOnFailsTheWalk) {
+    struct Case {
+        const char* name;
+        std::map<int64_t, Page> pages;
+        bool backward;
+        int64_t start;
+        std::vector<int64_t> rows;    // delivered before the failure
+        std::vector<int64_t> starts;  // pages asked for
+    };
+    for (const Case& c : std::vector<Case>{
+             {"empty page pointing at itself", {{0, {{}, 0}}}, false, 0, {}, {0}},
+             {"page with rows pointing at its own start", {{0, {{1, 2}, 0}}}, false, 0, {}, {0}},
+             {"second page pointing back", {{0, {{1}, 5}}, {5, {{}, 3}}}, false, 0, {1}, {0, 5}},
+             {"backward read moving up", {{100, {{99}, 50}}, {50, {{}, 60}}}, true, 100, {99}, {100, 50}},
+         }) {
+        SCOPED_TRACE(c.name);
+        PagedClient client(c.pages);
+        GetRangeRequest request = RangeFrom(c.start, 2);
+        if (c.backward) {
+            auto criteria = request.GetRowQueryCriteria();
+            criteria.SetDirection(RangeRowQueryCriteria::BACKWARD);
+            criteria.SetExclusiveEndPrimaryKey(KeyOf(-1));
+            request.SetRowQueryCriteria(criteria);
+        }
+        std::vector<int64_t> rows;
+        std::string error = ClientErrorOf([&] {
+            RowRangeIterator it(client, request);
+            while (it.HasNext()) rows.push_back(IdOf(it.Next()->GetPrimaryKey()));
+        });
+        EXPECT_EQ(error, "The next start key does not move past the last one.");
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(client.starts, c.starts);
+    }
+    // Once refused, every later call fails the same way without asking again.
+    PagedClient client({{0, {{1}, 5}}, {5, {{}, 5}}});
+    RowRangeIterator it(client, RangeFrom(0, 2));
+    EXPECT_TRUE(it.HasNext());
+    it.Next();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ClientErrorOf([&] { it.HasNext(); }), "The next start key does not move past the last one.");
+    }
+    EXPECT_EQ(client.starts, (std::vector<int64_t>{0, 5}));
+}
+
+TEST(QbxRangeIteratorTest, ABackwardReadWalksDownThroughItsPages) {
+    PagedClient client({{100, {{99, 98}, 50}}, {50, {{49}, std::nullopt}}});
+    GetRangeRequest request = RangeFrom(100, 2);
+    auto criteria = request.GetRowQueryCriteria();
+    criteria.SetDirection(RangeRowQueryCriteria::BACKWARD);
+    request.SetRowQueryCriteria(criteria);
+    RowRangeIterator it(client, request);
+    std::vector<int64_t> rows;
+    while (it.HasNext()) rows.push_back(IdOf(it.Next()->GetPrimaryKey()));
+    EXPECT_EQ(rows, (std::vector<int64_t>{99, 98, 49}));
+    EXPECT_EQ(client.starts, (std::vector<int64_t>{100, 50}));
+}
