@@ -693,7 +693,9 @@ TEST_F(WdcContentSummaryTest, ADirectoryThatFailsInSeveralRangesIsOneFailure) {
         for (int i = 0; i < 400; ++i) objects["t/bad/" + std::to_string(1000 + i)] = 1;
         objects["t/x"] = 5;
         seed(objects);
-        const std::string later = listType == 2 ? "(continuation-token|start-after)=t%2Fbad%2F1" : "marker=t%2Fbad%2F1";
+        // Every page that starts after a key of the directory, whichever range asks for it.
+        const std::string later =
+            listType == 2 ? "(continuation-token|start-after)=t%2Fbad%2F[^&]" : "marker=t%2Fbad%2F[^&]";
         auto reply = emulator().request(
             "POST", "/__control/error",
             R"({"code": "AccessDenied", "count": 1000, "method": "GET", "path_regex": ")" + later + R"("})");
