@@ -34,6 +34,7 @@
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/tests/WdcCallTestSupport.h"
 #include "wirax-store/core/WdoAbortMultipartUploadCall.h"
+#include "wirax-store/core/WdoAclStatus.h"
 #include "wirax-store/core/WdoAppendObjectCall.h"
 #include "wirax-store/core/WdoAppendObjectResult.h"
 #include "wirax-store/core/WdoArchiveCall.h"
@@ -53,6 +54,7 @@
 #include "wirax-store/core/WdoFileMetaInfo.h"
 #include "wirax-store/core/WdoFilePermission.h"
 #include "wirax-store/core/WdoFileStatus.h"
+#include "wirax-store/core/WdoGetAclStatusCall.h"
 #include "wirax-store/core/WdoGetArchiveDirectReadCall.h"
 #include "wirax-store/core/WdoGetBucketInfoCall.h"
 #include "wirax-store/core/WdoGetContentSummaryCall.h"
@@ -177,9 +179,9 @@ struct KindDefaults {
     // Whether the server may fail a multi-delete naming a directory marker together with keys
     // below it although it deletes them all.
     static constexpr bool kRacesOnNestedMultiDelete = false;
-    // Whether a path's status carries the file meta info (owner, group, permission). The S3
-    // dialect's HEAD reads no meta info, so its statuses never show what setOwner wrote.
-    static constexpr bool kStatusShowsMetaInfo = true;
+    // Whether a directory's status carries the file meta info (owner, group, permission). The
+    // S3 dialect finds a directory by its listing, which carries none.
+    static constexpr bool kDirectoryStatusShowsMetaInfo = true;
     static std::shared_ptr<WdcObjectHttpOptions> writer() { return nullptr; }
     static EmulatorProcess* control() { return nullptr; }
 };
@@ -268,7 +270,7 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
     static constexpr const char* kHeaderPrefix = "x-amz-";
     static constexpr size_t kMarkerStatusRequests = 3;
     static constexpr bool kFolderObjectIsDirectory = true;
-    static constexpr bool kStatusShowsMetaInfo = false;
+    static constexpr bool kDirectoryStatusShowsMetaInfo = false;
     using ObjectStoreOn::writer;
     using OnEmulator::control;
 };
@@ -2084,6 +2086,40 @@ STORE_CASE(ContentSummaryCountsBytesFilesAndDirectories, kContentSummary) {
     EXPECT_EQ(file.directoryCount, 0);
 }
 
+// A directory of many pages whose names begin with characters of one to four UTF-8 bytes:
+// the sequential and the parallel summary count the same under either listing request
+// (ListObjects or ListObjectsV2), page after page.
+STORE_CASE(ContentSummaryIsTheSameInParallelUnderEitherListing, kContentSummary) {
+    this->seed("/su", 0, true);
+    this->seed("/su/sub", 0, true);
+    this->seed("/su/sub/x", 7);
+    int64_t length = 7;
+    for (const std::string first : {"a", "z", "\xc3\xa9", "\xc3\xbc", "\xe4\xb8\xad", "\xf0\x9f\x98\x80"}) {
+        for (int i = 0; i < 5; ++i) {
+            this->seed("/su/" + first + std::to_string(i), i + 1);
+            length += i + 1;
+        }
+    }
+    for (bool parallel : {false, true}) {
+        for (const char* listType : {"1", "2"}) {
+            SCOPED_TRACE(std::string(parallel ? "parallel" : "sequential") + " list type " + listType);
+            auto ctx = this->store_->createStoreHandleCtx(nullptr);
+            auto options = this->meta_->getContentSummaryOptions(ctx);
+            options->path = callStr(this->uri("/su"));
+            options->parallel = parallel;
+            options->maxKeys = 4;
+            options->setString("WDO_LIST_OPTS_TYPE", listType);
+            auto call = this->meta_->getContentSummaryCall(ctx, options);
+            auto done = this->perform(call);
+            ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+            ASSERT_TRUE(call->result);
+            EXPECT_EQ(call->result->length, length);
+            EXPECT_EQ(call->result->fileCount, 31);
+            EXPECT_EQ(call->result->directoryCount, 2);
+        }
+    }
+}
+
 // A symbolic link is made once and reads back its target; a path that is taken is never
 // replaced by a link.
 STORE_CASE(SymlinkCallsMakeALinkOnceAndReadItsTarget, kSymlinkCalls) {
@@ -2290,6 +2326,76 @@ STORE_CASE(RenameMovesFilesAndDirectories, kRename) {
     EXPECT_EQ(sizeAt("/rn/a/x"), -3001);
 }
 
+// A directory rename whose copy of one object fails leaves the destination as it was: the
+// copies it made are deleted (every source stays), so running the same rename again moves
+// the directory to the destination itself, not into it. A copy that cannot be deleted
+// stays and is named in the status.
+STORE_CASE(ARenameThatFailsPartWayLeavesTheDestinationAsItWas, kRename | kServerControl | kObjectCalls) {
+    auto rename = [&](const std::string& from, const std::string& to) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->meta_->renameOptions(ctx);
+        options->srcPath = callStr(this->uri(from));
+        options->dstPath = callStr(this->uri(to));
+        auto call = this->meta_->renameCall(ctx, options);
+        auto done = this->perform(call);
+        return std::make_pair(call && call->result, done);
+    };
+    // Every key below `prefix`, listed flat through the object table.
+    auto keysBelow = [&](const std::string& prefix) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->objects_->listObjectsOptions(ctx);
+        options->bucket = callStr("test-bucket");
+        options->key = callStr(prefix);
+        auto call = this->objects_->listObjectsCall(ctx, options);
+        auto done = this->perform(call);
+        EXPECT_TRUE(done->isOk()) << done->getStatus()->toString();
+        std::vector<std::string> keys;
+        if (call->result) {
+            for (const auto& object : *call->result->objectList) keys.push_back(*object->getKey());
+        }
+        return keys;
+    };
+    struct Case {
+        const char* name;
+        const char* deleteFault;  // a copy whose deletion fails, or null
+        std::vector<std::string> left;
+    };
+    const std::vector<Case> cases = {
+        {"copies deleted", nullptr, {}},
+        {"a copy that cannot be deleted", "fr(/|%2F)e(/|%2F)a$", {"fr/e/a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(this->server().reset());
+        this->seed("/fr", 0, true);
+        this->seed("/fr/d", 0, true);
+        this->seed("/fr/d/a", 3);
+        this->seed("/fr/d/b", 4);
+        this->seed("/fr/d/s/c", 5);
+        const std::vector<std::string> sources = {"fr/d/", "fr/d/a", "fr/d/b", "fr/d/s/c"};
+        ASSERT_TRUE(this->server().addFault(
+            R"({"method": "PUT", "path_regex": "fr(/|%2F)e(/|%2F)b$", "status": 403, "count": 1})"));
+        if (c.deleteFault) {
+            ASSERT_TRUE(this->server().addFault(std::string(R"({"method": "DELETE", "path_regex": ")") + c.deleteFault +
+                                                R"(", "status": 403, "count": 1})"));
+        }
+        auto [renamed, ctx] = rename("/fr/d", "/fr/e");
+        EXPECT_FALSE(renamed);
+        EXPECT_FALSE(ctx->isOk());
+        EXPECT_EQ(keysBelow("fr/d"), sources);
+        EXPECT_EQ(keysBelow("fr/e"), c.left);
+        for (const auto& key : c.left) {
+            EXPECT_NE(ctx->getStatus()->toString().find(key), std::string::npos) << ctx->getStatus()->toString();
+        }
+        if (!c.left.empty()) continue;
+        // The same rename again moves the directory to the destination itself.
+        auto [again, againCtx] = rename("/fr/d", "/fr/e");
+        ASSERT_TRUE(again) << againCtx->getStatus()->toString();
+        EXPECT_EQ(keysBelow("fr/e"), (std::vector<std::string>{"fr/e/", "fr/e/a", "fr/e/b", "fr/e/s/c"}));
+        EXPECT_TRUE(keysBelow("fr/d").empty());
+    }
+}
+
 // copy puts a copy of a file or a directory tree at a free path and keeps the source; a
 // copy onto a file that is there is refused and changes nothing.
 STORE_CASE(CopyKeepsTheSource, kCopyPath) {
@@ -2343,9 +2449,9 @@ STORE_CASE(TablesOfTheStore, 0) {
 
 }  // namespace
 
-// setOwner and setPermission change what the path's status reports, on files and
-// directories; an empty user keeps the owner, the permission keeps owner and group; a path
-// that is not there is refused.
+// setOwner and setPermission change what the path's status and its ACL status report, on
+// files and directories; an empty user keeps the owner, the permission keeps owner and group
+// (each change starts from what the path holds); a path that is not there is refused.
 STORE_CASE(SetOwnerAndPermissionShowInTheStatus, kSetOwner) {
     this->seed("/own", 0, true);
     this->seed("/own/f", 3);
@@ -2378,7 +2484,18 @@ STORE_CASE(SetOwnerAndPermissionShowInTheStatus, kSetOwner) {
         ASSERT_TRUE(setOwner(path, "", "wheel")->isOk());
         auto moded = setPermission(path, 0750);
         ASSERT_TRUE(moded->isOk()) << moded->getStatus()->toString();
-        if (!TypeParam::kStatusShowsMetaInfo) continue;
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto aclOptions = this->meta_->getAclStatusOptions(ctx);
+        aclOptions->path = callStr(this->uri(path));
+        auto aclCall = this->meta_->getAclStatusCall(ctx, aclOptions);
+        auto aclDone = this->perform(aclCall);
+        ASSERT_TRUE(aclDone->isOk()) << aclDone->getStatus()->toString();
+        ASSERT_TRUE(aclCall->result);
+        ASSERT_TRUE(aclCall->result->getOwner() && aclCall->result->getGroup() && aclCall->result->getPermission());
+        EXPECT_EQ(*aclCall->result->getOwner(), "carol");
+        EXPECT_EQ(*aclCall->result->getGroup(), "wheel");
+        EXPECT_EQ(aclCall->result->getPermission()->toShort(), 0750);
+        if (path == "/own/d" && !TypeParam::kDirectoryStatusShowsMetaInfo) continue;
         auto call = this->pathStatus(path, true);
         auto done = this->perform(call);
         ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();

@@ -49,6 +49,24 @@ std::string dirJsonText(const std::string& text) {
     return out + "\"";
 }
 
+// UTF-8 text: each lead byte followed by its continuation bytes, in the shortest form.
+bool isUtf8Text(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const size_t length = lead < 0x80                   ? 1
+                              : lead >= 0xC2 && lead < 0xE0 ? 2
+                              : lead >= 0xE0 && lead < 0xF0 ? 3
+                              : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                            : 0;
+        if (length == 0 || i + length > bytes.size()) return false;
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 inline constexpr char kDirTasksScript[] = "object_store.py";
@@ -394,6 +412,9 @@ TEST(WdcContentSummarySplitKeyTest, SplitKeysLieBetweenTheirKeysOrAreTheLowerKey
         {"", "x", ""},
         // 0xC3 and 0x41 as signed bytes average below the lower key: the lower key itself.
         {"\xc3", "\x41", "\xc3"},
+        // Between two characters of UTF-8 text: a mean of text, or none when it is not text.
+        {"\xc3\xa9", "\xc3\xbc", "\xc3\xb3"},
+        {"\xe4\xb8\xad", "\xf0\x9f\x98\x80", "\xe4\xb8\xad"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lower + " | " + c.upper);
@@ -437,6 +458,42 @@ TEST(WdcContentSummarySplitKeyTest, SplitsWithinTheUsedBytesLieAmongTheNames) {
         }
         ASSERT_NE(split, nullptr);
         EXPECT_EQ(*split, c.split);
+        EXPECT_GT(*split, c.lower);
+        EXPECT_LT(*split, c.upper);
+    }
+}
+
+// Keys of UTF-8 text cut within the characters their names use: every split is UTF-8 text
+// strictly between its keys (the surrogates, which no text holds, are passed over), or
+// there is none.
+TEST(WdcContentSummarySplitKeyTest, SplitsOfTextKeysAreTextBetweenThem) {
+    const std::string tail(18, '\x7f');
+    const std::string e = "\xc3\xa9", u = "\xc3\xbc", zh = "\xe4\xb8\xad", smile = "\xf0\x9f\x98\x80";
+    struct Case {
+        std::string lower, upper;
+        char32_t low, high;
+        bool splits;
+    };
+    const std::vector<Case> cases = {
+        {"u/a39", "u/" + tail, U'0', 0x1F600, true},
+        {"u/" + e + "1", "u/" + smile, U'0', 0x1F600, true},
+        {"u/" + e + "1", "u/" + u + "0", U'0', 0xFC, true},
+        {"u/" + zh + "3", "u/" + zh + "9", U'0', U'9', true},
+        {"u/" + zh, "u/" + smile, 0x4E2D, 0x1F600, true},
+        {"u/" + smile + "7", "u/" + smile + "8", U'0', 0x1F600, true},
+        // A key that is no text gives no split.
+        {"u/\xc3", "u/" + smile, U'0', 0x1F600, false},
+        {"u/" + e, "u/" + e + "0", U'0', U'9', false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lower + " | " + c.upper);
+        const auto split = WdcGetContentSummaryParallelCall::splitWithin(c.lower, c.upper, c.low, c.high);
+        if (!c.splits) {
+            EXPECT_EQ(split, nullptr) << *split;
+            continue;
+        }
+        ASSERT_NE(split, nullptr);
+        EXPECT_TRUE(isUtf8Text(*split)) << *split;
         EXPECT_GT(*split, c.lower);
         EXPECT_LT(*split, c.upper);
     }
@@ -486,13 +543,15 @@ protected:
     }
     template <class Call>
     Sums summary(const std::string& path, int32_t batchSize, bool recursive = true, bool versions = false,
-                 std::shared_ptr<WdcStoreHandleCtx>* ctxOut = nullptr, int64_t* requests = nullptr) {
+                 std::shared_ptr<WdcStoreHandleCtx>* ctxOut = nullptr, int64_t* requests = nullptr,
+                 int32_t listType = 1) {
         Call call(options(kDirKvy));
         call.setBucket(callStr("test-bucket"));
         call.setPath(callStr(path));
         call.setBatchSize(batchSize);
         call.setRecursive(recursive);
         call.setVersions(versions);
+        call.setListType(listType);
         auto ctx = std::make_shared<WdcStoreHandleCtx>();
         call.execute(ctx);
         if (ctxOut) {
@@ -508,8 +567,9 @@ protected:
 
 // Random trees, with names that straddle split keys (neighbouring characters, "~", bytes
 // above 0x7F, names that are prefixes of others) and sub-directories rolled up across
-// pages: the parallel summary at every page size equals the sequential summary and a count
-// made from the keys themselves.
+// pages: the parallel summary at every page size and in both listing requests (ListObjects
+// goes on by marker, ListObjectsV2 by continuation token) equals the sequential summary and
+// a count made from the keys themselves.
 TEST_F(WdcContentSummaryTest, ParallelAndSequentialSummariesEqualACountFromTheKeys) {
     const std::vector<std::string> names = {"a", "b", "ab", "a~", "b~~", "m", "z", "\xc3\xa9", "0", "a0", "~"};
     std::mt19937 random(20261217);
@@ -535,12 +595,18 @@ TEST_F(WdcContentSummaryTest, ParallelAndSequentialSummariesEqualACountFromTheKe
         ASSERT_TRUE(emulator().configure(tree % 2 ? R"({"relist_prefixes": true})" : R"({"relist_prefixes": false})"));
         for (bool recursive : {true, false}) {
             const Sums expected = countFromKeys(objects, "r/", recursive);
-            for (int32_t batch : {1, 2, 3, 7, 1000}) {
-                SCOPED_TRACE("tree " + std::to_string(tree) + " batch " + std::to_string(batch) +
-                             (recursive ? " recursive" : " one level"));
-                EXPECT_EQ(summary<WdcGetContentSummaryParallelCall>("r", batch, recursive), expected);
-                if (recursive) {
-                    EXPECT_EQ(summary<WdcGetContentSummaryInnerCall>("r/", batch), expected);
+            for (int32_t listType : {1, 2}) {
+                for (int32_t batch : {1, 2, 3, 7, 1000}) {
+                    SCOPED_TRACE("tree " + std::to_string(tree) + " batch " + std::to_string(batch) +
+                                 (recursive ? " recursive" : " one level") + " list type " + std::to_string(listType));
+                    EXPECT_EQ(summary<WdcGetContentSummaryParallelCall>("r", batch, recursive, false, nullptr, nullptr,
+                                                                        listType),
+                              expected);
+                    if (recursive) {
+                        EXPECT_EQ(summary<WdcGetContentSummaryInnerCall>("r/", batch, true, false, nullptr, nullptr,
+                                                                         listType),
+                                  expected);
+                    }
                 }
             }
         }
@@ -581,6 +647,65 @@ TEST_F(WdcContentSummaryTest, ParallelSummaryOfNumberedNamesAsksForFewEmptyPages
         });
         EXPECT_GE(requests, 100);
         EXPECT_LE(requests, 130);
+    }
+}
+
+// Names that begin with characters of two, three and four UTF-8 bytes among plain ones: the
+// ranges are cut between characters, so every marker and start key sent is UTF-8 text (the
+// store refuses, or fails to sign, anything else), and the sums are whole in both listing
+// requests.
+TEST_F(WdcContentSummaryTest, ParallelSummaryOfNamesBeyondPlainTextSendsTextMarkers) {
+    ASSERT_TRUE(emulator().reset());
+    std::map<std::string, int64_t> objects;
+    for (const std::string first : {"a", "z", "\xc3\xa9", "\xc3\xbc", "\xe4\xb8\xad", "\xf0\x9f\x98\x80"}) {
+        for (int i = 0; i < 40; ++i) objects["u/" + first + std::to_string(i)] = 2;
+    }
+    seed(objects);
+    for (int32_t listType : {1, 2}) {
+        for (int32_t batch : {3, 10}) {
+            SCOPED_TRACE("list type " + std::to_string(listType) + " batch " + std::to_string(batch));
+            const size_t since = emulator().journal().size();
+            EXPECT_EQ(summary<WdcGetContentSummaryParallelCall>("u", batch, true, false, nullptr, nullptr, listType),
+                      (Sums{480, 240, 1}));
+            const auto journal = emulator().journal();
+            size_t positions = 0;
+            for (size_t i = since; i < journal.size(); ++i) {
+                for (const char* name : {"marker", "start-after"}) {
+                    const auto value = journal[i].queryValue(name);
+                    if (!value) continue;
+                    ++positions;
+                    const auto marker = wirax::testing::percentDecoded(*value);
+                    EXPECT_TRUE(isUtf8Text(marker)) << name << " is no UTF-8 text: " << *value;
+                }
+            }
+            EXPECT_GT(positions, 0u) << "the directory was cut into ranges";
+        }
+    }
+}
+
+// A directory whose pages after the first fail in every range it was cut into is one
+// failure: the status names it once, with no count of further failures.
+TEST_F(WdcContentSummaryTest, ADirectoryThatFailsInSeveralRangesIsOneFailure) {
+    for (int32_t listType : {1, 2}) {
+        SCOPED_TRACE("list type " + std::to_string(listType));
+        ASSERT_TRUE(emulator().reset());
+        std::map<std::string, int64_t> objects;
+        for (int i = 0; i < 400; ++i) objects["t/bad/" + std::to_string(1000 + i)] = 1;
+        objects["t/x"] = 5;
+        seed(objects);
+        // Every page that starts after a key of the directory, whichever range asks for it.
+        const std::string later =
+            listType == 2 ? "(continuation-token|start-after)=t%2Fbad%2F[^&]" : "marker=t%2Fbad%2F[^&]";
+        auto reply = emulator().request(
+            "POST", "/__control/error",
+            R"({"code": "AccessDenied", "count": 1000, "method": "GET", "path_regex": ")" + later + R"("})");
+        ASSERT_EQ(reply.status, 200) << reply.body;
+        std::shared_ptr<WdcStoreHandleCtx> ctx;
+        summary<WdcGetContentSummaryParallelCall>("t", 100, true, false, &ctx, nullptr, listType);
+        ASSERT_FALSE(ctx->isOk());
+        const auto message = *ctx->getStatus()->message;
+        EXPECT_TRUE(message.ends_with(" on t/bad/")) << message;
+        EXPECT_EQ(message.find("more failures"), std::string::npos) << message;
     }
 }
 

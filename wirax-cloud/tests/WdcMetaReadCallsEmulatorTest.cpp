@@ -396,8 +396,8 @@ TEST_F(WdcXAttrCallsTest, ListAndAclStatusReadTheStoredMetaInfo) {
     EXPECT_FALSE(plain.second);
 }
 
-// In the S3 dialect an object carries no meta info the calls can read.
-TEST_F(WdcMetaReadCallsTest, TheS3DialectHasNoMetaInfo) {
+// In the S3 dialect an object written without the meta info has none the calls can read.
+TEST_F(WdcMetaReadCallsTest, AnS3ObjectWrittenWithoutMetaInfoHasNone) {
     auto s = store("s3");
     auto meta = s->getMetaOperation();
     put("s3", "xs/file", "x");

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
@@ -250,16 +251,14 @@ TEST_F(WdcMetaUpdateCallsEmulatorTest, FileUpdatesKeepClassAndOtherMetadataAndAr
         EXPECT_EQ(after[header("storage-class")], coldClass);
         EXPECT_EQ(after[header("meta-custom")], "keep-me");
         EXPECT_EQ(after[header("meta-hash-crc32ecma")], "12345");
-        // The S3 HEAD does not read the meta info back: there only its header is checked.
         EXPECT_FALSE(stored("f")[header("meta-wirax")].empty());
-        if (d.prefix != std::string("x-kvy-")) continue;
         auto info = head("f")->getMetaInfo();
         ASSERT_TRUE(info);
         EXPECT_EQ(*info->getOwner(), "alice");
         EXPECT_EQ(*info->getGroup(), "staff");
 
         // An empty user keeps the owner; the permission call keeps owner and group, also when
-        // the status lookup would have been the short one without meta info.
+        // the status lookup would have been the short one without meta info, in both dialects.
         ASSERT_TRUE(setOwner("f", "", "wheel").result);
         auto perm = setPermission("f", 0640, {{"WDO_GET_FILE_STATUS_OPTS_IS_EXTENDED", "false"}});
         ASSERT_TRUE(perm.result) << perm.ctx->getStatus()->toString();
@@ -313,10 +312,15 @@ TEST_F(WdcMetaUpdateCallsEmulatorTest, DirectoriesAndRefusals) {
         put("imp/x");
         ASSERT_TRUE(setOwner("d", "bob", nullptr).result);
         EXPECT_FALSE(stored("d/")[header("meta-wirax")].empty());
-        if (d.prefix != std::string("x-kvy-")) continue;
         auto info = head("d/")->getMetaInfo();
         ASSERT_TRUE(info);
         EXPECT_EQ(*info->getOwner(), "bob");
+        // The marker's owner stays through a change of the permission.
+        ASSERT_TRUE(setPermission("d", 0711).result);
+        info = head("d/")->getMetaInfo();
+        ASSERT_TRUE(info && info->getOwner() && info->getPermission());
+        EXPECT_EQ(*info->getOwner(), "bob");
+        EXPECT_EQ(info->getPermission()->toShort(), 0711);
         ASSERT_TRUE(setPermission("imp", 0700).result);
         info = head("imp/")->getMetaInfo();
         ASSERT_TRUE(info && info->getPermission());
@@ -438,6 +442,56 @@ TEST_F(WdcMetaUpdateCallsEmulatorTest, RestoreOfADirectory) {
     EXPECT_FALSE(restores.HasMember("test-bucket/other"));
 }
 
+// A directory restore or unarchive where the store refuses some objects: the others are
+// still done; each refused one is not among those done but skipped with the store's code
+// and message, and the handle carries the failure.
+TEST_F(WdcMetaUpdateCallsEmulatorTest, FailedObjectsOfADirectoryAreSkippedWithTheirCode) {
+    struct Case {
+        const char* what;
+        const char* method;  // of the request per object
+    };
+    for (const auto& c : {Case{"restore", "POST"}, Case{"unarchive", "PUT"}}) {
+        SCOPED_TRACE(c.what);
+        use(kKvy);
+        const bool restoring = std::string(c.what) == "restore";
+        const char* restored = restoring ? "" : R"(, "restore": "restored")";
+        std::string objects;
+        for (const char* key : {"r/a", "r/b", "r/c", "r/d"}) {
+            objects += std::string(objects.empty() ? "" : ",") + R"({"key": ")" + key +
+                       R"(", "size": 1, "storage_class": "Archive")" + restored + "}";
+        }
+        seed(objects);
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/error",
+                               std::string(R"({"code": "AccessDenied", "count": 5, "method": ")") + c.method +
+                                   R"(", "path_regex": "r(/|%2F)[bd]"})")
+                      .status,
+                  200);
+        std::shared_ptr<WdoStoreHandleCtx> ctx;
+        std::shared_ptr<std::vector<std::shared_ptr<std::string>>> done;
+        std::shared_ptr<std::vector<std::shared_ptr<WdoErrorPath>>> skipped;
+        if (restoring) {
+            auto r = restore("r", 1);
+            ASSERT_TRUE(r.result);
+            std::tie(ctx, done, skipped) = std::tuple(r.ctx, r.result->restoreResultList, r.result->skipResultList);
+        } else {
+            auto u = unarchive("r", 1);
+            ASSERT_TRUE(u.result);
+            std::tie(ctx, done, skipped) = std::tuple(u.ctx, u.result->unarchiveResultList, u.result->skipResultList);
+        }
+        EXPECT_FALSE(ctx->isOk());
+        EXPECT_EQ(keysOf(done), (std::vector<std::string>{"r/a", "r/c"}));
+        auto skips = skipsOf(skipped);
+        ASSERT_EQ(skips.size(), 2u);
+        for (const char* key : {"r/b", "r/d"}) {
+            ASSERT_EQ(skips.count(key), 1u) << key;
+            EXPECT_EQ(skips[key].first, ctx->getStatus()->code) << key;
+            EXPECT_FALSE(skips[key].second.empty()) << key;
+        }
+        EXPECT_EQ(*ctx->getStatus()->message, skips["r/b"].second + " (and 1 more failures)");
+    }
+}
+
 // A directory restore where some restores fail: the others are still sent and the handle
 // carries one of the failures; a failed page sends no restore at all; S3 is refused.
 TEST_F(WdcMetaUpdateCallsEmulatorTest, DirectoryRestoreFailures) {
@@ -453,7 +507,7 @@ TEST_F(WdcMetaUpdateCallsEmulatorTest, DirectoryRestoreFailures) {
     auto done = restore("r", 1);
     EXPECT_FALSE(done.ctx->isOk());
     ASSERT_TRUE(done.result);
-    EXPECT_EQ(keysOf(done.result->restoreResultList), (std::vector<std::string>{"r/a", "r/b", "r/c"}));
+    EXPECT_EQ(keysOf(done.result->restoreResultList), (std::vector<std::string>{"r/a", "r/c"}));
     auto doc = state();
     EXPECT_TRUE(doc["reads"]["restores"].HasMember("test-bucket/r/a"));
     EXPECT_TRUE(doc["reads"]["restores"].HasMember("test-bucket/r/c"));

@@ -122,7 +122,9 @@ bool updateMeta(WdcMetaCallFrame& frame, const WdcStatusKeys& keys, const Update
         frame.checked(words.statusFailure);
         return false;
     }
-    auto meta = change(response->getMetaInfo());
+    std::shared_ptr<WdoFileMetaInfo> current;
+    if (!wdcMetaInfoOf(frame, *response, words.statusFailure, current)) return false;
+    auto meta = change(current);
     if (!encodable(frame, meta)) {
         frame.checked(words.writeFailure);
         return false;

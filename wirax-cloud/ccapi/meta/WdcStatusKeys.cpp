@@ -1,7 +1,11 @@
 #include "wirax-cloud/ccapi/meta/WdcStatusKeys.h"
 
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerCall.h"
 #include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerResponse.h"
+#include "wirax-cloud/core/object/call/WdcHeadObjectInnerCall.h"
+#include "wirax-cloud/core/object/response/WdcHeadObjectInnerResponse.h"
 
 std::shared_ptr<WdcGetFileStatusInnerCall> wdcStatusLookup(const WdcMetaCallFrame& frame,
                                                            const std::shared_ptr<std::string>& path,
@@ -24,4 +28,24 @@ std::shared_ptr<WdcGetFileStatusInnerResponse> wdcLookUpStatus(WdcMetaCallFrame&
         return nullptr;
     }
     return lookup->getResponse();
+}
+
+bool wdcMetaInfoOf(WdcMetaCallFrame& frame, const WdcGetFileStatusInnerResponse& found, const std::string& word,
+                   std::shared_ptr<WdoFileMetaInfo>& meta) {
+    meta = found.getMetaInfo();
+    if (meta || !found.getIsFolder() || frame.key()->empty()) return true;
+    auto head = frame.make<WdcHeadObjectInnerCall>();
+    head->setBucket(frame.bucket());
+    head->setObject(WdcUtils::maybeAddTrailingSlash(frame.key()));
+    auto probe = std::make_shared<WdcStoreHandleCtx>();
+    head->execute(probe);
+    if (probe->isOk()) {
+        meta = head->getResponse()->getMetaInfo();
+        return true;
+    }
+    // A directory of keys without a marker of its own has no meta info.
+    if (probe->getStatus()->isFileNotFound()) return true;
+    frame.handle()->setStatus(probe->getStatus());
+    frame.checked(word);
+    return false;
 }

@@ -9,6 +9,7 @@
 
 class WdcGetFileStatusInnerCall;
 class WdcGetFileStatusInnerResponse;
+class WdoFileMetaInfo;
 
 // The settings of the one path status lookup that many meta calls make first (the calls
 // which change a path, and those reading an object's stored extras). An absent key keeps
@@ -53,3 +54,11 @@ std::shared_ptr<WdcGetFileStatusInnerCall> wdcStatusLookup(const WdcMetaCallFram
 std::shared_ptr<WdcGetFileStatusInnerResponse> wdcLookUpStatus(WdcMetaCallFrame& frame,
                                                                const std::shared_ptr<std::string>& path,
                                                                const WdcStatusKeys& keys, const std::string& word);
+
+// The meta info of a path the lookup found, into `meta`: the status's own; else, for a
+// directory other than the root, its marker's (a HEAD of "<key>/": a directory found by its
+// listing, as the S3 dialect finds it, comes without); else null. False, with the HEAD's
+// status on the handle and the failure line for `word`, when the marker could not be read
+// for a reason other than its absence.
+bool wdcMetaInfoOf(WdcMetaCallFrame& frame, const WdcGetFileStatusInnerResponse& found, const std::string& word,
+                   std::shared_ptr<WdoFileMetaInfo>& meta);

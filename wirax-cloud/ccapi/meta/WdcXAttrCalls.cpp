@@ -32,7 +32,10 @@ std::shared_ptr<WdoFileMetaInfo> metaInfoOf(WdcMetaCallFrame& frame, const std::
     if (!frame.ok()) {
         return nullptr;
     }
-    auto meta = found ? found->getMetaInfo() : nullptr;
+    std::shared_ptr<WdoFileMetaInfo> meta;
+    if (found && !wdcMetaInfoOf(frame, *found, word, meta)) {
+        return nullptr;
+    }
     if (!meta) {
         LOG(ERROR) << "shouldn't be here";
         frame.handle()->setError(WdoCode::InvalidArgument, "metaInfo or xAttr is null");

@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
+#include "wirax-base/core/WcomPageMarkerGuard.h"
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/meta/WdcDirTasks.h"
@@ -23,6 +27,70 @@
 namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
+
+// The characters of UTF-8 text; nothing for bytes that are not (overlong forms, surrogates and
+// values past U+10FFFF included).
+std::optional<std::u32string> codePointsOf(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = 0;
+        char32_t c = 0;
+        char32_t least = 0;
+        if (lead < 0x80) {
+            length = 1;
+            c = lead;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            c = lead & 0x1F;
+            least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            c = lead & 0x0F;
+            least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            c = lead & 0x07;
+            least = 0x10000;
+        } else {
+            return std::nullopt;
+        }
+        if (i + length > text.size()) return std::nullopt;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) return std::nullopt;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+        out.push_back(c);
+        i += length;
+    }
+    return out;
+}
+
+// Characters as UTF-8 (each a valid code point).
+std::string utf8Of(std::u32string_view text) {
+    std::string out;
+    for (const char32_t c : text) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
 
 // One listed entry of a level: an object, or a sub-directory rolled up from its keys.
 struct Entry {
@@ -71,14 +139,19 @@ void recordFailure(WdcDirFailures& failures, const std::string& dir, WdcStoreHan
 }
 
 // Applies the failures after the tree: a directory not found (it vanished while being
-// summed) is only logged; any other failure becomes the status of ctx.
+// summed) is only logged; any other failure becomes the status of ctx. A directory is one
+// failure however many of its ranges failed: the first of its failures by message stands.
 void applyFailures(const WdcDirFailures& failures, std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     WdcDirFailures kept;
-    for (const auto& failure : failures.sorted()) {
+    const std::string* lastDir = nullptr;
+    const auto all = failures.sorted();
+    for (const auto& failure : all) {
         if (failure.code == WdoCode::FileNotFound || failure.code == 6404) {
             VLOG(1) << "Failed to count/du on " << failure.message << " ERROR_CODE " << failure.code;
             continue;
         }
+        if (lastDir && *lastDir == failure.key) continue;
+        lastDir = &failure.key;
         kept.add(failure.key, failure.code, failure.message);
     }
     kept.applyTo(ctx);
@@ -210,44 +283,58 @@ StringPtr WdcGetContentSummaryParallelCall::alphabeticStringAvg(const StringPtr&
     }
     // std::string compares bytes as unsigned and a proper prefix below the longer string.
     if (result < lo) return lower;
+    // A split is sent as a marker, and a marker is a key: bytes that are no UTF-8 text are
+    // refused by stores (or break the signature), so such a mean gives no split.
+    if (!codePointsOf(result)) return lower;
     return std::make_shared<std::string>(std::move(result));
 }
 
 StringPtr WdcGetContentSummaryParallelCall::splitWithin(const std::string& lower, const std::string& upper,
-                                                        unsigned char low, unsigned char high) {
-    if (low > high) return nullptr;
-    // The first kDigits bytes after the common prefix are read as numbers of base `high - low
-    // + 1`; the split is their mean written back in those bytes.
+                                                        char32_t low, char32_t high) {
+    const auto lowerText = codePointsOf(lower);
+    const auto upperText = codePointsOf(upper);
+    if (!lowerText || !upperText) return nullptr;
+    // Code points are counted without the surrogates, which no text holds: every number
+    // written back is a character, and the order of the numbers is the order of the bytes.
+    const auto indexOf = [](char32_t c) { return int64_t{c < 0xD800 ? c : c - 0x800}; };
+    const auto pointOf = [](int64_t index) { return static_cast<char32_t>(index < 0xD800 ? index : index + 0x800); };
+    low = std::max<char32_t>(low, 1);  // a key never holds NUL
+    if (low > high || high > 0x10FFFF) return nullptr;
+    // The first kDigits characters after the common prefix are read as numbers of base
+    // `high - low + 1`; the split is their mean written back in those characters.
     constexpr size_t kDigits = 3;
-    const int64_t base = int64_t{high} - low + 1;
+    const int64_t lowIndex = indexOf(low);
+    const int64_t base = indexOf(high) - lowIndex + 1;
+    const std::u32string& lo = *lowerText;
+    const std::u32string& up = *upperText;
     size_t common = 0;
-    while (common < lower.size() && common < upper.size() && lower[common] == upper[common]) ++common;
-    const auto valueOf = [&](const std::string& key, bool isUpper) {
+    while (common < lo.size() && common < up.size() && lo[common] == up[common]) ++common;
+    const auto valueOf = [&](const std::u32string& key, bool isUpper) {
         int64_t value = 0;
-        bool rest = false;  // a byte outside the bytes used decides the rest: all of it zero
+        bool rest = false;  // a character outside the ones used decides the rest: all of it zero
         for (size_t i = common; i < common + kDigits; ++i) {
             int64_t digit = 0;
             if (!rest && i < key.size()) {
-                const auto c = static_cast<unsigned char>(key[i]);
+                const char32_t c = key[i];
                 if (c < low) {
                     rest = true;
                 } else if (c > high) {
-                    // An upper key above every used byte is the next number up; a lower key
-                    // there is at least the highest number.
+                    // An upper key above every used character is the next number up; a lower
+                    // key there is at least the highest number.
                     digit = isUpper ? base : base - 1;
                     rest = isUpper;
                 } else {
-                    digit = c - low;
+                    digit = indexOf(c) - lowIndex;
                 }
             }
             value = value * base + digit;
         }
         return value;
     };
-    int64_t mean = (valueOf(lower, false) + valueOf(upper, true)) / 2;
-    std::string digits(kDigits, '\0');
-    for (size_t i = kDigits; i-- > 0; mean /= base) digits[i] = static_cast<char>(low + mean % base);
-    auto split = std::make_shared<std::string>(upper.substr(0, common) + digits);
+    int64_t mean = (valueOf(lo, false) + valueOf(up, true)) / 2;
+    std::u32string digits(kDigits, U'\0');
+    for (size_t i = kDigits; i-- > 0; mean /= base) digits[i] = pointOf(lowIndex + mean % base);
+    auto split = std::make_shared<std::string>(utf8Of(up.substr(0, common) + digits));
     if (*split <= lower || *split >= upper) return nullptr;
     return split;
 }
@@ -256,13 +343,17 @@ namespace {
 
 // A part of one directory level: the keys after `marker` up to `end` (the end itself
 // included when `endInclusive`; no end: to the end of the level), or, listing versions, the
-// versions after the position.
+// versions after the position. A range listed with ListObjectsV2 goes on from a page by the
+// page's continuation token (`token`, with the guard of the tokens its pages have named);
+// `marker` is then the last key listed, where a cut of the rest begins.
 struct Range {
     StringPtr dir;
     StringPtr marker;
     StringPtr versionIdMarker;
     StringPtr end;
     bool endInclusive;
+    StringPtr token = nullptr;
+    std::shared_ptr<WcomPageMarkerGuard> tokens = nullptr;
 };
 
 struct ParallelSum {
@@ -291,15 +382,17 @@ struct ParallelSum {
     }
 
     void root(const StringPtr& dir) {
-        // No end key: the level's keys may hold bytes above any end key made of text (UTF-8
-        // names), and each must be counted.
+        // No end key: the level's keys may hold characters above any end key made of plain
+        // text (UTF-8 names), and each must be counted.
         spawn({dir, std::make_shared<std::string>(), std::make_shared<std::string>(), nullptr, false});
     }
 
     void run(const Range& range) {
         const bool versions = request->isVersions();
+        const bool v2 = !versions && request->getListType() == 2;
+        const bool byToken = v2 && range.token;
         VLOG(99) << "GetSummaryParallel range on path : [" << *range.dir << "], marker : [" << *range.marker
-                 << "], endKey : [" << *range.end << "]";
+                 << "], endKey : [" << wcomOrNull(range.end) << "]";
         WdcListDirIteratorInnerCall call(options);
         call.setBucket(request->getBucket());
         call.setPath(range.dir);
@@ -307,7 +400,9 @@ struct ParallelSum {
         call.setMaxKeys(request->getBatchSize());
         call.setVersions(versions);
         call.setListType(versions ? 1 : request->getListType());
-        call.setMarker(range.marker);
+        // A continuation token alone says where the page starts.
+        call.setMarker(byToken ? std::make_shared<std::string>() : range.marker);
+        if (byToken) call.setContinuationToken(range.token);
         if (versions) call.setVersionIdMarker(range.versionIdMarker);
         auto listing = std::make_shared<WdcStoreHandleCtx>();
         call.execute(listing);
@@ -318,14 +413,19 @@ struct ParallelSum {
         }
         const auto& page = *call.getResponse();
         bool pastEnd = false;
-        // The bytes the names on this page use, to cut the rest of the range where keys are.
-        unsigned char low = 0xFF;
-        unsigned char high = 0;
+        // The characters the names on this page use, to cut the rest of the range where keys
+        // are; the last key listed, where a ListObjectsV2 page ends.
+        char32_t low = 0x10FFFF;
+        char32_t high = 0;
+        StringPtr last = range.marker;
         for (const auto& entry : entriesOf(*page.getObjectList(), *page.getCommonPrefix())) {
             const std::string& key = *entry.key;
-            for (size_t i = std::min(key.size(), range.dir->size()); i < key.size(); ++i) {
-                low = std::min(low, static_cast<unsigned char>(key[i]));
-                high = std::max(high, static_cast<unsigned char>(key[i]));
+            if (key > *last) last = entry.key;
+            if (const auto name = codePointsOf(std::string_view(key).substr(std::min(key.size(), range.dir->size())))) {
+                for (const char32_t c : *name) {
+                    low = std::min(low, c);
+                    high = std::max(high, c);
+                }
             }
             // What the listing gives back at or before the marker was counted by the range
             // that holds it: a sub-directory rolled up again from its keys after the marker,
@@ -341,9 +441,9 @@ struct ParallelSum {
             if (countEntry(entry, *range.dir, *sums) && request->isRecursive()) root(entry.key);
         }
         if (!page.isTruncated() || pastEnd) return;
-        const auto next = page.getNextMarker() ? page.getNextMarker() : std::make_shared<std::string>();
         if (versions) {
             // Versions of one key may run on over pages: go on from the exact position.
+            const auto next = page.getNextMarker() ? page.getNextMarker() : std::make_shared<std::string>();
             const auto nextVersion =
                 page.getNextVersionIdMarker() ? page.getNextVersionIdMarker() : std::make_shared<std::string>();
             if (*next < *range.marker ||
@@ -354,22 +454,43 @@ struct ParallelSum {
             spawn({range.dir, next, nextVersion, range.end, range.endInclusive});
             return;
         }
-        if (*next <= *range.marker) {
-            stuck(range, *next);
-            return;
+        StringPtr next;
+        StringPtr token;
+        std::shared_ptr<WcomPageMarkerGuard> tokens;
+        if (v2) {
+            // The page goes on by its token; the last key listed is where the rest begins.
+            token = page.getNextContinuationToken() ? page.getNextContinuationToken() : std::make_shared<std::string>();
+            tokens = range.tokens ? range.tokens
+                                  : std::make_shared<WcomPageMarkerGuard>(WcomPageMarkerGuard::Kind::kOpaque,
+                                                                          range.token ? *range.token : "");
+            if (!tokens->advance(*token)) {
+                failures.add(*range.dir, WdoCode::IOError,
+                             "Listing of prefix " + *range.dir + " answered a truncated page " + tokens->refusal() +
+                                 " on " + *range.dir);
+                return;
+            }
+            next = last;
+        } else {
+            next = page.getNextMarker() ? page.getNextMarker() : std::make_shared<std::string>();
+            if (*next <= *range.marker) {
+                stuck(range, *next);
+                return;
+            }
         }
         if (beyond(*next, range)) return;
         // The open end of a level is split as if it were the highest key of plain text; keys
         // past that are listed page by page.
         const auto upper = range.end ? range.end : wdcDirEndKey(*range.dir);
-        auto split =
-            ranges.load() < maxRanges ? WdcGetContentSummaryParallelCall::splitWithin(*next, *upper, low, high) : next;
-        if (!split) split = WdcGetContentSummaryParallelCall::alphabeticStringAvg(next, upper);
+        StringPtr split = next;
+        if (ranges.load() < maxRanges && *next > *range.marker) {
+            split = WdcGetContentSummaryParallelCall::splitWithin(*next, *upper, low, high);
+            if (!split) split = WdcGetContentSummaryParallelCall::alphabeticStringAvg(next, upper);
+        }
         if (*split <= *next || *split >= *upper) {
-            spawn({range.dir, next, nullptr, range.end, range.endInclusive});
+            spawn({range.dir, next, nullptr, range.end, range.endInclusive, token, tokens});
             return;
         }
-        spawn({range.dir, next, nullptr, split, true});
+        spawn({range.dir, next, nullptr, split, true, token, tokens});
         spawn({range.dir, split, nullptr, range.end, range.endInclusive});
     }
 

@@ -103,14 +103,16 @@ public:
 
 // Sums a path with tasks over key ranges of one directory level: a task lists one page of
 // its range; when the range goes on past that page, the rest is cut in two at a key half-way
-// to the range's end, counted in the bytes the page's names use, and each half goes to a
+// to the range's end, counted in the characters the page's names use, and each half goes to a
 // task of its own, so a large directory is listed by many tasks at once. Once twice as many
 // ranges as threads are being listed, a range goes on page by page rather than being cut.
 // The first half keeps the keys up to and including the split key, the second those after
 // it, and every task drops what its listing gives back at or before its marker (a
 // sub-directory rolled up from keys after the marker), so each key and each sub-directory is
 // counted once. Sub-directories are summed by trees of their own when recursive. A versions
-// listing moves on page by page (a range cut by key alone would lose versions). One task
+// listing moves on page by page (a range cut by key alone would lose versions). With
+// ListObjectsV2 a range goes on by the page's continuation token, and its rest is cut after
+// the last key the page listed; a cut range starts after its split key. One task
 // group per call, no task waits for another. Failures as in the sequential summary.
 class WdcGetContentSummaryParallelCall : public WdcContentSummaryCallBase {
 public:
@@ -118,14 +120,16 @@ public:
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
 
     // A key half-way between two keys (byte-wise means with a carry between neighbours),
-    // never below `lower`; `lower` itself when no key lies between them or upper is not above.
+    // never below `lower`; `lower` itself when no key lies between them, upper is not above,
+    // or the mean is no UTF-8 text (a split is sent as a marker, and a marker is a key).
     static std::shared_ptr<std::string> alphabeticStringAvg(const std::shared_ptr<std::string>& lower,
                                                             const std::shared_ptr<std::string>& upper);
 
-    // A key half-way between two keys counted only in the bytes `low` to `high`, the bytes the
-    // keys of a directory are seen to use; null when no such key lies strictly between them.
-    // Names made of a few characters (digits, hex) leave most of the byte range empty, and a
-    // mean over all bytes cuts off a part that holds no key but still costs a listing.
-    static std::shared_ptr<std::string> splitWithin(const std::string& lower, const std::string& upper,
-                                                    unsigned char low, unsigned char high);
+    // A key half-way between two keys counted only in the characters `low` to `high` (code
+    // points), the characters the keys of a directory are seen to use; null when no such key
+    // lies strictly between them or either key is no UTF-8 text. Names made of a few
+    // characters (digits, hex) leave most of the range empty, and a mean over all of it cuts
+    // off a part that holds no key but still costs a listing. The split is UTF-8 text.
+    static std::shared_ptr<std::string> splitWithin(const std::string& lower, const std::string& upper, char32_t low,
+                                                    char32_t high);
 };

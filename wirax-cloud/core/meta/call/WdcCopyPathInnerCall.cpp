@@ -1,6 +1,9 @@
 #include "wirax-cloud/core/meta/call/WdcCopyPathInnerCall.h"
 
+#include <tbb/task_group.h>
+
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -9,6 +12,7 @@
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/meta/AtomicRenameGuardLock.h"
+#include "wirax-cloud/core/meta/WdcDirTasks.h"
 #include "wirax-cloud/core/meta/WdcQbxGuardLockImpl.h"
 #include "wirax-cloud/core/meta/call/WdcCopyDirInnerCall.h"
 #include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerCall.h"
@@ -121,7 +125,13 @@ void WdcCopyPathInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
             VLOG(2) << message;
             return refuseCopyPath(ctx, WdoCode::NotSupported, message);
         }
-        if (!copyDirectory(ctx, src, dst) || request->prefixMove) return;
+        if (!copyDirectory(ctx, src, dst)) {
+            // A rename that failed part way leaves the destination as it was, so that the
+            // same rename can run again: the copies it made go.
+            if (request->cleanSrc && !request->prefixMove) removeCopies(ctx);
+            return;
+        }
+        if (request->prefixMove) return;
         if (request->cleanSrc) cleanSources(ctx, src);
         return;
     }
@@ -281,7 +291,50 @@ bool WdcCopyPathInnerCall::copyDirectory(std::shared_ptr<WdcStoreHandleCtx>& ctx
     copy.setListType(request->listType);
     copy.execute(ctx);
     copied = copy.getResponse()->getCopyResultList();
-    return ctx->isOk();
+    if (ctx->isOk()) return true;
+    // Only the pairs whose copy did not fail were copied.
+    auto made = std::make_shared<WdoStringPairMap>();
+    std::set<std::string> failed;
+    for (const auto& failure : copy.getResponse()->getFailures()) failed.insert(failure.key);
+    for (const auto& [from, to] : *copied) {
+        if (!failed.contains(*from)) made->emplace(from, to);
+    }
+    copied = made;
+    return false;
+}
+
+void WdcCopyPathInnerCall::removeCopies(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+    if (copied->empty()) return;
+    WdcDirFailures failures;
+    {
+        tbb::task_group group;
+        const auto& deleteOptions = options;
+        const auto& bucket = request->dstBucket;
+        for (const auto& [from, to] : *copied) {
+            group.run([&deleteOptions, &bucket, &failures, to] {
+                WdcDeleteObjectInnerCall deletion(deleteOptions);
+                deletion.setBucket(bucket);
+                deletion.setObject(to);
+                auto own = std::make_shared<WdcStoreHandleCtx>();
+                deletion.execute(own);
+                if (!own->isOk()) failures.add(*to, *own);
+            });
+        }
+        group.wait();
+    }
+    const auto left = failures.sorted();
+    std::set<std::string> kept;
+    for (const auto& failure : left) kept.insert(failure.key);
+    std::erase_if(*copied, [&kept](const auto& pair) { return !kept.contains(*pair.second); });
+    if (left.empty()) return;
+    // The copy's failure stays the outcome; the copies that are still there are named.
+    const auto status = ctx->getStatus();
+    std::string message = status && status->message ? *status->message : std::string();
+    message += "; the copies made could not all be removed:";
+    for (const auto& failure : left) {
+        message += " " + failure.key + " (" + std::to_string(failure.code) + " " + failure.message + ")";
+    }
+    refuseCopyPath(ctx, status ? status->code : WdoCode::IOError, message);
 }
 
 void WdcCopyPathInnerCall::cleanSources(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src) {

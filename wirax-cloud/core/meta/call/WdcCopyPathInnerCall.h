@@ -53,8 +53,10 @@ struct WdcCopyPathInnerRequest {
 // - a rename then deletes exactly the sources it copied and writes the source parent's
 //   directory marker when it is absent, so the parent stays a directory; a marker present
 //   keeps its meta info. A failed deletion is the call's outcome.
-// What was copied before a failure stays. The outcome is the context's status. One
-// execution on the caller's thread.
+// A copy keeps what it copied before a failure; a rename whose directory copy failed
+// deletes the copies it made (every source stays), so the destination is as it was and the
+// same rename can run again; a copy it could not delete is named in the status. The
+// outcome is the context's status. One execution on the caller's thread.
 class WdcCopyPathInnerCall : public WdcObjectHttpBaseCall {
 public:
     using LockServiceFactory =
@@ -84,7 +86,8 @@ public:
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
 
     const std::shared_ptr<WdcCopyPathInnerRequest>& getRequest() const { return request; }
-    // The sources copied, each with its destination.
+    // The sources copied, each with its destination (after a failed directory rename, the
+    // copies it could not delete).
     const std::shared_ptr<WdoStringPairMap>& getCopied() const { return copied; }
 
     // What a destination lookup found: a free path (missing, with a directory as its
@@ -114,6 +117,9 @@ private:
     bool copyFile(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src, const StringPtr& dst);
     bool copyDirectory(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src, const StringPtr& dst);
     void cleanSources(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src);
+    // Deletes the destinations of `copied`, each by itself; `copied` keeps those still there,
+    // and the status on ctx names each with its failure.
+    void removeCopies(std::shared_ptr<WdcStoreHandleCtx>& ctx);
     void keepParentMarker(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src);
 
     std::shared_ptr<WdcObjectHttpOptions> sourceOptions() const { return srcOptions ? srcOptions : options; }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
@@ -71,20 +73,33 @@ bool walkObjects(const std::shared_ptr<WdcObjectHttpOptions>& options, const Str
 }
 
 // Runs one task per item side by side and waits for all; the handle ends with the first
-// failure by key when there is any. True when none failed.
+// failure by key when there is any. Every failure, ordered by key.
 template <class Item>
-bool runAll(const std::vector<Item>& items, std::shared_ptr<WdcStoreHandleCtx>& ctx, const char* what,
-            const std::function<void(const Item&, WdcDirFailures&)>& task) {
-    if (items.empty()) return true;
+std::vector<WdcDirFailure> runAll(const std::vector<Item>& items, std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                  const char* what, const std::function<void(const Item&, WdcDirFailures&)>& task) {
+    if (items.empty()) return {};
     WdcDirFailures failures;
     tbb::task_group group;
     for (const auto& item : items) {
         group.run([&task, &item, &failures] { task(item, failures); });
     }
     group.wait();
-    if (!failures.applyTo(ctx)) return true;
-    VLOG(1) << "Failed to " << what << " files " << failures.sorted().size() << " of " << items.size();
-    return false;
+    if (!failures.applyTo(ctx)) return {};
+    auto all = failures.sorted();
+    VLOG(1) << "Failed to " << what << " files " << all.size() << " of " << items.size();
+    return all;
+}
+
+// An object whose request failed was not done: it leaves the list of those done and is
+// reported as skipped, with the store's code and message.
+void skipFailed(const std::vector<WdcDirFailure>& failed, WdcKeyList& done, WdcErrorPathList& skipped) {
+    if (failed.empty()) return;
+    std::set<std::string> keys;
+    for (const auto& failure : failed) {
+        keys.insert(failure.key);
+        skipped.push_back(errorPath(failure.code, failure.message, std::make_shared<std::string>(failure.key)));
+    }
+    std::erase_if(done, [&keys](const StringPtr& key) { return key && keys.contains(*key); });
 }
 
 // The copy onto itself in another class; the object's metadata and tags stay, and the copy
@@ -196,17 +211,18 @@ void WdcRestoreDirInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto& restoreOptions = options;
     const auto& restoreBucket = bucket;
     const int32_t restoreDays = days;
-    runAll<std::pair<StringPtr, StringPtr>>(plan, ctx, "restore",
-                                            [&](const std::pair<StringPtr, StringPtr>& item, WdcDirFailures& failures) {
-                                                WdcRestoreObjectInnerCall call(restoreOptions);
-                                                call.setBucket(restoreBucket);
-                                                call.setObject(item.first);
-                                                call.setDays(restoreDays);
-                                                call.setTier(item.second);
-                                                auto taskCtx = std::make_shared<WdcStoreHandleCtx>();
-                                                call.execute(taskCtx);
-                                                if (!taskCtx->isOk()) failures.add(*item.first, *taskCtx);
-                                            });
+    const auto failed = runAll<std::pair<StringPtr, StringPtr>>(
+        plan, ctx, "restore", [&](const std::pair<StringPtr, StringPtr>& item, WdcDirFailures& failures) {
+            WdcRestoreObjectInnerCall call(restoreOptions);
+            call.setBucket(restoreBucket);
+            call.setObject(item.first);
+            call.setDays(restoreDays);
+            call.setTier(item.second);
+            auto taskCtx = std::make_shared<WdcStoreHandleCtx>();
+            call.execute(taskCtx);
+            if (!taskCtx->isOk()) failures.add(*item.first, *taskCtx);
+        });
+    skipFailed(failed, restored, skipped);
 }
 
 WdcUnarchiveDirInnerCall::WdcUnarchiveDirInnerCall(std::shared_ptr<WdcObjectHttpOptions> options)
@@ -239,12 +255,13 @@ void WdcUnarchiveDirInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) 
     const auto& copyOptions = options;
     const auto& copyBucket = bucket;
     const auto& target = storageClass;
-    runAll<std::pair<StringPtr, StringPtr>>(
+    const auto failed = runAll<std::pair<StringPtr, StringPtr>>(
         plan, ctx, "unarchive", [&](const std::pair<StringPtr, StringPtr>& item, WdcDirFailures& failures) {
             auto taskCtx = std::make_shared<WdcStoreHandleCtx>();
             copyToClass(copyOptions, copyBucket, item.first, target, item.second, taskCtx);
             if (!taskCtx->isOk()) failures.add(*item.first, *taskCtx);
         });
+    skipFailed(failed, moved, skipped);
 }
 
 WdcUnarchiveFileInnerCall::WdcUnarchiveFileInnerCall(std::shared_ptr<WdcObjectHttpOptions> options)

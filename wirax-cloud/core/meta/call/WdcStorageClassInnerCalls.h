@@ -54,7 +54,8 @@ private:
 // complete ("Archive" objects without a tier, the colder classes with the request's). An
 // object in another class is skipped with 4001, one whose restore started with 4000; the
 // skips are no failure. A failed page ends the call with its status before any restore.
-// Failed restores do not stop the others; the handle ends with the first by key. Refused
+// Failed restores do not stop the others: each failed key leaves the restored list for the
+// skipped one, with the store's code and message, and the handle ends with the first by key. Refused
 // before anything is sent: the S3 dialect, days below 1, an unknown tier, a call object that
 // already ran (1002 "restore request size mismatch").
 class WdcRestoreDirInnerCall : public WdcObjectHttpBaseCall {
@@ -100,7 +101,8 @@ private:
 // 100 keys a page, and every object the class rule allows is copied onto itself with the
 // target class (its metadata kept, the copy conditional on the listed ETag), side by side once
 // the listing is complete. Refused objects are skipped with 4001 or 4000 and are no failure;
-// failed copies do not stop the others and the handle ends with the first by key. A failed
+// failed copies do not stop the others: each failed key leaves the moved list for the skipped
+// one, with the store's code and message, and the handle ends with the first by key. A failed
 // page ends the call before any copy. The S3 dialect is refused before anything is sent.
 class WdcUnarchiveDirInnerCall : public WdcObjectHttpBaseCall {
 public:
