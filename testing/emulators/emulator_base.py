@@ -250,6 +250,10 @@ class EmulatorHandler(BaseHTTPRequestHandler):
         pass
 
     def _read_body(self):
+        if "Transfer-Encoding" in self.headers and "Content-Length" in self.headers:
+            # HTTP/1.1 lets a request frame its body one way only; one with both may be read
+            # differently by every hop, so it is refused as a real front end refuses it.
+            raise ValueError("both Transfer-Encoding and Content-Length")
         if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
             chunks = []
             while True:
