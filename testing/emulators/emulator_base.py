@@ -27,6 +27,9 @@ inject faults and to read what the emulator received:
   GET  /__control/state    the emulator's state, as the subclass reports it
   POST /__control/config   JSON object handed to the subclass's configure() (its own switches)
 
+A request that frames its body both ways (Transfer-Encoding and Content-Length) is refused
+with 400 before it is read or journaled, as HTTP/1.1 servers refuse it.
+
 Subclasses override handle(request) and, if they have state, snapshot_state().
 
 With --tls-cert and --tls-key the port speaks HTTPS with that certificate. A plain HTTP

@@ -11,7 +11,8 @@ and are signed in one of four schemes, told apart by the Authorization header:
 The Kvy schemes are verified with this module's own code, written from the protocol. The S3
 schemes are verified with botocore's signers, an implementation independent of the client
 under test. Every scheme's date header must lie within CLOCK_SKEW_SECONDS of now; a
-Content-MD5 header must match the body, and so must an S3 V4 payload hash.
+Content-MD5 header must match the body, and so must an S3 V4 payload hash and an
+x-amz-decoded-content-length (IncompleteBody otherwise).
 
 A failure is an XML error document
   <Error><Code>..</Code><Message>..</Message><Resource>..</Resource><RequestId>..</RequestId></Error>
