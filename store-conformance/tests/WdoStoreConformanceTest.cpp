@@ -2077,6 +2077,8 @@ STORE_CASE(AFailedConversionForAppendLeavesTheFileAsItWas, kKvyOnlyCalls | kServ
     } cases[] = {
         {"read", R"({"method": "GET", "path_regex": "%s$", "status": 500})"},
         {"delete", R"({"method": "DELETE", "path_regex": "%s$", "status": 500})"},
+        // The delete took the object but no answer came.
+        {"delete answer lost", R"({"method": "DELETE", "path_regex": "%s$", "drop_answer": true, "count": -1})"},
         {"append", R"({"method": "POST", "path_regex": "%s\\?append", "status": 500})"},
         // The append landed (the object now holds old bytes and the write) but no answer came.
         {"append answer lost", R"({"method": "POST", "path_regex": "%s\\?append", "drop_answer": true, "count": -1})"},
