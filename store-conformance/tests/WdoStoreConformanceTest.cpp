@@ -7,6 +7,7 @@
 // open call's rules and the tables by type. A kind says what it serves; a case of
 // something a kind does not serve is skipped, naming what and the kind.
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -216,8 +217,9 @@ struct ObjectStoreOn {
         uri.append("://test-bucket").append(path);
         return uri;
     }
-    static std::shared_ptr<WdoStore> makeStore() {
-        return wirax::testing::objectStore(Self::kScheme, Self::endpoint(), {}, Self::kAccessKey, Self::kSecret);
+    static std::shared_ptr<WdoStore> makeStore(std::map<std::string, std::string> settings = {}) {
+        return wirax::testing::objectStore(Self::kScheme, Self::endpoint(), std::move(settings), Self::kAccessKey,
+                                           Self::kSecret);
     }
     static std::shared_ptr<WdcObjectHttpOptions> writer() {
         return wirax::testing::callOptions(Self::endpoint(), wirax::testing::kCallSigners[Self::kSignerIndex],
@@ -531,6 +533,47 @@ protected:
         }
         if (parallel) options->setString("WDO_DELETE_OBJECTS_OPTS_PARALLEL", parallel);
         return objects_->deleteMultipleObjectsCall(ctx, options);
+    }
+
+    // A stream opened on `store` (a store of the kind with settings of its own) with open
+    // option keys.
+    Opened openOn(const std::shared_ptr<WdoStore>& store, const std::string& path, int32_t flags,
+                  const std::map<std::string, std::string>& keys) {
+        auto ctx = store->createStoreHandleCtx(nullptr);
+        auto options = store->getIOOperation()->openOptions(ctx);
+        options->path = callStr(uri(path));
+        options->flags = flags;
+        for (const auto& [key, value] : keys) options->setString(key, value);
+        auto call = store->getIOOperation()->openCall(ctx, options);
+        EXPECT_TRUE(call);
+        if (!call) return {ctx, nullptr};
+        store->perform(ctx, call);
+        return {ctx, call->result};
+    }
+    // The emulator's bucket as it holds it, each key with its size, and the multipart uploads
+    // it keeps open: what a failed change left behind.
+    std::map<std::string, int64_t> bucketOnServer() const {
+        rapidjson::Document document;
+        document.Parse(state().c_str());
+        std::map<std::string, int64_t> keys;
+        if (document.HasParseError() || !document.HasMember("buckets")) {
+            ADD_FAILURE() << "the emulator's state does not parse";
+            return keys;
+        }
+        const auto& buckets = document["buckets"];
+        if (!buckets.HasMember("test-bucket")) return keys;
+        for (const auto& entry : buckets["test-bucket"].GetObject())
+            keys[entry.name.GetString()] = entry.value["size"].GetInt64();
+        return keys;
+    }
+    size_t openUploadsOnServer() const {
+        rapidjson::Document document;
+        document.Parse(state().c_str());
+        if (document.HasParseError() || !document.HasMember("uploads")) {
+            ADD_FAILURE() << "the emulator's state does not parse";
+            return 0;
+        }
+        return document["uploads"].MemberCount();
     }
 
     std::shared_ptr<WdoStore> store_;
@@ -1974,6 +2017,190 @@ STORE_CASE(WrittenFilesReadBackByteForByte, kFileStreams | kObjectCalls) {
         ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
         EXPECT_EQ(n, static_cast<int64_t>(size));
         EXPECT_TRUE(back == body);
+    }
+}
+
+// A fault rule's pattern of a key in a request path: its '/' may travel as %2F.
+std::string keyPattern(const std::string& key) {
+    std::string pattern;
+    for (char c : key) pattern += c == '/' ? std::string("(/|%2F)") : std::string(1, c);
+    return pattern;
+}
+
+// A flushable stream keeps what it uploaded directly: a write after the flush rebuilds the
+// file from those bytes too, so the file holds them followed by the write, and every call
+// is OK.
+STORE_CASE(FlushableStreamKeepsDirectlyUploadedBytes, kFileStreams | kObjectCalls) {
+    this->seed("/fd", 0, true);
+    auto opened = this->openOn(this->store_, "/fd/f", 0x2 | 0x1, {{"WDO_CREATE_OPTS_IS_FLUSH_ENABLED", "true"}});
+    ASSERT_TRUE(opened.ctx->isOk()) << opened.ctx->getStatus()->toString();
+    ASSERT_TRUE(opened.io && opened.io->writer);
+    auto& writer = opened.io->writer;
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    writer->directUpload(ctx, "hello ", 6);
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    writer->flush(ctx);
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    EXPECT_EQ(this->readBack("fd/f"), "hello ");
+    writer->write(ctx, "world", 5);
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    EXPECT_EQ(writer->tell(ctx), 11);
+    writer->close(ctx, true);
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    EXPECT_EQ(this->readBack("fd/f"), "hello world");
+}
+
+// A direct upload on an append stream is appended like a write.
+STORE_CASE(AppendStreamAppendsADirectUpload, kKvyOnlyCalls) {
+    this->seed("/ad", 0, true);
+    auto opened = this->openOn(this->store_, "/ad/f", 0x4 | 0x2 | 0x1, {});
+    ASSERT_TRUE(opened.ctx->isOk()) << opened.ctx->getStatus()->toString();
+    ASSERT_TRUE(opened.io && opened.io->writer);
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    opened.io->writer->write(ctx, "head|", 5);
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    opened.io->writer->directUpload(ctx, "direct", 6);
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    opened.io->writer->close(ctx, true);
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    EXPECT_EQ(this->readBack("ad/f"), "head|direct");
+}
+
+// A plain file opened for append is converted by its first write: its bytes are read, the
+// object deleted and the bytes with the write appended at 0. When a step fails the bucket
+// holds the file with its old bytes and nothing else, and the stream reports the failure
+// from every later call, close included.
+STORE_CASE(AFailedConversionForAppendLeavesTheFileAsItWas, kKvyOnlyCalls | kServerControl) {
+    auto store = TypeParam::makeStore({{"fs.wdo.retry.count", "0"}});
+    const std::string old = "0123456789";
+    struct Case {
+        const char* step;
+        const char* fault;  // %s: the file's key
+    } cases[] = {
+        {"read", R"({"method": "GET", "path_regex": "%s$", "status": 500})"},
+        {"delete", R"({"method": "DELETE", "path_regex": "%s$", "status": 500})"},
+        // The delete took the object but no answer came.
+        {"delete answer lost", R"({"method": "DELETE", "path_regex": "%s$", "drop_answer": true, "count": -1})"},
+        {"append", R"({"method": "POST", "path_regex": "%s\\?append", "status": 500})"},
+        // The append landed (the object now holds old bytes and the write) but no answer came.
+        {"append answer lost", R"({"method": "POST", "path_regex": "%s\\?append", "drop_answer": true, "count": -1})"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        const std::string key = "cv/f" + std::to_string(n++);
+        this->put(key, old);
+        auto opened = this->openOn(store, "/" + key, 0x4 | 0x2 | 0x1, {});
+        ASSERT_TRUE(opened.ctx->isOk()) << opened.ctx->getStatus()->toString();
+        ASSERT_TRUE(opened.io && opened.io->writer);
+        std::string fault = c.fault;
+        fault.replace(fault.find("%s"), 2, keyPattern(key));
+        ASSERT_TRUE(this->server().addFault(fault));
+        auto& writer = opened.io->writer;
+        auto written = store->createStoreHandleCtx(nullptr);
+        writer->write(written, "AB", 2);
+        EXPECT_FALSE(written->isOk());
+        EXPECT_EQ(this->bucketOnServer(), (std::map<std::string, int64_t>{{key, 10}}));
+        EXPECT_EQ(this->readBack(key), old);
+        using Step = std::function<void(const std::shared_ptr<WdoStoreHandleCtx>&)>;
+        for (const auto& [what, step] : std::vector<std::pair<const char*, Step>>{
+                 {"write", [&](auto ctx) { writer->write(ctx, "CD", 2); }},
+                 {"direct upload", [&](auto ctx) { writer->directUpload(ctx, "CD", 2); }},
+                 {"flush", [&](auto ctx) { writer->flush(ctx); }},
+                 {"close", [&](auto ctx) { writer->close(ctx, true); }}}) {
+            auto ctx = store->createStoreHandleCtx(nullptr);
+            step(ctx);
+            EXPECT_EQ(ctx->getStatus()->code, 4115) << what << ": " << ctx->getStatus()->toString();
+        }
+        EXPECT_EQ(this->readBack(key), old);
+        this->server().reset();  // the rules left and the bucket
+    }
+}
+
+// A magic-path stream records its open upload at close with a holder object and its
+// pending record. When either PUT fails, or is stored but its answer lost, the close fails,
+// the upload is aborted and neither object is left: the bucket is as it was. A second
+// close reports the failure again and sends nothing.
+STORE_CASE(AFailedMagicCommitLeavesNoUploadAndNoHolder, kObjectCalls | kServerControl | kFileStreams) {
+    auto store = TypeParam::makeStore(
+        {{"fs.wdo.retry.count", "0"}, {"fs.wdo.magic.commit.enable", "true"}, {"fs.wdo.blocklet.size.mb", "1"}});
+    struct Case {
+        const char* step;
+        const char* fault;  // %s: the holder's key
+    } cases[] = {
+        {"holder", R"({"method": "PUT", "path_regex": "%s$", "status": 500})"},
+        {"pending record", R"({"method": "PUT", "path_regex": "%s\\.pending$", "status": 500})"},
+        {"pending record answer lost", R"({"method": "PUT", "path_regex": "%s\\.pending$", "drop_answer": true,
+                                           "count": -1})"},
+    };
+    const std::string body((1 << 20) + 5, 'm');
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        const std::string holder = "mc/__magic/job/task" + std::to_string(n++) + "/__base/out/part";
+        auto opened = this->openOn(store, "/" + holder, 0x2 | 0x1, {});
+        ASSERT_TRUE(opened.ctx->isOk()) << opened.ctx->getStatus()->toString();
+        ASSERT_TRUE(opened.io && opened.io->writer);
+        auto& writer = opened.io->writer;
+        auto ctx = store->createStoreHandleCtx(nullptr);
+        writer->write(ctx, body.data(), static_cast<int64_t>(body.size()));
+        ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+        std::string fault = c.fault;
+        fault.replace(fault.find("%s"), 2, keyPattern(holder));
+        ASSERT_TRUE(this->server().addFault(fault));
+        writer->close(ctx, true);
+        const int code = ctx->getStatus()->code;
+        EXPECT_NE(code, 0);
+        EXPECT_EQ(this->bucketOnServer(), (std::map<std::string, int64_t>{}));
+        EXPECT_EQ(this->openUploadsOnServer(), 0u);
+        const size_t sent = this->server().journal().size();
+        auto again = store->createStoreHandleCtx(nullptr);
+        writer->close(again, true);
+        EXPECT_EQ(again->getStatus()->code, code) << again->getStatus()->toString();
+        EXPECT_EQ(this->server().journal().size(), sent) << "a second close sends nothing";
+        this->server().reset();
+    }
+}
+
+// A part above the large-part threshold goes from its staging file with one framing of its
+// body, Content-Length or chunked, never both: a server may refuse a request with both, and
+// the file is whole. The S3 dialect sends it with its length.
+STORE_CASE(LargePartsGoWithOneFraming, kFileStreams | kObjectCalls) {
+    this->seed("/lp", 0, true);
+    std::string body((8 << 20) + 1000, '\0');
+    uint32_t x = 11;
+    for (auto& c : body) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    auto opened =
+        this->openOn(this->store_, "/lp/f", 0x2 | 0x1, {{"WDO_CREATE_OPTS_OBJECT_LARGE_PART_THREHOLD", "4096"}});
+    ASSERT_TRUE(opened.ctx->isOk()) << opened.ctx->getStatus()->toString();
+    ASSERT_TRUE(opened.io && opened.io->writer);
+    auto ctx = this->store_->createStoreHandleCtx(nullptr);
+    opened.io->writer->write(ctx, body.data(), static_cast<int64_t>(body.size()));
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    opened.io->writer->close(ctx, true);
+    ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+    EXPECT_TRUE(this->readBack("lp/f") == body);
+    if constexpr ((TypeParam::kServes & kServerControl) != 0) {
+        const auto parts = this->server().journal().where(
+            [](const auto& r) { return r.method == "PUT" && r.query().find("partNumber") != std::string::npos; });
+        ASSERT_EQ(parts.size(), 2u) << "a part over the threshold and one below it";
+        for (const auto& part : parts) {
+            const bool length = part.header("Content-Length").has_value();
+            const bool chunked = part.header("Transfer-Encoding").has_value();
+            EXPECT_NE(length, chunked) << part.path;
+            if (std::string(TypeParam::kScheme) == "s3") {
+                EXPECT_TRUE(length) << part.path;
+            }
+        }
+        // The Kvy dialect sends the large part chunked.
+        for (const auto& part : parts) {
+            if (part.bodySize > 4096) {
+                EXPECT_EQ(part.header("Transfer-Encoding").has_value(), std::string(TypeParam::kScheme) == "kvy");
+            }
+        }
     }
 }
 

@@ -27,6 +27,9 @@ inject faults and to read what the emulator received:
   GET  /__control/state    the emulator's state, as the subclass reports it
   POST /__control/config   JSON object handed to the subclass's configure() (its own switches)
 
+A request that frames its body both ways (Transfer-Encoding and Content-Length) is refused
+with 400 before it is read or journaled, as HTTP/1.1 servers refuse it.
+
 Subclasses override handle(request) and, if they have state, snapshot_state().
 
 With --tls-cert and --tls-key the port speaks HTTPS with that certificate. A plain HTTP
@@ -250,6 +253,10 @@ class EmulatorHandler(BaseHTTPRequestHandler):
         pass
 
     def _read_body(self):
+        if "Transfer-Encoding" in self.headers and "Content-Length" in self.headers:
+            # HTTP/1.1 lets a request frame its body one way only; one with both may be read
+            # differently by every hop, so it is refused as a real front end refuses it.
+            raise ValueError("both Transfer-Encoding and Content-Length")
         if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
             chunks = []
             while True:

@@ -11,7 +11,8 @@ and are signed in one of four schemes, told apart by the Authorization header:
 The Kvy schemes are verified with this module's own code, written from the protocol. The S3
 schemes are verified with botocore's signers, an implementation independent of the client
 under test. Every scheme's date header must lie within CLOCK_SKEW_SECONDS of now; a
-Content-MD5 header must match the body, and so must an S3 V4 payload hash.
+Content-MD5 header must match the body, and so must an S3 V4 payload hash and an
+x-amz-decoded-content-length (IncompleteBody otherwise).
 
 A failure is an XML error document
   <Error><Code>..</Code><Message>..</Message><Resource>..</Resource><RequestId>..</RequestId></Error>
@@ -86,7 +87,7 @@ CLOCK_SKEW_SECONDS = 15 * 60
 ERROR_STATUS = {
     "AccessDenied": 403, "BadDigest": 400, "FileAlreadyExists": 409, "InternalError": 500,
     "InvalidAccessKeyId": 403, "InvalidArgument": 400, "InvalidDigest": 400, "InvalidObjectState": 403,
-    "InvalidRange": 416, "InvalidRequest": 400, "MalformedXML": 400, "NoSuchVersion": 404, "PreconditionFailed": 412, "MethodNotAllowed": 405, "NoSuchBucket": 404, "NoSuchKey": 404,
+    "IncompleteBody": 400, "InvalidRange": 416, "InvalidRequest": 400, "MalformedXML": 400, "NoSuchVersion": 404, "PreconditionFailed": 412, "MethodNotAllowed": 405, "NoSuchBucket": 404, "NoSuchKey": 404,
     "OperationNotSupported": 400, "RequestTimeTooSkewed": 403, "RestoreAlreadyInProgress": 409,
     "SecurityTokenExpired": 403, "ServiceUnavailable": 503, "SignatureDoesNotMatch": 403, "SlowDown": 503,
     "UserDisable": 403, "XAmzContentSHA256Mismatch": 400,
@@ -400,6 +401,10 @@ class ObjectStore(Emulator):
             claimed = request.header("X-Amz-Content-Sha256", "")
             if claimed != "UNSIGNED-PAYLOAD" and claimed != hashlib.sha256(request.body).hexdigest():
                 raise StoreError("XAmzContentSHA256Mismatch", "The provided payload hash does not match the body.")
+        decoded = request.header("x-amz-decoded-content-length")
+        if decoded is not None and decoded != str(len(request.body)):
+            raise StoreError("IncompleteBody", "You did not provide the number of bytes specified by the "
+                             "x-amz-decoded-content-length header.")
 
     # --- signatures -------------------------------------------------------------------------
     def authenticate(self, request, dialect, auth, bucket, key, split, query):

@@ -100,6 +100,19 @@ class SwitchboardTest(EmulatorTestCase):
         conn.close()
 
 
+    def test_a_request_framed_both_ways_is_refused_unread(self):
+        for length in ("7", "3"):
+            conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+            conn.putrequest("PUT", "/both")
+            conn.putheader("Content-Length", length)
+            conn.putheader("Transfer-Encoding", "chunked")
+            conn.endheaders(b"3\r\nabc\r\n4\r\ndefg\r\n0\r\n\r\n")
+            reply = conn.getresponse()
+            self.assertEqual(reply.status, 400, length)
+            reply.read()
+            conn.close()
+        self.assertEqual([e for e in self.journal() if e["path"] == "/both"], [])
+
 
 class HarnessTest(unittest.TestCase):
     def test_a_script_that_reports_no_port_is_refused_and_stopped(self):

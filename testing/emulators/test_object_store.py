@@ -249,6 +249,13 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
         status, headers, _ = self.signed("HEAD", "/test-bucket/k", b"", {}, scheme="v2")
         self.assertEqual((status, headers.get("content-md5")), (200, right))
 
+    def test_a_decoded_length_must_match_the_body(self):
+        for claimed, expected in (("3", 400), ("4", 200)):
+            status, _, body = self.signed("PUT", "/test-bucket/k", b"data", {"x-amz-decoded-content-length": claimed})
+            self.assertEqual(status, expected, body)
+            if expected == 400:
+                self.assertEqual(self.code_of(body), "IncompleteBody")
+
     def test_expired_token_and_injected_errors(self):
         self.call("POST", "/__control/keys", json.dumps({"old": {"secret": "s", "token": "t", "token_expired": True}}))
         url = "http://127.0.0.1:%d/test-bucket/k" % self.port

@@ -165,6 +165,20 @@ TEST(WdcAwsSignerV4Test, PayloadHashAndContentLength) {
     EXPECT_EQ(*WdcAwsSignerV4::buildHashedPayload(file, false), *WdcS3Utils::SHA256_HEX(sigStr("0123456789"), false));
     EXPECT_EQ(sigHeader(file, "Content-Length"), "10");
 
+    // A chunked body carries no Content-Length: the length of what it carries is signed in
+    // the decoded-length header, and the hash is over the same bytes.
+    auto chunked = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
+    chunked->setService(S3_SERVICE_TYPE);
+    chunked->setBodyWithLocalFile(sigStr(dir.write("c", "0123456789")), 10, 0);
+    chunked->setChunkedUpload(true);
+    EXPECT_EQ(*WdcAwsSignerV4::buildHashedPayload(chunked, false),
+              *WdcS3Utils::SHA256_HEX(sigStr("0123456789"), false));
+    EXPECT_EQ(sigHeader(chunked, "Content-Length"), "<absent>");
+    EXPECT_EQ(sigHeader(chunked, "x-amz-decoded-content-length"), "10");
+    const std::string signedList = ";" + *WdcAwsSignerV4::getSignedHeader(chunked) + ";";
+    EXPECT_EQ(signedList.find(";content-length;"), std::string::npos) << signedList;
+    EXPECT_NE(signedList.find(";x-amz-decoded-content-length;"), std::string::npos) << signedList;
+
     // Another service gets no payload header, but Content-MD5 for put and upload part.
     auto other = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
     other->setService(sigStr("other"));

@@ -736,8 +736,8 @@ TEST_F(WdcObjectWritersEmulatorTest, UserInfoNeverReachesMessages) {
     EXPECT_EQ(wrMessage(opened.ctx).find("topsecret"), std::string::npos);
 }
 
-// The appendable writer: a new object, appends, a conversion of a plain object that keeps
-// its content through a failed append, and a latch after a CRC-64 mismatch.
+// The appendable writer: a new object, appends, a conversion of a plain object, and a latch
+// after a CRC-64 mismatch that close reports too.
 TEST_F(WdcObjectWritersEmulatorTest, AppendableWriterAppendsConvertsAndLatches) {
     auto s = store("kvy", {{"fs.wdo.retry.count", "0"}, {"fs.wdo.checksum.crc64.enable", "true"}});
     const int32_t append = 0x4 | 0x2 | 0x1;
@@ -750,18 +750,15 @@ TEST_F(WdcObjectWritersEmulatorTest, AppendableWriterAppendsConvertsAndLatches) 
     }
     EXPECT_EQ(readBack(s, "kvy://test-bucket/ap/new"), "first second third");
 
-    // A plain object is converted once; an append failing after the delete loses nothing.
+    // A plain object is converted once (a conversion that fails is a case of the store
+    // conformance suite: it leaves the object as it was).
     wirax::testing::rawPut(wirax::testing::callOptions(emulator().endpoint(), wirax::testing::kCallSigners[0]),
                            "ap/plain", "0123456789", {});
     auto plain = openWriter(s, "kvy://test-bucket/ap/plain", {}, append);
     ASSERT_TRUE(plain);
-    ASSERT_TRUE(emulator().addFault(R"({"method": "POST", "path_regex": "append", "status": 500})"));
-    auto failed = ctx();
-    plain->write(failed, "AB", 2);
-    EXPECT_FALSE(failed->isOk());
-    auto retried = ctx();
-    plain->write(retried, "CD", 2);
-    ASSERT_TRUE(retried->isOk()) << wrMessage(retried);
+    auto converted = ctx();
+    plain->write(converted, "CD", 2);
+    ASSERT_TRUE(converted->isOk()) << wrMessage(converted);
     auto more = ctx();
     const auto mark = journal().mark();
     plain->write(more, "EF", 2);
@@ -781,6 +778,9 @@ TEST_F(WdcObjectWritersEmulatorTest, AppendableWriterAppendsConvertsAndLatches) 
     const auto before = journal().mark();
     fresh->write(latched, "five", 4);
     EXPECT_EQ(latched->getStatus()->code, 4115);
+    auto closed = ctx();
+    fresh->close(closed, true);
+    EXPECT_EQ(closed->getStatus()->code, 4115);
     EXPECT_EQ(journal().after(before).size(), 0u);
 }
 

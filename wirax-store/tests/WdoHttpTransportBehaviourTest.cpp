@@ -12,6 +12,7 @@
 #include "testing/cpp/NginxProcess.h"
 #include "testing/cpp/ScratchDir.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/http/WdoHttpClient.h"
 
 // One table of behaviour that every transport of the HTTP client facade must show, run
@@ -320,6 +321,58 @@ TEST_P(WdoHttpTransportBehaviourTest, UploadsGoWithTheirLength) {
         ASSERT_FALSE(puts.empty());
         for (const auto& sent : puts) EXPECT_EQ(sent.bodySize, 1024);
     }
+}
+
+// A chunked upload frames its body by its chunks alone: it arrives whole without a
+// Content-Length, and one that carries a Content-Length header as well is refused before
+// anything is sent (a server may read either framing as the real one).
+TEST_P(WdoHttpTransportBehaviourTest, ChunkedUploadsGoWithOneFraming) {
+    const std::string payload = "chunked upload payload";
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("wirax-chunked-" + std::to_string(getpid()))).string();
+    std::ofstream(path) << payload;
+    auto c = client();
+    struct Case {
+        const char* name;
+        const char* contentLength;  // a header of the request, or none
+    } cases[] = {{"alone", nullptr}, {"with-length", "22"}, {"with-lower-case-length", nullptr}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string name = std::string("/put/") + GetParam().mark + "-chunked-" + k.name;
+        auto put = request(baseUrl() + name, PUT);
+        put->setBodyWithLocalFile(std::make_shared<std::string>(path), static_cast<int64_t>(payload.size()), 0);
+        put->setChunkedUpload(true);
+        const bool twoFramings = std::string(k.name) != "alone";
+        if (twoFramings) {
+            put->setHeader(std::make_shared<std::string>(k.contentLength ? "Content-Length" : "content-length"),
+                           std::make_shared<std::string>("22"));
+        }
+        const size_t before = GetParam().server == Server::NGINX ? 0 : journal().size();
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(put, response);
+        if (twoFramings) {
+            EXPECT_EQ(response->getStatus()->code, WdoCode::InvalidParameter) << response->getStatus()->toString();
+            if (GetParam().server != Server::NGINX) {
+                EXPECT_EQ(journal().size(), before) << "nothing sent";
+            }
+            continue;
+        }
+        ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+        if (GetParam().server == Server::NGINX) {
+            std::ifstream in(servers_->nginx.root() + name);
+            std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(stored, payload);
+        } else {
+            const auto puts = journal().withPath(name);
+            ASSERT_FALSE(puts.empty());
+            for (const auto& sent : puts) {
+                EXPECT_EQ(sent.header("transfer-encoding"), "chunked");
+                EXPECT_FALSE(sent.header("content-length").has_value());
+                EXPECT_EQ(sent.bodySize, static_cast<int64_t>(payload.size()));
+            }
+        }
+    }
+    std::filesystem::remove(path);
 }
 
 TEST_P(WdoHttpTransportBehaviourTest, TimeOutsAndConnectionFailures) {

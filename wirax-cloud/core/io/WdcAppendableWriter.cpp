@@ -10,6 +10,7 @@
 #include "wirax-cloud/core/object/call/WdcDeleteObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcGetObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcKvyAppendObjectCall.h"
+#include "wirax-cloud/core/object/call/WdcPutObjectInnerCall.h"
 #include "wirax-cloud/core/object/response/WdcKvyAppendObjectResponse.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
@@ -74,7 +75,7 @@ bool WdcAppendableWriter::convert(const Ctx& ctx) {
     auto getCtx = std::make_shared<WdcStoreHandleCtx>();
     get.execute(getCtx);
     if (!getCtx->isOk()) {
-        awCopyStatus(ctx, getCtx);
+        latch(ctx, getCtx, "");
         return false;
     }
     WdcDeleteObjectInnerCall remove(options_);
@@ -83,7 +84,9 @@ bool WdcAppendableWriter::convert(const Ctx& ctx) {
     auto removeCtx = std::make_shared<WdcStoreHandleCtx>();
     remove.execute(removeCtx);
     if (!removeCtx->isOk()) {
-        awCopyStatus(ctx, removeCtx);
+        // The delete may have happened all the same: the content goes back unless the
+        // object is still there.
+        latch(ctx, removeCtx, putBack(*content, true));
         return false;
     }
     converted_ = std::move(content);
@@ -92,11 +95,53 @@ bool WdcAppendableWriter::convert(const Ctx& ctx) {
     return true;
 }
 
-void WdcAppendableWriter::write(Ctx ctx, const char* data, int64_t length) {
+std::string WdcAppendableWriter::putBack(const std::string& content, bool onlyIfGone) {
+    WdcPutObjectInnerCall put(options_);
+    put.setBucket(bucket_);
+    put.setObject(key_);
+    put.setBodyView(content);
+    put.setForbidOverwrite(onlyIfGone);
+    auto putCtx = std::make_shared<WdcStoreHandleCtx>();
+    put.execute(putCtx);
+    if (putCtx->isOk()) return "; the object's content was put back";
+    auto message = putCtx->getErrMsg();
+    const std::string text = message ? *message : std::string("<null>");
+    if (onlyIfGone && text.find("FileAlreadyExists") != std::string::npos) return "";
+    LOG(ERROR) << "Failed to put back the content of " << awText(key_) << " after a failed conversion: " << text;
+    return "; the object's content could not be put back: " + text;
+}
+
+void WdcAppendableWriter::latch(const Ctx& ctx, const std::shared_ptr<WdcStoreHandleCtx>& cause,
+                                const std::string& aftermath) {
+    auto message = cause->getErrMsg();
+    failCode_ = cause->getStatus()->code;
+    failMessage_ = (message ? *message : std::string("<null>")) + aftermath;
+    ctx->setError(failCode_, std::make_shared<std::string>(failMessage_));
+}
+
+bool WdcAppendableWriter::reportFailure(const Ctx& ctx) const {
+    if (failCode_ != 0) {
+        ctx->setError(4115, std::make_shared<std::string>("Writer has already failed: " + failMessage_));
+        return true;
+    }
     if (failed_) {
         ctx->setError(4115, "Writer has already failed");
-        return;
+        return true;
     }
+    return false;
+}
+
+void WdcAppendableWriter::flush(Ctx ctx) { reportFailure(ctx); }
+
+void WdcAppendableWriter::close(Ctx ctx, bool) { reportFailure(ctx); }
+
+void WdcAppendableWriter::directUpload(Ctx ctx, const char* data, int64_t length) {
+    // On an append stream the bytes go where every write goes: after what is there.
+    write(std::move(ctx), data, length);
+}
+
+void WdcAppendableWriter::write(Ctx ctx, const char* data, int64_t length) {
+    if (reportFailure(ctx)) return;
     if (!key_) {
         ctx->setError(WdoCode::InvalidParameter, "WobjAppendableWriter path is empty.");
         return;
@@ -106,7 +151,7 @@ void WdcAppendableWriter::write(Ctx ctx, const char* data, int64_t length) {
                       std::make_shared<std::string>("Invalid write length " + std::to_string(length)));
         return;
     }
-    if (!appendableObject_ && position_ != 0 && !converted_ && !convert(ctx)) return;
+    if (!appendableObject_ && position_ != 0 && !convert(ctx)) return;
     WdcKvyAppendObjectCall call(options_);
     call.setBucket(bucket_);
     call.setObject(key_);
@@ -130,6 +175,13 @@ void WdcAppendableWriter::write(Ctx ctx, const char* data, int64_t length) {
     if (!callCtx->isOk()) {
         auto message = callCtx->getErrMsg();
         LOG(WARNING) << "Failed to append to " << awText(key_) << "," << awText(message);
+        if (converted_) {
+            // The old object is deleted and the append may or may not have landed: the
+            // old content goes back over whatever is there, and the writer stays failed.
+            auto content = std::move(converted_);
+            latch(ctx, callCtx, putBack(*content, false));
+            return;
+        }
         awCopyStatus(ctx, callCtx);
         return;
     }

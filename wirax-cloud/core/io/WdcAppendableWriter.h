@@ -7,15 +7,17 @@
 #include "wirax-cloud/core/io/WdcAbstractWriter.h"
 
 class WdcObjectHttpOptions;
+class WdcStoreHandleCtx;
 class WdcStoreConfig;
 
 // Appends every write to an appendable object (Kvy AppendObject) at the writer's position,
 // so the bytes are in the store when write returns. An existing object that is not
 // appendable is converted by the first write: its content is read, the object deleted and
-// the content followed by the new bytes appended at 0. The content read is kept until an
-// append has taken it, so a failed append after the delete loses nothing: the next write
-// sends it again. A CRC-64 mismatch latches the writer (the store holds an append the
-// writer cannot vouch for). One thread at a time.
+// the content followed by the new bytes appended at 0. A conversion that fails after the
+// delete puts the old content back, and the writer stays failed: every later call, close
+// included, reports it. A CRC-64 mismatch latches the writer too (the store holds an append
+// the writer cannot vouch for). A direct upload is appended like a write. One thread at a
+// time.
 class WdcAppendableWriter : public WdcAbstractWriter {
 public:
     WdcAppendableWriter(std::shared_ptr<WdcObjectHttpOptions> options, std::shared_ptr<WdcStoreConfig> config,
@@ -24,9 +26,9 @@ public:
     void init(Ctx ctx, StringPtr path, StringPtr storageClass, StringPtr checksum, bool createParent,
               StringPtr metricsLabel) override;
     void write(Ctx ctx, const char* data, int64_t length) override;
-    void flush(Ctx) override {}
-    void directUpload(Ctx, const char*, int64_t) override {}
-    void close(Ctx, bool) override {}
+    void flush(Ctx ctx) override;
+    void directUpload(Ctx ctx, const char* data, int64_t length) override;
+    void close(Ctx ctx, bool completeFile) override;
     void cleanUp() override {}
     std::shared_ptr<WdoGetFinalizeReplyResult> getFinalizeReply() override { return nullptr; }
 
@@ -37,6 +39,13 @@ public:
 private:
     // Reads the object's first position_ bytes and deletes it; false with ctx set on failure.
     bool convert(const Ctx& ctx);
+    // Puts the content read for a conversion back at the key (only when the key is empty
+    // with onlyIfGone); what became of it, as a tail for the failure message.
+    std::string putBack(const std::string& content, bool onlyIfGone);
+    // Keeps the failure of a conversion for every later call and sets it on ctx.
+    void latch(const Ctx& ctx, const std::shared_ptr<WdcStoreHandleCtx>& cause, const std::string& aftermath);
+    // Sets the kept failure on ctx; whether there was one.
+    bool reportFailure(const Ctx& ctx) const;
 
     std::shared_ptr<WdcObjectHttpOptions> options_;
     StringPtr path_;
@@ -50,6 +59,8 @@ private:
     bool newObject_ = false;
     bool appendableObject_;
     bool failed_ = false;
+    int failCode_ = 0;
+    std::string failMessage_;
     // The old content of a converted object, until an append has taken it.
     std::shared_ptr<std::string> converted_;
 };

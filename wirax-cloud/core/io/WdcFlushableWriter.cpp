@@ -168,6 +168,15 @@ void WdcFlushableWriter::directUpload(Ctx ctx, const char* data, int64_t n) {
         return;
     }
     innerWriter_->directUpload(ctx, data, n);
+    if (!ctx->isOk()) {
+        // A refusal changed nothing; any other failure leaves the upload in doubt.
+        const int code = ctx->getStatus()->code;
+        if (code != WdoCode::NotSupported && code != WdoCode::InvalidArgument) failed_ = true;
+        return;
+    }
+    // These bytes are the object as much as written ones: a rebuild after the next flush
+    // copies them back first.
+    length_ += n;
 }
 
 void WdcFlushableWriter::cleanUp() {

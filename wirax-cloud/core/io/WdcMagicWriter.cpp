@@ -10,6 +10,7 @@
 #include "wirax-cloud/core/io/WdcMagicCommitPaths.h"
 #include "wirax-cloud/core/io/WdcObjectCommitData.h"
 #include "wirax-cloud/core/io/WdcObjectWriters.h"
+#include "wirax-cloud/core/object/call/WdcDeleteObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcPutObjectInnerCall.h"
 #include "wirax-store/core/WdoFileMetaInfo.h"
 #include "wirax-store/core/WdoGetFinalizeReplyResult.h"
@@ -86,12 +87,24 @@ void WdcMagicWriter::directUpload(Ctx ctx, const char* data, int64_t length) {
 }
 
 void WdcMagicWriter::close(Ctx ctx, bool /*completeFile*/) {
+    if (closed_) {
+        // The first close settled the commit: a second one reports its outcome again and
+        // never records an upload that may have been aborted since.
+        if (closeCode_ != 0) ctx->setError(closeCode_, std::make_shared<std::string>(closeMessage_));
+        return;
+    }
+    closed_ = true;
     innerWriter_->close(ctx, false);
     if (!ctx->isOk()) {
         LOG(ERROR) << "close multi part upload failed, so do not commit";
-        return;
+    } else {
+        magicCommit(ctx);
     }
-    magicCommit(ctx);
+    if (!ctx->isOk()) {
+        closeCode_ = ctx->getStatus()->code;
+        auto message = ctx->getErrMsg();
+        closeMessage_ = message ? *message : std::string("<null>");
+    }
 }
 
 void WdcMagicWriter::magicCommit(const Ctx& ctx) {
@@ -143,8 +156,32 @@ void WdcMagicWriter::magicCommit(const Ctx& ctx) {
     }
     VLOG(99) << "start magic commit holderPath = " << mwShown(holderPath_) << "\n commitData = " << *json;
     magicCommitPath(ctx, holderPath_, "", 0, record.length);
-    if (!ctx->isOk()) return;
-    magicCommitPath(ctx, pendingPath, json->data(), static_cast<int64_t>(json->size()), -1);
+    const bool pendingSent = ctx->isOk();
+    if (pendingSent) magicCommitPath(ctx, pendingPath, json->data(), static_cast<int64_t>(json->size()), -1);
+    if (ctx->isOk()) return;
+    // A commit that is not fully recorded is no commit: neither the upload nor a holder
+    // stays without its pending record. A failed PUT may have been stored all the same,
+    // so whatever was sent is removed.
+    removeObject(holderPath_);
+    if (pendingSent) removeObject(pendingPath);
+    innerWriter_->abortOpenUpload();
+}
+
+void WdcMagicWriter::removeObject(const StringPtr& path) {
+    auto url = std::make_shared<WdcUrl>(path);
+    auto parseCtx = std::make_shared<WdcStoreHandleCtx>();
+    url->init(parseCtx);
+    if (!parseCtx->isOk()) return;
+    WdcDeleteObjectInnerCall call(innerWriter_->getOptions());
+    call.setBucket(url->bucket);
+    call.setObject(url->objectPath);
+    auto callCtx = std::make_shared<WdcStoreHandleCtx>();
+    call.execute(callCtx);
+    if (!callCtx->isOk()) {
+        auto message = callCtx->getErrMsg();
+        LOG(WARNING) << "Failed to remove " << mwShown(path)
+                     << " of a failed magic commit: " << (message ? *message : std::string("<null>"));
+    }
 }
 
 void WdcMagicWriter::magicCommitPath(const Ctx& ctx, const StringPtr& path, const char* data, int64_t length,

@@ -15,8 +15,9 @@ class WdcStoreConfig;
 // for the job's committer: an empty holder object at the magic path carrying the data
 // length in its "magic-data-length" attribute, and the pending-commit record at the magic
 // path + ".pending". With the in-memory tracker the record is kept in the finalize reply
-// instead. When the record cannot be made, the upload is aborted: no upload is left that
-// nobody knows of. One thread at a time.
+// instead. When the record cannot be made or written, the upload is aborted and a holder
+// written without its record removed: no upload is left that nobody knows of. A second
+// close reports the first one's outcome. One thread at a time.
 class WdcMagicWriter : public WdcAbstractWriter {
 public:
     WdcMagicWriter(std::shared_ptr<WdcObjectHttpOptions> options, std::shared_ptr<WdcStoreConfig> config,
@@ -42,6 +43,8 @@ private:
     // One PutObject of `length` bytes at `path`, with the file meta info when given.
     void magicCommitPath(const Ctx& ctx, const StringPtr& path, const char* data, int64_t length, int64_t holderLength);
     bool inMemoryTracker() const;
+    // Deletes the object at path; a failure is only logged.
+    void removeObject(const StringPtr& path);
 
     std::shared_ptr<WdcCommonWriter> innerWriter_;
     std::shared_ptr<WdcStoreConfig> config_;
@@ -51,4 +54,7 @@ private:
     StringPtr uri_;
     std::shared_ptr<WdoGetFinalizeReplyResult> finalizeReply_;
     StringPtr metricsLabel_;
+    bool closed_ = false;
+    int closeCode_ = 0;
+    std::string closeMessage_;
 };

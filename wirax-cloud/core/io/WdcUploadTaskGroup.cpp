@@ -11,6 +11,7 @@
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUrl.h"
+#include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
 #include "wirax-cloud/core/object/call/WdcUploadPartInnerCall.h"
 #include "wirax-cloud/core/object/response/WdcUploadPartInnerResponse.h"
 #include "wirax-store/core/WdoHandleCtx.h"
@@ -165,7 +166,10 @@ fluxcoro::coro::Lazy<WdoPartSendResult> sendObjectPart(StringPtr path, std::shar
     call.setPartNum(task->getPartNumber());
     call.setEncodingType(std::make_shared<std::string>("url"));
     bool fromFile = false;
-    if (task->getLength() > task->getLargePartThreshold()) {
+    // The S3 dialect takes a part only with its length, so a large part goes there as a
+    // file body with Content-Length like a sent file; the Kvy dialect takes it chunked.
+    const bool s3 = task->getOptions() && task->getOptions()->getObjectType() == WDC_OBJECT_TYPE_S3;
+    if (task->getLength() > task->getLargePartThreshold() && !s3) {
         VLOG(99) << "Upload large part " << task->getPartNumber() << " of " << uploadText(path) << ", upload id "
                  << uploadText(task->getUploadId()) << " localpart " << uploadText(file) << " length "
                  << task->getLength();
@@ -178,7 +182,7 @@ fluxcoro::coro::Lazy<WdoPartSendResult> sendObjectPart(StringPtr path, std::shar
         call.setBodyWithLocalFile(file, task->getLength(), 0);
         call.setChunkedUpload(true);
         fromFile = true;
-    } else if (task->isSendfile()) {
+    } else if (task->isSendfile() || task->getLength() > task->getLargePartThreshold()) {
         VLOG(99) << "upload by WDC_DISK_BLOCK_TYPE, localPartFile " << uploadText(file);
         call.setBodyWithLocalFile(file, task->getLength(), static_cast<size_t>(task->getLocalFileOffset()));
         fromFile = true;

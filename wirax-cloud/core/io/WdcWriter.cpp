@@ -97,7 +97,9 @@ void WdcWriter::write(Ctx ctx, int64_t /*position*/, const char* /*data*/, int64
 }
 
 void WdcWriter::directUpload(Ctx ctx, const char* data, int64_t length) {
-    if (available(ctx)) impl->writer->directUpload(ctx, data, length);
+    if (!available(ctx)) return;
+    impl->writer->directUpload(ctx, data, length);
+    if (ctx->isOk()) impl->position += length;
 }
 
 void WdcWriter::flush(Ctx ctx) {

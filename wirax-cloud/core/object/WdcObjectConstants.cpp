@@ -30,6 +30,7 @@ WdcConstant KVY_CONTENT_TYPE = wdcConst("Content-Type");
 WdcConstant S3_CONTENT_TYPE = wdcConst("Content-Type");
 WdcConstant KVY_CONTENT_LENGTH = wdcConst("Content-Length");
 WdcConstant S3_CONTENT_LENGTH = wdcConst("Content-Length");
+WdcConstant S3_DECODED_CONTENT_LENGTH = wdcConst("x-amz-decoded-content-length");
 WdcConstant KVY_DATE = wdcConst("Date");
 WdcConstant S3_DATE_V2 = wdcConst("Date");
 WdcConstant KVY_DATE_V4 = wdcConst("X-Kvy-Date");

@@ -15,7 +15,7 @@ using WdcConstant = const std::shared_ptr<std::string>;
 // Request and response headers.
 extern WdcConstant KVY_CONTENT_MD5, S3_CONTENT_MD5;
 extern WdcConstant KVY_CONTENT_TYPE, S3_CONTENT_TYPE;
-extern WdcConstant KVY_CONTENT_LENGTH, S3_CONTENT_LENGTH;
+extern WdcConstant KVY_CONTENT_LENGTH, S3_CONTENT_LENGTH, S3_DECODED_CONTENT_LENGTH;
 extern WdcConstant KVY_DATE, S3_DATE_V2;
 extern WdcConstant KVY_DATE_V4, S3_DATE_V4;
 extern WdcConstant KVY_AUTHORIZATION, S3_AUTHORIZATION;

@@ -72,7 +72,10 @@ WdcAwsSignerV4::StringPtr WdcAwsSignerV4::buildHashedPayload(const RequestPtr& r
         length = static_cast<int64_t>(request->getBodyBytes().size());
         hash = WdcS3Utils::SHA256_HEX(request->getBodyBytes(), false);
     }
-    request->setHeader(S3_CONTENT_LENGTH, awsV4Str(std::to_string(length)));
+    // A chunked body frames itself: it goes without Content-Length, and the length of the
+    // bytes it carries is signed in the dialect's decoded-length header instead.
+    request->setHeader(request->isChunkedUpload() ? S3_DECODED_CONTENT_LENGTH : S3_CONTENT_LENGTH,
+                       awsV4Str(std::to_string(length)));
     if (setHash) {
         request->setHeader(S3_CONTENT_SHA256, hash);
     } else if (request->enableMd5() &&

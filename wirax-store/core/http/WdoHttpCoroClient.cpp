@@ -191,6 +191,11 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
                 co_return;
             }
         }
+        if (WdoHttpTransportUtil::hasTwoFramings(*request)) {
+            response->setStatus(WdoCode::InvalidParameter,
+                                std::make_shared<std::string>("a chunked request body cannot carry Content-Length"));
+            co_return;
+        }
         const std::span<char> target = request->getRespBodyView();
         const std::string rootUrl = *request->getRootUrl();
         std::string hosts = rootUrl;

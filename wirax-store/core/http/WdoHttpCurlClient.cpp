@@ -192,6 +192,11 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     const WcomMaskedUrl loggedUrl(urlText);
     request->setHeader(std::make_shared<std::string>("Host"), request->getHost());
 
+    if (WdoHttpTransportUtil::hasTwoFramings(*request)) {
+        response->setStatus(WdoCode::InvalidParameter,
+                            std::make_shared<std::string>("a chunked request body cannot carry Content-Length"));
+        return;
+    }
     WdoHttpTransportUtil::UserAgentParts userAgentParts;
     curl_slist* lines = nullptr;
     struct SlistGuard {

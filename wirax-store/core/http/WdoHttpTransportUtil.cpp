@@ -114,6 +114,14 @@ bool WdoHttpTransportUtil::isSafeHeader(std::string_view name, std::string_view 
     return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
+bool WdoHttpTransportUtil::hasTwoFramings(WdoHttpRequest& request) {
+    if (!request.isChunkedUpload()) return false;
+    for (const auto& entry : request.getHeaders()) {
+        if (strcasecmp(entry.first.c_str(), "Content-Length") == 0) return true;
+    }
+    return false;
+}
+
 std::string WdoHttpTransportUtil::proxyName(const std::string& rootUrl, const std::string& host) {
     if (rootUrl.starts_with("http:") || rootUrl.starts_with("https:")) {
         return host;

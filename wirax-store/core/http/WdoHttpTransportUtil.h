@@ -39,6 +39,10 @@ public:
     // a colon or blank): such a header would let outside text write its own header lines.
     static bool isSafeHeader(std::string_view name, std::string_view value);
 
+    // True for a chunked upload that also carries a Content-Length header: a request may
+    // frame its body only one way, and a server may take either framing for the real one.
+    static bool hasTwoFramings(WdoHttpRequest& request);
+
     // The name the proxy rule looks at: the request's host when the root URL has an http or
     // https scheme, else the root URL itself.
     static std::string proxyName(const std::string& rootUrl, const std::string& host);
