@@ -5,13 +5,24 @@
 # Exits 0 when every command exited 0.
 #
 # WIRAXFSCK=<path of a built wiraxfsck> skips the set-up and the build (the tests use it).
+# WIRAX_JOBS=<n> builds with n jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ -z "${WIRAXFSCK:-}" ]; then
+  jobs=${WIRAX_JOBS:-$(nproc)}
+  if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+    echo "demo: WIRAX_JOBS must be a whole number of at least 1, not '$jobs'" >&2
+    exit 1
+  fi
   scripts/setup.sh
-  cmake -S . -B build -G Ninja >/dev/null
-  cmake --build build --target wiraxfsck -j "$(nproc)" >/dev/null
+  cmake -S . -B build -G Ninja >/dev/null || { echo "demo: configuring the build failed (see above)" >&2; exit 1; }
+  # The build shows its progress and, when it fails, the compiler's error.
+  echo "demo: building wiraxfsck with $jobs jobs (a first build takes a while)"
+  if ! cmake --build build --target wiraxfsck -j "$jobs"; then
+    echo "demo: the build failed (the error is above)" >&2
+    exit 1
+  fi
   WIRAXFSCK=build/wfs-tools-nextarch/wiraxfsck
 fi
 tool=$WIRAXFSCK

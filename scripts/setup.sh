@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds and tests with.
-# Idempotent: when everything is present it prints nothing and exits 0.
+# Installs what the project builds and tests with, and says what it installs:
+#  - the Debian packages below (with apt-get, through sudo unless run as root);
+#  - s3rver, an independent S3 server that the object-store tests also run against, with npm
+#    into testing/s3rver (ignored by git; npm itself comes from Debian when missing).
+# Idempotent: when everything is present it prints nothing and exits 0. When s3rver cannot
+# be installed it says so and still exits 0: its tests are then skipped, or fail when CI is
+# set (as .ci/run sets it).
 set -euo pipefail
 
 PACKAGES=(
@@ -33,15 +38,20 @@ S3RVER_DIR="$(cd "$(dirname "$0")/.." && pwd)/testing/s3rver"
 S3RVER_VERSION=3.7.1
 install_s3rver() {
   [ -x "$S3RVER_DIR/node_modules/.bin/s3rver" ] && return 0
+  echo "setup: installing s3rver $S3RVER_VERSION with npm into $S3RVER_DIR (the object-store tests also run against it)"
   if ! command -v npm >/dev/null 2>&1; then
-    echo "setup: installing npm"
-    $SUDO apt-get update -qq
-    $SUDO apt-get install -y -qq --no-install-recommends npm >/dev/null || true
+    echo "setup: installing the Debian package npm, which installs s3rver"
+    { $SUDO apt-get update -qq && $SUDO apt-get install -y -qq --no-install-recommends npm >/dev/null; } ||
+      echo "setup: npm could not be installed" >&2
   fi
-  echo "setup: installing s3rver $S3RVER_VERSION into $S3RVER_DIR"
-  # Its tests skip (saying why) when it cannot be installed, so a failure here is no error.
-  npm install --prefix "$S3RVER_DIR" --no-audit --no-fund --loglevel=error "s3rver@$S3RVER_VERSION" >/dev/null ||
-    echo "setup: s3rver could not be installed; the tests that need it will be skipped"
+  if ! npm install --prefix "$S3RVER_DIR" --no-audit --no-fund --loglevel=error "s3rver@$S3RVER_VERSION" >/dev/null ||
+    [ ! -x "$S3RVER_DIR/node_modules/.bin/s3rver" ]; then
+    if [ -n "${CI:-}" ]; then
+      echo "setup: s3rver could not be installed: with CI set, the tests that need it will FAIL" >&2
+    else
+      echo "setup: s3rver could not be installed: the tests that need it will be SKIPPED" >&2
+    fi
+  fi
 }
 
 missing=()

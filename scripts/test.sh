@@ -3,8 +3,14 @@
 #   scripts/test.sh                 the normal build, in build/
 #   scripts/test.sh --sanitize      the same tests under ASan/UBSan, in build-asan/
 # Extra arguments after the options go to ctest (e.g. -R WfsStatus).
+# WIRAX_JOBS=<n> builds and tests with n jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=${WIRAX_JOBS:-$(nproc)}
+if ! [[ "$jobs" =~ ^[1-9][0-9]*$ ]]; then
+  echo "test: WIRAX_JOBS must be a whole number of at least 1, not '$jobs'" >&2
+  exit 1
+fi
 scripts/setup.sh
 # The tree stays in the project's .clang-format layout; scripts/check-format.sh --fix mends it.
 scripts/check-format.sh
@@ -19,7 +25,6 @@ if [ "${1:-}" = "--sanitize" ]; then
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 fi
 
-jobs=$(nproc)
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 
 cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}" >/dev/null

@@ -3,7 +3,7 @@
 #include "wirax-base/core/WcomBuildInfo.h"
 
 WfsCmdOptions::WfsCmdOptions(std::shared_ptr<WcomArguments> arguments)
-    : WcomOptions(std::make_shared<std::string>("wiraxfs"), std::move(arguments), "wiraxfs.cfg", "WIRAXSDK_CONF_DIR"),
+    : WcomOptions(std::make_shared<std::string>("wiraxfs"), std::move(arguments), kConfFileName, kConfDirVariable),
       section(std::make_shared<std::string>("client")) {}
 
 std::shared_ptr<std::string> WfsCmdOptions::getVersion() {

@@ -11,6 +11,9 @@
 // each command's store configuration. Built and loaded by one command start-up.
 class WfsCmdOptions : public WcomOptions {
 public:
+    static constexpr const char* kConfFileName = "wiraxfs.cfg";
+    static constexpr const char* kConfDirVariable = "WIRAXSDK_CONF_DIR";
+
     explicit WfsCmdOptions(std::shared_ptr<WcomArguments> arguments);
 
     std::shared_ptr<std::string> getVersion() override;

@@ -3,9 +3,12 @@
 #include "wfs-tools-nextarch/common/WfsCommandBase.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +33,8 @@
 namespace {
 
 constexpr const char* kProgramName = "wiraxfs";
+constexpr const char* kConfFileName = WfsCmdOptions::kConfFileName;
+constexpr const char* kConfDirVariable = WfsCmdOptions::kConfDirVariable;
 
 WcomLogging* createDefaultLoggingFunction() { return new WcomFileLogging(); }
 
@@ -39,15 +44,6 @@ std::shared_ptr<WfsStatus> failure(WfsCode code, const std::string& message) {
 
 // A URI as error texts and log lines may show it: its user info hidden.
 std::string shownUri(const std::string& uri) { return WcomSecretMask::maskUrl(uri); }
-
-// The environment variable that overrides a configuration key.
-std::string environmentNameOf(const std::string& key) {
-    std::string name;
-    for (const char c : key) {
-        name.push_back(c == '.' || c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    }
-    return name;
-}
 
 // A fresh store configuration holding the same keys, so that what one store's start-up
 // writes into it (its bucket's overrides) never reaches another store.
@@ -59,6 +55,38 @@ std::shared_ptr<WfsStoreConfig> copyOf(const std::shared_ptr<WfsStoreConfig>& co
     return copy;
 }
 
+// The configuration file the tool reads, or the one error line that says why there is none
+// to read: without a file every command would go on with empty keys and fail later with a
+// misleading credential or endpoint error. Checked before the file is loaded, so that the
+// first mistake of a new operator gives that one line and nothing on standard error.
+std::string missingConfiguration(std::string& path) {
+    const char* dir = std::getenv(kConfDirVariable);
+    if (dir == nullptr) {
+        return std::string("configuration file ") + kConfFileName + " not found: " + kConfDirVariable +
+               ", the directory that holds it, is not set";
+    }
+    path = dir;
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    path += kConfFileName;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        return "configuration file " + WfsCommandBase::shownWord(path) + " not found (the directory is " +
+               kConfDirVariable + ")";
+    }
+    return {};
+}
+
+// Why a configuration file that exists was not read; the loader has reported the details
+// (an INI syntax error with its line) on standard error.
+std::string unusableConfiguration(const std::string& path) {
+    const std::string prefix = "configuration file " + WfsCommandBase::shownWord(path) + " cannot be used: ";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return prefix + std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return prefix + "not a regular file";
+    if (::access(path.c_str(), R_OK) != 0) return prefix + std::strerror(errno);
+    return prefix + "it is not a valid INI file (the error is on standard error)";
+}
+
 }  // namespace
 
 std::shared_ptr<WfsStatus> WfsCommandBase::initFileSystem(const std::shared_ptr<std::string>& uri,
@@ -67,17 +95,22 @@ std::shared_ptr<WfsStatus> WfsCommandBase::initFileSystem(const std::shared_ptr<
     if (extraConf) {
         for (const auto& [key, value] : *extraConf) {
             if (WcomSecretMask::isSecretKey(key)) {
-                return failure(WfsCode::InvalidArgument,
-                               "Secret key " + shownWord(key) +
-                                   " is not accepted through --extraConf: set it in wiraxfs.cfg or in the environment "
-                                   "variable " +
-                                   shownWord(environmentNameOf(key)));
+                return failure(WfsCode::InvalidArgument, "Secret key " + shownWord(key) +
+                                                             " is not accepted through --extraConf: set it in " +
+                                                             kConfFileName);
             }
         }
+    }
+    std::string confPath;
+    if (const auto missing = missingConfiguration(confPath); !missing.empty()) {
+        return failure(WfsCode::IOError, missing);
     }
     auto options = std::make_shared<WfsCmdOptions>(std::make_shared<WcomArguments>());
     if (!options->loadConfig()) {
         return failure(WfsCode::IOError, "load config failed");
+    }
+    if (!options->getEffectiveConfFile()) {
+        return failure(WfsCode::IOError, unusableConfiguration(confPath));
     }
     auto storeConfig = std::make_shared<WfsStoreConfig>();
     for (const auto& [key, value] : options->getConfMap()) {

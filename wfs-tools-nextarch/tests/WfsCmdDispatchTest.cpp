@@ -146,7 +146,8 @@ TEST(WfsFsckCmdRunnerTest, HelpWordsMakeAHelpCommandThatAcceptsAnyWords) {
         ::testing::internal::CaptureStdout();
         EXPECT_TRUE(command->run(words)->ok());
         const auto out = ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 5);
+        // The program name, the nine commands, --extraConf and where the configuration is.
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 12);
         EXPECT_EQ(out.rfind("\twiraxfsck\n", 0), 0u);
     }
 }

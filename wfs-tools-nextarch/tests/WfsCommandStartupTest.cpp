@@ -240,7 +240,8 @@ TEST_F(WfsCommandStartupTest, SecretKeysAreRefusedOnTheCommandLine) {
         auto status = command.initFileSystem(text(rootUri()), store);
         EXPECT_EQ(status->getCode(), WfsCode::InvalidArgument) << pair;
         EXPECT_NE(status->getMessage().find("wiraxfs.cfg"), std::string::npos) << status->getMessage();
-        EXPECT_NE(status->getMessage().find("environment variable FS_"), std::string::npos) << status->getMessage();
+        // The client keys are read from the file alone: an environment variable would be ignored.
+        EXPECT_EQ(status->getMessage().find("environment"), std::string::npos) << status->getMessage();
         EXPECT_EQ(status->toString().find("leaked-value"), std::string::npos) << status->toString();
         EXPECT_FALSE(store);
     }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,8 @@ namespace wfs_tools_testing {
 
 struct ProgramRun {
     int exit = -1;
-    std::string out;  // standard output only; the logs go to the configured directory
+    std::string out;  // standard output; the logs go to the configured directory
+    std::string err;  // standard error
 
     std::vector<std::string> lines() const {
         std::vector<std::string> all;
@@ -42,6 +44,15 @@ inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
                                const char* argv0 = WIRAXFSCK_BINARY) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+    // Standard error goes to a file, read once the program has ended: two pipes read one
+    // after the other could stall a program that fills the second.
+    std::FILE* errFile = std::tmpfile();
+    if (errFile == nullptr) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return {};
+    }
+    ::fcntl(::fileno(errFile), F_SETFD, FD_CLOEXEC);
     std::vector<std::string> all{argv0};
     all.insert(all.end(), words.begin(), words.end());
     std::vector<char*> argv;
@@ -50,6 +61,7 @@ inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::dup2(::fileno(errFile), STDERR_FILENO);
         for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
         ::execv(WIRAXFSCK_BINARY, argv.data());
         _exit(127);
@@ -63,6 +75,11 @@ inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
     int status = 0;
     ::waitpid(pid, &status, 0);
     run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::rewind(errFile);
+    while ((n = static_cast<ssize_t>(std::fread(buffer, 1, sizeof(buffer), errFile))) > 0) {
+        run.err.append(buffer, static_cast<size_t>(n));
+    }
+    std::fclose(errFile);
     return run;
 }
 

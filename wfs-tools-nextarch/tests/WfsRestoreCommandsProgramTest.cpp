@@ -206,21 +206,18 @@ TEST_F(RestoreProgramTest, RestoreBlockRefusesBadArgumentsBeforeAnythingIsSent) 
         words.insert(words.end(), c.words.begin(), c.words.end());
         const auto result = run(words);
         EXPECT_EQ(result.exit, 1);
-        auto lines = result.lines();
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back(), error(30005, "IO error: " + c.message));
+        // One line on standard output, whatever the command logged.
+        EXPECT_EQ(result.out, error(30005, "IO error: " + c.message) + "\n");
         if (c.message == "-block should be .tqrdata/hosts") {
-            // Logged before the command's logging starts, so on the console.
-            ASSERT_EQ(lines.size(), 2u);
+            // Logged before the command's logging starts, so on standard error.
             EXPECT_TRUE(std::regex_search(
-                lines[0],
+                result.err,
                 std::regex(
-                    R"(\[warning\] .*Invalid block (kvy://\*\*\*\*\*\*@blocks/data/k|/data/\.tqrdata/1), should be \.tqrdata/hosts $)")))
-                << lines[0];
-        } else {
-            EXPECT_EQ(lines.size(), 1u) << result.out;
+                    R"(\[warning\] .*Invalid block (kvy://\*\*\*\*\*\*@blocks/data/k|/data/\.tqrdata/1), should be \.tqrdata/hosts \n)")))
+                << result.err;
         }
         EXPECT_EQ(result.out.find("s3cr3t"), std::string::npos);
+        EXPECT_EQ(result.err.find("s3cr3t"), std::string::npos);
     }
     EXPECT_EQ(logs().find("s3cr3t"), std::string::npos);
     EXPECT_EQ(namespaceRpcs(), 0) << "refused before the file system is set up";

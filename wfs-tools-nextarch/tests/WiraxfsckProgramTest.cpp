@@ -1,7 +1,14 @@
 // End-to-end cases of the built program: its standard output and exit status.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -21,7 +28,15 @@ const std::string kRunnerHelp =
     "\t\t[-restoreFileBlocks -tqrUri <path> [-restoreDays <restoreDays>]]\n"
     "\t\t[-restoreBlock -tqrUri <path> -block <block> [-restoreDays <restoreDays>]]\n"
     "\t\t[-restoreBlocks -tqrUri <path> [-days <days>] [-restoreDays <restoreDays>]]\n"
-    "\t\t[-clearSnapshot -tqrUri <path> ]\n";
+    "\t\t[-clearSnapshot -tqrUri <path> ]\n"
+    "\t\t[-fixStoragePolicy -path <path> -policy <policy> [-restoreDays <restoreDays>] [-recursively]]\n"
+    "\t\t[-getMigFileInfo -path <path>]\n"
+    "\t\t[-createMigFileInfo -path <path> -policy <policy> -state <state>]\n"
+    "\t\t[-fixMigFileInfo -path <path>]\n"
+    "\t\t[-fixMigStdInfo -path <path>]\n"
+    "\tEvery command also takes [--extraConf <key>=<value>]...: one configuration key for this run, over the "
+    "file's value (keys that name a credential are refused).\n"
+    "\tConfiguration: wiraxfs.cfg in the directory named by WIRAXSDK_CONF_DIR.\n";
 const std::string kAllHelp = "\twiraxfsck\n\t\t[-help]\n\t\t[-version]\n" + kRunnerHelp;
 
 std::string error(int code, const std::string& text) {
@@ -50,6 +65,10 @@ TEST(WiraxfsckProgram, WordsAndTheirOutput) {
          error(30004, "Invalid argument: There should be 0 arguments but 1 provided.")},
         {{"-clearSnapshot", "-tqrUri"}, 1, error(30004, "Invalid argument: Absent value for parameter key -tqrUri")},
         {{"-restoreBlock", "-recursively"}, 1, error(30004, "Invalid argument: Unknown argument -recursively")},
+        // Refused before the command's log starts: its warning must not join the error line.
+        {{"-restoreBlock", "-tqrUri", "tqr://b/", "-block", "/abs"},
+         1,
+         error(30005, "IO error: -block should be .tqrdata/hosts")},
         {{"-restoreBlock", "--extraConf", "a="},
          1,
          error(30004, "Invalid argument: Extra conf is invalid: should be 'key=value' format")},
@@ -93,6 +112,64 @@ TEST(WiraxfsckProgram, EchoedWordsCannotSplitTheLineOrDriveTheTerminal) {
     }
 }
 
+// A command started without a configuration file it can use says so in its one line, naming
+// the file it looked for, instead of going on with no keys and failing later as if the
+// credentials were wrong.
+TEST(WiraxfsckProgram, MissingOrUnusableConfigurationIsNamedInTheOneLine) {
+    const auto root = std::filesystem::temp_directory_path() / ("wiraxfsck-noconf-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "empty");
+    std::filesystem::create_directories(root / "directory" / "wiraxfs.cfg");
+    std::filesystem::create_directories(root / "malformed");
+    std::ofstream(root / "malformed" / "wiraxfs.cfg") << "[client\nfs.tqr.accessKeyId = x\n";
+    struct Case {
+        std::optional<std::string> confDir;
+        std::string message;
+        bool quietStandardError;  // a file that exists but cannot be read has its details there
+    };
+    const std::string empty = (root / "empty").string();
+    const std::string directory = (root / "directory").string();
+    const std::string malformed = (root / "malformed").string();
+    const Case cases[] = {
+        {std::nullopt,
+         "configuration file wiraxfs.cfg not found: WIRAXSDK_CONF_DIR, the directory that holds it, is not set", true},
+        {empty, "configuration file " + empty + "/wiraxfs.cfg not found (the directory is WIRAXSDK_CONF_DIR)", true},
+        {empty + "/", "configuration file " + empty + "/wiraxfs.cfg not found (the directory is WIRAXSDK_CONF_DIR)",
+         true},
+        {empty + "/missing",
+         "configuration file " + empty + "/missing/wiraxfs.cfg not found (the directory is WIRAXSDK_CONF_DIR)", true},
+        {directory, "configuration file " + directory + "/wiraxfs.cfg cannot be used: not a regular file", false},
+        {malformed,
+         "configuration file " + malformed +
+             "/wiraxfs.cfg cannot be used: it is not a valid INI file (the error is on standard error)",
+         false},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"-getMigFileInfo", "-path", "tqr://ns1.127.0.0.1:1/a"},
+        {"-restoreBlock", "-tqrUri", "tqr://ns1.127.0.0.1:1/", "-block", "data/1"},
+    };
+    const char* inherited = std::getenv("WIRAXSDK_CONF_DIR");
+    const std::optional<std::string> saved = inherited ? std::optional<std::string>(inherited) : std::nullopt;
+    ::unsetenv("WIRAXSDK_CONF_DIR");
+    for (const auto& c : cases) {
+        for (const auto& words : commands) {
+            SCOPED_TRACE(c.confDir.value_or("(unset)") + " " + words[0]);
+            std::map<std::string, std::string> env;
+            if (c.confDir) env["WIRAXSDK_CONF_DIR"] = *c.confDir;
+            const auto run = wfs_tools_testing::runWiraxfsck(words, env);
+            EXPECT_EQ(run.exit, 1);
+            EXPECT_EQ(run.out, error(30005, "IO error: " + c.message));
+            if (c.quietStandardError) {
+                EXPECT_EQ(run.err, "");
+            } else {
+                EXPECT_NE(run.err.find("/wiraxfs.cfg"), std::string::npos) << run.err;
+            }
+        }
+    }
+    if (saved) ::setenv("WIRAXSDK_CONF_DIR", saved->c_str(), 1);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
 TEST(WiraxfsckProgram, VersionWords) {
     for (const std::vector<std::string>& words :
          {std::vector<std::string>{"-version"}, std::vector<std::string>{"--version", "more", "words"}}) {
@@ -110,8 +187,9 @@ TEST(WiraxfsckProgram, HelpNamesTheProgramByItsLastPathComponent) {
 }
 
 // Every command word reaches its command: none answers as a stub any more. With no service
-// behind the URIs each run fails, with exit status 1.
-TEST(WiraxfsckProgram, EveryCommandIsBuilt) {
+// behind the URIs each run fails, with exit status 1. The help names every one of them.
+TEST(WiraxfsckProgram, EveryCommandIsBuiltAndInTheHelp) {
+    const std::string help = runProgram({"-help"}).out;
     const std::vector<std::vector<std::string>> lines = {
         {"-fixMigFileInfo", "-path", "/a"},
         {"-getMigFileInfo", "-path", "/a"},
@@ -129,6 +207,7 @@ TEST(WiraxfsckProgram, EveryCommandIsBuilt) {
         EXPECT_EQ(run.exit, 1) << run.out;
         EXPECT_EQ(run.out.find("Not implemented"), std::string::npos) << run.out;
         EXPECT_EQ(run.out.find("30003"), std::string::npos) << run.out;
+        EXPECT_NE(help.find("\t\t[" + words[0] + " "), std::string::npos) << help;
     }
 }
 

@@ -46,6 +46,16 @@ void WfsFsckCmdRunner::printHelp() {
     std::cout << "\t\t[-restoreBlock -tqrUri <path> -block <block> [-restoreDays <restoreDays>]]" << std::endl;
     std::cout << "\t\t[-restoreBlocks -tqrUri <path> [-days <days>] [-restoreDays <restoreDays>]]" << std::endl;
     std::cout << "\t\t[-clearSnapshot -tqrUri <path> ]" << std::endl;
+    std::cout << "\t\t[-fixStoragePolicy -path <path> -policy <policy> [-restoreDays <restoreDays>] [-recursively]]"
+              << std::endl;
+    std::cout << "\t\t[-getMigFileInfo -path <path>]" << std::endl;
+    std::cout << "\t\t[-createMigFileInfo -path <path> -policy <policy> -state <state>]" << std::endl;
+    std::cout << "\t\t[-fixMigFileInfo -path <path>]" << std::endl;
+    std::cout << "\t\t[-fixMigStdInfo -path <path>]" << std::endl;
+    std::cout << "\tEvery command also takes [--extraConf <key>=<value>]...: one configuration key for this run, "
+                 "over the file's value (keys that name a credential are refused)."
+              << std::endl;
+    std::cout << "\tConfiguration: wiraxfs.cfg in the directory named by WIRAXSDK_CONF_DIR." << std::endl;
 }
 
 std::shared_ptr<WfsCommandBase> WfsFsckCmdRunner::getCommand(const std::string& name) {

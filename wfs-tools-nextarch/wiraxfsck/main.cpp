@@ -1,3 +1,6 @@
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
 #include <memory>
 
 #include "coroutine/coro_io/io_context_pool.h"
@@ -8,6 +11,9 @@
 int main(int argc, char** argv) {
     // The event loops end before main returns, ahead of static teardown.
     coro_io::process_pools_scope pools;
+    // Standard output carries the result lines and the one error line only: a log line
+    // written before a command has started its file log goes to standard error.
+    spdlog::set_default_logger(spdlog::stderr_color_mt("wiraxfsck-start"));
     // Every store, HTTP client and credential provider kind, found later by type name.
     WfsBuiltinKinds::registerAll();
     auto cmdMain = std::make_shared<WfsCmdMain>(false);
