@@ -428,18 +428,23 @@ TEST(WcomPrereadControllerDynamicBlockTest, CloseSkipsQueuedDownloadsAndReleases
     auto c = controller(src);
     auto blobs = c->getRuntime()->getOrInitBlobManager();
     const auto before = blobs->getTotalManagedSize();
+    // Both walks stop at the end of the file, so a controller that never grows its window or
+    // never queues a read-ahead fails the test instead of reading past the end for ever.
+    const int64_t size = 64 * MiB;
     int64_t off = 0;
-    while (c->getRuntime()->getPrefetchSize() < 4 * MiB) {
+    while (c->getRuntime()->getPrefetchSize() < 4 * MiB && off < size) {
         readAt(*c, off, 256 * 1024);
         off += 256 * 1024;
     }
+    ASSERT_GE(c->getRuntime()->getPrefetchSize(), 4 * MiB) << "the window did not grow over the whole file";
     src->setMode(MemorySource::Mode::Manual);
     const auto ran = src->tasks().size();
     // Read on until a read-ahead is queued but not run.
-    while (src->tasks().size() == ran) {
+    while (src->tasks().size() == ran && off < size) {
         readAt(*c, off, 256 * 1024);
         off += 256 * 1024;
     }
+    ASSERT_GT(src->tasks().size(), ran) << "no read-ahead was queued before the end of the file";
     EXPECT_GT(blobs->getTotalManagedSize(), before);
     c->close();
     EXPECT_EQ(blobs->getTotalManagedSize(), before);
