@@ -23,6 +23,7 @@
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wirax-base/tests/BlockBytesTesting.h"
 #include "wirax-store/core/WdoOperationOptions.h"
+#include "wirax-store/core/WdoPreadRange.h"
 
 namespace wfs_file_input_stream_read_ahead_test {
 
@@ -243,9 +244,9 @@ TEST_F(WfsFileInputStreamReadAheadTest, ThreadsSharingAStreamGetTheBytesTheyAske
     }
 }
 
-// A stream opened to verify checksums never hands out a byte of a corrupted chunk, however the
-// read-ahead fetched it: the read that reaches the chunk fails as a positional read of it does,
-// and every byte before it is the stored file's.
+// A stream opened to verify checksums never hands out a byte of a corrupted chunk, whichever
+// way it reads and however the read-ahead fetched it: the read that reaches the chunk fails as
+// a positional read of it does, and every byte before it is the stored file's.
 TEST_F(WfsFileInputStreamReadAheadTest, AVerifyingStreamFailsOnACorruptedChunkThatReadAheadFetched) {
     // /vn: one normal block of 64 KiB; /vc: one composed block of slices 40000 + 25536 bytes.
     // Each is stored with one byte flipped at 50000, in the middle of the block's thirteenth
@@ -266,22 +267,35 @@ TEST_F(WfsFileInputStreamReadAheadTest, AVerifyingStreamFailsOnACorruptedChunkTh
     };
     seedInode(R"([{"path": "/vn", "length": 65536, "blocks": [{"blockId": 71, "numBytes": 65536}]},
                   {"path": "/vc", "length": 65536, "blocks": [{"blockId": 72, "numBytes": 65536}]}])");
-    enum class Reader { Sequential, Positional };
+    enum class Reader { Sequential, Positional, Vectored };
+    const std::pair<Reader, const char*> readers[] = {
+        {Reader::Sequential, "sequential"}, {Reader::Positional, "positional"}, {Reader::Vectored, "vectored"}};
     for (const auto& profile : profiles()) {
         for (const std::string path : {"/vn", "/vc"}) {
-            for (const Reader reader : {Reader::Sequential, Reader::Positional}) {
-                SCOPED_TRACE(profile.name + ", " + path +
-                             (reader == Reader::Sequential ? ", sequential" : ", positional"));
+            for (const auto& entry : readers) {
+                const Reader reader = entry.first;
+                SCOPED_TRACE(profile.name + ", " + path + ", " + entry.second);
                 // The reads walk the file forward in 1000-byte steps, which starts the read-ahead.
                 const auto walk = [&](WfsFileInputStream& stream, Ctx& ctx) {
                     std::string got;
                     std::string buffer(1000, '\x5a');
                     for (;;) {
                         int64_t n = 0;
+                        const auto at = static_cast<int64_t>(got.size());
                         if (reader == Reader::Sequential) {
                             stream.read(ctx, buffer.data(), 1000, n);
+                        } else if (reader == Reader::Positional) {
+                            stream.read(ctx, at, buffer.data(), 1000, n);
+                        } else if (at < static_cast<int64_t>(right.size())) {
+                            // One range a read, which never passes the end.
+                            auto range = std::make_shared<WdoPreadRange>();
+                            range->offset = at;
+                            range->length = std::min<int64_t>(1000, static_cast<int64_t>(right.size()) - at);
+                            range->buffer = buffer.data();
+                            std::vector<std::shared_ptr<WdoPreadRange>> ranges{range};
+                            stream.read(ctx, ranges, n);
                         } else {
-                            stream.read(ctx, static_cast<int64_t>(got.size()), buffer.data(), 1000, n);
+                            n = -1;
                         }
                         if (!ctx->isOk() || n <= 0) {
                             return got;
