@@ -183,7 +183,7 @@ TEST_F(WfsFileInputStreamReadAheadTest, ThreadsSharingAStreamGetTheBytesTheyAske
                     threads.emplace_back([&, t] {
                         Numbers numbers{static_cast<uint64_t>(t) * 7919 + 17};
                         start.arrive_and_wait();
-                        for (int i = 0; i < 24; ++i) {
+                        for (int i = 0; i < 40; ++i) {
                             const int64_t position = numbers.next(size);
                             const int64_t length = 1 + numbers.next(12000);
                             const int64_t want = std::min(length, size - position);
@@ -308,7 +308,7 @@ TEST_F(WfsFileInputStreamReadAheadTest, AVerifyingStreamFailsOnACorruptedChunkTh
                 auto stream = open(ctx, profile, path, true);
                 ASSERT_TRUE(ctx->isOk()) << describe(ctx);
                 std::string got = walk(*stream, ctx);
-                ASSERT_FALSE(ctx->isOk()) << "read " << got.size() << " bytes of a corrupted file";
+                EXPECT_FALSE(ctx->isOk()) << "read " << got.size() << " bytes of a corrupted file";
                 EXPECT_EQ(ctx->getWfsStatus()->getCode(), WfsCode::IOError) << describe(ctx);
                 EXPECT_NE(ctx->getWfsStatus()->getMessage().find("Verify checksum failed"), std::string::npos)
                     << describe(ctx);
