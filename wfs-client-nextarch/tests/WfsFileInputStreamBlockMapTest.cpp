@@ -123,18 +123,45 @@ TEST_F(WfsFileInputStreamBlockMapTest, StartPastTheEndMapsNothing) {
     }
 }
 
+// The length of a file being written is the greater of the answer's file length and the end of
+// its last block, so it is right whether the namespace counts the open block in the file length
+// or not; the last visible byte has its slice and the one after it none.
 TEST_F(WfsFileInputStreamBlockMapTest, UnfinishedLastBlockCountsInTheLength) {
-    inodes(R"([{"path": "/w", "length": 1000, "underConstruction": true, "lastBlockComplete": false,
-               "blocks": [{"blockId": 1, "numBytes": 1000}, {"blockId": 2, "numBytes": 300}]}])");
-    auto stream = std::make_shared<BlockMapStream>();
-    auto ctx = std::make_shared<WfsStoreHandleCtx>();
-    stream->openInternal(ctx, startStore(dataStoreConfig()), text("/w"), true, std::make_shared<WdoOperationOptions>(),
-                         text("u"));
-    ASSERT_TRUE(ctx->isOk()) << ctx->getWfsStatus()->toString();
-    EXPECT_EQ(stream->getFileLength(ctx), 1300);
-    auto slice = stream->tryFindLocatedBlockAt(ctx, 1299);
-    ASSERT_TRUE(slice);
-    EXPECT_EQ(slice->blockId, 2);
+    struct Case {
+        const char* name;
+        int64_t fileLength;
+        std::vector<int64_t> blocks;
+        int64_t visible;
+    };
+    const Case cases[] = {
+        {"two blocks, the open one counted", 1300, {1000, 300}, 1300},
+        {"two blocks, the open one not counted", 1000, {1000, 300}, 1300},
+        {"one open block of 1000 flushed bytes, counted", 1000, {1000}, 1000},
+        {"one open block of 1000 flushed bytes, not counted", 0, {1000}, 1000},
+        {"4000 flushed bytes over 1024-byte blocks, counted", 4000, {1024, 1024, 1024, 928}, 4000},
+        {"4000 flushed bytes over 1024-byte blocks, not counted", 3072, {1024, 1024, 1024, 928}, 4000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();  // fresh emulators for every row
+        std::string blocks;
+        for (size_t i = 0; i < c.blocks.size(); ++i) {
+            blocks += std::string(i ? "," : "") + R"({"blockId": )" + std::to_string(i + 1) + R"(, "numBytes": )" +
+                      std::to_string(c.blocks[i]) + "}";
+        }
+        inodes(R"([{"path": "/w", "length": )" + std::to_string(c.fileLength) +
+               R"(, "underConstruction": true, "lastBlockComplete": false, "blocks": [)" + blocks + "]}]");
+        auto stream = std::make_shared<BlockMapStream>();
+        auto ctx = std::make_shared<WfsStoreHandleCtx>();
+        stream->openInternal(ctx, startStore(dataStoreConfig({{"prefetchsize", "8"}, {"default.blocksize", "1024"}})),
+                             text("/w"), true, std::make_shared<WdoOperationOptions>(), text("u"));
+        ASSERT_TRUE(ctx->isOk()) << ctx->getWfsStatus()->toString();
+        EXPECT_EQ(stream->getFileLength(ctx), c.visible);
+        auto slice = stream->tryFindLocatedBlockAt(ctx, c.visible - 1);
+        ASSERT_TRUE(slice);
+        EXPECT_EQ(slice->blockId, static_cast<int64_t>(c.blocks.size()));
+        EXPECT_FALSE(stream->tryFindLocatedBlockAt(ctx, c.visible));
+    }
 }
 
 TEST_F(WfsFileInputStreamBlockMapTest, WindowThatOverflowsIsRefusedBeforeAnyRequest) {

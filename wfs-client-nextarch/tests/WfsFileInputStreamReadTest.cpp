@@ -2,11 +2,12 @@
 // a file of a normal block, a composed block (two slice objects) and a short last block,
 // read sequentially, positionally and vectored with byte-exact results; the end of file
 // before and after a refresh; seeks; missing objects; a failed stream; a stream that is not
-// open.
+// open; calls refused for their arguments; a file still being written.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -327,6 +328,103 @@ TEST_F(WfsFileInputStreamReadTest, AFailedSequentialCallFailsEveryLaterCallUntil
         reopened->read(ctx, 2000, buffer.data(), 100, n);
         EXPECT_TRUE(ctx->isOk()) << describe(ctx);
         EXPECT_TRUE(buffer.substr(0, 100) == content_.substr(2000, 100));
+    }
+}
+
+// A call refused for its arguments reads nothing and changes nothing, whichever argument it
+// was: the stream stays usable and its position stays where it was.
+TEST_F(WfsFileInputStreamReadTest, ARefusedCallLeavesTheStreamAsItWas) {
+    seed();
+    struct Case {
+        const char* name;
+        std::function<void(WfsFileInputStream&, const Ctx&)> call;
+    };
+    std::string buffer(200, '\0');
+    const Case cases[] = {
+        {"read into a null buffer",
+         [](WfsFileInputStream& s, const Ctx& c) {
+             int64_t n = 0;
+             s.read(c, nullptr, 10, n);
+         }},
+        {"readFully into a null buffer", [](WfsFileInputStream& s, const Ctx& c) { s.readFully(c, nullptr, 10); }},
+        {"positional read into a null buffer",
+         [](WfsFileInputStream& s, const Ctx& c) {
+             int64_t n = 0;
+             s.read(c, 5, nullptr, 10, n);
+         }},
+        {"read of a negative size",
+         [&](WfsFileInputStream& s, const Ctx& c) {
+             int64_t n = 0;
+             s.read(c, buffer.data(), -1, n);
+         }},
+        {"readFully of a negative size",
+         [&](WfsFileInputStream& s, const Ctx& c) { s.readFully(c, buffer.data(), -1); }},
+        {"seek to a negative position", [](WfsFileInputStream& s, const Ctx& c) { s.seek(c, -1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ctx ctx;
+        auto stream = open(ctx);
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        int64_t n = 0;
+        stream->read(ctx, buffer.data(), 100, n);
+        ASSERT_EQ(n, 100);
+        auto refused = std::make_shared<WfsStoreHandleCtx>();
+        c.call(*stream, refused);
+        EXPECT_EQ(refused->getWfsStatus()->getCode(), WfsCode::InvalidArgument) << describe(refused);
+
+        int64_t position = -1;
+        stream->tell(ctx, position);
+        EXPECT_EQ(position, 100);
+        stream->read(ctx, buffer.data(), 100, n);
+        ASSERT_TRUE(ctx->isOk()) << "the stream was failed by a refusal: " << describe(ctx);
+        EXPECT_EQ(n, 100);
+        EXPECT_TRUE(buffer.substr(0, 100) == content_.substr(100, 100));
+        stream->readFully(ctx, buffer.data(), 50);
+        EXPECT_TRUE(ctx->isOk()) << describe(ctx);
+        EXPECT_TRUE(buffer.substr(0, 50) == content_.substr(200, 50));
+    }
+}
+
+// A file still being written shows the bytes its writer has made visible, whether the
+// namespace counts its open last block in the file length or not: every byte reads, then the
+// end, with no position inside the length that no block holds.
+TEST_F(WfsFileInputStreamReadTest, AFileBeingWrittenReadsToTheEndOfItsLastBlock) {
+    for (const int64_t countedLength : {2000, 1000}) {
+        SCOPED_TRACE(countedLength == 2000 ? "the open block counted" : "the open block not counted");
+        SetUp();
+        content_ = pattern(2000, 5);
+        ASSERT_EQ(objects_request(R"({"bucket": "reads", "objects": [)" + object("data/.tqrdata/11", 0, 1000) + "," +
+                                  object("data/.tqrdata/12", 1000, 1000) + "]}"),
+                  200);
+        ASSERT_EQ(emulator()
+                      .request("POST", "/__control/inodes",
+                               R"([{"path": "/f", "length": )" + std::to_string(countedLength) +
+                                   R"(, "underConstruction": true, "lastBlockComplete": false,
+                                   "blocks": [{"blockId": 11, "numBytes": 1000}, {"blockId": 12, "numBytes": 1000}]}])")
+                      .status,
+                  200);
+        Ctx ctx;
+        auto stream = open(ctx);
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        EXPECT_EQ(stream->getFileLength(ctx), 2000);
+        std::string got;
+        std::string chunk(700, '\0');
+        for (;;) {
+            int64_t n = 0;
+            stream->read(ctx, chunk.data(), 700, n);
+            ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+            if (n < 0) {
+                break;
+            }
+            got.append(chunk.data(), n);
+        }
+        EXPECT_TRUE(got == content_) << "read " << got.size() << " bytes";
+        std::string tail(100, '\0');
+        int64_t n = 0;
+        stream->read(ctx, 1950, tail.data(), 100, n);
+        EXPECT_TRUE(ctx->isOk()) << describe(ctx);
+        EXPECT_EQ(n, 50);
     }
 }
 

@@ -367,6 +367,15 @@ TEST_F(WfsCloudBlockTest, VerifierFindsACorruptedByteInAnyChunk) {
         std::string raw(2000, '#');
         ASSERT_TRUE(fluxcoro::coro::syncAwait(v->asyncRead(raw.data(), 0, 2000))->ok());
         EXPECT_EQ(raw, stored);
+        // Every read form of the block seen as verified checks, the asynchronous one included.
+        WfsVerifiedCloudBlock verified(v);
+        std::string checked(static_cast<size_t>(2000 - chunk), '#');
+        auto status = fluxcoro::coro::syncAwait(verified.asyncRead(checked.data(), chunk, 2000 - chunk));
+        EXPECT_EQ(static_cast<int>(status->getCode()), 30005) << "corrupt " << corrupt;
+        EXPECT_EQ(status->getMessage(), "Verify checksum failed");
+        EXPECT_EQ(static_cast<int>(verified.read(checked.data(), corrupt, 1)->getCode()), 30005);
+        ASSERT_TRUE(fluxcoro::coro::syncAwait(verified.asyncRead(checked.data(), clean, 100))->ok());
+        EXPECT_EQ(checked.substr(0, 100), data.substr(clean, 100));
     }
 }
 

@@ -59,7 +59,13 @@ int64_t WfsBlockReader::readAhead(std::shared_ptr<WdoHandleCtx>& ctx, int64_t at
         return readDirect(ctx, at, length, buffer);
     }
     auto readCtx = std::make_shared<WdoHandleCtx>();
-    controller_->read(readCtx, at, length, buffer);
+    {
+        std::unique_lock guard(controllerLock_, std::defer_lock);
+        if (controller_->servesOneThreadAtATime()) {
+            guard.lock();
+        }
+        controller_->read(readCtx, at, length, buffer);
+    }
     if (!readCtx->isOk()) {
         LOG(WARNING) << "Failed to read from KVY for blockId " << slice_->blockId;
         ctx->setStatus(readCtx->getStatus());

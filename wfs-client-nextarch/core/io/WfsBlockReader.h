@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "wirax-store/core/io/WcomRangeSource.h"
@@ -32,6 +33,9 @@ public:
 // is checked against both the slice and the block before it is read, so a read never leaves
 // the slice it was given. The block is initialised by the stream before it is handed over.
 // The read-ahead controller sees the whole block, offsets 0 to the block's length.
+// Fills may come from several threads at once (the stream's positional readers beside its
+// sequential one): a controller that serves one thread at a time is held exclusively for
+// each of its reads.
 class WfsBlockReader : public WfsSliceReader {
 public:
     WfsBlockReader(std::shared_ptr<std::string> path, std::shared_ptr<WfsReadSlice> slice,
@@ -62,6 +66,7 @@ private:
     const int64_t blockLength_;
     bool preadThroughReadAhead_ = false;
     std::shared_ptr<WcomPrereadController> controller_;
+    std::mutex controllerLock_;
 };
 
 // A slice that reads as zeros (a hole of a delta file), bounded by its own length.

@@ -57,7 +57,13 @@ int64_t WfsDeltaBlockReader::fillRange(std::shared_ptr<WdoHandleCtx>& ctx, int64
         return 0;
     }
     auto readCtx = std::make_shared<WdoHandleCtx>();
-    controller_->read(readCtx, begin_ + offset, length, buffer);
+    {
+        std::unique_lock guard(controllerLock_, std::defer_lock);
+        if (controller_->servesOneThreadAtATime()) {
+            guard.lock();
+        }
+        controller_->read(readCtx, begin_ + offset, length, buffer);
+    }
     VLOG(99) << "_prereadController->read " << begin_ + offset << ", " << length;
     if (!readCtx->isOk()) {
         LOG(WARNING) << "Failed to read from KVY for blockId " << wcomOrNull(name_);

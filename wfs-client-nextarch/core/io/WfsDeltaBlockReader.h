@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "wfs-client-nextarch/core/io/WfsBlockReader.h"
@@ -18,7 +19,8 @@ class WfsStoreConfig;
 // the slice: a range outside it is refused (4120) and never reaches the block. The position,
 // end of file and the sequential, positional and vectored forms belong to the positioned
 // reader over it. The block is initialised by the stream before it is handed over.
-// Fills of one reader come from one thread at a time; asynchronous fills from any number.
+// Fills may come from several threads at once: a controller that serves one thread at a time
+// is held exclusively for each of its reads.
 class WfsDeltaBlockReader : public WfsSliceReader {
 public:
     WfsDeltaBlockReader(std::shared_ptr<std::string> path, std::shared_ptr<std::string> name, int64_t begin,
@@ -49,4 +51,5 @@ private:
     std::shared_ptr<WfsCloudBlockInter> block_;
     bool preadThroughReadAhead_ = false;
     std::shared_ptr<WcomPrereadController> controller_;
+    std::mutex controllerLock_;
 };

@@ -169,7 +169,7 @@ void WfsFileInputStream::read(Ctx ctx, int64_t position, char* buffer, int64_t l
     if (!reader) {
         return;
     }
-    if (length > 0 && position >= 0) {
+    if (length > 0 && position >= 0 && buffer) {
         forceRefreshIfDue(ctx, position, false);
         if (!ctx->isOk()) {
             return;
@@ -207,6 +207,14 @@ void WfsFileInputStream::read(Ctx ctx, std::vector<std::shared_ptr<WdoPreadRange
     }
 }
 
+namespace {
+
+// The arguments of a read the positioned reader accepts: a negative size, or a null buffer for
+// a read of any bytes, is refused before anything is read.
+bool acceptedRead(const char* buffer, int64_t length) { return length == 0 || (length > 0 && buffer != nullptr); }
+
+}  // namespace
+
 void WfsFileInputStream::readFully(Ctx ctx, char* buffer, int64_t length) {
     auto reader = readerFor(ctx, false);
     if (!reader) {
@@ -214,7 +222,8 @@ void WfsFileInputStream::readFully(Ctx ctx, char* buffer, int64_t length) {
     }
     std::shared_ptr<WdoHandleCtx> base = ctx;
     const int64_t position = reader->tell();
-    if (length > 0) {
+    const bool accepted = acceptedRead(buffer, length);
+    if (accepted && length > 0) {
         forceRefreshIfDue(ctx, position, false);
         if (!ctx->isOk()) {
             keepFailure(ctx);
@@ -223,7 +232,8 @@ void WfsFileInputStream::readFully(Ctx ctx, char* buffer, int64_t length) {
     }
     reader->readFully(base, length, buffer);
     translateReaderFailure(ctx, position, length, false);
-    if (length >= 0) {
+    // A refused call read nothing and changed nothing: it does not fail the stream.
+    if (accepted) {
         keepFailure(ctx);
     }
 }
@@ -236,7 +246,8 @@ void WfsFileInputStream::read(Ctx ctx, char* buffer, int64_t length, int64_t& by
     }
     std::shared_ptr<WdoHandleCtx> base = ctx;
     const int64_t position = reader->tell();
-    if (length > 0) {
+    const bool accepted = acceptedRead(buffer, length);
+    if (accepted && length > 0) {
         forceRefreshIfDue(ctx, position, false);
         if (!ctx->isOk()) {
             keepFailure(ctx);
@@ -245,7 +256,7 @@ void WfsFileInputStream::read(Ctx ctx, char* buffer, int64_t length, int64_t& by
     }
     bytesRead = reader->read(base, length, buffer);
     translateReaderFailure(ctx, position, length, false);
-    if (length >= 0) {
+    if (accepted) {
         keepFailure(ctx);
     }
 }
@@ -302,7 +313,7 @@ void WfsFileInputStream::forceRefreshIfDue(const Ctx& ctx, int64_t at, bool vect
     }
     auto oldInfo = std::move(locatedBlocksInfo_);
     auto oldMap = std::move(readMap_);
-    const int64_t oldUnfinished = lastBlockBeingWrittenLength_;
+    const int64_t oldLastBlockEnd = lastBlockEnd_;
     const int64_t oldUpdate = lastBlockInfoUpdateMs_;
     locatedBlocksInfo_.reset();
     readMap_.reset();
@@ -312,7 +323,7 @@ void WfsFileInputStream::forceRefreshIfDue(const Ctx& ctx, int64_t at, bool vect
     if (!ctx->isOk()) {
         locatedBlocksInfo_ = std::move(oldInfo);
         readMap_ = std::move(oldMap);
-        lastBlockBeingWrittenLength_ = oldUnfinished;
+        lastBlockEnd_ = oldLastBlockEnd;
         lastBlockInfoUpdateMs_ = oldUpdate;
         return;
     }
@@ -413,21 +424,27 @@ std::shared_ptr<WfsSliceReader> WfsFileInputStream::makeSliceReader(const std::s
         return std::make_shared<WfsZeroSliceReader>(slice);
     }
     if (!slice->isDelta) {
-        // A stream opened to verify checksums reads every chunk against the block's checksum file.
+        // A stream opened to verify checksums reads every chunk against the block's checksum file,
+        // whichever way it is read: directly, by the read-ahead (its background fetches too) or
+        // as an asynchronous fill.
         std::shared_ptr<WfsCloudBlock> block;
+        std::shared_ptr<WfsCloudBlockInter> reads;
         if (verifyChecksum_) {
-            block = std::make_shared<WfsCloudBlockVerifyChecksum>(backend_, located->getBlock(),
-                                                                  getBlockRequestOptions(located));
+            auto verifier = std::make_shared<WfsCloudBlockVerifyChecksum>(backend_, located->getBlock(),
+                                                                          getBlockRequestOptions(located));
+            reads = std::make_shared<WfsVerifiedCloudBlock>(verifier);
+            block = std::move(verifier);
         } else {
             block = std::make_shared<WfsCloudBlock>(backend_, located->getBlock(), getBlockRequestOptions(located),
                                                     config_->readInitGetCrcFileStatus);
+            reads = block;
         }
         status = block->init();
         if (!status->ok()) {
             return nullptr;
         }
-        return std::make_shared<WfsBlockReader>(path_, slice, located, block, block->getBlockPath(), config_, uuid_,
-                                                columnar_);
+        return std::make_shared<WfsBlockReader>(path_, slice, located, std::move(reads), block->getBlockPath(), config_,
+                                                uuid_, columnar_);
     }
     auto block = makeDeltaBlock(backend_, fileId_, slice, requestOptions_);
     status = block->init();
@@ -571,11 +588,9 @@ int64_t WfsFileInputStream::getFileLengthInternal(const Ctx&) const {
     if (!locatedBlocksInfo_) {
         return 0;
     }
-    int64_t length = locatedBlocksInfo_->getFileLength();
-    if (!locatedBlocksInfo_->isLastBlockComplete()) {
-        length += lastBlockBeingWrittenLength_;
-    }
-    return length;
+    // Services differ in whether the file length counts the bytes of the open last block:
+    // the end of that block is visible either way, and never counted twice.
+    return std::max(locatedBlocksInfo_->getFileLength(), lastBlockEnd_);
 }
 
 std::string WfsFileInputStream::toString() const {
@@ -668,19 +683,26 @@ void WfsFileInputStream::updateBlockInfos(const Ctx& ctx, int64_t start, int64_t
                 WfsStatus::IOError("getBlockLocations answered no block locations for " + wcomOrNull(path_)));
             return;
         }
-        if (fresh->isLastBlockComplete()) {
-            lastBlockBeingWrittenLength_ = 0;
-        } else {
+        int64_t lastBlockEnd = 0;
+        if (!fresh->isLastBlockComplete()) {
             VLOG(99) << "Last block not completed, calculate bytes being written";
-            if (const auto& last = fresh->getLastLocatedBlock()) {
-                lastBlockBeingWrittenLength_ = last->getNumBytes();
-                VLOG(99) << "Set last block size to " << lastBlockBeingWrittenLength_ << ", original size "
-                         << last->getNumBytes();
+            const auto& last = fresh->getLastLocatedBlock();
+            if (last && last->getBlock()) {
+                const int64_t start = last->getStartOffset();
+                const int64_t bytes = last->getNumBytes();
+                if (start < 0 || bytes < 0 || bytes > INT64_MAX - start) {
+                    ctx->setWfsStatus(WfsStatus::IOError("getBlockLocations answered a last block at " +
+                                                         std::to_string(start) + " of " + std::to_string(bytes) +
+                                                         " bytes for " + wcomOrNull(path_)));
+                    return;
+                }
+                lastBlockEnd = start + bytes;
+                VLOG(99) << "Last block being written ends at " << lastBlockEnd;
             } else {
                 VLOG(99) << "Last block null, set last block size to zero";
-                lastBlockBeingWrittenLength_ = 0;
             }
         }
+        lastBlockEnd_ = lastBlockEnd;
         lastBlockInfoUpdateMs_ = currentTimeMillis();
         if (!locatedBlocksInfo_) {
             locatedBlocksInfo_ = fresh;

@@ -47,7 +47,8 @@ class WfsStatus;
 // stand behind the reader.
 // A sequential read, readFully or seek that fails for any reason but the end of the file
 // leaves the stream failed: the cursor may stand anywhere inside the failed read, so every
-// later call reports that failure until close.
+// later call reports that failure until close. A call refused for its arguments (a negative
+// size or position, a null buffer for a read of any bytes) reads nothing and changes nothing.
 class WfsFileInputStream {
 public:
     using Ctx = std::shared_ptr<WfsStoreHandleCtx>;
@@ -93,7 +94,8 @@ protected:
     void updateBlockInfos(const Ctx& ctx, int64_t start, int64_t length);
     // The same for the window at the cursor; marks the block map loaded whatever the outcome.
     void updateBlockInfos(const Ctx& ctx);
-    // File length with the unfinished last block, from what is loaded; 0 when nothing is.
+    // The visible length, from what is loaded (0 when nothing is): the greater of the
+    // answer's file length and the end of a last block still being written.
     int64_t getFileLengthInternal(const Ctx& ctx) const;
     // The slice under pos from the read map, loading the window at pos when it is missing.
     std::shared_ptr<WfsReadSlice> fetchLocatedBlockAt(const Ctx& ctx, int64_t pos);
@@ -184,7 +186,8 @@ protected:
     bool verifyChecksum_ = true;
     int32_t blockInfoRetry_ = 3;
     int64_t cursor_ = 0;
-    int64_t lastBlockBeingWrittenLength_ = 0;
+    // Where the last block ends while the namespace says it is being written; 0 otherwise.
+    int64_t lastBlockEnd_ = 0;
     int64_t window_ = 0;
     std::shared_ptr<WfsCloudBackendService> backend_;
     std::shared_ptr<WfsLocatedBlocksInfo> locatedBlocksInfo_;

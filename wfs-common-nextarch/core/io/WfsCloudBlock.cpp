@@ -268,12 +268,17 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlock::readComposedBloc
 
 std::shared_ptr<WfsStatus> WfsCloudBlock::readObject(const StringPtr& path, char* buffer, int64_t offset,
                                                      int64_t length) {
+    return fluxcoro::coro::syncAwait(asyncReadObject(path, buffer, offset, length));
+}
+
+fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlock::asyncReadObject(StringPtr path, char* buffer,
+                                                                                int64_t offset, int64_t length) {
     auto request = std::make_shared<WfsBeOpenRequest>();
-    request->path = path;
+    request->path = std::move(path);
     request->options = options;
     auto status = backend->open(request);
-    if (!status->ok()) return status;
-    return request->stream->readFully(offset, buffer, length);
+    if (!status->ok()) co_return status;
+    co_return co_await request->stream->asyncReadFully(offset, buffer, length);
 }
 
 WfsCloudBlock::StringPtr WfsCloudBlock::readBackendFile(const StringPtr& path, int64_t offset, int64_t length) {

@@ -110,6 +110,9 @@ protected:
     static std::string shown(const StringPtr& value);
     // Opens `path` and reads exactly `length` bytes from `offset` into buffer.
     std::shared_ptr<WfsStatus> readObject(const StringPtr& path, char* buffer, int64_t offset, int64_t length);
+    // The same as a task; the buffer must outlive it.
+    fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> asyncReadObject(StringPtr path, char* buffer, int64_t offset,
+                                                                     int64_t length);
 
 private:
     std::shared_ptr<WfsStatus> lookUpCrcFile();

@@ -86,64 +86,90 @@ std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::read(char* buffer, int64
 }
 
 std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::pread(char* buffer, int64_t offset, int64_t length) {
+    return fluxcoro::coro::syncAwait(asyncPread(buffer, offset, length));
+}
+
+fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlockVerifyChecksum::asyncPread(char* buffer, int64_t offset,
+                                                                                         int64_t length) {
+    // Not a coroutine itself: the bounded read's task takes its arguments by value.
     if (blockType == kNormalBlock) {
-        return fluxcoro::coro::syncAwait(
-            readBounded(buffer, offset, length, numBytes, "Invalid range to read normal cloud block " + shown(blockId),
-                        [this](char* into, int64_t at, int64_t n) { return ready(preadNormalBlock(into, at, n)); }));
+        return readBounded(buffer, offset, length, numBytes,
+                           "Invalid range to read normal cloud block " + shown(blockId),
+                           [this](char* into, int64_t at, int64_t n) { return asyncPreadNormalBlock(into, at, n); });
     }
     if (blockType == kComposedBlock) {
-        return fluxcoro::coro::syncAwait(readBounded(
-            buffer, offset, length, numBytes, "Invalid range to read composed cloud block " + shown(blockId),
-            [this](char* into, int64_t at, int64_t n) { return ready(preadComposedBlock(into, at, n)); }));
+        return readBounded(buffer, offset, length, numBytes,
+                           "Invalid range to read composed cloud block " + shown(blockId),
+                           [this](char* into, int64_t at, int64_t n) { return asyncPreadComposedBlock(into, at, n); });
     }
-    return WfsStatus::InvalidArgument("Unknown block type");
+    return ready(WfsStatus::InvalidArgument("Unknown block type"));
 }
 
 std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadNormalBlock(char* buffer, int64_t offset, int64_t length) {
-    if (length == 0) return WfsStatus::OK();
-    return preadAndVerifyChecksum(blockPath, crcFileStatus, buffer, offset, length, realBlockSize, realBlockSize);
+    return fluxcoro::coro::syncAwait(asyncPreadNormalBlock(buffer, offset, length));
 }
 
 std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadComposedBlock(char* buffer, int64_t offset,
                                                                            int64_t length) {
-    if (length <= 0) return WfsStatus::OK();
+    return fluxcoro::coro::syncAwait(asyncPreadComposedBlock(buffer, offset, length));
+}
+
+fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlockVerifyChecksum::asyncPreadNormalBlock(char* buffer,
+                                                                                                    int64_t offset,
+                                                                                                    int64_t length) {
+    if (length == 0) co_return WfsStatus::OK();
+    co_return co_await asyncPreadAndVerifyChecksum(blockPath, crcFileStatus, buffer, offset, length, realBlockSize,
+                                                   realBlockSize);
+}
+
+fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlockVerifyChecksum::asyncPreadComposedBlock(char* buffer,
+                                                                                                      int64_t offset,
+                                                                                                      int64_t length) {
+    if (length <= 0) co_return WfsStatus::OK();
     int64_t s = 0;
     int64_t remaining = length;
     char* cursor = buffer;
     for (size_t i = 0; i < slices->size() && remaining > 0; ++i) {
-        const auto& slice = (*slices)[i];
+        const auto slice = (*slices)[i];
         if (s + slice->size <= offset) {
             s += slice->size;
             continue;
         }
         const int64_t p = s > offset ? 0 : offset - s;
         const int64_t n = std::min(slice->size - p, remaining);
-        auto status = preadAndVerifyChecksum(slice->path, slice->crcFileStatus, cursor, p, n,
-                                             std::min(realBlockSize - s, slice->size), slice->size);
-        if (!status->ok()) return status;
+        auto status = co_await asyncPreadAndVerifyChecksum(slice->path, slice->crcFileStatus, cursor, p, n,
+                                                           std::min(realBlockSize - s, slice->size), slice->size);
+        if (!status->ok()) co_return status;
         cursor += n;
         remaining -= n;
         s += slice->size;
     }
     if (remaining > 0) {
-        return WfsStatus::IOError("Slices of composed cloud block " + *blockId + " hold " + std::to_string(s) +
-                                  " bytes, fewer than its " + std::to_string(numBytes));
+        co_return WfsStatus::IOError("Slices of composed cloud block " + *blockId + " hold " + std::to_string(s) +
+                                     " bytes, fewer than its " + std::to_string(numBytes));
     }
-    return WfsStatus::OK();
+    co_return WfsStatus::OK();
 }
 
 std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadAndVerifyChecksum(
     const StringPtr& path, const std::shared_ptr<WfsKvyFileStatus>& checksumStatus, char* buffer, int64_t offset,
     int64_t length, int64_t size, int64_t objectSize) {
-    if (!checksumStatus) return WfsStatus::IOError("Failed to find meta file for block " + *blockId);
-    if (length <= 0) return WfsStatus::OK();
+    return fluxcoro::coro::syncAwait(
+        asyncPreadAndVerifyChecksum(path, checksumStatus, buffer, offset, length, size, objectSize));
+}
+
+fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlockVerifyChecksum::asyncPreadAndVerifyChecksum(
+    StringPtr path, std::shared_ptr<WfsKvyFileStatus> checksumStatus, char* buffer, int64_t offset, int64_t length,
+    int64_t size, int64_t objectSize) {
+    if (!checksumStatus) co_return WfsStatus::IOError("Failed to find meta file for block " + *blockId);
+    if (length <= 0) co_return WfsStatus::OK();
     const int64_t first = offset / kVerifyChunk;
     const int64_t end = (offset + length - 1) / kVerifyChunk + 1;
     const int64_t alignedOffset = first * kVerifyChunk;
     const int64_t alignedLength = std::min((end - first) * kVerifyChunk, size - alignedOffset);
     if (alignedLength < length + (offset - alignedOffset)) {
-        return WfsStatus::IOError("Read of " + shown(path) + " at " + std::to_string(offset) + ", length " +
-                                  std::to_string(length) + " passes its end " + std::to_string(size));
+        co_return WfsStatus::IOError("Read of " + shown(path) + " at " + std::to_string(offset) + ", length " +
+                                     std::to_string(length) + " passes its end " + std::to_string(size));
     }
     // An object that goes on past the block's bytes may have a meta object over all of it: the
     // stored checksum of the chunk holding the block's end then covers the object's bytes up
@@ -160,22 +186,23 @@ std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadAndVerifyChecksum(
     const bool direct = offset == alignedOffset && length == readLength;
     for (int32_t attempt = 0; attempt <= _checksumRetryCnt; ++attempt) {
         StringPtr sums;
-        auto status = readBlockMeta(checksumStatus, sums, first, end);
-        if (!status->ok()) return status;
+        auto status = co_await asyncReadBlockMeta(checksumStatus, sums, first, end);
+        if (!status->ok()) co_return status;
         std::string staged;
         char* data = buffer;
         if (!direct) {
             staged.assign(static_cast<size_t>(readLength), '\0');
             data = staged.data();
         }
-        status = readBlockData(path, data, alignedOffset, readLength);
-        if (!status->ok()) return status;
+        VLOG(99) << "Read block data " << shown(path) << ", offset " << alignedOffset << ", length " << readLength;
+        status = co_await asyncReadObject(path, data, alignedOffset, readLength);
+        if (!status->ok()) co_return status;
         const auto sumsLength = static_cast<int64_t>(sums->size());
         const bool matched = (eitherLength && sumsMatch(data, readLength, sums->data(), sumsLength)) ||
                              compareChecksum(data, eitherLength ? alignedLength : readLength, sums->data(), sumsLength);
         if (matched) {
             if (!direct) std::memcpy(buffer, staged.data() + (offset - alignedOffset), static_cast<size_t>(length));
-            return WfsStatus::OK();
+            co_return WfsStatus::OK();
         }
         if (direct) {
             LOG(WARNING) << "Verify checkusm failed for block file " << shown(path) << ", meta file "
@@ -189,19 +216,24 @@ std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::preadAndVerifyChecksum(
     }
     LOG(WARNING) << "Verify checksum failed after all retry for block file " << shown(path) << ", meta file "
                  << shown(checksumStatus->path) << ", offset " << offset << ", length " << length;
-    return WfsStatus::IOError("Verify checksum failed");
+    co_return WfsStatus::IOError("Verify checksum failed");
 }
 
 std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::readBlockMeta(
     const std::shared_ptr<WfsKvyFileStatus>& checksumStatus, StringPtr& sums, int64_t first, int64_t end) {
+    return fluxcoro::coro::syncAwait(asyncReadBlockMeta(checksumStatus, sums, first, end));
+}
+
+fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsCloudBlockVerifyChecksum::asyncReadBlockMeta(
+    std::shared_ptr<WfsKvyFileStatus> checksumStatus, StringPtr& sums, int64_t first, int64_t end) {
     const int64_t position = WfsConstant::CHECKSUM_HEADER_SIZE + 4 * first;
     const int64_t n = 4 * (end - first);
     if (position + n > checksumStatus->length) {
-        return WfsStatus::IOError("Read exceeds crc file total size for " + shown(checksumStatus->path));
+        co_return WfsStatus::IOError("Read exceeds crc file total size for " + shown(checksumStatus->path));
     }
     VLOG(99) << "Read block meta " << shown(checksumStatus->path) << ", offset " << position << ", length " << n;
     sums = std::make_shared<std::string>(static_cast<size_t>(n), '\0');
-    return readObject(checksumStatus->path, sums->data(), position, n);
+    co_return co_await asyncReadObject(checksumStatus->path, sums->data(), position, n);
 }
 
 std::shared_ptr<WfsStatus> WfsCloudBlockVerifyChecksum::readBlockData(const StringPtr& path, char* buffer,

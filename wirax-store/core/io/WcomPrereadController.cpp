@@ -18,6 +18,7 @@ std::shared_ptr<WcomPrereadController> WcomPrereadController::factory(
         version = toVersion(it->second);
     }
     auto controller = std::make_shared<WcomPrereadController>();
+    controller->version_ = version;
     if (version == FIXED_BLOCK) {
         controller->impl_ = WcomPrereadControllerFixedBlockImpl::factory(prefetcher, fileSize, options, metrics);
     } else {

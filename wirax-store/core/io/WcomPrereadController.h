@@ -8,7 +8,9 @@
 
 // The read-ahead controller of one input stream: a front that picks a kind from the
 // stream's option map and forwards read and close to it. A read asks only for ranges
-// inside the source; its outcome is in ctx. One stream thread at a time; no lock.
+// inside the source; its outcome is in ctx. The front takes no lock: a fixed-block
+// controller serves one thread at a time, so whoever shares one holds it exclusively
+// around each read (see servesOneThreadAtATime); the dynamic-block kind locks itself.
 class WcomPrereadController {
 public:
     enum Version : int32_t {
@@ -38,7 +40,10 @@ public:
     static Version toVersion(const std::string& text);
 
     const std::shared_ptr<WcomPrereadControllerImpl>& getImpl() const { return impl_; }
+    // True for the fixed-block kind, whose reads must not overlap.
+    bool servesOneThreadAtATime() const { return version_ == FIXED_BLOCK; }
 
 private:
     std::shared_ptr<WcomPrereadControllerImpl> impl_;
+    Version version_ = FIXED_BLOCK;
 };
