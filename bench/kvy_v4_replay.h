@@ -77,15 +77,15 @@ public:
         // its path, and the signed resource names the bucket all the same.
         const std::string target = WcomPercentCoding::encode(decoded(captured.target()), "/");
         const auto host = headers.find("host");
-        const bool virtualHost = host != headers.end() && host->second.compare(0, bucket_.size() + 1, bucket_ + ".") == 0;
+        const bool virtualHost =
+            host != headers.end() && host->second.compare(0, bucket_.size() + 1, bucket_ + ".") == 0;
         const std::string resource = virtualHost ? "/" + bucket_ + target : target;
         headers["x-kvy-date"] = stamp;
         curl_slist* list = nullptr;
         for (const auto& [name, value] : headers) list = curl_slist_append(list, (name + ": " + value).c_str());
         list = curl_slist_append(list, "Accept:");
         list = curl_slist_append(
-            list, authorization(captured.method, resource, sortedQuery(captured.query()), headers, stamp)
-                      .c_str());
+            list, authorization(captured.method, resource, sortedQuery(captured.query()), headers, stamp).c_str());
         const std::string url = "http://127.0.0.1:" + std::to_string(port) + captured.path;
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         if (captured.method == "HEAD") {

@@ -264,36 +264,38 @@ void referenceRuns(benchmark::State& state, bool delayed) {
     curl = referenceHandle();
     long refused = 0;
     uint64_t missed = 0;
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
     double wall = 0;
+    double cpu = 0;
+    long switches = 0;
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
     for (auto _ : state) {
         const uint64_t mark = s.objects.journal().mark();
+        // Only the lines are counted: reading the emulator's journal (to count what reached
+        // it) is this process's work too, and not the reference's.
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
         const auto start = std::chrono::steady_clock::now();
         for (const auto& captured : s.lineRequests) {
             const long code = signer.send(curl, port, captured, kRestoreBody);
             if (code != (captured.method == "HEAD" ? 200 : 202)) ++refused;
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        wall += seconds;
-        state.SetIterationTime(seconds);
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        cpu += seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
+        switches += after.ru_nvcsw + after.ru_nivcsw - before.ru_nvcsw - before.ru_nivcsw;
+        wall += elapsed;
+        state.SetIterationTime(elapsed);
         state.PauseTiming();
         missed += s.objects.journal().mark() - mark;
         state.ResumeTiming();
     }
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
     curl_easy_cleanup(curl);
     if (refused) return state.SkipWithError("the canned server refused reference requests");
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    // Includes reading the emulator's journal once per run, which is small next to the lines.
-    const double cpu =
-        seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
     const double blocks = static_cast<double>(kBlocks) * static_cast<double>(state.iterations());
     state.counters["blocks_per_s"] = blocks / wall;
     state.counters["cpu_ms_per_block"] = 1e3 * cpu / blocks;
-    state.counters["switches_per_block"] =
-        static_cast<double>(after.ru_nvcsw + after.ru_nivcsw - before.ru_nvcsw - before.ru_nivcsw) / blocks;
+    state.counters["switches_per_block"] = static_cast<double>(switches) / blocks;
     state.counters["emulator_requests"] = static_cast<double>(missed) / static_cast<double>(state.iterations());
 }
 

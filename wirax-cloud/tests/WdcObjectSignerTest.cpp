@@ -167,7 +167,9 @@ TEST(WdcObjectSignerTest, SignaturesAreTheMacsOfWhatTheyRecord) {
                                                            (kvy ? "," : ", ") + "Signature=" + signature)
             << canonical;
         EXPECT_EQ(sigHeader(request, "Content-Type"), "text/plain");  // sent as signed
-        if (!kvy) EXPECT_EQ(*request->getSigningContext()->signedHeaders, c.signedHeaders);
+        if (!kvy) {
+            EXPECT_EQ(*request->getSigningContext()->signedHeaders, c.signedHeaders);
+        }
     }
 
     struct V1Case {
