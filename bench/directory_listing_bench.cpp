@@ -1,12 +1,16 @@
 // The object store's directory listing:
 //  - the listing call's conversion of 100,000 listed summaries into file statuses (path
-//    text, type, size, time, class and restore state of each) next to a loop that builds the
-//    same path strings from the same keys, its floor (goal: within 2x of it);
+//    text, type, size, time, class and restore state of each) of a parsed listed URL, as a
+//    listing converts them, next to a loop that builds the same two path strings per entry
+//    from the same keys, its floor (goal: within 2x of it); both count process CPU;
 //  - listDir through the meta table over a directory of 100,000 keys on the loopback
 //    object-store emulator, with 100- and 1,000-key pages, walked one page per call (as the
 //    block store's walks do, each page after the listing's status probe of the directory)
 //    and listed whole in one call; the requests the emulator received are counted per walk.
+#include <malloc.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +38,19 @@
 namespace {
 
 constexpr int kKeys = 100000;
+
+// Both conversion sides run with the same allocator settings: freed memory stays mapped, so
+// neither pays page faults and zeroing again every iteration for the memory the previous one
+// gave back (with the default settings the heap's top is returned and touched afresh each
+// time, which then weighs more on the side that allocates more). DIRECTORY_LISTING_BENCH_
+// DEFAULT_ALLOCATOR=1 keeps the default settings.
+const bool kFixedAllocatorThresholds = [] {
+    const char* keep = std::getenv("DIRECTORY_LISTING_BENCH_DEFAULT_ALLOCATOR");
+    if (keep && std::string(keep) == "1") return false;
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+}();
 
 std::shared_ptr<std::string> benchText(const std::string& text) { return std::make_shared<std::string>(text); }
 
@@ -66,12 +83,20 @@ const WdcListPathResponse& listedSummaries() {
 
 void BM_ListDirConversion(benchmark::State& state) {
     const auto& listed = listedSummaries();
+    // Parsed as the store parses a listed path, so the entries get the scheme, bucket and
+    // root a listing gives them.
     const auto url = std::make_shared<WdcUrl>(benchText("kvy://test-bucket/big"));
+    auto parsed = std::make_shared<WdoHandleCtx>();
+    url->init(parsed);
+    if (!parsed->isOk()) return state.SkipWithError("the listed URL did not parse");
     for (auto _ : state) {
         auto call = std::make_shared<WdcListDirCall>(std::make_shared<WdoListDirOptions>());
         call->convertToListResult(url, listed);
         if (!call->result || call->result->fileStatuses->size() != static_cast<size_t>(kKeys))
-            state.SkipWithError("conversion lost entries");
+            return state.SkipWithError("conversion lost entries");
+        const auto& last = *call->result->fileStatuses->back()->path;
+        if (!last.text || *last.text != "kvy://test-bucket/" + keyOf(kKeys - 1))
+            return state.SkipWithError("an entry's path is not the listed URL with its key");
         benchmark::DoNotOptimize(call->result);
     }
     state.counters["entries_per_s"] = benchmark::Counter(static_cast<double>(kKeys), benchmark::Counter::kIsRate);

@@ -2,7 +2,9 @@
 // sign, key chain, signature, headers) beside the raw cost of the digests it needs: four
 // HMAC-SHA256 for the key chain, one for the signature and one SHA-256 of the canonical
 // request, done efficiently through OpenSSL (bench/efficient_digests.h), and beside the two
-// digests left per request once the key is known. The V1 signer beside one HMAC-SHA1.
+// digests left per request once the key is known, over fixed sizes and over the very texts
+// the signer makes of the benchmark's request (the goal's reference: within 1.3x). The V1
+// signer beside one HMAC-SHA1 of 200 bytes. CPU time of the calling thread (no threads).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -84,6 +86,27 @@ void BM_RawV4RequestDigests(benchmark::State& state) {
     }
 }
 
+// The same two digests over the very canonical request and string to sign the V4 signer
+// makes of the benchmark's request: the goal's reference (within 1.3x).
+void BM_RawV4RequestDigestsOfTheRequest(benchmark::State& state) {
+    auto request = benchRequest();
+    auto query = benchStr("dfs");
+    const long now = static_cast<long>(std::time(nullptr));
+    request->setHeader(benchStr("X-Kvy-Date"), WfsHttpUtils::getISO8601Time(now, false));
+    WfsTavlonSignerV4::setAuthorizeHeader(request, query, now, false);
+    const auto canonical = WfsTavlonSignerV4::getCanonicalRequest(request, query, benchStr("UNSIGNED-PAYLOAD"));
+    const std::string toSign = *WfsTavlonSignerV4::getStringToSign(request, now, false, canonical);
+    EfficientDigests digests;
+    const std::string key(32, 'k');
+    unsigned char digest[32];
+    for (auto _ : state) {
+        digests.sha256(*canonical, digest);
+        digests.hmacSha256(key, toSign, digest);
+        benchmark::DoNotOptimize(digest);
+    }
+    state.counters["canonical_bytes"] = static_cast<double>(canonical->size());
+}
+
 void BM_SignV1(benchmark::State& state) {
     auto request = benchRequest();
     auto sub = benchStr("?dfs");
@@ -105,5 +128,6 @@ void BM_RawHmacSha1(benchmark::State& state) {
 BENCHMARK(BM_SignV4);
 BENCHMARK(BM_RawV4Digests);
 BENCHMARK(BM_RawV4RequestDigests);
+BENCHMARK(BM_RawV4RequestDigestsOfTheRequest);
 BENCHMARK(BM_SignV1);
 BENCHMARK(BM_RawHmacSha1);

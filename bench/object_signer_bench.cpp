@@ -3,7 +3,12 @@
 //   Kvy V4 and S3 V4: four HMAC-SHA256 for the key chain, one for the signature, one
 //   SHA-256 of the canonical request (S3 V4 signs an empty body, whose hash is a constant);
 //   Kvy V1 and S3 V2: one HMAC-SHA1.
-// The requests carry what request preparation puts on a put of a small object.
+// The requests carry what request preparation puts on a put of a small object. Each signer's
+// own reference (BM_Raw<signer>...) digests the very canonical request and string to sign
+// that signer makes of its request (taken from one signing before the loop), so that a
+// signer that signs more headers is held to the digests of what it signs: the goal is each
+// signer within 1.3x of its own reference. The fixed-size ones (480 and 160 bytes) stay for
+// comparison with earlier runs. Every case is CPU time of the calling thread (no threads).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -14,10 +19,12 @@
 #include "bench/efficient_digests.h"
 
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
+#include "wirax-cloud/core/object/WdcObjectConstants.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/object/WdcS3Utils.h"
 #include "wirax-cloud/core/signer/WdcAwsSignerV2.h"
 #include "wirax-cloud/core/signer/WdcAwsSignerV4.h"
+#include "wirax-cloud/core/signer/WdcSigningContext.h"
 #include "wirax-cloud/core/signer/WdcTavlonSignerV1.h"
 #include "wirax-cloud/core/signer/WdcTavlonSignerV4.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
@@ -124,6 +131,66 @@ void BM_RawHmacSha1(benchmark::State& state) {
     }
 }
 
+// What one signing of `request` digests: the canonical request and the string to sign.
+struct SignedTexts {
+    std::string canonical;
+    std::string toSign;
+};
+
+SignedTexts v4Texts(bool kvy) {
+    auto request = objRequest(kvy ? WDC_OBJECT_TYPE_KVY : WDC_OBJECT_TYPE_S3);
+    auto query = objStr("");
+    SignedTexts texts;
+    if (kvy) {
+        WdcTavlonSignerV4::setAuthorizeHeader(request, query, kObjTime, false);
+        texts.canonical = *WdcTavlonSignerV4::getCanonicalRequest(request, query, KVY_UNSIGNED_PAYLOAD);
+    } else {
+        WdcAwsSignerV4::setAuthorizeHeader(request, query, kObjTime, false);
+        texts.canonical = *WdcAwsSignerV4::getCanonicalRequest(request, query, S3_EMPTY_PAYLOAD);
+    }
+    texts.toSign = *request->getSigningContext()->stringToSign;
+    return texts;
+}
+
+// The digests a V4 signature of the benchmark's request needs once its key is known.
+void rawV4RequestDigestsOf(benchmark::State& state, bool kvy) {
+    EfficientDigests digests;
+    const SignedTexts texts = v4Texts(kvy);
+    const std::string key(32, 'k');
+    unsigned char digest[32];
+    for (auto _ : state) {
+        digests.sha256(texts.canonical, digest);
+        digests.hmacSha256(key, texts.toSign, digest);
+        benchmark::DoNotOptimize(digest);
+    }
+    state.counters["canonical_bytes"] = static_cast<double>(texts.canonical.size());
+}
+
+void BM_RawKvyV4RequestDigests(benchmark::State& state) { rawV4RequestDigestsOf(state, true); }
+void BM_RawS3V4RequestDigests(benchmark::State& state) { rawV4RequestDigestsOf(state, false); }
+
+// The MAC a V1 or V2 signature of the benchmark's request needs.
+void rawV1MacOf(benchmark::State& state, bool kvy) {
+    auto request = objRequest(kvy ? WDC_OBJECT_TYPE_KVY : WDC_OBJECT_TYPE_S3);
+    auto sub = objStr("");
+    if (kvy) {
+        WdcTavlonSignerV1::setAuthorizeHeader(request, sub);
+    } else {
+        WdcAwsSignerV2::setAuthorizeHeader(request, sub);
+    }
+    const std::string toSign = *request->getSigningContext()->stringToSign;
+    EfficientDigests digests;
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    for (auto _ : state) {
+        digests.hmacSha1("secret-key", toSign, mac);
+        benchmark::DoNotOptimize(mac);
+    }
+    state.counters["signed_bytes"] = static_cast<double>(toSign.size());
+}
+
+void BM_RawKvyV1Mac(benchmark::State& state) { rawV1MacOf(state, true); }
+void BM_RawS3V2Mac(benchmark::State& state) { rawV1MacOf(state, false); }
+
 // The helpers the signers call, one at a time.
 void BM_HmacSha256Helper(benchmark::State& state) {
     auto data = objStr(std::string(160, 's'));
@@ -139,11 +206,15 @@ void BM_Sha256HexHelper(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_KvySignV4);
+BENCHMARK(BM_RawKvyV4RequestDigests);
 BENCHMARK(BM_S3SignV4);
+BENCHMARK(BM_RawS3V4RequestDigests);
 BENCHMARK(BM_RawV4Digests);
 BENCHMARK(BM_RawV4RequestDigests);
 BENCHMARK(BM_KvySignV1);
+BENCHMARK(BM_RawKvyV1Mac);
 BENCHMARK(BM_S3SignV2);
+BENCHMARK(BM_RawS3V2Mac);
 BENCHMARK(BM_RawHmacSha1);
 BENCHMARK(BM_HmacSha256Helper);
 BENCHMARK(BM_Sha256HexHelper);

@@ -5,7 +5,10 @@
 //    key kept for its day, as the store keeps it), so the emulator checks the signature and
 //    answers 200 for both;
 //  - getFileStatus of a file through the meta table (the frame, the path status and one
-//    GetObjectMeta or HEAD exchange) next to the same signed HEAD;
+//    GetObjectMeta or HEAD exchange) next to the same signed HEAD, and next to libcurl
+//    replaying the very request getFileStatus sends (its target, ?objectMeta included, and
+//    all its headers, as the emulator's journal recorded them), dated and V4-signed per
+//    request as the store signs it (goal: within 1.1x of that one in process CPU);
 //  - the requests a path status sends per path form (root, file, marker, implicit
 //    directory, missing path), counted by the emulator's journal;
 //  - an 8 MiB object read by the get inner call into a caller buffer next to libcurl
@@ -26,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/efficient_digests.h"
+#include "bench/kvy_v4_replay.h"
 #include "testing/cpp/EmulatorProcess.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
@@ -233,9 +237,44 @@ bool fileStatus(BenchStore& b, const std::string& path, bool extended, bool miss
 void BM_GetFileStatusOfAFile(benchmark::State& state) {
     auto& b = benchStore();
     const bool extended = state.range(0) != 0;
+    SwitchCount switches;
     for (auto _ : state) {
         if (!fileStatus(b, "/bench/small", extended)) state.SkipWithError("status failed");
     }
+    switches.report(state);
+}
+
+// The request getFileStatus of /bench/small sends (one exchange), as the emulator received
+// it: the reference replays exactly it.
+wirax::testing::JournalEntry fileStatusRequest(BenchStore& b, bool extended) {
+    const uint64_t mark = b.emulator.journal().mark();
+    if (!fileStatus(b, "/bench/small", extended)) return {};
+    const auto sent = b.emulator.journal().after(mark);
+    return sent.size() == 1 ? sent[0] : wirax::testing::JournalEntry{};
+}
+
+// The same request as getFileStatus sends (target, query and headers), replayed by libcurl
+// on a kept connection, dated and V4-signed per request as the store signs it.
+void BM_ReferenceCurlFileStatusRequest(benchmark::State& state) {
+    auto& b = benchStore();
+    const auto captured = fileStatusRequest(b, state.range(0) != 0);
+    if (captured.method.empty()) return state.SkipWithError("getFileStatus did not send exactly one request");
+    CURL* handle = curl_easy_init();
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(
+        handle, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t count, void*) { return size * count; });
+    KvyV4Replay replay("test-bucket", "test-ak", "test-sk", "cn-test");
+    SwitchCount switches;
+    for (auto _ : state) {
+        if (replay.send(handle, b.emulator.port(), captured) != 200) {
+            state.SkipWithError("the replayed request was not answered 200");
+            break;
+        }
+    }
+    switches.report(state);
+    curl_easy_cleanup(handle);
+    state.SetLabel(captured.method + " " + captured.path);
 }
 
 // Requests per status of each path form (0 root, 1 file, 2 marker, 3 implicit directory,
@@ -342,6 +381,7 @@ BENCHMARK(BM_GetFileStatusRequestsPerForm)->DenseRange(0, 4)->Iterations(20)->Us
 BENCHMARK(BM_HeadObjectThroughPerform)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_ReferenceSignedCurlHead)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_GetFileStatusOfAFile)->Arg(0)->Arg(1)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_ReferenceCurlFileStatusRequest)->Arg(0)->Arg(1)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_GetObject8MiBIntoBuffer)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_ReferenceSignedCurlGet8MiB)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_ReferenceMemcpy8MiB)->MeasureProcessCPUTime();

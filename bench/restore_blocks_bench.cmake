@@ -1,5 +1,5 @@
-# Both service emulators serve the benchmark; libcurl sends the reference restore requests,
-# signed with OpenSSL's HMAC-SHA1.
+# The service emulators and nginx (the canned object store) serve the benchmark; libcurl sends
+# the reference requests, Kvy V4-signed with OpenSSL.
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 target_link_libraries(restore_blocks_bench PRIVATE wirax_testing CURL::libcurl OpenSSL::Crypto)

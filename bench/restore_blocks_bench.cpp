@@ -1,107 +1,165 @@
-// "-restoreBlocks" over a task queue whose error manifest names 10,000 archived blocks, on
-// the loopback emulators, next to the bare rate the same object-store emulator gives libcurl
-// on one kept connection, one request at a time, each request signed: the same work per
-// block as the tool (a HEAD, then the restore POST), and the restore POSTs alone.
-// The program run reports its CPU time (user + system, from wait4) against its wall time.
+// "-restoreBlocks" over a task queue whose error manifest names 2,000 archived blocks, next
+// to a libcurl loop that sends the same requests one at a time, both against a fast canned
+// object store: nginx replaying the object-store emulator's captured answers.
+//  - The canned store: nginx proxies to the emulator and keeps every answer, keyed by method,
+//    target and range. One run of the tool through it (not timed) captures the listing, the
+//    manifest's reads and each block's HEAD and restore POST as the emulator answered them
+//    (archived, not yet restoring: the POST is accepted); every later request is answered
+//    from nginx's cache, so the same run gives the same output lines every time and the
+//    emulator's own cost (one lock around every request) is out of the figures. Requests
+//    that still reach the emulator in a timed run are counted ("emulator_requests").
+//  - The program: the tool run as a child process; its CPU (user + system), context switches
+//    and wall time come from wait4. Per block: CPU ms and context switches; the rate is
+//    blocks per wall second. RESTORE_BENCH_WRAPPER names a program that runs the tool
+//    (strace -c -f, a profiler); its time is then counted with the tool's.
+//  - The reference: libcurl on one kept connection sends, per manifest line and serially,
+//    the HEAD and the restore POST the tool sent for that block (targets and headers as the
+//    emulator received them), each signed per request as the tool signs it (Kvy V4: the
+//    canonical request hashed, the signature MAC'd, the signing key kept for its day; a
+//    fresh date per request). Its CPU is this process's, from getrusage.
+//  - Both run against the fast server and against a second server of the same nginx that
+//    answers each connection at most once per 5 ms (nginx's per-connection request rate), so
+//    each of the serial loop's requests waits about 5 ms: what the tool's lines in flight
+//    are for.
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/kvy_v4_replay.h"
 #include "testing/cpp/EmulatorProcess.h"
+#include "testing/cpp/NginxProcess.h"
+#include "testing/cpp/RequestJournal.h"
 
 namespace {
 
-constexpr int kBlocks = 10000;
+constexpr int kBlocks = 2000;
 constexpr const char* kBucket = "tq";
+constexpr const char* kRestoreBody = "<RestoreRequest><Days>7</Days></RestoreRequest>";
+
+// How nginx forwards a request it has not answered before, and keeps the answer.
+std::string cannedLocation(int emulatorPort) {
+    return "      proxy_pass http://127.0.0.1:" + std::to_string(emulatorPort) +
+           ";\n"
+           "      proxy_http_version 1.1;\n"
+           "      proxy_set_header Connection \"\";\n"
+           "      proxy_set_header Host $http_host;\n"
+           "      proxy_set_header Range $http_range;\n"
+           "      proxy_cache answers;\n"
+           "      proxy_cache_methods GET HEAD POST;\n"
+           "      proxy_cache_convert_head off;\n"
+           "      proxy_cache_key $request_method$request_uri$http_range;\n"
+           "      proxy_cache_valid any 1d;\n"
+           "      proxy_cache_lock on;\n"
+           "      proxy_ignore_headers Cache-Control Expires Set-Cookie Vary X-Accel-Expires;\n";
+}
 
 struct Services {
     wirax::testing::EmulatorProcess names{"namespace_service.py"};
     wirax::testing::EmulatorProcess objects{"object_store.py"};
+    std::unique_ptr<wirax::testing::NginxProcess> nginx;
+    int delayedPort = 0;
     std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("restore-blocks-bench-" + std::to_string(getpid()));
+    // The per-line requests of the captured run, in manifest order: a HEAD and a POST each.
+    std::vector<wirax::testing::JournalEntry> lineRequests;
 
     Services() {
-        if (!names.start().empty() || !objects.start().empty()) std::abort();
+        if (!names.start().empty() || !objects.start().empty()) throw std::runtime_error("emulators did not start");
         names.request("POST", "/__control/access", R"({"accessInfo": {"dataUri": "kvy://tq/data", "uid": "u-7"}})");
+        delayedPort = wirax::testing::NginxProcess::freePort();
+        const std::string http =
+            "  proxy_cache_path @DIR@/cache levels=1:2 keys_zone=answers:16m max_size=1g inactive=1d "
+            "use_temp_path=off;\n"
+            "  limit_req_zone $connection zone=perconnection:4m rate=200r/s;\n"
+            "  server {\n    listen 127.0.0.1:" +
+            std::to_string(delayedPort) +
+            ";\n    keepalive_requests 1000000;\n"
+            "    location / {\n      limit_req zone=perconnection burst=1000000;\n" +
+            cannedLocation(objects.port()) + "    }\n  }\n";
+        nginx = std::make_unique<wirax::testing::NginxProcess>(
+            "    keepalive_requests 1000000;\n    location / {\n" + cannedLocation(objects.port()) + "    }\n", false,
+            http);
+        if (const auto error = nginx->start(); !error.empty()) throw std::runtime_error(error);
         std::filesystem::create_directories(dir / "logs");
-        std::ofstream file(dir / "wiraxfs.cfg");
-        file << "[common]\nlogger.dir = " << (dir / "logs").string() << "\n[client]\n"
-             << "fs.tqr.accessKeyId = test-ak\nfs.tqr.accessKeySecret = test-sk\n"
-             << "fs.tqr.second.level.domain.enable = true\nfs.tqr.region = cn-test\n"
-             << "fs.tqr.tmp.data.cleaner.enable = false\nfs.tqr.data.endpoint = " << objects.endpoint() << "\n"
-             << "fs.tqr.data.accessKeyId = test-ak\nfs.tqr.data.accessKeySecret = test-sk\n"
-             << "fs.kvy.second.level.domain.enable = true\nfs.kvy.tmp.data.cleaner.enable = false\n";
+        seed();
+        // The captured run: every answer the tool gets from now on is nginx's.
+        const uint64_t mark = objects.journal().mark();
+        if (runTool(nginx->port()).status != 0) throw std::runtime_error("the capturing run of the tool failed");
+        // The same requests through the delayed server, so that it answers from the cache too.
+        if (runTool(delayedPort).status != 0) throw std::runtime_error("the delayed run of the tool failed");
+        captureLines(mark);
     }
     ~Services() {
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
     }
 
-    // Empties the store and seeds kBlocks archived objects under prefix, and the manifest.
-    void seed(const std::string& prefix, bool withManifest) {
-        objects.request("POST", "/__control/reset");
+    std::string endpoint(int port) const { return "127.0.0.1:" + std::to_string(port); }
+
+    void writeConfig(int dataPort) const {
+        std::ofstream file(dir / "wiraxfs.cfg");
+        file << "[common]\nlogger.dir = " << (dir / "logs").string() << "\n[client]\n"
+             << "fs.tqr.accessKeyId = test-ak\nfs.tqr.accessKeySecret = test-sk\n"
+             << "fs.tqr.second.level.domain.enable = true\nfs.tqr.region = cn-test\n"
+             << "fs.tqr.tmp.data.cleaner.enable = false\nfs.tqr.data.endpoint = " << endpoint(dataPort) << "\n"
+             << "fs.tqr.data.accessKeyId = test-ak\nfs.tqr.data.accessKeySecret = test-sk\n"
+             << "fs.kvy.second.level.domain.enable = true\nfs.kvy.tmp.data.cleaner.enable = false\n";
+    }
+
+    // kBlocks archived objects and the manifest that names them.
+    void seed() {
         objects.request("POST", "/__control/buckets", std::string("[\"") + kBucket + "\"]");
         std::string json = std::string("{\"bucket\": \"") + kBucket + "\", \"objects\": [";
         std::string manifest;
         for (int i = 0; i < kBlocks; ++i) {
-            const std::string key = prefix + std::to_string(i);
+            const std::string key = "blk/" + std::to_string(i);
             json += (i ? ", " : "") + std::string("{\"key\": \"data/") + key +
                     "\", \"size\": 16, \"storage_class\": \"Archive\"}";
             manifest += "1|" + key + "|2|3\\n";
         }
         objects.request("POST", "/__control/objects", json + "]}");
-        if (withManifest) {
-            objects.request("POST", "/__control/files",
-                            std::string("{\"bucket\": \"") + kBucket +
-                                "\", \"files\": [{\"key\": \"data/.tqrdata/.sysinfo/task-queue/HSM/"
-                                "t/unarchiveCopy_errorManifest\", \"body\": \"" +
-                                manifest + "\", \"mtime\": " + std::to_string(std::time(nullptr)) + "}]}");
-        }
+        objects.request("POST", "/__control/files",
+                        std::string("{\"bucket\": \"") + kBucket +
+                            "\", \"files\": [{\"key\": \"data/.tqrdata/.sysinfo/task-queue/HSM/"
+                            "t/unarchiveCopy_errorManifest\", \"body\": \"" +
+                            manifest + "\", \"mtime\": " + std::to_string(std::time(nullptr)) + "}]}");
     }
 
-    std::string restoreCount() const {
-        const std::string state = objects.request("GET", "/__control/state").body;
-        size_t n = 0;
-        for (auto at = state.find("\"days\""); at != std::string::npos; at = state.find("\"days\"", at + 1)) ++n;
-        return std::to_string(n);
-    }
-};
+    struct Run {
+        int status = -1;
+        double wallSeconds = 0;
+        double cpuSeconds = 0;
+        long switches = 0;
+    };
 
-Services& services() {
-    static Services instance;
-    return instance;
-}
-
-void BM_RestoreBlocksProgram(benchmark::State& state) {
-    auto& s = services();
-    double cpuSeconds = 0;
-    double wallSeconds = 0;
-    for (auto _ : state) {
-        s.seed("blk/", true);
+    // One run of the tool with its object store at dataPort.
+    Run runTool(int dataPort) const {
+        writeConfig(dataPort);
+        Run run;
         const auto start = std::chrono::steady_clock::now();
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int devNull = ::open("/dev/null", O_WRONLY);
             ::dup2(devNull, STDOUT_FILENO);
             ::dup2(devNull, STDERR_FILENO);
-            ::setenv("WIRAXSDK_CONF_DIR", s.dir.c_str(), 1);
-            const std::string uri = "tqr://ns1." + s.names.endpoint() + "/";
-            // RESTORE_BENCH_WRAPPER names a program that runs the tool (a profiler, strace);
-            // its time is then counted with the tool's.
+            ::setenv("WIRAXSDK_CONF_DIR", dir.c_str(), 1);
+            const std::string uri = "tqr://ns1." + names.endpoint() + "/";
             if (const char* wrapper = std::getenv("RESTORE_BENCH_WRAPPER"); wrapper && *wrapper) {
                 ::execlp(wrapper, wrapper, WIRAXFSCK_BINARY, "-restoreBlocks", "-tqrUri", uri.c_str(), nullptr);
             } else {
@@ -112,115 +170,141 @@ void BM_RestoreBlocksProgram(benchmark::State& state) {
         int status = 0;
         rusage usage{};
         ::wait4(pid, &status, 0, &usage);
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(wall);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the program failed");
-        wallSeconds += wall;
-        cpuSeconds +=
+        run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        run.cpuSeconds =
             usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-        state.SetLabel(s.restoreCount() + " restores held");
+        run.switches = usage.ru_nvcsw + usage.ru_nivcsw;
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run;
     }
-    state.counters["cpu_percent_of_wall"] = 100 * cpuSeconds / wallSeconds;
-    state.counters["restores_per_s"] =
-        benchmark::Counter(static_cast<double>(kBlocks) * state.iterations(), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_RestoreBlocksProgram)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
-std::string kvyV1Signature(const std::string& toSign) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    const std::string secret = "test-sk";
-    HMAC(EVP_sha1(), secret.data(), static_cast<int>(secret.size()),
-         reinterpret_cast<const unsigned char*>(toSign.data()), toSign.size(), digest, &length);
-    std::string out(4 * ((length + 2) / 3) + 1, '\0');
-    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), digest, static_cast<int>(length));
-    out.resize(4 * ((length + 2) / 3));
-    return out;
+    void captureLines(uint64_t mark) {
+        std::map<int, std::vector<wirax::testing::JournalEntry>> byBlock;
+        const auto journal = objects.journal();
+        for (const auto& entry : journal.entries()) {
+            if (entry.seq < mark) continue;
+            // The bucket is in the path or in the host name.
+            const std::string path = wirax::testing::JournalEntry{"", entry.target()}.decodedPath();
+            const std::string marker = "/data/blk/";
+            const size_t at = path.find(marker);
+            if (at == std::string::npos) continue;
+            byBlock[std::stoi(path.substr(at + marker.size()))].push_back(entry);
+        }
+        for (auto& [block, requests] : byBlock) {
+            if (requests.size() != 2 || requests[0].method != "HEAD" || requests[1].method != "POST") {
+                throw std::runtime_error("block " + std::to_string(block) + " was not one HEAD and one POST");
+            }
+            if (requests[1].bodySize != static_cast<int64_t>(std::string(kRestoreBody).size())) {
+                throw std::runtime_error("the restore body is not the reference's");
+            }
+            lineRequests.push_back(requests[0]);
+            lineRequests.push_back(requests[1]);
+        }
+        if (lineRequests.size() != 2u * kBlocks) {
+            throw std::runtime_error("not every block was captured: " + std::to_string(lineRequests.size()) +
+                                     " requests; the emulator received:\n" +
+                                     objects.journal().after(mark).describe().substr(0, 4000));
+        }
+    }
+};
+
+Services& services() {
+    static Services instance;
+    return instance;
 }
+
+void toolRuns(benchmark::State& state, bool delayed) {
+    auto& s = services();
+    const int port = delayed ? s.delayedPort : s.nginx->port();
+    double cpu = 0;
+    double wall = 0;
+    long switches = 0;
+    uint64_t missed = 0;
+    for (auto _ : state) {
+        const uint64_t mark = s.objects.journal().mark();
+        const auto run = s.runTool(port);
+        missed += s.objects.journal().mark() - mark;
+        state.SetIterationTime(run.wallSeconds);
+        if (run.status != 0) return state.SkipWithError("the program failed");
+        cpu += run.cpuSeconds;
+        wall += run.wallSeconds;
+        switches += run.switches;
+    }
+    const double blocks = static_cast<double>(kBlocks) * static_cast<double>(state.iterations());
+    state.counters["blocks_per_s"] = blocks / wall;
+    state.counters["cpu_ms_per_block"] = 1e3 * cpu / blocks;
+    state.counters["switches_per_block"] = static_cast<double>(switches) / blocks;
+    state.counters["emulator_requests"] = static_cast<double>(missed) / static_cast<double>(state.iterations());
+}
+
+void BM_RestoreBlocksProgram(benchmark::State& state) { toolRuns(state, false); }
+void BM_RestoreBlocksProgramDelayed5ms(benchmark::State& state) { toolRuns(state, true); }
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-std::string httpDate() {
-    char date[64];
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    std::strftime(date, sizeof(date), "%a, %d %b %Y %H:%M:%S GMT", &utc);
-    return date;
-}
-
-// One signed request on the kept connection; its HTTP status, or 0 when it failed.
-long curlSigned(CURL* curl, const std::string& endpoint, bool head, const std::string& resource,
-                const std::string& body) {
-    const std::string date = httpDate();
-    const std::string contentType = head ? "" : "application/xml";
-    const std::string query = head ? "" : "?restore";
-    const std::string toSign =
-        std::string(head ? "HEAD" : "POST") + "\n\n" + contentType + "\n" + date + "\n" + resource + query;
-    curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, ("Date: " + date).c_str());
-    if (!head) headers = curl_slist_append(headers, "Content-Type: application/xml");
-    headers = curl_slist_append(headers, ("Authorization: KVY test-ak:" + kvyV1Signature(toSign)).c_str());
-    const std::string url = "http://" + endpoint + resource + query;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    if (head) {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    } else {
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
-    long code = 0;
-    if (curl_easy_perform(curl) != CURLE_OK)
-        code = 0;
-    else
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-    curl_slist_free_all(headers);
-    return code;
-}
-
-// withHead: every block is first looked at with a HEAD, as the tool does, then restored.
-void curlRestoreLoop(benchmark::State& state, bool withHead) {
-    auto& s = services();
+CURL* referenceHandle() {
     CURL* curl = curl_easy_init();
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TCP_NODELAY, 1L);
-    const std::string body = "<RestoreRequest><Days>7</Days></RestoreRequest>";
-    long refused = 0;
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    double wallSeconds = 0;
-    for (auto _ : state) {
-        s.seed("ref/", false);
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kBlocks; ++i) {
-            const std::string resource = std::string("/") + kBucket + "/data/ref/" + std::to_string(i);
-            if (withHead && curlSigned(curl, s.objects.endpoint(), true, resource, body) != 200) ++refused;
-            if (curlSigned(curl, s.objects.endpoint(), false, resource, body) != 202) ++refused;
-        }
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        wallSeconds += wall;
-        state.SetIterationTime(wall);
-        state.SetLabel(s.restoreCount() + " restores held");
-    }
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    curl_easy_cleanup(curl);
-    if (refused) state.SkipWithError("the emulator refused reference requests");
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    // Includes the seeding requests, which are few next to the blocks' requests.
-    const double cpu =
-        seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
-    state.counters["cpu_percent_of_wall"] = 100 * cpu / wallSeconds;
-    state.counters["restores_per_s"] =
-        benchmark::Counter(static_cast<double>(kBlocks) * state.iterations(), benchmark::Counter::kIsRate);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
+    return curl;
 }
 
-void BM_CurlRestoreLoop(benchmark::State& state) { curlRestoreLoop(state, false); }
-BENCHMARK(BM_CurlRestoreLoop)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+void referenceRuns(benchmark::State& state, bool delayed) {
+    auto& s = services();
+    const int port = delayed ? s.delayedPort : s.nginx->port();
+    CURL* curl = referenceHandle();
+    KvyV4Replay signer(kBucket, "test-ak", "test-sk", "cn-test");
+    // The emulator checks the reference's signature once, on the first line's HEAD.
+    if (signer.send(curl, s.objects.port(), s.lineRequests.front()) != 200) {
+        curl_easy_cleanup(curl);
+        return state.SkipWithError("the emulator refused the reference's signature");
+    }
+    curl_easy_cleanup(curl);
+    curl = referenceHandle();
+    long refused = 0;
+    uint64_t missed = 0;
+    double wall = 0;
+    double cpu = 0;
+    long switches = 0;
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    for (auto _ : state) {
+        const uint64_t mark = s.objects.journal().mark();
+        // Only the lines are counted: reading the emulator's journal (to count what reached
+        // it) is this process's work too, and not the reference's.
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& captured : s.lineRequests) {
+            const long code = signer.send(curl, port, captured, kRestoreBody);
+            if (code != (captured.method == "HEAD" ? 200 : 202)) ++refused;
+        }
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        cpu += seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_stime);
+        switches += after.ru_nvcsw + after.ru_nivcsw - before.ru_nvcsw - before.ru_nivcsw;
+        wall += elapsed;
+        state.SetIterationTime(elapsed);
+        state.PauseTiming();
+        missed += s.objects.journal().mark() - mark;
+        state.ResumeTiming();
+    }
+    curl_easy_cleanup(curl);
+    if (refused) return state.SkipWithError("the canned server refused reference requests");
+    const double blocks = static_cast<double>(kBlocks) * static_cast<double>(state.iterations());
+    state.counters["blocks_per_s"] = blocks / wall;
+    state.counters["cpu_ms_per_block"] = 1e3 * cpu / blocks;
+    state.counters["switches_per_block"] = static_cast<double>(switches) / blocks;
+    state.counters["emulator_requests"] = static_cast<double>(missed) / static_cast<double>(state.iterations());
+}
 
-void BM_CurlHeadAndRestoreLoop(benchmark::State& state) { curlRestoreLoop(state, true); }
-BENCHMARK(BM_CurlHeadAndRestoreLoop)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+void BM_CurlHeadAndRestoreLoop(benchmark::State& state) { referenceRuns(state, false); }
+void BM_CurlHeadAndRestoreLoopDelayed5ms(benchmark::State& state) { referenceRuns(state, true); }
 
 }  // namespace
+
+BENCHMARK(BM_RestoreBlocksProgram)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlHeadAndRestoreLoop)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreBlocksProgramDelayed5ms)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlHeadAndRestoreLoopDelayed5ms)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

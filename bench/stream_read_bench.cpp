@@ -18,6 +18,9 @@
 //    call alone is timed as the floor of that reload. Both file cases count, over 100 reads
 //    outside the timed loop, the block-location calls, the status requests (HEAD: a slice
 //    reader being set up) and the GETs of each read.
+// Every time and rate is over wall time (the reading is done by the stream's download
+// coroutines and the HTTP client's threads, not by the thread that calls read); the CPU
+// column is the whole process's, and the sequential reads also count it per 1 GiB.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -486,24 +489,80 @@ void BM_DeltaFileBlockLocationCall(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_StreamVectored1000x4KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_StreamPreadPerRange1000x4KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_StreamSequential1GiB)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CurlSequential1GiB)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CurlSequential1GiBRanged)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StreamVectored1000x4KiB)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_StreamPreadPerRange1000x4KiB)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_StreamSequential1GiB)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_CurlSequential1GiB)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_CurlSequential1GiBRanged)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_StreamSequential1GiBDownloadBlockMax)
     ->Arg(16)
     ->Arg(32)
     ->Arg(64)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(BM_StreamSequential1GiBDistanceRatio)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_StreamSequential1GiBPrefetchSizeMin)->Arg(32)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_StreamSequential1GiBDownloadSplits)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_StreamPositional1000x4KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CurlPositional1000x4KiB)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainFilePositional4KiB)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_DeltaFilePositional4KiB)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_DeltaFileBlockLocationCall)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_StreamSequential1GiBDistanceRatio)
+    ->Arg(50)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_StreamSequential1GiBPrefetchSizeMin)
+    ->Arg(32)
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_StreamSequential1GiBDownloadSplits)
+    ->Arg(4)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_StreamPositional1000x4KiB)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_CurlPositional1000x4KiB)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_PlainFilePositional4KiB)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_DeltaFilePositional4KiB)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_DeltaFileBlockLocationCall)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace

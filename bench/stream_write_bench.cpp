@@ -16,12 +16,17 @@
 //    10 parts in flight, 88 MiB; and the most the IO buffer service held at once (pages in use,
 //    and with the freed page memory it keeps for reuse). Run each in a fresh process for a
 //    clean peak;
+//  - the same PUT and the object store's multipart writer (S3 dialect) against a fast sink,
+//    nginx reading and dropping every body and answering the upload's start, parts and
+//    completion with fixed texts: what is left is the client's own cost. Every 1 GiB case
+//    reports the process CPU beside its wall time, so the writer's CPU stands beside curl's;
 //  - the flushable writer: 64 KiB written and flushed n times (n = 1, 10, 100): each write
 //    after a flush downloads the object so far and uploads it again, so the cost per flush
 //    grows with n; the counters give the requests and the bytes moved per flush;
 //  - a 1-byte append to a file whose last block holds 128 MiB: the block is read back and
 //    written again, so the counters give the object-store requests and the bytes moved.
-// The object store keeps what it is sent in memory: it is emptied after every iteration.
+// The object store keeps what it is sent in memory: it is emptied after every iteration. The
+// staging directory is removed when the program ends.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -34,6 +39,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -44,6 +50,7 @@
 #include <thread>
 
 #include "testing/cpp/EmulatorProcess.h"
+#include "testing/cpp/NginxProcess.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
@@ -119,6 +126,10 @@ struct WriteEmulators {
         store = std::dynamic_pointer_cast<WfsStoreSystem>(
             WdoStoreService::getInstance()->getRepository()->getStore(ctx, config));
         if (!store) throw std::runtime_error("store did not start");
+    }
+    ~WriteEmulators() {
+        std::error_code ignored;
+        std::filesystem::remove_all(tmp, ignored);
     }
     void emptyObjects() {
         objects.request("POST", "/__control/reset", "");
@@ -284,8 +295,44 @@ void BM_StreamWrite1GiB(benchmark::State& state) {
     meter.report(state);
 }
 
-// One PUT of the same 1 GiB on a new connection, as curl -T sends a file.
-void BM_CurlPut1GiB(benchmark::State& state) {
+// A sink that answers every write at once, so that the writer's own cost shows: nginx reads
+// and drops each body and answers a multipart upload's start, parts and completion with
+// fixed texts (the S3 dialect's, whose writer checks no CRC of what it sent).
+struct FastSink {
+    wirax::testing::NginxProcess nginx{
+        "    keepalive_requests 1000000;\n"
+        "    client_max_body_size 0;\n"
+        "    location / {\n"
+        "      if ($request_method = PUT) {\n"
+        "        add_header ETag '\"0123456789abcdef0123456789abcdef\"' always;\n"
+        "        return 200;\n"
+        "      }\n"
+        "      if ($args ~ \"(^|&)uploads(=|&|$)\") {\n"
+        "        return 200 '<?xml version=\"1.0\" encoding=\"UTF-8\"?>\\n<InitiateMultipartUploadResult>"
+        "<Bucket>test-bucket</Bucket><Key>$uri</Key><UploadId>sink-upload</UploadId>"
+        "</InitiateMultipartUploadResult>';\n"
+        "      }\n"
+        "      if ($args ~ \"(^|&)uploadId=\") {\n"
+        "        return 200 '<?xml version=\"1.0\" encoding=\"UTF-8\"?>\\n<CompleteMultipartUploadResult>"
+        "<Bucket>test-bucket</Bucket><Key>$uri</Key>"
+        "<ETag>\"0123456789abcdef0123456789abcdef-128\"</ETag></CompleteMultipartUploadResult>';\n"
+        "      }\n"
+        "      return 404;\n"
+        "    }\n"};
+    FastSink() {
+        if (const auto error = nginx.start(); !error.empty()) throw std::runtime_error(error);
+    }
+    std::string endpoint() const { return "127.0.0.1:" + std::to_string(nginx.port()); }
+};
+
+FastSink& fastSink() {
+    static FastSink sink;
+    return sink;
+}
+
+// One PUT of the same 1 GiB on a new connection, as curl -T sends a file, to `endpoint`;
+// the emulator is emptied after each one.
+void curlPut1GiB(benchmark::State& state, const std::string& endpoint) {
     auto& e = writeEmulators();
     struct Source {
         const std::string* unit;
@@ -310,7 +357,7 @@ void BM_CurlPut1GiB(benchmark::State& state) {
         meter.start();
         CURL* curl = curl_easy_init();
         Source source{&e.data};
-        const std::string url = "http://" + e.objects.endpoint() + "/bench/ref-" + std::to_string(++n);
+        const std::string url = "http://" + endpoint + "/bench/ref-" + std::to_string(++n);
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_AWS_SIGV4, "aws:amz:cn-test:s3");
@@ -339,14 +386,20 @@ void BM_CurlPut1GiB(benchmark::State& state) {
     meter.report(state);
 }
 
+void BM_CurlPut1GiB(benchmark::State& state) { curlPut1GiB(state, writeEmulators().objects.endpoint()); }
+void BM_CurlPut1GiBFastSink(benchmark::State& state) { curlPut1GiB(state, fastSink().endpoint()); }
+
 // range(0): parts staged in pooled memory (1) or in local files (0); range(1): the Kvy
-// dialect with the CRC-64 check (1) or the S3 dialect (0). 1 GiB in 1 MiB writes, then close.
+// dialect with the CRC-64 check (1) or the S3 dialect (0); range(2), when given: 1 writes to
+// the fast sink (S3 dialect only) instead of the emulator. 1 GiB in 1 MiB writes, then close.
 void BM_ObjectWriter1GiB(benchmark::State& state) {
     auto& e = writeEmulators();
     const bool array = state.range(0) != 0;
     const std::string scheme = state.range(1) != 0 ? "kvy" : "s3";
+    const bool sink = state.range(2) != 0;
+    if (sink && scheme != "s3") return state.SkipWithError("the fast sink answers the S3 dialect only");
     WdcBuiltinKinds::registerAll();
-    auto s = wirax::testing::objectStore(scheme, e.objects.endpoint(),
+    auto s = wirax::testing::objectStore(scheme, sink ? fastSink().endpoint() : e.objects.endpoint(),
                                          {{"fs.wdo.tmp.data.dirs", e.tmp},
                                           {"fs.wdo.array.block.enable", array ? "true" : "false"},
                                           {"fs.wdo.checksum.crc64.enable", scheme == "kvy" ? "true" : "false"},
@@ -388,11 +441,12 @@ void BM_ObjectWriter1GiB(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * kFile);
     meter.report(state);
-    state.counters["parts"] = static_cast<double>(parts) / static_cast<double>(state.iterations());
+    if (!sink) state.counters["parts"] = static_cast<double>(parts) / static_cast<double>(state.iterations());
     state.counters["bound MiB"] = static_cast<double>(kStagePart * 11) / (1 << 20);
     state.counters["IO pages peak MiB"] = pagesUsed;
     state.counters["IO pages and kept MiB"] = pagesHeld;
-    state.SetLabel(std::string(array ? "parts in memory, " : "parts in files, ") + scheme);
+    state.SetLabel(std::string(array ? "parts in memory, " : "parts in files, ") + scheme +
+                   (sink ? ", fast sink" : ""));
 }
 
 void BM_LocalStaging1GiB(benchmark::State& state) {
@@ -523,8 +577,15 @@ void BM_FlushableWriterFlushes(benchmark::State& state) {
 BENCHMARK(BM_StreamWrite1GiB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_CurlPut1GiB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_ObjectWriter1GiB)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"array", "kvy"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0}})
+    ->ArgNames({"array", "kvy", "sink"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_CurlPut1GiBFastSink)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ObjectWriter1GiB)
+    ->ArgsProduct({{0, 1}, {0}, {1}})
+    ->ArgNames({"array", "kvy", "sink"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -61,7 +61,8 @@ int NginxProcess::freePort() {
     return port;
 }
 
-NginxProcess::NginxProcess(std::string serverBlock, bool tls) : serverBlock_(std::move(serverBlock)), tls_(tls) {
+NginxProcess::NginxProcess(std::string serverBlock, bool tls, std::string httpBlock)
+    : serverBlock_(std::move(serverBlock)), tls_(tls), httpBlock_(std::move(httpBlock)) {
     std::string pattern = (std::filesystem::temp_directory_path() / "wirax-nginx-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         setupError_ = "cannot make a temporary directory";
@@ -100,6 +101,7 @@ void NginxProcess::writeConfig(const std::string& path) const {
         << "  client_body_temp_path " << dir_ << "/body;\n  proxy_temp_path " << dir_ << "/proxy;\n"
         << "  fastcgi_temp_path " << dir_ << "/fastcgi;\n  uwsgi_temp_path " << dir_ << "/uwsgi;\n"
         << "  scgi_temp_path " << dir_ << "/scgi;\n"
+        << nginxReplaceAll(httpBlock_, "@DIR@", dir_) << "\n"
         << "  server {\n    listen 127.0.0.1:" << port_ << ";\n";
     if (tls_) {
         out << "    listen 127.0.0.1:" << tlsPort_ << " ssl;\n"

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fstream>
 #include <rapidxml/rapidxml.hpp>
+#include <vector>
 
 #include "wfs-common-nextarch/core/util/WfsObjUtils.h"
 
@@ -140,6 +141,8 @@ TEST(WfsObjUtilsTime, StampsAsStrftimeWritesThem) {
                           253402300799 /* 9999-12-31 23:59:59 */,
                           253402300800,
                           -1,
+                          -30610224000 /* 1000-01-01 */,
+                          -30610224001,
                           -62135596800};
     for (const long t : times) {
         for (const bool local : {false, true}) {
@@ -161,6 +164,37 @@ TEST(WfsObjUtilsTime, StampsAsStrftimeWritesThem) {
         }
     }
     EXPECT_EQ(*WfsObjUtils::getISO8601Time(1767312245, false), "20260102T000405Z");
+}
+
+// A request's Date is written field by field: it must be the C library's text for every
+// instant, weekday included, on both sides of the years it writes itself.
+TEST(WfsObjUtilsTime, HttpDateIsTheCLibrarysText) {
+    std::vector<long> times = {1,
+                               59,
+                               86399,
+                               86400,
+                               951782400 /* 2000-02-29 */,
+                               951868799,
+                               1709251199,
+                               1767312245,
+                               4107542399,
+                               253402300799 /* 9999-12-31 */,
+                               253402300800,
+                               -1,
+                               -86401};
+    for (long t = 1; t < 4102444800L; t += 86400L * 37 + 3607) times.push_back(t);
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (const long t : times) {
+        const time_t seconds = static_cast<time_t>(t);
+        struct tm parts {};
+        gmtime_r(&seconds, &parts);
+        char want[64];
+        std::snprintf(want, sizeof(want), "%s, %.2d %s %.4d %.2d:%.2d:%.2d GMT", kDays[parts.tm_wday], parts.tm_mday,
+                      kMonths[parts.tm_mon], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
+        ASSERT_EQ(*WfsObjUtils::getGmtStrTime(t), want) << t;
+    }
 }
 
 TEST(WfsObjUtilsTime, Formats) {

@@ -119,6 +119,83 @@ TEST(WdcTavlonSignerV4Test, AuthorizationShapeAndKeyChain) {
     EXPECT_EQ(*WdcTavlonSignerV4::getSigningKey(request, kSigTime, false), *key);
 }
 
+// Each signer's Authorization is the MAC of the string to sign it records, and a V4 string
+// to sign holds the hash of the canonical request: recomputed here, step by step, with the
+// dialects' digest helpers, for requests with headers to trim, merge and sort.
+TEST(WdcObjectSignerTest, SignaturesAreTheMacsOfWhatTheyRecord) {
+    struct V4Case {
+        WdcObjectType dialect;
+        const char* algorithm;
+        const char* service;
+        const char* terminator;
+        const char* signedHeaders;  // "" for none
+    };
+    const V4Case v4Cases[] = {
+        {WDC_OBJECT_TYPE_KVY, "KVY4-HMAC-SHA256", "kvy", "tavlon_v4_request", ""},
+        {WDC_OBJECT_TYPE_S3, "AWS4-HMAC-SHA256", "s3", "aws4_request",
+         "content-length;content-type;host;x-amz-content-sha256;x-amz-meta-a;x-kvy-meta-b;x-kvy-meta-c"},
+    };
+    for (const auto& c : v4Cases) {
+        const bool kvy = c.dialect == WDC_OBJECT_TYPE_KVY;
+        auto request = sigRequest(c.dialect, "b", "dir/a b");
+        request->setMethod(PUT);
+        request->setRegion(sigStr("r"));
+        request->setService(sigStr(c.service));
+        request->setHeader(sigStr("Content-Type"), sigStr(" text/plain "));
+        request->setHeader(sigStr("X-Amz-Meta-A"), sigStr("2"));
+        request->setHeader(sigStr("x-amz-meta-a"), sigStr("1"));
+        request->setHeader(sigStr("x-kvy-meta-b"), sigStr("x  y"));
+        request->setHeader(sigStr("X-Kvy-Meta-C"), nullptr);
+        const auto query = sigStr("partNumber=1&uploadId=u");
+        if (kvy) {
+            WdcTavlonSignerV4::setAuthorizeHeader(request, query, kSigTime, false);
+        } else {
+            WdcAwsSignerV4::setAuthorizeHeader(request, query, kSigTime, false);
+        }
+        const auto payload = kvy ? KVY_UNSIGNED_PAYLOAD : S3_EMPTY_PAYLOAD;
+        const auto canonical = kvy ? WdcTavlonSignerV4::getCanonicalRequest(request, query, payload)
+                                   : WdcAwsSignerV4::getCanonicalRequest(request, query, payload);
+        const std::string scope = std::string("20240102/r/") + c.service + "/" + c.terminator;
+        const std::string toSign = std::string(c.algorithm) + "\n20240102T030405Z\n" + scope + "\n" +
+                                   *WdcKvyUtils::SHA256_HEX(canonical, false);
+        EXPECT_EQ(*request->getSigningContext()->stringToSign, toSign) << c.algorithm;
+        const auto key = kvy ? WdcTavlonSignerV4::getSigningKey(request, kSigTime, false)
+                             : WdcAwsSignerV4::getSigningKey(request, kSigTime, false);
+        const std::string signature = *WdcKvyUtils::HMAC_SHA256_HEX(sigStr(toSign), key, false);
+        const std::string listed = kvy ? "" : std::string(", SignedHeaders=") + c.signedHeaders;
+        EXPECT_EQ(sigHeader(request, "Authorization"), std::string(c.algorithm) + " Credential=AKID/" + scope + listed +
+                                                           (kvy ? "," : ", ") + "Signature=" + signature)
+            << canonical;
+        EXPECT_EQ(sigHeader(request, "Content-Type"), "text/plain");  // sent as signed
+        if (!kvy) {
+            EXPECT_EQ(*request->getSigningContext()->signedHeaders, c.signedHeaders);
+        }
+    }
+
+    struct V1Case {
+        WdcObjectType dialect;
+        const char* prefix;
+    };
+    for (const auto& c : {V1Case{WDC_OBJECT_TYPE_KVY, "KVY AKID:"}, V1Case{WDC_OBJECT_TYPE_S3, "AWS AKID:"}}) {
+        const bool kvy = c.dialect == WDC_OBJECT_TYPE_KVY;
+        auto request = sigRequest(c.dialect, "b", "k");
+        request->setHeader(sigStr("Date"), sigStr("Tue, 02 Jan 2024 03:04:05 GMT"));
+        request->setHeader(sigStr(kvy ? "x-kvy-meta-b" : "X-Amz-Meta-B"), sigStr("2"));
+        request->setHeader(sigStr(kvy ? "x-kvy-meta-a" : "x-amz-meta-a"), sigStr("1"));
+        if (kvy) {
+            WdcTavlonSignerV1::setAuthorizeHeader(request, sigStr("?acl"));
+        } else {
+            WdcAwsSignerV2::setAuthorizeHeader(request, sigStr("?acl"));
+        }
+        const std::string toSign =
+            kvy ? "GET\n\n\nTue, 02 Jan 2024 03:04:05 GMT\nx-kvy-meta-a:1\nx-kvy-meta-b:2\n/b/k?acl"
+                : "GET\n\n\nTue, 02 Jan 2024 03:04:05 GMT\nx-amz-meta-a:1\nx-amz-meta-b:2\n/b/k?acl";
+        EXPECT_EQ(*request->getSigningContext()->stringToSign, toSign);
+        EXPECT_EQ(sigHeader(request, "Authorization"),
+                  c.prefix + *WdcKvyUtils::HMAC_SHA1(sigStr(toSign), sigStr("SECRET")));
+    }
+}
+
 TEST(WdcAwsSignerV2Test, StringToSignLayout) {
     auto request = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k", "tok");
     request->setSignerVersion(2);

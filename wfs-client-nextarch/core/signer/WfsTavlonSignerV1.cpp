@@ -1,9 +1,14 @@
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV1.h"
 
-#include <map>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
 #include "wfs-client-nextarch/core/http/WfsHttpUtils.h"
+#include "wfs-common-nextarch/core/util/WfsDigest.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
 
@@ -34,40 +39,72 @@ const char* WfsTavlonSignerV1::verbOf(int method) {
     return method >= 0 && method <= 4 ? kVerbs[method] : "UNKNOWN";
 }
 
+namespace {
+
+// "name:value\n" for every header whose exact name begins with "x-kvy-", by name, appended
+// to out; the names are gathered in the thread's scratch list, not copied.
+void v1AppendCanonicalHeaders(std::string& out, const WdoHttpRequest::HeaderMap& headers) {
+    thread_local std::vector<const WdoHttpRequest::HeaderMap::value_type*> taken;
+    taken.clear();
+    for (const auto& entry : headers) {
+        if (entry.first.compare(0, 6, "x-kvy-") == 0) taken.push_back(&entry);
+    }
+    std::sort(taken.begin(), taken.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (const auto* entry : taken) {
+        out.append(entry->first).push_back(':');
+        if (entry->second) out.append(*entry->second);
+        out.push_back('\n');
+    }
+}
+
+}  // namespace
+
 std::shared_ptr<std::string> WfsTavlonSignerV1::getCanonicalHeaderStr(const std::shared_ptr<WfsHttpRequest>& request) {
-    std::map<std::string, std::string> taken;
-    for (const auto& [name, value] : request->getHeaders()) {
-        if (name.rfind("x-kvy-", 0) == 0) taken.emplace(name, value ? *value : std::string());
-    }
     auto result = std::make_shared<std::string>();
-    for (const auto& [name, value] : taken) {
-        result->append(name).append(":").append(value).append("\n");
-    }
+    v1AppendCanonicalHeaders(*result, request->getHeaders());
     return result;
 }
 
 void WfsTavlonSignerV1::setAuthorizeHeader(const std::shared_ptr<WfsHttpRequest>& request,
                                            const std::shared_ptr<std::string>& subResources) {
-    auto dateName = std::make_shared<std::string>("Date");
-    request->setHeader(dateName, WfsHttpUtils::getGmtStrTime());
-    std::string toSign = std::string(verbOf(static_cast<int>(request->getMethod()))) + "\n";
+    // The names are only read (copied into the header map): one text serves every request.
+    static const auto kDateName = std::make_shared<std::string>("Date");
+    static const auto kAuthorizationName = std::make_shared<std::string>("Authorization");
+    request->setHeader(kDateName, WfsHttpUtils::getGmtStrTime());
+    const auto& headers = request->getHeaders();
+    thread_local std::string toSign;
+    toSign.assign(verbOf(static_cast<int>(request->getMethod()))).push_back('\n');
     for (const char* name : {"Content-MD5", "Content-Type", "Date"}) {
-        auto it = request->getHeaders().find(name);
-        if (it != request->getHeaders().end() && it->second) toSign += *it->second;
-        toSign += "\n";
+        auto it = headers.find(name);
+        if (it != headers.end() && it->second) toSign.append(*it->second);
+        toSign.push_back('\n');
     }
-    toSign += *getCanonicalHeaderStr(request);
-    auto bucket = request->getBucket();
+    v1AppendCanonicalHeaders(toSign, headers);
+    const auto& bucket = request->getBucket();
     if (!bucket || bucket->empty()) LOG(ERROR) << "bucket is empty";
-    toSign += "/" + (bucket ? *bucket : std::string()) + "/";
-    if (subResources && !subResources->empty()) toSign += *subResources;
+    toSign.push_back('/');
+    if (bucket) toSign.append(*bucket);
+    toSign.push_back('/');
+    if (subResources && !subResources->empty()) toSign.append(*subResources);
     if (VLOG_IS_ON(99)) LOG(INFO) << "Signed Str " << v1Loggable(toSign);
 
-    auto credentials = request->getAuthCredentials();
-    auto id = credentials && credentials->accessKeyId ? credentials->accessKeyId : std::make_shared<std::string>();
-    auto secret =
-        credentials && credentials->accessKeySecret ? credentials->accessKeySecret : std::make_shared<std::string>();
-    auto signature = WfsHttpUtils::HMAC_SHA1(std::make_shared<std::string>(toSign), secret);
-    request->setHeader(std::make_shared<std::string>("Authorization"),
-                       std::make_shared<std::string>("KVY " + *id + ":" + *signature));
+    const auto& credentials = request->getAuthCredentials();
+    std::string authorization = "KVY ";
+    if (credentials && credentials->accessKeyId) authorization.append(*credentials->accessKeyId);
+    authorization.push_back(':');
+    const std::string_view secret = credentials && credentials->accessKeySecret
+                                        ? std::string_view(*credentials->accessKeySecret)
+                                        : std::string_view();
+    unsigned char mac[WfsDigest::kMaxSize];
+    unsigned macLength = 0;
+    // A failed MAC signs with an empty signature.
+    if (WfsDigest::hmac(WfsDigest::Kind::SHA1, toSign, secret, mac, &macLength) && macLength > 0) {
+        // EVP_EncodeBlock writes a terminating zero after the characters: room for it, then cut.
+        const size_t at = authorization.size();
+        authorization.resize(at + 4 * ((macLength + 2) / 3) + 1);
+        const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(authorization.data() + at), mac,
+                                            static_cast<int>(macLength));
+        authorization.resize(at + static_cast<size_t>(written > 0 ? written : 0));
+    }
+    request->setHeader(kAuthorizationName, std::make_shared<std::string>(std::move(authorization)));
 }

@@ -40,6 +40,12 @@ void v4TrimInPlace(std::string& text) {
 // Trims the text from `from` on and folds runs of spaces into one, as the service does
 // before it checks.
 void v4StripExcessSpaces(std::string& text, size_t from) {
+    const std::string_view line(text.data() + from, text.size() - from);
+    // Most lines have nothing to strip: found with a search, not byte by byte.
+    if (line.empty() ||
+        (!v4IsBlank(line.front()) && !v4IsBlank(line.back()) && line.find("  ") == std::string_view::npos)) {
+        return;
+    }
     size_t begin = from;
     while (begin < text.size() && v4IsBlank(text[begin])) ++begin;
     size_t end = text.size();
@@ -231,10 +237,13 @@ void v4BuildCanonicalRequest(std::string& out, WfsHttpRequest& request, std::str
 
 }  // namespace
 
+// The header's name and value are never written (a value without surrounding blanks is
+// left as it is when signed): one text of each serves every request.
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::buildHashedPayload(const RequestPtr& request, bool) {
-    auto payload = v4Str("UNSIGNED-PAYLOAD");
-    request->setHeader(v4Str("X-Kvy-Content-Sha256"), payload);
-    return payload;
+    static const auto kName = v4Str("X-Kvy-Content-Sha256");
+    static const auto kPayload = v4Str("UNSIGNED-PAYLOAD");
+    request->setHeader(kName, kPayload);
+    return kPayload;
 }
 
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getCanonicalHeader(const RequestPtr& request) {
@@ -312,7 +321,8 @@ void WfsTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const Stri
     if (WfsDigest::hmac(WfsDigest::Kind::SHA256, toSign, key, mac, &macLength)) {
         v4AppendHex(authorization, mac, macLength);
     }
-    request->setHeader(v4Str("Authorization"), v4Str(std::move(authorization)));
+    static const auto kAuthorizationName = v4Str("Authorization");
+    request->setHeader(kAuthorizationName, v4Str(std::move(authorization)));
     if (VLOG_IS_ON(99)) {
         LOG(INFO) << "stringToSign " << toSign;
         LOG(INFO) << "canonicalRequest " << v4Loggable(canonical);

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <rapidxml/rapidxml.hpp>
@@ -149,12 +150,27 @@ StringPtr objFileDigest(const char* name, const EVP_MD* type, const StringPtr& p
     return std::make_shared<std::string>(reinterpret_cast<const char*>(digest), length);
 }
 
-// The time in UTC or local time, broken down.
+// The time in UTC or local time, broken down. A UTC time of the years 1000-9999 (every
+// signer's time stamp) is reckoned from its day count, without the C library's time zone
+// machinery; only the fields the compact forms below write are set then.
 struct tm objBrokenDown(long seconds, bool local) {
     const time_t t = static_cast<time_t>(seconds);
     struct tm parts {};
+    constexpr long kYear1000 = -30610224000L;   // 1000-01-01T00:00:00Z
+    constexpr long kYear10000 = 253402300800L;  // 10000-01-01T00:00:00Z
     if (local) {
         localtime_r(&t, &parts);
+    } else if (seconds >= kYear1000 && seconds < kYear10000) {
+        const auto days =
+            std::chrono::floor<std::chrono::days>(std::chrono::sys_seconds(std::chrono::seconds(seconds)));
+        const std::chrono::year_month_day date(days);
+        const long inDay = seconds - static_cast<long>(days.time_since_epoch().count()) * 86400;
+        parts.tm_year = static_cast<int>(date.year()) - 1900;
+        parts.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+        parts.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+        parts.tm_hour = static_cast<int>(inDay / 3600);
+        parts.tm_min = static_cast<int>(inDay / 60 % 60);
+        parts.tm_sec = static_cast<int>(inDay % 60);
     } else {
         gmtime_r(&t, &parts);
     }
@@ -317,6 +333,34 @@ StringPtr WfsObjUtils::getGmtStrTime(long seconds) {
     time_t t = static_cast<time_t>(seconds);
     if (t == 0) {
         t = std::time(nullptr);
+    }
+    // A request's Date is formatted per request: the years 1970-9999 are written field by
+    // field from the day count, without the C library's time zone machinery and printf.
+    if (t >= 0 && t < 253402300800L) {
+        const auto days = std::chrono::floor<std::chrono::days>(std::chrono::sys_seconds(std::chrono::seconds(t)));
+        const std::chrono::year_month_day date(days);
+        const long count = static_cast<long>(days.time_since_epoch().count());
+        const long inDay = static_cast<long>(t) - count * 86400;
+        char text[29];
+        auto put = [&text](int at, int width, long value) {
+            for (int i = width - 1; i >= 0; --i, value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
+        };
+        std::memcpy(text, g_s_wday[(count + 4) % 7], 3);  // 1970-01-01 was a Thursday
+        text[3] = ',';
+        text[4] = ' ';
+        put(5, 2, static_cast<long>(static_cast<unsigned>(date.day())));
+        text[7] = ' ';
+        std::memcpy(text + 8, g_s_mon[static_cast<unsigned>(date.month()) - 1], 3);
+        text[11] = ' ';
+        put(12, 4, static_cast<int>(date.year()));
+        text[16] = ' ';
+        put(17, 2, inDay / 3600);
+        text[19] = ':';
+        put(20, 2, inDay / 60 % 60);
+        text[22] = ':';
+        put(23, 2, inDay % 60);
+        std::memcpy(text + 25, " GMT", 4);
+        return std::make_shared<std::string>(text, sizeof(text));
     }
     struct tm parts {};
     gmtime_r(&t, &parts);

@@ -28,11 +28,26 @@ int32_t versionStateOf(const WdoObjectSummary& entry, bool versions) {
     return entry.isDeleteMarker() ? kOlderDeleteMarker : kOlderVersion;
 }
 
-// The two texts of one entry's path ("/" key and root "/" key) in one allocation: a large
-// directory makes one per entry, and the listing's cost is mostly the memory it touches.
+// The two texts of one entry's path ("/" key and root "/" key).
 struct EntryTexts {
     std::string path;
     std::string text;
+};
+
+// The records of a listing's entries, each kind made in blocks of a few hundred entries: a
+// large directory has one of each per entry, and one allocation apiece was most of a
+// listing's cost. Every entry's pointers share their block, so a record kept by a caller
+// keeps its block of that kind. Statuses point into a block of paths and paths into a block
+// of texts, never the other way, so the blocks own no cycle. A block is small enough to be
+// reused from the heap rather than mapped afresh for every listing.
+constexpr size_t kEntriesPerBlock = 256;
+
+template <class T>
+struct EntryBlock {
+    std::vector<T> records;
+    // Reserved in full: no record moves once a pointer to it is handed out.
+    EntryBlock() { records.reserve(kEntriesPerBlock); }
+    bool full() const { return records.size() == kEntriesPerBlock; }
 };
 
 std::string joined(const std::string& head, const std::string& tail) {
@@ -87,15 +102,24 @@ void WdcListDirCall::convertToListResult(const std::shared_ptr<WdcUrl>& url, con
     auto statuses = std::make_shared<std::vector<std::shared_ptr<WdoFileStatus>>>();
     const auto& entries = *response.getObjectList();
     statuses->reserve(entries.size());
+    std::shared_ptr<EntryBlock<EntryTexts>> textBlock;
+    std::shared_ptr<EntryBlock<WdoPath>> pathBlock;
+    std::shared_ptr<EntryBlock<WdoFileStatus>> statusBlock;
     for (const auto& entry : entries) {
-        const auto key = entry->getKey();
+        const auto& key = entry->getKey();
         if (!key || key->empty() || *key == ownMarker) continue;
-        auto status = std::make_shared<WdoFileStatus>();
-        auto path = std::make_shared<WdoPath>(entryPath);
-        const auto texts = std::make_shared<EntryTexts>(EntryTexts{joined("/", *key), joined(root, *key)});
-        path->path = std::shared_ptr<std::string>(texts, &texts->path);
-        path->text = std::shared_ptr<std::string>(texts, &texts->text);
-        status->path = std::move(path);
+        if (!statusBlock || statusBlock->full()) {  // the three fill in step
+            textBlock = std::make_shared<EntryBlock<EntryTexts>>();
+            pathBlock = std::make_shared<EntryBlock<WdoPath>>();
+            statusBlock = std::make_shared<EntryBlock<WdoFileStatus>>();
+        }
+        auto& texts = textBlock->records.emplace_back(EntryTexts{joined("/", *key), joined(root, *key)});
+        auto& path = pathBlock->records.emplace_back(entryPath);
+        path.path = std::shared_ptr<std::string>(textBlock, &texts.path);
+        path.text = std::shared_ptr<std::string>(textBlock, &texts.text);
+        auto& record = statusBlock->records.emplace_back();
+        std::shared_ptr<WdoFileStatus> status(statusBlock, &record);
+        status->path = std::shared_ptr<WdoPath>(pathBlock, &path);
         status->type = entry->isDir() ? kListedDirectory : entry->isSymlink() ? kListedSymlink : kListedFile;
         status->size = entry->getSize();
         status->mtime = entry->getLastModified();

@@ -40,24 +40,28 @@ const std::unordered_set<std::string>& dialectS3SubResources() {
 // "%Y%m%d" (8 characters) or "%Y%m%dT%H%M%SZ" (16) of a UTC time, by arithmetic: signing
 // formats these on every attempt, and the C library's broken-down time and strftime cost
 // more than the rest of a date's share of a signature.
-DialectStringPtr dialectUtcText(int64_t seconds, bool withTime) {
+size_t dialectUtcFormat(int64_t seconds, bool withTime, char* text) {
     const auto days = std::chrono::floor<std::chrono::days>(std::chrono::sys_seconds(std::chrono::seconds(seconds)));
     const std::chrono::year_month_day date(days);
     const int64_t inDay = seconds - days.time_since_epoch().count() * 86400;
-    char text[17];
-    auto put = [&text](int at, int width, int64_t value) {
+    auto put = [text](int at, int width, int64_t value) {
         for (int i = width - 1; i >= 0; --i, value /= 10) text[at + i] = static_cast<char>('0' + value % 10);
     };
     put(0, 4, static_cast<int>(date.year()));
     put(4, 2, static_cast<unsigned>(date.month()));
     put(6, 2, static_cast<unsigned>(date.day()));
-    if (!withTime) return std::make_shared<std::string>(text, 8);
+    if (!withTime) return 8;
     text[8] = 'T';
     put(9, 2, inDay / 3600);
     put(11, 2, inDay / 60 % 60);
     put(13, 2, inDay % 60);
     text[15] = 'Z';
-    return std::make_shared<std::string>(text, 16);
+    return 16;
+}
+
+DialectStringPtr dialectUtcText(int64_t seconds, bool withTime) {
+    char text[17];
+    return std::make_shared<std::string>(text, dialectUtcFormat(seconds, withTime, text));
 }
 
 DialectStringPtr dialectEncode(const DialectStringPtr& text, const char* safe) {
@@ -265,6 +269,14 @@ typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::getISO8601Time(int64_
         return WfsObjUtils::getISO8601Time(static_cast<long>(seconds), local);
     }
     return dialectUtcText(seconds, true);
+}
+
+template <WdcObjectType D>
+std::string_view WdcDialectUtils<D>::formatISO8601Time(int64_t seconds, bool local, char (&text)[32]) {
+    if (local || seconds < -62167219200LL || seconds >= 253402300800LL) {
+        return WfsObjUtils::formatISO8601Time(static_cast<long>(seconds), local, text);
+    }
+    return {text, dialectUtcFormat(seconds, true, text)};
 }
 
 template <WdcObjectType D>

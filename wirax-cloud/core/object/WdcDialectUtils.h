@@ -65,6 +65,8 @@ public:
     static int64_t convertGMTtoTimeStamp(const std::string& text, const std::string& format);
     // "%Y%m%dT%H%M%SZ" and "%Y%m%d" of a time in seconds, UTC unless `local`.
     static StringPtr getISO8601Time(int64_t seconds, bool local);
+    // getISO8601Time written into text, without allocating; the text's part that holds it.
+    static std::string_view formatISO8601Time(int64_t seconds, bool local, char (&text)[32]);
     static StringPtr getyyyymmddTime(int64_t seconds, bool local);
     // "Tue, 02 Jan 2024 03:04:05 GMT"; 0 means now.
     static StringPtr getGmtStrTime(int64_t seconds);

@@ -12,6 +12,7 @@
 #include "wirax-cloud/core/signer/WdcSignerUtil.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
 #include "wirax-store/core/WdoStrUtil.h"
+#include "wirax-store/core/auth/WdoAuthCredentials.h"
 #include "wirax-store/core/http/WdoHttpTransportUtil.h"
 
 const std::unordered_set<std::string> WdcAwsSignerV4::_v4_ignored_headers = {"Authorization", "User-Agent",
@@ -90,86 +91,58 @@ WdcAwsSignerV4::StringPtr WdcAwsSignerV4::buildHashedPayload(const RequestPtr& r
 
 namespace {
 
-// One signed header: its lower-cased name and its name in the request (none for the host
-// line, whose value the signer computes).
-struct AwsV4Name {
-    std::string lower;
-    const std::string* original;
-};
-
-// The signed headers sorted by lower-cased name, "host" among them.
-std::vector<AwsV4Name> awsV4Names(WdcObjectHttpRequest& request, const std::unordered_set<std::string>& ignored) {
-    std::vector<AwsV4Name> names;
-    names.reserve(request.getHeaders().size() + 1);
-    for (const auto& entry : request.getHeaders()) {
-        if (ignored.count(entry.first) == 0) names.push_back({WdcSignerUtil::lower(entry.first), &entry.first});
-    }
-    names.push_back({"host", nullptr});
-    std::sort(names.begin(), names.end(), [](const AwsV4Name& a, const AwsV4Name& b) { return a.lower < b.lower; });
-    return names;
+// Every header is signed but those a proxy or the client library may change on the way.
+bool awsV4Signs(std::string_view, const std::string& name) {
+    return name != "Authorization" && name != "User-Agent" && name != "X-Amzn-Trace-Id";
 }
 
-std::string awsV4Block(WdcObjectHttpRequest& request, const std::vector<AwsV4Name>& names) {
-    std::string block;
-    for (size_t first = 0; first < names.size();) {
-        size_t end = first + 1;
-        while (end < names.size() && names[end].lower == names[first].lower) ++end;
-        WdoStrUtil::StringList values;
-        for (size_t i = first; i < end; ++i) {
-            const std::string* original = names[i].original;
-            values.push_back(original ? WdcSignerUtil::trimHeader(request, *original, request.getHeaders()[*original])
-                                      : awsV4Str(WdcAwsSignerV4::hostValue(request)));
-        }
-        if (values.size() > 1) {
-            std::sort(values.begin(), values.end(),
-                      [](const AwsV4StringPtr& a, const AwsV4StringPtr& b) { return *a < *b; });
-        }
-        auto line = awsV4Str(names[first].lower + ":" +
-                             (values.size() == 1 ? *values.front() : *WdoStrUtil::joinStrings(values, ",")));
-        if (!block.empty()) block.push_back('\n');
-        block.append(*WdcS3Utils::stripExcessSpaces(line));
-        first = end;
+// The canonical request into out: verb, the URI, the query, the canonical headers, an empty
+// line, the signed header names and the payload hash; the signed header names also into list.
+void awsV4AppendCanonicalRequest(std::string& out, std::string& list, WdcObjectHttpRequest& request,
+                                 std::string_view query, std::string_view payload) {
+    out.append(WdoHttpTransportUtil::methodName(request.getMethod()));
+    // The URI is the key alone, as for a virtual host; a path-style request signed for the
+    // endpoint it goes to has the bucket in its path, and so in its canonical URI.
+    out.append("\n/");
+    const auto& signedEndpoint = request.getS3SldSignedEndpoint();
+    if (request.getObjectType() == WDC_OBJECT_TYPE_S3 && request.isSecondLevelDomain() &&
+        (!signedEndpoint || signedEndpoint->empty())) {
+        if (const auto& bucket = request.getBucket()) out.append(*bucket);
+        out.push_back('/');
     }
-    return block;
-}
-
-std::string awsV4List(const std::vector<AwsV4Name>& names) {
-    std::string list;
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i > 0 && names[i].lower == names[i - 1].lower) continue;
-        if (!list.empty()) list.push_back(';');
-        list.append(names[i].lower);
-    }
-    return list;
+    if (const auto& key = request.getObject()) out.append(*key);
+    out.push_back('\n');
+    out.append(query).push_back('\n');
+    const std::string host = WdcAwsSignerV4::hostValue(request);
+    WdcSignerUtil::appendV4CanonicalHeaders(request, awsV4Signs, &host, out, &list);
+    out.append("\n\n").append(list).push_back('\n');
+    out.append(payload);
 }
 
 }  // namespace
 
 WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getCanonicalHeader(const RequestPtr& request) {
-    return awsV4Str(awsV4Block(*request, awsV4Names(*request, _v4_ignored_headers)));
+    auto block = awsV4Str("");
+    const std::string host = hostValue(*request);
+    WdcSignerUtil::appendV4CanonicalHeaders(*request, awsV4Signs, &host, *block, nullptr);
+    return block;
 }
 
 WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getSignedHeader(const RequestPtr& request) {
-    return awsV4Str(awsV4List(awsV4Names(*request, _v4_ignored_headers)));
+    std::string block;
+    auto list = awsV4Str("");
+    const std::string host = hostValue(*request);
+    WdcSignerUtil::appendV4CanonicalHeaders(*request, awsV4Signs, &host, block, list.get());
+    return list;
 }
 
 WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getCanonicalRequest(const RequestPtr& request,
                                                               const StringPtr& canonicalQuery,
                                                               const StringPtr& hashedPayload) {
-    auto canonical = awsV4Str(WdoHttpTransportUtil::methodName(request->getMethod()));
-    // The URI is the key alone, as for a virtual host; a path-style request signed for the
-    // endpoint it goes to has the bucket in its path, and so in its canonical URI.
-    canonical->append("\n/");
-    if (request->getObjectType() == WDC_OBJECT_TYPE_S3 && request->isSecondLevelDomain() &&
-        awsV4Text(request->getS3SldSignedEndpoint()).empty()) {
-        canonical->append(awsV4Text(request->getBucket())).append("/");
-    }
-    canonical->append(awsV4Text(request->getObject())).append("\n");
-    canonical->append(awsV4Text(canonicalQuery)).append("\n");
-    const auto names = awsV4Names(*request, _v4_ignored_headers);
-    canonical->append(awsV4Block(*request, names)).append("\n\n");
-    canonical->append(awsV4List(names)).append("\n");
-    canonical->append(awsV4Text(hashedPayload));
+    auto canonical = awsV4Str("");
+    std::string list;
+    awsV4AppendCanonicalRequest(*canonical, list, *request, canonicalQuery ? std::string_view(*canonicalQuery) : "",
+                                hashedPayload ? std::string_view(*hashedPayload) : "");
     return canonical;
 }
 
@@ -213,21 +186,63 @@ WdcAwsSignerV4::StringPtr WdcAwsSignerV4::getSignature(const StringPtr& signingK
     return WdcS3Utils::HMAC_SHA256_HEX(stringToSign, signingKey, false);
 }
 
+// The canonical request is built in the thread's scratch text, the digests go straight into
+// the texts that keep them: a signature allocates the texts it leaves in the signing context
+// and the header it sets.
 void WdcAwsSignerV4::setAuthorizeHeader(const RequestPtr& request, const StringPtr& canonicalQuery, int64_t time,
                                         bool local) {
-    auto payload = buildHashedPayload(request, false);
-    auto canonical = getCanonicalRequest(request, canonicalQuery, payload);
-    // The day and the scope are formatted once for the string to sign, key and credential.
-    auto day = WdcS3Utils::getyyyymmddTime(time, local);
-    const std::string scope = awsV4Scope(*request, *day);
-    auto toSign = awsV4StringToSign(*WdcS3Utils::getISO8601Time(time, local), scope, canonical);
+    const auto payload = buildHashedPayload(request, false);
+    thread_local std::string canonical;
+    canonical.clear();
+    auto signedHeaders = std::make_shared<std::string>();
+    signedHeaders->reserve(160);
+    awsV4AppendCanonicalRequest(canonical, *signedHeaders, *request,
+                                canonicalQuery ? std::string_view(*canonicalQuery) : "",
+                                payload ? std::string_view(*payload) : "");
+    // The time stamp is formatted once; what comes before its 'T' is the day of the scope and
+    // of the signing key.
+    char stampText[32];
+    const std::string_view stamp = WdcS3Utils::formatISO8601Time(time, local, stampText);
+    const std::string_view day = stamp.substr(0, stamp.find('T'));
+    const auto& credentials = request->getAuthCredentials();
+    // "AWS4-HMAC-SHA256 Credential=<id>/<scope>, SignedHeaders=<names>, Signature=<hex>": the
+    // scope is written once, into the header, and the string to sign takes it from there.
+    std::string authorization;
+    authorization.reserve(224 + signedHeaders->size());
+    authorization.append("AWS4-HMAC-SHA256 Credential=");
+    if (credentials && credentials->accessKeyId) authorization.append(*credentials->accessKeyId);
+    authorization.push_back('/');
+    const size_t scopeAt = authorization.size();
+    const auto& region = request->getRegion();
+    const auto& service = request->getService();
+    authorization.append(day).push_back('/');
+    if (region) authorization.append(*region);
+    authorization.push_back('/');
+    if (service) authorization.append(*service);
+    authorization.append("/aws4_request");
+    const std::string_view scope(authorization.data() + scopeAt, authorization.size() - scopeAt);
+    auto toSign = std::make_shared<std::string>();
+    toSign->reserve(40 + stamp.size() + scope.size() + 64);
+    toSign->append("AWS4-HMAC-SHA256\n").append(stamp).append("\n").append(scope).append("\n");
+    unsigned char digest[WfsDigest::kMaxSize];
+    unsigned digestLength = 0;
+    // A failed digest signs with an empty hash, as a failed hex digest did.
+    if (WfsDigest::digest(WfsDigest::Kind::SHA256, canonical, digest, &digestLength)) {
+        WdcSignerUtil::appendHex(*toSign, digest, digestLength);
+    }
     auto context = request->getSigningContext();
     context->stringToSign = toSign;
-    auto signingKey = awsV4SigningKey(*request, day);
-    auto signedHeaders = getSignedHeader(request);
     context->signedHeaders = signedHeaders;
-    auto signature = getSignature(signingKey, toSign);
-    request->setHeader(S3_AUTHORIZATION,
-                       awsV4Str("AWS4-HMAC-SHA256 Credential=" + WdcSignerUtil::accessKeyId(*request) + "/" + scope +
-                                ", SignedHeaders=" + *signedHeaders + ", Signature=" + *signature));
+    const std::string_view secret = credentials && credentials->accessKeySecret
+                                        ? std::string_view(*credentials->accessKeySecret)
+                                        : std::string_view();
+    const std::string& key = WfsDigest::v4SigningKey("AWS4", secret, day, region ? std::string_view(*region) : "",
+                                                     service ? std::string_view(*service) : "", "aws4_request");
+    unsigned char mac[WfsDigest::kMaxSize];
+    unsigned macLength = 0;
+    authorization.append(", SignedHeaders=").append(*signedHeaders).append(", Signature=");
+    if (WfsDigest::hmac(WfsDigest::Kind::SHA256, *toSign, key, mac, &macLength)) {
+        WdcSignerUtil::appendHex(authorization, mac, macLength);
+    }
+    request->setHeader(S3_AUTHORIZATION, awsV4Str(std::move(authorization)));
 }

@@ -1,16 +1,170 @@
 #include "wirax-cloud/core/signer/WdcSignerUtil.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <vector>
 
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
 
+namespace {
+
+// Header names are compared byte by byte: ASCII letters are lowered without consulting the
+// locale, as the "C" locale lowers them.
+inline char signerLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// The text lowered in place.
+void signerLowerInPlace(char* text, size_t size) {
+    for (size_t i = 0; i < size; ++i) text[i] = signerLower(text[i]);
+}
+
+inline bool signerSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// One signed header of a signature: its lower-cased name (in the scratch's name buffer) and
+// its value.
+struct SignerV4Header {
+    uint32_t nameAt;
+    uint32_t nameSize;
+    const std::string* original;               // the name as set; none for the computed host
+    const std::shared_ptr<std::string>* slot;  // its value in the request; none for the host
+    const std::string* value;
+};
+
+struct SignerV4Scratch {
+    std::string names;
+    std::vector<SignerV4Header> headers;
+};
+
+SignerV4Scratch& signerV4Scratch() {
+    thread_local SignerV4Scratch scratch;
+    return scratch;
+}
+
+const std::string& signerEmpty() {
+    static const std::string empty;
+    return empty;
+}
+
+// The line from `at` to the end of out as the service reads it: white space at its ends
+// removed and runs of spaces folded into one.
+void signerStripExcessSpaces(std::string& out, size_t at) {
+    const std::string_view line(out.data() + at, out.size() - at);
+    // Most lines have nothing to strip: found with a search, not byte by byte.
+    if (line.empty() ||
+        (!signerSpace(line.front()) && !signerSpace(line.back()) && line.find("  ") == std::string_view::npos)) {
+        return;
+    }
+    size_t begin = at;
+    while (begin < out.size() && signerSpace(out[begin])) ++begin;
+    size_t end = out.size();
+    while (end > begin && signerSpace(out[end - 1])) --end;
+    size_t to = at;
+    for (size_t i = begin; i < end; ++i) {
+        if (out[i] == ' ' && to > at && out[to - 1] == ' ') continue;
+        out[to++] = out[i];
+    }
+    out.resize(to);
+}
+
+}  // namespace
+
 std::string WdcSignerUtil::lower(const std::string& name) {
     std::string out = name;
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (char& c : out) c = signerLower(c);
     return out;
+}
+
+void WdcSignerUtil::appendHex(std::string& out, const unsigned char* bytes, size_t count) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    char text[128];
+    while (count > 0) {
+        const size_t step = std::min(count, sizeof(text) / 2);
+        for (size_t i = 0; i < step; ++i) {
+            text[2 * i] = kDigits[bytes[i] >> 4];
+            text[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+        }
+        out.append(text, 2 * step);
+        bytes += step;
+        count -= step;
+    }
+}
+
+void WdcSignerUtil::appendBase64(std::string& out, const unsigned char* bytes, size_t count) {
+    if (count == 0) return;
+    const size_t at = out.size();
+    // EVP_EncodeBlock writes a terminating zero after the characters: room for it, then cut.
+    out.resize(at + 4 * ((count + 2) / 3) + 1);
+    const int written =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + at), bytes, static_cast<int>(count));
+    out.resize(at + static_cast<size_t>(written > 0 ? written : 0));
+}
+
+void WdcSignerUtil::appendV4CanonicalHeaders(WdoHttpRequest& request, V4HeaderFilter signs, const std::string* host,
+                                             std::string& block, std::string* list) {
+    SignerV4Scratch& scratch = signerV4Scratch();
+    std::string& names = scratch.names;
+    std::vector<SignerV4Header>& headers = scratch.headers;
+    names.clear();
+    headers.clear();
+    auto& map = request.getHeaders();
+    for (const auto& entry : map) {
+        const std::string& name = entry.first;
+        const size_t at = names.size();
+        names.append(name);
+        signerLowerInPlace(names.data() + at, name.size());
+        if (!signs(std::string_view(names.data() + at, name.size()), name)) {
+            names.resize(at);
+            continue;
+        }
+        headers.push_back(
+            {static_cast<uint32_t>(at), static_cast<uint32_t>(name.size()), &name, &entry.second, nullptr});
+    }
+    if (host) {
+        const size_t at = names.size();
+        names.append("host");
+        headers.push_back({static_cast<uint32_t>(at), 4, nullptr, nullptr, host});
+    }
+    // Trimming replaces the value of an existing name only: the map's nodes, and so the
+    // values' places, stay where they are.
+    for (auto& header : headers) {
+        if (header.value) continue;
+        const auto& value = *header.slot;
+        if (!value) {
+            header.value = &signerEmpty();
+        } else if (!value->empty() && (signerSpace(value->front()) || signerSpace(value->back()))) {
+            header.value = trimHeader(request, *header.original, value).get();
+        } else {
+            header.value = value.get();
+        }
+    }
+    const char* base = names.data();
+    auto nameOf = [base](const SignerV4Header& h) { return std::string_view(base + h.nameAt, h.nameSize); };
+    std::sort(headers.begin(), headers.end(), [&nameOf](const SignerV4Header& a, const SignerV4Header& b) {
+        const std::string_view an = nameOf(a);
+        const std::string_view bn = nameOf(b);
+        return an != bn ? an < bn : *a.value < *b.value;
+    });
+    for (size_t first = 0; first < headers.size();) {
+        const std::string_view name = nameOf(headers[first]);
+        if (first > 0) block.push_back('\n');
+        if (list) {
+            if (first > 0) list->push_back(';');
+            list->append(name);
+        }
+        const size_t lineAt = block.size();
+        block.append(name).push_back(':');
+        size_t end = first;
+        for (; end < headers.size() && nameOf(headers[end]) == name; ++end) {
+            if (end > first) block.push_back(',');
+            block.append(*headers[end].value);
+        }
+        signerStripExcessSpaces(block, lineAt);
+        first = end;
+    }
 }
 
 std::string WdcSignerUtil::accessKeyId(const WdcObjectHttpRequest& request) {

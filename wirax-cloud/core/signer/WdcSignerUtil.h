@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "wirax-store/core/http/WdoHttpRequest.h"
 
@@ -23,4 +24,18 @@ public:
     // what was signed without writing a string that other requests may share.
     static std::shared_ptr<std::string> trimHeader(WdoHttpRequest& request, const std::string& name,
                                                    const std::shared_ptr<std::string>& value);
+
+    // The canonical header lines of a V4 signature appended to `block`, one per lower-cased
+    // name in sorted order, joined with '\n': the request's headers that `signs` takes (it
+    // is given the lower-cased name and the name as set), and a "host" header of value `host`
+    // when one is given. A line is "name:" and the name's values, each trimmed (trimHeader)
+    // and sorted, joined with ','; trailing white space is dropped and runs of spaces are
+    // folded into one. With `list`, the names are also appended to it, joined with ';'.
+    // The work is done in the calling thread's scratch memory: a signature allocates none.
+    using V4HeaderFilter = bool (*)(std::string_view lower, const std::string& name);
+    static void appendV4CanonicalHeaders(WdoHttpRequest& request, V4HeaderFilter signs, const std::string* host,
+                                         std::string& block, std::string* list);
+    // The bytes as lower-case hex, or as Base64, appended to out.
+    static void appendHex(std::string& out, const unsigned char* bytes, size_t count);
+    static void appendBase64(std::string& out, const unsigned char* bytes, size_t count);
 };

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "wfs-common-nextarch/core/util/WfsDigest.h"
+#include "wirax-base/text/WcomPercentCoding.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/core/object/WdcObjectConstants.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/signer/WdcSignerUtil.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
 #include "wirax-store/core/WdoStrUtil.h"
+#include "wirax-store/core/auth/WdoAuthCredentials.h"
 #include "wirax-store/core/http/WdoHttpTransportUtil.h"
 
 const std::string WdcTavlonSignerV4::_kvy_header_prefix = "x-kvy-";
@@ -31,45 +33,51 @@ WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::buildHashedPayload(const Request
     return KVY_UNSIGNED_PAYLOAD;
 }
 
+namespace {
+
+bool kvyV4Signs(std::string_view lower, const std::string&) {
+    return lower.starts_with("x-kvy-") || lower == "content-type" || lower == "content-md5";
+}
+
+// The canonical request into out: verb, the encoded "/bucket/key", the query, the canonical
+// headers, two empty lines and the payload hash.
+void kvyV4AppendCanonicalRequest(std::string& out, WdcObjectHttpRequest& request, std::string_view query,
+                                 std::string_view payload) {
+    out.append(WdoHttpTransportUtil::methodName(request.getMethod())).push_back('\n');
+    const auto& bucket = request.getBucket();
+    const auto& key = request.getObject();
+    const size_t bucketSize = bucket ? bucket->size() : 0;
+    const size_t keySize = key ? key->size() : 0;
+    const size_t at = out.size();
+    out.resize(at + 3 * (2 + bucketSize + keySize));
+    char* p = out.data() + at;
+    *p++ = '/';
+    if (bucketSize != 0) {
+        p = WcomPercentCoding::encode(*bucket, "/", p);
+        *p++ = '/';
+    }
+    if (keySize != 0) p = WcomPercentCoding::encode(*key, "/", p);
+    out.resize(static_cast<size_t>(p - out.data()));
+    out.push_back('\n');
+    out.append(query).push_back('\n');
+    WdcSignerUtil::appendV4CanonicalHeaders(request, kvyV4Signs, nullptr, out, nullptr);
+    out.append("\n\n\n").append(payload);
+}
+
+}  // namespace
+
 WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::getCanonicalHeader(const RequestPtr& request) {
-    // Collect first: trimming may replace a header's value in the map.
-    std::map<std::string, std::vector<std::string>> names;
-    for (const auto& [name, value] : request->getHeaders()) {
-        const std::string lower = WdcSignerUtil::lower(name);
-        if (_v4_signed_headers.count(lower) == 0 &&
-            !WdoStrUtil::startsWith(lower.c_str(), _kvy_header_prefix.c_str())) {
-            continue;
-        }
-        names[lower].push_back(name);
-    }
     auto block = kvyV4Str("");
-    for (const auto& [lower, originals] : names) {
-        WdoStrUtil::StringList values;
-        for (const auto& original : originals) {
-            values.push_back(WdcSignerUtil::trimHeader(*request, original, request->getHeaders()[original]));
-        }
-        std::sort(values.begin(), values.end(), [](const StringPtr& a, const StringPtr& b) { return *a < *b; });
-        auto line = kvyV4Str(lower + ":" + *WdoStrUtil::joinStrings(values, ","));
-        line = WdcKvyUtils::stripExcessSpaces(line);
-        if (!block->empty()) block->push_back('\n');
-        block->append(*line);
-    }
+    WdcSignerUtil::appendV4CanonicalHeaders(*request, kvyV4Signs, nullptr, *block, nullptr);
     return block;
 }
 
 WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::getCanonicalRequest(const RequestPtr& request,
                                                                     const StringPtr& canonicalQuery,
                                                                     const StringPtr& hashedPayload) {
-    std::string resource = "/";
-    auto bucket = request->getBucket();
-    auto key = request->getObject();
-    if (bucket && !bucket->empty()) resource += *bucket + "/";
-    if (key && !key->empty()) resource += *key;
-    auto canonical = kvyV4Str(WdoHttpTransportUtil::methodName(request->getMethod()));
-    canonical->append("\n").append(*WdcKvyUtils::urlEncode(kvyV4Str(resource), "/")).append("\n");
-    canonical->append(canonicalQuery ? *canonicalQuery : std::string()).append("\n");
-    canonical->append(*getCanonicalHeader(request)).append("\n\n\n");
-    canonical->append(hashedPayload ? *hashedPayload : std::string());
+    auto canonical = kvyV4Str("");
+    kvyV4AppendCanonicalRequest(*canonical, *request, canonicalQuery ? std::string_view(*canonicalQuery) : "",
+                                hashedPayload ? std::string_view(*hashedPayload) : "");
     return canonical;
 }
 
@@ -117,18 +125,58 @@ WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::getSignature(const StringPtr& si
 
 WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::getSignedHeader(const RequestPtr&) { return kvyV4Str(""); }
 
+// The canonical request is built in the thread's scratch text, the digests go straight into
+// the texts that keep them: a signature allocates the string to sign it leaves in the
+// signing context and the header it sets.
 void WdcTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const StringPtr& canonicalQuery, int64_t time,
                                            bool local) {
-    auto payload = buildHashedPayload(request, false);
-    auto canonical = getCanonicalRequest(request, canonicalQuery, payload);
-    // The day and the scope are formatted once for the string to sign, key and credential.
-    auto day = WdcKvyUtils::getyyyymmddTime(time, local);
-    const std::string scope = kvyV4Scope(*request, *day);
-    auto toSign = kvyV4StringToSign(*WdcKvyUtils::getISO8601Time(time, local), scope, canonical);
+    const auto payload = buildHashedPayload(request, false);
+    thread_local std::string canonical;
+    canonical.clear();
+    kvyV4AppendCanonicalRequest(canonical, *request, canonicalQuery ? std::string_view(*canonicalQuery) : "",
+                                payload ? std::string_view(*payload) : "");
+    // The time stamp is formatted once; what comes before its 'T' is the day of the scope and
+    // of the signing key.
+    char stampText[32];
+    const std::string_view stamp = WdcKvyUtils::formatISO8601Time(time, local, stampText);
+    const std::string_view day = stamp.substr(0, stamp.find('T'));
+    const auto& credentials = request->getAuthCredentials();
+    // "KVY4-HMAC-SHA256 Credential=<id>/<scope>,Signature=<hex>": the scope is written once,
+    // into the header, and the string to sign takes it from there.
+    std::string authorization;
+    authorization.reserve(192);
+    authorization.append("KVY4-HMAC-SHA256 Credential=");
+    if (credentials && credentials->accessKeyId) authorization.append(*credentials->accessKeyId);
+    authorization.push_back('/');
+    const size_t scopeAt = authorization.size();
+    const auto& region = request->getRegion();
+    const auto& service = request->getService();
+    authorization.append(day).push_back('/');
+    if (region) authorization.append(*region);
+    authorization.push_back('/');
+    if (service) authorization.append(*service);
+    authorization.append("/tavlon_v4_request");
+    const std::string_view scope(authorization.data() + scopeAt, authorization.size() - scopeAt);
+    auto toSign = std::make_shared<std::string>();
+    toSign->reserve(40 + stamp.size() + scope.size() + 64);
+    toSign->append("KVY4-HMAC-SHA256\n").append(stamp).append("\n").append(scope).append("\n");
+    unsigned char digest[WfsDigest::kMaxSize];
+    unsigned digestLength = 0;
+    // A failed digest signs with an empty hash, as a failed hex digest did.
+    if (WfsDigest::digest(WfsDigest::Kind::SHA256, canonical, digest, &digestLength)) {
+        WdcSignerUtil::appendHex(*toSign, digest, digestLength);
+    }
     request->getSigningContext()->stringToSign = toSign;
-    auto signingKey = kvyV4SigningKey(*request, day);
-    auto signature = getSignature(signingKey, toSign);
-    request->setHeader(KVY_AUTHORIZATION,
-                       kvyV4Str("KVY4-HMAC-SHA256 Credential=" + WdcSignerUtil::accessKeyId(*request) + "/" + scope +
-                                ",Signature=" + *signature));
+    const std::string_view secret = credentials && credentials->accessKeySecret
+                                        ? std::string_view(*credentials->accessKeySecret)
+                                        : std::string_view();
+    const std::string& key = WfsDigest::v4SigningKey("tavlon_v4", secret, day, region ? std::string_view(*region) : "",
+                                                     service ? std::string_view(*service) : "", "tavlon_v4_request");
+    unsigned char mac[WfsDigest::kMaxSize];
+    unsigned macLength = 0;
+    authorization.append(",Signature=");
+    if (WfsDigest::hmac(WfsDigest::Kind::SHA256, *toSign, key, mac, &macLength)) {
+        WdcSignerUtil::appendHex(authorization, mac, macLength);
+    }
+    request->setHeader(KVY_AUTHORIZATION, kvyV4Str(std::move(authorization)));
 }
