@@ -568,6 +568,42 @@ TEST(MetricsDirectoryCleaner, LeavesDirectoriesThatAreStillWrittenTo) {
     EXPECT_FALSE(capture.contains("not exist, will create new file"));
 }
 
+// The clean pass runs on its own thread while the dump thread rolls files and starts over
+// (init), which is when the directory it must spare is learnt.
+TEST(MetricsDirectoryCleaner, RunsBesideTheWritingThreadAndTakesNothingOfIt) {
+    RollingDirs dirs;
+    auto logger = dirs.logger(false, true, 1, 1000, 1);
+    ASSERT_TRUE(logger.init());
+    std::atomic<bool> done{false};
+    std::atomic<int> passes{0};
+    std::thread cleaner([&] {
+        while (!done.load() || passes.load() < 10) {
+            logger.clean_old_directories();
+            ++passes;
+        }
+    });
+    std::vector<std::string> sent;
+    for (int i = 0; i < 100; ++i) {
+        if (i % 25 == 0) {
+            EXPECT_TRUE(logger.init());
+        }
+        sent.push_back("{\"beside\":" + std::to_string(i) + "}");
+        logger.log(sent.back());
+    }
+    done = true;
+    cleaner.join();
+    std::vector<std::string> got;
+    const std::string dump = dirs.metrics + "/" + kPid;
+    for (const auto& f : regularFiles(dump)) {
+        for (const auto& line : lines(slurp(dump + "/" + f))) {
+            got.push_back(snapshotOf(line));
+        }
+    }
+    std::sort(got.begin(), got.end());
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(got, sent);
+}
+
 TEST(MetricsDirectoryCleaner, RemovesOnlyThisUsersOldMetricsFilesAndEmptiedDirectories) {
     Dirs dirs;
     const std::string m = dirs.metrics;
