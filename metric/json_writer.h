@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -14,7 +15,8 @@
 // The JSON form of counters and gauges: two plain records written without white space.
 // Strings are escaped so that the output is pure ASCII: control bytes and every non-ASCII
 // code point become \u escapes (a surrogate pair above U+FFFF); text that is not UTF-8 is
-// refused with an error rather than passed on.
+// refused with an error rather than passed on. A double that is NaN or infinite has no JSON
+// number form and is written as null.
 
 namespace zdq::metric {
 
@@ -35,6 +37,28 @@ inline void append_u_escape(std::string& out, uint32_t unit) {
 }
 
 }  // namespace detail
+
+// The text with every byte that does not belong to a well-formed UTF-8 sequence of a
+// Unicode scalar value replaced by U+FFFD, so that append_json_string takes it.
+inline std::string replace_invalid_utf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (auto it = s.begin(); it != s.end();) {
+        if (static_cast<unsigned char>(*it) < 0x80) {
+            out += *it++;
+            continue;
+        }
+        const auto start = it;
+        uint32_t cp = 0;
+        if (vorbek::decode_utf8(it, s.end(), cp) && !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF) {
+            out.append(start, it);
+        } else {
+            out += "\xEF\xBF\xBD";
+            it = start + 1;
+        }
+    }
+    return out;
+}
 
 // Appends s between double quotes, escaped.
 inline void append_json_string(std::string& out, std::string_view s) {
@@ -108,8 +132,10 @@ struct json_counter_t {
 inline void append_json_value(std::string& out, const std::variant<int64_t, double>& value) {
     if (const auto* i = std::get_if<int64_t>(&value)) {
         out += std::to_string(*i);
+    } else if (const double d = std::get<double>(value); std::isfinite(d)) {
+        append_double(out, "%g", d);
     } else {
-        append_double(out, "%g", std::get<double>(value));
+        out += "null";  // printf's nan or inf would make the whole text unreadable
     }
 }
 

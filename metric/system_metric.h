@@ -26,9 +26,10 @@
 #include "metric/metric_manager.h"
 
 // Gauges about the running process and the machine, registered in the system manager and
-// sampled at once and then every second on an event loop of their own: CPU use (in
-// processors' worth of time, with fractions), memory, IO rates per second, process
-// identity, thread count, load averages and the library's own metric and label counts.
+// sampled at once and then every second on an event loop of their own: CPU use (in whole
+// processors' worth of time, truncated), memory, the IO totals as the kernel counts them,
+// process identity, thread count, load averages and the library's own metric and label
+// counts.
 
 namespace zdq::metric {
 
@@ -43,9 +44,9 @@ struct system_gauge_def {
 
 // The gauges in registration order.
 inline constexpr system_gauge_def system_gauges[] = {
-    {"zdq_process_cpu_usage", system_gauge_kind::real},
-    {"zdq_process_cpu_usage_system", system_gauge_kind::real},
-    {"zdq_process_cpu_usage_user", system_gauge_kind::real},
+    {"zdq_process_cpu_usage", system_gauge_kind::int64},
+    {"zdq_process_cpu_usage_system", system_gauge_kind::int64},
+    {"zdq_process_cpu_usage_user", system_gauge_kind::int64},
     {"zdq_process_memory_virtual", system_gauge_kind::int64},
     {"zdq_process_memory_resident", system_gauge_kind::int64},
     {"zdq_process_memory_shared", system_gauge_kind::int64},
@@ -229,7 +230,7 @@ void register_system_metrics(Manager& manager) {
     }
 }
 
-// The sampling state: baselines of the CPU and IO rates, the page size and the gauge
+// The sampling state: the baseline of the CPU use, the page size and the gauge
 // handles, all under one lock, since the timer's passes on the sampling thread and direct
 // calls on other threads may meet.
 template <typename Manager>
@@ -238,7 +239,8 @@ public:
     explicit system_sampler(std::shared_ptr<Manager> manager, system_sources sources = {})
         : manager_(std::move(manager)), sources_(std::move(sources)) {}
 
-    // CPU time used since the previous call over the wall time between them, in processors.
+    // CPU time used since the previous call over the wall time between them, in whole
+    // processors: truncated toward zero, so half a processor reads 0 and 2.7 read 2.
     void stat_cpu() {
         std::lock_guard<std::mutex> guard(mutex_);
         const process_cpu_times t = sources_.cpu_times();
@@ -254,9 +256,9 @@ public:
         const double elapsed = static_cast<double>(now - cpu_last_wall_);
         const double user = static_cast<double>(t.user_us - cpu_last_.user_us);
         const double system = static_cast<double>(t.system_us - cpu_last_.system_us);
-        set_real("zdq_process_cpu_usage", (user + system) / elapsed);
-        set_real("zdq_process_cpu_usage_system", system / elapsed);
-        set_real("zdq_process_cpu_usage_user", user / elapsed);
+        set_int("zdq_process_cpu_usage", static_cast<int64_t>((user + system) / elapsed));
+        set_int("zdq_process_cpu_usage_system", static_cast<int64_t>(system / elapsed));
+        set_int("zdq_process_cpu_usage_user", static_cast<int64_t>(user / elapsed));
         cpu_last_wall_ = now;
         cpu_last_ = t;
     }
@@ -278,7 +280,8 @@ public:
         set_int("zdq_process_memory_shared", pages[2] * page_size_);
     }
 
-    // Characters and calls per second since the previous reading (the file holds totals).
+    // Characters read and written and read and write calls, the totals since the process
+    // started as the file holds them (the gauges' names notwithstanding, no rates).
     void stat_io() {
         std::lock_guard<std::mutex> guard(mutex_);
         std::string text;
@@ -286,25 +289,10 @@ public:
         if (!read_text(sources_.io, text, false) || !parse_proc_io(text, io)) {
             return;
         }
-        const int64_t now = sources_.clock_us();
-        if (io_last_wall_ == 0 || now < io_last_wall_) {
-            io_last_wall_ = now;
-            io_last_ = io;
-            return;
-        }
-        if (now == io_last_wall_) {
-            return;
-        }
-        const double seconds = static_cast<double>(now - io_last_wall_) / 1e6;
-        auto rate = [seconds](int64_t now_total, int64_t last_total) {
-            return now_total < last_total ? 0 : std::llround(static_cast<double>(now_total - last_total) / seconds);
-        };
-        set_int("zdq_process_io_read_bytes_second", rate(io.read_bytes, io_last_.read_bytes));
-        set_int("zdq_process_io_write_bytes_second", rate(io.write_bytes, io_last_.write_bytes));
-        set_int("zdq_process_io_read_second", rate(io.read_calls, io_last_.read_calls));
-        set_int("zdq_process_io_write_second", rate(io.write_calls, io_last_.write_calls));
-        io_last_wall_ = now;
-        io_last_ = io;
+        set_int("zdq_process_io_read_bytes_second", io.read_bytes);
+        set_int("zdq_process_io_write_bytes_second", io.write_bytes);
+        set_int("zdq_process_io_read_second", io.read_calls);
+        set_int("zdq_process_io_write_second", io.write_calls);
     }
 
     void stat_avg_load() {
@@ -384,8 +372,6 @@ private:
     std::unordered_map<std::string_view, std::shared_ptr<metric_t>> handles_;
     int64_t cpu_last_wall_ = 0;
     process_cpu_times cpu_last_;
-    int64_t io_last_wall_ = 0;
-    proc_io_fields io_last_;
     int64_t page_size_ = 0;
 };
 

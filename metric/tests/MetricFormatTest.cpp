@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,31 @@ TEST(MetricFormat, ExactBytesOfCountersAndGauges) {
         EXPECT_EQ(json(ratio),
                   std::string(R"({"name":"r","help":"h","type":"gauge","metrics":[{"labels":{},"value":)") +
                       c.jsonValue + "}]}");
+    }
+}
+
+// A double gauge fed a NaN or an infinity (a ratio over zero, say) must not make the whole
+// array unreadable: JSON has no number for them, so the value is null.
+TEST(MetricFormat, NonFiniteDoublesAreNullInJson) {
+    struct Case {
+        double value;
+        const char* textValue;
+    };
+    for (const auto& c :
+         {Case{std::numeric_limits<double>::quiet_NaN(), "nan"}, Case{std::numeric_limits<double>::infinity(), "inf"},
+          Case{-std::numeric_limits<double>::infinity(), "-inf"}}) {
+        SCOPED_TRACE(c.textValue);
+        auto bad = std::make_shared<gauge_d>("r", "h");
+        bad->update(c.value);
+        auto good = std::make_shared<gauge_t>("g", "h");
+        good->update(7);
+        EXPECT_EQ(json(*bad), R"({"name":"r","help":"h","type":"gauge","metrics":[{"labels":{},"value":null}]})");
+        EXPECT_EQ(text(*bad), std::string("# HELP r h\n# TYPE r gauge\nr ") + c.textValue + "\n");
+        Json doc;
+        ASSERT_NO_THROW(doc = JsonReader::parse(manager_helper::serialize_to_json({bad, good})));
+        ASSERT_EQ(doc.items.size(), 2u);
+        EXPECT_EQ(doc.items[0].at("metrics").items.at(0).at("value").kind, Json::Null);
+        EXPECT_EQ(doc.items[1].at("metrics").items.at(0).at("value").text, "7");
     }
 }
 

@@ -101,8 +101,17 @@ struct SamplerFixture : testing::Test {
             }
         }
     }
-    int64_t i(const char* name) { return manager->get_metric_static<gauge_t>(name)->value(); }
-    double d(const char* name) { return manager->get_metric_static<gauge_d>(name)->value(); }
+    // A gauge of another kind than asked for reads as a failure, not a crash.
+    int64_t i(const char* name) {
+        auto g = manager->get_metric_static<gauge_t>(name);
+        if (!g) ADD_FAILURE() << name << " is not an int64 gauge";
+        return g ? g->value() : INT64_MIN;
+    }
+    double d(const char* name) {
+        auto g = manager->get_metric_static<gauge_d>(name);
+        if (!g) ADD_FAILURE() << name << " is not a double gauge";
+        return g ? g->value() : -1.0;
+    }
 };
 
 TEST_F(SamplerFixture, EveryGaugeIsRegisteredWithItsKindAndTheFailedCountStaysZero) {
@@ -119,63 +128,77 @@ TEST_F(SamplerFixture, EveryGaugeIsRegisteredWithItsKindAndTheFailedCountStaysZe
     EXPECT_EQ(i("zdq_summary_failed_count"), 0);
 }
 
-TEST_F(SamplerFixture, CpuUsageKeepsFractionsOfAProcessor) {
+TEST_F(SamplerFixture, CpuUsageCountsWholeProcessorsTruncated) {
     cpu = {1000000, 500000};
     sampler->stat_cpu();  // the baseline only
-    EXPECT_EQ(d("zdq_process_cpu_usage"), 0.0);
+    EXPECT_EQ(i("zdq_process_cpu_usage"), 0);
     struct Step {
+        const char* what;
         int64_t wall, user, system;
-        double total, userShare, systemShare;
+        int64_t total, userShare, systemShare;
     } steps[] = {
-        {1000000, 300000, 200000, 0.5, 0.3, 0.2},    // half a processor
-        {2000000, 4000000, 1400000, 2.7, 2.0, 0.7},  // 2.7 processors
+        {"half a processor", 1000000, 300000, 200000, 0, 0, 0},
+        {"2.7 processors", 2000000, 4000000, 1400000, 2, 2, 0},
+        {"1.379 processors (two busy threads)", 1000000, 1000000, 379000, 1, 1, 0},
+        {"just below three", 1000000, 1999999, 1000000, 2, 1, 1},
+        {"exactly three", 1000000, 2000000, 1000000, 3, 2, 1},
     };
     for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
         now += s.wall;
         cpu.user_us += s.user;
         cpu.system_us += s.system;
         sampler->stat_cpu();
-        EXPECT_DOUBLE_EQ(d("zdq_process_cpu_usage"), s.total);
-        EXPECT_DOUBLE_EQ(d("zdq_process_cpu_usage_user"), s.userShare);
-        EXPECT_DOUBLE_EQ(d("zdq_process_cpu_usage_system"), s.systemShare);
+        EXPECT_EQ(i("zdq_process_cpu_usage"), s.total);
+        EXPECT_EQ(i("zdq_process_cpu_usage_user"), s.userShare);
+        EXPECT_EQ(i("zdq_process_cpu_usage_system"), s.systemShare);
     }
     // The same microsecond changes nothing; a clock set back starts a new baseline.
-    cpu.user_us += 999999;
+    cpu.user_us += 9999999;
     sampler->stat_cpu();
-    EXPECT_DOUBLE_EQ(d("zdq_process_cpu_usage"), 2.7);
+    EXPECT_EQ(i("zdq_process_cpu_usage"), 3);
     now -= 5000000;
     sampler->stat_cpu();
-    EXPECT_DOUBLE_EQ(d("zdq_process_cpu_usage"), 2.7);
+    EXPECT_EQ(i("zdq_process_cpu_usage"), 3);
     now += 1000000;
-    cpu.user_us += 250000;
+    cpu.user_us += 1250000;
     sampler->stat_cpu();
-    EXPECT_DOUBLE_EQ(d("zdq_process_cpu_usage"), 0.25);
+    EXPECT_EQ(i("zdq_process_cpu_usage"), 1);
 }
 
-TEST_F(SamplerFixture, IoGaugesHoldRatesPerSecondNotTotals) {
+TEST_F(SamplerFixture, IoGaugesHoldTheTotalsAsTheFileHasThem) {
     auto io = [&](int64_t rchar, int64_t wchar, int64_t syscr, int64_t syscw) {
         dir.write("io", "rchar: " + std::to_string(rchar) + "\nwchar: " + std::to_string(wchar) +
                             "\nsyscr: " + std::to_string(syscr) + "\nsyscw: " + std::to_string(syscw) +
                             "\nread_bytes: 0\nwrite_bytes: 0\ncancelled_write_bytes: 0\n");
     };
-    io(5000, 100, 10, 1);
-    sampler->stat_io();
-    EXPECT_EQ(i("zdq_process_io_read_bytes_second"), 0);  // a total alone is no rate
-    now += 2000000;
-    io(13000, 100, 16, 4);
-    sampler->stat_io();
-    EXPECT_EQ(i("zdq_process_io_read_bytes_second"), 4000);
-    EXPECT_EQ(i("zdq_process_io_write_bytes_second"), 0);
-    EXPECT_EQ(i("zdq_process_io_read_second"), 3);
-    EXPECT_EQ(i("zdq_process_io_write_second"), 2);
-    // Without the file (unreadable in some containers) the IO gauges keep their values.
+    struct Step {
+        int64_t wall;
+        int64_t rchar, wchar, syscr, syscw;
+    } steps[] = {
+        {0, 5000, 100, 10, 1},         // the first reading is already the total
+        {2000000, 13000, 100, 16, 4},  // not the rate over the two seconds
+        {0, 13500, 200, 17, 5},        // nor anything that depends on the time between
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.rchar);
+        now += s.wall;
+        io(s.rchar, s.wchar, s.syscr, s.syscw);
+        sampler->stat_io();
+        EXPECT_EQ(i("zdq_process_io_read_bytes_second"), s.rchar);
+        EXPECT_EQ(i("zdq_process_io_write_bytes_second"), s.wchar);
+        EXPECT_EQ(i("zdq_process_io_read_second"), s.syscr);
+        EXPECT_EQ(i("zdq_process_io_write_second"), s.syscw);
+    }
+    // Without the file (unreadable in some containers), or with a cut one, the IO gauges
+    // keep their values.
     std::filesystem::remove(dir / "io");
     now += 1000000;
     sampler->stat_io();
-    EXPECT_EQ(i("zdq_process_io_read_bytes_second"), 4000);
+    EXPECT_EQ(i("zdq_process_io_read_bytes_second"), 13500);
     dir.write("io", "rchar: 1\n");
     sampler->stat_io();
-    EXPECT_EQ(i("zdq_process_io_read_bytes_second"), 4000);
+    EXPECT_EQ(i("zdq_process_io_read_bytes_second"), 13500);
 }
 
 TEST_F(SamplerFixture, MemoryAndLoadAreReadFromTheirFilesAndUnreadableNumbersCountZero) {
@@ -254,7 +277,8 @@ TEST(SystemMetrics, StartReadsThisProcessAndSamplesEverySecond) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_GE(gauge("zdq_process_uptime")->value(), 3);
-    EXPECT_GE(manager->get_metric_static<gauge_d>("zdq_process_cpu_usage")->value(), 0.0);
+    ASSERT_NE(gauge("zdq_process_cpu_usage"), nullptr);
+    EXPECT_GE(gauge("zdq_process_cpu_usage")->value(), 0);
 }
 
 // Reads the label count from its destructor, like the sampling thread does while the

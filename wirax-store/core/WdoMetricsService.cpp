@@ -27,6 +27,14 @@ constexpr int64_t kLabelCheckPeriodSeconds = 600;
 constexpr int64_t kCleanPeriodSeconds = 86400;
 constexpr char kFilePrefix[] = "wiraxsdk";
 
+// A label value as a series keeps it: bytes that are not UTF-8 (a bucket name from outside,
+// say) are replaced, so that the series can be written to every JSON dump.
+std::string labelValue(const std::string& value) {
+    const bool ascii =
+        std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? value : replace_invalid_utf8(value);
+}
+
 void append(metric_list& out, metric_list more) {
     for (auto& m : more) {
         out.push_back(std::move(m));
@@ -232,7 +240,7 @@ void WdoMetricsService::addCounter(WdoMetricsType type, const std::string& name,
     if (h->counter) {
         h->counter->inc(value);  // a negative value is ignored
     } else if (h->labelledCounter) {
-        h->labelledCounter->inc({labels[0]}, value);
+        h->labelledCounter->inc({labelValue(labels[0])}, value);
     }
 }
 
@@ -264,13 +272,13 @@ void WdoMetricsService::updateSummary(WdoMetricsType type, const std::string& na
     if (h->summary) {
         h->summary->observe(static_cast<float>(value));
     } else if (h->labelledSummary) {
-        h->labelledSummary->observe({labels[0]}, static_cast<float>(value));
+        h->labelledSummary->observe({labelValue(labels[0])}, static_cast<float>(value));
     }
 }
 
 void WdoMetricsService::removeDynamicMetricsByLable(const std::string& label, const std::string& value) {
     if (level_.load(std::memory_order_acquire) == 0) return;
-    const std::map<std::string, std::string> wanted{{label, value}};
+    const std::map<std::string, std::string> wanted{{label, labelValue(value)}};
     for (const auto& m : dynamicManager_->collect()) {
         m->remove_label_value(wanted);
     }
@@ -326,8 +334,9 @@ std::string WdoMetricsService::dumpJson(WdoMetricsDumperType dumper, const metri
         try {
             m->serialize_to_json(out);
         } catch (const json_error& e) {
-            // A label value that is not UTF-8 (a bucket name from outside, say) costs this
-            // metric its place in the dump, not the dump. The value itself is not logged.
+            // Label values reach the series through labelValue, so only a metric fed from
+            // elsewhere can hold text that is not UTF-8: it costs that metric its place in
+            // the dump, not the dump. The value itself is not logged.
             out.resize(before);
             LOG(WARNING) << "Metric " << m->str_name() << " left out of the JSON dump: " << e.what();
         }

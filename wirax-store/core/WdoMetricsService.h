@@ -69,7 +69,8 @@ struct WdoMetricsSettings {
 // Reporting components check getMetricsLevel (0 = off) and update a metric of the catalogue
 // by its name (wdoMetricName). Until init, the level is 0 and every update is dropped; so
 // is an update of a name that is not in the catalogue, of another kind, or with a wrong
-// number of labels. Updates and dumps may come from any thread.
+// number of labels. A label value's bytes that are not UTF-8 are replaced by U+FFFD, so
+// every series can be written as JSON. Updates and dumps may come from any thread.
 class WdoMetricsService {
 public:
     WdoMetricsService();
@@ -112,7 +113,8 @@ public:
     virtual void removeDynamicMetricsByLable(const std::string& label, const std::string& value);
 
     // The selected metrics, their Prometheus text and their JSON array. A metric whose
-    // text is not valid UTF-8 is left out of the JSON (and logged), so a dump never throws.
+    // text is still not valid UTF-8 is left out of the JSON (and logged), so a dump never
+    // throws; a double that is NaN or infinite is written as null.
     zdq::metric::metric_list getMetricsVec(WdoMetricsDumperType dumper,
                                            const zdq::metric::metric_filter_options& options = {});
     std::string dumpPrometheus(WdoMetricsDumperType dumper, const zdq::metric::metric_filter_options& options = {});

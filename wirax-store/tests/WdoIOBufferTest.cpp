@@ -356,6 +356,58 @@ TEST(WdoIOBufferServiceTest, ReleasedPageMemoryIsReusedWithinTheCapacity) {
     EXPECT_TRUE(within());
 }
 
+// An owner that takes a page's data (releasePageData) leaves the page without data; the
+// page must still be reclaimed however it goes, or its bytes stay counted as used for good.
+TEST(WdoIOBufferServiceTest, APageWhoseDataWasTakenIsStillReclaimed) {
+    static constexpr int64_t kPage = 64 * 1024;
+    struct Case {
+        const char* how;
+        std::function<void(WdoIOBufferService&, std::shared_ptr<WdoIOBuffer>&)> drop;
+        int64_t consumedAfter;
+    } cases[] = {
+        {"its buffer goes away", [](auto&, auto& buffer) { buffer.reset(); }, 0},
+        {"its owner reports state 0",
+         [](auto& service, auto& buffer) {
+             auto ctx = ioCtx();
+             service.updateState(ctx, buffer, WdoPage::RELEASED, nullptr);
+             EXPECT_TRUE(ctx->isOk());
+         },
+         0},
+        {"eviction makes room for another page",
+         [](auto& service, auto&) {
+             auto ctx = ioCtx();
+             auto next = service.acquire(ctx, kPage, nullptr);
+             ASSERT_TRUE(next);
+             EXPECT_EQ(service.getTotalConsumedBytes(), kPage) << "the page was evicted, not overflowed";
+         },
+         0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        IoPoolScope pool(kPage);
+        auto service = ioService(300);
+        auto ctx = ioCtx();
+        auto buffer = service->acquire(ctx, kPage, nullptr);
+        ASSERT_TRUE(buffer);
+        ASSERT_EQ(buffer->write(ctx, "abcd", 4), 4);
+        service->updateState(ctx, buffer, WdoPage::PREFETCHED, nullptr);
+        const uint64_t id = buffer->getPageId(ctx);
+        const auto data = buffer->releasePageData(ctx);
+        ASSERT_TRUE(data);
+        EXPECT_EQ(service->getTotalConsumedBytes(), kPage);
+        c.drop(*service, buffer);
+        EXPECT_EQ(service->getTotalConsumedBytes(), c.consumedAfter);
+        if (buffer) {
+            EXPECT_FALSE(ioAlive(buffer));
+        }
+        auto probe = ioCtx();
+        service->updateState(probe, id, WdoPage::PREFETCHED, nullptr);
+        const auto message = probe->getErrMsg();
+        EXPECT_EQ(message ? *message : std::string("<no error>"), "page not found");
+        EXPECT_EQ(data->substr(0, 4), "abcd") << "the taken data stays its owner's";
+    }
+}
+
 TEST(WdoIOBufferServiceTest, TryAcquireNeverEvicts) {
     IoPoolScope pool(100);
     auto service = ioService();

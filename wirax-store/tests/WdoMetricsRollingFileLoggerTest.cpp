@@ -1,5 +1,11 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include <algorithm>
 #include <chrono>
@@ -378,6 +384,224 @@ TEST(MetricsRollingFiles, ARemovedDirectoryIsMadeAgainByTheNextSnapshot) {
     auto got = lines(slurp(dirs.metrics + "/" + kPid + "/" + files[0]));
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(snapshotOf(got[0]), "{\"second\":2}");
+}
+
+TEST(MetricsRollingFiles, FilesOpenedInTheSameMillisecondGetNamesOfTheirOwn) {
+    RollingDirs dirs;
+    // Every snapshot after the first rolls: no time passes between them on purpose.
+    auto logger = dirs.logger(false, true, 1, 100);
+    ASSERT_TRUE(logger.init());
+    std::vector<std::string> sent;
+    for (int i = 0; i < 20; ++i) {
+        sent.push_back("{\"same\":" + std::to_string(i) + "}");
+        logger.log(sent.back());
+    }
+    const std::string dump = dirs.metrics + "/" + kPid;
+    static const std::regex name(R"(^wiraxsdk_\d{8}_\d{6}_\d{1,3}_)" + kPid + R"(\.metrics$)");
+    std::vector<std::string> got;
+    const auto files = regularFiles(dump);
+    for (const auto& f : files) {
+        EXPECT_TRUE(std::regex_match(f, name)) << f;
+        auto content = lines(slurp(dump + "/" + f));
+        EXPECT_LE(content.size(), 1u) << f;
+        for (const auto& line : content) {
+            got.push_back(snapshotOf(line));
+        }
+    }
+    EXPECT_GE(files.size(), 20u);
+    std::sort(got.begin(), got.end());
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(got, sent) << "no snapshot lost to a file of the same name";
+}
+
+// Runs in a child process (the file size limit is the process's): snapshots are logged
+// while RLIMIT_FSIZE cuts every further write short, then with the limit lifted. Every
+// file must hold whole lines only, and no snapshot that was written completely may be
+// lost. Returns the number of faults, each printed.
+int tornWriteScenario(bool pidAppend) {
+    int faults = 0;
+    auto fault = [&](const std::string& what) {
+        std::fprintf(stderr, "FAULT: %s\n", what.c_str());
+        ++faults;
+    };
+    Dirs dirs;
+    dirs.mapping("server/svc/comp/no-such-program-xyz\n");  // no match: the pid names the single file
+    auto logger = dirs.logger(true, pidAppend, kBig, 2);
+    if (!logger.init()) {
+        fault("init");
+        return faults;
+    }
+    const std::string dump = pidAppend ? dirs.metrics + "/" + kPid : dirs.metrics;
+    // Lines of 81 bytes: the time stamp, a space, 56 bytes of text and a line feed.
+    auto snapshot = [](int n) { return "{\"n\":" + std::to_string(n) + ",\"pad\":\"" + std::string(40, 'p') + "\"}"; };
+    auto check = [&](const char* phase, const std::vector<std::string>& expected) {
+        std::vector<std::string> got;
+        for (const auto& f : regularFiles(dump)) {
+            const std::string text = slurp(dump + "/" + f);
+            if (f.starts_with(".")) {
+                fault(std::string(phase) + ": a file left beside the snapshot: " + f);
+                continue;
+            }
+            if (!text.empty() && text.back() != '\n') {
+                fault(std::string(phase) + ": " + f + " ends in a torn line: " + text);
+            }
+            for (const auto& line : lines(text)) {
+                if (line.size() != 81 - 1) {
+                    fault(std::string(phase) + ": " + f + " holds a broken line: " + line);
+                } else {
+                    got.push_back(line.substr(24));
+                }
+            }
+        }
+        if (got != expected) {
+            std::string all;
+            for (const auto& g : got) all += g + " | ";
+            fault(std::string(phase) + ": snapshots in the files: " + all);
+        }
+    };
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead of killing
+    logger.log(snapshot(1));
+    logger.log(snapshot(2));
+    // Rolling: the file holds 162 bytes and the next line is cut after 38; single file: any
+    // new file is cut after 50 bytes.
+    rlimit cut = saved;
+    cut.rlim_cur = pidAppend ? 200 : 50;
+    if (::setrlimit(RLIMIT_FSIZE, &cut) != 0) {
+        fault("setrlimit");
+    }
+    for (int n = 3; n <= 8; ++n) {
+        logger.log(snapshot(n));
+    }
+    check("while writes are cut short",
+          pidAppend ? std::vector<std::string>{snapshot(1), snapshot(2)} : std::vector<std::string>{snapshot(2)});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    logger.log(snapshot(9));
+    check("once writes succeed again", pidAppend ? std::vector<std::string>{snapshot(1), snapshot(2), snapshot(9)}
+                                                 : std::vector<std::string>{snapshot(9)});
+    return faults;
+}
+
+TEST(MetricsFileWritesDeathTest, AWriteCutShortLeavesWholeLinesAndDeletesNoCompleteFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool pidAppend : {true, false}) {
+        SCOPED_TRACE(pidAppend ? "rolling files" : "single file");
+        EXPECT_EXIT(std::exit(tornWriteScenario(pidAppend) == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// A single file being read while snapshots replace it: it is always there, with one whole line.
+TEST(MetricsFileWrites, TheSingleFileIsNeverMissingEmptyOrHalfWritten) {
+    Dirs dirs;
+    dirs.mapping("server/svc/comp/no-such-program-xyz\n");
+    const std::string path = dirs.metrics + "/" + kPid + ".metrics";
+    const std::string previous = "2000-01-01 00:00:00.000 {\"previous\":1}\n";
+    dirs.scratch.write("metrics/" + kPid + ".metrics", previous);
+    auto logger = dirs.logger(true, false);
+    ASSERT_TRUE(logger.init());
+    EXPECT_EQ(slurp(path), previous) << "a start leaves the last snapshot readable";
+
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, missing{0}, empty{0}, broken{0};
+    std::thread reader([&] {
+        static const std::regex whole(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \{.*\}\n$)");
+        while (!done.load() || reads.load() < 100) {
+            std::ifstream in(path, std::ios::binary);
+            ++reads;
+            if (!in) {
+                ++missing;
+                continue;
+            }
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string content = text.str();
+            if (content.empty()) {
+                ++empty;
+            } else if (!std::regex_match(content, whole)) {
+                ++broken;
+            }
+        }
+    });
+    std::string last;
+    for (int i = 0; i < 500; ++i) {
+        last = "{\"i\":" + std::to_string(i) + ",\"pad\":\"" + std::string(2000, 'x') + "\"}";
+        logger.log(last);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(missing.load(), 0);
+    EXPECT_EQ(empty.load(), 0);
+    EXPECT_EQ(broken.load(), 0);
+    auto got = lines(slurp(path));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(snapshotOf(got[0]), last);
+    EXPECT_EQ(regularFiles(dirs.metrics), std::vector<std::string>{kPid + ".metrics"}) << "nothing left beside it";
+}
+
+// The clean pass never takes the files of a process that is still writing: not this one's
+// own directory, however long since a file was made in it, and not a directory whose files
+// another process still appends to (appending changes a file's status time, not its
+// directory's).
+TEST(MetricsDirectoryCleaner, LeavesDirectoriesThatAreStillWrittenTo) {
+    RollingDirs dirs;
+    auto logger = dirs.logger(false, true, kBig, 16, 1);
+    ASSERT_TRUE(logger.init());
+    logger.log("{\"before\":1}");
+    const std::string own = logger.currentFilePath();
+    dirs.scratch.write("wiraxsdk-root/other-live/wiraxsdk_1_2.metrics", "x\n");
+    dirs.scratch.write("wiraxsdk-root/other-stale/wiraxsdk_3_4.metrics", "y\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    std::ofstream(dirs.metrics + "/other-live/wiraxsdk_1_2.metrics", std::ios::app) << "z\n";
+
+    LogCapture capture;
+    logger.clean_old_directories();
+    EXPECT_FALSE(fs::exists(dirs.metrics + "/other-stale")) << capture.text();
+    EXPECT_EQ(slurp(dirs.metrics + "/other-live/wiraxsdk_1_2.metrics"), "x\nz\n");
+    ASSERT_TRUE(fs::exists(own));
+    logger.log("{\"after\":2}");
+    EXPECT_EQ(logger.currentFilePath(), own);
+    auto got = lines(slurp(own));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(snapshotOf(got[0]), "{\"before\":1}");
+    EXPECT_EQ(snapshotOf(got[1]), "{\"after\":2}");
+    EXPECT_FALSE(capture.contains("not exist, will create new file"));
+}
+
+// The clean pass runs on its own thread while the dump thread rolls files and starts over
+// (init), which is when the directory it must spare is learnt.
+TEST(MetricsDirectoryCleaner, RunsBesideTheWritingThreadAndTakesNothingOfIt) {
+    RollingDirs dirs;
+    auto logger = dirs.logger(false, true, 1, 1000, 1);
+    ASSERT_TRUE(logger.init());
+    std::atomic<bool> done{false};
+    std::atomic<int> passes{0};
+    std::thread cleaner([&] {
+        while (!done.load() || passes.load() < 10) {
+            logger.clean_old_directories();
+            ++passes;
+        }
+    });
+    std::vector<std::string> sent;
+    for (int i = 0; i < 100; ++i) {
+        if (i % 25 == 0) {
+            EXPECT_TRUE(logger.init());
+        }
+        sent.push_back("{\"beside\":" + std::to_string(i) + "}");
+        logger.log(sent.back());
+    }
+    done = true;
+    cleaner.join();
+    std::vector<std::string> got;
+    const std::string dump = dirs.metrics + "/" + kPid;
+    for (const auto& f : regularFiles(dump)) {
+        for (const auto& line : lines(slurp(dump + "/" + f))) {
+            got.push_back(snapshotOf(line));
+        }
+    }
+    std::sort(got.begin(), got.end());
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(got, sent);
 }
 
 TEST(MetricsDirectoryCleaner, RemovesOnlyThisUsersOldMetricsFilesAndEmptiedDirectories) {

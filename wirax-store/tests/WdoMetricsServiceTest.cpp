@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -230,20 +231,97 @@ TEST(WdoMetricsServiceTest, DumpsSelectTheirMetricsAndParseBack) {
     EXPECT_EQ(labelledCounter(WdoMetric::BucketGetObjectCount)->value({"dump-bucket"}), 3);
 }
 
-TEST(WdoMetricsServiceTest, ALabelThatIsNotUtf8CostsItsMetricNotTheDump) {
+// The label values of the series of one labelled metric in a parsed dump.
+std::set<std::string> labelValuesIn(const metric_test::Json& dump, const std::string& name) {
+    std::set<std::string> values;
+    for (const auto& item : dump.items) {
+        if (item.at("name").text != name) continue;
+        for (const auto& series : item.at("metrics").items) {
+            for (const auto& [label, value] : series.at("labels").members) values.insert(value.text);
+        }
+    }
+    return values;
+}
+
+// A bucket name from outside need not be UTF-8; its series, and every other series of the
+// same metric, stay in the JSON dumps with the bad bytes replaced by U+FFFD.
+TEST(WdoMetricsServiceTest, ALabelThatIsNotUtf8IsMendedAndItsSeriesKept) {
     auto service = started(3);
-    const std::string bad = "bucket-\xff\xfe";
-    service->incCounter(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::BucketPutObjectCount), {bad}, 1);
-    service->incCounter(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::PutObjectCount), {}, 1);
+    const std::string& name = wdoMetricName(WdoMetric::BucketPutObjectCount);
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        const char* what;
+        std::string label;
+        std::string written;
+    } cases[] = {
+        {"stray bytes", "utf8-bucket-\xff\xfe", "utf8-bucket-" + fffd + fffd},
+        {"cut short", "utf8-cut\xC3", "utf8-cut" + fffd},
+        {"overlong", "utf8-long\xC0\xAF", "utf8-long" + fffd + fffd},
+        {"encoded surrogate", "utf8-sur\xED\xA0\x80", "utf8-sur" + fffd + fffd + fffd},
+        {"above U+10FFFF", "utf8-high\xF4\x90\x80\x80", "utf8-high" + fffd + fffd + fffd + fffd},
+        {"valid text stays", "utf8-caf\xC3\xA9", "utf8-caf\xC3\xA9"},
+    };
+    service->incCounter(WDO_METRICS_DYNAMIC, name, {"utf8-plain"}, 1);
+    for (const auto& c : cases) {
+        service->incCounter(WDO_METRICS_DYNAMIC, name, {c.label}, 1);
+    }
     std::string text;
     ASSERT_NO_THROW(text = service->dumpJson(WDO_DUMPER_ALL));
-    auto names = namesIn(metric_test::JsonReader::parse(text));
-    EXPECT_FALSE(names.contains(wdoMetricName(WdoMetric::BucketPutObjectCount)));
-    EXPECT_TRUE(names.contains(wdoMetricName(WdoMetric::PutObjectCount)));
-    ASSERT_NO_THROW(service->dumpJsonOnce());
-    service->removeDynamicMetricsByLable("bucket", bad);
-    names = namesIn(metric_test::JsonReader::parse(service->dumpJson(WDO_DUMPER_ALL)));
-    EXPECT_FALSE(names.contains(wdoMetricName(WdoMetric::BucketPutObjectCount))) << "no series left to write";
+    metric_test::Json dump;
+    ASSERT_NO_THROW(dump = metric_test::JsonReader::parse(text));
+    const auto values = labelValuesIn(dump, name);
+    EXPECT_TRUE(values.contains("utf8-plain"));
+    for (const auto& c : cases) {
+        EXPECT_TRUE(values.contains(c.written)) << c.what;
+    }
+    // The bucket dump of level 2 holds them too; a close by the same name drops the series.
+    EXPECT_EQ(labelValuesIn(metric_test::JsonReader::parse(service->dumpJson(WDO_DUMPER_STATIC_AND_BUCKET)), name),
+              values);
+    for (const auto& c : cases) {
+        service->removeDynamicMetricsByLable("bucket", c.label);
+    }
+    service->removeDynamicMetricsByLable("bucket", "utf8-plain");
+    EXPECT_TRUE(labelValuesIn(metric_test::JsonReader::parse(service->dumpJson(WDO_DUMPER_ALL)), name).empty());
+}
+
+// A double gauge at NaN or an infinity is written as null: the dump, and every metrics-file
+// line after it, stays readable.
+TEST(WdoMetricsServiceTest, ANonFiniteGaugeLeavesEveryDumpReadable) {
+    const std::string& ratioName = wdoMetricName(WdoMetric::MemoryIoBufferRatio);
+    wirax::testing::ScratchDir scratch("metrics-service");
+    WdoMetricsSettings settings;
+    settings.level = 1;
+    settings.fileEnable = true;
+    settings.pidAppendEnable = true;
+    settings.interval = 3600;  // no dump of its own while the test runs
+    settings.fileDir = scratch / "metrics";
+    settings.fileMappingDir = scratch / "conf";
+    auto service = std::make_shared<WdoMetricsService>();
+    ASSERT_TRUE(service->init(settings).isOk());
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+    for (double v : values) {
+        SCOPED_TRACE(v);
+        service->setGauge(WDO_METRICS_STATIC, ratioName, {}, v);
+        metric_test::Json dump;
+        ASSERT_NO_THROW(dump = metric_test::JsonReader::parse(service->dumpJson(WDO_DUMPER_ALL_STATIC)));
+        bool seen = false;
+        for (const auto& item : dump.items) {
+            if (item.at("name").text == ratioName) {
+                EXPECT_EQ(item.at("metrics").items.at(0).at("value").kind, metric_test::Json::Null);
+                seen = true;
+            }
+        }
+        EXPECT_TRUE(seen);
+        service->dumpJsonOnce();
+    }
+    service->setGauge(WDO_METRICS_STATIC, ratioName, {}, 0.5);
+    service->stop();
+    const auto lines = metric_test::ownMetricsFileLines(settings.fileDir);
+    ASSERT_EQ(lines.size(), 4u);  // three dumps and the last one at the stop
+    for (const auto& line : lines) {
+        EXPECT_NO_THROW(metric_test::JsonReader::parse(metric_test::metricsLineText(line))) << line;
+    }
 }
 
 TEST(WdoMetricsServiceTest, AFullDumpBeyondTheJsonLimitFallsBackToTheBucketDump) {

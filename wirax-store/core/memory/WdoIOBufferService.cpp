@@ -275,12 +275,10 @@ int64_t WdoIOBufferService::reclaimPage(std::shared_ptr<WdoHandleCtx>& ctx, uint
     return reclaimHeldPage(ctx, *page);
 }
 
-int64_t WdoIOBufferService::reclaimHeldPage(std::shared_ptr<WdoHandleCtx>& ctx, WdoPage& page) {
-    if (!page.data) {
-        ctx->setError(WdoCode::InternalError, "pageData is null");
-        return 0;
-    }
-    const auto freed = static_cast<int64_t>(page.data->size());
+int64_t WdoIOBufferService::reclaimHeldPage(std::shared_ptr<WdoHandleCtx>&, WdoPage& page) {
+    // A page whose data its owner took (releasePageData) is reclaimed all the same: kept,
+    // it would stay counted as consumed for good. No memory of the pool is freed by it.
+    const auto freed = page.data ? static_cast<int64_t>(page.data->size()) : 0;
     page.dropped = true;
     releasedBytes_ += page.size;
     dataPool_->setRoom(getBufferCapacity() - getTotalConsumedBytes());

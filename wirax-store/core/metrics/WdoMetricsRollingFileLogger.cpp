@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
@@ -285,10 +286,26 @@ bool WdoMetricsRollingFileLogger::openDumpDirectory() {
         return false;
     }
     dumpDirFd_ = fd;
+    {
+        std::lock_guard<std::mutex> guard(liveMutex_);
+        liveDirectory_ = {st.st_dev, st.st_ino};
+    }
     return true;
 }
 
-bool WdoMetricsRollingFileLogger::removeOwnFile(const std::string& name, bool& existed) {
+std::string WdoMetricsRollingFileLogger::generateLogFilename() const {
+    int millis = 0;
+    const std::string stamp = localTimeNow("%Y%m%d_%H%M%S", millis);
+    return prefix_ + "_" + stamp + "_" + std::to_string(millis) + "_" + std::to_string(::getpid()) + kFileSuffix;
+}
+
+std::string WdoMetricsRollingFileLogger::snapshotTempName() const {
+    return "." + fixedFileName_ + "." + std::to_string(::getpid()) + ".tmp";
+}
+
+// What is at `name` in the dump directory may be replaced: nothing, or a regular file of
+// this user. Anything else (a link, a FIFO, another user's file) is left alone.
+bool WdoMetricsRollingFileLogger::replaceable(const std::string& name, bool& existed) const {
     existed = false;
     struct stat st {};
     if (::fstatat(dumpDirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -299,36 +316,47 @@ bool WdoMetricsRollingFileLogger::removeOwnFile(const std::string& name, bool& e
         errno = EPERM;
         return false;
     }
-    return ::unlinkat(dumpDirFd_, name.c_str(), 0) == 0 || errno == ENOENT;
-}
-
-std::string WdoMetricsRollingFileLogger::generateLogFilename() const {
-    int millis = 0;
-    const std::string stamp = localTimeNow("%Y%m%d_%H%M%S", millis);
-    return prefix_ + "_" + stamp + "_" + std::to_string(millis) + "_" + std::to_string(::getpid()) + kFileSuffix;
+    return true;
 }
 
 bool WdoMetricsRollingFileLogger::openNewLogFile() {
     closeFile();
-    currentFileName_ = pidAppendEnable_ ? generateLogFilename() : fixedFileName_;
-    currentFilePath_ = dumpDirectory_ + "/" + currentFileName_;
-    bool existed = false;
-    if (dumpDirFd_ < 0 || !removeOwnFile(currentFileName_, existed)) {
-        LOG(ERROR) << "Error opening metrics file: " << currentFilePath_ << " ("
-                   << (existed ? "something other than this user's regular file is in its place" : errorText(errno))
-                   << ")";
-        return false;
+    if (!pidAppendEnable_) {
+        // The single file is never opened in place: every snapshot replaces it whole
+        // (writeSnapshotFile), so a reader always finds the previous snapshot or the new one.
+        // Here only its place is checked.
+        currentFileName_ = fixedFileName_;
+        currentFilePath_ = dumpDirectory_ + "/" + currentFileName_;
+        bool existed = false;
+        if (dumpDirFd_ < 0 || !replaceable(currentFileName_, existed)) {
+            LOG(ERROR) << "Error opening metrics file: " << currentFilePath_ << " ("
+                       << (existed ? "something other than this user's regular file is in its place" : errorText(errno))
+                       << ")";
+            return false;
+        }
+        return true;
     }
-    // O_EXCL: the file is made here, never an existing one reached through a link or planted
-    // between the removal and the open.
-    fd_ = ::openat(dumpDirFd_, currentFileName_.c_str(),
-                   O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd_ < 0) {
-        LOG(ERROR) << "Error opening metrics file: " << currentFilePath_ << " (" << errorText(errno) << ")";
-        return false;
+    // Each rolled file gets a name of its own: when the name of this millisecond is taken
+    // (a file opened in the same millisecond, or anything planted there), the next
+    // millisecond's name is tried. O_EXCL: an existing file is never reused or replaced.
+    constexpr int kMaxAttempts = 2000;
+    for (int attempt = 0; dumpDirFd_ >= 0 && attempt < kMaxAttempts; ++attempt) {
+        currentFileName_ = generateLogFilename();
+        currentFilePath_ = dumpDirectory_ + "/" + currentFileName_;
+        fd_ = ::openat(dumpDirFd_, currentFileName_.c_str(),
+                       O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd_ >= 0) {
+            position_ = 0;
+            return true;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    position_ = 0;
-    return true;
+    LOG(ERROR) << "Error opening metrics file: " << currentFilePath_ << " ("
+               << (dumpDirFd_ < 0 ? std::string("no metrics directory") : errorText(errno)) << ")";
+    return false;
 }
 
 void WdoMetricsRollingFileLogger::rolloverFiles() {
@@ -374,24 +402,79 @@ void WdoMetricsRollingFileLogger::rolloverFiles() {
     }
 }
 
-bool WdoMetricsRollingFileLogger::writeLine(const std::string& text) {
-    const std::string line = currentDateTime() + " " + text + "\n";
+bool WdoMetricsRollingFileLogger::writeAll(int fd, const std::string& line, const char* path) {
     size_t done = 0;
     while (done < line.size()) {
-        const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            LOG(ERROR) << "Error writing metrics file: " << currentFilePath_
+            LOG(ERROR) << "Error writing metrics file: " << path
                        << " with error: " << (n < 0 ? errorText(errno) : std::string("nothing written"));
-            closeFile();
             return false;
         }
         done += static_cast<size_t>(n);
     }
-    position_ += line.size();
     return true;
+}
+
+bool WdoMetricsRollingFileLogger::writeLine(const std::string& text) {
+    const std::string line = currentDateTime() + " " + text + "\n";
+    if (writeAll(fd_, line, currentFilePath_.c_str())) {
+        position_ += line.size();
+        return true;
+    }
+    // A write cut short (a full disk, the file size limit) leaves part of a line: it is cut
+    // back, so the file keeps whole lines only and the next snapshot goes to the same file.
+    if (::ftruncate(fd_, static_cast<off_t>(position_)) != 0) {
+        LOG(ERROR) << "Error cutting back metrics file: " << currentFilePath_ << " with error: " << errorText(errno);
+        closeFile();
+        // A file without a single whole line is no snapshot at all: it goes, so it never
+        // counts against the complete ones.
+        bool existed = false;
+        if (position_ == 0 && replaceable(currentFileName_, existed) && existed) {
+            ::unlinkat(dumpDirFd_, currentFileName_.c_str(), 0);
+        }
+    }
+    return false;
+}
+
+bool WdoMetricsRollingFileLogger::writeSnapshotFile(const std::string& text) {
+    const std::string temp = snapshotTempName();
+    bool existed = false;
+    if (!replaceable(temp, existed) || (existed && ::unlinkat(dumpDirFd_, temp.c_str(), 0) != 0 && errno != ENOENT)) {
+        LOG(ERROR) << "Error opening metrics file: " << dumpDirectory_ << "/" << temp << " (" << errorText(errno)
+                   << ")";
+        return false;
+    }
+    const int fd = ::openat(dumpDirFd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        LOG(ERROR) << "Error opening metrics file: " << dumpDirectory_ << "/" << temp << " (" << errorText(errno)
+                   << ")";
+        return false;
+    }
+    const std::string line = currentDateTime() + " " + text + "\n";
+    bool ok = writeAll(fd, line, currentFilePath_.c_str());
+    if (::close(fd) != 0 && ok) {
+        LOG(ERROR) << "Error writing metrics file: " << currentFilePath_ << " with error: " << errorText(errno);
+        ok = false;
+    }
+    // The rename replaces the file in one step; until then readers keep the previous
+    // snapshot, and a failed write leaves it as it was.
+    if (ok && !replaceable(currentFileName_, existed)) {
+        LOG(ERROR) << "Error opening metrics file: " << currentFilePath_
+                   << " (something other than this user's regular file is in its place)";
+        ok = false;
+    }
+    if (ok && ::renameat(dumpDirFd_, temp.c_str(), dumpDirFd_, currentFileName_.c_str()) != 0) {
+        LOG(ERROR) << "Error writing metrics file: " << currentFilePath_ << " with error: " << errorText(errno);
+        ok = false;
+    }
+    if (!ok) {
+        ::unlinkat(dumpDirFd_, temp.c_str(), 0);
+    }
+    return ok;
 }
 
 void WdoMetricsRollingFileLogger::log(const std::string& text) {
@@ -399,9 +482,11 @@ void WdoMetricsRollingFileLogger::log(const std::string& text) {
         LOG(ERROR) << "Metrics snapshot holding a line feed skipped";
         return;
     }
+    // The single file may not exist before its first snapshot: there the directory is
+    // what must still be there.
+    const std::string& watched = pidAppendEnable_ ? currentFilePath_ : dumpDirectory_;
     struct stat st {};
-    if (currentFilePath_.empty() || dumpDirFd_ < 0 ||
-        (::lstat(currentFilePath_.c_str(), &st) != 0 && errno == ENOENT)) {
+    if (currentFilePath_.empty() || dumpDirFd_ < 0 || (::lstat(watched.c_str(), &st) != 0 && errno == ENOENT)) {
         LOG(INFO) << "Metrics file " << currentFilePath_ << " not exist, will create new file";
         if (!init()) {
             return;
@@ -419,11 +504,7 @@ void WdoMetricsRollingFileLogger::log(const std::string& text) {
         return;
     }
     // The single file holds the latest snapshot only.
-    if (fd_ < 0 && !openNewLogFile()) {
-        return;
-    }
-    writeLine(text);
-    closeFile();
+    writeSnapshotFile(text);
 }
 
 void WdoMetricsRollingFileLogger::clean_old_directories() {
@@ -443,6 +524,11 @@ void WdoMetricsRollingFileLogger::clean_old_directories() {
         ::close(top);
         return;
     }
+    std::pair<dev_t, ino_t> live;
+    {
+        std::lock_guard<std::mutex> guard(liveMutex_);
+        live = liveDirectory_;
+    }
     const uid_t me = ::geteuid();
     for (const auto& name : names) {
         const std::string path = metricsDirectory_ + "/" + name;
@@ -457,13 +543,12 @@ void WdoMetricsRollingFileLogger::clean_old_directories() {
             }
             continue;
         }
-        // Links, files, FIFOs and other users' directories are not the cleaner's.
-        if (!S_ISDIR(st.st_mode) || st.st_uid != me) {
+        // Links, files, FIFOs and other users' directories are not the cleaner's, and
+        // neither is the directory this process writes its own files in.
+        if (!S_ISDIR(st.st_mode) || st.st_uid != me || (st.st_dev == live.first && st.st_ino == live.second)) {
             continue;
         }
-        const int64_t duration = static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(st.st_ctime);
-        VLOG(99) << "Cleaner resolve directory: " << path << " duration: " << duration << "s";
-        if (duration <= maxDirectoryAge_) {
+        if (static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(st.st_ctime) <= maxDirectoryAge_) {
             continue;
         }
         const int dir = ::openat(top, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -475,12 +560,28 @@ void WdoMetricsRollingFileLogger::clean_old_directories() {
             }
             continue;
         }
+        // A file appended to changes its own status time, not its directory's: the age is
+        // that of the latest change to the directory or to anything in it, so a directory
+        // that some process still writes into is never stale.
         std::vector<std::string> files;
         listNames(dir, files, err);
+        std::vector<std::pair<std::string, struct stat>> entries;
+        int64_t newest = static_cast<int64_t>(opened.st_ctime);
         for (const auto& file : files) {
             struct stat fst {};
-            if (endsWith(file, kFileSuffix) && ::fstatat(dir, file.c_str(), &fst, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISREG(fst.st_mode) && fst.st_uid == me) {
+            if (::fstatat(dir, file.c_str(), &fst, AT_SYMLINK_NOFOLLOW) == 0) {
+                newest = std::max(newest, static_cast<int64_t>(fst.st_ctime));
+                entries.emplace_back(file, fst);
+            }
+        }
+        const int64_t duration = static_cast<int64_t>(std::time(nullptr)) - newest;
+        VLOG(99) << "Cleaner resolve directory: " << path << " duration: " << duration << "s";
+        if (duration <= maxDirectoryAge_) {
+            ::close(dir);
+            continue;
+        }
+        for (const auto& [file, fst] : entries) {
+            if (endsWith(file, kFileSuffix) && S_ISREG(fst.st_mode) && fst.st_uid == me) {
                 ::unlinkat(dir, file.c_str(), 0);
             }
         }

@@ -3,7 +3,9 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Puts the metric snapshots of this process on local disk, one line per snapshot:
@@ -15,8 +17,10 @@
 // Every name that becomes part of a path (service, component, an environment value, the
 // prefix) is a single name without "/" or ".."; the files live in a directory this user
 // owns, are created without following links, and only regular files of this user are ever
-// replaced or deleted. init and log run on one thread at a time; clean_old_directories may
-// run on another thread at the same time, as it reads only what construction fixed.
+// replaced or deleted. The single file is replaced whole by every snapshot (written beside
+// it, then renamed), so readers never find it missing, empty or half written; a rolling
+// file keeps whole lines only, a write cut short being cut back. init and log run on one
+// thread at a time; clean_old_directories may run on another thread at the same time.
 class WdoMetricsRollingFileLogger {
 public:
     struct MappingInfo {
@@ -41,8 +45,9 @@ public:
     // Writes one line for one snapshot; a text holding a line break is refused (logged).
     void log(const std::string& text);
     // Removes this user's metrics files from the directories directly under the metrics
-    // directory whose status changed more than the maximum directory age ago, and then the
-    // directories themselves when nothing else is left in them.
+    // directory in which nothing (neither the directory nor an entry in it) changed status
+    // for more than the maximum directory age, and then the directories themselves when
+    // nothing else is left in them. This process's own dump directory always stays.
     void clean_old_directories();
 
     // "%Y-%m-%d %H:%M:%S.mmm" in local time.
@@ -68,10 +73,16 @@ private:
     bool openNewLogFile();
     std::string generateLogFilename() const;
     void rolloverFiles();
-    // Removes the regular file of this user named `name` in the dump directory; false when
-    // something else is there (a link, a FIFO, another user's file) or the removal failed.
-    bool removeOwnFile(const std::string& name, bool& existed);
+    // True when nothing or a regular file of this user is at `name` in the dump directory;
+    // false (errno EPERM, existed set) for anything else there (a link, a FIFO, another
+    // user's file), or when it cannot be read.
+    bool replaceable(const std::string& name, bool& existed) const;
+    std::string snapshotTempName() const;
+    static bool writeAll(int fd, const std::string& line, const char* path);
+    // Appends one line to the rolling file; a write cut short is cut back to the last whole line.
     bool writeLine(const std::string& text);
+    // Replaces the single file with one holding only this line: written beside it, then renamed.
+    bool writeSnapshotFile(const std::string& text);
     void closeFile();
     void closeDumpDirectory();
 
@@ -93,4 +104,8 @@ private:
     const bool pidAppendEnable_;
     int dumpDirFd_ = -1;
     std::string dumpSubdirectory_;  // empty when the dump directory is the metrics directory
+    // The device and inode of the dump directory once opened, which the clean pass (on
+    // another thread) never removes.
+    mutable std::mutex liveMutex_;
+    std::pair<dev_t, ino_t> liveDirectory_{0, 0};
 };
