@@ -822,7 +822,7 @@ TEST_F(WfsFileOutputStreamTest, LeasesRenewWhileStreamsAreOpenAndStopWithTheLast
 }
 
 // The renewer's thread ends when the last stream closes, not a whole interval later; a
-// stream opened after that starts a new one. The interval is far longer than the bound
+// stream opened after that starts a new one, also when registrations race. The interval is far longer than the bound
 // below, so a thread that waits it out cannot pass however loaded the machine is.
 TEST_F(WfsFileOutputStreamTest, TheRenewerThreadEndsWhenTheLastStreamCloses) {
     auto& leases = renewer();
@@ -852,6 +852,22 @@ TEST_F(WfsFileOutputStreamTest, TheRenewerThreadEndsWhenTheLastStreamCloses) {
         ASSERT_TRUE(c->isOk()) << describe(c);
         EXPECT_TRUE(endsWithin(std::chrono::seconds(60))) << "the thread waits out its interval";
     }
+    // Registrations that come and go from several threads at once, while the thread starts
+    // and ends again and again: none is lost, and the thread ends after the last one.
+    auto options = store_->getWfsStoreContext()->getWfsHttpOptions(std::make_shared<WdoOperationOptions>(), false);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                WfsLeaseRenewer::GetLeaseRenewer()->StartRenew(store_, options);
+                WfsLeaseRenewer::GetLeaseRenewer()->StopRenew(store_);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(leases.registered(), 0u);
+    EXPECT_EQ(store_->getWfsStoreContext()->getOpenedOutputStream(), 0);
+    EXPECT_TRUE(endsWithin(std::chrono::seconds(60)));
     EXPECT_EQ(rpcs("renewLease"), 0);
     leases.interruptAndJoin();
     leases.setInterval(interval);
