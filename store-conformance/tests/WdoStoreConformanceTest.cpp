@@ -891,6 +891,22 @@ STORE_CASE(PutObjectsAreHeldByTheServerAsSent, kObjectCalls | kServerControl) {
     }
 }
 
+// A put answered 200 with an error document stored nothing: it fails and leaves no result.
+STORE_CASE(APutAnsweredWithAnErrorDocumentFails, kObjectCalls | kServerControl) {
+    ASSERT_TRUE(this->server().addFault(
+        R"({"method": "PUT", "path_regex": "pe(/|%2F)obj", "status": 200,)"
+        R"( "reply_headers": {"Content-Type": "application/xml"},)"
+        R"( "body": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Error><Code>InternalError</Code></Error>"})"));
+    auto call = this->putCall("pe/obj", "refused body");
+    auto done = this->perform(call);
+    EXPECT_FALSE(done->isOk()) << TypeParam::kName;
+    EXPECT_FALSE(call->result) << TypeParam::kName;
+    EXPECT_FALSE(this->holds("pe/obj")) << TypeParam::kName;
+    // The next put of the same key goes through.
+    EXPECT_TRUE(this->perform(this->putCall("pe/obj", "stored"))->isOk()) << TypeParam::kName;
+    EXPECT_EQ(this->readBack("pe/obj"), "stored");
+}
+
 // Forbid-overwrite through the option key refuses a second put onto the key.
 STORE_CASE(PutWithForbidOverwriteKeepsAPresentObject, kObjectCalls | kForbidOverwrite) {
     const std::string second = "second body";

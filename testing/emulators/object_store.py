@@ -26,8 +26,10 @@ Control interface (besides emulator_base's):
                           with SecurityTokenExpired
   POST /__control/buckets ["name", ...]: creates buckets
   POST /__control/error   {"code": "NoSuchKey", "count": n, "method": m, "path_regex": r,
-                          "dialect": "kvy"|"s3"}: the next n matching requests fail with that
-                          code (a fault rule of emulator_base with the error document)
+                          "dialect": "kvy"|"s3", "status": s}: the next n matching requests fail
+                          with that code (a fault rule of emulator_base with the error document),
+                          answered with the code's own HTTP status unless "status" names one
+                          (200: a store that reports a failure in the body of a success)
   GET  /__control/state   buckets with their objects (size, md5, headers) and the keys' ids
   POST /__control/objects {"bucket": b, "objects": [{"key": k, "size": n, "storage_class": c,
                           "restore": "ongoing"|"restored", "days": d, "tags": {name: value}}]}:

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,19 @@ protected:
         return "<none>";
     }
     int openStreams() const { return store_->getWfsStoreContext()->getOpenedOutputStream(); }
+    // The indexes of the delta blocks of a generation that the object store holds.
+    static std::set<int> storedBlocks(int64_t generation) {
+        const std::string prefix =
+            "data/.tqrdata/" + std::to_string(kFileId) + ".delta/" + std::to_string(generation) + "/";
+        std::set<int> out;
+        auto doc = objectState();
+        if (!(*doc)["buckets"].HasMember("deltaout")) return out;
+        for (const auto& object : (*doc)["buckets"]["deltaout"].GetObject()) {
+            const std::string key = object.name.GetString();
+            if (key.starts_with(prefix)) out.insert(std::stoi(key.substr(prefix.size())));
+        }
+        return out;
+    }
 
     // The whole file through the input stream.
     std::string readBack(const std::string& path) {
@@ -592,6 +606,106 @@ TEST_F(WfsDeltaFileOutputStreamTest, ADroppedOrFailedStreamLeavesNoUploadNoPartF
         EXPECT_EQ(openStreams(), before);
     }
     EXPECT_EQ(rpcs("deltaCompleteFile"), 0);
+}
+
+// A stream that fails removes the block objects it wrote and never registered, whichever
+// step failed; the blocks registered before stay, and so do blocks whose registration call
+// failed without saying whether the service took them. Every close after the failure
+// reports it again.
+TEST_F(WfsDeltaFileOutputStreamTest, AFailedStreamLeavesOnlyTheBlocksItMayHaveRegistered) {
+    start({{"retry.count", "0"}});
+    enum class Step { kBlockPut, kAddBlockRefused, kAddBlockAnswered500, kCompleteRefused, kStopped, kDropped };
+    struct Case {
+        const char* name;
+        Step step;
+        std::set<int> left;
+    };
+    const std::vector<Case> cases = {
+        {"the last block's put fails at flush", Step::kBlockPut, {0}},
+        {"deltaAddBlock refused", Step::kAddBlockRefused, {0}},
+        {"deltaAddBlock answered 500: unknown whether it took them", Step::kAddBlockAnswered500, {0, 1, 2}},
+        {"deltaCompleteFile refused", Step::kCompleteRefused, {0}},
+        {"stopped from elsewhere, then closed", Step::kStopped, {0}},
+        {"dropped without close", Step::kDropped, {0}},
+    };
+    const auto refusal = [](const char* type) {
+        return wirax::testing::ControlBody()
+            .set("headers", wirax::testing::ControlBody().set("x-kvy-hdfs-extend-field", type))
+            .set("status", 200)
+            .set("body", "<response><errCode>30013</errCode></response>");
+    };
+    const std::string data = bytesOf(300, 8);
+    int64_t generation = 20;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ++generation;
+        const std::string path = "/leftover" + std::to_string(generation);
+        seedFile(path);
+        Ctx c;
+        auto stream = openStream(c, path, 1 << 20, fileStatus(text(".tqrdata"), generation));
+        // Block 0 is registered; block 1 is stored but not registered; block 2 is open.
+        stream->append(c, data.data(), 100);
+        stream->flush(c);
+        stream->append(c, data.data() + 100, 100);
+        stream->seek(c, 500);
+        stream->append(c, data.data() + 200, 100);
+        ASSERT_TRUE(c->isOk()) << describe(c);
+        ASSERT_EQ(storedBlocks(generation), (std::set<int>{0, 1}));
+
+        switch (k.step) {
+            case Step::kBlockPut:
+                ASSERT_TRUE(
+                    objects().addFault(wirax::testing::ControlBody()
+                                           .set("method", "PUT")
+                                           .set("path_regex", "delta(/|%2F)" + std::to_string(generation) + "(/|%2F)2$")
+                                           .set("status", 500)
+                                           .set("count", -1)));
+                stream->flush(c);
+                break;
+            case Step::kAddBlockRefused:
+                ASSERT_TRUE(emulator().addFault(refusal(WfsConstant::REQUEST_TYPE_ADD_DELTA_BLOCK)));
+                stream->flush(c);
+                EXPECT_EQ(c->getWfsStatus()->getCode(), WfsCode::LeaseExpired) << describe(c);
+                break;
+            case Step::kAddBlockAnswered500:
+                ASSERT_TRUE(emulator().addFault(
+                    wirax::testing::ControlBody()
+                        .set("headers", wirax::testing::ControlBody().set("x-kvy-hdfs-extend-field",
+                                                                          WfsConstant::REQUEST_TYPE_ADD_DELTA_BLOCK))
+                        .set("status", 500)));
+                stream->flush(c);
+                break;
+            case Step::kCompleteRefused:
+                ASSERT_TRUE(emulator().addFault(refusal(WfsConstant::REQUEST_TYPE_COMPLETE_DELTA_FILE)));
+                stream->close(c);
+                EXPECT_EQ(c->getWfsStatus()->getCode(), WfsCode::LeaseExpired) << describe(c);
+                break;
+            case Step::kStopped:
+                stream->setError(WfsStatus::IOError("stopped elsewhere"));
+                stream->close(c);
+                break;
+            case Step::kDropped:
+                stream.reset();
+                break;
+        }
+        EXPECT_EQ(storedBlocks(generation), k.left);
+        if (stream) {
+            ASSERT_FALSE(c->isOk());
+            const std::string failure = describe(c);
+            for (int closing = 0; closing < 2; ++closing) {
+                auto again = ctx();
+                stream->close(again);
+                EXPECT_EQ(describe(again), failure) << "close " << closing;
+            }
+            auto later = ctx();
+            stream->append(later, "x", 1);
+            EXPECT_EQ(describe(later), failure);
+        }
+        EXPECT_EQ(storedBlocks(generation), k.left);
+        EXPECT_EQ(pendingUploads(), 0u);
+        EXPECT_TRUE(tempFiles().empty());
+        EXPECT_EQ(rpcs("deltaCompleteFile"), 0);
+    }
 }
 
 TEST_F(WfsDeltaFileOutputStreamTest, AnAppendStartsAtTheFileLengthAndTakesTheStorageClass) {

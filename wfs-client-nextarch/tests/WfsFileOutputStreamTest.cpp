@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/cpp/ControlBody.h"
 #include "wfs-client-nextarch/ccapi/common/WfsIOContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
@@ -654,6 +655,57 @@ TEST_F(WfsFileOutputStreamTest, AStreamKilledMidFileOrFailedLeavesNothingOpen) {
     EXPECT_EQ(renewer().registered(), 0u);
 }
 
+// A block put the store answered 200 with an error document stored nothing: with CRC-64
+// checks off, so that no missing CRC gives it away, close fails all the same and the file
+// stays uncompleted. Closing again, or any other call, reports that failure again.
+TEST_F(WfsFileOutputStreamTest, APutAnsweredWithAnErrorDocumentFailsTheCloseAndEveryLaterOne) {
+    start({{"checksum.crc64.enable", "false"}});
+    const std::string errorDocument =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>InternalError</Code>"
+        "<Message>We encountered an internal error. Please try again.</Message></Error>";
+    struct Case {
+        const char* name;
+        const char* pathRegex;
+    } cases[] = {
+        {"the data object", "tqrdata(/|%2F)[0-9]+$"},
+        {"the checksum file", "[.]meta$"},
+    };
+    int n = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string path = "/errdoc" + std::to_string(++n);
+        Ctx c;
+        auto stream = open(c, path, WfsFileOutputStream::kCreate);
+        stream->append(c, "abc", 3);
+        ASSERT_TRUE(c->isOk()) << describe(c);
+        ASSERT_TRUE(objects().addFault(
+            wirax::testing::ControlBody()
+                .set("method", "PUT")
+                .set("path_regex", k.pathRegex)
+                .set("status", 200)
+                .set("body", errorDocument)
+                .set("reply_headers", wirax::testing::ControlBody().set("Content-Type", "application/xml"))));
+        const int completed = rpcs("completeFile");
+        stream->close(c);
+        ASSERT_FALSE(c->isOk()) << "a put the store refused counted as stored";
+        EXPECT_NE(describe(c).find("InternalError"), std::string::npos) << describe(c);
+        EXPECT_EQ(rpcs("completeFile"), completed);
+        EXPECT_TRUE(underConstruction(path));
+        const std::string failure = describe(c);
+        for (int closing = 0; closing < 2; ++closing) {
+            auto again = ctx();
+            stream->close(again);
+            EXPECT_EQ(describe(again), failure) << "close " << closing;
+        }
+        auto later = ctx();
+        int64_t position = -1;
+        stream->tell(later, position);
+        EXPECT_EQ(describe(later), failure);
+        EXPECT_EQ(rpcs("completeFile"), completed);
+        EXPECT_EQ(renewer().registered(), 0u);
+    }
+}
+
 // A failure recorded from outside stops the stream: every data operation and close report
 // that same failure, nothing is written and the file is not completed; clearing it lets the
 // stream go on.
@@ -765,6 +817,58 @@ TEST_F(WfsFileOutputStreamTest, LeasesRenewWhileStreamsAreOpenAndStopWithTheLast
     const int last = rpcs("renewLease");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(rpcs("renewLease"), last);
+    leases.interruptAndJoin();
+    leases.setInterval(interval);
+}
+
+// The renewer's thread ends when the last stream closes, not a whole interval later; a
+// stream opened after that starts a new one, also when registrations race. The interval is far longer than the bound
+// below, so a thread that waits it out cannot pass however loaded the machine is.
+TEST_F(WfsFileOutputStreamTest, TheRenewerThreadEndsWhenTheLastStreamCloses) {
+    auto& leases = renewer();
+    const auto interval = leases.getInterval();
+    leases.interruptAndJoin();
+    leases.setInterval(3600000);
+    const auto endsWithin = [&](std::chrono::seconds bound) {
+        const auto start = std::chrono::steady_clock::now();
+        while (leases.isRunning() && std::chrono::steady_clock::now() - start < bound) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return !leases.isRunning();
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Ctx c;
+        auto first = open(c, "/ends" + std::to_string(round) + "a", WfsFileOutputStream::kCreate);
+        auto second = open(c, "/ends" + std::to_string(round) + "b", WfsFileOutputStream::kCreate);
+        ASSERT_TRUE(c->isOk()) << describe(c);
+        EXPECT_TRUE(leases.isRunning());
+        first->close(c);
+        ASSERT_TRUE(c->isOk()) << describe(c);
+        // One stream is still open: the thread stays.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(leases.isRunning());
+        second->close(c);
+        ASSERT_TRUE(c->isOk()) << describe(c);
+        EXPECT_TRUE(endsWithin(std::chrono::seconds(60))) << "the thread waits out its interval";
+    }
+    // Registrations that come and go from several threads at once, while the thread starts
+    // and ends again and again: none is lost, and the thread ends after the last one.
+    auto options = store_->getWfsStoreContext()->getWfsHttpOptions(std::make_shared<WdoOperationOptions>(), false);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                WfsLeaseRenewer::GetLeaseRenewer()->StartRenew(store_, options);
+                WfsLeaseRenewer::GetLeaseRenewer()->StopRenew(store_);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(leases.registered(), 0u);
+    EXPECT_EQ(store_->getWfsStoreContext()->getOpenedOutputStream(), 0);
+    EXPECT_TRUE(endsWithin(std::chrono::seconds(60)));
+    EXPECT_EQ(rpcs("renewLease"), 0);
     leases.interruptAndJoin();
     leases.setInterval(interval);
 }

@@ -259,6 +259,58 @@ TEST_F(WfsFileWriterTest, AMissingOrDifferentStoreCrcIsAMismatch) {
     EXPECT_EQ(off->getCrc64(), 0u);
 }
 
+// A put the store answered 200 with an error document stored nothing: with CRC-64 checks off
+// too, the close that sent it fails and the writer stays failed, for a put from a local file
+// and from memory, with or without the store's error headers, of a data object and of a
+// checksum file alike.
+TEST_F(WfsFileWriterTest, APutAnsweredWithAnErrorDocumentIsAFailure) {
+    struct Case {
+        const char* key;
+        const char* async;
+        bool checksumFile;
+        bool errorHeaders;
+    };
+    for (const Case& k : {Case{"errdoc-file", "true", false, true}, Case{"errdoc-memory", "false", false, true},
+                          Case{"errdoc-body-only", "true", false, false}, Case{"errdoc-meta", "true", true, true}}) {
+        SCOPED_TRACE(k.key);
+        start({{"upload.async.enable", k.async}, {"retry.count", "0"}});
+        options_->setEnableCrc64(false);
+        const std::string key = k.key;
+        const std::string object = k.checksumFile ? key + "_4.meta" : key;
+        if (k.errorHeaders) {
+            ASSERT_EQ(objects()
+                          .request("POST", "/__control/error",
+                                   R"({"code": "InternalError", "status": 200, "method": "PUT", "path_regex": ")" +
+                                       key + R"("})")
+                          .status,
+                      200);
+        } else {
+            ASSERT_TRUE(
+                objects().addFault(R"({"method": "PUT", "path_regex": ")" + key +
+                                   R"(", "status": 200, "body": "<Error><Code>InternalError</Code></Error>"})"));
+        }
+        auto handle = ctx();
+        if (k.checksumFile) {
+            WfsDataChecksumWriter checksums(config_, service_, 4, service_->getKvyFullPath(key, false), nullptr,
+                                            options_);
+            checksums.write(handle, "abc", 3);
+            checksums.close(handle);
+        } else {
+            auto w = writer(key);
+            w->write(handle, "abc", 3);
+            w->close(handle);
+            auto again = ctx();
+            w->close(again);
+            EXPECT_EQ(again->getWfsStatus()->getMessage(), "Kvy writer has already failed");
+        }
+        EXPECT_EQ(handle->getWfsStatus()->getCode(), WfsCode::IOError) << handle->getWfsStatus()->toString();
+        EXPECT_NE(handle->getWfsStatus()->getMessage().find("InternalError"), std::string::npos)
+            << handle->getWfsStatus()->toString();
+        EXPECT_FALSE(stored(object));
+        EXPECT_TRUE(tempFiles().empty());
+    }
+}
+
 TEST_F(WfsFileWriterTest, NoUsableTemporaryDirectoryFailsTheFirstWrite) {
     start({{"tmp.data.dirs", "relative/dir"}});
     auto w = writer("nowhere");

@@ -58,6 +58,8 @@ void TqrLeaseRenewerImpl::StopRenew(const std::shared_ptr<WfsStoreSystem>& fs) {
     if (!context) return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (context->unregisterOpenedOutputStream()) registry_.erase(context.get());
+    // With nothing left to renew the thread ends now rather than after its whole interval.
+    if (registry_.empty()) wakeUp_.notify_all();
 }
 
 void TqrLeaseRenewerImpl::interruptAndJoin() {
@@ -74,7 +76,8 @@ void TqrLeaseRenewerImpl::renewer() {
     int32_t wait = interval_.load();
     try {
         while (!stop_.load()) {
-            wakeUp_.wait_for(lock, std::chrono::milliseconds(wait), [this] { return stop_.load(); });
+            wakeUp_.wait_for(lock, std::chrono::milliseconds(wait),
+                             [this] { return stop_.load() || registry_.empty(); });
             if (stop_.load() || registry_.empty()) break;
             std::vector<std::pair<const WfsStoreContext*, std::shared_ptr<WfsLeaseRenewerInfo>>> entries(
                 registry_.begin(), registry_.end());

@@ -18,7 +18,8 @@ class WfsStoreContext;
 // the registry, the stores' open-stream counters and the thread's start and end; it is never
 // held while a renewal is on the network, so opening and closing streams never wait for the
 // service. An entry leaves the registry only when its store has no open output stream left;
-// a failed renewal keeps it and is retried after the retry interval.
+// a failed renewal keeps it and is retried after the retry interval. The thread ends as
+// soon as the last entry leaves, not at the end of its interval.
 class TqrLeaseRenewerImpl : public WfsLeaseRenewer {
 public:
     static constexpr int32_t kDefaultIntervalMs = 60000;

@@ -16,12 +16,39 @@
 #include "wfs-common-nextarch/ccapi/WfsDeltaBlockInfo.h"
 #include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsBeRemoveRequest.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
+#include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 
 namespace {
 
 const std::string kDeltaStreamInvalidParameter = "Invalid parameter.";
+
+// Whether a failed registration call surely registered nothing: the service refused it, or
+// it was refused before it went out. A lost answer, a time-out, a 5xx or a busy or standby
+// service leave its outcome unknown.
+bool registrationRefused(const std::shared_ptr<WfsStatus>& status) {
+    if (!status) return false;
+    switch (status->getCode()) {
+        case WfsCode::FileNotFound:
+        case WfsCode::InvalidArgument:
+        case WfsCode::InvalidPath:
+        case WfsCode::LeaseExpired:
+        case WfsCode::UnsupportedOperation:
+        case WfsCode::AccessControl:
+        case WfsCode::UnresolvedPath:
+        case WfsCode::ParentNotDirectory:
+        case WfsCode::TraverseAccessControl:
+        case WfsCode::NsQuotaExceeded:
+        case WfsCode::InvalidToken:
+            return true;
+        default:
+            return false;
+    }
+}
 
 }  // namespace
 
@@ -31,8 +58,9 @@ WfsDeltaFileOutputStreamImpl::WfsDeltaFileOutputStreamImpl()
 WfsDeltaFileOutputStreamImpl::~WfsDeltaFileOutputStreamImpl() {
     if (!leaseHolder_) return;
     LOG(WARNING) << "Output stream of " << wcomOrNull(path_) << " dropped without close at offset " << position_;
-    // The open block's uploader gives up its upload and part files as it goes.
-    writer_.reset();
+    // The open block's uploader gives up its upload and part files as it goes; the blocks
+    // never registered would only take room.
+    discardUnregistered();
     WfsLeaseRenewer::GetLeaseRenewer()->StopRenew(leaseHolder_);
 }
 
@@ -49,6 +77,7 @@ void WfsDeltaFileOutputStreamImpl::open(Ctx ctx, std::shared_ptr<WfsStoreSystem>
         ctx->setStatus(WfsStatus::IOError("Delta file output stream is already open"));
         return;
     }
+    closeFailure_.reset();
     fileStatus_ = std::move(status);
     openInternal(ctx, std::move(store), std::move(path), flag, permission, createParent, replication, blockSize,
                  options);
@@ -128,7 +157,7 @@ void WfsDeltaFileOutputStreamImpl::initAppend(Ctx ctx, std::shared_ptr<std::stri
 
 bool WfsDeltaFileOutputStreamImpl::checkStatus(const Ctx& ctx) {
     if (closed_) {
-        ctx->setStatus(WfsStatus::IOError(kNotOpened));
+        ctx->setStatus(closeFailure_ ? closeFailure_ : WfsStatus::IOError(kNotOpened));
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -140,7 +169,40 @@ bool WfsDeltaFileOutputStreamImpl::checkStatus(const Ctx& ctx) {
 }
 
 void WfsDeltaFileOutputStreamImpl::recordFailure(const Ctx& ctx) {
-    if (!ctx->isOk()) setError(ctx->getWfsStatus());
+    if (ctx->isOk()) return;
+    setError(ctx->getWfsStatus());
+    discardUnregistered();
+}
+
+void WfsDeltaFileOutputStreamImpl::discardUnregistered() {
+    {
+        // Dropping the open block's writer aborts its upload and removes its part files.
+        std::lock_guard<std::mutex> lock(mutex_);
+        writer_.reset();
+    }
+    auto blocks = std::move(unregistered_);
+    unregistered_.clear();
+    if (blocks.empty()) return;
+    if (registrationUnknown_) {
+        // The service may hold them: removing them could take data from the file.
+        LOG(WARNING) << "Keeping " << blocks.size() << " delta blocks of " << wcomOrNull(path_)
+                     << ": whether the namespace service registered them is unknown";
+        return;
+    }
+    auto backend = service_ ? service_->getKvyBackend() : nullptr;
+    for (const auto& block : blocks) {
+        const auto& object = block->getObjectPath();
+        if (!object) continue;  // a block that got no bytes has no object
+        auto request = std::make_shared<WfsBeRemoveRequest>();
+        request->path = object;
+        request->options = options_ ? options_->getOperationOptions() : nullptr;
+        auto status =
+            backend ? backend->removeObject(request) : WfsStatus::IOError("Failed to initialize cloud backend service");
+        if (!status->ok()) {
+            LOG(WARNING) << "Failed to remove unregistered delta block " << WfsKvyBackendFrame::shownUrl(object)
+                         << " of " << wcomOrNull(path_) << ": " << status->toString();
+        }
+    }
 }
 
 void WfsDeltaFileOutputStreamImpl::setError(std::shared_ptr<WfsStatus> status) {
@@ -220,8 +282,10 @@ void WfsDeltaFileOutputStreamImpl::createBlockWriter(Ctx& ctx) {
     record->setBackendLocation(fileStatus_->getBackendLocation());
     record->setBackendType(WfsBackendType::CLOUD);
     pending_->push_back(record);
-    writer_ = std::make_shared<WfsDeltaBlockWriter>(config_, service_, fileStatus_, blockCount_, record, options_,
-                                                    storageClass_);
+    auto writer = std::make_shared<WfsDeltaBlockWriter>(config_, service_, fileStatus_, blockCount_, record, options_,
+                                                        storageClass_);
+    unregistered_.push_back(writer);
+    writer_ = writer;
     writer_->init(ctx);
     ++blockCount_;
 }
@@ -286,9 +350,13 @@ void WfsDeltaFileOutputStreamImpl::flushInternal(Ctx& ctx, bool) {
     call.setDeltaGeneration(deltaGeneration_);
     call.setFileId(fileStatus_->getFileId());
     call.execute(ctx);
-    if (!ctx->isOk()) return;
+    if (!ctx->isOk()) {
+        registrationUnknown_ = !registrationRefused(ctx->getWfsStatus());
+        return;
+    }
     deltaBlockLimit_ = blockSize_;
     pending_->clear();
+    unregistered_.clear();
     bytesInBlock_ = 0;
     writer_.reset();
 }
@@ -300,8 +368,14 @@ void WfsDeltaFileOutputStreamImpl::completeFile(Ctx& ctx) {
     call.setDeltaGeneration(deltaGeneration_);
     call.setFileId(fileStatus_->getFileId());
     call.execute(ctx);
-    if (ctx->isOk() && !call.getResponse()->getResult()) {
+    if (!ctx->isOk()) {
+        registrationUnknown_ = !registrationRefused(ctx->getWfsStatus());
+    } else if (!call.getResponse()->getResult()) {
+        // Answered, but whether the blocks it carried were taken is not said.
+        registrationUnknown_ = true;
         ctx->setStatus(WfsStatus::IOError("Failed to complete file " + wcomOrNull(path_)));
+    } else {
+        unregistered_.clear();
     }
 }
 
@@ -318,8 +392,15 @@ void WfsDeltaFileOutputStreamImpl::closeInternal(Ctx& ctx) {
 }
 
 void WfsDeltaFileOutputStreamImpl::close(Ctx ctx) {
-    if (closed_) return;
+    if (closed_) {
+        if (closeFailure_) ctx->setStatus(closeFailure_);
+        return;
+    }
     closeInternal(ctx);
+    if (!ctx->isOk()) {
+        closeFailure_ = ctx->getWfsStatus();
+        discardUnregistered();
+    }
     if (leaseHolder_) WfsLeaseRenewer::GetLeaseRenewer()->StopRenew(leaseHolder_);
     leaseHolder_.reset();
     VLOG(99) << "close file " << wcomOrNull(path_) << " for write with length " << position_;
@@ -342,6 +423,8 @@ void WfsDeltaFileOutputStreamImpl::reset() {
     store_.reset();
     path_.reset();
     pending_->clear();
+    unregistered_.clear();
+    registrationUnknown_ = false;
 }
 
 std::string WfsDeltaFileOutputStreamImpl::toString() {

@@ -10,6 +10,7 @@
 
 class WfsBlockWriter;
 class WfsCloudBackendService;
+class WfsDeltaBlockWriter;
 class WfsDeltaBlockInfo;
 class WfsHttpOptions;
 class WfsStoreConfig;
@@ -26,10 +27,13 @@ class WfsStoreContext;
 // The file status comes from the namespace service and is checked at open: a delta
 // generation and a block size above 0, and a backend location that can be part of an
 // object key. The first failure of a data operation is sticky: later operations and close
-// report it, and close then neither registers nor completes anything. A stream that fails
-// or is dropped without close gives up its open block's upload (nothing stays half
-// uploaded, no part file stays behind) and ends its lease registration. Only lengths and
-// offsets are logged, never the bytes.
+// report it, and close then neither registers nor completes anything; a close that failed
+// ends the stream, and every later call, a second close included, reports that failure
+// again. A stream that fails or is dropped without close gives up its open block's upload
+// (nothing stays half uploaded, no part file stays behind), removes the block objects it
+// wrote and never registered (best effort, logged when that fails; kept when a registration
+// call failed without saying whether the service took them) and ends its lease
+// registration. Only lengths and offsets are logged, never the bytes.
 class WfsDeltaFileOutputStreamImpl : public WfsOutputStreamInter {
 public:
     static constexpr int64_t kFirstBlockLimit = 17179869184;
@@ -84,7 +88,11 @@ private:
     void completeFile(Ctx& ctx);
     void closeInternal(Ctx& ctx);
     void reset();
+    // Makes a failure sticky and removes what the stream can no longer register.
     void recordFailure(const Ctx& ctx);
+    // Gives up the open block and removes the objects of the blocks not registered, unless
+    // a registration call with an unknown outcome may have registered them.
+    void discardUnregistered();
 
     bool closed_ = true;
     std::shared_ptr<WfsStatus> status_;
@@ -111,6 +119,13 @@ private:
     std::shared_ptr<std::string> storageClass_;
     // The store this stream registered with the lease renewer and has not unregistered yet.
     std::shared_ptr<WfsStoreSystem> leaseHolder_;
+    // The writers of the blocks in pending_, whose objects are in the store but not yet
+    // registered with the namespace service.
+    std::vector<std::shared_ptr<WfsDeltaBlockWriter>> unregistered_;
+    // A registration call failed without a refusal: the service may hold those blocks.
+    bool registrationUnknown_ = false;
+    // The failure of the close that ended the stream, reported by every later call.
+    std::shared_ptr<WfsStatus> closeFailure_;
 };
 
 // A new, unopened delta file stream, for the output stream front.

@@ -63,6 +63,9 @@ struct WfsFileOutputStreamImpl::Impl {
     bool continueLastBlock = false;
     // The store system is registered with the lease renewer; ended exactly once.
     bool leaseRegistered = false;
+    // What the close that ended the stream failed with: it outlives the reset, so a later
+    // close (or any other call) reports it again instead of a success that never was.
+    std::shared_ptr<WfsStatus> closeFailure;
 
     void openInternal(const Ctx& ctx, std::shared_ptr<WfsStoreSystem> fs, std::shared_ptr<std::string> p, int32_t f,
                       int16_t perm, bool parent, int32_t rep, int64_t size,
@@ -147,7 +150,8 @@ void WfsFileOutputStreamImpl::Impl::abandon() {
 
 bool WfsFileOutputStreamImpl::Impl::checkStatus(const Ctx& ctx) {
     if (closed) {
-        ctx->setWfsStatus(std::make_shared<WfsStatus>(WfsCode::IOError, kImplStreamNotOpened, ""));
+        ctx->setWfsStatus(closeFailure ? closeFailure
+                                       : std::make_shared<WfsStatus>(WfsCode::IOError, kImplStreamNotOpened, ""));
         return false;
     }
     std::lock_guard<std::mutex> guard(stateMutex);
@@ -354,6 +358,7 @@ void WfsFileOutputStreamImpl::open(Ctx ctx, std::shared_ptr<WfsStoreSystem> stor
                                    bool createParent, int32_t replication, int64_t blockSize,
                                    std::shared_ptr<WdoOperationOptions> options) {
     auto& d = *impl_;
+    d.closeFailure.reset();
     d.fileStatus = std::move(status);
     d.storageClass = getStorageClassFromPolicy(d.fileStatus ? d.fileStatus->getStoragePolicy() : 0);
     d.openInternal(ctx, std::move(store), std::move(path), flag, permission, createParent, replication, blockSize,
@@ -419,8 +424,12 @@ void WfsFileOutputStreamImpl::seek(Ctx ctx, int64_t position) {
 
 void WfsFileOutputStreamImpl::close(Ctx ctx) {
     auto& d = *impl_;
-    if (d.closed) return;
+    if (d.closed) {
+        if (d.closeFailure) ctx->setWfsStatus(d.closeFailure);
+        return;
+    }
     d.closeInternal(ctx);
+    if (!ctx->isOk()) d.closeFailure = ctx->getWfsStatus();
     // Whatever the outcome: a block writer still held here belongs to a failed stream, and
     // dropping it aborts its upload.
     {

@@ -14,8 +14,10 @@
 // block ends.
 //
 // The first failure of a data operation is kept: every later append, flush, sync and tell
-// reports it, and close reports it without completing the file. Close (and dropping an open
-// stream) always ends the lease registration and never leaves a multipart upload open.
+// reports it, and close reports it without completing the file. A close that failed ends
+// the stream all the same, and every later call, a second close included, reports that
+// failure again. Close (and dropping an open stream) always ends the lease registration and
+// never leaves a multipart upload open.
 class WfsFileOutputStreamImpl : public WfsOutputStreamInter {
 public:
     // Largest block written before the first flush.

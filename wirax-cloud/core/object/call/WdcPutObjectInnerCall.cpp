@@ -72,6 +72,10 @@ fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::lazyExecute(std::shared_ptr<Wd
     CommonTimer timer;
     if (!co_await lazyRunExchange(ctx, request, response, exchange, timer)) co_return;
     WdcInnerCallSteps::handleQosDelay(response, bucket, "Qos to " + what);
+    if (!response->checkBody()) {
+        logFailure(response, exchange);
+        co_return;
+    }
     response->parseXml(response->getHeaders());
     logSuccess(response, exchange, timer);
     WdcInnerCallSteps::recordUploadMetrics(kPutObjectMetrics, bucket, size, timer.elapsedMilli());

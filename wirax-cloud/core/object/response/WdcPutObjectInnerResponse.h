@@ -10,6 +10,10 @@
 class WdcPutObjectInnerResponse : public WdcObjectHttpResponse {
 public:
     virtual void parseXml(HeaderMap&) {}
+    // A store may answer a put with 200 and report in an error document that it stored
+    // nothing: such an answer fails its status in place (3005) and gives false. Any other
+    // body, none included, is left alone, since a put's answer needs no body.
+    bool checkBody();
 
     void setEtag(StringPtr v) { etag = std::move(v); }
     void setVersionId(StringPtr v) { versionId = std::move(v); }
