@@ -217,12 +217,12 @@ TEST_F(WfsFileInputStreamReadTest, VectoredRangesPastTheEndFailTheReadBeforeAnyt
 // The merged groups of a vectored read wait for their block reads side by side. /g is one
 // block of kGroups * kStride bytes; each group is kStride apart (past the merge gap), the
 // even ones one range read straight into its buffer, the odd ones two ranges read through a
-// staging page. Every read of the block's object is held back kDelay by the object store.
+// staging page. Every read of the block's object is held back kDelaySeconds by the object store.
 class VectoredGroupsTest : public WfsFileInputStreamReadTest {
 protected:
     static constexpr int kGroups = 20;
     static constexpr int64_t kStride = 20000;
-    static constexpr double kDelaySeconds = 0.2;
+    static constexpr double kDelaySeconds = 0.3;
 
     void seedLongFile() {
         content_ = pattern(kGroups * kStride, 9);
@@ -278,7 +278,7 @@ protected:
     }
 };
 
-// One after another the groups would take kGroups delays (4 s); side by side about one. The
+// One after another the groups would take kGroups delays (6 s); side by side about one. The
 // bound leaves room for a loaded machine and still fails long before the serial time.
 TEST_F(VectoredGroupsTest, ManyGroupsTakeAboutOneRoundTrip) {
     seedLongFile();
