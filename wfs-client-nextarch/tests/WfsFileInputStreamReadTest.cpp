@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/cpp/RequestJournal.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-client-nextarch/core/io/WfsFileInputStream.h"
@@ -212,6 +213,151 @@ TEST_F(WfsFileInputStreamReadTest, VectoredRangesPastTheEndFailTheReadBeforeAnyt
             EXPECT_EQ(buffer, std::string(buffer.size(), '\x01')) << "nothing is read";
         }
     }
+}
+
+// The merged groups of a vectored read wait for their block reads side by side. /g is one
+// block of kGroups * kStride bytes; each group is kStride apart (past the merge gap), the
+// even ones one range read straight into its buffer, the odd ones two ranges read through a
+// staging page. Every read of the block's object is held back kDelaySeconds by the object store.
+class VectoredGroupsTest : public WfsFileInputStreamReadTest {
+protected:
+    static constexpr int kGroups = 20;
+    static constexpr int64_t kStride = 20000;
+    static constexpr double kDelaySeconds = 0.3;
+
+    void seedLongFile() {
+        content_ = pattern(kGroups * kStride, 9);
+        ASSERT_EQ(objects_request(R"({"bucket": "reads", "objects": [)" +
+                                  object("data/.tqrdata/21", 0, content_.size()) + "]}"),
+                  200);
+        ASSERT_EQ(
+            emulator()
+                .request("POST", "/__control/inodes",
+                         R"([{"path": "/g", "length": )" + std::to_string(content_.size()) +
+                             R"(, "blocks": [{"blockId": 21, "numBytes": )" + std::to_string(content_.size()) + "}]}]")
+                .status,
+            200);
+    }
+    std::shared_ptr<WfsFileInputStream> openLong(Ctx& ctx) {
+        store_ = startStore(dataStoreConfig({{"prefetchsize", "1"}, {"default.blocksize", "1048576"}}));
+        auto stream = std::make_shared<QuickRetryStream>();
+        ctx = std::make_shared<WfsStoreHandleCtx>();
+        stream->open(ctx, store_, text("/g"), false, std::make_shared<WdoOperationOptions>(), text("u"));
+        return stream;
+    }
+    // Group i: (i * kStride, 100) and, for odd i, (i * kStride + 300, 700) beside it.
+    std::vector<std::pair<int64_t, int64_t>> groupRanges() const {
+        std::vector<std::pair<int64_t, int64_t>> asked;
+        for (int i = kGroups - 1; i >= 0; --i) {
+            asked.emplace_back(i * kStride, 100);
+            if (i % 2 == 1) asked.emplace_back(i * kStride + 300, 700);
+        }
+        return asked;
+    }
+    static std::vector<std::shared_ptr<WdoPreadRange>> rangesOver(const std::vector<std::pair<int64_t, int64_t>>& asked,
+                                                                  std::vector<std::string>& buffers) {
+        buffers.assign(asked.size(), std::string());
+        std::vector<std::shared_ptr<WdoPreadRange>> ranges;
+        for (size_t i = 0; i < asked.size(); ++i) {
+            buffers[i].assign(asked[i].second, '\x01');
+            auto range = std::make_shared<WdoPreadRange>();
+            range->offset = asked[i].first;
+            range->length = asked[i].second;
+            range->buffer = buffers[i].data();
+            ranges.push_back(range);
+        }
+        return ranges;
+    }
+    int dataReads() const {
+        return static_cast<int>(objects()
+                                    .journal()
+                                    .where([](const auto& e) {
+                                        return e.method == "GET" &&
+                                               wirax::testing::percentDecoded(e.target()).ends_with("tqrdata/21");
+                                    })
+                                    .size());
+    }
+};
+
+// One after another the groups would take kGroups delays (6 s); side by side about one. The
+// bound leaves room for a loaded machine and still fails long before the serial time.
+TEST_F(VectoredGroupsTest, ManyGroupsTakeAboutOneRoundTrip) {
+    seedLongFile();
+    Ctx ctx;
+    auto stream = openLong(ctx);
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    ASSERT_TRUE(objects().addFault(R"x({"method": "GET", "path_regex": "tqrdata(/|%2F)21($|\\?)", "delay": )x" +
+                                   std::to_string(kDelaySeconds) + R"(, "count": -1})"));
+    const auto asked = groupRanges();
+    std::vector<std::string> buffers;
+    auto ranges = rangesOver(asked, buffers);
+    const int readsBefore = dataReads();
+    const auto started = std::chrono::steady_clock::now();
+    int64_t total = 0;
+    stream->read(ctx, ranges, total);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    EXPECT_EQ(dataReads() - readsBefore, kGroups) << "one read of the block per group";
+    EXPECT_LT(took, std::chrono::milliseconds(static_cast<int64_t>(8 * kDelaySeconds * 1000)))
+        << "took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms for " << kGroups
+        << " groups of " << kDelaySeconds * 1000 << " ms each";
+    int64_t expected = 0;
+    for (size_t i = 0; i < asked.size(); ++i) {
+        expected += asked[i].second;
+        EXPECT_TRUE(buffers[i] == content_.substr(asked[i].first, asked[i].second)) << "range " << i;
+    }
+    EXPECT_EQ(total, expected);
+}
+
+// A group whose block read fails does not stop the others: they all fill their ranges, and
+// the read reports the failure of the failed group with the lowest offset.
+TEST_F(VectoredGroupsTest, AFailedGroupLeavesTheOthersFilled) {
+    seedLongFile();
+    Ctx ctx;
+    auto stream = openLong(ctx);
+    ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+    // Group 4 (one range) finds no object, group 11 (two ranges, read as one) is refused.
+    struct Refusal {
+        int group;
+        int64_t offset, length;
+        int status;
+    };
+    const Refusal refusals[] = {{4, 4 * kStride, 100, 404}, {11, 11 * kStride, 1000, 403}};
+    for (const auto& r : refusals) {
+        ASSERT_TRUE(objects().addFault(R"({"method": "GET", "headers": {"Range": "bytes=)" + std::to_string(r.offset) +
+                                       "-" + std::to_string(r.offset + r.length - 1) + R"("}, "status": )" +
+                                       std::to_string(r.status) + R"(, "count": -1})"));
+    }
+    const auto asked = groupRanges();
+    std::vector<std::string> buffers;
+    auto ranges = rangesOver(asked, buffers);
+    int64_t total = 0;
+    stream->read(ctx, ranges, total);
+    ASSERT_FALSE(ctx->isOk());
+    int64_t filled = 0;
+    for (size_t i = 0; i < asked.size(); ++i) {
+        const int64_t group = asked[i].first / kStride;
+        SCOPED_TRACE("range " + std::to_string(i) + " of group " + std::to_string(group));
+        if (group == 4 || group == 11) {
+            EXPECT_EQ(buffers[i], std::string(asked[i].second, '\x01'));
+        } else {
+            filled += asked[i].second;
+            EXPECT_TRUE(buffers[i] == content_.substr(asked[i].first, asked[i].second));
+        }
+    }
+    EXPECT_EQ(total, filled) << "the bytes placed";
+    // Each failed group read alone: the vectored read reported group 4's failure.
+    std::vector<std::string> alone;
+    for (const auto& r : refusals) {
+        auto own = std::make_shared<WfsStoreHandleCtx>();
+        std::string buffer(r.length, '\0');
+        int64_t n = 0;
+        stream->read(own, r.offset, buffer.data(), r.length, n);
+        ASSERT_FALSE(own->isOk());
+        alone.push_back(own->getWfsStatus()->toString());
+    }
+    ASSERT_NE(alone[0], alone[1]) << "the two refusals must be told apart";
+    EXPECT_EQ(describe(ctx), alone[0]) << alone[1];
 }
 
 TEST_F(WfsFileInputStreamReadTest, SeekAndReadFullyKeepToTheFile) {

@@ -280,6 +280,44 @@ TEST_F(WfsFileOutputStreamTest, AFileWrittenInOneGoIsOneBlockAndReadsBackExactly
     EXPECT_EQ(c->getWfsStatus()->getMessage(), "WfsFileOutputStreamImpl: stream is not opened.");
 }
 
+// With array blocks every object of a file (block data in one put or in parts, composed
+// slices, checksum files) is staged in pooled pages: files written in one go or across
+// flushes read back exactly, every block matches its checksum file, and no staging file is
+// made on the way.
+TEST_F(WfsFileOutputStreamTest, ArrayBlockFilesReadBackExactlyWithoutStagingFiles) {
+    start({{"array.block.enable", "true"}});
+    struct Case {
+        const char* path;
+        size_t length;
+        size_t piece;
+        bool flushEach;
+    };
+    for (const Case& c :
+         {Case{"/array/one", static_cast<size_t>(9 * kMiB + 123), static_cast<size_t>(3 * kMiB + 1), false},
+          Case{"/array/flushed", static_cast<size_t>(2 * kMiB + 700), static_cast<size_t>(kMiB / 2 + 3), true}}) {
+        SCOPED_TRACE(c.path);
+        const std::string data = bytesOf(c.length, 17);
+        Ctx w;
+        auto stream = open(w, c.path, WfsFileOutputStream::kCreate, kMiB);
+        ASSERT_TRUE(w->isOk()) << describe(w);
+        bool sawFile = false;
+        for (size_t at = 0; at < data.size(); at += c.piece) {
+            stream->append(w, data.data() + at, static_cast<int64_t>(std::min(c.piece, data.size() - at)));
+            ASSERT_TRUE(w->isOk()) << describe(w);
+            if (c.flushEach) stream->flush(w);
+            ASSERT_TRUE(w->isOk()) << describe(w);
+            sawFile = sawFile || !tempFiles().empty();
+        }
+        stream->close(w);
+        ASSERT_TRUE(w->isOk()) << describe(w);
+        EXPECT_FALSE(sawFile) << "a part in memory has no file";
+        EXPECT_TRUE(readBack(c.path) == data);
+        EXPECT_TRUE(verifiedBlocks(c.path) == data);
+        EXPECT_EQ(pendingUploads(), 0u);
+        EXPECT_TRUE(tempFiles().empty());
+    }
+}
+
 // A block object whose bytes changed after its checksum file was written: a positional read
 // of a stream opened to verify checksums fails; one that does not verify hands the bytes on.
 // (Sequential reads go through read-ahead, whose block reads are not verified.)

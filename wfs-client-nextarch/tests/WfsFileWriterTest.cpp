@@ -10,10 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/cpp/RequestJournal.h"
@@ -37,6 +40,9 @@
 #include "wirax-base/core/WcomCrc64.h"
 #include "wirax-base/tests/BlockBytesTesting.h"
 #include "wirax-store/core/WdoOperationOptions.h"
+#include "wirax-store/core/WdoStoreCore.h"
+#include "wirax-store/core/memory/WdoIOBufferService.h"
+#include "wirax-store/tests/StoreCoreScopes.h"
 
 namespace wfs_file_writer_test {
 
@@ -164,6 +170,111 @@ TEST_F(WfsFileWriterTest, PartFilesArePrivateAndGoneOnEveryWayOut) {
     EXPECT_EQ(pendingUploads(), 0u);
     EXPECT_TRUE(tempFiles().empty());
     EXPECT_FALSE(stored("held"));
+}
+
+// The IO buffer pool's bytes in use, once the pages of parts still ending are back (or
+// after five seconds).
+int64_t settledPoolBytes(int64_t expected) {
+    auto service = WdoStoreCore::getInstance().getIOBufferService();
+    for (int i = 0; i < 500 && service->getTotalConsumedBytes() != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return service->getTotalConsumedBytes();
+}
+
+// With array blocks every part lives in a pooled page: objects of every size come back byte
+// for byte, by one put or as a multipart upload, with the parts run as coroutines or on the
+// upload thread pool. No staging file is made at any point, the open part's page is taken
+// from the pool, and every page is back in the pool once the object is closed.
+TEST_F(WfsFileWriterTest, ArrayBlockObjectsRoundTripWithoutAStagingFile) {
+    IoPoolScope pool(96 << 20);
+    auto service = WdoStoreCore::getInstance().getIOBufferService();
+    for (const char* async : {"true", "false"}) {
+        start({{"array.block.enable", "true"}, {"upload.async.enable", async}});
+        for (const int64_t length : {int64_t{0}, int64_t{1000}, kPart - 1, kPart, kPart + 1, int64_t{20} << 20}) {
+            SCOPED_TRACE(std::to_string(length) + (async[0] == 't' ? " async" : " pool"));
+            const int64_t before = service->getTotalConsumedBytes();
+            const std::string key = "array-" + std::to_string(length);
+            const std::string data = bytesOf(static_cast<size_t>(length), 11);
+            auto w = writer(key);
+            auto handle = ctx();
+            bool sawFile = false;
+            int64_t mostHeld = 0;
+            for (int64_t at = 0; at < length; at += 1 << 20) {
+                w->write(handle, data.data() + at, std::min<int64_t>(1 << 20, length - at));
+                ASSERT_TRUE(handle->isOk()) << handle->getWfsStatus()->toString();
+                sawFile = sawFile || !tempFiles().empty();
+                mostHeld = std::max(mostHeld, service->getTotalConsumedBytes() - before);
+            }
+            w->close(handle);
+            ASSERT_TRUE(handle->isOk()) << handle->getWfsStatus()->toString();
+            EXPECT_FALSE(sawFile) << "a part in memory has no file";
+            EXPECT_TRUE(tempFiles().empty());
+            if (length > 0) {
+                EXPECT_GE(mostHeld, kPart) << "the open part is a page of the pool";
+            }
+            EXPECT_EQ(w->getCrc64(), WcomCrc64::CalcCrc(0, data.data(), data.size()));
+            auto back = stored(key);
+            ASSERT_TRUE(back);
+            EXPECT_TRUE(*back == data);
+            EXPECT_EQ(pendingUploads(), 0u);
+            EXPECT_EQ(settledPoolBytes(before), before) << "every part's page is returned";
+        }
+    }
+}
+
+// Parts in pooled pages that upload slower than they are written: the writer holds at most
+// its open part and the unfinished parts its bound allows, whether the parts run as
+// coroutines or on the upload thread pool. A failed part fails the writer, aborts the
+// upload and gives its pages back as well.
+TEST_F(WfsFileWriterTest, ArrayBlockPagesHeldStayWithinThePartsInFlight) {
+    IoPoolScope pool(96 << 20);
+    auto service = WdoStoreCore::getInstance().getIOBufferService();
+    constexpr int64_t kInFlight = 2;
+    const std::string data = bytesOf(static_cast<size_t>(5 * kPart + 5), 12);
+    for (const char* async : {"true", "false"}) {
+        SCOPED_TRACE(async[0] == 't' ? "async" : "pool");
+        start({{"array.block.enable", "true"},
+               {"upload.async.enable", async},
+               {"retry.count", "0"},
+               {"upload.max.pending.tasks.per.stream", std::to_string(kInFlight)}});
+        for (const bool failing : {false, true}) {
+            SCOPED_TRACE(failing ? "part 3 fails" : "parts slow");
+            const int64_t before = service->getTotalConsumedBytes();
+            const std::string key = std::string("bounded-") + (failing ? "failing" : "slow");
+            // The first rule that matches a request applies: part 3's refusal comes first.
+            if (failing) {
+                ASSERT_TRUE(objects().addFault(R"x({"method": "PUT", "path_regex": "bounded-failing.*partNumber=3($|&)",
+                                                  "delay": 0.15, "status": 500, "count": -1
+            })x"));
+            }
+            ASSERT_TRUE(objects().addFault(R"({"method": "PUT", "path_regex": ")" + key +
+                                           R"(.*partNumber=", "delay": 0.15, "count": -1})"));
+            auto w = writer(key);
+            auto handle = ctx();
+            int64_t mostHeld = 0;
+            for (size_t at = 0; at < data.size() && handle->isOk(); at += 1 << 20) {
+                w->write(handle, data.data() + at, static_cast<int64_t>(std::min<size_t>(1 << 20, data.size() - at)));
+                mostHeld = std::max(mostHeld, service->getTotalConsumedBytes() - before);
+            }
+            EXPECT_LE(mostHeld, (1 + kInFlight) * kPart) << "pages held: " << mostHeld / kPart;
+            EXPECT_GE(mostHeld, kPart);
+            w->close(handle);
+            if (failing) {
+                EXPECT_FALSE(handle->isOk());
+                EXPECT_FALSE(stored(key));
+            } else {
+                ASSERT_TRUE(handle->isOk()) << handle->getWfsStatus()->toString();
+                auto back = stored(key);
+                ASSERT_TRUE(back);
+                EXPECT_TRUE(*back == data);
+            }
+            w.reset();
+            EXPECT_EQ(pendingUploads(), 0u);
+            EXPECT_TRUE(tempFiles().empty());
+            EXPECT_EQ(settledPoolBytes(before), before) << "every part's page is returned";
+        }
+    }
 }
 
 TEST_F(WfsFileWriterTest, AFailedPartFailsTheWriterAndAbortsTheUpload) {

@@ -13,7 +13,9 @@
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoPreadRange.h"
+#include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/io/WcomPositionedReader.h"
+#include "wirax-store/core/memory/WdoIOBufferService.h"
 #include "wirax-store/tests/MemoryRangeSource.h"
 #include "wirax-store/tests/PrefetchTestSource.h"
 
@@ -261,6 +263,43 @@ TEST(WcomPositionedReaderTest, VectoredReadFailureCountsOnlyCopiedBytes) {
     EXPECT_EQ(g.reader.preadv(g.ctx, bad), 0);
     EXPECT_EQ(g.code(), 4120);
     EXPECT_TRUE(g.source->fills().empty());
+}
+
+// Each merged group reads on a context of its own, made by the settings' hook from the
+// caller's; a failed group does not stop the later ones, the failure reported is the first
+// failed group's, and the staging pages of groups of several ranges go back to the pool.
+TEST(WcomPositionedReaderTest, VectoredGroupsRunToTheirEndEachOnItsOwnContext) {
+    auto source = std::make_shared<MemoryRangeSource>(prefetch_testing::patternBytes(1 << 20, 5));
+    source->failAt = 300000;
+    source->placed = 10;
+    auto caller = std::make_shared<WdoHandleCtx>();
+    std::vector<std::shared_ptr<WdoHandleCtx>> made;
+    WcomPositionedReader::Settings settings;
+    settings.groupContext = [&](const std::shared_ptr<WdoHandleCtx>& from) -> std::shared_ptr<WdoHandleCtx> {
+        EXPECT_EQ(from, caller);
+        made.push_back(std::make_shared<WdoHandleCtx>());
+        return made.back();
+    };
+    WcomPositionedReader reader(source, settings);
+    auto service = WdoStoreCore::getInstance().getIOBufferService();
+    const int64_t before = service->getTotalConsumedBytes();
+    std::vector<std::string> buffers;
+    // Three groups: one range, a failing one, and two ranges read through a staging page.
+    auto ranges = makeRanges(buffers, {{0, 100}, {300000, 100}, {600000, 100}, {600200, 50}});
+    std::shared_ptr<WdoHandleCtx> ctx = caller;
+    const int64_t total = reader.preadv(ctx, ranges);
+    EXPECT_EQ(caller->getStatus()->code, 3005);
+    EXPECT_EQ(total, 100 + 10 + 100 + 50);
+    EXPECT_EQ(buffers[0], source->data().substr(0, 100));
+    EXPECT_EQ(buffers[1].substr(0, 10), source->data().substr(300000, 10));
+    EXPECT_EQ(buffers[2], source->data().substr(600000, 100)) << "the group after the failed one is read";
+    EXPECT_EQ(buffers[3], source->data().substr(600200, 50));
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_TRUE(made[0]->isOk());
+    EXPECT_EQ(made[1]->getStatus()->code, 3005);
+    EXPECT_TRUE(made[2]->isOk());
+    EXPECT_EQ(source->fills().size(), 3u);
+    EXPECT_EQ(service->getTotalConsumedBytes(), before) << "the staging page is back";
 }
 
 // The caller's list comes back in offset order, equal offsets by length, the equal ones in

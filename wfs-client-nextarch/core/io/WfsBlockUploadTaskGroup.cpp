@@ -1,5 +1,6 @@
 #include "wfs-client-nextarch/core/io/WfsBlockUploadTaskGroup.h"
 
+#include <optional>
 #include <utility>
 
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
@@ -12,6 +13,12 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFileUtil.h"
 #include "wirax-base/core/WcomResourceManager.h"
+#include "wirax-cloud/core/io/WdcPartStaging.h"
+#include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoStoreCore.h"
+#include "wirax-store/core/memory/WdoIOBuffer.h"
+#include "wirax-store/core/memory/WdoIOBufferService.h"
+#include "wirax-store/core/memory/WdoPage.h"
 
 namespace {
 
@@ -50,6 +57,60 @@ WdoPartSendResult readPart(const WfsBlockUploadTask& task, StringPtr& data) {
     return {};
 }
 
+// The array part's page goes back to the pool once its send has ended, and the page's spill
+// file (there only if the pool spilled the page) goes with it.
+struct ArrayPartRelease {
+    explicit ArrayPartRelease(std::shared_ptr<WfsBlockUploadTask> t) : task(std::move(t)) {}
+    ArrayPartRelease(const ArrayPartRelease&) = delete;
+    ArrayPartRelease& operator=(const ArrayPartRelease&) = delete;
+    ~ArrayPartRelease() {
+        task->getDataBlock()->buffer.reset();
+        const auto& file = task->getLocalPartFile();
+        if (task->getDeleteLocalFile() && file && file->ends_with(WdcBlockletWriter::kArrayBlockSuffix)) {
+            WcomFileUtil::deleteFile(file->c_str());
+        }
+    }
+    std::shared_ptr<WfsBlockUploadTask> task;
+};
+
+// The task's range of its array block as one string to send: the page itself when the range
+// starts at 0, else a copy of the range. A page the pool spilled is rebuilt into `recovered`,
+// which the caller holds until the bytes are sent.
+WdoPartSendResult arrayPart(const WfsBlockUploadTask& task, StringPtr& data, std::shared_ptr<WdoIOBuffer>& recovered) {
+    const auto& file = task.getLocalPartFile();
+    const auto& buffer = task.getDataBlock()->buffer;
+    if (!buffer) return partFailure(1000, "Failed to get ArrayBlock buffer " + partFileText(file));
+    const auto tooShort = [&](const std::string& why) {
+        LOG(WARNING) << "array block not enough content " << partFileText(file) << " for upload, _localFileOffset "
+                     << task.getLocalFileOffset() << " _length " << task.getLength() << why;
+        return partFailure(4116, "array block not enough content " + partFileText(file) + " for upload.");
+    };
+    if (!file || !file->ends_with(WdcBlockletWriter::kArrayBlockSuffix) || task.getLocalFileOffset() < 0 ||
+        task.getLength() < 0 || task.getLocalFileOffset() > task.getDataBlock()->length - task.getLength()) {
+        return tooShort("");
+    }
+    int32_t code = 0;
+    std::string message;
+    auto page =
+        wdcstaging::arrayBlockBytes(buffer, task.getLocalFileOffset(), task.getLength(), recovered, code, message);
+    if (!page) {
+        if (code == 4116) return tooShort(": " + message);
+        LOG(WARNING) << "Failed to recover arrayBlock";
+        return partFailure(1000, "Failed to recover ArrayBlock buffer " + partFileText(file) + ": " + message);
+    }
+    {
+        // Sent from memory from here on: spilling the page now would only cost a file write.
+        auto stateCtx = std::make_shared<WdoHandleCtx>();
+        WdoStoreCore::getInstance().getIOBufferService()->updateState(stateCtx, recovered ? recovered : buffer,
+                                                                      WdoPage::UPLOADING, nullptr);
+    }
+    data = task.getLocalFileOffset() == 0
+               ? page
+               : std::make_shared<std::string>(page->substr(static_cast<size_t>(task.getLocalFileOffset()),
+                                                            static_cast<size_t>(task.getLength())));
+    return {};
+}
+
 fluxcoro::coro::Lazy<WdoPartSendResult> sendPart(std::shared_ptr<WfsCloudBackendService> service,
                                                  std::shared_ptr<WfsHttpOptions> options, StringPtr path,
                                                  std::shared_ptr<WdoPartUploadTask> base) {
@@ -59,18 +120,30 @@ fluxcoro::coro::Lazy<WdoPartSendResult> sendPart(std::shared_ptr<WfsCloudBackend
     StringPtr etag;
     std::shared_ptr<WfsBeUploadPartRequest> request;
     bool sentFromFile = false;
-    if (!block || block->type == WfsUploadDataBlock::WFS_ARRAY_BLOCK_TYPE) {
-        // Array blocks are not staged by this writer; a part of that kind has nothing to send.
-        co_return partFailure(1000, "Failed to get ArrayBlock buffer " + partFileText(file));
-    }
-    VLOG(99) << "upload by WFS_DATA_BLOCK_TYPE, localPartFile " << partFileText(file);
-    if (task->isSendfile()) {
+    if (!block) co_return partFailure(1000, "Failed to get ArrayBlock buffer " + partFileText(file));
+    const bool array = block->type == WfsUploadDataBlock::WFS_ARRAY_BLOCK_TYPE;
+    // An array part lets go of its page (and of the page's spill file) however its send ends,
+    // so the memory held by a writer's parts never outlives the parts in flight.
+    std::optional<ArrayPartRelease> release;
+    if (array) release.emplace(task);
+    // Held until the exchange ends: the bytes stay valid even if the page is dropped meanwhile.
+    std::shared_ptr<WdoIOBuffer> recovered;
+    if (array) {
+        VLOG(99) << "upload by WFS_ARRAY_BLOCK_TYPE, localPartFile " << partFileText(file);
+        StringPtr data;
+        auto taken = arrayPart(*task, data, recovered);
+        if (taken.code != 0) co_return taken;
+        request = std::make_shared<WfsBeUploadPartRequest>(path, task->getUploadId(), data, task->getLength(),
+                                                           task->getPartNumber(), etag);
+    } else if (task->isSendfile()) {
+        VLOG(99) << "upload by WFS_DATA_BLOCK_TYPE, localPartFile " << partFileText(file);
         request = std::make_shared<WfsBeUploadPartRequest>(path, task->getUploadId(), nullptr, task->getLength(),
                                                            task->getPartNumber(), etag);
         request->localFile = file;
         request->offset = task->getLocalFileOffset();
         sentFromFile = true;
     } else {
+        VLOG(99) << "upload by WFS_DATA_BLOCK_TYPE, localPartFile " << partFileText(file);
         StringPtr data;
         auto read = readPart(*task, data);
         if (read.code != 0) co_return read;
@@ -88,7 +161,8 @@ fluxcoro::coro::Lazy<WdoPartSendResult> sendPart(std::shared_ptr<WfsCloudBackend
     if (sentFromFile && task->getDeleteLocalFile()) WcomFileUtil::deleteFile(file->c_str());
     if (!status || !status->ok()) {
         const std::string message = status ? status->getMessage() : std::string("<null>");
-        LOG(WARNING) << "Failed to upload " << partFileText(file) << " to KVY, errMsg: " << message;
+        LOG(WARNING) << (array ? "Failed to upload arrayBlock " : "Failed to upload ") << partFileText(file)
+                     << " to KVY, errMsg: " << message;
         co_return partFailure(status ? static_cast<int32_t>(status->getCode()) : 30005, message);
     }
     co_return WdoPartSendResult{0, nullptr, etag};

@@ -40,6 +40,10 @@ public:
     int64_t fillRange(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer) override {
         return stream_->fillFileRange(ctx, offset, length, buffer, positional_);
     }
+    fluxcoro::coro::Lazy<int64_t> asyncFillRange(std::shared_ptr<WdoHandleCtx> ctx, int64_t offset, int64_t length,
+                                                 char* buffer) override {
+        return stream_->asyncFillFileRange(std::move(ctx), offset, length, buffer);
+    }
     int64_t length(std::shared_ptr<WdoHandleCtx>& ctx) override { return stream_->knownFileLength(ctx); }
     int64_t refreshLength(std::shared_ptr<WdoHandleCtx>& ctx) override { return stream_->refreshFileLength(ctx); }
 
@@ -78,6 +82,16 @@ void WfsFileInputStream::open(Ctx ctx, std::shared_ptr<WfsStoreSystem> store, st
     // A vectored read fills every range whole or fails (1001) before anything is read: a
     // caller cannot tell a range cut at the end from one filled.
     settings.refuseRangesPastEnd = true;
+    // Its groups read side by side, each on a context of the same store, so that the failure
+    // of one group never shows in another.
+    settings.groupContext = [](const std::shared_ptr<WdoHandleCtx>& ctx) -> std::shared_ptr<WdoHandleCtx> {
+        auto own = std::dynamic_pointer_cast<WfsStoreHandleCtx>(ctx);
+        if (!own) {
+            return nullptr;
+        }
+        return std::make_shared<WfsStoreHandleCtx>(own->getWfsStoreSystem(), own->getWfsStoreContext(),
+                                                   own->getWfsIOContext());
+    };
     positionalReader_ = std::make_shared<WcomPositionedReader>(std::make_shared<FileSource>(this, true), settings);
 }
 
@@ -571,6 +585,53 @@ int64_t WfsFileInputStream::fillFileRange(const std::shared_ptr<WdoHandleCtx>& c
         }
     }
     return done;
+}
+
+// One slice's share of an asynchronous fill: the reader, where the slice starts in the file,
+// and the bytes to read through the reader.
+struct WfsFileInputStream::SliceStep {
+    std::shared_ptr<WfsSliceReader> reader;
+    int64_t sliceStart;
+    int64_t inReader;
+    int64_t n;
+};
+
+fluxcoro::coro::Lazy<int64_t> WfsFileInputStream::asyncFillFileRange(std::shared_ptr<WdoHandleCtx> ctx, int64_t offset,
+                                                                     int64_t length, char* buffer) {
+    auto own = streamCtx(ctx);
+    if (!own) {
+        co_return 0;
+    }
+    // Every slice reader of the range is set up before the first wait: setting one up may
+    // ask the services and wait for them, which must happen on the caller's thread, not on
+    // the thread that resumes this task after a block read.
+    std::vector<SliceStep> steps;
+    for (int64_t planned = 0; planned < length;) {
+        std::shared_ptr<WfsReadSlice> slice;
+        std::shared_ptr<WfsReadSlice> readerSlice;
+        const int64_t pos = offset + planned;
+        auto reader = sliceReaderAt(own, pos, slice, readerSlice);
+        if (!reader) {
+            co_return 0;
+        }
+        const int64_t n = std::min(length - planned, std::min(slice->end(), readerSlice->end()) - pos);
+        steps.push_back({std::move(reader), slice->start, pos - readerSlice->start, n});
+        planned += n;
+    }
+    int64_t done = 0;
+    for (const auto& step : steps) {
+        // The block is read directly: the wait for it lets the other groups of a vectored
+        // read go on.
+        const int64_t got = co_await step.reader->asyncFillRange(own, step.inReader, step.n, buffer + done);
+        done += std::clamp<int64_t>(got, 0, step.n);
+        if (!own->isOk() || got != step.n) {
+            if (own->isOk()) {
+                own->setWfsStatus(WfsStatus::IOError("short read of slice at " + std::to_string(step.sliceStart)));
+            }
+            co_return done;
+        }
+    }
+    co_return done;
 }
 
 int64_t WfsFileInputStream::getFileLength(Ctx ctx) {

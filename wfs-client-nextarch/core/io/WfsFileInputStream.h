@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "coroutine/fluxcoro/Lazy.h"
+
 class WcomPositionedReader;
 class WcomRangeSource;
 class WdoHandleCtx;
@@ -113,6 +115,9 @@ protected:
     // read through the slice's reader, in its sequential or its positional form.
     int64_t fillFileRange(const std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer,
                           bool positional);
+    // The same through the slice readers' asynchronous fills, which read the blocks directly.
+    fluxcoro::coro::Lazy<int64_t> asyncFillFileRange(std::shared_ptr<WdoHandleCtx> ctx, int64_t offset, int64_t length,
+                                                     char* buffer);
     int64_t knownFileLength(const std::shared_ptr<WdoHandleCtx>& ctx);
     int64_t refreshFileLength(const std::shared_ptr<WdoHandleCtx>& ctx);
     // The slice under pos and a reader of it, loading the window at pos when it is missing;
@@ -150,6 +155,7 @@ protected:
     bool forcedRefreshDue() const;
 
     class FileSource;
+    struct SliceStep;
     // A slice reader and what it was set up for: the slice of the map of that time and, for
     // a block slice, the block's generation and size then (a rewritten block keeps its id).
     // [trustedStart, trustedEnd) is the part of the slice that map was exact about: a map

@@ -21,6 +21,8 @@
 #include "wirax-base/core/WcomCrc64.h"
 #include "wirax-base/core/WcomFileUtil.h"
 #include "wirax-base/core/WcomNullText.h"
+#include "wirax-cloud/core/io/WdcPartStaging.h"
+#include "wirax-store/core/memory/WdoIOBuffer.h"
 
 namespace {
 
@@ -62,6 +64,7 @@ public:
           service(std::move(service)) {
         tmpDirs = WfsStoreContext::privateTmpDirs(*this->config->getTmpDataDirs());
         maxPendingTasks = this->config->uploadMaxPendingTasksPerStream;
+        arrayBlockEnable = this->config->arrayBlockEnable;
         backend = this->service ? this->service->getKvyBackend() : nullptr;
         const size_t hash = std::hash<std::string>{}(wcomOrNull(this->path) + "#" + std::to_string(writerSerial++));
         tmpPrefix = *KVY_WRITER_TMP_FILE_PREFIX + std::to_string(hash) + "-" +
@@ -86,6 +89,10 @@ public:
     StringPtr uploadId;
     StringPtr localPath;
     int fd = -1;
+    // With array blocks the open part lives in a pooled IO buffer page instead of a file; its
+    // ".dummyfile" name is only where the pool may spill the page under memory pressure.
+    bool arrayBlockEnable = false;
+    std::shared_ptr<WdcBlockletWriter> arrayPart;
     int64_t partCounter = 0;
     int64_t partFill = 0;
     std::shared_ptr<WfsKvyBackend> backend;
@@ -110,17 +117,22 @@ private:
         ctx->setStatus(WfsStatus::IOError(message));
     }
     StringPtr getLocalPath(size_t index) const {
-        return std::make_shared<std::string>(*(*tmpDirs)[index] + "/" + tmpPrefix + std::to_string(partCounter));
+        return std::make_shared<std::string>(*(*tmpDirs)[index] + "/" + tmpPrefix + std::to_string(partCounter) +
+                                             (arrayBlockEnable ? WdcBlockletWriter::kArrayBlockSuffix : ""));
     }
+    bool partOpen() const { return fd >= 0 || arrayPart; }
     bool initTempWriter();
     void closeLocal() {
         if (fd >= 0) WcomFileUtil::closeFile(fd);
         fd = -1;
+        // The page first: one still held could be spilled again after its file is removed.
+        arrayPart.reset();
     }
     void removeLocal() {
         closeLocal();
         if (localPath) WcomFileUtil::deleteFile(localPath->c_str());
     }
+    void putArrayPart(const std::shared_ptr<WfsStoreHandleCtx>& ctx, const std::shared_ptr<WfsBePutRequest>& put);
     void doWrite(const std::shared_ptr<WfsStoreHandleCtx>& ctx, const char* data, int64_t n);
     void submitTask(const std::shared_ptr<WfsStoreHandleCtx>& ctx);
     void tryToInitUploadId(const std::shared_ptr<WfsStoreHandleCtx>& ctx);
@@ -137,6 +149,17 @@ bool WfsFileWriter::Impl::initTempWriter() {
     for (size_t i = 0; i < count; ++i) {
         localPath = getLocalPath((start + i) % count);
         VLOG(1) << "Start writing local path " << *localPath;
+        if (arrayBlockEnable) {
+            auto staging = std::make_shared<WdcBlockletWriter>();
+            if (staging->open(localPath, kPartSize) == 0) {
+                arrayPart = std::move(staging);
+                ++partCounter;
+                partFill = 0;
+                return true;
+            }
+            LOG(INFO) << "Failed to open local path " << *localPath << ", error code " << -1;
+            continue;
+        }
         // A new file of our own: never an existing one, never through a link.
         fd = ::open(localPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
@@ -168,7 +191,7 @@ void WfsFileWriter::Impl::write(const std::shared_ptr<WfsStoreHandleCtx>& ctx, c
     }
     int64_t offset = 0;
     while (length - offset > 0) {
-        if (fd < 0 && !initTempWriter()) {
+        if (!partOpen() && !initTempWriter()) {
             fail(ctx, kNoLocalPath);
             return;
         }
@@ -187,9 +210,11 @@ void WfsFileWriter::Impl::write(const std::shared_ptr<WfsStoreHandleCtx>& ctx, c
 }
 
 void WfsFileWriter::Impl::doWrite(const std::shared_ptr<WfsStoreHandleCtx>& ctx, const char* data, int64_t n) {
-    if (!writeFully(fd, data, n, partFill)) {
+    const bool written =
+        arrayPart ? arrayPart->write(data, static_cast<uint64_t>(n)) == 0 : writeFully(fd, data, n, partFill);
+    if (!written) {
         const std::string message =
-            "Failed to write local path " + *localPath + ", error code " + std::to_string(errno);
+            "Failed to write local path " + *localPath + ", error code " + std::to_string(arrayPart ? -1 : errno);
         LOG(WARNING) << message;
         fail(ctx, message);
         return;
@@ -202,11 +227,18 @@ void WfsFileWriter::Impl::doWrite(const std::shared_ptr<WfsStoreHandleCtx>& ctx,
 }
 
 void WfsFileWriter::Impl::submitTask(const std::shared_ptr<WfsStoreHandleCtx>& ctx) {
-    if (fd < 0) return;
+    if (!partOpen()) return;
     auto block = std::make_shared<WfsUploadDataBlock>();
     block->type = WfsUploadDataBlock::WFS_DATA_BLOCK_TYPE;
     block->localPartFile = localPath;
-    if (WcomFileUtil::closeFile(fd) != 0) {
+    if (arrayPart) {
+        // The part's page goes with the part; the upload lets go of it once sent.
+        block->type = WfsUploadDataBlock::WFS_ARRAY_BLOCK_TYPE;
+        block->buffer = arrayPart->getIOBuffer();
+        block->length = arrayPart->getLength();
+        arrayPart->close();
+        arrayPart.reset();
+    } else if (WcomFileUtil::closeFile(fd) != 0) {
         fd = -1;
         const std::string message =
             "Failed to close local path " + *localPath + ", error code " + std::to_string(errno);
@@ -265,10 +297,14 @@ void WfsFileWriter::Impl::simpleUpload(const std::shared_ptr<WfsStoreHandleCtx>&
     auto put = std::make_shared<WfsBePutRequest>();
     put->path = path;
     static const char kEmpty = 0;
-    if (fd < 0) {
+    if (!partOpen()) {
         put->data = &kEmpty;
         put->length = 0;
         checkPut(ctx, put);
+        return;
+    }
+    if (arrayPart) {
+        putArrayPart(ctx, put);
         return;
     }
     if (WcomFileUtil::closeFile(fd) != 0) {
@@ -313,6 +349,40 @@ void WfsFileWriter::Impl::simpleUpload(const std::shared_ptr<WfsStoreHandleCtx>&
     checkPut(ctx, put);
 }
 
+void WfsFileWriter::Impl::putArrayPart(const std::shared_ptr<WfsStoreHandleCtx>& ctx,
+                                       const std::shared_ptr<WfsBePutRequest>& put) {
+    auto buffer = arrayPart->getIOBuffer();
+    const int64_t length = arrayPart->getLength();
+    // Exactly the bytes written: a page holding fewer is a failure, never a shorter object.
+    std::shared_ptr<WdoIOBuffer> recovered;
+    int32_t code = 0;
+    std::string message = length == partFill ? "" : "the part holds " + std::to_string(length) + " bytes";
+    StringPtr data;
+    if (buffer && message.empty()) data = wdcstaging::arrayBlockBytes(buffer, 0, partFill, recovered, code, message);
+    arrayPart->close();
+    arrayPart.reset();
+    const bool hadBuffer = buffer != nullptr;
+    buffer.reset();
+    if (!data) {
+        // Only there if the page was spilled; nothing will read it again.
+        WcomFileUtil::deleteFile(localPath->c_str());
+        if (!hadBuffer) {
+            fail(ctx, "Failed to get ArrayBlock buffer " + *localPath);
+            return;
+        }
+        LOG(WARNING) << "array block not enough content dummyfile " << *localPath << " for upload, request length "
+                     << partFill << ", result length " << length << ": " << message;
+        fail(ctx, "Failed to read arrayBlock for upload");
+        return;
+    }
+    put->data = data->data();
+    put->length = partFill;
+    checkPut(ctx, put);
+    data.reset();
+    recovered.reset();
+    WcomFileUtil::deleteFile(localPath->c_str());
+}
+
 void WfsFileWriter::Impl::flush(const std::shared_ptr<WfsStoreHandleCtx>& ctx) {
     if (failed) {
         ctx->setStatus(WfsStatus::IOError(kAlreadyFailed));
@@ -343,7 +413,7 @@ void WfsFileWriter::Impl::close(const std::shared_ptr<WfsStoreHandleCtx>& ctx) {
         closed = ctx->isOk();
         return;
     }
-    if (fd >= 0) {
+    if (partOpen()) {
         submitTask(ctx);
         if (!ctx->isOk()) {
             failed = true;
@@ -409,6 +479,12 @@ void WfsFileWriter::Impl::waitForAllPartUploaded(const std::shared_ptr<WfsStoreH
 }
 
 void WfsFileWriter::Impl::reOpen(const std::shared_ptr<WfsStoreHandleCtx>& ctx, int64_t n) {
+    if (arrayBlockEnable) {
+        // A flushed array block's page went with its put: there is no part left to continue.
+        LOG(ERROR) << "Failed to open existed local file " << wcomOrNull(localPath) << ", error code " << -1;
+        ctx->setStatus(std::make_shared<WfsStatus>(WfsCode::IOError, "Failed to open existed local temp file", ""));
+        return;
+    }
     closed = false;
     deleteLocalFile = true;
     flushed = false;

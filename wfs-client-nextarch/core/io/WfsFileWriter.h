@@ -13,10 +13,13 @@ class WfsStoreConfig;
 class WfsStoreHandleCtx;
 
 // Writes one object of the object store from bytes handed over in pieces of any size. The
-// bytes are staged in local part files of 8 MiB; an object that stays below one part is
-// sent with one put at close (or flush), a larger one as a multipart upload whose parts go
-// out in the background as they fill. A running CRC-64 of every byte is compared with the
-// one the store reports for the finished object.
+// bytes are staged in parts of 8 MiB, each in a local part file or, with
+// "array.block.enable", in a pooled IO buffer page of its own that no file stands behind
+// (the page goes back to the pool once its part is sent, so the memory held is bounded by
+// the open part and the parts in flight); a flushed array part cannot be re-opened. An
+// object that stays below one part is sent with one put at close (or flush), a larger one
+// as a multipart upload whose parts go out in the background as they fill. A running CRC-64 of every byte is compared
+// with the one the store reports for the finished object.
 //
 // Part files live in this user's private temporary directories, are created exclusively
 // (never through a link, mode 0600) and are removed once sent, and on every other way out:

@@ -5,8 +5,16 @@
 #include <numeric>
 #include <string>
 
+#include "coroutine/fluxcoro/CollectAll.h"
+#include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoOptions.h"
 #include "wirax-store/core/WdoPreadRange.h"
+#include "wirax-store/core/WdoStatus.h"
+#include "wirax-store/core/WdoStoreCore.h"
+#include "wirax-store/core/memory/WdoIOBuffer.h"
+#include "wirax-store/core/memory/WdoIOBufferService.h"
+#include "wirax-store/core/memory/WdoPage.h"
 
 namespace {
 
@@ -229,12 +237,7 @@ int64_t WcomPositionedReader::preadv(std::shared_ptr<WdoHandleCtx>& ctx,
         return 0;
     }
     // The asked ranges cut at the end, in offset order; a range past the end stays empty.
-    struct Piece {
-        int64_t start;
-        int64_t end;
-        char* buffer;
-    };
-    std::vector<Piece> pieces;
+    std::vector<VectoredPiece> pieces;
     for (const auto& range : ranges) {
         if (range->length == 0) {
             continue;
@@ -247,17 +250,20 @@ int64_t WcomPositionedReader::preadv(std::shared_ptr<WdoHandleCtx>& ctx,
             pieces.push_back({range->offset, range->offset + bounded, range->buffer});
         }
     }
-    std::sort(pieces.begin(), pieces.end(),
-              [](const Piece& a, const Piece& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
+    std::sort(pieces.begin(), pieces.end(), [](const VectoredPiece& a, const VectoredPiece& b) {
+        return a.start != b.start ? a.start < b.start : a.end < b.end;
+    });
 
-    int64_t total = 0;
-    std::string scratch;
+    // One task per group, in offset order, each on a context of its own.
+    std::vector<std::shared_ptr<WdoHandleCtx>> contexts;
+    std::vector<int64_t> placed;
+    std::vector<std::pair<size_t, size_t>> groups;
     for (size_t first = 0; first < pieces.size();) {
         // Grow the group while the next range starts within the gap and the fill stays bounded.
         size_t last = first;
         int64_t groupEnd = pieces[first].end;
         while (last + 1 < pieces.size()) {
-            const Piece& next = pieces[last + 1];
+            const VectoredPiece& next = pieces[last + 1];
             int64_t newEnd = std::max(groupEnd, next.end);
             if (next.start - groupEnd > settings_.vectoredMergeGap ||
                 newEnd - pieces[first].start > settings_.vectoredMaxMerged) {
@@ -266,26 +272,75 @@ int64_t WcomPositionedReader::preadv(std::shared_ptr<WdoHandleCtx>& ctx,
             groupEnd = newEnd;
             ++last;
         }
-        int64_t groupStart = pieces[first].start;
-        if (first == last) {
-            total += checkedFill(ctx, groupStart, groupEnd - groupStart, pieces[first].buffer);
-        } else {
-            scratch.resize(static_cast<size_t>(groupEnd - groupStart));
-            int64_t filled = checkedFill(ctx, groupStart, groupEnd - groupStart, scratch.data());
-            for (size_t i = first; i <= last; ++i) {
-                int64_t have =
-                    std::clamp<int64_t>(groupStart + filled - pieces[i].start, 0, pieces[i].end - pieces[i].start);
-                std::memcpy(pieces[i].buffer, scratch.data() + (pieces[i].start - groupStart),
-                            static_cast<size_t>(have));
-                total += have;
-            }
-        }
-        if (!ctx->isOk()) {
-            return total;
-        }
+        groups.emplace_back(first, last);
         first = last + 1;
     }
+    placed.assign(groups.size(), 0);
+    std::vector<fluxcoro::coro::Lazy<void>> tasks;
+    tasks.reserve(groups.size());
+    for (size_t i = 0; i < groups.size(); ++i) {
+        std::shared_ptr<WdoHandleCtx> own = settings_.groupContext ? settings_.groupContext(ctx) : nullptr;
+        contexts.push_back(own ? own : std::make_shared<WdoHandleCtx>());
+        tasks.push_back(readGroup(contexts.back(), &pieces, groups[i].first, groups[i].second, &placed[i]));
+    }
+    // Without an executor: every task starts on this thread and runs until its fill waits.
+    auto outcomes = fluxcoro::coro::syncAwait(fluxcoro::coro::collectAll(std::move(tasks)));
+    int64_t total = std::accumulate(placed.begin(), placed.end(), int64_t{0});
+    for (size_t i = 0; i < groups.size(); ++i) {
+        if (outcomes[i].hasError()) {
+            refuse(ctx, WdoCode::IOError, "vectored read of a range group failed");
+            return total;
+        }
+        if (!contexts[i]->isOk()) {
+            ctx->setStatus(contexts[i]->getStatus());
+            return total;
+        }
+    }
     return total;
+}
+
+fluxcoro::coro::Lazy<void> WcomPositionedReader::readGroup(std::shared_ptr<WdoHandleCtx> ctx,
+                                                           const std::vector<VectoredPiece>* pieces, size_t first,
+                                                           size_t last, int64_t* placed) {
+    const int64_t start = (*pieces)[first].start;
+    int64_t end = start;
+    for (size_t i = first; i <= last; ++i) {
+        end = std::max(end, (*pieces)[i].end);
+    }
+    if (first == last) {
+        // One range: straight into its own buffer.
+        int64_t filled = co_await source_->asyncFillRange(ctx, start, end - start, (*pieces)[first].buffer);
+        *placed = checkFillCount(ctx, start, end - start, filled);
+        co_return;
+    }
+    auto options = std::make_shared<WdoOptions>();
+    options->setInt32(WDO_IO_BUFFER_INIT_STATE, WdoPage::READING);
+    auto staging = WdoStoreCore::getInstance().getIOBufferService()->acquire(ctx, end - start, options);
+    if (!staging || !ctx->isOk()) {
+        if (ctx->isOk()) {
+            refuse(ctx, WdoCode::MemoryNotEnough, "no IO buffer to stage a vectored read");
+        }
+        co_return;
+    }
+    auto page = staging->getPageData(ctx);
+    if (!ctx->isOk() || !page || static_cast<int64_t>(page->size()) < end - start) {
+        if (ctx->isOk()) {
+            refuse(ctx, WdoCode::IOError,
+                   "alloc buffer length is " + std::to_string(page ? page->size() : 0) + " expected " +
+                       std::to_string(end - start));
+        }
+        co_return;
+    }
+    int64_t filled = co_await source_->asyncFillRange(ctx, start, end - start, page->data());
+    filled = checkFillCount(ctx, start, end - start, filled);
+    int64_t copied = 0;
+    for (size_t i = first; i <= last; ++i) {
+        const VectoredPiece& piece = (*pieces)[i];
+        int64_t have = std::clamp<int64_t>(start + filled - piece.start, 0, piece.end - piece.start);
+        std::memcpy(piece.buffer, page->data() + (piece.start - start), static_cast<size_t>(have));
+        copied += have;
+    }
+    *placed = copied;
 }
 
 int64_t WcomPositionedReader::read(std::shared_ptr<WdoHandleCtx>& ctx, int64_t length, char* buffer) {

@@ -28,7 +28,13 @@ class WdoPreadRange;
 //   by offset (equal offsets by length), fills every range from its own bytes, overlapping
 //   ranges included, and counts for each range only what was copied into its buffer. A range
 //   reaching past the end is cut there, or, when the settings say so, refused with 1001
-//   before anything is read.
+//   before anything is read. Ranges close together are merged into groups; every group is
+//   read by its own task through the source's asynchronous fill, all tasks started together
+//   on the calling thread, so groups whose fills wait on the network wait side by side. A
+//   group holding more than one range is read into a staging page of the process's IO
+//   buffer pool, so the memory of groups in flight is bounded by the pool. Every group
+//   runs to its end; the failure reported is that of the failed group with the lowest
+//   offset.
 // Positional and vectored reads take no lock and may run beside each other and beside a
 // sequential read when the source allows concurrent fills; sequential reads, seek and skip
 // are serialised by the position lock. The asynchronous read holds no lock while suspended.
@@ -45,6 +51,10 @@ public:
         // anything is read, instead of reading up to the end first. readFully then fails with
         // 4126, a vectored read with 1001.
         bool refuseRangesPastEnd = false;
+        // The context one group of a vectored read is read on, made from the caller's: groups
+        // run side by side, possibly on other threads, so each keeps its outcome apart. Unset,
+        // each group gets a plain handle context.
+        std::function<std::shared_ptr<WdoHandleCtx>(const std::shared_ptr<WdoHandleCtx>&)> groupContext;
     };
 
     explicit WcomPositionedReader(std::shared_ptr<WcomRangeSource> source);
@@ -105,6 +115,15 @@ private:
     // One fill of the source, checked: a count outside [0, length], or a short count without
     // a failure, becomes 3005 with the bytes the source vouched for.
     int64_t checkedFill(std::shared_ptr<WdoHandleCtx>& ctx, int64_t offset, int64_t length, char* buffer);
+    // One merged group of a vectored read: pieces [first, last] of `pieces`, read as
+    // [start, end) of the source; the bytes placed in the pieces' buffers go to `placed`.
+    struct VectoredPiece {
+        int64_t start;
+        int64_t end;
+        char* buffer;
+    };
+    fluxcoro::coro::Lazy<void> readGroup(std::shared_ptr<WdoHandleCtx> ctx, const std::vector<VectoredPiece>* pieces,
+                                         size_t first, size_t last, int64_t* placed);
 
     const std::shared_ptr<WcomRangeSource> source_;
     const Settings settings_;
