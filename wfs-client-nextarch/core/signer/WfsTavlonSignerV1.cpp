@@ -1,7 +1,5 @@
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV1.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <string_view>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "wfs-client-nextarch/core/http/WfsHttpUtils.h"
 #include "wfs-common-nextarch/core/util/WfsDigest.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-cloud/core/signer/WdcSignerUtil.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
 
 namespace {
@@ -39,29 +38,9 @@ const char* WfsTavlonSignerV1::verbOf(int method) {
     return method >= 0 && method <= 4 ? kVerbs[method] : "UNKNOWN";
 }
 
-namespace {
-
-// "name:value\n" for every header whose exact name begins with "x-kvy-", by name, appended
-// to out; the names are gathered in the thread's scratch list, not copied.
-void v1AppendCanonicalHeaders(std::string& out, const WdoHttpRequest::HeaderMap& headers) {
-    thread_local std::vector<const WdoHttpRequest::HeaderMap::value_type*> taken;
-    taken.clear();
-    for (const auto& entry : headers) {
-        if (entry.first.compare(0, 6, "x-kvy-") == 0) taken.push_back(&entry);
-    }
-    std::sort(taken.begin(), taken.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-    for (const auto* entry : taken) {
-        out.append(entry->first).push_back(':');
-        if (entry->second) out.append(*entry->second);
-        out.push_back('\n');
-    }
-}
-
-}  // namespace
-
 std::shared_ptr<std::string> WfsTavlonSignerV1::getCanonicalHeaderStr(const std::shared_ptr<WfsHttpRequest>& request) {
     auto result = std::make_shared<std::string>();
-    v1AppendCanonicalHeaders(*result, request->getHeaders());
+    WdcSignerUtil::appendKvyV1Headers(*result, request->getHeaders());
     return result;
 }
 
@@ -79,7 +58,7 @@ void WfsTavlonSignerV1::setAuthorizeHeader(const std::shared_ptr<WfsHttpRequest>
         if (it != headers.end() && it->second) toSign.append(*it->second);
         toSign.push_back('\n');
     }
-    v1AppendCanonicalHeaders(toSign, headers);
+    WdcSignerUtil::appendKvyV1Headers(toSign, headers);
     const auto& bucket = request->getBucket();
     if (!bucket || bucket->empty()) LOG(ERROR) << "bucket is empty";
     toSign.push_back('/');
@@ -88,23 +67,6 @@ void WfsTavlonSignerV1::setAuthorizeHeader(const std::shared_ptr<WfsHttpRequest>
     if (subResources && !subResources->empty()) toSign.append(*subResources);
     if (VLOG_IS_ON(99)) LOG(INFO) << "Signed Str " << v1Loggable(toSign);
 
-    const auto& credentials = request->getAuthCredentials();
-    std::string authorization = "KVY ";
-    if (credentials && credentials->accessKeyId) authorization.append(*credentials->accessKeyId);
-    authorization.push_back(':');
-    const std::string_view secret = credentials && credentials->accessKeySecret
-                                        ? std::string_view(*credentials->accessKeySecret)
-                                        : std::string_view();
-    unsigned char mac[WfsDigest::kMaxSize];
-    unsigned macLength = 0;
-    // A failed MAC signs with an empty signature.
-    if (WfsDigest::hmac(WfsDigest::Kind::SHA1, toSign, secret, mac, &macLength) && macLength > 0) {
-        // EVP_EncodeBlock writes a terminating zero after the characters: room for it, then cut.
-        const size_t at = authorization.size();
-        authorization.resize(at + 4 * ((macLength + 2) / 3) + 1);
-        const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(authorization.data() + at), mac,
-                                            static_cast<int>(macLength));
-        authorization.resize(at + static_cast<size_t>(written > 0 ? written : 0));
-    }
-    request->setHeader(kAuthorizationName, std::make_shared<std::string>(std::move(authorization)));
+    request->setHeader(kAuthorizationName, std::make_shared<std::string>(WdcSignerUtil::hmacSha1Authorization(
+                                               "KVY", request->getAuthCredentials(), toSign)));
 }

@@ -103,18 +103,6 @@ void WdcAwsSignerV2::setAuthorizeHeader(const RequestPtr& request, const StringP
     if (VLOG_IS_ON(3)) {
         LOG(INFO) << "Signed Str " << WdcSignerUtil::loggable(*request, *toSign);
     }
-    const auto& credentials = request->getAuthCredentials();
-    std::string authorization = "AWS ";
-    if (credentials && credentials->accessKeyId) authorization.append(*credentials->accessKeyId);
-    authorization.push_back(':');
-    const std::string_view secret = credentials && credentials->accessKeySecret
-                                        ? std::string_view(*credentials->accessKeySecret)
-                                        : std::string_view();
-    unsigned char mac[WfsDigest::kMaxSize];
-    unsigned macLength = 0;
-    // A failed MAC signs with an empty signature.
-    if (WfsDigest::hmac(WfsDigest::Kind::SHA1, *toSign, secret, mac, &macLength)) {
-        WdcSignerUtil::appendBase64(authorization, mac, macLength);
-    }
-    request->setHeader(S3_AUTHORIZATION, std::make_shared<std::string>(std::move(authorization)));
+    request->setHeader(S3_AUTHORIZATION, std::make_shared<std::string>(WdcSignerUtil::hmacSha1Authorization(
+                                             "AWS", request->getAuthCredentials(), *toSign)));
 }

@@ -212,24 +212,10 @@ void WdcAwsSignerV4::setAuthorizeHeader(const RequestPtr& request, const StringP
     authorization.append("AWS4-HMAC-SHA256 Credential=");
     if (credentials && credentials->accessKeyId) authorization.append(*credentials->accessKeyId);
     authorization.push_back('/');
-    const size_t scopeAt = authorization.size();
     const auto& region = request->getRegion();
     const auto& service = request->getService();
-    authorization.append(day).push_back('/');
-    if (region) authorization.append(*region);
-    authorization.push_back('/');
-    if (service) authorization.append(*service);
-    authorization.append("/aws4_request");
-    const std::string_view scope(authorization.data() + scopeAt, authorization.size() - scopeAt);
-    auto toSign = std::make_shared<std::string>();
-    toSign->reserve(40 + stamp.size() + scope.size() + 64);
-    toSign->append("AWS4-HMAC-SHA256\n").append(stamp).append("\n").append(scope).append("\n");
-    unsigned char digest[WfsDigest::kMaxSize];
-    unsigned digestLength = 0;
-    // A failed digest signs with an empty hash, as a failed hex digest did.
-    if (WfsDigest::digest(WfsDigest::Kind::SHA256, canonical, digest, &digestLength)) {
-        WdcSignerUtil::appendHex(*toSign, digest, digestLength);
-    }
+    const std::string_view scope = WdcSignerUtil::appendV4Scope(authorization, day, region, service, "aws4_request");
+    auto toSign = WdcSignerUtil::v4StringToSign("AWS4-HMAC-SHA256", stamp, scope, canonical);
     auto context = request->getSigningContext();
     context->stringToSign = toSign;
     context->signedHeaders = signedHeaders;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "wfs-common-nextarch/core/util/WfsDigest.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
@@ -101,6 +102,64 @@ void WdcSignerUtil::appendBase64(std::string& out, const unsigned char* bytes, s
     const int written =
         EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + at), bytes, static_cast<int>(count));
     out.resize(at + static_cast<size_t>(written > 0 ? written : 0));
+}
+
+void WdcSignerUtil::appendKvyV1Headers(std::string& out, const WdoHttpRequest::HeaderMap& headers) {
+    thread_local std::vector<const WdoHttpRequest::HeaderMap::value_type*> selected;
+    selected.clear();
+    for (const auto& entry : headers) {
+        if (entry.first.compare(0, 6, "x-kvy-") == 0) selected.push_back(&entry);
+    }
+    std::sort(selected.begin(), selected.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (const auto* entry : selected) {
+        out.append(entry->first).push_back(':');
+        if (entry->second) out.append(*entry->second);
+        out.push_back('\n');
+    }
+}
+
+std::string WdcSignerUtil::hmacSha1Authorization(std::string_view scheme,
+                                                 const std::shared_ptr<WdoAuthCredentials>& credentials,
+                                                 std::string_view toSign) {
+    std::string authorization(scheme);
+    authorization.push_back(' ');
+    if (credentials && credentials->accessKeyId) authorization.append(*credentials->accessKeyId);
+    authorization.push_back(':');
+    const std::string_view secret = credentials && credentials->accessKeySecret
+                                        ? std::string_view(*credentials->accessKeySecret)
+                                        : std::string_view();
+    unsigned char mac[WfsDigest::kMaxSize];
+    unsigned macLength = 0;
+    if (WfsDigest::hmac(WfsDigest::Kind::SHA1, toSign, secret, mac, &macLength)) {
+        appendBase64(authorization, mac, macLength);
+    }
+    return authorization;
+}
+
+std::string_view WdcSignerUtil::appendV4Scope(std::string& out, std::string_view day,
+                                              const std::shared_ptr<std::string>& region,
+                                              const std::shared_ptr<std::string>& service, std::string_view terminal) {
+    const size_t at = out.size();
+    out.append(day).push_back('/');
+    if (region) out.append(*region);
+    out.push_back('/');
+    if (service) out.append(*service);
+    out.push_back('/');
+    out.append(terminal);
+    return std::string_view(out.data() + at, out.size() - at);
+}
+
+std::shared_ptr<std::string> WdcSignerUtil::v4StringToSign(std::string_view algorithm, std::string_view stamp,
+                                                           std::string_view scope, std::string_view canonical) {
+    auto toSign = std::make_shared<std::string>();
+    toSign->reserve(algorithm.size() + stamp.size() + scope.size() + 3 + 64);
+    toSign->append(algorithm).append("\n").append(stamp).append("\n").append(scope).append("\n");
+    unsigned char digest[WfsDigest::kMaxSize];
+    unsigned digestLength = 0;
+    if (WfsDigest::digest(WfsDigest::Kind::SHA256, canonical, digest, &digestLength)) {
+        appendHex(*toSign, digest, digestLength);
+    }
+    return toSign;
 }
 
 void WdcSignerUtil::appendV4CanonicalHeaders(WdoHttpRequest& request, V4HeaderFilter signs, const std::string* host,

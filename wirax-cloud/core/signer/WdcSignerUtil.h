@@ -7,6 +7,7 @@
 #include "wirax-store/core/http/WdoHttpRequest.h"
 
 class WdcObjectHttpRequest;
+class WdoAuthCredentials;
 
 // Pieces the four object signers share: the lower-cased form of
 // a header name, the credentials' id and secret as texts, and the "Signed Str" log line
@@ -35,6 +36,24 @@ public:
     using V4HeaderFilter = bool (*)(std::string_view lower, const std::string& name);
     static void appendV4CanonicalHeaders(WdoHttpRequest& request, V4HeaderFilter signs, const std::string* host,
                                          std::string& block, std::string* list);
+    // "name:value\n" for every header whose exact name begins with "x-kvy-", by name, appended
+    // to out (the Kvy V1 canonical headers); the names are gathered in the thread's scratch
+    // list, not copied.
+    static void appendKvyV1Headers(std::string& out, const WdoHttpRequest::HeaderMap& headers);
+    // "<scheme> <id>:<Base64 of HMAC-SHA1(secret, toSign)>", the Authorization of the V1 and V2
+    // signatures; a failed MAC signs with an empty signature.
+    static std::string hmacSha1Authorization(std::string_view scheme,
+                                             const std::shared_ptr<WdoAuthCredentials>& credentials,
+                                             std::string_view toSign);
+    // Appends "<day>/<region>/<service>/<terminal>" (the V4 credential scope) to out and
+    // returns it as a view into out.
+    static std::string_view appendV4Scope(std::string& out, std::string_view day,
+                                          const std::shared_ptr<std::string>& region,
+                                          const std::shared_ptr<std::string>& service, std::string_view terminal);
+    // "<algorithm>\n<stamp>\n<scope>\n<hex SHA-256 of canonical>", the V4 string to sign; a
+    // failed digest leaves the hash empty.
+    static std::shared_ptr<std::string> v4StringToSign(std::string_view algorithm, std::string_view stamp,
+                                                       std::string_view scope, std::string_view canonical);
     // The bytes as lower-case hex, or as Base64, appended to out.
     static void appendHex(std::string& out, const unsigned char* bytes, size_t count);
     static void appendBase64(std::string& out, const unsigned char* bytes, size_t count);

@@ -148,24 +148,11 @@ void WdcTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const Stri
     authorization.append("KVY4-HMAC-SHA256 Credential=");
     if (credentials && credentials->accessKeyId) authorization.append(*credentials->accessKeyId);
     authorization.push_back('/');
-    const size_t scopeAt = authorization.size();
     const auto& region = request->getRegion();
     const auto& service = request->getService();
-    authorization.append(day).push_back('/');
-    if (region) authorization.append(*region);
-    authorization.push_back('/');
-    if (service) authorization.append(*service);
-    authorization.append("/tavlon_v4_request");
-    const std::string_view scope(authorization.data() + scopeAt, authorization.size() - scopeAt);
-    auto toSign = std::make_shared<std::string>();
-    toSign->reserve(40 + stamp.size() + scope.size() + 64);
-    toSign->append("KVY4-HMAC-SHA256\n").append(stamp).append("\n").append(scope).append("\n");
-    unsigned char digest[WfsDigest::kMaxSize];
-    unsigned digestLength = 0;
-    // A failed digest signs with an empty hash, as a failed hex digest did.
-    if (WfsDigest::digest(WfsDigest::Kind::SHA256, canonical, digest, &digestLength)) {
-        WdcSignerUtil::appendHex(*toSign, digest, digestLength);
-    }
+    const std::string_view scope =
+        WdcSignerUtil::appendV4Scope(authorization, day, region, service, "tavlon_v4_request");
+    auto toSign = WdcSignerUtil::v4StringToSign("KVY4-HMAC-SHA256", stamp, scope, canonical);
     request->getSigningContext()->stringToSign = toSign;
     const std::string_view secret = credentials && credentials->accessKeySecret
                                         ? std::string_view(*credentials->accessKeySecret)
