@@ -417,8 +417,9 @@ TEST(MetricsRollingFiles, FilesOpenedInTheSameMillisecondGetNamesOfTheirOwn) {
 // Runs in a child process (the file size limit is the process's): snapshots are logged
 // while RLIMIT_FSIZE cuts every further write short, then with the limit lifted. Every
 // file must hold whole lines only, and no snapshot that was written completely may be
-// lost. Returns the number of faults, each printed.
-int tornWriteScenario(bool pidAppend) {
+// lost. With SIGXFSZ left at its default, a write at the limit would end the process.
+// Returns the number of faults, each printed.
+int tornWriteScenario(bool pidAppend, bool ignoreSizeSignal) {
     int faults = 0;
     auto fault = [&](const std::string& what) {
         std::fprintf(stderr, "FAULT: %s\n", what.c_str());
@@ -461,7 +462,9 @@ int tornWriteScenario(bool pidAppend) {
     };
     rlimit saved{};
     ::getrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead of killing
+    if (ignoreSizeSignal) {
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead of killing
+    }
     logger.log(snapshot(1));
     logger.log(snapshot(2));
     // Rolling: the file holds 162 bytes and the next line is cut after 38; single file: any
@@ -485,9 +488,13 @@ int tornWriteScenario(bool pidAppend) {
 
 TEST(MetricsFileWritesDeathTest, AWriteCutShortLeavesWholeLinesAndDeletesNoCompleteFile) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (bool pidAppend : {true, false}) {
-        SCOPED_TRACE(pidAppend ? "rolling files" : "single file");
-        EXPECT_EXIT(std::exit(tornWriteScenario(pidAppend) == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    for (bool ignoreSizeSignal : {true, false}) {
+        for (bool pidAppend : {true, false}) {
+            SCOPED_TRACE(std::string(pidAppend ? "rolling files" : "single file") +
+                         (ignoreSizeSignal ? ", SIGXFSZ ignored" : ", SIGXFSZ at its default"));
+            EXPECT_EXIT(std::exit(tornWriteScenario(pidAppend, ignoreSizeSignal) == 0 ? 0 : 1),
+                        ::testing::ExitedWithCode(0), "");
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -403,6 +404,17 @@ void WdoMetricsRollingFileLogger::rolloverFiles() {
 }
 
 bool WdoMetricsRollingFileLogger::writeAll(int fd, const std::string& line, const char* path) {
+    // A write that meets the file size limit raises SIGXFSZ, which ends the process unless
+    // the signal is ignored: a line that would cross the limit is not written at all.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const off_t at = (::fcntl(fd, F_GETFL) & O_APPEND) != 0 ? ::lseek(fd, 0, SEEK_END) : ::lseek(fd, 0, SEEK_CUR);
+        if (at >= 0 && static_cast<rlim_t>(at) + line.size() > limit.rlim_cur) {
+            LOG(ERROR) << "Error writing metrics file: " << path
+                       << " with error: the line would pass the file size limit";
+            return false;
+        }
+    }
     size_t done = 0;
     while (done < line.size()) {
         const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
