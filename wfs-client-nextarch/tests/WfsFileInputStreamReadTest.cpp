@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -238,8 +239,10 @@ protected:
                 .status,
             200);
     }
-    std::shared_ptr<WfsFileInputStream> openLong(Ctx& ctx) {
-        store_ = startStore(dataStoreConfig({{"prefetchsize", "1"}, {"default.blocksize", "1048576"}}));
+    std::shared_ptr<WfsFileInputStream> openLong(Ctx& ctx, std::map<std::string, std::string> keys = {}) {
+        keys.emplace("prefetchsize", "1");
+        keys.emplace("default.blocksize", "1048576");
+        store_ = startStore(dataStoreConfig(std::move(keys)));
         auto stream = std::make_shared<QuickRetryStream>();
         ctx = std::make_shared<WfsStoreHandleCtx>();
         stream->open(ctx, store_, text("/g"), false, std::make_shared<WdoOperationOptions>(), text("u"));
@@ -307,6 +310,43 @@ TEST_F(VectoredGroupsTest, ManyGroupsTakeAboutOneRoundTrip) {
         EXPECT_TRUE(buffers[i] == content_.substr(asked[i].first, asked[i].second)) << "range " << i;
     }
     EXPECT_EQ(total, expected);
+}
+
+// The configured seek size and merged size decide which ranges share a read of the block.
+TEST_F(VectoredGroupsTest, TheConfiguredMergeSizesDecideWhichRangesShareARead) {
+    seedLongFile();
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> keys;
+        int reads;
+    };
+    const Case cases[] = {
+        {"defaults: each group alone, its two ranges together", {}, kGroups},
+        {"a seek size below the gap inside a group: every range alone",
+         {{"vectored.read.min.seek.size", "100"}},
+         kGroups + kGroups / 2},
+        {"a seek size past the gap between groups: one read", {{"vectored.read.min.seek.size", "20000"}}, 1},
+        {"that seek size with a merged size of two groups: pairs",
+         {{"vectored.read.min.seek.size", "20000"}, {"vectored.read.max.merged.size", "40000"}},
+         kGroups / 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ctx ctx;
+        auto stream = openLong(ctx, c.keys);
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        const auto asked = groupRanges();
+        std::vector<std::string> buffers;
+        auto ranges = rangesOver(asked, buffers);
+        const int readsBefore = dataReads();
+        int64_t total = 0;
+        stream->read(ctx, ranges, total);
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        EXPECT_EQ(dataReads() - readsBefore, c.reads);
+        for (size_t i = 0; i < asked.size(); ++i) {
+            EXPECT_TRUE(buffers[i] == content_.substr(asked[i].first, asked[i].second)) << "range " << i;
+        }
+    }
 }
 
 // A group whose block read fails does not stop the others: they all fill their ranges, and

@@ -52,14 +52,6 @@ private:
     const bool positional_;
 };
 
-namespace {
-
-// Ranges of a vectored read closer than this are fetched together, up to the merged size.
-constexpr int64_t kVectoredMergeGap = 16384;
-constexpr int64_t kVectoredMaxMerged = 2097152;
-
-}  // namespace
-
 void WfsFileInputStream::open(Ctx ctx, std::shared_ptr<WfsStoreSystem> store, std::shared_ptr<std::string> path,
                               bool verifyChecksum, std::shared_ptr<WdoOperationOptions> options,
                               std::shared_ptr<std::string> uuid) {
@@ -76,8 +68,10 @@ void WfsFileInputStream::open(Ctx ctx, std::shared_ptr<WfsStoreSystem> store, st
     }
     guard.lock();
     WcomPositionedReader::Settings settings;
-    settings.vectoredMergeGap = kVectoredMergeGap;
-    settings.vectoredMaxMerged = kVectoredMaxMerged;
+    // Ranges of a vectored read closer than the seek size are fetched together, up to the
+    // merged size.
+    settings.vectoredMergeGap = config_->vectoredReadMinSeekSize;
+    settings.vectoredMaxMerged = config_->vectoredReadMaxMergedSize;
     reader_ = std::make_shared<WcomPositionedReader>(std::make_shared<FileSource>(this, false), settings);
     // A vectored read fills every range whole or fails (1001) before anything is read: a
     // caller cannot tell a range cut at the end from one filled.
