@@ -72,6 +72,18 @@ TEST(WiraxfsckProgram, WordsAndTheirOutput) {
         {{"-restoreBlock", "--extraConf", "a="},
          1,
          error(30004, "Invalid argument: Extra conf is invalid: should be 'key=value' format")},
+        // Each command checks its own words, with the codes the README gives for them.
+        {{"-restoreBlocks", "-tqrUri", "notauri"}, 1, error(1002, "-tqrUri is invalid: notauri")},
+        {{"-restoreBlocks", "-tqrUri", "tqr://b/p", "-restoreDays", "abc"},
+         1,
+         error(1002, "-restoreDays must be a whole number but received abc")},
+        {{"-restoreBlock", "-tqrUri", "notauri", "-block", "a/b"}, 1, error(30005, "IO error: Invalid url notauri")},
+        {{"-restoreFileBlocks", "-tqrUri", "tqr://b/p", "-restoreDays", "abc"},
+         1,
+         error(30004, "Invalid argument: restore days must be a number but received abc")},
+        {{"-fixStoragePolicy", "-path", "tqr://b/p", "-policy", "CLOUD_IA", "-restoreDays", "abc"},
+         1,
+         error(30004, "Invalid argument: restore days must be a number but received abc")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.words));
