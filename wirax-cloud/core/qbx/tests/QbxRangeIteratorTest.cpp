@@ -34,6 +34,8 @@ struct Page {
 // failingCalls (from 0) throw a service error instead.
 class PagedClient : public IQbxClient {
 public:
+    static constexpr size_t kMostCalls = 50;
+
     explicit PagedClient(std::map<int64_t, Page> pages, std::set<size_t> failingCalls = {})
         : pages(std::move(pages)), failingCalls(std::move(failingCalls)) {}
 
@@ -41,6 +43,9 @@ public:
         const auto& criteria = request->GetRowQueryCriteria();
         starts.push_back(IdOf(criteria.GetInclusiveStartPrimaryKey()));
         limits.push_back(criteria.GetLimit());
+        // No case asks for this many pages: an iterator that keeps asking fails its test
+        // instead of running for ever.
+        if (starts.size() > kMostCalls) throw std::runtime_error("GetRange asked more than the pages there are");
         if (failingCalls.contains(starts.size() - 1)) throw QBXException("QBXServerBusy", "busy", "r", "t", 503);
         const Page& page = pages.at(starts.back());
         auto result = std::make_shared<GetRangeResult>();
