@@ -18,9 +18,13 @@ namespace wirax::testing {
 class MetricsRecorder : public WdoMetricsService {
 public:
     explicit MetricsRecorder(int level) { level_ = level; }
-    void incCounter(WdoMetricsType, const std::string& name, const std::vector<std::string>&, int value) override {
+    void incCounter(WdoMetricsType, const std::string& name, const std::vector<std::string>& labels,
+                    int value) override {
         std::lock_guard<std::mutex> lock(mutex);
         counters[name] += value;
+        std::string key = name;
+        for (const auto& label : labels) key += "|" + label;
+        labelled[key] += value;
     }
     void removeDynamicMetricsByLable(const std::string& label, const std::string& value) override {
         std::lock_guard<std::mutex> lock(mutex);
@@ -30,9 +34,15 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         return counters[name];
     }
+    // The series of name under its label values: "name|value|...".
+    int64_t series(const std::string& key) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return labelled[key];
+    }
 
     std::mutex mutex;
     std::map<std::string, int64_t> counters;
+    std::map<std::string, int64_t> labelled;
     std::vector<std::string> removed;  // "label=value" of every removal, in order
 };
 

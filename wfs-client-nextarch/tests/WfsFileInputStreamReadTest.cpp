@@ -18,6 +18,7 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-client-nextarch/core/io/WfsFileInputStream.h"
+#include "wfs-client-nextarch/tests/MetricsRecorder.h"
 #include "wfs-client-nextarch/tests/WfsNamespaceStoreSuite.h"
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wirax-base/core/WcomBase64Util.h"
@@ -155,6 +156,44 @@ TEST_F(WfsFileInputStreamReadTest, PositionalReadsAcrossBlocksAndAtTheEnd) {
     int64_t position = -1;
     stream->tell(ctx, position);
     EXPECT_EQ(position, 0) << "positional reads leave the position";
+}
+
+// Each slice read of a positional read, failed or not, and of a vectored read's group counts
+// in the stream's read counters under its uuid, above metrics level 2 only.
+TEST_F(WfsFileInputStreamReadTest, PositionalAndVectoredSliceReadsCountUnderTheStream) {
+    seed(false);  // block 13 has no object: reads of it fail
+    for (int level : {2, 3}) {
+        SCOPED_TRACE("metrics level " + std::to_string(level));
+        auto recorder = std::make_shared<wirax::testing::MetricsRecorder>(level);
+        wirax::testing::MetricsScope scope(recorder);
+        Ctx ctx;
+        auto stream = open(ctx);
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        std::string buffer(500, '\0');
+        int64_t n = 0;
+        stream->read(ctx, 900, buffer.data(), 200, n);  // two slices: 100 bytes of 11, 100 of 12
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        ctx = std::make_shared<WfsStoreHandleCtx>();
+        stream->read(ctx, 2100, buffer.data(), 50, n);  // one slice of 13, which fails
+        EXPECT_FALSE(ctx->isOk());
+        ctx = std::make_shared<WfsStoreHandleCtx>();
+        std::vector<std::string> buffers(2, std::string(100, '\0'));
+        std::vector<std::shared_ptr<WdoPreadRange>> ranges;
+        for (int64_t offset : {0, 300}) {
+            auto range = std::make_shared<WdoPreadRange>();
+            range->offset = offset;
+            range->length = 100;
+            range->buffer = buffers[ranges.size()].data();
+            ranges.push_back(range);
+        }
+        int64_t total = 0;
+        stream->read(ctx, ranges, total);  // one group of 400 bytes in block 11
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        const int64_t on = level > 2 ? 1 : 0;
+        EXPECT_EQ(recorder->series("wiraxsdk_stream_getObject_count|u"), 4 * on);
+        EXPECT_EQ(recorder->series("wiraxsdk_stream_read_total_count|u"), 4 * on);
+        EXPECT_EQ(recorder->series("wiraxsdk_stream_read_total_bytes|u"), (200 + 50 + 400) * on);
+    }
 }
 
 TEST_F(WfsFileInputStreamReadTest, VectoredReadFillsOverlappingRangesOverEveryBlockKind) {

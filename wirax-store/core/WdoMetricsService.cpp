@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <regex>
@@ -273,6 +274,20 @@ void WdoMetricsService::updateSummary(WdoMetricsType type, const std::string& na
         h->summary->observe(static_cast<float>(value));
     } else if (h->labelledSummary) {
         h->labelledSummary->observe({labelValue(labels[0])}, static_cast<float>(value));
+    }
+}
+
+void WdoMetricsService::countStreamRead(const std::string& streamLabel, int64_t length) {
+    if (getMetricsLevel() <= 2) {
+        return;
+    }
+    const std::vector<std::string> labels{streamLabel};
+    incCounter(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::StreamGetObjectCount), labels, 1);
+    incCounter(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::StreamReadTotalCount), labels, 1);
+    for (int64_t left = length; left > 0;) {
+        const int32_t step = static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX));
+        incCounter(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::StreamReadTotalBytes), labels, step);
+        left -= step;
     }
 }
 

@@ -108,6 +108,10 @@ public:
     // Records one observation (milliseconds, bytes, a delay) in the summary registered under name.
     virtual void updateSummary(WdoMetricsType type, const std::string& name, const std::vector<std::string>& labels,
                                double value);
+    // One read of a stream's data (a ranged GET of an object, a slice of a file) in the
+    // stream's three read counters under its label, above level 2. The byte counter takes
+    // 32 bits: a longer read is counted in full in several steps.
+    void countStreamRead(const std::string& streamLabel, int64_t length);
     // Drops every dynamic series whose label `label` has the value `value` (a closed
     // stream's series, by its uuid).
     virtual void removeDynamicMetricsByLable(const std::string& label, const std::string& value);

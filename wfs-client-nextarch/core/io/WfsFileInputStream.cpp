@@ -30,8 +30,10 @@
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
+#include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 #include "wirax-store/core/WdoPreadRange.h"
+#include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/io/WcomPositionedReader.h"
 
 class WfsFileInputStream::FileSource : public WcomRangeSource {
@@ -570,6 +572,9 @@ int64_t WfsFileInputStream::fillFileRange(const std::shared_ptr<WdoHandleCtx>& c
         std::shared_ptr<WdoHandleCtx> base = own;
         const int64_t got = positional ? reader->preadRange(base, inReader, n, buffer + done)
                                        : reader->fillRange(base, inReader, n, buffer + done);
+        if (positional) {
+            countSliceRead(n);  // whatever its outcome
+        }
         done += std::clamp<int64_t>(got, 0, n);
         if (!own->isOk() || got != n) {
             if (own->isOk()) {
@@ -624,8 +629,18 @@ fluxcoro::coro::Lazy<int64_t> WfsFileInputStream::asyncFillFileRange(std::shared
             }
             co_return done;
         }
+        countSliceRead(step.n);
     }
     co_return done;
+}
+
+void WfsFileInputStream::countSliceRead(int64_t length) const {
+    if (!uuid_) {
+        return;
+    }
+    if (auto metrics = WdoStoreCore::getInstance().getMetricsService()) {
+        metrics->countStreamRead(*uuid_, length);
+    }
 }
 
 int64_t WfsFileInputStream::getFileLength(Ctx ctx) {

@@ -118,6 +118,9 @@ protected:
     // The same through the slice readers' asynchronous fills, which read the blocks directly.
     fluxcoro::coro::Lazy<int64_t> asyncFillFileRange(std::shared_ptr<WdoHandleCtx> ctx, int64_t offset, int64_t length,
                                                      char* buffer);
+    // One slice read of a positional read (whatever its outcome) or of a vectored read's
+    // group (once it succeeded), in the stream's read counters.
+    void countSliceRead(int64_t length) const;
     int64_t knownFileLength(const std::shared_ptr<WdoHandleCtx>& ctx);
     int64_t refreshFileLength(const std::shared_ptr<WdoHandleCtx>& ctx);
     // The slice under pos and a reader of it, loading the window at pos when it is missing;

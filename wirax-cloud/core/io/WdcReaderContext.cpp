@@ -67,15 +67,8 @@ bool WdcReaderInnerStream::parsed(std::shared_ptr<WdoHandleCtx>& ctx) const {
 
 void WdcReaderInnerStream::countRequest(int64_t length) const {
     auto metrics = WdoStoreCore::getInstance().getMetricsService();
-    if (!metrics || metrics->getMetricsLevel() <= 2 || !uuid_) return;
-    const std::vector<std::string> labels{*uuid_};
-    // The byte counter takes 32 bits: a longer request is counted in full in several steps.
-    metrics->incCounter(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::StreamGetObjectCount), labels, 1);
-    metrics->incCounter(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::StreamReadTotalCount), labels, 1);
-    for (int64_t left = length; left > 0;) {
-        const int32_t step = static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX));
-        metrics->incCounter(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::StreamReadTotalBytes), labels, step);
-        left -= step;
+    if (metrics && uuid_) {
+        metrics->countStreamRead(*uuid_, length);
     }
 }
 
