@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "testing/cpp/ControlBody.h"
@@ -318,9 +319,9 @@ TEST_F(WfsFileOutputStreamTest, ArrayBlockFilesReadBackExactlyWithoutStagingFile
     }
 }
 
-// A block object whose bytes changed after its checksum file was written: a positional read
-// of a stream opened to verify checksums fails; one that does not verify hands the bytes on.
-// (Sequential reads go through read-ahead, whose block reads are not verified.)
+// A block object whose bytes changed after its checksum file was written: a positional or
+// sequential read of a stream opened to verify checksums fails; one that does not verify
+// hands the bytes on.
 TEST_F(WfsFileOutputStreamTest, AStreamThatVerifiesChecksumsRefusesAChangedBlock) {
     const std::string data(4000, 'a');
     Ctx c;
@@ -360,7 +361,46 @@ TEST_F(WfsFileOutputStreamTest, AStreamThatVerifiesChecksumsRefusesAChangedBlock
         }
         auto closing = ctx();
         input->close(closing);
+        c = ctx();
+        const std::string sequential = readThrough(c, "/verified", verify);
+        if (verify) {
+            EXPECT_FALSE(c->isOk()) << "a changed block read as good";
+            EXPECT_EQ(sequential.find('b'), std::string::npos) << "changed bytes handed on";
+        } else {
+            EXPECT_TRUE(c->isOk()) << describe(c);
+            EXPECT_EQ(sequential, std::string(4000, 'b'));
+        }
     }
+}
+
+// What a flush or a sync made visible is read while the writer still holds the file open:
+// the reader's length is the file's, not more, and every byte of it reads.
+TEST_F(WfsFileOutputStreamTest, BytesAFlushMadeVisibleReadWhileTheFileIsOpen) {
+    Ctx c;
+    auto stream = open(c, "/open", WfsFileOutputStream::kCreate, kMiB);
+    ASSERT_TRUE(c->isOk()) << describe(c);
+    std::string data;
+    for (const auto& [size, seed, sync] : {std::tuple{1000, 1u, false}, {3000, 2u, true}, {kMiB + 10, 3u, false}}) {
+        SCOPED_TRACE(std::to_string(data.size() + size) + " bytes made visible");
+        const auto piece = bytesOf(static_cast<size_t>(size), seed);
+        stream->append(c, piece.data(), static_cast<int64_t>(piece.size()));
+        sync ? stream->sync(c) : stream->flush(c);
+        ASSERT_TRUE(c->isOk()) << describe(c);
+        data += piece;
+        auto reader = std::make_shared<WfsFileInputStream>();
+        auto r = ctx();
+        reader->open(r, store_, text("/open"), false, std::make_shared<WdoOperationOptions>(), text("r"));
+        ASSERT_TRUE(r->isOk()) << describe(r);
+        EXPECT_EQ(reader->getFileLength(r), static_cast<int64_t>(data.size()));
+        auto closing = ctx();
+        reader->close(closing);
+        r = ctx();
+        EXPECT_TRUE(readThrough(r, "/open", false) == data);
+        EXPECT_TRUE(r->isOk()) << describe(r);
+    }
+    stream->close(c);
+    ASSERT_TRUE(c->isOk()) << describe(c);
+    EXPECT_TRUE(readBack("/open") == data);
 }
 
 // The first flush seals the block written so far at its length; from then on blocks are
