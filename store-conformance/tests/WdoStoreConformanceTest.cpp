@@ -2569,19 +2569,22 @@ STORE_CASE(RenameMovesFilesAndDirectories, kRename) {
     EXPECT_EQ(sizeAt("/rn/a/x"), -3001);
 }
 
-// A directory rename whose copy of one object fails leaves the destination as it was: the
-// copies it made are deleted (every source stays), so running the same rename again moves
-// the directory to the destination itself, not into it. A copy that cannot be deleted
-// stays and is named in the status.
+// A directory rename whose copy of one object fails leaves the destination as it was: every
+// copy it attempted is deleted (every source stays), the one that failed too, since a copy
+// may be stored although its answer was an error or was lost. Running the same rename again
+// then moves the directory to the destination itself, not into it. A removal answered "no
+// such key" finds the destination as wanted; a copy that cannot be deleted stays and is
+// named in the status.
 STORE_CASE(ARenameThatFailsPartWayLeavesTheDestinationAsItWas, kRename | kServerControl | kObjectCalls) {
-    auto rename = [&](const std::string& from, const std::string& to) {
-        auto ctx = this->store_->createStoreHandleCtx(nullptr);
-        auto options = this->meta_->renameOptions(ctx);
+    auto rename = [&](const std::shared_ptr<WdoStore>& store, const std::string& from, const std::string& to) {
+        auto ctx = store->createStoreHandleCtx(nullptr);
+        auto options = store->getMetaOperation()->renameOptions(ctx);
         options->srcPath = callStr(this->uri(from));
         options->dstPath = callStr(this->uri(to));
-        auto call = this->meta_->renameCall(ctx, options);
-        auto done = this->perform(call);
-        return std::make_pair(call && call->result, done);
+        auto call = store->getMetaOperation()->renameCall(ctx, options);
+        EXPECT_TRUE(call);
+        if (call) store->perform(ctx, call);
+        return std::make_pair(call && call->result, ctx);
     };
     // Every key below `prefix`, listed flat through the object table.
     auto keysBelow = [&](const std::string& prefix) {
@@ -2598,41 +2601,82 @@ STORE_CASE(ARenameThatFailsPartWayLeavesTheDestinationAsItWas, kRename | kServer
         }
         return keys;
     };
-    struct Case {
-        const char* name;
-        const char* deleteFault;  // a copy whose deletion fails, or null
-        std::vector<std::string> left;
-    };
-    const std::vector<Case> cases = {
-        {"copies deleted", nullptr, {}},
-        {"a copy that cannot be deleted", "fr(/|%2F)e(/|%2F)a$", {"fr/e/a"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(this->server().reset());
+    const std::vector<std::string> sources = {"fr/d/", "fr/d/a", "fr/d/b", "fr/d/s/c"};
+    auto seedSources = [&] {
         this->seed("/fr", 0, true);
         this->seed("/fr/d", 0, true);
         this->seed("/fr/d/a", 3);
         this->seed("/fr/d/b", 4);
         this->seed("/fr/d/s/c", 5);
-        const std::vector<std::string> sources = {"fr/d/", "fr/d/a", "fr/d/b", "fr/d/s/c"};
-        ASSERT_TRUE(this->server().addFault(
-            R"({"method": "PUT", "path_regex": "fr(/|%2F)e(/|%2F)b$", "status": 403, "count": 1})"));
-        if (c.deleteFault) {
-            ASSERT_TRUE(this->server().addFault(std::string(R"({"method": "DELETE", "path_regex": ")") + c.deleteFault +
-                                                R"(", "status": 403, "count": 1})"));
-        }
-        auto [renamed, ctx] = rename("/fr/d", "/fr/e");
+    };
+    const std::string copyOfB = R"("method": "PUT", "path_regex": "fr(/|%2F)e(/|%2F)b$")";
+    const std::string refused = "{" + copyOfB + R"(, "status": 403, "count": 1})";
+    struct Case {
+        const char* name;
+        const char* retries;              // fs.wdo.retry.count
+        std::vector<std::string> faults;  // emulator fault rules
+        std::vector<std::string> left;    // copies that stay below the destination
+        bool sentAgain = false;           // the copy to fr/e/b is sent more than once
+        bool rulesOutlast = false;        // the rules hold for the rename run again too
+    };
+    const std::vector<Case> cases = {
+        {"copy refused, copies deleted", "0", {refused}, {}},
+        // Every answer to the copy is lost, whatever sends it again.
+        {"copy stored, its answer lost",
+         "0",
+         {"{" + copyOfB + R"(, "drop_answer": true, "count": -1})"},
+         {},
+         false,
+         true},
+        // The copy is sent again and refused: its own first attempt holds the key.
+        {"copy stored, its answer lost, refused when sent again",
+         "5",
+         {"{" + copyOfB + R"(, "drop_answer": true, "count": 1})"},
+         {},
+         true},
+        {"copy refused, its removal answered no such key",
+         "0",
+         {refused, R"({"method": "DELETE", "path_regex": "fr(/|%2F)e(/|%2F)b$", "status": 404, "count": 1,
+                       "body": "<Error><Code>NoSuchKey</Code><Message>gone</Message></Error>"})"},
+         {}},
+        {"a copy that cannot be deleted",
+         "0",
+         {refused, R"({"method": "DELETE", "path_regex": "fr(/|%2F)e(/|%2F)a$", "status": 403, "count": 1})"},
+         {"fr/e/a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(this->server().reset());
+        auto store = TypeParam::makeStore({{"fs.wdo.retry.count", c.retries}});
+        seedSources();
+        for (const auto& fault : c.faults) ASSERT_TRUE(this->server().addFault(fault)) << fault;
+        auto [renamed, ctx] = rename(store, "/fr/d", "/fr/e");
         EXPECT_FALSE(renamed);
         EXPECT_FALSE(ctx->isOk());
         EXPECT_EQ(keysBelow("fr/d"), sources);
         EXPECT_EQ(keysBelow("fr/e"), c.left);
+        if (c.sentAgain) {
+            EXPECT_GT(this->server()
+                          .journal()
+                          .where([](const auto& r) {
+                              return r.method == "PUT" && (r.path.ends_with("e/b") || r.path.ends_with("e%2Fb"));
+                          })
+                          .size(),
+                      1u);
+        }
+        const std::string message = ctx->getStatus()->toString();
         for (const auto& key : c.left) {
-            EXPECT_NE(ctx->getStatus()->toString().find(key), std::string::npos) << ctx->getStatus()->toString();
+            EXPECT_NE(message.find(key), std::string::npos) << message;
         }
         if (!c.left.empty()) continue;
+        EXPECT_EQ(message.find("could not all be removed"), std::string::npos) << message;
+        if (c.rulesOutlast) {
+            // The rules go with the bucket; the bucket is seeded again as the rename left it.
+            ASSERT_TRUE(this->server().reset());
+            seedSources();
+        }
         // The same rename again moves the directory to the destination itself.
-        auto [again, againCtx] = rename("/fr/d", "/fr/e");
+        auto [again, againCtx] = rename(store, "/fr/d", "/fr/e");
         ASSERT_TRUE(again) << againCtx->getStatus()->toString();
         EXPECT_EQ(keysBelow("fr/e"), (std::vector<std::string>{"fr/e/", "fr/e/a", "fr/e/b", "fr/e/s/c"}));
         EXPECT_TRUE(keysBelow("fr/d").empty());
