@@ -107,12 +107,16 @@
 #include "wirax-store/core/WdoReader.h"
 #include "wirax-store/core/WdoRemoveCall.h"
 #include "wirax-store/core/WdoRenameCall.h"
+#include "wirax-store/core/WdoRestoreCall.h"
 #include "wirax-store/core/WdoRestoreObjectCall.h"
+#include "wirax-store/core/WdoRestoreResult.h"
 #include "wirax-store/core/WdoSetOwnerCall.h"
 #include "wirax-store/core/WdoSetPermissionCall.h"
 #include "wirax-store/core/WdoStore.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 #include "wirax-store/core/WdoStoreOperation.h"
+#include "wirax-store/core/WdoUnarchiveCall.h"
+#include "wirax-store/core/WdoUnarchiveResult.h"
 #include "wirax-store/core/WdoUploadPartCall.h"
 #include "wirax-store/core/WdoUploadPartCopyCall.h"
 #include "wirax-store/core/WdoUploadPartCopyResult.h"
@@ -2363,6 +2367,54 @@ STORE_CASE(ContentSummaryIsTheSameInParallelUnderEitherListing, kContentSummary)
     }
 }
 
+// A directory cut into several ranges by the parallel summary, whose pages after the first
+// fail in every range, is one failure under either listing request: the status names the
+// directory once and counts no further failures.
+STORE_CASE(AParallelSummaryCountsADirectoryThatFailsInSeveralRangesOnce,
+           kContentSummary | kServerControl | kObjectCalls) {
+    for (const char* listType : {"1", "2"}) {
+        SCOPED_TRACE(std::string("list type ") + listType);
+        ASSERT_TRUE(this->server().reset());
+        std::string objects = R"({"key": "t/x", "size": 5})";
+        for (int i = 0; i < 400; ++i) objects += R"(, {"key": "t/bad/)" + std::to_string(1000 + i) + R"(", "size": 1})";
+        ASSERT_EQ(
+            this->server()
+                .request("POST", "/__control/objects", R"({"bucket": "test-bucket", "objects": [)" + objects + "]}")
+                .status,
+            200);
+        // Every page that starts after a key of the directory, whichever range asks for it.
+        const std::string later =
+            std::string(listType) == "2" ? "(continuation-token|start-after)=t%2Fbad%2F[^&]" : "marker=t%2Fbad%2F[^&]";
+        ASSERT_EQ(
+            this->server()
+                .request("POST", "/__control/error",
+                         R"({"code": "AccessDenied", "count": -1, "method": "GET", "path_regex": ")" + later + R"("})")
+                .status,
+            200);
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->meta_->getContentSummaryOptions(ctx);
+        options->path = callStr(this->uri("/t"));
+        options->parallel = true;
+        options->maxKeys = 100;
+        options->setString("WDO_LIST_OPTS_TYPE", listType);
+        auto call = this->meta_->getContentSummaryCall(ctx, options);
+        this->store_->perform(ctx, call);
+        ASSERT_FALSE(ctx->isOk());
+        ASSERT_TRUE(ctx->getStatus()->message);
+        const std::string message = *ctx->getStatus()->message;
+        EXPECT_NE(message.find(" on t/bad/"), std::string::npos) << message;
+        EXPECT_EQ(message.find("more failures"), std::string::npos) << message;
+        // The pages that failed: more than one range went past the directory's first page.
+        const auto failed = this->server().journal().where([](const auto& r) {
+            for (const char* name : {"marker=", "start-after=", "continuation-token="}) {
+                if (r.path.find(std::string(name) + "t%2Fbad%2F") != std::string::npos) return true;
+            }
+            return false;
+        });
+        EXPECT_GT(failed.size(), 1u) << this->journal();
+    }
+}
+
 // A symbolic link is made once and reads back its target; a path that is taken is never
 // replaced by a link.
 STORE_CASE(SymlinkCallsMakeALinkOnceAndReadItsTarget, kSymlinkCalls) {
@@ -2521,6 +2573,73 @@ STORE_CASE(ArchiveMovesAFileOrADirectoryToAColderClass, kArchive) {
     auto [missing, none] = archive("/ar/missing");
     EXPECT_FALSE(missing->isOk());
     EXPECT_FALSE(none);
+}
+
+// A directory restore or unarchive sends one request per object and goes on past a failed
+// one: every object whose request failed is in the skipped list with the store's code and a
+// message, never among those done, and the call fails with the first of them.
+STORE_CASE(ADirectoryRestoreOrUnarchiveSkipsEachFailedObjectWithItsCode, kKvyOnlyCalls | kServerControl) {
+    struct Case {
+        const char* what;
+        const char* method;  // of the request per object
+    };
+    for (const auto& c : {Case{"restore", "POST"}, Case{"unarchive", "PUT"}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(this->server().reset());
+        const bool restoring = std::string(c.what) == "restore";
+        std::string objects;
+        for (const char* key : {"rs/a", "rs/b", "rs/c", "rs/d"}) {
+            objects += std::string(objects.empty() ? "" : ",") + R"({"key": ")" + key +
+                       R"(", "size": 1, "storage_class": ")" + TypeParam::kArchiveClass + R"(")" +
+                       (restoring ? "" : R"(, "restore": "restored")") + "}";
+        }
+        ASSERT_EQ(
+            this->server()
+                .request("POST", "/__control/objects", R"({"bucket": "test-bucket", "objects": [)" + objects + "]}")
+                .status,
+            200);
+        ASSERT_EQ(this->server()
+                      .request("POST", "/__control/error",
+                               std::string(R"({"code": "AccessDenied", "count": -1, "method": ")") + c.method +
+                                   R"(", "path_regex": "rs(/|%2F)[bd]"})")
+                      .status,
+                  200);
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        std::shared_ptr<std::vector<std::shared_ptr<std::string>>> done;
+        std::shared_ptr<std::vector<std::shared_ptr<WdoErrorPath>>> skipped;
+        if (restoring) {
+            auto options = this->meta_->restoreOptions(ctx);
+            options->path = callStr(this->uri("/rs"));
+            options->days = 1;
+            auto call = this->meta_->restoreCall(ctx, options);
+            this->store_->perform(ctx, call);
+            ASSERT_TRUE(call->result) << ctx->getStatus()->toString();
+            std::tie(done, skipped) = std::tuple(call->result->restoreResultList, call->result->skipResultList);
+        } else {
+            auto options = this->meta_->unarchiveOptions(ctx);
+            options->path = callStr(this->uri("/rs"));
+            options->storageClass = 1;
+            auto call = this->meta_->unarchiveCall(ctx, options);
+            this->store_->perform(ctx, call);
+            ASSERT_TRUE(call->result) << ctx->getStatus()->toString();
+            std::tie(done, skipped) = std::tuple(call->result->unarchiveResultList, call->result->skipResultList);
+        }
+        ASSERT_TRUE(done && skipped);
+        EXPECT_FALSE(ctx->isOk());
+        std::vector<std::string> doneKeys;
+        for (const auto& key : *done) doneKeys.push_back(*key);
+        EXPECT_EQ(doneKeys, (std::vector<std::string>{"rs/a", "rs/c"}));
+        std::map<std::string, std::pair<int, std::string>> skips;
+        for (const auto& skip : *skipped) skips[*skip->path] = {skip->code, skip->message ? *skip->message : ""};
+        ASSERT_EQ(skips.size(), 2u);
+        for (const char* key : {"rs/b", "rs/d"}) {
+            ASSERT_EQ(skips.count(key), 1u) << key;
+            EXPECT_EQ(skips[key].first, ctx->getStatus()->code) << key;
+            EXPECT_NE(skips[key].second, "") << key;
+        }
+        EXPECT_TRUE(ctx->getStatus()->message && ctx->getStatus()->message->starts_with(skips["rs/b"].second))
+            << ctx->getStatus()->toString();
+    }
 }
 
 // rename moves a file to a free name and a directory with everything below it; a rename
