@@ -187,6 +187,9 @@ struct KindDefaults {
     // Whether a directory's status carries the file meta info (owner, group, permission). The
     // S3 dialect finds a directory by its listing, which carries none.
     static constexpr bool kDirectoryStatusShowsMetaInfo = true;
+    // Whether a part above the large-part threshold goes chunked from its staging file (the
+    // Kvy dialect's form) rather than with its Content-Length.
+    static constexpr bool kLargePartsGoChunked = false;
     static std::shared_ptr<WdcObjectHttpOptions> writer() { return nullptr; }
     static EmulatorProcess* control() { return nullptr; }
 };
@@ -256,6 +259,7 @@ struct KvyEmulatorKind : OnEmulator<KvyEmulatorKind, kObjectStoreScript>, Object
     static constexpr const char* kHeaderPrefix = "x-kvy-";
     static constexpr bool kHandsOnContentRange = true;
     static constexpr bool kSendsRangeBehavior = true;
+    static constexpr bool kLargePartsGoChunked = true;
     using ObjectStoreOn::writer;
     using OnEmulator::control;
 };
@@ -2184,7 +2188,8 @@ STORE_CASE(AFailedMagicCommitLeavesNoUploadAndNoHolder, kObjectCalls | kServerCo
 
 // A part above the large-part threshold goes from its staging file with one framing of its
 // body, Content-Length or chunked, never both: a server may refuse a request with both, and
-// the file is whole. The S3 dialect sends it with its length.
+// the file is whole. Only a large part of a kind that sends them chunked goes chunked; every
+// other part carries its length.
 STORE_CASE(LargePartsGoWithOneFraming, kFileStreams | kObjectCalls) {
     this->seed("/lp", 0, true);
     std::string body((8 << 20) + 1000, '\0');
@@ -2211,15 +2216,8 @@ STORE_CASE(LargePartsGoWithOneFraming, kFileStreams | kObjectCalls) {
             const bool length = part.header("Content-Length").has_value();
             const bool chunked = part.header("Transfer-Encoding").has_value();
             EXPECT_NE(length, chunked) << part.path;
-            if (std::string(TypeParam::kScheme) == "s3") {
-                EXPECT_TRUE(length) << part.path;
-            }
-        }
-        // The Kvy dialect sends the large part chunked.
-        for (const auto& part : parts) {
-            if (part.bodySize > 4096) {
-                EXPECT_EQ(part.header("Transfer-Encoding").has_value(), std::string(TypeParam::kScheme) == "kvy");
-            }
+            EXPECT_EQ(chunked, part.bodySize > 4096 && TypeParam::kLargePartsGoChunked)
+                << part.path << " of " << part.bodySize << " bytes";
         }
     }
 }
