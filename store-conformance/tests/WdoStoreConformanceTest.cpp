@@ -574,6 +574,18 @@ protected:
             keys[entry.name.GetString()] = entry.value["size"].GetInt64();
         return keys;
     }
+    // A header the emulator keeps with an object ("<absent>" when there is no such object or
+    // header).
+    std::string storedHeader(const std::string& key, const std::string& name) const {
+        rapidjson::Document document;
+        document.Parse(state().c_str());
+        if (document.HasParseError() || !document.HasMember("buckets")) return "<absent>";
+        const auto& buckets = document["buckets"];
+        if (!buckets.HasMember("test-bucket") || !buckets["test-bucket"].HasMember(key.c_str())) return "<absent>";
+        const auto& headers = buckets["test-bucket"][key.c_str()]["headers"];
+        if (!headers.HasMember(name.c_str())) return "<absent>";
+        return headers[name.c_str()].GetString();
+    }
     size_t openUploadsOnServer() const {
         rapidjson::Document document;
         document.Parse(state().c_str());
@@ -2092,8 +2104,8 @@ STORE_CASE(AppendStreamAppendsADirectUpload, kKvyOnlyCalls) {
 
 // A plain file opened for append is converted by its first write: its bytes are read, the
 // object deleted and the bytes with the write appended at 0. When a step fails the bucket
-// holds the file with its old bytes and nothing else, and the stream reports the failure
-// from every later call, close included.
+// holds the file with its old bytes and its user metadata and nothing else, and the stream
+// reports the failure from every later call, close included.
 STORE_CASE(AFailedConversionForAppendLeavesTheFileAsItWas, kKvyOnlyCalls | kServerControl) {
     auto store = TypeParam::makeStore({{"fs.wdo.retry.count", "0"}});
     const std::string old = "0123456789";
@@ -2113,7 +2125,7 @@ STORE_CASE(AFailedConversionForAppendLeavesTheFileAsItWas, kKvyOnlyCalls | kServ
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
         const std::string key = "cv/f" + std::to_string(n++);
-        this->put(key, old);
+        this->put(key, old, "", {{"note", "kept"}});
         auto opened = this->openOn(store, "/" + key, 0x4 | 0x2 | 0x1, {});
         ASSERT_TRUE(opened.ctx->isOk()) << opened.ctx->getStatus()->toString();
         ASSERT_TRUE(opened.io && opened.io->writer);
@@ -2126,6 +2138,7 @@ STORE_CASE(AFailedConversionForAppendLeavesTheFileAsItWas, kKvyOnlyCalls | kServ
         EXPECT_FALSE(written->isOk());
         EXPECT_EQ(this->bucketOnServer(), (std::map<std::string, int64_t>{{key, 10}}));
         EXPECT_EQ(this->readBack(key), old);
+        EXPECT_EQ(this->storedHeader(key, std::string(TypeParam::kHeaderPrefix) + "meta-note"), "kept");
         using Step = std::function<void(const std::shared_ptr<WdoStoreHandleCtx>&)>;
         for (const auto& [what, step] : std::vector<std::pair<const char*, Step>>{
                  {"write", [&](auto ctx) { writer->write(ctx, "CD", 2); }},
