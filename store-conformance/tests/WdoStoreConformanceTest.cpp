@@ -107,12 +107,16 @@
 #include "wirax-store/core/WdoReader.h"
 #include "wirax-store/core/WdoRemoveCall.h"
 #include "wirax-store/core/WdoRenameCall.h"
+#include "wirax-store/core/WdoRestoreCall.h"
 #include "wirax-store/core/WdoRestoreObjectCall.h"
+#include "wirax-store/core/WdoRestoreResult.h"
 #include "wirax-store/core/WdoSetOwnerCall.h"
 #include "wirax-store/core/WdoSetPermissionCall.h"
 #include "wirax-store/core/WdoStore.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 #include "wirax-store/core/WdoStoreOperation.h"
+#include "wirax-store/core/WdoUnarchiveCall.h"
+#include "wirax-store/core/WdoUnarchiveResult.h"
 #include "wirax-store/core/WdoUploadPartCall.h"
 #include "wirax-store/core/WdoUploadPartCopyCall.h"
 #include "wirax-store/core/WdoUploadPartCopyResult.h"
@@ -183,6 +187,9 @@ struct KindDefaults {
     // Whether a directory's status carries the file meta info (owner, group, permission). The
     // S3 dialect finds a directory by its listing, which carries none.
     static constexpr bool kDirectoryStatusShowsMetaInfo = true;
+    // Whether a part above the large-part threshold goes chunked from its staging file (the
+    // Kvy dialect's form) rather than with its Content-Length.
+    static constexpr bool kLargePartsGoChunked = false;
     static std::shared_ptr<WdcObjectHttpOptions> writer() { return nullptr; }
     static EmulatorProcess* control() { return nullptr; }
 };
@@ -252,6 +259,7 @@ struct KvyEmulatorKind : OnEmulator<KvyEmulatorKind, kObjectStoreScript>, Object
     static constexpr const char* kHeaderPrefix = "x-kvy-";
     static constexpr bool kHandsOnContentRange = true;
     static constexpr bool kSendsRangeBehavior = true;
+    static constexpr bool kLargePartsGoChunked = true;
     using ObjectStoreOn::writer;
     using OnEmulator::control;
 };
@@ -565,6 +573,18 @@ protected:
         for (const auto& entry : buckets["test-bucket"].GetObject())
             keys[entry.name.GetString()] = entry.value["size"].GetInt64();
         return keys;
+    }
+    // A header the emulator keeps with an object ("<absent>" when there is no such object or
+    // header).
+    std::string storedHeader(const std::string& key, const std::string& name) const {
+        rapidjson::Document document;
+        document.Parse(state().c_str());
+        if (document.HasParseError() || !document.HasMember("buckets")) return "<absent>";
+        const auto& buckets = document["buckets"];
+        if (!buckets.HasMember("test-bucket") || !buckets["test-bucket"].HasMember(key.c_str())) return "<absent>";
+        const auto& headers = buckets["test-bucket"][key.c_str()]["headers"];
+        if (!headers.HasMember(name.c_str())) return "<absent>";
+        return headers[name.c_str()].GetString();
     }
     size_t openUploadsOnServer() const {
         rapidjson::Document document;
@@ -2084,8 +2104,8 @@ STORE_CASE(AppendStreamAppendsADirectUpload, kKvyOnlyCalls) {
 
 // A plain file opened for append is converted by its first write: its bytes are read, the
 // object deleted and the bytes with the write appended at 0. When a step fails the bucket
-// holds the file with its old bytes and nothing else, and the stream reports the failure
-// from every later call, close included.
+// holds the file with its old bytes and its user metadata and nothing else, and the stream
+// reports the failure from every later call, close included.
 STORE_CASE(AFailedConversionForAppendLeavesTheFileAsItWas, kKvyOnlyCalls | kServerControl) {
     auto store = TypeParam::makeStore({{"fs.wdo.retry.count", "0"}});
     const std::string old = "0123456789";
@@ -2105,7 +2125,7 @@ STORE_CASE(AFailedConversionForAppendLeavesTheFileAsItWas, kKvyOnlyCalls | kServ
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
         const std::string key = "cv/f" + std::to_string(n++);
-        this->put(key, old);
+        this->put(key, old, "", {{"note", "kept"}});
         auto opened = this->openOn(store, "/" + key, 0x4 | 0x2 | 0x1, {});
         ASSERT_TRUE(opened.ctx->isOk()) << opened.ctx->getStatus()->toString();
         ASSERT_TRUE(opened.io && opened.io->writer);
@@ -2118,6 +2138,7 @@ STORE_CASE(AFailedConversionForAppendLeavesTheFileAsItWas, kKvyOnlyCalls | kServ
         EXPECT_FALSE(written->isOk());
         EXPECT_EQ(this->bucketOnServer(), (std::map<std::string, int64_t>{{key, 10}}));
         EXPECT_EQ(this->readBack(key), old);
+        EXPECT_EQ(this->storedHeader(key, std::string(TypeParam::kHeaderPrefix) + "meta-note"), "kept");
         using Step = std::function<void(const std::shared_ptr<WdoStoreHandleCtx>&)>;
         for (const auto& [what, step] : std::vector<std::pair<const char*, Step>>{
                  {"write", [&](auto ctx) { writer->write(ctx, "CD", 2); }},
@@ -2180,7 +2201,8 @@ STORE_CASE(AFailedMagicCommitLeavesNoUploadAndNoHolder, kObjectCalls | kServerCo
 
 // A part above the large-part threshold goes from its staging file with one framing of its
 // body, Content-Length or chunked, never both: a server may refuse a request with both, and
-// the file is whole. The S3 dialect sends it with its length.
+// the file is whole. Only a large part of a kind that sends them chunked goes chunked; every
+// other part carries its length.
 STORE_CASE(LargePartsGoWithOneFraming, kFileStreams | kObjectCalls) {
     this->seed("/lp", 0, true);
     std::string body((8 << 20) + 1000, '\0');
@@ -2207,15 +2229,8 @@ STORE_CASE(LargePartsGoWithOneFraming, kFileStreams | kObjectCalls) {
             const bool length = part.header("Content-Length").has_value();
             const bool chunked = part.header("Transfer-Encoding").has_value();
             EXPECT_NE(length, chunked) << part.path;
-            if (std::string(TypeParam::kScheme) == "s3") {
-                EXPECT_TRUE(length) << part.path;
-            }
-        }
-        // The Kvy dialect sends the large part chunked.
-        for (const auto& part : parts) {
-            if (part.bodySize > 4096) {
-                EXPECT_EQ(part.header("Transfer-Encoding").has_value(), std::string(TypeParam::kScheme) == "kvy");
-            }
+            EXPECT_EQ(chunked, part.bodySize > 4096 && TypeParam::kLargePartsGoChunked)
+                << part.path << " of " << part.bodySize << " bytes";
         }
     }
 }
@@ -2360,6 +2375,54 @@ STORE_CASE(ContentSummaryIsTheSameInParallelUnderEitherListing, kContentSummary)
             EXPECT_EQ(call->result->fileCount, 31);
             EXPECT_EQ(call->result->directoryCount, 2);
         }
+    }
+}
+
+// A directory cut into several ranges by the parallel summary, whose pages after the first
+// fail in every range, is one failure under either listing request: the status names the
+// directory once and counts no further failures.
+STORE_CASE(AParallelSummaryCountsADirectoryThatFailsInSeveralRangesOnce,
+           kContentSummary | kServerControl | kObjectCalls) {
+    for (const char* listType : {"1", "2"}) {
+        SCOPED_TRACE(std::string("list type ") + listType);
+        ASSERT_TRUE(this->server().reset());
+        std::string objects = R"({"key": "t/x", "size": 5})";
+        for (int i = 0; i < 400; ++i) objects += R"(, {"key": "t/bad/)" + std::to_string(1000 + i) + R"(", "size": 1})";
+        ASSERT_EQ(
+            this->server()
+                .request("POST", "/__control/objects", R"({"bucket": "test-bucket", "objects": [)" + objects + "]}")
+                .status,
+            200);
+        // Every page that starts after a key of the directory, whichever range asks for it.
+        const std::string later =
+            std::string(listType) == "2" ? "(continuation-token|start-after)=t%2Fbad%2F[^&]" : "marker=t%2Fbad%2F[^&]";
+        ASSERT_EQ(
+            this->server()
+                .request("POST", "/__control/error",
+                         R"({"code": "AccessDenied", "count": -1, "method": "GET", "path_regex": ")" + later + R"("})")
+                .status,
+            200);
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->meta_->getContentSummaryOptions(ctx);
+        options->path = callStr(this->uri("/t"));
+        options->parallel = true;
+        options->maxKeys = 100;
+        options->setString("WDO_LIST_OPTS_TYPE", listType);
+        auto call = this->meta_->getContentSummaryCall(ctx, options);
+        this->store_->perform(ctx, call);
+        ASSERT_FALSE(ctx->isOk());
+        ASSERT_TRUE(ctx->getStatus()->message);
+        const std::string message = *ctx->getStatus()->message;
+        EXPECT_NE(message.find(" on t/bad/"), std::string::npos) << message;
+        EXPECT_EQ(message.find("more failures"), std::string::npos) << message;
+        // The pages that failed: more than one range went past the directory's first page.
+        const auto failed = this->server().journal().where([](const auto& r) {
+            for (const char* name : {"marker=", "start-after=", "continuation-token="}) {
+                if (r.path.find(std::string(name) + "t%2Fbad%2F") != std::string::npos) return true;
+            }
+            return false;
+        });
+        EXPECT_GT(failed.size(), 1u) << this->journal();
     }
 }
 
@@ -2523,6 +2586,73 @@ STORE_CASE(ArchiveMovesAFileOrADirectoryToAColderClass, kArchive) {
     EXPECT_FALSE(none);
 }
 
+// A directory restore or unarchive sends one request per object and goes on past a failed
+// one: every object whose request failed is in the skipped list with the store's code and a
+// message, never among those done, and the call fails with the first of them.
+STORE_CASE(ADirectoryRestoreOrUnarchiveSkipsEachFailedObjectWithItsCode, kKvyOnlyCalls | kServerControl) {
+    struct Case {
+        const char* what;
+        const char* method;  // of the request per object
+    };
+    for (const auto& c : {Case{"restore", "POST"}, Case{"unarchive", "PUT"}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(this->server().reset());
+        const bool restoring = std::string(c.what) == "restore";
+        std::string objects;
+        for (const char* key : {"rs/a", "rs/b", "rs/c", "rs/d"}) {
+            objects += std::string(objects.empty() ? "" : ",") + R"({"key": ")" + key +
+                       R"(", "size": 1, "storage_class": ")" + TypeParam::kArchiveClass + R"(")" +
+                       (restoring ? "" : R"(, "restore": "restored")") + "}";
+        }
+        ASSERT_EQ(
+            this->server()
+                .request("POST", "/__control/objects", R"({"bucket": "test-bucket", "objects": [)" + objects + "]}")
+                .status,
+            200);
+        ASSERT_EQ(this->server()
+                      .request("POST", "/__control/error",
+                               std::string(R"({"code": "AccessDenied", "count": -1, "method": ")") + c.method +
+                                   R"(", "path_regex": "rs(/|%2F)[bd]"})")
+                      .status,
+                  200);
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        std::shared_ptr<std::vector<std::shared_ptr<std::string>>> done;
+        std::shared_ptr<std::vector<std::shared_ptr<WdoErrorPath>>> skipped;
+        if (restoring) {
+            auto options = this->meta_->restoreOptions(ctx);
+            options->path = callStr(this->uri("/rs"));
+            options->days = 1;
+            auto call = this->meta_->restoreCall(ctx, options);
+            this->store_->perform(ctx, call);
+            ASSERT_TRUE(call->result) << ctx->getStatus()->toString();
+            std::tie(done, skipped) = std::tuple(call->result->restoreResultList, call->result->skipResultList);
+        } else {
+            auto options = this->meta_->unarchiveOptions(ctx);
+            options->path = callStr(this->uri("/rs"));
+            options->storageClass = 1;
+            auto call = this->meta_->unarchiveCall(ctx, options);
+            this->store_->perform(ctx, call);
+            ASSERT_TRUE(call->result) << ctx->getStatus()->toString();
+            std::tie(done, skipped) = std::tuple(call->result->unarchiveResultList, call->result->skipResultList);
+        }
+        ASSERT_TRUE(done && skipped);
+        EXPECT_FALSE(ctx->isOk());
+        std::vector<std::string> doneKeys;
+        for (const auto& key : *done) doneKeys.push_back(*key);
+        EXPECT_EQ(doneKeys, (std::vector<std::string>{"rs/a", "rs/c"}));
+        std::map<std::string, std::pair<int, std::string>> skips;
+        for (const auto& skip : *skipped) skips[*skip->path] = {skip->code, skip->message ? *skip->message : ""};
+        ASSERT_EQ(skips.size(), 2u);
+        for (const char* key : {"rs/b", "rs/d"}) {
+            ASSERT_EQ(skips.count(key), 1u) << key;
+            EXPECT_EQ(skips[key].first, ctx->getStatus()->code) << key;
+            EXPECT_NE(skips[key].second, "") << key;
+        }
+        EXPECT_TRUE(ctx->getStatus()->message && ctx->getStatus()->message->starts_with(skips["rs/b"].second))
+            << ctx->getStatus()->toString();
+    }
+}
+
 // rename moves a file to a free name and a directory with everything below it; a rename
 // onto a file that is there does not happen, and both files stay as they were.
 STORE_CASE(RenameMovesFilesAndDirectories, kRename) {
@@ -2569,19 +2699,22 @@ STORE_CASE(RenameMovesFilesAndDirectories, kRename) {
     EXPECT_EQ(sizeAt("/rn/a/x"), -3001);
 }
 
-// A directory rename whose copy of one object fails leaves the destination as it was: the
-// copies it made are deleted (every source stays), so running the same rename again moves
-// the directory to the destination itself, not into it. A copy that cannot be deleted
-// stays and is named in the status.
+// A directory rename whose copy of one object fails leaves the destination as it was: every
+// copy it attempted is deleted (every source stays), the one that failed too, since a copy
+// may be stored although its answer was an error or was lost. Running the same rename again
+// then moves the directory to the destination itself, not into it. A removal answered "no
+// such key" finds the destination as wanted; a copy that cannot be deleted stays and is
+// named in the status.
 STORE_CASE(ARenameThatFailsPartWayLeavesTheDestinationAsItWas, kRename | kServerControl | kObjectCalls) {
-    auto rename = [&](const std::string& from, const std::string& to) {
-        auto ctx = this->store_->createStoreHandleCtx(nullptr);
-        auto options = this->meta_->renameOptions(ctx);
+    auto rename = [&](const std::shared_ptr<WdoStore>& store, const std::string& from, const std::string& to) {
+        auto ctx = store->createStoreHandleCtx(nullptr);
+        auto options = store->getMetaOperation()->renameOptions(ctx);
         options->srcPath = callStr(this->uri(from));
         options->dstPath = callStr(this->uri(to));
-        auto call = this->meta_->renameCall(ctx, options);
-        auto done = this->perform(call);
-        return std::make_pair(call && call->result, done);
+        auto call = store->getMetaOperation()->renameCall(ctx, options);
+        EXPECT_TRUE(call);
+        if (call) store->perform(ctx, call);
+        return std::make_pair(call && call->result, ctx);
     };
     // Every key below `prefix`, listed flat through the object table.
     auto keysBelow = [&](const std::string& prefix) {
@@ -2598,41 +2731,82 @@ STORE_CASE(ARenameThatFailsPartWayLeavesTheDestinationAsItWas, kRename | kServer
         }
         return keys;
     };
-    struct Case {
-        const char* name;
-        const char* deleteFault;  // a copy whose deletion fails, or null
-        std::vector<std::string> left;
-    };
-    const std::vector<Case> cases = {
-        {"copies deleted", nullptr, {}},
-        {"a copy that cannot be deleted", "fr(/|%2F)e(/|%2F)a$", {"fr/e/a"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(this->server().reset());
+    const std::vector<std::string> sources = {"fr/d/", "fr/d/a", "fr/d/b", "fr/d/s/c"};
+    auto seedSources = [&] {
         this->seed("/fr", 0, true);
         this->seed("/fr/d", 0, true);
         this->seed("/fr/d/a", 3);
         this->seed("/fr/d/b", 4);
         this->seed("/fr/d/s/c", 5);
-        const std::vector<std::string> sources = {"fr/d/", "fr/d/a", "fr/d/b", "fr/d/s/c"};
-        ASSERT_TRUE(this->server().addFault(
-            R"({"method": "PUT", "path_regex": "fr(/|%2F)e(/|%2F)b$", "status": 403, "count": 1})"));
-        if (c.deleteFault) {
-            ASSERT_TRUE(this->server().addFault(std::string(R"({"method": "DELETE", "path_regex": ")") + c.deleteFault +
-                                                R"(", "status": 403, "count": 1})"));
-        }
-        auto [renamed, ctx] = rename("/fr/d", "/fr/e");
+    };
+    const std::string copyOfB = R"("method": "PUT", "path_regex": "fr(/|%2F)e(/|%2F)b$")";
+    const std::string refused = "{" + copyOfB + R"(, "status": 403, "count": 1})";
+    struct Case {
+        const char* name;
+        const char* retries;              // fs.wdo.retry.count
+        std::vector<std::string> faults;  // emulator fault rules
+        std::vector<std::string> left;    // copies that stay below the destination
+        bool sentAgain = false;           // the copy to fr/e/b is sent more than once
+        bool rulesOutlast = false;        // the rules hold for the rename run again too
+    };
+    const std::vector<Case> cases = {
+        {"copy refused, copies deleted", "0", {refused}, {}},
+        // Every answer to the copy is lost, whatever sends it again.
+        {"copy stored, its answer lost",
+         "0",
+         {"{" + copyOfB + R"(, "drop_answer": true, "count": -1})"},
+         {},
+         false,
+         true},
+        // The copy is sent again and refused: its own first attempt holds the key.
+        {"copy stored, its answer lost, refused when sent again",
+         "5",
+         {"{" + copyOfB + R"(, "drop_answer": true, "count": 1})"},
+         {},
+         true},
+        {"copy refused, its removal answered no such key",
+         "0",
+         {refused, R"({"method": "DELETE", "path_regex": "fr(/|%2F)e(/|%2F)b$", "status": 404, "count": 1,
+                       "body": "<Error><Code>NoSuchKey</Code><Message>gone</Message></Error>"})"},
+         {}},
+        {"a copy that cannot be deleted",
+         "0",
+         {refused, R"({"method": "DELETE", "path_regex": "fr(/|%2F)e(/|%2F)a$", "status": 403, "count": 1})"},
+         {"fr/e/a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(this->server().reset());
+        auto store = TypeParam::makeStore({{"fs.wdo.retry.count", c.retries}});
+        seedSources();
+        for (const auto& fault : c.faults) ASSERT_TRUE(this->server().addFault(fault)) << fault;
+        auto [renamed, ctx] = rename(store, "/fr/d", "/fr/e");
         EXPECT_FALSE(renamed);
         EXPECT_FALSE(ctx->isOk());
         EXPECT_EQ(keysBelow("fr/d"), sources);
         EXPECT_EQ(keysBelow("fr/e"), c.left);
+        if (c.sentAgain) {
+            EXPECT_GT(this->server()
+                          .journal()
+                          .where([](const auto& r) {
+                              return r.method == "PUT" && (r.path.ends_with("e/b") || r.path.ends_with("e%2Fb"));
+                          })
+                          .size(),
+                      1u);
+        }
+        const std::string message = ctx->getStatus()->toString();
         for (const auto& key : c.left) {
-            EXPECT_NE(ctx->getStatus()->toString().find(key), std::string::npos) << ctx->getStatus()->toString();
+            EXPECT_NE(message.find(key), std::string::npos) << message;
         }
         if (!c.left.empty()) continue;
+        EXPECT_EQ(message.find("could not all be removed"), std::string::npos) << message;
+        if (c.rulesOutlast) {
+            // The rules go with the bucket; the bucket is seeded again as the rename left it.
+            ASSERT_TRUE(this->server().reset());
+            seedSources();
+        }
         // The same rename again moves the directory to the destination itself.
-        auto [again, againCtx] = rename("/fr/d", "/fr/e");
+        auto [again, againCtx] = rename(store, "/fr/d", "/fr/e");
         ASSERT_TRUE(again) << againCtx->getStatus()->toString();
         EXPECT_EQ(keysBelow("fr/e"), (std::vector<std::string>{"fr/e/", "fr/e/a", "fr/e/b", "fr/e/s/c"}));
         EXPECT_TRUE(keysBelow("fr/d").empty());

@@ -1,5 +1,8 @@
 #include "wirax-cloud/core/io/WdcAppendableWriter.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <utility>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
@@ -11,6 +14,7 @@
 #include "wirax-cloud/core/object/call/WdcGetObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcKvyAppendObjectCall.h"
 #include "wirax-cloud/core/object/call/WdcPutObjectInnerCall.h"
+#include "wirax-cloud/core/object/response/WdcGetObjectInnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcKvyAppendObjectResponse.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
@@ -18,6 +22,9 @@
 namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
+
+// The answer headers of an object's user metadata (the file meta info among them).
+constexpr std::string_view kUserMetaPrefix = "x-kvy-meta-";
 
 std::string awText(const StringPtr& text) { return text ? *text : std::string("<null>"); }
 
@@ -78,6 +85,14 @@ bool WdcAppendableWriter::convert(const Ctx& ctx) {
         latch(ctx, getCtx, "");
         return false;
     }
+    // The user metadata goes back with the content should the conversion fail.
+    convertedMeta_ = std::make_shared<WdcObjectHttpOptions::HeaderMap>();
+    for (const auto& [name, value] : get.getResponse()->getHeaders()) {
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower.starts_with(kUserMetaPrefix) && value) convertedMeta_->emplace(std::move(lower), value);
+    }
     WdcDeleteObjectInnerCall remove(options_);
     remove.setBucket(bucket_);
     remove.setObject(key_);
@@ -96,7 +111,15 @@ bool WdcAppendableWriter::convert(const Ctx& ctx) {
 }
 
 std::string WdcAppendableWriter::putBack(const std::string& content, bool onlyIfGone) {
-    WdcPutObjectInnerCall put(options_);
+    auto putOptions = options_;
+    if (convertedMeta_ && !convertedMeta_->empty()) {
+        putOptions = std::make_shared<WdcObjectHttpOptions>(options_);
+        auto headers = std::make_shared<WdcObjectHttpOptions::HeaderMap>();
+        if (const auto own = options_->getRequestHeaders()) *headers = *own;
+        for (const auto& [name, value] : *convertedMeta_) (*headers)[name] = value;
+        putOptions->setRequestHeaders(headers);
+    }
+    WdcPutObjectInnerCall put(putOptions);
     put.setBucket(bucket_);
     put.setObject(key_);
     put.setBodyView(content);

@@ -59,6 +59,14 @@ bool refusedAsPresentKey(const std::shared_ptr<WdcStoreHandleCtx>& ctx) {
            (*status->errorCode == "FileAlreadyExists" || *status->errorCode == "PreconditionFailed");
 }
 
+// A removal the store answered with "no such key" found the key gone: a copy that was never
+// stored, or one removed already.
+bool answeredNoSuchKey(WdcStoreHandleCtx& ctx) {
+    auto status = ctx.getObjectStatus();
+    if (ctx.getStatus()->code == WdoCode::FileNotFound) return true;
+    return status && (status->httpStatus == 404 || (status->errorCode && *status->errorCode == "NoSuchKey"));
+}
+
 }  // namespace
 
 WdcCopyPathInnerCall::WdcCopyPathInnerCall(std::shared_ptr<WdcObjectHttpOptions> options)
@@ -292,14 +300,11 @@ bool WdcCopyPathInnerCall::copyDirectory(std::shared_ptr<WdcStoreHandleCtx>& ctx
     copy.execute(ctx);
     copied = copy.getResponse()->getCopyResultList();
     if (ctx->isOk()) return true;
-    // Only the pairs whose copy did not fail were copied.
-    auto made = std::make_shared<WdoStringPairMap>();
-    std::set<std::string> failed;
-    for (const auto& failure : copy.getResponse()->getFailures()) failed.insert(failure.key);
-    for (const auto& [from, to] : *copied) {
-        if (!failed.contains(*from)) made->emplace(from, to);
-    }
-    copied = made;
+    // Every pair of the plan was sent once the copies started, and a failed one may be
+    // stored all the same (an error answer after the write, an answer lost, a retry refused
+    // because the first attempt holds the key): all of them count as made. A failure without
+    // a failed copy stopped the call before any copy was sent.
+    if (copy.getResponse()->getFailures().empty()) copied = std::make_shared<WdoStringPairMap>();
     return false;
 }
 
@@ -317,7 +322,7 @@ void WdcCopyPathInnerCall::removeCopies(std::shared_ptr<WdcStoreHandleCtx>& ctx)
                 deletion.setObject(to);
                 auto own = std::make_shared<WdcStoreHandleCtx>();
                 deletion.execute(own);
-                if (!own->isOk()) failures.add(*to, *own);
+                if (!own->isOk() && !answeredNoSuchKey(*own)) failures.add(*to, *own);
             });
         }
         group.wait();

@@ -54,9 +54,11 @@ struct WdcCopyPathInnerRequest {
 //   directory marker when it is absent, so the parent stays a directory; a marker present
 //   keeps its meta info. A failed deletion is the call's outcome.
 // A copy keeps what it copied before a failure; a rename whose directory copy failed
-// deletes the copies it made (every source stays), so the destination is as it was and the
-// same rename can run again; a copy it could not delete is named in the status. The
-// outcome is the context's status. One execution on the caller's thread.
+// deletes every copy it sent, failed ones included (a failed copy may be stored all the
+// same), while every source stays, so the destination is as it was and the same rename can
+// run again. A removal answered "no such key" counts as done; a copy it could not delete is
+// named in the status. The outcome is the context's status. One execution on the caller's
+// thread.
 class WdcCopyPathInnerCall : public WdcObjectHttpBaseCall {
 public:
     using LockServiceFactory =
@@ -87,7 +89,7 @@ public:
 
     const std::shared_ptr<WdcCopyPathInnerRequest>& getRequest() const { return request; }
     // The sources copied, each with its destination (after a failed directory rename, the
-    // copies it could not delete).
+    // copies sent that it could not delete).
     const std::shared_ptr<WdoStringPairMap>& getCopied() const { return copied; }
 
     // What a destination lookup found: a free path (missing, with a directory as its
@@ -117,8 +119,8 @@ private:
     bool copyFile(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src, const StringPtr& dst);
     bool copyDirectory(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src, const StringPtr& dst);
     void cleanSources(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src);
-    // Deletes the destinations of `copied`, each by itself; `copied` keeps those still there,
-    // and the status on ctx names each with its failure.
+    // Deletes the destinations of `copied`, each by itself ("no such key" counts as deleted);
+    // `copied` keeps those still there, and the status on ctx names each with its failure.
     void removeCopies(std::shared_ptr<WdcStoreHandleCtx>& ctx);
     void keepParentMarker(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src);
 
