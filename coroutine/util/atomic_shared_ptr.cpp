@@ -1,5 +1,9 @@
 #include "coroutine/util/atomic_shared_ptr.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace zdq::util::detail {
 
 namespace {
@@ -32,6 +36,12 @@ struct use_count_tag {
 template struct member_access<use_count_tag, &control_block::_M_use_count>;
 
 }  // namespace
+
+void shared_ptr_internals::mark_reachable([[maybe_unused]] const void* record) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_ignore_object(record);
+#endif
+}
 
 control_block* shared_ptr_internals::block(const std::shared_ptr<void>& p) noexcept {
     return (p.*get(refcount_tag{})).*get(pi_tag{});

@@ -26,6 +26,9 @@ struct shared_ptr_internals {
     static void add_use(control_block* cb, int n) noexcept;
     // Drops n references; disposes the object and drops the weak reference at zero.
     static void release_use(control_block* cb, int n) noexcept;
+    // The word holds a record's address with a count in its top bits, which a leak checker
+    // cannot follow: the record is marked for it as reachable while it lives.
+    static void mark_reachable(const void* record) noexcept;
 };
 
 }  // namespace detail
@@ -63,6 +66,7 @@ public:
         if (p) {
             auto h = std::make_shared<holder>(std::move(p));
             h->self = internals::block(h);
+            internals::mark_reachable(h.get());
             internals::add_use(h->self, static_cast<int>(kBatch));  // h's own reference goes with h
             next = reinterpret_cast<uint64_t>(h.get());
         }

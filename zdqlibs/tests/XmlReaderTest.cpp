@@ -155,12 +155,13 @@ TEST(XmlReaderTest, EveryOrderOfAnEntrysChildrenGivesTheSameRecord) {
 
 TEST(XmlReaderTest, RepeatedEntriesAreAppendedInDocumentOrderWhateverStandsBetweenThem) {
     TRoot root;
-    ASSERT_EQ(utError("<R><Contents><Key>1</Key></Contents><!-- x --><Contents><Key>2</Key></Contents>"
-                      "<CommonPrefixes><Prefix>a</Prefix></CommonPrefixes><Contents><Key>3</Key></Contents>"
-                      "<?pi?><CommonPrefixes><Prefix>b</Prefix></CommonPrefixes><Name>n</Name>"
-                      "<Contents><Key>4</Key></Contents></R>",
-                      root),
-              "");
+    // The records' texts are views into the body: it outlives them.
+    const std::string body =
+        "<R><Contents><Key>1</Key></Contents><!-- x --><Contents><Key>2</Key></Contents>"
+        "<CommonPrefixes><Prefix>a</Prefix></CommonPrefixes><Contents><Key>3</Key></Contents>"
+        "<?pi?><CommonPrefixes><Prefix>b</Prefix></CommonPrefixes><Name>n</Name>"
+        "<Contents><Key>4</Key></Contents></R>";
+    ASSERT_EQ(utError(body, root), "");
     std::vector<std::string> keys;
     for (const auto& e : root.Contents.got) keys.push_back(*e.Key);
     EXPECT_EQ(keys, (std::vector<std::string>{"1", "2", "3", "4"}));
@@ -340,11 +341,12 @@ TEST(XmlReaderTest, ScalarKindsReadTheirTextsAndRefuseTheRest) {
 
 TEST(XmlReaderTest, OwnerRecordsAreReadInAnyOrderAndReplacedByALaterOwner) {
     TRoot root;
-    ASSERT_EQ(utError("<R><Contents><Owner><DisplayName>d</DisplayName><!--c--><ID>i</ID></Owner></Contents>"
-                      "<Contents><Owner><ID>1</ID><ID>2</ID><x>y</x></Owner><Owner><ID>3</ID></Owner></Contents>"
-                      "<Contents><Owner></Owner></Contents></R>",
-                      root),
-              "");
+    // The records' texts are views into the body: it outlives them.
+    const std::string body =
+        "<R><Contents><Owner><DisplayName>d</DisplayName><!--c--><ID>i</ID></Owner></Contents>"
+        "<Contents><Owner><ID>1</ID><ID>2</ID><x>y</x></Owner><Owner><ID>3</ID></Owner></Contents>"
+        "<Contents><Owner></Owner></Contents></R>";
+    ASSERT_EQ(utError(body, root), "");
     ASSERT_EQ(root.Contents.got.size(), 3u);
     EXPECT_EQ(root.Contents.got[0].Owner->ID, "i");
     EXPECT_EQ(root.Contents.got[0].Owner->DisplayName, "d");

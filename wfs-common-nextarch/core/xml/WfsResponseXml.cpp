@@ -831,7 +831,10 @@ struct RxSeenChildren {
         if (first == nullptr) first = child;
         last = child;
     }
-    bool same(rapidxml::xml_node<char>* list) const { return list->first_node() == first && list->last_node() == last; }
+    // A list without children has no last child to ask for.
+    bool same(rapidxml::xml_node<char>* list) const {
+        return list->first_node() == first && (first == nullptr || list->last_node() == last);
+    }
 };
 }  // namespace wfs_reply_page
 

@@ -139,13 +139,16 @@ void WdcCommonReader::preadv(Ctx ctx, RangeList& ranges) {
     }
     for (const auto& range : ranges) {
         if (!range) continue;  // refused below
-        inputTotal += range->length;
         log += " " + rangeText(range->offset, range->length);
     }
     std::shared_ptr<WdoHandleCtx> handle = ctx;
     context_->setLength(length_);
     // Checked against the known length and sorted in place before anything is sent.
     if (!positioned_->prepareVectored(handle, ranges)) return;
+    // Summed once the ranges are known to lie in the object, so the sum cannot overflow.
+    for (const auto& range : ranges) {
+        inputTotal += range->length;
+    }
     VLOG(99) << "Preadv input ranges " << log;
     const int64_t minSeek = config_ ? config_->vectoredReadMinSeekSize : 16384;
     const int64_t maxMerged = config_ ? config_->vectoredReadMaxMergedSize : 2097152;

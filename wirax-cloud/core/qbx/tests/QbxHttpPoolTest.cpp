@@ -108,7 +108,9 @@ TEST(QbxHttpPoolTest, PrunesAQuarterWhenMoreThanHalfStandIdle) {
         EXPECT_EQ(pool.GetIdleConnections(), c.idleAfter) << c.total << "/" << c.returned;
         EXPECT_EQ(pool.GetTotalConnections(), c.totalAfter) << c.total << "/" << c.returned;
         // The most recently returned stays; the pruned ones are the oldest returns.
-        EXPECT_EQ(pool.GetConnection(), lent[static_cast<size_t>(c.returned - 1)]);
+        HttpConnection* again = pool.GetConnection();
+        EXPECT_EQ(again, lent[static_cast<size_t>(c.returned - 1)]);
+        pool.FreeConnection(again);
         for (int i = c.returned; i < c.total; ++i) {
             pool.FreeConnection(lent[static_cast<size_t>(i)]);
         }
