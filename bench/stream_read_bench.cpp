@@ -6,7 +6,10 @@
 //    cost per request at the stream's GET size), and the stream with one read-ahead setting
 //    changed from the default profile: largest download piece, download splits, trigger
 //    distance, smallest window (no goal: they show what each setting costs or saves). Each
-//    side counts its GETs, process CPU and page faults (fresh memory touched);
+//    side counts its GETs, process CPU and page faults (fresh memory touched), over all its
+//    reads and over the reads after the first ("later reads": the stream's first read in a
+//    process maps the page memory that its later reads reuse; goals: process CPU within
+//    1.5x the reference's, at most 5,000 page faults per 1 GiB);
 //  - 1,000 positional 4 KiB reads at scattered offsets, beside one ranged libcurl GET each
 //    (no goal: it shows what the stream adds to each request);
 //  - 1,000 ranges in one 64 MiB stretch as one vectored read, beside the same ranges as
@@ -28,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,6 +41,7 @@
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
+#include "testing/cpp/NginxProcess.h"
 #include "testing/cpp/RequestJournal.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
@@ -109,6 +114,11 @@ struct Emulators {
             throw std::runtime_error("seeding the inodes failed");
         }
         WfsBuiltinKinds::registerAll();
+        store = makeStore(objects.endpoint());
+    }
+
+    // A store of the namespace emulator whose block objects are read from `dataEndpoint`.
+    std::shared_ptr<WfsStoreSystem> makeStore(const std::string& dataEndpoint) {
         auto config = std::make_shared<WfsStoreConfig>();
         config->storeUri = benchText("tqr://ns1." + names.endpoint() + "/");
         config->loginUser = std::make_shared<WdoLoginUser>(benchText("alice"));
@@ -117,19 +127,21 @@ struct Emulators {
                                                                      {"second.level.domain.enable", "true"},
                                                                      {"region", "cn-test"},
                                                                      {"tmp.data.cleaner.enable", "false"},
-                                                                     {"data.endpoint", objects.endpoint()}}) {
+                                                                     {"data.endpoint", dataEndpoint}}) {
             config->setString("fs.tqr." + k, v);
         }
         auto ctx = std::make_shared<WdoHandleCtx>();
-        store = std::dynamic_pointer_cast<WfsStoreSystem>(
+        auto made = std::dynamic_pointer_cast<WfsStoreSystem>(
             WdoStoreService::getInstance()->getRepository()->getStore(ctx, config));
-        if (!store) throw std::runtime_error("store did not start");
+        if (!made) throw std::runtime_error("store did not start");
+        return made;
     }
 
-    std::shared_ptr<WfsFileInputStream> open(const std::string& path) {
+    std::shared_ptr<WfsFileInputStream> open(const std::string& path, std::shared_ptr<WfsStoreSystem> from = nullptr) {
         auto stream = std::make_shared<WfsFileInputStream>();
         auto ctx = std::make_shared<WfsStoreHandleCtx>();
-        stream->open(ctx, store, benchText(path), false, std::make_shared<WdoOperationOptions>(), benchText("bench"));
+        stream->open(ctx, from ? from : store, benchText(path), false, std::make_shared<WdoOperationOptions>(),
+                     benchText("bench"));
         if (!ctx->isOk()) throw std::runtime_error("open " + path + ": " + ctx->getWfsStatus()->toString());
         return stream;
     }
@@ -156,11 +168,6 @@ struct Emulators {
     }
 };
 
-Emulators& emulators() {
-    static Emulators instance;
-    return instance;
-}
-
 std::vector<int64_t> scatteredOffsets(int64_t within) {
     std::mt19937_64 random(7);
     std::vector<int64_t> offsets(kRanges);
@@ -173,7 +180,7 @@ std::vector<int64_t> scatteredOffsets(int64_t within) {
 // libcurl on one kept connection, signing each request with its own S3 V4 signer.
 class CurlReader {
 public:
-    CurlReader() : handle_(curl_easy_init()) {
+    explicit CurlReader(std::string endpoint) : endpoint_(std::move(endpoint)), handle_(curl_easy_init()) {
         curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(handle_, CURLOPT_AWS_SIGV4, "aws:amz:cn-test:s3");
         curl_easy_setopt(handle_, CURLOPT_USERPWD, "test-ak:test-sk");
@@ -191,7 +198,7 @@ public:
 
     // Bytes of [offset, offset + length) of the key, or of all of it for length 0.
     int64_t get(const std::string& key, int64_t offset, int64_t length) {
-        const std::string url = "http://" + emulators().objects.endpoint() + "/bench/" + key;
+        const std::string url = "http://" + endpoint_ + "/bench/" + key;
         curl_easy_setopt(handle_, CURLOPT_URL, url.c_str());
         const std::string range = std::to_string(offset) + "-" + std::to_string(offset + length - 1);
         curl_easy_setopt(handle_, CURLOPT_RANGE, length > 0 ? range.c_str() : nullptr);
@@ -204,15 +211,49 @@ public:
         return received_;
     }
 
+    // Every byte received is also copied into `ring` (cyclically), as the stream's bytes land
+    // in its read-ahead memory; null: they are dropped where libcurl received them.
+    void copyInto(std::vector<char>* ring) { ring_ = ring; }
+
 private:
-    static size_t sink(char*, size_t size, size_t count, void* self) {
-        static_cast<CurlReader*>(self)->received_ += static_cast<int64_t>(size * count);
-        return size * count;
+    static size_t sink(char* bytes, size_t size, size_t count, void* self) {
+        auto* reader = static_cast<CurlReader*>(self);
+        const size_t n = size * count;
+        if (reader->ring_) {
+            for (size_t done = 0; done < n;) {
+                const size_t piece = std::min(n - done, reader->ring_->size() - reader->ringAt_);
+                std::memcpy(reader->ring_->data() + reader->ringAt_, bytes + done, piece);
+                done += piece;
+                reader->ringAt_ = (reader->ringAt_ + piece) % reader->ring_->size();
+            }
+        }
+        reader->received_ += static_cast<int64_t>(n);
+        return n;
     }
+    std::vector<char>* ring_ = nullptr;
+    size_t ringAt_ = 0;
+    std::string endpoint_;
     CURL* handle_;
     curl_slist* headers_ = nullptr;
     int64_t received_ = 0;
 };
+
+// The emulators, their block objects read once before any case is timed: the emulator's
+// first answer of an object costs more than its later ones, and neither side should pay it.
+Emulators& emulators() {
+    static Emulators instance;
+    static const bool warmed = [] {
+        CurlReader curl(instance.objects.endpoint());
+        for (int i = 0; i < kBlocks; ++i) {
+            if (curl.get("data/.tqrdata/" + std::to_string(100 + i), 0, 0) != kBlock) {
+                throw std::runtime_error("the block objects cannot be read");
+            }
+        }
+        return true;
+    }();
+    (void)warmed;
+    return instance;
+}
 
 // CPU time of the whole process (every thread: the reader, the download coroutines and the
 // HTTP client's), in milliseconds.
@@ -231,19 +272,59 @@ double processPageFaults() {
     return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
 }
 
+// Process CPU, page faults and GETs of a sequential case: over all its reads, and over the
+// reads after the first (the first read of a process maps and touches the memory that later
+// reads reuse; the curl side has no such memory).
+class SequentialCosts {
+public:
+    // GETs are counted from the object store emulator's journal; none for another server.
+    explicit SequentialCosts(Emulators* journalOf)
+        : e_(journalOf), mark_(journalOf ? journalOf->journal().mark() : 0) {}
+    // Called at the end of every read.
+    void readDone() {
+        if (++reads_ == 1) {
+            cpuAfterFirst_ = processCpuMs();
+            faultsAfterFirst_ = processPageFaults();
+        }
+    }
+    void report(benchmark::State& state) const {
+        const auto iterations = static_cast<double>(state.iterations());
+        state.counters["process CPU ms per 1 GiB"] = (processCpuMs() - cpu_) / iterations;
+        state.counters["page faults per 1 GiB"] = (processPageFaults() - faults_) / iterations;
+        if (reads_ > 1) {
+            const auto later = static_cast<double>(reads_ - 1);
+            state.counters["later reads: process CPU ms per 1 GiB"] = (processCpuMs() - cpuAfterFirst_) / later;
+            state.counters["later reads: page faults per 1 GiB"] = (processPageFaults() - faultsAfterFirst_) / later;
+        }
+        if (e_)
+            state.counters["GETs per 1 GiB"] = static_cast<double>(e_->dataRequestsAfter(mark_, "GET")) / iterations;
+        state.SetBytesProcessed(state.iterations() * kFile);
+    }
+
+private:
+    Emulators* e_;
+    const uint64_t mark_;
+    const double cpu_ = processCpuMs();
+    const double faults_ = processPageFaults();
+    double cpuAfterFirst_ = 0;
+    double faultsAfterFirst_ = 0;
+    int64_t reads_ = 0;
+};
+
 // Reads /big from start to end in 1 MiB reads, `profile` (the default read-ahead profile)
-// changed by `tweak` for the streams opened here and restored afterwards.
-void sequentialRead(benchmark::State& state, const std::function<void(WdoPrefetcherProfile&)>& tweak) {
+// changed by `tweak` for the streams opened here and restored afterwards; the blocks come
+// from the object store emulator, or from `fast` when given.
+void sequentialRead(benchmark::State& state, const std::function<void(WdoPrefetcherProfile&)>& tweak,
+                    std::shared_ptr<WfsStoreSystem> fast = nullptr) {
     auto& e = emulators();
-    auto& profile = e.store->getWfsStoreContext()->getConfig()->prefetcherOptions;
+    const auto store = fast ? fast : e.store;
+    auto& profile = store->getWfsStoreContext()->getConfig()->prefetcherOptions;
     const WdoPrefetcherProfile saved = profile;
     tweak(profile);
     std::string buffer(1 << 20, '\0');
-    const uint64_t mark = e.journal().mark();
-    const double cpu = processCpuMs();
-    const double faults = processPageFaults();
+    SequentialCosts costs(fast ? nullptr : &e);
     for (auto _ : state) {
-        auto stream = e.open("/big");
+        auto stream = e.open("/big", store);
         auto ctx = std::make_shared<WfsStoreHandleCtx>();
         int64_t total = 0;
         for (int64_t n = 0; n >= 0 && ctx->isOk(); total += std::max<int64_t>(n, 0)) {
@@ -254,12 +335,10 @@ void sequentialRead(benchmark::State& state, const std::function<void(WdoPrefetc
             return state.SkipWithError("short or failed read");
         }
         stream->close(ctx);
+        stream.reset();
+        costs.readDone();
     }
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["process CPU ms per 1 GiB"] = (processCpuMs() - cpu) / iterations;
-    state.counters["page faults per 1 GiB"] = (processPageFaults() - faults) / iterations;
-    state.counters["GETs per 1 GiB"] = static_cast<double>(e.dataRequestsAfter(mark, "GET")) / iterations;
-    state.SetBytesProcessed(state.iterations() * kFile);
+    costs.report(state);
     profile = saved;
 }
 
@@ -294,12 +373,14 @@ void BM_StreamSequential1GiBPrefetchSizeMin(benchmark::State& state) {
                    [&](WdoPrefetcherProfile& p) { p.prefetchSizeMin = static_cast<int32_t>(state.range(0) << 20); });
 }
 
-void BM_CurlSequential1GiB(benchmark::State& state) {
-    auto& e = emulators();
-    CurlReader curl;
-    const uint64_t mark = e.journal().mark();
-    const double cpu = processCpuMs();
-    const double faults = processPageFaults();
+// The 8 block objects as whole-object GETs, one after another on one kept connection, the
+// bytes dropped, or also copied into `ring` when given.
+void curlSequential(benchmark::State& state, const std::string& endpoint, Emulators* journalOf,
+                    std::vector<char>* ring = nullptr) {
+    CurlReader curl(endpoint);
+    curl.copyInto(ring);
+    if (ring) std::fill(ring->begin(), ring->end(), '\0');  // mapped before the timing
+    SequentialCosts costs(journalOf);
     for (auto _ : state) {
         int64_t total = 0;
         for (int i = 0; i < kBlocks; ++i) {
@@ -308,12 +389,67 @@ void BM_CurlSequential1GiB(benchmark::State& state) {
         if (total != kFile) {
             return state.SkipWithError("curl read failed");
         }
+        costs.readDone();
     }
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["process CPU ms per 1 GiB"] = (processCpuMs() - cpu) / iterations;
-    state.counters["page faults per 1 GiB"] = (processPageFaults() - faults) / iterations;
-    state.counters["GETs per 1 GiB"] = static_cast<double>(e.dataRequestsAfter(mark, "GET")) / iterations;
-    state.SetBytesProcessed(state.iterations() * kFile);
+    costs.report(state);
+}
+
+void BM_CurlSequential1GiB(benchmark::State& state) {
+    auto& e = emulators();
+    curlSequential(state, e.objects.endpoint(), &e);
+}
+
+// The same read and the same GETs with the block objects served by nginx from files (the
+// page cache, sent with sendfile) instead of the emulator, whose Python serving of each
+// ranged GET (a copy of the range, under one interpreter lock) bounds the stream's many
+// 4 MiB GETs before it bounds one whole-object GET: here what is left is the client's cost.
+// nginx checks no signature; the namespace is still the emulator's.
+struct FastServer {
+    wirax::testing::NginxProcess nginx{
+        "    sendfile on;\n"
+        "    keepalive_requests 1000000;\n"
+        "    location /bench/ { alias @ROOT@/; }\n"};
+    std::shared_ptr<WfsStoreSystem> store;
+
+    FastServer() {
+        const std::string unit = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+/";
+        std::string body;
+        body.reserve(kBlock);
+        while (static_cast<int64_t>(body.size()) < kBlock) body += unit;
+        for (int i = 0; i < kBlocks; ++i) nginx.putFile("data/.tqrdata/" + std::to_string(100 + i), body);
+        if (const auto error = nginx.start(); !error.empty()) throw std::runtime_error(error);
+        const std::string endpoint = "127.0.0.1:" + std::to_string(nginx.port());
+        store = emulators().makeStore(endpoint);
+        // The files are read once so that both sides find them in the page cache.
+        if (CurlReader(endpoint).get("data/.tqrdata/100", 0, 0) != kBlock) {
+            throw std::runtime_error("nginx does not serve the blocks");
+        }
+        for (int i = 1; i < kBlocks; ++i) CurlReader(endpoint).get("data/.tqrdata/" + std::to_string(100 + i), 0, 0);
+    }
+    std::string endpoint() const { return "127.0.0.1:" + std::to_string(nginx.port()); }
+};
+
+FastServer& fastServer() {
+    static FastServer server;
+    return server;
+}
+
+void BM_StreamSequential1GiBFastServer(benchmark::State& state) {
+    sequentialRead(
+        state, [](WdoPrefetcherProfile&) {}, fastServer().store);
+}
+
+void BM_CurlSequential1GiBFastServer(benchmark::State& state) {
+    curlSequential(state, fastServer().endpoint(), nullptr);
+}
+
+// The same GETs with every byte also copied into 64 MiB of memory (a read-ahead window of
+// 16 pieces of 4 MiB), so that the reference, like the stream, puts 1 GiB in memory that
+// the cache cannot hold instead of dropping it in libcurl's 16 KiB receive buffer. No goal:
+// it shows what landing the bytes in memory costs beside the GETs themselves.
+void BM_CurlSequential1GiBFastServerIntoMemory(benchmark::State& state) {
+    std::vector<char> ring(64 << 20);
+    curlSequential(state, fastServer().endpoint(), nullptr, &ring);
 }
 
 // The same 8 objects as ranged GETs of the given MiB one after another on one kept
@@ -321,11 +457,9 @@ void BM_CurlSequential1GiB(benchmark::State& state) {
 // in flight beside it.
 void BM_CurlSequential1GiBRanged(benchmark::State& state) {
     auto& e = emulators();
-    CurlReader curl;
+    CurlReader curl(e.objects.endpoint());
     const int64_t piece = state.range(0) << 20;
-    const uint64_t mark = e.journal().mark();
-    const double cpu = processCpuMs();
-    const double faults = processPageFaults();
+    SequentialCosts costs(&e);
     for (auto _ : state) {
         int64_t total = 0;
         for (int i = 0; i < kBlocks; ++i) {
@@ -336,12 +470,9 @@ void BM_CurlSequential1GiBRanged(benchmark::State& state) {
         if (total != kFile) {
             return state.SkipWithError("curl read failed");
         }
+        costs.readDone();
     }
-    const auto iterations = static_cast<double>(state.iterations());
-    state.counters["process CPU ms per 1 GiB"] = (processCpuMs() - cpu) / iterations;
-    state.counters["page faults per 1 GiB"] = (processPageFaults() - faults) / iterations;
-    state.counters["GETs per 1 GiB"] = static_cast<double>(e.dataRequestsAfter(mark, "GET")) / iterations;
-    state.SetBytesProcessed(state.iterations() * kFile);
+    costs.report(state);
 }
 
 void BM_StreamPositional1000x4KiB(benchmark::State& state) {
@@ -363,8 +494,8 @@ void BM_StreamPositional1000x4KiB(benchmark::State& state) {
 }
 
 void BM_CurlPositional1000x4KiB(benchmark::State& state) {
-    emulators();
-    CurlReader curl;
+    auto& e = emulators();
+    CurlReader curl(e.objects.endpoint());
     const auto offsets = scatteredOffsets(kFile);
     for (auto _ : state) {
         for (int64_t offset : offsets) {
@@ -505,6 +636,21 @@ BENCHMARK(BM_StreamSequential1GiB)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_CurlSequential1GiB)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_StreamSequential1GiBFastServer)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_CurlSequential1GiBFastServer)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_CurlSequential1GiBFastServerIntoMemory)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_CurlSequential1GiBRanged)
     ->Arg(4)
     ->Unit(benchmark::kMillisecond)
