@@ -99,7 +99,8 @@ void BM_ListDirConversion(benchmark::State& state) {
             return state.SkipWithError("an entry's path is not the listed URL with its key");
         benchmark::DoNotOptimize(call->result);
     }
-    state.counters["entries_per_s"] = benchmark::Counter(static_cast<double>(kKeys), benchmark::Counter::kIsRate);
+    state.counters["entries_per_s"] = benchmark::Counter(
+        static_cast<double>(kKeys) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The floor: the path strings the conversion makes ("/" key and root "/" key), nothing else.
@@ -115,7 +116,8 @@ void BM_ReferenceBuildTheSameStrings(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(paths);
     }
-    state.counters["entries_per_s"] = benchmark::Counter(static_cast<double>(kKeys), benchmark::Counter::kIsRate);
+    state.counters["entries_per_s"] = benchmark::Counter(
+        static_cast<double>(kKeys) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 struct ListingStore {

@@ -1,15 +1,23 @@
 // Reading files through the file input stream from the loopback emulators, each beside a
 // reference on the same objects:
-//  - a 1 GiB file of 8 blocks read sequentially in 1 MiB reads, beside libcurl GETs of the
-//    same 8 block objects on one kept connection (goal: at least the reference's speed);
-//    beside them the same objects as 4 MiB ranged GETs one after another (the object store's
-//    cost per request at the stream's GET size), and the stream with one read-ahead setting
-//    changed from the default profile: largest download piece, download splits, trigger
-//    distance, smallest window (no goal: they show what each setting costs or saves). Each
-//    side counts its GETs, process CPU and page faults (fresh memory touched), over all its
-//    reads and over the reads after the first ("later reads": the stream's first read in a
-//    process maps the page memory that its later reads reuse; goals: process CPU within
-//    1.5x the reference's, at most 5,000 page faults per 1 GiB);
+//  - a 1 GiB file of 8 blocks read sequentially in 1 MiB reads into one caller's buffer
+//    (the stream's read-ahead GETs 4 MiB pieces, many in flight, into IO buffer pages and
+//    copies them out), beside libcurl GETs of the same 8 block objects, whole, one after
+//    another on one kept connection, each byte dropped in libcurl's receive buffer (goals:
+//    at least the reference's rate, process CPU within 1.5x its, at most 5,000 page faults
+//    per 1 GiB); beside them the same objects as 4 MiB ranged GETs one after another (the
+//    object store emulator's cost per request at the stream's GET size), and the stream with
+//    one read-ahead setting changed from the default profile: largest download piece,
+//    download splits, trigger distance, smallest window (no goal: they show what each
+//    setting costs or saves). The stream and the whole-object GETs also run against nginx
+//    serving the same blocks from files ("FastServer": what is left is the client's own
+//    cost), and there libcurl also runs copying every byte into 64 MiB of memory
+//    ("IntoMemory": the cost of landing the bytes in memory the cache cannot hold, as the
+//    stream's pages are; no goal). Each side counts its process CPU and page faults (fresh
+//    memory touched) over all its reads and over the reads after the first ("later reads":
+//    the first read in a process maps the page memory its later reads reuse), and, on the
+//    emulator, the GETs it received. Every block object is read once before anything is
+//    timed (the emulator's first answer of an object costs more than its later ones);
 //  - 1,000 positional 4 KiB reads at scattered offsets, beside one ranged libcurl GET each
 //    (no goal: it shows what the stream adds to each request);
 //  - 1,000 ranges in one 64 MiB stretch as one vectored read, beside the same ranges as
