@@ -119,6 +119,10 @@ void copyObjectFields(WdcMetaCallFrame& frame, const InnerResponse& from, WdoFil
 }
 
 void successLine(WdcMetaCallFrame& frame, const char* word, const InnerResponse& used) {
+    // The line goes to the verbose log only: it is not made for a log that drops it.
+    if (!VLOG_IS_ON(3)) {
+        return;
+    }
     frame.succeed(
         std::string("Successfully ") + word + " " + frame.keyInBucket() + " etag " +
         WdcMetaCallFrame::shown(used.getEtag()) + " versionId " + WdcMetaCallFrame::shown(used.getVersionId()) +
