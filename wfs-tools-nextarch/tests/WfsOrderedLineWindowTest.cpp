@@ -15,17 +15,30 @@
 
 namespace {
 
+// Shapes of window: lines run at once, lines held (equal, or with lines read ahead).
+struct Shape {
+    size_t running;
+    size_t held;
+};
+constexpr Shape kShapes[] = {{1, 1}, {3, 3}, {8, 8}, {1, 6}, {3, 12}, {8, 32}};
+
+std::string traceOf(const Shape& shape) {
+    return "running " + std::to_string(shape.running) + ", held " + std::to_string(shape.held);
+}
+
 // Lines finishing out of order (later lines quicker) still show in walk order; no more than
-// the bound run or are held at once; and with room for several, several do run at once.
+// the bounds run or are held at once; with room for several, several do run at once; and
+// with room for more held than running, lines are read ahead of those running.
 TEST(WfsOrderedLineWindowTest, ShowsInWalkOrderWithinTheBound) {
-    for (const size_t bound : {size_t{1}, size_t{3}, size_t{8}}) {
-        SCOPED_TRACE("bound " + std::to_string(bound));
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(traceOf(shape));
         std::vector<int> shown;
         std::atomic<int> running{0};
         std::atomic<int> mostRunning{0};
         constexpr int kLines = 120;
+        size_t mostHeld = 0;
         {
-            WfsOrderedLineWindow window(bound);
+            WfsOrderedLineWindow window(shape.running, shape.held);
             for (int i = 0; i < kLines; ++i) {
                 window.submit("k/" + std::to_string(i), [&, i] {
                     const int now = ++running;
@@ -42,14 +55,18 @@ TEST(WfsOrderedLineWindowTest, ShowsInWalkOrderWithinTheBound) {
                 ASSERT_TRUE(shown.empty() || shown.back() == static_cast<int>(shown.size()) - 1);
             }
             window.drain();
-            EXPECT_LE(window.mostHeld(), bound);
+            mostHeld = window.mostHeld();
         }
         std::vector<int> expected(kLines);
         for (int i = 0; i < kLines; ++i) expected[static_cast<size_t>(i)] = i;
         EXPECT_EQ(shown, expected);
-        EXPECT_LE(static_cast<size_t>(mostRunning.load()), bound);
-        if (bound > 1) {
+        EXPECT_LE(mostHeld, shape.held);
+        EXPECT_LE(static_cast<size_t>(mostRunning.load()), shape.running);
+        if (shape.running > 1) {
             EXPECT_GT(mostRunning.load(), 1);
+        }
+        if (shape.held > shape.running) {
+            EXPECT_GT(mostHeld, shape.running);
         }
     }
 }
@@ -58,38 +75,41 @@ TEST(WfsOrderedLineWindowTest, ShowsInWalkOrderWithinTheBound) {
 // for that one: it sees its effect, as a one-at-a-time walk would.
 TEST(WfsOrderedLineWindowTest, OverlappingLinesRunOneAfterTheOther) {
     const std::vector<std::string> keys = {"b/x", "b/x", "b", "c", "b/x/1", "b/x", "c/d", "b/xy", "c"};
-    std::mutex mutex;
-    std::map<std::string, int> restored;  // times each key was handled so far
-    std::vector<std::string> running;
-    bool overlapped = false;
-    std::vector<std::string> seen;
-    {
-        WfsOrderedLineWindow window(8);
-        for (const auto& key : keys) {
-            window.submit(key, [&, key] {
-                int before = 0;
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    for (const auto& other : running) {
-                        overlapped = overlapped || WfsOrderedLineWindow::keysOverlap(other, key);
+    for (const Shape& shape : {Shape{8, 8}, Shape{3, 12}}) {
+        SCOPED_TRACE(traceOf(shape));
+        std::mutex mutex;
+        std::map<std::string, int> restored;  // times each key was handled so far
+        std::vector<std::string> running;
+        bool overlapped = false;
+        std::vector<std::string> seen;
+        {
+            WfsOrderedLineWindow window(shape.running, shape.held);
+            for (const auto& key : keys) {
+                window.submit(key, [&, key] {
+                    int before = 0;
+                    {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        for (const auto& other : running) {
+                            overlapped = overlapped || WfsOrderedLineWindow::keysOverlap(other, key);
+                        }
+                        running.push_back(key);
+                        before = restored[key];
                     }
-                    running.push_back(key);
-                    before = restored[key];
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    ++restored[key];
-                    running.erase(std::find(running.begin(), running.end(), key));
-                }
-                return [&seen, key, before] { seen.push_back(key + "#" + std::to_string(before)); };
-            });
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        ++restored[key];
+                        running.erase(std::find(running.begin(), running.end(), key));
+                    }
+                    return [&seen, key, before] { seen.push_back(key + "#" + std::to_string(before)); };
+                });
+            }
+            window.drain();
         }
-        window.drain();
+        EXPECT_FALSE(overlapped);
+        EXPECT_EQ(seen, (std::vector<std::string>{"b/x#0", "b/x#1", "b#0", "c#0", "b/x/1#0", "b/x#2", "c/d#0", "b/xy#0",
+                                                  "c#1"}));
     }
-    EXPECT_FALSE(overlapped);
-    EXPECT_EQ(seen,
-              (std::vector<std::string>{"b/x#0", "b/x#1", "b#0", "c#0", "b/x/1#0", "b/x#2", "c/d#0", "b/xy#0", "c#1"}));
 }
 
 TEST(WfsOrderedLineWindowTest, KeysOverlap) {
@@ -117,23 +137,28 @@ TEST(WfsOrderedLineWindowTest, KeysOverlap) {
 // throws throws on the walking thread in its turn: after the lines before it, before those
 // after it.
 TEST(WfsOrderedLineWindowTest, ShownLinesAndFailuresKeepTheirTurn) {
-    std::vector<std::string> shown;
-    std::promise<void> gate;
-    std::shared_future<void> opened = gate.get_future().share();
-    WfsOrderedLineWindow window(4);
-    window.submit("a", [&, opened] {
-        opened.wait();  // the first line ends only once every line is in
-        return [&] { shown.push_back("a"); };
-    });
-    window.submitShown([&] { shown.push_back("invalid"); });
-    window.submit("b", []() -> WfsOrderedLineWindow::Show { throw std::runtime_error("b failed"); });
-    window.submit("c", [&] { return [&] { shown.push_back("c"); }; });
-    gate.set_value();
-    EXPECT_THROW(window.drain(), std::runtime_error);
-    EXPECT_EQ(shown, (std::vector<std::string>{"a", "invalid"}));
-    window.drain();
-    EXPECT_EQ(shown, (std::vector<std::string>{"a", "invalid", "c"}));
+    for (const Shape& shape : {Shape{4, 4}, Shape{2, 8}}) {
+        SCOPED_TRACE(traceOf(shape));
+        std::vector<std::string> shown;
+        std::promise<void> gate;
+        std::shared_future<void> opened = gate.get_future().share();
+        WfsOrderedLineWindow window(shape.running, shape.held);
+        window.submit("a", [&, opened] {
+            opened.wait();  // the first line ends only once every line is in
+            return [&] { shown.push_back("a"); };
+        });
+        window.submitShown([&] { shown.push_back("invalid"); });
+        window.submit("b", []() -> WfsOrderedLineWindow::Show { throw std::runtime_error("b failed"); });
+        window.submit("c", [&] { return [&] { shown.push_back("c"); }; });
+        gate.set_value();
+        EXPECT_THROW(window.drain(), std::runtime_error);
+        EXPECT_EQ(shown, (std::vector<std::string>{"a", "invalid"}));
+        window.drain();
+        EXPECT_EQ(shown, (std::vector<std::string>{"a", "invalid", "c"}));
+    }
     EXPECT_THROW(WfsOrderedLineWindow(0), std::invalid_argument);
+    EXPECT_THROW(WfsOrderedLineWindow(0, 4), std::invalid_argument);
+    EXPECT_THROW(WfsOrderedLineWindow(4, 3), std::invalid_argument);
 }
 
 }  // namespace

@@ -4,11 +4,26 @@
 #include <stdexcept>
 #include <utility>
 
-WfsOrderedLineWindow::WfsOrderedLineWindow(size_t bound) : bound(bound) {
-    if (bound == 0) {
+namespace {
+
+// The walking thread, once the window is full, waits until half of the lines held beyond
+// those running are ready at the head: the other half still waits for workers meanwhile.
+size_t batchOf(size_t running, size_t held) {
+    if (running == 0) {
         throw std::invalid_argument("a line window holds at least one line");
     }
+    if (held < running) {
+        throw std::invalid_argument("a line window holds at least the lines it runs");
+    }
+    return std::max<size_t>(1, (held - running) / 2);
 }
+
+}  // namespace
+
+WfsOrderedLineWindow::WfsOrderedLineWindow(size_t bound) : WfsOrderedLineWindow(bound, bound) {}
+
+WfsOrderedLineWindow::WfsOrderedLineWindow(size_t running, size_t held)
+    : running(running), bound(held), batch(batchOf(running, held)) {}
 
 WfsOrderedLineWindow::~WfsOrderedLineWindow() {
     {
@@ -16,9 +31,9 @@ WfsOrderedLineWindow::~WfsOrderedLineWindow() {
         // Lines not yet picked up are dropped; running ones are waited for, since their
         // work refers to the walker's state.
         waiting.clear();
-        lineFinished.wait(lock, [&] {
-            return std::all_of(held.begin(), held.end(), [](const auto& line) { return line->done || line->work; });
-        });
+        while (active > 0) {
+            sleepFor(lock, Want::kAnyFinished, 0);
+        }
         stopping = true;
     }
     workAvailable.notify_all();
@@ -34,6 +49,36 @@ bool WfsOrderedLineWindow::keysOverlap(const std::string& a, const std::string& 
         return false;
     }
     return longer.size() == shorter.size() || shorter.empty() || shorter.back() == '/' || longer[shorter.size()] == '/';
+}
+
+size_t WfsOrderedLineWindow::finishedHead(size_t limit) const {
+    size_t count = 0;
+    while (count < limit && count < held.size() && held[count]->done) {
+        ++count;
+    }
+    return count;
+}
+
+bool WfsOrderedLineWindow::walkerWakes() const {
+    switch (want) {
+        case Want::kNothing:
+            return false;
+        case Want::kAnyFinished:
+            return true;
+        case Want::kHeadReady:
+            return finishedHead(headReady) >= headReady;
+    }
+    return false;
+}
+
+void WfsOrderedLineWindow::sleepFor(std::unique_lock<std::mutex>& lock, Want wanted, size_t count) {
+    if (wanted == Want::kHeadReady && finishedHead(count) >= count) {
+        return;
+    }
+    want = wanted;
+    headReady = count;
+    // The worker whose line answers the want clears it before waking this thread.
+    walkerWanted.wait(lock, [&] { return want == Want::kNothing; });
 }
 
 void WfsOrderedLineWindow::showFinishedHead(std::unique_lock<std::mutex>& lock) {
@@ -65,7 +110,11 @@ void WfsOrderedLineWindow::admit(std::unique_lock<std::mutex>& lock, const std::
         if (room && !clash) {
             return;
         }
-        lineFinished.wait(lock);
+        if (!room) {
+            sleepFor(lock, Want::kHeadReady, std::min(batch, held.size()));
+        } else {
+            sleepFor(lock, Want::kAnyFinished, 0);
+        }
     }
 }
 
@@ -76,13 +125,18 @@ void WfsOrderedLineWindow::submit(std::string key, Work work) {
     line->key = std::move(key);
     line->work = std::move(work);
     held.push_back(line);
-    waiting.push_back(line);
+    waiting.push_back(std::move(line));
     most = std::max(most, held.size());
-    if (workers.size() < bound) {
+    // A sleeping worker not yet woken for an earlier waiting line takes this one; with none,
+    // a new worker while fewer than `running` exist; else the first worker to finish.
+    const bool wake = idleWorkers >= waiting.size();
+    if (!wake && workers.size() < running) {
         workers.emplace_back([this] { workerLoop(); });
     }
     lock.unlock();
-    workAvailable.notify_one();
+    if (wake) {
+        workAvailable.notify_one();
+    }
 }
 
 void WfsOrderedLineWindow::submitShown(Show show) {
@@ -103,7 +157,7 @@ void WfsOrderedLineWindow::drain() {
         if (held.empty()) {
             return;
         }
-        lineFinished.wait(lock);
+        sleepFor(lock, Want::kHeadReady, std::min(batch, held.size()));
     }
 }
 
@@ -114,16 +168,33 @@ size_t WfsOrderedLineWindow::mostHeld() const {
 
 void WfsOrderedLineWindow::workerLoop() {
     std::unique_lock<std::mutex> lock(mutex);
+    bool wakeWalker = false;
     while (true) {
-        workAvailable.wait(lock, [&] { return stopping || !waiting.empty(); });
         if (waiting.empty()) {
-            return;
+            if (wakeWalker) {
+                walkerWanted.notify_one();
+                wakeWalker = false;
+            }
+            if (stopping) {
+                return;
+            }
+            ++idleWorkers;
+            workAvailable.wait(lock, [&] { return stopping || !waiting.empty(); });
+            --idleWorkers;
+            continue;
         }
         auto line = std::move(waiting.front());
         waiting.pop_front();
         Work work = std::move(line->work);
         line->work = nullptr;
+        ++active;
         lock.unlock();
+        // The walking thread is woken once this worker has its next line, so that the two
+        // do not meet on the lock.
+        if (wakeWalker) {
+            walkerWanted.notify_one();
+            wakeWalker = false;
+        }
         Show show;
         std::exception_ptr failure;
         try {
@@ -136,6 +207,10 @@ void WfsOrderedLineWindow::workerLoop() {
         line->show = std::move(show);
         line->failure = failure;
         line->done = true;
-        lineFinished.notify_all();
+        --active;
+        if (walkerWakes()) {
+            want = Want::kNothing;
+            wakeWalker = true;
+        }
     }
 }

@@ -14,17 +14,26 @@
 // Runs the lines of a walk on a few worker threads at once, while what each line prints is
 // shown on the walking thread in the walk's own order. A line's work runs on a worker and
 // returns what the line shows; that is run on the walking thread once every earlier line has
-// shown its own. At most `bound` lines are held at any time (running or waiting to show), so
-// memory stays bounded however long the walk is. Two lines whose keys name the same object,
-// or one object inside the other ("a/b" and "a/b/c"), never run at once: the later one starts
-// after the earlier one has finished, so it sees that one's effects as a one-at-a-time walk
-// would.
+// shown its own. At most `running` lines run at once and at most `held` are held at any time
+// (running, waiting for a worker, or waiting to show), so memory stays bounded however long
+// the walk is. Two lines whose keys name the same object, or one object inside the other
+// ("a/b" and "a/b/c"), never run at once: the later one starts after the earlier one has
+// finished, so it sees that one's effects as a one-at-a-time walk would.
+//
+// Lines held beyond those running keep the workers busy: a worker that finishes a line takes
+// the next waiting one without sleeping, and the walking thread, once the window is full,
+// sleeps until a batch of lines at its head can show rather than waking for every line. Each
+// hand-off between threads is a wake-up of a sleeping thread, which costs a line about as
+// much as one of its requests.
 class WfsOrderedLineWindow {
 public:
     using Show = std::function<void()>;
     using Work = std::function<Show()>;
 
+    // `bound` lines run at once, and no more are held.
     explicit WfsOrderedLineWindow(size_t bound);
+    // `running` lines run at once, `held` (at least `running`) are held.
+    WfsOrderedLineWindow(size_t running, size_t held);
     // Waits for the lines still running; what they would show is dropped (call drain first).
     ~WfsOrderedLineWindow();
     WfsOrderedLineWindow(const WfsOrderedLineWindow&) = delete;
@@ -53,17 +62,34 @@ private:
         bool done = false;
     };
 
+    // What the walking thread sleeps for: nothing (awake), any line finishing (a key clash),
+    // or `headReady` finished lines at the head of the window.
+    enum class Want { kNothing, kAnyFinished, kHeadReady };
+
     // Shows the finished lines at the head of the window; called and returning with the lock.
     void showFinishedHead(std::unique_lock<std::mutex>& lock);
     void admit(std::unique_lock<std::mutex>& lock, const std::string* key);
+    // Sleeps until `want` holds (with `count` finished head lines for kHeadReady).
+    void sleepFor(std::unique_lock<std::mutex>& lock, Want want, size_t count);
+    // Whether a finished line answers what the walking thread sleeps for; with the lock.
+    bool walkerWakes() const;
+    // Finished lines at the head, at most `limit`; with the lock.
+    size_t finishedHead(size_t limit) const;
     void workerLoop();
 
+    const size_t running;
     const size_t bound;
+    // Finished head lines the walking thread waits for when the window is full.
+    const size_t batch;
     mutable std::mutex mutex;
     std::condition_variable workAvailable;
-    std::condition_variable lineFinished;
+    std::condition_variable walkerWanted;
     std::deque<std::shared_ptr<Line>> held;     // in walk order, until shown
     std::deque<std::shared_ptr<Line>> waiting;  // not yet picked up by a worker
+    Want want = Want::kNothing;
+    size_t headReady = 0;
+    size_t idleWorkers = 0;  // workers asleep for lack of a waiting line
+    size_t active = 0;       // lines a worker is running
     size_t most = 0;
     bool stopping = false;
     std::vector<std::thread> workers;

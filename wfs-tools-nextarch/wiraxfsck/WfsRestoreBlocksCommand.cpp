@@ -207,7 +207,7 @@ void WfsRestoreBlocksCommand::restoreTaskFile(const std::shared_ptr<WfsStoreSyst
         return;
     }
     // The manifest is read in bounded steps: its listed length only says where to stop.
-    WfsOrderedLineWindow window(kLinesInFlight);
+    WfsOrderedLineWindow window(kLinesInFlight, kLinesHeld);
     WfsTaskManifestReader reader([&](const WfsTaskManifestReader::Line& line) {
         restoreTaskLine(storeSystem, backendService, line.text, line.key, line.valid, line.fromBucketRoot, window);
     });

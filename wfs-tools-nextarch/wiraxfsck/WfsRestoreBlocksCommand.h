@@ -43,6 +43,10 @@ public:
     static constexpr int64_t kReadChunkBytes = 1 << 20;
     // Manifest lines checked and restored at once; their lines still show in manifest order.
     static constexpr size_t kLinesInFlight = 16;
+    // Manifest lines read ahead of those shown: running, waiting for their turn to run, or
+    // waiting for the lines before them to show. Those beyond kLinesInFlight spare the
+    // threads a wake-up per line.
+    static constexpr size_t kLinesHeld = 4 * kLinesInFlight;
 
     // What one manifest line prints and logs. Shown at once when direct; otherwise kept
     // until the lines before it have shown theirs.

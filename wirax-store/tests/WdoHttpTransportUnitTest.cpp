@@ -56,6 +56,37 @@ TEST(WdoHttpTransportUtilTest, UserAgentsOfEachTransport) {
     EXPECT_EQ(WdoHttpTransportUtil::userAgentKey("user-agent"), 0);
 }
 
+// A header that could end the line or the header block early, or a name that is no token
+// of a header line, is refused; anything else in a value goes out as given.
+TEST(WdoHttpTransportUtilTest, UnsafeHeadersAreRefused) {
+    using namespace std::string_view_literals;
+    struct Case {
+        std::string_view name;
+        std::string_view value;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"x-kvy-date", "20261219T101010Z", true},
+        {"Content-Type", "text/plain; charset=utf-8", true},
+        {"x-kvy-meta-a", "tab\tvertical\vform\fhigh\xe6\x97\xa5: ok", true},
+        {"x-kvy-meta-a", "", true},
+        {"", "value", false},
+        {"x:y", "v", false},
+        {"x y", "v", false},
+        {"x\ty", "v", false},
+        {"x\ry", "v", false},
+        {"x\ny", "v", false},
+        {"x\0y"sv, "v", false},
+        {"x", "a\rb", false},
+        {"x", "a\nb", false},
+        {"x", "a\0b"sv, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WdoHttpTransportUtil::isSafeHeader(c.name, c.value), c.safe)
+            << "[" << c.name << "] [" << c.value << "]";
+    }
+}
+
 TEST(WdoHttpTransportUtilTest, ProxyRuleTargetsAndStatusLines) {
     EXPECT_TRUE(WdoHttpTransportUtil::proxyMatches("a.example.com", "example.com"));
     EXPECT_TRUE(WdoHttpTransportUtil::proxyMatches("example.com", "example.com"));
@@ -206,6 +237,10 @@ TEST_F(WdoHttpCoroTransportTest, HelpersConvertSplitAndNameTheAgent) {
     EXPECT_TRUE(split("", ',').empty());
     EXPECT_EQ(WdoHttpCoroClient::getUserAgent("", "", ""), "GHX WiraxFS 6.14.0(coro_http)");
     EXPECT_EQ(WdoHttpCoroClient::getUserAgent("M", "a  b", "x"), "M(coro_http;a;b) x");
+    // The agent last made is kept per thread: another part, or none, makes another.
+    EXPECT_EQ(WdoHttpCoroClient::getUserAgent("M", "a  b", "x"), "M(coro_http;a;b) x");
+    EXPECT_EQ(WdoHttpCoroClient::getUserAgent("M", "a  b", ""), "M(coro_http;a;b)");
+    EXPECT_EQ(WdoHttpCoroClient::getUserAgent("", "", ""), "GHX WiraxFS 6.14.0(coro_http)");
 
     auto r = get("/x");
     r->setHeader(std::make_shared<std::string>("USER-AGENT-MODULE"), std::make_shared<std::string>("Mod"));

@@ -41,6 +41,12 @@ bool readQuery(WdcMetaCallFrame& frame, Options& options, WdcStatusKeys& query) 
 }
 
 void startLine(WdcMetaCallFrame& frame, const char* word, const WdcStatusKeys& query) {
+    // Like the success line, the start line is made only for a verbose log; the call's
+    // timer starts either way.
+    if (!VLOG_IS_ON(3)) {
+        frame.begin(std::string());
+        return;
+    }
     frame.begin(std::string(word) + " " + frame.keyInBucket() + " versions " + flag(query.versions) + " lsExtend " +
                 flag(query.extended) + " listType " + std::to_string(frame.listType()));
 }
@@ -119,6 +125,10 @@ void copyObjectFields(WdcMetaCallFrame& frame, const InnerResponse& from, WdoFil
 }
 
 void successLine(WdcMetaCallFrame& frame, const char* word, const InnerResponse& used) {
+    // The line goes to the verbose log only: it is not made for a log that drops it.
+    if (!VLOG_IS_ON(3)) {
+        return;
+    }
     frame.succeed(
         std::string("Successfully ") + word + " " + frame.keyInBucket() + " etag " +
         WdcMetaCallFrame::shown(used.getEtag()) + " versionId " + WdcMetaCallFrame::shown(used.getVersionId()) +

@@ -85,8 +85,21 @@ WdoHttpCoroClient::~WdoHttpCoroClient() = default;
 
 std::string WdoHttpCoroClient::getUserAgent(std::string_view module, std::string_view features,
                                             std::string_view extended) {
-    const std::string m(module), f(features), e(extended);
-    return WdoHttpTransportUtil::userAgent("coro_http", &m, &f, &e, false);
+    // Every request of a store names the same parts: the agent made from them last on this
+    // thread is kept rather than split and joined again.
+    thread_local struct {
+        bool made = false;
+        std::string module, features, extended, agent;
+    } last;
+    if (last.made && last.module == module && last.features == features && last.extended == extended) {
+        return last.agent;
+    }
+    last.module.assign(module);
+    last.features.assign(features);
+    last.extended.assign(extended);
+    last.agent = WdoHttpTransportUtil::userAgent("coro_http", &last.module, &last.features, &last.extended, false);
+    last.made = true;
+    return last.agent;
 }
 
 marlode::http_method http_method_convert(WdoHttpMethod method) {
@@ -140,8 +153,10 @@ std::unique_ptr<WdoHttpCoroClient::coro_http_cntl> prepare_cntl(WdoHttpCoroClien
     auto cntl = std::make_unique<WdoHttpCoroClient::coro_http_cntl>();
     WdoHttpTransportUtil::UserAgentParts userAgentParts;
     for (const auto& [name, value] : request->getHeaders()) {
-        const std::string text = wcomOrNull(value);
-        VLOG(99) << "Request header [ " << name << " ] [ " << WcomSecretMask::maskHeaderValue(name, text) << " ]";
+        if (VLOG_IS_ON(99)) {
+            VLOG(99) << "Request header [ " << name << " ] [ "
+                     << WcomSecretMask::maskHeaderValue(name, wcomOrNull(value)) << " ]";
+        }
         if (userAgentParts.take(name, value)) {
             continue;
         }
@@ -185,7 +200,7 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
     const WcomMaskedUrl loggedUrl(url);
     try {
         for (const auto& [name, value] : request->getHeaders()) {
-            if (!WdoHttpTransportUtil::isSafeHeader(name, value ? *value : std::string())) {
+            if (!WdoHttpTransportUtil::isSafeHeader(name, value ? std::string_view(*value) : std::string_view())) {
                 response->setStatus(WdoCode::InvalidParameter,
                                     std::make_shared<std::string>("invalid HTTP header field: " + name));
                 co_return;

@@ -107,11 +107,24 @@ const char* WdoHttpTransportUtil::methodName(WdoHttpMethod method) {
     return "UNKNOWN";
 }
 
+// Every request checks each of its headers: one pass over the bytes, each byte told by a
+// compare or two, instead of a search for each character of a set.
 bool WdoHttpTransportUtil::isSafeHeader(std::string_view name, std::string_view value) {
-    if (name.empty() || name.find_first_of(std::string_view("\r\n\0: \t", 6)) != std::string_view::npos) {
+    if (name.empty()) {
         return false;
     }
-    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+    for (const char c : name) {
+        if (c == ':' || c == ' ' ||
+            (static_cast<unsigned char>(c) <= '\r' && (c == '\r' || c == '\n' || c == '\0' || c == '\t'))) {
+            return false;
+        }
+    }
+    for (const char c : value) {
+        if (static_cast<unsigned char>(c) <= '\r' && (c == '\r' || c == '\n' || c == '\0')) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool WdoHttpTransportUtil::hasTwoFramings(WdoHttpRequest& request) {
