@@ -15,10 +15,10 @@ class WdcStoreConfig;
 // so the bytes are in the store when write returns. An existing object that is not
 // appendable is converted by the first write: its content is read, the object deleted and
 // the content followed by the new bytes appended at 0. A conversion that fails after the
-// delete puts the old content back with its user metadata, and the writer stays failed: every later call, close
-// included, reports it. A CRC-64 mismatch latches the writer too (the store holds an append
-// the writer cannot vouch for). A direct upload is appended like a write. One thread at a
-// time.
+// delete puts the old content back with its user metadata, and the writer stays failed:
+// every later call, close included, reports it. A CRC-64 mismatch latches the writer too
+// (the store holds an append the writer cannot vouch for). A direct upload is appended like
+// a write. One thread at a time.
 class WdcAppendableWriter : public WdcAbstractWriter {
 public:
     WdcAppendableWriter(std::shared_ptr<WdcObjectHttpOptions> options, std::shared_ptr<WdcStoreConfig> config,
