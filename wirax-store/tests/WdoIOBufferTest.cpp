@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -354,6 +355,73 @@ TEST(WdoIOBufferServiceTest, ReleasedPageMemoryIsReusedWithinTheCapacity) {
     ASSERT_TRUE(e);
     EXPECT_EQ(service->getPooledBytes(), 0);
     EXPECT_TRUE(within());
+}
+
+// A read-ahead window releases and acquires many pages of one size at a time: all of a
+// window's memory serves the next window, not just the first few pages of it.
+TEST(WdoIOBufferServiceTest, AWholeWindowOfReleasedPagesIsReused) {
+    static constexpr int kWindow = 16;
+    static constexpr int64_t kPage = 4096;
+    IoPoolScope pool(kWindow * kPage * 4);
+    auto service = ioService(0);
+    auto ctx = ioCtx();
+    std::vector<std::shared_ptr<WdoIOBuffer>> window;
+    std::set<const char*> memory;
+    for (int i = 0; i < kWindow; ++i) {
+        window.push_back(service->acquire(ctx, kPage, nullptr));
+        ASSERT_TRUE(window.back());
+        memory.insert(window.back()->getPageData(ctx)->data());
+    }
+    window.clear();
+    EXPECT_EQ(service->getPooledBytes(), kWindow * kPage);
+    for (int i = 0; i < kWindow; ++i) {
+        window.push_back(service->acquire(ctx, kPage, nullptr));
+        ASSERT_TRUE(window.back());
+        EXPECT_TRUE(memory.contains(window.back()->getPageData(ctx)->data())) << "page " << i << " is fresh memory";
+    }
+    EXPECT_EQ(service->getPooledBytes(), 0);
+}
+
+// The pool itself: a full pool keeps the newest string and lets the oldest go; a string
+// that outgrows the room is never kept, one that fits after older ones go is; an idle round
+// frees what no one gave back during it and keeps what is in steady use.
+TEST(WdoPageDataPoolTest, KeepsTheNewestWithinTheRoomAndDropsIdleStrings) {
+    auto bytesOf = [](int64_t n) { return std::make_shared<std::string>(static_cast<size_t>(n), 'x'); };
+    {
+        WdoPageDataPool full;
+        full.setRoom(1 << 20);
+        const int64_t entries = static_cast<int64_t>(WdoPageDataPool::kMaxEntries);
+        for (int64_t size = 1; size <= entries + 1; ++size) full.give(bytesOf(size));
+        EXPECT_FALSE(full.take(1)) << "the oldest string makes way";
+        EXPECT_TRUE(full.take(2));
+        EXPECT_TRUE(full.take(entries + 1));
+    }
+    {
+        WdoPageDataPool room;
+        room.setRoom(100);
+        room.give(bytesOf(101));
+        EXPECT_EQ(room.bytes(), 0) << "larger than the room";
+        room.give(bytesOf(60));
+        room.give(bytesOf(30));
+        room.give(bytesOf(50));
+        EXPECT_EQ(room.bytes(), 80) << "the 60 bytes went to make room for the 50";
+        EXPECT_FALSE(room.take(60));
+        EXPECT_TRUE(room.take(30));
+    }
+    {
+        WdoPageDataPool idle;
+        idle.setRoom(1000);
+        idle.give(bytesOf(10));
+        idle.give(bytesOf(20));
+        idle.dropIdle();
+        EXPECT_EQ(idle.bytes(), 30) << "given back in this round";
+        auto inUse = idle.take(20);
+        ASSERT_TRUE(inUse);
+        idle.give(std::move(inUse));
+        idle.dropIdle();
+        EXPECT_EQ(idle.bytes(), 20) << "the 10 bytes sat a whole round unused";
+        EXPECT_TRUE(idle.take(20));
+    }
 }
 
 // An owner that takes a page's data (releasePageData) leaves the page without data; the

@@ -44,8 +44,8 @@ WdoPage::~WdoPage() {
 std::shared_ptr<std::string> WdoPageDataPool::take(int64_t size) {
     std::lock_guard<std::mutex> guard(mutex_);
     for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
-        if (static_cast<int64_t>((*it)->size()) == size) {
-            auto data = std::move(*it);
+        if (static_cast<int64_t>(it->data->size()) == size) {
+            auto data = std::move(it->data);
             kept_.erase(std::next(it).base());
             bytes_ -= size;
             return data;
@@ -54,32 +54,50 @@ std::shared_ptr<std::string> WdoPageDataPool::take(int64_t size) {
     return nullptr;
 }
 
+void WdoPageDataPool::dropOldest(std::vector<std::shared_ptr<std::string>>& freed) {
+    bytes_ -= static_cast<int64_t>(kept_.front().data->size());
+    freed.push_back(std::move(kept_.front().data));
+    kept_.erase(kept_.begin());
+}
+
 void WdoPageDataPool::give(std::shared_ptr<std::string> data) {
     if (!data || data.use_count() != 1) {
         return;
     }
     const auto size = static_cast<int64_t>(data->size());
+    std::vector<std::shared_ptr<std::string>> freed;  // freed after the lock
     std::lock_guard<std::mutex> guard(mutex_);
-    if (size == 0 || kept_.size() >= kMaxEntries || bytes_ + size > room_) {
+    if (size == 0 || size > room_) {
         return;  // freed as the caller's reference goes
     }
+    while (!kept_.empty() && (kept_.size() >= kMaxEntries || bytes_ + size > room_)) {
+        dropOldest(freed);
+    }
     bytes_ += size;
-    kept_.push_back(std::move(data));
+    kept_.push_back({std::move(data), round_});
 }
 
 void WdoPageDataPool::setRoom(int64_t room) {
-    std::vector<std::shared_ptr<std::string>> dropped;
+    std::vector<std::shared_ptr<std::string>> freed;
     std::lock_guard<std::mutex> guard(mutex_);
     room_ = room;
     while (bytes_ > room_ && !kept_.empty()) {
-        bytes_ -= static_cast<int64_t>(kept_.front()->size());
-        dropped.push_back(std::move(kept_.front()));
-        kept_.erase(kept_.begin());
+        dropOldest(freed);
     }
 }
 
+void WdoPageDataPool::dropIdle() {
+    std::vector<std::shared_ptr<std::string>> freed;
+    std::lock_guard<std::mutex> guard(mutex_);
+    // Oldest first: the strings given back before this round form the front.
+    while (!kept_.empty() && kept_.front().round != round_) {
+        dropOldest(freed);
+    }
+    ++round_;
+}
+
 void WdoPageDataPool::clear() {
-    std::vector<std::shared_ptr<std::string>> dropped;
+    std::vector<Kept> dropped;
     std::lock_guard<std::mutex> guard(mutex_);
     dropped.swap(kept_);
     bytes_ = 0;

@@ -10,27 +10,44 @@ class WdoOptions;
 
 // The data strings of dropped pages, kept for the next page of the same size so that a
 // steady stream of acquires and releases reuses memory instead of allocating and freeing
-// it each time. It keeps at most kMaxEntries strings and never more bytes than the room the
-// service leaves below its capacity (setRoom), so pooled and idle memory together stay
-// within the capacity. Any thread; one small lock of its own.
+// it each time (freed memory of that size goes back to the system, and the next page of it
+// is mapped and zero-filled afresh, a page fault per 4 KiB). It keeps at most kMaxEntries
+// strings, enough for a read-ahead window of the largest download pieces in flight (256 MiB
+// in 4 MiB pieces) with the pieces a reader has moved past, and never more bytes than the
+// room the service leaves below its capacity (setRoom), so pooled and idle memory together
+// stay within the capacity. When it is full, the string kept longest makes way for the
+// newest. Any thread; one small lock of its own.
 class WdoPageDataPool {
 public:
-    static constexpr size_t kMaxEntries = 8;
+    static constexpr size_t kMaxEntries = 64;
 
-    // A kept string of exactly `size` bytes, or null.
+    // The kept string of exactly `size` bytes given last, or null.
     std::shared_ptr<std::string> take(int64_t size);
-    // Keeps the string when it has no other holder and there is room; otherwise it is freed.
+    // Keeps the string when it has no other holder and fits the room (dropping the strings
+    // kept longest as needed); otherwise it is freed.
     void give(std::shared_ptr<std::string> data);
     // The bytes the service can spare for kept strings now (capacity minus consumed).
     void setRoom(int64_t room);
+    // Frees the strings no one has given back since the previous call: memory kept for
+    // reuse is not held through an idle stretch, while memory in steady use stays.
+    void dropIdle();
     void clear();
     int64_t bytes() const;
 
 private:
+    struct Kept {
+        std::shared_ptr<std::string> data;
+        uint64_t round = 0;  // the dropIdle round in which it was given back
+    };
+    // With the lock held: frees the oldest string. Its memory goes into `freed`, which the
+    // caller lets go after the lock.
+    void dropOldest(std::vector<std::shared_ptr<std::string>>& freed);
+
     mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<std::string>> kept_;
+    std::vector<Kept> kept_;  // oldest first
     int64_t bytes_ = 0;
     int64_t room_ = 0;
+    uint64_t round_ = 0;
 };
 
 // Page option keys an owner passes to WdoIOBufferService::acquire.
