@@ -82,7 +82,7 @@ std::shared_ptr<WdoIOBuffer> bufferOf(int64_t length) {
 std::string pageOf(const std::shared_ptr<WdoIOBuffer>& buffer, int64_t length) {
     auto ctx = std::make_shared<WdoHandleCtx>();
     auto data = buffer->getPageData(ctx);
-    return data ? data->substr(0, length) : "";
+    return data ? std::string(data->view().substr(0, length)) : std::string();
 }
 
 std::shared_ptr<WfsStoreConfig> configWith(bool async) {

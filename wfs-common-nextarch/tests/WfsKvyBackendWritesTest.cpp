@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -26,6 +27,7 @@
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
 #include "wirax-store/core/WdoObjectPartInfo.h"
+#include "wirax-store/core/memory/WdoPage.h"
 
 namespace {
 
@@ -157,9 +159,12 @@ TEST_F(WfsKvyBackendWritesTest, BodiesThatDoNotFitAreRefusedBeforeAnythingIsSent
         std::shared_ptr<std::string> data, localFile;
         int64_t length;
         std::string message;
+        std::shared_ptr<WdoPageData> page = nullptr;
     };
     for (const auto& c : std::vector<PartCase>{
              {"longer than its data", wtext(four), nullptr, 5, "write length 5 exceeds the 4 bytes of data"},
+             {"longer than its page", nullptr, nullptr, 5, "write length 5 exceeds the 4 bytes of data",
+              std::make_shared<WdoPageData>(4)},
              {"neither data nor file", nullptr, nullptr, 0, "a part needs data or a local file"},
              {"negative length", wtext(four), nullptr, -4, "write length -4 is negative"},
              {"empty file name", nullptr, wtext(""), 4, "local file name is empty"},
@@ -168,6 +173,7 @@ TEST_F(WfsKvyBackendWritesTest, BodiesThatDoNotFitAreRefusedBeforeAnythingIsSent
         std::shared_ptr<std::string> etag = wtext("before");
         auto request = std::make_shared<WfsBeUploadPartRequest>(wtext(url), uploadId, c.data, c.length, 1, etag);
         request->localFile = c.localFile;
+        request->page = c.page;
         clearJournal();
         auto status = store->uploadPart(request);
         EXPECT_EQ(static_cast<int>(status->getCode()), 30004);
@@ -236,7 +242,7 @@ TEST_F(WfsKvyBackendWritesTest, MultipartUploadJoinsItsPartsInOrder) {
         ASSERT_EQ(openUploads(), std::vector<std::string>{*uploadId});
 
         const std::string first = "first part ", second = "second part and more";
-        std::shared_ptr<std::string> etag1, etag2, etag3;
+        std::shared_ptr<std::string> etag1, etag2, etag3, etag4;
         auto part1 = std::make_shared<WfsBeUploadPartRequest>(url, uploadId, wtext(first), 11, 1, etag1);
         ASSERT_TRUE(store->uploadPart(part1)->ok());
         // Only the first `length` bytes of the data belong to the part.
@@ -247,15 +253,21 @@ TEST_F(WfsKvyBackendWritesTest, MultipartUploadJoinsItsPartsInOrder) {
         part3->localFile = wtext(file);
         part3->offset = 2;
         ASSERT_TRUE(store->uploadPart(part3)->ok());
-        const std::vector<std::string> bodies{first, second.substr(0, 11), fileBytes.substr(2, 6)};
-        const std::vector<std::shared_ptr<std::string>> etags{etag1, etag2, etag3};
+        // An IO buffer page's memory: its first `length` bytes, too.
+        auto page = std::make_shared<WdoPageData>(second.size());
+        std::memcpy(page->data(), second.data(), second.size());
+        auto part4 = std::make_shared<WfsBeUploadPartRequest>(url, uploadId, nullptr, 9, 4, etag4);
+        part4->page = page;
+        ASSERT_TRUE(store->uploadPart(part4)->ok());
+        const std::vector<std::string> bodies{first, second.substr(0, 11), fileBytes.substr(2, 6), second.substr(0, 9)};
+        const std::vector<std::shared_ptr<std::string>> etags{etag1, etag2, etag3, etag4};
 
         auto parts = std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>();
-        for (int i = 0; i < 3; ++i) {
+        for (size_t i = 0; i < bodies.size(); ++i) {
             ASSERT_TRUE(etags[i]);
             EXPECT_EQ(etags[i]->find(wfs_backend_testing::md5Hex(bodies[i])) != std::string::npos, true) << *etags[i];
             auto info = std::make_shared<WdoObjectPartInfo>();
-            info->partNumber = i + 1;
+            info->partNumber = static_cast<int32_t>(i + 1);
             info->size = static_cast<int64_t>(bodies[i].size());
             info->etag = etags[i];
             parts->push_back(info);
@@ -270,17 +282,17 @@ TEST_F(WfsKvyBackendWritesTest, MultipartUploadJoinsItsPartsInOrder) {
 
         auto object = stored(key);
         ASSERT_TRUE(object.found);
-        EXPECT_EQ(object.md5, wfs_backend_testing::md5Hex(bodies[0] + bodies[1] + bodies[2]));
+        EXPECT_EQ(object.md5, wfs_backend_testing::md5Hex(bodies[0] + bodies[1] + bodies[2] + bodies[3]));
         EXPECT_EQ(object.headers[prefixOf(dialect) + "storage-class"], klass);
         EXPECT_TRUE(openUploads().empty());
 
         // One request per step; every part names the url encoding in the Kvy dialect.
         auto sent = seen();
         auto headers = sentHeaders();
-        ASSERT_EQ(sent.size(), 5u);
+        ASSERT_EQ(sent.size(), bodies.size() + 2);
         EXPECT_EQ(sent[0].method, "POST");
         EXPECT_NE(sent[0].path.find("uploads"), std::string::npos);
-        for (int i = 1; i <= 3; ++i) {
+        for (size_t i = 1; i <= bodies.size(); ++i) {
             EXPECT_EQ(sent[i].method, "PUT");
             EXPECT_NE(sent[i].path.find("partNumber=" + std::to_string(i)), std::string::npos);
             EXPECT_EQ(sent[i].bodySize, static_cast<int64_t>(bodies[i - 1].size()));
@@ -288,7 +300,7 @@ TEST_F(WfsKvyBackendWritesTest, MultipartUploadJoinsItsPartsInOrder) {
                 EXPECT_EQ(headers[i]["encoding-type"], "url");
             }
         }
-        EXPECT_EQ(sent[4].method, "POST");
+        EXPECT_EQ(sent[bodies.size() + 1].method, "POST");
         EXPECT_EQ(headers[0].count(prefixOf(dialect) + "meta-hash-crc32ecma"), 0u) << "an empty checksum is not sent";
     }
 }

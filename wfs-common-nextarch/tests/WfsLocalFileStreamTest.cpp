@@ -35,7 +35,8 @@ std::string lsPageBytes(const std::shared_ptr<WdoIOBuffer>& buffer) {
     auto ctx = std::make_shared<WdoHandleCtx>();
     auto data = buffer->getPageData(ctx);
     const auto written = buffer->getOffset(ctx);
-    return data && written >= 0 ? data->substr(0, static_cast<size_t>(written)) : std::string("<gone>");
+    return data && written >= 0 ? std::string(data->view().substr(0, static_cast<size_t>(written)))
+                                : std::string("<gone>");
 }
 
 // Shrinks the process's IO buffer pool to `bytes` of buffer capacity while it lives, and

@@ -419,7 +419,7 @@ TEST_F(WdcObjectReadersEmulatorTest, PrefetcherReadsExactRangesAndRefusesAnUnpar
     auto buffer = task->getBuffer(c, metrics);
     ASSERT_TRUE(buffer) << *c->getErrMsg();
     auto data = buffer->getPageData(c);
-    EXPECT_EQ(data->substr(0, 300), body.substr(2000, 300));
+    EXPECT_EQ(data->view().substr(0, 300), body.substr(2000, 300));
     c = std::make_shared<WdcStoreHandleCtx>();
     auto late = good.submitPrefetchTask(c, 8900, 300, metrics);
     ASSERT_TRUE(late);

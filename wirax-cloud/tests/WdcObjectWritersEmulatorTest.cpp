@@ -178,7 +178,7 @@ TEST(WdcPartStagingTest, ArrayBlocksHoldExactlyTheirCapacity) {
         std::string message;
         auto bytes = wdcstaging::arrayBlockBytes(held, 2, 8, recovered, code, message);
         ASSERT_TRUE(bytes) << message;
-        EXPECT_EQ(bytes->substr(2, 8), "23456789");
+        EXPECT_EQ(bytes->view().substr(2, 8), "23456789");
         EXPECT_FALSE(wdcstaging::arrayBlockBytes(held, 3, 8, recovered, code, message)) << "past the written bytes";
         EXPECT_EQ(code, 4116);
         EXPECT_FALSE(wdcstaging::arrayBlockBytes(held, INT64_MAX, 8, recovered, code, message)) << "overflow";
@@ -247,7 +247,7 @@ TEST(WdcPartStagingTest, SpilledArrayBlocksComeBackWhole) {
     auto bytes = wdcstaging::arrayBlockBytes(held, 0, 13, recovered, code, message);
     ASSERT_TRUE(bytes) << message;
     EXPECT_TRUE(recovered);
-    EXPECT_EQ(bytes->substr(0, 13), "first;second;");
+    EXPECT_EQ(bytes->view().substr(0, 13), "first;second;");
     EXPECT_FALSE(std::filesystem::exists(*path));
 }
 

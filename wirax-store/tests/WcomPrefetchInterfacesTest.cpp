@@ -66,7 +66,7 @@ TEST(WcomPrefetcherTest, SubmissionWithRoomHandsTheReservedBufferToTheTask) {
     auto buffer = task->getBuffer(ctx, nullptr);
     ASSERT_TRUE(ctx->isOk()) << pfMessage(ctx);
     auto data = buffer->getPageData(ctx);
-    EXPECT_EQ(data->substr(0, 3000), source->data().substr(1000, 3000));
+    EXPECT_EQ(data->view().substr(0, 3000), source->data().substr(1000, 3000));
 }
 
 TEST(WcomPrefetchTaskTest, WaitEndsAtTheDeadlineOrWhenTheDownloadEnds) {

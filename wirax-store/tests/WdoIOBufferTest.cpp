@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,8 +15,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -57,7 +61,8 @@ std::string ioWritten(const std::shared_ptr<WdoIOBuffer>& buffer) {
     auto ctx = ioCtx();
     const auto data = buffer->getPageData(ctx);
     const auto offset = buffer->getOffset(ctx);
-    return data && offset >= 0 ? data->substr(0, static_cast<size_t>(offset)) : std::string("<gone>");
+    return data && offset >= 0 ? std::string(data->view().substr(0, static_cast<size_t>(offset)))
+                               : std::string("<gone>");
 }
 
 bool ioAlive(const std::shared_ptr<WdoIOBuffer>& buffer) {
@@ -212,7 +217,7 @@ TEST(WdoIOBufferTest, ReleasedDataLeavesReadsAndWritesWithNothing) {
     ASSERT_EQ(buffer->write(ctx, "abcd", 4), 4);
     const auto data = buffer->releasePageData(ctx);
     ASSERT_TRUE(data);
-    EXPECT_EQ(data->substr(0, 4), "abcd");
+    EXPECT_EQ(data->view().substr(0, 4), "abcd");
     char out[4];
     EXPECT_EQ(buffer->read(ctx, out, 1, 0), 0);
     EXPECT_EQ(*ctx->getErrMsg(), "pageData is null");
@@ -340,7 +345,7 @@ TEST(WdoIOBufferServiceTest, ReleasedPageMemoryIsReusedWithinTheCapacity) {
     auto c = service->acquire(ctx, 400, nullptr);
     ASSERT_TRUE(c);
     ASSERT_EQ(c->write(ctx, "zzz", 3), 3);
-    EXPECT_EQ(held->substr(0, 3), "xyz");
+    EXPECT_EQ(held->view().substr(0, 3), "xyz");
     EXPECT_TRUE(within());
 
     // 400 consumed: a released 600-byte page fits the 600 bytes of room; a later page that
@@ -354,6 +359,183 @@ TEST(WdoIOBufferServiceTest, ReleasedPageMemoryIsReusedWithinTheCapacity) {
     ASSERT_TRUE(e);
     EXPECT_EQ(service->getPooledBytes(), 0);
     EXPECT_TRUE(within());
+}
+
+// A read-ahead window releases and acquires many pages of one size at a time: all of a
+// window's memory serves the next window, not just the first few pages of it.
+TEST(WdoIOBufferServiceTest, AWholeWindowOfReleasedPagesIsReused) {
+    static constexpr int kWindow = 16;
+    static constexpr int64_t kPage = 4096;
+    IoPoolScope pool(kWindow * kPage * 4);
+    auto service = ioService(0);
+    auto ctx = ioCtx();
+    std::vector<std::shared_ptr<WdoIOBuffer>> window;
+    std::set<const char*> memory;
+    for (int i = 0; i < kWindow; ++i) {
+        window.push_back(service->acquire(ctx, kPage, nullptr));
+        ASSERT_TRUE(window.back());
+        memory.insert(window.back()->getPageData(ctx)->data());
+    }
+    window.clear();
+    EXPECT_EQ(service->getPooledBytes(), kWindow * kPage);
+    for (int i = 0; i < kWindow; ++i) {
+        window.push_back(service->acquire(ctx, kPage, nullptr));
+        ASSERT_TRUE(window.back());
+        EXPECT_TRUE(memory.contains(window.back()->getPageData(ctx)->data())) << "page " << i << " is fresh memory";
+    }
+    EXPECT_EQ(service->getPooledBytes(), 0);
+}
+
+// The pool itself: a full pool keeps the newest block and lets the oldest go; a block
+// that outgrows the room is never kept, one that fits after older ones go is; an idle round
+// frees what no one gave back during it and keeps what is in steady use.
+TEST(WdoPageDataPoolTest, KeepsTheNewestWithinTheRoomAndDropsIdleBlocks) {
+    auto bytesOf = [](int64_t n) { return std::make_shared<WdoPageData>(static_cast<size_t>(n)); };
+    {
+        WdoPageDataPool full;
+        full.setRoom(1 << 20);
+        const int64_t entries = static_cast<int64_t>(WdoPageDataPool::kMaxEntries);
+        for (int64_t size = 1; size <= entries + 1; ++size) full.give(bytesOf(size));
+        EXPECT_FALSE(full.take(1)) << "the oldest block makes way";
+        EXPECT_TRUE(full.take(2));
+        EXPECT_TRUE(full.take(entries + 1));
+    }
+    {
+        WdoPageDataPool room;
+        room.setRoom(100);
+        room.give(bytesOf(101));
+        EXPECT_EQ(room.bytes(), 0) << "larger than the room";
+        room.give(bytesOf(60));
+        room.give(bytesOf(30));
+        room.give(bytesOf(50));
+        EXPECT_EQ(room.bytes(), 80) << "the 60 bytes went to make room for the 50";
+        EXPECT_FALSE(room.take(60));
+        EXPECT_TRUE(room.take(30));
+    }
+    {
+        WdoPageDataPool idle;
+        idle.setRoom(1000);
+        idle.give(bytesOf(10));
+        idle.give(bytesOf(20));
+        idle.dropIdle();
+        EXPECT_EQ(idle.bytes(), 30) << "given back in this round";
+        auto inUse = idle.take(20);
+        ASSERT_TRUE(inUse);
+        idle.give(std::move(inUse));
+        idle.dropIdle();
+        EXPECT_EQ(idle.bytes(), 20) << "the 10 bytes sat a whole round unused";
+        EXPECT_TRUE(idle.take(20));
+    }
+}
+
+// Large page memory starts on a 4 KiB boundary (a received body is copied in without the
+// processor's slow case of a destination a few bytes past its source within a page), also
+// when it is reused; every block, however small, has its full size to write and a place.
+TEST(WdoPageDataTest, LargeBlocksStartOnA4KiBBoundary) {
+    constexpr size_t kFrom = WdoPageData::kAlignFrom;
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{4095}, kFrom - 1, kFrom, kFrom + 1, size_t{4} << 20}) {
+        SCOPED_TRACE(size);
+        WdoPageData block(size);
+        ASSERT_NE(block.data(), nullptr);
+        EXPECT_EQ(block.size(), size);
+        std::fill(block.data(), block.data() + size, 'p');
+        EXPECT_EQ(block.view().size(), size);
+        EXPECT_EQ(block.view().find_first_not_of('p'), std::string_view::npos);
+        if (size >= kFrom) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data()) % WdoPageData::kAlignment, 0u);
+        }
+    }
+    IoPoolScope pool(int64_t{16} << 20);
+    auto service = ioService(0);
+    auto ctx = ioCtx();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "fresh" : "reused");
+        auto page = service->acquire(ctx, int64_t{4} << 20, nullptr);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(page->getPageData(ctx)->data()) % WdoPageData::kAlignment, 0u);
+        page.reset();
+        EXPECT_EQ(service->getPooledBytes(), int64_t{4} << 20);
+    }
+}
+
+// The service's periodic shrink lets go of kept memory that sat unused through a whole
+// interval, and keeps memory that pages took and gave back meanwhile.
+TEST(WdoIOBufferServiceTest, TheShrinkFreesOnlyIdleKeptMemory) {
+    static constexpr int64_t kPage = 4096;
+    static constexpr int64_t kIntervalMs = 30;
+    IoPoolScope pool(kPage * 16);
+    auto service = std::make_shared<WdoIOBufferService>();
+    auto ctx = ioCtx();
+    WdoIOBufferServiceConf conf;
+    conf.shrinkIntervalMs = kIntervalMs;
+    conf.acquireWaitTotalMs = 0;
+    service->init(ctx, conf);
+    // Each allocation runs the due maintenance inline (no worker thread).
+    auto afterAnInterval = [&](int64_t size) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kIntervalMs * 2));
+        return service->acquire(ctx, size, nullptr);
+    };
+    auto idle = service->acquire(ctx, kPage, nullptr);
+    auto busy = service->acquire(ctx, 2 * kPage, nullptr);
+    ASSERT_TRUE(idle && busy);
+    idle.reset();
+    busy.reset();
+    EXPECT_EQ(service->getPooledBytes(), 3 * kPage);
+    for (int i = 0; i < 3; ++i) {
+        busy = afterAnInterval(2 * kPage);  // takes the kept 2-page block and gives it back
+        ASSERT_TRUE(busy);
+        busy.reset();
+    }
+    EXPECT_EQ(service->getPooledBytes(), 2 * kPage) << "the 1-page block sat unused through whole intervals";
+    auto other = afterAnInterval(3 * kPage);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(service->getPooledBytes(), 2 * kPage) << "given back during the interval the shrink closed";
+    auto stillAfter = afterAnInterval(3 * kPage);
+    ASSERT_TRUE(stillAfter);
+    EXPECT_EQ(service->getPooledBytes(), 0) << "the 2-page block went once nothing took it";
+}
+
+// Threads take and release pages of a few sizes at once, each filling its page with its own
+// byte and checking it before the release: kept memory must never serve two pages at a
+// time, and what is kept stays within the room the pages in use leave.
+TEST(WdoIOBufferServiceTest, ConcurrentPagesNeverShareKeptMemory) {
+    static constexpr int kThreads = 6;
+    static constexpr int kRounds = 300;
+    static constexpr int64_t kCapacity = 4 << 20;
+    IoPoolScope pool(kCapacity);
+    auto service = ioService(0);
+    std::atomic<int> mixed{0};
+    std::atomic<int> missing{0};
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            auto ctx = ioCtx();
+            const char mark = static_cast<char>('a' + t);
+            start.arrive_and_wait();
+            for (int i = 0; i < kRounds; ++i) {
+                const int64_t size = static_cast<int64_t>(WdoPageData::kAlignFrom) << ((i + t) % 3);
+                auto page = service->tryAcquire(ctx, size, nullptr);
+                if (!page) {
+                    ctx->clear();  // no room at the moment
+                    ++missing;
+                    continue;
+                }
+                auto data = page->getPageData(ctx);
+                std::fill(data->data(), data->data() + data->size(), mark);
+                std::this_thread::yield();
+                if (data->view().find_first_not_of(mark) != std::string_view::npos) ++mixed;
+                data.reset();
+                page.reset();
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_LT(missing.load(), kThreads * kRounds) << "no page was ever taken";
+    EXPECT_EQ(service->getTotalConsumedBytes(), 0);
+    EXPECT_LE(service->getPooledBytes(), kCapacity);
+    EXPECT_GT(service->getPooledBytes(), 0);
 }
 
 // An owner that takes a page's data (releasePageData) leaves the page without data; the
@@ -404,7 +586,7 @@ TEST(WdoIOBufferServiceTest, APageWhoseDataWasTakenIsStillReclaimed) {
         service->updateState(probe, id, WdoPage::PREFETCHED, nullptr);
         const auto message = probe->getErrMsg();
         EXPECT_EQ(message ? *message : std::string("<no error>"), "page not found");
-        EXPECT_EQ(data->substr(0, 4), "abcd") << "the taken data stays its owner's";
+        EXPECT_EQ(data->view().substr(0, 4), "abcd") << "the taken data stays its owner's";
     }
 }
 

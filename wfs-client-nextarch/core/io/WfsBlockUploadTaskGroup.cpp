@@ -73,10 +73,11 @@ struct ArrayPartRelease {
     std::shared_ptr<WfsBlockUploadTask> task;
 };
 
-// The task's range of its array block as one string to send: the page itself when the range
-// starts at 0, else a copy of the range. A page the pool spilled is rebuilt into `recovered`,
-// which the caller holds until the bytes are sent.
-WdoPartSendResult arrayPart(const WfsBlockUploadTask& task, StringPtr& data, std::shared_ptr<WdoIOBuffer>& recovered) {
+// The task's range of its array block to send: the page's memory itself (`page`) when the
+// range starts at 0, else a copy of the range (`data`). A page the pool spilled is rebuilt
+// into `recovered`, which the caller holds until the bytes are sent.
+WdoPartSendResult arrayPart(const WfsBlockUploadTask& task, StringPtr& data, std::shared_ptr<WdoPageData>& page,
+                            std::shared_ptr<WdoIOBuffer>& recovered) {
     const auto& file = task.getLocalPartFile();
     const auto& buffer = task.getDataBlock()->buffer;
     if (!buffer) return partFailure(1000, "Failed to get ArrayBlock buffer " + partFileText(file));
@@ -91,9 +92,9 @@ WdoPartSendResult arrayPart(const WfsBlockUploadTask& task, StringPtr& data, std
     }
     int32_t code = 0;
     std::string message;
-    auto page =
+    auto block =
         wdcstaging::arrayBlockBytes(buffer, task.getLocalFileOffset(), task.getLength(), recovered, code, message);
-    if (!page) {
+    if (!block) {
         if (code == 4116) return tooShort(": " + message);
         LOG(WARNING) << "Failed to recover arrayBlock";
         return partFailure(1000, "Failed to recover ArrayBlock buffer " + partFileText(file) + ": " + message);
@@ -104,10 +105,12 @@ WdoPartSendResult arrayPart(const WfsBlockUploadTask& task, StringPtr& data, std
         WdoStoreCore::getInstance().getIOBufferService()->updateState(stateCtx, recovered ? recovered : buffer,
                                                                       WdoPage::UPLOADING, nullptr);
     }
-    data = task.getLocalFileOffset() == 0
-               ? page
-               : std::make_shared<std::string>(page->substr(static_cast<size_t>(task.getLocalFileOffset()),
-                                                            static_cast<size_t>(task.getLength())));
+    if (task.getLocalFileOffset() == 0) {
+        page = std::move(block);
+    } else {
+        data = std::make_shared<std::string>(block->view().substr(static_cast<size_t>(task.getLocalFileOffset()),
+                                                                  static_cast<size_t>(task.getLength())));
+    }
     return {};
 }
 
@@ -131,10 +134,12 @@ fluxcoro::coro::Lazy<WdoPartSendResult> sendPart(std::shared_ptr<WfsCloudBackend
     if (array) {
         VLOG(99) << "upload by WFS_ARRAY_BLOCK_TYPE, localPartFile " << partFileText(file);
         StringPtr data;
-        auto taken = arrayPart(*task, data, recovered);
+        std::shared_ptr<WdoPageData> page;
+        auto taken = arrayPart(*task, data, page, recovered);
         if (taken.code != 0) co_return taken;
         request = std::make_shared<WfsBeUploadPartRequest>(path, task->getUploadId(), data, task->getLength(),
                                                            task->getPartNumber(), etag);
+        request->page = std::move(page);
     } else if (task->isSendfile()) {
         VLOG(99) << "upload by WFS_DATA_BLOCK_TYPE, localPartFile " << partFileText(file);
         request = std::make_shared<WfsBeUploadPartRequest>(path, task->getUploadId(), nullptr, task->getLength(),

@@ -357,7 +357,7 @@ void WfsFileWriter::Impl::putArrayPart(const std::shared_ptr<WfsStoreHandleCtx>&
     std::shared_ptr<WdoIOBuffer> recovered;
     int32_t code = 0;
     std::string message = length == partFill ? "" : "the part holds " + std::to_string(length) + " bytes";
-    StringPtr data;
+    std::shared_ptr<WdoPageData> data;
     if (buffer && message.empty()) data = wdcstaging::arrayBlockBytes(buffer, 0, partFill, recovered, code, message);
     arrayPart->close();
     arrayPart.reset();

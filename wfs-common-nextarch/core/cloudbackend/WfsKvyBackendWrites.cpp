@@ -22,6 +22,7 @@
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 #include "wirax-store/core/WdoUploadPartCall.h"
 #include "wirax-store/core/WdoUploadPartResult.h"
+#include "wirax-store/core/memory/WdoPage.h"
 
 namespace {
 bool writeFieldGiven(const std::shared_ptr<std::string>& value) { return value && !value->empty(); }
@@ -122,7 +123,7 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncUploadPart(
     CommonTimer timer;
     WfsKvyUrlParser url(request->path ? *request->path : std::string());
     if (!url.isOk()) co_return url.status;
-    if (!request->localFile && !request->data)
+    if (!request->localFile && !request->data && !request->page)
         co_return WfsStatus::InvalidArgument("a part needs data or a local file");
     auto ctx = store->createStoreHandleCtx(nullptr);
     auto options = objectOperation->uploadPartOptions(ctx);
@@ -132,8 +133,10 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncUploadPart(
     options->uploadId = request->uploadId;
     options->partNumber = request->partNumber;
     const auto& data = request->data;
-    auto body = takeWriteBody(*options, request->localFile, request->offset, data ? data->data() : nullptr,
-                              data ? static_cast<int64_t>(data->size()) : 0, request->length);
+    const auto& page = request->page;
+    const char* bytes = data ? data->data() : page ? page->data() : nullptr;
+    const int64_t available = static_cast<int64_t>(data ? data->size() : page ? page->size() : 0);
+    auto body = takeWriteBody(*options, request->localFile, request->offset, bytes, available, request->length);
     if (!body->ok()) co_return body;
     options->encodingType = std::make_shared<std::string>("url");
     WfsKvyBackendFrame::mergeOptions(request->options, *options);

@@ -60,10 +60,10 @@ std::shared_ptr<WdoIOBuffer> recoverSpilledPage(std::shared_ptr<WdoHandleCtx>& c
 
 }  // namespace
 
-std::shared_ptr<std::string> wdcstaging::arrayBlockBytes(const std::shared_ptr<WdoIOBuffer>& buffer, int64_t offset,
+std::shared_ptr<WdoPageData> wdcstaging::arrayBlockBytes(const std::shared_ptr<WdoIOBuffer>& buffer, int64_t offset,
                                                          int64_t length, std::shared_ptr<WdoIOBuffer>& recovered,
                                                          int32_t& code, std::string& message) {
-    auto fail = [&](int32_t c, std::string m) -> std::shared_ptr<std::string> {
+    auto fail = [&](int32_t c, std::string m) -> std::shared_ptr<WdoPageData> {
         code = c;
         message = std::move(m);
         return nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 
 class WdoIOBuffer;
+class WdoPageData;
 
 // Where one part of an object is kept while it fills: either a local file of its own in one
 // of the writer's private temporary directories (a disk block), or a pooled IO buffer of
@@ -66,13 +67,13 @@ private:
 };
 
 namespace wdcstaging {
-// The bytes of a finished array block, [offset, offset + length) of its page, as one shared
-// string that stays valid (and out of the pool's reuse) while it is held. A page that the IO
+// The bytes of a finished array block, [offset, offset + length) of its page, as the page's
+// shared data block, which stays valid (and out of the pool's reuse) while it is held. A page that the IO
 // buffer service spilled is rebuilt from its spill file into a new buffer, which is handed
 // back in `recovered` so the caller can keep it until the bytes are sent. Exact: a page that
 // holds fewer written bytes than offset + length is a failure. On failure null, with the
 // code and message in `code` / `message`.
-std::shared_ptr<std::string> arrayBlockBytes(const std::shared_ptr<WdoIOBuffer>& buffer, int64_t offset, int64_t length,
+std::shared_ptr<WdoPageData> arrayBlockBytes(const std::shared_ptr<WdoIOBuffer>& buffer, int64_t offset, int64_t length,
                                              std::shared_ptr<WdoIOBuffer>& recovered, int32_t& code,
                                              std::string& message);
 }  // namespace wdcstaging

@@ -25,7 +25,7 @@ void WcomPrefetchTask::markReady() {
     readyChanged_.notify_all();
 }
 
-std::shared_ptr<std::string> WcomPrefetchTask::pageDataForDownload(std::shared_ptr<WdoHandleCtx>& ctx) {
+std::shared_ptr<WdoPageData> WcomPrefetchTask::pageDataForDownload(std::shared_ptr<WdoHandleCtx>& ctx) {
     if (!buffer_) {
         ctx->setError(1000, "page is null when get buffer");
         return nullptr;

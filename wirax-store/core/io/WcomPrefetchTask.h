@@ -12,6 +12,7 @@
 
 class WdoHandleCtx;
 class WdoIOBuffer;
+class WdoPageData;
 class WcomPrefetchMetrics;
 
 // One outstanding download of a source range [offset, offset + length) into an IO buffer.
@@ -45,7 +46,7 @@ protected:
     // The buffer's page data for a download of the whole range; null with the failure in
     // ctx when the page is gone, or with 3005 (IO error) "buffer length is <n> expected <length>"
     // when the page is shorter than the range, so a download never writes past the page.
-    std::shared_ptr<std::string> pageDataForDownload(std::shared_ptr<WdoHandleCtx>& ctx);
+    std::shared_ptr<WdoPageData> pageDataForDownload(std::shared_ptr<WdoHandleCtx>& ctx);
 
     const std::shared_ptr<WdoIOBuffer> buffer_;
     const int64_t offset_;

@@ -101,7 +101,7 @@ std::shared_ptr<WcomPrereadControllerFixedBlockImpl> WcomPrereadControllerFixedB
         settings->maxPrereadCnt, settings->seekIgnoreRange, metrics);
 }
 
-std::shared_ptr<std::string> WcomPrereadControllerFixedBlockImpl::currentBlockData(std::shared_ptr<WdoHandleCtx>& ctx,
+std::shared_ptr<WdoPageData> WcomPrereadControllerFixedBlockImpl::currentBlockData(std::shared_ptr<WdoHandleCtx>& ctx,
                                                                                    int64_t needed) {
     if (!currentBuffer_) {
         ctx->setError(1000, "page is null when get buffer");
@@ -141,7 +141,7 @@ void WcomPrereadControllerFixedBlockImpl::read(std::shared_ptr<WdoHandleCtx>& ct
         if (blockStart != currentBlockOffset_ || !currentBuffer_) {
             bufferMore(ctx, blockStart);
         }
-        std::shared_ptr<std::string> data;
+        std::shared_ptr<WdoPageData> data;
         if (ctx->isOk()) {
             data = currentBlockData(ctx, offset - blockStart + chunk);
         }

@@ -9,6 +9,7 @@
 #include "wirax-store/core/io/WcomPrereadControllerImpl.h"
 
 class WdoIOBuffer;
+class WdoPageData;
 class WcomPrefetchTask;
 
 // Fixed-block read-ahead: the source is cut into blocks of bufferSize bytes; the block
@@ -65,7 +66,7 @@ private:
     void skipAllTasks();
     // The page data of currentBuffer_ when it holds [0, needed) of the block; otherwise null
     // with the failure in ctx.
-    std::shared_ptr<std::string> currentBlockData(std::shared_ptr<WdoHandleCtx>& ctx, int64_t needed);
+    std::shared_ptr<WdoPageData> currentBlockData(std::shared_ptr<WdoHandleCtx>& ctx, int64_t needed);
 
     const std::shared_ptr<WcomPrefetcher> prefetcher_;
     const std::string fileName_;

@@ -210,7 +210,7 @@ int WdoFileCacheManager::fillWithCached(Lock& lock, std::shared_ptr<WdoHandleCtx
         const int64_t start = std::max(piece.start, range.start);
         const int64_t length = std::min(piece.end, range.end) - start;
         const int64_t sourceOffset = start - piece.start;
-        std::shared_ptr<std::string> data;
+        std::shared_ptr<WdoPageData> data;
         if (ctx->isOk() && dst) {
             data = buffer ? buffer->getPageData(ctx) : nullptr;
             if (!ctx->isOk() || !data) {

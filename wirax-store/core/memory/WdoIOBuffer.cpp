@@ -70,7 +70,7 @@ std::shared_ptr<WdoPage> WdoIOBuffer::getPage(std::shared_ptr<WdoHandleCtx>& ctx
     return lockPage(ctx, "page is null when get buffer").page;
 }
 
-std::shared_ptr<std::string> WdoIOBuffer::getPageData(std::shared_ptr<WdoHandleCtx>& ctx) {
+std::shared_ptr<WdoPageData> WdoIOBuffer::getPageData(std::shared_ptr<WdoHandleCtx>& ctx) {
     std::lock_guard<std::mutex> guard(mutex_);
     auto page = lockPage(ctx, "page is null when get buffer");
     if (!page) {
@@ -126,7 +126,7 @@ void WdoIOBuffer::updateLastActiveMs(std::shared_ptr<WdoHandleCtx>& ctx, int64_t
     }
 }
 
-std::shared_ptr<std::string> WdoIOBuffer::releasePageData(std::shared_ptr<WdoHandleCtx>& ctx) {
+std::shared_ptr<WdoPageData> WdoIOBuffer::releasePageData(std::shared_ptr<WdoHandleCtx>& ctx) {
     std::lock_guard<std::mutex> guard(mutex_);
     const auto page = lockPage(ctx, "page is null when release buffer");
     if (!page) {

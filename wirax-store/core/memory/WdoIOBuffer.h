@@ -30,8 +30,8 @@ public:
     std::shared_ptr<WdoOptions> getOptions() const { return options_; }
 
     std::shared_ptr<WdoPage> getPage(std::shared_ptr<WdoHandleCtx>& ctx);
-    // A new reference to the page's data string; it stays valid after the page is dropped.
-    std::shared_ptr<std::string> getPageData(std::shared_ptr<WdoHandleCtx>& ctx);
+    // A new reference to the page's data block; it stays valid after the page is dropped.
+    std::shared_ptr<WdoPageData> getPageData(std::shared_ptr<WdoHandleCtx>& ctx);
     uint64_t getPageId(std::shared_ptr<WdoHandleCtx>& ctx);
     int64_t getOffset(std::shared_ptr<WdoHandleCtx>& ctx);
     WdoPage::STATE getState(std::shared_ptr<WdoHandleCtx>& ctx);
@@ -39,10 +39,10 @@ public:
     void updateState(std::shared_ptr<WdoHandleCtx>& ctx, WdoPage::STATE state);
     int64_t getLastActiveMs(std::shared_ptr<WdoHandleCtx>& ctx);
     void updateLastActiveMs(std::shared_ptr<WdoHandleCtx>& ctx, int64_t ms);
-    // Moves the data string out of the page, which keeps a null data pointer; the page's
+    // Moves the data block out of the page, which keeps a null data pointer; the page's
     // bytes stay counted as consumed until the service reclaims the page (state 0, as the
     // destructor reports it, or eviction).
-    std::shared_ptr<std::string> releasePageData(std::shared_ptr<WdoHandleCtx>& ctx);
+    std::shared_ptr<WdoPageData> releasePageData(std::shared_ptr<WdoHandleCtx>& ctx);
 
     // Copies up to len bytes from `offset` and returns the count. Page gone: -1; data
     // released: 0 with 1000 "pageData is null"; offset outside the buffer or a negative
@@ -65,7 +65,7 @@ private:
         WdoPage* operator->() const { return page.get(); }
     };
     HeldPage lockPage(std::shared_ptr<WdoHandleCtx>& ctx, const char* message);
-    // The page with its whole data string, for read and write; otherwise no page, the
+    // The page with its whole data block, for read and write; otherwise no page, the
     // failure in the context and in `refused` the result to give (-1, or 0 for data released).
     HeldPage lockPageData(std::shared_ptr<WdoHandleCtx>& ctx, int64_t& refused);
 

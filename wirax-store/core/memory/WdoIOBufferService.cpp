@@ -425,7 +425,7 @@ void WdoIOBufferService::shrinkPageIndex(std::shared_ptr<WdoHandleCtx>&) {
         }
     }
     pagesByState_.swap(byState);
-    dataPool_->clear();  // memory kept for reuse is not held through idle times
+    dataPool_->dropIdle();  // memory kept for reuse is not held through idle times
     lastShrinkMs_ = now;
 }
 

@@ -3,6 +3,30 @@
 #include "wirax-store/core/WdoOptions.h"
 
 #include <iterator>
+#include <new>
+
+namespace {
+
+bool aligned(size_t size) { return size >= WdoPageData::kAlignFrom; }
+
+char* allocateBytes(size_t size) {
+    // Never a null block, even of 0 bytes: a page with data has a place to point to.
+    const size_t n = size > 0 ? size : 1;
+    return static_cast<char*>(aligned(size) ? ::operator new (n, std::align_val_t{WdoPageData::kAlignment})
+                                            : ::operator new(n));
+}
+
+}  // namespace
+
+WdoPageData::WdoPageData(size_t size) : size_(size), bytes_(allocateBytes(size)) {}
+
+WdoPageData::~WdoPageData() {
+    if (aligned(size_)) {
+        ::operator delete (bytes_, std::align_val_t{kAlignment});
+    } else {
+        ::operator delete(bytes_);
+    }
+}
 
 WdoPage::WdoPage(uint64_t pageId, int64_t pageSize, std::shared_ptr<WdoOptions> pageOptions)
     : WdoPage(pageId, pageSize, std::move(pageOptions), nullptr) {}
@@ -15,11 +39,7 @@ WdoPage::WdoPage(uint64_t pageId, int64_t pageSize, std::shared_ptr<WdoOptions> 
     }
     if (!data) {
         // Pages may be as large as the pool: no fill pass over memory the owner overwrites.
-        // The wanted length is returned from the capture: this library passes the new
-        // capacity to the operation, which may be more than was asked.
-        data = std::make_shared<std::string>();
-        const auto wanted = static_cast<size_t>(size > 0 ? size : 0);
-        data->resize_and_overwrite(wanted, [wanted](char*, size_t) { return wanted; });
+        data = std::make_shared<WdoPageData>(static_cast<size_t>(size > 0 ? size : 0));
     }
     const int32_t initial = options ? options->getInt32(WDO_IO_BUFFER_INIT_STATE, -1) : -1;
     if (initial > 0) {
@@ -33,7 +53,7 @@ std::string WdoPage::spillPath() const {
 }
 
 WdoPage::~WdoPage() {
-    // No one can reach the page any more; a data string with no other holder may serve the next page.
+    // No one can reach the page any more; a data block with no other holder may serve the next page.
     if (data && data.use_count() == 1) {
         if (auto pool = pool_.lock()) {
             pool->give(std::move(data));
@@ -41,11 +61,11 @@ WdoPage::~WdoPage() {
     }
 }
 
-std::shared_ptr<std::string> WdoPageDataPool::take(int64_t size) {
+std::shared_ptr<WdoPageData> WdoPageDataPool::take(int64_t size) {
     std::lock_guard<std::mutex> guard(mutex_);
     for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
-        if (static_cast<int64_t>((*it)->size()) == size) {
-            auto data = std::move(*it);
+        if (static_cast<int64_t>(it->data->size()) == size) {
+            auto data = std::move(it->data);
             kept_.erase(std::next(it).base());
             bytes_ -= size;
             return data;
@@ -54,32 +74,50 @@ std::shared_ptr<std::string> WdoPageDataPool::take(int64_t size) {
     return nullptr;
 }
 
-void WdoPageDataPool::give(std::shared_ptr<std::string> data) {
+void WdoPageDataPool::dropOldest(std::vector<std::shared_ptr<WdoPageData>>& freed) {
+    bytes_ -= static_cast<int64_t>(kept_.front().data->size());
+    freed.push_back(std::move(kept_.front().data));
+    kept_.erase(kept_.begin());
+}
+
+void WdoPageDataPool::give(std::shared_ptr<WdoPageData> data) {
     if (!data || data.use_count() != 1) {
         return;
     }
     const auto size = static_cast<int64_t>(data->size());
+    std::vector<std::shared_ptr<WdoPageData>> freed;  // freed after the lock
     std::lock_guard<std::mutex> guard(mutex_);
-    if (size == 0 || kept_.size() >= kMaxEntries || bytes_ + size > room_) {
+    if (size == 0 || size > room_) {
         return;  // freed as the caller's reference goes
     }
+    while (!kept_.empty() && (kept_.size() >= kMaxEntries || bytes_ + size > room_)) {
+        dropOldest(freed);
+    }
     bytes_ += size;
-    kept_.push_back(std::move(data));
+    kept_.push_back({std::move(data), round_});
 }
 
 void WdoPageDataPool::setRoom(int64_t room) {
-    std::vector<std::shared_ptr<std::string>> dropped;
+    std::vector<std::shared_ptr<WdoPageData>> freed;
     std::lock_guard<std::mutex> guard(mutex_);
     room_ = room;
     while (bytes_ > room_ && !kept_.empty()) {
-        bytes_ -= static_cast<int64_t>(kept_.front()->size());
-        dropped.push_back(std::move(kept_.front()));
-        kept_.erase(kept_.begin());
+        dropOldest(freed);
     }
 }
 
+void WdoPageDataPool::dropIdle() {
+    std::vector<std::shared_ptr<WdoPageData>> freed;
+    std::lock_guard<std::mutex> guard(mutex_);
+    // Oldest first: the blocks given back before this round form the front.
+    while (!kept_.empty() && kept_.front().round != round_) {
+        dropOldest(freed);
+    }
+    ++round_;
+}
+
 void WdoPageDataPool::clear() {
-    std::vector<std::shared_ptr<std::string>> dropped;
+    std::vector<Kept> dropped;
     std::lock_guard<std::mutex> guard(mutex_);
     dropped.swap(kept_);
     bytes_ = 0;

@@ -1,36 +1,83 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class WdoOptions;
 
-// The data strings of dropped pages, kept for the next page of the same size so that a
+// The memory of one page: `size` bytes, not cleared (the owner overwrites them), fixed for
+// its life. A block of kAlignFrom bytes or more starts on a 4 KiB boundary: a body received
+// into a page is copied there by the kernel from the server's buffers, which for a server
+// sending from its page cache lie at the same offsets within 4 KiB pages as the range's
+// bytes. With the allocator's placement of blocks this large (16 bytes past a boundary)
+// each destination sat a few bytes past its source within a page, the case in which the
+// processor's string copy stalls every load on the stores just made: a sequential read
+// into reused pages spent nearly twice the CPU of one into aligned pages.
+class WdoPageData {
+public:
+    static constexpr size_t kAlignFrom = 64 << 10;
+    static constexpr size_t kAlignment = 4096;
+
+    explicit WdoPageData(size_t size);
+    ~WdoPageData();
+    WdoPageData(const WdoPageData&) = delete;
+    WdoPageData& operator=(const WdoPageData&) = delete;
+
+    char* data() { return bytes_; }
+    const char* data() const { return bytes_; }
+    size_t size() const { return size_; }
+    std::string_view view() const { return {bytes_, size_}; }
+
+private:
+    const size_t size_;
+    char* const bytes_;
+};
+
+// The data blocks of dropped pages, kept for the next page of the same size so that a
 // steady stream of acquires and releases reuses memory instead of allocating and freeing
-// it each time. It keeps at most kMaxEntries strings and never more bytes than the room the
-// service leaves below its capacity (setRoom), so pooled and idle memory together stay
-// within the capacity. Any thread; one small lock of its own.
+// it each time (freed memory of that size goes back to the system, and the next page of it
+// is mapped and zero-filled afresh, a page fault per 4 KiB). It keeps at most kMaxEntries
+// blocks, enough for a read-ahead window of the largest download pieces in flight (256 MiB
+// in 4 MiB pieces) with the pieces a reader has moved past, and never more bytes than the
+// room the service leaves below its capacity (setRoom), so pooled and idle memory together
+// stay within the capacity. When it is full, the block kept longest makes way for the
+// newest. Any thread; one small lock of its own.
 class WdoPageDataPool {
 public:
-    static constexpr size_t kMaxEntries = 8;
+    static constexpr size_t kMaxEntries = 64;
 
-    // A kept string of exactly `size` bytes, or null.
-    std::shared_ptr<std::string> take(int64_t size);
-    // Keeps the string when it has no other holder and there is room; otherwise it is freed.
-    void give(std::shared_ptr<std::string> data);
-    // The bytes the service can spare for kept strings now (capacity minus consumed).
+    // The kept block of exactly `size` bytes given last, or null.
+    std::shared_ptr<WdoPageData> take(int64_t size);
+    // Keeps the block when it has no other holder and fits the room (dropping the blocks
+    // kept longest as needed); otherwise it is freed.
+    void give(std::shared_ptr<WdoPageData> data);
+    // The bytes the service can spare for kept blocks now (capacity minus consumed).
     void setRoom(int64_t room);
+    // Frees the blocks no one has given back since the previous call: memory kept for
+    // reuse is not held through an idle stretch, while memory in steady use stays.
+    void dropIdle();
     void clear();
     int64_t bytes() const;
 
 private:
+    struct Kept {
+        std::shared_ptr<WdoPageData> data;
+        uint64_t round = 0;  // the dropIdle round in which it was given back
+    };
+    // With the lock held: frees the oldest block. Its memory goes into `freed`, which the
+    // caller lets go after the lock.
+    void dropOldest(std::vector<std::shared_ptr<WdoPageData>>& freed);
+
     mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<std::string>> kept_;
+    std::vector<Kept> kept_;  // oldest first
     int64_t bytes_ = 0;
     int64_t room_ = 0;
+    uint64_t round_ = 0;
 };
 
 // Page option keys an owner passes to WdoIOBufferService::acquire.
@@ -77,7 +124,7 @@ public:
     int64_t offset = 0;        // bytes written so far
     int64_t lastActiveMs = 0;  // wall-clock ms of the last state change through the service
     STATE state = DEFAULT;
-    std::shared_ptr<std::string> data;  // exactly `size` bytes; null after releasePageData
+    std::shared_ptr<WdoPageData> data;  // exactly `size` bytes; null after releasePageData
     const std::shared_ptr<WdoOptions> options;
     std::mutex mutex;
     // Set under `mutex` when the service drops the page. A buffer operation that reached the
