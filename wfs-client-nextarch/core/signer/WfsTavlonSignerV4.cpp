@@ -175,8 +175,13 @@ void v4AppendCanonicalHeaders(std::string& out, WfsHttpRequest& request, V4Scrat
         }
         if (!value) value = v4Str("");
         v4TrimInPlace(*value);
-        headers.push_back({WdcSignerUtil::orderKey(lower, name.size()), static_cast<uint32_t>(at),
-                           static_cast<uint32_t>(name.size()), value.get()});
+        // Filled in place: a braced temporary is built on the stack and copied in wide words,
+        // which the processor cannot forward from the narrow stores that built it.
+        V4Header& header = headers.emplace_back();
+        header.order = WdcSignerUtil::orderKey(lower, name.size());
+        header.nameAt = static_cast<uint32_t>(at);
+        header.nameSize = static_cast<uint32_t>(name.size());
+        header.value = value.get();
     }
     const char* base = names.data();
     auto nameOf = [base](const V4Header& h) { return std::string_view(base + h.nameAt, h.nameSize); };

@@ -59,8 +59,11 @@ bool awsV2AppendCanonicalHeaders(std::string& out, const WdoHttpRequest::HeaderM
             continue;
         }
         if (lowered == "x-amz-date") amzDated = true;
-        selected.push_back({WdcSignerUtil::orderKey(lowered.data() + 6, lowered.size() - 6), static_cast<uint32_t>(at),
-                            static_cast<uint32_t>(name.size()), &entry});
+        Selected& chosen = selected.emplace_back();  // filled in place, as the V4 headers are
+        chosen.order = WdcSignerUtil::orderKey(lowered.data() + 6, lowered.size() - 6);
+        chosen.lowerAt = static_cast<uint32_t>(at);
+        chosen.size = static_cast<uint32_t>(name.size());
+        chosen.entry = &entry;
     }
     const char* base = names.data();
     auto lowerOf = [base](const Selected& s) { return std::string_view(base + s.lowerAt, s.size); };

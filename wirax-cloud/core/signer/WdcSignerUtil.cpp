@@ -298,8 +298,14 @@ void WdcSignerUtil::appendV4CanonicalHeaders(WdoHttpRequest& request, V4HeaderFi
             names.resize(at);
             continue;
         }
-        headers.push_back({WdcSignerUtil::orderKey(lowered, name.size()), static_cast<uint32_t>(at),
-                           static_cast<uint32_t>(name.size()), &name, &entry.second, nullptr});
+        // Filled in place: a braced temporary is built on the stack and copied in wide words,
+        // which the processor cannot forward from the narrow stores that built it.
+        SignerV4Header& header = headers.emplace_back();
+        header.order = WdcSignerUtil::orderKey(lowered, name.size());
+        header.nameAt = static_cast<uint32_t>(at);
+        header.nameSize = static_cast<uint32_t>(name.size());
+        header.original = &name;
+        header.slot = &entry.second;
     }
     if (host) {
         const size_t at = names.size();
