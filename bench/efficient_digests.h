@@ -1,12 +1,16 @@
 #pragma once
 
 // The reference for the signer benchmarks: the digests and MACs a signature needs, done
-// as efficiently as OpenSSL allows: algorithms fetched once, one digest context and one MAC
-// context made once and re-initialised per use. One-shot calls (HMAC(), EVP_Digest()) look
-// the algorithm up and allocate a context on every call, which would flatter the signer.
+// as efficiently as OpenSSL allows: algorithms fetched once and one digest context made once
+// and re-initialised per use. An HMAC is two plain digests over the padded key (RFC 2104),
+// the route the signers take: on this OpenSSL it costs about half of an EVP_MAC context
+// re-initialised with the key, so a reference through EVP_MAC would flatter the signer. The
+// EVP_MAC route stays (hmacSha256ByMac, hmacSha1ByMac) for comparison only. One-shot calls
+// (HMAC(), EVP_Digest()) look the algorithm up and allocate a context on every call.
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 
+#include <cstring>
 #include <string_view>
 
 class EfficientDigests {
@@ -38,11 +42,44 @@ public:
         EVP_DigestFinal_ex(mdCtx_, out, nullptr);
     }
     void hmacSha256(std::string_view key, std::string_view data, unsigned char* out) {
+        hmacByDigests(sha256_, key, data, out);
+    }
+    void hmacSha1(std::string_view key, std::string_view data, unsigned char* out) {
+        hmacByDigests(sha1_, key, data, out);
+    }
+    void hmacSha256ByMac(std::string_view key, std::string_view data, unsigned char* out) {
         mac(sha256Mac_, key, data, out);
     }
-    void hmacSha1(std::string_view key, std::string_view data, unsigned char* out) { mac(sha1Mac_, key, data, out); }
+    void hmacSha1ByMac(std::string_view key, std::string_view data, unsigned char* out) {
+        mac(sha1Mac_, key, data, out);
+    }
 
 private:
+    // H((K ^ opad) || H((K ^ ipad) || data)), K padded to the block of SHA-1 and SHA-256.
+    void hmacByDigests(const EVP_MD* md, std::string_view key, std::string_view data, unsigned char* out) {
+        constexpr size_t kBlock = 64;
+        unsigned char block[kBlock] = {};
+        unsigned length = 0;
+        if (key.size() > kBlock) {
+            digestTwo(md, nullptr, 0, key, block, &length);
+        } else {
+            std::memcpy(block, key.data(), key.size());
+        }
+        unsigned char pad[kBlock];
+        for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x36;
+        unsigned char inner[EVP_MAX_MD_SIZE];
+        digestTwo(md, pad, kBlock, data, inner, &length);
+        for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x5c;
+        digestTwo(md, pad, kBlock, std::string_view(reinterpret_cast<const char*>(inner), length), out, &length);
+    }
+    void digestTwo(const EVP_MD* md, const unsigned char* prefix, size_t prefixLength, std::string_view data,
+                   unsigned char* out, unsigned* length) {
+        EVP_DigestInit_ex2(mdCtx_, md, nullptr);
+        EVP_DigestUpdate(mdCtx_, prefix, prefixLength);
+        EVP_DigestUpdate(mdCtx_, data.data(), data.size());
+        EVP_DigestFinal_ex(mdCtx_, out, length);
+    }
+
     static void setDigest(EVP_MAC_CTX* ctx, const char* name) {
         OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(name), 0),
                                OSSL_PARAM_construct_end()};

@@ -4,7 +4,11 @@
 // request, done efficiently through OpenSSL (bench/efficient_digests.h), and beside the two
 // digests left per request once the key is known, over fixed sizes and over the very texts
 // the signer makes of the benchmark's request (the goal's reference: within 1.3x). The V1
-// signer beside one HMAC-SHA1 of 200 bytes. CPU time of the calling thread (no threads).
+// signer (which also stamps the request's Date) beside the HMAC-SHA1 of the very string it
+// signs, rebuilt from the signed request and checked against its Authorization; one HMAC-SHA1
+// of a fixed 200 bytes stays for comparison with earlier runs. The references make their
+// HMACs of two plain digests, as the signers do (EVP_MAC costs about twice as much here; see
+// bench/efficient_digests.h). CPU time of the calling thread (no threads).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -38,6 +42,7 @@ std::shared_ptr<WfsHttpRequest> benchRequest() {
     return request;
 }
 
+// Each signing preceded by the X-Kvy-Date header that request preparation sets before it.
 void BM_SignV4(benchmark::State& state) {
     auto request = benchRequest();
     auto query = benchStr("dfs");
@@ -46,6 +51,15 @@ void BM_SignV4(benchmark::State& state) {
         request->setHeader(benchStr("X-Kvy-Date"), WfsHttpUtils::getISO8601Time(now, false));
         WfsTavlonSignerV4::setAuthorizeHeader(request, query, now, false);
     }
+}
+
+// The signer alone: the request stamped once, as the object signer benchmark's requests are.
+void BM_SignV4Alone(benchmark::State& state) {
+    auto request = benchRequest();
+    auto query = benchStr("dfs");
+    const long now = static_cast<long>(std::time(nullptr));
+    request->setHeader(benchStr("X-Kvy-Date"), WfsHttpUtils::getISO8601Time(now, false));
+    for (auto _ : state) WfsTavlonSignerV4::setAuthorizeHeader(request, query, now, false);
 }
 
 // Everything a V4 signature computes when nothing is kept between requests: the four
@@ -113,6 +127,38 @@ void BM_SignV1(benchmark::State& state) {
     for (auto _ : state) WfsTavlonSignerV1::setAuthorizeHeader(request, sub);
 }
 
+// The HMAC-SHA1 of the very string the V1 signer signs for the benchmark's request (the
+// goal's reference: within 1.3x). The signer keeps that string to itself, so it is rebuilt
+// here from the signed request, as the service rebuilds it, and its MAC checked against the
+// signature the signer sent.
+void BM_RawV1MacOfTheRequest(benchmark::State& state) {
+    auto request = benchRequest();
+    auto sub = benchStr("?dfs");
+    WfsTavlonSignerV1::setAuthorizeHeader(request, sub);
+    const auto& headers = request->getHeaders();
+    auto headerOf = [&headers](const char* name) {
+        auto it = headers.find(name);
+        return it != headers.end() && it->second ? *it->second : std::string();
+    };
+    std::string toSign = std::string(WfsTavlonSignerV1::verbOf(static_cast<int>(request->getMethod()))) + "\n";
+    for (const char* name : {"Content-MD5", "Content-Type", "Date"}) toSign += headerOf(name) + "\n";
+    toSign += *WfsTavlonSignerV1::getCanonicalHeaderStr(request) + "/" + *request->getBucket() + "/" + *sub;
+    EfficientDigests digests;
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    digests.hmacSha1("secret", toSign, mac);
+    unsigned char encoded[64] = {};
+    EVP_EncodeBlock(encoded, mac, 20);
+    if (headerOf("Authorization") != "KVY id:" + std::string(reinterpret_cast<const char*>(encoded))) {
+        state.SkipWithError("the rebuilt string to sign is not the one the signer signed");
+        return;
+    }
+    for (auto _ : state) {
+        digests.hmacSha1("secret", toSign, mac);
+        benchmark::DoNotOptimize(mac);
+    }
+    state.counters["signed_bytes"] = static_cast<double>(toSign.size());
+}
+
 void BM_RawHmacSha1(benchmark::State& state) {
     EfficientDigests digests;
     const std::string toSign(200, 's');
@@ -126,8 +172,10 @@ void BM_RawHmacSha1(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SignV4);
+BENCHMARK(BM_SignV4Alone);
 BENCHMARK(BM_RawV4Digests);
 BENCHMARK(BM_RawV4RequestDigests);
 BENCHMARK(BM_RawV4RequestDigestsOfTheRequest);
 BENCHMARK(BM_SignV1);
+BENCHMARK(BM_RawV1MacOfTheRequest);
 BENCHMARK(BM_RawHmacSha1);

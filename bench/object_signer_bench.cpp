@@ -8,7 +8,10 @@
 // that signer makes of its request (taken from one signing before the loop), so that a
 // signer that signs more headers is held to the digests of what it signs: the goal is each
 // signer within 1.3x of its own reference. The fixed-size ones (480 and 160 bytes) stay for
-// comparison with earlier runs. Every case is CPU time of the calling thread (no threads).
+// comparison with earlier runs. The references make their HMACs of two plain digests over
+// the padded key, the route the signers take; BM_RawHmacSha1ByMac shows the EVP_MAC route,
+// about twice the cost here, which a reference must not use while the signers do not
+// (bench/efficient_digests.h). Every case is CPU time of the calling thread (no threads).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -131,6 +134,16 @@ void BM_RawHmacSha1(benchmark::State& state) {
     }
 }
 
+void BM_RawHmacSha1ByMac(benchmark::State& state) {
+    EfficientDigests digests;
+    const std::string toSign(200, 's');
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    for (auto _ : state) {
+        digests.hmacSha1ByMac("secret-key", toSign, mac);
+        benchmark::DoNotOptimize(mac);
+    }
+}
+
 // What one signing of `request` digests: the canonical request and the string to sign.
 struct SignedTexts {
     std::string canonical;
@@ -216,5 +229,6 @@ BENCHMARK(BM_RawKvyV1Mac);
 BENCHMARK(BM_S3SignV2);
 BENCHMARK(BM_RawS3V2Mac);
 BENCHMARK(BM_RawHmacSha1);
+BENCHMARK(BM_RawHmacSha1ByMac);
 BENCHMARK(BM_HmacSha256Helper);
 BENCHMARK(BM_Sha256HexHelper);

@@ -12,6 +12,7 @@
 #include "wirax-cloud/core/object/WdcS3Utils.h"
 #include "wirax-cloud/core/signer/WdcAwsSignerV2.h"
 #include "wirax-cloud/core/signer/WdcAwsSignerV4.h"
+#include "wirax-cloud/core/signer/WdcSignerUtil.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
 #include "wirax-cloud/core/signer/WdcTavlonSignerV1.h"
 #include "wirax-cloud/core/signer/WdcTavlonSignerV4.h"
@@ -99,6 +100,54 @@ TEST(WdcTavlonSignerV4Test, CanonicalHeadersAreMergedTrimmedAndCollapsed) {
     auto bucketOnly = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "");
     EXPECT_TRUE(WdcTavlonSignerV4::getCanonicalRequest(bucketOnly, sigStr(""), KVY_UNSIGNED_PAYLOAD)
                     ->starts_with("GET\n/b/\n"));
+}
+
+// The signers lower names, order them and look for runs of spaces a word at a time: every
+// byte value in every place of a word and of the tail must come out as the byte-by-byte
+// rules give it.
+TEST(WdcSignerUtilTest, WordAtATimeTextRulesAgreeWithByteByByte) {
+    auto byteLower = [](std::string text) {
+        for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        return text;
+    };
+    for (size_t length : {1, 7, 8, 9, 15, 16, 19}) {
+        for (size_t at = 0; at < length; ++at) {
+            for (int byte = 0; byte < 256; ++byte) {
+                std::string text(length, 'Q');
+                text[at] = static_cast<char>(byte);
+                std::string lowered = text;
+                WdcSignerUtil::lowerAsciiInPlace(lowered.data(), lowered.size());
+                ASSERT_EQ(lowered, byteLower(text)) << "length " << length << ", byte " << byte << " at " << at;
+            }
+        }
+    }
+
+    const std::vector<std::string> texts = {"",      std::string("a\0", 2),  "a",        "ab",       "host",
+                                            "hosta", "x-amz-date",           "x-amz-da", "x-amz-dz", "\xff",
+                                            "\x7f",  std::string("ab\0c", 4)};
+    for (const auto& a : texts) {
+        for (const auto& b : texts) {
+            const uint64_t ka = WdcSignerUtil::orderKey(a.data(), a.size());
+            const uint64_t kb = WdcSignerUtil::orderKey(b.data(), b.size());
+            if (ka != kb) {
+                EXPECT_EQ(ka < kb, a < b) << "'" << a << "' against '" << b << "'";
+            }
+            if (a == b) {
+                EXPECT_EQ(ka, kb);
+            }
+        }
+    }
+
+    // A run of two spaces in every place of a value folds into one; single spaces stay.
+    for (size_t at = 0; at < 20; ++at) {
+        auto request = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "k");
+        const std::string head(at, 'v');
+        request->setHeader(sigStr("x-kvy-meta-a"), sigStr("<" + head + "  " + "z>"));
+        request->setHeader(sigStr("x-kvy-meta-b"), sigStr("<" + head + " " + "z z>"));
+        EXPECT_EQ(*WdcTavlonSignerV4::getCanonicalHeader(request),
+                  "x-kvy-meta-a:<" + head + " z>\nx-kvy-meta-b:<" + head + " z z>")
+            << at;
+    }
 }
 
 TEST(WdcTavlonSignerV4Test, AuthorizationShapeAndKeyChain) {

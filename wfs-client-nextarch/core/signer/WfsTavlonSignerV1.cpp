@@ -50,15 +50,9 @@ void WfsTavlonSignerV1::setAuthorizeHeader(const std::shared_ptr<WfsHttpRequest>
     static const auto kDateName = std::make_shared<std::string>("Date");
     static const auto kAuthorizationName = std::make_shared<std::string>("Authorization");
     request->setHeader(kDateName, WfsHttpUtils::getGmtStrTime());
-    const auto& headers = request->getHeaders();
     thread_local std::string toSign;
     toSign.assign(verbOf(static_cast<int>(request->getMethod()))).push_back('\n');
-    for (const char* name : {"Content-MD5", "Content-Type", "Date"}) {
-        auto it = headers.find(name);
-        if (it != headers.end() && it->second) toSign.append(*it->second);
-        toSign.push_back('\n');
-    }
-    WdcSignerUtil::appendKvyV1Headers(toSign, headers);
+    WdcSignerUtil::appendKvyV1Fields(toSign, request->getHeaders());
     const auto& bucket = request->getBucket();
     if (!bucket || bucket->empty()) LOG(ERROR) << "bucket is empty";
     toSign.push_back('/');

@@ -1,6 +1,7 @@
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV4.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "wfs-common-nextarch/core/util/WfsDigest.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/text/WcomPercentCoding.h"
+#include "wirax-cloud/core/signer/WdcSignerUtil.h"
 #include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
 
@@ -22,10 +24,9 @@ using V4StringPtr = std::shared_ptr<std::string>;
 
 V4StringPtr v4Str(std::string text) { return std::make_shared<std::string>(std::move(text)); }
 
-// The blanks of the "C" locale, and its lower case of ASCII letters, tested without
-// consulting the locale: header names and values are compared byte by byte.
+// The blanks of the "C" locale, tested without consulting the locale: header names and
+// values are compared byte by byte.
 inline bool v4IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-inline char v4Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 // Trims the text in place; a text without surrounding blanks is left untouched (no copy).
 void v4TrimInPlace(std::string& text) {
@@ -90,16 +91,8 @@ std::string v4Scope(const WfsHttpRequest& request, std::string_view day) {
     return scope;
 }
 
-constexpr char kV4LowerHex[] = "0123456789abcdef";
-
 void v4AppendHex(std::string& out, const unsigned char* bytes, size_t count) {
-    const size_t at = out.size();
-    out.resize(at + 2 * count);
-    char* p = out.data() + at;
-    for (size_t i = 0; i < count; ++i) {
-        *p++ = kV4LowerHex[bytes[i] >> 4];
-        *p++ = kV4LowerHex[bytes[i] & 0x0F];
-    }
+    WdcSignerUtil::appendHex(out, bytes, count);
 }
 
 // "KVY4-HMAC-SHA256", the time stamp, the scope and the hex SHA-256 of the canonical
@@ -139,6 +132,7 @@ const std::string& v4Key(const WfsHttpRequest& request, std::string_view day) {
 
 // One signed header: its lower-cased name (kept in a buffer of names) and its value.
 struct V4Header {
+    uint64_t order;  // WdcSignerUtil::orderKey of the lower-cased name
     uint32_t nameAt;
     uint32_t nameSize;
     const std::string* value;
@@ -170,25 +164,41 @@ void v4AppendCanonicalHeaders(std::string& out, WfsHttpRequest& request, V4Scrat
     constexpr std::string_view kPrefix = "x-kvy-";
     for (auto& [name, value] : request.getHeaders()) {
         const size_t at = names.size();
-        names.resize(at + name.size());
+        names.append(name);
         char* lower = names.data() + at;
-        for (size_t i = 0; i < name.size(); ++i) lower[i] = v4Lower(name[i]);
+        WdcSignerUtil::lowerAsciiInPlace(lower, name.size());
         const std::string_view view(lower, name.size());
-        if (!view.starts_with(kPrefix) && view != "content-type" && view != "content-md5") {
+        if (!(view.size() >= kPrefix.size() && std::memcmp(lower, kPrefix.data(), kPrefix.size()) == 0) &&
+            view != "content-type" && view != "content-md5") {
             names.resize(at);
             continue;
         }
         if (!value) value = v4Str("");
         v4TrimInPlace(*value);
-        headers.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(name.size()), value.get()});
+        // Filled in place: a braced temporary is built on the stack and copied in wide words,
+        // which the processor cannot forward from the narrow stores that built it.
+        V4Header& header = headers.emplace_back();
+        header.order = WdcSignerUtil::orderKey(lower, name.size());
+        header.nameAt = static_cast<uint32_t>(at);
+        header.nameSize = static_cast<uint32_t>(name.size());
+        header.value = value.get();
     }
     const char* base = names.data();
     auto nameOf = [base](const V4Header& h) { return std::string_view(base + h.nameAt, h.nameSize); };
-    std::sort(headers.begin(), headers.end(), [&nameOf](const V4Header& a, const V4Header& b) {
+    // By name, then value; the first eight bytes of the names decide most comparisons.
+    auto before = [&nameOf](const V4Header& a, const V4Header& b) {
+        if (a.order != b.order) return a.order < b.order;
         const std::string_view an = nameOf(a);
         const std::string_view bn = nameOf(b);
         return an != bn ? an < bn : *a.value < *b.value;
-    });
+    };
+    // Insertion sort: a request signs a handful of headers.
+    for (size_t i = 1; i < headers.size(); ++i) {
+        const V4Header moving = headers[i];
+        size_t j = i;
+        for (; j > 0 && before(moving, headers[j - 1]); --j) headers[j] = headers[j - 1];
+        headers[j] = moving;
+    }
     bool firstLine = true;
     for (size_t first = 0; first < headers.size();) {
         const std::string_view name = nameOf(headers[first]);
@@ -198,7 +208,8 @@ void v4AppendCanonicalHeaders(std::string& out, WfsHttpRequest& request, V4Scrat
         out.append(name).push_back(':');
         bool any = false;
         size_t end = first;
-        for (; end < headers.size() && nameOf(headers[end]) == name; ++end) {
+        for (; end < headers.size() && headers[end].order == headers[first].order && nameOf(headers[end]) == name;
+             ++end) {
             const std::string& value = *headers[end].value;
             if (value.empty()) continue;
             if (any) out.push_back(',');

@@ -22,29 +22,32 @@ bool digestTwo(const EVP_MD* md, const unsigned char* prefix, size_t prefixLengt
            EVP_DigestFinal_ex(ctx, out, outLength) == 1;
 }
 
-// A V4 key the thread derived, with what it was derived from. The secret is kept only in
-// memory, as the credentials themselves are, and wiped when the entry is replaced.
+// A V4 key the thread derived, with what it was derived from, field by field (compared
+// field by field, so no two different field lists match one entry). The secret is kept only
+// in memory, as the credentials themselves are, and wiped when the entry is replaced.
 struct V4KeyEntry {
-    std::string from;
+    std::string prefix, secret, day, region, service, terminator;
     std::string key;
+
+    bool matches(std::string_view p, std::string_view s, std::string_view d, std::string_view r, std::string_view v,
+                 std::string_view t) const {
+        return !key.empty() && day == d && secret == s && region == r && service == v && prefix == p && terminator == t;
+    }
 };
 
 constexpr size_t kV4KeysPerThread = 4;
 
 struct V4KeyCache {
     std::array<V4KeyEntry, kV4KeysPerThread> entries;
+    size_t last = 0;  // the entry found or made last: most signings ask for it again
     size_t next = 0;
     ~V4KeyCache() {
-        for (auto& entry : entries) OPENSSL_cleanse(entry.from.data(), entry.from.size());
+        for (auto& entry : entries) {
+            OPENSSL_cleanse(entry.secret.data(), entry.secret.size());
+            OPENSSL_cleanse(entry.key.data(), entry.key.size());
+        }
     }
 };
-
-// The fields joined with their lengths, so that no two different field lists give one text.
-void v4Append(std::string& out, std::string_view field) {
-    const auto size = static_cast<uint64_t>(field.size());
-    out.append(reinterpret_cast<const char*>(&size), sizeof(size));
-    out.append(field);
-}
 
 }  // namespace
 
@@ -109,11 +112,14 @@ const std::string& WfsDigest::v4SigningKey(std::string_view prefix, std::string_
                                            std::string_view region, std::string_view service,
                                            std::string_view terminator) {
     thread_local V4KeyCache cache;
-    thread_local std::string from;
-    from.clear();
-    for (std::string_view field : {prefix, secret, day, region, service, terminator}) v4Append(from, field);
-    for (const auto& entry : cache.entries) {
-        if (!entry.key.empty() && entry.from == from) return entry.key;
+    if (cache.entries[cache.last].matches(prefix, secret, day, region, service, terminator)) {
+        return cache.entries[cache.last].key;
+    }
+    for (size_t i = 0; i < kV4KeysPerThread; ++i) {
+        if (cache.entries[i].matches(prefix, secret, day, region, service, terminator)) {
+            cache.last = i;
+            return cache.entries[i].key;
+        }
     }
     std::string firstKey;
     firstKey.reserve(prefix.size() + secret.size());
@@ -128,10 +134,16 @@ const std::string& WfsDigest::v4SigningKey(std::string_view prefix, std::string_
         return failed;  // a failure is never kept
     }
     V4KeyEntry& slot = cache.entries[cache.next];
+    cache.last = cache.next;
     cache.next = (cache.next + 1) % kV4KeysPerThread;
-    OPENSSL_cleanse(slot.from.data(), slot.from.size());
-    slot.from = from;
+    OPENSSL_cleanse(slot.secret.data(), slot.secret.size());
+    OPENSSL_cleanse(slot.key.data(), slot.key.size());
+    slot.prefix.assign(prefix);
+    slot.secret.assign(secret);
+    slot.day.assign(day);
+    slot.region.assign(region);
+    slot.service.assign(service);
+    slot.terminator.assign(terminator);
     slot.key = std::move(key);
-    OPENSSL_cleanse(from.data(), from.size());
     return slot.key;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -17,11 +18,16 @@
 
 namespace {
 
+inline char awsV2Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
 // The lower-cased "x-amz-" headers as "name:value\n", by name, appended to out; of two names
 // that differ only in letter case, the one that sorts first is kept. True when the request
 // carries x-amz-date (in any letter case). The names are lowered into the thread's scratch.
-bool awsV2AppendCanonicalHeaders(std::string& out, const WdoHttpRequest::HeaderMap& headers) {
+// With `fixed`, the values of Content-MD5, Content-Type and Date (exact names) are taken
+// from the same pass into fixed[0..2].
+bool awsV2AppendCanonicalHeaders(std::string& out, const WdoHttpRequest::HeaderMap& headers, std::string_view* fixed) {
     struct Selected {
+        uint64_t order;
         uint32_t lowerAt;
         uint32_t size;
         const WdoHttpRequest::HeaderMap::value_type* entry;
@@ -33,30 +39,52 @@ bool awsV2AppendCanonicalHeaders(std::string& out, const WdoHttpRequest::HeaderM
     bool amzDated = false;
     for (const auto& entry : headers) {
         const std::string& name = entry.first;
-        if (name.size() < 6) continue;
-        const size_t at = names.size();
-        names.resize(at + name.size());
-        for (size_t i = 0; i < name.size(); ++i) {
-            const char c = name[i];
-            names[at + i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+        if (fixed && entry.second) {
+            const std::string_view text(name);
+            if (text == "Content-MD5") {
+                fixed[0] = *entry.second;
+            } else if (text == "Content-Type") {
+                fixed[1] = *entry.second;
+            } else if (text == "Date") {
+                fixed[2] = *entry.second;
+            }
         }
+        if (name.size() < 6 || awsV2Lower(name[0]) != 'x') continue;
+        const size_t at = names.size();
+        names.append(name);
+        WdcSignerUtil::lowerAsciiInPlace(names.data() + at, name.size());
         const std::string_view lowered(names.data() + at, name.size());
-        if (!lowered.starts_with("x-amz-")) {
+        if (std::memcmp(lowered.data(), "x-amz-", 6) != 0) {
             names.resize(at);
             continue;
         }
         if (lowered == "x-amz-date") amzDated = true;
-        selected.push_back({static_cast<uint32_t>(at), static_cast<uint32_t>(name.size()), &entry});
+        Selected& chosen = selected.emplace_back();  // filled in place, as the V4 headers are
+        chosen.order = WdcSignerUtil::orderKey(lowered.data() + 6, lowered.size() - 6);
+        chosen.lowerAt = static_cast<uint32_t>(at);
+        chosen.size = static_cast<uint32_t>(name.size());
+        chosen.entry = &entry;
     }
     const char* base = names.data();
     auto lowerOf = [base](const Selected& s) { return std::string_view(base + s.lowerAt, s.size); };
-    std::sort(selected.begin(), selected.end(), [&lowerOf](const Selected& a, const Selected& b) {
+    // The names share their first six bytes: the next eight decide most comparisons.
+    auto before = [&lowerOf](const Selected& a, const Selected& b) {
+        if (a.order != b.order) return a.order < b.order;
         const std::string_view al = lowerOf(a);
         const std::string_view bl = lowerOf(b);
         return al != bl ? al < bl : a.entry->first < b.entry->first;
-    });
+    };
+    // Insertion sort: a request carries a handful of them.
+    for (size_t i = 1; i < selected.size(); ++i) {
+        const Selected moving = selected[i];
+        size_t j = i;
+        for (; j > 0 && before(moving, selected[j - 1]); --j) selected[j] = selected[j - 1];
+        selected[j] = moving;
+    }
     for (size_t i = 0; i < selected.size(); ++i) {
-        if (i > 0 && lowerOf(selected[i]) == lowerOf(selected[i - 1])) continue;
+        if (i > 0 && selected[i].order == selected[i - 1].order && lowerOf(selected[i]) == lowerOf(selected[i - 1])) {
+            continue;
+        }
         out.append(lowerOf(selected[i])).push_back(':');
         if (selected[i].entry->second) out.append(*selected[i].entry->second);
         out.push_back('\n');
@@ -68,28 +96,24 @@ bool awsV2AppendCanonicalHeaders(std::string& out, const WdoHttpRequest::HeaderM
 
 WdcAwsSignerV2::StringPtr WdcAwsSignerV2::getCanonicalHeader(const RequestPtr& request) {
     auto out = std::make_shared<std::string>();
-    awsV2AppendCanonicalHeaders(*out, request->getHeaders());
+    awsV2AppendCanonicalHeaders(*out, request->getHeaders(), nullptr);
     return out;
 }
 
 void WdcAwsSignerV2::setAuthorizeHeader(const RequestPtr& request, const StringPtr& subResources) {
-    const auto& headers = request->getHeaders();
-    auto headerOf = [&headers](const StringPtr& name) -> std::string_view {
-        auto it = headers.find(*name);
-        return it != headers.end() && it->second ? std::string_view(*it->second) : std::string_view();
-    };
     thread_local std::string canonicalHeaders;
     canonicalHeaders.clear();
     // A request that carries x-amz-date is dated by it: the Date line stays empty, as the
     // scheme prescribes, and x-amz-date is signed with the other x-amz- headers.
-    const bool amzDated = awsV2AppendCanonicalHeaders(canonicalHeaders, headers);
+    std::string_view fixed[3];
+    const bool amzDated = awsV2AppendCanonicalHeaders(canonicalHeaders, request->getHeaders(), fixed);
     auto toSign = std::make_shared<std::string>();
     toSign->reserve(256);
-    toSign->append(WdoHttpTransportUtil::methodName(request->getMethod()));
-    toSign->append("\n").append(headerOf(S3_CONTENT_MD5)).append("\n");
-    toSign->append(headerOf(S3_CONTENT_TYPE)).append("\n");
-    if (!amzDated) toSign->append(headerOf(S3_DATE_V2));
-    toSign->append("\n");
+    toSign->append(WdoHttpTransportUtil::methodName(request->getMethod())).push_back('\n');
+    toSign->append(fixed[0]).push_back('\n');
+    toSign->append(fixed[1]).push_back('\n');
+    if (!amzDated) toSign->append(fixed[2]);
+    toSign->push_back('\n');
     toSign->append(canonicalHeaders);
     const auto& bucket = request->getBucket();
     if (!bucket || bucket->empty()) LOG(ERROR) << "bucket is empty";

@@ -93,7 +93,8 @@ namespace {
 
 // Every header is signed but those a proxy or the client library may change on the way.
 bool awsV4Signs(std::string_view, const std::string& name) {
-    return name != "Authorization" && name != "User-Agent" && name != "X-Amzn-Trace-Id";
+    const std::string_view text(name);  // compared by length first
+    return text != "Authorization" && text != "User-Agent" && text != "X-Amzn-Trace-Id";
 }
 
 // The canonical request into out: verb, the URI, the query, the canonical headers, an empty

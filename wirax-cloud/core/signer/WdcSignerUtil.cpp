@@ -3,8 +3,10 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "wfs-common-nextarch/core/util/WfsDigest.h"
@@ -18,16 +20,43 @@ namespace {
 // locale, as the "C" locale lowers them.
 inline char signerLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-// The text lowered in place.
-void signerLowerInPlace(char* text, size_t size) {
-    for (size_t i = 0; i < size; ++i) text[i] = signerLower(text[i]);
+constexpr uint64_t kSignerHigh = 0x8080808080808080ULL;
+constexpr uint64_t kSignerLow7 = 0x7f7f7f7f7f7f7f7fULL;
+
+inline uint64_t signerLoad8(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof(word));
+    return word;
 }
 
-inline bool signerSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+// isspace of the "C" locale, without consulting the locale.
+inline bool signerSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The high bit of every byte of word that is a space, exactly (no borrow between bytes).
+inline uint64_t signerSpaceBytes(uint64_t word) {
+    const uint64_t diff = word ^ 0x2020202020202020ULL;
+    return ~(((diff & kSignerLow7) + kSignerLow7) | diff | kSignerLow7);
+}
+
+// Whether the text has two spaces in a row: eight bytes at a time, the words overlapping by
+// one byte so that no pair is split between two of them.
+bool signerHasDoubleSpace(const char* text, size_t size) {
+    size_t i = 0;
+    for (; i + 8 <= size; i += 7) {
+        const uint64_t spaces = signerSpaceBytes(signerLoad8(text + i));
+        if ((spaces & (spaces >> 8)) != 0) return true;
+    }
+    for (; i + 1 < size; ++i) {
+        if (text[i] == ' ' && text[i + 1] == ' ') return true;
+    }
+    return false;
+}
 
 // One signed header of a signature: its lower-cased name (in the scratch's name buffer) and
-// its value.
+// its value, and the name's first eight bytes as a big-endian number (zero-padded), which
+// orders two names as their bytes do wherever those bytes differ.
 struct SignerV4Header {
+    uint64_t order;
     uint32_t nameAt;
     uint32_t nameSize;
     const std::string* original;               // the name as set; none for the computed host
@@ -54,9 +83,9 @@ const std::string& signerEmpty() {
 // removed and runs of spaces folded into one.
 void signerStripExcessSpaces(std::string& out, size_t at) {
     const std::string_view line(out.data() + at, out.size() - at);
-    // Most lines have nothing to strip: found with a search, not byte by byte.
+    // Most lines have nothing to strip.
     if (line.empty() ||
-        (!signerSpace(line.front()) && !signerSpace(line.back()) && line.find("  ") == std::string_view::npos)) {
+        (!signerSpace(line.front()) && !signerSpace(line.back()) && !signerHasDoubleSpace(line.data(), line.size()))) {
         return;
     }
     size_t begin = at;
@@ -73,25 +102,62 @@ void signerStripExcessSpaces(std::string& out, size_t at) {
 
 }  // namespace
 
+// The text lowered in place, eight bytes at a time: a byte below 0x80 whose low seven bits
+// lie in 'A'..'Z' gets the 0x20 bit; no sum carries into the next byte.
+void WdcSignerUtil::lowerAsciiInPlace(char* text, size_t size) {
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word = signerLoad8(text + i);
+        const uint64_t low = word & kSignerLow7;
+        const uint64_t atLeastA = low + 0x3f3f3f3f3f3f3f3fULL;  // high bit set from 'A' on
+        const uint64_t aboveZ = low + 0x2525252525252525ULL;    // high bit set after 'Z'
+        const uint64_t upper = (atLeastA ^ aboveZ) & ~word & kSignerHigh;
+        word |= upper >> 2;
+        std::memcpy(text + i, &word, sizeof(word));
+    }
+    for (; i < size; ++i) text[i] = signerLower(text[i]);
+}
+
+uint64_t WdcSignerUtil::orderKey(const char* name, size_t size) {
+    uint64_t word = 0;
+    if (size >= sizeof(word)) {
+        std::memcpy(&word, name, sizeof(word));
+    } else {
+        std::memcpy(&word, name, size);  // the missing bytes stay zero
+    }
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+}
+
 std::string WdcSignerUtil::lower(const std::string& name) {
     std::string out = name;
-    for (char& c : out) c = signerLower(c);
+    lowerAsciiInPlace(out.data(), out.size());
     return out;
 }
 
-void WdcSignerUtil::appendHex(std::string& out, const unsigned char* bytes, size_t count) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    char text[128];
-    while (count > 0) {
-        const size_t step = std::min(count, sizeof(text) / 2);
-        for (size_t i = 0; i < step; ++i) {
-            text[2 * i] = kDigits[bytes[i] >> 4];
-            text[2 * i + 1] = kDigits[bytes[i] & 0x0F];
+namespace {
+
+// The two lower-case hex digits of every byte value, in byte order.
+struct SignerHexPairs {
+    char digits[512];
+    constexpr SignerHexPairs() : digits() {
+        constexpr char kDigits[] = "0123456789abcdef";
+        for (int i = 0; i < 256; ++i) {
+            digits[2 * i] = kDigits[i >> 4];
+            digits[2 * i + 1] = kDigits[i & 0x0F];
         }
-        out.append(text, 2 * step);
-        bytes += step;
-        count -= step;
     }
+};
+
+constexpr SignerHexPairs kSignerHexPairs;
+
+}  // namespace
+
+void WdcSignerUtil::appendHex(std::string& out, const unsigned char* bytes, size_t count) {
+    const size_t at = out.size();
+    out.resize(at + 2 * count);
+    char* to = out.data() + at;
+    for (size_t i = 0; i < count; ++i) std::memcpy(to + 2 * i, kSignerHexPairs.digits + 2 * bytes[i], 2);
 }
 
 void WdcSignerUtil::appendBase64(std::string& out, const unsigned char* bytes, size_t count) {
@@ -104,26 +170,78 @@ void WdcSignerUtil::appendBase64(std::string& out, const unsigned char* bytes, s
     out.resize(at + static_cast<size_t>(written > 0 ? written : 0));
 }
 
-void WdcSignerUtil::appendKvyV1Headers(std::string& out, const WdoHttpRequest::HeaderMap& headers) {
-    thread_local std::vector<const WdoHttpRequest::HeaderMap::value_type*> selected;
+namespace {
+
+// One "x-kvy-" header of a V1 signature, with the eight bytes of its name after the prefix
+// as a number (the key of most comparisons, as in SignerV4Header).
+struct SignerV1Header {
+    uint64_t order;
+    const WdoHttpRequest::HeaderMap::value_type* entry;
+};
+
+// The "x-kvy-" headers of `headers` (exact-case prefix) appended to out as "name:value\n"
+// lines by name; with `fixed`, the values of Content-MD5, Content-Type and Date (exact
+// names) are taken from the same pass into fixed[0..2].
+void signerAppendKvyV1(std::string& out, const WdoHttpRequest::HeaderMap& headers, std::string_view* fixed) {
+    thread_local std::vector<SignerV1Header> selected;
     selected.clear();
     for (const auto& entry : headers) {
-        if (entry.first.compare(0, 6, "x-kvy-") == 0) selected.push_back(&entry);
+        const std::string& name = entry.first;
+        if (name.size() >= 6 && std::memcmp(name.data(), "x-kvy-", 6) == 0) {
+            selected.push_back({WdcSignerUtil::orderKey(name.data() + 6, name.size() - 6), &entry});
+        } else if (fixed && entry.second) {
+            const std::string_view text(name);
+            if (text == "Content-MD5") {
+                fixed[0] = *entry.second;
+            } else if (text == "Content-Type") {
+                fixed[1] = *entry.second;
+            } else if (text == "Date") {
+                fixed[2] = *entry.second;
+            }
+        }
     }
-    std::sort(selected.begin(), selected.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-    for (const auto* entry : selected) {
-        out.append(entry->first).push_back(':');
-        if (entry->second) out.append(*entry->second);
+    // Insertion sort: a request carries a handful of them. The names share their first six
+    // bytes, so the next eight decide unless they are equal too.
+    auto before = [](const SignerV1Header& a, const SignerV1Header& b) {
+        return a.order != b.order ? a.order < b.order : a.entry->first < b.entry->first;
+    };
+    for (size_t i = 1; i < selected.size(); ++i) {
+        const SignerV1Header moving = selected[i];
+        size_t j = i;
+        for (; j > 0 && before(moving, selected[j - 1]); --j) selected[j] = selected[j - 1];
+        selected[j] = moving;
+    }
+    if (fixed) {
+        for (int i = 0; i < 3; ++i) out.append(fixed[i]).push_back('\n');
+    }
+    for (const auto& header : selected) {
+        out.append(header.entry->first).push_back(':');
+        if (header.entry->second) out.append(*header.entry->second);
         out.push_back('\n');
     }
+}
+
+}  // namespace
+
+void WdcSignerUtil::appendKvyV1Headers(std::string& out, const WdoHttpRequest::HeaderMap& headers) {
+    signerAppendKvyV1(out, headers, nullptr);
+}
+
+void WdcSignerUtil::appendKvyV1Fields(std::string& out, const WdoHttpRequest::HeaderMap& headers) {
+    std::string_view fixed[3];
+    signerAppendKvyV1(out, headers, fixed);
 }
 
 std::string WdcSignerUtil::hmacSha1Authorization(std::string_view scheme,
                                                  const std::shared_ptr<WdoAuthCredentials>& credentials,
                                                  std::string_view toSign) {
-    std::string authorization(scheme);
-    authorization.push_back(' ');
-    if (credentials && credentials->accessKeyId) authorization.append(*credentials->accessKeyId);
+    const std::shared_ptr<std::string> noId;
+    const auto& id = credentials ? credentials->accessKeyId : noId;
+    std::string authorization;
+    // One allocation: the Base64 of a SHA-1 MAC is 28 characters.
+    authorization.reserve(scheme.size() + 2 + (id ? id->size() : 0) + 28);
+    authorization.append(scheme).push_back(' ');
+    if (id) authorization.append(*id);
     authorization.push_back(':');
     const std::string_view secret = credentials && credentials->accessKeySecret
                                         ? std::string_view(*credentials->accessKeySecret)
@@ -174,18 +292,25 @@ void WdcSignerUtil::appendV4CanonicalHeaders(WdoHttpRequest& request, V4HeaderFi
         const std::string& name = entry.first;
         const size_t at = names.size();
         names.append(name);
-        signerLowerInPlace(names.data() + at, name.size());
-        if (!signs(std::string_view(names.data() + at, name.size()), name)) {
+        char* lowered = names.data() + at;
+        WdcSignerUtil::lowerAsciiInPlace(lowered, name.size());
+        if (!signs(std::string_view(lowered, name.size()), name)) {
             names.resize(at);
             continue;
         }
-        headers.push_back(
-            {static_cast<uint32_t>(at), static_cast<uint32_t>(name.size()), &name, &entry.second, nullptr});
+        // Filled in place: a braced temporary is built on the stack and copied in wide words,
+        // which the processor cannot forward from the narrow stores that built it.
+        SignerV4Header& header = headers.emplace_back();
+        header.order = WdcSignerUtil::orderKey(lowered, name.size());
+        header.nameAt = static_cast<uint32_t>(at);
+        header.nameSize = static_cast<uint32_t>(name.size());
+        header.original = &name;
+        header.slot = &entry.second;
     }
     if (host) {
         const size_t at = names.size();
         names.append("host");
-        headers.push_back({static_cast<uint32_t>(at), 4, nullptr, nullptr, host});
+        headers.push_back({WdcSignerUtil::orderKey("host", 4), static_cast<uint32_t>(at), 4, nullptr, nullptr, host});
     }
     // Trimming replaces the value of an existing name only: the map's nodes, and so the
     // values' places, stay where they are.
@@ -202,11 +327,23 @@ void WdcSignerUtil::appendV4CanonicalHeaders(WdoHttpRequest& request, V4HeaderFi
     }
     const char* base = names.data();
     auto nameOf = [base](const SignerV4Header& h) { return std::string_view(base + h.nameAt, h.nameSize); };
-    std::sort(headers.begin(), headers.end(), [&nameOf](const SignerV4Header& a, const SignerV4Header& b) {
+    auto sameName = [&nameOf](const SignerV4Header& a, const SignerV4Header& b) {
+        return a.order == b.order && nameOf(a) == nameOf(b);
+    };
+    // By name, then value; the first eight bytes of the names decide most comparisons.
+    auto before = [&nameOf](const SignerV4Header& a, const SignerV4Header& b) {
+        if (a.order != b.order) return a.order < b.order;
         const std::string_view an = nameOf(a);
         const std::string_view bn = nameOf(b);
         return an != bn ? an < bn : *a.value < *b.value;
-    });
+    };
+    // Insertion sort: a request signs a handful of headers.
+    for (size_t i = 1; i < headers.size(); ++i) {
+        const SignerV4Header moving = headers[i];
+        size_t j = i;
+        for (; j > 0 && before(moving, headers[j - 1]); --j) headers[j] = headers[j - 1];
+        headers[j] = moving;
+    }
     for (size_t first = 0; first < headers.size();) {
         const std::string_view name = nameOf(headers[first]);
         if (first > 0) block.push_back('\n');
@@ -216,9 +353,10 @@ void WdcSignerUtil::appendV4CanonicalHeaders(WdoHttpRequest& request, V4HeaderFi
         }
         const size_t lineAt = block.size();
         block.append(name).push_back(':');
-        size_t end = first;
-        for (; end < headers.size() && nameOf(headers[end]) == name; ++end) {
-            if (end > first) block.push_back(',');
+        block.append(*headers[first].value);
+        size_t end = first + 1;
+        for (; end < headers.size() && sameName(headers[end], headers[first]); ++end) {
+            block.push_back(',');
             block.append(*headers[end].value);
         }
         signerStripExcessSpaces(block, lineAt);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,12 @@ class WdoAuthCredentials;
 class WdcSignerUtil {
 public:
     static std::string lower(const std::string& name);
+    // ASCII letters lowered in place as the "C" locale lowers them, eight bytes at a time.
+    static void lowerAsciiInPlace(char* text, size_t size);
+    // The first eight bytes of the text as a big-endian number, zero-padded: two texts whose
+    // numbers differ sort as the numbers do (a byte the shorter lacks counts as a zero, below
+    // any byte but a zero, and a zero there leaves the numbers equal). A sort's quick key.
+    static uint64_t orderKey(const char* text, size_t size);
     // Empty texts when the request has no credentials.
     static std::string accessKeyId(const WdcObjectHttpRequest& request);
     static std::string accessKeySecret(const WdcObjectHttpRequest& request);
@@ -40,6 +47,10 @@ public:
     // to out (the Kvy V1 canonical headers); the names are gathered in the thread's scratch
     // list, not copied.
     static void appendKvyV1Headers(std::string& out, const WdoHttpRequest::HeaderMap& headers);
+    // "<Content-MD5>\n<Content-Type>\n<Date>\n" (the values of those exact names, empty when
+    // absent) and then the Kvy V1 canonical headers, gathered in one pass over the headers:
+    // the part of a V1 string to sign between the verb's line and the resource.
+    static void appendKvyV1Fields(std::string& out, const WdoHttpRequest::HeaderMap& headers);
     // "<scheme> <id>:<Base64 of HMAC-SHA1(secret, toSign)>", the Authorization of the V1 and V2
     // signatures; a failed MAC signs with an empty signature.
     static std::string hmacSha1Authorization(std::string_view scheme,

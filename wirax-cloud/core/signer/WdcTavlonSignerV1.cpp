@@ -21,18 +21,10 @@ WdcTavlonSignerV1::StringPtr WdcTavlonSignerV1::getCanonicalHeaderStr(const Requ
 }
 
 void WdcTavlonSignerV1::setAuthorizeHeader(const RequestPtr& request, const StringPtr& subResources) {
-    const auto& headers = request->getHeaders();
-    auto headerOf = [&headers](const StringPtr& name) -> std::string_view {
-        auto it = headers.find(*name);
-        return it != headers.end() && it->second ? std::string_view(*it->second) : std::string_view();
-    };
     auto toSign = std::make_shared<std::string>();
     toSign->reserve(256);
-    toSign->append(WdoHttpTransportUtil::methodName(request->getMethod()));
-    toSign->append("\n").append(headerOf(KVY_CONTENT_MD5)).append("\n");
-    toSign->append(headerOf(KVY_CONTENT_TYPE)).append("\n");
-    toSign->append(headerOf(KVY_DATE)).append("\n");
-    WdcSignerUtil::appendKvyV1Headers(*toSign, headers);
+    toSign->append(WdoHttpTransportUtil::methodName(request->getMethod())).push_back('\n');
+    WdcSignerUtil::appendKvyV1Fields(*toSign, request->getHeaders());
     const auto& bucket = request->getBucket();
     if (!bucket || bucket->empty()) LOG(ERROR) << "bucket is empty";
     toSign->append("/");

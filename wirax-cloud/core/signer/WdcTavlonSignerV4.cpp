@@ -1,6 +1,7 @@
 #include "wirax-cloud/core/signer/WdcTavlonSignerV4.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -36,7 +37,8 @@ WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::buildHashedPayload(const Request
 namespace {
 
 bool kvyV4Signs(std::string_view lower, const std::string&) {
-    return lower.starts_with("x-kvy-") || lower == "content-type" || lower == "content-md5";
+    return (lower.size() >= 6 && std::memcmp(lower.data(), "x-kvy-", 6) == 0) || lower == "content-type" ||
+           lower == "content-md5";
 }
 
 // The canonical request into out: verb, the encoded "/bucket/key", the query, the canonical
