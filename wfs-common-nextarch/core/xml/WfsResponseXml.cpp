@@ -264,6 +264,18 @@ inline bool rxParseDecimal(std::string_view text, bool isSigned, int64_t& signed
             if (!rxEightDigits(word)) break;
             value = value * 100000000 + rxEightDigitsValue(word);
         }
+        // The last few digits after whole words of digits: the eight bytes that end the text,
+        // the ones already read turned into leading zeros.
+        if (i >= 8 && i < text.size() && text.size() - i < 8) {
+            static constexpr uint64_t kPowersOfTen[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+            const size_t left = text.size() - i;
+            const uint64_t tail = ~uint64_t{0} << (8 * (8 - left));
+            const uint64_t word = (rxLoad8(text.data() + text.size() - 8) & tail) | (0x3030303030303030 & ~tail);
+            if (rxEightDigits(word)) {
+                value = value * kPowersOfTen[left] + rxEightDigitsValue(word);
+                i = text.size();
+            }
+        }
         for (; i < text.size(); ++i) {
             unsigned digit = static_cast<unsigned char>(text[i]) - '0';
             if (digit > 9) break;
