@@ -12,10 +12,11 @@
 //
 // BM_BlockLocationsReaderOverBare runs the block-locations reader and the default-flag bare
 // parse in the same loop, each timed on the thread's CPU clock (see there). Run apart, in
-// their own loops, each side reuses its own memory from one iteration to the next; run in
-// pairs, each runs after the other has used the caches, which costs the bare parse (the more
-// nodes) more than the reader: its ratio is lower than the one of the two loops apart, so
-// both are to be reported.
+// their own loops, each side reuses its own memory from one iteration to the next, and the
+// bare parse alone is up to a fifth faster than after the reader has used the caches; the
+// ratio of the two loops apart and the one of the pairs differ by up to 0.15, either way as
+// the machine's load changes, so both are to be reported (the loops apart interleaved with
+// --benchmark_enable_random_interleaving).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <time.h>
