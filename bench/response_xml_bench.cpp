@@ -9,8 +9,17 @@
 // Two bare references: rapidxml's default flags (the goal's reference), and the flag the
 // reader parses with (no separate text nodes; values read from the elements). Which of the
 // two is faster depends on where the allocator puts the body and the node blocks.
+//
+// BM_BlockLocationsReaderOverBare runs the block-locations reader and the default-flag bare
+// parse in the same loop, each timed on the thread's CPU clock (see there). Run apart, in
+// their own loops, each side reuses its own memory from one iteration to the next, and the
+// bare parse alone is up to a fifth faster than after the reader has used the caches; the
+// ratio of the two loops apart and the one of the pairs differ by up to 0.15, either way as
+// the machine's load changes, so both are to be reported (the loops apart interleaved with
+// --benchmark_enable_random_interleaving).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <memory>
@@ -180,8 +189,70 @@ void BM_BareRapidxmlParseNoDataNodesBlockLocations(benchmark::State& state) {
         state, blockLocationsReply(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
 }
 
+// The goal's ratio measured in pairs: each iteration reads the block-locations reply with
+// the reader (parse, then every record read, then the records released) and parses the same
+// text bare with rapidxml's default flags, each side timed on the thread's CPU clock and the
+// side that goes first alternating. Both sides see the same load at nearly the same moment,
+// so the ratio of their sums holds steady where the time of either alone varies by a fifth
+// from one repetition to the next on a loaded machine. Counters: the CPU time per reply of
+// each side (us) and their ratio.
+void BM_BlockLocationsReaderOverBare(benchmark::State& state) {
+    const std::string text = blockLocationsReply(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    auto reader = std::make_unique<WfsResponseXml>();
+    auto document = std::make_unique<rapidxml::xml_document<char>>();
+    auto threadCpuNs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+    };
+    auto readerSide = [&] {
+        auto body = std::make_shared<std::string>(text);
+        std::shared_ptr<WfsLocatedBlocksInfo> info;
+        if (!reader->parseResponse(body)->ok() || !reader->getLocatedBlocks(reader->getResponseNode(), info)->ok() ||
+            info->getLocatedBlocks()->size() != static_cast<size_t>(state.range(0))) {
+            return false;
+        }
+        benchmark::DoNotOptimize(info.get());
+        return true;
+    };
+    auto bareSide = [&] {
+        std::string body = text;
+        document->clear();
+        document->parse<0>(body.data());
+        benchmark::DoNotOptimize(document->first_node());
+    };
+    int64_t readerNs = 0, bareNs = 0;
+    bool readerFirst = false;
+    for (auto _ : state) {
+        readerFirst = !readerFirst;
+        if (!readerFirst) {
+            const int64_t t0 = threadCpuNs();
+            bareSide();
+            bareNs += threadCpuNs() - t0;
+        }
+        const int64_t t0 = threadCpuNs();
+        const bool ok = readerSide();
+        readerNs += threadCpuNs() - t0;
+        if (!ok) {
+            state.SkipWithError("block locations did not read");
+            break;
+        }
+        if (readerFirst) {
+            const int64_t t1 = threadCpuNs();
+            bareSide();
+            bareNs += threadCpuNs() - t1;
+        }
+    }
+    const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["reader_us"] = static_cast<double>(readerNs) / n / 1000;
+    state.counters["bare_us"] = static_cast<double>(bareNs) / n / 1000;
+    state.counters["ratio"] = bareNs > 0 ? static_cast<double>(readerNs) / static_cast<double>(bareNs) : 0;
+    state.SetLabel(kShapeNames[state.range(1)]);
+}
+
 }  // namespace
 
+BENCHMARK(BM_BlockLocationsReaderOverBare)->ArgsProduct({{1000}, {0, 1}});
 BENCHMARK(BM_ReaderListing)->ArgsProduct({{1000, 10000}, {0, 1}});
 BENCHMARK(BM_ReaderParseOnly)->ArgsProduct({{1000, 10000}, {0, 1}});
 BENCHMARK(BM_BareRapidxmlParse)->ArgsProduct({{1000, 10000}, {0, 1}});

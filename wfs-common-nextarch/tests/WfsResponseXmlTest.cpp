@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "wfs-common-nextarch/ccapi/WfsDeltaBlockInfo.h"
 #include "wfs-common-nextarch/ccapi/WfsDeltaBlocksInfo.h"
@@ -167,6 +169,32 @@ TEST(WfsResponseXmlParse, ParsesAsThePlainParserDoes) {
     }
 }
 
+// Names and texts are scanned many bytes at a time: a byte that ends one must end it at
+// every place in the name or text, near the end of the body too, and a body cut anywhere
+// must be refused (or taken) as the parser refuses (or takes) it.
+TEST(WfsResponseXmlParse, NamesAndTextsEndWhereTheParserEndsThem) {
+    const std::string stops[] = {"&amp;", "&",    "<",   ">", "/", "?", " ", "\t", "\n", "\r", std::string(1, '\0'),
+                                 "=",     "\x01", "\xB0"};
+    for (const auto& stop : stops) {
+        for (size_t length = 0; length <= 34; ++length) {
+            const std::string name = "n" + std::string(length, 'm');
+            const std::string value(length, 'v');
+            expectParsedAsThePlainParserDoes("<response><" + name + stop + "x>" + value + "</" + name + stop +
+                                             "x></response>");
+            expectParsedAsThePlainParserDoes("<response><" + name + ">" + value + stop + value + "</" + name +
+                                             "></response>");
+            expectParsedAsThePlainParserDoes("<response><" + name + "><" + name + stop + "/></" + name + stop +
+                                             "></response>");
+        }
+    }
+    const std::string reply =
+        "<response><fileLength>268435456</fileLength><blocks><block><extendedBlock>"
+        "<poolId>BP-1-127.0.0.1-1700000000000</poolId><blockId>1073741825</blockId></extendedBlock>"
+        "<blockToken><identifier>aWRlbnRpZmllcg==</identifier><service></service></blockToken>"
+        "<offset>0</offset><corrupt>false</corrupt></block></blocks></response>";
+    for (size_t cut = 0; cut <= reply.size(); ++cut) expectParsedAsThePlainParserDoes(reply.substr(0, cut));
+}
+
 TEST(WfsResponseXmlParse, FailedReparseForgetsTheEarlierDocument) {
     WfsResponseXml reader;
     ASSERT_TRUE(reader.parseResponse(std::make_shared<std::string>("<response><n>1</n></response>"))->ok());
@@ -224,6 +252,49 @@ TEST(WfsResponseXmlGetters, NumbersAreRefusedRatherThanCut) {
     bool b = false;
     EXPECT_EQ(reader->getNodeBool(root, "one", b, false, true)->getMessage(), " Invalid bool value1");
     EXPECT_EQ(reader->getNodeBool(root, "sp", b, false, true)->getMessage(), " Invalid bool value true ");
+}
+
+// Long numbers are read several digits at a time: every length up to the longest that
+// fits, and a byte that is no digit anywhere in them, read as one digit at a time reads them.
+TEST(WfsResponseXmlGetters, NumbersOfEveryLengthWithAStrayByteAnywhere) {
+    const std::string digits = "1234567890987654321";
+    const char strays[] = {'/', ':', 'a', '\x06', '\xB0', '\x3F', '-', '+'};
+    std::string inner;
+    struct Expect {
+        std::string name;
+        std::string text;
+        bool ok;
+        int64_t value;
+    };
+    std::vector<Expect> expects;
+    for (size_t length = 1; length <= digits.size(); ++length) {
+        const std::string text = digits.substr(0, length);
+        int64_t value = 0;
+        for (char c : text) value = value * 10 + (c - '0');
+        expects.push_back({"n" + std::to_string(length), text, true, value});
+        for (size_t at = 0; at < length; ++at) {
+            for (char stray : strays) {
+                std::string bad = text;
+                bad[at] = stray;
+                // A sign in front is read as a sign.
+                if (at == 0 && (stray == '+' || stray == '-') && length > 1) continue;
+                expects.push_back({"b" + std::to_string(expects.size()), bad, false, 0});
+            }
+        }
+    }
+    for (const auto& e : expects) inner += "<" + e.name + ">" + e.text + "</" + e.name + ">";
+    auto reader = parsedReply(inner);
+    for (const auto& e : expects) {
+        int64_t value = -5;
+        auto status = reader->getNodeLong(reader->getResponseNode(), e.name.c_str(), value, 0, true);
+        if (e.ok) {
+            ASSERT_TRUE(status->ok()) << e.text;
+            EXPECT_EQ(value, e.value) << e.text;
+        } else {
+            EXPECT_EQ(status->getMessage(), " Invalid long value" + e.text);
+            EXPECT_EQ(value, -5) << e.text;
+        }
+    }
 }
 
 TEST(WfsResponseXmlFileStatus, ReadsEveryField) {

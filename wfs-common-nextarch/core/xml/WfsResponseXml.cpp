@@ -1,11 +1,15 @@
 #include "wfs-common-nextarch/core/xml/WfsResponseXml.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "wfs-common-nextarch/ccapi/WfsBlockInfo.h"
 #include "wfs-common-nextarch/ccapi/WfsConstant.h"
@@ -55,6 +59,49 @@ thread_local WfsResponseXml::PageRecords* tlsPageRecords = nullptr;
 void rxPageEnter(WfsResponseXml::PageRecords& page, rapidxml::xml_node<char>* node, int depth);
 void rxPageChild(WfsResponseXml::PageRecords& page, rapidxml::xml_node<char>* parent, rapidxml::xml_node<char>* child);
 void rxPageReset(WfsResponseXml::PageRecords& page);
+
+// The zero that ends the body being parsed on this thread: the scans below read sixteen
+// bytes at a time only where all sixteen lie inside the body.
+thread_local const char* tlsReplyEnd = nullptr;
+
+// Where the name starting at p ends: the first byte the parser's own table stops a name at.
+// Names and texts of a reply are a few to a few dozen bytes; read byte by byte, each costs a
+// table lookup per byte and ends in a mispredicted branch, while sixteen bytes compared at
+// once find the same byte. The same for texts below.
+inline char* rxNameEnd(char* p, const char* end) {
+#if defined(__SSE2__)
+    while (end - p >= 15) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        const __m128i stop =
+            _mm_or_si128(_mm_or_si128(_mm_or_si128(is('\0'), is('\t')), _mm_or_si128(is('\n'), is('\r'))),
+                         _mm_or_si128(_mm_or_si128(is(' '), is('/')), _mm_or_si128(is('>'), is('?'))));
+        if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop)); mask != 0) {
+            return p + __builtin_ctz(mask);
+        }
+        p += 16;
+    }
+#endif
+    while (rapidxml::internal::lookup_tables<0>::lookup_node_name[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+}
+
+// The end of a text that needs no translation: its first zero, "&" or "<".
+inline char* rxPureTextEnd(char* p, const char* end) {
+#if defined(__SSE2__)
+    while (end - p >= 15) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        const __m128i stop = _mm_or_si128(_mm_or_si128(is('\0'), is('&')), is('<'));
+        if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop)); mask != 0) {
+            return p + __builtin_ctz(mask);
+        }
+        p += 16;
+    }
+#endif
+    while (rapidxml::internal::lookup_tables<0>::lookup_text_pure_no_ws[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+}
 }  // namespace
 
 template <>
@@ -68,27 +115,39 @@ void rapidxml::xml_document<char>::parse_node_contents<kReplyParseFlags>(char*& 
     // Most elements of a reply are one field: a name and a plain text, "<name>text</name>".
     // Such an element (text points past its "<") is read here in one go, into the very node,
     // texts and cut marks the parser makes of it; anything else (attributes, blanks in the
-    // tag, entities, children, an error) is left untouched to the parser, from its "<".
-    auto parseLeaf = [this](char*& text, int depth, WfsResponseXml::PageRecords* page) -> xml_node<char>* {
+    // tag, entities, mixed contents, an error) is left untouched to the parser, from its "<".
+    // Most others hold elements only: their tag is read here too, their contents as the
+    // parser reads the contents of an element without attributes.
+    const char* const end = tlsReplyEnd;
+    auto parseLeaf = [this, end](char*& text, int depth, WfsResponseXml::PageRecords* page) -> xml_node<char>* {
         char* p = text;
         if (*p == '!' || *p == '?' || depth + 1 > WfsResponseXml::kMaxDepth) return nullptr;
         char* const name = p;
-        skip<node_name_pred, Flags>(p);
+        p = rxNameEnd(p, end);
         if (p == name || *p != '>') return nullptr;
         char* const nameEnd = p++;
         char* const value = p;
         // Only blanks: no value, as the parser skips blanks before a closing tag.
         skip<whitespace_pred, Flags>(p);
+        const bool ofElements = p[0] == '<' && p[1] != '/';
         const bool hasText = *p != '<';
-        skip<text_pure_no_ws_pred, Flags>(p);
-        if (p[0] != '<' || p[1] != '/') return nullptr;
-        char* const valueEnd = p;
-        p += 2;
-        skip<node_name_pred, Flags>(p);
-        skip<whitespace_pred, Flags>(p);
-        if (*p != '>') return nullptr;
+        char* valueEnd = nullptr;
+        if (!ofElements) {
+            p = rxPureTextEnd(p, end);
+            if (p[0] != '<' || p[1] != '/') return nullptr;
+            valueEnd = p;
+            p = rxNameEnd(p + 2, end);
+            skip<whitespace_pred, Flags>(p);
+            if (*p != '>') return nullptr;
+        }
         xml_node<char>* leaf = this->allocate_node(node_element);
         leaf->name(name, nameEnd - name);
+        if (ofElements) {
+            text = value;
+            this->parse_node_contents<Flags>(text, leaf);
+            *nameEnd = '\0';
+            return leaf;
+        }
         if (page != nullptr && depth + 1 <= 2) rxPageEnter(*page, leaf, depth + 1);
         if (hasText) {
             leaf->value(value, valueEnd - value);
@@ -106,8 +165,7 @@ void rapidxml::xml_document<char>::parse_node_contents<kReplyParseFlags>(char*& 
         switch (next) {
             case '<':
                 if (text[1] == '/') {
-                    text += 2;
-                    skip<node_name_pred, Flags>(text);
+                    text = rxNameEnd(text + 2, end);
                     skip<whitespace_pred, Flags>(text);
                     if (*text != '>') throw parse_error("expected >", text);
                     ++text;
@@ -170,11 +228,54 @@ inline bool rxIsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // refused for unsigned fields.
 bool rxParseDecimalSlow(std::string_view text, bool isSigned, int64_t& signedOut, uint64_t& unsignedOut);
 
+// Eight bytes of a text as one word, the first byte lowest.
+inline uint64_t rxLoad8(const char* p) {
+    uint64_t word;
+    __builtin_memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// Whether all eight bytes of a word are decimal digits: each has 3 for its high half, and
+// still has once 6 is added to it (a byte above '9' carries into 4).
+inline bool rxEightDigits(uint64_t word) {
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
+    return ((word & kHigh) | (((word + 0x0606060606060606) & kHigh) >> 4)) == 0x3333333333333333;
+}
+
+// The number eight digits spell, the first byte the most significant digit: pairs, then
+// fours, then the eight combined, with multiplies instead of a step per digit.
+inline uint64_t rxEightDigitsValue(uint64_t word) {
+    word -= 0x3030303030303030;
+    word = word * 10 + (word >> 8);
+    return ((word & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+            ((word >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >>
+           32;
+}
+
 inline bool rxParseDecimal(std::string_view text, bool isSigned, int64_t& signedOut, uint64_t& unsignedOut) {
-    // Most values are a few plain digits: up to 18 of them cannot overflow.
+    // Most values are a few plain digits: up to 18 of them cannot overflow. Ids, lengths and
+    // offsets have ten or more, so eight are read at a time while they are all digits.
     if (!text.empty() && text.size() <= 18) [[likely]] {
         uint64_t value = 0;
         size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            const uint64_t word = rxLoad8(text.data() + i);
+            if (!rxEightDigits(word)) break;
+            value = value * 100000000 + rxEightDigitsValue(word);
+        }
+        // The last few digits after whole words of digits: the eight bytes that end the text,
+        // the ones already read turned into leading zeros.
+        if (i >= 8 && i < text.size() && text.size() - i < 8) {
+            static constexpr uint64_t kPowersOfTen[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+            const size_t left = text.size() - i;
+            const uint64_t tail = ~uint64_t{0} << (8 * (8 - left));
+            const uint64_t word = (rxLoad8(text.data() + text.size() - 8) & tail) | (0x3030303030303030 & ~tail);
+            if (rxEightDigits(word)) {
+                value = value * kPowersOfTen[left] + rxEightDigitsValue(word);
+                i = text.size();
+            }
+        }
         for (; i < text.size(); ++i) {
             unsigned digit = static_cast<unsigned char>(text[i]) - '0';
             if (digit > 9) break;
@@ -255,6 +356,7 @@ WfsResponseXml::StatusPtr WfsResponseXml::parseResponse(const StringPtr& body) {
             ~Install() { tlsPageRecords = saved; }
         } install(pageRecords_.get());
         tlsReplyDepth = 0;
+        tlsReplyEnd = body_->data() + body_->size();
         document_.parse<kReplyParseFlags>(body_->data());
     } catch (const rapidxml::parse_error&) {
         document_.clear();
@@ -459,6 +561,15 @@ inline bool rxSameName(const char* a, const char* b, size_t size) {
         if (a[i] != b[i]) return false;
     }
     return true;
+}
+
+// Equal bytes of two texts of a few dozen bytes, a word at a time.
+inline bool rxSameBytes(const char* a, const char* b, size_t size) {
+    if (size < 8) return rxSameName(a, b, size);
+    for (size_t i = 0; i + 8 < size; i += 8) {
+        if (rxLoad8(a + i) != rxLoad8(b + i)) return false;
+    }
+    return rxLoad8(a + size - 8) == rxLoad8(b + size - 8);
 }
 
 int rxStatusFieldOf(const char* n, size_t size) {
@@ -1191,7 +1302,10 @@ struct RxRepeatedTexts {
     std::shared_ptr<std::string> last[3];
     std::shared_ptr<std::string> get(int slot, std::string_view text) {
         auto& held = last[slot];
-        if (!held || *held != text) held = std::make_shared<std::string>(text);
+        // Compared in line: a call to the library's compare costs more than these few bytes.
+        if (!held || held->size() != text.size() || !rxSameBytes(held->data(), text.data(), text.size())) {
+            held = std::make_shared<std::string>(text);
+        }
         return held;
     }
 };
