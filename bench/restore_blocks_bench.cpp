@@ -69,13 +69,25 @@ std::string cannedLocation(int emulatorPort) {
            "      proxy_ignore_headers Cache-Control Expires Set-Cookie Vary X-Accel-Expires;\n";
 }
 
+// The scratch directory of one bench process, removed with it.
+struct ScratchDir {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("restore-blocks-bench-" + std::to_string(getpid()));
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+// Set up once for every case. When the set-up throws, the members made so far stop their
+// processes and remove their files as the exception leaves the constructor.
 struct Services {
     wirax::testing::EmulatorProcess names{"namespace_service.py"};
     wirax::testing::EmulatorProcess objects{"object_store.py"};
     std::unique_ptr<wirax::testing::NginxProcess> nginx;
     int delayedPort = 0;
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("restore-blocks-bench-" + std::to_string(getpid()));
+    ScratchDir scratch;
+    const std::filesystem::path& dir = scratch.path;
     // The per-line requests of the captured run, in manifest order: a HEAD and a POST each.
     std::vector<wirax::testing::JournalEntry> lineRequests;
 
@@ -105,11 +117,6 @@ struct Services {
         if (runTool(delayedPort).status != 0) throw std::runtime_error("the delayed run of the tool failed");
         captureLines(mark);
     }
-    ~Services() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-
     std::string endpoint(int port) const { return "127.0.0.1:" + std::to_string(port); }
 
     void writeConfig(int dataPort) const {
@@ -208,13 +215,27 @@ struct Services {
     }
 };
 
-Services& services() {
-    static Services instance;
-    return instance;
+// The services, or empty (with the reason in `error`) when their set-up failed: an
+// exception left to escape a case would end the process without stopping them.
+Services* services(std::string& error) {
+    static std::string failure;
+    static const std::unique_ptr<Services> instance = []() -> std::unique_ptr<Services> {
+        try {
+            return std::make_unique<Services>();
+        } catch (const std::exception& e) {
+            failure = e.what();
+            return nullptr;
+        }
+    }();
+    error = failure;
+    return instance.get();
 }
 
 void toolRuns(benchmark::State& state, bool delayed) {
-    auto& s = services();
+    std::string error;
+    Services* services = ::services(error);
+    if (!services) return state.SkipWithError(("the set-up failed: " + error).c_str());
+    auto& s = *services;
     const int port = delayed ? s.delayedPort : s.nginx->port();
     double cpu = 0;
     double wall = 0;
@@ -251,7 +272,10 @@ CURL* referenceHandle() {
 }
 
 void referenceRuns(benchmark::State& state, bool delayed) {
-    auto& s = services();
+    std::string error;
+    Services* services = ::services(error);
+    if (!services) return state.SkipWithError(("the set-up failed: " + error).c_str());
+    auto& s = *services;
     const int port = delayed ? s.delayedPort : s.nginx->port();
     CURL* curl = referenceHandle();
     KvyV4Replay signer(kBucket, "test-ak", "test-sk", "cn-test");

@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace marlode {
@@ -16,12 +18,18 @@ struct IgnoreSigpipeAtStart {
 };
 const IgnoreSigpipeAtStart kIgnoreSigpipeAtStart;
 
-bool defineIsTchar(unsigned char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-        return true;
+// The token characters of a header name, looked up for every character of every header
+// of every request.
+constexpr std::array<bool, 256> kTchars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[static_cast<size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     }
-    return c != '\0' && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
+    for (const char c : std::string_view("!#$%&'*+-.^_`|~")) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
 
 }  // namespace
 
@@ -105,11 +113,33 @@ bool is_valid_header_field(std::string_view name, std::string_view value) {
         return false;
     }
     for (char c : name) {
-        if (!defineIsTchar(static_cast<unsigned char>(c))) {
+        if (!kTchars[static_cast<unsigned char>(c)]) {
             return false;
         }
     }
-    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+    return !has_line_break_or_nul(value);
+}
+
+bool has_line_break_or_nul(std::string_view text) {
+    // Eight bytes at a time: a word holds one of the three bytes when the word XOR that
+    // byte repeated has a zero byte, which (w - 0x01..) & ~w & 0x80.. tells exactly.
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHighs = 0x8080808080808080ULL;
+    const auto hasZeroByte = [](uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; };
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof(word));
+        if (hasZeroByte(word) || hasZeroByte(word ^ (kOnes * '\r')) || hasZeroByte(word ^ (kOnes * '\n'))) {
+            return true;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n' || text[i] == '\0') {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace marlode

@@ -41,6 +41,8 @@ std::string base64_encode(const std::string& input);
 // Whether a header field may go on the wire: a non-empty token name and a value without
 // CR, LF or NUL.
 bool is_valid_header_field(std::string_view name, std::string_view value);
+// Whether text holds a CR, an LF or a NUL.
+bool has_line_break_or_nul(std::string_view text);
 
 namespace detail {
 // Makes s exactly n characters long without filling the added ones.

@@ -1,13 +1,15 @@
 #pragma once
 
-#include <concurrentqueue/concurrentqueue.h>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -73,20 +75,25 @@ struct tls_slot_of<C, std::void_t<typename C::tls_context_slot>> {
     static type make() { return std::make_shared<typename C::tls_context_slot>(); }
 };
 
+// Idle clients in two parts: returned ones go to the receiving part, and the collector
+// destroys those of the other part, which then receives in its turn. A short mutex guards
+// both: a borrow and a return each hold it for a few pointer moves, where a lock-free queue
+// of many producers looked at every producer on each borrow.
 template <typename client_t>
 class client_queue {
 public:
-    explicit client_queue(std::size_t reserve = 0) : queues_{queue_t(reserve), queue_t(reserve)} {}
+    explicit client_queue(std::size_t = 0) {}
 
     bool try_dequeue(std::unique_ptr<client_t>& client) {
-        auto index = selected_index_.load(std::memory_order_acquire) & 1;
-        if (queues_[index].try_dequeue(client)) {
-            size_[index].fetch_sub(1, std::memory_order_acq_rel);
-            return true;
-        }
-        if (queues_[index ^ 1].try_dequeue(client)) {
-            size_[index ^ 1].fetch_sub(1, std::memory_order_acq_rel);
-            return true;
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto index = selected_index_ & 1;
+        for (const auto i : {index, index ^ 1}) {
+            if (!parts_[i].empty()) {
+                client = std::move(parts_[i].front());
+                parts_[i].pop_front();
+                size_[i].fetch_sub(1, std::memory_order_acq_rel);
+                return true;
+            }
         }
         return false;
     }
@@ -94,46 +101,52 @@ public:
     // Adds a client to the receiving part; returns the part's count before the addition,
     // or -1 (client left with the caller) when the queue cannot take it.
     int64_t enqueue(std::unique_ptr<client_t>& client) {
-        auto index = selected_index_.load(std::memory_order_acquire) & 1;
-        auto before = size_[index].fetch_add(1, std::memory_order_acq_rel);
-        if (!queues_[index].enqueue(std::move(client))) {
-            size_[index].fetch_sub(1, std::memory_order_acq_rel);
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto index = selected_index_ & 1;
+        try {
+            parts_[index].push_back(std::move(client));
+        } catch (const std::bad_alloc&) {
             return -1;
         }
-        return static_cast<int64_t>(before);
+        return static_cast<int64_t>(size_[index].fetch_add(1, std::memory_order_acq_rel));
     }
 
     std::size_t size() const {
         return size_[0].load(std::memory_order_acquire) + size_[1].load(std::memory_order_acquire);
     }
-    void reselect() { selected_index_.fetch_xor(1, std::memory_order_acq_rel); }
+    void reselect() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        selected_index_ ^= 1;
+    }
 
-    // Destroys up to max clients of the part that no longer receives; (emptied, count).
+    // Destroys up to max clients of the part that no longer receives, oldest first and
+    // outside the lock; (emptied: fewer than max were left, count).
     std::pair<bool, std::size_t> clear_old(std::size_t max) {
         if (max == 0) {
             return {false, 0};
         }
-        auto old = (selected_index_.load(std::memory_order_acquire) & 1) ^ 1;
-        std::size_t n = 0;
-        bool emptied = false;
-        while (n < max) {
-            std::unique_ptr<client_t> c;
-            if (!queues_[old].try_dequeue(c)) {
-                emptied = true;
-                break;
+        std::vector<std::unique_ptr<client_t>> dropped;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto& part = parts_[(selected_index_ & 1) ^ 1];
+            const std::size_t n = std::min(max, part.size());
+            dropped.reserve(n);
+            for (std::size_t k = 0; k < n; ++k) {
+                dropped.push_back(std::move(part.front()));
+                part.pop_front();
             }
-            ++n;
+            size_[(selected_index_ & 1) ^ 1].fetch_sub(n, std::memory_order_acq_rel);
         }
-        size_[old].fetch_sub(n, std::memory_order_acq_rel);
-        return {emptied, n};
+        return {dropped.size() < max, dropped.size()};
     }
 
     std::atomic<uint64_t> collector_started{0};
 
 private:
-    using queue_t = moodycamel::ConcurrentQueue<std::unique_ptr<client_t>>;
-    queue_t queues_[2];
-    std::atomic<uint64_t> selected_index_{0};
+    std::mutex mutex_;
+    std::deque<std::unique_ptr<client_t>> parts_[2];  // each in arrival order
+    uint64_t selected_index_ = 0;
+    // Read without the lock by size().
     std::atomic<uint64_t> size_[2]{0, 0};
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -37,7 +38,7 @@ public:
     std::shared_ptr<pool_t> get_client_pool(std::string_view host_name, const pool_config& config) {
         {
             std::shared_lock lock(mutex_);
-            if (auto it = pools_.find(std::string(host_name)); it != pools_.end()) {
+            if (auto it = pools_.find(host_name); it != pools_.end()) {
                 return it->second;
             }
         }
@@ -52,8 +53,14 @@ public:
     }
 
 private:
+    // Found by a host name's view, without a string made for each request.
+    struct name_hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+
     pool_config default_config_;
-    std::unordered_map<std::string, std::shared_ptr<pool_t>> pools_;
+    std::unordered_map<std::string, std::shared_ptr<pool_t>, name_hash, std::equal_to<>> pools_;
     io_context_pool_t& io_context_pool_;
     std::shared_mutex mutex_;
 };

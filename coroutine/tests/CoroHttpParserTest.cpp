@@ -192,10 +192,40 @@ TEST(CoroHttpDefine, TextsAndEncodings) {
     EXPECT_FALSE(marlode::is_valid_header_field("x", std::string("a\0b", 3)));
     EXPECT_FALSE(marlode::is_valid_header_field("bad name", "v"));
     EXPECT_FALSE(marlode::is_valid_header_field("", "v"));
+    for (const char* name : {"x-kvy-date", "A0!#$%&'*+-.^_`|~z"}) {
+        EXPECT_TRUE(marlode::is_valid_header_field(name, "v")) << name;
+    }
+    for (const char* name : {"a:b", "a\tb", "a\"b", "a(b", "a/b", "a@b", "a\x80b", "a\x7f"}) {
+        EXPECT_FALSE(marlode::is_valid_header_field(name, "v")) << name;
+    }
 
     std::string s = "abcdef";
     marlode::detail::resize(s, 3);
     EXPECT_EQ("abc", s);
+}
+
+// The value check reads words of eight bytes and the rest one by one: each byte it must
+// find, and bytes next to them in value (or with only the high bit apart), at every
+// position of values on both sides of a word's length.
+TEST(CoroHttpDefine, LineBreaksAndNulsAreFoundAtEveryPosition) {
+    for (size_t length = 1; length <= 20; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            for (const int byte :
+                 std::initializer_list<int>{'\r', '\n', 0, '\t', '\v', '\f', 0x0b, 0x0e, 0x8a, 0x8d, 0x80, 0xff, 'a'}) {
+                std::string value(length, 'x');
+                value[at] = static_cast<char>(byte);
+                const bool expected = byte == '\r' || byte == '\n' || byte == 0;
+                EXPECT_EQ(marlode::has_line_break_or_nul(value), expected)
+                    << "byte " << byte << " at " << at << " of " << length;
+                EXPECT_EQ(marlode::is_valid_header_field("x", value), !expected)
+                    << "byte " << byte << " at " << at << " of " << length;
+            }
+        }
+    }
+    EXPECT_FALSE(marlode::has_line_break_or_nul(""));
+    // Bytes of 0x01 below a word's end borrow in the subtraction; none is a false find.
+    EXPECT_FALSE(marlode::has_line_break_or_nul(std::string(16, '\x01')));
+    EXPECT_FALSE(marlode::has_line_break_or_nul(std::string("\x0c\x0e\x0b\x0f\x01\x8d\x8a\x80", 8)));
 }
 
 TEST(CoroHttpBodyCodec, ChunkSizes) {

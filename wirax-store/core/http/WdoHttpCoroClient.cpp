@@ -151,6 +151,8 @@ std::pair<int, std::string> get_wirax_http_error(marlode::resp_data& resp, marlo
 std::unique_ptr<WdoHttpCoroClient::coro_http_cntl> prepare_cntl(WdoHttpCoroClient::load_balancer_config*,
                                                                 std::shared_ptr<WdoHttpRequest> request) {
     auto cntl = std::make_unique<WdoHttpCoroClient::coro_http_cntl>();
+    // Every header, the agent and Host (and perhaps Accept), without growing on the way.
+    cntl->headers.reserve(request->getHeaders().size() + 3);
     WdoHttpTransportUtil::UserAgentParts userAgentParts;
     for (const auto& [name, value] : request->getHeaders()) {
         if (VLOG_IS_ON(99)) {
@@ -196,7 +198,9 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
 fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
                                                                std::shared_ptr<WdoHttpResponse> response) {
     response->reset();
-    const std::string url = *request->getUrl();
+    // The request outlives this call and keeps its URL: it is read in place.
+    const auto urlText = request->getUrl();
+    const std::string& url = *urlText;
     const WcomMaskedUrl loggedUrl(url);
     try {
         for (const auto& [name, value] : request->getHeaders()) {
@@ -212,8 +216,10 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
             co_return;
         }
         const std::span<char> target = request->getRespBodyView();
-        const std::string rootUrl = *request->getRootUrl();
-        std::string hosts = rootUrl;
+        // Derived from the URL when the request names none: held for the call.
+        const auto rootUrlText = request->getRootUrl();
+        const std::string& rootUrl = *rootUrlText;
+        std::string_view hosts = rootUrl;
         if (proxySource) {
             const std::string name = WdoHttpTransportUtil::proxyName(rootUrl, *request->getHost());
             if (WdoHttpTransportUtil::proxyMatches(name, *proxySource)) {
@@ -227,18 +233,25 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
             }
         }
         const int64_t timeout = request->getTimeoutMs() > 0 ? request->getTimeoutMs() : options->getTimeout();
-        std::vector<std::string_view> hostNames;
-        for (size_t start = 0;;) {
-            const auto comma = hosts.find(',', start);
-            hostNames.emplace_back(
-                std::string_view(hosts).substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-            if (comma == std::string::npos) {
-                break;
-            }
-            start = comma + 1;
-        }
+        // One host (the usual case) is that host's pool; several are spread over at random.
+        std::shared_ptr<WdoCoroBalancer::pool_t> onlyPool;
         WdoCoroBalancer balancer;
-        balancer.init(hostNames, *lbConfig, {}, coro_io::g_clients_pool<marlode::coro_http_client>());
+        if (hosts.find(',') == std::string_view::npos) {
+            onlyPool =
+                coro_io::g_clients_pool<marlode::coro_http_client>().get_client_pool(hosts, lbConfig->pool_config);
+        } else {
+            std::vector<std::string_view> hostNames;
+            for (size_t start = 0;;) {
+                const auto comma = hosts.find(',', start);
+                hostNames.emplace_back(
+                    hosts.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+                if (comma == std::string::npos) {
+                    break;
+                }
+                start = comma + 1;
+            }
+            balancer.init(hostNames, *lbConfig, {}, coro_io::g_clients_pool<marlode::coro_http_client>());
+        }
 
         for (int attempt = 0;; ++attempt) {
             auto cntl = prepare_cntl(lbConfig.get(), request);
@@ -256,9 +269,9 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
                     // other bodies it carries only the request's own headers: a Content-Type
                     // added here would not be the one the request was signed with.
                     client.set_request_timeout(std::chrono::milliseconds(timeout));
-                    data = co_await client.async_upload_chunked(cntl->url, marlode::http_method::PUT,
-                                                                *request->getBodyWithLocalFile(),
-                                                                marlode::req_content_type::none, cntl->headers);
+                    data = co_await client.async_upload_chunked(
+                        cntl->url, marlode::http_method::PUT, *request->getBodyWithLocalFile(),
+                        marlode::req_content_type::none, std::move(cntl->headers));
                 } else {
                     client.set_request_timeout(std::chrono::milliseconds(timeout));
                     if (request->isBodyWithLocalFile()) {
@@ -267,11 +280,12 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
                             co_await client.async_upload(cntl->url, cntl->method, *request->getBodyWithLocalFile(),
                                                          static_cast<unsigned long>(request->getOffsetWithLocalFile()),
                                                          static_cast<long>(request->getBodySizeWithLocalFile()),
-                                                         marlode::req_content_type::none, cntl->headers);
+                                                         marlode::req_content_type::none, std::move(cntl->headers));
                     } else {
                         marlode::req_context<std::string_view> ctx(marlode::req_content_type::none, "", cntl->body);
-                        data = co_await client.async_request(std::string(cntl->url), cntl->method, std::move(ctx),
-                                                             cntl->headers, target);
+                        // The attempt's headers are its own, and sent once.
+                        data = co_await client.async_request(cntl->url, cntl->method, std::move(ctx),
+                                                             std::move(cntl->headers), target);
                     }
                 }
                 VLOG(99) << "Responding from " << loggedUrl << " "
@@ -319,7 +333,9 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
 
             std::shared_ptr<WdoCoroBalancer::pool_t> pool;
             const auto& pools = balancer.pools();
-            if (pools.size() == 1) {
+            if (onlyPool) {
+                pool = onlyPool;
+            } else if (pools.size() == 1) {
                 pool = pools.front();
             } else {
                 size_t failures = 0;

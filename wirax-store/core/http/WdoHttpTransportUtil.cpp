@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <vector>
+
+#include "coroutine/coro_http/http_define.h"
 #include "wirax-store/core/http/WdoHttpClientOptions.h"
 
 namespace {
@@ -119,12 +121,7 @@ bool WdoHttpTransportUtil::isSafeHeader(std::string_view name, std::string_view 
             return false;
         }
     }
-    for (const char c : value) {
-        if (static_cast<unsigned char>(c) <= '\r' && (c == '\r' || c == '\n' || c == '\0')) {
-            return false;
-        }
-    }
-    return true;
+    return !marlode::has_line_break_or_nul(value);
 }
 
 bool WdoHttpTransportUtil::hasTwoFramings(WdoHttpRequest& request) {
