@@ -192,13 +192,7 @@ void v4AppendCanonicalHeaders(std::string& out, WfsHttpRequest& request, V4Scrat
         const std::string_view bn = nameOf(b);
         return an != bn ? an < bn : *a.value < *b.value;
     };
-    // Insertion sort: a request signs a handful of headers.
-    for (size_t i = 1; i < headers.size(); ++i) {
-        const V4Header moving = headers[i];
-        size_t j = i;
-        for (; j > 0 && before(moving, headers[j - 1]); --j) headers[j] = headers[j - 1];
-        headers[j] = moving;
-    }
+    WdcSignerUtil::sortFew(headers, before);
     bool firstLine = true;
     for (size_t first = 0; first < headers.size();) {
         const std::string_view name = nameOf(headers[first]);

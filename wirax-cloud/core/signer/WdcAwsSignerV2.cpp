@@ -39,16 +39,7 @@ bool awsV2AppendCanonicalHeaders(std::string& out, const WdoHttpRequest::HeaderM
     bool amzDated = false;
     for (const auto& entry : headers) {
         const std::string& name = entry.first;
-        if (fixed && entry.second) {
-            const std::string_view text(name);
-            if (text == "Content-MD5") {
-                fixed[0] = *entry.second;
-            } else if (text == "Content-Type") {
-                fixed[1] = *entry.second;
-            } else if (text == "Date") {
-                fixed[2] = *entry.second;
-            }
-        }
+        if (fixed && entry.second) WdcSignerUtil::takeV1FixedField(name, *entry.second, fixed);
         if (name.size() < 6 || awsV2Lower(name[0]) != 'x') continue;
         const size_t at = names.size();
         names.append(name);
@@ -74,13 +65,7 @@ bool awsV2AppendCanonicalHeaders(std::string& out, const WdoHttpRequest::HeaderM
         const std::string_view bl = lowerOf(b);
         return al != bl ? al < bl : a.entry->first < b.entry->first;
     };
-    // Insertion sort: a request carries a handful of them.
-    for (size_t i = 1; i < selected.size(); ++i) {
-        const Selected moving = selected[i];
-        size_t j = i;
-        for (; j > 0 && before(moving, selected[j - 1]); --j) selected[j] = selected[j - 1];
-        selected[j] = moving;
-    }
+    WdcSignerUtil::sortFew(selected, before);
     for (size_t i = 0; i < selected.size(); ++i) {
         if (i > 0 && selected[i].order == selected[i - 1].order && lowerOf(selected[i]) == lowerOf(selected[i - 1])) {
             continue;

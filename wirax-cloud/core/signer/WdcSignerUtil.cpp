@@ -190,27 +190,14 @@ void signerAppendKvyV1(std::string& out, const WdoHttpRequest::HeaderMap& header
         if (name.size() >= 6 && std::memcmp(name.data(), "x-kvy-", 6) == 0) {
             selected.push_back({WdcSignerUtil::orderKey(name.data() + 6, name.size() - 6), &entry});
         } else if (fixed && entry.second) {
-            const std::string_view text(name);
-            if (text == "Content-MD5") {
-                fixed[0] = *entry.second;
-            } else if (text == "Content-Type") {
-                fixed[1] = *entry.second;
-            } else if (text == "Date") {
-                fixed[2] = *entry.second;
-            }
+            WdcSignerUtil::takeV1FixedField(name, *entry.second, fixed);
         }
     }
-    // Insertion sort: a request carries a handful of them. The names share their first six
-    // bytes, so the next eight decide unless they are equal too.
+    // The names share their first six bytes, so the next eight decide unless they are equal too.
     auto before = [](const SignerV1Header& a, const SignerV1Header& b) {
         return a.order != b.order ? a.order < b.order : a.entry->first < b.entry->first;
     };
-    for (size_t i = 1; i < selected.size(); ++i) {
-        const SignerV1Header moving = selected[i];
-        size_t j = i;
-        for (; j > 0 && before(moving, selected[j - 1]); --j) selected[j] = selected[j - 1];
-        selected[j] = moving;
-    }
+    WdcSignerUtil::sortFew(selected, before);
     if (fixed) {
         for (int i = 0; i < 3; ++i) out.append(fixed[i]).push_back('\n');
     }
@@ -222,6 +209,17 @@ void signerAppendKvyV1(std::string& out, const WdoHttpRequest::HeaderMap& header
 }
 
 }  // namespace
+
+void WdcSignerUtil::takeV1FixedField(const std::string& name, const std::string& value, std::string_view* fixed) {
+    const std::string_view text(name);
+    if (text == "Content-MD5") {
+        fixed[0] = value;
+    } else if (text == "Content-Type") {
+        fixed[1] = value;
+    } else if (text == "Date") {
+        fixed[2] = value;
+    }
+}
 
 void WdcSignerUtil::appendKvyV1Headers(std::string& out, const WdoHttpRequest::HeaderMap& headers) {
     signerAppendKvyV1(out, headers, nullptr);
@@ -337,13 +335,7 @@ void WdcSignerUtil::appendV4CanonicalHeaders(WdoHttpRequest& request, V4HeaderFi
         const std::string_view bn = nameOf(b);
         return an != bn ? an < bn : *a.value < *b.value;
     };
-    // Insertion sort: a request signs a handful of headers.
-    for (size_t i = 1; i < headers.size(); ++i) {
-        const SignerV4Header moving = headers[i];
-        size_t j = i;
-        for (; j > 0 && before(moving, headers[j - 1]); --j) headers[j] = headers[j - 1];
-        headers[j] = moving;
-    }
+    WdcSignerUtil::sortFew(headers, before);
     for (size_t first = 0; first < headers.size();) {
         const std::string_view name = nameOf(headers[first]);
         if (first > 0) block.push_back('\n');

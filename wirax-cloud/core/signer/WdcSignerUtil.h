@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "wirax-store/core/http/WdoHttpRequest.h"
 
@@ -22,6 +23,20 @@ public:
     // numbers differ sort as the numbers do (a byte the shorter lacks counts as a zero, below
     // any byte but a zero, and a zero there leaves the numbers equal). A sort's quick key.
     static uint64_t orderKey(const char* text, size_t size);
+    // Sorts the records by `before`, in place, by insertion: a request signs a handful of
+    // headers, too few for a general sort to pay for itself.
+    template <typename Record, typename Before>
+    static void sortFew(std::vector<Record>& records, Before before) {
+        for (size_t i = 1; i < records.size(); ++i) {
+            const Record moving = records[i];
+            size_t j = i;
+            for (; j > 0 && before(moving, records[j - 1]); --j) records[j] = records[j - 1];
+            records[j] = moving;
+        }
+    }
+    // When `name` is exactly Content-MD5, Content-Type or Date, its value goes into fixed[0],
+    // fixed[1] or fixed[2]: the three lines a V1 or V2 string to sign starts with.
+    static void takeV1FixedField(const std::string& name, const std::string& value, std::string_view* fixed);
     // Empty texts when the request has no credentials.
     static std::string accessKeyId(const WdcObjectHttpRequest& request);
     static std::string accessKeySecret(const WdcObjectHttpRequest& request);
