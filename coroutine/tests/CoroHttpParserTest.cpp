@@ -195,7 +195,7 @@ TEST(CoroHttpDefine, TextsAndEncodings) {
     for (const char* name : {"x-kvy-date", "A0!#$%&'*+-.^_`|~z"}) {
         EXPECT_TRUE(marlode::is_valid_header_field(name, "v")) << name;
     }
-    for (const char* name : {"a:b", "a\tb", "a\"b", "a(b", "a/b", "a@b", "a\x80b", "a\x7f"}) {
+    for (const char* name : {"a:b", "a\tb", "a\"b", "a(b", "a/b", "a@b", "a\200b", "a\x7f"}) {
         EXPECT_FALSE(marlode::is_valid_header_field(name, "v")) << name;
     }
 
