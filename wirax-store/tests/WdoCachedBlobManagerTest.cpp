@@ -136,6 +136,13 @@ TEST(WdoCachedBlobManagerTest, SettingsThatCannotWorkAreRefusedByName) {
 }
 
 TEST(WdoCachedBlobManagerTest, ProcessManagerIsMadeOnceAndKeepsItsFirstSettings) {
+    // Made from this test's settings whatever ran before it, and the process's manager put
+    // back afterwards: the read-ahead tests that run later in this process would otherwise
+    // share a cache of 1,000 bytes.
+    struct Restore {
+        std::shared_ptr<WdoCachedBlobManager> held = WdoCachedBlobManager::exchangeProcessManager(nullptr);
+        ~Restore() { WdoCachedBlobManager::exchangeProcessManager(held); }
+    } restore;
     auto first = WdoCachedBlobManager::getOrInit(1000, std::nullopt, true, 100);
     ASSERT_NE(first, nullptr);
     auto second = WdoCachedBlobManager::getOrInit(5, 7, false, 1);
