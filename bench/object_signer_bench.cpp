@@ -124,25 +124,20 @@ void BM_S3SignV2(benchmark::State& state) {
     for (auto _ : state) WdcAwsSignerV2::setAuthorizeHeader(request, sub);
 }
 
-void BM_RawHmacSha1(benchmark::State& state) {
+// An HMAC-SHA1 of 200 bytes by one of the reference's two routes.
+void rawHmacSha1By(benchmark::State& state,
+                   void (EfficientDigests::*mac)(std::string_view, std::string_view, unsigned char*)) {
     EfficientDigests digests;
     const std::string toSign(200, 's');
-    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned char out[EVP_MAX_MD_SIZE];
     for (auto _ : state) {
-        digests.hmacSha1("secret-key", toSign, mac);
-        benchmark::DoNotOptimize(mac);
+        (digests.*mac)("secret-key", toSign, out);
+        benchmark::DoNotOptimize(out);
     }
 }
 
-void BM_RawHmacSha1ByMac(benchmark::State& state) {
-    EfficientDigests digests;
-    const std::string toSign(200, 's');
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    for (auto _ : state) {
-        digests.hmacSha1ByMac("secret-key", toSign, mac);
-        benchmark::DoNotOptimize(mac);
-    }
-}
+void BM_RawHmacSha1(benchmark::State& state) { rawHmacSha1By(state, &EfficientDigests::hmacSha1); }
+void BM_RawHmacSha1ByMac(benchmark::State& state) { rawHmacSha1By(state, &EfficientDigests::hmacSha1ByMac); }
 
 // What one signing of `request` digests: the canonical request and the string to sign.
 struct SignedTexts {
