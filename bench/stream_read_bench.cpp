@@ -14,9 +14,10 @@
 //    cost), and there libcurl also runs copying every byte into 64 MiB of memory
 //    ("IntoMemory": the cost of landing the bytes in memory the cache cannot hold, as the
 //    stream's pages are; no goal). Each side counts its process CPU and page faults (fresh
-//    memory touched) over all its reads and over the reads after the first ("later reads":
-//    the first read in a process maps the page memory its later reads reuse), and, on the
-//    emulator, the GETs it received. Every block object is read once before anything is
+//    memory touched) over all its reads, over its first read alone ("first read", with its
+//    wall time) and over the reads after the first ("later reads": the first read in a
+//    process maps the page memory its later reads reuse), and, on the emulator, the GETs it
+//    received. Every block object is read once before anything is
 //    timed (the emulator's first answer of an object costs more than its later ones);
 //  - 1,000 positional 4 KiB reads at scattered offsets, beside one ranged libcurl GET each
 //    (no goal: it shows what the stream adds to each request);
@@ -31,19 +32,26 @@
 //    reader being set up) and the GETs of each read.
 // Every time and rate is over wall time (the reading is done by the stream's download
 // coroutines and the HTTP client's threads, not by the thread that calls read); the CPU
-// column is the whole process's, and the sequential reads also count it per 1 GiB.
+// column is the whole process's, and the sequential reads also count it per 1 GiB, with the
+// process's context switches and, on the emulator, the emulator process's own CPU (which
+// sets the pace there: it serves one request at a time).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -272,12 +280,36 @@ double processCpuMs() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// Page faults of the whole process: each is a 4 KiB page of fresh memory touched for the
-// first time (a buffer that is not reused).
+// Page faults of the whole process: each is a page of fresh memory touched for the first
+// time (a buffer that is not reused).
 double processPageFaults() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
+// Context switches of the whole process, voluntary (a thread waiting) and not.
+double processContextSwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw);
+}
+
+// CPU time of another process (all its threads), in milliseconds; 0 when it cannot be read.
+double otherProcessCpuMs(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    // utime and stime are the 14th and 15th fields; the 3rd (state) is the first here.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i >= 14) ticks += std::stod(field);
+    }
+    return ticks * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // Process CPU, page faults and GETs of a sequential case: over all its reads, and over the
@@ -293,27 +325,44 @@ public:
         if (++reads_ == 1) {
             cpuAfterFirst_ = processCpuMs();
             faultsAfterFirst_ = processPageFaults();
+            firstWallMs_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
         }
     }
     void report(benchmark::State& state) const {
         const auto iterations = static_cast<double>(state.iterations());
         state.counters["process CPU ms per 1 GiB"] = (processCpuMs() - cpu_) / iterations;
         state.counters["page faults per 1 GiB"] = (processPageFaults() - faults_) / iterations;
+        if (reads_ > 0) {
+            state.counters["first read: wall ms"] = firstWallMs_;
+            state.counters["first read: process CPU ms"] = cpuAfterFirst_ - cpu_;
+            state.counters["first read: page faults"] = faultsAfterFirst_ - faults_;
+        }
         if (reads_ > 1) {
             const auto later = static_cast<double>(reads_ - 1);
             state.counters["later reads: process CPU ms per 1 GiB"] = (processCpuMs() - cpuAfterFirst_) / later;
             state.counters["later reads: page faults per 1 GiB"] = (processPageFaults() - faultsAfterFirst_) / later;
         }
-        if (e_)
-            state.counters["GETs per 1 GiB"] = static_cast<double>(e_->dataRequestsAfter(mark_, "GET")) / iterations;
+        const double switches = processContextSwitches() - switches_;
+        state.counters["process context switches per 1 GiB"] = switches / iterations;
+        if (e_) {
+            state.counters["emulator CPU ms per 1 GiB"] =
+                (otherProcessCpuMs(e_->objects.pid()) - serverCpu_) / iterations;
+            const auto gets = static_cast<double>(e_->dataRequestsAfter(mark_, "GET"));
+            state.counters["GETs per 1 GiB"] = gets / iterations;
+            if (gets > 0) state.counters["process context switches per GET"] = switches / gets;
+        }
         state.SetBytesProcessed(state.iterations() * kFile);
     }
 
 private:
     Emulators* e_;
     const uint64_t mark_;
+    const double serverCpu_ = e_ ? otherProcessCpuMs(e_->objects.pid()) : 0;
     const double cpu_ = processCpuMs();
     const double faults_ = processPageFaults();
+    const double switches_ = processContextSwitches();
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    double firstWallMs_ = 0;
     double cpuAfterFirst_ = 0;
     double faultsAfterFirst_ = 0;
     int64_t reads_ = 0;

@@ -429,32 +429,82 @@ TEST(WdoPageDataPoolTest, KeepsTheNewestWithinTheRoomAndDropsIdleBlocks) {
 }
 
 // Large page memory starts on a 4 KiB boundary (a received body is copied in without the
-// processor's slow case of a destination a few bytes past its source within a page), also
-// when it is reused; every block, however small, has its full size to write and a place.
-TEST(WdoPageDataTest, LargeBlocksStartOnA4KiBBoundary) {
+// processor's slow case of a destination a few bytes past its source within a page), and
+// from the huge page size up on a huge page boundary (its first touch maps whole huge
+// pages); every block, however small, has its full size to write and a place.
+TEST(WdoPageDataTest, BlocksStartOnTheBoundaryOfTheirSize) {
     constexpr size_t kFrom = WdoPageData::kAlignFrom;
-    for (const size_t size : {size_t{0}, size_t{1}, size_t{4095}, kFrom - 1, kFrom, kFrom + 1, size_t{4} << 20}) {
-        SCOPED_TRACE(size);
-        WdoPageData block(size);
+    constexpr size_t kHuge = WdoPageData::kHugeFrom;
+    const struct {
+        size_t size;
+        size_t alignment;  // 1: none asked for
+    } cases[] = {
+        {0, 1},
+        {1, 1},
+        {4095, 1},
+        {kFrom - 1, 1},
+        {kFrom, WdoPageData::kAlignment},
+        {kFrom + 1, WdoPageData::kAlignment},
+        {kHuge - 1, WdoPageData::kAlignment},
+        {kHuge, WdoPageData::kHugeAlignment},
+        {kHuge + 1, WdoPageData::kHugeAlignment},
+        {kHuge + 4095, WdoPageData::kHugeAlignment},
+        {size_t{4} << 20, WdoPageData::kHugeAlignment},
+        {(size_t{5} << 20) + 100, WdoPageData::kHugeAlignment},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        WdoPageData block(c.size);
         ASSERT_NE(block.data(), nullptr);
-        EXPECT_EQ(block.size(), size);
-        std::fill(block.data(), block.data() + size, 'p');
-        EXPECT_EQ(block.view().size(), size);
+        EXPECT_EQ(block.size(), c.size);
+        std::fill(block.data(), block.data() + c.size, 'p');
+        EXPECT_EQ(block.view().size(), c.size);
         EXPECT_EQ(block.view().find_first_not_of('p'), std::string_view::npos);
-        if (size >= kFrom) {
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data()) % WdoPageData::kAlignment, 0u);
-        }
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block.data()) % c.alignment, 0u);
     }
+}
+
+// A page's memory kept for reuse comes back to the next page of its size where it was, on
+// the same boundary, every byte of it as the last page left it and writable to its end.
+TEST(WdoIOBufferServiceTest, ReusedPageMemoryKeepsItsBoundaryAndBytes) {
+    const struct {
+        int64_t size;
+        size_t alignment;
+    } cases[] = {
+        {static_cast<int64_t>(WdoPageData::kAlignFrom), WdoPageData::kAlignment},
+        {static_cast<int64_t>(WdoPageData::kHugeFrom) - 4096, WdoPageData::kAlignment},
+        {int64_t{4} << 20, WdoPageData::kHugeAlignment},
+        {(int64_t{3} << 20) + 4097, WdoPageData::kHugeAlignment},
+    };
     IoPoolScope pool(int64_t{16} << 20);
-    auto service = ioService(0);
     auto ctx = ioCtx();
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round == 0 ? "fresh" : "reused");
-        auto page = service->acquire(ctx, int64_t{4} << 20, nullptr);
-        ASSERT_TRUE(page);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(page->getPageData(ctx)->data()) % WdoPageData::kAlignment, 0u);
-        page.reset();
-        EXPECT_EQ(service->getPooledBytes(), int64_t{4} << 20);
+    // A byte that differs from its neighbours and from one 4 KiB page to the next.
+    auto byteAt = [](int64_t i, int round) { return static_cast<char>((i * 7 + i / 4096 + round) & 0xff); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        auto service = ioService(0);
+        const char* first = nullptr;
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            auto page = service->acquire(ctx, c.size, nullptr);
+            ASSERT_TRUE(page);
+            auto data = page->getPageData(ctx);
+            ASSERT_TRUE(data);
+            ASSERT_EQ(static_cast<int64_t>(data->size()), c.size);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(data->data()) % c.alignment, 0u);
+            if (round == 0) {
+                first = data->data();
+            } else {
+                EXPECT_EQ(data->data(), first) << "fresh memory instead of the kept block";
+                int64_t changed = 0;
+                for (int64_t i = 0; i < c.size; ++i) changed += data->data()[i] != byteAt(i, round - 1);
+                EXPECT_EQ(changed, 0) << "bytes of the kept block changed while it was kept";
+            }
+            for (int64_t i = 0; i < c.size; ++i) data->data()[i] = byteAt(i, round);
+            data.reset();
+            page.reset();
+            EXPECT_EQ(service->getPooledBytes(), c.size);
+        }
     }
 }
 

@@ -2,14 +2,44 @@
 
 #include "wirax-store/core/WdoOptions.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <iterator>
 #include <new>
 
 namespace {
 
 bool aligned(size_t size) { return size >= WdoPageData::kAlignFrom; }
+bool mapped(size_t size) { return size >= WdoPageData::kHugeFrom; }
+size_t mappedLength(size_t size) { return (size + WdoPageData::kAlignment - 1) & ~(WdoPageData::kAlignment - 1); }
+
+// A mapping of `size` bytes on a huge page boundary: a reservation one alignment longer,
+// whose unaligned head and tail are given back at once.
+char* mapBytes(size_t size) {
+    const size_t length = mappedLength(size);
+    const size_t reserved = length + WdoPageData::kHugeAlignment;
+    void* at = ::mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    const auto begin = reinterpret_cast<uintptr_t>(at);
+    const uintptr_t start = (begin + WdoPageData::kHugeAlignment - 1) & ~(WdoPageData::kHugeAlignment - 1);
+    if (start > begin) {
+        ::munmap(at, start - begin);
+    }
+    if (const uintptr_t end = begin + reserved; end > start + length) {
+        ::munmap(reinterpret_cast<void*>(start + length), end - (start + length));
+    }
+    // Only a hint: where huge pages are off, the block is backed by small pages.
+    ::madvise(reinterpret_cast<void*>(start), length, MADV_HUGEPAGE);
+    return reinterpret_cast<char*>(start);
+}
 
 char* allocateBytes(size_t size) {
+    if (mapped(size)) {
+        return mapBytes(size);
+    }
     // Never a null block, even of 0 bytes: a page with data has a place to point to.
     const size_t n = size > 0 ? size : 1;
     return static_cast<char*>(aligned(size) ? ::operator new (n, std::align_val_t{WdoPageData::kAlignment})
@@ -21,7 +51,9 @@ char* allocateBytes(size_t size) {
 WdoPageData::WdoPageData(size_t size) : size_(size), bytes_(allocateBytes(size)) {}
 
 WdoPageData::~WdoPageData() {
-    if (aligned(size_)) {
+    if (mapped(size_)) {
+        ::munmap(bytes_, mappedLength(size_));
+    } else if (aligned(size_)) {
         ::operator delete (bytes_, std::align_val_t{kAlignment});
     } else {
         ::operator delete(bytes_);

@@ -18,10 +18,17 @@ class WdoOptions;
 // each destination sat a few bytes past its source within a page, the case in which the
 // processor's string copy stalls every load on the stores just made: a sequential read
 // into reused pages spent nearly twice the CPU of one into aligned pages.
+// A block of kHugeFrom bytes or more is a mapping of its own on a kHugeAlignment boundary,
+// asked to be backed by huge pages where the system allows them on request: the first
+// touch of a 4 MiB read-ahead piece then costs 2 page faults instead of 1,024. Its length
+// is the size rounded up to 4 KiB, so a size that is not a whole number of huge pages ends
+// in small pages and no more memory is touched than the block's own.
 class WdoPageData {
 public:
     static constexpr size_t kAlignFrom = 64 << 10;
     static constexpr size_t kAlignment = 4096;
+    static constexpr size_t kHugeFrom = 2 << 20;
+    static constexpr size_t kHugeAlignment = 2 << 20;
 
     explicit WdoPageData(size_t size);
     ~WdoPageData();
