@@ -680,7 +680,9 @@ public:
                 std::tie(ec, size) = co_await async_write(asio::buffer(head));
             }
             if (!ec) {
+                answer_awaited_ = true;
                 data = co_await handle_read(ec, size, keep_alive, std::move(ctx), method);
+                answer_awaited_ = false;
             }
         }
         finish(data, ec, keep_alive);
@@ -1286,10 +1288,12 @@ private:
         io_result r;
         fluxcoro::Slot* slot = co_await fluxcoro::coro::CurrentSlotQuery{};
         if (step_here(slot)) {
-            r = settle_here(coro_io::read_some_here(socket_->tcp_socket, region, io_deadline_));
+            r = settle_here(coro_io::read_some_here(socket_->tcp_socket, region, io_deadline_,
+                                                    std::exchange(answer_awaited_, false)));
             received_bytes_ += r.second;
             co_return r;
         }
+        answer_awaited_ = false;
         arm_timer();
         if (tls_initialized_ && !tunnel_setup_) {
             auto& s = *socket_->tls_stream;
@@ -1538,6 +1542,8 @@ private:
     std::shared_ptr<asio::ssl::context> tls_context_;
     std::shared_ptr<tls_context_slot> tls_slot_;
     std::size_t received_bytes_ = 0;
+    // The request is sent and no byte of its answer read yet: a read here waits first.
+    bool answer_awaited_ = false;
     bool tls_initialized_ = false;
     bool tls_by_default_ = false;
     std::chrono::steady_clock::duration connect_timeout_duration_ = std::chrono::seconds(30);

@@ -84,8 +84,12 @@ inline std::error_code wait_ready(int fd, short events, io_deadline deadline) {
 
 }  // namespace detail
 
-// Reads at least one byte (end of stream: eof), waiting on this thread.
-inline io_result read_some_here(tcp_socket& socket, asio::mutable_buffer region, io_deadline deadline) {
+// Reads at least one byte (end of stream: eof), waiting on this thread. With `wait_first`
+// (nothing can be there yet: the answer to a request just sent) the read starts with the
+// wait, instead of with a read that would find nothing; a deadline that passes in that
+// wait still leaves the read its one try.
+inline io_result read_some_here(tcp_socket& socket, asio::mutable_buffer region, io_deadline deadline,
+                                bool wait_first = false) {
     if (!socket.is_open()) {
         return {asio::error::bad_descriptor, 0};
     }
@@ -93,6 +97,11 @@ inline io_result read_some_here(tcp_socket& socket, asio::mutable_buffer region,
         return {std::error_code{}, 0};
     }
     const int fd = socket.native_handle();
+    if (wait_first) {
+        if (auto ec = detail::wait_ready(fd, POLLIN, deadline); ec && ec != asio::error::timed_out) {
+            return {ec, 0};
+        }
+    }
     while (true) {
         const ssize_t n = ::recv(fd, region.data(), region.size(), MSG_DONTWAIT);
         if (n > 0) {

@@ -57,10 +57,20 @@ concept DirectAwaitable = requires {
 
 namespace detail {
 
+// Frame memory. A request's chain of tasks makes and frees a dozen frames, some larger than
+// the C library keeps in its per-thread cache (those take its locked path and make it merge
+// its small free blocks). Each thread therefore keeps a few freed frames of each size class
+// (64-byte steps up to kMaxCachedFrame) for its next frames of that class; a frame may be
+// freed on another thread than the one that made it. Whatever a thread keeps is freed when
+// it ends. Null when out of memory.
+inline constexpr std::size_t kMaxCachedFrame = 2048;
+void* allocateFrame(std::size_t size) noexcept;
+void freeFrame(void* frame, std::size_t size) noexcept;
+
 // Frames are allocated without exceptions; a failed allocation gives an empty Lazy.
 struct PromiseAllocator {
-    static void* operator new(std::size_t size) noexcept { return ::operator new(size, std::nothrow); }
-    static void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
+    static void* operator new(std::size_t size) noexcept { return allocateFrame(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { freeFrame(p, size); }
 };
 
 class ViaCoroutine {

@@ -416,6 +416,75 @@ TEST_F(CoroHttpFaults, SynchronousCallerRunningRequestsSideBySideKeepsThemOverla
     EXPECT_LT(took, std::chrono::seconds(5));  // one after the other takes 6 s
 }
 
+namespace {
+
+struct PiecesCase {
+    std::string name;
+    std::vector<std::string> pieces;  // sent apart, with a pause before each
+    bool closes;                      // the peer closes after the last piece
+    std::error_code error;
+};
+
+}  // namespace
+
+// A synchronous caller's first read of an answer waits before it reads. The answer may then
+// come in pieces, each read as it comes, or stop short with the connection closed; a kept
+// connection then serves the next request the same way.
+TEST_F(CoroHttpFaults, SynchronousCallerReadsAnswersInPiecesAndStopsAtAClose) {
+    const std::vector<PiecesCase> cases = {
+        {"head and body in pieces", {"HTTP/1.1 200 OK\r\nContent-Le", "ngth: 5\r\n", "\r\nhe", "llo"}, false, {}},
+        {"chunked in pieces",
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "5\r\nhel", "lo\r\n0\r\n", "\r\n"},
+         false,
+         {}},
+        {"closed before any byte", {}, true, asio::error::eof},
+        {"closed inside the head", {"HTTP/1.1 200 OK\r\n", "Content-"}, true, asio::error::eof},
+        {"closed inside the body", {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n", "hel"}, true, asio::error::eof},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        coro_test::LoopbackPeer peer;
+        const int answers = c.closes ? 1 : 2;
+        peer.serve([&](asio::ip::tcp::socket& s) {
+            asio::streambuf request;
+            std::error_code ec;
+            asio::read_until(s, request, "\r\n\r\n", ec);
+            request.consume(request.size());
+            asio::write(s, asio::buffer(std::string("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")), ec);
+            for (int i = 0; i < answers && !ec; ++i) {
+                asio::read_until(s, request, "\r\n\r\n", ec);
+                request.consume(request.size());
+                for (const auto& piece : c.pieces) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    asio::write(s, asio::buffer(piece), ec);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            s.close(ec);
+        });
+        const std::string base = "http://127.0.0.1:" + std::to_string(peer.endpoint().port());
+        client_ = std::make_unique<coro_http_client>(loop()->context().get_executor());
+        auto opened = get(*client_, base + "/open");
+        ASSERT_FALSE(opened.net_error) << opened.net_error.message();
+        for (int i = 0; i < answers; ++i) {
+            std::thread::id finishedOn;
+            auto r = coro_io::sync_call(requestTask(*client_, base + "/case", &finishedOn));
+            EXPECT_EQ(std::this_thread::get_id(), finishedOn) << "request " << i;
+            EXPECT_EQ(c.error, r.net_error) << "request " << i << ": " << r.net_error.message();
+            if (c.error) {
+                EXPECT_EQ(404, r.status);
+                EXPECT_TRUE(client_->has_closed());
+            } else {
+                EXPECT_EQ(200, r.status) << "request " << i;
+                EXPECT_EQ("hello", r.body) << "request " << i;
+                EXPECT_FALSE(client_->has_closed()) << "request " << i;
+            }
+        }
+        client_.reset();
+        peer.join();
+    }
+}
+
 TEST_F(CoroHttpFaults, RefusedPortAndUnparsableUrl) {
     int port = coro_test::LoopbackPeer().endpoint().port();  // closed again at once
     auto refused = get(*client_, "http://127.0.0.1:" + std::to_string(port) + "/");

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "coroutine/fluxcoro/CollectAll.h"
 #include "coroutine/fluxcoro/Lazy.h"
@@ -322,4 +325,56 @@ TEST(FluxcoroMutex, TaskWithExecutorResumesOnItAfterWaiting) {
     mutex.unlock();  // hands over on this thread; the task continues on its executor
     done.get_future().wait();
     EXPECT_TRUE(onWorker);
+}
+
+// Frames are kept per thread by size class and handed out again: every block must hold the
+// frame asked for, whatever smaller or larger frame of its class it was made for, and no
+// block may be handed out twice while in use, also when it was freed on another thread.
+TEST(FluxcoroFrames, ReusedBlocksHoldTheFrameAndAreNeverSharedWhileInUse) {
+    using fluxcoro::coro::detail::allocateFrame;
+    using fluxcoro::coro::detail::freeFrame;
+    using fluxcoro::coro::detail::kMaxCachedFrame;
+    const std::vector<std::size_t> sizes = {
+        1, 8, 63, 64, 65, 127, 128, 1000, 1032, 1136, 1152, 2047, kMaxCachedFrame, kMaxCachedFrame + 1, 5000};
+    for (const std::size_t first : sizes) {
+        for (const std::size_t second : sizes) {
+            void* a = allocateFrame(first);
+            ASSERT_NE(a, nullptr);
+            EXPECT_GE(malloc_usable_size(a), first) << first;
+            std::memset(a, 0x5a, first);
+            freeFrame(a, first);
+            void* b = allocateFrame(second);
+            ASSERT_NE(b, nullptr);
+            EXPECT_GE(malloc_usable_size(b), second) << "after " << first << ", then " << second;
+            std::memset(b, 0xa5, second);
+            freeFrame(b, second);
+        }
+    }
+
+    // Frames of one class in use at once, some made again from blocks another thread freed.
+    constexpr std::size_t kSize = 1136;
+    constexpr int kLive = 12;
+    std::vector<void*> made;
+    std::thread other([&] {
+        for (int i = 0; i < kLive; ++i) made.push_back(allocateFrame(kSize));
+    });
+    other.join();
+    for (void* frame : made) freeFrame(frame, kSize);  // kept here, up to what a thread keeps
+    for (int round = 0; round < 2; ++round) {
+        std::vector<void*> live;
+        for (int i = 0; i < kLive; ++i) {
+            live.push_back(allocateFrame(kSize));
+            ASSERT_NE(live.back(), nullptr);
+            std::memset(live.back(), i + 1, kSize);
+        }
+        for (int i = 0; i < kLive; ++i) {
+            const auto* bytes = static_cast<const unsigned char*>(live[i]);
+            EXPECT_EQ(bytes[0], i + 1) << "frame " << i << " of round " << round << " was handed out again";
+            EXPECT_EQ(bytes[kSize - 1], i + 1) << "frame " << i << " of round " << round;
+        }
+        // Freed on a thread that then ends: what it keeps goes back to the heap with it.
+        std::thread([&] {
+            for (void* frame : live) freeFrame(frame, kSize);
+        }).join();
+    }
 }

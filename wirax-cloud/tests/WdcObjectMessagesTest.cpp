@@ -241,6 +241,50 @@ TEST(WdcObjectMessagesTest, HeadResponsesClassifyRestoreStateAndStorageClass) {
     }
 }
 
+// Each field of a Kvy HEAD answer is read from its own header, or is its own default when
+// that header is missing; a default is a text of its own in every answer.
+TEST(WdcObjectMessagesTest, KvyHeadFieldsComeFromTheirHeadersOrTheirDefaults) {
+    struct Field {
+        const char* header;
+        const char* value;
+        const char* missing;  // the field when the header is missing
+        WdcHeadObjectInnerResponse::StringPtr (WdcHeadObjectInnerResponse::*get)() const;
+    };
+    const Field fields[] = {
+        {"ETag", "\"e1\"", "", &WdcHeadObjectInnerResponse::getEtag},
+        {"x-kvy-next-append-position", "42", "0", &WdcHeadObjectInnerResponse::getNextPosition},
+        {"x-kvy-storage-class", "Archive", "Standard", &WdcHeadObjectInnerResponse::getStorageClass},
+        {"x-kvy-meta-hash-crc32ecma", "123", "", &WdcHeadObjectInnerResponse::getChecksumCrc32},
+        {"x-kvy-hash-crc64ecma", "456", "", &WdcHeadObjectInnerResponse::getChecksumCrc64},
+        {"Content-MD5", "bWQ1", "", &WdcHeadObjectInnerResponse::getChecksumMd5},
+        {"x-kvy-version-id", "v7", "", &WdcHeadObjectInnerResponse::getVersionId},
+    };
+    WdcKvyHeadObjectResponse present;
+    for (const auto& f : fields) present.getHeaders()[f.header] = msgStr(f.value);
+    present.getHeaders()["x-kvy-object-type"] = msgStr("Multipart");
+    present.getHeaders()["Content-Length"] = msgStr("16");
+    present.parseXml(present.getHeaders());
+    WdcKvyHeadObjectResponse missing;
+    missing.parseXml(missing.getHeaders());
+    WdcKvyHeadObjectResponse again;
+    again.parseXml(again.getHeaders());
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.header);
+        const std::string quoted = f.value;
+        const std::string expected =
+            quoted.size() > 2 && quoted.front() == '"' ? quoted.substr(1, quoted.size() - 2) : quoted;
+        ASSERT_TRUE((present.*f.get)());
+        EXPECT_EQ(*(present.*f.get)(), expected);
+        ASSERT_TRUE((missing.*f.get)());
+        EXPECT_EQ(*(missing.*f.get)(), f.missing);
+        EXPECT_NE((missing.*f.get)(), (again.*f.get)()) << "two answers share one default";
+    }
+    EXPECT_EQ(present.getObjectTypeCode(), WdcHeadObjectInnerResponse::MULTIPART);
+    EXPECT_EQ(missing.getObjectTypeCode(), WdcHeadObjectInnerResponse::NORMAL);
+    EXPECT_EQ(present.getSize(), 16);
+    EXPECT_EQ(missing.getSize(), 0);
+}
+
 TEST(WdcObjectMessagesTest, XmlBodiesParseAfterAByteOrderMarkAndFailTheSharedStatusOtherwise) {
     const std::string page =
         "<ListBucketResult><IsTruncated>false</IsTruncated><Contents><Key>k</Key><ETag>\"e\"</ETag>"

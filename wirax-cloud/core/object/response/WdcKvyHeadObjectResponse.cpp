@@ -6,24 +6,34 @@
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
 
 void WdcKvyHeadObjectResponse::parseXml(HeaderMap& headers) {
-    auto empty = [] { return std::make_shared<std::string>(); };
-    size = WdcKvyUtils::getHeaderInt64(headers, "Content-Length");
-    etag = WdcKvyUtils::getHeaderStr(headers, "ETag", empty());
-    lastModifyTime = WdcKvyUtils::getHeaderTimeStamp(headers, "Last-Modified");
-    auto restore = headers.find("x-kvy-restore");
+    // Every HEAD answer is read this way: the names are made once, and a default only for a
+    // header that is missing (a fresh text each time, as callers may change it).
+    static const std::string kContentLength = "Content-Length", kEtag = "ETag", kLastModified = "Last-Modified",
+                             kRestore = "x-kvy-restore", kNextPosition = "x-kvy-next-append-position",
+                             kStorageClass = "x-kvy-storage-class", kCrc32 = "x-kvy-meta-hash-crc32ecma",
+                             kCrc64 = "x-kvy-hash-crc64ecma", kMd5 = "Content-MD5", kVersionId = "x-kvy-version-id",
+                             kObjectType = "x-kvy-object-type", kMeta = "x-kvy-meta-wirax";
+    const auto header = [&headers](const std::string& name, const char* fallback = "") {
+        auto value = WdcKvyUtils::getHeaderStr(headers, name, nullptr);
+        return value ? value : std::make_shared<std::string>(fallback);
+    };
+    size = WdcKvyUtils::getHeaderInt64(headers, kContentLength);
+    etag = header(kEtag);
+    lastModifyTime = WdcKvyUtils::getHeaderTimeStamp(headers, kLastModified);
+    auto restore = headers.find(kRestore);
     if (restore != headers.end()) readRestoreHeader(restore->second, true);
-    nextPosition = WdcKvyUtils::getHeaderStr(headers, "x-kvy-next-append-position", std::make_shared<std::string>("0"));
-    storageClass = WdcKvyUtils::getHeaderStr(headers, "x-kvy-storage-class", std::make_shared<std::string>("Standard"));
-    checksumCrc32 = WdcKvyUtils::getHeaderStr(headers, "x-kvy-meta-hash-crc32ecma", empty());
-    checksumCrc64 = WdcKvyUtils::getHeaderStr(headers, "x-kvy-hash-crc64ecma", empty());
-    checksumMd5 = WdcKvyUtils::getHeaderStr(headers, "Content-MD5", empty());
-    versionId = WdcKvyUtils::getHeaderStr(headers, "x-kvy-version-id", empty());
-    auto type = WdcKvyUtils::getHeaderStr(headers, "x-kvy-object-type", std::make_shared<std::string>("Normal"));
+    nextPosition = header(kNextPosition, "0");
+    storageClass = header(kStorageClass, "Standard");
+    checksumCrc32 = header(kCrc32);
+    checksumCrc64 = header(kCrc64);
+    checksumMd5 = header(kMd5);
+    versionId = header(kVersionId);
+    auto type = header(kObjectType, "Normal");
     objectTypeCode = *type == "Appendable"  ? APPENDABLE
                      : *type == "Multipart" ? MULTIPART
                      : *type == "Symlink"   ? SYMLINK
                                             : NORMAL;
-    auto meta = WdcKvyUtils::getHeaderStr(headers, "x-kvy-meta-wirax", empty());
+    auto meta = header(kMeta);
     if (!meta->empty()) {
         auto ctx = std::make_shared<WdcStoreHandleCtx>();
         metaInfo = WdcKvyUtils::fileMetaInfoFromJsonString(ctx, meta);
