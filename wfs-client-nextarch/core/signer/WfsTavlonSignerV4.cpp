@@ -1,6 +1,8 @@
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV4.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -38,13 +40,32 @@ void v4TrimInPlace(std::string& text) {
     if (begin > 0) text.erase(0, begin);
 }
 
+// Whether the text has two spaces in a row: eight bytes at a time, the words overlapping by
+// one byte so that no pair is split between two of them.
+inline bool v4HasDoubleSpace(const char* text, size_t size) {
+    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 7) {
+        uint64_t word;
+        std::memcpy(&word, text + i, sizeof(word));
+        const uint64_t diff = word ^ 0x2020202020202020ULL;
+        // The high bit of each byte that is a space, exactly (no borrow between bytes).
+        const uint64_t spaces = ~(((diff & kLow7) + kLow7) | diff | kLow7);
+        if ((spaces & (spaces >> 8)) != 0) return true;
+    }
+    for (; i + 1 < size; ++i) {
+        if (text[i] == ' ' && text[i + 1] == ' ') return true;
+    }
+    return false;
+}
+
 // Trims the text from `from` on and folds runs of spaces into one, as the service does
 // before it checks.
 void v4StripExcessSpaces(std::string& text, size_t from) {
     const std::string_view line(text.data() + from, text.size() - from);
-    // Most lines have nothing to strip: found with a search, not byte by byte.
+    // Most lines have nothing to strip: found eight bytes at a time.
     if (line.empty() ||
-        (!v4IsBlank(line.front()) && !v4IsBlank(line.back()) && line.find("  ") == std::string_view::npos)) {
+        (!v4IsBlank(line.front()) && !v4IsBlank(line.back()) && !v4HasDoubleSpace(line.data(), line.size()))) {
         return;
     }
     size_t begin = from;
@@ -130,18 +151,18 @@ const std::string& v4Key(const WfsHttpRequest& request, std::string_view day) {
                                    service ? std::string_view(*service) : std::string_view(), "tavlon_v4_request");
 }
 
-// One signed header: its lower-cased name (kept in a buffer of names) and its value.
+// One signed header: its name as set, the first sixteen bytes of the name lowered as two
+// numbers (v4Word) and its value.
 struct V4Header {
-    uint64_t order;  // WdcSignerUtil::orderKey of the lower-cased name
-    uint32_t nameAt;
-    uint32_t nameSize;
+    uint64_t order;   // bytes 0-7 of the lowered name
+    uint64_t order2;  // bytes 8-15
+    const std::string* name;
     const std::string* value;
 };
 
 // The scratch of one signing on this thread: kept between signings so that a signature
 // allocates none of it again.
 struct V4Scratch {
-    std::string names;
     std::vector<V4Header> headers;
     std::string canonical;
     std::string toSign;
@@ -152,58 +173,159 @@ V4Scratch& v4Scratch() {
     return scratch;
 }
 
+constexpr uint64_t kV4Low7 = 0x7f7f7f7f7f7f7f7fULL;
+
+inline uint64_t v4Load8(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof(word));
+    return word;
+}
+
+// The eight bytes with the ASCII capitals lowered, as the "C" locale lowers them.
+inline uint64_t v4LowerWord(uint64_t word) {
+    const uint64_t low = word & kV4Low7;
+    const uint64_t atLeastA = low + 0x3f3f3f3f3f3f3f3fULL;  // high bit set from 'A' on
+    const uint64_t aboveZ = low + 0x2525252525252525ULL;    // high bit set after 'Z'
+    return word | ((atLeastA ^ aboveZ) & ~word & ~kV4Low7) >> 2;
+}
+
+inline char v4LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Bytes at..at+7 of the name, lowered, as a big-endian number, zero-padded: two names whose
+// numbers differ there sort as the numbers do; equal numbers leave the order to the rest. A
+// short rest is read as the last eight bytes of the name, shifted: a load of the exact size
+// would be built on the stack from narrower loads and read back as one word, which the
+// processor cannot forward.
+inline uint64_t v4Word(const std::string& name, size_t at) {
+    const size_t size = name.size();
+    uint64_t word = 0;
+    size_t unused = 0;  // the bytes of the word before `at`
+    if (size >= at + sizeof(word)) {
+        word = v4Load8(name.data() + at);
+    } else if (size >= sizeof(word) && size > at) {
+        word = v4Load8(name.data() + size - sizeof(word));
+        unused = at + sizeof(word) - size;
+    } else if (size > at) {
+        std::memcpy(&word, name.data() + at, size - at);
+    }
+    word = v4LowerWord(word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return unused == 0 ? word : word << (8 * unused);
+}
+
+// A lower-case pattern of N bytes as memory holds it, or (caseBits) with the case bit of each
+// of its letters.
+template <typename Word>
+constexpr Word v4Pattern(std::string_view lower, bool caseBits) {
+    std::array<unsigned char, sizeof(Word)> bytes{};
+    for (size_t i = 0; i < sizeof(Word); ++i) {
+        const bool letter = lower[i] >= 'a' && lower[i] <= 'z';
+        bytes[i] = caseBits ? (letter ? 0x20 : 0) : static_cast<unsigned char>(lower[i]);
+    }
+    return std::bit_cast<Word>(bytes);
+}
+
+// A lower-case pattern and the case bits of its letters, made when compiled.
+template <typename Word>
+struct V4Pattern {
+    Word bytes;
+    Word caseBits;
+    constexpr explicit V4Pattern(std::string_view lower)
+        : bytes(v4Pattern<Word>(lower, false)), caseBits(v4Pattern<Word>(lower, true)) {}
+};
+
+// Whether the bytes of text, lowered as the "C" locale lowers, are the pattern (as many bytes
+// as Word has): a letter's place takes the byte with its case bit set, which only the
+// letter's two cases give; any other place takes the byte itself.
+template <typename Word>
+inline bool v4LowersTo(const char* text, const V4Pattern<Word>& pattern) {
+    Word word;
+    std::memcpy(&word, text, sizeof(word));
+    return static_cast<Word>(word | pattern.caseBits) == pattern.bytes;
+}
+
+// The signed names: "x-kvy-..." and content-type and content-md5, in any case. Told from
+// the name as set, so that the names left out are not lowered.
+inline bool v4Signs(const std::string& name) {
+    static constexpr V4Pattern<uint32_t> kKvyHead("x-kv");
+    static constexpr V4Pattern<uint16_t> kKvyTail("y-");
+    static constexpr V4Pattern<uint64_t> kContent("content-");
+    static constexpr V4Pattern<uint32_t> kType("type");
+    static constexpr V4Pattern<uint32_t> kMd5("-md5");
+    const size_t size = name.size();
+    const char* text = name.data();
+    if (size >= 6 && v4LowersTo(text, kKvyHead) && v4LowersTo(text + 4, kKvyTail)) return true;
+    if (size == 12) return v4LowersTo(text, kContent) && v4LowersTo(text + 8, kType);
+    if (size == 11) return v4LowersTo(text, kContent) && v4LowersTo(text + 7, kMd5);
+    return false;
+}
+
+// The lowered names compared from byte 16 on, where their numbers left off.
+int v4CompareLoweredTails(const std::string& a, const std::string& b) {
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 16; i < common; ++i) {
+        const char x = v4LowerByte(a[i]);
+        const char y = v4LowerByte(b[i]);
+        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The name lowered onto the end of out.
+inline void v4AppendLowered(std::string& out, const std::string& name) {
+    const size_t at = out.size();
+    const size_t size = name.size();
+    out.resize(at + size);
+    char* to = out.data() + at;
+    const char* from = name.data();
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const uint64_t word = v4LowerWord(v4Load8(from + i));
+        std::memcpy(to + i, &word, sizeof(word));
+    }
+    for (; i < size; ++i) to[i] = v4LowerByte(from[i]);
+}
+
 // The canonical header lines appended to out: the signed headers as (lower-cased name,
 // value) pairs, sorted by name and then value; one line per name, its values joined with
 // ",", its empty values left out. The signed values are trimmed in the request, which
 // sends them so.
 void v4AppendCanonicalHeaders(std::string& out, WfsHttpRequest& request, V4Scratch& scratch) {
-    std::string& names = scratch.names;
     std::vector<V4Header>& headers = scratch.headers;
-    names.clear();
     headers.clear();
-    constexpr std::string_view kPrefix = "x-kvy-";
     for (auto& [name, value] : request.getHeaders()) {
-        const size_t at = names.size();
-        names.append(name);
-        char* lower = names.data() + at;
-        WdcSignerUtil::lowerAsciiInPlace(lower, name.size());
-        const std::string_view view(lower, name.size());
-        if (!(view.size() >= kPrefix.size() && std::memcmp(lower, kPrefix.data(), kPrefix.size()) == 0) &&
-            view != "content-type" && view != "content-md5") {
-            names.resize(at);
-            continue;
-        }
+        if (!v4Signs(name)) continue;
         if (!value) value = v4Str("");
         v4TrimInPlace(*value);
         // Filled in place: a braced temporary is built on the stack and copied in wide words,
         // which the processor cannot forward from the narrow stores that built it.
         V4Header& header = headers.emplace_back();
-        header.order = WdcSignerUtil::orderKey(lower, name.size());
-        header.nameAt = static_cast<uint32_t>(at);
-        header.nameSize = static_cast<uint32_t>(name.size());
+        header.order = v4Word(name, 0);
+        header.order2 = v4Word(name, 8);
+        header.name = &name;
         header.value = value.get();
     }
-    const char* base = names.data();
-    auto nameOf = [base](const V4Header& h) { return std::string_view(base + h.nameAt, h.nameSize); };
-    // By name, then value; the first eight bytes of the names decide most comparisons.
-    auto before = [&nameOf](const V4Header& a, const V4Header& b) {
+    // The names share "x-kvy-", so their first sixteen bytes decide almost every comparison.
+    auto sameName = [](const V4Header& a, const V4Header& b) {
+        return a.order == b.order && a.order2 == b.order2 &&
+               (a.name->size() <= 16 ? a.name->size() == b.name->size() : v4CompareLoweredTails(*a.name, *b.name) == 0);
+    };
+    auto before = [](const V4Header& a, const V4Header& b) {
         if (a.order != b.order) return a.order < b.order;
-        const std::string_view an = nameOf(a);
-        const std::string_view bn = nameOf(b);
-        return an != bn ? an < bn : *a.value < *b.value;
+        if (a.order2 != b.order2) return a.order2 < b.order2;
+        const int names = v4CompareLoweredTails(*a.name, *b.name);
+        return names != 0 ? names < 0 : *a.value < *b.value;
     };
     WdcSignerUtil::sortFew(headers, before);
-    bool firstLine = true;
     for (size_t first = 0; first < headers.size();) {
-        const std::string_view name = nameOf(headers[first]);
-        if (!firstLine) out.push_back('\n');
-        firstLine = false;
+        if (first != 0) out.push_back('\n');
         const size_t lineAt = out.size();
-        out.append(name).push_back(':');
-        bool any = false;
-        size_t end = first;
-        for (; end < headers.size() && headers[end].order == headers[first].order && nameOf(headers[end]) == name;
-             ++end) {
+        v4AppendLowered(out, *headers[first].name);
+        out.push_back(':');
+        out.append(*headers[first].value);
+        bool any = !headers[first].value->empty();
+        size_t end = first + 1;
+        for (; end < headers.size() && sameName(headers[end], headers[first]); ++end) {
             const std::string& value = *headers[end].value;
             if (value.empty()) continue;
             if (any) out.push_back(',');
@@ -240,15 +362,33 @@ void v4BuildCanonicalRequest(std::string& out, WfsHttpRequest& request, std::str
     out.append("\n\n\n").append(payload);
 }
 
-}  // namespace
-
 // The header's name and value are never written (a value without surrounding blanks is
 // left as it is when signed): one text of each serves every request.
-WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::buildHashedPayload(const RequestPtr& request, bool) {
-    static const auto kName = v4Str("X-Kvy-Content-Sha256");
+const V4StringPtr& v4SetPayloadHeader(WfsHttpRequest& request) {
+    static const std::string kName = "X-Kvy-Content-Sha256";
     static const auto kPayload = v4Str("UNSIGNED-PAYLOAD");
-    request->setHeader(kName, kPayload);
+    request.getHeaders()[kName] = kPayload;
     return kPayload;
+}
+
+// The time stamp of a time: a thread signs many requests in one second, so the UTC stamp is
+// formatted once per second on each thread (it depends on the time alone).
+std::string_view v4Stamp(long time, bool local, char (&text)[32]) {
+    if (local) return WfsHttpUtils::formatISO8601Time(time, local, text);
+    thread_local long stampedTime = 0;
+    thread_local char stamp[32];
+    thread_local size_t stampSize = 0;
+    if (stampSize == 0 || stampedTime != time) {
+        stampSize = WfsHttpUtils::formatISO8601Time(time, false, stamp).size();
+        stampedTime = time;
+    }
+    return {stamp, stampSize};
+}
+
+}  // namespace
+
+WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::buildHashedPayload(const RequestPtr& request, bool) {
+    return v4SetPayloadHeader(*request);
 }
 
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getCanonicalHeader(const RequestPtr& request) {
@@ -294,15 +434,15 @@ WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getSignedHeader(const RequestPtr
 // The whole signature in the thread's scratch texts: a signing allocates only the headers it
 // sets on the request.
 void WfsTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const StringPtr& query, long time, bool local) {
-    auto payload = buildHashedPayload(request);
+    const std::string& payload = *v4SetPayloadHeader(*request);
     V4Scratch& scratch = v4Scratch();
     std::string& canonical = scratch.canonical;
-    v4BuildCanonicalRequest(canonical, *request, query ? std::string_view(*query) : std::string_view(), *payload,
+    v4BuildCanonicalRequest(canonical, *request, query ? std::string_view(*query) : std::string_view(), payload,
                             scratch);
     // The time stamp is formatted once; its first eight characters are the day of the scope
     // and of the signing key.
     char stampText[32];
-    const std::string_view stamp = WfsHttpUtils::formatISO8601Time(time, local, stampText);
+    const std::string_view stamp = v4Stamp(time, local, stampText);
     const std::string_view day = stamp.substr(0, 8);
     std::string& toSign = scratch.toSign;
     const auto& credentials = request->getAuthCredentials();
@@ -326,8 +466,8 @@ void WfsTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const Stri
     if (WfsDigest::hmac(WfsDigest::Kind::SHA256, toSign, key, mac, &macLength)) {
         v4AppendHex(authorization, mac, macLength);
     }
-    static const auto kAuthorizationName = v4Str("Authorization");
-    request->setHeader(kAuthorizationName, v4Str(std::move(authorization)));
+    static const std::string kAuthorizationName = "Authorization";
+    request->getHeaders()[kAuthorizationName] = v4Str(std::move(authorization));
     if (VLOG_IS_ON(99)) {
         LOG(INFO) << "stringToSign " << toSign;
         LOG(INFO) << "canonicalRequest " << v4Loggable(canonical);
