@@ -289,9 +289,18 @@ TEST(WfsSignerV4, CanonicalHeaderFoldsSpaceRunsAtEveryPosition) {
                 << "'" << c.value << "' after " << name;
         }
     }
-    auto request = signedRequest(true);
-    request->setHeader(rqStr("x-kvy-a  b"), rqStr("c"));
-    EXPECT_EQ(*WfsTavlonSignerV4::getCanonicalHeader(request), "x-kvy-a b:c");
+    // A run in the name, or in any one of a name's values.
+    const std::pair<std::vector<std::pair<std::string, std::string>>, std::string> lines[] = {
+        {{{"x-kvy-a  b", "c"}}, "x-kvy-a b:c"},
+        {{{"x-kvy-m", "a"}, {"X-Kvy-M", "b"}, {"X-KVY-M", "c  d"}}, "x-kvy-m:a,b,c d"},
+        {{{"x-kvy-m", "a  b"}, {"X-Kvy-M", "c"}, {"X-KVY-M", ""}}, "x-kvy-m:a b,c"},
+        {{{"x-kvy-m", "a "}, {"X-Kvy-M", " b"}}, "x-kvy-m:a,b"},
+    };
+    for (const auto& [headers, line] : lines) {
+        auto request = signedRequest(true);
+        for (const auto& [name, value] : headers) request->setHeader(rqStr(name), rqStr(value));
+        EXPECT_EQ(*WfsTavlonSignerV4::getCanonicalHeader(request), line);
+    }
 }
 
 // A thread that signed at one time and signs at another signs with the other's time stamp,

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
 #include "wfs-client-nextarch/core/http/WfsHttpUtils.h"
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV1.h"
@@ -40,11 +44,20 @@ void v4TrimInPlace(std::string& text) {
     if (begin > 0) text.erase(0, begin);
 }
 
-// Whether the text has two spaces in a row: eight bytes at a time, the words overlapping by
-// one byte so that no pair is split between two of them.
+// Whether the text has two spaces in a row: sixteen bytes at a time where the processor
+// compares them at once, else eight; the blocks overlap by one byte so that no pair is split
+// between two of them.
 inline bool v4HasDoubleSpace(const char* text, size_t size) {
-    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
     size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i spaces16 = _mm_set1_epi8(' ');
+    for (; i + 16 <= size; i += 15) {
+        const auto block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, spaces16)));
+        if ((spaces & (spaces >> 1)) != 0) return true;
+    }
+#endif
+    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
     for (; i + 8 <= size; i += 7) {
         uint64_t word;
         std::memcpy(&word, text + i, sizeof(word));
@@ -59,25 +72,18 @@ inline bool v4HasDoubleSpace(const char* text, size_t size) {
     return false;
 }
 
-// Trims the text from `from` on and folds runs of spaces into one, as the service does
-// before it checks.
-void v4StripExcessSpaces(std::string& text, size_t from) {
-    const std::string_view line(text.data() + from, text.size() - from);
-    // Most lines have nothing to strip: found eight bytes at a time.
-    if (line.empty() ||
-        (!v4IsBlank(line.front()) && !v4IsBlank(line.back()) && !v4HasDoubleSpace(line.data(), line.size()))) {
-        return;
+// Trims the line [begin, end) in place and folds its runs of spaces into one, as the service
+// does before it checks; returns the line's new end.
+char* v4FoldLine(char* begin, char* end) {
+    const char* from = begin;
+    while (from < end && v4IsBlank(*from)) ++from;
+    while (end > from && v4IsBlank(end[-1])) --end;
+    char* out = begin;
+    for (; from < end; ++from) {
+        if (*from == ' ' && out > begin && out[-1] == ' ') continue;
+        *out++ = *from;
     }
-    size_t begin = from;
-    while (begin < text.size() && v4IsBlank(text[begin])) ++begin;
-    size_t end = text.size();
-    while (end > begin && v4IsBlank(text[end - 1])) --end;
-    size_t out = from;
-    for (size_t i = begin; i < end; ++i) {
-        if (text[i] == ' ' && out > from && text[out - 1] == ' ') continue;
-        text[out++] = text[i];
-    }
-    text.resize(out);
+    return out;
 }
 
 std::string v4Loggable(const std::string& canonical) {
@@ -112,8 +118,37 @@ std::string v4Scope(const WfsHttpRequest& request, std::string_view day) {
     return scope;
 }
 
+// The bytes as lower-case hex appended to out, sixteen bytes at a time where the processor
+// has the instructions for it.
 void v4AppendHex(std::string& out, const unsigned char* bytes, size_t count) {
+#if defined(__SSE2__)
+    const size_t at = out.size();
+    out.resize(at + 2 * count);
+    char* to = out.data() + at;
+    const __m128i low4 = _mm_set1_epi8(0x0f);
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i letters = _mm_set1_epi8('a' - '0' - 10);
+    // '0' + n, and 'a' - '0' - 10 more where n > 9.
+    auto digits = [&](__m128i nibbles) {
+        return _mm_add_epi8(_mm_add_epi8(nibbles, zero), _mm_and_si128(_mm_cmpgt_epi8(nibbles, nine), letters));
+    };
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i high = digits(_mm_and_si128(_mm_srli_epi16(block, 4), low4));
+        const __m128i low = digits(_mm_and_si128(block, low4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i), _mm_unpacklo_epi8(high, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i + 16), _mm_unpackhi_epi8(high, low));
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (; i < count; ++i) {
+        to[2 * i] = kDigits[bytes[i] >> 4];
+        to[2 * i + 1] = kDigits[bytes[i] & 0x0f];
+    }
+#else
     WdcSignerUtil::appendHex(out, bytes, count);
+#endif
 }
 
 // "KVY4-HMAC-SHA256", the time stamp, the scope and the hex SHA-256 of the canonical
@@ -271,19 +306,21 @@ int v4CompareLoweredTails(const std::string& a, const std::string& b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// The name lowered onto the end of out.
-inline void v4AppendLowered(std::string& out, const std::string& name) {
-    const size_t at = out.size();
+// The name lowered into `to`.
+inline void v4WriteLowered(char* to, const std::string& name) {
     const size_t size = name.size();
-    out.resize(at + size);
-    char* to = out.data() + at;
     const char* from = name.data();
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        const uint64_t word = v4LowerWord(v4Load8(from + i));
-        std::memcpy(to + i, &word, sizeof(word));
+    if (size < 8) {
+        for (size_t i = 0; i < size; ++i) to[i] = v4LowerByte(from[i]);
+        return;
     }
-    for (; i < size; ++i) to[i] = v4LowerByte(from[i]);
+    // Eight bytes at a time, the last word ending with the name (lowering twice is lowering).
+    for (size_t i = 0;; i += 8) {
+        const size_t at = std::min(i, size - 8);
+        const uint64_t word = v4LowerWord(v4Load8(from + at));
+        std::memcpy(to + at, &word, sizeof(word));
+        if (at == size - 8) break;
+    }
 }
 
 // The canonical header lines appended to out: the signed headers as (lower-cased name,
@@ -317,24 +354,41 @@ void v4AppendCanonicalHeaders(std::string& out, WfsHttpRequest& request, V4Scrat
         return names != 0 ? names < 0 : *a.value < *b.value;
     };
     WdcSignerUtil::sortFew(headers, before);
-    for (size_t first = 0; first < headers.size();) {
-        if (first != 0) out.push_back('\n');
-        const size_t lineAt = out.size();
-        v4AppendLowered(out, *headers[first].name);
-        out.push_back(':');
-        out.append(*headers[first].value);
-        bool any = !headers[first].value->empty();
-        size_t end = first + 1;
-        for (; end < headers.size() && sameName(headers[end], headers[first]); ++end) {
-            const std::string& value = *headers[end].value;
-            if (value.empty()) continue;
-            if (any) out.push_back(',');
-            out.append(value);
-            any = true;
+    // The lines written straight into out: at most a name, a value and two separators per
+    // header.
+    size_t room = 0;
+    for (const V4Header& header : headers) room += header.name->size() + header.value->size() + 2;
+    const size_t at = out.size();
+    out.resize_and_overwrite(at + room, [&](char* text, size_t) {
+        char* p = text + at;
+        for (size_t first = 0; first < headers.size();) {
+            if (first != 0) *p++ = '\n';
+            char* const line = p;
+            const std::string& name = *headers[first].name;
+            v4WriteLowered(p, name);
+            p += name.size();
+            *p++ = ':';
+            // Most lines have nothing to strip. That is told from the name and the values, not
+            // from the line just written, which the processor would read back from its stores:
+            // the ':' and ',' between them are no blanks, so a run of spaces lies within one
+            // of them, and the line begins with the name and ends with the last value (or ':').
+            bool strip = v4IsBlank(name.front()) || v4HasDoubleSpace(name.data(), name.size());
+            const std::string* last = nullptr;
+            size_t end = first;
+            for (; end < headers.size() && (end == first || sameName(headers[end], headers[first])); ++end) {
+                const std::string& value = *headers[end].value;
+                if (value.empty()) continue;
+                if (last) *p++ = ',';
+                std::memcpy(p, value.data(), value.size());
+                p += value.size();
+                strip = strip || v4HasDoubleSpace(value.data(), value.size());
+                last = &value;
+            }
+            if (strip || (last && v4IsBlank(last->back()))) p = v4FoldLine(line, p);
+            first = end;
         }
-        v4StripExcessSpaces(out, lineAt);
-        first = end;
-    }
+        return static_cast<size_t>(p - text);
+    });
 }
 
 // The canonical request into out: verb, encoded URI "/<instance>/<object>", query,
