@@ -118,13 +118,11 @@ std::string v4Scope(const WfsHttpRequest& request, std::string_view day) {
     return scope;
 }
 
-// The bytes as lower-case hex appended to out, sixteen bytes at a time where the processor
-// has the instructions for it.
-void v4AppendHex(std::string& out, const unsigned char* bytes, size_t count) {
+// The bytes as lower-case hex into `to`, sixteen bytes at a time where the processor has the
+// instructions for it.
+void v4WriteHex(char* to, const unsigned char* bytes, size_t count) {
+    size_t i = 0;
 #if defined(__SSE2__)
-    const size_t at = out.size();
-    out.resize(at + 2 * count);
-    char* to = out.data() + at;
     const __m128i low4 = _mm_set1_epi8(0x0f);
     const __m128i nine = _mm_set1_epi8(9);
     const __m128i zero = _mm_set1_epi8('0');
@@ -133,7 +131,6 @@ void v4AppendHex(std::string& out, const unsigned char* bytes, size_t count) {
     auto digits = [&](__m128i nibbles) {
         return _mm_add_epi8(_mm_add_epi8(nibbles, zero), _mm_and_si128(_mm_cmpgt_epi8(nibbles, nine), letters));
     };
-    size_t i = 0;
     for (; i + 16 <= count; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
         const __m128i high = digits(_mm_and_si128(_mm_srli_epi16(block, 4), low4));
@@ -141,14 +138,24 @@ void v4AppendHex(std::string& out, const unsigned char* bytes, size_t count) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i), _mm_unpacklo_epi8(high, low));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i + 16), _mm_unpackhi_epi8(high, low));
     }
+#endif
     static constexpr char kDigits[] = "0123456789abcdef";
     for (; i < count; ++i) {
         to[2 * i] = kDigits[bytes[i] >> 4];
         to[2 * i + 1] = kDigits[bytes[i] & 0x0f];
     }
-#else
-    WdcSignerUtil::appendHex(out, bytes, count);
-#endif
+}
+
+void v4AppendHex(std::string& out, const unsigned char* bytes, size_t count) {
+    const size_t at = out.size();
+    out.resize(at + 2 * count);
+    v4WriteHex(out.data() + at, bytes, count);
+}
+
+// The text copied to p; returns its end.
+inline char* v4Put(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
 }
 
 // "KVY4-HMAC-SHA256", the time stamp, the scope and the hex SHA-256 of the canonical
@@ -157,9 +164,17 @@ bool v4BuildStringToSign(std::string& out, std::string_view stamp, std::string_v
     unsigned char digest[WfsDigest::kMaxSize];
     unsigned length = 0;
     if (!WfsDigest::digest(WfsDigest::Kind::SHA256, canonical, digest, &length)) return false;
-    out.assign("KVY4-HMAC-SHA256\n").append(stamp).push_back('\n');
-    out.append(scope).push_back('\n');
-    v4AppendHex(out, digest, length);
+    constexpr std::string_view kAlgorithm = "KVY4-HMAC-SHA256\n";
+    out.resize_and_overwrite(kAlgorithm.size() + stamp.size() + scope.size() + 2 + 2 * length,
+                             [&](char* p, size_t size) {
+                                 p = v4Put(p, kAlgorithm);
+                                 p = v4Put(p, stamp);
+                                 *p++ = '\n';
+                                 p = v4Put(p, scope);
+                                 *p++ = '\n';
+                                 v4WriteHex(p, digest, length);
+                                 return size;
+                             });
     return true;
 }
 
@@ -500,23 +515,42 @@ void WfsTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const Stri
     const std::string_view day = stamp.substr(0, 8);
     std::string& toSign = scratch.toSign;
     const auto& credentials = request->getAuthCredentials();
-    // "KVY4-HMAC-SHA256 Credential=<id>/<scope>,Signature=<hex>": the scope is written once,
-    // into the header, and the string to sign takes it from there.
+    const auto& region = request->getRegion();
+    const auto& service = request->getService();
+    const std::string_view id =
+        credentials && credentials->accessKeyId ? std::string_view(*credentials->accessKeyId) : std::string_view();
+    const std::string_view regionText = region ? std::string_view(*region) : std::string_view();
+    const std::string_view serviceText = service ? std::string_view(*service) : std::string_view();
+    // "KVY4-HMAC-SHA256 Credential=<id>/<scope>,Signature=<hex>", the scope being
+    // "<day>/<region>/<service>/tavlon_v4_request": written once, into the header, and the
+    // string to sign takes it from there. One allocation, of the header's whole size.
+    constexpr std::string_view kCredential = "KVY4-HMAC-SHA256 Credential=";
+    constexpr std::string_view kTerminal = "/tavlon_v4_request";
+    constexpr std::string_view kSignature = ",Signature=";
+    const size_t scopeAt = kCredential.size() + id.size() + 1;
+    const size_t scopeSize = day.size() + 1 + regionText.size() + 1 + serviceText.size() + kTerminal.size();
     std::string authorization;
-    authorization.reserve(160);
-    authorization.append("KVY4-HMAC-SHA256 Credential=");
-    if (credentials && credentials->accessKeyId) authorization.append(*credentials->accessKeyId);
-    authorization.push_back('/');
-    const size_t scopeAt = authorization.size();
-    v4AppendScope(authorization, *request, day);
-    const std::string_view scope(authorization.data() + scopeAt, authorization.size() - scopeAt);
+    authorization.reserve(scopeAt + scopeSize + kSignature.size() + 2 * WfsDigest::kMaxSize);
+    authorization.resize_and_overwrite(scopeAt + scopeSize + kSignature.size(), [&](char* p, size_t size) {
+        p = v4Put(p, kCredential);
+        p = v4Put(p, id);
+        *p++ = '/';
+        p = v4Put(p, day);
+        *p++ = '/';
+        p = v4Put(p, regionText);
+        *p++ = '/';
+        p = v4Put(p, serviceText);
+        p = v4Put(p, kTerminal);
+        v4Put(p, kSignature);
+        return size;
+    });
+    const std::string_view scope(authorization.data() + scopeAt, scopeSize);
     if (!v4BuildStringToSign(toSign, stamp, scope, canonical)) {
         toSign.assign("KVY4-HMAC-SHA256\n").append(stamp).append("\n").append(scope).append("\n");
     }
     const std::string& key = v4Key(*request, day);
     unsigned char mac[WfsDigest::kMaxSize];
     unsigned macLength = 0;
-    authorization.append(",Signature=");
     if (WfsDigest::hmac(WfsDigest::Kind::SHA256, toSign, key, mac, &macLength)) {
         v4AppendHex(authorization, mac, macLength);
     }
