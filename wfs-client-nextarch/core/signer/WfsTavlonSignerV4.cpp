@@ -263,7 +263,7 @@ inline uint64_t v4Word(const std::string& name, size_t at) {
     return unused == 0 ? word : word << (8 * unused);
 }
 
-// A lower-case pattern of N bytes as memory holds it, or (caseBits) with the case bit of each
+// A lower-case pattern of a word's size as memory holds it, or (caseBits) with the case bit of each
 // of its letters.
 template <typename Word>
 constexpr Word v4Pattern(std::string_view lower, bool caseBits) {
