@@ -42,13 +42,15 @@ std::shared_ptr<WfsHttpRequest> benchRequest() {
     return request;
 }
 
-// Each signing preceded by the X-Kvy-Date header that request preparation sets before it.
+// Each signing preceded by the X-Kvy-Date header that request preparation sets before it: a
+// new value under the one name text that preparation keeps for every request.
 void BM_SignV4(benchmark::State& state) {
     auto request = benchRequest();
     auto query = benchStr("dfs");
     const long now = static_cast<long>(std::time(nullptr));
+    const auto dateName = benchStr("X-Kvy-Date");
     for (auto _ : state) {
-        request->setHeader(benchStr("X-Kvy-Date"), WfsHttpUtils::getISO8601Time(now, false));
+        request->setHeader(dateName, WfsHttpUtils::getISO8601Time(now, false));
         WfsTavlonSignerV4::setAuthorizeHeader(request, query, now, false);
     }
 }

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
 #include "wfs-client-nextarch/core/http/WfsHttpUtils.h"
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV1.h"
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV4.h"
+#include "wfs-common-nextarch/core/util/WfsObjUtils.h"
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
 
@@ -96,6 +104,23 @@ TEST(WfsSignerV1, StringToSignParts) {
     EXPECT_EQ(request->getHeader(rqStr("Authorization"))->size(), 7u + 28u);
 }
 
+// Each signing stamps the second it signs in, also when the thread signed in an earlier one.
+TEST(WfsSignerV1, DateIsTheSecondOfEachSigning) {
+    auto request = signedRequest(true);
+    for (int signing = 0; signing < 2; ++signing) {
+        if (signing == 1) {
+            const time_t first = std::time(nullptr);
+            while (std::time(nullptr) == first) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const time_t before = std::time(nullptr);
+        WfsTavlonSignerV1::setAuthorizeHeader(request, rqStr("?dfs"));
+        const time_t after = std::time(nullptr);
+        const std::string date = *request->getHeader(rqStr("Date"));
+        EXPECT_TRUE(date == *WfsObjUtils::getGmtStrTime(before) || date == *WfsObjUtils::getGmtStrTime(after))
+            << date << " (signing " << signing << ")";
+    }
+}
+
 // Values are trimmed, empty ones left out of a name's list, the rest sorted; a name whose
 // only value is empty keeps its line.
 TEST(WfsSignerV4, CanonicalHeaderLeavesEmptyValuesOut) {
@@ -167,6 +192,138 @@ TEST(WfsSignerV4, AuthorizationMatchesTheServicesComputation) {
               "POST\n/ns%201/a%20b/c~d\ndfs\ncontent-type:text/plain\nx-kvy-content-sha256:UNSIGNED-PAYLOAD\n"
               "x-kvy-date:20260102T000405Z\nx-kvy-dfs-requester:alice\nx-kvy-e:\nx-kvy-hdfs-extend-field:getFileInfo\n"
               "x-kvy-m:a,b c\n\n\nUNSIGNED-PAYLOAD");
+}
+
+// Which names are signed, and in which order, decided from the names as set: the "x-kvy-"
+// prefix and the two content names in any case, a byte next to a letter that differs from
+// '-' only in the case bit left out, names sharing their first 8 or 16 bytes, names of each
+// length around those, and names of different case merged into one line.
+TEST(WfsSignerV4, CanonicalHeaderNamesInAnyCaseAndTheirOrder) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"prefix in any case",
+         {{"X-KVY-A", "1"}, {"x-Kvy-b", "2"}, {"x-kvy-", "3"}, {"x-kvy", "4"}, {"X-KV", "5"}},
+         "x-kvy-:3\nx-kvy-a:1\nx-kvy-b:2"},
+        {"a byte that differs from '-' or a letter by the case bit alone",
+         {{"x\rkvy-a", "1"},
+          {"x-kvy\ra", "2"},
+          {"x-kvY-a", "3"},
+          {"x-kvz-a", "4"},
+          {"x_kvy-a", "5"},
+          {"y-kvy-a", "6"},
+          {"x-kvy-\r", "7"}},
+         "x-kvy-\r:7\nx-kvy-a:3"},
+        {"the content names",
+         {{"CONTENT-TYPE", "t"},
+          {"Content-MD5", "m"},
+          {"content\rtype", "1"},
+          {"content-typ", "2"},
+          {"content-types", "3"},
+          {"content-md6", "4"},
+          {"content-md5 ", "5"},
+          {"contenT-\rmd5", "6"},
+          {"Content-Length", "7"},
+          {"content-TYPF", "8"}},
+         "content-md5:m\ncontent-type:t"},
+        {"names around 8 and 16 bytes",
+         {{"x-kvy-abcdefghijkz", "9"},
+          {"x-kvy-abcdefghijk", "7"},
+          {"x-kvy-abcdefghij", "6"},
+          {"x-kvy-abcdefghi", "5"},
+          {"x-kvy-abcdefgh", "4"},
+          {"x-kvy-abc", "3"},
+          {"x-kvy-ab", "2"},
+          {"x-kvy-a", "1"},
+          {"X-KVY-ABCDEFGHIJKY", "8"},
+          {"x-kvy-abcdefghiJ", "0"}},
+         "x-kvy-a:1\nx-kvy-ab:2\nx-kvy-abc:3\nx-kvy-abcdefgh:4\nx-kvy-abcdefghi:5\nx-kvy-abcdefghij:0,6\n"
+         "x-kvy-abcdefghijk:7\nx-kvy-abcdefghijky:8\nx-kvy-abcdefghijkz:9"},
+        {"names that differ only past 16 bytes, in any case",
+         {{"x-kvy-dfs-source-addr", "b"},
+          {"X-Kvy-Dfs-Source-Addr", "a"},
+          {"x-kvy-dfs-source-addR2", "c"},
+          {"x-kvy-dfs-source-adds", "d"},
+          {"x-kvy-dfs-source-ad", "e"}},
+         "x-kvy-dfs-source-ad:e\nx-kvy-dfs-source-addr:a,b\nx-kvy-dfs-source-addr2:c\nx-kvy-dfs-source-adds:d"},
+        {"a zero byte against a shorter name",
+         {{std::string("x-kvy-a\0", 8), "2"},
+          {"x-kvy-a", "1"},
+          {std::string("x-kvy-abcdefghij\0", 17), "4"},
+          {"x-kvy-abcdefghij", "3"}},
+         std::string("x-kvy-a:1\nx-kvy-a") + '\0' + ":2\nx-kvy-abcdefghij:3\nx-kvy-abcdefghij" + '\0' + ":4"},
+    };
+    for (const auto& c : cases) {
+        auto request = signedRequest(true);
+        for (const auto& [name, value] : c.headers) request->setHeader(rqStr(name), rqStr(value));
+        EXPECT_EQ(*WfsTavlonSignerV4::getCanonicalHeader(request), c.lines) << c.what;
+    }
+}
+
+// Runs of spaces are folded wherever they fall in a line (either side of each word the search
+// reads), other blanks and single spaces kept.
+TEST(WfsSignerV4, CanonicalHeaderFoldsSpaceRunsAtEveryPosition) {
+    struct Case {
+        std::string value;
+        std::string folded;
+    };
+    const Case cases[] = {
+        {"a  b", "a b"},
+        {"1  2345678901234567", "1 2345678901234567"},
+        {"12345678  9012345678", "12345678 9012345678"},
+        {"123456789  012345678", "123456789 012345678"},
+        {"1234567890123456789  0", "1234567890123456789 0"},
+        {"1 2 3 4 5 6 7 8 9 0 1 2", "1 2 3 4 5 6 7 8 9 0 1 2"},
+        {"a\t\tb \t c", "a\t\tb \t c"},
+        {"a    b     c", "a b c"},
+    };
+    for (const auto& c : cases) {
+        for (size_t nameSize = 7; nameSize <= 16; ++nameSize) {
+            auto request = signedRequest(true);
+            const std::string name = "x-kvy-" + std::string(nameSize - 6, 'n');
+            request->setHeader(rqStr(name), rqStr(c.value));
+            EXPECT_EQ(*WfsTavlonSignerV4::getCanonicalHeader(request), name + ":" + c.folded)
+                << "'" << c.value << "' after " << name;
+        }
+    }
+    // A run in the name, or in any one of a name's values.
+    const std::pair<std::vector<std::pair<std::string, std::string>>, std::string> lines[] = {
+        {{{"x-kvy-a  b", "c"}}, "x-kvy-a b:c"},
+        {{{"x-kvy-m", "a"}, {"X-Kvy-M", "b"}, {"X-KVY-M", "c  d"}}, "x-kvy-m:a,b,c d"},
+        {{{"x-kvy-m", "a  b"}, {"X-Kvy-M", "c"}, {"X-KVY-M", ""}}, "x-kvy-m:a b,c"},
+        {{{"x-kvy-m", "a "}, {"X-Kvy-M", " b"}}, "x-kvy-m:a,b"},
+    };
+    for (const auto& [headers, line] : lines) {
+        auto request = signedRequest(true);
+        for (const auto& [name, value] : headers) request->setHeader(rqStr(name), rqStr(value));
+        EXPECT_EQ(*WfsTavlonSignerV4::getCanonicalHeader(request), line);
+    }
+}
+
+// A thread that signed at one time and signs at another signs with the other's time stamp,
+// as the signature's pieces, each made from that time, give it.
+TEST(WfsSignerV4, EachSigningTakesItsOwnTime) {
+    auto request = std::make_shared<WfsHttpRequest>();
+    request->setBucket(rqStr("ns1"));
+    request->setRegion(rqStr("cn-east"));
+    request->setService(rqStr("kvy"));
+    request->setAuthCredentials(std::make_shared<WdoAuthCredentials>(rqStr("id"), rqStr("secret")));
+    const long time = 1767312245;
+    for (const long at : {time, time + 1, time + 86400, time}) {
+        request->setHeader(rqStr("X-Kvy-Date"), WfsHttpUtils::getISO8601Time(at, false));
+        WfsTavlonSignerV4::setAuthorizeHeader(request, rqStr("dfs"), at, false);
+        const auto canonical = WfsTavlonSignerV4::getCanonicalRequest(request, rqStr("dfs"), rqStr("UNSIGNED-PAYLOAD"));
+        const auto signature =
+            WfsTavlonSignerV4::getSignature(WfsTavlonSignerV4::getSigningKey(request, at, false),
+                                            WfsTavlonSignerV4::getStringToSign(request, at, false, canonical));
+        EXPECT_EQ(*request->getHeader(rqStr("Authorization")),
+                  "KVY4-HMAC-SHA256 Credential=" + *WfsTavlonSignerV4::getCredential(request, at, false) +
+                      ",Signature=" + *signature)
+            << at;
+    }
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV1.h"
 
 #include <algorithm>
+#include <ctime>
 #include <string_view>
 #include <vector>
 
 #include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
 #include "wfs-client-nextarch/core/http/WfsHttpUtils.h"
 #include "wfs-common-nextarch/core/util/WfsDigest.h"
+#include "wfs-common-nextarch/core/util/WfsObjUtils.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/signer/WdcSignerUtil.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
@@ -31,6 +33,20 @@ std::string v1Loggable(const std::string& toSign) {
     return shown;
 }
 
+// The Date of a request signed now. A thread signs many requests in one second, so each
+// thread formats the text once per second and its requests share it (a header value is only
+// read once set).
+const std::shared_ptr<std::string>& v1DateNow() {
+    thread_local time_t second = 0;
+    thread_local std::shared_ptr<std::string> date;
+    const time_t now = std::time(nullptr);
+    if (!date || now != second) {
+        date = WfsObjUtils::getGmtStrTime(static_cast<long>(now));
+        second = now;
+    }
+    return date;
+}
+
 }  // namespace
 
 const char* WfsTavlonSignerV1::verbOf(int method) {
@@ -46,13 +62,13 @@ std::shared_ptr<std::string> WfsTavlonSignerV1::getCanonicalHeaderStr(const std:
 
 void WfsTavlonSignerV1::setAuthorizeHeader(const std::shared_ptr<WfsHttpRequest>& request,
                                            const std::shared_ptr<std::string>& subResources) {
-    // The names are only read (copied into the header map): one text serves every request.
-    static const auto kDateName = std::make_shared<std::string>("Date");
-    static const auto kAuthorizationName = std::make_shared<std::string>("Authorization");
-    request->setHeader(kDateName, WfsHttpUtils::getGmtStrTime());
+    static const std::string kDateName = "Date";
+    static const std::string kAuthorizationName = "Authorization";
+    auto& headers = request->getHeaders();
+    headers[kDateName] = v1DateNow();
     thread_local std::string toSign;
     toSign.assign(verbOf(static_cast<int>(request->getMethod()))).push_back('\n');
-    WdcSignerUtil::appendKvyV1Fields(toSign, request->getHeaders());
+    WdcSignerUtil::appendKvyV1Fields(toSign, headers);
     const auto& bucket = request->getBucket();
     if (!bucket || bucket->empty()) LOG(ERROR) << "bucket is empty";
     toSign.push_back('/');
@@ -61,6 +77,6 @@ void WfsTavlonSignerV1::setAuthorizeHeader(const std::shared_ptr<WfsHttpRequest>
     if (subResources && !subResources->empty()) toSign.append(*subResources);
     if (VLOG_IS_ON(99)) LOG(INFO) << "Signed Str " << v1Loggable(toSign);
 
-    request->setHeader(kAuthorizationName, std::make_shared<std::string>(WdcSignerUtil::hmacSha1Authorization(
-                                               "KVY", request->getAuthCredentials(), toSign)));
+    headers[kAuthorizationName] = std::make_shared<std::string>(
+        WdcSignerUtil::hmacSha1Authorization("KVY", request->getAuthCredentials(), toSign));
 }

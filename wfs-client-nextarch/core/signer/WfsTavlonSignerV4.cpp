@@ -1,9 +1,15 @@
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV4.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
 #include "wfs-client-nextarch/core/http/WfsHttpUtils.h"
@@ -38,25 +44,46 @@ void v4TrimInPlace(std::string& text) {
     if (begin > 0) text.erase(0, begin);
 }
 
-// Trims the text from `from` on and folds runs of spaces into one, as the service does
-// before it checks.
-void v4StripExcessSpaces(std::string& text, size_t from) {
-    const std::string_view line(text.data() + from, text.size() - from);
-    // Most lines have nothing to strip: found with a search, not byte by byte.
-    if (line.empty() ||
-        (!v4IsBlank(line.front()) && !v4IsBlank(line.back()) && line.find("  ") == std::string_view::npos)) {
-        return;
+// Whether the text has two spaces in a row: sixteen bytes at a time where the processor
+// compares them at once, else eight; the blocks overlap by one byte so that no pair is split
+// between two of them.
+inline bool v4HasDoubleSpace(const char* text, size_t size) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i spaces16 = _mm_set1_epi8(' ');
+    for (; i + 16 <= size; i += 15) {
+        const auto block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, spaces16)));
+        if ((spaces & (spaces >> 1)) != 0) return true;
     }
-    size_t begin = from;
-    while (begin < text.size() && v4IsBlank(text[begin])) ++begin;
-    size_t end = text.size();
-    while (end > begin && v4IsBlank(text[end - 1])) --end;
-    size_t out = from;
-    for (size_t i = begin; i < end; ++i) {
-        if (text[i] == ' ' && out > from && text[out - 1] == ' ') continue;
-        text[out++] = text[i];
+#endif
+    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+    for (; i + 8 <= size; i += 7) {
+        uint64_t word;
+        std::memcpy(&word, text + i, sizeof(word));
+        const uint64_t diff = word ^ 0x2020202020202020ULL;
+        // The high bit of each byte that is a space, exactly (no borrow between bytes).
+        const uint64_t spaces = ~(((diff & kLow7) + kLow7) | diff | kLow7);
+        if ((spaces & (spaces >> 8)) != 0) return true;
     }
-    text.resize(out);
+    for (; i + 1 < size; ++i) {
+        if (text[i] == ' ' && text[i + 1] == ' ') return true;
+    }
+    return false;
+}
+
+// Trims the line [begin, end) in place and folds its runs of spaces into one, as the service
+// does before it checks; returns the line's new end.
+char* v4FoldLine(char* begin, char* end) {
+    const char* from = begin;
+    while (from < end && v4IsBlank(*from)) ++from;
+    while (end > from && v4IsBlank(end[-1])) --end;
+    char* out = begin;
+    for (; from < end; ++from) {
+        if (*from == ' ' && out > begin && out[-1] == ' ') continue;
+        *out++ = *from;
+    }
+    return out;
 }
 
 std::string v4Loggable(const std::string& canonical) {
@@ -91,8 +118,44 @@ std::string v4Scope(const WfsHttpRequest& request, std::string_view day) {
     return scope;
 }
 
+// The bytes as lower-case hex into `to`, sixteen bytes at a time where the processor has the
+// instructions for it.
+void v4WriteHex(char* to, const unsigned char* bytes, size_t count) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i low4 = _mm_set1_epi8(0x0f);
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i letters = _mm_set1_epi8('a' - '0' - 10);
+    // '0' + n, and 'a' - '0' - 10 more where n > 9.
+    auto digits = [&](__m128i nibbles) {
+        return _mm_add_epi8(_mm_add_epi8(nibbles, zero), _mm_and_si128(_mm_cmpgt_epi8(nibbles, nine), letters));
+    };
+    for (; i + 16 <= count; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i high = digits(_mm_and_si128(_mm_srli_epi16(block, 4), low4));
+        const __m128i low = digits(_mm_and_si128(block, low4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i), _mm_unpacklo_epi8(high, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i + 16), _mm_unpackhi_epi8(high, low));
+    }
+#endif
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (; i < count; ++i) {
+        to[2 * i] = kDigits[bytes[i] >> 4];
+        to[2 * i + 1] = kDigits[bytes[i] & 0x0f];
+    }
+}
+
 void v4AppendHex(std::string& out, const unsigned char* bytes, size_t count) {
-    WdcSignerUtil::appendHex(out, bytes, count);
+    const size_t at = out.size();
+    out.resize(at + 2 * count);
+    v4WriteHex(out.data() + at, bytes, count);
+}
+
+// The text copied to p; returns its end.
+inline char* v4Put(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
 }
 
 // "KVY4-HMAC-SHA256", the time stamp, the scope and the hex SHA-256 of the canonical
@@ -101,9 +164,17 @@ bool v4BuildStringToSign(std::string& out, std::string_view stamp, std::string_v
     unsigned char digest[WfsDigest::kMaxSize];
     unsigned length = 0;
     if (!WfsDigest::digest(WfsDigest::Kind::SHA256, canonical, digest, &length)) return false;
-    out.assign("KVY4-HMAC-SHA256\n").append(stamp).push_back('\n');
-    out.append(scope).push_back('\n');
-    v4AppendHex(out, digest, length);
+    constexpr std::string_view kAlgorithm = "KVY4-HMAC-SHA256\n";
+    out.resize_and_overwrite(kAlgorithm.size() + stamp.size() + scope.size() + 2 + 2 * length,
+                             [&](char* p, size_t size) {
+                                 p = v4Put(p, kAlgorithm);
+                                 p = v4Put(p, stamp);
+                                 *p++ = '\n';
+                                 p = v4Put(p, scope);
+                                 *p++ = '\n';
+                                 v4WriteHex(p, digest, length);
+                                 return size;
+                             });
     return true;
 }
 
@@ -130,18 +201,18 @@ const std::string& v4Key(const WfsHttpRequest& request, std::string_view day) {
                                    service ? std::string_view(*service) : std::string_view(), "tavlon_v4_request");
 }
 
-// One signed header: its lower-cased name (kept in a buffer of names) and its value.
+// One signed header: its name as set, the first sixteen bytes of the name lowered as two
+// numbers (v4Word) and its value.
 struct V4Header {
-    uint64_t order;  // WdcSignerUtil::orderKey of the lower-cased name
-    uint32_t nameAt;
-    uint32_t nameSize;
+    uint64_t order;   // bytes 0-7 of the lowered name
+    uint64_t order2;  // bytes 8-15
+    const std::string* name;
     const std::string* value;
 };
 
 // The scratch of one signing on this thread: kept between signings so that a signature
 // allocates none of it again.
 struct V4Scratch {
-    std::string names;
     std::vector<V4Header> headers;
     std::string canonical;
     std::string toSign;
@@ -152,67 +223,187 @@ V4Scratch& v4Scratch() {
     return scratch;
 }
 
+constexpr uint64_t kV4Low7 = 0x7f7f7f7f7f7f7f7fULL;
+
+inline uint64_t v4Load8(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof(word));
+    return word;
+}
+
+// The eight bytes with the ASCII capitals lowered, as the "C" locale lowers them.
+inline uint64_t v4LowerWord(uint64_t word) {
+    const uint64_t low = word & kV4Low7;
+    const uint64_t atLeastA = low + 0x3f3f3f3f3f3f3f3fULL;  // high bit set from 'A' on
+    const uint64_t aboveZ = low + 0x2525252525252525ULL;    // high bit set after 'Z'
+    return word | ((atLeastA ^ aboveZ) & ~word & ~kV4Low7) >> 2;
+}
+
+inline char v4LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Bytes at..at+7 of the name, lowered, as a big-endian number, zero-padded: two names whose
+// numbers differ there sort as the numbers do; equal numbers leave the order to the rest. A
+// short rest is read as the last eight bytes of the name, shifted: a load of the exact size
+// would be built on the stack from narrower loads and read back as one word, which the
+// processor cannot forward.
+inline uint64_t v4Word(const std::string& name, size_t at) {
+    const size_t size = name.size();
+    uint64_t word = 0;
+    size_t unused = 0;  // the bytes of the word before `at`
+    if (size >= at + sizeof(word)) {
+        word = v4Load8(name.data() + at);
+    } else if (size >= sizeof(word) && size > at) {
+        word = v4Load8(name.data() + size - sizeof(word));
+        unused = at + sizeof(word) - size;
+    } else if (size > at) {
+        std::memcpy(&word, name.data() + at, size - at);
+    }
+    word = v4LowerWord(word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return unused == 0 ? word : word << (8 * unused);
+}
+
+// A lower-case pattern of a word's size as memory holds it, or (caseBits) with the case bit of each
+// of its letters.
+template <typename Word>
+constexpr Word v4Pattern(std::string_view lower, bool caseBits) {
+    std::array<unsigned char, sizeof(Word)> bytes{};
+    for (size_t i = 0; i < sizeof(Word); ++i) {
+        const bool letter = lower[i] >= 'a' && lower[i] <= 'z';
+        bytes[i] = caseBits ? (letter ? 0x20 : 0) : static_cast<unsigned char>(lower[i]);
+    }
+    return std::bit_cast<Word>(bytes);
+}
+
+// A lower-case pattern and the case bits of its letters, made when compiled.
+template <typename Word>
+struct V4Pattern {
+    Word bytes;
+    Word caseBits;
+    constexpr explicit V4Pattern(std::string_view lower)
+        : bytes(v4Pattern<Word>(lower, false)), caseBits(v4Pattern<Word>(lower, true)) {}
+};
+
+// Whether the bytes of text, lowered as the "C" locale lowers, are the pattern (as many bytes
+// as Word has): a letter's place takes the byte with its case bit set, which only the
+// letter's two cases give; any other place takes the byte itself.
+template <typename Word>
+inline bool v4LowersTo(const char* text, const V4Pattern<Word>& pattern) {
+    Word word;
+    std::memcpy(&word, text, sizeof(word));
+    return static_cast<Word>(word | pattern.caseBits) == pattern.bytes;
+}
+
+// The signed names: "x-kvy-..." and content-type and content-md5, in any case. Told from
+// the name as set, so that the names left out are not lowered.
+inline bool v4Signs(const std::string& name) {
+    static constexpr V4Pattern<uint32_t> kKvyHead("x-kv");
+    static constexpr V4Pattern<uint16_t> kKvyTail("y-");
+    static constexpr V4Pattern<uint64_t> kContent("content-");
+    static constexpr V4Pattern<uint32_t> kType("type");
+    static constexpr V4Pattern<uint32_t> kMd5("-md5");
+    const size_t size = name.size();
+    const char* text = name.data();
+    if (size >= 6 && v4LowersTo(text, kKvyHead) && v4LowersTo(text + 4, kKvyTail)) return true;
+    if (size == 12) return v4LowersTo(text, kContent) && v4LowersTo(text + 8, kType);
+    if (size == 11) return v4LowersTo(text, kContent) && v4LowersTo(text + 7, kMd5);
+    return false;
+}
+
+// The lowered names compared from byte 16 on, where their numbers left off.
+int v4CompareLoweredTails(const std::string& a, const std::string& b) {
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 16; i < common; ++i) {
+        const char x = v4LowerByte(a[i]);
+        const char y = v4LowerByte(b[i]);
+        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The name lowered into `to`.
+inline void v4WriteLowered(char* to, const std::string& name) {
+    const size_t size = name.size();
+    const char* from = name.data();
+    if (size < 8) {
+        for (size_t i = 0; i < size; ++i) to[i] = v4LowerByte(from[i]);
+        return;
+    }
+    // Eight bytes at a time, the last word ending with the name (lowering twice is lowering).
+    for (size_t i = 0;; i += 8) {
+        const size_t at = std::min(i, size - 8);
+        const uint64_t word = v4LowerWord(v4Load8(from + at));
+        std::memcpy(to + at, &word, sizeof(word));
+        if (at == size - 8) break;
+    }
+}
+
 // The canonical header lines appended to out: the signed headers as (lower-cased name,
 // value) pairs, sorted by name and then value; one line per name, its values joined with
 // ",", its empty values left out. The signed values are trimmed in the request, which
 // sends them so.
 void v4AppendCanonicalHeaders(std::string& out, WfsHttpRequest& request, V4Scratch& scratch) {
-    std::string& names = scratch.names;
     std::vector<V4Header>& headers = scratch.headers;
-    names.clear();
     headers.clear();
-    constexpr std::string_view kPrefix = "x-kvy-";
     for (auto& [name, value] : request.getHeaders()) {
-        const size_t at = names.size();
-        names.append(name);
-        char* lower = names.data() + at;
-        WdcSignerUtil::lowerAsciiInPlace(lower, name.size());
-        const std::string_view view(lower, name.size());
-        if (!(view.size() >= kPrefix.size() && std::memcmp(lower, kPrefix.data(), kPrefix.size()) == 0) &&
-            view != "content-type" && view != "content-md5") {
-            names.resize(at);
-            continue;
-        }
+        if (!v4Signs(name)) continue;
         if (!value) value = v4Str("");
         v4TrimInPlace(*value);
         // Filled in place: a braced temporary is built on the stack and copied in wide words,
         // which the processor cannot forward from the narrow stores that built it.
         V4Header& header = headers.emplace_back();
-        header.order = WdcSignerUtil::orderKey(lower, name.size());
-        header.nameAt = static_cast<uint32_t>(at);
-        header.nameSize = static_cast<uint32_t>(name.size());
+        header.order = v4Word(name, 0);
+        header.order2 = v4Word(name, 8);
+        header.name = &name;
         header.value = value.get();
     }
-    const char* base = names.data();
-    auto nameOf = [base](const V4Header& h) { return std::string_view(base + h.nameAt, h.nameSize); };
-    // By name, then value; the first eight bytes of the names decide most comparisons.
-    auto before = [&nameOf](const V4Header& a, const V4Header& b) {
+    // The names share "x-kvy-", so their first sixteen bytes decide almost every comparison.
+    auto sameName = [](const V4Header& a, const V4Header& b) {
+        return a.order == b.order && a.order2 == b.order2 &&
+               (a.name->size() <= 16 ? a.name->size() == b.name->size() : v4CompareLoweredTails(*a.name, *b.name) == 0);
+    };
+    auto before = [](const V4Header& a, const V4Header& b) {
         if (a.order != b.order) return a.order < b.order;
-        const std::string_view an = nameOf(a);
-        const std::string_view bn = nameOf(b);
-        return an != bn ? an < bn : *a.value < *b.value;
+        if (a.order2 != b.order2) return a.order2 < b.order2;
+        const int names = v4CompareLoweredTails(*a.name, *b.name);
+        return names != 0 ? names < 0 : *a.value < *b.value;
     };
     WdcSignerUtil::sortFew(headers, before);
-    bool firstLine = true;
-    for (size_t first = 0; first < headers.size();) {
-        const std::string_view name = nameOf(headers[first]);
-        if (!firstLine) out.push_back('\n');
-        firstLine = false;
-        const size_t lineAt = out.size();
-        out.append(name).push_back(':');
-        bool any = false;
-        size_t end = first;
-        for (; end < headers.size() && headers[end].order == headers[first].order && nameOf(headers[end]) == name;
-             ++end) {
-            const std::string& value = *headers[end].value;
-            if (value.empty()) continue;
-            if (any) out.push_back(',');
-            out.append(value);
-            any = true;
+    // The lines written straight into out: at most a name, a value and two separators per
+    // header.
+    size_t room = 0;
+    for (const V4Header& header : headers) room += header.name->size() + header.value->size() + 2;
+    const size_t at = out.size();
+    out.resize_and_overwrite(at + room, [&](char* text, size_t) {
+        char* p = text + at;
+        for (size_t first = 0; first < headers.size();) {
+            if (first != 0) *p++ = '\n';
+            char* const line = p;
+            const std::string& name = *headers[first].name;
+            v4WriteLowered(p, name);
+            p += name.size();
+            *p++ = ':';
+            // Most lines have nothing to strip. That is told from the name and the values, not
+            // from the line just written, which the processor would read back from its stores:
+            // the ':' and ',' between them are no blanks, so a run of spaces lies within one
+            // of them, and the line begins with the name and ends with the last value (or ':').
+            bool strip = v4IsBlank(name.front()) || v4HasDoubleSpace(name.data(), name.size());
+            const std::string* last = nullptr;
+            size_t end = first;
+            for (; end < headers.size() && (end == first || sameName(headers[end], headers[first])); ++end) {
+                const std::string& value = *headers[end].value;
+                if (value.empty()) continue;
+                if (last) *p++ = ',';
+                std::memcpy(p, value.data(), value.size());
+                p += value.size();
+                strip = strip || v4HasDoubleSpace(value.data(), value.size());
+                last = &value;
+            }
+            if (strip || (last && v4IsBlank(last->back()))) p = v4FoldLine(line, p);
+            first = end;
         }
-        v4StripExcessSpaces(out, lineAt);
-        first = end;
-    }
+        return static_cast<size_t>(p - text);
+    });
 }
 
 // The canonical request into out: verb, encoded URI "/<instance>/<object>", query,
@@ -240,15 +431,33 @@ void v4BuildCanonicalRequest(std::string& out, WfsHttpRequest& request, std::str
     out.append("\n\n\n").append(payload);
 }
 
-}  // namespace
-
 // The header's name and value are never written (a value without surrounding blanks is
 // left as it is when signed): one text of each serves every request.
-WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::buildHashedPayload(const RequestPtr& request, bool) {
-    static const auto kName = v4Str("X-Kvy-Content-Sha256");
+const V4StringPtr& v4SetPayloadHeader(WfsHttpRequest& request) {
+    static const std::string kName = "X-Kvy-Content-Sha256";
     static const auto kPayload = v4Str("UNSIGNED-PAYLOAD");
-    request->setHeader(kName, kPayload);
+    request.getHeaders()[kName] = kPayload;
     return kPayload;
+}
+
+// The time stamp of a time: a thread signs many requests in one second, so the UTC stamp is
+// formatted once per second on each thread (it depends on the time alone).
+std::string_view v4Stamp(long time, bool local, char (&text)[32]) {
+    if (local) return WfsHttpUtils::formatISO8601Time(time, local, text);
+    thread_local long stampedTime = 0;
+    thread_local char stamp[32];
+    thread_local size_t stampSize = 0;
+    if (stampSize == 0 || stampedTime != time) {
+        stampSize = WfsHttpUtils::formatISO8601Time(time, false, stamp).size();
+        stampedTime = time;
+    }
+    return {stamp, stampSize};
+}
+
+}  // namespace
+
+WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::buildHashedPayload(const RequestPtr& request, bool) {
+    return v4SetPayloadHeader(*request);
 }
 
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getCanonicalHeader(const RequestPtr& request) {
@@ -294,40 +503,59 @@ WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::getSignedHeader(const RequestPtr
 // The whole signature in the thread's scratch texts: a signing allocates only the headers it
 // sets on the request.
 void WfsTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const StringPtr& query, long time, bool local) {
-    auto payload = buildHashedPayload(request);
+    const std::string& payload = *v4SetPayloadHeader(*request);
     V4Scratch& scratch = v4Scratch();
     std::string& canonical = scratch.canonical;
-    v4BuildCanonicalRequest(canonical, *request, query ? std::string_view(*query) : std::string_view(), *payload,
+    v4BuildCanonicalRequest(canonical, *request, query ? std::string_view(*query) : std::string_view(), payload,
                             scratch);
     // The time stamp is formatted once; its first eight characters are the day of the scope
     // and of the signing key.
     char stampText[32];
-    const std::string_view stamp = WfsHttpUtils::formatISO8601Time(time, local, stampText);
+    const std::string_view stamp = v4Stamp(time, local, stampText);
     const std::string_view day = stamp.substr(0, 8);
     std::string& toSign = scratch.toSign;
     const auto& credentials = request->getAuthCredentials();
-    // "KVY4-HMAC-SHA256 Credential=<id>/<scope>,Signature=<hex>": the scope is written once,
-    // into the header, and the string to sign takes it from there.
+    const auto& region = request->getRegion();
+    const auto& service = request->getService();
+    const std::string_view id =
+        credentials && credentials->accessKeyId ? std::string_view(*credentials->accessKeyId) : std::string_view();
+    const std::string_view regionText = region ? std::string_view(*region) : std::string_view();
+    const std::string_view serviceText = service ? std::string_view(*service) : std::string_view();
+    // "KVY4-HMAC-SHA256 Credential=<id>/<scope>,Signature=<hex>", the scope being
+    // "<day>/<region>/<service>/tavlon_v4_request": written once, into the header, and the
+    // string to sign takes it from there. One allocation, of the header's whole size.
+    constexpr std::string_view kCredential = "KVY4-HMAC-SHA256 Credential=";
+    constexpr std::string_view kTerminal = "/tavlon_v4_request";
+    constexpr std::string_view kSignature = ",Signature=";
+    const size_t scopeAt = kCredential.size() + id.size() + 1;
+    const size_t scopeSize = day.size() + 1 + regionText.size() + 1 + serviceText.size() + kTerminal.size();
     std::string authorization;
-    authorization.reserve(160);
-    authorization.append("KVY4-HMAC-SHA256 Credential=");
-    if (credentials && credentials->accessKeyId) authorization.append(*credentials->accessKeyId);
-    authorization.push_back('/');
-    const size_t scopeAt = authorization.size();
-    v4AppendScope(authorization, *request, day);
-    const std::string_view scope(authorization.data() + scopeAt, authorization.size() - scopeAt);
+    authorization.reserve(scopeAt + scopeSize + kSignature.size() + 2 * WfsDigest::kMaxSize);
+    authorization.resize_and_overwrite(scopeAt + scopeSize + kSignature.size(), [&](char* p, size_t size) {
+        p = v4Put(p, kCredential);
+        p = v4Put(p, id);
+        *p++ = '/';
+        p = v4Put(p, day);
+        *p++ = '/';
+        p = v4Put(p, regionText);
+        *p++ = '/';
+        p = v4Put(p, serviceText);
+        p = v4Put(p, kTerminal);
+        v4Put(p, kSignature);
+        return size;
+    });
+    const std::string_view scope(authorization.data() + scopeAt, scopeSize);
     if (!v4BuildStringToSign(toSign, stamp, scope, canonical)) {
         toSign.assign("KVY4-HMAC-SHA256\n").append(stamp).append("\n").append(scope).append("\n");
     }
     const std::string& key = v4Key(*request, day);
     unsigned char mac[WfsDigest::kMaxSize];
     unsigned macLength = 0;
-    authorization.append(",Signature=");
     if (WfsDigest::hmac(WfsDigest::Kind::SHA256, toSign, key, mac, &macLength)) {
         v4AppendHex(authorization, mac, macLength);
     }
-    static const auto kAuthorizationName = v4Str("Authorization");
-    request->setHeader(kAuthorizationName, v4Str(std::move(authorization)));
+    static const std::string kAuthorizationName = "Authorization";
+    request->getHeaders()[kAuthorizationName] = v4Str(std::move(authorization));
     if (VLOG_IS_ON(99)) {
         LOG(INFO) << "stringToSign " << toSign;
         LOG(INFO) << "canonicalRequest " << v4Loggable(canonical);
