@@ -42,8 +42,10 @@ bool awsV2AppendCanonicalHeaders(std::string& out, const WdoHttpRequest::HeaderM
         if (fixed && entry.second) WdcSignerUtil::takeV1FixedField(name, *entry.second, fixed);
         if (name.size() < 6 || awsV2Lower(name[0]) != 'x') continue;
         const size_t at = names.size();
-        names.append(name);
-        WdcSignerUtil::lowerAsciiInPlace(names.data() + at, name.size());
+        names.resize_and_overwrite(at + name.size(), [&name, at](char* text, size_t size) {
+            WdcSignerUtil::copyLowerAscii(text + at, name.data(), name.size());
+            return size;
+        });
         const std::string_view lowered(names.data() + at, name.size());
         if (std::memcmp(lowered.data(), "x-amz-", 6) != 0) {
             names.resize(at);
@@ -108,10 +110,11 @@ void WdcAwsSignerV2::setAuthorizeHeader(const RequestPtr& request, const StringP
     if (const auto& key = request->getObject()) toSign->append(*key);
     if (subResources && !subResources->empty()) toSign->append(*subResources);
 
-    request->getSigningContext()->stringToSign = toSign;
     if (VLOG_IS_ON(3)) {
         LOG(INFO) << "Signed Str " << WdcSignerUtil::loggable(*request, *toSign);
     }
-    request->setHeader(S3_AUTHORIZATION, std::make_shared<std::string>(WdcSignerUtil::hmacSha1Authorization(
-                                             "AWS", request->getAuthCredentials(), *toSign)));
+    auto authorization = std::make_shared<std::string>(
+        WdcSignerUtil::hmacSha1Authorization("AWS", request->getAuthCredentials(), *toSign));
+    request->getSigningContext()->stringToSign = std::move(toSign);
+    WdcSignerUtil::putHeader(*request, *S3_AUTHORIZATION, std::move(authorization));
 }
