@@ -5,6 +5,10 @@
 #include <map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "wfs-common-nextarch/core/util/WfsDigest.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/core/object/WdcObjectConstants.h"
@@ -54,11 +58,38 @@ struct KvyV4UriBytes {
 
 constexpr KvyV4UriBytes kKvyV4UriBytes;
 
+#if defined(__SSE2__)
+// Whether every byte of the chunk is one the URI keeps: '-' to '9' (which holds '.', '/' and
+// the digits), the letters, '_' and '~'. Bytes from 0x80 on compare as negative and are kept
+// by none of the ranges.
+inline bool kvyV4AllKept(__m128i chunk) {
+    auto within = [chunk](char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(chunk, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    const __m128i marks =
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('_')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('~')));
+    const __m128i kept =
+        _mm_or_si128(_mm_or_si128(within('-', '9'), within('A', 'Z')), _mm_or_si128(within('a', 'z'), marks));
+    return _mm_movemask_epi8(kept) == 0xffff;
+}
+#endif
+
 // Writes text encoded at out, which has room for three bytes per byte of text, and returns
-// the end of what it wrote.
+// the end of what it wrote. Names and keys are mostly bytes kept as they are: sixteen of them
+// are copied at once while they are.
 char* kvyV4EncodeUri(std::string_view text, char* out) {
     static constexpr char kUpperHex[] = "0123456789ABCDEF";
-    for (const char ch : text) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= text.size(); i += 16, out += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        if (!kvyV4AllKept(chunk)) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        const char ch = text[i];
         const auto c = static_cast<unsigned char>(ch);
         if (kKvyV4UriBytes.kept[c]) {
             *out++ = ch;
