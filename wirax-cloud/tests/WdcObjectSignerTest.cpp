@@ -406,6 +406,20 @@ TEST(WdcAwsSignerV2Test, StringToSignLayout) {
     dated->internalPrepareRequest();
     EXPECT_TRUE(dated->getSigningContext()->stringToSign->starts_with(
         "GET\n\n\n\nx-amz-date:Tue, 02 Jan 2024 03:04:06 GMT\n/b/k"));
+
+    // Of names that differ only in letter case, the one that sorts first is signed, once,
+    // whichever value is the longer.
+    for (const auto& [upperValue, lowerValue] : std::vector<std::pair<std::string, std::string>>{
+             {"short", "a much longer value than the other"}, {"a much longer value than the other", "short"}}) {
+        auto twice = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
+        twice->setSignerVersion(2);
+        twice->setHeader(sigStr("x-amz-meta-a"), sigStr(lowerValue));
+        twice->setHeader(sigStr("X-Amz-Meta-A"), sigStr(upperValue));
+        twice->setHeader(sigStr("x-amz-meta-b"), sigStr("b"));
+        twice->internalPrepareRequest();
+        EXPECT_EQ(*twice->getSigningContext()->stringToSign,
+                  "GET\n\n\n" + sigHeader(twice, "Date") + "\nx-amz-meta-a:" + upperValue + "\nx-amz-meta-b:b\n/b/k");
+    }
 }
 
 TEST(WdcAwsSignerV4Test, PayloadHashAndContentLength) {

@@ -68,14 +68,30 @@ bool awsV2AppendCanonicalHeaders(std::string& out, const WdoHttpRequest::HeaderM
         return al != bl ? al < bl : a.entry->first < b.entry->first;
     };
     WdcSignerUtil::sortFew(selected, before);
-    for (size_t i = 0; i < selected.size(); ++i) {
-        if (i > 0 && selected[i].order == selected[i - 1].order && lowerOf(selected[i]) == lowerOf(selected[i - 1])) {
-            continue;
-        }
-        out.append(lowerOf(selected[i])).push_back(':');
-        if (selected[i].entry->second) out.append(*selected[i].entry->second);
-        out.push_back('\n');
+    // Written through a pointer into room made for every selected header; a name met again
+    // in another letter case leaves its room unused, cut at the end.
+    size_t room = 0;
+    for (const auto& chosen : selected) {
+        room += chosen.size + 2 + (chosen.entry->second ? chosen.entry->second->size() : 0);
     }
+    out.resize_and_overwrite(out.size() + room, [&lowerOf, at = out.size()](char* text, size_t) {
+        char* to = text + at;
+        auto put = [&to](std::string_view part) {
+            std::memcpy(to, part.data(), part.size());
+            to += part.size();
+        };
+        for (size_t i = 0; i < selected.size(); ++i) {
+            if (i > 0 && selected[i].order == selected[i - 1].order &&
+                lowerOf(selected[i]) == lowerOf(selected[i - 1])) {
+                continue;
+            }
+            put(lowerOf(selected[i]));
+            *to++ = ':';
+            if (selected[i].entry->second) put(*selected[i].entry->second);
+            *to++ = '\n';
+        }
+        return static_cast<size_t>(to - text);
+    });
     return amzDated;
 }
 

@@ -331,14 +331,32 @@ void signerAppendKvyV1(std::string& out, const WdoHttpRequest::HeaderMap& header
         return a.order != b.order ? a.order < b.order : a.entry->first < b.entry->first;
     };
     WdcSignerUtil::sortFew(selected, before);
-    if (fixed) {
-        for (int i = 0; i < 3; ++i) out.append(fixed[i]).push_back('\n');
-    }
+    // Written through a pointer into room made at the exact length.
+    size_t room = 0;
+    if (fixed) room += fixed[0].size() + fixed[1].size() + fixed[2].size() + 3;
     for (const auto& header : selected) {
-        out.append(header.entry->first).push_back(':');
-        if (header.entry->second) out.append(*header.entry->second);
-        out.push_back('\n');
+        room += header.entry->first.size() + 2 + (header.entry->second ? header.entry->second->size() : 0);
     }
+    out.resize_and_overwrite(out.size() + room, [fixed, at = out.size()](char* text, size_t size) {
+        char* to = text + at;
+        auto put = [&to](std::string_view part) {
+            std::memcpy(to, part.data(), part.size());
+            to += part.size();
+        };
+        if (fixed) {
+            for (int i = 0; i < 3; ++i) {
+                put(fixed[i]);
+                *to++ = '\n';
+            }
+        }
+        for (const auto& header : selected) {
+            put(header.entry->first);
+            *to++ = ':';
+            if (header.entry->second) put(*header.entry->second);
+            *to++ = '\n';
+        }
+        return size;
+    });
 }
 
 }  // namespace
