@@ -75,6 +75,29 @@ TEST(WdcTavlonSignerV1Test, StringToSignAndAuthorization) {
     EXPECT_TRUE(log.contains("bucket is empty"));
 }
 
+// The V1 and V2 header lines are written into texts that start empty and grow: for one to
+// twelve headers of growing names and values, each line set must come out exactly, with
+// nothing left past its end.
+TEST(WdcTavlonSignerV1Test, HeaderLinesOfGrowingRequests) {
+    for (size_t count = 1; count <= 12; ++count) {
+        auto kvy = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "k");
+        auto s3 = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
+        std::string kvyLines;
+        std::string s3Lines;
+        for (size_t i = 0; i < count; ++i) {
+            // Names and values of 1 to 3 * count bytes, in order of their names.
+            const std::string tail = std::string(1, static_cast<char>('a' + i)) + std::string(i * 3, 'n');
+            const std::string value(1 + i * 3, 'v');
+            kvy->setHeader(sigStr("x-kvy-" + tail), sigStr(value));
+            s3->setHeader(sigStr("X-Amz-" + tail), sigStr(value));
+            kvyLines += "x-kvy-" + tail + ":" + value + "\n";
+            s3Lines += "x-amz-" + tail + ":" + value + "\n";
+        }
+        EXPECT_EQ(*WdcTavlonSignerV1::getCanonicalHeaderStr(kvy), kvyLines) << count << " headers";
+        EXPECT_EQ(*WdcAwsSignerV2::getCanonicalHeader(s3), s3Lines) << count << " headers";
+    }
+}
+
 TEST(WdcTavlonSignerV4Test, CanonicalHeadersAreMergedTrimmedAndCollapsed) {
     auto request = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "a/b c");
     auto shared = sigStr(" a  b ");  // a value other requests may hold too

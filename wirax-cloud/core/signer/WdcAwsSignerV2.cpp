@@ -42,9 +42,9 @@ bool awsV2AppendCanonicalHeaders(std::string& out, const WdoHttpRequest::HeaderM
         if (fixed && entry.second) WdcSignerUtil::takeV1FixedField(name, *entry.second, fixed);
         if (name.size() < 6 || awsV2Lower(name[0]) != 'x') continue;
         const size_t at = names.size();
-        names.resize_and_overwrite(at + name.size(), [&name, at](char* text, size_t size) {
+        names.resize_and_overwrite(at + name.size(), [&name, at](char* text, size_t) {
             WdcSignerUtil::copyLowerAscii(text + at, name.data(), name.size());
-            return size;
+            return at + name.size();  // not the length given, which may be the grown capacity
         });
         const std::string_view lowered(names.data() + at, name.size());
         if (std::memcmp(lowered.data(), "x-amz-", 6) != 0) {

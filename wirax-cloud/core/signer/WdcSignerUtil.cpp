@@ -337,7 +337,9 @@ void signerAppendKvyV1(std::string& out, const WdoHttpRequest::HeaderMap& header
     for (const auto& header : selected) {
         room += header.entry->first.size() + 2 + (header.entry->second ? header.entry->second->size() : 0);
     }
-    out.resize_and_overwrite(out.size() + room, [fixed, at = out.size()](char* text, size_t size) {
+    // The callback returns the length it wrote, not the length it is given: this library
+    // passes the capacity it grew the text to.
+    out.resize_and_overwrite(out.size() + room, [fixed, at = out.size()](char* text, size_t) {
         char* to = text + at;
         auto put = [&to](std::string_view part) {
             std::memcpy(to, part.data(), part.size());
@@ -355,7 +357,7 @@ void signerAppendKvyV1(std::string& out, const WdoHttpRequest::HeaderMap& header
             if (header.entry->second) put(*header.entry->second);
             *to++ = '\n';
         }
-        return size;
+        return static_cast<size_t>(to - text);
     });
 }
 
@@ -447,9 +449,9 @@ void WdcSignerUtil::appendV4CanonicalHeaders(WdoHttpRequest& request, V4HeaderFi
         // Lowered as it is copied: the words are read from the name, not back from bytes just
         // written.
         const size_t at = names.size();
-        names.resize_and_overwrite(at + name.size(), [&name, at](char* text, size_t size) {
+        names.resize_and_overwrite(at + name.size(), [&name, at](char* text, size_t) {
             WdcSignerUtil::copyLowerAscii(text + at, name.data(), name.size());
-            return size;
+            return at + name.size();  // not the length given, which may be the grown capacity
         });
         char* lowered = names.data() + at;
         if (!signs(std::string_view(lowered, name.size()), name)) {
