@@ -104,6 +104,26 @@ TEST(WfsDigestTest, CachedV4KeysAlwaysBelongToTheirInputs) {
                 << "round " << round << ", " << in.secret << " " << in.day << " " << in.region << " " << in.service;
         }
     }
+
+    // A kept key is found again by its texts compared in words: each field in turn, of every
+    // length up to 20 (single bytes, two words of four, words of eight and the last word that
+    // overlaps the one before), asked for right after a key whose same field differs from it
+    // in one byte at every place must get its own key.
+    for (int field = 0; field < 6; ++field) {
+        for (size_t length = 1; length <= 20; ++length) {
+            for (size_t at = 0; at < length; ++at) {
+                std::string fields[6] = {"tavlon_v4", "secret", "20260101", "cn-east", "kvy", "tavlon_v4_request"};
+                fields[field] = std::string(length, 'f');
+                auto asked = [&fields] {
+                    return WfsDigest::v4SigningKey(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
+                };
+                asked();
+                fields[field][at] = 'g';
+                ASSERT_EQ(asked(), referenceV4Key(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]))
+                    << "field " << field << ", length " << length << ", differing at " << at;
+            }
+        }
+    }
 }
 
 TEST(WfsDigestTest, ThreadsDeriveTheirOwnKeysConcurrently) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -72,6 +75,29 @@ TEST(WdcTavlonSignerV1Test, StringToSignAndAuthorization) {
     EXPECT_TRUE(log.contains("bucket is empty"));
 }
 
+// The V1 and V2 header lines are written into texts that start empty and grow: for one to
+// twelve headers of growing names and values, each line set must come out exactly, with
+// nothing left past its end.
+TEST(WdcTavlonSignerV1Test, HeaderLinesOfGrowingRequests) {
+    for (size_t count = 1; count <= 12; ++count) {
+        auto kvy = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "k");
+        auto s3 = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
+        std::string kvyLines;
+        std::string s3Lines;
+        for (size_t i = 0; i < count; ++i) {
+            // Names and values of 1 to 3 * count bytes, in order of their names.
+            const std::string tail = std::string(1, static_cast<char>('a' + i)) + std::string(i * 3, 'n');
+            const std::string value(1 + i * 3, 'v');
+            kvy->setHeader(sigStr("x-kvy-" + tail), sigStr(value));
+            s3->setHeader(sigStr("X-Amz-" + tail), sigStr(value));
+            kvyLines += "x-kvy-" + tail + ":" + value + "\n";
+            s3Lines += "x-amz-" + tail + ":" + value + "\n";
+        }
+        EXPECT_EQ(*WdcTavlonSignerV1::getCanonicalHeaderStr(kvy), kvyLines) << count << " headers";
+        EXPECT_EQ(*WdcAwsSignerV2::getCanonicalHeader(s3), s3Lines) << count << " headers";
+    }
+}
+
 TEST(WdcTavlonSignerV4Test, CanonicalHeadersAreMergedTrimmedAndCollapsed) {
     auto request = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "a/b c");
     auto shared = sigStr(" a  b ");  // a value other requests may hold too
@@ -110,14 +136,25 @@ TEST(WdcSignerUtilTest, WordAtATimeTextRulesAgreeWithByteByByte) {
         for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
         return text;
     };
-    for (size_t length : {1, 7, 8, 9, 15, 16, 19}) {
+    // Every length up to five words: the word loop, the last word that overlaps the one before
+    // it, the two half words of four to seven bytes and the single bytes below four.
+    for (size_t length = 1; length <= 40; ++length) {
         for (size_t at = 0; at < length; ++at) {
             for (int byte = 0; byte < 256; ++byte) {
                 std::string text(length, 'Q');
                 text[at] = static_cast<char>(byte);
+                const std::string expected = byteLower(text);
                 std::string lowered = text;
                 WdcSignerUtil::lowerAsciiInPlace(lowered.data(), lowered.size());
-                ASSERT_EQ(lowered, byteLower(text)) << "length " << length << ", byte " << byte << " at " << at;
+                ASSERT_EQ(lowered, expected) << "in place, length " << length << ", byte " << byte << " at " << at;
+                // Copied into a buffer whose bytes around the copy must stay as they were.
+                std::string copied(length + 2, '#');
+                WdcSignerUtil::copyLowerAscii(copied.data() + 1, text.data(), length);
+                ASSERT_EQ(copied, "#" + expected + "#")
+                    << "copied, length " << length << ", byte " << byte << " at " << at;
+                std::string same = text;
+                WdcSignerUtil::copyLowerAscii(same.data(), same.data(), length);
+                ASSERT_EQ(same, expected) << "copied onto itself, length " << length << ", byte " << byte;
             }
         }
     }
@@ -147,6 +184,128 @@ TEST(WdcSignerUtilTest, WordAtATimeTextRulesAgreeWithByteByByte) {
         EXPECT_EQ(*WdcTavlonSignerV4::getCanonicalHeader(request),
                   "x-kvy-meta-a:<" + head + " z>\nx-kvy-meta-b:<" + head + " z z>")
             << at;
+    }
+
+    // Values of every length up to 40 (below eight bytes, two overlapping words, sixteen-byte
+    // chunks and the chunk that ends the value), each with a pair of spaces, a single space, a
+    // space and a tab, in every place; a line of two values of the same name, the pair in the
+    // second; and the pair in a name. Each line must read as the byte-by-byte rule makes it:
+    // the ends trimmed, every run of spaces one space.
+    auto byteRule = [](const std::string& line) {
+        const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        size_t begin = 0;
+        size_t end = line.size();
+        while (begin < end && isSpace(line[begin])) ++begin;
+        while (end > begin && isSpace(line[end - 1])) --end;
+        std::string out;
+        for (size_t i = begin; i < end; ++i) {
+            if (line[i] == ' ' && !out.empty() && out.back() == ' ') continue;
+            out.push_back(line[i]);
+        }
+        return out;
+    };
+    for (size_t length = 2; length <= 40; ++length) {
+        for (size_t at = 0; at + 1 < length; ++at) {
+            for (const char* pair : {"  ", " x", " \t"}) {
+                std::string value(length, 'v');
+                value[at] = pair[0];
+                value[at + 1] = pair[1];
+                auto request = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "k");
+                // Kept untrimmed by the value's own ends: the pair is inside, between letters.
+                request->setHeader(sigStr("x-kvy-meta-a"), sigStr("<" + value + ">"));
+                request->setHeader(sigStr("x-kvy-meta-b"), sigStr("first"));
+                request->setHeader(sigStr("X-Kvy-Meta-B"), sigStr("<" + value + ">"));
+                const std::string expectA = byteRule("x-kvy-meta-a:<" + value + ">");
+                const std::string expectB = byteRule("x-kvy-meta-b:<" + value + ">,first");
+                ASSERT_EQ(*WdcTavlonSignerV4::getCanonicalHeader(request), expectA + "\n" + expectB)
+                    << "length " << length << ", pair '" << pair << "' at " << at;
+                // The same pair in a name.
+                auto named = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "k");
+                named->setHeader(sigStr("x-kvy-" + value + "z"), sigStr("1"));
+                ASSERT_EQ(*WdcTavlonSignerV4::getCanonicalHeader(named), byteRule("x-kvy-" + value + "z:1"))
+                    << "name, length " << length << ", pair '" << pair << "' at " << at;
+            }
+        }
+    }
+}
+
+// The hex and Base64 the signatures are written in, for every count of bytes up to 40 and
+// every byte value in every place (the sixteen-byte steps of the hex, the groups of three
+// and the one or two bytes left of the Base64), against the plain definitions.
+TEST(WdcSignerUtilTest, HexAndBase64OfEveryByteInEveryPlace) {
+    auto plainHex = [](const std::string& bytes) {
+        std::string out;
+        for (unsigned char c : bytes) {
+            out.push_back("0123456789abcdef"[c >> 4]);
+            out.push_back("0123456789abcdef"[c & 15]);
+        }
+        return out;
+    };
+    auto plainBase64 = [](const std::string& bytes) {
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string out;
+        uint32_t bits = 0;
+        int count = 0;
+        for (unsigned char c : bytes) {
+            bits = bits << 8 | c;
+            count += 8;
+            while (count >= 6) {
+                count -= 6;
+                out.push_back(alphabet[(bits >> count) & 63]);
+            }
+        }
+        if (count > 0) out.push_back(alphabet[(bits << (6 - count)) & 63]);
+        while (out.size() % 4 != 0) out.push_back('=');
+        return out;
+    };
+    for (size_t count = 0; count <= 40; ++count) {
+        for (size_t at = 0; at < std::max<size_t>(count, 1); ++at) {
+            for (int byte = 0; byte < 256; ++byte) {
+                std::string bytes(count, '\x5a');
+                if (count > 0) bytes[at] = static_cast<char>(byte);
+                const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+                std::string hex = "pre";
+                WdcSignerUtil::appendHex(hex, data, count);
+                ASSERT_EQ(hex, "pre" + plainHex(bytes)) << "count " << count << ", byte " << byte << " at " << at;
+                std::string base64 = "pre";
+                WdcSignerUtil::appendBase64(base64, data, count);
+                ASSERT_EQ(base64, "pre" + plainBase64(bytes)) << "count " << count << ", byte " << byte << " at " << at;
+                if (count == 0) break;
+            }
+        }
+    }
+}
+
+// The canonical URI keeps the unreserved bytes and '/' and writes every other byte as '%' and
+// two upper-case digits: every byte value in every place of keys and buckets up to 40 bytes.
+TEST(WdcTavlonSignerV4Test, CanonicalUriEncodesEveryByteInEveryPlace) {
+    auto plainEncode = [](const std::string& text) {
+        std::string out;
+        for (unsigned char c : text) {
+            if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+                out.push_back(static_cast<char>(c));
+            } else {
+                out.push_back('%');
+                out.push_back("0123456789ABCDEF"[c >> 4]);
+                out.push_back("0123456789ABCDEF"[c & 15]);
+            }
+        }
+        return out;
+    };
+    for (size_t length = 1; length <= 40; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            for (int byte = 1; byte < 256; ++byte) {
+                std::string key(length, 'k');
+                key[at] = static_cast<char>(byte);
+                const std::string bucket = "b" + key.substr(0, at);
+                auto request = sigRequest(WDC_OBJECT_TYPE_KVY, bucket, key);
+                const std::string canonical =
+                    *WdcTavlonSignerV4::getCanonicalRequest(request, sigStr("q=1"), KVY_UNSIGNED_PAYLOAD);
+                ASSERT_EQ(canonical.substr(0, canonical.find("\n\n")),
+                          "GET\n/" + plainEncode(bucket) + "/" + plainEncode(key) + "\nq=1")
+                    << "length " << length << ", byte " << byte << " at " << at;
+            }
+        }
     }
 }
 
@@ -270,6 +429,20 @@ TEST(WdcAwsSignerV2Test, StringToSignLayout) {
     dated->internalPrepareRequest();
     EXPECT_TRUE(dated->getSigningContext()->stringToSign->starts_with(
         "GET\n\n\n\nx-amz-date:Tue, 02 Jan 2024 03:04:06 GMT\n/b/k"));
+
+    // Of names that differ only in letter case, the one that sorts first is signed, once,
+    // whichever value is the longer.
+    for (const auto& [upperValue, lowerValue] : std::vector<std::pair<std::string, std::string>>{
+             {"short", "a much longer value than the other"}, {"a much longer value than the other", "short"}}) {
+        auto twice = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
+        twice->setSignerVersion(2);
+        twice->setHeader(sigStr("x-amz-meta-a"), sigStr(lowerValue));
+        twice->setHeader(sigStr("X-Amz-Meta-A"), sigStr(upperValue));
+        twice->setHeader(sigStr("x-amz-meta-b"), sigStr("b"));
+        twice->internalPrepareRequest();
+        EXPECT_EQ(*twice->getSigningContext()->stringToSign,
+                  "GET\n\n\n" + sigHeader(twice, "Date") + "\nx-amz-meta-a:" + upperValue + "\nx-amz-meta-b:b\n/b/k");
+    }
 }
 
 TEST(WdcAwsSignerV4Test, PayloadHashAndContentLength) {

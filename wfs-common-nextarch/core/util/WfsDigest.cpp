@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -22,6 +23,34 @@ bool digestTwo(const EVP_MD* md, const unsigned char* prefix, size_t prefixLengt
            EVP_DigestFinal_ex(ctx, out, outLength) == 1;
 }
 
+// Whether two short texts are the same, compared in words in line: a signing looks its key
+// up by six texts of a few bytes each, where a call to a general compare costs more than the
+// compare.
+inline bool sameText(const std::string& kept, std::string_view given) {
+    const size_t size = kept.size();
+    if (size != given.size()) return false;
+    const char* a = kept.data();
+    const char* b = given.data();
+    auto equalAt = [a, b]<typename Word>(size_t at, Word) {
+        Word x;
+        Word y;
+        std::memcpy(&x, a + at, sizeof(Word));
+        std::memcpy(&y, b + at, sizeof(Word));
+        return x == y;
+    };
+    if (size >= 8) {
+        for (size_t i = 0; i + 8 <= size; i += 8) {
+            if (!equalAt(i, uint64_t{})) return false;
+        }
+        return equalAt(size - 8, uint64_t{});
+    }
+    if (size >= 4) return equalAt(0, uint32_t{}) && equalAt(size - 4, uint32_t{});
+    for (size_t i = 0; i < size; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 // A V4 key the thread derived, with what it was derived from, field by field (compared
 // field by field, so no two different field lists match one entry). The secret is kept only
 // in memory, as the credentials themselves are, and wiped when the entry is replaced.
@@ -31,7 +60,8 @@ struct V4KeyEntry {
 
     bool matches(std::string_view p, std::string_view s, std::string_view d, std::string_view r, std::string_view v,
                  std::string_view t) const {
-        return !key.empty() && day == d && secret == s && region == r && service == v && prefix == p && terminator == t;
+        return !key.empty() && sameText(day, d) && sameText(secret, s) && sameText(region, r) && sameText(service, v) &&
+               sameText(prefix, p) && sameText(terminator, t);
     }
 };
 

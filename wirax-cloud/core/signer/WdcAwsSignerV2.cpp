@@ -42,8 +42,10 @@ bool awsV2AppendCanonicalHeaders(std::string& out, const WdoHttpRequest::HeaderM
         if (fixed && entry.second) WdcSignerUtil::takeV1FixedField(name, *entry.second, fixed);
         if (name.size() < 6 || awsV2Lower(name[0]) != 'x') continue;
         const size_t at = names.size();
-        names.append(name);
-        WdcSignerUtil::lowerAsciiInPlace(names.data() + at, name.size());
+        names.resize_and_overwrite(at + name.size(), [&name, at](char* text, size_t) {
+            WdcSignerUtil::copyLowerAscii(text + at, name.data(), name.size());
+            return at + name.size();  // not the length given, which may be the grown capacity
+        });
         const std::string_view lowered(names.data() + at, name.size());
         if (std::memcmp(lowered.data(), "x-amz-", 6) != 0) {
             names.resize(at);
@@ -66,14 +68,30 @@ bool awsV2AppendCanonicalHeaders(std::string& out, const WdoHttpRequest::HeaderM
         return al != bl ? al < bl : a.entry->first < b.entry->first;
     };
     WdcSignerUtil::sortFew(selected, before);
-    for (size_t i = 0; i < selected.size(); ++i) {
-        if (i > 0 && selected[i].order == selected[i - 1].order && lowerOf(selected[i]) == lowerOf(selected[i - 1])) {
-            continue;
-        }
-        out.append(lowerOf(selected[i])).push_back(':');
-        if (selected[i].entry->second) out.append(*selected[i].entry->second);
-        out.push_back('\n');
+    // Written through a pointer into room made for every selected header; a name met again
+    // in another letter case leaves its room unused, cut at the end.
+    size_t room = 0;
+    for (const auto& chosen : selected) {
+        room += chosen.size + 2 + (chosen.entry->second ? chosen.entry->second->size() : 0);
     }
+    out.resize_and_overwrite(out.size() + room, [&lowerOf, at = out.size()](char* text, size_t) {
+        char* to = text + at;
+        auto put = [&to](std::string_view part) {
+            std::memcpy(to, part.data(), part.size());
+            to += part.size();
+        };
+        for (size_t i = 0; i < selected.size(); ++i) {
+            if (i > 0 && selected[i].order == selected[i - 1].order &&
+                lowerOf(selected[i]) == lowerOf(selected[i - 1])) {
+                continue;
+            }
+            put(lowerOf(selected[i]));
+            *to++ = ':';
+            if (selected[i].entry->second) put(*selected[i].entry->second);
+            *to++ = '\n';
+        }
+        return static_cast<size_t>(to - text);
+    });
     return amzDated;
 }
 
@@ -108,10 +126,11 @@ void WdcAwsSignerV2::setAuthorizeHeader(const RequestPtr& request, const StringP
     if (const auto& key = request->getObject()) toSign->append(*key);
     if (subResources && !subResources->empty()) toSign->append(*subResources);
 
-    request->getSigningContext()->stringToSign = toSign;
     if (VLOG_IS_ON(3)) {
         LOG(INFO) << "Signed Str " << WdcSignerUtil::loggable(*request, *toSign);
     }
-    request->setHeader(S3_AUTHORIZATION, std::make_shared<std::string>(WdcSignerUtil::hmacSha1Authorization(
-                                             "AWS", request->getAuthCredentials(), *toSign)));
+    auto authorization = std::make_shared<std::string>(
+        WdcSignerUtil::hmacSha1Authorization("AWS", request->getAuthCredentials(), *toSign));
+    request->getSigningContext()->stringToSign = std::move(toSign);
+    WdcSignerUtil::putHeader(*request, *S3_AUTHORIZATION, std::move(authorization));
 }

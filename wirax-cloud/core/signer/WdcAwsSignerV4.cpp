@@ -34,22 +34,43 @@ std::string awsV4RegionalHost(const std::string& region) {
 
 }  // namespace
 
-std::string WdcAwsSignerV4::hostValue(const WdcObjectHttpRequest& request) {
-    const std::string bucket = awsV4Text(request.getBucket());
-    const std::string signedEndpoint = awsV4Text(request.getS3SldSignedEndpoint());
-    if (request.getObjectType() == WDC_OBJECT_TYPE_S3 && request.isSecondLevelDomain() && !signedEndpoint.empty()) {
-        return bucket + "." + signedEndpoint;
+namespace {
+
+std::string_view awsV4View(const AwsV4StringPtr& text) { return text ? std::string_view(*text) : std::string_view(); }
+
+// The Host that is signed, appended to out.
+void awsV4AppendHostValue(std::string& out, const WdcObjectHttpRequest& request) {
+    const std::string_view bucket = awsV4View(request.getBucket());
+    const auto signedEndpoint = request.getS3SldSignedEndpoint();
+    if (request.getObjectType() == WDC_OBJECT_TYPE_S3 && request.isSecondLevelDomain() && signedEndpoint &&
+        !signedEndpoint->empty()) {
+        out.append(bucket).append(".", 1).append(*signedEndpoint);
+        return;
     }
     // Anything else signs the Host that goes out, so the store verifies what it received.
-    const std::string host = awsV4Text(request.getHost());
-    if (!host.empty()) return host;
-    const std::string endpoint = awsV4Text(request.getEndpoint());
-    if (request.isSecondLevelDomain()) {
-        return request.getObjectType() == WDC_OBJECT_TYPE_S3
-                   ? bucket + "." + awsV4RegionalHost(awsV4Text(request.getRegion()))
-                   : endpoint;
+    if (const auto host = request.getHost(); host && !host->empty()) {
+        out.append(*host);
+        return;
     }
-    return bucket.empty() ? endpoint : bucket + "." + endpoint;
+    const auto endpoint = request.getEndpoint();
+    if (request.isSecondLevelDomain()) {
+        if (request.getObjectType() == WDC_OBJECT_TYPE_S3) {
+            out.append(bucket).append(".", 1).append(awsV4RegionalHost(awsV4Text(request.getRegion())));
+        } else {
+            out.append(awsV4View(endpoint));
+        }
+        return;
+    }
+    if (!bucket.empty()) out.append(bucket).append(".", 1);
+    out.append(awsV4View(endpoint));
+}
+
+}  // namespace
+
+std::string WdcAwsSignerV4::hostValue(const WdcObjectHttpRequest& request) {
+    std::string host;
+    awsV4AppendHostValue(host, request);
+    return host;
 }
 
 WdcAwsSignerV4::StringPtr WdcAwsSignerV4::buildHashedPayload(const RequestPtr& request, bool unsignedPayload) {
@@ -78,7 +99,7 @@ WdcAwsSignerV4::StringPtr WdcAwsSignerV4::buildHashedPayload(const RequestPtr& r
     request->setHeader(request->isChunkedUpload() ? S3_DECODED_CONTENT_LENGTH : S3_CONTENT_LENGTH,
                        awsV4Str(std::to_string(length)));
     if (setHash) {
-        request->setHeader(S3_CONTENT_SHA256, hash);
+        WdcSignerUtil::putHeader(*request, *S3_CONTENT_SHA256, hash);
     } else if (request->enableMd5() &&
                (request->getOperation() == WDC_OP_PUT_OBJECT || request->getOperation() == WDC_OP_UPLOAD_PART)) {
         request->setHeader(S3_CONTENT_MD5, request->isBodyWithLocalFile()
@@ -114,7 +135,11 @@ void awsV4AppendCanonicalRequest(std::string& out, std::string& list, WdcObjectH
     if (const auto& key = request.getObject()) out.append(*key);
     out.push_back('\n');
     out.append(query).push_back('\n');
-    const std::string host = WdcAwsSignerV4::hostValue(request);
+    // The host is made in the thread's scratch text: a name longer than a short string's room
+    // would otherwise allocate at every signature.
+    thread_local std::string host;
+    host.clear();
+    awsV4AppendHostValue(host, request);
     WdcSignerUtil::appendV4CanonicalHeaders(request, awsV4Signs, &host, out, &list);
     out.append("\n\n").append(list).push_back('\n');
     out.append(payload);
@@ -217,9 +242,6 @@ void WdcAwsSignerV4::setAuthorizeHeader(const RequestPtr& request, const StringP
     const auto& service = request->getService();
     const std::string_view scope = WdcSignerUtil::appendV4Scope(authorization, day, region, service, "aws4_request");
     auto toSign = WdcSignerUtil::v4StringToSign("AWS4-HMAC-SHA256", stamp, scope, canonical);
-    auto context = request->getSigningContext();
-    context->stringToSign = toSign;
-    context->signedHeaders = signedHeaders;
     const std::string_view secret = credentials && credentials->accessKeySecret
                                         ? std::string_view(*credentials->accessKeySecret)
                                         : std::string_view();
@@ -231,5 +253,8 @@ void WdcAwsSignerV4::setAuthorizeHeader(const RequestPtr& request, const StringP
     if (WfsDigest::hmac(WfsDigest::Kind::SHA256, *toSign, key, mac, &macLength)) {
         WdcSignerUtil::appendHex(authorization, mac, macLength);
     }
-    request->setHeader(S3_AUTHORIZATION, awsV4Str(std::move(authorization)));
+    const auto& context = request->getSigningContext();
+    context->stringToSign = std::move(toSign);
+    context->signedHeaders = std::move(signedHeaders);
+    WdcSignerUtil::putHeader(*request, *S3_AUTHORIZATION, awsV4Str(std::move(authorization)));
 }

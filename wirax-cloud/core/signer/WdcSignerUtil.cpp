@@ -9,6 +9,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "wfs-common-nextarch/core/util/WfsDigest.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
@@ -20,7 +24,6 @@ namespace {
 // locale, as the "C" locale lowers them.
 inline char signerLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-constexpr uint64_t kSignerHigh = 0x8080808080808080ULL;
 constexpr uint64_t kSignerLow7 = 0x7f7f7f7f7f7f7f7fULL;
 
 inline uint64_t signerLoad8(const char* p) {
@@ -39,17 +42,78 @@ inline uint64_t signerSpaceBytes(uint64_t word) {
 }
 
 // Whether the text has two spaces in a row: eight bytes at a time, the words overlapping by
-// one byte so that no pair is split between two of them.
+// one byte so that no pair is split between two of them, and the last word ending where the
+// text ends.
 bool signerHasDoubleSpace(const char* text, size_t size) {
+    auto doubled = [text](size_t at) {
+        const uint64_t spaces = signerSpaceBytes(signerLoad8(text + at));
+        return (spaces & (spaces >> 8)) != 0;
+    };
+    if (size < 8) {
+        for (size_t i = 0; i + 1 < size; ++i) {
+            if (text[i] == ' ' && text[i + 1] == ' ') return true;
+        }
+        return false;
+    }
     size_t i = 0;
-    for (; i + 8 <= size; i += 7) {
-        const uint64_t spaces = signerSpaceBytes(signerLoad8(text + i));
-        if ((spaces & (spaces >> 8)) != 0) return true;
+    for (; i + 8 < size; i += 7) {
+        if (doubled(i)) return true;
     }
-    for (; i + 1 < size; ++i) {
-        if (text[i] == ' ' && text[i + 1] == ' ') return true;
+    return doubled(size - 8);
+}
+
+// Copies `size` bytes from `from` to `to` (places that do not overlap) and tells whether two
+// spaces follow each other in them: the check is made on the words the copy reads, so the
+// copied bytes are never read back. Every read and write stays within the two ranges; the
+// last word of each size class ends where the text ends and may overlap the word before it.
+bool signerCopyFindingDoubleSpace(char* to, const char* from, size_t size) {
+    if (size >= 16) {
+#if defined(__SSE2__)
+        const __m128i space = _mm_set1_epi8(' ');
+        // One bit per byte of the chunk that is a space.
+        auto spacesOf = [&space](__m128i chunk) {
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, space)));
+        };
+        unsigned found = 0;
+        unsigned carried = 0;  // whether the byte before the chunk is a space
+        size_t i = 0;
+        for (; i + 16 <= size; i += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), chunk);
+            const unsigned spaces = spacesOf(chunk);
+            found |= (spaces & (spaces >> 1)) | (carried & spaces);
+            carried = spaces >> 15;
+        }
+        if (i < size) {
+            // The last chunk holds the byte before the first one it adds, so its own pairs
+            // cover the pair across.
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size - 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + size - 16), chunk);
+            const unsigned spaces = spacesOf(chunk);
+            found |= spaces & (spaces >> 1);
+        }
+        return found != 0;
+#else
+        std::memcpy(to, from, size);
+        return signerHasDoubleSpace(from, size);
+#endif
     }
-    return false;
+    if (size >= 8) {
+        const uint64_t head = signerLoad8(from);
+        const uint64_t tail = signerLoad8(from + size - 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + size - 8, &tail, 8);
+        const uint64_t headSpaces = signerSpaceBytes(head);
+        const uint64_t tailSpaces = signerSpaceBytes(tail);
+        // The words overlap by at least one byte, so every pair lies within one of them.
+        return ((headSpaces & (headSpaces >> 8)) | (tailSpaces & (tailSpaces >> 8))) != 0;
+    }
+    bool found = false;
+    for (size_t i = 0; i < size; ++i) {
+        to[i] = from[i];
+        found |= i > 0 && from[i] == ' ' && from[i - 1] == ' ';
+    }
+    return found;
 }
 
 // One signed header of a signature: its lower-cased name (in the scratch's name buffer) and
@@ -79,43 +143,71 @@ const std::string& signerEmpty() {
     return empty;
 }
 
-// The line from `at` to the end of out as the service reads it: white space at its ends
-// removed and runs of spaces folded into one.
-void signerStripExcessSpaces(std::string& out, size_t at) {
-    const std::string_view line(out.data() + at, out.size() - at);
-    // Most lines have nothing to strip.
-    if (line.empty() ||
-        (!signerSpace(line.front()) && !signerSpace(line.back()) && !signerHasDoubleSpace(line.data(), line.size()))) {
-        return;
+// The line from `line` to `end` as the service reads it: white space at its ends removed and
+// runs of spaces folded into one, in place; returns the line's new end. Called for a line
+// that has something to strip.
+char* signerStripExcessSpaces(char* line, char* end) {
+    char* begin = line;
+    while (begin < end && signerSpace(*begin)) ++begin;
+    while (end > begin && signerSpace(end[-1])) --end;
+    char* to = line;
+    for (const char* from = begin; from < end; ++from) {
+        if (*from == ' ' && to > line && to[-1] == ' ') continue;
+        *to++ = *from;
     }
-    size_t begin = at;
-    while (begin < out.size() && signerSpace(out[begin])) ++begin;
-    size_t end = out.size();
-    while (end > begin && signerSpace(out[end - 1])) --end;
-    size_t to = at;
-    for (size_t i = begin; i < end; ++i) {
-        if (out[i] == ' ' && to > at && out[to - 1] == ' ') continue;
-        out[to++] = out[i];
-    }
-    out.resize(to);
+    return to;
 }
 
 }  // namespace
 
-// The text lowered in place, eight bytes at a time: a byte below 0x80 whose low seven bits
-// lie in 'A'..'Z' gets the 0x20 bit; no sum carries into the next byte.
+namespace {
+
+// The ASCII capitals of a word of bytes lowered: a byte below 0x80 whose low seven bits lie
+// in 'A'..'Z' gets the 0x20 bit; no sum carries into the next byte.
+template <typename Word>
+inline Word signerLowerWord(Word word) {
+    constexpr Word kOnes = static_cast<Word>(0x0101010101010101ULL);
+    const Word low = word & static_cast<Word>(kOnes * 0x7f);
+    const Word atLeastA = low + static_cast<Word>(kOnes * 0x3f);  // high bit set from 'A' on
+    const Word aboveZ = low + static_cast<Word>(kOnes * 0x25);    // high bit set after 'Z'
+    const Word upper = (atLeastA ^ aboveZ) & ~word & static_cast<Word>(kOnes * 0x80);
+    return word | static_cast<Word>(upper >> 2);
+}
+
+template <typename Word>
+inline Word signerLoad(const char* p) {
+    Word word;
+    std::memcpy(&word, p, sizeof(word));
+    return word;
+}
+
+template <typename Word>
+inline void signerStore(char* p, Word word) {
+    std::memcpy(p, &word, sizeof(word));
+}
+
+}  // namespace
+
 void WdcSignerUtil::lowerAsciiInPlace(char* text, size_t size) {
     size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t word = signerLoad8(text + i);
-        const uint64_t low = word & kSignerLow7;
-        const uint64_t atLeastA = low + 0x3f3f3f3f3f3f3f3fULL;  // high bit set from 'A' on
-        const uint64_t aboveZ = low + 0x2525252525252525ULL;    // high bit set after 'Z'
-        const uint64_t upper = (atLeastA ^ aboveZ) & ~word & kSignerHigh;
-        word |= upper >> 2;
-        std::memcpy(text + i, &word, sizeof(word));
-    }
+    for (; i + 8 <= size; i += 8) signerStore(text + i, signerLowerWord(signerLoad<uint64_t>(text + i)));
     for (; i < size; ++i) text[i] = signerLower(text[i]);
+}
+
+// Eight bytes at a time, and the bytes past the last whole word as the word that ends the
+// text: it overlaps bytes the other words write, with the same bytes. That word is written
+// first, so that a word read back from the start finds it written whole by the latest write.
+// A text of four to seven bytes is two such words of four.
+void WdcSignerUtil::copyLowerAscii(char* to, const char* from, size_t size) {
+    if (size >= 8) {
+        signerStore(to + size - 8, signerLowerWord(signerLoad<uint64_t>(from + size - 8)));
+        for (size_t i = 0; i + 8 <= size; i += 8) signerStore(to + i, signerLowerWord(signerLoad<uint64_t>(from + i)));
+    } else if (size >= 4) {
+        signerStore(to + size - 4, signerLowerWord(signerLoad<uint32_t>(from + size - 4)));
+        signerStore(to, signerLowerWord(signerLoad<uint32_t>(from)));
+    } else {
+        for (size_t i = 0; i < size; ++i) to[i] = signerLower(from[i]);
+    }
 }
 
 uint64_t WdcSignerUtil::orderKey(const char* name, size_t size) {
@@ -153,21 +245,62 @@ constexpr SignerHexPairs kSignerHexPairs;
 
 }  // namespace
 
+namespace {
+
+// The bytes as lower-case hex at `to`, which has room for two characters per byte.
+void signerHexAt(char* to, const unsigned char* bytes, size_t count) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: their nibbles interleaved high first, each made a digit by
+    // adding '0', and the gap from '9' + 1 to 'a' for those above nine.
+    const __m128i nibble = _mm_set1_epi8(0x0f);
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i gap = _mm_set1_epi8('a' - '0' - 10);
+    auto digits = [&](__m128i values) {
+        return _mm_add_epi8(_mm_add_epi8(values, zero), _mm_and_si128(_mm_cmpgt_epi8(values, nine), gap));
+    };
+    for (; i + 16 <= count; i += 16) {
+        const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i high = _mm_and_si128(_mm_srli_epi16(value, 4), nibble);
+        const __m128i low = _mm_and_si128(value, nibble);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i), digits(_mm_unpacklo_epi8(high, low)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i + 16), digits(_mm_unpackhi_epi8(high, low)));
+    }
+#endif
+    for (; i < count; ++i) std::memcpy(to + 2 * i, kSignerHexPairs.digits + 2 * bytes[i], 2);
+}
+
+}  // namespace
+
 void WdcSignerUtil::appendHex(std::string& out, const unsigned char* bytes, size_t count) {
     const size_t at = out.size();
     out.resize(at + 2 * count);
-    char* to = out.data() + at;
-    for (size_t i = 0; i < count; ++i) std::memcpy(to + 2 * i, kSignerHexPairs.digits + 2 * bytes[i], 2);
+    signerHexAt(out.data() + at, bytes, count);
 }
 
 void WdcSignerUtil::appendBase64(std::string& out, const unsigned char* bytes, size_t count) {
-    if (count == 0) return;
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     const size_t at = out.size();
-    // EVP_EncodeBlock writes a terminating zero after the characters: room for it, then cut.
-    out.resize(at + 4 * ((count + 2) / 3) + 1);
-    const int written =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + at), bytes, static_cast<int>(count));
-    out.resize(at + static_cast<size_t>(written > 0 ? written : 0));
+    out.resize(at + 4 * ((count + 2) / 3));
+    char* to = out.data() + at;
+    size_t i = 0;
+    for (; i + 3 <= count; i += 3, to += 4) {
+        const uint32_t group = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+        to[0] = kAlphabet[group >> 18];
+        to[1] = kAlphabet[(group >> 12) & 0x3f];
+        to[2] = kAlphabet[(group >> 6) & 0x3f];
+        to[3] = kAlphabet[group & 0x3f];
+    }
+    // One or two bytes left make two or three characters and the '=' padding.
+    if (i < count) {
+        const bool two = count - i == 2;
+        const uint32_t group = uint32_t{bytes[i]} << 16 | (two ? uint32_t{bytes[i + 1]} << 8 : 0);
+        to[0] = kAlphabet[group >> 18];
+        to[1] = kAlphabet[(group >> 12) & 0x3f];
+        to[2] = two ? kAlphabet[(group >> 6) & 0x3f] : '=';
+        to[3] = '=';
+    }
 }
 
 namespace {
@@ -198,14 +331,34 @@ void signerAppendKvyV1(std::string& out, const WdoHttpRequest::HeaderMap& header
         return a.order != b.order ? a.order < b.order : a.entry->first < b.entry->first;
     };
     WdcSignerUtil::sortFew(selected, before);
-    if (fixed) {
-        for (int i = 0; i < 3; ++i) out.append(fixed[i]).push_back('\n');
-    }
+    // Written through a pointer into room made at the exact length.
+    size_t room = 0;
+    if (fixed) room += fixed[0].size() + fixed[1].size() + fixed[2].size() + 3;
     for (const auto& header : selected) {
-        out.append(header.entry->first).push_back(':');
-        if (header.entry->second) out.append(*header.entry->second);
-        out.push_back('\n');
+        room += header.entry->first.size() + 2 + (header.entry->second ? header.entry->second->size() : 0);
     }
+    // The callback returns the length it wrote, not the length it is given: this library
+    // passes the capacity it grew the text to.
+    out.resize_and_overwrite(out.size() + room, [fixed, at = out.size()](char* text, size_t) {
+        char* to = text + at;
+        auto put = [&to](std::string_view part) {
+            std::memcpy(to, part.data(), part.size());
+            to += part.size();
+        };
+        if (fixed) {
+            for (int i = 0; i < 3; ++i) {
+                put(fixed[i]);
+                *to++ = '\n';
+            }
+        }
+        for (const auto& header : selected) {
+            put(header.entry->first);
+            *to++ = ':';
+            if (header.entry->second) put(*header.entry->second);
+            *to++ = '\n';
+        }
+        return static_cast<size_t>(to - text);
+    });
 }
 
 }  // namespace
@@ -267,14 +420,19 @@ std::string_view WdcSignerUtil::appendV4Scope(std::string& out, std::string_view
 
 std::shared_ptr<std::string> WdcSignerUtil::v4StringToSign(std::string_view algorithm, std::string_view stamp,
                                                            std::string_view scope, std::string_view canonical) {
-    auto toSign = std::make_shared<std::string>();
-    toSign->reserve(algorithm.size() + stamp.size() + scope.size() + 3 + 64);
-    toSign->append(algorithm).append("\n").append(stamp).append("\n").append(scope).append("\n");
     unsigned char digest[WfsDigest::kMaxSize];
     unsigned digestLength = 0;
-    if (WfsDigest::digest(WfsDigest::Kind::SHA256, canonical, digest, &digestLength)) {
-        appendHex(*toSign, digest, digestLength);
+    if (!WfsDigest::digest(WfsDigest::Kind::SHA256, canonical, digest, &digestLength)) digestLength = 0;
+    // Made at its length and written in place.
+    auto toSign = std::make_shared<std::string>();
+    toSign->resize(algorithm.size() + stamp.size() + scope.size() + 3 + 2 * size_t{digestLength});
+    char* to = toSign->data();
+    for (const std::string_view part : {algorithm, stamp, scope}) {
+        std::memcpy(to, part.data(), part.size());
+        to += part.size();
+        *to++ = '\n';
     }
+    signerHexAt(to, digest, digestLength);
     return toSign;
 }
 
@@ -288,10 +446,14 @@ void WdcSignerUtil::appendV4CanonicalHeaders(WdoHttpRequest& request, V4HeaderFi
     auto& map = request.getHeaders();
     for (const auto& entry : map) {
         const std::string& name = entry.first;
+        // Lowered as it is copied: the words are read from the name, not back from bytes just
+        // written.
         const size_t at = names.size();
-        names.append(name);
+        names.resize_and_overwrite(at + name.size(), [&name, at](char* text, size_t) {
+            WdcSignerUtil::copyLowerAscii(text + at, name.data(), name.size());
+            return at + name.size();  // not the length given, which may be the grown capacity
+        });
         char* lowered = names.data() + at;
-        WdcSignerUtil::lowerAsciiInPlace(lowered, name.size());
         if (!signs(std::string_view(lowered, name.size()), name)) {
             names.resize(at);
             continue;
@@ -336,24 +498,50 @@ void WdcSignerUtil::appendV4CanonicalHeaders(WdoHttpRequest& request, V4HeaderFi
         return an != bn ? an < bn : *a.value < *b.value;
     };
     WdcSignerUtil::sortFew(headers, before);
+    // The lines are written through a pointer into room made once for the most they can take
+    // (a name, its separator and its value, and a line break, for every header); what is left
+    // over is cut at the end.
+    size_t room = 0;
+    for (const auto& header : headers) room += header.nameSize + header.value->size() + 2;
+    const size_t blockAt = block.size();
+    block.resize(blockAt + room);
+    char* const start = block.data() + blockAt;
+    char* out = start;
+    auto put = [&out](std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+    };
     for (size_t first = 0; first < headers.size();) {
         const std::string_view name = nameOf(headers[first]);
-        if (first > 0) block.push_back('\n');
+        if (first > 0) *out++ = '\n';
         if (list) {
             if (first > 0) list->push_back(';');
             list->append(name);
         }
-        const size_t lineAt = block.size();
-        block.append(name).push_back(':');
-        block.append(*headers[first].value);
+        // Most lines have nothing to strip. The line's first byte is the name's, its last the
+        // last value's, and ':' and ',' are no spaces, so a run of two spaces lies within the
+        // name or a value: the values are looked at as they are copied.
+        char* const line = out;
+        put(name);
+        *out++ = ':';
+        bool doubled = signerHasDoubleSpace(name.data(), name.size());
+        auto putValue = [&out, &doubled](const std::string& value) {
+            doubled |= signerCopyFindingDoubleSpace(out, value.data(), value.size());
+            out += value.size();
+        };
+        putValue(*headers[first].value);
         size_t end = first + 1;
         for (; end < headers.size() && sameName(headers[end], headers[first]); ++end) {
-            block.push_back(',');
-            block.append(*headers[end].value);
+            *out++ = ',';
+            putValue(*headers[end].value);
         }
-        signerStripExcessSpaces(block, lineAt);
+        const std::string& last = *headers[end - 1].value;
+        if (doubled || (!name.empty() && signerSpace(name.front())) || (!last.empty() && signerSpace(last.back()))) {
+            out = signerStripExcessSpaces(line, out);
+        }
         first = end;
     }
+    block.resize(blockAt + static_cast<size_t>(out - start));
 }
 
 std::string WdcSignerUtil::accessKeyId(const WdcObjectHttpRequest& request) {

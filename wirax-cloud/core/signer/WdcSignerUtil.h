@@ -19,6 +19,9 @@ public:
     static std::string lower(const std::string& name);
     // ASCII letters lowered in place as the "C" locale lowers them, eight bytes at a time.
     static void lowerAsciiInPlace(char* text, size_t size);
+    // The same lowering of `size` bytes from `from` written at `to`: the same place, or places
+    // that do not overlap.
+    static void copyLowerAscii(char* to, const char* from, size_t size);
     // The first eight bytes of the text as a big-endian number, zero-padded: two texts whose
     // numbers differ sort as the numbers do (a byte the shorter lacks counts as a zero, below
     // any byte but a zero, and a zero there leaves the numbers equal). A sort's quick key.
@@ -47,6 +50,16 @@ public:
     // what was signed without writing a string that other requests may share.
     static std::shared_ptr<std::string> trimHeader(WdoHttpRequest& request, const std::string& name,
                                                    const std::shared_ptr<std::string>& value);
+
+    // What setHeader does (the value set for the name, replacing an earlier one), without a
+    // copy of a shared name or value; a name that already holds this very value is left alone.
+    static void putHeader(WdoHttpRequest& request, const std::string& name, const std::shared_ptr<std::string>& value) {
+        auto& slot = request.getHeaders()[name];
+        if (slot != value) slot = value;
+    }
+    static void putHeader(WdoHttpRequest& request, const std::string& name, std::shared_ptr<std::string>&& value) {
+        request.getHeaders()[name] = std::move(value);
+    }
 
     // The canonical header lines of a V4 signature appended to `block`, one per lower-cased
     // name in sorted order, joined with '\n': the request's headers that `signs` takes (it

@@ -34,8 +34,9 @@ void WdcTavlonSignerV1::setAuthorizeHeader(const RequestPtr& request, const Stri
     if (key && !key->empty()) toSign->append(*key);
     if (subResources && !subResources->empty()) toSign->append(*subResources);
 
-    request->getSigningContext()->stringToSign = toSign;
     VLOG(99) << "Signed Str " << WdcSignerUtil::loggable(*request, *toSign);
-    request->setHeader(KVY_AUTHORIZATION, std::make_shared<std::string>(WdcSignerUtil::hmacSha1Authorization(
-                                              "KVY", request->getAuthCredentials(), *toSign)));
+    auto authorization = std::make_shared<std::string>(
+        WdcSignerUtil::hmacSha1Authorization("KVY", request->getAuthCredentials(), *toSign));
+    request->getSigningContext()->stringToSign = std::move(toSign);
+    WdcSignerUtil::putHeader(*request, *KVY_AUTHORIZATION, std::move(authorization));
 }

@@ -5,8 +5,11 @@
 #include <map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "wfs-common-nextarch/core/util/WfsDigest.h"
-#include "wirax-base/text/WcomPercentCoding.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/core/object/WdcObjectConstants.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
@@ -30,7 +33,7 @@ KvyV4StringPtr kvyV4OrEmpty(const KvyV4StringPtr& text) { return text ? text : k
 }  // namespace
 
 WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::buildHashedPayload(const RequestPtr& request, bool) {
-    request->setHeader(KVY_CONTENT_SHA256, KVY_UNSIGNED_PAYLOAD);
+    WdcSignerUtil::putHeader(*request, *KVY_CONTENT_SHA256, KVY_UNSIGNED_PAYLOAD);
     return KVY_UNSIGNED_PAYLOAD;
 }
 
@@ -41,29 +44,90 @@ bool kvyV4Signs(std::string_view lower, const std::string&) {
            lower == "content-md5";
 }
 
+// The bytes a canonical URI keeps as they are: the unreserved ones (ASCII letters and digits,
+// '-', '.', '_', '~') and '/'; every other byte is written as '%' and two upper-case digits.
+struct KvyV4UriBytes {
+    bool kept[256];
+    constexpr KvyV4UriBytes() : kept() {
+        for (int c = 0; c < 256; ++c) {
+            kept[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                      c == '.' || c == '_' || c == '~' || c == '/';
+        }
+    }
+};
+
+constexpr KvyV4UriBytes kKvyV4UriBytes;
+
+#if defined(__SSE2__)
+// Whether every byte of the chunk is one the URI keeps: '-' to '9' (which holds '.', '/' and
+// the digits), the letters, '_' and '~'. Bytes from 0x80 on compare as negative and are kept
+// by none of the ranges.
+inline bool kvyV4AllKept(__m128i chunk) {
+    auto within = [chunk](char low, char high) {
+        return _mm_and_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8(static_cast<char>(low - 1))),
+                             _mm_cmplt_epi8(chunk, _mm_set1_epi8(static_cast<char>(high + 1))));
+    };
+    const __m128i marks =
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('_')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('~')));
+    const __m128i kept =
+        _mm_or_si128(_mm_or_si128(within('-', '9'), within('A', 'Z')), _mm_or_si128(within('a', 'z'), marks));
+    return _mm_movemask_epi8(kept) == 0xffff;
+}
+#endif
+
+// Writes text encoded at out, which has room for three bytes per byte of text, and returns
+// the end of what it wrote. Names and keys are mostly bytes kept as they are: sixteen of them
+// are copied at once while they are.
+char* kvyV4EncodeUri(std::string_view text, char* out) {
+    static constexpr char kUpperHex[] = "0123456789ABCDEF";
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= text.size(); i += 16, out += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        if (!kvyV4AllKept(chunk)) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        const char ch = text[i];
+        const auto c = static_cast<unsigned char>(ch);
+        if (kKvyV4UriBytes.kept[c]) {
+            *out++ = ch;
+        } else {
+            out[0] = '%';
+            out[1] = kUpperHex[c >> 4];
+            out[2] = kUpperHex[c & 0x0F];
+            out += 3;
+        }
+    }
+    return out;
+}
+
 // The canonical request into out: verb, the encoded "/bucket/key", the query, the canonical
 // headers, two empty lines and the payload hash.
 void kvyV4AppendCanonicalRequest(std::string& out, WdcObjectHttpRequest& request, std::string_view query,
                                  std::string_view payload) {
     out.append(WdoHttpTransportUtil::methodName(request.getMethod())).push_back('\n');
-    const auto& bucket = request.getBucket();
-    const auto& key = request.getObject();
+    const auto bucket = request.getBucket();
+    const auto key = request.getObject();
     const size_t bucketSize = bucket ? bucket->size() : 0;
     const size_t keySize = key ? key->size() : 0;
     const size_t at = out.size();
-    out.resize(at + 3 * (2 + bucketSize + keySize));
+    out.resize(at + 3 * (2 + bucketSize + keySize) + 2 + query.size());
     char* p = out.data() + at;
     *p++ = '/';
     if (bucketSize != 0) {
-        p = WcomPercentCoding::encode(*bucket, "/", p);
+        p = kvyV4EncodeUri(*bucket, p);
         *p++ = '/';
     }
-    if (keySize != 0) p = WcomPercentCoding::encode(*key, "/", p);
+    if (keySize != 0) p = kvyV4EncodeUri(*key, p);
+    *p++ = '\n';
+    std::memcpy(p, query.data(), query.size());
+    p += query.size();
+    *p++ = '\n';
     out.resize(static_cast<size_t>(p - out.data()));
-    out.push_back('\n');
-    out.append(query).push_back('\n');
     WdcSignerUtil::appendV4CanonicalHeaders(request, kvyV4Signs, nullptr, out, nullptr);
-    out.append("\n\n\n").append(payload);
+    out.append("\n\n\n", 3).append(payload);
 }
 
 }  // namespace
@@ -132,11 +196,11 @@ WdcTavlonSignerV4::StringPtr WdcTavlonSignerV4::getSignedHeader(const RequestPtr
 // signing context and the header it sets.
 void WdcTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const StringPtr& canonicalQuery, int64_t time,
                                            bool local) {
-    const auto payload = buildHashedPayload(request, false);
+    WdcSignerUtil::putHeader(*request, *KVY_CONTENT_SHA256, KVY_UNSIGNED_PAYLOAD);
     thread_local std::string canonical;
     canonical.clear();
     kvyV4AppendCanonicalRequest(canonical, *request, canonicalQuery ? std::string_view(*canonicalQuery) : "",
-                                payload ? std::string_view(*payload) : "");
+                                *KVY_UNSIGNED_PAYLOAD);
     // The time stamp is formatted once; what comes before its 'T' is the day of the scope and
     // of the signing key.
     char stampText[32];
@@ -155,7 +219,6 @@ void WdcTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const Stri
     const std::string_view scope =
         WdcSignerUtil::appendV4Scope(authorization, day, region, service, "tavlon_v4_request");
     auto toSign = WdcSignerUtil::v4StringToSign("KVY4-HMAC-SHA256", stamp, scope, canonical);
-    request->getSigningContext()->stringToSign = toSign;
     const std::string_view secret = credentials && credentials->accessKeySecret
                                         ? std::string_view(*credentials->accessKeySecret)
                                         : std::string_view();
@@ -167,5 +230,6 @@ void WdcTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const Stri
     if (WfsDigest::hmac(WfsDigest::Kind::SHA256, *toSign, key, mac, &macLength)) {
         WdcSignerUtil::appendHex(authorization, mac, macLength);
     }
-    request->setHeader(KVY_AUTHORIZATION, kvyV4Str(std::move(authorization)));
+    request->getSigningContext()->stringToSign = std::move(toSign);
+    WdcSignerUtil::putHeader(*request, *KVY_AUTHORIZATION, kvyV4Str(std::move(authorization)));
 }
