@@ -45,10 +45,12 @@ bool is_valid_header_field(std::string_view name, std::string_view value);
 bool has_line_break_or_nul(std::string_view text);
 
 namespace detail {
-// Makes s exactly n characters long without filling the added ones.
+// Makes s exactly n characters long without filling the added ones. The length is n, not
+// the size handed to the callback: this standard library hands it the capacity it grew the
+// text to, which can be more than n.
 inline void resize(std::string& s, std::size_t n) {
 #if defined(__cpp_lib_string_resize_and_overwrite)
-    s.resize_and_overwrite(n, [](char*, std::size_t size) { return size; });
+    s.resize_and_overwrite(n, [n](char*, std::size_t) { return n; });
 #else
     s.resize(n);
 #endif

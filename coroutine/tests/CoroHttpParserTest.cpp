@@ -199,9 +199,18 @@ TEST(CoroHttpDefine, TextsAndEncodings) {
         EXPECT_FALSE(marlode::is_valid_header_field(name, "v")) << name;
     }
 
+    // Shrinking keeps the first bytes; growing, also past the capacity (where the text is
+    // reallocated to more than asked for), gives exactly the length asked for.
     std::string s = "abcdef";
     marlode::detail::resize(s, 3);
     EXPECT_EQ("abc", s);
+    for (const std::size_t n : {std::size_t{3}, std::size_t{15}, std::size_t{16}, std::size_t{20}, std::size_t{100},
+                                std::size_t{65536 + 7}}) {
+        std::string grown = "abc";
+        marlode::detail::resize(grown, n);
+        EXPECT_EQ(grown.size(), n);
+        EXPECT_EQ(grown.substr(0, 3), "abc");
+    }
 }
 
 // The value check reads words of eight bytes and the rest one by one: each byte it must
