@@ -326,4 +326,28 @@ TEST(WfsSignerV4, EachSigningTakesItsOwnTime) {
     }
 }
 
+// The signing's texts are kept per thread and grow with what is signed: a longer region after
+// a shorter one (each a little longer, so the texts grow by less than their capacity) must
+// sign exactly as the piece functions, which start from fresh texts, say.
+TEST(WfsSignerV4, SigningsOfGrowingScopesMatchThePieces) {
+    auto request = std::make_shared<WfsHttpRequest>();
+    request->setBucket(rqStr("ns1"));
+    request->setService(rqStr("kvy"));
+    request->setAuthCredentials(std::make_shared<WdoAuthCredentials>(rqStr("id"), rqStr("secret")));
+    const long at = 1767312245;
+    request->setHeader(rqStr("X-Kvy-Date"), WfsHttpUtils::getISO8601Time(at, false));
+    for (size_t length = 1; length <= 200; length += 3) {
+        request->setRegion(rqStr(std::string(length, 'r')));
+        WfsTavlonSignerV4::setAuthorizeHeader(request, rqStr("dfs"), at, false);
+        const auto canonical = WfsTavlonSignerV4::getCanonicalRequest(request, rqStr("dfs"), rqStr("UNSIGNED-PAYLOAD"));
+        const auto signature =
+            WfsTavlonSignerV4::getSignature(WfsTavlonSignerV4::getSigningKey(request, at, false),
+                                            WfsTavlonSignerV4::getStringToSign(request, at, false, canonical));
+        ASSERT_EQ(*request->getHeader(rqStr("Authorization")),
+                  "KVY4-HMAC-SHA256 Credential=" + *WfsTavlonSignerV4::getCredential(request, at, false) +
+                      ",Signature=" + *signature)
+            << length;
+    }
+}
+
 }  // namespace

@@ -165,16 +165,18 @@ bool v4BuildStringToSign(std::string& out, std::string_view stamp, std::string_v
     unsigned length = 0;
     if (!WfsDigest::digest(WfsDigest::Kind::SHA256, canonical, digest, &length)) return false;
     constexpr std::string_view kAlgorithm = "KVY4-HMAC-SHA256\n";
-    out.resize_and_overwrite(kAlgorithm.size() + stamp.size() + scope.size() + 2 + 2 * length,
-                             [&](char* p, size_t size) {
-                                 p = v4Put(p, kAlgorithm);
-                                 p = v4Put(p, stamp);
-                                 *p++ = '\n';
-                                 p = v4Put(p, scope);
-                                 *p++ = '\n';
-                                 v4WriteHex(p, digest, length);
-                                 return size;
-                             });
+    // The length written is returned, not the size handed in: this standard library hands the
+    // callback the capacity it grew the text to, which can be more.
+    const size_t written = kAlgorithm.size() + stamp.size() + scope.size() + 2 + 2 * length;
+    out.resize_and_overwrite(written, [&](char* p, size_t) {
+        p = v4Put(p, kAlgorithm);
+        p = v4Put(p, stamp);
+        *p++ = '\n';
+        p = v4Put(p, scope);
+        *p++ = '\n';
+        v4WriteHex(p, digest, length);
+        return written;
+    });
     return true;
 }
 
@@ -531,7 +533,8 @@ void WfsTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const Stri
     const size_t scopeSize = day.size() + 1 + regionText.size() + 1 + serviceText.size() + kTerminal.size();
     std::string authorization;
     authorization.reserve(scopeAt + scopeSize + kSignature.size() + 2 * WfsDigest::kMaxSize);
-    authorization.resize_and_overwrite(scopeAt + scopeSize + kSignature.size(), [&](char* p, size_t size) {
+    const size_t headSize = scopeAt + scopeSize + kSignature.size();
+    authorization.resize_and_overwrite(headSize, [&](char* p, size_t) {
         p = v4Put(p, kCredential);
         p = v4Put(p, id);
         *p++ = '/';
@@ -542,7 +545,7 @@ void WfsTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const Stri
         p = v4Put(p, serviceText);
         p = v4Put(p, kTerminal);
         v4Put(p, kSignature);
-        return size;
+        return headSize;
     });
     const std::string_view scope(authorization.data() + scopeAt, scopeSize);
     if (!v4BuildStringToSign(toSign, stamp, scope, canonical)) {
