@@ -142,7 +142,13 @@ TEST_F(CoroHttpPool, IdleClientsAreCollectedAndOverflowGoesShort) {
 
 TEST_F(CoroHttpPool, RefusingHostFailsAfterBoundedTriesThenAliveDetectionFindsIt) {
     pools_t registry({}, *pool_);
-    int port = coro_test::NginxPeer::freePort();
+    // The port is bound (refusing connections) until the host comes up and listens on it, so
+    // that no server of a test running beside this one is given it meanwhile.
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io);
+    acceptor.open(asio::ip::tcp::v4());
+    acceptor.bind({asio::ip::make_address("127.0.0.1"), 0});
+    const int port = acceptor.local_endpoint().port();
     pool_t::pool_config config;
     config.connect_retry_count = 2;
     config.reconnect_wait_time = std::chrono::milliseconds(30);
@@ -170,8 +176,7 @@ TEST_F(CoroHttpPool, RefusingHostFailsAfterBoundedTriesThenAliveDetectionFindsIt
     }
     EXPECT_FALSE(pool->is_alive());
     // The host comes up: the probe connects and hands its client to the pool.
-    asio::io_context io;
-    asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+    acceptor.listen();
     deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (!pool->is_alive() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

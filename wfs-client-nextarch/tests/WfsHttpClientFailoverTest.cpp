@@ -102,7 +102,9 @@ protected:
 };
 
 TEST_F(NamespaceFailover, UnreachableAddressFailsOver) {
-    auto c = client(addr(closedLoopbackPort()) + "," + addr(ports_[0]));
+    const RefusingLoopbackPort down;
+    ASSERT_NE(down.port(), 0);
+    auto c = client(addr(down.port()) + "," + addr(ports_[0]));
     auto response = send(c);
     EXPECT_EQ(response->getStatus()->code, 0) << response->getStatus()->toString();
     EXPECT_EQ(hits()[ports_[0]], 1);
@@ -181,7 +183,9 @@ TEST_F(NamespaceFailover, ExpiredTokenIsReplacedAtOnce) {
 TEST_F(NamespaceFailover, AllStandbyEndsWithServerStandbyWithoutATrailingWait) {
     setRoles("{\"roles\": {\"" + std::to_string(ports_[0]) + "\": \"standby\", \"" + std::to_string(ports_[1]) +
              "\": \"standby\"}}");
-    const int down = closedLoopbackPort();
+    const RefusingLoopbackPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    const int down = refusing.port();
     const struct {
         std::string list;
         int sentToFirst;

@@ -77,7 +77,9 @@ protected:
 // list) instead of being dialled again inside the same attempt: each attempt on the dead
 // address is one connect, and a list of it alone is three rounds of one attempt.
 TEST_F(FailoverConnects, ARefusedAddressIsDialledOncePerAttempt) {
-    const int dead = closedLoopbackPort();
+    const RefusingLoopbackPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    const int dead = refusing.port();
     const std::string deadAddress = "127.0.0.1:" + std::to_string(dead);
     const struct {
         std::string list;
