@@ -283,26 +283,28 @@ void WdcSignerUtil::appendHex(std::string& out, const unsigned char* bytes, size
 
 void WdcSignerUtil::appendBase64(std::string& out, const unsigned char* bytes, size_t count) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const size_t at = out.size();
-    out.resize(at + 4 * ((count + 2) / 3));
-    char* to = out.data() + at;
-    size_t i = 0;
-    for (; i + 3 <= count; i += 3, to += 4) {
-        const uint32_t group = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
-        to[0] = kAlphabet[group >> 18];
-        to[1] = kAlphabet[(group >> 12) & 0x3f];
-        to[2] = kAlphabet[(group >> 6) & 0x3f];
-        to[3] = kAlphabet[group & 0x3f];
-    }
-    // One or two bytes left make two or three characters and the '=' padding.
-    if (i < count) {
-        const bool two = count - i == 2;
-        const uint32_t group = uint32_t{bytes[i]} << 16 | (two ? uint32_t{bytes[i + 1]} << 8 : 0);
-        to[0] = kAlphabet[group >> 18];
-        to[1] = kAlphabet[(group >> 12) & 0x3f];
-        to[2] = two ? kAlphabet[(group >> 6) & 0x3f] : '=';
-        to[3] = '=';
-    }
+    const size_t size = out.size() + 4 * ((count + 2) / 3);
+    out.resize_and_overwrite(size, [bytes, count, size, at = out.size()](char* text, size_t) {
+        char* to = text + at;
+        size_t i = 0;
+        for (; i + 3 <= count; i += 3, to += 4) {
+            const uint32_t group = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+            to[0] = kAlphabet[group >> 18];
+            to[1] = kAlphabet[(group >> 12) & 0x3f];
+            to[2] = kAlphabet[(group >> 6) & 0x3f];
+            to[3] = kAlphabet[group & 0x3f];
+        }
+        // One or two bytes left make two or three characters and the '=' padding.
+        if (i < count) {
+            const bool two = count - i == 2;
+            const uint32_t group = uint32_t{bytes[i]} << 16 | (two ? uint32_t{bytes[i + 1]} << 8 : 0);
+            to[0] = kAlphabet[group >> 18];
+            to[1] = kAlphabet[(group >> 12) & 0x3f];
+            to[2] = two ? kAlphabet[(group >> 6) & 0x3f] : '=';
+            to[3] = '=';
+        }
+        return size;
+    });
 }
 
 namespace {
