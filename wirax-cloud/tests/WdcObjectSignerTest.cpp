@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -325,6 +327,66 @@ TEST(WdcTavlonSignerV4Test, AuthorizationShapeAndKeyChain) {
     auto key = WdcKvyUtils::HMAC_SHA256(sigStr("20240102"), sigStr("tavlon_v4SECRET"));
     for (const char* part : {"r", "kvy", "tavlon_v4_request"}) key = WdcKvyUtils::HMAC_SHA256(sigStr(part), key);
     EXPECT_EQ(*WdcTavlonSignerV4::getSigningKey(request, kSigTime, false), *key);
+}
+
+// A thread formats its UTC stamp once per second and keeps it: every stamp must still be the
+// one of its own time, whatever time came before it on the thread. Times in the order met:
+// the kept stamp's initial time, the same second again, the next second, the same time of
+// day a day later, a time before, years the C library writes, and local times between UTC
+// ones (the zone is set so that local differs from UTC). Both V4 signers sign with it.
+TEST(WdcSignerUtilTest, V4StampIsAlwaysTheStampOfItsOwnTime) {
+    struct Case {
+        int64_t time;
+        bool local;
+        const char* utc;  // the stamp expected of a UTC case
+    };
+    const Case cases[] = {
+        {0, false, "19700101T000000Z"},
+        {0, false, "19700101T000000Z"},
+        {kSigTime, false, "20240102T030405Z"},
+        {kSigTime, false, "20240102T030405Z"},
+        {kSigTime + 1, false, "20240102T030406Z"},
+        {kSigTime + 86400, false, "20240103T030405Z"},
+        {kSigTime, true, nullptr},
+        {kSigTime, false, "20240102T030405Z"},
+        {kSigTime + 86400, true, nullptr},
+        {-1, false, "19691231T235959Z"},
+        {253402300799, false, "99991231T235959Z"},
+        {253402300800, false, nullptr},
+        {kSigTime - 1, false, "20240102T030404Z"},
+    };
+    const char* const savedZone = std::getenv("TZ");
+    const std::string saved = savedZone ? savedZone : "";
+    setenv("TZ", "XST-8", 1);
+    tzset();
+    for (const auto& c : cases) {
+        char oracleText[32];
+        const std::string oracle(WdcKvyUtils::formatISO8601Time(c.time, c.local, oracleText));
+        if (c.utc) {
+            EXPECT_EQ(oracle, c.utc);
+        }
+        char text[32];
+        EXPECT_EQ(WdcSignerUtil::v4Stamp(c.time, c.local, text), oracle) << c.time << " local " << c.local;
+        for (const auto dialect : {WDC_OBJECT_TYPE_KVY, WDC_OBJECT_TYPE_S3}) {
+            auto request = sigRequest(dialect, "b", "k");
+            const auto query = sigStr("");
+            if (dialect == WDC_OBJECT_TYPE_KVY) {
+                WdcTavlonSignerV4::setAuthorizeHeader(request, query, c.time, c.local);
+            } else {
+                WdcAwsSignerV4::setAuthorizeHeader(request, query, c.time, c.local);
+            }
+            const std::string& toSign = *request->getSigningContext()->stringToSign;
+            const size_t at = toSign.find('\n') + 1;
+            EXPECT_EQ(toSign.substr(at, toSign.find('\n', at) - at), oracle)
+                << c.time << " local " << c.local << " dialect " << dialect;
+        }
+    }
+    if (savedZone) {
+        setenv("TZ", saved.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
 }
 
 // Each signer's Authorization is the MAC of the string to sign it records, and a V4 string

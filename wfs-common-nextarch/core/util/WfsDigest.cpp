@@ -105,21 +105,24 @@ bool WfsDigest::hmac(Kind kind, std::string_view data, std::string_view key, uns
     if (kind == Kind::MD5) return false;
     const EVP_MD* md = algorithm(kind);
     constexpr size_t kBlock = 64;  // the block size of SHA-1 and SHA-256
-    unsigned char block[kBlock] = {};
+    // The padded key is XOR'd with ipad for the inner digest and turned into the key XOR'd
+    // with opad in place: one block holds the key, and one wipe clears it.
+    unsigned char pad[kBlock] = {};
     unsigned innerLength = 0;
     if (key.size() > kBlock) {
-        if (!digestTwo(md, nullptr, 0, key, block, &innerLength)) return false;
+        if (!digestTwo(md, nullptr, 0, key, pad, &innerLength)) {
+            OPENSSL_cleanse(pad, sizeof(pad));
+            return false;
+        }
     } else {
-        std::memcpy(block, key.data(), key.size());
+        std::memcpy(pad, key.data(), key.size());
     }
-    unsigned char pad[kBlock];
-    for (size_t i = 0; i < kBlock; ++i) pad[i] = block[i] ^ 0x36;
+    for (size_t i = 0; i < kBlock; ++i) pad[i] ^= 0x36;
     unsigned char inner[EVP_MAX_MD_SIZE];
     const bool ok = digestTwo(md, pad, kBlock, data, inner, &innerLength);
-    for (size_t i = 0; ok && i < kBlock; ++i) pad[i] = block[i] ^ 0x5c;
+    for (size_t i = 0; ok && i < kBlock; ++i) pad[i] ^= 0x36 ^ 0x5c;
     const bool done = ok && digestTwo(md, pad, kBlock,
                                       std::string_view(reinterpret_cast<const char*>(inner), innerLength), out, length);
-    OPENSSL_cleanse(block, sizeof(block));
     OPENSSL_cleanse(pad, sizeof(pad));
     return done;
 }

@@ -129,8 +129,9 @@ void WdcAwsSignerV2::setAuthorizeHeader(const RequestPtr& request, const StringP
     if (VLOG_IS_ON(3)) {
         LOG(INFO) << "Signed Str " << WdcSignerUtil::loggable(*request, *toSign);
     }
-    auto authorization = std::make_shared<std::string>(
-        WdcSignerUtil::hmacSha1Authorization("AWS", request->getAuthCredentials(), *toSign));
+    // Written straight into the text the header keeps.
+    auto authorization = std::make_shared<std::string>();
+    WdcSignerUtil::appendHmacSha1Authorization(*authorization, "AWS", request->getAuthCredentials(), *toSign);
     request->getSigningContext()->stringToSign = std::move(toSign);
     WdcSignerUtil::putHeader(*request, *S3_AUTHORIZATION, std::move(authorization));
 }

@@ -225,10 +225,9 @@ void WdcAwsSignerV4::setAuthorizeHeader(const RequestPtr& request, const StringP
     awsV4AppendCanonicalRequest(canonical, *signedHeaders, *request,
                                 canonicalQuery ? std::string_view(*canonicalQuery) : "",
                                 payload ? std::string_view(*payload) : "");
-    // The time stamp is formatted once; what comes before its 'T' is the day of the scope and
-    // of the signing key.
+    // What comes before the stamp's 'T' is the day of the scope and of the signing key.
     char stampText[32];
-    const std::string_view stamp = WdcS3Utils::formatISO8601Time(time, local, stampText);
+    const std::string_view stamp = WdcSignerUtil::v4Stamp(time, local, stampText);
     const std::string_view day = stamp.substr(0, stamp.find('T'));
     const auto& credentials = request->getAuthCredentials();
     // "AWS4-HMAC-SHA256 Credential=<id>/<scope>, SignedHeaders=<names>, Signature=<hex>": the

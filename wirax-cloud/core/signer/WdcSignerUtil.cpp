@@ -14,6 +14,7 @@
 #endif
 
 #include "wfs-common-nextarch/core/util/WfsDigest.h"
+#include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
@@ -274,33 +275,36 @@ void signerHexAt(char* to, const unsigned char* bytes, size_t count) {
 }  // namespace
 
 void WdcSignerUtil::appendHex(std::string& out, const unsigned char* bytes, size_t count) {
-    const size_t at = out.size();
-    out.resize(at + 2 * count);
-    signerHexAt(out.data() + at, bytes, count);
+    out.resize_and_overwrite(out.size() + 2 * count, [bytes, count, at = out.size()](char* text, size_t) {
+        signerHexAt(text + at, bytes, count);
+        return at + 2 * count;
+    });
 }
 
 void WdcSignerUtil::appendBase64(std::string& out, const unsigned char* bytes, size_t count) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const size_t at = out.size();
-    out.resize(at + 4 * ((count + 2) / 3));
-    char* to = out.data() + at;
-    size_t i = 0;
-    for (; i + 3 <= count; i += 3, to += 4) {
-        const uint32_t group = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
-        to[0] = kAlphabet[group >> 18];
-        to[1] = kAlphabet[(group >> 12) & 0x3f];
-        to[2] = kAlphabet[(group >> 6) & 0x3f];
-        to[3] = kAlphabet[group & 0x3f];
-    }
-    // One or two bytes left make two or three characters and the '=' padding.
-    if (i < count) {
-        const bool two = count - i == 2;
-        const uint32_t group = uint32_t{bytes[i]} << 16 | (two ? uint32_t{bytes[i + 1]} << 8 : 0);
-        to[0] = kAlphabet[group >> 18];
-        to[1] = kAlphabet[(group >> 12) & 0x3f];
-        to[2] = two ? kAlphabet[(group >> 6) & 0x3f] : '=';
-        to[3] = '=';
-    }
+    const size_t size = out.size() + 4 * ((count + 2) / 3);
+    out.resize_and_overwrite(size, [bytes, count, size, at = out.size()](char* text, size_t) {
+        char* to = text + at;
+        size_t i = 0;
+        for (; i + 3 <= count; i += 3, to += 4) {
+            const uint32_t group = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+            to[0] = kAlphabet[group >> 18];
+            to[1] = kAlphabet[(group >> 12) & 0x3f];
+            to[2] = kAlphabet[(group >> 6) & 0x3f];
+            to[3] = kAlphabet[group & 0x3f];
+        }
+        // One or two bytes left make two or three characters and the '=' padding.
+        if (i < count) {
+            const bool two = count - i == 2;
+            const uint32_t group = uint32_t{bytes[i]} << 16 | (two ? uint32_t{bytes[i + 1]} << 8 : 0);
+            to[0] = kAlphabet[group >> 18];
+            to[1] = kAlphabet[(group >> 12) & 0x3f];
+            to[2] = two ? kAlphabet[(group >> 6) & 0x3f] : '=';
+            to[3] = '=';
+        }
+        return size;
+    });
 }
 
 namespace {
@@ -386,23 +390,29 @@ void WdcSignerUtil::appendKvyV1Fields(std::string& out, const WdoHttpRequest::He
 std::string WdcSignerUtil::hmacSha1Authorization(std::string_view scheme,
                                                  const std::shared_ptr<WdoAuthCredentials>& credentials,
                                                  std::string_view toSign) {
+    std::string authorization;
+    appendHmacSha1Authorization(authorization, scheme, credentials, toSign);
+    return authorization;
+}
+
+void WdcSignerUtil::appendHmacSha1Authorization(std::string& out, std::string_view scheme,
+                                                const std::shared_ptr<WdoAuthCredentials>& credentials,
+                                                std::string_view toSign) {
     const std::shared_ptr<std::string> noId;
     const auto& id = credentials ? credentials->accessKeyId : noId;
-    std::string authorization;
     // One allocation: the Base64 of a SHA-1 MAC is 28 characters.
-    authorization.reserve(scheme.size() + 2 + (id ? id->size() : 0) + 28);
-    authorization.append(scheme).push_back(' ');
-    if (id) authorization.append(*id);
-    authorization.push_back(':');
+    out.reserve(out.size() + scheme.size() + 2 + (id ? id->size() : 0) + 28);
+    out.append(scheme).push_back(' ');
+    if (id) out.append(*id);
+    out.push_back(':');
     const std::string_view secret = credentials && credentials->accessKeySecret
                                         ? std::string_view(*credentials->accessKeySecret)
                                         : std::string_view();
     unsigned char mac[WfsDigest::kMaxSize];
     unsigned macLength = 0;
     if (WfsDigest::hmac(WfsDigest::Kind::SHA1, toSign, secret, mac, &macLength)) {
-        appendBase64(authorization, mac, macLength);
+        appendBase64(out, mac, macLength);
     }
-    return authorization;
 }
 
 std::string_view WdcSignerUtil::appendV4Scope(std::string& out, std::string_view day,
@@ -425,15 +435,30 @@ std::shared_ptr<std::string> WdcSignerUtil::v4StringToSign(std::string_view algo
     if (!WfsDigest::digest(WfsDigest::Kind::SHA256, canonical, digest, &digestLength)) digestLength = 0;
     // Made at its length and written in place.
     auto toSign = std::make_shared<std::string>();
-    toSign->resize(algorithm.size() + stamp.size() + scope.size() + 3 + 2 * size_t{digestLength});
-    char* to = toSign->data();
-    for (const std::string_view part : {algorithm, stamp, scope}) {
-        std::memcpy(to, part.data(), part.size());
-        to += part.size();
-        *to++ = '\n';
-    }
-    signerHexAt(to, digest, digestLength);
+    const size_t size = algorithm.size() + stamp.size() + scope.size() + 3 + 2 * size_t{digestLength};
+    toSign->resize_and_overwrite(size, [&](char* text, size_t) {
+        char* to = text;
+        for (const std::string_view part : {algorithm, stamp, scope}) {
+            std::memcpy(to, part.data(), part.size());
+            to += part.size();
+            *to++ = '\n';
+        }
+        signerHexAt(to, digest, digestLength);
+        return size;
+    });
     return toSign;
+}
+
+std::string_view WdcSignerUtil::v4Stamp(int64_t time, bool local, char (&text)[32]) {
+    if (local) return WdcKvyUtils::formatISO8601Time(time, true, text);
+    thread_local int64_t stampedTime = 0;
+    thread_local char stamp[32];
+    thread_local size_t stampSize = 0;
+    if (stampSize == 0 || stampedTime != time) {
+        stampSize = WdcKvyUtils::formatISO8601Time(time, false, stamp).size();
+        stampedTime = time;
+    }
+    return {stamp, stampSize};
 }
 
 void WdcSignerUtil::appendV4CanonicalHeaders(WdoHttpRequest& request, V4HeaderFilter signs, const std::string* host,
@@ -499,49 +524,49 @@ void WdcSignerUtil::appendV4CanonicalHeaders(WdoHttpRequest& request, V4HeaderFi
     };
     WdcSignerUtil::sortFew(headers, before);
     // The lines are written through a pointer into room made once for the most they can take
-    // (a name, its separator and its value, and a line break, for every header); what is left
-    // over is cut at the end.
+    // (a name, its separator and its value, and a line break, for every header), left
+    // unfilled until written; the callback returns the length written.
     size_t room = 0;
     for (const auto& header : headers) room += header.nameSize + header.value->size() + 2;
-    const size_t blockAt = block.size();
-    block.resize(blockAt + room);
-    char* const start = block.data() + blockAt;
-    char* out = start;
-    auto put = [&out](std::string_view text) {
-        std::memcpy(out, text.data(), text.size());
-        out += text.size();
-    };
-    for (size_t first = 0; first < headers.size();) {
-        const std::string_view name = nameOf(headers[first]);
-        if (first > 0) *out++ = '\n';
-        if (list) {
-            if (first > 0) list->push_back(';');
-            list->append(name);
-        }
-        // Most lines have nothing to strip. The line's first byte is the name's, its last the
-        // last value's, and ':' and ',' are no spaces, so a run of two spaces lies within the
-        // name or a value: the values are looked at as they are copied.
-        char* const line = out;
-        put(name);
-        *out++ = ':';
-        bool doubled = signerHasDoubleSpace(name.data(), name.size());
-        auto putValue = [&out, &doubled](const std::string& value) {
-            doubled |= signerCopyFindingDoubleSpace(out, value.data(), value.size());
-            out += value.size();
+    block.resize_and_overwrite(block.size() + room, [&, blockAt = block.size()](char* text, size_t) {
+        char* out = text + blockAt;
+        auto put = [&out](std::string_view part) {
+            std::memcpy(out, part.data(), part.size());
+            out += part.size();
         };
-        putValue(*headers[first].value);
-        size_t end = first + 1;
-        for (; end < headers.size() && sameName(headers[end], headers[first]); ++end) {
-            *out++ = ',';
-            putValue(*headers[end].value);
+        for (size_t first = 0; first < headers.size();) {
+            const std::string_view name = nameOf(headers[first]);
+            if (first > 0) *out++ = '\n';
+            if (list) {
+                if (first > 0) list->push_back(';');
+                list->append(name);
+            }
+            // Most lines have nothing to strip. The line's first byte is the name's, its last the
+            // last value's, and ':' and ',' are no spaces, so a run of two spaces lies within the
+            // name or a value: the values are looked at as they are copied.
+            char* const line = out;
+            put(name);
+            *out++ = ':';
+            bool doubled = signerHasDoubleSpace(name.data(), name.size());
+            auto putValue = [&out, &doubled](const std::string& value) {
+                doubled |= signerCopyFindingDoubleSpace(out, value.data(), value.size());
+                out += value.size();
+            };
+            putValue(*headers[first].value);
+            size_t end = first + 1;
+            for (; end < headers.size() && sameName(headers[end], headers[first]); ++end) {
+                *out++ = ',';
+                putValue(*headers[end].value);
+            }
+            const std::string& last = *headers[end - 1].value;
+            if (doubled || (!name.empty() && signerSpace(name.front())) ||
+                (!last.empty() && signerSpace(last.back()))) {
+                out = signerStripExcessSpaces(line, out);
+            }
+            first = end;
         }
-        const std::string& last = *headers[end - 1].value;
-        if (doubled || (!name.empty() && signerSpace(name.front())) || (!last.empty() && signerSpace(last.back()))) {
-            out = signerStripExcessSpaces(line, out);
-        }
-        first = end;
-    }
-    block.resize(blockAt + static_cast<size_t>(out - start));
+        return static_cast<size_t>(out - text);
+    });
 }
 
 std::string WdcSignerUtil::accessKeyId(const WdcObjectHttpRequest& request) {

@@ -84,6 +84,10 @@ public:
     static std::string hmacSha1Authorization(std::string_view scheme,
                                              const std::shared_ptr<WdoAuthCredentials>& credentials,
                                              std::string_view toSign);
+    // The same Authorization appended to out.
+    static void appendHmacSha1Authorization(std::string& out, std::string_view scheme,
+                                            const std::shared_ptr<WdoAuthCredentials>& credentials,
+                                            std::string_view toSign);
     // Appends "<day>/<region>/<service>/<terminal>" (the V4 credential scope) to out and
     // returns it as a view into out.
     static std::string_view appendV4Scope(std::string& out, std::string_view day,
@@ -93,6 +97,11 @@ public:
     // failed digest leaves the hash empty.
     static std::shared_ptr<std::string> v4StringToSign(std::string_view algorithm, std::string_view stamp,
                                                        std::string_view scope, std::string_view canonical);
+    // The V4 time stamp of a time ("yyyymmddThhmmssZ"), as the dialects' formatISO8601Time
+    // writes it. A thread signs many requests in one second, so the UTC stamp is formatted
+    // once per second on each thread and the view is of the thread's copy, valid until the
+    // thread's next call; a local stamp (it depends on the time zone too) is written into text.
+    static std::string_view v4Stamp(int64_t time, bool local, char (&text)[32]);
     // The bytes as lower-case hex, or as Base64, appended to out.
     static void appendHex(std::string& out, const unsigned char* bytes, size_t count);
     static void appendBase64(std::string& out, const unsigned char* bytes, size_t count);

@@ -35,8 +35,9 @@ void WdcTavlonSignerV1::setAuthorizeHeader(const RequestPtr& request, const Stri
     if (subResources && !subResources->empty()) toSign->append(*subResources);
 
     VLOG(99) << "Signed Str " << WdcSignerUtil::loggable(*request, *toSign);
-    auto authorization = std::make_shared<std::string>(
-        WdcSignerUtil::hmacSha1Authorization("KVY", request->getAuthCredentials(), *toSign));
+    // Written straight into the text the header keeps.
+    auto authorization = std::make_shared<std::string>();
+    WdcSignerUtil::appendHmacSha1Authorization(*authorization, "KVY", request->getAuthCredentials(), *toSign);
     request->getSigningContext()->stringToSign = std::move(toSign);
     WdcSignerUtil::putHeader(*request, *KVY_AUTHORIZATION, std::move(authorization));
 }

@@ -112,20 +112,23 @@ void kvyV4AppendCanonicalRequest(std::string& out, WdcObjectHttpRequest& request
     const auto key = request.getObject();
     const size_t bucketSize = bucket ? bucket->size() : 0;
     const size_t keySize = key ? key->size() : 0;
-    const size_t at = out.size();
-    out.resize(at + 3 * (2 + bucketSize + keySize) + 2 + query.size());
-    char* p = out.data() + at;
-    *p++ = '/';
-    if (bucketSize != 0) {
-        p = kvyV4EncodeUri(*bucket, p);
-        *p++ = '/';
-    }
-    if (keySize != 0) p = kvyV4EncodeUri(*key, p);
-    *p++ = '\n';
-    std::memcpy(p, query.data(), query.size());
-    p += query.size();
-    *p++ = '\n';
-    out.resize(static_cast<size_t>(p - out.data()));
+    // Written into room for the most the encoding can take, left unfilled until written; the
+    // callback returns the length written.
+    out.resize_and_overwrite(out.size() + 3 * (2 + bucketSize + keySize) + 2 + query.size(),
+                             [&, at = out.size()](char* text, size_t) {
+                                 char* p = text + at;
+                                 *p++ = '/';
+                                 if (bucketSize != 0) {
+                                     p = kvyV4EncodeUri(*bucket, p);
+                                     *p++ = '/';
+                                 }
+                                 if (keySize != 0) p = kvyV4EncodeUri(*key, p);
+                                 *p++ = '\n';
+                                 std::memcpy(p, query.data(), query.size());
+                                 p += query.size();
+                                 *p++ = '\n';
+                                 return static_cast<size_t>(p - text);
+                             });
     WdcSignerUtil::appendV4CanonicalHeaders(request, kvyV4Signs, nullptr, out, nullptr);
     out.append("\n\n\n", 3).append(payload);
 }
@@ -201,10 +204,9 @@ void WdcTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const Stri
     canonical.clear();
     kvyV4AppendCanonicalRequest(canonical, *request, canonicalQuery ? std::string_view(*canonicalQuery) : "",
                                 *KVY_UNSIGNED_PAYLOAD);
-    // The time stamp is formatted once; what comes before its 'T' is the day of the scope and
-    // of the signing key.
+    // What comes before the stamp's 'T' is the day of the scope and of the signing key.
     char stampText[32];
-    const std::string_view stamp = WdcKvyUtils::formatISO8601Time(time, local, stampText);
+    const std::string_view stamp = WdcSignerUtil::v4Stamp(time, local, stampText);
     const std::string_view day = stamp.substr(0, stamp.find('T'));
     const auto& credentials = request->getAuthCredentials();
     // "KVY4-HMAC-SHA256 Credential=<id>/<scope>,Signature=<hex>": the scope is written once,
