@@ -154,7 +154,7 @@ void v4AppendHex(std::string& out, const unsigned char* bytes, size_t count) {
 
 // The text copied to p; returns its end.
 inline char* v4Put(char* p, std::string_view text) {
-    std::memcpy(p, text.data(), text.size());
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());  // a default view's data is null
     return p + text.size();
 }
 

@@ -77,7 +77,7 @@ bool awsV2AppendCanonicalHeaders(std::string& out, const WdoHttpRequest::HeaderM
     out.resize_and_overwrite(out.size() + room, [&lowerOf, at = out.size()](char* text, size_t) {
         char* to = text + at;
         auto put = [&to](std::string_view part) {
-            std::memcpy(to, part.data(), part.size());
+            if (!part.empty()) std::memcpy(to, part.data(), part.size());  // a default view's data is null
             to += part.size();
         };
         for (size_t i = 0; i < selected.size(); ++i) {

@@ -346,7 +346,7 @@ void signerAppendKvyV1(std::string& out, const WdoHttpRequest::HeaderMap& header
     out.resize_and_overwrite(out.size() + room, [fixed, at = out.size()](char* text, size_t) {
         char* to = text + at;
         auto put = [&to](std::string_view part) {
-            std::memcpy(to, part.data(), part.size());
+            if (!part.empty()) std::memcpy(to, part.data(), part.size());  // a default view's data is null
             to += part.size();
         };
         if (fixed) {
@@ -439,7 +439,7 @@ std::shared_ptr<std::string> WdcSignerUtil::v4StringToSign(std::string_view algo
     toSign->resize_and_overwrite(size, [&](char* text, size_t) {
         char* to = text;
         for (const std::string_view part : {algorithm, stamp, scope}) {
-            std::memcpy(to, part.data(), part.size());
+            if (!part.empty()) std::memcpy(to, part.data(), part.size());
             to += part.size();
             *to++ = '\n';
         }
@@ -531,7 +531,7 @@ void WdcSignerUtil::appendV4CanonicalHeaders(WdoHttpRequest& request, V4HeaderFi
     block.resize_and_overwrite(block.size() + room, [&, blockAt = block.size()](char* text, size_t) {
         char* out = text + blockAt;
         auto put = [&out](std::string_view part) {
-            std::memcpy(out, part.data(), part.size());
+            if (!part.empty()) std::memcpy(out, part.data(), part.size());
             out += part.size();
         };
         for (size_t first = 0; first < headers.size();) {

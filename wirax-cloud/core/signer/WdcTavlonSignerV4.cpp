@@ -124,7 +124,7 @@ void kvyV4AppendCanonicalRequest(std::string& out, WdcObjectHttpRequest& request
                                  }
                                  if (keySize != 0) p = kvyV4EncodeUri(*key, p);
                                  *p++ = '\n';
-                                 std::memcpy(p, query.data(), query.size());
+                                 if (!query.empty()) std::memcpy(p, query.data(), query.size());
                                  p += query.size();
                                  *p++ = '\n';
                                  return static_cast<size_t>(p - text);
