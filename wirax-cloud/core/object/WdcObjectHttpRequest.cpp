@@ -28,6 +28,13 @@ RequestStringPtr requestStr(std::string text) { return std::make_shared<std::str
 
 bool requestEmpty(const RequestStringPtr& text) { return !text || text->empty(); }
 
+// Whether the request holds no header `name`, or an empty one: looked up in place, since a
+// missing header's getHeader makes an empty text of its own.
+bool requestHeaderEmpty(WdoHttpRequest& request, const RequestStringPtr& name) {
+    const auto it = request.getHeaders().find(*name);
+    return it == request.getHeaders().end() || requestEmpty(it->second);
+}
+
 // The entries of an endpoint list: each piece between commas without its leading and
 // trailing spaces, kept when it holds more than spaces and tabs. Views into `endpoint`.
 std::vector<std::string_view> requestEndpoints(const RequestStringPtr& endpoint) {
@@ -172,7 +179,7 @@ void WdcObjectHttpRequest::prepareKvy() {
     if (credentials && !requestEmpty(credentials->securityToken)) {
         setHeader(KVY_STS_SECURITY_TOKEN, credentials->securityToken);
     }
-    if (requestEmpty(getHeader(KVY_CONTENT_TYPE))) {
+    if (requestHeaderEmpty(*this, KVY_CONTENT_TYPE)) {
         setHeader(KVY_CONTENT_TYPE, requestStr("text/plain"));
     }
     if (userRequestHeaders) {
@@ -181,7 +188,7 @@ void WdcObjectHttpRequest::prepareKvy() {
                 LOG(INFO) << "userRequestHeader " << name << "@"
                           << (value ? WcomSecretMask::maskHeaderValue(name, *value) : std::string(kWcomNullText));
             }
-            setHeader(requestStr(name), value ? value : requestStr(""));
+            getHeaders()[name] = value ? value : requestStr("");
         }
     }
     if (md5 && requestSendsMd5(operation, false)) {
@@ -220,7 +227,7 @@ void WdcObjectHttpRequest::prepareS3() {
     if (!buildAddress(true, *subResources + *others)) return;
     auto self = shared_from_this();
     if (signerVersion == 2) {
-        if (requestEmpty(getHeader(S3_DATE_V2))) {
+        if (requestHeaderEmpty(*this, S3_DATE_V2)) {
             setHeader(S3_DATE_V2, WdcS3Utils::getGmtStrTime(signTime));
         }
         if (md5 && requestSendsMd5(operation, true)) {
@@ -238,7 +245,7 @@ void WdcObjectHttpRequest::prepareS3() {
     service = S3_SERVICE_TYPE;
     setHeader(S3_DATE_V4, WdcS3Utils::getISO8601Time(signTime, false));
     WdcAwsSignerV4::setAuthorizeHeader(self, canonicalQuery, signTime, false);
-    if (isBodyWithLocalFile() && requestEmpty(getHeader(S3_CONTENT_SHA256))) {
+    if (isBodyWithLocalFile() && requestHeaderEmpty(*this, S3_CONTENT_SHA256)) {
         failPrepare("cannot compute the SHA-256 of the local file body " + *getBodyWithLocalFile());
     }
 }
