@@ -630,6 +630,36 @@ TEST(WdcObjectRequestPreparationTest, AddressesOfBothDialects) {
     EXPECT_TRUE(other->getHeaders().empty());
 }
 
+TEST(WdcObjectRequestPreparationTest, EndpointListsAreSplitTrimmedAndFilteredInOrder) {
+    struct Case {
+        const char* endpoint;
+        bool pathStyle;
+        const char* rootUrl;  // empty: no address is made
+        const char* host;
+        const char* url;
+    } cases[] = {
+        {"h1", true, "http://h1", "h1", "http://h1/b/k"},
+        {"  h1  ", true, "http://h1", "h1", "http://h1/b/k"},
+        {" h1 ,h2 ", true, "http://h1,http://h2", "h1", "http://h1/b/k"},
+        {",h1,,  ,\t, h2,", true, "http://h1,http://h2", "h1", "http://h1/b/k"},
+        {"\th1 ", true, "http://\th1", "\th1", "http://\th1/b/k"},
+        {"h1, h2", false, "http://b.h1,http://b.h2", "b.h1", "http://b.h1/k"},
+        {" , h2", false, "http://b.h2", "b.h2", "http://b.h2/k"},
+        {"  ,\t,", true, "", "", ""},
+        {"", false, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        auto request = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "k");
+        request->setSecondLevelDomain(c.pathStyle);
+        request->setEndpoint(sigStr(c.endpoint));
+        request->internalPrepareRequest();
+        EXPECT_EQ(*request->getUrl(), c.url) << "[" << c.endpoint << "]";
+        if (*c.rootUrl == '\0') continue;
+        EXPECT_EQ(*request->getRootUrl(), c.rootUrl) << "[" << c.endpoint << "]";
+        EXPECT_EQ(*request->getHost(), c.host) << "[" << c.endpoint << "]";
+    }
+}
+
 TEST(WdcObjectRequestPreparationTest, SignerChoiceAndItsHeaders) {
     struct Case {
         WdcObjectType dialect;

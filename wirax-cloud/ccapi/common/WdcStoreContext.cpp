@@ -436,14 +436,19 @@ bool WdcStoreContext::isPassThroughHeader(const std::string& name, const std::st
 std::shared_ptr<WdcStoreContext::HeaderMap> WdcStoreContext::getHttpRequestHeaders(
     const std::shared_ptr<WdoOperationOptions>& opts) {
     auto headers = std::make_shared<HeaderMap>();
-    const std::pair<const std::string*, const char*> userAgent[] = {
-        {&config_->userAgentModule, "user-agent-module"},
-        {&config_->userAgentFeatures, "user-agent-features"},
-        {&config_->userAgentExtended, "user-agent-extended"},
+    // Made once: each name is longer than a short string holds, so a name made per lookup
+    // would be an allocation per request.
+    static const std::string kModule = "user-agent-module";
+    static const std::string kFeatures = "user-agent-features";
+    static const std::string kExtended = "user-agent-extended";
+    const std::pair<const std::string*, const std::string*> userAgent[] = {
+        {&config_->userAgentModule, &kModule},
+        {&config_->userAgentFeatures, &kFeatures},
+        {&config_->userAgentExtended, &kExtended},
     };
     for (const auto& [setting, name] : userAgent) {
         if (!setting->empty() && !hasControlCharacter(*setting)) {
-            (*headers)[name] = copyOf(*setting);
+            (*headers)[*name] = copyOf(*setting);
         }
     }
     if (!opts) {
@@ -451,15 +456,15 @@ std::shared_ptr<WdcStoreContext::HeaderMap> WdcStoreContext::getHttpRequestHeade
     }
     auto& values = opts->getAll();
     for (const auto& [setting, name] : userAgent) {
-        auto it = values.find(name);
+        auto it = values.find(*name);
         if (it == values.end() || it->second.empty()) {
             continue;
         }
         if (hasControlCharacter(it->second)) {
-            LOG(WARNING) << "Refused option " << name << ": control character in its value";
+            LOG(WARNING) << "Refused option " << *name << ": control character in its value";
             continue;
         }
-        (*headers)[name] = copyOf(it->second);
+        (*headers)[*name] = copyOf(it->second);
     }
     for (const auto& [key, value] : values) {
         if (key.rfind("x-kvy-", 0) != 0 || value.empty()) {

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 
 #include <ctime>
+#include <string_view>
+#include <vector>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
@@ -16,7 +18,6 @@
 #include "wirax-cloud/core/signer/WdcSigningContext.h"
 #include "wirax-cloud/core/signer/WdcTavlonSignerV1.h"
 #include "wirax-cloud/core/signer/WdcTavlonSignerV4.h"
-#include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
 
 namespace {
@@ -27,13 +28,28 @@ RequestStringPtr requestStr(std::string text) { return std::make_shared<std::str
 
 bool requestEmpty(const RequestStringPtr& text) { return !text || text->empty(); }
 
-// The entries of an endpoint list, trimmed, empty ones left out.
-std::vector<std::string> requestEndpoints(const RequestStringPtr& endpoint) {
-    std::vector<std::string> entries;
+// Whether the request holds no header `name`, or an empty one: looked up in place, since a
+// missing header's getHeader makes an empty text of its own.
+bool requestHeaderEmpty(WdoHttpRequest& request, const RequestStringPtr& name) {
+    const auto it = request.getHeaders().find(*name);
+    return it == request.getHeaders().end() || requestEmpty(it->second);
+}
+
+// The entries of an endpoint list: each piece between commas without its leading and
+// trailing spaces, kept when it holds more than spaces and tabs. Views into `endpoint`.
+std::vector<std::string_view> requestEndpoints(const RequestStringPtr& endpoint) {
+    std::vector<std::string_view> entries;
     if (!endpoint) return entries;
-    const auto pieces = WdoStrUtil::splitString(*endpoint, ",");
-    for (const auto& piece : *pieces) {
-        if (piece && piece->find_first_not_of(" \t") != std::string::npos) entries.push_back(*piece);
+    std::string_view rest(*endpoint);
+    while (true) {
+        const size_t comma = rest.find(',');
+        std::string_view piece = rest.substr(0, comma);
+        if (const size_t first = piece.find_first_not_of(' '); first != std::string_view::npos) {
+            piece = piece.substr(first, piece.find_last_not_of(' ') - first + 1);
+            if (piece.find_first_not_of(" \t") != std::string_view::npos) entries.push_back(piece);
+        }
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
     }
     return entries;
 }
@@ -125,35 +141,37 @@ void WdcObjectHttpRequest::fillSigningContext(const StringPtr& product, int64_t 
 }
 
 bool WdcObjectHttpRequest::buildAddress(bool s3, const std::string& query) {
-    const std::string scheme = https ? "https://" : "http://";
+    const std::string_view scheme = https ? "https://" : "http://";
     const auto entries = requestEndpoints(endpoint);
     if (entries.empty()) {
         LOG(WARNING) << "Not invalid endpoint " << wcomOrNull(endpoint);
         return false;
     }
     // Kvy keys are encoded whole (a "/" becomes %2F); S3 keys are stored encoded already.
-    const std::string key = s3 ? (object ? *object : std::string()) : *WdcKvyUtils::urlEncode(object, "");
-    const std::string bucketText = bucket ? *bucket : std::string();
-    std::string rootUrl;
-    if (secondLevelDomain) {
-        // Path style: the bucket goes into the path, and the Host names the endpoint itself
-        // with its port, which is what a server behind that address checks.
-        for (const auto& entry : entries) {
-            rootUrl += (rootUrl.empty() ? "" : ",") + scheme + entry;
-        }
-        setRootUrl(requestStr(rootUrl));
-        setHost(requestStr(entries.front()));
-        setUrl(requestStr(scheme + entries.front() + "/" + bucketText + "/" + key + query));
-        return true;
+    const auto encoded = s3 ? nullptr : WdcKvyUtils::urlEncode(object, "");
+    const std::string_view key = s3 ? (object ? std::string_view(*object) : std::string_view()) : *encoded;
+    const std::string_view bucketText = bucket ? std::string_view(*bucket) : std::string_view();
+    // Path style: the bucket goes into the path, and the Host names the endpoint itself with
+    // its port, which is what a server behind that address checks. Virtual host: every entry
+    // of a list gets the bucket in front, one by one, and the Host is the first of them.
+    const std::string_view hostBucket = secondLevelDomain ? std::string_view() : bucketText;
+    const std::string_view dot = secondLevelDomain ? std::string_view() : std::string_view(".");
+    auto rootUrl = std::make_shared<std::string>();
+    for (const auto entry : entries) {
+        if (!rootUrl->empty()) *rootUrl += ',';
+        rootUrl->append(scheme).append(hostBucket).append(dot).append(entry);
     }
-    // Virtual host: every entry of a list gets the bucket in front, one by one.
-    for (const auto& entry : entries) {
-        rootUrl += (rootUrl.empty() ? "" : ",") + scheme + bucketText + "." + entry;
-    }
-    const std::string host = bucketText + "." + entries.front();
-    setRootUrl(requestStr(rootUrl));
-    setHost(requestStr(host));
-    setUrl(requestStr(scheme + host + "/" + key + query));
+    auto host = std::make_shared<std::string>();
+    host->reserve(hostBucket.size() + dot.size() + entries.front().size());
+    host->append(hostBucket).append(dot).append(entries.front());
+    auto url = std::make_shared<std::string>();
+    url->reserve(scheme.size() + host->size() + bucketText.size() + key.size() + query.size() + 2);
+    url->append(scheme).append(*host).append("/");
+    if (secondLevelDomain) url->append(bucketText).append("/");
+    url->append(key).append(query);
+    setRootUrl(std::move(rootUrl));
+    setHost(std::move(host));
+    setUrl(std::move(url));
     return true;
 }
 
@@ -161,7 +179,7 @@ void WdcObjectHttpRequest::prepareKvy() {
     if (credentials && !requestEmpty(credentials->securityToken)) {
         setHeader(KVY_STS_SECURITY_TOKEN, credentials->securityToken);
     }
-    if (requestEmpty(getHeader(KVY_CONTENT_TYPE))) {
+    if (requestHeaderEmpty(*this, KVY_CONTENT_TYPE)) {
         setHeader(KVY_CONTENT_TYPE, requestStr("text/plain"));
     }
     if (userRequestHeaders) {
@@ -170,7 +188,7 @@ void WdcObjectHttpRequest::prepareKvy() {
                 LOG(INFO) << "userRequestHeader " << name << "@"
                           << (value ? WcomSecretMask::maskHeaderValue(name, *value) : std::string(kWcomNullText));
             }
-            setHeader(requestStr(name), value ? value : requestStr(""));
+            getHeaders()[name] = value ? value : requestStr("");
         }
     }
     if (md5 && requestSendsMd5(operation, false)) {
@@ -209,7 +227,7 @@ void WdcObjectHttpRequest::prepareS3() {
     if (!buildAddress(true, *subResources + *others)) return;
     auto self = shared_from_this();
     if (signerVersion == 2) {
-        if (requestEmpty(getHeader(S3_DATE_V2))) {
+        if (requestHeaderEmpty(*this, S3_DATE_V2)) {
             setHeader(S3_DATE_V2, WdcS3Utils::getGmtStrTime(signTime));
         }
         if (md5 && requestSendsMd5(operation, true)) {
@@ -227,7 +245,7 @@ void WdcObjectHttpRequest::prepareS3() {
     service = S3_SERVICE_TYPE;
     setHeader(S3_DATE_V4, WdcS3Utils::getISO8601Time(signTime, false));
     WdcAwsSignerV4::setAuthorizeHeader(self, canonicalQuery, signTime, false);
-    if (isBodyWithLocalFile() && requestEmpty(getHeader(S3_CONTENT_SHA256))) {
+    if (isBodyWithLocalFile() && requestHeaderEmpty(*this, S3_CONTENT_SHA256)) {
         failPrepare("cannot compute the SHA-256 of the local file body " + *getBodyWithLocalFile());
     }
 }
