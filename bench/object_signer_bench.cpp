@@ -11,13 +11,18 @@
 // comparison with earlier runs. The references make their HMACs of two plain digests over
 // the padded key, the route the signers take; BM_RawHmacSha1ByMac shows the EVP_MAC route,
 // about twice the cost here, which a reference must not use while the signers do not
-// (bench/efficient_digests.h). Every case is CPU time of the calling thread (no threads).
+// (bench/efficient_digests.h). BM_<signer> re-signs one request, which then already holds
+// the headers a signing sets (its map only replaces values, and S3 V4 finds its payload hash
+// set); BM_<signer>Fresh signs each request once, as the tool does, from requests made in
+// batches outside the timed part (the goal's figure). Every case is CPU time of the calling
+// thread (no threads).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/efficient_digests.h"
 
@@ -72,6 +77,53 @@ void BM_S3SignV4(benchmark::State& state) {
     auto request = objRequest(WDC_OBJECT_TYPE_S3);
     auto query = objStr("");
     for (auto _ : state) WdcAwsSignerV4::setAuthorizeHeader(request, query, kObjTime, false);
+}
+
+// Each signing takes a request never signed before, as request preparation hands it over;
+// the requests are made, and the signed ones freed, in batches outside the timed part.
+template <typename Sign>
+void signFreshRequests(benchmark::State& state, WdcObjectType dialect, Sign sign) {
+    constexpr size_t kBatch = 256;
+    std::vector<std::shared_ptr<WdcObjectHttpRequest>> batch;
+    size_t next = kBatch;
+    for (auto _ : state) {
+        if (next == kBatch) {
+            state.PauseTiming();
+            batch.clear();
+            for (size_t i = 0; i < kBatch; ++i) batch.push_back(objRequest(dialect));
+            next = 0;
+            state.ResumeTiming();
+        }
+        sign(batch[next++]);
+    }
+}
+
+void BM_KvySignV4Fresh(benchmark::State& state) {
+    auto query = objStr("");
+    signFreshRequests(state, WDC_OBJECT_TYPE_KVY, [&query](const std::shared_ptr<WdcObjectHttpRequest>& request) {
+        WdcTavlonSignerV4::setAuthorizeHeader(request, query, kObjTime, false);
+    });
+}
+
+void BM_S3SignV4Fresh(benchmark::State& state) {
+    auto query = objStr("");
+    signFreshRequests(state, WDC_OBJECT_TYPE_S3, [&query](const std::shared_ptr<WdcObjectHttpRequest>& request) {
+        WdcAwsSignerV4::setAuthorizeHeader(request, query, kObjTime, false);
+    });
+}
+
+void BM_KvySignV1Fresh(benchmark::State& state) {
+    auto sub = objStr("");
+    signFreshRequests(state, WDC_OBJECT_TYPE_KVY, [&sub](const std::shared_ptr<WdcObjectHttpRequest>& request) {
+        WdcTavlonSignerV1::setAuthorizeHeader(request, sub);
+    });
+}
+
+void BM_S3SignV2Fresh(benchmark::State& state) {
+    auto sub = objStr("");
+    signFreshRequests(state, WDC_OBJECT_TYPE_S3, [&sub](const std::shared_ptr<WdcObjectHttpRequest>& request) {
+        WdcAwsSignerV2::setAuthorizeHeader(request, sub);
+    });
 }
 
 // Everything a V4 signature computes when nothing is kept between requests: the four
@@ -214,14 +266,18 @@ void BM_Sha256HexHelper(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_KvySignV4);
+BENCHMARK(BM_KvySignV4Fresh);
 BENCHMARK(BM_RawKvyV4RequestDigests);
 BENCHMARK(BM_S3SignV4);
+BENCHMARK(BM_S3SignV4Fresh);
 BENCHMARK(BM_RawS3V4RequestDigests);
 BENCHMARK(BM_RawV4Digests);
 BENCHMARK(BM_RawV4RequestDigests);
 BENCHMARK(BM_KvySignV1);
+BENCHMARK(BM_KvySignV1Fresh);
 BENCHMARK(BM_RawKvyV1Mac);
 BENCHMARK(BM_S3SignV2);
+BENCHMARK(BM_S3SignV2Fresh);
 BENCHMARK(BM_RawS3V2Mac);
 BENCHMARK(BM_RawHmacSha1);
 BENCHMARK(BM_RawHmacSha1ByMac);
