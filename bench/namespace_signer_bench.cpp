@@ -8,13 +8,17 @@
 // signs, rebuilt from the signed request and checked against its Authorization; one HMAC-SHA1
 // of a fixed 200 bytes stays for comparison with earlier runs. The references make their
 // HMACs of two plain digests, as the signers do (EVP_MAC costs about twice as much here; see
-// bench/efficient_digests.h). CPU time of the calling thread (no threads).
+// bench/efficient_digests.h). BM_SignV4 and BM_SignV1 re-sign one request, which then
+// already holds the headers a signing sets; BM_SignV4Fresh and BM_SignV1Fresh sign each
+// request once, as the tool does, from requests made in batches outside the timed part (the
+// goal's figures). CPU time of the calling thread (no threads).
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/efficient_digests.h"
 
@@ -53,6 +57,44 @@ void BM_SignV4(benchmark::State& state) {
         request->setHeader(dateName, WfsHttpUtils::getISO8601Time(now, false));
         WfsTavlonSignerV4::setAuthorizeHeader(request, query, now, false);
     }
+}
+
+// Each signing takes a request never signed before, as request preparation hands it over
+// (the V4 one with its X-Kvy-Date set, under the one name text preparation keeps); the
+// requests are made, and the signed ones freed, in batches outside the timed part.
+template <typename Sign>
+void signFreshRequests(benchmark::State& state, bool dated, Sign sign) {
+    constexpr size_t kBatch = 256;
+    const long now = static_cast<long>(std::time(nullptr));
+    const auto dateName = benchStr("X-Kvy-Date");
+    std::vector<std::shared_ptr<WfsHttpRequest>> batch;
+    size_t next = kBatch;
+    for (auto _ : state) {
+        if (next == kBatch) {
+            state.PauseTiming();
+            batch.clear();
+            for (size_t i = 0; i < kBatch; ++i) batch.push_back(benchRequest());
+            next = 0;
+            state.ResumeTiming();
+        }
+        const auto& request = batch[next++];
+        if (dated) request->setHeader(dateName, WfsHttpUtils::getISO8601Time(now, false));
+        sign(request, now);
+    }
+}
+
+void BM_SignV4Fresh(benchmark::State& state) {
+    auto query = benchStr("dfs");
+    signFreshRequests(state, true, [&query](const std::shared_ptr<WfsHttpRequest>& request, long now) {
+        WfsTavlonSignerV4::setAuthorizeHeader(request, query, now, false);
+    });
+}
+
+void BM_SignV1Fresh(benchmark::State& state) {
+    auto sub = benchStr("?dfs");
+    signFreshRequests(state, false, [&sub](const std::shared_ptr<WfsHttpRequest>& request, long) {
+        WfsTavlonSignerV1::setAuthorizeHeader(request, sub);
+    });
 }
 
 // The signer alone: the request stamped once, as the object signer benchmark's requests are.
@@ -174,10 +216,12 @@ void BM_RawHmacSha1(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SignV4);
+BENCHMARK(BM_SignV4Fresh);
 BENCHMARK(BM_SignV4Alone);
 BENCHMARK(BM_RawV4Digests);
 BENCHMARK(BM_RawV4RequestDigests);
 BENCHMARK(BM_RawV4RequestDigestsOfTheRequest);
 BENCHMARK(BM_SignV1);
+BENCHMARK(BM_SignV1Fresh);
 BENCHMARK(BM_RawV1MacOfTheRequest);
 BENCHMARK(BM_RawHmacSha1);
