@@ -118,38 +118,8 @@ std::string v4Scope(const WfsHttpRequest& request, std::string_view day) {
     return scope;
 }
 
-// The bytes as lower-case hex into `to`, sixteen bytes at a time where the processor has the
-// instructions for it.
-void v4WriteHex(char* to, const unsigned char* bytes, size_t count) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i low4 = _mm_set1_epi8(0x0f);
-    const __m128i nine = _mm_set1_epi8(9);
-    const __m128i zero = _mm_set1_epi8('0');
-    const __m128i letters = _mm_set1_epi8('a' - '0' - 10);
-    // '0' + n, and 'a' - '0' - 10 more where n > 9.
-    auto digits = [&](__m128i nibbles) {
-        return _mm_add_epi8(_mm_add_epi8(nibbles, zero), _mm_and_si128(_mm_cmpgt_epi8(nibbles, nine), letters));
-    };
-    for (; i + 16 <= count; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const __m128i high = digits(_mm_and_si128(_mm_srli_epi16(block, 4), low4));
-        const __m128i low = digits(_mm_and_si128(block, low4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i), _mm_unpacklo_epi8(high, low));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2 * i + 16), _mm_unpackhi_epi8(high, low));
-    }
-#endif
-    static constexpr char kDigits[] = "0123456789abcdef";
-    for (; i < count; ++i) {
-        to[2 * i] = kDigits[bytes[i] >> 4];
-        to[2 * i + 1] = kDigits[bytes[i] & 0x0f];
-    }
-}
-
 void v4AppendHex(std::string& out, const unsigned char* bytes, size_t count) {
-    const size_t at = out.size();
-    out.resize(at + 2 * count);
-    v4WriteHex(out.data() + at, bytes, count);
+    WdcSignerUtil::appendHex(out, bytes, count);
 }
 
 // The text copied to p; returns its end.
@@ -174,7 +144,7 @@ bool v4BuildStringToSign(std::string& out, std::string_view stamp, std::string_v
         *p++ = '\n';
         p = v4Put(p, scope);
         *p++ = '\n';
-        v4WriteHex(p, digest, length);
+        WdcSignerUtil::writeHex(p, digest, length);
         return written;
     });
     return true;

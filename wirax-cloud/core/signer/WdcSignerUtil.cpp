@@ -246,10 +246,7 @@ constexpr SignerHexPairs kSignerHexPairs;
 
 }  // namespace
 
-namespace {
-
-// The bytes as lower-case hex at `to`, which has room for two characters per byte.
-void signerHexAt(char* to, const unsigned char* bytes, size_t count) {
+void WdcSignerUtil::writeHex(char* to, const unsigned char* bytes, size_t count) {
     size_t i = 0;
 #if defined(__SSE2__)
     // Sixteen bytes at a time: their nibbles interleaved high first, each made a digit by
@@ -272,11 +269,9 @@ void signerHexAt(char* to, const unsigned char* bytes, size_t count) {
     for (; i < count; ++i) std::memcpy(to + 2 * i, kSignerHexPairs.digits + 2 * bytes[i], 2);
 }
 
-}  // namespace
-
 void WdcSignerUtil::appendHex(std::string& out, const unsigned char* bytes, size_t count) {
     out.resize_and_overwrite(out.size() + 2 * count, [bytes, count, at = out.size()](char* text, size_t) {
-        signerHexAt(text + at, bytes, count);
+        writeHex(text + at, bytes, count);
         return at + 2 * count;
     });
 }
@@ -443,7 +438,7 @@ std::shared_ptr<std::string> WdcSignerUtil::v4StringToSign(std::string_view algo
             to += part.size();
             *to++ = '\n';
         }
-        signerHexAt(to, digest, digestLength);
+        writeHex(to, digest, digestLength);
         return size;
     });
     return toSign;

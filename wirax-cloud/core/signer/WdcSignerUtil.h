@@ -102,6 +102,8 @@ public:
     // once per second on each thread and the view is of the thread's copy, valid until the
     // thread's next call; a local stamp (it depends on the time zone too) is written into text.
     static std::string_view v4Stamp(int64_t time, bool local, char (&text)[32]);
+    // The bytes as lower-case hex at `to`, which has room for two characters per byte.
+    static void writeHex(char* to, const unsigned char* bytes, size_t count);
     // The bytes as lower-case hex, or as Base64, appended to out.
     static void appendHex(std::string& out, const unsigned char* bytes, size_t count);
     static void appendBase64(std::string& out, const unsigned char* bytes, size_t count);
