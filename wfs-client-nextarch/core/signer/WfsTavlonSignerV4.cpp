@@ -412,20 +412,6 @@ const V4StringPtr& v4SetPayloadHeader(WfsHttpRequest& request) {
     return kPayload;
 }
 
-// The time stamp of a time: a thread signs many requests in one second, so the UTC stamp is
-// formatted once per second on each thread (it depends on the time alone).
-std::string_view v4Stamp(long time, bool local, char (&text)[32]) {
-    if (local) return WfsHttpUtils::formatISO8601Time(time, local, text);
-    thread_local long stampedTime = 0;
-    thread_local char stamp[32];
-    thread_local size_t stampSize = 0;
-    if (stampSize == 0 || stampedTime != time) {
-        stampSize = WfsHttpUtils::formatISO8601Time(time, false, stamp).size();
-        stampedTime = time;
-    }
-    return {stamp, stampSize};
-}
-
 }  // namespace
 
 WfsTavlonSignerV4::StringPtr WfsTavlonSignerV4::buildHashedPayload(const RequestPtr& request, bool) {
@@ -483,7 +469,7 @@ void WfsTavlonSignerV4::setAuthorizeHeader(const RequestPtr& request, const Stri
     // The time stamp is formatted once; its first eight characters are the day of the scope
     // and of the signing key.
     char stampText[32];
-    const std::string_view stamp = v4Stamp(time, local, stampText);
+    const std::string_view stamp = WdcSignerUtil::v4Stamp(time, local, stampText);
     const std::string_view day = stamp.substr(0, 8);
     std::string& toSign = scratch.toSign;
     const auto& credentials = request->getAuthCredentials();
