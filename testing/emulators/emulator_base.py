@@ -69,9 +69,11 @@ class Request:
 
 
 class Response:
+    """An answer; its body is bytes, text (sent as UTF-8) or a view of bytes."""
+
     def __init__(self, status=200, body=b"", headers=None):
         self.status = status
-        self.body = body if isinstance(body, bytes) else body.encode()
+        self.body = body if isinstance(body, (bytes, memoryview)) else body.encode()
         self.headers = dict(headers or {})
 
 

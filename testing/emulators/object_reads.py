@@ -288,7 +288,13 @@ def ranged_body(request, headers, body):
         raise store_error("InvalidRange", "The requested range is not satisfiable")
     end = min(end, len(body) - 1)
     headers["Content-Range"] = "bytes %d-%d/%d" % (start, end, len(body))
-    return listing.Response(206, body[start:end + 1], headers)
+    # A stored body is bytes that nothing changes in place: an overwrite or an append stores
+    # new bytes and a delete drops the object, so a view of the range is the range as it was
+    # asked for, for as long as it is sent (outside the store's lock), without a copy of the
+    # range per GET. A body that could change in place is copied.
+    if isinstance(body, bytes):
+        return listing.Response(206, memoryview(body)[start:end + 1], headers)
+    return listing.Response(206, bytes(body[start:end + 1]), headers)
 
 
 def parse_copy_source(store, text):

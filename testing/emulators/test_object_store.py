@@ -8,6 +8,8 @@ import base64
 import hashlib
 import http.client
 import json
+import random
+import socket
 import threading
 import unittest
 from email.utils import formatdate
@@ -16,7 +18,9 @@ from botocore.auth import HmacV1Auth, S3SigV4Auth
 from botocore.awsrequest import AWSRequest
 from botocore.credentials import Credentials
 
+import emulator_base
 import kvy_signatures
+import object_reads
 from emulator_testing import EmulatorTestCase
 from object_writes import CRC64
 
@@ -153,15 +157,19 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
         stored = self.writes_state()["buckets"]["test-bucket"]["mp"]
         self.assertEqual(stored["md5"], hashlib.md5(b"".join(parts)).hexdigest())
 
-    def kvy_signed(self, method, path, body=b""):
-        """Signs in the Kvy V1 scheme (the sub-resources of the query are signed in their order)."""
+    @staticmethod
+    def kvy_headers(method, path):
+        """The headers of a Kvy V1 signing (the sub-resources of the query are signed in their order)."""
         date = formatdate(usegmt=True)
         resource, _, query = path.partition("?")
         to_sign = "%s\n\n\n%s\n%s" % (method, date, resource)
         if query:
             to_sign += "?" + query
         signature = kvy_signatures.v1_signature("test-sk", to_sign)
-        return self.call(method, path, body, {"Date": date, "Authorization": "KVY test-ak:" + signature})
+        return {"Date": date, "Authorization": "KVY test-ak:" + signature}
+
+    def kvy_signed(self, method, path, body=b""):
+        return self.call(method, path, body, self.kvy_headers(method, path))
 
     def test_kvy_parts_sent_side_by_side_answer_their_own_digests(self):
         # Parts of different sizes and contents, all in flight at once: each answer carries the
@@ -406,6 +414,98 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
                 self.assertEqual(status, 200)
                 self.assertEqual(head.get("x-amz-storage-class"), after)
                 self.assertNotIn("x-kvy-storage-class", head)
+
+    def test_ranges_answer_their_bytes_or_the_whole_object_or_416(self):
+        body = bytes(range(256)) * 4
+        spec = {"bucket": "test-bucket", "objects": [{"key": "r", "body_b64": base64.b64encode(body).decode()},
+                                                     {"key": "empty", "size": 0}]}
+        self.assertEqual(self.call("POST", "/__control/objects", json.dumps(spec).encode())[0], 200)
+        cases = [
+            # (key, Range, status, body, Content-Range)
+            ("r", "bytes=0-0", 206, body[:1], "bytes 0-0/1024"),
+            ("r", "bytes=0-99", 206, body[:100], "bytes 0-99/1024"),
+            ("r", "bytes=1023-1023", 206, body[1023:], "bytes 1023-1023/1024"),
+            ("r", "bytes=1000-5000", 206, body[1000:], "bytes 1000-1023/1024"),
+            ("r", "bytes=500-", 206, body[500:], "bytes 500-1023/1024"),
+            ("r", "bytes=0-", 206, body, "bytes 0-1023/1024"),
+            ("r", "bytes=1024-", 416, None, None),
+            ("r", "bytes=1024-2000", 416, None, None),
+            ("r", "bytes=5-4", 416, None, None),
+            ("empty", "bytes=0-", 416, None, None),
+            # The suffix form is not taken: like a range it cannot parse, it gets the whole object.
+            ("r", "bytes=-10", 200, body, None),
+            ("r", None, 200, body, None),
+        ]
+        for key, wanted, status, expected, content_range in cases:
+            with self.subTest(key=key, range=wanted):
+                got_status, headers, data = self.signed("GET", "/test-bucket/" + key,
+                                                        headers={"Range": wanted} if wanted else None)
+                self.assertEqual(got_status, status, data)
+                if status == 416:
+                    self.assertEqual(self.code_of(data), "InvalidRange")
+                    continue
+                self.assertEqual(data, expected)
+                self.assertEqual(headers["content-length"], str(len(expected)))
+                self.assertEqual(headers.get("content-range"), content_range)
+
+    def test_a_range_being_sent_keeps_its_bytes_when_the_object_is_overwritten_appended_to_or_deleted(self):
+        # The answer is far larger than the socket buffers of a receiver that reads only its
+        # first bytes, so the store is still sending it when the object changes.
+        size = 16 << 20
+        old = random.Random(7).randbytes(size)
+        first, last = 1000, size - 1000
+        later = {"overwrite": (206, old[::-1][first:last + 1]), "append": (206, old[first:last + 1]),
+                 "delete": (404, None)}
+        for change, (status_after, body_after) in later.items():
+            with self.subTest(change=change):
+                path = "/test-bucket/changing-" + change
+                made = self.kvy_signed("POST", path + "?append&position=0", old)
+                self.assertEqual(made.status, 200, made.body)
+                receiver = socket.socket()
+                receiver.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16384)
+                receiver.settimeout(30)
+                receiver.connect(("127.0.0.1", self.port))
+                headers = self.kvy_headers("GET", path) | {"Range": "bytes=%d-%d" % (first, last)}
+                receiver.sendall(("GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\n%s\r\n" % (
+                    path, "".join("%s: %s\r\n" % item for item in headers.items()))).encode())
+                received = b""
+                while b"\r\n\r\n" not in received:
+                    received += receiver.recv(65536)
+                self.assertTrue(received.startswith(b"HTTP/1.1 206"), received[:2000])
+                while len(received) < 70000:
+                    received += receiver.recv(65536)
+                if change == "overwrite":
+                    done = self.kvy_signed("PUT", path, old[::-1])
+                elif change == "append":
+                    done = self.kvy_signed("POST", path + "?append&position=%d" % size, b"tail" * 1000)
+                else:
+                    done = self.kvy_signed("DELETE", path)
+                self.assertIn(done.status, (200, 204), done.body)
+                head, _, data = received.partition(b"\r\n\r\n")
+                length = int(head.lower().split(b"content-length: ")[1].split(b"\r\n")[0])
+                while len(data) < length:
+                    piece = receiver.recv(1 << 20)
+                    self.assertTrue(piece, "the answer ended after %d of %d bytes" % (len(data), length))
+                    data += piece
+                receiver.close()
+                self.assertEqual(len(data), last - first + 1)
+                self.assertTrue(data == old[first:last + 1], "the bytes sent changed")
+                status, _, now = self.kvy_signed_range(path, first, last)
+                self.assertEqual(status, status_after)
+                if body_after is not None:
+                    self.assertTrue(now == body_after)
+
+    def kvy_signed_range(self, path, first, last):
+        headers = self.kvy_headers("GET", path) | {"Range": "bytes=%d-%d" % (first, last)}
+        return self.call("GET", path, b"", headers)
+
+    def test_a_body_that_could_change_in_place_is_answered_from_a_copy(self):
+        request = emulator_base.Request("GET", "/b/k", {"Range": "bytes=2-5"}, b"")
+        body = bytearray(b"0123456789")
+        answer = object_reads.ranged_body(request, {}, body)
+        body[2:6] = b"XXXX"
+        self.assertEqual((answer.status, bytes(answer.body)), (206, b"2345"))
+
 
 if __name__ == "__main__":
     unittest.main()
