@@ -244,6 +244,10 @@ class ObjectStore(Emulator):
         for item in spec["files"]:
             body = item.get("body", "").encode("utf-8") * int(item.get("repeat", 1))
             obj = StoredObject(body, {})
+            # The CRC-64 a Kvy HEAD or GET answers, taken now, as the service has it from the
+            # write: taken at the first read, it would stall that read (about 20 ms per 128 MiB,
+            # under the store's lock).
+            obj.crc64_value = object_reads.crc64(body)
             if item.get("mtime") is not None:
                 obj.modified = float(item["mtime"])
             objects[item["key"]] = obj

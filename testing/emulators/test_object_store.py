@@ -328,6 +328,12 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
         self.assertEqual((status, body), (200, b"a|k7|c|d\n"))
         self.assertEqual(headers["last-modified"], formatdate(1700000007, usegmt=True))
         self.assertEqual(self.signed("GET", "/tq/" + queue + "big", scheme="v2")[2], b"xyxyxy")
+        # The CRC-64 is the seeded body's, also when the key is seeded again with other bytes.
+        for text, repeat in (("xy", 3), ("xyz", 2)):
+            again = {"bucket": "tq", "files": [{"key": queue + "big", "body": text, "repeat": repeat}]}
+            self.assertEqual(self.call("POST", "/__control/files", json.dumps(again))[0], 200)
+            status, headers, _ = self.kvy_signed("HEAD", "/tq/" + queue + "big")
+            self.assertEqual((status, headers["x-kvy-hash-crc64ecma"]), (200, str(CRC64((text * repeat).encode()))))
         status, _, first = self.signed("GET", "/tq?prefix=" + queue, scheme="v2")
         self.assertEqual(status, 200)
         self.assertEqual(first.count(b"<Key>"), 1000)
