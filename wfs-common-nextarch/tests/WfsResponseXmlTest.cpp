@@ -173,8 +173,9 @@ TEST(WfsResponseXmlParse, ParsesAsThePlainParserDoes) {
 // every place in the name or text, near the end of the body too, and a body cut anywhere
 // must be refused (or taken) as the parser refuses (or takes) it.
 TEST(WfsResponseXmlParse, NamesAndTextsEndWhereTheParserEndsThem) {
-    const std::string stops[] = {"&amp;", "&",    "<",   ">", "/", "?", " ", "\t", "\n", "\r", std::string(1, '\0'),
-                                 "=",     "\x01", "\xB0"};
+    const std::string stops[] = {
+        "&amp;", "&",    "<",    ">",    "/",    "?",    " ", "\t", "\n", "\r", std::string(1, '\0'),
+        "=",     "\x01", "\xB0", "\x0B", "\x1F", "\x7F", "!"};
     for (const auto& stop : stops) {
         for (size_t length = 0; length <= 34; ++length) {
             const std::string name = "n" + std::string(length, 'm');
@@ -193,6 +194,41 @@ TEST(WfsResponseXmlParse, NamesAndTextsEndWhereTheParserEndsThem) {
         "<blockToken><identifier>aWRlbnRpZmllcg==</identifier><service></service></blockToken>"
         "<offset>0</offset><corrupt>false</corrupt></block></blocks></response>";
     for (size_t cut = 0; cut <= reply.size(); ++cut) expectParsedAsThePlainParserDoes(reply.substr(0, cut));
+}
+
+// A closing tag that spells the opening name and ">" at once is read by comparing the two
+// names; any other closing tag (another name, a longer or shorter one, blanks, a stray byte)
+// must still be read, or refused, as the parser reads it. Names of every length around the
+// sixteen bytes compared at once, with the difference at every place, with elements of one
+// text and of elements, and with the closing tag at the very end of the body.
+TEST(WfsResponseXmlParse, ClosingTagsAreReadAsTheParserReadsThem) {
+    for (size_t length = 1; length <= 34; ++length) {
+        std::string name;
+        for (size_t i = 0; i < length; ++i) name += static_cast<char>('a' + i % 26);
+        std::vector<std::string> closings = {name,       name + " ", name + "\t ", name.substr(0, length - 1),
+                                             name + "x", name + "/", name + "?",   name + "\x01",
+                                             "",         " " + name};
+        // Another byte at each place: another name byte (the parser does not check that the
+        // names agree), a blank, a stop or a control byte.
+        for (size_t at = 0; at < length; ++at) {
+            for (char other : {'Z', ' ', '/', '>', '\x01'}) {
+                closings.push_back(name);
+                closings.back()[at] = other;
+            }
+        }
+        for (const auto& closing : closings) {
+            const std::string leaf = "<" + name + ">v</" + closing + ">";
+            const std::string parent = "<" + name + "><x>1</x></" + closing + ">";
+            for (const auto& element : {leaf, parent}) {
+                expectParsedAsThePlainParserDoes("<response>" + element + "<y>2</y></response>");
+                expectParsedAsThePlainParserDoes("<response>" + element + "</response>");
+                // The body ends inside or right after the tag: fewer than sixteen bytes follow.
+                expectParsedAsThePlainParserDoes("<response>" + element);
+                expectParsedAsThePlainParserDoes("<response>" + element.substr(0, element.size() - 1));
+            }
+            expectParsedAsThePlainParserDoes("<" + name + "><response>v</response></" + closing + ">");
+        }
+    }
 }
 
 TEST(WfsResponseXmlParse, FailedReparseForgetsTheEarlierDocument) {

@@ -73,11 +73,15 @@ inline char* rxNameEnd(char* p, const char* end) {
     while (end - p >= 15) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-        const __m128i stop =
-            _mm_or_si128(_mm_or_si128(_mm_or_si128(is('\0'), is('\t')), _mm_or_si128(is('\n'), is('\r'))),
-                         _mm_or_si128(_mm_or_si128(is(' '), is('/')), _mm_or_si128(is('>'), is('?'))));
+        // The stops below a blank are all control bytes: every byte up to a blank is flagged
+        // (one compare), and a flagged control byte that names may hold (the table says) ends
+        // the fast scan, the rest read byte by byte.
+        const __m128i lowest = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(' ')), v);
+        const __m128i stop = _mm_or_si128(_mm_or_si128(lowest, is('/')), _mm_or_si128(is('>'), is('?')));
         if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop)); mask != 0) {
-            return p + __builtin_ctz(mask);
+            p += __builtin_ctz(mask);
+            if (!rapidxml::internal::lookup_tables<0>::lookup_node_name[static_cast<unsigned char>(*p)]) return p;
+            break;
         }
         p += 16;
     }
@@ -101,6 +105,32 @@ inline char* rxPureTextEnd(char* p, const char* end) {
 #endif
     while (rapidxml::internal::lookup_tables<0>::lookup_text_pure_no_ws[static_cast<unsigned char>(*p)]) ++p;
     return p;
+}
+
+// Where the closing tag at p ("</" then the name) ends, past its ">", when it spells the
+// element's own name and then ">" at once; null otherwise, for the parser's own reading of
+// a closing tag. The parser reads the name bytes there and then blanks up to the ">": for
+// the opening name again (all of whose bytes are name bytes, as they were read as a name)
+// followed by ">", that reading ends at the same place, so comparing the two names (one
+// sixteen-byte compare for most names) stands for a scan of the name and a skip of blanks.
+inline char* rxClosingTagEnd(char* p, const char* name, size_t size, const char* end) {
+    char* const q = p + 2;
+    if (static_cast<size_t>(end - q) <= size) return nullptr;
+#if defined(__SSE2__)
+    // A name lies in the body before the tag (an empty one may be the parser's own empty
+    // text), so both sixteen bytes lie inside the body.
+    if (size != 0 && size < 16 && end - q >= 16) {
+        const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(name)));
+        const unsigned want = (1u << size) - 1;
+        if ((static_cast<unsigned>(_mm_movemask_epi8(same)) & want) != want || q[size] != '>') return nullptr;
+        return q + size + 1;
+    }
+#endif
+    for (size_t i = 0; i < size; ++i) {
+        if (q[i] != name[i]) return nullptr;
+    }
+    return q[size] == '>' ? q + size + 1 : nullptr;
 }
 }  // namespace
 
@@ -136,9 +166,13 @@ void rapidxml::xml_document<char>::parse_node_contents<kReplyParseFlags>(char*& 
             p = rxPureTextEnd(p, end);
             if (p[0] != '<' || p[1] != '/') return nullptr;
             valueEnd = p;
-            p = rxNameEnd(p + 2, end);
-            skip<whitespace_pred, Flags>(p);
-            if (*p != '>') return nullptr;
+            if (char* const after = rxClosingTagEnd(p, name, nameEnd - name, end)) {
+                p = after - 1;
+            } else {
+                p = rxNameEnd(p + 2, end);
+                skip<whitespace_pred, Flags>(p);
+                if (*p != '>') return nullptr;
+            }
         }
         xml_node<char>* leaf = this->allocate_node(node_element);
         leaf->name(name, nameEnd - name);
@@ -165,6 +199,11 @@ void rapidxml::xml_document<char>::parse_node_contents<kReplyParseFlags>(char*& 
         switch (next) {
             case '<':
                 if (text[1] == '/') {
+                    if (char* const after = rxClosingTagEnd(text, node->name(), node->name_size(), end)) {
+                        text = after;
+                        --tlsReplyDepth;
+                        return;
+                    }
                     text = rxNameEnd(text + 2, end);
                     skip<whitespace_pred, Flags>(text);
                     if (*text != '>') throw parse_error("expected >", text);
