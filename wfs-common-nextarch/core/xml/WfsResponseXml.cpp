@@ -729,14 +729,18 @@ struct RxFieldReader {
         int64_t value = 0;
         uint64_t unused = 0;
         if (!rxParseDecimal(view, true, value, unused) || value < std::numeric_limits<T>::min() ||
-            value > std::numeric_limits<T>::max()) {
-            if (quiet) return false;
-            LOG(INFO) << getter << " Invalid " << what << " value" << view;
-            failure = WfsStatus::Corruption(std::string(" Invalid ") + what + " value" + std::string(view));
-            return false;
+            value > std::numeric_limits<T>::max()) [[unlikely]] {
+            return reportInvalid(getter, what, view);
         }
         out = static_cast<T>(value);
         return true;
+    }
+    // Out of line, so that the reading of a number stays small enough to be made in place.
+    [[gnu::noinline, gnu::cold]] bool reportInvalid(const char* getter, const char* what, std::string_view view) {
+        if (quiet) return false;
+        LOG(INFO) << getter << " Invalid " << what << " value" << view;
+        failure = WfsStatus::Corruption(std::string(" Invalid ") + what + " value" + std::string(view));
+        return false;
     }
     bool readLong(int f, bool required, int64_t def, int64_t& out) {
         return number<int64_t>(f, required, def, out, "getNodeLong", "long");
