@@ -11,7 +11,13 @@
 // bench/efficient_digests.h). BM_SignV4 and BM_SignV1 re-sign one request, which then
 // already holds the headers a signing sets; BM_SignV4Fresh and BM_SignV1Fresh sign each
 // request once, as the tool does, from requests made in batches outside the timed part (the
-// goal's figures). CPU time of the calling thread (no threads).
+// goal's figures). CPU time of the calling thread (no threads). BM_SignV4Floor and
+// BM_SignV1Floor do, on the same fresh requests (the V4 one after the same X-Kvy-Date the
+// fresh case sets in its loop) through the request's public interface, the least any correct
+// signer of that request must do beyond its reference's digests (bench/signer_floor.h); their
+// Authorization is checked against the signer's before they are timed (the binary stops if
+// they differ). Floor over reference bounds what any signer of this request type can reach;
+// signer over floor is what is left to cut in the signer.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -21,11 +27,13 @@
 #include <vector>
 
 #include "bench/efficient_digests.h"
+#include "bench/signer_floor.h"
 
 #include "wfs-client-nextarch/core/http/WfsHttpRequest.h"
 #include "wfs-client-nextarch/core/http/WfsHttpUtils.h"
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV1.h"
 #include "wfs-client-nextarch/core/signer/WfsTavlonSignerV4.h"
+#include "wfs-common-nextarch/core/util/WfsObjUtils.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
 
 namespace {
@@ -213,15 +221,187 @@ void BM_RawHmacSha1(benchmark::State& state) {
     }
 }
 
+// ---- Floors: the least a correct signer of the benchmark's request must do beyond its
+// reference's digests (bench/signer_floor.h), on the same fresh requests, after the same
+// X-Kvy-Date the V4 case sets in its loop.
+
+// The V4 signature of the benchmark's request: the content hash header set, the signed
+// headers read in one pass over the map, the canonical request and the string to sign
+// written in the request's known order into room kept on the thread (the namespace signer
+// keeps its string to sign to itself), two digests and the Authorization set. The key is the
+// one derived before the loop, checked against the secret, day, region and service.
+struct NsFloorKey {
+    std::string secret, day, region, service, key;
+};
+
+void nsV4Floor(const std::shared_ptr<WfsHttpRequest>& request, const std::string& query, const NsFloorKey& floorKey,
+               long time) {
+    static const std::string kPayloadName = "X-Kvy-Content-Sha256";
+    static const auto kPayload = benchStr("UNSIGNED-PAYLOAD");
+    static const std::string kAuthorizationName = "Authorization";
+    auto& headers = request->getHeaders();
+    headers[kPayloadName] = kPayload;
+    std::string_view type, requester, ns, extend, source, date;
+    for (const auto& [name, value] : headers) {
+        switch (name.size()) {
+            case 12:  // Content-Type or x-kvy-dfs-ns
+                (name[0] == 'C' ? type : ns) = *value;
+                break;
+            case 19:
+                requester = *value;
+                break;
+            case 10:
+                date = *value;
+                break;
+            case 23:
+                extend = *value;
+                break;
+            case 21:
+                source = *value;
+                break;
+        }
+    }
+    const auto& bucket = request->getBucket();
+    const auto& region = request->getRegion();
+    const auto& service = request->getService();
+    const auto& credentials = request->getAuthCredentials();
+    thread_local std::string canonicalRoom;
+    signer_floor::Writer canonical(canonicalRoom, 1024);
+    canonical.put("POST\n/").put(*bucket).put("/\n").put(query).put("\ncontent-type:").put(type);
+    canonical.put("\nx-kvy-content-sha256:UNSIGNED-PAYLOAD\nx-kvy-date:").put(date).put("\nx-kvy-dfs-ns:").put(ns);
+    canonical.put("\nx-kvy-dfs-requester:").put(requester).put("\nx-kvy-dfs-source-addr:").put(source);
+    canonical.put("\nx-kvy-hdfs-extend-field:").put(extend).put("\n\n\nUNSIGNED-PAYLOAD");
+    unsigned char digest[32];
+    signer_floor::digests().sha256(canonical.view(), digest);
+    const std::string_view stamp = signer_floor::v4Stamp(time);
+    const std::string_view day = stamp.substr(0, 8);
+    thread_local std::string toSignRoom;
+    signer_floor::Writer toSign(toSignRoom, 512);
+    toSign.put("KVY4-HMAC-SHA256\n").put(stamp).put('\n');
+    const size_t scopeAt = toSign.view().size();
+    toSign.put(day).put('/').put(*region).put('/').put(*service).put("/tavlon_v4_request");
+    const std::string_view scope = toSign.view().substr(scopeAt);
+    toSign.put('\n').hex(digest, 32);
+    if (*credentials->accessKeySecret != floorKey.secret || day != floorKey.day || *region != floorKey.region ||
+        *service != floorKey.service) {
+        std::abort();  // not the known shape
+    }
+    unsigned char mac[32];
+    signer_floor::digests().hmacSha256(floorKey.key, toSign.view(), mac);
+    auto authorization = std::make_shared<std::string>();
+    signer_floor::fill(*authorization, 192 + credentials->accessKeyId->size() + scope.size(), [&](char* p) {
+        using signer_floor::put;
+        p = put(p, "KVY4-HMAC-SHA256 Credential=");
+        p = put(p, *credentials->accessKeyId);
+        *p++ = '/';
+        p = put(p, scope);
+        p = put(p, ",Signature=");
+        return signer_floor::putHex(p, mac, 32);
+    });
+    headers[kAuthorizationName] = std::move(authorization);
+}
+
+// The V1 signature of the benchmark's request: the Date of this second (one text per
+// second on the thread, as the signer keeps it) set, the fields and "x-kvy-" headers read in
+// one pass, the string to sign written in the known order, one MAC and the Authorization set.
+void nsV1Floor(const std::shared_ptr<WfsHttpRequest>& request, const std::string& sub) {
+    static const std::string kDateName = "Date";
+    static const std::string kAuthorizationName = "Authorization";
+    thread_local time_t second = 0;
+    thread_local std::shared_ptr<std::string> dateNow;
+    const time_t now = std::time(nullptr);
+    if (!dateNow || now != second) {
+        dateNow = WfsObjUtils::getGmtStrTime(static_cast<long>(now));
+        second = now;
+    }
+    auto& headers = request->getHeaders();
+    headers[kDateName] = dateNow;
+    std::string_view type, requester, ns, extend, source;
+    for (const auto& [name, value] : headers) {
+        switch (name.size()) {
+            case 12:  // Content-Type or x-kvy-dfs-ns
+                (name[0] == 'C' ? type : ns) = *value;
+                break;
+            case 19:
+                requester = *value;
+                break;
+            case 23:
+                extend = *value;
+                break;
+            case 21:
+                source = *value;
+                break;
+        }
+    }
+    const auto& bucket = request->getBucket();
+    const auto& credentials = request->getAuthCredentials();
+    thread_local std::string toSignRoom;
+    signer_floor::Writer toSign(toSignRoom, 512);
+    toSign.put("POST\n\n").put(type).put('\n').put(*dateNow).put("\nx-kvy-dfs-ns:").put(ns);
+    toSign.put("\nx-kvy-dfs-requester:").put(requester).put("\nx-kvy-dfs-source-addr:").put(source);
+    toSign.put("\nx-kvy-hdfs-extend-field:").put(extend).put("\n/").put(*bucket).put('/').put(sub);
+    unsigned char mac[20];
+    signer_floor::digests().hmacSha1(*credentials->accessKeySecret, toSign.view(), mac);
+    auto authorization = std::make_shared<std::string>();
+    authorization->reserve(40 + credentials->accessKeyId->size());
+    authorization->append("KVY ").append(*credentials->accessKeyId).push_back(':');
+    signer_floor::appendBase64(*authorization, mac, 20);
+    headers[kAuthorizationName] = std::move(authorization);
+}
+
+// The Authorization of a freshly made request, dated as the V4 case dates it when `dated`,
+// signed by `sign`.
+template <typename Sign>
+std::string nsAuthorizationOf(bool dated, long now, Sign sign) {
+    auto request = benchRequest();
+    if (dated) request->setHeader(benchStr("X-Kvy-Date"), WfsHttpUtils::getISO8601Time(now, false));
+    sign(request);
+    return *request->getHeaders().at("Authorization");
+}
+
+void BM_SignV4Floor(benchmark::State& state) {
+    auto query = benchStr("dfs");
+    const long now = static_cast<long>(std::time(nullptr));
+    NsFloorKey key{"secret", std::string(signer_floor::v4Stamp(now).substr(0, 8)), "cn-east", "kvy", ""};
+    key.key = *WfsTavlonSignerV4::getSigningKey(benchRequest(), now, false);
+    signer_floor::requireSame(
+        "namespace V4",
+        nsAuthorizationOf(true, now, [&](const auto& request) { nsV4Floor(request, *query, key, now); }),
+        nsAuthorizationOf(true, now, [&](const auto& request) {
+            WfsTavlonSignerV4::setAuthorizeHeader(request, query, now, false);
+        }));
+    signFreshRequests(state, true, [&](const std::shared_ptr<WfsHttpRequest>& request, long time) {
+        nsV4Floor(request, *query, key, time);
+    });
+}
+
+void BM_SignV1Floor(benchmark::State& state) {
+    auto sub = benchStr("?dfs");
+    // Both signed within one second: each takes its Date from the clock.
+    for (;;) {
+        const time_t before = std::time(nullptr);
+        const std::string floor = nsAuthorizationOf(false, 0, [&](const auto& request) { nsV1Floor(request, *sub); });
+        const std::string signer = nsAuthorizationOf(
+            false, 0, [&](const auto& request) { WfsTavlonSignerV1::setAuthorizeHeader(request, sub); });
+        if (std::time(nullptr) != before) continue;
+        signer_floor::requireSame("namespace V1", floor, signer);
+        break;
+    }
+    signFreshRequests(state, false,
+                      [&](const std::shared_ptr<WfsHttpRequest>& request, long) { nsV1Floor(request, *sub); });
+}
+
 }  // namespace
 
 BENCHMARK(BM_SignV4);
 BENCHMARK(BM_SignV4Fresh);
+BENCHMARK(BM_SignV4Floor);
 BENCHMARK(BM_SignV4Alone);
 BENCHMARK(BM_RawV4Digests);
 BENCHMARK(BM_RawV4RequestDigests);
 BENCHMARK(BM_RawV4RequestDigestsOfTheRequest);
 BENCHMARK(BM_SignV1);
 BENCHMARK(BM_SignV1Fresh);
+BENCHMARK(BM_SignV1Floor);
 BENCHMARK(BM_RawV1MacOfTheRequest);
 BENCHMARK(BM_RawHmacSha1);
