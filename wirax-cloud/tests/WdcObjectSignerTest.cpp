@@ -552,6 +552,47 @@ TEST(WdcAwsSignerV4Test, PayloadHashAndContentLength) {
     EXPECT_EQ(sigHeader(other, "Content-Length"), "5");
 }
 
+// The length header of a memory body of every size around the empty one (which all requests
+// share one text for), framed or not, and a hash header already there: kept only when it has
+// a value.
+TEST(WdcAwsSignerV4Test, LengthOfEveryBodySizeAndAHashAlreadySet) {
+    for (const bool chunked : {false, true}) {
+        for (const size_t size : {0, 1, 9, 10, 11, 100}) {
+            SCOPED_TRACE("chunked " + std::to_string(chunked) + ", " + std::to_string(size) + " bytes");
+            auto request = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
+            request->setService(S3_SERVICE_TYPE);
+            request->setChunkedUpload(chunked);
+            const std::string body(size, 'b');
+            if (size != 0) request->setBody(sigStr(body));
+            const std::string hash = size == 0 ? *S3_EMPTY_PAYLOAD : *WdcS3Utils::SHA256_HEX(sigStr(body), false);
+            EXPECT_EQ(*WdcAwsSignerV4::buildHashedPayload(request, false), hash);
+            EXPECT_EQ(sigHeader(request, "X-Amz-Content-Sha256"), hash);
+            EXPECT_EQ(sigHeader(request, chunked ? "x-amz-decoded-content-length" : "Content-Length"),
+                      std::to_string(size));
+            EXPECT_EQ(sigHeader(request, chunked ? "Content-Length" : "x-amz-decoded-content-length"), "<absent>");
+        }
+    }
+    // An empty or missing value is no hash: it is computed and set; a hash there is returned
+    // as it is, the very text, and nothing else is set.
+    for (const bool null : {false, true}) {
+        auto unset = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
+        unset->setService(S3_SERVICE_TYPE);
+        unset->setBody(sigStr("hello"));
+        unset->setHeader(sigStr("X-Amz-Content-Sha256"), null ? nullptr : sigStr(""));
+        const std::string hash = *WdcS3Utils::SHA256_HEX(sigStr("hello"), false);
+        EXPECT_EQ(*WdcAwsSignerV4::buildHashedPayload(unset, false), hash);
+        EXPECT_EQ(sigHeader(unset, "X-Amz-Content-Sha256"), hash);
+        EXPECT_EQ(sigHeader(unset, "Content-Length"), "5");
+    }
+    auto set = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
+    set->setService(S3_SERVICE_TYPE);
+    set->setBody(sigStr("hello"));
+    const auto given = sigStr("given-hash");
+    set->setHeader(sigStr("X-Amz-Content-Sha256"), given);
+    EXPECT_EQ(WdcAwsSignerV4::buildHashedPayload(set, false), given);
+    EXPECT_EQ(sigHeader(set, "Content-Length"), "<absent>");
+}
+
 TEST(WdcAwsSignerV4Test, SignedHeadersAndTheHostSigned) {
     auto request = sigRequest(WDC_OBJECT_TYPE_S3, "b", "a b");
     request->setHeader(sigStr("User-Agent"), sigStr("skipped"));

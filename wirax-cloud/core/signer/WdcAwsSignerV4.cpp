@@ -26,17 +26,13 @@ AwsV4StringPtr awsV4Str(std::string text) { return std::make_shared<std::string>
 
 std::string awsV4Text(const AwsV4StringPtr& text) { return text ? *text : std::string(); }
 
+std::string_view awsV4View(const AwsV4StringPtr& text) { return text ? std::string_view(*text) : std::string_view(); }
+
 std::string awsV4RegionalHost(const std::string& region) {
     if (region.empty()) return WdcEndpointNames::kS3NoRegionHost;
     const bool china = region == "cn-north-1" || region == "cn-northwest-1";
     return "s3." + region + (china ? WdcEndpointNames::kS3ChinaDomain : WdcEndpointNames::kS3Domain);
 }
-
-}  // namespace
-
-namespace {
-
-std::string_view awsV4View(const AwsV4StringPtr& text) { return text ? std::string_view(*text) : std::string_view(); }
 
 // The Host that is signed, appended to out.
 void awsV4AppendHostValue(std::string& out, const WdcObjectHttpRequest& request) {
@@ -73,10 +69,27 @@ std::string WdcAwsSignerV4::hostValue(const WdcObjectHttpRequest& request) {
     return host;
 }
 
+namespace {
+
+// The length of an empty body, one text for every request: header values are never written
+// once set (a trimmed value is a new text), so requests may share it.
+const AwsV4StringPtr& awsV4ZeroLength() {
+    static const AwsV4StringPtr kZero = awsV4Str("0");
+    return kZero;
+}
+
+}  // namespace
+
 WdcAwsSignerV4::StringPtr WdcAwsSignerV4::buildHashedPayload(const RequestPtr& request, bool unsignedPayload) {
-    auto existing = request->getHeader(S3_CONTENT_SHA256);
-    if (existing && !existing->empty()) return existing;
-    const std::string service = awsV4Text(request->getService());
+    // Looked up in place: a fresh request has no hash yet, and getHeader would make an empty
+    // text to say so.
+    const auto& headers = request->getHeaders();
+    if (const auto found = headers.find(*S3_CONTENT_SHA256);
+        found != headers.end() && found->second && !found->second->empty()) {
+        return found->second;
+    }
+    const auto& serviceText = request->getService();
+    const std::string_view service = awsV4View(serviceText);
     const bool setHash = unsignedPayload || service == "s3" || service == "s3-object-lambda" || service == "glacier";
     if (unsignedPayload) {
         request->setHeader(S3_CONTENT_SHA256, S3_UNSIGNED_PAYLOAD);
@@ -96,8 +109,8 @@ WdcAwsSignerV4::StringPtr WdcAwsSignerV4::buildHashedPayload(const RequestPtr& r
     }
     // A chunked body frames itself: it goes without Content-Length, and the length of the
     // bytes it carries is signed in the dialect's decoded-length header instead.
-    request->setHeader(request->isChunkedUpload() ? S3_DECODED_CONTENT_LENGTH : S3_CONTENT_LENGTH,
-                       awsV4Str(std::to_string(length)));
+    WdcSignerUtil::putHeader(*request, request->isChunkedUpload() ? *S3_DECODED_CONTENT_LENGTH : *S3_CONTENT_LENGTH,
+                             length == 0 ? awsV4ZeroLength() : awsV4Str(std::to_string(length)));
     if (setHash) {
         WdcSignerUtil::putHeader(*request, *S3_CONTENT_SHA256, hash);
     } else if (request->enableMd5() &&
