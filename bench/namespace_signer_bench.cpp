@@ -242,25 +242,13 @@ void nsV4Floor(const std::shared_ptr<WfsHttpRequest>& request, const std::string
     auto& headers = request->getHeaders();
     headers[kPayloadName] = kPayload;
     std::string_view type, requester, ns, extend, source, date;
-    for (const auto& [name, value] : headers) {
-        switch (name.size()) {
-            case 12:  // Content-Type or x-kvy-dfs-ns
-                (name[0] == 'C' ? type : ns) = *value;
-                break;
-            case 19:
-                requester = *value;
-                break;
-            case 10:
-                date = *value;
-                break;
-            case 23:
-                extend = *value;
-                break;
-            case 21:
-                source = *value;
-                break;
-        }
-    }
+    signer_floor::readHeaders(headers, {{"Content-Type", &type},
+                                        {"x-kvy-dfs-requester", &requester},
+                                        {"x-kvy-dfs-ns", &ns},
+                                        {"x-kvy-hdfs-extend-field", &extend},
+                                        {"x-kvy-dfs-source-addr", &source},
+                                        {"X-Kvy-Date", &date},
+                                        {"X-Kvy-Content-Sha256", nullptr}});
     const auto& bucket = request->getBucket();
     const auto& region = request->getRegion();
     const auto& service = request->getService();
@@ -317,22 +305,12 @@ void nsV1Floor(const std::shared_ptr<WfsHttpRequest>& request, const std::string
     auto& headers = request->getHeaders();
     headers[kDateName] = dateNow;
     std::string_view type, requester, ns, extend, source;
-    for (const auto& [name, value] : headers) {
-        switch (name.size()) {
-            case 12:  // Content-Type or x-kvy-dfs-ns
-                (name[0] == 'C' ? type : ns) = *value;
-                break;
-            case 19:
-                requester = *value;
-                break;
-            case 23:
-                extend = *value;
-                break;
-            case 21:
-                source = *value;
-                break;
-        }
-    }
+    signer_floor::readHeaders(headers, {{"Content-Type", &type},
+                                        {"x-kvy-dfs-requester", &requester},
+                                        {"x-kvy-dfs-ns", &ns},
+                                        {"x-kvy-hdfs-extend-field", &extend},
+                                        {"x-kvy-dfs-source-addr", &source},
+                                        {"Date", nullptr}});
     const auto& bucket = request->getBucket();
     const auto& credentials = request->getAuthCredentials();
     thread_local std::string toSignRoom;

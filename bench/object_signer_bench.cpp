@@ -308,25 +308,13 @@ void kvyV4Floor(const std::shared_ptr<WdcObjectHttpRequest>& request, const Floo
     auto& headers = request->getHeaders();
     headers[*KVY_CONTENT_SHA256] = KVY_UNSIGNED_PAYLOAD;
     std::string_view type, token, storage, meta, date;
-    for (const auto& [name, value] : headers) {
-        switch (name.size()) {
-            case 12:
-                type = *value;
-                break;
-            case 20:
-                if (name[0] == 'x') token = *value;
-                break;
-            case 19:
-                storage = *value;
-                break;
-            case 25:
-                meta = *value;
-                break;
-            case 10:
-                date = *value;
-                break;
-        }
-    }
+    signer_floor::readHeaders(headers, {{"Content-Type", &type},
+                                        {"x-kvy-security-token", &token},
+                                        {"x-kvy-storage-class", &storage},
+                                        {"x-kvy-meta-hash-crc32ecma", &meta},
+                                        {"Date", nullptr},
+                                        {"X-Kvy-Date", &date},
+                                        {"X-Kvy-Content-Sha256", nullptr}});
     const auto bucket = request->getBucket();
     const auto object = request->getObject();
     const auto region = request->getRegion();
@@ -385,28 +373,14 @@ void s3V4Floor(const std::shared_ptr<WdcObjectHttpRequest>& request, const Floor
     headers[*S3_CONTENT_LENGTH] = kZero;
     headers[*S3_CONTENT_SHA256] = S3_EMPTY_PAYLOAD;
     std::string_view type, token, storage, meta, date, amzDate;
-    for (const auto& [name, value] : headers) {
-        switch (name.size()) {
-            case 12:
-                type = *value;
-                break;
-            case 20:
-                if (name[2] == 'A') token = *value;
-                break;
-            case 19:
-                storage = *value;
-                break;
-            case 25:
-                meta = *value;
-                break;
-            case 4:
-                date = *value;
-                break;
-            case 10:
-                amzDate = *value;
-                break;
-        }
-    }
+    signer_floor::readHeaders(headers, {{"Content-Type", &type},
+                                        {"X-Amz-Security-Token", &token},
+                                        {"x-amz-storage-class", &storage},
+                                        {"x-amz-meta-hash-crc32ecma", &meta},
+                                        {"Date", &date},
+                                        {"X-Amz-Date", &amzDate},
+                                        {"X-Amz-Content-Sha256", nullptr},
+                                        {"Content-Length", nullptr}});
     const auto bucket = request->getBucket();
     const auto object = request->getObject();
     const auto host = request->getHost();
@@ -474,27 +448,20 @@ void s3V4Floor(const std::shared_ptr<WdcObjectHttpRequest>& request, const Floor
 void hmacSha1Floor(const std::shared_ptr<WdcObjectHttpRequest>& request, bool kvy) {
     auto& headers = request->getHeaders();
     std::string_view type, token, storage, meta, date, dialectDate;
-    for (const auto& [name, value] : headers) {
-        switch (name.size()) {
-            case 12:
-                type = *value;
-                break;
-            case 20:
-                token = *value;
-                break;
-            case 19:
-                storage = *value;
-                break;
-            case 25:
-                meta = *value;
-                break;
-            case 4:
-                date = *value;
-                break;
-            case 10:
-                dialectDate = *value;
-                break;
-        }
+    if (kvy) {
+        signer_floor::readHeaders(headers, {{"Content-Type", &type},
+                                            {"x-kvy-security-token", &token},
+                                            {"x-kvy-storage-class", &storage},
+                                            {"x-kvy-meta-hash-crc32ecma", &meta},
+                                            {"Date", &date},
+                                            {"X-Kvy-Date", nullptr}});
+    } else {
+        signer_floor::readHeaders(headers, {{"Content-Type", &type},
+                                            {"X-Amz-Security-Token", &token},
+                                            {"x-amz-storage-class", &storage},
+                                            {"x-amz-meta-hash-crc32ecma", &meta},
+                                            {"Date", nullptr},
+                                            {"X-Amz-Date", &dialectDate}});
     }
     const auto bucket = request->getBucket();
     const auto object = request->getObject();

@@ -57,6 +57,31 @@ private:
     char* p_;
 };
 
+// One header name of the request's known shape (as set) and where its value goes (none for
+// a name that is not signed or that the floor sets itself).
+struct Field {
+    std::string_view name;
+    std::string_view* value;
+};
+
+// One pass over the request's headers: each name is read and compared whole with the known
+// ones (a signer must look at every name to tell what it signs), and the values of those
+// signed are taken. A name of another shape stops the binary.
+template <typename HeaderMap, size_t N>
+inline void readHeaders(const HeaderMap& headers, const Field (&fields)[N]) {
+    for (const auto& [name, value] : headers) {
+        const Field* match = nullptr;
+        for (const Field& field : fields) {
+            if (field.name.size() == name.size() && std::memcmp(field.name.data(), name.data(), name.size()) == 0) {
+                match = &field;
+                break;
+            }
+        }
+        if (match == nullptr) std::abort();
+        if (match->value) *match->value = *value;
+    }
+}
+
 // Writes through a pointer into room for at most `most` bytes; `write` returns the end.
 template <typename Write>
 inline void fill(std::string& out, size_t most, Write write) {
