@@ -11,7 +11,10 @@
 //  - The program: the tool run as a child process; its CPU (user + system), context switches
 //    and wall time come from wait4. Per block: CPU ms and context switches; the rate is
 //    blocks per wall second. RESTORE_BENCH_WRAPPER names a program that runs the tool
-//    (strace -c -f, a profiler); its time is then counted with the tool's.
+//    (strace -c -f, a profiler); its time is then counted with the tool's. RESTORE_BENCH_TOOL
+//    names another build of the tool to run in place of this tree's (to compare two builds
+//    against the same canned answers); RESTORE_BENCH_BLOCKS sets the manifest's length
+//    (2,000 when unset), so the fixed start-up cost can be told from the per-block cost.
 //  - The reference: libcurl on one kept connection sends, per manifest line and serially,
 //    the HEAD and the restore POST the tool sent for that block (targets and headers as the
 //    emulator received them), each signed per request as the tool signs it (Kvy V4: the
@@ -48,7 +51,18 @@
 
 namespace {
 
-constexpr int kBlocks = 2000;
+// The manifest's length: RESTORE_BENCH_BLOCKS, or 2,000.
+const int kBlocks = [] {
+    const char* text = std::getenv("RESTORE_BENCH_BLOCKS");
+    const int blocks = text && *text ? std::atoi(text) : 0;
+    return blocks > 0 ? blocks : 2000;
+}();
+
+// The tool that runs: RESTORE_BENCH_TOOL, or this tree's.
+const char* toolBinary() {
+    const char* tool = std::getenv("RESTORE_BENCH_TOOL");
+    return tool && *tool ? tool : WIRAXFSCK_BINARY;
+}
 constexpr const char* kBucket = "tq";
 constexpr const char* kRestoreBody = "<RestoreRequest><Days>7</Days></RestoreRequest>";
 
@@ -168,9 +182,9 @@ struct Services {
             ::setenv("WIRAXSDK_CONF_DIR", dir.c_str(), 1);
             const std::string uri = "tqr://ns1." + names.endpoint() + "/";
             if (const char* wrapper = std::getenv("RESTORE_BENCH_WRAPPER"); wrapper && *wrapper) {
-                ::execlp(wrapper, wrapper, WIRAXFSCK_BINARY, "-restoreBlocks", "-tqrUri", uri.c_str(), nullptr);
+                ::execlp(wrapper, wrapper, toolBinary(), "-restoreBlocks", "-tqrUri", uri.c_str(), nullptr);
             } else {
-                ::execl(WIRAXFSCK_BINARY, WIRAXFSCK_BINARY, "-restoreBlocks", "-tqrUri", uri.c_str(), nullptr);
+                ::execl(toolBinary(), toolBinary(), "-restoreBlocks", "-tqrUri", uri.c_str(), nullptr);
             }
             _exit(127);
         }
@@ -207,7 +221,7 @@ struct Services {
             lineRequests.push_back(requests[0]);
             lineRequests.push_back(requests[1]);
         }
-        if (lineRequests.size() != 2u * kBlocks) {
+        if (lineRequests.size() != 2u * static_cast<size_t>(kBlocks)) {
             throw std::runtime_error("not every block was captured: " + std::to_string(lineRequests.size()) +
                                      " requests; the emulator received:\n" +
                                      objects.journal().after(mark).describe().substr(0, 4000));

@@ -90,9 +90,21 @@ bool wcomSecretQueryKey(std::string_view key) {
 }  // namespace
 
 bool WcomSecretMask::isSecretHeader(std::string_view name) {
-    const std::string lower = wcomSecretLower(name);
-    return wcomSecretEndsWith(lower, "authorization") || wcomSecretEndsWith(lower, "security-token") ||
-           wcomSecretEndsWith(lower, "block-token");
+    // Asked of every answer's header names: compared in place, without a lowered copy.
+    const auto endsWith = [name](std::string_view lowerTail) {
+        if (name.size() < lowerTail.size()) {
+            return false;
+        }
+        const std::string_view tail = name.substr(name.size() - lowerTail.size());
+        for (size_t i = 0; i < tail.size(); ++i) {
+            const char c = tail[i];
+            if (((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c) != lowerTail[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    return endsWith("authorization") || endsWith("security-token") || endsWith("block-token");
 }
 
 std::string WcomSecretMask::maskHeaderValue(std::string_view name, std::string_view value) {

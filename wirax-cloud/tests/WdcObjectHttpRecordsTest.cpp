@@ -180,11 +180,25 @@ TEST(WdcObjectHttpOptionsTest, CopyCopiesStringsAndSharesProviderOptionsAndHeade
 
 TEST(WdcObjectHttpRequestTest, NewRequestAndKeyForms) {
     auto request = std::make_shared<WdcObjectHttpRequest>();
-    for (const auto& field : {request->getEndpoint(), request->getRegion(), request->getService(), request->getBucket(),
-                              request->getObject(), request->getS3SldSignedEndpoint()}) {
+    const std::vector<StringPtr> fields = {request->getEndpoint(), request->getRegion(),
+                                           request->getService(),  request->getBucket(),
+                                           request->getObject(),   request->getS3SldSignedEndpoint()};
+    for (const auto& field : fields) {
         ASSERT_TRUE(field);
         EXPECT_TRUE(field->empty());
     }
+    // Each starts as a string of its own: text written through one shows in no other, and
+    // one kept after the request still holds its text.
+    for (size_t i = 0; i < fields.size(); ++i) {
+        *fields[i] = "field-" + std::to_string(i);
+    }
+    StringPtr kept = request->getBucket();
+    request.reset();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        EXPECT_EQ(*fields[i], "field-" + std::to_string(i));
+    }
+    EXPECT_EQ(*kept, "field-3");
+    request = std::make_shared<WdcObjectHttpRequest>();
     EXPECT_EQ(request->getAuthCredentials(), nullptr);
     EXPECT_EQ(request->getUserRequestHeader(), nullptr);
     EXPECT_FALSE(request->enableHttps() || request->enableMd5() || request->isSecondLevelDomain());

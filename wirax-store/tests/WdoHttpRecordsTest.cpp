@@ -1,4 +1,7 @@
 #include <cstring>
+#include <map>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,63 @@ TEST(WdoHttpResponseTest, ResetCountsSendsAndClearsTheOutcome) {
     EXPECT_FALSE(status->message);
     EXPECT_TRUE(response.getHeaders().empty());
     EXPECT_EQ(*response.getBody(), "");
+}
+
+TEST(WdoHttpResponseTest, AnAnswersHeadersAreSetInOrderEachValueAStringOfItsOwn) {
+    struct Header {
+        std::string_view name;
+        std::string_view value;
+    };
+    const std::vector<Header> answer = {
+        {"ETag", "\"abc\""},
+        {"x-kvy-request-id", "a-request-id-longer-than-a-short-string"},
+        {"X-Repeated", "first"},
+        {"Empty", ""},
+        {"x-OdD-CaSe", "kept as sent"},
+        {"X-Repeated", "second"},
+        {"X-Kvy-Security-Token", "a-token-that-is-a-credential"},
+    };
+    WdoHttpResponse response;
+    response.setHeaders(answer);
+    const auto& headers = response.getHeaders();
+    const std::map<std::string, std::string> expected = {
+        {"ETag", "\"abc\""},
+        {"x-kvy-request-id", "a-request-id-longer-than-a-short-string"},
+        {"X-Repeated", "second"},
+        {"Empty", ""},
+        {"x-OdD-CaSe", "kept as sent"},
+        {"X-Kvy-Security-Token", "a-token-that-is-a-credential"},
+    };
+    ASSERT_EQ(headers.size(), expected.size());
+    for (const auto& [name, value] : expected) {
+        ASSERT_TRUE(headers.count(name) && headers.at(name)) << name;
+        EXPECT_EQ(*headers.at(name), value) << name;
+    }
+    EXPECT_EQ(*response.getHeader("x-odd-case"), "");  // names are kept as the answer spelled them
+
+    // Text written through one value shows in no other; a value kept outlives the response.
+    auto etag = response.getHeader("ETag");
+    auto id = response.getHeader("x-kvy-request-id");
+    *etag = "changed";
+    EXPECT_EQ(*response.getHeader("x-kvy-request-id"), "a-request-id-longer-than-a-short-string");
+    EXPECT_EQ(*response.getHeader("Empty"), "");
+    // The credential's string is its own: no other value keeps it.
+    const auto token = response.getHeader("X-Kvy-Security-Token");
+    EXPECT_TRUE(token.owner_before(id) || id.owner_before(token));
+    EXPECT_EQ(token.use_count(), 2);  // the map's and this one
+
+    // The next attempt's answer sees none of the previous one's headers.
+    response.reset();
+    const std::vector<Header> next = {{"X-Next", "1"}};
+    response.setHeaders(next);
+    EXPECT_EQ(headers.size(), 1u);
+    EXPECT_EQ(*response.getHeader("X-Next"), "1");
+    EXPECT_EQ(*response.getHeader("ETag"), "");
+    EXPECT_EQ(*etag, "changed");
+    EXPECT_EQ(*id, "a-request-id-longer-than-a-short-string");
+    response.reset();
+    response.setHeaders(std::vector<Header>{});
+    EXPECT_TRUE(headers.empty());
 }
 
 TEST(WdoHttpResponseTest, BodyViewReplacesTheStringAndIsCopiedOnDemand) {

@@ -281,6 +281,37 @@ TEST_F(WdoHttpCoroTransportTest, ProxyRuleAndHostLists) {
     EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
 }
 
+TEST_F(WdoHttpCoroTransportTest, EachAnswerCarriesItsOwnHeadersOnly) {
+    WdoHttpCoroClient coro(fastOptions());
+    auto response = std::make_shared<WdoHttpResponse>();
+    // Two answers in turn on the kept connection, with different headers.
+    ASSERT_TRUE(emulator().addFault(
+        R"({"path": "/first", "status": 200, "body": "1", "reply_headers": {"X-First": "one", "X-Both": "a"}})"));
+    ASSERT_TRUE(emulator().addFault(
+        R"({"path": "/second", "status": 200, "body": "2", "reply_headers": {"X-Both": "b", "X-Empty": ""}})"));
+    coro.sendRequest(get("/first"), response);
+    ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+    const auto first = response->getHeader("X-First");
+    EXPECT_EQ(*first, "one");
+    EXPECT_EQ(*response->getHeader("X-Both"), "a");
+    coro.sendRequest(get("/second"), response);
+    ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+    EXPECT_EQ(response->getHeaders().count("X-First"), 0u);
+    EXPECT_EQ(*response->getHeader("X-Both"), "b");
+    ASSERT_EQ(response->getHeaders().count("X-Empty"), 1u);
+    EXPECT_EQ(*response->getHeader("X-Empty"), "");
+    EXPECT_EQ(*first, "one");  // a value kept from the first answer is unchanged
+
+    // A repeated name keeps its last value; names are kept as the server spelled them.
+    ASSERT_TRUE(emulator().addFault(R"({"path": "/raw", "raw": "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nX-Rep: 1\r\n)"
+                                    R"(x-OdD-CaSe: v\r\nX-Rep: 2\r\n\r\nok"})"));
+    coro.sendRequest(get("/raw"), response);
+    ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+    EXPECT_EQ(*response->getHeader("X-Rep"), "2");
+    EXPECT_EQ(*response->getHeader("x-OdD-CaSe"), "v");
+    EXPECT_EQ(response->getHeaders().count("X-Both"), 0u);
+}
+
 TEST_F(WdoHttpCoroTransportTest, OnlyAStaleConnectionIsSentToAgain) {
     WdoHttpCoroClient coro(fastOptions());
     auto response = std::make_shared<WdoHttpResponse>();

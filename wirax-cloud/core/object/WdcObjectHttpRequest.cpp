@@ -26,6 +26,13 @@ using RequestStringPtr = WdcObjectHttpRequest::StringPtr;
 
 RequestStringPtr requestStr(std::string text) { return std::make_shared<std::string>(std::move(text)); }
 
+// The first of `n` empty strings made in one block; the others are reached from it, and
+// each shares the block: RequestStringPtr(first, first.get() + i).
+RequestStringPtr emptyTexts(size_t n) {
+    const auto block = std::make_shared<std::string[]>(n);
+    return RequestStringPtr(block, block.get());
+}
+
 bool requestEmpty(const RequestStringPtr& text) { return !text || text->empty(); }
 
 // Whether the request holds no header `name`, or an empty one: looked up in place, since a
@@ -62,12 +69,14 @@ bool requestSendsMd5(WdcObjectOperationType operation, bool s3) {
 }  // namespace
 
 WdcObjectHttpRequest::WdcObjectHttpRequest()
-    : endpoint(requestStr("")),
-      s3SldSignedEndpoint(requestStr("")),
-      region(requestStr("")),
-      service(requestStr("")),
-      bucket(requestStr("")),
-      object(requestStr("")),
+    // The six texts start empty, each a string of its own, made in one block: `endpoint`
+    // owns the block and the others share it.
+    : endpoint(emptyTexts(6)),
+      s3SldSignedEndpoint(endpoint, endpoint.get() + 1),
+      region(endpoint, endpoint.get() + 2),
+      service(endpoint, endpoint.get() + 3),
+      bucket(endpoint, endpoint.get() + 4),
+      object(endpoint, endpoint.get() + 5),
       signingContext(std::make_shared<WdcSigningContext>()),
       prepareStatus(std::make_shared<WdcObjectStatus>()) {}
 

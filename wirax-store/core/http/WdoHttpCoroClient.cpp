@@ -322,12 +322,13 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
                     VLOG(99) << "Response body use new buf, size: " << n;
                 }
                 VLOG(99) << "Response body " << response->getBodyView().size();
-                response->reserveHeader(data.headers.size());
-                for (const auto& header : data.headers) {
-                    VLOG(99) << "Response header [ " << header.name << " ] [ "
-                             << WcomSecretMask::maskHeaderValue(header.name, header.value) << " ]";
-                    response->setHeader(header.name, header.value);
+                if (VLOG_IS_ON(99)) {
+                    for (const auto& header : data.headers) {
+                        VLOG(99) << "Response header [ " << header.name << " ] [ "
+                                 << WcomSecretMask::maskHeaderValue(header.name, header.value) << " ]";
+                    }
                 }
+                response->setHeaders(data.headers);
                 co_return WdoCoroStep::DONE;
             };
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStatus.h"
 
 // The transport-neutral outcome of one HTTP exchange: status (code 0 = success), headers
@@ -44,6 +45,13 @@ public:
     void setHeader(std::string_view name, std::string_view value);
     StringPtr getHeader(const std::string& name) const;
     void reserveHeader(size_t n) { headers_.reserve(n); }
+    // Sets every header of an answer, in order (a repeated name keeps its last value): each
+    // element has `name` and `value` (string views). The values share one block rather than
+    // one allocation each; each is still a string of its own. Credential headers
+    // (WcomSecretMask::isSecretHeader) get a string of their own, so that no other value
+    // keeps them.
+    template <typename Headers>
+    void setHeaders(const Headers& headers);
 
 protected:
     // Makes another status object the current one (a subclass that keeps one object per
@@ -57,3 +65,25 @@ private:
     std::shared_ptr<WdoStatus> status_;
     HeaderMap headers_;
 };
+
+template <typename Headers>
+void WdoHttpResponse::setHeaders(const Headers& headers) {
+    const size_t n = std::size(headers);
+    headers_.reserve(headers_.size() + n);
+    if (n == 0) {
+        return;
+    }
+    const auto values = std::make_shared<std::string[]>(n);
+    size_t i = 0;
+    for (const auto& header : headers) {
+        StringPtr value;
+        if (WcomSecretMask::isSecretHeader(header.name)) {
+            value = std::make_shared<std::string>(header.value);
+        } else {
+            std::string& text = values[i++];
+            text.assign(header.value);
+            value = StringPtr(values, &text);
+        }
+        headers_[std::string(header.name)] = std::move(value);
+    }
+}
