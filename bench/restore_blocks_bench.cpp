@@ -106,6 +106,9 @@ struct Services {
     std::vector<wirax::testing::JournalEntry> lineRequests;
 
     Services() {
+        // The captured run's requests are read back from the emulator's journal: it keeps
+        // them all, whatever the manifest's length.
+        ::setenv("WIRAX_EMULATOR_JOURNAL_LIMIT", std::to_string(4 * kBlocks + 10000).c_str(), 1);
         if (!names.start().empty() || !objects.start().empty()) throw std::runtime_error("emulators did not start");
         names.request("POST", "/__control/access", R"({"accessInfo": {"dataUri": "kvy://tq/data", "uid": "u-7"}})");
         delayedPort = wirax::testing::NginxProcess::freePort();

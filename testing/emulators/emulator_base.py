@@ -39,6 +39,7 @@ while the service itself answers it with 400 "TLS required". Request.tls tells w
 
 import argparse
 import json
+import os
 import re
 import signal
 import socket
@@ -50,7 +51,9 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 CONTROL_PREFIX = "/__control/"
-JOURNAL_LIMIT = 10000
+# How many requests the journal keeps (the oldest go first); a benchmark that reads back
+# more requests of one run raises it through WIRAX_EMULATOR_JOURNAL_LIMIT.
+JOURNAL_LIMIT = int(os.environ.get("WIRAX_EMULATOR_JOURNAL_LIMIT") or 10000)
 
 
 class Request:

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "wirax-base/core/WcomEmptyTexts.h"
 #include "wirax-store/core/WdoStatus.h"
 
 // The status of one object-store exchange: the store layer's code and message, plus what
@@ -15,22 +16,33 @@ class WdcObjectStatus : public WdoStatus {
 public:
     using StringPtr = std::shared_ptr<std::string>;
 
-    WdcObjectStatus() = default;
+    WdcObjectStatus() { startTexts(); }
     WdcObjectStatus(int code, StringPtr text) {
+        startTexts();
         this->code = code;
         this->message = std::move(text);
     }
     ~WdcObjectStatus() override = default;
 
     int64_t length = 0;
-    StringPtr marker = std::make_shared<std::string>();
+    StringPtr marker;
     bool truncated = false;
-    StringPtr requestId = std::make_shared<std::string>();
-    StringPtr endPoint = std::make_shared<std::string>();
+    StringPtr requestId;
+    StringPtr endPoint;
     // The store's own error code; empty when the answer carried none.
-    StringPtr errorCode = std::make_shared<std::string>();
+    StringPtr errorCode;
     // The HTTP status of a failed answer; 0 when none came back.
     int httpStatus = 0;
     // Set once the response has completed the message with the store's diagnostics.
     bool completed = false;
+
+private:
+    // The texts start empty, each a string of its own, made in one block.
+    void startTexts() {
+        auto texts = wcomEmptyTexts<4>();
+        marker = std::move(texts[0]);
+        requestId = std::move(texts[1]);
+        endPoint = std::move(texts[2]);
+        errorCode = std::move(texts[3]);
+    }
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomEmptyTexts.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-cloud/core/WdcUtils.h"
@@ -25,13 +26,6 @@ namespace {
 using RequestStringPtr = WdcObjectHttpRequest::StringPtr;
 
 RequestStringPtr requestStr(std::string text) { return std::make_shared<std::string>(std::move(text)); }
-
-// The first of `n` empty strings made in one block; the others are reached from it, and
-// each shares the block: RequestStringPtr(first, first.get() + i).
-RequestStringPtr emptyTexts(size_t n) {
-    const auto block = std::make_shared<std::string[]>(n);
-    return RequestStringPtr(block, block.get());
-}
 
 bool requestEmpty(const RequestStringPtr& text) { return !text || text->empty(); }
 
@@ -69,16 +63,16 @@ bool requestSendsMd5(WdcObjectOperationType operation, bool s3) {
 }  // namespace
 
 WdcObjectHttpRequest::WdcObjectHttpRequest()
-    // The six texts start empty, each a string of its own, made in one block: `endpoint`
-    // owns the block and the others share it.
-    : endpoint(emptyTexts(6)),
-      s3SldSignedEndpoint(endpoint, endpoint.get() + 1),
-      region(endpoint, endpoint.get() + 2),
-      service(endpoint, endpoint.get() + 3),
-      bucket(endpoint, endpoint.get() + 4),
-      object(endpoint, endpoint.get() + 5),
-      signingContext(std::make_shared<WdcSigningContext>()),
-      prepareStatus(std::make_shared<WdcObjectStatus>()) {}
+    : signingContext(std::make_shared<WdcSigningContext>()), prepareStatus(std::make_shared<WdcObjectStatus>()) {
+    // The six texts start empty, each a string of its own, made in one block.
+    auto texts = wcomEmptyTexts<6>();
+    endpoint = std::move(texts[0]);
+    s3SldSignedEndpoint = std::move(texts[1]);
+    region = std::move(texts[2]);
+    service = std::move(texts[3]);
+    bucket = std::move(texts[4]);
+    object = std::move(texts[5]);
+}
 
 WdcObjectHttpRequest::~WdcObjectHttpRequest() = default;
 

@@ -24,7 +24,7 @@ int responseHttpStatus(int code) {
 
 }  // namespace
 
-WdcObjectHttpResponse::WdcObjectHttpResponse() { replaceStatus(std::make_shared<WdcObjectStatus>()); }
+WdcObjectHttpResponse::WdcObjectHttpResponse() : WdoHttpResponse(std::make_shared<WdcObjectStatus>()) {}
 
 std::shared_ptr<WdcObjectStatus> WdcObjectHttpResponse::current() {
     auto status = std::dynamic_pointer_cast<WdcObjectStatus>(WdoHttpResponse::getStatus());

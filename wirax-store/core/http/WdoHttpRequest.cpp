@@ -1,5 +1,6 @@
 #include "wirax-store/core/http/WdoHttpRequest.h"
 
+#include "wirax-base/core/WcomEmptyTexts.h"
 #include "wirax-base/core/WcomFastUrl.h"
 
 namespace {
@@ -7,11 +8,14 @@ constexpr const char* kWdoHttpProductText = "GHX WiraxFS ";
 constexpr const char* kWdoHttpProductVersion = "6.14.0";
 }  // namespace
 
-WdoHttpRequest::WdoHttpRequest()
-    : url_(std::make_shared<std::string>()),
-      rootUrl_(std::make_shared<std::string>()),
-      host_(std::make_shared<std::string>()),
-      localFilePath_(std::make_shared<std::string>()) {}
+WdoHttpRequest::WdoHttpRequest() {
+    // Each starts empty, a string of its own; the setters replace them, never write into them.
+    auto texts = wcomEmptyTexts<4>();
+    url_ = std::move(texts[0]);
+    rootUrl_ = std::move(texts[1]);
+    host_ = std::move(texts[2]);
+    localFilePath_ = std::move(texts[3]);
+}
 
 WdoHttpRequest::StringPtr WdoHttpRequest::getRootUrl() const {
     if (rootUrl_ && !rootUrl_->empty()) {

@@ -54,6 +54,8 @@ public:
     void setHeaders(const Headers& headers);
 
 protected:
+    // Starts with `status` as the current one (a subclass's own kind of status).
+    explicit WdoHttpResponse(std::shared_ptr<WdoStatus> status) : status_(std::move(status)) {}
     // Makes another status object the current one (a subclass that keeps one object per
     // outcome); holders of the earlier object keep it unchanged.
     void replaceStatus(std::shared_ptr<WdoStatus> status) { status_ = std::move(status); }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "wirax-base/core/WcomEmptyTexts.h"
+
 class WdoFileMetaInfo;
 
 // What lies at a path of the object store: a file (the object whose key is the path), a
@@ -14,6 +16,19 @@ class WdcGetFileStatusInnerResponse {
 public:
     using StringPtr = std::shared_ptr<std::string>;
 
+    // Every text starts empty, each a string of its own, made in one block.
+    WdcGetFileStatusInnerResponse() {
+        auto texts = wcomEmptyTexts<9>();
+        name = std::move(texts[0]);
+        etag = std::move(texts[1]);
+        versionId = std::move(texts[2]);
+        storageClass = std::move(texts[3]);
+        checksumCrc32 = std::move(texts[4]);
+        checksumCrc64 = std::move(texts[5]);
+        checksumMd5 = std::move(texts[6]);
+        requestId = std::move(texts[7]);
+        restoreExpires = std::move(texts[8]);
+    }
     virtual ~WdcGetFileStatusInnerResponse() = default;
 
     bool getIsFolder() const { return isFolder; }
@@ -53,18 +68,18 @@ public:
 private:
     bool isFolder = false;
     bool isSymlink = false;
-    StringPtr name = std::make_shared<std::string>();
-    StringPtr etag = std::make_shared<std::string>();
-    StringPtr versionId = std::make_shared<std::string>();
+    StringPtr name;
+    StringPtr etag;
+    StringPtr versionId;
     int64_t modifyTime = -1;
     int64_t size = -1;
-    StringPtr storageClass = std::make_shared<std::string>();
-    StringPtr checksumCrc32 = std::make_shared<std::string>();
-    StringPtr checksumCrc64 = std::make_shared<std::string>();
-    StringPtr checksumMd5 = std::make_shared<std::string>();
-    StringPtr requestId = std::make_shared<std::string>();
+    StringPtr storageClass;
+    StringPtr checksumCrc32;
+    StringPtr checksumCrc64;
+    StringPtr checksumMd5;
+    StringPtr requestId;
     // 0 none, 1 restore in progress, 2 restored.
     int restoreStatus = 0;
-    StringPtr restoreExpires = std::make_shared<std::string>();
+    StringPtr restoreExpires;
     std::shared_ptr<WdoFileMetaInfo> metaInfo;
 };
