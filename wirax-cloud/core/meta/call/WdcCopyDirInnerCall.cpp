@@ -71,7 +71,8 @@ void copyBatch(const std::shared_ptr<WdcObjectHttpOptions>& options, const Strin
                  << ", the size of files to copy is: " << batch->size() << " but " << retry.size()
                  << " files failed to copy, will retry to copy them.";
     for (auto& [src, dst] : retry) {
-        group.run([&options, bucket, src, dst, &failures] { copyOne(options, bucket, src, dst, failures); });
+        group.run(
+            [&options, bucket, src = src, dst = dst, &failures] { copyOne(options, bucket, src, dst, failures); });
     }
 }
 
@@ -168,8 +169,9 @@ void WdcCopyDirInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
         }
     } else {
         for (const auto& [from, to] : plan) {
-            group.run(
-                [&copyOptions, &bucket, from, to, &failures] { copyOne(copyOptions, bucket, from, to, failures); });
+            group.run([&copyOptions, &bucket, from = from, to = to, &failures] {
+                copyOne(copyOptions, bucket, from, to, failures);
+            });
         }
     }
     group.wait();

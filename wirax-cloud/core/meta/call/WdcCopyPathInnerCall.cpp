@@ -316,7 +316,7 @@ void WdcCopyPathInnerCall::removeCopies(std::shared_ptr<WdcStoreHandleCtx>& ctx)
         const auto& deleteOptions = options;
         const auto& bucket = request->dstBucket;
         for (const auto& [from, to] : *copied) {
-            group.run([&deleteOptions, &bucket, &failures, to] {
+            group.run([&deleteOptions, &bucket, &failures, to = to] {
                 WdcDeleteObjectInnerCall deletion(deleteOptions);
                 deletion.setBucket(bucket);
                 deletion.setObject(to);

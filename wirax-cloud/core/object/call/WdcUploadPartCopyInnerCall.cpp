@@ -46,7 +46,7 @@ void WdcUploadPartCopyInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx
     const auto uploadId = request->getUploadId();
     const int partNumber = request->getPartNumber();
     const auto [start, end] = request->getRange();
-    const Describe describe = [&] {
+    const Describe describe = [&, start = start, end = end] {
         return "UploadPartCopy object " + shown(srcBucket) + "#" + shown(srcObject) + " to " + shown(dstBucket) + "#" +
                shown(dstObject) + " uploadId " + shown(uploadId) + " partNum " + std::to_string(partNumber) +
                " range " + std::to_string(start) + "~" + std::to_string(end);
