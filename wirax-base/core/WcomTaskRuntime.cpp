@@ -1,5 +1,7 @@
 #include "wirax-base/core/WcomTaskRuntime.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <shared_mutex>
 
@@ -27,6 +29,10 @@ void runGuarded(const std::function<void()>& job) {
 
 struct WcomTaskRuntime::Pool {
     explicit Pool(int workers) : threads(static_cast<std::size_t>(workers)) {}
+    // A child forked from the process has none of the workers, and their queue, locks and
+    // thread handles are copies of the parent's in whatever state its threads left them.
+    bool inMakingProcess() const { return ::getpid() == madeBy; }
+    const pid_t madeBy = ::getpid();
     asio::thread_pool threads;
     // Posting takes it shared; shutdown takes it exclusively, so no post slips in after the
     // pool started to join.
@@ -54,6 +60,13 @@ WcomTaskRuntime::WcomTaskRuntime() {
 }
 
 WcomTaskRuntime::~WcomTaskRuntime() {
+    if (!pool_->inMakingProcess()) {
+        // Ending a forked child: joining or stopping workers that are not in this process
+        // would wait on, or join, the parent's threads. The pool is let go untouched.
+        shutdown_.store(true, std::memory_order_release);
+        static_cast<void>(pool_.release());
+        return;
+    }
     if (!onOwnWorker()) {
         shutdown();
         return;
@@ -72,8 +85,8 @@ WcomTaskRuntime::~WcomTaskRuntime() {
 bool WcomTaskRuntime::onOwnWorker() const { return tlsRunningFor == this; }
 
 bool WcomTaskRuntime::post(std::function<void()> job) {
-    if (!job) {
-        return false;
+    if (!job || !pool_->inMakingProcess()) {
+        return false;  // in a forked child no worker would ever run it
     }
     std::shared_lock<std::shared_mutex> gate(pool_->gate);
     if (shutdown_.load(std::memory_order_acquire)) {
@@ -119,6 +132,10 @@ bool WcomTaskRuntime::shutdown() {
     // A worker would wait for every accepted job, its own among them: it never would return.
     if (onOwnWorker()) {
         return false;
+    }
+    if (!pool_->inMakingProcess()) {
+        shutdown_.store(true, std::memory_order_release);
+        return true;  // no worker of the pool is in this process: nothing runs, nothing to wait for
     }
     std::lock_guard<std::mutex> once(shutdownMutex_);
     {

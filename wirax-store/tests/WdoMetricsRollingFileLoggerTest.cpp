@@ -414,6 +414,57 @@ TEST(MetricsRollingFiles, FilesOpenedInTheSameMillisecondGetNamesOfTheirOwn) {
     EXPECT_EQ(got, sent) << "no snapshot lost to a file of the same name";
 }
 
+// The file size limit holds for every file the process writes, its standard output and
+// error too when they are redirected to regular files (a run saved to a file): a log line
+// written there while the limit is low would be cut short and raise SIGXFSZ, whatever the
+// metrics files do. While it lives, both go into a pipe, which no size limit touches; what
+// was held is passed on to the real standard error when it ends, after the limit is lifted.
+class OutputHeldInPipe {
+public:
+    OutputHeldInPipe() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        if (::pipe(pipe_) != 0) {
+            pipe_[0] = pipe_[1] = -1;
+            return;
+        }
+        savedOut_ = ::dup(STDOUT_FILENO);
+        savedErr_ = ::dup(STDERR_FILENO);
+        ::dup2(pipe_[1], STDOUT_FILENO);
+        ::dup2(pipe_[1], STDERR_FILENO);
+    }
+    ~OutputHeldInPipe() {
+        if (pipe_[0] < 0) {
+            return;
+        }
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::dup2(savedOut_, STDOUT_FILENO);
+        ::dup2(savedErr_, STDERR_FILENO);
+        ::close(savedOut_);
+        ::close(savedErr_);
+        ::close(pipe_[1]);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipe_[0], buffer, sizeof(buffer))) > 0;) {
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = ::write(STDERR_FILENO, buffer + done, static_cast<size_t>(n - done));
+                if (w <= 0) {
+                    break;
+                }
+                done += w;
+            }
+        }
+        ::close(pipe_[0]);
+    }
+    OutputHeldInPipe(const OutputHeldInPipe&) = delete;
+    OutputHeldInPipe& operator=(const OutputHeldInPipe&) = delete;
+
+private:
+    int pipe_[2] = {-1, -1};
+    int savedOut_ = -1;
+    int savedErr_ = -1;
+};
+
 // Runs in a child process (the file size limit is the process's): snapshots are logged
 // while RLIMIT_FSIZE cuts every further write short, then with the limit lifted. Every
 // file must hold whole lines only, and no snapshot that was written completely may be
@@ -462,6 +513,8 @@ int tornWriteScenario(bool pidAppend, bool ignoreSizeSignal) {
     };
     rlimit saved{};
     ::getrlimit(RLIMIT_FSIZE, &saved);
+    // Declared after `saved` is read, so it ends after the limit is lifted below.
+    OutputHeldInPipe held;
     if (ignoreSizeSignal) {
         std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead of killing
     }
