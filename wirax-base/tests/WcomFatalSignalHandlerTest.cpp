@@ -84,23 +84,47 @@ int fatalTestMappingsOfOwnFile() {
     return count;
 }
 
-// Must stay the first test of this file: a later test warms the symboliser of this
-// process, and the forked child would inherit it.
+// Reads the figures the child of the test below writes to its standard error, "mappings:
+// BEFORE AFTER-INSTALL AFTER-DUMP", into `figures`; the text matches when it holds them.
+class MappingFiguresOfChild : public ::testing::MatcherInterface<const std::string&> {
+public:
+    explicit MappingFiguresOfChild(int* figures) : figures_(figures) {}
+    bool MatchAndExplain(const std::string& text, ::testing::MatchResultListener*) const override {
+        const auto at = text.find("mappings: ");
+        return at != std::string::npos &&
+               std::sscanf(text.c_str() + at, "mappings: %d %d %d", &figures_[0], &figures_[1], &figures_[2]) == 3;
+    }
+    void DescribeTo(std::ostream* os) const override { *os << "holds \"mappings: BEFORE AFTER-INSTALL AFTER-DUMP\""; }
+
+private:
+    int* figures_;
+};
+
+// The child must be a process in which nothing has read the debug information yet: any
+// earlier test of this process (in whatever order the tests run, or a repeated run) may
+// have warmed the symboliser, and a forked child would inherit it. A death test of the
+// thread-safe style runs the child as a fresh run of this program, with this test only.
 TEST(WcomFatalSignalHandlerTest, InstallingDoesNotReadTheDebugInformationBeforeAReportNeedsIt) {
-    TempDir scratch;
-    const auto run = runInChild(scratch.path(), [&] {
-        const int before = fatalTestMappingsOfOwnFile();
-        WcomFatalSignalHandler::install();
-        const int afterInstall = fatalTestMappingsOfOwnFile();
-        std::string dump;
-        MyDumpStackTraceToString(&dump);
-        const int afterDump = fatalTestMappingsOfOwnFile();
-        std::printf("%d %d %d\n", before, afterInstall, afterDump);
-        return 0;
-    });
-    ASSERT_TRUE(run.exitedWith(0)) << describe(run);
-    int before = -1, afterInstall = -1, afterDump = -1;
-    ASSERT_EQ(std::sscanf(run.out.c_str(), "%d %d %d", &before, &afterInstall, &afterDump), 3) << run.out;
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    int figures[3] = {-1, -1, -1};
+    EXPECT_EXIT(
+        {
+            const int before = fatalTestMappingsOfOwnFile();
+            WcomFatalSignalHandler::install();
+            const int afterInstall = fatalTestMappingsOfOwnFile();
+            std::string dump;
+            MyDumpStackTraceToString(&dump);
+            const int afterDump = fatalTestMappingsOfOwnFile();
+            std::fprintf(stderr, "mappings: %d %d %d\n", before, afterInstall, afterDump);
+            std::fflush(stderr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        ::testing::Matcher<const std::string&>(::testing::MakeMatcher(new MappingFiguresOfChild(figures))));
+    GTEST_FLAG_SET(death_test_style, style);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const int before = figures[0], afterInstall = figures[1], afterDump = figures[2];
     EXPECT_GT(before, 0);
     EXPECT_EQ(afterInstall, before) << "install() mapped views of the program file: it read the debug information";
     EXPECT_GT(afterDump, before) << "the first stack dump reads the debug information (else this test proves nothing)";
