@@ -18,6 +18,7 @@
 #include "wirax-base/core/WcomExecutionQueue.h"
 #include "wirax-base/core/WcomTaskRuntime.h"
 #include "wirax-base/tests/BusyWorkers.h"
+#include "wirax-base/tests/LoggingTestSupport.h"
 
 namespace wcom_task_runtime_test {
 
@@ -173,6 +174,32 @@ TEST(WcomTaskRuntimeTest, AThrowingTaskEndsLikeOneThatReturned) {
     std::atomic<bool> ran{false};
     auto next = WcomTaskRuntime::instance().start([&] { ran = true; });
     next->join();
+    EXPECT_TRUE(ran);
+}
+
+// A child forked once the workers run has none of them: it refuses work no worker would
+// ever run, and its normal exit neither joins nor waits for the parent's threads. The
+// parent's pool goes on as before.
+TEST(WcomTaskRuntimeTest, AForkedChildRefusesWorkAndEndsWithoutThePoolsWorkers) {
+    auto warm = WcomTaskRuntime::instance().start([] {});
+    ASSERT_TRUE(warm);
+    warm->join();
+    wcomtest::TempDir scratch;
+    const auto run = wcomtest::runInChild(
+        scratch.path(),
+        [] {
+            int error = 0;
+            if (WcomTaskRuntime::instance().start([] {}, &error) != nullptr || error != EAGAIN) return 1;
+            if (WcomTaskRuntime::instance().post([] {})) return 2;
+            if (!WcomTaskRuntime::instance().shutdown()) return 3;
+            return 0;  // std::exit runs the runtime's exit-time shutdown again
+        },
+        20);
+    EXPECT_TRUE(run.exitedWith(0)) << wcomtest::describe(run);
+    std::atomic<bool> ran{false};
+    auto after = WcomTaskRuntime::instance().start([&] { ran = true; });
+    ASSERT_TRUE(after);
+    after->join();
     EXPECT_TRUE(ran);
 }
 
