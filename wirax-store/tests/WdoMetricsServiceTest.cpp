@@ -177,6 +177,10 @@ TEST(WdoMetricsServiceTest, SummariesTakeObservationsOnlyWhileEnabled) {
 
 TEST(WdoMetricsServiceTest, DumpsSelectTheirMetricsAndParseBack) {
     auto service = started(3);
+    // The metrics are the process's: a run that repeats its tests finds the series of this
+    // test's earlier runs, and the counts below are of this run only.
+    service->removeDynamicMetricsByLable("bucket", "dump-bucket");
+    service->removeDynamicMetricsByLable("uuid", "dump-uuid");
     service->incCounter(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::BucketGetObjectCount), {"dump-bucket"}, 3);
     service->incCounter(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::StreamGetObjectCount), {"dump-uuid"}, 1);
     service->incCounter(WDO_METRICS_DYNAMIC, wdoMetricName(WdoMetric::CodeHttpclientCount), {"200"}, 1);
