@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -424,7 +425,9 @@ public:
     OutputHeldInPipe() {
         std::fflush(stdout);
         std::fflush(stderr);
-        if (::pipe(pipe_) != 0) {
+        // The write end never blocks: output past the pipe's room is dropped, never a child
+        // stuck on a pipe that nobody reads until it ends.
+        if (::pipe2(pipe_, O_NONBLOCK) != 0) {
             pipe_[0] = pipe_[1] = -1;
             return;
         }
