@@ -1,6 +1,6 @@
 #include "wirax-base/core/WcomTaskRuntime.h"
 
-#include <unistd.h>
+#include <pthread.h>
 
 #include <cerrno>
 #include <shared_mutex>
@@ -14,6 +14,18 @@ namespace {
 
 std::atomic<int> gConcurrency{WcomTaskRuntime::kDefaultConcurrency};
 std::atomic<bool> gPoolMade{false};
+// How many forks this process is down from the first process that loaded the runtime:
+// each child adds one as it starts (no system call on the posting path).
+std::atomic<unsigned> gForkGeneration{0};
+
+unsigned forkGeneration() {
+    static const bool counted = [] {
+        ::pthread_atfork(nullptr, nullptr, [] { gForkGeneration.fetch_add(1, std::memory_order_relaxed); });
+        return true;
+    }();
+    static_cast<void>(counted);
+    return gForkGeneration.load(std::memory_order_relaxed);
+}
 // The runtime whose job the calling thread is running, if any.
 thread_local const WcomTaskRuntime* tlsRunningFor = nullptr;
 
@@ -31,8 +43,8 @@ struct WcomTaskRuntime::Pool {
     explicit Pool(int workers) : threads(static_cast<std::size_t>(workers)) {}
     // A child forked from the process has none of the workers, and their queue, locks and
     // thread handles are copies of the parent's in whatever state its threads left them.
-    bool inMakingProcess() const { return ::getpid() == madeBy; }
-    const pid_t madeBy = ::getpid();
+    bool inMakingProcess() const { return forkGeneration() == madeIn; }
+    const unsigned madeIn = forkGeneration();
     asio::thread_pool threads;
     // Posting takes it shared; shutdown takes it exclusively, so no post slips in after the
     // pool started to join.
