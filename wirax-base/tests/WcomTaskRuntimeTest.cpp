@@ -20,6 +20,18 @@
 #include "wirax-base/tests/BusyWorkers.h"
 #include "wirax-base/tests/LoggingTestSupport.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+std::atomic<bool> gChildSkipsLeakCheck{false};
+}  // namespace
+
+// The leak check at a process's exit, asked first. A child forked after the pool's workers
+// ran holds the blocks cached in their thread-local storage, which no thread of the child
+// can reach: the check would name them (it warns that it cannot stop threads it never had).
+// Only such a child turns it off; its exit still runs every exit handler.
+extern "C" int __lsan_is_turned_off() { return gChildSkipsLeakCheck.load() ? 1 : 0; }
+#endif
+
 namespace wcom_task_runtime_test {
 
 timespec inMs(int64_t ms) {
@@ -188,6 +200,9 @@ TEST(WcomTaskRuntimeTest, AForkedChildRefusesWorkAndEndsWithoutThePoolsWorkers) 
     const auto run = wcomtest::runInChild(
         scratch.path(),
         [] {
+#if defined(__SANITIZE_ADDRESS__)
+            gChildSkipsLeakCheck = true;
+#endif
             int error = 0;
             if (WcomTaskRuntime::instance().start([] {}, &error) != nullptr || error != EAGAIN) return 1;
             if (WcomTaskRuntime::instance().post([] {})) return 2;
