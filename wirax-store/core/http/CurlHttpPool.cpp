@@ -1,9 +1,10 @@
 #include "wirax-store/core/http/CurlHttpPool.h"
 
-#include <curl/curl.h>
 #include <signal.h>
 
 #include <algorithm>
+
+#include "wirax-store/core/http/CurlLibrary.h"
 
 CurlHttpPool& CurlHttpPool::getInstance() {
     static CurlHttpPool* pool = new CurlHttpPool();
@@ -11,7 +12,6 @@ CurlHttpPool& CurlHttpPool::getInstance() {
 }
 
 CurlHttpPool::CurlHttpPool() {
-    curl_global_init(CURL_GLOBAL_ALL);
     // A peer closing a connection must not end the process. Handles run with
     // CURLOPT_NOSIGNAL; ignoring SIGPIPE covers the TLS library's own writes. An existing
     // handler of the program is kept.
@@ -29,16 +29,20 @@ void CurlHttpPool::setLimits(int32_t maxHandles, int32_t timeoutMs, int32_t conn
 }
 
 void CurlHttpPool::applyDefaults(void* h) {
+    const CurlLibrary* curl = CurlLibrary::get();
+    if (curl == nullptr) {
+        return;  // no handle exists without the library
+    }
     CURL* handle = static_cast<CURL*>(h);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_TCP_NODELAY, 1L);
-    curl_easy_setopt(handle, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs_.load()));
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs_.load()));
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(idleTimeoutMs_.load() / 1000));
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl->easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(handle, CURLOPT_TCP_NODELAY, 1L);
+    curl->easy_setopt(handle, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+    curl->easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs_.load()));
+    curl->easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs_.load()));
+    curl->easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl->easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(idleTimeoutMs_.load() / 1000));
+    curl->easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl->easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
 }
 
 size_t CurlHttpPool::idleCount() {
@@ -47,6 +51,10 @@ size_t CurlHttpPool::idleCount() {
 }
 
 void* CurlHttpPool::Acquire() {
+    const CurlLibrary* curl = CurlLibrary::get();
+    if (curl == nullptr) {
+        return nullptr;
+    }
     {
         std::lock_guard<std::mutex> guard(poolMutex_);
         if (!idle_.empty()) {
@@ -62,7 +70,7 @@ void* CurlHttpPool::Acquire() {
         if (made < max) {
             const int64_t n = std::min<int64_t>(max - made, 2 * std::max<int64_t>(made, 1));
             for (int64_t i = 0; i < n; ++i) {
-                CURL* handle = curl_easy_init();
+                CURL* handle = curl->easy_init();
                 if (handle == nullptr) {
                     break;
                 }
@@ -85,11 +93,12 @@ void* CurlHttpPool::Acquire() {
 }
 
 void CurlHttpPool::release(void* h, bool failed) {
+    const CurlLibrary* curl = CurlLibrary::get();
     CURL* handle = static_cast<CURL*>(h);
-    curl_easy_reset(handle);
+    curl->easy_reset(handle);
     if (failed) {
-        if (CURL* fresh = curl_easy_init(); fresh != nullptr) {
-            curl_easy_cleanup(handle);
+        if (CURL* fresh = curl->easy_init(); fresh != nullptr) {
+            curl->easy_cleanup(handle);
             handle = fresh;
         }
     }

@@ -1,7 +1,5 @@
 #include "wirax-store/core/http/WdoHttpCurlClient.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/http/CurlHttpPool.h"
+#include "wirax-store/core/http/CurlLibrary.h"
 #include "wirax-store/core/http/WdoHttpErrorMapping.h"
 #include "wirax-store/core/http/WdoHttpRequest.h"
 #include "wirax-store/core/http/WdoHttpResponse.h"
@@ -197,12 +196,19 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
                             std::make_shared<std::string>("a chunked request body cannot carry Content-Length"));
         return;
     }
+    const CurlLibrary* curl = CurlLibrary::get();
+    if (curl == nullptr) {
+        response->setStatus(WdoCode::NotSupported,
+                            std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
+        return;
+    }
     WdoHttpTransportUtil::UserAgentParts userAgentParts;
     curl_slist* lines = nullptr;
     struct SlistGuard {
+        const CurlLibrary* curl;
         curl_slist*& list;
-        ~SlistGuard() { curl_slist_free_all(list); }
-    } slistGuard{lines};
+        ~SlistGuard() { curl->slist_free_all(list); }
+    } slistGuard{curl, lines};
     for (const auto& [name, value] : request->getHeaders()) {
         const std::string text = value ? *value : std::string();
         VLOG(99) << "Request header " << name << ", value " << WcomSecretMask::maskHeaderValue(name, text);
@@ -214,10 +220,10 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
                                 std::make_shared<std::string>("invalid HTTP header field: " + name));
             return;
         }
-        lines = curl_slist_append(lines, (name + ": " + text).c_str());
+        lines = curl->slist_append(lines, (name + ": " + text).c_str());
     }
     const std::string ua = getUserAgent(userAgentParts.module, userAgentParts.features, userAgentParts.extended);
-    lines = curl_slist_append(lines, "Expect:");
+    lines = curl->slist_append(lines, "Expect:");
     if (!WdoHttpTransportUtil::isSafeHeader("User-Agent", ua)) {
         response->setStatus(WdoCode::InvalidParameter,
                             std::make_shared<std::string>("invalid HTTP header field: User-Agent"));
@@ -260,60 +266,60 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     // request when it carries its own); a file upload has no
     // overall limit, only the low-speed window.
     const int64_t timeout = request->getTimeoutMs() > 0 ? request->getTimeoutMs() : options_->getTimeout();
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, fileBody ? 0L : static_cast<long>(timeout));
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_->getConnectionTimeout()));
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_->getIdleTimeout() / 1000));
+    curl->easy_setopt(handle, CURLOPT_TIMEOUT_MS, fileBody ? 0L : static_cast<long>(timeout));
+    curl->easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_->getConnectionTimeout()));
+    curl->easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_->getIdleTimeout() / 1000));
     // A service with a certificate of a private CA ("https.ca.file" in the options) is
     // verified against that CA; otherwise the built-in trust store applies. Handles are
     // pooled across clients, so every transfer sets its CA file again.
     const std::string caFile = options_->getString("https.ca.file", "");
     if (!caFile.empty()) {
-        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.c_str());
+        curl->easy_setopt(handle, CURLOPT_CAINFO, caFile.c_str());
     } else {
-        curl_easy_setopt(handle, CURLOPT_CAINFO, curl_version_info(CURLVERSION_NOW)->cainfo);
+        curl->easy_setopt(handle, CURLOPT_CAINFO, curl->version_info(CURLVERSION_NOW)->cainfo);
     }
 
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl->easy_setopt(handle, CURLOPT_URL, url.c_str());
     // The body goes with its length (Content-Length) unless the request asks for chunks or
     // the length of a file body is not known.
     const bool withLength = !request->isChunkedUpload() && state.uploadLength >= 0;
     switch (request->getMethod()) {
         case HEAD:
-            curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+            curl->easy_setopt(handle, CURLOPT_NOBODY, 1L);
             break;
         case PUT:
-            curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+            curl->easy_setopt(handle, CURLOPT_UPLOAD, 1L);
             if (withLength) {
-                curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(state.uploadLength));
+                curl->easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(state.uploadLength));
             }
             break;
         case POST:
-            curl_easy_setopt(handle, CURLOPT_POST, 1L);
+            curl->easy_setopt(handle, CURLOPT_POST, 1L);
             if (withLength) {
-                curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(state.uploadLength));
+                curl->easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(state.uploadLength));
             }
             break;
         case DELETE:
-            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE");
+            curl->easy_setopt(handle, CURLOPT_CUSTOMREQUEST, "DELETE");
             break;
         default:
             break;
     }
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, ua.c_str());
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, lines);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &curlRecvHeaders);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &state);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &curlRecvBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &state);
-    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &curlSendBody);
-    curl_easy_setopt(handle, CURLOPT_READDATA, &state);
+    curl->easy_setopt(handle, CURLOPT_USERAGENT, ua.c_str());
+    curl->easy_setopt(handle, CURLOPT_HTTPHEADER, lines);
+    curl->easy_setopt(handle, CURLOPT_HEADERFUNCTION, &curlRecvHeaders);
+    curl->easy_setopt(handle, CURLOPT_HEADERDATA, &state);
+    curl->easy_setopt(handle, CURLOPT_WRITEFUNCTION, &curlRecvBody);
+    curl->easy_setopt(handle, CURLOPT_WRITEDATA, &state);
+    curl->easy_setopt(handle, CURLOPT_READFUNCTION, &curlSendBody);
+    curl->easy_setopt(handle, CURLOPT_READDATA, &state);
     char errorBuffer[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl->easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
     VLOG(99) << "Send request to " << loggedUrl << " method " << WdoHttpTransportUtil::methodName(request->getMethod());
 
-    result = curl_easy_perform(handle);
+    result = curl->easy_perform(handle);
     long httpCode = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &httpCode);
+    curl->easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &httpCode);
 
     if (result == CURLE_OK && httpCode >= 200 && httpCode <= 299) {
         response->getBody();
@@ -326,7 +332,7 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         const std::string body = response->getBodyView().data() != nullptr ? *response->getBody() : std::string();
         message = curlStatusMessage(static_cast<int>(httpCode), body, status);
     } else {
-        message = curl_easy_strerror(result);
+        message = curl->easy_strerror(result);
         if (result != CURLE_OK) {
             message.append(".").append(errorBuffer);
         }
