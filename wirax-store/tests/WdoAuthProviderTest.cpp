@@ -42,6 +42,10 @@ struct ScriptedSource {
     std::atomic<int> calls{0};
     std::vector<bool> forceFlags;
     std::vector<std::string> currentIds;
+    std::string name;  // the plugin name it is registered under
+
+    // The provider string naming this source, with an optional "?k=v" tail.
+    std::string provider(const std::string& query = "") const { return "provider://" + name + query; }
 
     void set(std::vector<Answer> next) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -52,11 +56,16 @@ struct ScriptedSource {
     }
 };
 
-std::shared_ptr<ScriptedSource> scriptedSource(const std::string& name) {
+// Plugins stay registered until exit and the first registration under a name wins, so
+// every source gets a name of its own (base plus a serial number): a test run again in
+// the same process must reach the source it made, not the one of its earlier run.
+std::shared_ptr<ScriptedSource> scriptedSource(const std::string& base) {
+    static std::atomic<int> serial{0};
     auto source = std::make_shared<ScriptedSource>();
+    source->name = base + "-" + std::to_string(++serial);
     WdoTavlonMetaClient::registerPlugin(
-        name, [source](std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
-                       std::shared_ptr<WdoAuthCredentials> current, bool force) {
+        source->name, [source](std::shared_ptr<WdoHandleCtx> ctx, std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
+                               std::shared_ptr<WdoAuthCredentials> current, bool force) {
             std::lock_guard<std::mutex> lock(source->mutex);
             const int n = source->calls++;
             source->forceFlags.push_back(force);
@@ -105,7 +114,7 @@ TEST_F(WdoAuthProviderTest, FirstFetchThenCacheThenIntervalBoundRefresh) {
     const int64_t now = CommonTimer::currentTimeMillis();
     source->set({{0, "id1", "sk1", "t1", now}, {0, "id2", "sk2", "t2", now}});
     auto ctx = std::make_shared<WdoHandleCtx>();
-    auto provider = makeProvider("provider://prov-cache", ctx);
+    auto provider = makeProvider(source->provider(), ctx);
     ASSERT_TRUE(ctx->isOk());
     EXPECT_EQ(source->calls.load(), 1);
 
@@ -119,22 +128,26 @@ TEST_F(WdoAuthProviderTest, FirstFetchThenCacheThenIntervalBoundRefresh) {
     // the new record, not the rejected one.
     creds = provider->getCredentials(ctx, forced(60000));
     ASSERT_TRUE(ctx->isOk());
+    ASSERT_TRUE(creds);
     EXPECT_EQ(*creds->accessKeyId, "id2");
-    EXPECT_EQ(source->calls.load(), 2);
+    // Every call appends one force flag and one key id: the count guards the back() below.
+    ASSERT_EQ(source->calls.load(), 2);
     EXPECT_TRUE(source->forceFlags.back());
     EXPECT_EQ(source->currentIds.back(), "id1");
 
     // Forced again within the interval of that forced fetch: throttled, the held record.
     source->set({{0, "id3", "sk3", "t3", now}});
     creds = provider->getCredentials(ctx, forced(60000));
+    ASSERT_TRUE(creds);
     EXPECT_EQ(*creds->accessKeyId, "id2");
     EXPECT_EQ(source->calls.load(), 0);
 
     // Interval 0: the source is asked every time.
     creds = provider->getCredentials(ctx, forced(0));
     ASSERT_TRUE(ctx->isOk());
+    ASSERT_TRUE(creds);
     EXPECT_EQ(*creds->accessKeyId, "id3");
-    EXPECT_EQ(source->calls.load(), 1);
+    ASSERT_EQ(source->calls.load(), 1);
     EXPECT_EQ(source->currentIds.back(), "id2");
 }
 
@@ -143,10 +156,13 @@ TEST_F(WdoAuthProviderTest, ForcedRefreshesOfUnstampedRecordsAreNeverThrottled) 
     auto source = scriptedSource("prov-unstamped");
     source->set({{0, "id1", "sk1", "t1", 0}, {0, "id2", "sk2", "t2", 0}, {0, "id3", "sk3", "t3", 0}});
     auto ctx = std::make_shared<WdoHandleCtx>();
-    auto provider = makeProvider("provider://prov-unstamped", ctx);
+    auto provider = makeProvider(source->provider(), ctx);
     ASSERT_TRUE(ctx->isOk());
-    EXPECT_EQ(*provider->getCredentials(ctx, forced(60000))->accessKeyId, "id2");
-    EXPECT_EQ(*provider->getCredentials(ctx, forced(60000))->accessKeyId, "id3");
+    for (const char* expected : {"id2", "id3"}) {
+        auto creds = provider->getCredentials(ctx, forced(60000));
+        ASSERT_TRUE(creds) << expected;
+        EXPECT_EQ(*creds->accessKeyId, expected);
+    }
     EXPECT_EQ(source->calls.load(), 3);
 }
 
@@ -154,7 +170,7 @@ TEST_F(WdoAuthProviderTest, FailedFirstFetchRetriesSixTimesAndHandsOutNothing) {
     auto source = scriptedSource("prov-fail");
     source->set({ScriptedSource::failure(23005)});
     auto ctx = std::make_shared<WdoHandleCtx>();
-    auto provider = makeProvider("provider://prov-fail", ctx);
+    auto provider = makeProvider(source->provider(), ctx);
     EXPECT_EQ(ctx->getStatus()->code, 23005);
     EXPECT_EQ(source->calls.load(), 6);
 
@@ -177,9 +193,9 @@ TEST_F(WdoAuthProviderTest, SourceWithoutUsableRecordIsAnError) {
     auto source = scriptedSource("prov-empty");
     source->set({{0, "", "", "", 0, true}});
     auto ctx = std::make_shared<WdoHandleCtx>();
-    auto provider = makeProvider("provider://prov-empty?x=1", ctx);
+    auto provider = makeProvider(source->provider("?x=1"), ctx);
     EXPECT_EQ(ctx->getStatus()->code, 23005);
-    EXPECT_EQ(*ctx->getStatus()->message, "cannot get token from provider provider://prov-empty");
+    EXPECT_EQ(*ctx->getStatus()->message, "cannot get token from provider " + source->provider());
     auto creds = provider->getCredentials(ctx, forced(0));
     EXPECT_EQ(creds, nullptr);
     EXPECT_EQ(ctx->getStatus()->code, 23005);
@@ -187,11 +203,10 @@ TEST_F(WdoAuthProviderTest, SourceWithoutUsableRecordIsAnError) {
 
 TEST_F(WdoAuthProviderTest, AccessDeniedAndConfigurationErrorsStopRetries) {
     for (int code : {5002, 1001}) {
-        const std::string name = "prov-final-" + std::to_string(code);
-        auto source = scriptedSource(name);
+        auto source = scriptedSource("prov-final-" + std::to_string(code));
         source->set({ScriptedSource::failure(code)});
         auto ctx = std::make_shared<WdoHandleCtx>();
-        auto provider = makeProvider("provider://" + name, ctx);
+        auto provider = makeProvider(source->provider(), ctx);
         EXPECT_EQ(ctx->getStatus()->code, code);
         EXPECT_EQ(source->calls.load(), 1) << code;
 
@@ -225,15 +240,17 @@ TEST_F(WdoAuthProviderTest, ProviderStringsAreShownWithoutUserInfo) {
     // provider without its login.
     auto source = scriptedSource("uid:PW-SECRET@plug");
     source->set({{0, "", "", "", 0, true}});
+    const std::string host = source->name.substr(source->name.find('@') + 1);  // the name after the login
     LogCapture capture;
     auto ctx = std::make_shared<WdoHandleCtx>();
-    auto provider = makeProvider("provider://uid:PW-SECRET@plug", ctx);
+    auto provider = makeProvider(source->provider(), ctx);
     ASSERT_EQ(ctx->getStatus()->code, 23005);
-    EXPECT_EQ(*ctx->getStatus()->message, "cannot get token from provider provider://******@plug");
+    EXPECT_EQ(*ctx->getStatus()->message, "cannot get token from provider provider://******@" + host);
     ctx->clear();
     EXPECT_EQ(provider->getCredentials(ctx, forced(0)), nullptr);
     EXPECT_EQ(ctx->getStatus()->toString().find("PW-SECRET"), std::string::npos) << ctx->getStatus()->toString();
-    EXPECT_NE(capture.text().find("warning|cannot get token from provider: provider://******@plug"), std::string::npos)
+    EXPECT_NE(capture.text().find("warning|cannot get token from provider: provider://******@" + host),
+              std::string::npos)
         << capture.text();
     EXPECT_FALSE(capture.contains("PW-SECRET")) << capture.text();
 }
@@ -242,7 +259,7 @@ TEST_F(WdoAuthProviderTest, FailedRefreshKeepsHeldRecordForLaterRequests) {
     auto source = scriptedSource("prov-refresh-fail");
     source->set({{0, "id1", "sk1", "t1", 0}});
     auto ctx = std::make_shared<WdoHandleCtx>();
-    auto provider = makeProvider("provider://prov-refresh-fail", ctx);
+    auto provider = makeProvider(source->provider(), ctx);
     ASSERT_TRUE(ctx->isOk());
 
     source->set({ScriptedSource::failure(23005)});
@@ -319,7 +336,7 @@ TEST_F(WdoAuthProviderTest, RepositoryDoesNotCacheFailedStsProvider) {
     auto& repository = WdoStoreCore::getInstance().getCloudAuthService()->getRepository();
     auto ctx = std::make_shared<WdoHandleCtx>();
     auto options =
-        std::make_shared<WdoAuthStsCredentialsProviderOptions>(provText("provider://prov-repo"), provText("JSON"));
+        std::make_shared<WdoAuthStsCredentialsProviderOptions>(provText(source->provider()), provText("JSON"));
     auto failed = repository->getCredentialProvider(ctx, options);
     ASSERT_TRUE(failed);
     EXPECT_EQ(ctx->getStatus()->code, 23005);
@@ -352,7 +369,7 @@ TEST_F(WdoAuthProviderTest, NoSecretInLogsAtHighestVerbosity) {
     const int saved = FLAGS_v;
     FLAGS_v = 99;
     auto ctx = std::make_shared<WdoHandleCtx>();
-    auto provider = makeProvider("provider://prov-logs?assume.role.sts.accessKeySecret=QUERY-SECRET", ctx);
+    auto provider = makeProvider(source->provider("?assume.role.sts.accessKeySecret=QUERY-SECRET"), ctx);
     provider->getCredentials(ctx, nullptr);
     provider->getCredentials(ctx, forced(0));
     FLAGS_v = saved;

@@ -278,7 +278,11 @@ TEST(WdoAuthMetaServerPortsTest, TheDeployedPortsUnlessMoved) {
 
 TEST_F(WdoAuthMetaServerTest, WalksPortsAndReadsCredentials) {
     ASSERT_EQ(startAt(4), "");
-    auto client = WdoTavlonMetaClient::instance("meta-walk");
+    // Instances live until exit and keep the cluster values they read: an instance of this
+    // run's own, so that the region below is read from this run's server, not from a cache
+    // filled by an earlier run of this test in the same process.
+    static int run = 0;
+    auto client = WdoTavlonMetaClient::instance("meta-walk-" + std::to_string(++run));
     LogCapture capture;
     auto ctx = std::make_shared<WdoHandleCtx>();
     auto creds = fluxcoro::coro::syncAwait(client->getCredentialsFromGhxService(ctx));

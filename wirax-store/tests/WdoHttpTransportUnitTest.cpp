@@ -389,8 +389,12 @@ protected:
         return c;
     }
     std::shared_ptr<WdoHttpRequest> request(const std::string& path, WdoHttpMethod method = GET) {
+        return request(emulator().endpoint(), path, method);
+    }
+    static std::shared_ptr<WdoHttpRequest> request(const std::string& endpoint, const std::string& path,
+                                                   WdoHttpMethod method) {
         auto r = std::make_shared<WdoHttpRequest>();
-        r->setUrl(std::make_shared<std::string>("http://" + emulator().endpoint() + path));
+        r->setUrl(std::make_shared<std::string>("http://" + endpoint + path));
         r->setMethod(method);
         return r;
     }
@@ -410,16 +414,23 @@ TEST_P(WdoHttpTransportResendTest, RequestTheServerMayHaveActedOnIsSentOnce) {
          ControlBody().set("raw",
                            "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: keep-alive\r\n\r\n0123456789")},
     };
+    // Connection pools are the process's, kept by host and port, and the suite's emulator
+    // has been talked to by other tests: a connection they left idle would carry the first
+    // request, and a kept connection that closes before any byte of an answer is one the
+    // transport rightly sends to again. A server of this test's own has no connection in
+    // any pool, so the first request goes on a fresh one.
+    wirax::testing::EmulatorProcess own(kUnitEmulator);
+    ASSERT_EQ(own.start(), "");
     auto c = client();
     for (const auto& k : cases) {
-        ASSERT_TRUE(emulator().addFault(ControlBody(k.fault).set("path", k.path)));
-        auto r = request(k.path, k.method);
+        ASSERT_TRUE(own.addFault(ControlBody(k.fault).set("path", k.path)));
+        auto r = request(own.endpoint(), k.path, k.method);
         const std::string body = "create-once";
         r->setBodyView(body);
         auto response = std::make_shared<WdoHttpResponse>();
         c->sendRequest(r, response);
         EXPECT_FALSE(response->isOk()) << k.path;
-        EXPECT_EQ(sends(k.path), 1u) << k.path << ": " << response->getStatus()->toString();
+        EXPECT_EQ(own.journal().countPath(k.path), 1u) << k.path << ": " << response->getStatus()->toString();
     }
 }
 

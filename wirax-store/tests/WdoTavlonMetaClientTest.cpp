@@ -155,17 +155,22 @@ TEST(WdoTavlonMetaClientTest, SecretsFilesThroughAProvider) {
 }
 
 TEST(WdoTavlonMetaClientTest, PluginQueryGoesToPrivateProperties) {
+    // Plugins stay registered until exit and the first registration under a name wins: a
+    // name of this run's own, so that a run of this test again in the same process reaches
+    // its own plugin and never the earlier run's, whose `seen` is gone.
+    static int run = 0;
+    const std::string name = "tok-" + std::to_string(++run);
     std::shared_ptr<WdoOptions> seen;
     WdoTavlonMetaClient::registerPlugin(
-        "tok", [&seen](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoAuthStsCredentialsProviderOptions> options,
-                       std::shared_ptr<WdoAuthCredentials>, bool) {
+        name, [&seen](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoAuthStsCredentialsProviderOptions> options,
+                      std::shared_ptr<WdoAuthCredentials>, bool) {
             seen = options->properties;
             return std::make_shared<WdoAuthCredentials>(metaText("id"), metaText("sk"));
         });
     // The first registration wins.
-    WdoTavlonMetaClient::registerPlugin("tok",
+    WdoTavlonMetaClient::registerPlugin(name,
                                         [](auto, auto, auto, bool) { return std::shared_ptr<WdoAuthCredentials>(); });
-    auto options = metaOptions("provider://tok?region=x&&flag& a=b=c ");
+    auto options = metaOptions("provider://" + name + "?region=x&&flag& a=b=c ");
     auto ctx = std::make_shared<WdoHandleCtx>();
     auto creds = fluxcoro::coro::syncAwait(
         WdoTavlonMetaClient::instance("meta-test")->asyncGetCredentials(ctx, options, nullptr, true));
