@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -50,7 +51,11 @@ struct RoleSource {
     std::vector<bool> forced;
 };
 
-std::shared_ptr<RoleSource> e2eRoleSource(const std::string& name) {
+// Plugins stay registered until exit and the first registration under a name wins, so each
+// source takes a name no earlier run in the process used: `name` gets a serial appended.
+std::shared_ptr<RoleSource> e2eRoleSource(std::string& name) {
+    static std::atomic<int> serial{0};
+    name += "-" + std::to_string(++serial);
     auto source = std::make_shared<RoleSource>();
     WdoTavlonMetaClient::registerPlugin(
         name, [source](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
@@ -277,7 +282,7 @@ TEST_F(WdcObjectHttpClientEmulatorTest, ExpiredTokenIsRefreshedAndTheRequestSign
                                          "ak-new": {"secret": "sk-new", "token": "t-new"}})")
                       .status,
                   200);
-        const std::string plugin = std::string("object-refresh-") + (signer.dialect == WDC_OBJECT_TYPE_KVY ? "k" : "s");
+        std::string plugin = std::string("object-refresh-") + (signer.dialect == WDC_OBJECT_TYPE_KVY ? "k" : "s");
         auto source = e2eRoleSource(plugin);
         // The old keys were fetched long ago, so a forced refresh may fetch at once.
         source->answers = {
