@@ -183,8 +183,7 @@ public:
         return true;
     }
 
-    static bool has_schema(const std::string& url) {
-        std::string_view u = url;
+    static bool has_schema(std::string_view u) {
         return u.starts_with("http://") || u.starts_with("https://") || u.starts_with("ws://") ||
                u.starts_with("wss://");
     }
@@ -209,7 +208,8 @@ public:
     // --- URLs -------------------------------------------------------------------
     template <typename S>
     std::pair<bool, uri_t> handle_uri(resp_data& data, const S& url) {
-        url_text_ = std::string(url);
+        // Into the text the connection keeps: its room serves the next request's URL too.
+        url_text_.assign(std::string_view(url));
         uri_t u;
         if (!u.parse_from(url_text_.c_str())) {
             data.net_error = std::make_error_code(std::errc::protocol_error);
@@ -574,6 +574,15 @@ public:
     std::string build_request_header(const uri_t& uri, http_method method, const Context& ctx, bool is_chunked,
                                      std::unordered_map<std::string, std::string> headers) {
         std::string head;
+        write_request_header(head, uri, method, ctx, is_chunked, std::move(headers));
+        return head;
+    }
+
+    // The request head into `head`, which it replaces.
+    template <typename Context>
+    void write_request_header(std::string& head, const uri_t& uri, http_method method, const Context& ctx,
+                              bool is_chunked, std::unordered_map<std::string, std::string> headers) {
+        head.clear();
         head.reserve(512);
         head += method_name(method);
         head += ' ';
@@ -625,7 +634,6 @@ public:
             head += CRCF;
         }
         head += CRCF;
-        return head;
     }
 
     // --- requests ----------------------------------------------------------------------
@@ -644,17 +652,17 @@ public:
         uri_t u;
         std::string_view target(url);
         if (socket_->closed || (!target.empty() && target.front() != '/')) {
-            std::string full(target);
-            if (!has_schema(full)) {
-                full = (tls_by_default_ ? "https://" : "http://") + full;
-            }
-            auto [ok, parsed] = handle_uri(data, full);
+            // A URL with its scheme is parsed where it is copied to; only one without is
+            // made whole first.
+            auto [ok, parsed] =
+                has_schema(target) ? handle_uri(data, target)
+                                   : handle_uri(data, (tls_by_default_ ? "https://" : "http://") + std::string(target));
             if (!ok) {
                 co_return data;
             }
             u = parsed;
         } else {
-            url_text_ = std::string(target);
+            url_text_.assign(target);
             u.path = url_text_;
         }
         if (!headers_are_valid(headers)) {
@@ -668,7 +676,10 @@ public:
                 co_return data;
             }
         }
-        std::string head = build_request_header(u, method, ctx, false, std::move(headers));
+        // The head goes into the text the connection keeps for it: one request at a time
+        // writes there, and it is rewritten whole for each.
+        std::string& head = request_head_;
+        write_request_header(head, u, method, ctx, false, std::move(headers));
         received_bytes_ = 0;
         {
             timer_guard guard(this, request_timeout_duration_, "request timer", true);
@@ -1523,6 +1534,7 @@ private:
     asio::streambuf& head_buffer_;
     asio::streambuf& body_buffer_;
     std::string head_text_;
+    std::string request_head_;
     std::string body_text_;
     std::unordered_map<std::string, std::string> request_headers_;
     std::string url_text_;

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace marlode {
 
 namespace {
@@ -121,12 +125,27 @@ bool is_valid_header_field(std::string_view name, std::string_view value) {
 }
 
 bool has_line_break_or_nul(std::string_view text) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they last: every request header value is read here,
+    // and signatures and tokens run to a hundred bytes and more.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i nul = _mm_setzero_si128();
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)),
+                                           _mm_cmpeq_epi8(chunk, nul));
+        if (_mm_movemask_epi8(found) != 0) {
+            return true;
+        }
+    }
+#endif
     // Eight bytes at a time: a word holds one of the three bytes when the word XOR that
     // byte repeated has a zero byte, which (w - 0x01..) & ~w & 0x80.. tells exactly.
     constexpr uint64_t kOnes = 0x0101010101010101ULL;
     constexpr uint64_t kHighs = 0x8080808080808080ULL;
     const auto hasZeroByte = [](uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; };
-    size_t i = 0;
     for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
         uint64_t word;
         std::memcpy(&word, text.data() + i, sizeof(word));

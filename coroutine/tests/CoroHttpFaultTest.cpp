@@ -4,6 +4,7 @@
 #include <asio/post.hpp>
 #include <asio/read_until.hpp>
 #include <asio/write.hpp>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -515,6 +516,57 @@ TEST_F(CoroHttpFaults, HeadersOnTheWire) {
     EXPECT_EQ(journal[0].header("host"), emulator_->endpoint());
     EXPECT_EQ(1u, journal.countHeader("x-once"));
     EXPECT_EQ(journal[0].header("x-once"), "1");
+}
+
+// The connection keeps the text of the last URL and head and writes the next request over
+// them: each request on a kept connection carries its own target and headers only, whether
+// the one before was longer or shorter, had a body or not, or named its target alone.
+TEST_F(CoroHttpFaults, EachRequestOnAKeptConnectionSendsItsOwnTargetAndHeaders) {
+    struct Step {
+        std::string target;  // a path: sent as a whole URL unless relative
+        bool relative;
+        std::unordered_map<std::string, std::string> headers;
+        std::string body;
+    };
+    const std::string longValue(200, 'a');
+    const Step steps[] = {
+        {"/first/" + std::string(300, 'p') + "?q=" + std::string(100, 'v'),
+         false,
+         {{"X-A", longValue}, {"X-B", "b"}, {"X-Long-Header-Name-Of-Its-Own", "1"}},
+         "payload"},
+        {"/s", false, {}, ""},
+        {"/r?x=1", true, {{"X-C", ""}}, ""},
+        {"/third/" + std::string(40, 't'), false, {{"x-a", "2"}}, ""},
+        {"/t", true, {}, "b"},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const auto& step = steps[i];
+        SCOPED_TRACE("request " + std::to_string(i));
+        const auto method = step.body.empty() ? http_method::GET : http_method::POST;
+        auto r = runOnClient(
+            *client_, client_->async_request(step.relative ? step.target : url(step.target), method,
+                                             marlode::req_context<std::string>{req_content_type::none, "", step.body},
+                                             step.headers));
+        ASSERT_FALSE(r.net_error) << r.net_error.message();
+        ASSERT_FALSE(client_->has_closed());
+        const auto journal = emulator_->journal();
+        ASSERT_EQ(i + 1, journal.size()) << journal.describe();
+        const auto& got = journal[i];
+        EXPECT_EQ(got.method, step.body.empty() ? "GET" : "POST");
+        EXPECT_EQ(got.path, step.target);
+        EXPECT_EQ(got.bodySize, static_cast<int64_t>(step.body.size()));
+        std::string names;
+        for (const auto& [name, value] : got.headers) names += name + "=" + value + "; ";
+        // The request's own (or the client's Host when it names none), Connection and a length
+        // for a body: nothing else.
+        const size_t expected = 1 + (step.headers.empty() ? 1 : step.headers.size()) + (step.body.empty() ? 0 : 1);
+        EXPECT_EQ(got.headers.size(), expected) << names;
+        for (const auto& [name, value] : step.headers) {
+            std::string lower = name;
+            for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            EXPECT_EQ(got.header(lower), value) << name;
+        }
+    }
 }
 
 TEST_F(CoroHttpFaults, PlainProxyGetsAbsoluteFormAndItsCredentials) {

@@ -213,11 +213,11 @@ TEST(CoroHttpDefine, TextsAndEncodings) {
     }
 }
 
-// The value check reads words of eight bytes and the rest one by one: each byte it must
-// find, and bytes next to them in value (or with only the high bit apart), at every
-// position of values on both sides of a word's length.
+// The value check reads blocks of sixteen bytes, then words of eight, then the rest one
+// by one: each byte it must find, and bytes next to them in value (or with only the high
+// bit apart), at every position of values on both sides of a block's and a word's length.
 TEST(CoroHttpDefine, LineBreaksAndNulsAreFoundAtEveryPosition) {
-    for (size_t length = 1; length <= 20; ++length) {
+    for (size_t length = 1; length <= 40; ++length) {
         for (size_t at = 0; at < length; ++at) {
             for (const int byte :
                  std::initializer_list<int>{'\r', '\n', 0, '\t', '\v', '\f', 0x0b, 0x0e, 0x8a, 0x8d, 0x80, 0xff, 'a'}) {
@@ -235,6 +235,10 @@ TEST(CoroHttpDefine, LineBreaksAndNulsAreFoundAtEveryPosition) {
     // Bytes of 0x01 below a word's end borrow in the subtraction; none is a false find.
     EXPECT_FALSE(marlode::has_line_break_or_nul(std::string(16, '\x01')));
     EXPECT_FALSE(marlode::has_line_break_or_nul(std::string("\x0c\x0e\x0b\x0f\x01\x8d\x8a\x80", 8)));
+    // The block compare is by equality: neighbours of the three bytes in a full block are
+    // no find either.
+    EXPECT_FALSE(marlode::has_line_break_or_nul(
+        std::string("\x0c\x0e\x0b\x0f\x01\x8d\x8a\x80\x09\x0b\x01\xff\x8d\x8a\x80\x0e", 16)));
 }
 
 TEST(CoroHttpBodyCodec, ChunkSizes) {

@@ -47,6 +47,16 @@ TEST(WfsTaskManifestReader, FieldsOfALine) {
         {"a||c|d", false, false, ""},
         {"a|   |c|d", false, false, ""},
         {"no separators at all", false, false, ""},
+        // Only one separator at the very end closes a field; an empty field before it counts.
+        {"a|b|c||", true, false, "b"},
+        {"a|b|c|", false, false, ""},
+        {"||||", false, false, ""},
+        {"|||", false, false, ""},
+        {"|", false, false, ""},
+        // Blanks are cut from the key's ends only.
+        {"a| blk 1  |c|d", true, false, "blk 1"},
+        {"a|\tb|c|d", false, false, ""},
+        {"a| |c|d", false, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

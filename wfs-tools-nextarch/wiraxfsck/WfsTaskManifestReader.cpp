@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "wirax-store/core/WdoStrUtil.h"
-
 WfsTaskManifestReader::WfsTaskManifestReader(LineHandler handler) : handler(std::move(handler)) {}
 
 void WfsTaskManifestReader::feed(std::string_view chunk) {
@@ -49,12 +47,26 @@ WfsTaskManifestReader::Line WfsTaskManifestReader::parseLine(std::string_view te
     Line line;
     line.text = std::string(text);
     // Empty fields are kept, so that a missing field never moves another into the key's place.
-    WdoStrUtil::StringList fields;
-    WdoStrUtil::splitStringWithEmptyString(line.text, "|", fields);
-    if (fields.size() != 4 || !fields[1]) {
+    // The fields are read in place: one separator at the very end closes the last field
+    // rather than opening an empty one.
+    const std::string_view all = line.text;
+    size_t fields = 0;
+    std::string_view key;
+    if (!all.empty()) {
+        size_t pos = 0;
+        for (size_t found = all.find('|'); found != std::string_view::npos; found = all.find('|', pos)) {
+            if (fields++ == 1) key = all.substr(pos, found - pos);
+            pos = found + 1;
+        }
+        if (pos < all.size() && fields++ == 1) key = all.substr(pos);
+    }
+    if (fields != 4) {
         return line;
     }
-    std::string_view key = *fields[1];
+    // Blanks around the key are not part of it; a key of blanks only is kept as it is.
+    if (const size_t first = key.find_first_not_of(' '); first != std::string_view::npos) {
+        key = key.substr(first, key.find_last_not_of(' ') - first + 1);
+    }
     if (key.starts_with(kMigratePrefix)) {
         key.remove_prefix(kMigratePrefix.size());
         line.fromBucketRoot = true;

@@ -10,10 +10,11 @@ WdcUrl::WdcUrl(const StringPtr& uri) : WdoPath(uri) {}
 
 void WdcUrl::init(std::shared_ptr<WdoHandleCtx> ctx) {
     WdoPath::init(ctx);
-    const std::string shown = WcomSecretMask::maskUrl(text ? *text : std::string());
+    // The masked URL is made only for a message: a path that parses needs none.
+    auto shown = [this] { return WcomSecretMask::maskUrl(text ? *text : std::string()); };
     if (!valid) {
-        LOG(WARNING) << "Invalid Object path: " << WdcUtils::escapeControl(shown);
-        ctx->setError(4112, std::make_shared<std::string>("Invalid url for the path " + shown));
+        LOG(WARNING) << "Invalid Object path: " << WdcUtils::escapeControl(shown());
+        ctx->setError(4112, std::make_shared<std::string>("Invalid url for the path " + shown()));
         return;
     }
     rawPath = std::make_shared<std::string>(path ? *path : std::string());
@@ -21,7 +22,7 @@ void WdcUrl::init(std::shared_ptr<WdoHandleCtx> ctx) {
     auto parsedEndpoint = std::make_shared<std::string>();
     WdcUtils::parseAuthority(host, parsedBucket, parsedEndpoint);
     if (!bucket || bucket->empty()) {
-        LOG(WARNING) << "Failed parse KVY path due to bucket is empty: " << WdcUtils::escapeControl(shown);
+        LOG(WARNING) << "Failed parse KVY path due to bucket is empty: " << WdcUtils::escapeControl(shown());
         ctx->setError(4112, "Empty bucket");
     }
     bucket = parsedBucket;
@@ -51,7 +52,7 @@ void WdcUrl::init(std::shared_ptr<WdoHandleCtx> ctx) {
         for (size_t i = 0; i + 1 < components->size(); ++i) {
             if (components->at(i)->find('*') != std::string::npos) {
                 LOG(WARNING) << "Found * in component " << WdcUtils::escapeControl(*components->at(i)) << " of "
-                             << WdcUtils::escapeControl(shown) << ", will not resolve glob for this componenet";
+                             << WdcUtils::escapeControl(shown()) << ", will not resolve glob for this componenet";
                 break;
             }
         }

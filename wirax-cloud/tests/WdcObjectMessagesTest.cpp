@@ -279,6 +279,13 @@ TEST(WdcObjectMessagesTest, KvyHeadFieldsComeFromTheirHeadersOrTheirDefaults) {
         EXPECT_EQ(*(missing.*f.get)(), f.missing);
         EXPECT_NE((missing.*f.get)(), (again.*f.get)()) << "two answers share one default";
     }
+    // Within one answer too: a default written through changes no other field.
+    for (const auto& f : fields) (missing.*f.get)()->append("|mine");
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.header);
+        EXPECT_EQ(*(missing.*f.get)(), std::string(f.missing) + "|mine");
+        EXPECT_EQ(*(again.*f.get)(), f.missing);
+    }
     EXPECT_EQ(present.getObjectTypeCode(), WdcHeadObjectInnerResponse::MULTIPART);
     EXPECT_EQ(missing.getObjectTypeCode(), WdcHeadObjectInnerResponse::NORMAL);
     EXPECT_EQ(present.getSize(), 16);

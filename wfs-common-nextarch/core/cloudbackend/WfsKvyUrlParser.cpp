@@ -10,10 +10,11 @@ std::shared_ptr<std::string> urlText(std::string value) { return std::make_share
 }  // namespace
 
 WfsKvyUrlParser::WfsKvyUrlParser(const std::string& url) : WcomFastUrl(url), status(WfsStatus::OK()) {
-    const std::string shown = WcomSecretMask::maskUrlSecrets(url);
+    // The masked URL is made only for a message: a path that parses needs none.
+    auto shown = [&url] { return WcomSecretMask::maskUrlSecrets(url); };
     if (!isValid()) {
-        LOG(WARNING) << "Invalid KVY path: " << shown;
-        status = std::make_shared<WfsStatus>(WdoCode::CloudClientError, "Invalid url for the path " + shown);
+        LOG(WARNING) << "Invalid KVY path: " << shown();
+        status = std::make_shared<WfsStatus>(WdoCode::CloudClientError, "Invalid url for the path " + shown());
         return;
     }
     rawPath = urlText(getRawPath());
@@ -22,7 +23,7 @@ WfsKvyUrlParser::WfsKvyUrlParser(const std::string& url) : WcomFastUrl(url), sta
     bucket = urlText(dot == std::string::npos ? host : host.substr(0, dot));
     endpoint = urlText(dot == std::string::npos ? std::string() : host.substr(dot + 1));
     if (bucket->empty()) {
-        LOG(WARNING) << "Failed parse KVY path due to bucket is empty: " << shown;
+        LOG(WARNING) << "Failed parse KVY path due to bucket is empty: " << shown();
         status = std::make_shared<WfsStatus>(WdoCode::CloudClientError, "Empty bucket");
     }
     const std::string userInfo = getUserInfo();
@@ -43,13 +44,12 @@ WfsKvyUrlParser::WfsKvyUrlParser(const std::string& url) : WcomFastUrl(url), sta
     }
     userEndpoint = urlText(userInfo + "@" + *endpoint);
     objectKey = pathToKvyPath(rawPath);
-    const auto path = urlText(getPath());
-    if (path->find('*') != std::string::npos) {
-        const auto components = getComponents(path);
+    if (std::string plain = getPath(); plain.find('*') != std::string::npos) {
+        const auto components = getComponents(urlText(std::move(plain)));
         for (size_t i = 0; i + 1 < components.size(); ++i) {
             if (components[i]->find('*') != std::string::npos) {
-                LOG(WARNING) << "Invalid kvy path " << shown;
-                status = std::make_shared<WfsStatus>(WdoCode::CloudClientError, "Invalid url for the path " + shown);
+                LOG(WARNING) << "Invalid kvy path " << shown();
+                status = std::make_shared<WfsStatus>(WdoCode::CloudClientError, "Invalid url for the path " + shown());
                 break;
             }
         }

@@ -424,24 +424,26 @@ bool objParseHttpDate(std::string_view text, long* seconds) {
 
 long WfsObjUtils::convertGMTtoTimeStamp(const std::string& time, const std::string& format) {
     static const cctz::time_zone utc = cctz::utc_time_zone();
-    std::string input = time;
-    std::string used = format;
+    // Read in place: every HEAD answer's date comes through here, and only the general
+    // parser needs texts of its own.
+    std::string_view input = time;
+    const std::string* used = &format;
     if (format == *S3_HEAD_MTIME_FORMAT && !time.empty()) {
         const size_t comma = time.find(',');
         if (comma == std::string::npos) {
-            used = *S3_CCTZ_HEAD_MTIME_FORMAT;
+            used = S3_CCTZ_HEAD_MTIME_FORMAT.get();
         } else if (comma != 0 && comma != time.size() - 1) {
             // The weekday is never parsed.
-            input = time.substr(comma + 1);
-            used = *S3_CCTZ_HEAD_MTIME_FORMAT;
+            input.remove_prefix(comma + 1);
+            used = S3_CCTZ_HEAD_MTIME_FORMAT.get();
         }
     }
     long seconds = 0;
-    if (used == *S3_CCTZ_HEAD_MTIME_FORMAT && objParseHttpDate(input, &seconds)) {
+    if (*used == *S3_CCTZ_HEAD_MTIME_FORMAT && objParseHttpDate(input, &seconds)) {
         return seconds;
     }
     cctz::time_point<cctz::seconds> point;
-    if (!cctz::parse(used, input, utc, &point)) {
+    if (!cctz::parse(*used, std::string(input), utc, &point)) {
         LOG(WARNING) << "Failed to parse time " << time << " format " << format;
         return 0;
     }

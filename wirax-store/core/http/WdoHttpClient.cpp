@@ -105,13 +105,17 @@ std::string WdoHttpClient::behaviourKey(const WdoHttpClientOptions& o) {
 
 std::string WdoHttpClient::identifyKind(const std::string& kind, const std::shared_ptr<WdoHandleCtx>& ctx,
                                         const std::shared_ptr<WdoHttpClientOptions>& opts) {
-    std::string id = "TYPE:" + kind;
+    // Made in one piece: a client is looked up by it on every request.
+    const auto key = opts ? opts->getCacheKey() : nullptr;
+    const bool keyed = key && !key->empty();
+    std::string id;
+    id.reserve(5 + kind.size() + (keyed ? 1 + key->size() : 0));
+    id.append("TYPE:").append(kind);
     if (!opts) {
         ctx->setError(4120, "config is null");
         return id;
     }
-    auto key = opts->getCacheKey();
-    if (key && !key->empty()) id += ";" + *key;
+    if (keyed) id.append(";").append(*key);
     return id;
 }
 

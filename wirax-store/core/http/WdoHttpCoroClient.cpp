@@ -164,7 +164,10 @@ std::unique_ptr<WdoHttpCoroClient::coro_http_cntl> prepare_cntl(WdoHttpCoroClien
         }
         cntl->headers.emplace(name, value ? *value : std::string());
     }
-    auto textOf = [](const std::shared_ptr<std::string>& part) { return part ? *part : std::string(); };
+    // The parts are read where they are: the agent made from them is kept per thread.
+    auto textOf = [](const std::shared_ptr<std::string>& part) {
+        return part ? std::string_view(*part) : std::string_view();
+    };
     cntl->headers.emplace(
         "user-agent", WdoHttpCoroClient::getUserAgent(textOf(userAgentParts.module), textOf(userAgentParts.features),
                                                       textOf(userAgentParts.extended)));

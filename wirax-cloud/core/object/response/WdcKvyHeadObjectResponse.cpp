@@ -1,6 +1,9 @@
 #include "wirax-cloud/core/object/response/WdcKvyHeadObjectResponse.h"
 
+#include <array>
+
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomEmptyTexts.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
@@ -13,9 +16,16 @@ void WdcKvyHeadObjectResponse::parseXml(HeaderMap& headers) {
                              kStorageClass = "x-kvy-storage-class", kCrc32 = "x-kvy-meta-hash-crc32ecma",
                              kCrc64 = "x-kvy-hash-crc64ecma", kMd5 = "Content-MD5", kVersionId = "x-kvy-version-id",
                              kObjectType = "x-kvy-object-type", kMeta = "x-kvy-meta-wirax";
-    const auto header = [&headers](const std::string& name, const char* fallback = "") {
+    // Missing headers without a default of their own share one block of empty texts, made
+    // when the first is missing: each is still a string of its own.
+    std::array<std::shared_ptr<std::string>, 6> empty;
+    size_t emptyUsed = 0;
+    const auto header = [&headers, &empty, &emptyUsed](const std::string& name, const char* fallback = nullptr) {
         auto value = WdcKvyUtils::getHeaderStr(headers, name, nullptr);
-        return value ? value : std::make_shared<std::string>(fallback);
+        if (value) return value;
+        if (fallback || emptyUsed == empty.size()) return std::make_shared<std::string>(fallback ? fallback : "");
+        if (emptyUsed == 0) empty = wcomEmptyTexts<6>();
+        return std::move(empty[emptyUsed++]);
     };
     size = WdcKvyUtils::getHeaderInt64(headers, kContentLength);
     etag = header(kEtag);
