@@ -38,6 +38,7 @@ while the service itself answers it with 400 "TLS required". Request.tls tells w
 """
 
 import argparse
+import http.client
 import json
 import os
 import re
@@ -78,6 +79,61 @@ class Response:
         self.status = status
         self.body = body if isinstance(body, (bytes, memoryview)) else body.encode()
         self.headers = dict(headers or {})
+
+
+class ReceivedHeaders(http.client.HTTPMessage):
+    """The headers of a received request, as the standard library parses them, whose lookups
+    by name (get, [], in) and items() are answered from an index built once. A plain message
+    scans and lower-cases every header per lookup, and a request is looked up some twenty
+    times on its way through the emulator. The index is built again whenever the header list
+    changed since (a header set, deleted or replaced, the policy swapped), and a value the
+    policy does not answer as a plain string (a header carrying undecodable bytes) is looked
+    up the plain way, as a fresh object each time."""
+
+    _indexed = None  # (header list, its length, policy) the index was built from
+
+    def _index(self):
+        headers = self._headers
+        indexed = self._indexed
+        if indexed is None or indexed[0] is not headers or indexed[1] != len(headers) or indexed[2] is not self.policy:
+            first = {}
+            items = []
+            fetch = self.policy.header_fetch_parse
+            for name, value in headers:
+                value = fetch(name, value)
+                if type(value) is not str:
+                    self._indexed = None
+                    return None
+                items.append((name, value))
+                first.setdefault(name.lower(), value)
+            self._first, self._items = first, items
+            self._indexed = (headers, len(headers), self.policy)
+        return self._first
+
+    def get(self, name, failobj=None):
+        first = self._index()
+        if first is None:
+            return super().get(name, failobj)
+        return first.get(name.lower(), failobj)
+
+    def __getitem__(self, name):
+        return self.get(name)
+
+    def __contains__(self, name):
+        first = self._index()
+        if first is None:
+            return super().__contains__(name)
+        return name.lower() in first
+
+    def items(self):
+        if self._index() is None:
+            return super().items()
+        return list(self._items)
+
+    def replace_header(self, _name, _value):
+        # Changes a header in place, which the list's identity and length do not show.
+        self._indexed = None
+        super().replace_header(_name, _value)
 
 
 class FaultRule:
@@ -250,6 +306,7 @@ class Emulator:
 class EmulatorHandler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "wirax-emulator"
+    MessageClass = ReceivedHeaders
     # The head and the body of an answer are two writes: without this the body waits for
     # the client's delayed acknowledgement of the head, about 40 ms per request.
     disable_nagle_algorithm = True
