@@ -264,10 +264,11 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
         # Each case first sends a request its key is right for, so that key is at hand, then
         # one that differs from it in a single part: what was derived for the first must not
         # answer for the second.
+        first = ("test-sk", "cn-test", "kvy")
         cases = [
             ("another secret", dict(secret="other"), 403),
-            ("signed for another region", dict(signed_for=("test-sk", "cn-test", "kvy"), scope=("cn-other", "kvy")), 403),
-            ("signed for another service", dict(signed_for=("test-sk", "cn-test", "kvy"), scope=("cn-test", "kvz")), 403),
+            ("signed for another region", dict(signed_for=first, scope=("cn-other", "kvy")), 403),
+            ("signed for another service", dict(signed_for=first, scope=("cn-test", "kvz")), 403),
             ("another region, signed for it", dict(scope=("cn-other", "kvy")), 200),
             ("another service, signed for it", dict(scope=("cn-test", "kvz")), 200),
         ]
