@@ -38,6 +38,7 @@ while the service itself answers it with 400 "TLS required". Request.tls tells w
 """
 
 import argparse
+import http.client
 import json
 import os
 import re
@@ -54,6 +55,23 @@ CONTROL_PREFIX = "/__control/"
 # How many requests the journal keeps (the oldest go first); a benchmark that reads back
 # more requests of one run raises it through WIRAX_EMULATOR_JOURNAL_LIMIT.
 JOURNAL_LIMIT = int(os.environ.get("WIRAX_EMULATOR_JOURNAL_LIMIT") or 10000)
+
+
+# An answer body up to this size is joined to its head; a larger one goes out beside it in
+# one sendmsg() without being copied.
+SMALL_BODY = 64 * 1024
+
+
+def send_all(sock, head, body):
+    """Sends head and then body on a plain socket, as sendall() of the two would."""
+    pieces = [memoryview(head), memoryview(body)]
+    while pieces:
+        sent = sock.sendmsg(pieces)
+        while pieces and sent >= len(pieces[0]):
+            sent -= len(pieces[0])
+            pieces.pop(0)
+        if pieces and sent:
+            pieces[0] = pieces[0][sent:]
 
 
 class Request:
@@ -78,6 +96,74 @@ class Response:
         self.status = status
         self.body = body if isinstance(body, (bytes, memoryview)) else body.encode()
         self.headers = dict(headers or {})
+
+
+class ReceivedHeaders(http.client.HTTPMessage):
+    """The headers of a received request, as the standard library parses them, whose lookups
+    by name (get, [], in) and items() are answered from an index built once. A plain message
+    scans and lower-cases every header per lookup, and a request is looked up some twenty
+    times on its way through the emulator. The index is built again whenever the header list
+    changed since (a header set, deleted or replaced, the policy swapped), and a value the
+    policy does not answer as a plain string (a header carrying undecodable bytes) is looked
+    up the plain way, as a fresh object each time."""
+
+    _indexed = None  # (header list, its length, policy) the index was built from
+
+    def _index(self):
+        headers = self._headers
+        indexed = self._indexed
+        if indexed is None or indexed[0] is not headers or indexed[1] != len(headers) or indexed[2] is not self.policy:
+            first = {}
+            items = []
+            fetch = self.policy.header_fetch_parse
+            for name, value in headers:
+                value = fetch(name, value)
+                if type(value) is not str:
+                    self._indexed = None
+                    return None
+                items.append((name, value))
+                first.setdefault(name.lower(), value)
+            self._first, self._items = first, items
+            self._indexed = (headers, len(headers), self.policy)
+        return self._first
+
+    def get(self, name, failobj=None):
+        first = self._index()
+        if first is None:
+            return super().get(name, failobj)
+        return first.get(name.lower(), failobj)
+
+    def __getitem__(self, name):
+        return self.get(name)
+
+    def __contains__(self, name):
+        first = self._index()
+        if first is None:
+            return super().__contains__(name)
+        return name.lower() in first
+
+    def items(self):
+        if self._index() is None:
+            return super().items()
+        return list(self._items)
+
+    _content_type = None  # (index, default type, content type) of the last get_content_type
+
+    def get_content_type(self):
+        # The parser asks it several times per request; it follows from the Content-Type
+        # header and the default type alone.
+        if self._index() is None:
+            return super().get_content_type()
+        kept = self._content_type
+        if kept is None or kept[0] is not self._indexed or kept[1] != self._default_type:
+            kept = (self._indexed, self._default_type, super().get_content_type())
+            self._content_type = kept
+        return kept[2]
+
+    def replace_header(self, _name, _value):
+        # Changes a header in place, which the list's identity and length do not show.
+        self._indexed = None
+        super().replace_header(_name, _value)
 
 
 class FaultRule:
@@ -250,12 +336,27 @@ class Emulator:
 class EmulatorHandler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "wirax-emulator"
+    MessageClass = ReceivedHeaders
     # The head and the body of an answer are two writes: without this the body waits for
     # the client's delayed acknowledgement of the head, about 40 ms per request.
     disable_nagle_algorithm = True
 
+    # The Date of the answers of the current second: (second, text).
+    _date_of_second = (None, "")
+
     def log_message(self, fmt, *args):  # keep test output quiet
         pass
+
+    def date_time_string(self, timestamp=None):
+        if timestamp is not None:
+            return super().date_time_string(timestamp)
+        # The text names whole seconds, so every answer of one second carries the same one.
+        now = time.time()
+        second, text = EmulatorHandler._date_of_second
+        if second != int(now):
+            text = super().date_time_string(now)
+            EmulatorHandler._date_of_second = (int(now), text)
+        return text
 
     def _read_body(self):
         if "Transfer-Encoding" in self.headers and "Content-Length" in self.headers:
@@ -284,9 +385,22 @@ class EmulatorHandler(BaseHTTPRequestHandler):
         headers.setdefault("Content-Length", str(len(response.body)))
         for name, value in headers.items():
             self.send_header(name, value)
-        self.end_headers()
-        if not head_only and response.body:
-            self.wfile.write(response.body)
+        # The head as end_headers() would write it, sent with the body in one call: one
+        # system call per answer, not two.
+        self._headers_buffer.append(b"\r\n")
+        head = b"".join(self._headers_buffer)
+        self._headers_buffer = []
+        body = response.body if not head_only else b""
+        if not body:
+            self.wfile.write(head)
+        elif len(body) <= SMALL_BODY or isinstance(self.connection, ssl.SSLSocket):
+            if len(body) <= SMALL_BODY:
+                self.wfile.write(head + body)
+            else:
+                self.wfile.write(head)
+                self.wfile.write(body)
+        else:
+            send_all(self.connection, head, body)
 
     def _close(self, reset):
         """Ends the connection; with reset the peer sees a TCP reset, not a clean close."""

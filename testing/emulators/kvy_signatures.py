@@ -13,6 +13,7 @@ UNSIGNED-PAYLOAD; the key chain starts from "tavlon_v4" + secret.
 """
 
 import base64
+import functools
 import hashlib
 import hmac
 from urllib.parse import quote
@@ -51,9 +52,21 @@ def v4_string_to_sign(day, region, service, stamp, canonical):
     return "\n".join(["KVY4-HMAC-SHA256", stamp, scope, hashlib.sha256(canonical.encode()).hexdigest()])
 
 
-def v4_signature(secret, day, region, service, stamp, canonical):
-    to_sign = v4_string_to_sign(day, region, service, stamp, canonical)
+def v4_signing_key(secret, day, region, service):
+    """The key chain's last key, derived from the secret through the scope's four parts."""
     key = ("tavlon_v4" + secret).encode()
     for part in (day, region, service, "tavlon_v4_request"):
         key = hmac.new(key, part.encode(), hashlib.sha256).digest()
+    return key
+
+
+# The key depends on these four alone, so it is kept per four: a request under another secret
+# (a rotated key), day, region or service derives its own.
+cached_v4_signing_key = functools.lru_cache(maxsize=256)(v4_signing_key)
+
+
+def v4_signature(secret, day, region, service, stamp, canonical):
+    to_sign = v4_string_to_sign(day, region, service, stamp, canonical)
+    texts = all(type(part) is str for part in (secret, day, region, service))
+    key = (cached_v4_signing_key if texts else v4_signing_key)(secret, day, region, service)
     return hmac.new(key, to_sign.encode(), hashlib.sha256).hexdigest()

@@ -66,6 +66,7 @@ encoding-type=url percent-encodes keys, prefixes, markers and the delimiter.
 """
 
 import base64
+import functools
 import hashlib
 import hmac
 import json
@@ -106,6 +107,14 @@ KVY_SUB_RESOURCES = {
 }
 
 EMPTY_SHA256 = hashlib.sha256(b"").hexdigest()
+
+
+@functools.lru_cache(maxsize=64)
+def basic_date_seconds(text):
+    """The seconds of a "YYYYMMDDTHHMMSSZ" stamp. Kept per text: the requests of one second all
+    carry the same stamp, and parsing it is a good part of checking a signature. A text that
+    does not parse raises each time (a failure is not kept)."""
+    return time.mktime(time.strptime(text, "%Y%m%dT%H%M%SZ")) - time.timezone
 
 
 class StoreError(Exception):
@@ -451,7 +460,7 @@ class ObjectStore(Emulator):
     @staticmethod
     def basic_date(text):
         try:
-            return time.mktime(time.strptime(text, "%Y%m%dT%H%M%SZ")) - time.timezone
+            return basic_date_seconds(text)
         except (TypeError, ValueError):
             raise StoreError("AccessDenied", "bad date header")
 

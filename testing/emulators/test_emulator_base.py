@@ -1,12 +1,14 @@
 """Self-test of the emulator base: the fault switchboard and the journal."""
 
 import http.client
+import io
 import json
 import time
 import unittest
+from email.utils import formatdate
 
 import emulator_base
-from emulator_testing import EmulatorProcess, EmulatorTestCase, exchange
+from emulator_testing import EmulatorProcess, EmulatorTestCase, InProcessEmulator, exchange
 
 
 class SwitchboardTest(EmulatorTestCase):
@@ -124,6 +126,148 @@ class HarnessTest(unittest.TestCase):
             self.assertEqual(exchange(first.port, "GET", "/x").status, 200)
             with self.assertRaisesRegex(RuntimeError, "BIND FAILED"):
                 EmulatorProcess("emulator_base.py", ["--port", str(first.port)])
+
+
+class ReceivedHeadersTest(unittest.TestCase):
+    """The indexed headers answer every lookup as the plain parsed message does, also after
+    the message was changed."""
+
+    BLOCKS = [
+        b"Host: h\r\nRange: bytes=0-9\r\n\r\n",
+        # the same name three times in different cases: get answers the first, items all
+        b"X-Kvy-Meta-A: 1\r\nx-kvy-meta-a: 2\r\nX-KVY-META-A: 3\r\nContent-Type: text/plain\r\n\r\n",
+        b"Empty:\r\nContent-Type: multipart/mixed; boundary=x\r\nAuthorization: KVY a:b\r\n\r\n",
+        b"Content-Type: nonsense\r\nValue: \xe9t\xe9 latin-1\r\n\r\n",
+        b"Folded: first\r\n second line\r\nOther: o\r\n\r\n",
+        b"\r\n",
+    ]
+    NAMES = ["host", "HOST", "Range", "x-kvy-meta-a", "X-Kvy-Meta-A", "content-type", "Empty", "authorization",
+             "value", "folded", "other", "missing"]
+
+    @staticmethod
+    def parsed(raw, cls):
+        return http.client.parse_headers(io.BytesIO(raw), _class=cls)
+
+    def assertSameLookups(self, fast, plain, context):
+        for name in self.NAMES:
+            with self.subTest(context=context, name=name):
+                self.assertEqual(fast.get(name), plain.get(name))
+                self.assertEqual(fast.get(name, "default"), plain.get(name, "default"))
+                self.assertEqual(fast[name], plain[name])
+                self.assertEqual(name in fast, name in plain)
+        with self.subTest(context=context):
+            self.assertEqual(fast.items(), plain.items())
+            self.assertEqual(fast.get_content_type(), plain.get_content_type())
+
+    def test_lookups_match_the_plain_message_before_and_after_each_change(self):
+        changes = [
+            ("set", lambda m: m.__setitem__("Range", "bytes=5-")),
+            ("delete", lambda m: m.__delitem__("x-kvy-meta-a")),
+            ("replace", lambda m: m.replace_header("content-type", "application/xml")),
+            ("replace another", lambda m: m.replace_header("Host", "other")),
+            ("default type", lambda m: m.set_default_type("message/rfc822")),
+            ("raw", lambda m: m.set_raw("Content-Type", "text/html")),
+            ("delete all", lambda m: [m.__delitem__(n) for n in list(m.keys())]),
+        ]
+        for raw in self.BLOCKS:
+            fast = self.parsed(raw, emulator_base.ReceivedHeaders)
+            plain = self.parsed(raw, http.client.HTTPMessage)
+            self.assertSameLookups(fast, plain, (raw, "as parsed"))
+            for name, change in changes:
+                for message in (fast, plain):
+                    try:
+                        change(message)
+                    except KeyError:  # replace_header of a name the block lacks
+                        pass
+                self.assertSameLookups(fast, plain, (raw, name))
+
+    def test_a_value_the_policy_does_not_answer_as_text_is_looked_up_afresh(self):
+        fast = emulator_base.ReceivedHeaders()
+        plain = http.client.HTTPMessage()
+        for message in (fast, plain):
+            message.set_raw("X-Bytes", "caf\udce9")  # an undecodable byte, kept as a surrogate
+            message.set_raw("Host", "h")
+        self.assertIsNot(fast.get("x-bytes"), fast.get("x-bytes"))
+        self.assertEqual(str(fast.get("x-bytes")), str(plain.get("x-bytes")))
+        self.assertEqual(fast.get("host"), "h")
+        self.assertIn("X-BYTES", fast)
+
+
+class AnswerWritingTest(unittest.TestCase):
+    """An answer leaves in one call with its head; every size arrives whole."""
+
+    class FakeSocket:
+        def __init__(self, most, limit):
+            self.most, self.limit, self.sent, self.calls = most, limit, bytearray(), 0
+
+        def sendmsg(self, pieces):
+            self.calls += 1
+            if self.calls > self.limit:
+                raise AssertionError("more sends than the bytes need")
+            left = self.most
+            for piece in pieces:
+                take = bytes(piece[:left])
+                self.sent += take
+                left -= len(take)
+                if not left:
+                    break
+            return self.most - left
+
+    def test_sendmsg_of_head_and_body_resumes_after_each_short_send(self):
+        head, body = b"HTTP/1.1 200 OK\r\n\r\n", bytes(range(256)) * 40
+        for most in (1, 7, len(head), len(head) + 1, 4096, 1 << 20):
+            with self.subTest(most=most):
+                calls = -(-(len(head) + len(body) - 3) // most)
+                sock = self.FakeSocket(most, calls)
+                emulator_base.send_all(sock, head, memoryview(body)[3:])
+                self.assertEqual(bytes(sock.sent), head + body[3:])
+                self.assertEqual(sock.calls, calls)
+
+    def test_answers_of_every_size_arrive_whole_with_their_length(self):
+        data = bytes(range(251)) * (5 * emulator_base.SMALL_BODY // 251)
+
+        class Sized(emulator_base.Emulator):
+            def handle(self, request):
+                size = int(request.path.split("/")[2])
+                body = memoryview(data)[1:size + 1] if request.path.startswith("/view/") else data[:size]
+                return emulator_base.Response(200, body, {"X-Size": str(size)})
+
+        sizes = (0, 1, emulator_base.SMALL_BODY - 1, emulator_base.SMALL_BODY, emulator_base.SMALL_BODY + 1,
+                 4 * emulator_base.SMALL_BODY)
+        with InProcessEmulator(Sized()) as server:
+            conn = http.client.HTTPConnection("127.0.0.1", server.port, timeout=10)
+            try:
+                for kind in ("bytes", "view"):
+                    for size in sizes:
+                        for method in ("GET", "HEAD"):
+                            with self.subTest(kind=kind, size=size, method=method):
+                                # One kept connection: a stray or missing byte shows in the next answer.
+                                conn.request(method, "/%s/%d" % (kind, size))
+                                reply = conn.getresponse()
+                                body = reply.read()
+                                self.assertEqual(reply.status, 200)
+                                self.assertEqual(reply.getheader("Content-Length"), str(size))
+                                self.assertEqual(reply.getheader("X-Size"), str(size))
+                                expected = data[1:size + 1] if kind == "view" else data[:size]
+                                self.assertEqual(body, b"" if method == "HEAD" else expected)
+            finally:
+                conn.close()
+
+    def test_the_date_of_an_answer_is_the_second_it_is_sent_in(self):
+        times = (1000000000.2, 1000000000.9, 1000000001.0, 1000000001.5, 999999999.0)
+        now = [0.0]
+        real_time = emulator_base.time.time
+        with InProcessEmulator(emulator_base.Emulator()) as server:
+            answered = []
+            emulator_base.time.time = lambda: now[0]
+            try:
+                for t in times:
+                    now[0] = t
+                    answered.append(exchange(server.port, "GET", "/x").headers["date"])
+            finally:
+                emulator_base.time.time = real_time
+        self.assertEqual(answered, [formatdate(int(t), usegmt=True) for t in times])
+
 
 if __name__ == "__main__":
     unittest.main()

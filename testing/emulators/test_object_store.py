@@ -6,11 +6,13 @@ against the signer it uses for checking.
 
 import base64
 import hashlib
+import hmac
 import http.client
 import json
 import random
 import socket
 import threading
+import time
 import unittest
 from email.utils import formatdate
 
@@ -236,6 +238,67 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
                     self.assertEqual(self.code_of(body), code)
         status, headers, body = self.call("GET", "/test-bucket/k")
         self.assertEqual((status, self.code_of(body), headers["x-kvy-ec"]), (403, "AccessDenied", "AccessDenied"))
+
+    def kvy_v4(self, method, path, secret="test-sk", scope=("cn-test", "kvy"), signed_for=None, stamp=None):
+        """A Kvy V4 request whose Credential names `scope` (region, service), signed with the
+        key chain of `signed_for` (secret, region, service), derived here by hand, dated
+        `stamp` (default now)."""
+        stamp = stamp or time.strftime("%Y%m%dT%H%M%SZ", time.gmtime())
+        day = stamp[:8]
+        key_secret, region, service = signed_for or (secret,) + tuple(scope)
+        headers = {"X-Kvy-Date": stamp, "Host": "127.0.0.1:%d" % self.port}
+        canonical = kvy_signatures.v4_canonical_request(method, path, [], headers.items())
+        to_sign = "\n".join(["KVY4-HMAC-SHA256", stamp, "/".join([day, region, service, "tavlon_v4_request"]),
+                             hashlib.sha256(canonical.encode()).hexdigest()])
+        key = ("tavlon_v4" + key_secret).encode()
+        for part in (day, region, service, "tavlon_v4_request"):
+            key = hmac.new(key, part.encode(), hashlib.sha256).digest()
+        signature = hmac.new(key, to_sign.encode(), hashlib.sha256).hexdigest()
+        headers["Authorization"] = "KVY4-HMAC-SHA256 Credential=test-ak/%s/%s/%s/tavlon_v4_request,Signature=%s" % (
+            day, scope[0], scope[1], signature)
+        return self.call(method, path, b"", headers)
+
+    def test_a_v4_request_is_checked_against_the_key_of_its_own_secret_and_scope(self):
+        self.assertEqual(self.call("POST", "/__control/objects", json.dumps(
+            {"bucket": "test-bucket", "objects": [{"key": "v4", "size": 3}]}).encode())[0], 200)
+        # Each case first sends a request its key is right for, so that key is at hand, then
+        # one that differs from it in a single part: what was derived for the first must not
+        # answer for the second.
+        first = ("test-sk", "cn-test", "kvy")
+        cases = [
+            ("another secret", dict(secret="other"), 403),
+            ("signed for another region", dict(signed_for=first, scope=("cn-other", "kvy")), 403),
+            ("signed for another service", dict(signed_for=first, scope=("cn-test", "kvz")), 403),
+            ("another region, signed for it", dict(scope=("cn-other", "kvy")), 200),
+            ("another service, signed for it", dict(scope=("cn-test", "kvz")), 200),
+        ]
+        for name, args, expected in cases:
+            with self.subTest(case=name):
+                self.assertEqual(self.kvy_v4("GET", "/test-bucket/v4")[0], 200)
+                status, _, body = self.kvy_v4("GET", "/test-bucket/v4", **args)
+                self.assertEqual(status, expected, body)
+                if expected == 403:
+                    self.assertEqual(self.code_of(body), "SignatureDoesNotMatch")
+
+    def test_a_v4_date_is_checked_against_now_every_time_it_comes(self):
+        hour_ago = time.strftime("%Y%m%dT%H%M%SZ", time.gmtime(time.time() - 3600))
+        for stamp, code in (("20261319T256161Z", "AccessDenied"), (hour_ago, "RequestTimeTooSkewed")):
+            for attempt in (1, 2):
+                with self.subTest(stamp=stamp, attempt=attempt):
+                    status, _, body = self.kvy_v4("GET", "/test-bucket/k", stamp=stamp)
+                    self.assertEqual((status, self.code_of(body)), (403, code))
+
+    def test_a_rotated_secret_is_honoured_at_once(self):
+        self.assertEqual(self.call("POST", "/__control/objects", json.dumps(
+            {"bucket": "test-bucket", "objects": [{"key": "v4", "size": 3}]}).encode())[0], 200)
+        for secret, stale in (("rotated", "test-sk"), ("test-sk", "rotated")):
+            with self.subTest(secret=secret):
+                self.assertEqual(self.kvy_v4("GET", "/test-bucket/v4", secret=stale)[0], 200)
+                self.assertEqual(self.call("POST", "/__control/keys", json.dumps(
+                    {"test-ak": {"secret": secret}}).encode())[0], 200)
+                status, _, body = self.kvy_v4("GET", "/test-bucket/v4", secret=stale)
+                self.assertEqual((status, self.code_of(body)), (403, "SignatureDoesNotMatch"))
+                self.assertEqual(self.kvy_v4("GET", "/test-bucket/v4", secret=secret)[0], 200)
 
     def test_a_date_outside_the_skew_window_is_refused(self):
         url = "http://127.0.0.1:%d/test-bucket/k" % self.port
@@ -511,6 +574,28 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
         answer = object_reads.ranged_body(request, {}, body)
         body[2:6] = b"XXXX"
         self.assertEqual((answer.status, bytes(answer.body)), (206, b"2345"))
+
+
+
+class KvySigningKeyTest(unittest.TestCase):
+    def test_each_secret_day_region_and_service_signs_with_its_own_key(self):
+        def by_hand(secret, day, region, service, to_sign):
+            key = ("tavlon_v4" + secret).encode()
+            for part in (day, region, service, "tavlon_v4_request"):
+                key = hmac.new(key, part.encode(), hashlib.sha256).digest()
+            return hmac.new(key, to_sign.encode(), hashlib.sha256).hexdigest()
+
+        base = ("sk", "20261219", "cn-test", "kvy")
+        # Each case after the base one, whose key is then at hand: one part changed, then
+        # two swapped, so a key kept under fewer or other parts answers wrongly.
+        cases = [base, ("sk2",) + base[1:], base[:1] + ("20261220",) + base[2:], base[:2] + ("cn-other", "kvy"),
+                 base[:3] + ("kvz",), ("sk", "20261219", "kvy", "cn-test"), base]
+        stamp = "20261219T101112Z"
+        for quad in cases:
+            with self.subTest(quad=quad):
+                kvy_signatures.v4_signature(*base, stamp, "canonical")
+                to_sign = kvy_signatures.v4_string_to_sign(*quad[1:], stamp, "canonical")
+                self.assertEqual(kvy_signatures.v4_signature(*quad, stamp, "canonical"), by_hand(*quad, to_sign))
 
 
 if __name__ == "__main__":
