@@ -74,5 +74,3 @@ const CurlLibrary* CurlLibrary::get() {
     const CurlLoad& once = curlLoad();
     return once.loaded ? &once.library : nullptr;
 }
-
-const std::string& CurlLibrary::loadError() { return curlLoad().error; }

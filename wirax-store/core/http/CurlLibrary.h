@@ -5,9 +5,9 @@
 #include <string>
 
 // libcurl, opened when the curl transport first needs it. The program is not linked with
-// it: libcurl and the two dozen libraries it pulls in would otherwise be mapped and bound
-// at every start (about a third of the tool's start-up), also by the runs, most of them,
-// whose requests all go through the other transports.
+// it: libcurl and the 33 libraries it pulls in would otherwise be mapped and bound at every
+// start (about 6 ms of CPU, half of a bare start of the tool), also by the runs, most of
+// them, whose requests all go through the other transports.
 struct CurlLibrary {
     decltype(&::curl_global_init) global_init;
     decltype(&::curl_easy_init) easy_init;
@@ -25,6 +25,4 @@ struct CurlLibrary {
     // (curl_global_init); nullptr when it cannot be opened or lacks a function, which is
     // logged once with the loader's reason. Any thread.
     static const CurlLibrary* get();
-    // Why get() gave nullptr; empty when it did not.
-    static const std::string& loadError();
 };
