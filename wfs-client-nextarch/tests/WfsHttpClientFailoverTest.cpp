@@ -62,6 +62,13 @@ protected:
         emulator().request("POST", "/__control/inodes", R"([{"path": "/f", "length": 3}])");
     }
 
+    // The nodes are the suite's emulator's: a run of the suite again starts a new emulator,
+    // whose nodes listen on other ports.
+    static void TearDownTestSuite() {
+        ports_.clear();
+        EmulatorSuite::TearDownTestSuite();
+    }
+
     static std::string addr(int port) { return "127.0.0.1:" + std::to_string(port); }
 
     void setRoles(const std::string& json) {
@@ -148,9 +155,13 @@ TEST_F(NamespaceFailover, LeaderHintIsFollowedOnlyToAConfiguredAddress) {
 TEST_F(NamespaceFailover, ExpiredTokenIsReplacedAtOnce) {
     WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1);
     auto fetches = std::make_shared<std::atomic<int>>(0);
+    // Plugins stay registered until exit and the first registration under a name wins: a
+    // name of this run's own, so that a repeat reaches its own counter of fetches.
+    static int run = 0;
+    const std::string plugin = "ns-rotating-" + std::to_string(++run);
     WdoTavlonMetaClient::registerPlugin(
-        "ns-rotating", [fetches](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
-                                 std::shared_ptr<WdoAuthCredentials>, bool) {
+        plugin, [fetches](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<WdoAuthStsCredentialsProviderOptions>,
+                          std::shared_ptr<WdoAuthCredentials>, bool) {
             const std::string n = std::to_string(++*fetches);
             return std::make_shared<WdoAuthCredentials>(foStr("sts-" + n), foStr("sk-" + n), foStr("tok-" + n),
                                                         CommonTimer::currentTimeMillis());
@@ -162,7 +173,7 @@ TEST_F(NamespaceFailover, ExpiredTokenIsReplacedAtOnce) {
     options->setHttpAddress(foStr(addr(ports_[0])));
     options->setEndpoint(foStr(addr(ports_[0])));
     options->setCredentialProviderOptions(
-        std::make_shared<WdoAuthStsCredentialsProviderOptions>(foStr("provider://ns-rotating"), foStr("JSON")));
+        std::make_shared<WdoAuthStsCredentialsProviderOptions>(foStr("provider://" + plugin), foStr("JSON")));
     options->setRetryInterval(10);
     options->setRetryCount(5);
     auto ctx = std::make_shared<WdoHandleCtx>();
