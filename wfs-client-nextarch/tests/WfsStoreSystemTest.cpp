@@ -96,8 +96,14 @@ protected:
 };
 
 TEST_F(WfsStoreSystemTest, StoreStartsAgainstTheServiceAndIsShared) {
+    // Stores are kept for the process, one per configuration: a key of this run's own makes
+    // the configuration one no other test (nor an earlier run of this one) has started.
+    static int run = 0;
+    const std::map<std::string, std::string> own{{"test.run", std::to_string(++run)}};
+    auto other = own;
+    other["unrelated.key"] = "1";
     auto ctx = std::make_shared<WdoHandleCtx>();
-    auto s = store(config(), ctx);
+    auto s = store(config(own), ctx);
     ASSERT_TRUE(s) << (ctx->getStatus()->message ? *ctx->getStatus()->message : "");
     auto context = s->getWfsStoreContext();
     ASSERT_TRUE(context->isConnected());
@@ -124,9 +130,9 @@ TEST_F(WfsStoreSystemTest, StoreStartsAgainstTheServiceAndIsShared) {
     EXPECT_EQ(context->getBackendService(), blocks);
 
     // Equal configurations share the store; any other value of any key makes another one.
-    EXPECT_EQ(store(config()), s);
-    EXPECT_NE(store(config({{"unrelated.key", "1"}})), s);
-    EXPECT_NE(store(config({}, "bob")), s);
+    EXPECT_EQ(store(config(own)), s);
+    EXPECT_NE(store(config(other)), s);
+    EXPECT_NE(store(config(own, "bob")), s);
     EXPECT_EQ(rpcCount("getNamespaceAccessInfo"), 3);
 }
 
