@@ -95,9 +95,14 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
+        // Stores are kept for the process, one per configuration, and some tests change
+        // their store's state (its server-defaults record): a key of each start's own gives
+        // every test a store no other test has touched, as a process of its own would.
+        static int starts = 0;
         store_ = startStore(storeConfig({{"upload.async.enable", "false"},
                                          {"download.async.enable", "false"},
-                                         {"server-defaults.validity.period.ms", period_}}));
+                                         {"server-defaults.validity.period.ms", period_},
+                                         {"test.start", std::to_string(++starts)}}));
         ASSERT_TRUE(store_);
         meta_ = store_->getMetaOperation();
         ASSERT_TRUE(meta_);
