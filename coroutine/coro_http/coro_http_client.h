@@ -677,7 +677,9 @@ public:
             }
         }
         // The head goes into the text the connection keeps for it: one request at a time
-        // writes there, and it is rewritten whole for each.
+        // writes there, and it is rewritten whole for each. It holds the request's
+        // credentials (Authorization, a security token), so its bytes are wiped once written:
+        // an idle connection keeps only the room.
         std::string& head = request_head_;
         write_request_header(head, u, method, ctx, false, std::move(headers));
         received_bytes_ = 0;
@@ -690,6 +692,8 @@ public:
             } else {
                 std::tie(ec, size) = co_await async_write(asio::buffer(head));
             }
+            std::fill(head.begin(), head.end(), '\0');
+            head.clear();
             if (!ec) {
                 answer_awaited_ = true;
                 data = co_await handle_read(ec, size, keep_alive, std::move(ctx), method);
