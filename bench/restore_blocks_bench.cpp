@@ -208,7 +208,9 @@ struct Services {
         for (const auto& entry : journal.entries()) {
             if (entry.seq < mark) continue;
             // The bucket is in the path or in the host name.
-            const std::string path = wirax::testing::JournalEntry{"", entry.target()}.decodedPath();
+            wirax::testing::JournalEntry probe;
+            probe.path = entry.target();
+            const std::string path = probe.decodedPath();
             const std::string marker = "/data/blk/";
             const size_t at = path.find(marker);
             if (at == std::string::npos) continue;
