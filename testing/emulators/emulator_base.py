@@ -38,7 +38,9 @@ while the service itself answers it with 400 "TLS required". Request.tls tells w
 """
 
 import argparse
+import email.policy
 import http.client
+import io
 import json
 import os
 import re
@@ -164,6 +166,74 @@ class ReceivedHeaders(http.client.HTTPMessage):
         # Changes a header in place, which the list's identity and length do not show.
         self._indexed = None
         super().replace_header(_name, _value)
+
+
+# The standard reader's limits on a request head: a line of at most 65,536 bytes, and at most
+# 100 lines counting the blank line that ends the head (so 99 headers).
+HEAD_LINE_LIMIT = 65536
+HEAD_LINES_LIMIT = 100
+
+# A header line that the standard parser takes as it stands: a name of token characters, a
+# colon, blanks, then a value of blanks, visible characters and bytes above 0x7f (0x85 aside:
+# some line splitters break lines at it), ended by CRLF or LF. Its header is (name, value):
+# the leading blanks dropped, the line end removed, trailing blanks kept. A match starts only
+# at a line's start, and the value's first character is not a blank, so a line that is not
+# plain fails in one pass over it: a search that could start anywhere, or blanks that could
+# belong to either part, would take time quadratic in the line (seconds for a 64 KiB line).
+_PLAIN_LINE_RE = re.compile(
+    r"^([!#$%&'*+\-.^_`|~0-9A-Za-z]+):[ \t]*((?:[\x21-\x7e\x80-\x84\x86-\xff][\t\x20-\x7e\x80-\x84\x86-\xff]*)?)\r?\n",
+    re.MULTILINE)
+
+# The standard parse of a head, through the email parser: line by line, with its defects.
+_standard_parse_headers = getattr(http.client.parse_headers, "standard", http.client.parse_headers)
+
+
+def read_head(fp, _class):
+    """Reads a request head from fp into a message of _class as the standard parse_headers()
+    does: the same reads, limits and errors, and the same message. A head of plain header lines
+    only is parsed here, in about 10 us where the email parser takes 45 us (of about 330 us of
+    CPU a ranged GET costs the emulator). Any other head (a folded line, a bare CR, a line
+    without a colon or with a blank before it, a multipart or message type) goes to the
+    standard parser, so it gets the same headers, defects and answers as before."""
+    lines = []
+    while True:
+        line = fp.readline(HEAD_LINE_LIMIT + 1)
+        if len(line) > HEAD_LINE_LIMIT:
+            raise http.client.LineTooLong("header line")
+        lines.append(line)
+        if len(lines) > HEAD_LINES_LIMIT:
+            raise http.client.HTTPException("got more than %d headers" % HEAD_LINES_LIMIT)
+        if line in (b"\r\n", b"\n", b""):
+            break
+    head = b"".join(lines)
+    text = head.decode("iso-8859-1")
+    # Split at the plain lines: [gap, name, value, gap, name, value, ..., rest]. The head is
+    # plain when no gap holds anything and the rest is the blank line that ends it.
+    parts = _PLAIN_LINE_RE.split(text)
+    lowered = text.lower()
+    # The email parser goes on to parse the body of a multipart or message type; a head that
+    # may name one (those words anywhere in it) is left to it.
+    if (parts[-1] in ("\r\n", "\n") and not any(parts[:-1:3]) and "multipart" not in lowered
+            and "message" not in lowered):
+        message = _class(policy=email.policy.compat32)
+        for name, value in zip(parts[1::3], parts[2::3]):
+            message.set_raw(name, value)
+        message.set_payload("")
+        return message
+    return _standard_parse_headers(io.BytesIO(head), _class)
+
+
+def _parse_headers(fp, _class=http.client.HTTPMessage, **options):
+    # The standard request handler reads every head through http.client.parse_headers; the
+    # heads of the emulators' own message class are read by read_head(), every other caller
+    # (an HTTP client in the same process) keeps the standard function.
+    if _class is ReceivedHeaders and not options:
+        return read_head(fp, _class)
+    return _standard_parse_headers(fp, _class, **options)
+
+
+_parse_headers.standard = _standard_parse_headers
+http.client.parse_headers = _parse_headers
 
 
 class FaultRule:
