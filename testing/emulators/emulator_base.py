@@ -117,19 +117,29 @@ class ReceivedHeaders(http.client.HTTPMessage):
         if indexed is None or indexed[0] is not headers or indexed[1] != len(headers) or indexed[2] is not self.policy:
             first = {}
             items = []
-            fetch = self.policy.header_fetch_parse
+            policy = self.policy
+            fetch = policy.header_fetch_parse
+            # The standard policy answers a value of ASCII text as it is (only a value with
+            # undecodable bytes becomes another object); a request's values all are.
+            as_is = policy is email.policy.compat32
             for name, value in headers:
-                value = fetch(name, value)
-                if type(value) is not str:
-                    self._indexed = None
-                    return None
+                if not (as_is and type(value) is str and value.isascii()):
+                    value = fetch(name, value)
+                    if type(value) is not str:
+                        self._indexed = None
+                        return None
                 items.append((name, value))
                 first.setdefault(name.lower(), value)
             self._first, self._items = first, items
-            self._indexed = (headers, len(headers), self.policy)
+            self._indexed = (headers, len(headers), policy)
         return self._first
 
     def get(self, name, failobj=None):
+        # The index's check inline: a request is looked up some twenty times.
+        indexed = self._indexed
+        headers = self._headers
+        if indexed is not None and indexed[0] is headers and indexed[1] == len(headers) and indexed[2] is self.policy:
+            return self._first.get(name.lower(), failobj)
         first = self._index()
         if first is None:
             return super().get(name, failobj)
@@ -449,17 +459,44 @@ class EmulatorHandler(BaseHTTPRequestHandler):
             raise ValueError("negative Content-Length")
         return self.rfile.read(length) if length else b""
 
+    def _head(self, status, headers):
+        """The head that send_response(status), send_header() of each header and
+        end_headers() write, built in one piece (a dozen calls per answer otherwise), with the
+        same effect of a Connection header on the connection."""
+        self.log_request(status)
+        message = self.responses[status][0] if status in self.responses else ""
+        lines = ["%s %d %s\r\nServer: %s\r\nDate: %s\r\n" % (
+            self.protocol_version, status, message, self.version_string(), self.date_time_string())]
+        for name, value in headers.items():
+            lines.append("%s: %s\r\n" % (name, value))
+            if name.lower() == "connection":
+                if value.lower() == "close":
+                    self.close_connection = True
+                elif value.lower() == "keep-alive":
+                    self.close_connection = False
+        lines.append("\r\n")
+        head = "".join(lines).encode("latin-1", "strict")
+        pending = getattr(self, "_headers_buffer", None)
+        if pending:
+            head = b"".join(pending) + head
+            self._headers_buffer = []
+        return head
+
     def _send(self, response, head_only=False):
-        self.send_response(response.status)
         headers = dict(response.headers)
         headers.setdefault("Content-Length", str(len(response.body)))
-        for name, value in headers.items():
-            self.send_header(name, value)
-        # The head as end_headers() would write it, sent with the body in one call: one
-        # system call per answer, not two.
-        self._headers_buffer.append(b"\r\n")
-        head = b"".join(self._headers_buffer)
-        self._headers_buffer = []
+        if self.request_version != "HTTP/0.9":
+            head = self._head(response.status, headers)
+        else:
+            # A simple (HTTP/0.9) request is answered through the standard calls, as before:
+            # they write no head for it.
+            self.send_response(response.status)
+            for name, value in headers.items():
+                self.send_header(name, value)
+            self._headers_buffer.append(b"\r\n")
+            head = b"".join(self._headers_buffer)
+            self._headers_buffer = []
+        # The head is sent with the body in one call: one system call per answer, not two.
         body = response.body if not head_only else b""
         if not body:
             self.wfile.write(head)

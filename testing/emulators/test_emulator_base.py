@@ -414,6 +414,60 @@ class AnswerWritingTest(unittest.TestCase):
                     break
             return self.most - left
 
+    @staticmethod
+    def handler(version="HTTP/1.1", close=False):
+        handler = emulator_base.EmulatorHandler.__new__(emulator_base.EmulatorHandler)
+        handler.request_version, handler.requestline, handler.command = version, "GET / " + version, "GET"
+        handler.close_connection = close
+        handler.wfile = io.BytesIO()
+        return handler
+
+    def test_the_head_is_the_one_the_standard_calls_write(self):
+        cases = [
+            (200, {}),
+            (206, {"Content-Range": "bytes 0-4/10", "Content-Length": "5", "x-kvy-request-id": "r"}),
+            (404, {"Content-Type": "application/xml", "Content-Length": "0"}),
+            (599, {"Content-Length": "0"}),  # a status without a reason phrase
+            (200, {"Connection": "close"}),
+            (200, {"connection": "CLOSE"}),
+            (200, {"Connection": "Keep-Alive"}),
+            (200, {"Connection": "upgrade"}),
+            (200, {"X-A": "caf\xe9", "X-B": ""}),
+            (200, {"X-A": "\u2603"}),  # not Latin-1: refused
+        ]
+        with mock.patch.object(emulator_base.time, "time", return_value=1000000000.5):
+            for status, headers in cases:
+                for close in (False, True):
+                    with self.subTest(status=status, headers=headers, close=close):
+                        standard, fast = self.handler(close=close), self.handler(close=close)
+                        try:
+                            standard.send_response(status)
+                            for name, value in headers.items():
+                                standard.send_header(name, value)
+                            standard.end_headers()
+                            expected = standard.wfile.getvalue()
+                        except UnicodeEncodeError:
+                            expected = UnicodeEncodeError
+                        try:
+                            head = fast._head(status, headers)
+                        except UnicodeEncodeError:
+                            head = UnicodeEncodeError
+                        self.assertEqual(head, expected)
+                        self.assertEqual(fast.close_connection, standard.close_connection)
+
+    def test_a_head_left_waiting_goes_out_first_and_once(self):
+        with mock.patch.object(emulator_base.time, "time", return_value=1000000000.5):
+            standard, fast = self.handler(), self.handler()
+            heads = []
+            for _ in range(2):
+                standard.send_response_only(100)
+                standard.send_response(200)
+                standard.end_headers()
+                fast.send_response_only(100)
+                heads.append(fast._head(200, {}))
+            self.assertEqual(b"".join(heads), standard.wfile.getvalue())
+            self.assertEqual(heads[0], heads[1])
+
     def test_sendmsg_of_head_and_body_resumes_after_each_short_send(self):
         head, body = b"HTTP/1.1 200 OK\r\n\r\n", bytes(range(256)) * 40
         for most in (1, 7, len(head), len(head) + 1, 4096, 1 << 20):
