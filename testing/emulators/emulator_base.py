@@ -120,7 +120,8 @@ class ReceivedHeaders(http.client.HTTPMessage):
             policy = self.policy
             fetch = policy.header_fetch_parse
             # The standard policy answers a value of ASCII text as it is (only a value with
-            # undecodable bytes becomes another object); a request's values all are.
+            # undecodable bytes becomes another object), and a request's values nearly always
+            # are ASCII text.
             as_is = policy is email.policy.compat32
             for name, value in headers:
                 if not (as_is and type(value) is str and value.isascii()):

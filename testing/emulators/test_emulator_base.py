@@ -1,5 +1,6 @@
 """Self-test of the emulator base: the fault switchboard and the journal."""
 
+import email.policy
 import http.client
 import io
 import json
@@ -183,6 +184,41 @@ class ReceivedHeadersTest(unittest.TestCase):
                     except KeyError:  # replace_header of a name the block lacks
                         pass
                 self.assertSameLookups(fast, plain, (raw, name))
+
+    def test_each_kind_of_lookup_alone_sees_every_change(self):
+        # Each kind of lookup is the first and only one after a change, so none of them can
+        # lean on another to notice the change; values are compared with the names of their
+        # types, as a policy may answer a subclass of str (a class made afresh per lookup).
+        lookups = [
+            ("get", lambda m: [(type(v).__name__, v) for v in (m.get(n) for n in self.NAMES)]),
+            ("get with default", lambda m: [(type(v).__name__, v) for v in (m.get(n, "default") for n in self.NAMES)]),
+            ("[]", lambda m: [(type(v).__name__, v) for v in (m[n] for n in self.NAMES)]),
+            ("in", lambda m: [n in m for n in self.NAMES]),
+            ("items", lambda m: [(n, type(v).__name__, v) for n, v in m.items()]),
+            ("content type", lambda m: m.get_content_type()),
+        ]
+        changes = [
+            ("set a new name", lambda m: m.__setitem__("Range", "bytes=5-")),
+            ("set raw", lambda m: m.set_raw("X-Kvy-Meta-A", "4")),
+            ("delete", lambda m: m.__delitem__("host")),
+            # a new list of the same length
+            ("delete and set again", lambda m: (m.__delitem__("host"), m.__setitem__("Host", "other"))),
+            ("replace", lambda m: m.replace_header("Content-Type", "application/xml")),
+            ("other policy", lambda m: setattr(m, "policy", email.policy.default)),
+        ]
+        for raw in self.BLOCKS:
+            for name, change in changes:
+                for kind, lookup in lookups:
+                    fast = self.parsed(raw, emulator_base.ReceivedHeaders)
+                    plain = self.parsed(raw, http.client.HTTPMessage)
+                    lookup(fast)  # the index is built before the change
+                    for message in (fast, plain):
+                        try:
+                            change(message)
+                        except KeyError:  # replace_header of a name the block lacks
+                            pass
+                    with self.subTest(raw=raw, change=name, lookup=kind):
+                        self.assertEqual(lookup(fast), lookup(plain))
 
     def test_a_value_the_policy_does_not_answer_as_text_is_looked_up_afresh(self):
         fast = emulator_base.ReceivedHeaders()
