@@ -21,6 +21,7 @@ otherwise. The answer lists every key made, in order.
 """
 
 import base64
+import functools
 import hashlib
 import struct
 
@@ -33,6 +34,7 @@ for _n in range(256):
     _CRC32C_TABLE.append(_c)
 
 
+@functools.lru_cache(maxsize=4096)  # asked on every ranged GET of a block
 def block_token_password(block_id):
     """The password of the block token the namespace emulator hands out for a block: the
     value a block read must carry in "x-kvy-hdfs-block-token" when the object store checks it."""

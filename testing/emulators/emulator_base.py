@@ -38,7 +38,9 @@ while the service itself answers it with 400 "TLS required". Request.tls tells w
 """
 
 import argparse
+import email.policy
 import http.client
+import io
 import json
 import os
 import re
@@ -115,19 +117,30 @@ class ReceivedHeaders(http.client.HTTPMessage):
         if indexed is None or indexed[0] is not headers or indexed[1] != len(headers) or indexed[2] is not self.policy:
             first = {}
             items = []
-            fetch = self.policy.header_fetch_parse
+            policy = self.policy
+            fetch = policy.header_fetch_parse
+            # The standard policy answers a value of ASCII text as it is (only a value with
+            # undecodable bytes becomes another object), and a request's values nearly always
+            # are ASCII text.
+            as_is = policy is email.policy.compat32
             for name, value in headers:
-                value = fetch(name, value)
-                if type(value) is not str:
-                    self._indexed = None
-                    return None
+                if not (as_is and type(value) is str and value.isascii()):
+                    value = fetch(name, value)
+                    if type(value) is not str:
+                        self._indexed = None
+                        return None
                 items.append((name, value))
                 first.setdefault(name.lower(), value)
             self._first, self._items = first, items
-            self._indexed = (headers, len(headers), self.policy)
+            self._indexed = (headers, len(headers), policy)
         return self._first
 
     def get(self, name, failobj=None):
+        # The index's check inline: a request is looked up some twenty times.
+        indexed = self._indexed
+        headers = self._headers
+        if indexed is not None and indexed[0] is headers and indexed[1] == len(headers) and indexed[2] is self.policy:
+            return self._first.get(name.lower(), failobj)
         first = self._index()
         if first is None:
             return super().get(name, failobj)
@@ -164,6 +177,74 @@ class ReceivedHeaders(http.client.HTTPMessage):
         # Changes a header in place, which the list's identity and length do not show.
         self._indexed = None
         super().replace_header(_name, _value)
+
+
+# The standard reader's limits on a request head: a line of at most 65,536 bytes, and at most
+# 100 lines counting the blank line that ends the head (so 99 headers).
+HEAD_LINE_LIMIT = 65536
+HEAD_LINES_LIMIT = 100
+
+# A header line that the standard parser takes as it stands: a name of token characters, a
+# colon, blanks, then a value of blanks, visible characters and bytes above 0x7f (0x85 aside:
+# some line splitters break lines at it), ended by CRLF or LF. Its header is (name, value):
+# the leading blanks dropped, the line end removed, trailing blanks kept. A match starts only
+# at a line's start, and the value's first character is not a blank, so a line that is not
+# plain fails in one pass over it: a search that could start anywhere, or blanks that could
+# belong to either part, would take time quadratic in the line (seconds for a 64 KiB line).
+_PLAIN_LINE_RE = re.compile(
+    r"^([!#$%&'*+\-.^_`|~0-9A-Za-z]+):[ \t]*((?:[\x21-\x7e\x80-\x84\x86-\xff][\t\x20-\x7e\x80-\x84\x86-\xff]*)?)\r?\n",
+    re.MULTILINE)
+
+# The standard parse of a head, through the email parser: line by line, with its defects.
+_standard_parse_headers = getattr(http.client.parse_headers, "standard", http.client.parse_headers)
+
+
+def read_head(fp, _class):
+    """Reads a request head from fp into a message of _class as the standard parse_headers()
+    does: the same reads, limits and errors, and the same message. A head of plain header lines
+    only is parsed here, in about 10 us where the email parser takes 45 us (of about 330 us of
+    CPU a ranged GET costs the emulator). Any other head (a folded line, a bare CR, a line
+    without a colon or with a blank before it, a multipart or message type) goes to the
+    standard parser, so it gets the same headers, defects and answers as before."""
+    lines = []
+    while True:
+        line = fp.readline(HEAD_LINE_LIMIT + 1)
+        if len(line) > HEAD_LINE_LIMIT:
+            raise http.client.LineTooLong("header line")
+        lines.append(line)
+        if len(lines) > HEAD_LINES_LIMIT:
+            raise http.client.HTTPException("got more than %d headers" % HEAD_LINES_LIMIT)
+        if line in (b"\r\n", b"\n", b""):
+            break
+    head = b"".join(lines)
+    text = head.decode("iso-8859-1")
+    # Split at the plain lines: [gap, name, value, gap, name, value, ..., rest]. The head is
+    # plain when no gap holds anything and the rest is the blank line that ends it.
+    parts = _PLAIN_LINE_RE.split(text)
+    lowered = text.lower()
+    # The email parser goes on to parse the body of a multipart or message type; a head that
+    # may name one (those words anywhere in it) is left to it.
+    if (parts[-1] in ("\r\n", "\n") and not any(parts[:-1:3]) and "multipart" not in lowered
+            and "message" not in lowered):
+        message = _class(policy=email.policy.compat32)
+        for name, value in zip(parts[1::3], parts[2::3]):
+            message.set_raw(name, value)
+        message.set_payload("")
+        return message
+    return _standard_parse_headers(io.BytesIO(head), _class)
+
+
+def _parse_headers(fp, _class=http.client.HTTPMessage, **options):
+    # The standard request handler reads every head through http.client.parse_headers; the
+    # heads of the emulators' own message class are read by read_head(), every other caller
+    # (an HTTP client in the same process) keeps the standard function.
+    if _class is ReceivedHeaders and not options:
+        return read_head(fp, _class)
+    return _standard_parse_headers(fp, _class, **options)
+
+
+_parse_headers.standard = _standard_parse_headers
+http.client.parse_headers = _parse_headers
 
 
 class FaultRule:
@@ -379,17 +460,44 @@ class EmulatorHandler(BaseHTTPRequestHandler):
             raise ValueError("negative Content-Length")
         return self.rfile.read(length) if length else b""
 
+    def _head(self, status, headers):
+        """The head that send_response(status), send_header() of each header and
+        end_headers() write, built in one piece (a dozen calls per answer otherwise), with the
+        same effect of a Connection header on the connection."""
+        self.log_request(status)
+        message = self.responses[status][0] if status in self.responses else ""
+        lines = ["%s %d %s\r\nServer: %s\r\nDate: %s\r\n" % (
+            self.protocol_version, status, message, self.version_string(), self.date_time_string())]
+        for name, value in headers.items():
+            lines.append("%s: %s\r\n" % (name, value))
+            if name.lower() == "connection":
+                if value.lower() == "close":
+                    self.close_connection = True
+                elif value.lower() == "keep-alive":
+                    self.close_connection = False
+        lines.append("\r\n")
+        head = "".join(lines).encode("latin-1", "strict")
+        pending = getattr(self, "_headers_buffer", None)
+        if pending:
+            head = b"".join(pending) + head
+            self._headers_buffer = []
+        return head
+
     def _send(self, response, head_only=False):
-        self.send_response(response.status)
         headers = dict(response.headers)
         headers.setdefault("Content-Length", str(len(response.body)))
-        for name, value in headers.items():
-            self.send_header(name, value)
-        # The head as end_headers() would write it, sent with the body in one call: one
-        # system call per answer, not two.
-        self._headers_buffer.append(b"\r\n")
-        head = b"".join(self._headers_buffer)
-        self._headers_buffer = []
+        if self.request_version != "HTTP/0.9":
+            head = self._head(response.status, headers)
+        else:
+            # A simple (HTTP/0.9) request is answered through the standard calls, as before:
+            # they write no head for it.
+            self.send_response(response.status)
+            for name, value in headers.items():
+                self.send_header(name, value)
+            self._headers_buffer.append(b"\r\n")
+            head = b"".join(self._headers_buffer)
+            self._headers_buffer = []
+        # The head is sent with the body in one call: one system call per answer, not two.
         body = response.body if not head_only else b""
         if not body:
             self.wfile.write(head)

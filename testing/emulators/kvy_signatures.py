@@ -67,6 +67,6 @@ cached_v4_signing_key = functools.lru_cache(maxsize=256)(v4_signing_key)
 
 def v4_signature(secret, day, region, service, stamp, canonical):
     to_sign = v4_string_to_sign(day, region, service, stamp, canonical)
-    texts = all(type(part) is str for part in (secret, day, region, service))
+    texts = type(secret) is str and type(day) is str and type(region) is str and type(service) is str
     key = (cached_v4_signing_key if texts else v4_signing_key)(secret, day, region, service)
     return hmac.new(key, to_sign.encode(), hashlib.sha256).hexdigest()

@@ -45,6 +45,7 @@ Control: POST /__control/clock {"advance": seconds} moves the store's clock forw
 restore timer runs on it); the state lists restores, tags, part copies and bucket switches.
 """
 
+import functools
 import hashlib
 import sys
 import time
@@ -71,6 +72,13 @@ def object_crc64(obj):
     if getattr(obj, "crc64_value", None) is None:
         obj.crc64_value = crc64(obj.body)
     return obj.crc64_value
+
+
+@functools.lru_cache(maxsize=4096)
+def http_date(seconds):
+    """formatdate(seconds, usegmt=True), kept per value: every HEAD and GET answers its
+    object's Last-Modified, and formatting the date is a good part of that answer."""
+    return formatdate(seconds, usegmt=True)
 
 
 def store_error(code, message):
@@ -188,7 +196,7 @@ def object_headers(store, dialect, bucket, key, obj, version_id):
     stored_class = headers.pop("x-kvy-storage-class", None) or headers.pop("x-amz-storage-class", None)
     if stored_class:
         headers[prefix + "storage-class"] = stored_class
-    headers.update({"ETag": '"%s"' % obj.etag, "Last-Modified": formatdate(obj.modified, usegmt=True),
+    headers.update({"ETag": '"%s"' % obj.etag, "Last-Modified": http_date(obj.modified),
                     prefix + "version-id": version_id})
     if dialect == "kvy":
         headers["x-kvy-hash-crc64ecma"] = str(object_crc64(obj))

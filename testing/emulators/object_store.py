@@ -70,10 +70,11 @@ import functools
 import hashlib
 import hmac
 import json
+import random
 import sys
 import time
 import uuid
-from email.utils import formatdate, parsedate_to_datetime
+from email.utils import parsedate_to_datetime
 from urllib.parse import unquote, unquote_plus, urlsplit
 
 import block_fixtures
@@ -115,6 +116,18 @@ def basic_date_seconds(text):
     carry the same stamp, and parsing it is a good part of checking a signature. A text that
     does not parse raises each time (a failure is not kept)."""
     return time.mktime(time.strptime(text, "%Y%m%dT%H%M%SZ")) - time.timezone
+
+
+# The bits uuid4() sets in a random 128-bit number: version 4 and the RFC 4122 variant.
+_UUID4_CLEAR = ~((0xF000 << 64) | (0xC000 << 48))
+_UUID4_SET = (4 << 76) | (0x8000 << 48)
+
+
+def new_request_id():
+    """A request id as uuid.uuid4().hex writes one (32 hex digits of a version 4 UUID), drawn
+    from the process's random generator: uuid4() asks the kernel for its bytes, a system call
+    per request that also hands the interpreter lock to another thread."""
+    return "%032x" % ((random.getrandbits(128) & _UUID4_CLEAR) | _UUID4_SET)
 
 
 class StoreError(Exception):
@@ -331,7 +344,7 @@ class ObjectStore(Emulator):
 
     # --- requests ------------------------------------------------------------------------
     def handle(self, request):
-        request_id = uuid.uuid4().hex
+        request_id = new_request_id()
         auth = request.header("Authorization", "")
         dialect = "s3" if auth.startswith("AWS") else "kvy"
         split = urlsplit(request.path)
@@ -393,7 +406,7 @@ class ObjectStore(Emulator):
             if obj is None:
                 raise StoreError("NoSuchKey", "The specified key does not exist.")
             headers.update(obj.headers)
-            headers.update({"ETag": '"%s"' % obj.etag, "Last-Modified": formatdate(obj.modified, usegmt=True),
+            headers.update({"ETag": '"%s"' % obj.etag, "Last-Modified": object_reads.http_date(obj.modified),
                             "Content-Type": "application/octet-stream"})
             if request.method == "HEAD":
                 headers["Content-Length"] = str(len(obj.body))

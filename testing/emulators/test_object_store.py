@@ -14,6 +14,7 @@ import socket
 import threading
 import time
 import unittest
+import uuid
 from email.utils import formatdate
 
 from botocore.auth import HmacV1Auth, S3SigV4Auth
@@ -23,6 +24,7 @@ from botocore.credentials import Credentials
 import emulator_base
 import kvy_signatures
 import object_reads
+import object_store
 from emulator_testing import EmulatorTestCase
 from object_writes import CRC64
 
@@ -391,12 +393,16 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
         self.assertEqual((status, body), (200, b"a|k7|c|d\n"))
         self.assertEqual(headers["last-modified"], formatdate(1700000007, usegmt=True))
         self.assertEqual(self.signed("GET", "/tq/" + queue + "big", scheme="v2")[2], b"xyxyxy")
-        # The CRC-64 is the seeded body's, also when the key is seeded again with other bytes.
-        for text, repeat in (("xy", 3), ("xyz", 2)):
-            again = {"bucket": "tq", "files": [{"key": queue + "big", "body": text, "repeat": repeat}]}
+        # The CRC-64 and the modification time are the seeded body's, also when the key is
+        # seeded again with other bytes or at another time (and back at an earlier one).
+        for text, repeat, mtime in (("xy", 3, 1700000100), ("xyz", 2, 1700000200), ("xyz", 2, 1700000100)):
+            again = {"bucket": "tq", "files": [{"key": queue + "big", "body": text, "repeat": repeat, "mtime": mtime}]}
             self.assertEqual(self.call("POST", "/__control/files", json.dumps(again))[0], 200)
             status, headers, _ = self.kvy_signed("HEAD", "/tq/" + queue + "big")
             self.assertEqual((status, headers["x-kvy-hash-crc64ecma"]), (200, str(CRC64((text * repeat).encode()))))
+            self.assertEqual(headers["last-modified"], formatdate(mtime, usegmt=True))
+            self.assertEqual(self.signed("GET", "/tq/" + queue + "big", scheme="v2")[1]["last-modified"],
+                             formatdate(mtime, usegmt=True))
         status, _, first = self.signed("GET", "/tq?prefix=" + queue, scheme="v2")
         self.assertEqual(status, 200)
         self.assertEqual(first.count(b"<Key>"), 1000)
@@ -576,8 +582,20 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
         self.assertEqual((answer.status, bytes(answer.body)), (206, b"2345"))
 
 
+class RequestIdTest(unittest.TestCase):
+    def test_request_ids_are_version_4_uuids_each_its_own(self):
+        ids = [object_store.new_request_id() for _ in range(5000)]
+        self.assertEqual(len(set(ids)), len(ids))
+        for request_id in ids:
+            parsed = uuid.UUID(hex=request_id)
+            self.assertEqual((parsed.hex, parsed.version, parsed.variant), (request_id, 4, uuid.RFC_4122))
+        # Every bit that uuid4() leaves to chance takes both values.
+        for bit in range(128):
+            if bit not in range(76, 80) and bit not in (62, 63):
+                with self.subTest(bit=bit):
+                    self.assertEqual({int(i, 16) >> bit & 1 for i in ids[:200]}, {0, 1})
 
-class KvySigningKeyTest(unittest.TestCase):
+
     def test_each_secret_day_region_and_service_signs_with_its_own_key(self):
         def by_hand(secret, day, region, service, to_sign):
             key = ("tavlon_v4" + secret).encode()
