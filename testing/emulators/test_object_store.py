@@ -596,6 +596,7 @@ class RequestIdTest(unittest.TestCase):
                     self.assertEqual({int(i, 16) >> bit & 1 for i in ids[:200]}, {0, 1})
 
 
+class KvySigningKeyTest(unittest.TestCase):
     def test_each_secret_day_region_and_service_signs_with_its_own_key(self):
         def by_hand(secret, day, region, service, to_sign):
             key = ("tavlon_v4" + secret).encode()
