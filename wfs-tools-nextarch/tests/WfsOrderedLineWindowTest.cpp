@@ -1,6 +1,8 @@
 #include "wfs-tools-nextarch/wiraxfsck/WfsOrderedLineWindow.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -8,6 +10,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -130,6 +133,73 @@ TEST(WfsOrderedLineWindowTest, KeysOverlap) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WfsOrderedLineWindow::keysOverlap(c.a, c.b), c.overlap) << c.a << " | " << c.b;
+    }
+}
+
+cpu_set_t affinityOfThisThread() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    EXPECT_EQ(::pthread_getaffinity_np(::pthread_self(), sizeof(set), &set), 0);
+    return set;
+}
+
+// The first `count` processors of `from` (all of them when it has fewer).
+cpu_set_t firstOf(const cpu_set_t& from, int count) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&set) < count; ++cpu) {
+        if (CPU_ISSET(cpu, &from)) {
+            CPU_SET(cpu, &set);
+        }
+    }
+    return set;
+}
+
+// Whatever processors the walking thread may run on (all of the process's, two of them,
+// one), every worker is kept on one and the same of them, while several lines run at once;
+// the walking thread keeps the processors it had.
+TEST(WfsOrderedLineWindowTest, WorkersShareOneOfTheWalkersProcessors) {
+    const cpu_set_t process = affinityOfThisThread();
+    for (const int count : {CPU_SETSIZE, 2, 1}) {
+        const cpu_set_t walkerSet = firstOf(process, count);
+        SCOPED_TRACE("walker on " + std::to_string(CPU_COUNT(&walkerSet)) + " processors");
+        std::thread walker([&] {
+            ASSERT_EQ(::pthread_setaffinity_np(::pthread_self(), sizeof(walkerSet), &walkerSet), 0);
+            std::mutex mutex;
+            std::set<int> workerCpus;
+            std::vector<cpu_set_t> workerSets;
+            std::atomic<int> running{0};
+            std::atomic<int> mostRunning{0};
+            {
+                WfsOrderedLineWindow window(6, 12);
+                for (int i = 0; i < 36; ++i) {
+                    window.submit("line" + std::to_string(i), [&] {
+                        const int now = ++running;
+                        mostRunning = std::max(mostRunning.load(), now);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                        const cpu_set_t mine = affinityOfThisThread();
+                        const int cpu = ::sched_getcpu();
+                        --running;
+                        std::lock_guard<std::mutex> lock(mutex);
+                        workerCpus.insert(cpu);
+                        workerSets.push_back(mine);
+                        return WfsOrderedLineWindow::Show();
+                    });
+                }
+                window.drain();
+            }
+            ASSERT_EQ(workerCpus.size(), 1u);
+            const int cpu = *workerCpus.begin();
+            EXPECT_TRUE(cpu >= 0 && CPU_ISSET(cpu, &walkerSet)) << cpu;
+            for (const cpu_set_t& set : workerSets) {
+                EXPECT_EQ(CPU_COUNT(&set), 1);
+                EXPECT_TRUE(CPU_ISSET(cpu, &set));
+            }
+            EXPECT_GT(mostRunning.load(), 1);
+            const cpu_set_t after = affinityOfThisThread();
+            EXPECT_TRUE(CPU_EQUAL(&after, &walkerSet));
+        });
+        walker.join();
     }
 }
 
