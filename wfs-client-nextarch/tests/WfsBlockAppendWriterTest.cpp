@@ -46,8 +46,7 @@ protected:
     void SetUp() override {
         WfsDataSideSuite::SetUp();
         if (HasFatalFailure()) return;
-        tmp_ = std::string(::testing::TempDir()) + "append-tmp-" + std::to_string(::getpid());
-        ::mkdir(tmp_.c_str(), 0755);
+        tmp_ = stagingDir("append-tmp-");
         store_ = startStore(dataStoreConfig({{"tmp.data.dirs", tmp_},
                                              {"tmp.data.cleaner.enable", "false"},
                                              {"flush.merge.threshold.size", "0"},

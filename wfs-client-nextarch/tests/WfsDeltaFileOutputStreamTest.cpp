@@ -58,8 +58,7 @@ protected:
     void SetUp() override {
         WfsDataSideSuite::SetUp();
         if (HasFatalFailure()) return;
-        tmp_ = std::string(::testing::TempDir()) + "delta-out-tmp-" + std::to_string(::getpid());
-        ::mkdir(tmp_.c_str(), 0755);
+        tmp_ = stagingDir("delta-out-tmp-");
         ASSERT_EQ(objects().request("POST", "/__control/config", R"({"crc64": true})").status, 200);
     }
 

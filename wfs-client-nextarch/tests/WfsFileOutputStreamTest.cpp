@@ -104,8 +104,7 @@ protected:
     void SetUp() override {
         WfsDataSideSuite::SetUp();
         if (HasFatalFailure()) return;
-        tmp_ = std::string(::testing::TempDir()) + "ostream-tmp-" + std::to_string(::getpid());
-        ::mkdir(tmp_.c_str(), 0755);
+        tmp_ = stagingDir("ostream-tmp-");
         start();
     }
     void TearDown() override {

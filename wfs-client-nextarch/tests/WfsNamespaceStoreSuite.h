@@ -6,11 +6,15 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
@@ -117,6 +121,20 @@ protected:
     static void TearDownTestSuite() {
         objects_.reset();
         WfsNamespaceStoreSuite::TearDownTestSuite();
+        for (const auto& dir : stagingDirs_) {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+        stagingDirs_.clear();
+    }
+
+    // A local staging directory named for `prefix` and this process under the temporary
+    // directory, made when missing; it goes, with what is left in it, when the suite ends.
+    static std::string stagingDir(const std::string& prefix) {
+        std::string dir = std::string(::testing::TempDir()) + prefix + std::to_string(::getpid());
+        ::mkdir(dir.c_str(), 0755);
+        stagingDirs_.insert(dir);
+        return dir;
     }
 
     void SetUp() override {
@@ -189,6 +207,7 @@ private:
     std::string bucket_;
     static inline std::unique_ptr<EmulatorProcess> objects_;
     static inline std::string objectsError_;
+    static inline std::set<std::string> stagingDirs_;
 };
 
 }  // namespace wirax::testing
