@@ -175,7 +175,9 @@ TEST(WfsOrderedLineWindowTest, WorkersShareOneOfTheWalkersProcessors) {
                 for (int i = 0; i < 36; ++i) {
                     window.submit("line" + std::to_string(i), [&] {
                         const int now = ++running;
-                        mostRunning = std::max(mostRunning.load(), now);
+                        int seen = mostRunning.load();
+                        while (now > seen && !mostRunning.compare_exchange_weak(seen, now)) {
+                        }
                         std::this_thread::sleep_for(std::chrono::milliseconds(2));
                         const cpu_set_t mine = affinityOfThisThread();
                         const int cpu = ::sched_getcpu();
