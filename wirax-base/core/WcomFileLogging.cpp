@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -47,6 +48,26 @@ std::string fileLoggingUnsafeDir(const std::string& dir) {
         return "is writable by others";
     }
     return {};
+}
+
+// The process's file mode creation mask, read without changing it: other threads may be
+// creating files while the logging starts.
+mode_t fileLoggingUmask() {
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof(line), status) != nullptr) {
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        }
+        std::fclose(status);
+        if (found) {
+            return static_cast<mode_t>(mask);
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
 }
 
 // A program name becomes part of file names in the directory: no '/' and no dot names.
@@ -91,7 +112,8 @@ bool WcomFileLogging::doLogInit(WcomLoggingConf conf) {
 bool WcomFileLogging::doLogInitInternal(const WcomLoggingConf& conf) {
     logDir = conf.logDir;
     const std::string dir = logDir ? *logDir : std::string();
-    if (!WcomFileUtil::mkdirIfNotExists(dir.c_str(), kLogDirMode)) {
+    // A directory made here gets the mode less what the umask removes, as the file does.
+    if (!WcomFileUtil::mkdirIfNotExists(dir.c_str(), kLogDirMode & ~fileLoggingUmask())) {
         std::cerr << "WARN: failed to create configured log path " << dir << std::endl;
         return false;
     }

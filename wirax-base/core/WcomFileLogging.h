@@ -12,7 +12,7 @@ class WcomLogCleaner;
 // program-YYYYmmdd-HHMMSS-pid.LOG, with a link program.LOG to the newest, rotation by
 // size, a synchronous (flushed per message) or an asynchronous writer, the standard line
 // pattern, and optionally the fatal-signal handler and a log cleaner.
-// The directory is created with mode 0755 (never writable by others) and is refused when it is
+// The directory is created with mode 0755 less the umask (never writable by others) and is refused when it is
 // a link, belongs to another user or is writable by others; the process then runs without a
 // file log (a warning on standard error) and logInit still returns true.
 class WcomFileLogging : public WcomLogging {

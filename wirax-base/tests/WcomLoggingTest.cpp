@@ -83,6 +83,47 @@ TEST(WcomFileLoggingTest, StartsOnceWithNamedFileLinkPatternAndStartLines) {
     EXPECT_EQ(text(4), "hello file");
 }
 
+TEST(WcomFileLoggingTest, TheDirectoryAndTheFileGetTheirModesLessTheUmask) {
+    struct Case {
+        mode_t umask;
+        mode_t dirMode;
+        mode_t fileMode;
+    };
+    const Case cases[] = {{022, 0755, 0644}, {077, 0700, 0600}, {027, 0750, 0640}, {0, 0755, 0644}};
+    for (const auto& c : cases) {
+        TempDir scratch;
+        const std::string dir = scratch / "logs";
+        const auto run = runInChild(scratch.path(), [&] {
+            ::umask(c.umask);
+            return WcomLogging::initWith(loggingTestConf(dir, true), fileLoggingFactory) ? 0 : 1;
+        });
+        ASSERT_TRUE(run.exitedWith(0)) << describe(run);
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.dirMode) << "umask " << std::oct << c.umask;
+        const std::string file = loggingOnlyLogFile(dir);
+        ASSERT_FALSE(file.empty());
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.fileMode) << "umask " << std::oct << c.umask;
+    }
+}
+
+// A directory that is already there keeps its mode, whatever the umask.
+TEST(WcomFileLoggingTest, AnExistingDirectoryKeepsItsMode) {
+    TempDir scratch;
+    const std::string dir = scratch / "logs";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    const auto run = runInChild(scratch.path(), [&] {
+        ::umask(077);
+        return WcomLogging::initWith(loggingTestConf(dir, true), fileLoggingFactory) ? 0 : 1;
+    });
+    ASSERT_TRUE(run.exitedWith(0)) << describe(run);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
 // A run that logs from several threads and leaves main normally has every line in its
 // file, with or without the exit handler of the fatal-signal set-up.
 TEST(WcomFileLoggingTest, AsynchronousLoggingKeepsEveryLineOfANormalExit) {
