@@ -87,11 +87,39 @@ TEST(WdoHttpTransportUtilTest, UnsafeHeadersAreRefused) {
     }
 }
 
+TEST(WdoHttpTransportUtilTest, ProxySourceMatchesItsHostAndSubdomainsOnAnyPortUnlessItNamesOne) {
+    struct Case {
+        const char* name;
+        const char* source;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"a.example.com", "example.com", true},
+        {"example.com", "example.com", true},
+        {"anything", "*", true},
+        {"anything:81", "*", true},
+        {"badexample.com", "example.com", false},
+        {"badexample.com:80", "example.com", false},
+        // A source without a port: the host whatever its port.
+        {"objects.example.test:8080", "example.test", true},
+        {"objects.example.test:8080", "objects.example.test", true},
+        {"example.test:1", "example.test", true},
+        {"other.test:8080", "example.test", false},
+        {"[::1]:8080", "[::1]", true},
+        {"::1", "::1", true},
+        // A source with a port: that port only.
+        {"objects.example.test:8080", "objects.example.test:8080", true},
+        {"a.objects.example.test:8080", "objects.example.test:8080", true},
+        {"objects.example.test:8081", "objects.example.test:8080", false},
+        {"objects.example.test", "objects.example.test:8080", false},
+        {"[::1]:8081", "[::1]:8080", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WdoHttpTransportUtil::proxyMatches(c.name, c.source), c.matches) << c.name << " against " << c.source;
+    }
+}
+
 TEST(WdoHttpTransportUtilTest, ProxyRuleTargetsAndStatusLines) {
-    EXPECT_TRUE(WdoHttpTransportUtil::proxyMatches("a.example.com", "example.com"));
-    EXPECT_TRUE(WdoHttpTransportUtil::proxyMatches("example.com", "example.com"));
-    EXPECT_TRUE(WdoHttpTransportUtil::proxyMatches("anything", "*"));
-    EXPECT_FALSE(WdoHttpTransportUtil::proxyMatches("badexample.com", "example.com"));
     EXPECT_EQ(WdoHttpTransportUtil::proxyName("https://h:1", "h"), "h");
     EXPECT_EQ(WdoHttpTransportUtil::proxyName("h1,h2", "h"), "h1,h2");
     EXPECT_EQ(WdoHttpTransportUtil::requestTarget("http://h:1/a/b?x=1#f"), "/a/b?x=1");

@@ -139,11 +139,35 @@ std::string WdoHttpTransportUtil::proxyName(const std::string& rootUrl, const st
     return rootUrl;
 }
 
+namespace {
+
+// Where the port begins in "host:port" or "[v6]:port", or npos when the text names no port
+// (a bare IPv6 address has colons but no port).
+size_t proxyPortStart(std::string_view authority) {
+    const size_t colon = authority.rfind(':');
+    if (colon == std::string_view::npos) {
+        return colon;
+    }
+    if (authority.front() == '[') {
+        return colon > 0 && authority[colon - 1] == ']' ? colon : std::string_view::npos;
+    }
+    return authority.find(':') == colon ? colon : std::string_view::npos;
+}
+
+}  // namespace
+
+// A source without a port names the host whatever port a request uses; a source with one
+// names that host and port only.
 bool WdoHttpTransportUtil::proxyMatches(const std::string& name, const std::string& source) {
     if (source == "*" || name == source) {
         return true;
     }
-    return name.size() > source.size() && name.ends_with(source) && name[name.size() - source.size() - 1] == '.';
+    std::string_view candidate = name;
+    if (proxyPortStart(source) == std::string_view::npos) {
+        candidate = candidate.substr(0, proxyPortStart(candidate));
+    }
+    return candidate == source || (candidate.size() > source.size() && candidate.ends_with(source) &&
+                                   candidate[candidate.size() - source.size() - 1] == '.');
 }
 
 std::string WdoHttpTransportUtil::requestTarget(std::string_view url) {

@@ -47,7 +47,7 @@ public:
     // https scheme, else the root URL itself.
     static std::string proxyName(const std::string& rootUrl, const std::string& host);
     // Whether a name goes through the proxy: equal to the source, ending in "." + source,
-    // or the source is "*".
+    // or the source is "*". A source without a port compares with the name's host alone.
     static bool proxyMatches(const std::string& name, const std::string& source);
 
     // The origin-form target of a URL: its path and query ("/" when it has no path).
