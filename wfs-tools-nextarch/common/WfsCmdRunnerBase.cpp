@@ -47,5 +47,5 @@ int WfsCmdRunnerBase::run() {
 // answer, an echoed word) never splits the line or reaches the terminal as controls.
 void WfsCmdRunnerBase::printError(const WfsStatus& status) {
     std::cout << "ERROR: code=" << static_cast<unsigned>(status.getCode())
-              << ", message=" << WfsCommandBase::escapeControls(status.toString()) << std::endl;
+              << ", message=" << WfsCommandBase::shownMessage(status.toString()) << std::endl;
 }

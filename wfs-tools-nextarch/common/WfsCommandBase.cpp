@@ -2,6 +2,7 @@
 // its words as error lines may show them.
 #include "wfs-tools-nextarch/common/WfsCommandBase.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -134,6 +135,25 @@ std::string WfsCommandBase::shownWord(std::string_view word) {
     return escapeControls(word.substr(0, cut)) + "...(" + std::to_string(word.size()) + " bytes)";
 }
 
+std::string WfsCommandBase::shownMessage(std::string_view text) {
+    std::string out;
+    out.reserve(std::min(text.size(), 4 * kMaxEchoedWordBytes));
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find(' ', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        const std::string_view word = text.substr(start, end - start);
+        out.append(word.size() > kMaxEchoedWordBytes ? shownWord(word) : escapeControls(word));
+        if (end == text.size()) {
+            break;
+        }
+        out.push_back(' ');
+        start = end + 1;
+    }
+    return out;
+}
+
 bool WfsCommandBase::parseWholeNumber(std::string_view text, int32_t& out) {
     size_t at = 0;
     const bool negative = !text.empty() && text[0] == '-';
@@ -223,9 +243,24 @@ std::shared_ptr<WfsStatus> WfsCommandBase::parseExtraConf(const std::string& pai
     if (pair.empty() || eq == std::string::npos || eq + 1 == pair.size()) {
         return WfsStatus::InvalidArgument(kExtraConfInvalid);
     }
-    extraConf->try_emplace(trimSpaces(std::string_view(pair).substr(0, eq)),
-                           trimSpaces(std::string_view(pair).substr(eq + 1)));
+    std::string key = trimSpaces(std::string_view(pair).substr(0, eq));
+    // The first value given for a key holds, in whichever of its spellings it came.
+    if (const std::string other = otherKeySpelling(key); !other.empty() && extraConf->contains(other)) {
+        return WfsStatus::OK();
+    }
+    extraConf->try_emplace(std::move(key), trimSpaces(std::string_view(pair).substr(eq + 1)));
     return WfsStatus::OK();
+}
+
+std::string WfsCommandBase::otherKeySpelling(std::string_view key) {
+    constexpr std::string_view kClientPrefix = "fs.tqr.";
+    if (key.starts_with(kClientPrefix)) {
+        return std::string(key.substr(kClientPrefix.size()));
+    }
+    if (key.empty() || key.starts_with("fs.")) {
+        return {};
+    }
+    return std::string(kClientPrefix) + std::string(key);
 }
 
 std::shared_ptr<WfsCommandBase::WordList> WfsCommandBase::makeWordList(std::initializer_list<const char*> words) {

@@ -117,8 +117,12 @@ std::shared_ptr<WfsStatus> WfsCommandBase::initFileSystem(const std::shared_ptr<
         storeConfig->setString(key, value);
     }
     if (extraConf) {
+        // Both spellings take the value, so that neither spelling in the file is read first.
         for (const auto& [key, value] : *extraConf) {
             storeConfig->setString(key, value);
+            if (const std::string other = otherKeySpelling(key); !other.empty()) {
+                storeConfig->setString(other, value);
+            }
         }
     }
     SyncLogger::initWith(__FILE__, __LINE__, options->getOptionsName(), true);

@@ -145,6 +145,33 @@ TEST(WfsCommandBaseParse, ParseStartsAfresh) {
 namespace wfs_command_base_numbers_test {
 
 // Day counts and other numbers of the command line: the whole word must be the number.
+// A message's words are escaped; only a word longer than any cut word is cut, so a word
+// the command cut already keeps its marker, and the spaces between words stay as they were.
+TEST(WfsCommandBaseShownMessage, LongWordsAreCutAndTheRestIsEscaped) {
+    const size_t bound = WfsCommandBase::kMaxEchoedWordBytes;
+    const std::string longPath = "/" + std::string(100000, 'p');
+    const std::string cutAlready = WfsCommandBase::shownWord(std::string(5000, '\x01'));
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"File does not exist: /a/b", "File does not exist: /a/b"},
+        {" two  spaces\n ", " two  spaces\\n "},
+        {"Init real path is invalid: " + longPath,
+         "Init real path is invalid: " + longPath.substr(0, 256) + "...(100001 bytes)"},
+        {longPath + " and " + longPath,
+         longPath.substr(0, 256) + "...(100001 bytes) and " + longPath.substr(0, 256) + "...(100001 bytes)"},
+        {std::string(bound, 'w'), std::string(bound, 'w')},
+        {std::string(bound + 1, 'w'), std::string(256, 'w') + "...(" + std::to_string(bound + 1) + " bytes)"},
+        {"Unknown argument " + cutAlready, "Unknown argument " + cutAlready},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WfsCommandBase::shownMessage(c.text), c.shown) << c.text.substr(0, 60);
+    }
+}
+
 TEST(WfsCommandBaseNumbers, WholeWordsWithinThe32BitRangeOnly) {
     const std::pair<const char*, std::optional<int32_t>> cases[] = {
         {"7", 7},

@@ -232,6 +232,48 @@ TEST_F(WfsCommandStartupTest, CommandGetsAStoreOnItsUriWithExtraConfWinningOverT
     EXPECT_EQ(secondStore->getWfsStoreContext()->getConfig()->getString("client.tag", ""), "from-file");
 }
 
+// A key has two spellings, with and without "fs.tqr."; whichever one --extraConf gives wins
+// over whichever one the file holds, and of two spellings on the command line the first wins.
+TEST_F(WfsCommandStartupTest, ExtraConfWinsOverTheFileInEitherSpelling) {
+    struct Case {
+        const char* fileKey;
+        std::vector<const char*> pairs;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"client.tag", {"client.tag=cli"}, "cli"},
+        {"client.tag", {"fs.tqr.client.tag=cli"}, "cli"},
+        {"fs.tqr.client.tag", {"client.tag=cli"}, "cli"},
+        {"fs.tqr.client.tag", {"fs.tqr.client.tag=cli"}, "cli"},
+        {"fs.tqr.client.tag", {"client.tag=first", "fs.tqr.client.tag=second"}, "first"},
+        {"client.tag", {"fs.tqr.client.tag=first", "client.tag=second"}, "first"},
+        {"fs.tqr.client.tag", {"other.name=x"}, "from-file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fileKey) + " <- " + c.pairs.front());
+        {
+            std::ofstream file(dir_ / "wiraxfs.cfg");
+            file << "[common]\nlogger.dir = " << (dir_ / "logs").string() << "\n[client]\n"
+                 << c.fileKey << " = from-file\n";
+            for (const auto& [key, value] : wfs_tools_testing::storeKeys()) {
+                file << "fs.tqr." << key << " = " << value << "\n";
+            }
+        }
+        StartCommand command;
+        auto words = std::make_shared<WfsCommandBase::WordList>();
+        for (const char* pair : c.pairs) {
+            words->push_back(text("--extraConf"));
+            words->push_back(text(pair));
+        }
+        ASSERT_TRUE(command.parse(words)->ok());
+        std::shared_ptr<WfsStoreSystem> store;
+        auto status = command.initFileSystem(text(rootUri()), store);
+        ASSERT_TRUE(status->ok()) << status->toString();
+        auto config = store->getWfsStoreContext()->getConfig();
+        EXPECT_EQ(config->getString("client.tag", ""), c.expected);
+    }
+}
+
 TEST_F(WfsCommandStartupTest, SecretKeysAreRefusedOnTheCommandLine) {
     for (const char* pair : {"fs.tqr.accessKeySecret=leaked-value", "fs.kvy.bucket.b.securityToken=leaked-value"}) {
         StartCommand command;

@@ -124,6 +124,22 @@ TEST(WiraxfsckProgram, EchoedWordsCannotSplitTheLineOrDriveTheTerminal) {
     }
 }
 
+// A long word that a later step echoes (here the path, named in the error about its form)
+// is cut in the line as a refused word is.
+TEST(WiraxfsckProgram, ALongWordEchoedByAnyStepIsCutInTheLine) {
+    const auto dir = std::filesystem::temp_directory_path() / ("wiraxfsck-longword-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "wiraxfs.cfg") << "[common]\nlogger.dir = " << (dir / "logs").string()
+                                       << "\n[client]\nfs.tqr.accessKeyId = ak\nfs.tqr.accessKeySecret = sk\n";
+    const std::string path = std::string(100000, 'p');
+    const auto run =
+        wfs_tools_testing::runWiraxfsck({"-getMigFileInfo", "-path", path}, {{"WIRAXSDK_CONF_DIR", dir.string()}});
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_EQ(run.out, error(30004, "Invalid argument: Init real path is invalid: " + path.substr(0, 256) +
+                                        "...(100000 bytes)"));
+}
+
 // A command started without a configuration file it can use says so in its one line, naming
 // the file it looked for, instead of going on with no keys and failing later as if the
 // credentials were wrong.
