@@ -2199,6 +2199,99 @@ STORE_CASE(AFailedMagicCommitLeavesNoUploadAndNoHolder, kObjectCalls | kServerCo
     }
 }
 
+// A magic-path stream's data belongs to the destination under its plain name, whatever bytes
+// the name holds: the upload is opened at the plain key (encoded once on the wire), the holder
+// and the pending record sit at the plain magic names, the record is valid JSON naming the
+// plain key and the URI encoded once, and an upload completed from the record gives the object
+// at the plain name. A name with nothing to encode keeps the record's stored forms.
+STORE_CASE(MagicStreamsKeepThePlainNameOfTheirDestination, kObjectCalls | kFileStreams) {
+    auto store = TypeParam::makeStore({{"fs.wdo.magic.commit.enable", "true"}, {"fs.wdo.blocklet.size.mb", "1"}});
+    const std::string body((1 << 20) + 5, 'n');
+    const std::string names[] = {
+        "part-0",
+        "part 1",
+        "q\"uote",
+        "back\\slash",
+        "ctl\x01\x1f\x7f",
+        "tab\there\nline",
+        "2-\xC3\xA9",
+        "3-\xE4\xB8\xAD",
+        "4-\xF0\x9F\x98\x80",
+        R"({"k":"v\n"})",
+        "100%",
+        "a%20b",
+    };
+    int n = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(::testing::PrintToString(name));
+        const std::string holder = "mn/__magic/job/task" + std::to_string(n++) + "/__base/" + name;
+        const std::string destination = "mn/" + name;
+        const uint64_t mark = [&] {
+            if constexpr ((TypeParam::kServes & kServerControl) != 0) return this->server().journal().mark();
+            return uint64_t{0};
+        }();
+        auto opened = this->openOn(store, "/" + holder, 0x2 | 0x1, {});
+        ASSERT_TRUE(opened.ctx->isOk()) << opened.ctx->getStatus()->toString();
+        ASSERT_TRUE(opened.io && opened.io->writer);
+        auto ctx = store->createStoreHandleCtx(nullptr);
+        opened.io->writer->write(ctx, body.data(), static_cast<int64_t>(body.size()));
+        opened.io->writer->close(ctx, true);
+        ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+
+        EXPECT_EQ(this->readBack(holder), "");
+        EXPECT_FALSE(this->holds(destination)) << "nothing there before the commit";
+        const std::string pending = this->readBack(holder + ".pending");
+        rapidjson::Document record;
+        record.Parse(pending.c_str(), pending.size());
+        ASSERT_FALSE(record.HasParseError()) << pending;
+        ASSERT_TRUE(record.IsObject() && record.HasMember("destinationKey") && record.HasMember("uri") &&
+                    record.HasMember("uploadId") && record.HasMember("etags"))
+            << pending;
+        const std::string key(record["destinationKey"].GetString(), record["destinationKey"].GetStringLength());
+        EXPECT_EQ(key, "/" + destination);
+        EXPECT_EQ(std::string(record["bucket"].GetString()), "test-bucket");
+        const std::string uri(record["uri"].GetString(), record["uri"].GetStringLength());
+        const std::string root = std::string(TypeParam::kScheme) + "://test-bucket";
+        ASSERT_EQ(uri.rfind(root + "/", 0), 0u) << uri;
+        EXPECT_EQ(wirax::testing::percentDecoded(uri.substr(root.size())), "/" + destination) << uri;
+        if (name == "part-0") {
+            EXPECT_EQ(uri, root + "/mn/part-0");
+        }
+        const std::string uploadId = record["uploadId"].GetString();
+
+        if constexpr ((TypeParam::kServes & kServerControl) != 0) {
+            rapidjson::Document state;
+            state.Parse(this->state().c_str());
+            ASSERT_TRUE(state.HasMember("uploads") && state["uploads"].HasMember(uploadId.c_str()));
+            const auto& upload = state["uploads"][uploadId.c_str()];
+            EXPECT_EQ(std::string(upload["key"].GetString(), upload["key"].GetStringLength()), destination);
+            const auto opens = this->server().journal().after(mark).where(
+                [](const auto& r) { return r.method == "POST" && r.queryValue("uploads").has_value(); });
+            ASSERT_EQ(opens.size(), 1u);
+            EXPECT_EQ(wirax::testing::percentDecoded(opens[0].target()), "/test-bucket/" + destination)
+                << opens[0].path;
+        }
+
+        // The job's committer completes the upload from the record.
+        auto completeCtx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->objects_->completeMultipartUploadOptions(completeCtx);
+        options->bucket = callStr("test-bucket");
+        options->key = callStr(key.substr(1));
+        options->uploadId = callStr(uploadId);
+        options->parts = std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>();
+        int32_t number = 0;
+        for (const auto& etag : record["etags"].GetArray()) {
+            auto part = std::make_shared<WdoObjectPartInfo>();
+            part->partNumber = ++number;
+            part->etag = callStr(etag.GetString());
+            options->parts->push_back(part);
+        }
+        auto done = this->perform(this->objects_->completeMultipartUploadCall(completeCtx, options));
+        ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+        EXPECT_TRUE(this->readBack(destination) == body);
+    }
+}
+
 // A part above the large-part threshold goes from its staging file with one framing of its
 // body, Content-Length or chunked, never both: a server may refuse a request with both, and
 // the file is whole. Only a large part of a kind that sends them chunked goes chunked; every

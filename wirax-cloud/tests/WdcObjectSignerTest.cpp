@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "testing/cpp/ScratchDir.h"
@@ -464,6 +467,130 @@ TEST(WdcObjectSignerTest, SignaturesAreTheMacsOfWhatTheyRecord) {
         EXPECT_EQ(sigHeader(request, "Authorization"),
                   c.prefix + *WdcKvyUtils::HMAC_SHA1(sigStr(toSign), sigStr("SECRET")));
     }
+}
+
+// A name set more than once (names differing in case, a configured user header beside the one
+// preparation computes) signs its values trimmed, sorted and joined with ',' leaving the empty
+// ones out; a name whose values are all empty keeps its line, "name:", and its place in the
+// signed-header list. The canonical requests and signatures are literals computed apart from
+// this code from the published scheme (the S3 ones agree with botocore's signature of the same
+// request without its empty values); the signed-header list names the canonical lines.
+TEST(WdcObjectSignerTest, RepeatedNamesSignTheirNonEmptyValuesOnly) {
+    using Headers = std::vector<std::pair<const char*, const char*>>;
+    struct Case {
+        const char* what;
+        WdcObjectType dialect;
+        Headers headers;
+        const char* canonical;
+        const char* signature;
+    };
+    const std::string sha = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    const std::string kvyHead =
+        "PUT\n/b/dir/k\npartNumber=1&uploadId=u\ncontent-type:text/plain\n"
+        "x-kvy-content-sha256:UNSIGNED-PAYLOAD\nx-kvy-date:20240102T030405Z\n";
+    const std::string s3Head =
+        "PUT\n/dir/k\npartNumber=1&uploadId=u\ncontent-length:0\ncontent-type:text/plain\n"
+        "host:b.signed.example\nx-amz-content-sha256:" +
+        sha + "\nx-amz-date:20240102T030405Z\n";
+    const std::string s3List = "content-length;content-type;host;x-amz-content-sha256;x-amz-date";
+    const std::string canonicals[] = {
+        kvyHead.substr(0, kvyHead.size() - 1) + "\n\n\nUNSIGNED-PAYLOAD",
+        kvyHead + "x-kvy-meta-a:1,3\n\n\nUNSIGNED-PAYLOAD",
+        kvyHead + "x-kvy-meta-e:\n\n\nUNSIGNED-PAYLOAD",
+        s3Head + "\n" + s3List + "\n" + sha,
+        s3Head + "x-amz-meta-a:1,3\n\n" + s3List + ";x-amz-meta-a\n" + sha,
+        s3Head + "x-amz-meta-e:\n\n" + s3List + ";x-amz-meta-e\n" + sha,
+    };
+    const Case cases[] = {
+        {"an empty user Content-Type",
+         WDC_OBJECT_TYPE_KVY,
+         {{"Content-Type", "text/plain"}, {"content-type", ""}, {"X-Kvy-Date", "20240102T030405Z"}},
+         canonicals[0].c_str(),
+         "a4836c56695d61895ac3337f85a61606f9217f073f7f264e2b7288a94c60df94"},
+        {"an empty value among several",
+         WDC_OBJECT_TYPE_KVY,
+         {{"Content-Type", "text/plain"},
+          {"x-kvy-meta-a", "1"},
+          {"X-Kvy-Meta-A", ""},
+          {"X-KVY-META-A", " 3 "},
+          {"X-Kvy-Date", "20240102T030405Z"}},
+         canonicals[1].c_str(),
+         "b81c2e8d024c6901a393b0a82ca8c39207db33dc575b84672b0de4d8d8679107"},
+        {"only empty values",
+         WDC_OBJECT_TYPE_KVY,
+         {{"Content-Type", "text/plain"},
+          {"x-kvy-meta-e", ""},
+          {"X-Kvy-Meta-E", "  "},
+          {"X-Kvy-Date", "20240102T030405Z"}},
+         canonicals[2].c_str(),
+         "4dce06c5d68800df21884c241721ccf5680d289dcf5946add358b732b7d3bc7b"},
+        {"an empty user Content-Type",
+         WDC_OBJECT_TYPE_S3,
+         {{"Content-Type", "text/plain"}, {"content-type", ""}, {"X-Amz-Date", "20240102T030405Z"}},
+         canonicals[3].c_str(),
+         "140e9e61a11fd51ca05f13ee1794578685e4f01c80dd038b5c8ec3ce5be10d40"},
+        {"an empty value among several",
+         WDC_OBJECT_TYPE_S3,
+         {{"Content-Type", "text/plain"},
+          {"x-amz-meta-a", "1"},
+          {"X-Amz-Meta-A", ""},
+          {"X-AMZ-META-A", " 3 "},
+          {"X-Amz-Date", "20240102T030405Z"}},
+         canonicals[4].c_str(),
+         "6928b74325002d5ec0d2738902453f293d35843a5bf2160385eac4f66fa41f4a"},
+        {"only empty values",
+         WDC_OBJECT_TYPE_S3,
+         {{"Content-Type", "text/plain"},
+          {"x-amz-meta-e", ""},
+          {"X-Amz-Meta-E", "  "},
+          {"X-Amz-Date", "20240102T030405Z"}},
+         canonicals[5].c_str(),
+         "1aa928c79f53dc2b9aea54db36f123bc3cdded265fcefedc326602f5f2b0c848"},
+    };
+    for (const auto& c : cases) {
+        const bool kvy = c.dialect == WDC_OBJECT_TYPE_KVY;
+        SCOPED_TRACE(std::string(kvy ? "Kvy: " : "S3: ") + c.what);
+        auto request = sigRequest(c.dialect, "b", "dir/k");
+        request->setMethod(PUT);
+        request->setRegion(sigStr("r"));
+        request->setService(sigStr(kvy ? "kvy" : "s3"));
+        if (!kvy) request->setS3SldSignedEndpoint(sigStr("signed.example"));
+        for (const auto& [name, value] : c.headers) request->setHeader(sigStr(name), sigStr(value));
+        const auto query = sigStr("partNumber=1&uploadId=u");
+        if (kvy) {
+            WdcTavlonSignerV4::setAuthorizeHeader(request, query, kSigTime, false);
+        } else {
+            WdcAwsSignerV4::setAuthorizeHeader(request, query, kSigTime, false);
+        }
+        const auto payload = kvy ? KVY_UNSIGNED_PAYLOAD : S3_EMPTY_PAYLOAD;
+        const std::string canonical = kvy ? *WdcTavlonSignerV4::getCanonicalRequest(request, query, payload)
+                                          : *WdcAwsSignerV4::getCanonicalRequest(request, query, payload);
+        EXPECT_EQ(canonical, c.canonical);
+        const std::string auth = sigHeader(request, "Authorization");
+        EXPECT_TRUE(auth.ends_with(std::string("Signature=") + c.signature)) << auth;
+        if (kvy) continue;
+        // The signed-header list is the names of the canonical lines, in their order.
+        const std::string block = *WdcAwsSignerV4::getCanonicalHeader(request);
+        std::string names;
+        for (size_t at = 0; at < block.size();) {
+            const size_t end = std::min(block.find('\n', at), block.size());
+            if (!names.empty()) names.push_back(';');
+            names.append(block.substr(at, block.find(':', at) - at));
+            at = end + 1;
+        }
+        EXPECT_EQ(*request->getSigningContext()->signedHeaders, names);
+        EXPECT_NE(auth.find(", SignedHeaders=" + names + ", "), std::string::npos) << auth;
+    }
+
+    // A configured user header (the Kvy dialect's) of empty value beside the Content-Type that
+    // preparation computes.
+    auto users = std::make_shared<std::unordered_map<std::string, StringPtr>>();
+    (*users)["content-type"] = sigStr("");
+    auto prepared = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "k");
+    prepared->setUserRequestHeaders(users);
+    prepared->internalPrepareRequest();
+    const std::string block = *WdcTavlonSignerV4::getCanonicalHeader(prepared);
+    EXPECT_TRUE(block.starts_with("content-type:text/plain\n")) << block;
 }
 
 TEST(WdcAwsSignerV2Test, StringToSignLayout) {

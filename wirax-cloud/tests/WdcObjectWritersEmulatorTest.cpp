@@ -885,6 +885,42 @@ TEST_F(WdcObjectWritersEmulatorTest, MagicWriterLeavesUploadHolderAndPendingReco
     }
 }
 
+// With the in-memory tracker the finalize reply is the commit record: it names the
+// destination by its plain name, the one the upload was opened at, and its URI encodes that
+// name once; nothing is written at the magic path.
+TEST_F(WdcObjectWritersEmulatorTest, InMemoryTrackedMagicCommitsNameThePlainDestination) {
+    struct Case {
+        const char* name;
+        const char* encoded;  // the name in the reply's URI
+    } cases[] = {{"part 1", "part%201"}, {"q\"\\\t\xE4\xB8\xAD", "q%22%5C%09%E4%B8%AD"}, {"part-0", "part-0"}};
+    for (const std::string scheme : {"kvy", "s3"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(scheme + " " + ::testing::PrintToString(c.name));
+            emulator().reset();
+            auto s =
+                store(scheme, {{"fs.wdo.magic.commit.enable", "true"}, {"fs.wdo.magic.inmem.tracker.enable", "true"}});
+            auto w = openWriter(s, scheme + "://test-bucket/out/__magic/job/task/__base/" + c.name);
+            ASSERT_TRUE(w);
+            writeAll(w, writerBytes(static_cast<size_t>(kMiB + 3), 8));
+            auto closed = ctx();
+            w->close(closed, true);
+            ASSERT_TRUE(closed->isOk()) << wrMessage(closed);
+            auto st = state();
+            ASSERT_EQ((*st)["uploads"].MemberCount(), 1u);
+            const auto& upload = (*st)["uploads"].MemberBegin()->value;
+            EXPECT_EQ(std::string(upload["key"].GetString(), upload["key"].GetStringLength()),
+                      std::string("out/") + c.name);
+            EXPECT_EQ((*st)["buckets"]["test-bucket"].MemberCount(), 0u);
+            std::shared_ptr<WdoGetFinalizeReplyResult> reply;
+            w->getFinalizeReply(ctx(), reply);
+            ASSERT_TRUE(reply && reply->destinationKey && reply->uri && reply->uploadId);
+            EXPECT_EQ(*reply->destinationKey, std::string("/out/") + c.name);
+            EXPECT_EQ(*reply->uri, scheme + "://test-bucket/out/" + c.encoded);
+            EXPECT_EQ(*reply->uploadId, (*st)["uploads"].MemberBegin()->name.GetString());
+        }
+    }
+}
+
 // A part that starts inside its local file is sent from its offset, never from the start of
 // the file and never cut short; a chunked part cannot start inside the file and is refused.
 TEST_F(WdcObjectWritersEmulatorTest, PartsAreSentFromTheirFileOffset) {

@@ -119,7 +119,12 @@ TEST(WdcMagicCommitPathsTest, MagicPathsMapToTheirDestinations) {
              {"kvy://b/out/__magic_job7/part-0", false, "="},
              {"kvy://b/out/__magic/__base2/x", true, "kvy://b/out/x"},
              {"kvy://b/out/file", false, "="},
-             {"kvy://b/out/__magic/j/__base/a+b%c d", true, "kvy://b/out/a%2Bb%c%20d"},
+             // The destination names the object itself: nothing is encoded or decoded.
+             {"kvy://b/out/__magic/j/__base/a+b%c d", true, "kvy://b/out/a+b%c d"},
+             {"kvy://b/out/__magic/j/t/__base/part 1", true, "kvy://b/out/part 1"},
+             {"kvy://b/out/__magic/j/__base/x%41y%2F", true, "kvy://b/out/x%41y%2F"},
+             {"kvy://b/out/__magic/j/__base/q\"\\\x01\t\n-\xC3\xA9\xF0\x9F\x98\x80", true,
+              "kvy://b/out/q\"\\\x01\t\n-\xC3\xA9\xF0\x9F\x98\x80"},
              {"kvy://id:sk@b/out/__magic/j/__base/f", true, "kvy://id:sk@b/out/f"},
          }) {
         const auto uri = urlStr(c.uri);
@@ -132,6 +137,21 @@ TEST(WdcMagicCommitPathsTest, MagicPathsMapToTheirDestinations) {
         } else {
             EXPECT_EQ(urlText(destination), c.destination) << c.uri;
         }
+    }
+}
+
+// The final URI of a destination encodes its plain name once.
+TEST(WdcMagicCommitPathsTest, FinalUrisOfDestinationsEncodeTheNameOnce) {
+    struct Case {
+        std::string uri, final;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"kvy://b/out/__magic/j/t/__base/part 1", "kvy://b/out/part%201"},
+                           {"kvy://b/out/__magic/j/__base/x%41y", "kvy://b/out/x%2541y"},
+                           {"kvy://b/out/__magic/j/__base/\xE4\xB8\xAD\"", "kvy://b/out/%E4%B8%AD%22"}}) {
+        EXPECT_EQ(urlText(WdcMagicCommitPaths::getFinalUri(WdcMagicCommitPaths(urlStr(c.uri)).getDestinationPath())),
+                  c.final)
+            << c.uri;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "wirax-cloud/core/io/WdcMagicCommitPaths.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
@@ -86,7 +87,9 @@ WdcMagicCommitPaths::StringPtr WdcMagicCommitPaths::getDestinationPath() {
         // files of different names never land on one object.
         destination->append("/").append(*elements.back());
     }
-    parsed.setPath(WdcKvyUtils::urlEncode(destination, "/.@%;="));
+    // The destination names the object itself: an encoded path here would become part of the
+    // key, since nothing decodes it again. getFinalUri encodes it, once, where a URI is asked for.
+    parsed.setPath(std::move(destination));
     return parsed.toString();
 }
 

@@ -25,8 +25,8 @@ public:
 
     // Splits the path on first use.
     bool isMagicCommitPath();
-    // The destination URI of a magic-commit path, its path percent-encoded ("%" kept); the
-    // URI itself (the same string) for any other path.
+    // The destination URI of a magic-commit path, its path the plain name of the destination
+    // object (nothing encoded or decoded); the URI itself (the same string) for any other path.
     StringPtr getDestinationPath();
     // The URI with its path percent-encoded ("%" encoded too); an invalid URI unchanged.
     static StringPtr getFinalUri(const StringPtr& uri);

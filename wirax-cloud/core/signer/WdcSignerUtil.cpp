@@ -547,11 +547,16 @@ void WdcSignerUtil::appendV4CanonicalHeaders(WdoHttpRequest& request, V4HeaderFi
                 doubled |= signerCopyFindingDoubleSpace(out, value.data(), value.size());
                 out += value.size();
             };
-            putValue(*headers[first].value);
-            size_t end = first + 1;
-            for (; end < headers.size() && sameName(headers[end], headers[first]); ++end) {
-                *out++ = ',';
-                putValue(*headers[end].value);
+            // Empty values add neither text nor ',': a name whose values are all empty keeps
+            // its line, "name:".
+            bool joined = false;
+            size_t end = first;
+            for (; end < headers.size() && (end == first || sameName(headers[end], headers[first])); ++end) {
+                const std::string& value = *headers[end].value;
+                if (value.empty()) continue;
+                if (joined) *out++ = ',';
+                putValue(value);
+                joined = true;
             }
             const std::string& last = *headers[end - 1].value;
             if (doubled || (!name.empty() && signerSpace(name.front())) ||

@@ -65,8 +65,8 @@ public:
     // name in sorted order, joined with '\n': the request's headers that `signs` takes (it
     // is given the lower-cased name and the name as set), and a "host" header of value `host`
     // when one is given. A line is "name:" and the name's values, each trimmed (trimHeader)
-    // and sorted, joined with ','; trailing white space is dropped and runs of spaces are
-    // folded into one. With `list`, the names are also appended to it, joined with ';'.
+    // and sorted, joined with ',' leaving the empty ones out; trailing white space is dropped
+    // and runs of spaces are folded into one. With `list`, the names are also appended to it, joined with ';'.
     // The work is done in the calling thread's scratch memory: a signature allocates none.
     using V4HeaderFilter = bool (*)(std::string_view lower, const std::string& name);
     static void appendV4CanonicalHeaders(WdoHttpRequest& request, V4HeaderFilter signs, const std::string* host,
