@@ -110,7 +110,8 @@ TEST_F(WdoAuthUrlSourceTest, DeniedAccessAndUnsupportedEndpointsAreFinal) {
             << *ctx->getStatus()->message;
         EXPECT_EQ(emulator().journal().size(), 1u);
     }
-    for (const std::string endpoint : {"garbage", "ftp://x/y", "http://", "http://id:pw@"}) {
+    for (const std::string endpoint :
+         {"garbage", "ftp://x/y", "http://", "http://id:pw@", "HTTP://127.0.0.1:1/creds"}) {
         SCOPED_TRACE(endpoint);
         auto ctx = std::make_shared<WdoHandleCtx>();
         EXPECT_EQ(srcFetch(ctx, "OTHERS", srcOptions(endpoint)), nullptr);
@@ -119,7 +120,7 @@ TEST_F(WdoAuthUrlSourceTest, DeniedAccessAndUnsupportedEndpointsAreFinal) {
     }
     ASSERT_TRUE(emulator().reset());
     auto ctx = std::make_shared<WdoHandleCtx>();
-    EXPECT_NE(srcFetch(ctx, "OTHERS", srcOptions("HTTP://" + emulator().endpoint() + "/creds")), nullptr);
+    EXPECT_NE(srcFetch(ctx, "OTHERS", srcOptions(url)), nullptr);
     EXPECT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
 }
 

@@ -413,16 +413,14 @@ std::string metaClientUrlForLog(const std::string& url) {
     return WcomSecretMask::maskUrl(WdoAuthStsCredentialsProviderOptions::providerLogText(url));
 }
 
-// True for "http://" or "https://" (any letter case) followed by a host.
+// True for "http://" or "https://" followed by a host: the schemes the transports speak,
+// in the lower case they expect.
 bool metaClientSupportedUrl(const std::string& url) {
     const auto scheme = url.find("://");
     if (scheme == std::string::npos) {
         return false;
     }
-    std::string name = url.substr(0, scheme);
-    for (char& c : name) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    const std::string name = url.substr(0, scheme);
     if (name != "http" && name != "https") {
         return false;
     }
