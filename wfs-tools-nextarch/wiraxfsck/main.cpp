@@ -7,6 +7,7 @@
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-tools-nextarch/common/WfsCmdMain.h"
 #include "wfs-tools-nextarch/wiraxfsck/WfsFsckCmdRunner.h"
+#include "wirax-base/core/WcomWaitNotice.h"
 
 int main(int argc, char** argv) {
     // The event loops end before main returns, ahead of static teardown.
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     // Standard output carries the result lines and the one error line only: a log line
     // written before a command has started its file log goes to standard error.
     spdlog::set_default_logger(spdlog::stderr_color_mt("wiraxfsck-start"));
+    // A command that waits for a credential source or a service says so at once.
+    WcomWaitNotice::enableStandardError(true);
     // Every store, HTTP client and credential provider kind, found later by type name.
     WfsBuiltinKinds::registerAll();
     auto cmdMain = std::make_shared<WfsCmdMain>(false);

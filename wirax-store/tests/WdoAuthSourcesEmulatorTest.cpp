@@ -94,6 +94,36 @@ TEST_F(WdoAuthUrlSourceTest, FetchesAndRejectsIncompleteAnswers) {
     }
 }
 
+// Answers that no retry can change end the fetch after one request: 401 and 403 are access
+// denied (5002, which also ends the provider's own retries), and an endpoint that is no http
+// or https URL is refused before anything is sent; the answering source still gives keys.
+TEST_F(WdoAuthUrlSourceTest, DeniedAccessAndUnsupportedEndpointsAreFinal) {
+    const std::string url = "http://" + emulator().endpoint() + "/creds";
+    for (const int status : {401, 403}) {
+        SCOPED_TRACE(status);
+        ASSERT_TRUE(emulator().reset());
+        ASSERT_TRUE(emulator().addFault(R"({"count": -1, "status": )" + std::to_string(status) + "}"));
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        EXPECT_EQ(srcFetch(ctx, "OTHERS", srcOptions(url)), nullptr);
+        EXPECT_EQ(ctx->getStatus()->code, WdoCode::AccessDenied);
+        EXPECT_EQ(ctx->getStatus()->message->rfind("Access denied by credential source " + url + ": ", 0), 0u)
+            << *ctx->getStatus()->message;
+        EXPECT_EQ(emulator().journal().size(), 1u);
+    }
+    for (const std::string endpoint :
+         {"garbage", "ftp://x/y", "http://", "http://id:pw@", "HTTP://127.0.0.1:1/creds"}) {
+        SCOPED_TRACE(endpoint);
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        EXPECT_EQ(srcFetch(ctx, "OTHERS", srcOptions(endpoint)), nullptr);
+        EXPECT_EQ(ctx->getStatus()->code, WdoCode::InvalidParameter);
+        EXPECT_EQ(ctx->getStatus()->message->find("pw"), std::string::npos);
+    }
+    ASSERT_TRUE(emulator().reset());
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    EXPECT_NE(srcFetch(ctx, "OTHERS", srcOptions(url)), nullptr);
+    EXPECT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+}
+
 TEST_F(WdoAuthUrlSourceTest, ProviderRefreshesOnForcedRequest) {
     WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1);
     const std::string url = "http://" + emulator().endpoint() + "/provider";

@@ -270,7 +270,7 @@ void WfsStoreContext::init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_p
         namespaceInfo_ = std::move(info);
     }
     dataProviderEndpoint_ = guessDataProviderEndpoint();
-    VLOG(2) << "dataProviderEndpoint: " << ctxShown(dataProviderEndpoint_);
+    VLOG(2) << "dataProviderEndpoint: " << ctxShownUrl(dataProviderEndpoint_);
     if (!ctx->isOk()) {
         LOG(WARNING) << "Failed to get namespace access info, errMsg " << ctx->getStatus()->toString();
         return;
@@ -285,11 +285,11 @@ void WfsStoreContext::init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_p
         return;
     }
     auto options = getWfsHttpOptions(nullptr, false);
-    VLOG(2) << "Successfully init " << ctxShown(uriText) << " with user=" << ctxShown(requestUser_)
-            << ", dataUri=" << ctxShown(namespaceInfo_->dataUri)
-            << ", dataEndpoint=" << ctxShown(namespaceInfo_->dataEndpoint)
+    VLOG(2) << "Successfully init " << ctxShownUrl(uriText) << " with user=" << ctxShown(requestUser_)
+            << ", dataUri=" << ctxShownUrl(namespaceInfo_->dataUri)
+            << ", dataEndpoint=" << ctxShownUrl(namespaceInfo_->dataEndpoint)
             << ", accessMethod=" << ctxShown(options->getAccessMethod())
-            << ", accessTo=" << ctxShown(options->getEndpoint());
+            << ", accessTo=" << ctxShownUrl(options->getEndpoint());
     markConnected();
 }
 

@@ -213,17 +213,17 @@ WfsStoreContext::StringPtr WfsStoreContext::guessDataProviderEndpoint() {
 
 WfsStoreContext::StringPtr WfsStoreContext::getWdcObjectEndpoint() {
     if (!config_->dataEndpoint.empty()) {
-        LOG(INFO) << "Data endpoint is explicitly configured as " << config_->dataEndpoint;
+        LOG(INFO) << "Data endpoint is explicitly configured as " << ctxShownUrl(config_->dataEndpoint);
         return ctxText(config_->dataEndpoint);
     }
     const std::string& endpoint = endpoint_ ? *endpoint_ : std::string();
     const auto at = endpoint.find(kKvyHdfsDomain);
     if (at != std::string::npos) {
         auto result = ctxText(kInternalEndpointPrefix + endpoint.substr(0, at) + kInternalEndpointSuffix);
-        VLOG(99) << "Tqr endpoint " << endpoint << ", backend endpoint " << *result;
+        VLOG(99) << "Tqr endpoint " << ctxShownUrl(endpoint) << ", backend endpoint " << ctxShownUrl(result);
         return result;
     }
-    LOG(INFO) << "Data endpoint leave as is " << endpoint;
+    LOG(INFO) << "Data endpoint leave as is " << ctxShownUrl(endpoint);
     return endpoint_;
 }
 
@@ -248,7 +248,7 @@ std::shared_ptr<WdcStoreConfig> WfsStoreContext::getWdcStoreConfig(const std::sh
             }
             wdc->setString("fs.kvy.provider.endpoint", *dataProviderEndpoint_);
             wdc->setString("fs.kvy.provider.format", c.dataProviderFormat);
-            VLOG(43) << "init data credential with provider endpoint: " << *dataProviderEndpoint_;
+            VLOG(43) << "init data credential with provider endpoint: " << ctxShownUrl(dataProviderEndpoint_);
         } else if (!c.dataAccessKeyId.empty() || !c.dataAccessKeySecret.empty()) {
             wdc->setString("fs.kvy.accessKeyId", c.dataAccessKeyId);
             wdc->setString("fs.kvy.accessKeySecret", c.dataAccessKeySecret);
@@ -262,7 +262,7 @@ std::shared_ptr<WdcStoreConfig> WfsStoreContext::getWdcStoreConfig(const std::sh
         if (ctxPresent(dataProviderEndpoint_)) {
             wdc->setString("fs.kvy.provider.endpoint", c.providerEndpoint);
             wdc->setString("fs.kvy.provider.format", c.providerFormat);
-            VLOG(43) << "init data credential with provider endpoint: " << c.providerEndpoint;
+            VLOG(43) << "init data credential with provider endpoint: " << ctxShownUrl(c.providerEndpoint);
         } else if (!c.accessKeyId.empty() || !c.accessKeySecret.empty()) {
             wdc->setString("fs.kvy.accessKeyId", c.accessKeyId);
             wdc->setString("fs.kvy.accessKeySecret", c.accessKeySecret);
@@ -364,7 +364,7 @@ std::shared_ptr<WdoAuthStsCredentialsProviderOptions> WfsStoreContext::getDataCr
     auto plugin = [self, gatewayOptions](std::shared_ptr<WdoHandleCtx> callerCtx, WdoTavlonMetaClient::OptionsPtr,
                                          WdoTavlonMetaClient::CredentialsPtr,
                                          bool) -> WdoTavlonMetaClient::CredentialsPtr {
-        VLOG(3) << "getDataCredential from " << ctxShown(gatewayOptions->getEndpoint())
+        VLOG(3) << "getDataCredential from " << ctxShownUrl(gatewayOptions->getEndpoint())
                 << ", current time: " << CommonTimer::currentTimeMillis()
                 << ", lastExpiration: " << self->lastDataTokenExpiration_.load();
         auto handle = std::make_shared<WfsStoreHandleCtx>();
@@ -380,7 +380,7 @@ std::shared_ptr<WdoAuthStsCredentialsProviderOptions> WfsStoreContext::getDataCr
         const int64_t expiration = call->getExpiration();
         self->lastDataTokenExpiration_.store(expiration);
         auto credentials = call->getCredentialInfo();
-        LOG(INFO) << "getDataCredential from " << ctxShown(gatewayOptions->getEndpoint())
+        LOG(INFO) << "getDataCredential from " << ctxShownUrl(gatewayOptions->getEndpoint())
                   << ", current time: " << CommonTimer::currentTimeMillis() << ", token expiration time: " << expiration
                   << ", token accessKeyId: "
                   << (credentials && credentials->accessKeyId ? maskKeyId(*credentials->accessKeyId)

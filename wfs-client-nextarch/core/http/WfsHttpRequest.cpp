@@ -9,6 +9,7 @@
 #include "wfs-common-nextarch/core/xml/WfsRequestXml.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStrUtil.h"
 #include "wirax-store/core/auth/WdoAuthCredentials.h"
@@ -148,7 +149,7 @@ void WfsHttpRequest::internalPrepareRequest() {
         setRootUrl(std::make_shared<std::string>(scheme + *endpoint));
         auto pieces = WdoStrUtil::splitString(*endpoint, ",");
         if (!pieces || pieces->empty()) {
-            LOG(WARNING) << "Not invalid endpoint " << *endpoint;
+            LOG(WARNING) << "Not invalid endpoint " << WcomSecretMask::maskUrlSecrets(*endpoint);
             return;
         }
         setHost(std::make_shared<std::string>(PATH_STYLE_HOST));

@@ -147,7 +147,7 @@ bool WdcObjectHttpRequest::buildAddress(bool s3, const std::string& query) {
     const std::string_view scheme = https ? "https://" : "http://";
     const auto entries = requestEndpoints(endpoint);
     if (entries.empty()) {
-        LOG(WARNING) << "Not invalid endpoint " << wcomOrNull(endpoint);
+        LOG(WARNING) << "Not invalid endpoint " << WcomSecretMask::maskUrlSecrets(wcomOrNull(endpoint));
         return false;
     }
     // Kvy keys are encoded whole (a "/" becomes %2F); S3 keys are stored encoded already.

@@ -9,6 +9,8 @@
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
+#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomWaitNotice.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStrUtil.h"
@@ -43,6 +45,16 @@ bool stsProviderUsable(const std::shared_ptr<WdoAuthCredentials>& credentials) {
 fluxcoro::coro::Lazy<void> stsProviderPause(int count) {
     const int64_t unit = stsProviderPauseUnitMillis.load();
     co_await coro_io::sleep_for(std::chrono::milliseconds(static_cast<int64_t>(count) * count * unit));
+}
+
+// Before the pause that follows a failed attempt: the first one for each source is said on
+// standard error and in the log, so that a command that waits says what it waits for.
+void stsProviderNoteRetry(const std::shared_ptr<WdoHandleCtx>& ctx, const std::string& providerText) {
+    const std::string reason =
+        ctx->isOk() ? std::string("no keys in its answer")
+                    : WcomSecretMask::maskAnswer(WcomSecretMask::maskUrlSecrets(stsProviderMessage(ctx)));
+    WcomWaitNotice::firstFailure("credential source " + providerText,
+                                 "credential source " + providerText + " gave no keys (" + reason + "); retrying");
 }
 
 fluxcoro::coro::Lazy<void> stsProviderSetRole(const std::shared_ptr<WdoTavlonMetaClient>& dispatcher) {
@@ -124,6 +136,7 @@ fluxcoro::coro::Lazy<void> WdoAuthStsCredentialsProvider::asyncInternalInit(std:
         if (count >= attempts) {
             break;
         }
+        stsProviderNoteRetry(ctx, WdoAuthStsCredentialsProviderOptions::providerLogText(_providerOptions->provider));
         co_await stsProviderPause(count);
     }
     const std::string providerText = WdoAuthStsCredentialsProviderOptions::providerLogText(_providerOptions->provider);
@@ -249,6 +262,7 @@ fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsP
         if (count >= attempts) {
             break;
         }
+        stsProviderNoteRetry(ctx, providerText);
         co_await stsProviderPause(count);
     }
     if (!ctx->isOk()) {

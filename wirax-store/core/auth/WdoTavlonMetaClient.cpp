@@ -8,12 +8,15 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
+#include <climits>
 #include <optional>
 
 #include <vector>
 
 #include <rapidjson/document.h>
 
+#include "coroutine/coro_io/period_timer.h"
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
@@ -21,6 +24,7 @@
 #include "wirax-base/core/WcomFileUtil.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomWaitNotice.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStrUtil.h"
@@ -409,6 +413,48 @@ std::string metaClientUrlForLog(const std::string& url) {
     return WcomSecretMask::maskUrl(WdoAuthStsCredentialsProviderOptions::providerLogText(url));
 }
 
+// True for "http://" or "https://" followed by a host: the schemes the transports speak,
+// in the lower case they expect.
+bool metaClientSupportedUrl(const std::string& url) {
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos) {
+        return false;
+    }
+    const std::string name = url.substr(0, scheme);
+    if (name != "http" && name != "https") {
+        return false;
+    }
+    const auto authorityEnd = url.find_first_of("/?#", scheme + 3);
+    std::string authority =
+        url.substr(scheme + 3, authorityEnd == std::string::npos ? std::string::npos : authorityEnd - scheme - 3);
+    const auto at = authority.rfind('@');
+    if (at != std::string::npos) {
+        authority.erase(0, at + 1);
+    }
+    return !authority.empty() && authority[0] != ':';
+}
+
+// An answer 401 or 403: the source refuses this caller, and asking again changes nothing.
+bool metaClientAccessDenied(int code) {
+    for (const int base : {static_cast<int>(WdoCode::HttpStatusBase), static_cast<int>(WdoCode::HttpOtherStatusBase)}) {
+        if (code == base + 401 || code == base + 403) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The facade's wait before retry `shift` + 1: the interval doubled `shift` times, saturated.
+int64_t metaClientBackoffMs(int64_t interval, int shift) {
+    if (interval <= 0) {
+        return 0;
+    }
+    if (shift >= 62 || interval > (INT64_MAX >> shift)) {
+        return INT64_MAX / 2;
+    }
+    return interval << shift;
+}
+
 std::string metaClientFirstLine(const std::string& text) {
     const auto end = text.find_first_of("\r\n");
     return *WdoStrUtil::toTrim(end == std::string::npos ? text : text.substr(0, end));
@@ -536,19 +582,52 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
 
 fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::getCredentialsFromUrl(
     std::shared_ptr<WdoHandleCtx> ctx, std::string url) {
+    const std::string shown = metaClientUrlForLog(url);
+    // Anything but an http or https URL with a host can never answer: a configuration error,
+    // which ends the fetch at once instead of being retried for minutes.
+    if (!metaClientSupportedUrl(url)) {
+        const std::string message = "credential provider endpoint is not a supported URL (http or https): " + shown;
+        LOG(WARNING) << message;
+        ctx->setError(WdoCode::InvalidParameter, message.c_str());
+        co_return nullptr;
+    }
     auto options = metaClientHttpOptions(10);
+    const int32_t attempts = options->getRetryCount();
+    // The facade's schedule, one attempt per send, so that the first failure can be told as
+    // it happens and an answer that denies access ends the fetch.
+    options->setRetryCount(1);
     auto client = metaClientHttpClient(ctx, options);
     if (!client) {
         LOG(ERROR) << "getHttpClient failed";
         co_return nullptr;
     }
-    auto response = co_await metaClientGet(client, url);
-    const std::string shown = metaClientUrlForLog(url);
+    std::shared_ptr<WdoHttpResponse> response;
+    for (int32_t attempt = 1;; ++attempt) {
+        response = co_await metaClientGet(client, url);
+        if (response->isOk()) {
+            break;
+        }
+        const std::string failure =
+            WcomSecretMask::maskAnswer(WcomSecretMask::maskUrlSecrets(wcomOrNull(response->getStatus()->message)));
+        if (metaClientAccessDenied(response->getStatus()->code)) {
+            const std::string message = "Access denied by credential source " + shown + ": " + failure;
+            LOG(WARNING) << message;
+            ctx->setError(WdoCode::AccessDenied, message.c_str());
+            co_return nullptr;
+        }
+        if (attempt >= attempts) {
+            break;
+        }
+        WcomWaitNotice::firstFailure("credential source " + shown,
+                                     "credential source " + shown + " did not answer (" + failure + "); retrying");
+        co_await coro_io::sleep_for(
+            std::chrono::milliseconds(metaClientBackoffMs(options->getRetryInterval(), attempt - 1)));
+    }
     if (!response->isOk()) {
         LOG(WARNING) << "Fail to get secret from server " << shown;
-        ctx->setError(WdoCode::CredentialsUnavailable, ("Failed to get secret from server " + shown + " after " +
-                                                        std::to_string(options->getRetryCount()) + " retries.")
-                                                           .c_str());
+        ctx->setError(
+            WdoCode::CredentialsUnavailable,
+            ("Failed to get secret from server " + shown + " after " + std::to_string(attempts) + " retries.").c_str());
         co_return nullptr;
     }
     auto body = response->getBody();

@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_exception.h"
 
 namespace tavlon::lorvane {
@@ -237,7 +238,8 @@ int32_t HttpConnection::Fail(int32_t status, const std::string& text) {
     mTransport->Close();
     mErrorText = text;
     mResponseStatus = status;
-    LOG(WARNING) << " Failed to send request to " << mUrl << " Error " << text << " code " << status;
+    LOG(WARNING) << " Failed to send request to " << WcomSecretMask::maskUrlSecrets(mUrl) << " Error " << text
+                 << " code " << status;
     return status;
 }
 
@@ -251,7 +253,7 @@ int32_t HttpConnection::SendRequest() {
     }
     if (!mChannelReady) {
         if (!InitChannel()) {
-            LOG(WARNING) << "Channel init failed " << mUrl;
+            LOG(WARNING) << "Channel init failed " << WcomSecretMask::maskUrlSecrets(mUrl);
             return kStatusChannelInitFailed;
         }
         mChannelReady = true;
@@ -365,7 +367,8 @@ int32_t HttpConnection::SendRequest() {
     if (code < 200 || code > 299) {
         status = code;
         mErrorText = "HTTP/1.1 " + std::to_string(code) + " " + std::string(response.reason());
-        LOG(WARNING) << " Failed to send request to " << mUrl << " Error " << mErrorText << " code " << status;
+        LOG(WARNING) << " Failed to send request to " << WcomSecretMask::maskUrlSecrets(mUrl) << " Error " << mErrorText
+                     << " code " << status;
     }
     mResponseStatus = status;
     return status;
