@@ -39,23 +39,41 @@ inline void append_u_escape(std::string& out, uint32_t unit) {
 }  // namespace detail
 
 // The text with every byte that does not belong to a well-formed UTF-8 sequence of a
-// Unicode scalar value replaced by U+FFFD, so that append_json_string takes it.
-inline std::string replace_invalid_utf8(std::string_view s) {
+// Unicode scalar value written as the four characters "\xHH" (lower-case hex), so that
+// append_json_string takes it. The change can be undone, so distinct texts stay distinct:
+// a backslash that would otherwise be read as the start of such an escape (one followed by
+// "x", by a backslash or by a byte that is escaped) is doubled. Valid text without those
+// pairs comes back unchanged.
+inline std::string escape_invalid_utf8(std::string_view s) {
+    static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     out.reserve(s.size());
-    for (auto it = s.begin(); it != s.end();) {
-        if (static_cast<unsigned char>(*it) < 0x80) {
-            out += *it++;
-            continue;
+    // The length of the well-formed sequence at `at`, or 0 for a byte to escape.
+    auto valid_at = [&](std::string_view::const_iterator at) -> std::size_t {
+        if (static_cast<unsigned char>(*at) < 0x80) {
+            return 1;
         }
-        const auto start = it;
+        auto it = at;
         uint32_t cp = 0;
         if (vorbek::decode_utf8(it, s.end(), cp) && !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF) {
-            out.append(start, it);
-        } else {
-            out += "\xEF\xBF\xBD";
-            it = start + 1;
+            return static_cast<std::size_t>(it - at);
         }
+        return 0;
+    };
+    for (auto it = s.begin(); it != s.end();) {
+        const std::size_t n = valid_at(it);
+        if (n == 0) {
+            const auto byte = static_cast<unsigned char>(*it++);
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 0xF];
+            continue;
+        }
+        if (*it == '\\' && it + 1 != s.end() && (it[1] == 'x' || it[1] == '\\' || valid_at(it + 1) == 0)) {
+            out += '\\';
+        }
+        out.append(it, it + static_cast<std::ptrdiff_t>(n));
+        it += static_cast<std::ptrdiff_t>(n);
     }
     return out;
 }

@@ -29,11 +29,12 @@ constexpr int64_t kCleanPeriodSeconds = 86400;
 constexpr char kFilePrefix[] = "wiraxsdk";
 
 // A label value as a series keeps it: bytes that are not UTF-8 (a bucket name from outside,
-// say) are replaced, so that the series can be written to every JSON dump.
+// say) are escaped, so that the series can be written to every JSON dump and distinct
+// labels keep distinct series.
 std::string labelValue(const std::string& value) {
-    const bool ascii =
-        std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return ascii ? value : replace_invalid_utf8(value);
+    const bool plain = std::all_of(value.begin(), value.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\\'; });
+    return plain ? value : escape_invalid_utf8(value);
 }
 
 void append(metric_list& out, metric_list more) {

@@ -69,8 +69,10 @@ struct WdoMetricsSettings {
 // Reporting components check getMetricsLevel (0 = off) and update a metric of the catalogue
 // by its name (wdoMetricName). Until init, the level is 0 and every update is dropped; so
 // is an update of a name that is not in the catalogue, of another kind, or with a wrong
-// number of labels. A label value's bytes that are not UTF-8 are replaced by U+FFFD, so
-// every series can be written as JSON. Updates and dumps may come from any thread.
+// number of labels. A label value's bytes that are not UTF-8 are written as "\xHH" (and a
+// backslash that would read as such an escape is doubled), so every series can be written
+// as JSON and distinct labels keep distinct series. Updates and dumps may come from any
+// thread.
 class WdoMetricsService {
 public:
     WdoMetricsService();

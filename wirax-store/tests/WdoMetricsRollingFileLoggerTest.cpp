@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
 
 #include "testing/cpp/ScratchDir.h"
 #include "wirax-base/tests/LogCapture.h"
@@ -600,6 +603,159 @@ TEST(MetricsFileWrites, TheSingleFileIsNeverMissingEmptyOrHalfWritten) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(snapshotOf(got[0]), last);
     EXPECT_EQ(regularFiles(dirs.metrics), std::vector<std::string>{kPid + ".metrics"}) << "nothing left beside it";
+}
+
+// Two writers of one component with one process id (two containers sharing the metrics
+// directory look like this): neither may take the other's temporary file, so a strict
+// reader always finds one whole snapshot, and no write fails.
+TEST(MetricsFileWrites, TwoWritersSharingAProcessIdNeverShowAReaderABadFile) {
+    Dirs dirs;
+    dirs.mapping("server/svc/comp/" + programName() + "\n");
+    auto first = dirs.logger(false, false);
+    auto second = dirs.logger(false, false);
+    LogCapture capture;
+    ASSERT_TRUE(first.init());
+    ASSERT_TRUE(second.init());
+    const std::string path = dirs.metrics + "/svc/comp.metrics";
+    ASSERT_EQ(first.currentFilePath(), path);
+    ASSERT_EQ(second.currentFilePath(), path);
+    first.log("{\"writer\":0,\"i\":-1}");
+
+    std::atomic<int> running{2};
+    std::atomic<int> reads{0}, bad{0};
+    std::string firstBad;
+    std::thread reader([&] {
+        while (running.load() > 0 || reads.load() < 100) {
+            const std::string content = slurp(path);
+            ++reads;
+            // "YYYY-MM-DD HH:MM:SS.mmm " + one JSON object + "\n", and nothing else.
+            rapidjson::Document doc;
+            const bool whole = content.size() > 25 && content.back() == '\n' &&
+                               content.find('\n') == content.size() - 1 && content[23] == ' ';
+            if (whole) {
+                const std::string json = content.substr(24, content.size() - 25);
+                doc.Parse<rapidjson::kParseValidateEncodingFlag>(json.c_str(), json.size());
+            }
+            if (!whole || doc.HasParseError() || !doc.IsObject() || !doc.HasMember("writer")) {
+                if (bad++ == 0) {
+                    firstBad = content.substr(0, 80);
+                }
+            }
+        }
+    });
+    auto write = [&](WdoMetricsRollingFileLogger& logger, int writer) {
+        for (int i = 0; i < 400; ++i) {
+            logger.log("{\"writer\":" + std::to_string(writer) + ",\"i\":" + std::to_string(i) + ",\"pad\":\"" +
+                       std::string(4000, 'x') + "\"}");
+        }
+        --running;
+    };
+    std::thread one(write, std::ref(first), 1);
+    std::thread two(write, std::ref(second), 2);
+    one.join();
+    two.join();
+    reader.join();
+    EXPECT_EQ(bad.load(), 0) << "of " << reads.load() << " reads; the first: " << firstBad;
+    EXPECT_FALSE(capture.contains("error|")) << capture.text();
+    const auto got = lines(slurp(path));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(snapshotOf(got[0]).ends_with(std::string(4000, 'x') + "\"}"));
+    EXPECT_EQ(regularFiles(dirs.metrics + "/svc"), std::vector<std::string>{"comp.metrics"})
+        << "no temporary file left beside it";
+}
+
+// A component name may take the whole file-name limit but for ".metrics": the temporary file
+// of every snapshot must still fit, and a name beyond the limit is refused by init.
+TEST(MetricsFileLayout, ComponentNamesUpToTheFileNameLimitGetTheirFile) {
+    const struct {
+        size_t length;
+        bool written;
+    } cases[] = {{1, true},   {200, true}, {215, true}, {216, true}, {217, true},  {218, true}, {230, true},
+                 {240, true}, {243, true}, {246, true}, {247, true}, {248, false}, {250, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("component of " + std::to_string(c.length) + " bytes");
+        Dirs dirs;
+        const std::string component(c.length, 'c');
+        dirs.mapping("server/svc/" + component + "/" + programName() + "\n");
+        auto logger = dirs.logger(false, false);
+        LogCapture capture;
+        EXPECT_EQ(logger.init(), c.written);
+        logger.log("{\"a\":1}");
+        logger.log("{\"b\":2}");
+        if (!c.written) {
+            EXPECT_TRUE(capture.contains("Error opening metrics file: " + dirs.metrics + "/svc/" + component +
+                                         ".metrics (File name too long)"))
+                << capture.text();
+            EXPECT_TRUE(regularFiles(dirs.metrics + "/svc").empty());
+            continue;
+        }
+        EXPECT_FALSE(capture.contains("error|")) << capture.text();
+        const auto got = lines(slurp(dirs.metrics + "/svc/" + component + ".metrics"));
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(snapshotOf(got[0]), "{\"b\":2}");
+        EXPECT_EQ(regularFiles(dirs.metrics + "/svc"), std::vector<std::string>{component + ".metrics"});
+    }
+}
+
+// A writer killed between creating its temporary file and renaming it leaves that file, and
+// later processes have other ids: the clean pass takes the temporary files of writers that
+// are gone (then the stale directory can go too), and no other file, nor one whose writer
+// may still be alive or holds it.
+TEST(MetricsDirectoryCleaner, RemovesTheTemporaryFilesOfWritersThatAreGone) {
+    Dirs dirs;
+    const std::string m = dirs.metrics;
+    const std::string gone = "1073741808";  // above any process-id limit: no such process
+    const std::string rnd = "0123456789abcdef";
+    // A directory whose writer crashed, in today's naming and in the earlier one.
+    dirs.scratch.write("metrics/crashed/comp.metrics", "x\n");
+    dirs.scratch.write("metrics/crashed/.comp.metrics." + gone + "." + rnd + ".tmp", "half");
+    dirs.scratch.write("metrics/crashed/.comp.metrics." + gone + ".tmp", "half");
+    // A live writer's directory: a crashed writer's temporary file in it goes, the rest stays.
+    dirs.scratch.write("metrics/svc/.comp.metrics." + gone + "." + rnd + ".tmp", "half");
+    // Single files named after a pid live in the metrics directory itself.
+    dirs.scratch.write("metrics/." + gone + ".metrics." + gone + "." + rnd + ".tmp", "half");
+    dirs.scratch.write("metrics/top.metrics", "top\n");
+    // Temporary files that must stay: of a live process, held by a writer (one in another
+    // process-id namespace may carry a number gone here), or not named by the writers.
+    dirs.scratch.write("metrics/alive/.comp.metrics." + kPid + "." + rnd + ".tmp", "half");
+    const std::string held = dirs.scratch.write("metrics/held/.comp.metrics." + gone + "." + rnd + ".tmp", "half");
+    const std::vector<std::string> foreign = {".notes.tmp",
+                                              ".comp.metrics." + gone + ".tmp.keep",
+                                              "comp.metrics." + gone + ".tmp",
+                                              ".comp." + gone + ".tmp",
+                                              ".comp.metrics.12a4.tmp",
+                                              ".comp.metrics." + gone + ".0123456789ABCDEF.tmp"};
+    for (const auto& name : foreign) {
+        dirs.scratch.write("metrics/foreign/" + name, "keep\n");
+    }
+    const std::string outside = dirs.scratch.write("outside/a", "outside\n");
+    fs::create_directories(m + "/links");
+    fs::create_symlink(outside, m + "/links/.comp.metrics." + gone + "." + rnd + ".tmp");
+    const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    dirs.scratch.write("metrics/svc/comp.metrics", "live\n");
+    dirs.scratch.write("metrics/." + gone + ".metrics." + gone + ".fedcba9876543210.tmp", "young");
+
+    auto logger = dirs.logger(false, false, kBig, 16, 1);
+    LogCapture capture;
+    logger.clean_old_directories();
+    ::close(holder);
+
+    EXPECT_FALSE(fs::exists(m + "/crashed")) << capture.text();
+    EXPECT_TRUE(capture.contains("Removed metrics directory -> " + m + "/crashed( > 1s )"));
+    EXPECT_EQ(regularFiles(m + "/svc"), std::vector<std::string>{"comp.metrics"});
+    EXPECT_EQ(regularFiles(m),
+              (std::vector<std::string>{"." + gone + ".metrics." + gone + ".fedcba9876543210.tmp", "top.metrics"}));
+    EXPECT_EQ(regularFiles(m + "/alive"), std::vector<std::string>{".comp.metrics." + kPid + "." + rnd + ".tmp"});
+    EXPECT_EQ(slurp(held), "half");
+    auto expected = foreign;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(regularFiles(m + "/foreign"), expected);
+    EXPECT_TRUE(fs::is_symlink(m + "/links/.comp.metrics." + gone + "." + rnd + ".tmp"));
+    EXPECT_EQ(slurp(outside), "outside\n");
 }
 
 // The clean pass never takes the files of a process that is still writing: not this one's

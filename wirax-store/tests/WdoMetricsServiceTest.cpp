@@ -5,8 +5,12 @@
 #include "wirax-store/core/WdoMetricsService.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
 
+#include <cctype>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -235,57 +239,114 @@ TEST(WdoMetricsServiceTest, DumpsSelectTheirMetricsAndParseBack) {
     EXPECT_EQ(labelledCounter(WdoMetric::BucketGetObjectCount)->value({"dump-bucket"}), 3);
 }
 
-// The label values of the series of one labelled metric in a parsed dump.
-std::set<std::string> labelValuesIn(const metric_test::Json& dump, const std::string& name) {
-    std::set<std::string> values;
-    for (const auto& item : dump.items) {
-        if (item.at("name").text != name) continue;
-        for (const auto& series : item.at("metrics").items) {
-            for (const auto& [label, value] : series.at("labels").members) values.insert(value.text);
+// The label text back as it was given: "\\" is a backslash, "\x" and two hex digits that
+// byte, any other backslash itself. Written apart from the service's escaping, to show that
+// no two labels can share a series.
+std::string unescapedLabel(const std::string& s) {
+    auto hex = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f'); };
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') {
+            out += '\\';
+            ++i;
+        } else if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && hex(s[i + 2]) && hex(s[i + 3])) {
+            out += static_cast<char>(std::stoi(s.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            out += s[i];
         }
     }
-    return values;
+    return out;
 }
 
-// A bucket name from outside need not be UTF-8; its series, and every other series of the
-// same metric, stay in the JSON dumps with the bad bytes replaced by U+FFFD.
-TEST(WdoMetricsServiceTest, ALabelThatIsNotUtf8IsMendedAndItsSeriesKept) {
+// Label value -> counter value of the series of one labelled metric whose label starts with
+// `mark`, from a dump that must be strict JSON (UTF-8 checked).
+std::map<std::string, int64_t> seriesIn(const std::string& text, const std::string& name, const std::string& mark) {
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseValidateEncodingFlag>(text.c_str(), text.size());
+    std::map<std::string, int64_t> out;
+    if (doc.HasParseError() || !doc.IsArray()) {
+        ADD_FAILURE() << "not strict JSON: " << rapidjson::GetParseError_En(doc.GetParseError()) << " at "
+                      << doc.GetErrorOffset();
+        return out;
+    }
+    for (const auto& item : doc.GetArray()) {
+        if (item["name"].GetString() != name) continue;
+        for (const auto& series : item["metrics"].GetArray()) {
+            for (const auto& label : series["labels"].GetObject()) {
+                const std::string value(label.value.GetString(), label.value.GetStringLength());
+                if (value.starts_with(mark)) out[value] += series["value"].GetInt64();
+            }
+        }
+    }
+    return out;
+}
+
+// A bucket name from outside need not be UTF-8. Each distinct label keeps a series of its
+// own, its bad bytes written as "\xHH" (and a backslash that would read as part of such an
+// escape doubled), so the text can be turned back into the label; valid labels are written
+// as they are, and every dump stays strict JSON.
+TEST(WdoMetricsServiceTest, EveryDistinctLabelKeepsItsOwnSeriesInStrictJson) {
     auto service = started(3);
     const std::string& name = wdoMetricName(WdoMetric::BucketPutObjectCount);
-    const std::string fffd = "\xEF\xBF\xBD";
     const struct {
         const char* what;
         std::string label;
         std::string written;
     } cases[] = {
-        {"stray bytes", "utf8-bucket-\xff\xfe", "utf8-bucket-" + fffd + fffd},
-        {"cut short", "utf8-cut\xC3", "utf8-cut" + fffd},
-        {"overlong", "utf8-long\xC0\xAF", "utf8-long" + fffd + fffd},
-        {"encoded surrogate", "utf8-sur\xED\xA0\x80", "utf8-sur" + fffd + fffd + fffd},
-        {"above U+10FFFF", "utf8-high\xF4\x90\x80\x80", "utf8-high" + fffd + fffd + fffd + fffd},
-        {"valid text stays", "utf8-caf\xC3\xA9", "utf8-caf\xC3\xA9"},
+        {"valid ASCII", "esc-plain", "esc-plain"},
+        {"two-byte sequence", "esc-caf\xC3\xA9", "esc-caf\xC3\xA9"},
+        {"three-byte sequence", "esc-\xE2\x82\xAC", "esc-\xE2\x82\xAC"},
+        {"four-byte sequence", "esc-\xF0\x9F\x98\x80", "esc-\xF0\x9F\x98\x80"},
+        {"a byte that never starts a sequence", "esc-\xFF", R"(esc-\xff)"},
+        {"another one", "esc-\xFE", R"(esc-\xfe)"},
+        {"lead byte at the end", "esc-\xC2", R"(esc-\xc2)"},
+        {"lone continuation byte", "esc-\x80", R"(esc-\x80)"},
+        {"another continuation byte", "esc-\xBF", R"(esc-\xbf)"},
+        {"two continuation bytes", "esc-\x80\x80", R"(esc-\x80\x80)"},
+        {"three-byte sequence cut short", "esc-\xE2\x82", R"(esc-\xe2\x82)"},
+        {"four-byte sequence cut short", "esc-\xF0\x9F\x98", R"(esc-\xf0\x9f\x98)"},
+        {"cut short before ASCII",
+         "esc-\xC3"
+         "A",
+         R"(esc-\xc3A)"},
+        {"overlong slash", "esc-\xC0\xAF", R"(esc-\xc0\xaf)"},
+        {"overlong NUL", "esc-\xC0\x80", R"(esc-\xc0\x80)"},
+        {"overlong three-byte slash", "esc-\xE0\x80\xAF", R"(esc-\xe0\x80\xaf)"},
+        {"high surrogate in UTF-8", "esc-\xED\xA0\x80", R"(esc-\xed\xa0\x80)"},
+        {"low surrogate in UTF-8", "esc-\xED\xBF\xBF", R"(esc-\xed\xbf\xbf)"},
+        {"above U+10FFFF", "esc-\xF4\x90\x80\x80", R"(esc-\xf4\x90\x80\x80)"},
+        {"bad byte between valid text", "esc-caf\xC3\xA9\xFF\xC3\xA9", "esc-caf\xC3\xA9\\xff\xC3\xA9"},
+        {"a backslash", R"(esc-a\b)", R"(esc-a\b)"},
+        {"a backslash at the end", R"(esc-a\)", R"(esc-a\)"},
+        {"text that reads as an escape", R"(esc-\xff)", R"(esc-\\xff)"},
+        {"two backslashes", R"(esc-\\)", R"(esc-\\\)"},
+        {"two backslashes before text", R"(esc-\\a)", R"(esc-\\\a)"},
+        {"a backslash before a bad byte", "esc-\\\xFF", R"(esc-\\\xff)"},
+        {"a quote and a control byte", "esc-\"\x01", "esc-\"\x01"},
     };
-    service->incCounter(WDO_METRICS_DYNAMIC, name, {"utf8-plain"}, 1);
-    for (const auto& c : cases) {
-        service->incCounter(WDO_METRICS_DYNAMIC, name, {c.label}, 1);
+    const std::size_t count = std::size(cases);
+    for (std::size_t i = 0; i < count; ++i) {
+        service->incCounter(WDO_METRICS_DYNAMIC, name, {cases[i].label}, static_cast<int>(i + 1));
     }
-    std::string text;
-    ASSERT_NO_THROW(text = service->dumpJson(WDO_DUMPER_ALL));
-    metric_test::Json dump;
-    ASSERT_NO_THROW(dump = metric_test::JsonReader::parse(text));
-    const auto values = labelValuesIn(dump, name);
-    EXPECT_TRUE(values.contains("utf8-plain"));
-    for (const auto& c : cases) {
-        EXPECT_TRUE(values.contains(c.written)) << c.what;
+    for (const auto dumper : {WDO_DUMPER_ALL, WDO_DUMPER_STATIC_AND_BUCKET}) {
+        SCOPED_TRACE(dumper);
+        std::string text;
+        ASSERT_NO_THROW(text = service->dumpJson(dumper));
+        const auto series = seriesIn(text, name, "esc-");
+        EXPECT_EQ(series.size(), count) << "distinct labels merged into one series";
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& c = cases[i];
+            EXPECT_EQ(series.count(c.written), 1u) << c.what;
+            EXPECT_EQ(series.count(c.written) ? series.at(c.written) : 0, static_cast<int64_t>(i + 1)) << c.what;
+            EXPECT_EQ(unescapedLabel(c.written), c.label) << c.what;
+        }
     }
-    // The bucket dump of level 2 holds them too; a close by the same name drops the series.
-    EXPECT_EQ(labelValuesIn(metric_test::JsonReader::parse(service->dumpJson(WDO_DUMPER_STATIC_AND_BUCKET)), name),
-              values);
+    // A close by the label as given drops its series.
     for (const auto& c : cases) {
         service->removeDynamicMetricsByLable("bucket", c.label);
     }
-    service->removeDynamicMetricsByLable("bucket", "utf8-plain");
-    EXPECT_TRUE(labelValuesIn(metric_test::JsonReader::parse(service->dumpJson(WDO_DUMPER_ALL)), name).empty());
+    EXPECT_TRUE(seriesIn(service->dumpJson(WDO_DUMPER_ALL), name, "esc-").empty());
 }
 
 // A double gauge at NaN or an infinity is written as null: the dump, and every metrics-file

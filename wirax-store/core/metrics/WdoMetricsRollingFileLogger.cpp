@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <openssl/rand.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +30,8 @@ namespace {
 constexpr size_t kMaxMappingFileBytes = 1024 * 1024;
 constexpr size_t kMaxCmdlineBytes = 4 * 1024 * 1024;
 constexpr const char* kFileSuffix = ".metrics";
+constexpr const char* kTempSuffix = ".tmp";
+constexpr const char* kHexDigits = "0123456789abcdef";
 
 std::string errorText(int err) { return std::strerror(err); }
 
@@ -71,6 +77,67 @@ std::string localTimeNow(const char* format, int& millis) {
 
 bool endsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool allDigits(const std::string& s, size_t from, size_t to) {
+    return from < to && std::all_of(s.begin() + from, s.begin() + to, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The process id in the name of a temporary snapshot file, ".<stem>.metrics.<pid>.<16 hex>.tmp",
+// or ".<name>.metrics.<pid>.tmp" as earlier writers named theirs; 0 for any other name.
+pid_t temporaryFileWriter(const std::string& name) {
+    const std::string suffix = kFileSuffix;
+    if (!name.starts_with(".") || !endsWith(name, kTempSuffix)) {
+        return 0;
+    }
+    size_t end = name.size() - std::strlen(kTempSuffix);
+    size_t dot = name.rfind('.', end - 1);
+    if (dot == std::string::npos) {
+        return 0;
+    }
+    if (end - dot - 1 == 16 && std::all_of(name.begin() + dot + 1, name.begin() + end,
+                                           [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); })) {
+        end = dot;
+        dot = name.rfind('.', end - 1);
+        if (dot == std::string::npos) {
+            return 0;
+        }
+    }
+    // The pid field, then ".metrics" after the leading dot.
+    if (end - dot - 1 > 10 || !allDigits(name, dot + 1, end) || dot < 1 + suffix.size() ||
+        name.compare(dot - suffix.size(), suffix.size(), suffix) != 0) {
+        return 0;
+    }
+    const long long pid = std::stoll(name.substr(dot + 1, end - dot - 1));
+    return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes the temporary snapshot file `name` when its writer is gone: it is this user's
+// regular file named as writers name theirs, unchanged for longer than `maxAge` seconds, no
+// process of its id is alive on this host, and no writer holds it locked. The lock settles
+// the case of directories shared between hosts or process-id namespaces, where a live writer
+// may carry the id of a process that is gone here.
+void removeIfStaleTemporary(int dirFd, const std::string& name, const struct stat& st, int64_t maxAge) {
+    const pid_t writer = temporaryFileWriter(name);
+    if (writer == 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(st.st_ctime) <= maxAge) {
+        return;
+    }
+    if (::kill(writer, 0) == 0 || errno == EPERM) {
+        return;  // alive, or another user's process
+    }
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (::unlinkat(dirFd, name.c_str(), 0) == 0) {
+            LOG(INFO) << "Removed metrics temporary file of a writer that is gone -> " << name;
+        }
+    }
+    ::close(fd);
 }
 
 }  // namespace
@@ -300,8 +367,34 @@ std::string WdoMetricsRollingFileLogger::generateLogFilename() const {
     return prefix_ + "_" + stamp + "_" + std::to_string(millis) + "_" + std::to_string(::getpid()) + kFileSuffix;
 }
 
+// ".<stem>.metrics.<pid>.<16 hex>.tmp": every snapshot of every writer gets a name of its
+// own, so writers that share the directory (and even the process id, in containers with
+// process-id namespaces of their own) never take or replace each other's temporary files.
+// The stem is cut where the whole name would pass the directory's name limit; the
+// ".metrics.<pid>." part is kept whole, which is what the clean pass knows it by.
 std::string WdoMetricsRollingFileLogger::snapshotTempName() const {
-    return "." + fixedFileName_ + "." + std::to_string(::getpid()) + ".tmp";
+    unsigned char random[8];
+    if (RAND_bytes(random, sizeof random) != 1) {
+        return {};
+    }
+    std::string tail = std::string(kFileSuffix) + "." + std::to_string(::getpid()) + ".";
+    for (unsigned char b : random) {
+        tail += kHexDigits[b >> 4];
+        tail += kHexDigits[b & 0x0F];
+    }
+    tail += kTempSuffix;
+    std::string stem = fixedFileName_.substr(0, fixedFileName_.size() - std::strlen(kFileSuffix));
+    const long limit = ::fpathconf(dumpDirFd_, _PC_NAME_MAX);
+    const size_t most = static_cast<size_t>(limit > 0 ? limit : NAME_MAX);
+    const size_t room = most > tail.size() + 1 ? most - tail.size() - 1 : 0;
+    if (stem.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) {
+            --cut;  // not inside a UTF-8 sequence
+        }
+        stem.resize(cut);
+    }
+    return "." + stem + tail;
 }
 
 // What is at `name` in the dump directory may be replaced: nothing, or a regular file of
@@ -453,19 +546,32 @@ bool WdoMetricsRollingFileLogger::writeLine(const std::string& text) {
 }
 
 bool WdoMetricsRollingFileLogger::writeSnapshotFile(const std::string& text) {
-    const std::string temp = snapshotTempName();
-    bool existed = false;
-    if (!replaceable(temp, existed) || (existed && ::unlinkat(dumpDirFd_, temp.c_str(), 0) != 0 && errno != ENOENT)) {
-        LOG(ERROR) << "Error opening metrics file: " << dumpDirectory_ << "/" << temp << " (" << errorText(errno)
-                   << ")";
-        return false;
+    // O_EXCL: whatever already has the name (it can only be planted) is neither reused nor
+    // removed; a fresh name is drawn instead.
+    constexpr int kMaxAttempts = 4;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < kMaxAttempts; ++attempt) {
+        temp = snapshotTempName();
+        if (temp.empty()) {
+            LOG(ERROR) << "Error opening metrics file: " << currentFilePath_
+                       << " (no random name for its temporary file)";
+            return false;
+        }
+        fd = ::openat(dumpDirFd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
     }
-    const int fd = ::openat(dumpDirFd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         LOG(ERROR) << "Error opening metrics file: " << dumpDirectory_ << "/" << temp << " (" << errorText(errno)
                    << ")";
         return false;
     }
+    // Held while the file is written: the clean pass never takes a temporary file that a
+    // writer still holds, whatever its process id means on this host.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    bool existed = false;
     const std::string line = currentDateTime() + " " + text + "\n";
     bool ok = writeAll(fd, line, currentFilePath_.c_str());
     if (::close(fd) != 0 && ok) {
@@ -555,14 +661,19 @@ void WdoMetricsRollingFileLogger::clean_old_directories() {
             }
             continue;
         }
-        // Links, files, FIFOs and other users' directories are not the cleaner's, and
-        // neither is the directory this process writes its own files in.
-        if (!S_ISDIR(st.st_mode) || st.st_uid != me || (st.st_dev == live.first && st.st_ino == live.second)) {
+        // Of the files here (single files named after a process id) only the temporary files
+        // of writers that are gone are the cleaner's.
+        if (S_ISREG(st.st_mode)) {
+            removeIfStaleTemporary(top, name, st, maxDirectoryAge_);
             continue;
         }
-        if (static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(st.st_ctime) <= maxDirectoryAge_) {
+        // Links, FIFOs and other users' directories are not the cleaner's. The directory this
+        // process writes its own files in, like any directory still written to, is never
+        // removed, but a writer that is gone may have left a temporary file in it.
+        if (!S_ISDIR(st.st_mode) || st.st_uid != me) {
             continue;
         }
+        const bool ownDirectory = st.st_dev == live.first && st.st_ino == live.second;
         const int dir = ::openat(top, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat opened {};
         if (dir < 0 || ::fstat(dir, &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev) {
@@ -588,16 +699,18 @@ void WdoMetricsRollingFileLogger::clean_old_directories() {
         }
         const int64_t duration = static_cast<int64_t>(std::time(nullptr)) - newest;
         VLOG(99) << "Cleaner resolve directory: " << path << " duration: " << duration << "s";
-        if (duration <= maxDirectoryAge_) {
-            ::close(dir);
-            continue;
-        }
+        const bool stale = !ownDirectory && duration > maxDirectoryAge_;
         for (const auto& [file, fst] : entries) {
-            if (endsWith(file, kFileSuffix) && S_ISREG(fst.st_mode) && fst.st_uid == me) {
+            if (stale && endsWith(file, kFileSuffix) && S_ISREG(fst.st_mode) && fst.st_uid == me) {
                 ::unlinkat(dir, file.c_str(), 0);
+            } else {
+                removeIfStaleTemporary(dir, file, fst, maxDirectoryAge_);
             }
         }
         ::close(dir);
+        if (!stale) {
+            continue;
+        }
         if (::unlinkat(top, name.c_str(), AT_REMOVEDIR) != 0) {
             LOG(ERROR) << "Failed to remove directory ->" << path << " result: " << errorText(errno);
         } else {

@@ -18,7 +18,8 @@
 // prefix) is a single name without "/" or ".."; the files live in a directory this user
 // owns, are created without following links, and only regular files of this user are ever
 // replaced or deleted. The single file is replaced whole by every snapshot (written beside
-// it, then renamed), so readers never find it missing, empty or half written; a rolling
+// it under a temporary name of that snapshot's own, then renamed), so readers never find it
+// missing, empty or half written, even with several writers sharing it; a rolling
 // file keeps whole lines only, a write cut short being cut back. init and log run on one
 // thread at a time; clean_old_directories may run on another thread at the same time.
 class WdoMetricsRollingFileLogger {
@@ -47,7 +48,10 @@ public:
     // Removes this user's metrics files from the directories directly under the metrics
     // directory in which nothing (neither the directory nor an entry in it) changed status
     // for more than the maximum directory age, and then the directories themselves when
-    // nothing else is left in them. This process's own dump directory always stays.
+    // nothing else is left in them. This process's own dump directory always stays. In the
+    // metrics directory and in every directory under it, the temporary snapshot files of
+    // writers that are gone go too: unchanged for longer than the maximum age, of a process
+    // id not alive on this host, and not held by any writer.
     void clean_old_directories();
 
     // "%Y-%m-%d %H:%M:%S.mmm" in local time.
