@@ -2104,11 +2104,41 @@ STORE_CASE(AppendStreamAppendsADirectUpload, kKvyOnlyCalls) {
 
 // A plain file opened for append is converted by its first write: its bytes are read, the
 // object deleted and the bytes with the write appended at 0. When a step fails the bucket
-// holds the file with its old bytes and its user metadata and nothing else, and the stream
-// reports the failure from every later call, close included.
+// holds the file as it was (its old bytes, storage class, content type, user metadata and
+// tags) and nothing else, and the stream reports the failure from every later call, close
+// included.
 STORE_CASE(AFailedConversionForAppendLeavesTheFileAsItWas, kKvyOnlyCalls | kServerControl) {
     auto store = TypeParam::makeStore({{"fs.wdo.retry.count", "0"}});
     const std::string old = "0123456789";
+    const std::string prefix = TypeParam::kHeaderPrefix;
+    const std::map<std::string, std::string> tags = {{"team", "storage"}, {"tier", "warm"}};
+    auto tagsOf = [&](const std::string& key) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->objects_->getObjectTaggingOptions(ctx);
+        options->bucket = callStr("test-bucket");
+        options->key = callStr(key);
+        auto call = this->objects_->getObjectTaggingCall(ctx, options);
+        std::map<std::string, std::string> found;
+        if (!this->perform(call)->isOk() || !call->result || !call->result->tagPair) return found;
+        for (const auto& [name, value] : *call->result->tagPair) found[*name] = *value;
+        return found;
+    };
+    // The file: a non-Standard class, a content type, user metadata and tags.
+    auto seedFile = [&](const std::string& key) {
+        auto status = wirax::testing::rawPut(TypeParam::writer(), key, old,
+                                             {{prefix + "storage-class", "IA"},
+                                              {prefix + "meta-note", "kept"},
+                                              {"Content-Type", "application/x-ledger"}});
+        ASSERT_EQ(status->code, 0) << status->toString();
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->objects_->putObjectTaggingOptions(ctx);
+        options->bucket = callStr("test-bucket");
+        options->key = callStr(key);
+        for (const auto& [name, value] : tags) (*options->tags)[callStr(name)] = callStr(value);
+        auto done = this->perform(this->objects_->putObjectTaggingCall(ctx, options));
+        ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
+        ASSERT_EQ(tagsOf(key), tags);
+    };
     struct Case {
         const char* step;
         const char* fault;  // %s: the file's key
@@ -2125,7 +2155,8 @@ STORE_CASE(AFailedConversionForAppendLeavesTheFileAsItWas, kKvyOnlyCalls | kServ
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
         const std::string key = "cv/f" + std::to_string(n++);
-        this->put(key, old, "", {{"note", "kept"}});
+        seedFile(key);
+        if (::testing::Test::HasFatalFailure()) return;
         auto opened = this->openOn(store, "/" + key, 0x4 | 0x2 | 0x1, {});
         ASSERT_TRUE(opened.ctx->isOk()) << opened.ctx->getStatus()->toString();
         ASSERT_TRUE(opened.io && opened.io->writer);
@@ -2138,7 +2169,10 @@ STORE_CASE(AFailedConversionForAppendLeavesTheFileAsItWas, kKvyOnlyCalls | kServ
         EXPECT_FALSE(written->isOk());
         EXPECT_EQ(this->bucketOnServer(), (std::map<std::string, int64_t>{{key, 10}}));
         EXPECT_EQ(this->readBack(key), old);
-        EXPECT_EQ(this->storedHeader(key, std::string(TypeParam::kHeaderPrefix) + "meta-note"), "kept");
+        EXPECT_EQ(this->storedHeader(key, prefix + "meta-note"), "kept");
+        EXPECT_EQ(this->storedHeader(key, prefix + "storage-class"), "IA");
+        EXPECT_EQ(this->storedHeader(key, "Content-Type"), "application/x-ledger");
+        EXPECT_EQ(tagsOf(key), tags);
         using Step = std::function<void(const std::shared_ptr<WdoStoreHandleCtx>&)>;
         for (const auto& [what, step] : std::vector<std::pair<const char*, Step>>{
                  {"write", [&](auto ctx) { writer->write(ctx, "CD", 2); }},
@@ -2792,12 +2826,15 @@ STORE_CASE(RenameMovesFilesAndDirectories, kRename) {
     EXPECT_EQ(sizeAt("/rn/a/x"), -3001);
 }
 
-// A directory rename whose copy of one object fails leaves the destination as it was: every
-// copy it attempted is deleted (every source stays), the one that failed too, since a copy
-// may be stored although its answer was an error or was lost. Running the same rename again
-// then moves the directory to the destination itself, not into it. A removal answered "no
-// such key" finds the destination as wanted; a copy that cannot be deleted stays and is
-// named in the status.
+// A directory rename whose copy of one object fails leaves the destination as it was: the
+// copies it stored are deleted (every source stays). A copy that the store refused stored
+// nothing, and its key is never touched: refused because the key was present, it holds
+// another writer's object, which stays byte for byte. A copy whose answer was lost (or whose
+// resend was refused) may be stored all the same: it goes when the object there is the copy
+// of its source, and stays when it is another writer's. Running the same rename again then
+// moves the directory to the destination itself, not into it. A removal answered "no such
+// key" finds the destination as wanted; a copy that cannot be deleted stays, and it and every
+// object of another writer below the destination are named in the status.
 STORE_CASE(ARenameThatFailsPartWayLeavesTheDestinationAsItWas, kRename | kServerControl | kObjectCalls) {
     auto rename = [&](const std::shared_ptr<WdoStore>& store, const std::string& from, const std::string& to) {
         auto ctx = store->createStoreHandleCtx(nullptr);
@@ -2834,6 +2871,8 @@ STORE_CASE(ARenameThatFailsPartWayLeavesTheDestinationAsItWas, kRename | kServer
     };
     const std::string copyOfB = R"("method": "PUT", "path_regex": "fr(/|%2F)e(/|%2F)b$")";
     const std::string refused = "{" + copyOfB + R"(, "status": 403, "count": 1})";
+    // Another writer's object of the length of fr/d/b, with other bytes.
+    const std::string theirs = "zzzz";
     struct Case {
         const char* name;
         const char* retries;              // fs.wdo.retry.count
@@ -2841,6 +2880,8 @@ STORE_CASE(ARenameThatFailsPartWayLeavesTheDestinationAsItWas, kRename | kServer
         std::vector<std::string> left;    // copies that stay below the destination
         bool sentAgain = false;           // the copy to fr/e/b is sent more than once
         bool rulesOutlast = false;        // the rules hold for the rename run again too
+        bool removesB = false;            // the rename sends a removal of fr/e/b
+        bool otherWriter = false;         // another writer stores fr/e/b just before its copy
     };
     const std::vector<Case> cases = {
         {"copy refused, copies deleted", "0", {refused}, {}},
@@ -2850,12 +2891,26 @@ STORE_CASE(ARenameThatFailsPartWayLeavesTheDestinationAsItWas, kRename | kServer
          {"{" + copyOfB + R"(, "drop_answer": true, "count": -1})"},
          {},
          false,
+         true,
          true},
         // The copy is sent again and refused: its own first attempt holds the key.
         {"copy stored, its answer lost, refused when sent again",
          "5",
          {"{" + copyOfB + R"(, "drop_answer": true, "count": 1})"},
          {},
+         true,
+         false,
+         true},
+        // The copy is refused at its first send: the key holds another writer's object.
+        {"another writer's key present before the copy", "5", {}, {"fr/e/b"}, false, false, false, true},
+        // The refusal is lost and the resend refused too: the object there is not the copy.
+        {"another writer's key present, the refusal lost, refused when sent again",
+         "5",
+         {"{" + copyOfB + R"(, "drop_answer": true, "count": 1})"},
+         {"fr/e/b"},
+         true,
+         false,
+         false,
          true},
         {"copy refused, its removal answered no such key",
          "0",
@@ -2873,19 +2928,30 @@ STORE_CASE(ARenameThatFailsPartWayLeavesTheDestinationAsItWas, kRename | kServer
         auto store = TypeParam::makeStore({{"fs.wdo.retry.count", c.retries}});
         seedSources();
         for (const auto& fault : c.faults) ASSERT_TRUE(this->server().addFault(fault)) << fault;
+        if (c.otherWriter) {
+            const std::string race =
+                R"({"another_writer": {"bucket": "test-bucket", "key": "fr/e/b", "body": ")" + theirs + R"("}})";
+            ASSERT_TRUE(this->server().configure(race)) << race;
+        }
         auto [renamed, ctx] = rename(store, "/fr/d", "/fr/e");
         EXPECT_FALSE(renamed);
         EXPECT_FALSE(ctx->isOk());
         EXPECT_EQ(keysBelow("fr/d"), sources);
         EXPECT_EQ(keysBelow("fr/e"), c.left);
+        auto requestsOfB = [&](const std::string& method) {
+            return this->server()
+                .journal()
+                .where([&](const auto& r) {
+                    return r.method == method && (r.path.ends_with("e/b") || r.path.ends_with("e%2Fb"));
+                })
+                .size();
+        };
         if (c.sentAgain) {
-            EXPECT_GT(this->server()
-                          .journal()
-                          .where([](const auto& r) {
-                              return r.method == "PUT" && (r.path.ends_with("e/b") || r.path.ends_with("e%2Fb"));
-                          })
-                          .size(),
-                      1u);
+            EXPECT_GT(requestsOfB("PUT"), 1u);
+        }
+        EXPECT_EQ(requestsOfB("DELETE") > 0, c.removesB);
+        if (c.otherWriter) {
+            EXPECT_EQ(this->readBack("fr/e/b"), theirs);
         }
         const std::string message = ctx->getStatus()->toString();
         for (const auto& key : c.left) {

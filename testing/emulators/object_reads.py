@@ -1,10 +1,11 @@
 """Object reads, copies, restores, tags and bucket settings of the object store emulator
 (object_store.py), in both dialects ("x-kvy-" and "x-amz-" headers):
 
-  HEAD /<b>/<k>[?versionId]     Content-Length, ETag, Last-Modified, storage class (absent
-                                for the default class), the CRC-32 meta value as stored,
-                                x-kvy-hash-crc64ecma (CRC-64/XZ, decimal), version id, object
-                                type, restore state; the meta headers as stored
+  HEAD /<b>/<k>[?versionId]     Content-Length, ETag, Last-Modified, Content-Type (as the
+                                PUT sent it, application/octet-stream otherwise), storage
+                                class (absent for the default class), the CRC-32 meta value
+                                as stored, x-kvy-hash-crc64ecma (CRC-64/XZ, decimal), version
+                                id, object type, restore state; the meta headers as stored
   HEAD /<b>/<k>?objectMeta      (Kvy) the smaller header set of GetObjectMeta
   GET  /<b>/<k>[?versionId]     the body, or with "Range: bytes=a-b" / "bytes=a-" 206 and
                                 Content-Range (416 InvalidRange past the end); an object of an
@@ -237,7 +238,7 @@ def answer_object(store, request, dialect, headers, bucket, key, split):
                 raise store_error("NoSuchKey", "The specified key does not exist.")
             version_id = latest_version_id(store, bucket, key)
         headers.update(object_headers(store, dialect, bucket, key, obj, version_id))
-        headers["Content-Type"] = "application/octet-stream"
+        headers.setdefault("Content-Type", "application/octet-stream")
         if method == "HEAD":
             headers["Content-Length"] = str(len(obj.body))
             if "objectMeta" in query:

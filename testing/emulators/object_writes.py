@@ -3,7 +3,9 @@ multipart uploads, batch copy, symbolic links and prefix links.
 
   PUT  /<b>/<k>                         stores the object (type Normal). "x-kvy-forbid-overwrite:
                                         true" refuses an existing key with 409 FileAlreadyExists,
-                                        S3 "If-None-Match: *" with 412 PreconditionFailed. Answers
+                                        S3 "If-None-Match: *" with 412 PreconditionFailed. The
+                                        Content-Type sent is kept and answered on HEAD and GET.
+                                        Answers
                                         ETag, and in the Kvy dialect x-kvy-version-id and
                                         x-kvy-hash-crc64ecma (CRC-64/XZ of the body, decimal).
                                         A Content-MD5 sent (and checked) is kept and answered on
@@ -37,6 +39,9 @@ multipart uploads, batch copy, symbolic links and prefix links.
 POST /__control/config {"batch_copy_fail": [{"source": k, "count": n, "report_source": s,
 "report_target": t}]} makes batch copies leave source k uncopied and answer it as failed (n
 times, -1 always), naming s and t in the answer when given.
+POST /__control/config {"another_writer": {"bucket": b, "key": k, "body": text}} has another client
+store an object with that body under k just before the next write of k (a PUT of any kind: a
+whole object, a copy, a link) is served, once; the write then finds the key taken.
 POST /__control/config {"qos_delay": "120"} adds "x-kvy-qos-delay-time" with that text to every
 successful answer of PUT, append and part upload ("" turns it off); {"crc64": false} leaves the
 CRC-64 headers out (for throughput runs, where the digest would dominate); {"lock": [bucket, key]}
@@ -108,6 +113,7 @@ def reset(store):
     store.uploads = {}  # upload id -> Upload
     store.write_settings = {"qos_delay": "", "crc64": True}
     store.batch_copy_faults = []
+    store.another_writer = None
 
 
 def snapshot(store):
@@ -135,6 +141,10 @@ def configure(store, settings):
             # leaves source k uncopied (n times, -1 always) and answers it as a Failed entry,
             # naming s and t instead of the real pair when given.
             store.batch_copy_faults = [dict(rule) for rule in rest.pop("batch_copy_fail")]
+        if "another_writer" in rest:
+            # {"bucket": b, "key": k, "body": text}: another client's write of k lands just
+            # before the next write of k is served (see take_another_writer).
+            store.another_writer = dict(rest.pop("another_writer"))
         if "lock" in rest:
             # Marks a stored object as one a multi-delete must refuse (listing.py's rule).
             bucket, key = rest.pop("lock")
@@ -207,6 +217,20 @@ def digest_part(request, split, query):
         request.part_digests = (hashlib.md5(request.body).hexdigest(), CRC64(request.body))
 
 
+def take_another_writer(store, request, bucket, key, query):
+    """Stores the other client's object of the "another_writer" switch when this request is
+    the write of its key it waits for (a PUT, not of a part or a tag set); the switch is then
+    used up."""
+    race = store.another_writer
+    if race is None or request.method != "PUT" or "uploadId" in query or "tagging" in query:
+        return
+    if (race["bucket"], race["key"]) != (bucket, key):
+        return
+    store.another_writer = None
+    stored(store, bucket, key, race.get("body", "").encode("utf-8"), {}, "Normal")
+    store.tags.pop((bucket, key), None)
+
+
 def answer(store, request, dialect, headers, bucket, key):
     """The answer of a write this module serves, or None for any other request."""
     if not hasattr(store, "uploads"):
@@ -217,6 +241,7 @@ def answer(store, request, dialect, headers, bucket, key):
         name, _, value = item.partition("=")
         query[unquote_plus(name)] = unquote_plus(value)
     method = request.method
+    take_another_writer(store, request, bucket, key, query)
     copying = request.header("x-kvy-copy-source") is not None or request.header("x-amz-copy-source") is not None
     if not key:
         if method == "GET" and "uploads" in query:
@@ -259,6 +284,9 @@ def put_object(store, request, dialect, headers, bucket, key):
     # The store keeps the MD5 a PUT was checked against and answers it on HEAD.
     if request.header("Content-MD5") is not None:
         kept["Content-MD5"] = request.header("Content-MD5")
+    # And the Content-Type it came with, answered on HEAD and GET.
+    if request.header("Content-Type") is not None:
+        kept["Content-Type"] = request.header("Content-Type")
     obj = stored(store, bucket, key, request.body, kept, "Normal")
     headers["ETag"] = '"%s"' % obj.etag
     if dialect == "kvy":

@@ -106,6 +106,43 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
         self.assertIn(b"PreconditionFailed", body)
         self.assertEqual(self.writes_state()["buckets"]["test-bucket"]["k"]["size"], 3)
 
+    def test_another_writer_takes_the_key_just_before_its_next_write(self):
+        self.assertEqual(self.signed("PUT", "/test-bucket/src", b"source")[0], 200)
+        cases = [
+            # (the write, its headers, status, the key's body afterwards)
+            ("copy refusing a present key", {"x-amz-copy-source": "/test-bucket/src", "If-None-Match": "*"}, 412,
+             b"theirs"),
+            ("copy", {"x-amz-copy-source": "/test-bucket/src"}, 200, b"source"),
+            ("plain put refusing a present key", {"If-None-Match": "*"}, 412, b"theirs"),
+            ("plain put", {}, 200, b"mine"),
+        ]
+        for what, headers, status, left in cases:
+            with self.subTest(what):
+                self.assertEqual(self.call("POST", "/__control/reset").status, 200)
+                self.assertEqual(self.signed("PUT", "/test-bucket/src", b"source")[0], 200)
+                self.control("config", {"another_writer": {"bucket": "test-bucket", "key": "dst", "body": "theirs"}})
+                # Reads, tag sets and other keys leave the switch waiting.
+                self.assertEqual(self.signed("GET", "/test-bucket/dst")[0], 404)
+                self.assertEqual(self.signed("PUT", "/test-bucket/other", b"x")[0], 200)
+                body = b"" if "x-amz-copy-source" in headers else b"mine"
+                got, _, answer = self.signed("PUT", "/test-bucket/dst", body, headers)
+                self.assertEqual(got, status, answer)
+                self.assertEqual(self.signed("GET", "/test-bucket/dst")[2], left)
+                # Once only: the next write finds no other writer.
+                self.assertEqual(self.signed("DELETE", "/test-bucket/dst")[0], 204)
+                self.assertEqual(self.signed("PUT", "/test-bucket/dst", b"again", {"If-None-Match": "*"})[0], 200)
+
+    def test_a_put_keeps_its_content_type(self):
+        self.assertEqual(self.signed("PUT", "/test-bucket/typed", b"{}", {"Content-Type": "application/json"})[0], 200)
+        status, headers, _ = self.signed("GET", "/test-bucket/typed")
+        self.assertEqual((status, headers["content-type"]), (200, "application/json"))
+        self.assertEqual(self.signed("HEAD", "/test-bucket/typed")[1]["content-type"], "application/json")
+        self.assertEqual(self.writes_state()["buckets"]["test-bucket"]["typed"]["headers"]["Content-Type"],
+                         "application/json")
+        spec = {"bucket": "test-bucket", "objects": [{"key": "untyped", "size": 1}]}
+        self.assertEqual(self.call("POST", "/__control/objects", json.dumps(spec).encode())[0], 200)
+        self.assertEqual(self.signed("GET", "/test-bucket/untyped")[1]["content-type"], "application/octet-stream")
+
     def test_multipart_upload_assembles_parts_in_order_and_checks_them(self):
         status, _, body = self.signed("POST", "/test-bucket/big?uploads")
         self.assertEqual(status, 200)

@@ -570,4 +570,25 @@ TEST_F(WdcMoveCallsEmulatorTest, BatchCopyMendsOnlyItsOwnFailedPairs) {
     }
 }
 
+// A rename whose batch copy lost its answer cannot tell which pairs the batch stored: it
+// removes each destination that holds the copy of its source and sends nothing for one the
+// batch left empty, and every source stays.
+TEST_F(WdcMoveCallsEmulatorTest, ARenameWhoseBatchAnswerIsLostRemovesOnlyTheCopiesItMade) {
+    put({"d/x", "d/y", "d/z"});
+    // Every answer of the batch is lost, whoever sends it again, and the batch never copies d/y.
+    ASSERT_TRUE(emulator().configure(R"({"batch_copy_fail": [{"source": "d/y", "count": -1}]})"));
+    ASSERT_TRUE(
+        emulator().addFault(R"({"method": "POST", "path_regex": "\\?copy", "drop_answer": true, "count": -1})"));
+    options->setRetryCount(0);
+    const size_t before = journalSize();
+    auto moved = move("d", "e", true, [](WdcCopyPathCall& call) { call.setBatchSize(10); });
+    EXPECT_FALSE(moved.ctx->isOk());
+    EXPECT_EQ(keys(), (std::vector<std::string>{"d/x", "d/y", "d/z"}));
+    std::vector<std::string> removals;
+    for (const auto& write : writesSince(before))
+        if (write.starts_with("DELETE ")) removals.push_back(write);
+    std::sort(removals.begin(), removals.end());
+    EXPECT_EQ(removals, (std::vector<std::string>{"DELETE /test-bucket/e/x", "DELETE /test-bucket/e/z"}));
+}
+
 }  // namespace wdc_move_test

@@ -13,9 +13,12 @@
 #include "wirax-cloud/core/object/call/WdcDeleteObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcGetObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcKvyAppendObjectCall.h"
+#include "wirax-cloud/core/object/call/WdcKvyGetObjectTaggingCall.h"
+#include "wirax-cloud/core/object/call/WdcKvyPutObjectTaggingCall.h"
 #include "wirax-cloud/core/object/call/WdcPutObjectInnerCall.h"
 #include "wirax-cloud/core/object/response/WdcGetObjectInnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcKvyAppendObjectResponse.h"
+#include "wirax-cloud/core/object/response/WdcKvyGetObjectTaggingResponse.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreHandleCtx.h"
 
@@ -23,8 +26,11 @@ namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
 
-// The answer headers of an object's user metadata (the file meta info among them).
+// The answer headers of an object's user metadata (the file meta info among them), its
+// storage class and its content type, as lower-case names.
 constexpr std::string_view kUserMetaPrefix = "x-kvy-meta-";
+constexpr std::string_view kStorageClassHeader = "x-kvy-storage-class";
+constexpr std::string_view kContentTypeHeader = "content-type";
 
 std::string awText(const StringPtr& text) { return text ? *text : std::string("<null>"); }
 
@@ -85,14 +91,34 @@ bool WdcAppendableWriter::convert(const Ctx& ctx) {
         latch(ctx, getCtx, "");
         return false;
     }
-    // The user metadata goes back with the content should the conversion fail.
+    // What the object is besides its bytes goes back with them should the conversion fail:
+    // user metadata, storage class, content type and tags.
     convertedMeta_ = std::make_shared<WdcObjectHttpOptions::HeaderMap>();
+    convertedClass_.reset();
+    convertedType_.reset();
     for (const auto& [name, value] : get.getResponse()->getHeaders()) {
+        if (!value) continue;
         std::string lower = name;
         std::transform(lower.begin(), lower.end(), lower.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (lower.starts_with(kUserMetaPrefix) && value) convertedMeta_->emplace(std::move(lower), value);
+        if (lower.starts_with(kUserMetaPrefix)) {
+            convertedMeta_->emplace(std::move(lower), value);
+        } else if (lower == kStorageClassHeader) {
+            convertedClass_ = value;
+        } else if (lower == kContentTypeHeader) {
+            convertedType_ = value;
+        }
     }
+    WdcKvyGetObjectTaggingCall tagging(options_);
+    tagging.setBucket(bucket_);
+    tagging.setObject(key_);
+    auto taggingCtx = std::make_shared<WdcStoreHandleCtx>();
+    tagging.execute(taggingCtx);
+    if (!taggingCtx->isOk()) {
+        latch(ctx, taggingCtx, "");
+        return false;
+    }
+    convertedTags_ = tagging.getResponse() ? tagging.getResponse()->getTagPair() : nullptr;
     WdcDeleteObjectInnerCall remove(options_);
     remove.setBucket(bucket_);
     remove.setObject(key_);
@@ -112,26 +138,44 @@ bool WdcAppendableWriter::convert(const Ctx& ctx) {
 
 std::string WdcAppendableWriter::putBack(const std::string& content, bool onlyIfGone) {
     auto putOptions = options_;
-    if (convertedMeta_ && !convertedMeta_->empty()) {
+    if ((convertedMeta_ && !convertedMeta_->empty()) || convertedType_) {
         putOptions = std::make_shared<WdcObjectHttpOptions>(options_);
         auto headers = std::make_shared<WdcObjectHttpOptions::HeaderMap>();
         if (const auto own = options_->getRequestHeaders()) *headers = *own;
-        for (const auto& [name, value] : *convertedMeta_) (*headers)[name] = value;
+        if (convertedMeta_) {
+            for (const auto& [name, value] : *convertedMeta_) (*headers)[name] = value;
+        }
+        // The request's own Content-Type is replaced under its exact name.
+        if (convertedType_) (*headers)["Content-Type"] = convertedType_;
         putOptions->setRequestHeaders(headers);
     }
     WdcPutObjectInnerCall put(putOptions);
     put.setBucket(bucket_);
     put.setObject(key_);
     put.setBodyView(content);
+    if (convertedClass_ && !convertedClass_->empty()) put.setStorageClass(convertedClass_);
     put.setForbidOverwrite(onlyIfGone);
     auto putCtx = std::make_shared<WdcStoreHandleCtx>();
     put.execute(putCtx);
-    if (putCtx->isOk()) return "; the object's content was put back";
-    auto message = putCtx->getErrMsg();
+    if (!putCtx->isOk()) {
+        auto message = putCtx->getErrMsg();
+        const std::string text = message ? *message : std::string("<null>");
+        if (onlyIfGone && text.find("FileAlreadyExists") != std::string::npos) return "";
+        LOG(ERROR) << "Failed to put back the content of " << awText(key_) << " after a failed conversion: " << text;
+        return "; the object's content could not be put back: " + text;
+    }
+    if (!convertedTags_ || convertedTags_->empty()) return "; the object's content was put back";
+    WdcKvyPutObjectTaggingCall tagging(options_);
+    tagging.setBucket(bucket_);
+    tagging.setObject(key_);
+    tagging.setTagPair(convertedTags_);
+    auto taggingCtx = std::make_shared<WdcStoreHandleCtx>();
+    tagging.execute(taggingCtx);
+    if (taggingCtx->isOk()) return "; the object's content was put back";
+    auto message = taggingCtx->getErrMsg();
     const std::string text = message ? *message : std::string("<null>");
-    if (onlyIfGone && text.find("FileAlreadyExists") != std::string::npos) return "";
-    LOG(ERROR) << "Failed to put back the content of " << awText(key_) << " after a failed conversion: " << text;
-    return "; the object's content could not be put back: " + text;
+    LOG(ERROR) << "Failed to put back the tags of " << awText(key_) << " after a failed conversion: " << text;
+    return "; the object's content was put back, its tags could not be: " + text;
 }
 
 void WdcAppendableWriter::latch(const Ctx& ctx, const std::shared_ptr<WdcStoreHandleCtx>& cause,

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "wirax-cloud/core/io/WdcAbstractWriter.h"
+#include "wirax-store/core/WdoStrUtil.h"
 
 class WdcObjectHttpOptions;
 class WdcStoreHandleCtx;
@@ -15,7 +16,8 @@ class WdcStoreConfig;
 // so the bytes are in the store when write returns. An existing object that is not
 // appendable is converted by the first write: its content is read, the object deleted and
 // the content followed by the new bytes appended at 0. A conversion that fails after the
-// delete puts the old content back with its user metadata, and the writer stays failed:
+// delete puts the old object back as it was (its bytes, storage class, content type, user
+// metadata and tags), and the writer stays failed:
 // every later call, close included, reports it. A CRC-64 mismatch latches the writer too
 // (the store holds an append the writer cannot vouch for). A direct upload is appended like
 // a write. One thread at a time.
@@ -38,11 +40,12 @@ public:
     bool isAppendableObject() const { return appendableObject_; }
 
 private:
-    // Reads the object's first position_ bytes and deletes it; false with ctx set on failure.
+    // Reads the object's first position_ bytes, what it is besides them and its tags, and
+    // deletes it; false with ctx set on failure.
     bool convert(const Ctx& ctx);
-    // Puts the content read for a conversion back at the key with the object's user metadata
-    // (only when the key is empty with onlyIfGone); what became of it, as a tail for the
-    // failure message.
+    // Puts the object read for a conversion back at the key with its storage class, content
+    // type, user metadata and tags (only when the key is empty with onlyIfGone); what became
+    // of it, as a tail for the failure message.
     std::string putBack(const std::string& content, bool onlyIfGone);
     // Keeps the failure of a conversion for every later call and sets it on ctx.
     void latch(const Ctx& ctx, const std::shared_ptr<WdcStoreHandleCtx>& cause, const std::string& aftermath);
@@ -65,6 +68,10 @@ private:
     std::string failMessage_;
     // The old content of a converted object, until an append has taken it.
     std::shared_ptr<std::string> converted_;
-    // The old object's user-metadata headers (lower-case names), read with its content.
+    // The old object's user-metadata headers (lower-case names), storage class (absent for
+    // the default class), content type and tags, read with its content.
     std::shared_ptr<std::unordered_map<std::string, StringPtr>> convertedMeta_;
+    StringPtr convertedClass_;
+    StringPtr convertedType_;
+    std::shared_ptr<WdoStringPairMap> convertedTags_;
 };

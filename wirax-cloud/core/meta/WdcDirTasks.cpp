@@ -13,10 +13,12 @@ void WdcDirFailures::add(std::string key, int code, std::string message) {
     failures.push_back({std::move(key), code, std::move(message)});
 }
 
-void WdcDirFailures::add(std::string key, WdcStoreHandleCtx& ctx) {
+void WdcDirFailures::add(std::string key, WdcStoreHandleCtx& ctx, WdcDirFailure::Outcome outcome) {
     const auto status = ctx.getStatus();
-    add(std::move(key), status ? status->code : WdoCode::IOError,
-        status && status->message ? *status->message : std::string("<null>"));
+    WdcDirFailure failure{std::move(key), status ? status->code : WdoCode::IOError,
+                          status && status->message ? *status->message : std::string("<null>"), outcome};
+    std::lock_guard lock(mutex);
+    failures.push_back(std::move(failure));
 }
 
 bool WdcDirFailures::empty() const {

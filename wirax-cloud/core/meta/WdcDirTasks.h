@@ -13,11 +13,19 @@ class WdcObjectHttpOptions;
 class WdcStoreHandleCtx;
 
 // One failure of a directory task: the key it concerned (empty when a whole request failed
-// and no single key can be named), the store's code and its message.
+// and no single key can be named), the store's code and its message, and what the failed
+// request left behind as far as its answer tells.
 struct WdcDirFailure {
+    // Unknown: the request may have taken effect (no answer came, a server error, or a
+    // refusal of a resend whose earlier send may have landed). NothingDone: the store refused
+    // the request's only send. KeyTaken: the store refused the only send of a write because
+    // another object holds the key.
+    enum class Outcome { Unknown, NothingDone, KeyTaken };
+
     std::string key;
     int code = 0;
     std::string message;
+    Outcome outcome = Outcome::Unknown;
 };
 
 // The failures of one directory call, shared by all its tasks. Every failure is kept, so
@@ -26,7 +34,7 @@ class WdcDirFailures {
 public:
     void add(std::string key, int code, std::string message);
     // Adds the failure of a handle context that is not OK.
-    void add(std::string key, WdcStoreHandleCtx& ctx);
+    void add(std::string key, WdcStoreHandleCtx& ctx, WdcDirFailure::Outcome outcome = WdcDirFailure::Outcome::Unknown);
 
     bool empty() const;
     // Every failure, ordered by key and then message, so a report does not depend on the

@@ -20,6 +20,21 @@ using StringPtr = std::shared_ptr<std::string>;
 
 bool sameText(const StringPtr& a, const StringPtr& b) { return (!a && !b) || (a && b && *a == *b); }
 
+// What a failed copy left at its destination, as far as its answer tells. A refusal (4xx)
+// of a request that went out once stored nothing; a refusal of a resend (by the retries or
+// by the transport after a lost answer) may answer the earlier send's own write, and a
+// server error or a lost answer tells nothing.
+WdcDirFailure::Outcome copyOutcome(WdcStoreHandleCtx& ctx, const WdcCopyObjectInnerCall& call) {
+    const auto status = ctx.getObjectStatus();
+    if (!status || call.wentOutAgain()) return WdcDirFailure::Outcome::Unknown;
+    if (status->httpStatus < 400 || status->httpStatus >= 500) return WdcDirFailure::Outcome::Unknown;
+    // Kvy refuses a forbidden overwrite with FileAlreadyExists, S3 "If-None-Match: *" with
+    // PreconditionFailed.
+    const bool taken =
+        status->errorCode && (*status->errorCode == "FileAlreadyExists" || *status->errorCode == "PreconditionFailed");
+    return taken ? WdcDirFailure::Outcome::KeyTaken : WdcDirFailure::Outcome::NothingDone;
+}
+
 void copyOne(const std::shared_ptr<WdcObjectHttpOptions>& options, const StringPtr& bucket, const StringPtr& srcKey,
              const StringPtr& dstKey, WdcDirFailures& failures) {
     if (sameText(srcKey, dstKey)) {
@@ -35,7 +50,7 @@ void copyOne(const std::shared_ptr<WdcObjectHttpOptions>& options, const StringP
     call.setForbidOverwrite(true);
     auto ctx = std::make_shared<WdcStoreHandleCtx>();
     call.execute(ctx);
-    if (!ctx->isOk()) failures.add(*srcKey, *ctx);
+    if (!ctx->isOk()) failures.add(*srcKey, *ctx, copyOutcome(*ctx, call));
 }
 
 // One batch copy; the pairs of the batch that the answer does not confirm are retried one

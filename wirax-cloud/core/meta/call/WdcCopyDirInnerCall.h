@@ -55,11 +55,12 @@ private:
 // the copies run side by side in one task group: a CopyObject per pair, or a Kvy batch copy
 // per batch whose pairs the store did not confirm are retried one by one, each with the
 // destination the plan gave it (whatever the answer names); a source the answer names outside
-// its batch is never copied. Every copy is attempted;
-// the failures are all in the response, and the handle context ends with the first of them
-// by key (its code and message). Copies made stay. Refused before any copy: prefixes without
-// their trailing "/", a negative batch size (4120), a batch size in the S3 dialect (which has
-// no batch copy), and a listed key that does not lie below the source prefix. Options holding
+// its batch is never copied. Every copy is attempted; the failures are all in the response,
+// each with what its answer tells of the destination (a batch request that failed without
+// naming its pairs tells nothing), and the handle context ends with the first of them by key
+// (its code and message). Copies made stay. Refused before any copy: prefixes without their
+// trailing "/", a negative batch size (4120), a batch size in the S3 dialect (which has no
+// batch copy), and a listed key that does not lie below the source prefix. Options holding
 // the prefix-link header "x-kvy-prefix-link-copy-source-destination-prefix" list the source
 // through that link.
 class WdcCopyDirInnerCall : public WdcObjectHttpBaseCall {

@@ -2,8 +2,9 @@
 
 #include <tbb/task_group.h>
 
+#include <map>
+#include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,7 @@
 #include "wirax-cloud/core/object/call/WdcHeadObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcKvyPrefixLinkCall.h"
 #include "wirax-cloud/core/object/call/WdcPutObjectInnerCall.h"
+#include "wirax-cloud/core/object/response/WdcHeadObjectInnerResponse.h"
 #include "wirax-store/core/WdoAtomicRenameInfo.h"
 #include "wirax-store/core/WdoObjectSummary.h"
 #include "wirax-store/core/WdoStatus.h"
@@ -65,6 +67,26 @@ bool answeredNoSuchKey(WdcStoreHandleCtx& ctx) {
     auto status = ctx.getObjectStatus();
     if (ctx.getStatus()->code == WdoCode::FileNotFound) return true;
     return status && (status->httpStatus == 404 || (status->errorCode && *status->errorCode == "NoSuchKey"));
+}
+
+// The head of one object; its outcome is on ctx.
+std::shared_ptr<WdcHeadObjectInnerResponse> headOf(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                                   const std::shared_ptr<WdcObjectHttpOptions>& options,
+                                                   const StringPtr& bucket, const StringPtr& key) {
+    WdcHeadObjectInnerCall head(options);
+    head.setBucket(bucket);
+    head.setObject(key);
+    head.execute(ctx);
+    return head.getResponse();
+}
+
+bool sameNonEmpty(const StringPtr& a, const StringPtr& b) { return a && b && !a->empty() && *a == *b; }
+
+// Whether `copy` holds the bytes of `source`: the same length and the same ETag or CRC-64.
+bool sameObject(const WdcHeadObjectInnerResponse& source, const WdcHeadObjectInnerResponse& copy) {
+    if (source.getSize() != copy.getSize()) return false;
+    return sameNonEmpty(source.getEtag(), copy.getEtag()) ||
+           sameNonEmpty(source.getChecksumCrc64(), copy.getChecksumCrc64());
 }
 
 }  // namespace
@@ -298,46 +320,105 @@ bool WdcCopyPathInnerCall::copyDirectory(std::shared_ptr<WdcStoreHandleCtx>& ctx
     copy.setDstPath(dstKey);
     copy.setListType(request->listType);
     copy.execute(ctx);
-    copied = copy.getResponse()->getCopyResultList();
-    if (ctx->isOk()) return true;
-    // Every pair of the plan was sent once the copies started, and a failed one may be
-    // stored all the same (an error answer after the write, an answer lost, a retry refused
-    // because the first attempt holds the key): all of them count as made. A failure without
-    // a failed copy stopped the call before any copy was sent.
-    if (copy.getResponse()->getFailures().empty()) copied = std::make_shared<WdoStringPairMap>();
+    const auto& plan = copy.getResponse()->getCopyResultList();
+    if (ctx->isOk()) {
+        copied = plan;
+        return true;
+    }
+    // A failure without a failed copy stopped the call before any copy was sent.
+    copied = std::make_shared<WdoStringPairMap>();
+    unsettled = std::make_shared<WdoStringPairMap>();
+    takenKeys.clear();
+    std::map<std::string, WdcDirFailure::Outcome> failed;
+    for (const auto& failure : copy.getResponse()->getFailures()) failed[failure.key] = failure.outcome;
+    if (failed.empty()) return false;
+    for (const auto& [from, to] : *plan) {
+        const auto found = failed.find(*from);
+        if (found == failed.end()) {
+            copied->emplace(from, to);
+        } else if (found->second == WdcDirFailure::Outcome::Unknown) {
+            unsettled->emplace(from, to);
+        } else if (found->second == WdcDirFailure::Outcome::KeyTaken) {
+            takenKeys.push_back(*to);
+        }
+    }
     return false;
 }
 
 void WdcCopyPathInnerCall::removeCopies(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    if (copied->empty()) return;
+    if (copied->empty() && unsettled->empty() && takenKeys.empty()) return;
     WdcDirFailures failures;
+    WdcDirFailures foreign;
+    std::mutex keptMutex;
+    auto kept = std::make_shared<WdoStringPairMap>();
     {
         tbb::task_group group;
         const auto& deleteOptions = options;
+        const auto headSourceOptions = sourceOptions();
         const auto& bucket = request->dstBucket;
+        const auto& srcBucket = request->srcBucket;
+        auto remove = [&deleteOptions, &bucket, &failures, &keptMutex, &kept](const StringPtr& from,
+                                                                              const StringPtr& to) {
+            WdcDeleteObjectInnerCall deletion(deleteOptions);
+            deletion.setBucket(bucket);
+            deletion.setObject(to);
+            auto own = std::make_shared<WdcStoreHandleCtx>();
+            deletion.execute(own);
+            if (own->isOk() || answeredNoSuchKey(*own)) return;
+            failures.add(*to, *own);
+            std::lock_guard lock(keptMutex);
+            kept->emplace(from, to);
+        };
         for (const auto& [from, to] : *copied) {
-            group.run([&deleteOptions, &bucket, &failures, to = to] {
-                WdcDeleteObjectInnerCall deletion(deleteOptions);
-                deletion.setBucket(bucket);
-                deletion.setObject(to);
-                auto own = std::make_shared<WdcStoreHandleCtx>();
-                deletion.execute(own);
-                if (!own->isOk() && !answeredNoSuchKey(*own)) failures.add(*to, *own);
+            group.run([&remove, from = from, to = to] { remove(from, to); });
+        }
+        // A copy whose outcome is unclear goes only when the object at its destination is
+        // shown to be this copy: what another writer stored there stays.
+        for (const auto& [from, to] : *unsettled) {
+            group.run([&, from = from, to = to] {
+                auto there = std::make_shared<WdcStoreHandleCtx>();
+                const auto found = headOf(there, deleteOptions, bucket, to);
+                if (!there->isOk()) {
+                    if (there->getStatus()->code == WdoCode::FileNotFound) return;
+                    failures.add(*to, *there);
+                    std::lock_guard lock(keptMutex);
+                    kept->emplace(from, to);
+                    return;
+                }
+                auto source = std::make_shared<WdcStoreHandleCtx>();
+                const auto original = headOf(source, headSourceOptions, srcBucket, from);
+                if (!source->isOk()) {
+                    failures.add(*to, *source);
+                    std::lock_guard lock(keptMutex);
+                    kept->emplace(from, to);
+                    return;
+                }
+                if (!sameObject(*original, *found)) {
+                    foreign.add(*to, 0, "not this copy of " + *from);
+                    return;
+                }
+                remove(from, to);
             });
         }
         group.wait();
     }
+    copied = kept;
+    for (const auto& key : takenKeys) foreign.add(key, 0, "held by another writer");
     const auto left = failures.sorted();
-    std::set<std::string> kept;
-    for (const auto& failure : left) kept.insert(failure.key);
-    std::erase_if(*copied, [&kept](const auto& pair) { return !kept.contains(*pair.second); });
-    if (left.empty()) return;
-    // The copy's failure stays the outcome; the copies that are still there are named.
+    const auto others = foreign.sorted();
+    if (left.empty() && others.empty()) return;
+    // The copy's failure stays the outcome; what is still below the destination is named.
     const auto status = ctx->getStatus();
     std::string message = status && status->message ? *status->message : std::string();
-    message += "; the copies made could not all be removed:";
-    for (const auto& failure : left) {
-        message += " " + failure.key + " (" + std::to_string(failure.code) + " " + failure.message + ")";
+    if (!left.empty()) {
+        message += "; the copies made could not all be removed:";
+        for (const auto& failure : left) {
+            message += " " + failure.key + " (" + std::to_string(failure.code) + " " + failure.message + ")";
+        }
+    }
+    if (!others.empty()) {
+        message += "; left in place below the destination:";
+        for (const auto& other : others) message += " " + other.key + " (" + other.message + ")";
     }
     refuseCopyPath(ctx, status ? status->code : WdoCode::IOError, message);
 }

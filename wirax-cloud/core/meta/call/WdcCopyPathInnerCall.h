@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 #include "wirax-store/core/WdoStrUtil.h"
@@ -54,11 +55,15 @@ struct WdcCopyPathInnerRequest {
 //   directory marker when it is absent, so the parent stays a directory; a marker present
 //   keeps its meta info. A failed deletion is the call's outcome.
 // A copy keeps what it copied before a failure; a rename whose directory copy failed
-// deletes every copy it sent, failed ones included (a failed copy may be stored all the
-// same), while every source stays, so the destination is as it was and the same rename can
-// run again. A removal answered "no such key" counts as done; a copy it could not delete is
-// named in the status. The outcome is the context's status. One execution on the caller's
-// thread.
+// removes what it stored, while every source stays, so the destination is as it was and the
+// same rename can run again: every copy the store confirmed is deleted; a copy the store
+// refused at its only send stored nothing and its key is never touched (one refused because
+// the key was present holds another writer's object); a copy whose outcome is unclear (a
+// server error, a lost answer, a resend refused because the first send may have stored it)
+// is deleted only when the object at its destination has the source's length and its ETag
+// or CRC-64, and is otherwise left. A removal answered "no such key" counts as done; a copy
+// it could not delete or check, and every object it left below the destination, is named in
+// the status. The outcome is the context's status. One execution on the caller's thread.
 class WdcCopyPathInnerCall : public WdcObjectHttpBaseCall {
 public:
     using LockServiceFactory =
@@ -89,7 +94,7 @@ public:
 
     const std::shared_ptr<WdcCopyPathInnerRequest>& getRequest() const { return request; }
     // The sources copied, each with its destination (after a failed directory rename, the
-    // copies sent that it could not delete).
+    // copies that may be its own and that it could not delete or check).
     const std::shared_ptr<WdoStringPairMap>& getCopied() const { return copied; }
 
     // What a destination lookup found: a free path (missing, with a directory as its
@@ -119,8 +124,10 @@ private:
     bool copyFile(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src, const StringPtr& dst);
     bool copyDirectory(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src, const StringPtr& dst);
     void cleanSources(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src);
-    // Deletes the destinations of `copied`, each by itself ("no such key" counts as deleted);
-    // `copied` keeps those still there, and the status on ctx names each with its failure.
+    // Deletes the destinations of `copied`, each by itself ("no such key" counts as deleted),
+    // and those of `unsettled` that are shown to be the copy of their source; `copied` keeps
+    // those that may be this call's and are still there, and the status on ctx names each
+    // with its failure, and every object of another writer left below the destination.
     void removeCopies(std::shared_ptr<WdcStoreHandleCtx>& ctx);
     void keepParentMarker(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& src);
 
@@ -133,5 +140,9 @@ private:
     std::shared_ptr<WdcObjectHttpOptions> dstOptions;
     bool srcIsFolder = false;
     std::shared_ptr<WdoStringPairMap> copied = std::make_shared<WdoStringPairMap>();
+    // After a failed directory copy: the pairs whose copy had an unclear outcome, and the
+    // destinations whose copy was refused because another object held the key.
+    std::shared_ptr<WdoStringPairMap> unsettled = std::make_shared<WdoStringPairMap>();
+    std::vector<std::string> takenKeys;
     LockServiceFactory lockServiceFactory;
 };

@@ -46,6 +46,8 @@ void WdcCopyObjectInnerCall::setUserMeta(const std::string& header, StringPtr va
     request->setUserMeta(header, value);
 }
 
+bool WdcCopyObjectInnerCall::wentOutAgain() const { return response->getRetryCnt() > 0 || request->isAnswerLost(); }
+
 void WdcCopyObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto srcBucket = request->getSrcBucket();
     const auto dstBucket = request->getBucket();
