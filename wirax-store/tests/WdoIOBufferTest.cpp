@@ -1,19 +1,24 @@
 // Pooled IO memory: a page's buffer operations, the service's room checks, its eviction
 // order and the spill of written pages to their local files and back.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <latch>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -386,11 +391,16 @@ TEST(WdoIOBufferServiceTest, AWholeWindowOfReleasedPagesIsReused) {
     EXPECT_EQ(service->getPooledBytes(), 0);
 }
 
+// The time of the pool below, set by the test.
+std::atomic<int64_t> ioPoolNowMs{0};
+int64_t ioPoolClock() { return ioPoolNowMs.load(); }
+
 // The pool itself: a full pool keeps the newest block and lets the oldest go; a block
-// that outgrows the room is never kept, one that fits after older ones go is; an idle round
-// frees what no one gave back during it and keeps what is in steady use.
+// that outgrows the room is never kept, one that fits after older ones go is; a lower room
+// frees the oldest blocks; a block given back at least the idle time ago and not taken
+// since is freed, one taken and given back meanwhile stays.
 TEST(WdoPageDataPoolTest, KeepsTheNewestWithinTheRoomAndDropsIdleBlocks) {
-    auto bytesOf = [](int64_t n) { return std::make_shared<WdoPageData>(static_cast<size_t>(n)); };
+    auto bytesOf = [](int64_t n) { return std::make_unique<WdoPageData>(static_cast<size_t>(n)); };
     {
         WdoPageDataPool full;
         full.setRoom(1 << 20);
@@ -411,21 +421,55 @@ TEST(WdoPageDataPoolTest, KeepsTheNewestWithinTheRoomAndDropsIdleBlocks) {
         EXPECT_EQ(room.bytes(), 80) << "the 60 bytes went to make room for the 50";
         EXPECT_FALSE(room.take(60));
         EXPECT_TRUE(room.take(30));
+        room.give(bytesOf(40));
+        room.setRoom(45);
+        EXPECT_EQ(room.bytes(), 40) << "the 50 bytes kept longest went for the lower room";
+        EXPECT_TRUE(room.take(40));
     }
     {
-        WdoPageDataPool idle;
+        WdoPageDataPool idle(ioPoolClock);
         idle.setRoom(1000);
+        ioPoolNowMs = 1000;
         idle.give(bytesOf(10));
+        ioPoolNowMs = 1005;
         idle.give(bytesOf(20));
-        idle.dropIdle();
-        EXPECT_EQ(idle.bytes(), 30) << "given back in this round";
+        ioPoolNowMs = 1009;
+        idle.dropIdle(10);
+        EXPECT_EQ(idle.bytes(), 30) << "neither sat a whole idle time";
+        ioPoolNowMs = 1010;
+        idle.dropIdle(10);
+        EXPECT_EQ(idle.bytes(), 20) << "the 10 bytes sat the idle time unused";
         auto inUse = idle.take(20);
         ASSERT_TRUE(inUse);
+        ioPoolNowMs = 1014;
         idle.give(std::move(inUse));
-        idle.dropIdle();
-        EXPECT_EQ(idle.bytes(), 20) << "the 10 bytes sat a whole round unused";
-        EXPECT_TRUE(idle.take(20));
+        ioPoolNowMs = 1023;
+        idle.dropIdle(10);
+        EXPECT_EQ(idle.bytes(), 20) << "taken and given back meanwhile";
+        ioPoolNowMs = 1024;
+        idle.dropIdle(10);
+        EXPECT_EQ(idle.bytes(), 0);
     }
+}
+
+// A block lent to a page comes back to its pool when the last of its holders lets go,
+// whoever that is; once the pool is gone it is simply freed.
+TEST(WdoPageDataPoolTest, ALentBlockComesBackWhenItsLastHolderLetsGo) {
+    auto pool = std::make_shared<WdoPageDataPool>();
+    pool->setRoom(1000);
+    auto lent = WdoPageDataPool::lend(std::make_unique<WdoPageData>(100), pool);
+    const char* memory = lent->data();
+    auto reader = lent;
+    lent.reset();
+    EXPECT_EQ(pool->bytes(), 0) << "a reader still holds it";
+    reader.reset();
+    EXPECT_EQ(pool->bytes(), 100);
+    auto again = pool->take(100);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->data(), memory);
+    auto orphan = WdoPageDataPool::lend(std::move(again), pool);
+    pool.reset();
+    orphan.reset();  // freed with no pool to go to
 }
 
 // Large page memory starts on a 4 KiB boundary (a received body is copied in without the
@@ -539,10 +583,7 @@ TEST(WdoIOBufferServiceTest, TheShrinkFreesOnlyIdleKeptMemory) {
     EXPECT_EQ(service->getPooledBytes(), 2 * kPage) << "the 1-page block sat unused through whole intervals";
     auto other = afterAnInterval(3 * kPage);
     ASSERT_TRUE(other);
-    EXPECT_EQ(service->getPooledBytes(), 2 * kPage) << "given back during the interval the shrink closed";
-    auto stillAfter = afterAnInterval(3 * kPage);
-    ASSERT_TRUE(stillAfter);
-    EXPECT_EQ(service->getPooledBytes(), 0) << "the 2-page block went once nothing took it";
+    EXPECT_EQ(service->getPooledBytes(), 0) << "the 2-page block went once it sat unused for an interval";
 }
 
 // Threads take and release pages of a few sizes at once, each filling its page with its own
@@ -590,29 +631,28 @@ TEST(WdoIOBufferServiceTest, ConcurrentPagesNeverShareKeptMemory) {
 
 // An owner that takes a page's data (releasePageData) leaves the page without data; the
 // page must still be reclaimed however it goes, or its bytes stay counted as used for good.
+// The taken memory itself is still live, though: its bytes count against the capacity
+// until the owner lets go of the block, and then no longer.
 TEST(WdoIOBufferServiceTest, APageWhoseDataWasTakenIsStillReclaimed) {
     static constexpr int64_t kPage = 64 * 1024;
     struct Case {
         const char* how;
         std::function<void(WdoIOBufferService&, std::shared_ptr<WdoIOBuffer>&)> drop;
-        int64_t consumedAfter;
     } cases[] = {
-        {"its buffer goes away", [](auto&, auto& buffer) { buffer.reset(); }, 0},
+        {"its buffer goes away", [](auto&, auto& buffer) { buffer.reset(); }},
         {"its owner reports state 0",
          [](auto& service, auto& buffer) {
              auto ctx = ioCtx();
              service.updateState(ctx, buffer, WdoPage::RELEASED, nullptr);
              EXPECT_TRUE(ctx->isOk());
-         },
-         0},
-        {"eviction makes room for another page",
+         }},
+        {"eviction drops it to make room for another page",
          [](auto& service, auto&) {
              auto ctx = ioCtx();
              auto next = service.acquire(ctx, kPage, nullptr);
              ASSERT_TRUE(next);
-             EXPECT_EQ(service.getTotalConsumedBytes(), kPage) << "the page was evicted, not overflowed";
-         },
-         0},
+             EXPECT_EQ(service.getTotalConsumedBytes(), 2 * kPage) << "the taken memory was not freed by eviction";
+         }},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.how);
@@ -624,11 +664,10 @@ TEST(WdoIOBufferServiceTest, APageWhoseDataWasTakenIsStillReclaimed) {
         ASSERT_EQ(buffer->write(ctx, "abcd", 4), 4);
         service->updateState(ctx, buffer, WdoPage::PREFETCHED, nullptr);
         const uint64_t id = buffer->getPageId(ctx);
-        const auto data = buffer->releasePageData(ctx);
+        auto data = buffer->releasePageData(ctx);
         ASSERT_TRUE(data);
         EXPECT_EQ(service->getTotalConsumedBytes(), kPage);
         c.drop(*service, buffer);
-        EXPECT_EQ(service->getTotalConsumedBytes(), c.consumedAfter);
         if (buffer) {
             EXPECT_FALSE(ioAlive(buffer));
         }
@@ -637,8 +676,262 @@ TEST(WdoIOBufferServiceTest, APageWhoseDataWasTakenIsStillReclaimed) {
         const auto message = probe->getErrMsg();
         EXPECT_EQ(message ? *message : std::string("<no error>"), "page not found");
         EXPECT_EQ(data->view().substr(0, 4), "abcd") << "the taken data stays its owner's";
+
+        EXPECT_EQ(service->getTotalConsumedBytes(), kPage) << "the taken block is still live";
+        auto refused = ioCtx();
+        EXPECT_FALSE(service->tryAcquire(refused, kPage, nullptr)) << "room granted over live page memory";
+        EXPECT_EQ(refused->getStatus()->code, 1004);
+        data.reset();
+        EXPECT_EQ(service->getTotalConsumedBytes(), 0) << "page and data both gone: the capacity is free";
+        auto granted = ioCtx();
+        EXPECT_TRUE(service->tryAcquire(granted, kPage, nullptr));
     }
 }
+
+// The other order: the owner lets go of the taken block while the page's buffer lives on.
+// The page then holds no memory, and its later release must not free its bytes twice.
+TEST(WdoIOBufferServiceTest, TakenDataFreedBeforeItsBufferIsCountedOnce) {
+    static constexpr int64_t kPage = 64 * 1024;
+    IoPoolScope pool(2 * kPage);
+    auto service = ioService(0);
+    auto ctx = ioCtx();
+    auto other = service->acquire(ctx, kPage, nullptr);
+    auto buffer = service->acquire(ctx, kPage, nullptr);
+    ASSERT_TRUE(other && buffer);
+    auto data = buffer->releasePageData(ctx);
+    ASSERT_TRUE(data);
+    data.reset();
+    EXPECT_EQ(service->getTotalConsumedBytes(), kPage);
+    buffer.reset();
+    EXPECT_EQ(service->getTotalConsumedBytes(), kPage) << "the other page is still in use";
+    other.reset();
+    EXPECT_EQ(service->getTotalConsumedBytes(), 0);
+    auto whole = service->tryAcquire(ctx, 2 * kPage, nullptr);
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(service->getTotalConsumedBytes(), 2 * kPage);
+}
+
+// A reader copies from its page's data without any lock (getPageData) while the page is
+// dropped and the next page of the size is written. The block may serve the next page only
+// once the reader has let go of it, and that hand-over must order the reader's copy before
+// the next page's writes (the thread sanitizer checks the ordering).
+TEST(WdoIOBufferServiceTest, AReaderCopyingWithoutALockNeverSeesTheNextPagesBytes) {
+    static constexpr int kRounds = 300;
+    static constexpr int64_t kPage = 16 * 1024;
+    IoPoolScope pool(16 * kPage);
+    auto service = ioService(0);
+    std::mutex mutex;
+    std::condition_variable handed;
+    std::vector<std::pair<int, std::shared_ptr<WdoPageData>>> queue;
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        std::vector<char> copy(kPage);
+        for (int round = 0; round < kRounds; ++round) {
+            std::shared_ptr<WdoPageData> data;
+            int mark = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                handed.wait(lock, [&] { return !queue.empty(); });
+                mark = queue.front().first;
+                data = std::move(queue.front().second);
+                queue.erase(queue.begin());
+            }
+            std::memcpy(copy.data(), data->data(), kPage);
+            data.reset();
+            if (std::memcmp(copy.data(), std::string(kPage, static_cast<char>(mark)).data(), kPage) != 0) ++wrong;
+        }
+    });
+    auto ctx = ioCtx();
+    for (int round = 0; round < kRounds; ++round) {
+        auto buffer = service->acquire(ctx, kPage, nullptr);
+        ASSERT_TRUE(buffer);
+        const std::string bytes(kPage, static_cast<char>(round));
+        ASSERT_EQ(buffer->write(ctx, bytes.data(), kPage), kPage);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            queue.emplace_back(round, buffer->getPageData(ctx));
+        }
+        handed.notify_one();
+        // Most rounds the reader is done before the page goes, so the block is handed on.
+        std::this_thread::sleep_for(std::chrono::microseconds(round % 3 == 0 ? 0 : 1000));
+    }
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(service->getTotalConsumedBytes(), 0);
+    EXPECT_GT(service->getPooledBytes(), 0) << "the blocks went back to the pool";
+}
+
+// Lowering the capacity (the last store context to start sets it, then initialises the
+// service) leaves no more memory kept than the new capacity minus what is in use; the
+// blocks that still fit stay for the next pages.
+TEST(WdoIOBufferServiceTest, LoweringTheCapacityTrimsKeptMemory) {
+    static constexpr int64_t kPage = 256 * 1024;
+    IoPoolScope pool(16 * kPage);
+    auto service = ioService(0);
+    auto ctx = ioCtx();
+    auto inUse = service->acquire(ctx, kPage, nullptr);
+    ASSERT_TRUE(inUse);
+    std::vector<std::shared_ptr<WdoIOBuffer>> pages;
+    std::set<const char*> memory;
+    for (int i = 0; i < 15; ++i) {
+        pages.push_back(service->acquire(ctx, kPage, nullptr));
+        ASSERT_TRUE(pages.back());
+        memory.insert(pages.back()->getPageData(ctx)->data());
+    }
+    pages.clear();
+    EXPECT_EQ(service->getPooledBytes(), 15 * kPage);
+    {
+        IoPoolScope lower(4 * kPage);
+        service->init(ctx, WdoIOBufferServiceConf{});
+        EXPECT_EQ(service->getPooledBytes(), 3 * kPage) << "kept beyond capacity minus consumed";
+        auto next = service->acquire(ctx, kPage, nullptr);
+        ASSERT_TRUE(next);
+        EXPECT_TRUE(memory.contains(next->getPageData(ctx)->data())) << "the blocks that fit were kept";
+        EXPECT_LE(service->getPooledBytes() + service->getTotalConsumedBytes(), 4 * kPage);
+    }
+}
+
+// Kept memory is given back once it has sat unused for a shrink interval: by the worker
+// when there is one, otherwise by the next call into the service after the idle stretch,
+// however long that stretch was.
+TEST(WdoIOBufferServiceTest, KeptMemoryIsGivenBackAfterAnIdleStretch) {
+    static constexpr int kPages = 32;
+    static constexpr int64_t kPage = 256 * 1024;
+    for (const bool worker : {false, true}) {
+        SCOPED_TRACE(worker ? "with the worker" : "without a worker");
+        IoPoolScope pool(2 * kPages * kPage);
+        auto service = std::make_shared<WdoIOBufferService>();
+        auto ctx = ioCtx();
+        WdoIOBufferServiceConf conf;
+        conf.backgroundThreadEnable = worker;
+        conf.backgroundIntervalMs = 5;
+        conf.shrinkIntervalMs = 20;
+        conf.acquireWaitTotalMs = 0;
+        service->init(ctx, conf);
+        std::vector<std::shared_ptr<WdoIOBuffer>> pages;
+        std::set<const char*> memory;
+        for (int i = 0; i < kPages; ++i) {
+            pages.push_back(service->acquire(ctx, kPage, nullptr));
+            ASSERT_TRUE(pages.back());
+            memory.insert(pages.back()->getPageData(ctx)->data());
+        }
+        pages.clear();
+        if (worker) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (service->getPooledBytes() > 0 && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_EQ(service->getPooledBytes(), 0) << "the worker gave nothing back";
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(15 * conf.shrinkIntervalMs));
+            auto next = service->acquire(ctx, kPage, nullptr);
+            ASSERT_TRUE(next);
+            EXPECT_TRUE(memory.contains(next->getPageData(ctx)->data())) << "a kept block serves the next page";
+            EXPECT_EQ(service->getPooledBytes(), 0) << "the rest sat idle through many intervals";
+        }
+        service->destroy(ctx);
+    }
+}
+
+// Page memory the system refuses fails the acquire with a status; nothing is thrown, the
+// refused page is not counted and the service goes on serving.
+TEST(WdoIOBufferServiceTest, PageMemoryTheSystemRefusesFailsTheAcquire) {
+    // More than any process's address space.
+    static constexpr int64_t kImpossible = int64_t{1} << 60;
+    IoPoolScope pool(2 * kImpossible);
+    auto service = ioService(0);
+    using Acquire = std::shared_ptr<WdoIOBuffer> (WdoIOBufferService::*)(std::shared_ptr<WdoHandleCtx>&, int64_t,
+                                                                         const std::shared_ptr<WdoOptions>&);
+    for (const Acquire acquire : {&WdoIOBufferService::acquire, &WdoIOBufferService::tryAcquire}) {
+        auto ctx = ioCtx();
+        std::shared_ptr<WdoIOBuffer> buffer;
+        ASSERT_NO_THROW(buffer = ((*service).*acquire)(ctx, kImpossible, nullptr));
+        EXPECT_FALSE(buffer);
+        ASSERT_FALSE(ctx->isOk());
+        EXPECT_EQ(ctx->getStatus()->code, 1009);
+        EXPECT_EQ(service->getTotalConsumedBytes(), 0);
+        ctx->clear();
+        EXPECT_TRUE(((*service).*acquire)(ctx, 4096, nullptr)) << "the service still serves";
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define WIRAX_IO_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define WIRAX_IO_TEST_SANITIZED 1
+#endif
+#endif
+
+#ifndef WIRAX_IO_TEST_SANITIZED
+// Runs `child` in a forked process and returns what it wrote, or how it ended when it did
+// not exit with 0. The child may change process-wide limits without touching this process.
+std::string ioInChild(const std::function<std::string()>& child) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return "pipe failed";
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string text;
+        try {
+            text = child();
+        } catch (const std::exception& e) {
+            text = std::string("threw ") + e.what();
+        } catch (...) {
+            text = "threw";
+        }
+        const ssize_t written = ::write(fds[1], text.data(), text.size());
+        ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return text + (WIFSIGNALED(status) ? " [child killed by signal " + std::to_string(WTERMSIG(status)) + "]"
+                                           : " [child exited " + std::to_string(WEXITSTATUS(status)) + "]");
+    }
+    return text;
+}
+
+// Under an address-space limit a page larger than the room left fails its acquire with a
+// status instead of ending the process, and a page that fits the room on its own is
+// granted: a huge page boundary costs no more address space than the limit leaves.
+TEST(WdoIOBufferServiceTest, PageMemoryBeyondTheAddressSpaceLimitFailsTheAcquire) {
+    static constexpr int64_t kMiB = 1 << 20;
+    IoPoolScope pool(1024 * kMiB);
+    auto service = ioService(0);
+    const std::string outcome = ioInChild([&] {
+        std::ifstream statm("/proc/self/statm");
+        int64_t pages = 0;
+        statm >> pages;
+        const auto used = static_cast<rlim_t>(pages * ::sysconf(_SC_PAGESIZE));
+        const rlimit limit{used + 64 * kMiB, used + 64 * kMiB};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+            return std::string("setrlimit failed");
+        }
+        std::string out;
+        auto ctx = ioCtx();
+        auto fits = service->acquire(ctx, 63 * kMiB, nullptr);
+        out += fits ? "fits granted;" : "fits refused " + std::to_string(ctx->getStatus()->code) + ";";
+        fits.reset();
+        ctx->clear();
+        auto huge = service->acquire(ctx, 512 * kMiB, nullptr);
+        out += huge ? "huge granted;" : "huge refused " + std::to_string(ctx->getStatus()->code) + ";";
+        out += "consumed " + std::to_string(service->getTotalConsumedBytes()) + ";";
+        ctx->clear();
+        auto after = service->acquire(ctx, kMiB, nullptr);
+        out += after ? "after granted" : "after refused";
+        return out;
+    });
+    EXPECT_EQ(outcome, "fits granted;huge refused 1009;consumed 0;after granted");
+}
+#endif
 
 TEST(WdoIOBufferServiceTest, TryAcquireNeverEvicts) {
     IoPoolScope pool(100);

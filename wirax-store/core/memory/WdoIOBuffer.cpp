@@ -132,7 +132,9 @@ std::shared_ptr<WdoPageData> WdoIOBuffer::releasePageData(std::shared_ptr<WdoHan
     if (!page) {
         return nullptr;
     }
-    return std::move(page->data);
+    auto data = std::move(page->data);
+    const auto service = service_.lock();
+    return service ? service->takenData(std::move(data), page->size) : data;
 }
 
 WdoIOBuffer::HeldPage WdoIOBuffer::lockPageData(std::shared_ptr<WdoHandleCtx>& ctx, int64_t& refused) {

@@ -39,9 +39,10 @@ public:
     void updateState(std::shared_ptr<WdoHandleCtx>& ctx, WdoPage::STATE state);
     int64_t getLastActiveMs(std::shared_ptr<WdoHandleCtx>& ctx);
     void updateLastActiveMs(std::shared_ptr<WdoHandleCtx>& ctx, int64_t ms);
-    // Moves the data block out of the page, which keeps a null data pointer; the page's
-    // bytes stay counted as consumed until the service reclaims the page (state 0, as the
-    // destructor reports it, or eviction).
+    // Moves the data block out of the page, which keeps a null data pointer. The page's
+    // bytes stay counted as consumed while the block lives: until the last reference to the
+    // returned block goes, however the page is dropped meanwhile (state 0, as the destructor
+    // reports it, or eviction).
     std::shared_ptr<WdoPageData> releasePageData(std::shared_ptr<WdoHandleCtx>& ctx);
 
     // Copies up to len bytes from `offset` and returns the count. Page gone: -1; data

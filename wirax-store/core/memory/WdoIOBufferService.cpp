@@ -82,6 +82,8 @@ int64_t WdoIOBufferService::getTotalConsumedBytes() const {
 }
 
 void WdoIOBufferService::init(std::shared_ptr<WdoHandleCtx>&, const WdoIOBufferServiceConf& conf) {
+    // Each starting store has just written the pool record, perhaps lowering the capacity.
+    dataPool_->setRoom(getBufferCapacity() - getTotalConsumedBytes());
     std::unique_lock<std::mutex> guard(mutex_);
     if (inited_) {
         return;
@@ -191,9 +193,20 @@ std::shared_ptr<WdoIOBuffer> WdoIOBufferService::allocateBuffer(std::shared_ptr<
     return std::make_shared<WdoIOBuffer>(page, size, options, weak_from_this());
 }
 
-std::shared_ptr<WdoPage> WdoIOBufferService::allocatePage(std::shared_ptr<WdoHandleCtx>&, uint64_t pageId, int64_t size,
-                                                          const std::shared_ptr<WdoOptions>& options) {
+std::shared_ptr<WdoPage> WdoIOBufferService::allocatePage(std::shared_ptr<WdoHandleCtx>& ctx, uint64_t pageId,
+                                                          int64_t size, const std::shared_ptr<WdoOptions>& options) {
     auto page = std::make_shared<WdoPage>(pageId, size, options, dataPool_);
+    if (!page->data) {
+        // The system refused the memory: what is kept for reuse goes first, as when the pool is full.
+        dataPool_->clear();
+        page = std::make_shared<WdoPage>(pageId, size, options, dataPool_);
+    }
+    if (!page->data) {
+        ctx->setError(WdoCode::MemoryNotEnough,
+                      std::make_shared<std::string>("memory not enough for acquire, the system refused " +
+                                                    std::to_string(size) + " bytes of page memory"));
+        return nullptr;
+    }
     pages_.emplace(pageId, page);
     allocatedBytes_ += size;
     dataPool_->setRoom(getBufferCapacity() - getTotalConsumedBytes());
@@ -276,14 +289,33 @@ int64_t WdoIOBufferService::reclaimPage(std::shared_ptr<WdoHandleCtx>& ctx, uint
 }
 
 int64_t WdoIOBufferService::reclaimHeldPage(std::shared_ptr<WdoHandleCtx>&, WdoPage& page) {
-    // A page whose data its owner took (releasePageData) is reclaimed all the same: kept,
-    // it would stay counted as consumed for good. No memory of the pool is freed by it.
+    // A page whose data its owner took (releasePageData) leaves the index all the same, but
+    // frees no memory: its bytes stay counted until the taken block goes (takenData).
     const auto freed = page.data ? static_cast<int64_t>(page.data->size()) : 0;
     page.dropped = true;
-    releasedBytes_ += page.size;
+    if (page.data) {
+        releasedBytes_ += page.size;
+    }
     dataPool_->setRoom(getBufferCapacity() - getTotalConsumedBytes());
     pages_.erase(page.id);
     return freed;
+}
+
+std::shared_ptr<WdoPageData> WdoIOBufferService::takenData(std::shared_ptr<WdoPageData> data, int64_t size) {
+    if (!data) {
+        return data;
+    }
+    WdoPageData* const block = data.get();
+    return std::shared_ptr<WdoPageData>(block, TakenData{std::move(data), weak_from_this(), size});
+}
+
+void WdoIOBufferService::TakenData::operator()(WdoPageData*) {
+    // Counted free before the block goes back, as a reclaimed page is: the pool may keep it.
+    if (const auto owner = service.lock()) {
+        owner->releasedBytes_ += size;
+        owner->dataPool_->setRoom(getBufferCapacity() - owner->getTotalConsumedBytes());
+    }
+    block.reset();
 }
 
 void WdoIOBufferService::flushHeldPage(std::shared_ptr<WdoHandleCtx>& ctx, WdoPage& page) {
@@ -425,7 +457,7 @@ void WdoIOBufferService::shrinkPageIndex(std::shared_ptr<WdoHandleCtx>&) {
         }
     }
     pagesByState_.swap(byState);
-    dataPool_->dropIdle();  // memory kept for reuse is not held through idle times
+    dataPool_->dropIdle(conf_.shrinkIntervalMs);  // memory kept for reuse is not held through idle times
     lastShrinkMs_ = now;
 }
 

@@ -43,10 +43,13 @@ public:
     WdoIOBufferService(const WdoIOBufferService&) = delete;
     WdoIOBufferService& operator=(const WdoIOBufferService&) = delete;
 
-    // The first call takes the settings and logs them; later calls change nothing.
+    // The first call takes the settings and logs them; later calls change nothing. Every
+    // call fits the kept memory to the capacity now in the pool record, which each starting
+    // store writes just before.
     void init(std::shared_ptr<WdoHandleCtx>& ctx, const WdoIOBufferServiceConf& conf);
     // A buffer of `size` bytes, waiting and evicting for room. A size above the capacity
-    // (or below 0): 1009 "memory not enough for acquire" and null.
+    // (or below 0): 1009 "memory not enough for acquire" and null. Page memory the system
+    // refuses, even after the kept memory is freed: 1009 and null (so for tryAcquire too).
     std::shared_ptr<WdoIOBuffer> acquire(std::shared_ptr<WdoHandleCtx>& ctx, int64_t size,
                                          const std::shared_ptr<WdoOptions>& options);
     // As acquire, but never waits or evicts: no room gives 1004 and null.
@@ -71,13 +74,29 @@ public:
     bool isInited() const { return inited_.load(); }
 
     // Maintenance: shrinks the indexes and publishes the memory gauges, each when its
-    // interval has passed. The worker runs it every background interval when enabled;
-    // otherwise every allocation and state change runs it inline under the lock.
+    // interval has passed; the shrink also frees kept memory that sat unused for a shrink
+    // interval. The worker runs it every background interval when enabled; otherwise every
+    // allocation and state change runs it inline under the lock, so an idle process keeps
+    // its kept memory until its next call into the service.
     void destroy(std::shared_ptr<WdoHandleCtx>& ctx);
     void startBackgroundThread();
     void stopBackgroundThread();
 
 private:
+    friend class WdoIOBuffer;
+
+    // Holds a block taken from a page (WdoIOBuffer::releasePageData) and, when the owner
+    // lets go of it, counts the page's bytes as released and hands the block on.
+    struct TakenData {
+        std::shared_ptr<WdoPageData> block;
+        std::weak_ptr<WdoIOBufferService> service;
+        int64_t size = 0;
+        void operator()(WdoPageData*);
+    };
+    // The data taken from a page of `size` bytes, which stays counted as consumed until
+    // the returned reference's last holder lets go. Takes no lock but the pool's.
+    std::shared_ptr<WdoPageData> takenData(std::shared_ptr<WdoPageData> data, int64_t size);
+
     uint64_t getNextPageId() { return ++nextPageId_; }
     // The steps below run under mutex_.
     std::shared_ptr<WdoPage> allocatePage(std::shared_ptr<WdoHandleCtx>& ctx, uint64_t pageId, int64_t size,
@@ -108,7 +127,8 @@ private:
     int64_t lastShrinkMs_ = 0;
     int64_t lastStatsMs_ = 0;
     std::unordered_map<uint64_t, std::shared_ptr<WdoPage>> pages_;
-    // Data strings of dropped pages, reused by the next page of their size.
+    // Data strings of dropped pages, reused by the next page of their size; the idle ones go
+    // with the index shrink.
     const std::shared_ptr<WdoPageDataPool> dataPool_ = std::make_shared<WdoPageDataPool>();
     std::unordered_map<int, std::multimap<int64_t, uint64_t>> pagesByState_;
 };

@@ -22,7 +22,9 @@ class WdoOptions;
 // asked to be backed by huge pages where the system allows them on request: the first
 // touch of a 4 MiB read-ahead piece then costs 2 page faults instead of 1,024. Its length
 // is the size rounded up to 4 KiB, so a size that is not a whole number of huge pages ends
-// in small pages and no more memory is touched than the block's own.
+// in small pages and no more memory is touched than the block's own. Where the address
+// space has room for the block but not for the padding its boundary needs, the block is
+// mapped where the system puts it instead.
 class WdoPageData {
 public:
     static constexpr size_t kAlignFrom = 64 << 10;
@@ -30,10 +32,14 @@ public:
     static constexpr size_t kHugeFrom = 2 << 20;
     static constexpr size_t kHugeAlignment = 2 << 20;
 
+    // Throws std::bad_alloc when the system refuses the memory.
     explicit WdoPageData(size_t size);
     ~WdoPageData();
     WdoPageData(const WdoPageData&) = delete;
     WdoPageData& operator=(const WdoPageData&) = delete;
+
+    // A new block, or null when the system refuses the memory.
+    static std::unique_ptr<WdoPageData> create(size_t size) noexcept;
 
     char* data() { return bytes_; }
     const char* data() const { return bytes_; }
@@ -53,38 +59,52 @@ private:
 // in 4 MiB pieces) with the pieces a reader has moved past, and never more bytes than the
 // room the service leaves below its capacity (setRoom), so pooled and idle memory together
 // stay within the capacity. When it is full, the block kept longest makes way for the
-// newest. Any thread; one small lock of its own.
+// newest. Any thread; one small lock of its own, taken after the service's lock if at all.
 class WdoPageDataPool {
 public:
     static constexpr size_t kMaxEntries = 64;
+    // Milliseconds of a monotonic clock.
+    using Clock = int64_t (*)();
+
+    // The default clock is the system's coarse monotonic one: a block's return is stamped
+    // with it, so it has to be cheap.
+    explicit WdoPageDataPool(Clock clock = nullptr);
+
+    // A shared reference to `block` that hands it to `pool` (when the pool still exists)
+    // once its last holder lets go, whichever holder that is: the page, a reader of its data
+    // or the owner who took it. The release of the last reference orders every holder's use
+    // of the block before the next page's.
+    static std::shared_ptr<WdoPageData> lend(std::unique_ptr<WdoPageData> block,
+                                             const std::shared_ptr<WdoPageDataPool>& pool);
 
     // The kept block of exactly `size` bytes given last, or null.
-    std::shared_ptr<WdoPageData> take(int64_t size);
-    // Keeps the block when it has no other holder and fits the room (dropping the blocks
-    // kept longest as needed); otherwise it is freed.
-    void give(std::shared_ptr<WdoPageData> data);
-    // The bytes the service can spare for kept blocks now (capacity minus consumed).
+    std::unique_ptr<WdoPageData> take(int64_t size);
+    // Keeps the block when it fits the room (dropping the blocks kept longest as needed);
+    // otherwise it is freed.
+    void give(std::unique_ptr<WdoPageData> data);
+    // The bytes the service can spare for kept blocks now (capacity minus consumed); kept
+    // blocks beyond it are freed, the ones kept longest first.
     void setRoom(int64_t room);
-    // Frees the blocks no one has given back since the previous call: memory kept for
+    // Frees the blocks given back at least `idleMs` ago and not taken since: memory kept for
     // reuse is not held through an idle stretch, while memory in steady use stays.
-    void dropIdle();
+    void dropIdle(int64_t idleMs);
     void clear();
     int64_t bytes() const;
 
 private:
     struct Kept {
-        std::shared_ptr<WdoPageData> data;
-        uint64_t round = 0;  // the dropIdle round in which it was given back
+        std::unique_ptr<WdoPageData> data;
+        int64_t givenMs = 0;  // when it was given back, by the pool's clock
     };
     // With the lock held: frees the oldest block. Its memory goes into `freed`, which the
     // caller lets go after the lock.
-    void dropOldest(std::vector<std::shared_ptr<WdoPageData>>& freed);
+    void dropOldest(std::vector<std::unique_ptr<WdoPageData>>& freed);
 
+    const Clock clock_;
     mutable std::mutex mutex_;
     std::vector<Kept> kept_;  // oldest first
     int64_t bytes_ = 0;
     int64_t room_ = 0;
-    uint64_t round_ = 0;
 };
 
 // Page option keys an owner passes to WdoIOBufferService::acquire.
@@ -118,8 +138,8 @@ public:
     // WDO_IO_BUFFER_INIT_STATE: absent or not above 0 gives DEFAULT; otherwise its low
     // byte when that is 1 to 10, else RELEASED.
     WdoPage(uint64_t id, int64_t size, std::shared_ptr<WdoOptions> options);
-    // As above, taking its data string from `pool` when one of the size is kept there, and
-    // handing the string back to it when the page goes away and nothing else holds the string.
+    // As above, taking its data string from `pool` when one of the size is kept there; the
+    // string goes back to the pool when its last holder lets go (WdoPageDataPool::lend).
     WdoPage(uint64_t id, int64_t size, std::shared_ptr<WdoOptions> options, std::shared_ptr<WdoPageDataPool> pool);
     virtual ~WdoPage();
 
@@ -131,13 +151,11 @@ public:
     int64_t offset = 0;        // bytes written so far
     int64_t lastActiveMs = 0;  // wall-clock ms of the last state change through the service
     STATE state = DEFAULT;
-    std::shared_ptr<WdoPageData> data;  // exactly `size` bytes; null after releasePageData
+    // Exactly `size` bytes; null after releasePageData, or when the system refused the memory.
+    std::shared_ptr<WdoPageData> data;
     const std::shared_ptr<WdoOptions> options;
     std::mutex mutex;
     // Set under `mutex` when the service drops the page. A buffer operation that reached the
     // page just before then sees no page, so nothing is written into a page already spilled.
     bool dropped = false;
-
-private:
-    const std::weak_ptr<WdoPageDataPool> pool_;
 };
