@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -348,6 +350,71 @@ TEST(WfsSignerV4, SigningsOfGrowingScopesMatchThePieces) {
                       ",Signature=" + *signature)
             << length;
     }
+}
+
+// Requests on several threads share the credentials' security token and the configured user
+// header values, each with blanks around it, as request preparation shares them. Every
+// signature is the one the service computes (the emulators' signature code, worked out
+// once) and every request sends what it signed, while the shared texts keep their blanks:
+// signing reads them and never trims them where other requests read them too.
+TEST(WfsSignerV4, SigningFromSeveralThreadsLeavesSharedValuesAsTheyAre) {
+    const std::string token = " \ttok-with-blanks  ";
+    const std::string requester = "  alice ";
+    const std::string contentType = " application/xml\t";
+    const auto credentials = std::make_shared<WdoAuthCredentials>(rqStr("id"), rqStr("secret"), rqStr(token));
+    const auto userHeaders = std::make_shared<std::unordered_map<std::string, StringPtr>>();
+    (*userHeaders)["x-kvy-dfs-requester"] = rqStr(requester);
+    (*userHeaders)["Content-Type"] = rqStr(contentType);
+    const long time = 1767312245;
+    const std::string expected =
+        "KVY4-HMAC-SHA256 Credential=id/20260102/cn-east/kvy/tavlon_v4_request,"
+        "Signature=ac655a116e871095f0e585618043cc2a673d9048c9039c257133d9e582c997ff";
+    constexpr int kThreads = 4;
+    constexpr int kSignings = 500;
+    std::atomic<int> wrongSignatures{0};
+    std::atomic<int> wrongSentValues{0};
+    std::atomic<int> unprepared{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kSignings; ++i) {
+                // At a fixed time, with the headers set as preparation sets them: the shared
+                // texts themselves, not copies.
+                auto request = std::make_shared<WfsHttpRequest>();
+                request->setBucket(rqStr("ns1"));
+                request->setRegion(rqStr("cn-east"));
+                request->setService(rqStr("kvy"));
+                request->setAuthCredentials(credentials);
+                request->setHeader(rqStr("X-Kvy-Date"), WfsHttpUtils::getISO8601Time(time, false));
+                request->setHeader(rqStr("x-kvy-security-token"), credentials->securityToken);
+                for (const auto& [name, value] : *userHeaders) request->setHeader(rqStr(name), value);
+                WfsTavlonSignerV4::setAuthorizeHeader(request, rqStr("dfs"), time, false);
+                if (*request->getHeader(rqStr("Authorization")) != expected) ++wrongSignatures;
+                if (*request->getHeader(rqStr("x-kvy-security-token")) != "tok-with-blanks" ||
+                    *request->getHeader(rqStr("x-kvy-dfs-requester")) != "alice" ||
+                    *request->getHeader(rqStr("Content-Type")) != "application/xml") {
+                    ++wrongSentValues;
+                }
+                // And through the preparation itself, at the current time.
+                auto prepared = signedRequest(true);
+                prepared->setAuthCredentials(credentials);
+                prepared->setUserRequestHeaders(userHeaders);
+                prepared->internalPrepareRequest();
+                if (!prepared->getPrepareStatus()->ok() ||
+                    prepared->getHeader(rqStr("Authorization"))->rfind("KVY4-HMAC-SHA256 Credential=id/", 0) != 0 ||
+                    *prepared->getHeader(rqStr("x-kvy-security-token")) != "tok-with-blanks") {
+                    ++unprepared;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrongSignatures.load(), 0);
+    EXPECT_EQ(wrongSentValues.load(), 0);
+    EXPECT_EQ(unprepared.load(), 0);
+    EXPECT_EQ(*credentials->securityToken, token);
+    EXPECT_EQ(*userHeaders->at("x-kvy-dfs-requester"), requester);
+    EXPECT_EQ(*userHeaders->at("Content-Type"), contentType);
 }
 
 }  // namespace

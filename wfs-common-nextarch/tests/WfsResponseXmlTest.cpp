@@ -333,6 +333,144 @@ TEST(WfsResponseXmlGetters, NumbersOfEveryLengthWithAStrayByteAnywhere) {
     }
 }
 
+// A number takes one sign at most, and a digit right after it; blanks around the number are
+// allowed. Short texts are read by the digit-at-a-time path first and long ones straight by
+// the general one: both refuse a second sign, in every width.
+TEST(WfsResponseXmlGetters, OneSignAtMostAndADigitAfterIt) {
+    const std::string zeros(20, '0');
+    struct Case {
+        std::string text;
+        bool ok;        // read by the signed getters
+        int64_t value;  // when ok
+    } cases[] = {
+        {"+5", true, 5},
+        {"-5", true, -5},
+        {" +5 ", true, 5},
+        {"\t-5\n", true, -5},
+        {"+" + zeros + "5", true, 5},
+        {"-" + zeros + "5", true, -5},
+        {"+-5", false, 0},
+        {"-+5", false, 0},
+        {"++5", false, 0},
+        {"--5", false, 0},
+        {"+", false, 0},
+        {"-", false, 0},
+        {"+ 5", false, 0},
+        {"- 5", false, 0},
+        {" +-5 ", false, 0},
+        {"+-" + zeros + "5", false, 0},
+        {"-+" + zeros + "5", false, 0},
+        {"++" + zeros + "5", false, 0},
+        {"--" + zeros + "5", false, 0},
+        {"+ " + zeros + "5", false, 0},
+    };
+    std::string inner;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        inner += "<n" + std::to_string(i) + ">" + cases[i].text + "</n" + std::to_string(i) + ">";
+    }
+    auto reader = parsedReply(inner);
+    auto root = reader->getResponseNode();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string name = "n" + std::to_string(i);
+        int64_t l = 7;
+        int32_t n = 7;
+        int16_t h = 7;
+        uint32_t u = 7;
+        uint64_t w = 7;
+        const auto longRead = reader->getNodeLong(root, name.c_str(), l, 0, true);
+        const auto intRead = reader->getNodeInt(root, name.c_str(), n, 0, true);
+        const auto shortRead = reader->getNodeShort(root, name.c_str(), h, 0, true);
+        const auto uint32Read = reader->getNodeUint32(root, name.c_str(), u, 0, true);
+        const auto uint64Read = reader->getNodeUint64(root, name.c_str(), w, 0, true);
+        if (c.ok) {
+            ASSERT_TRUE(longRead->ok() && intRead->ok() && shortRead->ok()) << "'" << c.text << "'";
+            EXPECT_EQ(l, c.value) << c.text;
+            EXPECT_EQ(n, c.value) << c.text;
+            EXPECT_EQ(h, c.value) << c.text;
+            // The unsigned fields read a plus sign and refuse a minus.
+            EXPECT_EQ(uint32Read->ok(), c.value > 0) << c.text;
+            EXPECT_EQ(uint64Read->ok(), c.value > 0) << c.text;
+            if (c.value > 0) {
+                EXPECT_EQ(u, static_cast<uint32_t>(c.value)) << c.text;
+                EXPECT_EQ(w, static_cast<uint64_t>(c.value)) << c.text;
+            }
+            continue;
+        }
+        EXPECT_EQ(longRead->getCode(), WfsCode::Corruption) << "'" << c.text << "'";
+        EXPECT_EQ(longRead->getMessage(), " Invalid long value" + c.text);
+        EXPECT_EQ(intRead->getMessage(), " Invalid int value" + c.text);
+        EXPECT_EQ(shortRead->getMessage(), " Invalid short value" + c.text);
+        EXPECT_EQ(uint32Read->getMessage(), " Invalid uint32 value" + c.text);
+        EXPECT_EQ(uint64Read->getMessage(), " Invalid uint64 value" + c.text);
+        EXPECT_EQ(l, 7) << c.text;
+        EXPECT_EQ(n, 7) << c.text;
+        EXPECT_EQ(h, 7) << c.text;
+        EXPECT_EQ(u, 7u) << c.text;
+        EXPECT_EQ(w, 7u) << c.text;
+    }
+}
+
+// The record readers refuse a number with two signs as the getters do: a file status's
+// length, read from the tree and from a listing read while parsing, and a located block's
+// offset and a located-blocks reply's file length, read while parsing and from the tree.
+TEST(WfsResponseXmlGetters, RecordsRefuseANumberWithTwoSigns) {
+    for (const std::string text : {"+-42", "-+42", "--42", "++42", "+"}) {
+        std::string fields = kStatusXml;
+        fields.replace(fields.find("<length>10</length>"), 19, "<length>" + text + "</length>");
+        auto reader = parsedReply("<status>" + fields + "</status>");
+        auto status = std::make_shared<WfsFileStatus>();
+        EXPECT_EQ(reader->getFileStatus(reader->getResponseNode(), status)->getMessage(), " Invalid long value" + text);
+
+        auto listing = parsedReply("<fileStatuses><status>" + fields + "</status></fileStatuses>");
+        for (int reading = 0; reading < 2; ++reading) {
+            auto list = std::make_shared<WfsResponseXml::FileStatusList>();
+            EXPECT_EQ(listing->getFileStatuses(nullptr, list)->getMessage(), " Invalid long value" + text)
+                << "reading " << reading;
+            EXPECT_TRUE(list->empty());
+        }
+
+        const std::string block =
+            "<block><extendedBlock><poolId>p</poolId><blockId>1</blockId><generationStamp>2</generationStamp>"
+            "<numBytes>10</numBytes><backendType>1</backendType></extendedBlock><offset>";
+        const std::string replies[] = {
+            "<fileLength>20</fileLength><underConstruction>false</underConstruction><isLastBlockComplete>true</"
+            "isLastBlockComplete><blocks>" +
+                block + text + "</offset><corrupt>false</corrupt></block></blocks>",
+            "<fileLength>" + text +
+                "</fileLength><underConstruction>false</underConstruction><isLastBlockComplete>true</"
+                "isLastBlockComplete><blocks>" +
+                block + "0</offset><corrupt>false</corrupt></block></blocks>",
+        };
+        for (const auto& reply : replies) {
+            auto blocks = parsedReply(reply);
+            for (int reading = 0; reading < 2; ++reading) {
+                std::shared_ptr<WfsLocatedBlocksInfo> info;
+                EXPECT_EQ(blocks->getLocatedBlocks(blocks->getResponseNode(), info)->getMessage(),
+                          " Invalid long value" + text)
+                    << reply << " reading " << reading;
+                EXPECT_EQ(info, nullptr);
+            }
+        }
+    }
+    // One sign is read, by the same readers.
+    std::string fields = kStatusXml;
+    fields.replace(fields.find("<length>10</length>"), 19, "<length>+42</length>");
+    auto reader = parsedReply("<status>" + fields + "</status>");
+    auto status = std::make_shared<WfsFileStatus>();
+    ASSERT_TRUE(reader->getFileStatus(reader->getResponseNode(), status)->ok());
+    EXPECT_EQ(status->getLen(), 42);
+    auto blocks = parsedReply(
+        "<fileLength>+20</fileLength><underConstruction>false</underConstruction><isLastBlockComplete>true"
+        "</isLastBlockComplete><blocks><block><extendedBlock>"
+        "<poolId>p</poolId><blockId>1</blockId><generationStamp>2</generationStamp><numBytes>10</numBytes>"
+        "<backendType>1</backendType></extendedBlock><offset>-0</offset><corrupt>false</corrupt></block></blocks>");
+    std::shared_ptr<WfsLocatedBlocksInfo> info;
+    ASSERT_TRUE(blocks->getLocatedBlocks(blocks->getResponseNode(), info)->ok());
+    EXPECT_EQ(info->getFileLength(), 20);
+    EXPECT_EQ(info->get(0)->getStartOffset(), 0);
+}
+
 TEST(WfsResponseXmlFileStatus, ReadsEveryField) {
     auto reader = parsedReply(std::string("<status>") + kStatusXml +
                               "<extended><storagePolicyInfo><restoreDays>7</restoreDays></storagePolicyInfo>"

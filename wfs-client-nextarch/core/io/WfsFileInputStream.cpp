@@ -429,6 +429,7 @@ std::shared_ptr<WdoOperationOptions> WfsFileInputStream::getBlockRequestOptions(
 
 std::shared_ptr<WfsSliceReader> WfsFileInputStream::makeSliceReader(const std::shared_ptr<WfsReadSlice>& slice,
                                                                     const std::shared_ptr<WfsLocatedBlock>& located,
+                                                                    int64_t fileId,
                                                                     std::shared_ptr<WfsStatus>& status) {
     if (slice->dataType == WfsDataType::ZERO) {
         return std::make_shared<WfsZeroSliceReader>(slice);
@@ -456,7 +457,7 @@ std::shared_ptr<WfsSliceReader> WfsFileInputStream::makeSliceReader(const std::s
         return std::make_shared<WfsBlockReader>(path_, slice, located, std::move(reads), block->getBlockPath(), config_,
                                                 uuid_, columnar_);
     }
-    auto block = makeDeltaBlock(backend_, fileId_, slice, requestOptions_);
+    auto block = makeDeltaBlock(backend_, fileId, slice, requestOptions_);
     status = block->init();
     if (!status->ok()) {
         return nullptr;
@@ -464,7 +465,7 @@ std::shared_ptr<WfsSliceReader> WfsFileInputStream::makeSliceReader(const std::s
     const std::string name = slice->sliceType == SliceType::MigrateImport
                                  ? wcomOrNull(slice->logicalFileId) + "-" + std::to_string(slice->index) + "/" +
                                        std::to_string(slice->deltaGeneration)
-                                 : std::to_string(fileId_) + "/" + std::to_string(slice->deltaGeneration) + "/" +
+                                 : std::to_string(fileId) + "/" + std::to_string(slice->deltaGeneration) + "/" +
                                        std::to_string(slice->index) + "@" + std::to_string(slice->start) + "~" +
                                        std::to_string(slice->length);
     return std::make_shared<WfsDeltaBlockReader>(path_, std::make_shared<std::string>(name), slice->blockOffset,
@@ -477,6 +478,9 @@ std::shared_ptr<WfsSliceReader> WfsFileInputStream::sliceReaderAt(const Ctx& ctx
     int32_t budget = std::max<int32_t>(config_ ? config_->inputReadMaxRetry : 0, 0);
     for (;;) {
         std::shared_ptr<WfsLocatedBlock> located;
+        // The file id of the map the slice came from, taken under the map lock: another
+        // reader may load the map again, and set the id, while this one sets its reader up.
+        int64_t fileId = 0;
         {
             std::lock_guard mapGuard(mapLock_);
             slice = fetchLocatedBlockAt(ctx, pos);
@@ -488,6 +492,7 @@ std::shared_ptr<WfsSliceReader> WfsFileInputStream::sliceReaderAt(const Ctx& ctx
                                                      std::to_string(pos) + " for file: " + wcomOrNull(path_)));
                 return nullptr;
             }
+            fileId = fileId_;
             for (const auto& [start, held] : blockReaders_) {
                 if (readerServes(held, *slice, pos)) {
                     readerSlice = held.slice;
@@ -516,12 +521,12 @@ std::shared_ptr<WfsSliceReader> WfsFileInputStream::sliceReaderAt(const Ctx& ctx
         }
         // The set-up asks the object store about the block: no lock is held meanwhile.
         std::shared_ptr<WfsStatus> status;
-        auto reader = makeSliceReader(slice, located, status);
+        auto reader = makeSliceReader(slice, located, fileId, status);
         if (reader) {
             std::lock_guard mapGuard(mapLock_);
             CachedReader held{slice,
                               reader,
-                              fileId_,
+                              fileId,
                               located ? located->getGenerationStamp() : 0,
                               located ? located->getBlockSize() : 0,
                               slice->start,

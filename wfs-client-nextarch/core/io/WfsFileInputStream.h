@@ -130,9 +130,10 @@ protected:
     // both slices.
     std::shared_ptr<WfsSliceReader> sliceReaderAt(const Ctx& ctx, int64_t pos, std::shared_ptr<WfsReadSlice>& slice,
                                                   std::shared_ptr<WfsReadSlice>& readerSlice);
-    // The reader of a slice, its block set up; null with the failure of the set-up in `status`.
+    // The reader of a slice of file `fileId`, its block set up; null with the failure of the
+    // set-up in `status`. Called without mapLock_, so it is handed what it needs of the map.
     std::shared_ptr<WfsSliceReader> makeSliceReader(const std::shared_ptr<WfsReadSlice>& slice,
-                                                    const std::shared_ptr<WfsLocatedBlock>& located,
+                                                    const std::shared_ptr<WfsLocatedBlock>& located, int64_t fileId,
                                                     std::shared_ptr<WfsStatus>& status);
     // A copy of the request options for one block's reads, with the block's token when it
     // has one; the stream's own options never hold a token.

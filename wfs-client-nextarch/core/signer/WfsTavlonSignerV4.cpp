@@ -34,14 +34,13 @@ V4StringPtr v4Str(std::string text) { return std::make_shared<std::string>(std::
 // values are compared byte by byte.
 inline bool v4IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// Trims the text in place; a text without surrounding blanks is left untouched (no copy).
-void v4TrimInPlace(std::string& text) {
+// The text without its surrounding blanks, as a view of the text itself.
+inline std::string_view v4Trimmed(const std::string& text) {
     size_t begin = 0;
     while (begin < text.size() && v4IsBlank(text[begin])) ++begin;
     size_t end = text.size();
     while (end > begin && v4IsBlank(text[end - 1])) --end;
-    if (end < text.size()) text.resize(end);
-    if (begin > 0) text.erase(0, begin);
+    return std::string_view(text).substr(begin, end - begin);
 }
 
 // Whether the text has two spaces in a row: sixteen bytes at a time where the processor
@@ -312,15 +311,18 @@ inline void v4WriteLowered(char* to, const std::string& name) {
 
 // The canonical header lines appended to out: the signed headers as (lower-cased name,
 // value) pairs, sorted by name and then value; one line per name, its values joined with
-// ",", its empty values left out. The signed values are trimmed in the request, which
-// sends them so.
+// ",", its empty values left out. The request sends a signed value trimmed, as it was signed:
+// a value with blanks around it is replaced in this request's own headers by a trimmed copy.
+// The value's text itself is never changed, since the credentials' security token and the
+// configured user headers are shared by every request made from them, on any thread.
 void v4AppendCanonicalHeaders(std::string& out, WfsHttpRequest& request, V4Scratch& scratch) {
     std::vector<V4Header>& headers = scratch.headers;
     headers.clear();
     for (auto& [name, value] : request.getHeaders()) {
         if (!v4Signs(name)) continue;
         if (!value) value = v4Str("");
-        v4TrimInPlace(*value);
+        const std::string_view trimmed = v4Trimmed(*value);
+        if (trimmed.size() != value->size()) value = v4Str(std::string(trimmed));
         // Filled in place: a braced temporary is built on the stack and copied in wide words,
         // which the processor cannot forward from the narrow stores that built it.
         V4Header& header = headers.emplace_back();

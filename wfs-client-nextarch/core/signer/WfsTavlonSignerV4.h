@@ -9,8 +9,9 @@ class WfsHttpRequest;
 // Version 4 header signature of namespace requests, "KVY4-HMAC-SHA256": a canonical request
 // (verb, URI "/<instance>/", canonical query, the lower-cased content-type, content-md5 and
 // "x-kvy-" headers, UNSIGNED-PAYLOAD) hashed into a string to sign, signed with a key derived
-// from the secret, the day, the region and the service. Stateless; signing trims the signed
-// header values of the request in place.
+// from the secret, the day, the region and the service. Stateless; signing never changes the
+// text of a header value, which other requests may share: a signed value with blanks around
+// it is replaced in the request by a trimmed copy.
 class WfsTavlonSignerV4 {
 public:
     using StringPtr = std::shared_ptr<std::string>;

@@ -335,8 +335,12 @@ bool rxParseDecimalSlow(std::string_view text, bool isSigned, int64_t& signedOut
     size_t end = text.size();
     while (begin < end && rxIsBlank(text[begin])) ++begin;
     while (end > begin && rxIsBlank(text[end - 1])) --end;
-    if (begin < end && text[begin] == '+') ++begin;
-    if (begin == end) return false;
+    // One sign at most, and a digit right after it: from_chars reads a '-' itself, which
+    // after a '+' would be a second sign.
+    const bool plus = begin < end && text[begin] == '+';
+    if (plus) ++begin;
+    const size_t digit = !plus && begin < end && text[begin] == '-' ? begin + 1 : begin;
+    if (digit >= end || text[digit] < '0' || text[digit] > '9') return false;
     const char* first = text.data() + begin;
     const char* last = text.data() + end;
     if (isSigned) {
