@@ -204,7 +204,15 @@ public:
     // is older than this request and the server may have closed it meanwhile).
     fluxcoro::coro::Lazy<std::unique_ptr<client_t>> get_client(const client_config& config, bool* reused = nullptr) {
         std::unique_ptr<client_t> client;
-        if (free_clients_.try_dequeue(client) || short_connect_clients_.try_dequeue(client)) {
+        while (free_clients_.try_dequeue(client) || short_connect_clients_.try_dequeue(client)) {
+            // Bytes waiting on an idle connection (an answer nobody asked for, or the peer's
+            // close) would be read as the next request's answer: it is closed, another used.
+            if constexpr (requires { client->has_unread_bytes(); }) {
+                if (client->has_unread_bytes()) {
+                    client.reset();
+                    continue;
+                }
+            }
             if (reused != nullptr) {
                 *reused = true;
             }

@@ -13,6 +13,7 @@
 #include "coroutine/tests/CoroHttpClientSupport.h"
 #include "coroutine/tests/NginxPeer.h"
 #include "testing/cpp/ScratchDir.h"
+#include "testing/cpp/ScriptedHttpPeer.h"
 
 using marlode::coro_http_client;
 using pools_t = coro_io::client_pools<coro_http_client>;
@@ -289,6 +290,53 @@ TEST_F(CoroHttpPool, OperationsLearnWhetherTheirClientWasReused) {
         ASSERT_TRUE(result && *result);
     }
     EXPECT_EQ((std::vector<bool>{false, true}), seen);
+}
+
+TEST_F(CoroHttpPool, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOnes) {
+    using wirax::testing::ScriptedHttpPeer;
+    // The server answers the first request twice; the unasked answer waits on the kept
+    // connection, or in what its client already read. Every later request must get its own
+    // answer, and a connection with nothing waiting on it is still kept: three requests,
+    // two connections.
+    const struct {
+        const char* name;
+        marlode::http_method first;
+        std::vector<std::string> firstPieces;
+    } cases[] = {
+        {"unasked answer arriving later",
+         marlode::http_method::GET,
+         {ScriptedHttpPeer::answer("first"), ScriptedHttpPeer::answer("unasked")}},
+        {"unasked answer in the same segment",
+         marlode::http_method::GET,
+         {ScriptedHttpPeer::answer("first") + ScriptedHttpPeer::answer("unasked")}},
+        {"unasked answer behind the head of a HEAD answer",
+         marlode::http_method::HEAD,
+         {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n" + ScriptedHttpPeer::answer("unasked")}},
+    };
+    for (const auto& k : cases) {
+        ScriptedHttpPeer peer([pieces = k.firstPieces](int n) -> std::vector<std::string> {
+            return n == 0 ? pieces : std::vector<std::string>{ScriptedHttpPeer::answer("answer-" + std::to_string(n))};
+        });
+        pools_t registry({}, *pool_);
+        auto pool = registry.get_client_pool(peer.endpoint());
+        for (int i = 0; i < 3; ++i) {
+            const auto method = i == 0 ? k.first : marlode::http_method::GET;
+            auto result = syncAwait(pool->send_request(
+                [method](coro_http_client& c, std::string_view) -> Lazy<std::pair<int, std::string>> {
+                    auto r = co_await c.async_request(std::string("/r"), method, marlode::req_context<std::string>{});
+                    co_return std::make_pair(r.net_error ? -1 : r.status, std::string(r.body));
+                },
+                coro_http_client::config{}));
+            ASSERT_TRUE(result) << k.name << ", request " << i;
+            EXPECT_EQ(result->first, 200) << k.name << ", request " << i;
+            const std::string expected =
+                i == 0 ? (method == marlode::http_method::HEAD ? "" : "first") : "answer-" + std::to_string(i);
+            EXPECT_EQ(result->second, expected) << k.name << ", request " << i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));  // lets the unasked answer arrive
+        }
+        EXPECT_EQ(peer.requests(), 3) << k.name;
+        EXPECT_EQ(peer.connections(), 2) << k.name;
+    }
 }
 
 TEST_F(CoroHttpPool, ClientsOfAPoolShareOneTlsContext) {
