@@ -11,6 +11,7 @@
 #include "coroutine/coro_http/http_define.h"
 #include "coroutine/coro_io/io_context_pool.h"
 #include "testing/cpp/EmulatorProcess.h"
+#include "testing/cpp/ScriptedHttpPeer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/http/WdoHttpBrpcChannelPool.h"
@@ -445,6 +446,39 @@ TEST_P(WdoHttpTransportResendTest, PooledConnectionResetWhileIdleIsSentAgain) {
     c->sendRequest(request("/after-reset"), response);
     EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
     EXPECT_EQ(sends("/after-reset"), 1u);
+}
+
+TEST_P(WdoHttpTransportResendTest, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOnes) {
+    using wirax::testing::ScriptedHttpPeer;
+    // The server answers the first request twice; the unasked answer waits on the kept
+    // connection. Every later request must get its own answer, and a connection with
+    // nothing waiting on it is still kept: three requests, two connections.
+    const struct {
+        const char* name;
+        bool apart;  // the unasked answer comes after the first was read, not with it
+    } cases[] = {{"unasked answer arriving later", true}, {"unasked answer in the same segment", false}};
+    for (const auto& k : cases) {
+        ScriptedHttpPeer peer([apart = k.apart](int n) -> std::vector<std::string> {
+            if (n != 0) {
+                return {ScriptedHttpPeer::answer("answer-" + std::to_string(n))};
+            }
+            if (apart) {
+                return {ScriptedHttpPeer::answer("first"), ScriptedHttpPeer::answer("unasked")};
+            }
+            return {ScriptedHttpPeer::answer("first") + ScriptedHttpPeer::answer("unasked")};
+        });
+        auto c = client();
+        for (int i = 0; i < 3; ++i) {
+            auto response = std::make_shared<WdoHttpResponse>();
+            c->sendRequest(request(peer.endpoint(), "/r" + std::to_string(i), GET), response);
+            ASSERT_TRUE(response->isOk()) << k.name << ", request " << i << ": " << response->getStatus()->toString();
+            EXPECT_EQ(*response->getBody(), i == 0 ? std::string("first") : "answer-" + std::to_string(i))
+                << k.name << ", request " << i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));  // lets the unasked answer arrive
+        }
+        EXPECT_EQ(peer.requests(), 3) << k.name;
+        EXPECT_EQ(peer.connections(), 2) << k.name;
+    }
 }
 
 TEST_P(WdoHttpTransportResendTest, StatusTextsAndLogsCarryNoQuerySecrets) {
