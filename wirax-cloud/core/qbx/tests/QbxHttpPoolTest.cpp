@@ -6,10 +6,12 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
 #include "testing/cpp/ScratchDir.h"
+#include "testing/cpp/ScriptedHttpPeer.h"
 #include "testing/cpp/TestCertificates.h"
 #include "wirax-cloud/core/qbx/coreimpl/http_client.h"
 #include "wirax-cloud/core/qbx/tests/QbxCannedServer.h"
@@ -240,6 +242,42 @@ TEST(QbxHttpPoolTest, AKeptSocketThePeerClosedIsReplacedBeforeSending) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(connection.SendRequest(), 200);
     EXPECT_EQ(server.Connections(), 2);
+}
+
+TEST(QbxHttpPoolTest, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOnes) {
+    using wirax::testing::ScriptedHttpPeer;
+    // The server answers the first request twice; the unasked answer waits on the kept
+    // socket, or in what the connection already read. Every later request must get its
+    // own answer, and a socket with nothing waiting on it is still kept: three requests,
+    // two connections.
+    const struct {
+        const char* name;
+        bool apart;  // the unasked answer comes after the first was read, not with it
+    } cases[] = {{"unasked answer arriving later", true}, {"unasked answer in the same segment", false}};
+    for (const auto& k : cases) {
+        ScriptedHttpPeer peer([apart = k.apart](int n) -> std::vector<std::string> {
+            if (n != 0) {
+                return {ScriptedHttpPeer::answer("answer-" + std::to_string(n))};
+            }
+            if (apart) {
+                return {ScriptedHttpPeer::answer("first"), ScriptedHttpPeer::answer("unasked")};
+            }
+            return {ScriptedHttpPeer::answer("first") + ScriptedHttpPeer::answer("unasked")};
+        });
+        HttpClient pool(Config(4));
+        for (int i = 0; i < 3; ++i) {
+            HttpConnection* connection = pool.GetConnection();
+            ASSERT_NE(connection, nullptr);
+            connection->SetURL("http://" + peer.endpoint() + "/PutRow");
+            EXPECT_EQ(connection->SendRequest(), 200) << k.name << ", request " << i;
+            EXPECT_EQ(connection->GetResponseBody(), i == 0 ? std::string("first") : "answer-" + std::to_string(i))
+                << k.name << ", request " << i;
+            pool.AddConnection(connection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));  // lets the unasked answer arrive
+        }
+        EXPECT_EQ(peer.requests(), 3) << k.name;
+        EXPECT_EQ(peer.connections(), 2) << k.name;
+    }
 }
 
 TEST(QbxHttpPoolTest, RequestHeadersWithLineBreaksAreNeverSent) {
