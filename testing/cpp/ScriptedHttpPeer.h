@@ -2,9 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <openssl/bio.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,16 +21,32 @@
 namespace wirax::testing {
 
 // A loopback HTTP/1.1 peer for transport tests that writes, for each request it reads whole
-// (head and a Content-Length body), the pieces its script gives, with a pause before every
-// piece after the first. A server that answers twice, or answers late, is one script. It
-// serves any number of connections at once from one thread and counts connections and
-// requests; requests are numbered from 0 over all connections, in the order they arrive.
+// (head and a Content-Length body), the writes its script gives, with a pause before every
+// write after the first. A server that answers twice, or answers late, is one script. Over
+// TLS each piece of a write is a record of its own, all of them sent at once. It serves any
+// number of connections from one thread and counts connections and requests; requests are
+// numbered from 0 over all connections, in the order they arrive.
 class ScriptedHttpPeer {
 public:
-    using Script = std::function<std::vector<std::string>(int request)>;
+    // The writes for one request; each write is the concatenation of its pieces.
+    using Writes = std::vector<std::vector<std::string>>;
+    using Script = std::function<Writes(int request)>;
+    // A certificate chain and its key (PEM files); without them the peer speaks in clear.
+    struct Tls {
+        std::string certFile;
+        std::string keyFile;
+    };
 
-    explicit ScriptedHttpPeer(Script script, std::chrono::milliseconds pause = std::chrono::milliseconds(50))
+    explicit ScriptedHttpPeer(Script script, const Tls& tls = {},
+                              std::chrono::milliseconds pause = std::chrono::milliseconds(50))
         : script_(std::move(script)), pause_(pause) {
+        if (!tls.certFile.empty()) {
+            tls_ = SSL_CTX_new(TLS_server_method());
+            if (tls_ == nullptr || SSL_CTX_use_certificate_chain_file(tls_, tls.certFile.c_str()) != 1 ||
+                SSL_CTX_use_PrivateKey_file(tls_, tls.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+                ok_ = false;
+            }
+        }
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
         ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
@@ -45,10 +64,15 @@ public:
         stop_ = true;
         thread_.join();
         ::close(listener_);
+        if (tls_ != nullptr) {
+            SSL_CTX_free(tls_);
+        }
     }
     ScriptedHttpPeer(const ScriptedHttpPeer&) = delete;
     ScriptedHttpPeer& operator=(const ScriptedHttpPeer&) = delete;
 
+    // False when the TLS certificate or key could not be loaded.
+    bool ok() const { return ok_; }
     int port() const { return port_; }
     std::string endpoint() const { return "127.0.0.1:" + std::to_string(port_); }
     int connections() const { return connections_; }
@@ -63,6 +87,7 @@ public:
 private:
     struct Connection {
         int fd;
+        SSL* tls;  // null in clear
         std::string data;
     };
 
@@ -82,14 +107,64 @@ private:
         return data.size() >= headEnd + 4 + body ? headEnd + 4 + body : 0;
     }
 
-    void answerOne(int fd) {
-        const auto pieces = script_(requests_++);
-        for (size_t i = 0; i < pieces.size() && !stop_; ++i) {
+    void answerOne(const Connection& c) {
+        const Writes writes = script_(requests_++);
+        for (size_t i = 0; i < writes.size() && !stop_; ++i) {
             if (i != 0) {
                 std::this_thread::sleep_for(pause_);
             }
-            ::send(fd, pieces[i].data(), pieces[i].size(), MSG_NOSIGNAL);
+            if (c.tls == nullptr) {
+                std::string bytes;
+                for (const auto& piece : writes[i]) {
+                    bytes += piece;
+                }
+                ::send(c.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+                continue;
+            }
+            // The records gather in the buffering layer and leave in one write.
+            for (const auto& piece : writes[i]) {
+                SSL_write(c.tls, piece.data(), static_cast<int>(piece.size()));
+            }
+            BIO_flush(SSL_get_wbio(c.tls));
         }
+    }
+
+    // A connection over TLS: blocking, with a bounded handshake; null when it failed.
+    SSL* startTls(int fd) {
+        timeval limit{2, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+        SSL* ssl = SSL_new(tls_);
+        BIO* in = BIO_new_socket(fd, BIO_NOCLOSE);
+        BIO* out = BIO_push(BIO_new(BIO_f_buffer()), BIO_new_socket(fd, BIO_NOCLOSE));
+        SSL_set_bio(ssl, in, out);
+        if (SSL_accept(ssl) != 1) {
+            SSL_free(ssl);
+            return nullptr;
+        }
+        return ssl;
+    }
+
+    // Reads what the connection has; false when it ended.
+    bool readSome(Connection& c) {
+        char chunk[4096];
+        do {
+            const ssize_t got = c.tls == nullptr ? ::recv(c.fd, chunk, sizeof(chunk), 0)
+                                                 : SSL_read(c.tls, chunk, static_cast<int>(sizeof(chunk)));
+            if (got <= 0) {
+                return false;
+            }
+            c.data.append(chunk, static_cast<size_t>(got));
+        } while (c.tls != nullptr && SSL_pending(c.tls) > 0);
+        return true;
+    }
+
+    static void closeConnection(Connection& c) {
+        if (c.tls != nullptr) {
+            SSL_free(c.tls);
+            c.tls = nullptr;
+        }
+        ::close(c.fd);
+        c.fd = -1;
     }
 
     void serve() {
@@ -106,7 +181,12 @@ private:
                 const int fd = ::accept(listener_, nullptr, nullptr);
                 if (fd >= 0) {
                     ++connections_;
-                    open.push_back({fd, {}});
+                    Connection c{fd, nullptr, {}};
+                    if (tls_ != nullptr && (c.tls = startTls(fd)) == nullptr) {
+                        closeConnection(c);
+                    } else {
+                        open.push_back(std::move(c));
+                    }
                 }
             }
             for (size_t i = 1; i < polled.size(); ++i) {
@@ -114,28 +194,26 @@ private:
                     continue;
                 }
                 Connection& c = open[i - 1];
-                char chunk[4096];
-                const ssize_t got = ::recv(c.fd, chunk, sizeof(chunk), 0);
-                if (got <= 0) {
-                    ::close(c.fd);
-                    c.fd = -1;
+                if (!readSome(c)) {
+                    closeConnection(c);
                     continue;
                 }
-                c.data.append(chunk, static_cast<size_t>(got));
                 for (size_t n = requestLength(c.data); n != 0; n = requestLength(c.data)) {
                     c.data.erase(0, n);
-                    answerOne(c.fd);
+                    answerOne(c);
                 }
             }
             std::erase_if(open, [](const Connection& c) { return c.fd < 0; });
         }
-        for (const auto& c : open) {
-            ::close(c.fd);
+        for (auto& c : open) {
+            closeConnection(c);
         }
     }
 
     Script script_;
     std::chrono::milliseconds pause_;
+    SSL_CTX* tls_ = nullptr;
+    bool ok_ = true;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};

@@ -246,29 +246,40 @@ TEST(QbxHttpPoolTest, AKeptSocketThePeerClosedIsReplacedBeforeSending) {
 
 TEST(QbxHttpPoolTest, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOnes) {
     using wirax::testing::ScriptedHttpPeer;
+    wirax::testing::ScratchDir certs("wirax-qbx-unasked");
+    ASSERT_EQ(wirax::testing::makeTestCertificates(certs.path(), "IP:127.0.0.1"), "");
+    const std::string first = ScriptedHttpPeer::answer("first");
+    const std::string unasked = ScriptedHttpPeer::answer("unasked");
     // The server answers the first request twice; the unasked answer waits on the kept
-    // socket, or in what the connection already read. Every later request must get its
-    // own answer, and a socket with nothing waiting on it is still kept: three requests,
-    // two connections.
+    // socket, in what the connection already read, or inside the TLS layer. Every later
+    // request must get its own answer, and a socket with nothing waiting on it is still
+    // kept: three requests, two connections.
     const struct {
         const char* name;
-        bool apart;  // the unasked answer comes after the first was read, not with it
-    } cases[] = {{"unasked answer arriving later", true}, {"unasked answer in the same segment", false}};
+        bool tls;
+        ScriptedHttpPeer::Writes writes;
+    } cases[] = {
+        {"unasked answer arriving later", false, {{first}, {unasked}}},
+        {"unasked answer in the same segment", false, {{first, unasked}}},
+        {"unasked answer arriving later, over TLS", true, {{first}, {unasked}}},
+        {"unasked answer in a record of its own in the same segment, over TLS", true, {{first, unasked}}},
+    };
+    setenv("SSL_CERT_FILE", (certs / "ca.pem").c_str(), 1);
     for (const auto& k : cases) {
-        ScriptedHttpPeer peer([apart = k.apart](int n) -> std::vector<std::string> {
-            if (n != 0) {
-                return {ScriptedHttpPeer::answer("answer-" + std::to_string(n))};
-            }
-            if (apart) {
-                return {ScriptedHttpPeer::answer("first"), ScriptedHttpPeer::answer("unasked")};
-            }
-            return {ScriptedHttpPeer::answer("first") + ScriptedHttpPeer::answer("unasked")};
-        });
-        HttpClient pool(Config(4));
+        ScriptedHttpPeer peer(
+            [writes = k.writes](int n) {
+                return n == 0 ? writes
+                              : ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("answer-" + std::to_string(n))}};
+            },
+            k.tls ? ScriptedHttpPeer::Tls{certs / "server.pem", certs / "server.key"} : ScriptedHttpPeer::Tls{});
+        ASSERT_TRUE(peer.ok()) << k.name;
+        HttpConfig config = Config(4);
+        config.setEnableHttps(k.tls);
+        HttpClient pool(config);
         for (int i = 0; i < 3; ++i) {
             HttpConnection* connection = pool.GetConnection();
             ASSERT_NE(connection, nullptr);
-            connection->SetURL("http://" + peer.endpoint() + "/PutRow");
+            connection->SetURL((k.tls ? "https://" : "http://") + peer.endpoint() + "/PutRow");
             EXPECT_EQ(connection->SendRequest(), 200) << k.name << ", request " << i;
             EXPECT_EQ(connection->GetResponseBody(), i == 0 ? std::string("first") : "answer-" + std::to_string(i))
                 << k.name << ", request " << i;
@@ -278,6 +289,7 @@ TEST(QbxHttpPoolTest, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOnes) {
         EXPECT_EQ(peer.requests(), 3) << k.name;
         EXPECT_EQ(peer.connections(), 2) << k.name;
     }
+    unsetenv("SSL_CERT_FILE");
 }
 
 TEST(QbxHttpPoolTest, RequestHeadersWithLineBreaksAreNeverSent) {
