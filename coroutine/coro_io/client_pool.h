@@ -27,7 +27,8 @@
 #include "coroutine/util/atomic_shared_ptr.h"
 
 // Connected clients of one host, kept for reuse. A request borrows a client, and the
-// client comes back afterwards unless its connection was closed. Idle clients wait in two
+// client comes back afterwards unless its connection was closed; an idle client with bytes
+// waiting on its connection is closed instead of lent. Idle clients wait in two
 // lock-free queues; a collector per queue destroys those idle for one to two periods. New
 // clients are connected with bounded, jittered retries through a cache of the host's
 // endpoints; when every try fails, a background probe marks the host unreachable until it
