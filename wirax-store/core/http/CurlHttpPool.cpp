@@ -24,8 +24,9 @@ int curlCloseSocket(void* clientp, curl_socket_t fd) {
     return ::close(fd);
 }
 
-// Whether bytes wait on a kept connection between transfers: nobody asked for them. A
-// connection the peer closed or reset has none, and curl's own check on reuse drops it.
+// Whether bytes wait on a kept connection between transfers: nobody asked for them (a TLS
+// peer's closing alert is such bytes too). A connection the peer closed or reset in clear
+// has none, and curl's own check on reuse drops it.
 bool curlBytesWait(const CurlHttpPool::HandleSockets& sockets) {
     for (const int fd : sockets.fds) {
         char probe;
