@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -192,6 +193,22 @@ public:
     coro_io::ExecutorWrapper& get_executor() { return executor_wrapper_; }
     const config& get_config() const { return config_; }
     bool has_closed() const { return socket_->closed.load(); }
+    // Whether bytes wait on an idle connection: in what the client read ahead, inside the
+    // TLS layer, or on the socket (a peer's close counts too). Between requests nobody asked
+    // for them, so the connection is out of step and must not carry another request.
+    bool has_unread_bytes() {
+        if (head_buffer_.size() != 0 || body_buffer_.size() != 0) {
+            return true;
+        }
+        if (socket_->tls_stream) {
+            SSL* ssl = socket_->tls_stream->native_handle();
+            if (SSL_has_pending(ssl) == 1 || BIO_ctrl_pending(SSL_get_rbio(ssl)) != 0) {
+                return true;
+            }
+        }
+        pollfd polled{socket_->tcp_socket.native_handle(), POLLIN, 0};
+        return ::poll(&polled, 1, 0) != 0;  // readable, hung up, or not a socket any more
+    }
     bool timed_out() const { return socket_->timed_out.load(); }
     std::chrono::steady_clock::time_point create_time() const { return create_time_; }
     const std::string& host() const { return host_; }

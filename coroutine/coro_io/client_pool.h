@@ -27,7 +27,8 @@
 #include "coroutine/util/atomic_shared_ptr.h"
 
 // Connected clients of one host, kept for reuse. A request borrows a client, and the
-// client comes back afterwards unless its connection was closed. Idle clients wait in two
+// client comes back afterwards unless its connection was closed; an idle client with bytes
+// waiting on its connection is closed instead of lent. Idle clients wait in two
 // lock-free queues; a collector per queue destroys those idle for one to two periods. New
 // clients are connected with bounded, jittered retries through a cache of the host's
 // endpoints; when every try fails, a background probe marks the host unreachable until it
@@ -204,7 +205,15 @@ public:
     // is older than this request and the server may have closed it meanwhile).
     fluxcoro::coro::Lazy<std::unique_ptr<client_t>> get_client(const client_config& config, bool* reused = nullptr) {
         std::unique_ptr<client_t> client;
-        if (free_clients_.try_dequeue(client) || short_connect_clients_.try_dequeue(client)) {
+        while (free_clients_.try_dequeue(client) || short_connect_clients_.try_dequeue(client)) {
+            // Bytes waiting on an idle connection (an answer nobody asked for, or the peer's
+            // close) would be read as the next request's answer: it is closed, another used.
+            if constexpr (requires { client->has_unread_bytes(); }) {
+                if (client->has_unread_bytes()) {
+                    client.reset();
+                    continue;
+                }
+            }
             if (reused != nullptr) {
                 *reused = true;
             }

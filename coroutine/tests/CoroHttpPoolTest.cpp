@@ -13,6 +13,8 @@
 #include "coroutine/tests/CoroHttpClientSupport.h"
 #include "coroutine/tests/NginxPeer.h"
 #include "testing/cpp/ScratchDir.h"
+#include "testing/cpp/ScriptedHttpPeer.h"
+#include "testing/cpp/TestCertificates.h"
 
 using marlode::coro_http_client;
 using pools_t = coro_io::client_pools<coro_http_client>;
@@ -289,6 +291,71 @@ TEST_F(CoroHttpPool, OperationsLearnWhetherTheirClientWasReused) {
         ASSERT_TRUE(result && *result);
     }
     EXPECT_EQ((std::vector<bool>{false, true}), seen);
+}
+
+TEST_F(CoroHttpPool, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOnes) {
+    using wirax::testing::ScriptedHttpPeer;
+    wirax::testing::ScratchDir certs("coro-unasked");
+    const std::string certError = wirax::testing::makeTestCertificates(certs.path(), "IP:127.0.0.1");
+    ASSERT_EQ(certError, "");
+    const ScriptedHttpPeer::Tls tls{certs / "server.pem", certs / "server.key"};
+    const std::string first = ScriptedHttpPeer::answer("first");
+    const std::string unasked = ScriptedHttpPeer::answer("unasked");
+    // The default trust store is the test CA here.
+    setenv("SSL_CERT_FILE", (certs / "ca.pem").c_str(), 1);
+    // The server answers the first request twice; the unasked answer waits on the kept
+    // connection, in what its client already read, or inside the TLS layer. Every later
+    // request must get its own answer, and a connection with nothing waiting on it is
+    // still kept: three requests, two connections.
+    const struct {
+        const char* name;
+        bool tls;
+        marlode::http_method method;
+        ScriptedHttpPeer::Writes writes;
+    } cases[] = {
+        {"unasked answer arriving later", false, marlode::http_method::GET, {{first}, {unasked}}},
+        {"unasked answer in the same segment", false, marlode::http_method::GET, {{first, unasked}}},
+        {"unasked answer behind the head of a HEAD answer",
+         false,
+         marlode::http_method::HEAD,
+         {{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", unasked}}},
+        {"unasked answer arriving later, over TLS", true, marlode::http_method::GET, {{first}, {unasked}}},
+        {"unasked answer in a record of its own in the same segment, over TLS",
+         true,
+         marlode::http_method::GET,
+         {{first, unasked}}},
+    };
+    for (const auto& k : cases) {
+        ScriptedHttpPeer peer(
+            [writes = k.writes](int n) {
+                return n == 0 ? writes
+                              : ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("answer-" + std::to_string(n))}};
+            },
+            k.tls ? tls : ScriptedHttpPeer::Tls{});
+        ASSERT_TRUE(peer.ok()) << k.name;
+        pools_t registry({}, *pool_);
+        auto pool = registry.get_client_pool(peer.endpoint());
+        coro_http_client::config config;
+        config.use_tls = k.tls;
+        for (int i = 0; i < 3; ++i) {
+            const auto method = i == 0 ? k.method : marlode::http_method::GET;
+            auto result = syncAwait(pool->send_request(
+                [method](coro_http_client& c, std::string_view) -> Lazy<std::pair<int, std::string>> {
+                    auto r = co_await c.async_request(std::string("/r"), method, marlode::req_context<std::string>{});
+                    co_return std::make_pair(r.net_error ? -1 : r.status, std::string(r.body));
+                },
+                config));
+            ASSERT_TRUE(result) << k.name << ", request " << i;
+            EXPECT_EQ(result->first, 200) << k.name << ", request " << i;
+            const std::string expected =
+                i == 0 ? (method == marlode::http_method::HEAD ? "" : "first") : "answer-" + std::to_string(i);
+            EXPECT_EQ(result->second, expected) << k.name << ", request " << i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));  // lets the unasked answer arrive
+        }
+        EXPECT_EQ(peer.requests(), 3) << k.name;
+        EXPECT_EQ(peer.connections(), 2) << k.name;
+    }
+    unsetenv("SSL_CERT_FILE");
 }
 
 TEST_F(CoroHttpPool, ClientsOfAPoolShareOneTlsContext) {

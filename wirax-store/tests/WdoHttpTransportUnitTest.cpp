@@ -11,6 +11,9 @@
 #include "coroutine/coro_http/http_define.h"
 #include "coroutine/coro_io/io_context_pool.h"
 #include "testing/cpp/EmulatorProcess.h"
+#include "testing/cpp/ScratchDir.h"
+#include "testing/cpp/ScriptedHttpPeer.h"
+#include "testing/cpp/TestCertificates.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/http/WdoHttpBrpcChannelPool.h"
@@ -473,6 +476,63 @@ TEST_P(WdoHttpTransportResendTest, PooledConnectionResetWhileIdleIsSentAgain) {
     c->sendRequest(request("/after-reset"), response);
     EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
     EXPECT_EQ(sends("/after-reset"), 1u);
+}
+
+TEST_P(WdoHttpTransportResendTest, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOnes) {
+    using wirax::testing::ScriptedHttpPeer;
+    wirax::testing::ScratchDir certs("wirax-unasked");
+    ASSERT_EQ(wirax::testing::makeTestCertificates(certs.path(), "IP:127.0.0.1"), "");
+    const std::string first = ScriptedHttpPeer::answer("first");
+    const std::string unasked = ScriptedHttpPeer::answer("unasked");
+    // The server answers the first request twice; the unasked answer waits on the kept
+    // connection. Every later request must get its own answer, and a connection with
+    // nothing waiting on it is still kept: three requests, two connections.
+    const struct {
+        const char* name;
+        bool tls;  // only for the transports that speak TLS
+        ScriptedHttpPeer::Writes writes;
+    } cases[] = {
+        {"unasked answer arriving later", false, {{first}, {unasked}}},
+        {"unasked answer in the same segment", false, {{first, unasked}}},
+        {"unasked answer arriving later, over TLS", true, {{first}, {unasked}}},
+        {"unasked answer in a record of its own in the same segment, over TLS", true, {{first, unasked}}},
+    };
+    // The coroutine transport trusts the default store, which this names.
+    setenv("SSL_CERT_FILE", (certs / "ca.pem").c_str(), 1);
+    for (const auto& k : cases) {
+        if (k.tls && GetParam() == WDO_HTTP_LIB_BRPC) {
+            continue;  // the channel speaks in clear only
+        }
+        ScriptedHttpPeer peer(
+            [writes = k.writes](int n) {
+                return n == 0 ? writes
+                              : ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("answer-" + std::to_string(n))}};
+            },
+            k.tls ? ScriptedHttpPeer::Tls{certs / "server.pem", certs / "server.key"} : ScriptedHttpPeer::Tls{});
+        ASSERT_TRUE(peer.ok()) << k.name;
+        auto options = std::make_shared<WdoHttpClientOptions>();
+        options->setHttpLib(GetParam());
+        options->setRetryCount(1);
+        options->setTimeout(3000);
+        options->setString("https.ca.file", certs / "ca.pem");  // curl's own trust
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        auto c = WdoHttpClient::create(ctx, options);
+        ASSERT_TRUE(ctx->isOk());
+        const std::string base = (k.tls ? "https://" : "http://") + peer.endpoint();
+        for (int i = 0; i < 3; ++i) {
+            auto r = std::make_shared<WdoHttpRequest>();
+            r->setUrl(std::make_shared<std::string>(base + "/r" + std::to_string(i)));
+            auto response = std::make_shared<WdoHttpResponse>();
+            c->sendRequest(r, response);
+            ASSERT_TRUE(response->isOk()) << k.name << ", request " << i << ": " << response->getStatus()->toString();
+            EXPECT_EQ(*response->getBody(), i == 0 ? std::string("first") : "answer-" + std::to_string(i))
+                << k.name << ", request " << i;
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));  // lets the unasked answer arrive
+        }
+        EXPECT_EQ(peer.requests(), 3) << k.name;
+        EXPECT_EQ(peer.connections(), 2) << k.name;
+    }
+    unsetenv("SSL_CERT_FILE");
 }
 
 TEST_P(WdoHttpTransportResendTest, StatusTextsAndLogsCarryNoQuerySecrets) {

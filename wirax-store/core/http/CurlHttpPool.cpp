@@ -1,10 +1,43 @@
 #include "wirax-store/core/http/CurlHttpPool.h"
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "wirax-store/core/http/CurlLibrary.h"
+
+namespace {
+
+curl_socket_t curlOpenSocket(void* clientp, curlsocktype /*purpose*/, curl_sockaddr* address) {
+    const int fd = ::socket(address->family, address->socktype, address->protocol);
+    if (fd < 0) {
+        return CURL_SOCKET_BAD;
+    }
+    static_cast<CurlHttpPool::HandleSockets*>(clientp)->fds.push_back(fd);
+    return fd;
+}
+
+int curlCloseSocket(void* clientp, curl_socket_t fd) {
+    std::erase(static_cast<CurlHttpPool::HandleSockets*>(clientp)->fds, fd);
+    return ::close(fd);
+}
+
+// Whether bytes wait on a kept connection between transfers: nobody asked for them (a TLS
+// peer's closing alert is such bytes too). A connection the peer closed or reset in clear
+// has none, and curl's own check on reuse drops it.
+bool curlBytesWait(const CurlHttpPool::HandleSockets& sockets) {
+    for (const int fd : sockets.fds) {
+        char probe;
+        if (::recv(fd, &probe, 1, MSG_PEEK | MSG_DONTWAIT) > 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 CurlHttpPool& CurlHttpPool::getInstance() {
     static CurlHttpPool* pool = new CurlHttpPool();
@@ -43,6 +76,48 @@ void CurlHttpPool::applyDefaults(void* h) {
     curl->easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(idleTimeoutMs_.load() / 1000));
     curl->easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl->easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    // A connection keeps the close callback it was opened with, through resets of its handle.
+    HandleSockets* sockets = socketsOf(handle);
+    curl->easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &curlOpenSocket);
+    curl->easy_setopt(handle, CURLOPT_OPENSOCKETDATA, sockets);
+    curl->easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &curlCloseSocket);
+    curl->easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, sockets);
+}
+
+CurlHttpPool::HandleSockets* CurlHttpPool::socketsOf(void* handle) {
+    std::lock_guard<std::mutex> guard(poolMutex_);
+    auto& entry = sockets_[handle];
+    if (!entry) {
+        entry = std::make_unique<HandleSockets>();
+    }
+    return entry.get();
+}
+
+// An answer nobody asked for waits on a kept connection: curl would read it as the next
+// transfer's answer, so the handle does not carry another transfer on that connection.
+void* CurlHttpPool::inStep(void* handle) {
+    if (!curlBytesWait(*socketsOf(handle))) {
+        return handle;
+    }
+    void* fresh = renew(handle);
+    if (fresh == handle) {
+        CurlLibrary::get()->easy_setopt(static_cast<CURL*>(handle), CURLOPT_FRESH_CONNECT, 1L);
+    } else {
+        applyDefaults(fresh);
+    }
+    return fresh;
+}
+
+void* CurlHttpPool::renew(void* handle) {
+    const CurlLibrary* curl = CurlLibrary::get();
+    CURL* fresh = curl->easy_init();
+    if (fresh == nullptr) {
+        return handle;
+    }
+    curl->easy_cleanup(static_cast<CURL*>(handle));  // closes its sockets through the callback
+    std::lock_guard<std::mutex> guard(poolMutex_);
+    sockets_.erase(handle);
+    return fresh;
 }
 
 size_t CurlHttpPool::idleCount() {
@@ -55,13 +130,16 @@ void* CurlHttpPool::Acquire() {
     if (curl == nullptr) {
         return nullptr;
     }
+    void* lent = nullptr;
     {
         std::lock_guard<std::mutex> guard(poolMutex_);
         if (!idle_.empty()) {
-            void* handle = idle_.back();
+            lent = idle_.back();
             idle_.pop_back();
-            return handle;
         }
+    }
+    if (lent != nullptr) {
+        return inStep(lent);
     }
     {
         std::lock_guard<std::mutex> guard(createMutex_);
@@ -87,9 +165,10 @@ void* CurlHttpPool::Acquire() {
         return nullptr;  // the library could not make a single handle
     }
     available_.wait(lock, [this] { return !idle_.empty(); });
-    void* handle = idle_.back();
+    lent = idle_.back();
     idle_.pop_back();
-    return handle;
+    lock.unlock();
+    return inStep(lent);
 }
 
 void CurlHttpPool::release(void* h, bool failed) {
@@ -97,10 +176,7 @@ void CurlHttpPool::release(void* h, bool failed) {
     CURL* handle = static_cast<CURL*>(h);
     curl->easy_reset(handle);
     if (failed) {
-        if (CURL* fresh = curl->easy_init(); fresh != nullptr) {
-            curl->easy_cleanup(handle);
-            handle = fresh;
-        }
+        handle = static_cast<CURL*>(renew(handle));
     }
     applyDefaults(handle);
     std::lock_guard<std::mutex> guard(poolMutex_);

@@ -1,5 +1,7 @@
 #include "wirax-store/core/http/WdoHttpBrpcChannel.h"
 
+#include <poll.h>
+
 #include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -42,6 +44,17 @@ boost::system::error_code beastRun(BeastConnection& conn, Start&& start) {
     conn.ioc.restart();
     conn.ioc.run();
     return result;
+}
+
+// Whether bytes wait on an idle connection: what it read ahead, or anything on its socket
+// (a peer's close counts too). Between requests nobody asked for them; a connection with
+// them is out of step and must not carry another request.
+bool beastHasUnreadBytes(BeastConnection& conn) {
+    if (conn.buffer.size() != 0) {
+        return true;
+    }
+    pollfd polled{conn.stream.socket().native_handle(), POLLIN, 0};
+    return ::poll(&polled, 1, 0) != 0;  // readable, hung up, or not a socket any more
 }
 
 bool beastIsStale(const boost::system::error_code& ec) {
@@ -108,13 +121,18 @@ WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
 
     for (int round = 0; round < 2; ++round) {
         std::unique_ptr<BeastConnection> conn;
+        std::vector<std::unique_ptr<BeastConnection>> outOfStep;  // closed outside the lock
         {
             std::lock_guard<std::mutex> guard(endpoint.mutex);
-            if (!endpoint.idle.empty()) {
+            while (!conn && !endpoint.idle.empty()) {
                 conn = std::move(endpoint.idle.back());
                 endpoint.idle.pop_back();
+                if (beastHasUnreadBytes(*conn)) {
+                    outOfStep.push_back(std::move(conn));  // the next idle one, or a new one, is used
+                }
             }
         }
+        outOfStep.clear();
         if (!conn) {
             conn = std::make_unique<BeastConnection>();
             const auto connectBy =

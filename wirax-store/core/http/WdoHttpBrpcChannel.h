@@ -9,7 +9,8 @@
 #include <vector>
 
 // A pooled HTTP/1.1 channel to one target: one or more endpoints ("http://host:port"
-// pieces), each with its own idle keep-alive connections, chosen round robin. Calls are
+// pieces), each with its own idle keep-alive connections, chosen round robin; an idle
+// connection with bytes waiting on it is closed, never reused. Calls are
 // synchronous on the calling thread, bounded by the connect and whole-request time-outs.
 // A request already written is sent again only when it went out on a reused connection
 // that closed before any response byte came back (a stale keep-alive connection).

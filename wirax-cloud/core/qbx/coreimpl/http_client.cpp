@@ -137,8 +137,18 @@ struct HttpConnection::Transport {
     }
 
     // A kept socket that the peer closed, or on which bytes arrived unasked, cannot carry
-    // another exchange; it is found here, before anything is written on it.
+    // another exchange; it is found here, before anything is written on it. Unasked bytes
+    // may also wait in what the last exchange read ahead, or inside the TLS layer.
     bool OpenSocketIsStale() {
+        if (buffer.size() != 0) {
+            return true;
+        }
+        if (tls) {
+            SSL* ssl = tls->native_handle();
+            if (SSL_has_pending(ssl) == 1 || BIO_ctrl_pending(SSL_get_rbio(ssl)) != 0) {
+                return true;
+            }
+        }
         char probe;
         const ssize_t got =
             ::recv(Lowest().socket().native_handle(), &probe, 1, MSG_PEEK | MSG_DONTWAIT | MSG_NOSIGNAL);

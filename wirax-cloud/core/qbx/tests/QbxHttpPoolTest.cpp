@@ -6,10 +6,12 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/cpp/EmulatorProcess.h"
 #include "testing/cpp/ScratchDir.h"
+#include "testing/cpp/ScriptedHttpPeer.h"
 #include "testing/cpp/TestCertificates.h"
 #include "wirax-cloud/core/qbx/coreimpl/http_client.h"
 #include "wirax-cloud/core/qbx/tests/QbxCannedServer.h"
@@ -240,6 +242,54 @@ TEST(QbxHttpPoolTest, AKeptSocketThePeerClosedIsReplacedBeforeSending) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(connection.SendRequest(), 200);
     EXPECT_EQ(server.Connections(), 2);
+}
+
+TEST(QbxHttpPoolTest, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOnes) {
+    using wirax::testing::ScriptedHttpPeer;
+    wirax::testing::ScratchDir certs("wirax-qbx-unasked");
+    ASSERT_EQ(wirax::testing::makeTestCertificates(certs.path(), "IP:127.0.0.1"), "");
+    const std::string first = ScriptedHttpPeer::answer("first");
+    const std::string unasked = ScriptedHttpPeer::answer("unasked");
+    // The server answers the first request twice; the unasked answer waits on the kept
+    // socket, in what the connection already read, or inside the TLS layer. Every later
+    // request must get its own answer, and a socket with nothing waiting on it is still
+    // kept: three requests, two connections.
+    const struct {
+        const char* name;
+        bool tls;
+        ScriptedHttpPeer::Writes writes;
+    } cases[] = {
+        {"unasked answer arriving later", false, {{first}, {unasked}}},
+        {"unasked answer in the same segment", false, {{first, unasked}}},
+        {"unasked answer arriving later, over TLS", true, {{first}, {unasked}}},
+        {"unasked answer in a record of its own in the same segment, over TLS", true, {{first, unasked}}},
+    };
+    setenv("SSL_CERT_FILE", (certs / "ca.pem").c_str(), 1);
+    for (const auto& k : cases) {
+        ScriptedHttpPeer peer(
+            [writes = k.writes](int n) {
+                return n == 0 ? writes
+                              : ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("answer-" + std::to_string(n))}};
+            },
+            k.tls ? ScriptedHttpPeer::Tls{certs / "server.pem", certs / "server.key"} : ScriptedHttpPeer::Tls{});
+        ASSERT_TRUE(peer.ok()) << k.name;
+        HttpConfig config = Config(4);
+        config.setEnableHttps(k.tls);
+        HttpClient pool(config);
+        for (int i = 0; i < 3; ++i) {
+            HttpConnection* connection = pool.GetConnection();
+            ASSERT_NE(connection, nullptr);
+            connection->SetURL((k.tls ? "https://" : "http://") + peer.endpoint() + "/PutRow");
+            EXPECT_EQ(connection->SendRequest(), 200) << k.name << ", request " << i;
+            EXPECT_EQ(connection->GetResponseBody(), i == 0 ? std::string("first") : "answer-" + std::to_string(i))
+                << k.name << ", request " << i;
+            pool.AddConnection(connection);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));  // lets the unasked answer arrive
+        }
+        EXPECT_EQ(peer.requests(), 3) << k.name;
+        EXPECT_EQ(peer.connections(), 2) << k.name;
+    }
+    unsetenv("SSL_CERT_FILE");
 }
 
 TEST(QbxHttpPoolTest, RequestHeadersWithLineBreaksAreNeverSent) {
