@@ -176,10 +176,18 @@ public:
     static constexpr size_t kMin32cLength = 64;
     // The whole CRC-32C register update (SSE4.2 and carry-less multiply; any length):
     // independent streams of the CRC-32C instruction, each over its own stretch of the
-    // data, moved into place by one carry-less multiply each and joined. Where carry-less
-    // multiply is no wider than 256 bits this beats folding at every length: the
-    // instruction does as many bytes per cycle as one lane per multiply.
+    // data, moved into place by one carry-less multiply each and joined. The fastest form
+    // of short runs below the 512-bit level.
     static uint32_t update32cStreams(uint32_t reg, const uint8_t* data, size_t length);
+    // The whole CRC-32C register update at the 128-bit level (SSE4.2 and carry-less
+    // multiply; any length; keys: CRC-32C's): from a few hundred bytes on, rounds in which
+    // instruction streams take the front while the back is folded in 128-bit lanes, the two
+    // working side by side on different execution units; shorter runs as update32cStreams.
+    static uint32_t update32cSse(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length);
+    // The same in the three-operand encoding (hasAvx()).
+    static uint32_t update32cSseVex(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length);
+    // The same at the 256-bit level (kAvx2 or wider), the back folded in 256-bit registers.
+    static uint32_t update32cAvx2(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length);
     // The same at the 512-bit level (kAvx512 only; length at least kMin32cLength): short
     // runs are folded in 512-bit registers and finished by the instruction; from 1.5 KiB
     // on, the front of each run is folded while instruction streams take the rest, the two

@@ -151,6 +151,19 @@ WCOM_CRC32C_TARGET uint32_t crc32cUpdateNoClmul(uint32_t reg, const uint8_t* p, 
     return crc32cPlainUpdate(reg, p, length);
 }
 
+// The 128-bit level, in the encoding the processor has, and the 256-bit level.
+uint32_t crc32cUpdateSse(uint32_t reg, const uint8_t* p, size_t length) {
+    return WcomCrcFold::update32cSse(kCrc32cFoldKeys, reg, p, length);
+}
+
+uint32_t crc32cUpdateSseVex(uint32_t reg, const uint8_t* p, size_t length) {
+    return WcomCrcFold::update32cSseVex(kCrc32cFoldKeys, reg, p, length);
+}
+
+uint32_t crc32cUpdateAvx2(uint32_t reg, const uint8_t* p, size_t length) {
+    return WcomCrcFold::update32cAvx2(kCrc32cFoldKeys, reg, p, length);
+}
+
 // The 512-bit level; short runs take the instruction alone.
 WCOM_CRC32C_TARGET uint32_t crc32cUpdateAvx512(uint32_t reg, const uint8_t* p, size_t length) {
     if (length >= WcomCrcFold::kMin32cLength) {
@@ -223,8 +236,9 @@ WcomHwCrc32c::Update WcomHwCrc32c::updateAt(WcomCrcFold::Level level) {
         case WcomCrcFold::Level::kNone:
             return crc32cUpdateNoClmul;
         case WcomCrcFold::Level::kSse:
+            return WcomCrcFold::hasAvx() ? crc32cUpdateSseVex : crc32cUpdateSse;
         case WcomCrcFold::Level::kAvx2:
-            return WcomCrcFold::update32cStreams;
+            return crc32cUpdateAvx2;
         case WcomCrcFold::Level::kAvx512:
             return crc32cUpdateAvx512;
     }
