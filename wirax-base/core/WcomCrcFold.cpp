@@ -911,9 +911,11 @@ struct Crc32cBackSse {
     __m128i x0, x1;
     __m128i k;
 
-    WCOM_FOLD_SSE_TARGET
-        __attribute__((always_inline)) inline Crc32cBackSse(const WcomCrcFold::Keys& keys, const uint8_t* p)
-        : x0(crcFoldLoad(p)), x1(crcFoldLoad(p + 16)), k(crcFoldKeyPair(keys.d256)) {}
+    // The first block at p.
+    WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) static inline Crc32cBackSse start(const WcomCrcFold::Keys& keys,
+                                                                                          const uint8_t* p) {
+        return {crcFoldLoad(p), crcFoldLoad(p + 16), crcFoldKeyPair(keys.d256)};
+    }
 
     WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline void fold(const uint8_t* p) {
         x0 = _mm_xor_si128(crcFoldLane(x0, k), crcFoldLoad(p));
@@ -933,9 +935,10 @@ struct Crc32cBackAvx2 {
     __m256i y0, y1;
     __m256i k;
 
-    WCOM_FOLD_AVX2_TARGET
-        __attribute__((always_inline)) inline Crc32cBackAvx2(const WcomCrcFold::Keys& keys, const uint8_t* p)
-        : y0(crcFoldLoad256(p)), y1(crcFoldLoad256(p + 32)), k(crcFoldKeys256(keys.d512)) {}
+    WCOM_FOLD_AVX2_TARGET __attribute__((always_inline)) static inline Crc32cBackAvx2 start(
+        const WcomCrcFold::Keys& keys, const uint8_t* p) {
+        return {crcFoldLoad256(p), crcFoldLoad256(p + 32), crcFoldKeys256(keys.d512)};
+    }
 
     WCOM_FOLD_AVX2_TARGET __attribute__((always_inline)) inline void fold(const uint8_t* p) {
         y0 = crcFold256(y0, k, crcFoldLoad256(p));
@@ -1033,7 +1036,7 @@ WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline uint32_t crc32cJoi
 // function that inlines it.
 #define WCOM_CRC32C_ROUND_BODY                                                   \
     const Crc32cRoundSplit<Back> split(p, words);                                \
-    Back back(keys, split.back);                                                 \
+    Back back = Back::start(keys, split.back);                                   \
     Crc32cStreamRegs r = {};                                                     \
     const size_t blocks = split.backWords / Back::kBlockWords;                   \
     const size_t both = std::min(blocks - 1, split.each / kCrc32cWordsPerBlock); \
