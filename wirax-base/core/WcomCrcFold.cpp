@@ -906,8 +906,8 @@ constexpr size_t kCrc32cWordsPerBlock = 2;
 struct Crc32cBackSse {
     static constexpr size_t kBlockWords = 4;
     // The back's share of a round: kShareNum / 2^kShareShift.
-    static constexpr unsigned kShareNum = 11;
-    static constexpr unsigned kShareShift = 5;
+    static constexpr unsigned kShareNum = 21;
+    static constexpr unsigned kShareShift = 6;
     __m128i x0, x1;
     __m128i k;
 
