@@ -895,9 +895,10 @@ namespace {
 // Below the 512-bit level, long CRC-32C runs go in rounds of two parts side by side: CRC-32C
 // instruction streams over the front of the round and carry-less-multiply folding of the
 // back. The two use different execution units, so a round costs about the longer of the
-// two. The instruction takes 8 bytes a cycle; a 128-bit fold takes 16 bytes per two
-// multiplies and a 256-bit one 32, so the back is about a third of the round at the 128-bit
-// level and half of it at the 256-bit one.
+// two. The instruction takes 8 bytes a cycle; folding takes 16 bytes per two multiplies (32
+// in 256-bit registers) where a multiply issues every other cycle, 4 (8) bytes a cycle, so
+// the back is about a third of the round at the 128-bit level and half of it at the 256-bit
+// one (the shares measured fastest).
 constexpr int kCrc32cRoundStreams = 4;
 // Words of each stream beside each folded block.
 constexpr size_t kCrc32cWordsPerBlock = 2;
@@ -1048,7 +1049,7 @@ WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline uint32_t crc32cJoi
     for (size_t i = both + 1; i < blocks; ++i, f += 8 * Back::kBlockWords) {     \
         back.fold(f);                                                            \
     }                                                                            \
-    crc32cStreamsRest(r, p, split, both* kCrc32cWordsPerBlock);                  \
+    crc32cStreamsRest(r, p, split, kCrc32cWordsPerBlock* both);                  \
     return crc32cJoinRound(split, reg, words, r, back.lane(keys))
 
 // The 128-bit back, in the caller's encoding.
