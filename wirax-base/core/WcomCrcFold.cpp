@@ -1052,7 +1052,6 @@ WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline uint32_t crc32cJoi
     crc32cStreamsRest(r, p, split, kCrc32cWordsPerBlock* both);                  \
     return crc32cJoinRound(split, reg, words, r, back.lane(keys))
 
-// The 128-bit back, in the caller's encoding.
 template <class Back>
 WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline uint32_t crc32cRoundSse(const WcomCrcFold::Keys& keys,
                                                                                       uint32_t reg, const uint8_t* p,
@@ -1076,11 +1075,12 @@ constexpr size_t kCrc32cRoundsFromAvx2 = 512;
 static_assert(kCrc32cRoundsFromSse / 8 >= Crc32cRoundSplit<Crc32cBackSse>::kMinWords);
 static_assert(kCrc32cRoundsFromAvx2 / 8 >= Crc32cRoundSplit<Crc32cBackAvx2>::kMinWords);
 
-// The 128-bit level's update, in either encoding.
-WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline uint32_t crc32cUpdateRoundsSse(
-    const WcomCrcFold::Keys& keys, uint32_t reg, const uint8_t* data, size_t length) {
+}  // namespace
+
+WCOM_FOLD_SSE_VEX_TARGET uint32_t WcomCrcFold::update32cSse(const Keys& keys, uint32_t reg, const uint8_t* data,
+                                                            size_t length) {
     if (length < kCrc32cRoundsFromSse) {
-        return WcomCrcFold::update32cStreams(reg, data, length);
+        return update32cStreams(reg, data, length);
     }
     for (size_t words = length / 8; words > 0;) {
         const size_t n = crc32cRoundLength(words);
@@ -1089,18 +1089,6 @@ WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline uint32_t crc32cUpd
         words -= n;
     }
     return crc32cTail(reg, data, length & 7);
-}
-
-}  // namespace
-
-WCOM_FOLD_CRC32C_TARGET uint32_t WcomCrcFold::update32cSse(const Keys& keys, uint32_t reg, const uint8_t* data,
-                                                           size_t length) {
-    return crc32cUpdateRoundsSse(keys, reg, data, length);
-}
-
-WCOM_FOLD_SSE_VEX_TARGET uint32_t WcomCrcFold::update32cSseVex(const Keys& keys, uint32_t reg, const uint8_t* data,
-                                                               size_t length) {
-    return crc32cUpdateRoundsSse(keys, reg, data, length);
 }
 
 WCOM_FOLD_AVX2_TARGET uint32_t WcomCrcFold::update32cAvx2(const Keys& keys, uint32_t reg, const uint8_t* data,
@@ -1125,6 +1113,11 @@ WcomCrcFold::Level WcomCrcFold::level() {
 bool WcomCrcFold::hasAvx() {
     static const bool avx = cpu_features::GetX86Info().features.avx;
     return avx;
+}
+
+bool WcomCrcFold::hasAvx2() {
+    static const bool avx2 = cpu_features::GetX86Info().features.avx2;
+    return avx2;
 }
 
 size_t WcomCrcFold::fold(Level level, const Keys& keys, uint64_t reg, const uint8_t* data, size_t length,

@@ -120,6 +120,8 @@ public:
     static Level level();
     // True when the processor has AVX (and the system saves its registers).
     static bool hasAvx();
+    // The same for AVX2.
+    static bool hasAvx2();
 
     // The smallest length worth folding; shorter runs are cheaper byte- or word-wise.
     static constexpr size_t kMinLength = 64;
@@ -179,13 +181,14 @@ public:
     // data, moved into place by one carry-less multiply each and joined. The fastest form
     // of short runs below the 512-bit level.
     static uint32_t update32cStreams(uint32_t reg, const uint8_t* data, size_t length);
-    // The whole CRC-32C register update at the 128-bit level (SSE4.2 and carry-less
-    // multiply; any length; keys: CRC-32C's): from a few hundred bytes on, rounds in which
-    // instruction streams take the front while the back is folded in 128-bit lanes, the two
-    // working side by side on different execution units; shorter runs as update32cStreams.
+    // The whole CRC-32C register update at the 128-bit level, in the three-operand encoding
+    // (carry-less multiply and hasAvx(); any length; keys: CRC-32C's): from a few hundred
+    // bytes on, rounds in which instruction streams take the front while the back is folded
+    // in 128-bit lanes, the two working side by side on different execution units; shorter
+    // runs as update32cStreams. It pays only where a multiply issues at least every other
+    // cycle, as on processors with AVX2; with the slower multipliers of older ones the
+    // streams alone are faster.
     static uint32_t update32cSse(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length);
-    // The same in the three-operand encoding (hasAvx()).
-    static uint32_t update32cSseVex(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length);
     // The same at the 256-bit level (kAvx2 or wider), the back folded in 256-bit registers.
     static uint32_t update32cAvx2(const Keys& keys, uint32_t reg, const uint8_t* data, size_t length);
     // The same at the 512-bit level (kAvx512 only; length at least kMin32cLength): short

@@ -151,13 +151,9 @@ WCOM_CRC32C_TARGET uint32_t crc32cUpdateNoClmul(uint32_t reg, const uint8_t* p, 
     return crc32cPlainUpdate(reg, p, length);
 }
 
-// The 128-bit level, in the encoding the processor has, and the 256-bit level.
+// The 128-bit and 256-bit levels' rounds, the instruction streams beside a fold.
 uint32_t crc32cUpdateSse(uint32_t reg, const uint8_t* p, size_t length) {
     return WcomCrcFold::update32cSse(kCrc32cFoldKeys, reg, p, length);
-}
-
-uint32_t crc32cUpdateSseVex(uint32_t reg, const uint8_t* p, size_t length) {
-    return WcomCrcFold::update32cSseVex(kCrc32cFoldKeys, reg, p, length);
 }
 
 uint32_t crc32cUpdateAvx2(uint32_t reg, const uint8_t* p, size_t length) {
@@ -236,7 +232,10 @@ WcomHwCrc32c::Update WcomHwCrc32c::updateAt(WcomCrcFold::Level level) {
         case WcomCrcFold::Level::kNone:
             return crc32cUpdateNoClmul;
         case WcomCrcFold::Level::kSse:
-            return WcomCrcFold::hasAvx() ? crc32cUpdateSseVex : crc32cUpdateSse;
+            // AVX2 marks the processors whose multiplier issues at least every other cycle,
+            // fast enough for the folded back to pay beside the instruction; before them it
+            // issued every eighth cycle or slower, and the streams alone are faster.
+            return WcomCrcFold::hasAvx2() ? crc32cUpdateSse : WcomCrcFold::update32cStreams;
         case WcomCrcFold::Level::kAvx2:
             return crc32cUpdateAvx2;
         case WcomCrcFold::Level::kAvx512:

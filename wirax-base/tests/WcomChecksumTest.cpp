@@ -440,8 +440,8 @@ TEST(WcomChecksumTest, LongCrc32cUpdatesAgreeWithTheReference) {
     }
 }
 
-// Every CRC-32C kernel the processor can run, called directly (the entries pick one encoding
-// per processor): lengths on both sides of where the rounds that fold beside the instruction
+// Every CRC-32C kernel the processor can run, called directly (the entries pick one kernel per
+// processor): lengths on both sides of where the rounds that fold beside the instruction
 // streams take over (512 and 640 bytes) and of the round lengths (8 KiB, the two halves up to
 // 16 KiB, then whole rounds), short lengths around the streams' own thresholds, then random
 // lengths; each at a random start and from a random register, which the rounds move over the
@@ -464,10 +464,8 @@ TEST(WcomChecksumTest, Crc32cKernelsAgreeWithTheReferenceFromAnyRegister) {
     } kernels[] = {
         {"streams", true, 0,
          [](uint32_t r, const uint8_t* p, size_t n) { return WcomCrcFold::update32cStreams(r, p, n); }},
-        {"128-bit", true, 0,
+        {"128-bit", WcomCrcFold::hasAvx(), 0,
          [&](uint32_t r, const uint8_t* p, size_t n) { return WcomCrcFold::update32cSse(keys, r, p, n); }},
-        {"128-bit VEX", WcomCrcFold::hasAvx(), 0,
-         [&](uint32_t r, const uint8_t* p, size_t n) { return WcomCrcFold::update32cSseVex(keys, r, p, n); }},
         {"256-bit", has(WcomCrcFold::Level::kAvx2), 0,
          [&](uint32_t r, const uint8_t* p, size_t n) { return WcomCrcFold::update32cAvx2(keys, r, p, n); }},
         {"512-bit", has(WcomCrcFold::Level::kAvx512), WcomCrcFold::kMin32cLength,
