@@ -900,6 +900,9 @@ namespace {
 // the back is about a third of the round at the 128-bit level and half of it at the 256-bit
 // one (the shares measured fastest).
 constexpr int kCrc32cRoundStreams = 4;
+// The rounds' own keys, so that the updates take the entries' signature and the entries call
+// them directly.
+constexpr WcomCrcFold::Keys kCrc32cKeys = WcomCrcFold::makeKeys(0x1EDC6F41, 32);
 // Words of each stream beside each folded block.
 constexpr size_t kCrc32cWordsPerBlock = 2;
 
@@ -1077,28 +1080,26 @@ static_assert(kCrc32cRoundsFromAvx2 / 8 >= Crc32cRoundSplit<Crc32cBackAvx2>::kMi
 
 }  // namespace
 
-WCOM_FOLD_SSE_VEX_TARGET uint32_t WcomCrcFold::update32cSse(const Keys& keys, uint32_t reg, const uint8_t* data,
-                                                            size_t length) {
+WCOM_FOLD_SSE_VEX_TARGET uint32_t WcomCrcFold::update32cSse(uint32_t reg, const uint8_t* data, size_t length) {
     if (length < kCrc32cRoundsFromSse) {
         return update32cStreams(reg, data, length);
     }
     for (size_t words = length / 8; words > 0;) {
         const size_t n = crc32cRoundLength(words);
-        reg = crc32cRoundSse<Crc32cBackSse>(keys, reg, data, n);
+        reg = crc32cRoundSse<Crc32cBackSse>(kCrc32cKeys, reg, data, n);
         data += 8 * n;
         words -= n;
     }
     return crc32cTail(reg, data, length & 7);
 }
 
-WCOM_FOLD_AVX2_TARGET uint32_t WcomCrcFold::update32cAvx2(const Keys& keys, uint32_t reg, const uint8_t* data,
-                                                          size_t length) {
+WCOM_FOLD_AVX2_TARGET uint32_t WcomCrcFold::update32cAvx2(uint32_t reg, const uint8_t* data, size_t length) {
     if (length < kCrc32cRoundsFromAvx2) {
         return update32cStreams(reg, data, length);
     }
     for (size_t words = length / 8; words > 0;) {
         const size_t n = crc32cRoundLength(words);
-        reg = crc32cRoundAvx2<Crc32cBackAvx2>(keys, reg, data, n);
+        reg = crc32cRoundAvx2<Crc32cBackAvx2>(kCrc32cKeys, reg, data, n);
         data += 8 * n;
         words -= n;
     }

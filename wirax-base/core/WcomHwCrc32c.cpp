@@ -151,15 +151,6 @@ WCOM_CRC32C_TARGET uint32_t crc32cUpdateNoClmul(uint32_t reg, const uint8_t* p, 
     return crc32cPlainUpdate(reg, p, length);
 }
 
-// The 128-bit and 256-bit levels' rounds, the instruction streams beside a fold.
-uint32_t crc32cUpdateSse(uint32_t reg, const uint8_t* p, size_t length) {
-    return WcomCrcFold::update32cSse(kCrc32cFoldKeys, reg, p, length);
-}
-
-uint32_t crc32cUpdateAvx2(uint32_t reg, const uint8_t* p, size_t length) {
-    return WcomCrcFold::update32cAvx2(kCrc32cFoldKeys, reg, p, length);
-}
-
 // The 512-bit level; short runs take the instruction alone.
 WCOM_CRC32C_TARGET uint32_t crc32cUpdateAvx512(uint32_t reg, const uint8_t* p, size_t length) {
     if (length >= WcomCrcFold::kMin32cLength) {
@@ -235,9 +226,9 @@ WcomHwCrc32c::Update WcomHwCrc32c::updateAt(WcomCrcFold::Level level) {
             // AVX2 marks the processors whose multiplier issues at least every other cycle,
             // fast enough for the folded back to pay beside the instruction; before them it
             // issued every eighth cycle or slower, and the streams alone are faster.
-            return WcomCrcFold::hasAvx2() ? crc32cUpdateSse : WcomCrcFold::update32cStreams;
+            return WcomCrcFold::hasAvx2() ? WcomCrcFold::update32cSse : WcomCrcFold::update32cStreams;
         case WcomCrcFold::Level::kAvx2:
-            return crc32cUpdateAvx2;
+            return WcomCrcFold::update32cAvx2;
         case WcomCrcFold::Level::kAvx512:
             return crc32cUpdateAvx512;
     }

@@ -465,9 +465,9 @@ TEST(WcomChecksumTest, Crc32cKernelsAgreeWithTheReferenceFromAnyRegister) {
         {"streams", true, 0,
          [](uint32_t r, const uint8_t* p, size_t n) { return WcomCrcFold::update32cStreams(r, p, n); }},
         {"128-bit", WcomCrcFold::hasAvx(), 0,
-         [&](uint32_t r, const uint8_t* p, size_t n) { return WcomCrcFold::update32cSse(keys, r, p, n); }},
+         [](uint32_t r, const uint8_t* p, size_t n) { return WcomCrcFold::update32cSse(r, p, n); }},
         {"256-bit", has(WcomCrcFold::Level::kAvx2), 0,
-         [&](uint32_t r, const uint8_t* p, size_t n) { return WcomCrcFold::update32cAvx2(keys, r, p, n); }},
+         [](uint32_t r, const uint8_t* p, size_t n) { return WcomCrcFold::update32cAvx2(r, p, n); }},
         {"512-bit", has(WcomCrcFold::Level::kAvx512), WcomCrcFold::kMin32cLength,
          [&](uint32_t r, const uint8_t* p, size_t n) { return WcomCrcFold::update32cAvx512(keys, r, p, n); }},
     };
