@@ -182,12 +182,12 @@ public:
     // of short runs below the 512-bit level.
     static uint32_t update32cStreams(uint32_t reg, const uint8_t* data, size_t length);
     // The whole CRC-32C register update at the 128-bit level, in the three-operand encoding
-    // (carry-less multiply and hasAvx(); any length): from a few hundred
-    // bytes on, rounds in which instruction streams take the front while the back is folded
-    // in 128-bit lanes, the two working side by side on different execution units; shorter
-    // runs as update32cStreams. It pays only where a multiply issues at least every other
-    // cycle, as on processors with AVX2; with the slower multipliers of older ones the
-    // streams alone are faster.
+    // (carry-less multiply and hasAvx(); any length): from a few hundred bytes on, rounds in
+    // which instruction streams take the front while the back is folded in 128-bit lanes,
+    // the two working side by side on different execution units; shorter runs as
+    // update32cStreams. It pays only where a multiply issues at least every other cycle, as
+    // on processors with AVX2; with the slower multipliers of older ones the streams alone
+    // are faster.
     static uint32_t update32cSse(uint32_t reg, const uint8_t* data, size_t length);
     // The same at the 256-bit level (kAvx2 or wider), the back folded in 256-bit registers.
     static uint32_t update32cAvx2(uint32_t reg, const uint8_t* data, size_t length);
