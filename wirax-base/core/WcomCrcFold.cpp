@@ -3,6 +3,7 @@
 #include <cpu_features/cpuinfo_x86.h>
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -889,6 +890,222 @@ WCOM_FOLD_AVX512_TARGET uint32_t WcomCrcFold::update32cAvx512(const Keys& keys, 
     return crc32cTail(reg, data, length & 7);
 }
 
+namespace {
+
+// Below the 512-bit level, long CRC-32C runs go in rounds of two parts side by side: CRC-32C
+// instruction streams over the front of the round and carry-less-multiply folding of the
+// back. The two use different execution units, so a round costs about the longer of the
+// two. The instruction takes 8 bytes a cycle; folding takes 16 bytes per two multiplies (32
+// in 256-bit registers) where a multiply issues every other cycle, 4 (8) bytes a cycle, so
+// the back is about a third of the round at the 128-bit level and half of it at the 256-bit
+// one (the shares measured fastest).
+constexpr int kCrc32cRoundStreams = 4;
+// The rounds' own keys, so that the updates take the entries' signature and the entries call
+// them directly.
+constexpr WcomCrcFold::Keys kCrc32cKeys = WcomCrcFold::makeKeys(0x1EDC6F41, 32);
+// Words of each stream beside each folded block.
+constexpr size_t kCrc32cWordsPerBlock = 2;
+
+// The back folded in two 128-bit lanes, 32 bytes a block.
+struct Crc32cBackSse {
+    static constexpr size_t kBlockWords = 4;
+    // The back's share of a round: kShareNum / 2^kShareShift.
+    static constexpr unsigned kShareNum = 21;
+    static constexpr unsigned kShareShift = 6;
+    __m128i x0, x1;
+    __m128i k;
+
+    // The first block at p.
+    WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) static inline Crc32cBackSse start(const WcomCrcFold::Keys& keys,
+                                                                                          const uint8_t* p) {
+        return {crcFoldLoad(p), crcFoldLoad(p + 16), crcFoldKeyPair(keys.d256)};
+    }
+
+    WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline void fold(const uint8_t* p) {
+        x0 = _mm_xor_si128(crcFoldLane(x0, k), crcFoldLoad(p));
+        x1 = _mm_xor_si128(crcFoldLane(x1, k), crcFoldLoad(p + 16));
+    }
+
+    WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline __m128i lane(const WcomCrcFold::Keys& keys) const {
+        return _mm_xor_si128(x1, crcFoldLane(x0, crcFoldKeyPair(keys.d128)));
+    }
+};
+
+// The back folded in two 256-bit registers (four lanes), 64 bytes a block.
+struct Crc32cBackAvx2 {
+    static constexpr size_t kBlockWords = 8;
+    static constexpr unsigned kShareNum = 1;
+    static constexpr unsigned kShareShift = 1;
+    __m256i y0, y1;
+    __m256i k;
+
+    WCOM_FOLD_AVX2_TARGET __attribute__((always_inline)) static inline Crc32cBackAvx2 start(
+        const WcomCrcFold::Keys& keys, const uint8_t* p) {
+        return {crcFoldLoad256(p), crcFoldLoad256(p + 32), crcFoldKeys256(keys.d512)};
+    }
+
+    WCOM_FOLD_AVX2_TARGET __attribute__((always_inline)) inline void fold(const uint8_t* p) {
+        y0 = crcFold256(y0, k, crcFoldLoad256(p));
+        y1 = crcFold256(y1, k, crcFoldLoad256(p + 32));
+    }
+
+    WCOM_FOLD_AVX2_TARGET __attribute__((always_inline)) inline __m128i lane(const WcomCrcFold::Keys& keys) const {
+        const __m256i y = crcFold256(y0, crcFoldKeys256(keys.d256), y1);
+        // The low lane moves forward by 16 bytes onto the high one.
+        return _mm_xor_si128(_mm256_extracti128_si256(y, 1),
+                             crcFoldLane(_mm256_castsi256_si128(y), crcFoldKeyPair(keys.d128)));
+    }
+};
+
+// The layout of a round of `words` words: the streams side by side over the front, each
+// `each` words long but the last, which also takes `extra`, then the back: Back's share of
+// the round in whole blocks. Shifts and masks only, so that the streams' first loads do not
+// wait for a division.
+template <class Back>
+struct Crc32cRoundSplit {
+    static_assert((kCrc32cRoundStreams & (kCrc32cRoundStreams - 1)) == 0, "the front is split by a shift");
+    // The shortest round whose back has a block.
+    static constexpr size_t kMinWords =
+        ((Back::kBlockWords << Back::kShareShift) + Back::kShareNum - 1) / Back::kShareNum;
+    size_t backWords;
+    size_t each;
+    size_t extra;
+    const uint8_t* back;
+
+    Crc32cRoundSplit(const uint8_t* p, size_t words)
+        : backWords(((words * Back::kShareNum) >> Back::kShareShift) & ~(Back::kBlockWords - 1)),
+          each((words - backWords) / kCrc32cRoundStreams),
+          extra((words - backWords) % kCrc32cRoundStreams),
+          back(p + 8 * (words - backWords)) {}
+};
+
+using Crc32cStreamRegs = uint64_t[kCrc32cRoundStreams];
+
+// Word i of each stream's step beside folded block i.
+WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline void crc32cStreamsStep(Crc32cStreamRegs& r,
+                                                                                     const uint8_t* p, size_t each,
+                                                                                     size_t i) {
+#pragma GCC unroll 8
+    for (size_t u = 0; u < kCrc32cWordsPerBlock; ++u) {
+#pragma GCC unroll 8
+        for (int s = 0; s < kCrc32cRoundStreams; ++s) {
+            r[s] = _mm_crc32_u64(r[s], crc32cWord(p + 8 * (s * each + i * kCrc32cWordsPerBlock + u)));
+        }
+    }
+}
+
+// The streams' words from `from` on, once the back is folded.
+template <class Split>
+WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline void crc32cStreamsRest(Crc32cStreamRegs& r,
+                                                                                     const uint8_t* p,
+                                                                                     const Split& split, size_t from) {
+    for (size_t w = from; w < split.each; ++w) {
+#pragma GCC unroll 8
+        for (int s = 0; s < kCrc32cRoundStreams; ++s) {
+            r[s] = _mm_crc32_u64(r[s], crc32cWord(p + 8 * (s * split.each + w)));
+        }
+    }
+    const uint8_t* lastRun = p + 8 * (kCrc32cRoundStreams - 1) * split.each;
+    for (size_t w = split.each; w < split.each + split.extra; ++w) {
+        r[kCrc32cRoundStreams - 1] = _mm_crc32_u64(r[kCrc32cRoundStreams - 1], crc32cWord(lastRun + 8 * w));
+    }
+}
+
+// The round's register. Every part started from zero: reg and the streams' registers are
+// moved over what follows them by one multiply each, XORed into one product, and the folded
+// lane is reduced by the instruction with that product in its second word (the instruction
+// is linear in register and data together, so a register can go into the data). A caller
+// chaining rounds or calls waits for a multiply and two instructions, not for the round.
+template <class Split>
+WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline uint32_t crc32cJoinRound(const Split& split, uint32_t reg,
+                                                                                       size_t words,
+                                                                                       const Crc32cStreamRegs& r,
+                                                                                       __m128i lane) {
+    constexpr int kLast = kCrc32cRoundStreams - 1;
+    __m128i product = _mm_xor_si128(crc32cShiftProduct(reg, words),
+                                    crc32cShiftProduct(static_cast<uint32_t>(r[kLast]), split.backWords));
+#pragma GCC unroll 8
+    for (int s = 0; s < kLast; ++s) {
+        const size_t after = (kLast - s) * split.each + split.extra + split.backWords;
+        product = _mm_xor_si128(product, crc32cShiftProduct(static_cast<uint32_t>(r[s]), after));
+    }
+    const uint64_t low = _mm_crc32_u64(0, static_cast<uint64_t>(_mm_cvtsi128_si64(lane)));
+    const auto high = static_cast<uint64_t>(_mm_extract_epi64(_mm_xor_si128(lane, _mm_slli_si128(product, 8)), 1));
+    return static_cast<uint32_t>(_mm_crc32_u64(0, high ^ low));
+}
+
+// The register after a round of `words` words (from Crc32cRoundSplit<Back>::kMinWords to
+// kCrc32cRoundWords): the streams' steps beside the back's blocks, then what either has
+// left. The loop is written out for each width, as the 256-bit back needs its target in the
+// function that inlines it.
+#define WCOM_CRC32C_ROUND_BODY                                                   \
+    const Crc32cRoundSplit<Back> split(p, words);                                \
+    Back back = Back::start(keys, split.back);                                   \
+    Crc32cStreamRegs r = {};                                                     \
+    const size_t blocks = split.backWords / Back::kBlockWords;                   \
+    const size_t both = std::min(blocks - 1, split.each / kCrc32cWordsPerBlock); \
+    const uint8_t* f = split.back + 8 * Back::kBlockWords;                       \
+    for (size_t i = 0; i < both; ++i, f += 8 * Back::kBlockWords) {              \
+        back.fold(f);                                                            \
+        crc32cStreamsStep(r, p, split.each, i);                                  \
+    }                                                                            \
+    for (size_t i = both + 1; i < blocks; ++i, f += 8 * Back::kBlockWords) {     \
+        back.fold(f);                                                            \
+    }                                                                            \
+    crc32cStreamsRest(r, p, split, kCrc32cWordsPerBlock* both);                  \
+    return crc32cJoinRound(split, reg, words, r, back.lane(keys))
+
+template <class Back>
+WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline uint32_t crc32cRoundSse(const WcomCrcFold::Keys& keys,
+                                                                                      uint32_t reg, const uint8_t* p,
+                                                                                      size_t words) {
+    WCOM_CRC32C_ROUND_BODY;
+}
+
+template <class Back>
+WCOM_FOLD_AVX2_TARGET __attribute__((always_inline)) inline uint32_t crc32cRoundAvx2(const WcomCrcFold::Keys& keys,
+                                                                                     uint32_t reg, const uint8_t* p,
+                                                                                     size_t words) {
+    WCOM_CRC32C_ROUND_BODY;
+}
+
+#undef WCOM_CRC32C_ROUND_BODY
+
+// From these lengths on the rounds beat the streams alone (measured): below them the joins
+// and the fold's latency cost more than the bytes the fold takes off the instruction.
+constexpr size_t kCrc32cRoundsFromSse = 640;
+constexpr size_t kCrc32cRoundsFromAvx2 = 512;
+static_assert(kCrc32cRoundsFromSse / 8 >= Crc32cRoundSplit<Crc32cBackSse>::kMinWords);
+static_assert(kCrc32cRoundsFromAvx2 / 8 >= Crc32cRoundSplit<Crc32cBackAvx2>::kMinWords);
+
+}  // namespace
+
+WCOM_FOLD_SSE_VEX_TARGET uint32_t WcomCrcFold::update32cSse(uint32_t reg, const uint8_t* data, size_t length) {
+    if (length < kCrc32cRoundsFromSse) {
+        return update32cStreams(reg, data, length);
+    }
+    for (size_t words = length / 8; words > 0;) {
+        const size_t n = crc32cRoundLength(words);
+        reg = crc32cRoundSse<Crc32cBackSse>(kCrc32cKeys, reg, data, n);
+        data += 8 * n;
+        words -= n;
+    }
+    return crc32cTail(reg, data, length & 7);
+}
+
+WCOM_FOLD_AVX2_TARGET uint32_t WcomCrcFold::update32cAvx2(uint32_t reg, const uint8_t* data, size_t length) {
+    if (length < kCrc32cRoundsFromAvx2) {
+        return update32cStreams(reg, data, length);
+    }
+    for (size_t words = length / 8; words > 0;) {
+        const size_t n = crc32cRoundLength(words);
+        reg = crc32cRoundAvx2<Crc32cBackAvx2>(kCrc32cKeys, reg, data, n);
+        data += 8 * n;
+        words -= n;
+    }
+    return crc32cTail(reg, data, length & 7);
+}
+
 WcomCrcFold::Level WcomCrcFold::level() {
     static const Level detected = detectCrcFoldLevel();
     return detected;
@@ -897,6 +1114,11 @@ WcomCrcFold::Level WcomCrcFold::level() {
 bool WcomCrcFold::hasAvx() {
     static const bool avx = cpu_features::GetX86Info().features.avx;
     return avx;
+}
+
+bool WcomCrcFold::hasAvx2() {
+    static const bool avx2 = cpu_features::GetX86Info().features.avx2;
+    return avx2;
 }
 
 size_t WcomCrcFold::fold(Level level, const Keys& keys, uint64_t reg, const uint8_t* data, size_t length,

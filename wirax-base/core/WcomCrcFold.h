@@ -120,6 +120,8 @@ public:
     static Level level();
     // True when the processor has AVX (and the system saves its registers).
     static bool hasAvx();
+    // The same for AVX2.
+    static bool hasAvx2();
 
     // The smallest length worth folding; shorter runs are cheaper byte- or word-wise.
     static constexpr size_t kMinLength = 64;
@@ -176,10 +178,19 @@ public:
     static constexpr size_t kMin32cLength = 64;
     // The whole CRC-32C register update (SSE4.2 and carry-less multiply; any length):
     // independent streams of the CRC-32C instruction, each over its own stretch of the
-    // data, moved into place by one carry-less multiply each and joined. Where carry-less
-    // multiply is no wider than 256 bits this beats folding at every length: the
-    // instruction does as many bytes per cycle as one lane per multiply.
+    // data, moved into place by one carry-less multiply each and joined. The fastest form
+    // of short runs below the 512-bit level.
     static uint32_t update32cStreams(uint32_t reg, const uint8_t* data, size_t length);
+    // The whole CRC-32C register update at the 128-bit level, in the three-operand encoding
+    // (carry-less multiply and hasAvx(); any length): from a few hundred bytes on, rounds in
+    // which instruction streams take the front while the back is folded in 128-bit lanes,
+    // the two working side by side on different execution units; shorter runs as
+    // update32cStreams. It pays only where a multiply issues at least every other cycle, as
+    // on processors with AVX2; with the slower multipliers of older ones the streams alone
+    // are faster.
+    static uint32_t update32cSse(uint32_t reg, const uint8_t* data, size_t length);
+    // The same at the 256-bit level (kAvx2 or wider), the back folded in 256-bit registers.
+    static uint32_t update32cAvx2(uint32_t reg, const uint8_t* data, size_t length);
     // The same at the 512-bit level (kAvx512 only; length at least kMin32cLength): short
     // runs are folded in 512-bit registers and finished by the instruction; from 1.5 KiB
     // on, the front of each run is folded while instruction streams take the rest, the two

@@ -223,8 +223,12 @@ WcomHwCrc32c::Update WcomHwCrc32c::updateAt(WcomCrcFold::Level level) {
         case WcomCrcFold::Level::kNone:
             return crc32cUpdateNoClmul;
         case WcomCrcFold::Level::kSse:
+            // AVX2 marks the processors whose multiplier issues at least every other cycle,
+            // fast enough for the folded back to pay beside the instruction; before them it
+            // issued every eighth cycle or slower, and the streams alone are faster.
+            return WcomCrcFold::hasAvx2() ? WcomCrcFold::update32cSse : WcomCrcFold::update32cStreams;
         case WcomCrcFold::Level::kAvx2:
-            return WcomCrcFold::update32cStreams;
+            return WcomCrcFold::update32cAvx2;
         case WcomCrcFold::Level::kAvx512:
             return crc32cUpdateAvx512;
     }

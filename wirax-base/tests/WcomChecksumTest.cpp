@@ -440,6 +440,69 @@ TEST(WcomChecksumTest, LongCrc32cUpdatesAgreeWithTheReference) {
     }
 }
 
+// Every CRC-32C kernel the processor can run, called directly (the entries pick one kernel per
+// processor): lengths on both sides of where the rounds that fold beside the instruction
+// streams take over (512 and 640 bytes) and of the round lengths (8 KiB, the two halves up to
+// 16 KiB, then whole rounds), short lengths around the streams' own thresholds, then random
+// lengths; each at a random start and from a random register, which the rounds move over the
+// whole run on their own, against the bit-wise reference.
+TEST(WcomChecksumTest, Crc32cKernelsAgreeWithTheReferenceFromAnyRegister) {
+    ASSERT_TRUE(WcomHwCrc32c::available()) << "no SSE4.2: the CRC-32C kernels cannot be checked";
+    ASSERT_NE(WcomCrcFold::level(), WcomCrcFold::Level::kNone)
+        << "no carry-less multiply: the CRC-32C kernels cannot be checked";
+    const WcomCrcFold::Keys keys = WcomCrcFold::makeKeys(0x1EDC6F41, 32);
+    const auto levels = supportedFoldLevels();
+    const auto has = [&](WcomCrcFold::Level level) {
+        return std::find(levels.begin(), levels.end(), level) != levels.end();
+    };
+    using Update = std::function<uint32_t(uint32_t, const uint8_t*, size_t)>;
+    const struct {
+        const char* name;
+        bool runs;
+        size_t minLength;
+        Update update;
+    } kernels[] = {
+        {"streams", true, 0,
+         [](uint32_t r, const uint8_t* p, size_t n) { return WcomCrcFold::update32cStreams(r, p, n); }},
+        {"128-bit", WcomCrcFold::hasAvx(), 0,
+         [](uint32_t r, const uint8_t* p, size_t n) { return WcomCrcFold::update32cSse(r, p, n); }},
+        {"256-bit", has(WcomCrcFold::Level::kAvx2), 0,
+         [](uint32_t r, const uint8_t* p, size_t n) { return WcomCrcFold::update32cAvx2(r, p, n); }},
+        {"512-bit", has(WcomCrcFold::Level::kAvx512), WcomCrcFold::kMin32cLength,
+         [&](uint32_t r, const uint8_t* p, size_t n) { return WcomCrcFold::update32cAvx512(keys, r, p, n); }},
+    };
+    std::vector<size_t> lengths;
+    for (size_t len = 0; len <= 136; ++len) {
+        lengths.push_back(len);
+    }
+    for (size_t base : {size_t{512}, size_t{640}, size_t{8192}, size_t{16384}, size_t{24576}}) {
+        for (size_t delta : {1u, 7u, 8u, 9u, 31u, 32u, 33u, 63u, 64u, 65u}) {
+            lengths.push_back(base - delta);
+            lengths.push_back(base + delta);
+        }
+        lengths.push_back(base);
+    }
+    std::mt19937 gen(68);
+    for (int i = 0; i < 300; ++i) {
+        lengths.push_back(gen() % 20000);
+    }
+    const auto data = randomBytes(30000, 68);
+    for (size_t len : lengths) {
+        const uint8_t* p = data.data() + gen() % 64;
+        const uint32_t reg = gen();
+        uint32_t expected = reg;
+        for (size_t i = 0; i < len; ++i) {
+            expected = refStep32(expected, p[i], kPolyCrc32c);
+        }
+        for (const auto& kernel : kernels) {
+            if (kernel.runs && len >= kernel.minLength) {
+                ASSERT_EQ(kernel.update(reg, p, len), expected)
+                    << kernel.name << " length " << len << " start " << (p - data.data()) << " register " << reg;
+            }
+        }
+    }
+}
+
 // One value per chunk, the last chunk short or whole, chunk counts around the groups of
 // three that run side by side; chunk sizes that are and are not whole words.
 TEST(WcomChecksumTest, ChunkValuesAreTheCrc32cOfEachChunk) {
