@@ -10,7 +10,6 @@
 #include <future>
 #include <map>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -156,9 +155,9 @@ cpu_set_t firstOf(const cpu_set_t& from, int count) {
 }
 
 // Whatever processors the walking thread may run on (all of the process's, two of them,
-// one), every worker is kept on one and the same of them, while several lines run at once;
-// the walking thread keeps the processors it had.
-TEST(WfsOrderedLineWindowTest, WorkersShareOneOfTheWalkersProcessors) {
+// one), every worker may run on exactly those: none is kept on a processor of its own, while
+// several lines run at once; the walking thread keeps the processors it had.
+TEST(WfsOrderedLineWindowTest, WorkersRunWhereTheWalkerMay) {
     const cpu_set_t process = affinityOfThisThread();
     for (const int count : {CPU_SETSIZE, 2, 1}) {
         const cpu_set_t walkerSet = firstOf(process, count);
@@ -166,7 +165,6 @@ TEST(WfsOrderedLineWindowTest, WorkersShareOneOfTheWalkersProcessors) {
         std::thread walker([&] {
             ASSERT_EQ(::pthread_setaffinity_np(::pthread_self(), sizeof(walkerSet), &walkerSet), 0);
             std::mutex mutex;
-            std::set<int> workerCpus;
             std::vector<cpu_set_t> workerSets;
             std::atomic<int> running{0};
             std::atomic<int> mostRunning{0};
@@ -180,22 +178,18 @@ TEST(WfsOrderedLineWindowTest, WorkersShareOneOfTheWalkersProcessors) {
                         }
                         std::this_thread::sleep_for(std::chrono::milliseconds(2));
                         const cpu_set_t mine = affinityOfThisThread();
-                        const int cpu = ::sched_getcpu();
                         --running;
                         std::lock_guard<std::mutex> lock(mutex);
-                        workerCpus.insert(cpu);
                         workerSets.push_back(mine);
                         return WfsOrderedLineWindow::Show();
                     });
                 }
                 window.drain();
             }
-            ASSERT_EQ(workerCpus.size(), 1u);
-            const int cpu = *workerCpus.begin();
-            EXPECT_TRUE(cpu >= 0 && CPU_ISSET(cpu, &walkerSet)) << cpu;
+            ASSERT_EQ(workerSets.size(), 36u);
             for (const cpu_set_t& set : workerSets) {
-                EXPECT_EQ(CPU_COUNT(&set), 1);
-                EXPECT_TRUE(CPU_ISSET(cpu, &set));
+                EXPECT_TRUE(CPU_EQUAL(&set, &walkerSet))
+                    << "a worker may run on " << CPU_COUNT(&set) << " of " << CPU_COUNT(&walkerSet) << " processors";
             }
             EXPECT_GT(mostRunning.load(), 1);
             const cpu_set_t after = affinityOfThisThread();

@@ -1,8 +1,5 @@
 #include "wfs-tools-nextarch/wiraxfsck/WfsOrderedLineWindow.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -21,34 +18,12 @@ size_t batchOf(size_t running, size_t held) {
     return std::max<size_t>(1, (held - running) / 2);
 }
 
-// The processor the calling thread runs on, when it may also run on others; else -1.
-int sharedProcessor() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::pthread_getaffinity_np(::pthread_self(), sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) < 2) {
-        return -1;
-    }
-    const int cpu = ::sched_getcpu();
-    return cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(cpu, &allowed) ? cpu : -1;
-}
-
-// Keeps the calling thread on one processor; a thread that cannot be kept there runs anywhere.
-void keepOn(int cpu) {
-    if (cpu < 0) {
-        return;
-    }
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    (void)::pthread_setaffinity_np(::pthread_self(), sizeof(one), &one);
-}
-
 }  // namespace
 
 WfsOrderedLineWindow::WfsOrderedLineWindow(size_t bound) : WfsOrderedLineWindow(bound, bound) {}
 
 WfsOrderedLineWindow::WfsOrderedLineWindow(size_t running, size_t held)
-    : running(running), bound(held), batch(batchOf(running, held)), processor(sharedProcessor()) {}
+    : running(running), bound(held), batch(batchOf(running, held)) {}
 
 WfsOrderedLineWindow::~WfsOrderedLineWindow() {
     {
@@ -192,7 +167,6 @@ size_t WfsOrderedLineWindow::mostHeld() const {
 }
 
 void WfsOrderedLineWindow::workerLoop() {
-    keepOn(processor);
     std::unique_lock<std::mutex> lock(mutex);
     bool wakeWalker = false;
     while (true) {

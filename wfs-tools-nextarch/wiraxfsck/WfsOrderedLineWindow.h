@@ -26,13 +26,9 @@
 // hand-off between threads is a wake-up of a sleeping thread, which costs a line about as
 // much as one of its requests.
 //
-// The workers share one processor: the one the walking thread runs on when the window is
-// made, if that thread may run on others too. A line spends nearly all its time waiting for
-// answers. Spread over otherwise idle processors, every answer would wake a processor of its
-// own, which then runs the line's next step with cold caches: about a third more processor
-// time per line than when the workers take turns on one processor, at the same rate as long
-// as the answers take longer than the work between them. The walking thread stays free to
-// run anywhere.
+// The workers run wherever the operating system places them: they are made by the walking
+// thread and keep the processors it may use. A line spends nearly all its time waiting for
+// answers, and a worker kept on one processor could not move when another process takes it.
 class WfsOrderedLineWindow {
 public:
     using Show = std::function<void()>;
@@ -89,8 +85,6 @@ private:
     const size_t bound;
     // Finished head lines the walking thread waits for when the window is full.
     const size_t batch;
-    // The one processor every worker runs on, or -1 (see the class comment).
-    const int processor;
     mutable std::mutex mutex;
     std::condition_variable workAvailable;
     std::condition_variable walkerWanted;
