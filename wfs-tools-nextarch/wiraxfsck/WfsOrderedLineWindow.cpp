@@ -31,6 +31,7 @@ WfsOrderedLineWindow::~WfsOrderedLineWindow() {
         // Lines not yet picked up are dropped; running ones are waited for, since their
         // work refers to the walker's state.
         waiting.clear();
+        unstarted.clear();
         while (active > 0) {
             sleepFor(lock, Want::kAnyFinished, 0);
         }
@@ -136,6 +137,62 @@ void WfsOrderedLineWindow::submit(std::string key, Work work) {
     lock.unlock();
     if (wake) {
         workAvailable.notify_one();
+    }
+}
+
+void WfsOrderedLineWindow::submitStarted(std::string key, Start start) {
+    std::unique_lock<std::mutex> lock(mutex);
+    admit(lock, &key);
+    auto line = std::make_shared<Line>();
+    line->key = std::move(key);
+    line->start = std::move(start);
+    held.push_back(line);
+    most = std::max(most, held.size());
+    if (started >= running) {
+        unstarted.push_back(std::move(line));
+        return;
+    }
+    ++started;
+    ++active;
+    lock.unlock();
+    begin(line);
+}
+
+void WfsOrderedLineWindow::begin(const std::shared_ptr<Line>& line) {
+    Start start = std::move(line->start);
+    line->start = nullptr;
+    try {
+        start([this, line](Show show, std::exception_ptr failure) {
+            finishStarted(line, std::move(show), std::move(failure));
+        });
+    } catch (...) {
+        finishStarted(line, Show(), std::current_exception());
+    }
+}
+
+void WfsOrderedLineWindow::finishStarted(const std::shared_ptr<Line>& line, Show show, std::exception_ptr failure) {
+    std::shared_ptr<Line> next;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        line->show = std::move(show);
+        line->failure = std::move(failure);
+        line->done = true;
+        if (!unstarted.empty()) {
+            next = std::move(unstarted.front());
+            unstarted.pop_front();
+        } else {
+            --started;
+            --active;
+        }
+        // Woken with the lock held: once it is let go, the walking thread may end the
+        // window, and nothing here may touch it again.
+        if (walkerWakes()) {
+            want = Want::kNothing;
+            walkerWanted.notify_one();
+        }
+    }
+    if (next) {
+        begin(next);
     }
 }
 
