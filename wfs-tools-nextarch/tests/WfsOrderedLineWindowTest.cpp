@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <future>
 #include <map>
@@ -39,16 +41,25 @@ constexpr Kind kKinds[] = {Kind::kWorker, Kind::kStarted};
 std::string traceOf(Kind kind) { return kind == Kind::kWorker ? "worker lines" : "started lines"; }
 
 // Made before the window and ended after it, so that no line's thread outlives the test.
+// Started lines run on threads made up front, the way a line's requests run on the HTTP
+// client's threads: more of them than any window here runs lines, so that the window's bound
+// and not the threads is what limits the lines running at once.
 class Lines {
 public:
-    explicit Lines(Kind kind) : kind(kind) {}
+    explicit Lines(Kind kind) : kind(kind) {
+        if (kind == Kind::kStarted) {
+            for (int i = 0; i < kThreads; ++i) {
+                threads.emplace_back([this] { serve(); });
+            }
+        }
+    }
     ~Lines() {
-        std::vector<std::thread> all;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            all.swap(threads);
+            stopping = true;
         }
-        for (auto& thread : all) {
+        queued.notify_all();
+        for (auto& thread : threads) {
             thread.join();
         }
     }
@@ -59,23 +70,46 @@ public:
             return;
         }
         window.submitStarted(std::move(key), [this, work = std::move(work)](WfsOrderedLineWindow::Finish finish) {
-            std::lock_guard<std::mutex> lock(mutex);
-            threads.emplace_back([work, finish = std::move(finish)] {
-                WfsOrderedLineWindow::Show show;
-                std::exception_ptr failure;
-                try {
-                    show = work();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                finish(std::move(show), failure);
-            });
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                lines.push_back([work, finish = std::move(finish)] {
+                    WfsOrderedLineWindow::Show show;
+                    std::exception_ptr failure;
+                    try {
+                        show = work();
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                    finish(std::move(show), failure);
+                });
+            }
+            queued.notify_one();
         });
     }
 
 private:
+    static constexpr int kThreads = 12;
+
+    void serve() {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (true) {
+            queued.wait(lock, [&] { return stopping || !lines.empty(); });
+            if (lines.empty()) {
+                return;
+            }
+            auto line = std::move(lines.front());
+            lines.pop_front();
+            lock.unlock();
+            line();
+            lock.lock();
+        }
+    }
+
     const Kind kind;
     std::mutex mutex;
+    std::condition_variable queued;
+    std::deque<std::function<void()>> lines;
+    bool stopping = false;
     std::vector<std::thread> threads;
 };
 
