@@ -211,13 +211,13 @@ void WfsRestoreBlocksCommand::restoreTaskFile(const std::shared_ptr<WfsStoreSyst
         ++failures.manifests;
         return;
     }
-    // The manifest is read in bounded steps: its listed length only says where to stop.
     // The lines of the manifest run on a few event loops, each with connections of its own:
     // a loop with many lines in flight reads the answers that are ready each time it wakes,
     // where lines spread over every loop would wake one for nearly every answer.
     for (auto& loop : lineLoops) {
         loop = coro_io::g_io_context_pool().next_executor();
     }
+    // The manifest is read in bounded steps: its listed length only says where to stop.
     WfsOrderedLineWindow window(kLinesInFlight, kLinesHeld);
     WfsTaskManifestReader reader([&](const WfsTaskManifestReader::Line& line) {
         restoreTaskLine(storeSystem, backendService, line.text, line.key, line.valid, line.fromBucketRoot, window);
