@@ -24,14 +24,24 @@
 //    answers each connection at most once per 5 ms (nginx's per-connection request rate), so
 //    each of the serial loop's requests waits about 5 ms: what the tool's lines in flight
 //    are for.
+//  - A busy processor: the tool on processors A and B while another process spins on A,
+//    beside the tool alone on B (one free processor), alternated run by run in one case.
+//    A and B are the last two processors this benchmark may run on (run it under taskset to
+//    choose them); the tool is placed the way taskset would place it, and places nothing
+//    itself. "busy_over_free" is the rate with A busy over the rate on B alone: a tool whose
+//    threads can move to the free processor keeps about 1; one kept on the busy processor
+//    loses about half on an otherwise idle machine.
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -172,13 +182,15 @@ struct Services {
         long switches = 0;
     };
 
-    // One run of the tool with its object store at dataPort.
-    Run runTool(int dataPort) const {
+    // One run of the tool with its object store at dataPort, on the processors of `cpus`
+    // when given.
+    Run runTool(int dataPort, const cpu_set_t* cpus = nullptr) const {
         writeConfig(dataPort);
         Run run;
         const auto start = std::chrono::steady_clock::now();
         const pid_t pid = ::fork();
         if (pid == 0) {
+            if (cpus && ::sched_setaffinity(0, sizeof(*cpus), cpus) != 0) _exit(126);
             const int devNull = ::open("/dev/null", O_WRONLY);
             ::dup2(devNull, STDOUT_FILENO);
             ::dup2(devNull, STDERR_FILENO);
@@ -277,6 +289,84 @@ void toolRuns(benchmark::State& state, bool delayed) {
     state.counters["emulator_requests"] = static_cast<double>(missed) / static_cast<double>(state.iterations());
 }
 
+// The last two processors this process may run on, or fewer when it has fewer.
+std::vector<int> lastTwoProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    std::vector<int> cpus;
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return cpus;
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && cpus.size() < 2; --cpu) {
+        if (CPU_ISSET(cpu, &allowed)) cpus.insert(cpus.begin(), cpu);
+    }
+    return cpus;
+}
+
+// A process that keeps one processor busy until it is stopped.
+struct Spinner {
+    pid_t pid = -1;
+    explicit Spinner(int cpu) {
+        pid = ::fork();
+        if (pid == 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            if (::sched_setaffinity(0, sizeof(one), &one) != 0) _exit(126);
+            volatile uint64_t spins = 0;
+            while (true) spins = spins + 1;
+        }
+    }
+    ~Spinner() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+void BM_RestoreBlocksProgramBusyProcessor(benchmark::State& state) {
+    std::string error;
+    Services* services = ::services(error);
+    if (!services) return state.SkipWithError(("the set-up failed: " + error).c_str());
+    const auto cpus = lastTwoProcessors();
+    if (cpus.size() < 2) return state.SkipWithError("this needs two processors");
+    cpu_set_t alone;
+    CPU_ZERO(&alone);
+    CPU_SET(cpus[1], &alone);
+    cpu_set_t both = alone;
+    CPU_SET(cpus[0], &both);
+    struct Totals {
+        double wall = 0;
+        double cpu = 0;
+        long switches = 0;
+    } free, busy;
+    const auto add = [](Totals& totals, const Services::Run& run) {
+        totals.wall += run.wallSeconds;
+        totals.cpu += run.cpuSeconds;
+        totals.switches += run.switches;
+    };
+    for (auto _ : state) {
+        const auto one = services->runTool(services->nginx->port(), &alone);
+        Services::Run two;
+        {
+            Spinner spinner(cpus[0]);
+            if (spinner.pid < 0) return state.SkipWithError("the spinning process did not start");
+            two = services->runTool(services->nginx->port(), &both);
+        }
+        if (one.status != 0 || two.status != 0) return state.SkipWithError("the program failed");
+        state.SetIterationTime(one.wallSeconds + two.wallSeconds);
+        add(free, one);
+        add(busy, two);
+    }
+    const double blocks = static_cast<double>(kBlocks) * static_cast<double>(state.iterations());
+    state.counters["free_blocks_per_s"] = blocks / free.wall;
+    state.counters["busy_blocks_per_s"] = blocks / busy.wall;
+    state.counters["busy_over_free"] = free.wall / busy.wall;
+    state.counters["free_cpu_ms_per_block"] = 1e3 * free.cpu / blocks;
+    state.counters["busy_cpu_ms_per_block"] = 1e3 * busy.cpu / blocks;
+    state.counters["busy_switches_per_block"] = static_cast<double>(busy.switches) / blocks;
+    state.SetLabel("processors " + std::to_string(cpus[0]) + " (busy) and " + std::to_string(cpus[1]));
+}
+
 void BM_RestoreBlocksProgram(benchmark::State& state) { toolRuns(state, false); }
 void BM_RestoreBlocksProgramDelayed5ms(benchmark::State& state) { toolRuns(state, true); }
 
@@ -349,5 +439,6 @@ void BM_CurlHeadAndRestoreLoopDelayed5ms(benchmark::State& state) { referenceRun
 
 BENCHMARK(BM_RestoreBlocksProgram)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlHeadAndRestoreLoop)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestoreBlocksProgramBusyProcessor)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RestoreBlocksProgramDelayed5ms)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CurlHeadAndRestoreLoopDelayed5ms)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -85,9 +85,24 @@ class client_queue {
 public:
     explicit client_queue(std::size_t = 0) {}
 
-    bool try_dequeue(std::unique_ptr<client_t>& client) {
+    // The oldest client of the receiving part (else of the other); with `loop`, the oldest
+    // one served by that loop when there is one.
+    bool try_dequeue(std::unique_ptr<client_t>& client, const asio::io_context* loop = nullptr) {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto index = selected_index_ & 1;
+        if (loop != nullptr) {
+            for (const auto i : {index, index ^ 1}) {
+                auto& part = parts_[i];
+                for (auto it = part.begin(); it != part.end(); ++it) {
+                    if (&(*it)->get_executor().context() == loop) {
+                        client = std::move(*it);
+                        part.erase(it);
+                        size_[i].fetch_sub(1, std::memory_order_acq_rel);
+                        return true;
+                    }
+                }
+            }
+        }
         for (const auto i : {index, index ^ 1}) {
             if (!parts_[i].empty()) {
                 client = std::move(parts_[i].front());
@@ -203,9 +218,15 @@ public:
     // A connected client from the queues, or a new one; empty when none could connect.
     // reused, when given, tells whether the client waited idle in the pool (its connection
     // is older than this request and the server may have closed it meanwhile).
+    //
+    // A task running on one of the pool's loops gets a client of that loop when there is
+    // one, and a new client is made on it: the task then sends and reads its answer on its
+    // own thread, instead of handing both to another loop and being woken there.
     fluxcoro::coro::Lazy<std::unique_ptr<client_t>> get_client(const client_config& config, bool* reused = nullptr) {
         std::unique_ptr<client_t> client;
-        while (free_clients_.try_dequeue(client) || short_connect_clients_.try_dequeue(client)) {
+        ExecutorWrapper* here = current_loop();
+        const asio::io_context* loop = here != nullptr ? &here->context() : nullptr;
+        while (free_clients_.try_dequeue(client, loop) || short_connect_clients_.try_dequeue(client, loop)) {
             // Bytes waiting on an idle connection (an answer nobody asked for, or the peer's
             // close) would be read as the next request's answer: it is closed, another used.
             if constexpr (requires { client->has_unread_bytes(); }) {
@@ -222,7 +243,7 @@ public:
         if (reused != nullptr) {
             *reused = false;
         }
-        auto* executor = io_context_pool_.next_executor();
+        auto* executor = here != nullptr ? here : io_context_pool_.next_executor();
         client = std::make_unique<client_t>(executor->context().get_executor());
         if (!client->init_config(config)) {
             co_return nullptr;
@@ -280,6 +301,20 @@ public:
 
 private:
     using queue_t = detail::client_queue<client_t>;
+
+    // The pool's loop the calling thread runs, or null (a thread of no loop of this pool).
+    ExecutorWrapper* current_loop() const {
+        const asio::io_context* current = get_current();
+        if (current == nullptr) {
+            return nullptr;
+        }
+        for (std::size_t i = 0; i < io_context_pool_.pool_size(); ++i) {
+            if (&io_context_pool_.executor(i)->context() == current) {
+                return io_context_pool_.executor(i);
+            }
+        }
+        return nullptr;
+    }
 
     // Every client of the pool verifies its peers with one TLS context, made when the
     // first of them needs it, instead of reading the trust store for each connection.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <asio/connect.hpp>
 #include <asio/ip/address.hpp>
 #include <asio/ip/tcp.hpp>
@@ -10,6 +12,10 @@
 #include <asio/ssl/stream.hpp>
 #include <asio/streambuf.hpp>
 #include <asio/write.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -163,19 +169,59 @@ fluxcoro::coro::Lazy<io_result> async_read_until(Stream& stream, asio::streambuf
 namespace detail {
 
 // Writes what the socket takes at once, without waiting; would_block when it takes no more.
+// The send itself is told not to wait, so the socket's own blocking mode is left as it is:
+// switching it off and on again around each write would cost two system calls a request.
 template <typename Buffers>
 std::error_code write_now(tcp_socket& socket, const Buffers& buffers, std::size_t& written) {
-    std::error_code ec;
-    const bool userNonBlocking = socket.non_blocking();
-    if (!userNonBlocking && socket.non_blocking(true, ec)) {
-        return ec;
+    written = 0;
+    constexpr std::size_t kPieces = 16;
+    std::array<iovec, kPieces> pieces{};
+    auto next = asio::buffer_sequence_begin(buffers);
+    const auto end = asio::buffer_sequence_end(buffers);
+    asio::const_buffer current;  // what is left of the piece being written
+    while (true) {
+        std::size_t count = 0;
+        if (current.size() > 0) {
+            pieces[count++] = {const_cast<void*>(current.data()), current.size()};
+        }
+        for (auto it = next; it != end && count < kPieces; ++it) {
+            const asio::const_buffer piece(*it);
+            if (piece.size() > 0) {
+                pieces[count++] = {const_cast<void*>(piece.data()), piece.size()};
+            }
+        }
+        if (count == 0) {
+            return {};
+        }
+        msghdr message{};
+        message.msg_iov = pieces.data();
+        message.msg_iovlen = count;
+        const ssize_t sent = ::sendmsg(socket.native_handle(), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::error_code(errno, asio::error::get_system_category());
+        }
+        written += static_cast<std::size_t>(sent);
+        // Move past what was sent: first the rest of the current piece, then whole pieces.
+        std::size_t left = static_cast<std::size_t>(sent);
+        if (current.size() > 0) {
+            const std::size_t used = std::min(left, current.size());
+            current += used;
+            left -= used;
+        }
+        while (current.size() == 0 && next != end) {
+            const asio::const_buffer piece(*next);
+            ++next;
+            if (left >= piece.size()) {
+                left -= piece.size();
+                continue;
+            }
+            current = piece + left;
+            left = 0;
+        }
     }
-    written = asio::write(socket, buffers, asio::transfer_all(), ec);
-    if (!userNonBlocking) {
-        std::error_code ignored;
-        socket.non_blocking(false, ignored);
-    }
-    return ec;
 }
 
 // The bytes of the buffers after the first `skip`.

@@ -119,6 +119,49 @@ TEST_F(CoroHttpPool, BorrowedClientsComeBackAndAreReused) {
     EXPECT_EQ(0u, pool->free_client_count());
 }
 
+// A task running on one of the pool's loops is given clients of that loop: new ones are
+// made on it, and a free one of that loop is taken before the older clients of another.
+TEST_F(CoroHttpPool, TasksOnALoopKeepToThatLoopsClients) {
+    ASSERT_TRUE(startError_.empty()) << startError_;
+    pools_t registry({}, *pool_);
+    auto pool = registry.get_client_pool("127.0.0.1:" + std::to_string(nginx_->plainPort()));
+    // Clients borrowed at once from a task on `on`, all returned afterwards; the loops that
+    // serve them, in the order borrowed.
+    const auto borrow = [&](coro_io::ExecutorWrapper* on, int count) {
+        return syncAwait([](pool_t& pool, int count) -> Lazy<std::vector<const asio::io_context*>> {
+            std::vector<std::unique_ptr<coro_http_client>> held;
+            std::vector<const asio::io_context*> loops;
+            // A named config: a temporary one inside the awaited call is not kept safely.
+            const coro_http_client::config config{};
+            for (int i = 0; i < count; ++i) {
+                auto client = co_await pool.get_client(config);
+                if (!client) {
+                    break;
+                }
+                loops.push_back(&client->get_executor().context());
+                held.push_back(std::move(client));
+            }
+            for (auto& client : held) {
+                pool.collect_free_client(std::move(client));
+            }
+            co_return loops;
+        }(*pool, count)
+                                                            .via(on));
+    };
+    const asio::io_context* first = &loop(0)->context();
+    const asio::io_context* second = &loop(1)->context();
+    EXPECT_EQ(borrow(loop(1), 4), (std::vector<const asio::io_context*>(4, second)));
+    // With none of its own loop free, a task takes another loop's rather than connecting,
+    // and only the clients it still lacks are made, on its own loop.
+    EXPECT_EQ(borrow(loop(0), 6), (std::vector<const asio::io_context*>{second, second, second, second, first, first}));
+    ASSERT_EQ(6u, pool->free_client_count());
+    // The free clients of the second loop are older, yet a task on the first takes its own.
+    EXPECT_EQ(borrow(loop(0), 2), (std::vector<const asio::io_context*>(2, first)));
+    EXPECT_EQ(6u, pool->free_client_count());
+    EXPECT_EQ(borrow(loop(0), 3), (std::vector<const asio::io_context*>{first, first, second}));
+    EXPECT_EQ(6u, pool->free_client_count());
+}
+
 TEST_F(CoroHttpPool, IdleClientsAreCollectedAndOverflowGoesShort) {
     ASSERT_TRUE(startError_.empty()) << startError_;
     pools_t registry({}, *pool_);

@@ -1,8 +1,5 @@
 #include "wfs-tools-nextarch/wiraxfsck/WfsOrderedLineWindow.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -21,34 +18,12 @@ size_t batchOf(size_t running, size_t held) {
     return std::max<size_t>(1, (held - running) / 2);
 }
 
-// The processor the calling thread runs on, when it may also run on others; else -1.
-int sharedProcessor() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::pthread_getaffinity_np(::pthread_self(), sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) < 2) {
-        return -1;
-    }
-    const int cpu = ::sched_getcpu();
-    return cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(cpu, &allowed) ? cpu : -1;
-}
-
-// Keeps the calling thread on one processor; a thread that cannot be kept there runs anywhere.
-void keepOn(int cpu) {
-    if (cpu < 0) {
-        return;
-    }
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    (void)::pthread_setaffinity_np(::pthread_self(), sizeof(one), &one);
-}
-
 }  // namespace
 
 WfsOrderedLineWindow::WfsOrderedLineWindow(size_t bound) : WfsOrderedLineWindow(bound, bound) {}
 
 WfsOrderedLineWindow::WfsOrderedLineWindow(size_t running, size_t held)
-    : running(running), bound(held), batch(batchOf(running, held)), processor(sharedProcessor()) {}
+    : running(running), bound(held), batch(batchOf(running, held)) {}
 
 WfsOrderedLineWindow::~WfsOrderedLineWindow() {
     {
@@ -56,6 +31,7 @@ WfsOrderedLineWindow::~WfsOrderedLineWindow() {
         // Lines not yet picked up are dropped; running ones are waited for, since their
         // work refers to the walker's state.
         waiting.clear();
+        unstarted.clear();
         while (active > 0) {
             sleepFor(lock, Want::kAnyFinished, 0);
         }
@@ -164,6 +140,62 @@ void WfsOrderedLineWindow::submit(std::string key, Work work) {
     }
 }
 
+void WfsOrderedLineWindow::submitStarted(std::string key, Start start) {
+    std::unique_lock<std::mutex> lock(mutex);
+    admit(lock, &key);
+    auto line = std::make_shared<Line>();
+    line->key = std::move(key);
+    line->start = std::move(start);
+    held.push_back(line);
+    most = std::max(most, held.size());
+    if (started >= running) {
+        unstarted.push_back(std::move(line));
+        return;
+    }
+    ++started;
+    ++active;
+    lock.unlock();
+    begin(line);
+}
+
+void WfsOrderedLineWindow::begin(const std::shared_ptr<Line>& line) {
+    Start start = std::move(line->start);
+    line->start = nullptr;
+    try {
+        start([this, line](Show show, std::exception_ptr failure) {
+            finishStarted(line, std::move(show), std::move(failure));
+        });
+    } catch (...) {
+        finishStarted(line, Show(), std::current_exception());
+    }
+}
+
+void WfsOrderedLineWindow::finishStarted(const std::shared_ptr<Line>& line, Show show, std::exception_ptr failure) {
+    std::shared_ptr<Line> next;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        line->show = std::move(show);
+        line->failure = std::move(failure);
+        line->done = true;
+        if (!unstarted.empty()) {
+            next = std::move(unstarted.front());
+            unstarted.pop_front();
+        } else {
+            --started;
+            --active;
+        }
+        // Woken with the lock held: once it is let go, the walking thread may end the
+        // window, and nothing here may touch it again.
+        if (walkerWakes()) {
+            want = Want::kNothing;
+            walkerWanted.notify_one();
+        }
+    }
+    if (next) {
+        begin(next);
+    }
+}
+
 void WfsOrderedLineWindow::submitShown(Show show) {
     std::unique_lock<std::mutex> lock(mutex);
     admit(lock, nullptr);
@@ -192,7 +224,6 @@ size_t WfsOrderedLineWindow::mostHeld() const {
 }
 
 void WfsOrderedLineWindow::workerLoop() {
-    keepOn(processor);
     std::unique_lock<std::mutex> lock(mutex);
     bool wakeWalker = false;
     while (true) {

@@ -26,17 +26,24 @@
 // hand-off between threads is a wake-up of a sleeping thread, which costs a line about as
 // much as one of its requests.
 //
-// The workers share one processor: the one the walking thread runs on when the window is
-// made, if that thread may run on others too. A line spends nearly all its time waiting for
-// answers. Spread over otherwise idle processors, every answer would wake a processor of its
-// own, which then runs the line's next step with cold caches: about a third more processor
-// time per line than when the workers take turns on one processor, at the same rate as long
-// as the answers take longer than the work between them. The walking thread stays free to
-// run anywhere.
+// The workers run wherever the operating system places them: they are made by the walking
+// thread and keep the processors it may use. A line spends nearly all its time waiting for
+// answers, and a worker kept on one processor could not move when another process takes it.
+//
+// A started line needs no worker: its work runs by itself (a task whose requests are awaited
+// on the HTTP client's own threads) and says once, from whatever thread it ends on, what the
+// line shows. At most `running` started lines run at once; when one finishes, the thread it
+// finished on starts the next one waiting, so no thread sleeps or wakes per line but the
+// walking thread, once per batch.
 class WfsOrderedLineWindow {
 public:
     using Show = std::function<void()>;
     using Work = std::function<Show()>;
+    // What a started line calls once when it ends: what it shows, or its failure.
+    using Finish = std::function<void(Show, std::exception_ptr)>;
+    // Begins a started line's work, which ends by calling `finish`. It may throw only
+    // before it has begun the work: the line then fails with that exception.
+    using Start = std::function<void(Finish)>;
 
     // `bound` lines run at once, and no more are held.
     explicit WfsOrderedLineWindow(size_t bound);
@@ -51,6 +58,10 @@ public:
     // the window has room and no held line's key overlaps `key`. An exception of `work` is
     // thrown again on the walking thread, in the line's turn.
     void submit(std::string key, Work work);
+    // Adds a started line: `start` is called once there is room for it (on the walking
+    // thread, or on the thread an earlier started line finished on). The same order, keys
+    // and failures as submit.
+    void submitStarted(std::string key, Start start);
     // Adds a line that has nothing to run: `show` runs in its turn.
     void submitShown(Show show);
     // Shows every line added so far, waiting for those still running.
@@ -65,6 +76,7 @@ private:
     struct Line {
         std::string key;
         Work work;
+        Start start;
         Show show;
         std::exception_ptr failure;
         bool done = false;
@@ -84,22 +96,27 @@ private:
     // Finished lines at the head, at most `limit`; with the lock.
     size_t finishedHead(size_t limit) const;
     void workerLoop();
+    // Calls a started line's start; without the lock.
+    void begin(const std::shared_ptr<Line>& line);
+    // A started line has ended: marks it, wakes the walking thread if it waits for it, and
+    // starts the next waiting started line; without the lock.
+    void finishStarted(const std::shared_ptr<Line>& line, Show show, std::exception_ptr failure);
 
     const size_t running;
     const size_t bound;
     // Finished head lines the walking thread waits for when the window is full.
     const size_t batch;
-    // The one processor every worker runs on, or -1 (see the class comment).
-    const int processor;
     mutable std::mutex mutex;
     std::condition_variable workAvailable;
     std::condition_variable walkerWanted;
-    std::deque<std::shared_ptr<Line>> held;     // in walk order, until shown
-    std::deque<std::shared_ptr<Line>> waiting;  // not yet picked up by a worker
+    std::deque<std::shared_ptr<Line>> held;       // in walk order, until shown
+    std::deque<std::shared_ptr<Line>> waiting;    // not yet picked up by a worker
+    std::deque<std::shared_ptr<Line>> unstarted;  // started lines waiting for room
     Want want = Want::kNothing;
     size_t headReady = 0;
     size_t idleWorkers = 0;  // workers asleep for lack of a waiting line
-    size_t active = 0;       // lines a worker is running
+    size_t active = 0;       // lines running, on a worker or started
+    size_t started = 0;      // started lines running
     size_t most = 0;
     bool stopping = false;
     std::vector<std::thread> workers;

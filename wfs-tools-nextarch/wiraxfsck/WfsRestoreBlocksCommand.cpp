@@ -1,9 +1,14 @@
 #include "wfs-tools-nextarch/wiraxfsck/WfsRestoreBlocksCommand.h"
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <vector>
 
+#include "coroutine/coro_io/ExecutorWrapper.h"
+#include "coroutine/coro_io/blocking_pool.h"
+#include "coroutine/coro_io/io_context_pool.h"
+#include "coroutine/fluxcoro/Try.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreSystem.h"
 #include "wfs-client-nextarch/core/http/WfsHttpOptions.h"
@@ -206,6 +211,12 @@ void WfsRestoreBlocksCommand::restoreTaskFile(const std::shared_ptr<WfsStoreSyst
         ++failures.manifests;
         return;
     }
+    // The lines of the manifest run on a few event loops, each with connections of its own:
+    // a loop with many lines in flight reads the answers that are ready each time it wakes,
+    // where lines spread over every loop would wake one for nearly every answer.
+    for (auto& loop : lineLoops) {
+        loop = coro_io::g_io_context_pool().next_executor();
+    }
     // The manifest is read in bounded steps: its listed length only says where to stop.
     WfsOrderedLineWindow window(kLinesInFlight, kLinesHeld);
     WfsTaskManifestReader reader([&](const WfsTaskManifestReader::Line& line) {
@@ -230,7 +241,7 @@ void WfsRestoreBlocksCommand::restoreTaskFile(const std::shared_ptr<WfsStoreSyst
     window.drain();
 }
 
-void WfsRestoreBlocksCommand::restoreTaskLine(const std::shared_ptr<WfsStoreSystem>& storeSystem,
+void WfsRestoreBlocksCommand::restoreTaskLine(const std::shared_ptr<WfsStoreSystem>&,
                                               const std::shared_ptr<WfsCloudBackendService>& backendService,
                                               const std::string& text, const std::string& key, bool valid,
                                               bool fromBucketRoot, WfsOrderedLineWindow& window) {
@@ -243,17 +254,29 @@ void WfsRestoreBlocksCommand::restoreTaskLine(const std::shared_ptr<WfsStoreSyst
     }
     const auto url =
         fromBucketRoot ? backendService->getKvyFullPathWithFullKey(key) : backendService->getKvyFullPath(key, false);
-    window.submit(url ? *url : std::string(), [this, storeSystem, backendService, url] {
+    // The line's requests are awaited on the HTTP client's threads, and its answers read
+    // where they arrive: no thread of this command sleeps for each of them.
+    window.submitStarted(url ? *url : std::string(), [this, backendService, url](WfsOrderedLineWindow::Finish finish) {
         auto report = std::make_shared<LineReport>(false);
-        const auto status = checkAndRestoreBlock(storeSystem, backendService, url, *report);
-        if (!status->ok()) {
-            report->warning("Failed to restore path " + shown(url) + ", errMsg: " + status->toString());
-            ++report->restoreFailures;
-        }
-        return [this, report] {
+        auto shows = [this, report] {
             report->show();
             failures.restores += report->restoreFailures;
         };
+        checkAndRestoreBlockTask(backendService, url, *report)
+            .via(loopForLine())
+            .start([report, url, shows = std::move(shows),
+                    finish = std::move(finish)](fluxcoro::Try<std::shared_ptr<WfsStatus>> outcome) mutable {
+                if (outcome.hasError()) {
+                    finish(nullptr, outcome.getException());
+                    return;
+                }
+                const auto& status = outcome.value();
+                if (!status->ok()) {
+                    report->warning("Failed to restore path " + shown(url) + ", errMsg: " + status->toString());
+                    ++report->restoreFailures;
+                }
+                finish(std::move(shows), nullptr);
+            });
     });
 }
 
@@ -270,12 +293,7 @@ std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::checkAndRestoreBlock(
     const std::shared_ptr<WfsStoreSystem>&, const std::shared_ptr<WfsCloudBackendService>& backendService,
     const std::shared_ptr<std::string>& objectUrl, LineReport& report) {
     WfsKvyFileStatus objectStatus;
-    auto request = std::make_shared<WfsBeGetStatusRequest>();
-    request->path = objectUrl;
-    request->fileStatus = &objectStatus;
-    request->lsExtended = true;
-    request->options = freshOptions();
-    auto status = backendService->getKvyBackend()->getStatus(request);
+    auto status = backendService->getKvyBackend()->getStatus(statusRequest(objectUrl, objectStatus));
     if (!status->ok()) {
         return std::make_shared<WfsStatus>(WfsCode::IOError, "Failed to get status, ", status->getMessage());
     }
@@ -288,7 +306,40 @@ std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::checkAndRestoreBlock(
     if (objectStatus.type != 0) {
         return std::make_shared<WfsStatus>(WfsCode::IOError, "Invalid file type " + std::to_string(objectStatus.type));
     }
-    // A block stored as slices: every page of the directory, each slice with its class.
+    return restoreSlices(backendService, objectStatus, report);
+}
+
+fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsRestoreBlocksCommand::checkAndRestoreBlockTask(
+    std::shared_ptr<WfsCloudBackendService> backendService, std::shared_ptr<std::string> objectUrl,
+    LineReport& report) {
+    WfsKvyFileStatus objectStatus;
+    auto status = co_await backendService->getKvyBackend()->asyncGetStatus(statusRequest(objectUrl, objectStatus));
+    if (!status->ok()) {
+        co_return std::make_shared<WfsStatus>(WfsCode::IOError, "Failed to get status, ", status->getMessage());
+    }
+    if (objectStatus.type == 1) {
+        if (co_await restoreBlockTask(backendService, objectStatus, report)) {
+            ++report.restoreFailures;
+        }
+        co_return WfsStatus::OK();
+    }
+    if (objectStatus.type != 0) {
+        co_return std::make_shared<WfsStatus>(WfsCode::IOError,
+                                              "Invalid file type " + std::to_string(objectStatus.type));
+    }
+    std::shared_ptr<WfsStatus> listed;
+    std::function<void()> walk = [&] { listed = restoreSlices(backendService, objectStatus, report); };
+    auto ran = co_await coro_io::run_blocking(std::move(walk));
+    if (ran.hasError()) {
+        std::rethrow_exception(ran.getException());
+    }
+    co_return listed;
+}
+
+std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::restoreSlices(
+    const std::shared_ptr<WfsCloudBackendService>& backendService, const WfsKvyFileStatus& objectStatus,
+    LineReport& report) {
+    // Every page of the directory, each slice with its class.
     std::shared_ptr<std::string> marker;
     // The block store's marker is its own: each must be new to this listing.
     WcomPageMarkerGuard guard(WcomPageMarkerGuard::Kind::kOpaque);
@@ -302,7 +353,7 @@ std::shared_ptr<WfsStatus> WfsRestoreBlocksCommand::checkAndRestoreBlock(
         list->marker = marker;
         list->options = freshOptions();
         list->entries = &entries;
-        status = backendService->getKvyBackend()->list(list);
+        const auto status = backendService->getKvyBackend()->list(list);
         if (!status->ok()) {
             return status;
         }
@@ -331,6 +382,25 @@ bool WfsRestoreBlocksCommand::restoreBlock(const std::shared_ptr<WfsStoreSystem>
 
 bool WfsRestoreBlocksCommand::restoreBlock(const std::shared_ptr<WfsCloudBackendService>& backendService,
                                            const WfsKvyFileStatus& objectStatus, LineReport& report) {
+    const auto request = restoreRequestFor(objectStatus, report);
+    if (!request) {
+        return false;
+    }
+    return restoreRefused(backendService->getKvyBackend()->restoreObject(request), shown(objectStatus.path), report);
+}
+
+fluxcoro::coro::Lazy<bool> WfsRestoreBlocksCommand::restoreBlockTask(
+    std::shared_ptr<WfsCloudBackendService> backendService, const WfsKvyFileStatus& objectStatus, LineReport& report) {
+    const auto request = restoreRequestFor(objectStatus, report);
+    if (!request) {
+        co_return false;
+    }
+    const auto status = co_await backendService->getKvyBackend()->asyncRestoreObject(request);
+    co_return restoreRefused(status, shown(objectStatus.path), report);
+}
+
+std::shared_ptr<WfsBeRestoreRequest> WfsRestoreBlocksCommand::restoreRequestFor(const WfsKvyFileStatus& objectStatus,
+                                                                                LineReport& report) const {
     const std::string path = shown(objectStatus.path);
     report.info("restore " + path);
     const bool archive = WdoStrUtil::equalsIgnoreCase(objectStatus.storageClass, "Archive");
@@ -339,15 +409,15 @@ bool WfsRestoreBlocksCommand::restoreBlock(const std::shared_ptr<WfsCloudBackend
         const std::string line = "restore path " + path + " is in " + shown(objectStatus.storageClass);
         report.print(line);
         report.info(line);
-        return false;
+        return nullptr;
     }
     if (objectStatus.restoreState == 1) {
         report.print("restore path " + path + " is in restoring");
-        return false;
+        return nullptr;
     }
     if (objectStatus.restoreState == 2) {
         report.print("restore path " + path + " is in restored");
-        return false;
+        return nullptr;
     }
     report.print("restore path " + path + " from " + shown(objectStatus.storageClass));
     const int32_t cap = archive ? 7 : 365;
@@ -356,7 +426,11 @@ bool WfsRestoreBlocksCommand::restoreBlock(const std::shared_ptr<WfsCloudBackend
     request->path = objectStatus.path;
     request->days = days;
     request->options = freshOptions();
-    const auto status = backendService->getKvyBackend()->restoreObject(request);
+    return request;
+}
+
+bool WfsRestoreBlocksCommand::restoreRefused(const std::shared_ptr<WfsStatus>& status, const std::string& path,
+                                             LineReport& report) {
     if (status->ok()) {
         return false;
     }
@@ -370,6 +444,28 @@ bool WfsRestoreBlocksCommand::restoreBlock(const std::shared_ptr<WfsCloudBackend
     report.print(line);
     report.warning(line);
     return true;
+}
+
+coro_io::ExecutorWrapper* WfsRestoreBlocksCommand::loopForLine() {
+    // A line started where an earlier one ended stays on that loop; lines started anywhere
+    // else are dealt out to the loops in turn.
+    const asio::io_context* here = coro_io::get_current();
+    for (auto* loop : lineLoops) {
+        if (&loop->context() == here) {
+            return loop;
+        }
+    }
+    return lineLoops[nextLoop.fetch_add(1, std::memory_order_relaxed) % lineLoops.size()];
+}
+
+std::shared_ptr<WfsBeGetStatusRequest> WfsRestoreBlocksCommand::statusRequest(const std::shared_ptr<std::string>& url,
+                                                                              WfsKvyFileStatus& into) const {
+    auto request = std::make_shared<WfsBeGetStatusRequest>();
+    request->path = url;
+    request->fileStatus = &into;
+    request->lsExtended = true;
+    request->options = freshOptions();
+    return request;
 }
 
 std::shared_ptr<WdoOperationOptions> WfsRestoreBlocksCommand::freshOptions() const {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -7,9 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "coroutine/fluxcoro/Lazy.h"
 #include "wfs-tools-nextarch/common/WfsCommandBase.h"
 
+namespace coro_io {
+class ExecutorWrapper;
+}  // namespace coro_io
+
 class WfsCloudBackendService;
+struct WfsBeGetStatusRequest;
+struct WfsBeRestoreRequest;
 class WfsOrderedLineWindow;
 class WdoOperationOptions;
 struct WfsKvyFileStatus;
@@ -47,6 +57,8 @@ public:
     // waiting for the lines before them to show. Those beyond kLinesInFlight spare the
     // threads a wake-up per line.
     static constexpr size_t kLinesHeld = 4 * kLinesInFlight;
+    // Event loops the lines in flight share.
+    static constexpr size_t kLineLoops = 2;
 
     // What one manifest line prints and logs. Shown at once when direct; otherwise kept
     // until the lines before it have shown theirs.
@@ -73,6 +85,21 @@ private:
                                                     const std::shared_ptr<std::string>& objectUrl, LineReport& report);
     bool restoreBlock(const std::shared_ptr<WfsCloudBackendService>& backendService,
                       const WfsKvyFileStatus& objectStatus, LineReport& report);
+    // The slices of a block stored as a directory, each restored as restoreBlock does.
+    std::shared_ptr<WfsStatus> restoreSlices(const std::shared_ptr<WfsCloudBackendService>& backendService,
+                                             const WfsKvyFileStatus& directory, LineReport& report);
+    // The restore one object needs, or null when it needs none (its line then says why).
+    std::shared_ptr<WfsBeRestoreRequest> restoreRequestFor(const WfsKvyFileStatus& objectStatus,
+                                                           LineReport& report) const;
+    // The lines for the store's answer to a restore; true when the store refused it.
+    static bool restoreRefused(const std::shared_ptr<WfsStatus>& status, const std::string& path, LineReport& report);
+    // checkAndRestoreBlock and restoreBlock as tasks whose requests are awaited on the HTTP
+    // client's threads; a directory of slices is walked by the blocking form, off those threads.
+    fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> checkAndRestoreBlockTask(
+        std::shared_ptr<WfsCloudBackendService> backendService, std::shared_ptr<std::string> objectUrl,
+        LineReport& report);
+    fluxcoro::coro::Lazy<bool> restoreBlockTask(std::shared_ptr<WfsCloudBackendService> backendService,
+                                                const WfsKvyFileStatus& objectStatus, LineReport& report);
 
     // The failures of one run; any of them makes the run fail after its lines.
     struct Failures {
@@ -87,6 +114,11 @@ private:
     void restoreTaskLine(const std::shared_ptr<WfsStoreSystem>& storeSystem,
                          const std::shared_ptr<WfsCloudBackendService>& backendService, const std::string& text,
                          const std::string& key, bool valid, bool fromBucketRoot, WfsOrderedLineWindow& window);
+    // The extended status request of an object, its answer to go into `into`.
+    std::shared_ptr<WfsBeGetStatusRequest> statusRequest(const std::shared_ptr<std::string>& url,
+                                                         WfsKvyFileStatus& into) const;
+    // The loop a line starting now runs on.
+    coro_io::ExecutorWrapper* loopForLine();
     std::shared_ptr<WdoOperationOptions> freshOptions() const;
     std::shared_ptr<WfsStatus> outcome() const;
 
@@ -95,4 +127,8 @@ private:
     int64_t now = 0;
     std::shared_ptr<WdoOperationOptions> operationOptions;
     Failures failures;
+    // The event loops the lines of the manifest being read run on, and the one for the
+    // next line started off them.
+    std::array<coro_io::ExecutorWrapper*, kLineLoops> lineLoops{};
+    std::atomic<size_t> nextLoop{0};
 };

@@ -1,7 +1,10 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackend.h"
 
+#include <functional>
+
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 
+#include "coroutine/coro_io/blocking_pool.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyBackendFrame.h"
 #include "wfs-common-nextarch/core/cloudbackend/WfsKvyUrlParser.h"
 #include "wirax-base/core/CommonTimer.h"
@@ -151,31 +154,75 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::getStatus(const std::shared_ptr<WfsBeG
              << WfsKvyBackendFrame::flag(request->lsExtended);
     CommonTimer timer;
     auto ctx = store->createStoreHandleCtx(nullptr);
-    auto options = metaOperation->getFileStatusOptions(ctx);
-    if (!ctx->isOk() || !options) return WfsKvyBackendFrame::notBuilt(ctx);
-    options->path = request->path;
-    options->extended = request->lsExtended;
-    WfsKvyBackendFrame::mergeOptions(request->options, *options);
-    auto call = metaOperation->getFileStatusCall(ctx, options);
-    if (!ctx->isOk() || !call) return WfsKvyBackendFrame::notBuilt(ctx);
+    auto call = statusCall(ctx, *request);
+    if (!call) return WfsKvyBackendFrame::notBuilt(ctx);
     store->perform(ctx, call);
     if (!ctx->isOk() || !call->result) {
         request->notFound = WfsKvyBackendFrame::notFound(ctx);
         return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     }
     const auto& found = *call->result;
-    auto* out = request->fileStatus;
-    out->length = found.size;
-    out->mtime = found.mtime;
-    out->type = found.type == 1 ? 0 : 1;
-    out->path = request->path;
-    out->restoreState = found.restoreStatus;
-    out->storageClass = request->lsExtended && out->type == 1
-                            ? classOfObject(request->path, request->options, found.storageClass)
-                            : storageClassName(found.storageClass);
+    const bool unknownClass = fillStatus(*request, found);
+    if (unknownClass) {
+        request->fileStatus->storageClass = classOfObject(request->path, request->options, found.storageClass);
+    }
     VLOG(99) << "Finish get kvy status " << WfsKvyBackendFrame::shownUrl(request->path) << " extend "
              << WfsKvyBackendFrame::flag(request->lsExtended) << " time " << timer.elapsed2();
     return WfsStatus::OK();
+}
+
+fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncGetStatus(
+    std::shared_ptr<WfsBeGetStatusRequest> request) {
+    VLOG(99) << "Get status " << WfsKvyBackendFrame::shownUrl(request->path) << ", lsExtended "
+             << WfsKvyBackendFrame::flag(request->lsExtended);
+    CommonTimer timer;
+    auto ctx = store->createStoreHandleCtx(nullptr);
+    auto call = statusCall(ctx, *request);
+    if (!call) co_return WfsKvyBackendFrame::notBuilt(ctx);
+    co_await store->lazyPerform(ctx, call);
+    if (!ctx->isOk() || !call->result) {
+        request->notFound = WfsKvyBackendFrame::notFound(ctx);
+        co_return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
+    }
+    const auto& found = *call->result;
+    if (fillStatus(*request, found)) {
+        // A class the store layer does not name: the object's own header, read by the
+        // blocking form (rare enough not to be worth a coroutine of its own).
+        std::shared_ptr<std::string> name;
+        std::function<void()> read = [&] { name = classOfObject(request->path, request->options, found.storageClass); };
+        auto done = co_await coro_io::run_blocking(std::move(read));
+        if (done.hasError()) co_return WfsStatus::IOError("the object's storage class could not be read");
+        request->fileStatus->storageClass = name;
+    }
+    VLOG(99) << "Finish get kvy status " << WfsKvyBackendFrame::shownUrl(request->path) << " extend "
+             << WfsKvyBackendFrame::flag(request->lsExtended) << " time " << timer.elapsed2();
+    co_return WfsStatus::OK();
+}
+
+std::shared_ptr<WdoGetFileStatusCall> WfsKvyBackend::statusCall(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
+                                                                const WfsBeGetStatusRequest& request) {
+    auto options = metaOperation->getFileStatusOptions(ctx);
+    if (!ctx->isOk() || !options) return nullptr;
+    options->path = request.path;
+    options->extended = request.lsExtended;
+    WfsKvyBackendFrame::mergeOptions(request.options, *options);
+    auto call = metaOperation->getFileStatusCall(ctx, options);
+    return ctx->isOk() ? call : nullptr;
+}
+
+bool WfsKvyBackend::fillStatus(const WfsBeGetStatusRequest& request, const WdoFileStatus& found) {
+    auto* out = request.fileStatus;
+    out->length = found.size;
+    out->mtime = found.mtime;
+    out->type = found.type == 1 ? 0 : 1;
+    out->path = request.path;
+    out->restoreState = found.restoreStatus;
+    if (request.lsExtended && out->type == 1) {
+        out->storageClass = storageClassName(found.storageClass);
+        return out->storageClass->empty();
+    }
+    out->storageClass = storageClassName(found.storageClass);
+    return false;
 }
 
 std::shared_ptr<std::string> WfsKvyBackend::classOfObject(const std::shared_ptr<std::string>& path,

@@ -28,8 +28,13 @@ class WdcStoreConfig;
 class WdoIOOperation;
 class WdoMetaOperation;
 class WdoObjectOperation;
+class WdoFileStatus;
+class WdoGetFileStatusCall;
+class WdoRestoreObjectCall;
+class CommonTimer;
 class WdoStore;
 class WdoStoreContext;
+class WdoStoreHandleCtx;
 
 // The block store's one narrow door to the object store holding the data bucket. init opens
 // the store of the configuration for the backend URI and takes its object, meta and IO
@@ -46,6 +51,10 @@ public:
     std::shared_ptr<WfsStatus> init(const std::shared_ptr<std::string>& backendUri);
 
     virtual std::shared_ptr<WfsStatus> getStatus(const std::shared_ptr<WfsBeGetStatusRequest>& request);
+    // getStatus as a task that runs nothing until it is awaited, its requests awaited rather
+    // than waited for; the adapter must outlive it.
+    virtual fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> asyncGetStatus(
+        std::shared_ptr<WfsBeGetStatusRequest> request);
     virtual std::shared_ptr<WfsStatus> list(const std::shared_ptr<WfsBeListRequest>& request);
     virtual std::shared_ptr<WfsStatus> listPrefix(const std::shared_ptr<WfsBeListPrefixRequest>& request);
     virtual std::shared_ptr<WfsStatus> headObject(const std::shared_ptr<WfsBeHeadObjectRequest>& request);
@@ -64,6 +73,9 @@ public:
     // A restore already running, an object in no archive class or a store of another
     // dialect come back as 30005 with the store's message.
     virtual std::shared_ptr<WfsStatus> restoreObject(const std::shared_ptr<WfsBeRestoreRequest>& request);
+    // restoreObject as a task, like asyncGetStatus.
+    virtual fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> asyncRestoreObject(
+        std::shared_ptr<WfsBeRestoreRequest> request);
     // A stream over the request's object, set up but not yet read: a missing object shows
     // on the first read. Returns the stream's set-up status.
     virtual std::shared_ptr<WfsStatus> open(const std::shared_ptr<WfsBeOpenRequest>& request);
@@ -134,6 +146,19 @@ private:
     std::shared_ptr<std::string> endpoint;
     std::shared_ptr<std::string> dataDir;
 
+    // The restore call of a request into `call`; the refusal when it cannot be made.
+    std::shared_ptr<WfsStatus> restoreCall(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
+                                           const WfsBeRestoreRequest& request,
+                                           std::shared_ptr<WdoRestoreObjectCall>& call);
+    // The outcome of a restore call that ran.
+    static std::shared_ptr<WfsStatus> restored(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
+                                               const WfsBeRestoreRequest& request, CommonTimer& timer);
+    // The status call of a request, or null with the reason on ctx.
+    std::shared_ptr<WdoGetFileStatusCall> statusCall(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
+                                                     const WfsBeGetStatusRequest& request);
+    // The request's status from what the store found; true when its class is one the store
+    // layer does not name, which only the object's own header can tell.
+    static bool fillStatus(const WfsBeGetStatusRequest& request, const WdoFileStatus& found);
     // The known class name of the object at path from the store layer's code, or from the
     // object's own header when the code names none.
     std::shared_ptr<std::string> classOfObject(const std::shared_ptr<std::string>& path,

@@ -23,20 +23,44 @@
 std::shared_ptr<WfsStatus> WfsKvyBackend::restoreObject(const std::shared_ptr<WfsBeRestoreRequest>& request) {
     VLOG(99) << "Restore object " << WfsKvyBackendFrame::shownUrl(request->path);
     CommonTimer timer;
-    WfsKvyUrlParser url(request->path ? *request->path : std::string());
-    if (!url.isOk()) return url.status;
     auto ctx = store->createStoreHandleCtx(nullptr);
+    std::shared_ptr<WdoRestoreObjectCall> call;
+    if (auto refused = restoreCall(ctx, *request, call)) return refused;
+    store->perform(ctx, call);
+    return restored(ctx, *request, timer);
+}
+
+fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncRestoreObject(
+    std::shared_ptr<WfsBeRestoreRequest> request) {
+    VLOG(99) << "Restore object " << WfsKvyBackendFrame::shownUrl(request->path);
+    CommonTimer timer;
+    auto ctx = store->createStoreHandleCtx(nullptr);
+    std::shared_ptr<WdoRestoreObjectCall> call;
+    if (auto refused = restoreCall(ctx, *request, call)) co_return refused;
+    co_await store->lazyPerform(ctx, call);
+    co_return restored(ctx, *request, timer);
+}
+
+std::shared_ptr<WfsStatus> WfsKvyBackend::restoreCall(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
+                                                      const WfsBeRestoreRequest& request,
+                                                      std::shared_ptr<WdoRestoreObjectCall>& call) {
+    WfsKvyUrlParser url(request.path ? *request.path : std::string());
+    if (!url.isOk()) return url.status;
     auto options = objectOperation->restoreObjectOptions(ctx);
     if (!ctx->isOk() || !options) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, kWcomNullText));
     options->bucket = url.bucket;
     options->key = url.objectKey;
-    options->days = request->days;
-    WfsKvyBackendFrame::mergeOptions(request->options, *options);
-    auto call = objectOperation->restoreObjectCall(ctx, options);
+    options->days = request.days;
+    WfsKvyBackendFrame::mergeOptions(request.options, *options);
+    call = objectOperation->restoreObjectCall(ctx, options);
     if (!ctx->isOk() || !call) return WfsStatus::InvalidArgument(WfsKvyBackendFrame::message(ctx, kWcomNullText));
-    store->perform(ctx, call);
+    return nullptr;
+}
+
+std::shared_ptr<WfsStatus> WfsKvyBackend::restored(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
+                                                   const WfsBeRestoreRequest& request, CommonTimer& timer) {
     if (!ctx->isOk()) return WfsStatus::IOError(WfsKvyBackendFrame::message(ctx, kWcomNullText));
-    VLOG(99) << "Successfully restore object " << WfsKvyBackendFrame::shownUrl(request->path) << " time "
+    VLOG(99) << "Successfully restore object " << WfsKvyBackendFrame::shownUrl(request.path) << " time "
              << timer.elapsed2();
     return WfsStatus::OK();
 }

@@ -1,6 +1,8 @@
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/ccapi/common/WdcStoreContext.h"
 #include "wirax-cloud/ccapi/meta/WdcGetFileLinkStatusCall.h"
@@ -85,6 +87,17 @@ StringPtr linkTarget(WdcMetaCallFrame& frame) {
     return WdoStrUtil::toPtr(inner->getResponse()->getTarget());
 }
 
+// The same, awaited in a coroutine.
+fluxcoro::coro::Lazy<StringPtr> lazyLinkTarget(WdcMetaCallFrame& frame) {
+    auto inner = frame.make<WdcKvyGetSymlinkCall>();
+    inner->setBucket(frame.bucket());
+    inner->setObject(frame.key());
+    if (!co_await frame.lazyRun(*inner, "KvyGetSymlinkCall")) {
+        co_return nullptr;
+    }
+    co_return WdoStrUtil::toPtr(inner->getResponse()->getTarget());
+}
+
 // The request's URL with the link's target as its path.
 std::shared_ptr<WdcUrl> targetUrl(const WdcMetaCallFrame& frame, const StringPtr& target) {
     auto url = std::make_shared<WdcUrl>(*frame.url());
@@ -141,30 +154,34 @@ void successLine(WdcMetaCallFrame& frame, const char* word, const InnerResponse&
 }  // namespace
 
 void WdcGetFileStatusCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
+    coro_io::sync_call(lazyExecute(std::move(ctx)));
+}
+
+fluxcoro::coro::Lazy<void> WdcGetFileStatusCall::lazyExecute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     WdcMetaCallFrame frame(ctx, options);
     WdcStatusKeys query;
     if (!opened(frame, options, "GetFileStatus", query)) {
-        return;
+        co_return;
     }
     if (isRoot(frame)) {
         result = rootStatus(frame.url());
-        return;
+        co_return;
     }
-    auto found = wdcLookUpStatus(frame, frame.key(), query, "GetFileStatus");
+    auto found = co_await wdcLazyLookUpStatus(frame, frame.key(), query, "GetFileStatus");
     if (!found) {
-        return;
+        co_return;
     }
     result = std::make_shared<WdoFileStatus>();
     auto path = frame.url();
     if (!found->getIsFolder() && found->getIsSymlink()) {
-        auto target = linkTarget(frame);
+        auto target = co_await lazyLinkTarget(frame);
         if (!target) {
-            return;
+            co_return;
         }
         // The target's own status: versions off, the default skip-list check.
-        found = wdcLookUpStatus(frame, target, {false, query.extended, false}, "GetFileStatus");
+        found = co_await wdcLazyLookUpStatus(frame, target, {false, query.extended, false}, "GetFileStatus");
         if (!found) {
-            return;
+            co_return;
         }
         path = targetUrl(frame, target);
     }

@@ -15,5 +15,7 @@ class WdcGetFileStatusCall : public WdoGetFileStatusCall {
 public:
     using WdoGetFileStatusCall::WdoGetFileStatusCall;
 
+    // The lookups are awaited in a coroutine; execute waits for them on the calling thread.
     void execute(std::shared_ptr<WdoStoreHandleCtx> ctx) override;
+    fluxcoro::coro::Lazy<void> lazyExecute(std::shared_ptr<WdoStoreHandleCtx> ctx) override;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "coroutine/fluxcoro/Lazy.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-store/core/WdoOperationOptions.h"
 
@@ -67,6 +68,12 @@ public:
     bool run(Inner& inner, const std::string& word) {
         inner.execute(handle_);
         return checked(word);
+    }
+    // The same with the inner call awaited in a coroutine.
+    template <class Inner>
+    fluxcoro::coro::Lazy<bool> lazyRun(Inner& inner, const std::string& word) {
+        co_await inner.lazyExecute(handle_);
+        co_return checked(word);
     }
     // The same test and failure line after a step the call ran itself.
     bool checked(const std::string& word) const;

@@ -30,6 +30,15 @@ std::shared_ptr<WdcGetFileStatusInnerResponse> wdcLookUpStatus(WdcMetaCallFrame&
     return lookup->getResponse();
 }
 
+fluxcoro::coro::Lazy<std::shared_ptr<WdcGetFileStatusInnerResponse>> wdcLazyLookUpStatus(
+    WdcMetaCallFrame& frame, std::shared_ptr<std::string> path, WdcStatusKeys keys, std::string word) {
+    auto lookup = wdcStatusLookup(frame, path, keys);
+    if (!co_await frame.lazyRun(*lookup, word)) {
+        co_return nullptr;
+    }
+    co_return lookup->getResponse();
+}
+
 bool wdcMetaInfoOf(WdcMetaCallFrame& frame, const WdcGetFileStatusInnerResponse& found, const std::string& word,
                    std::shared_ptr<WdoFileMetaInfo>& meta) {
     meta = found.getMetaInfo();

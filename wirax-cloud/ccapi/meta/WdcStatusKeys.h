@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "coroutine/fluxcoro/Lazy.h"
 #include "wirax-cloud/ccapi/meta/WdcMetaCallFrame.h"
 #include "wirax-store/core/WdoMetaOptionRecords.h"
 #include "wirax-store/core/WdoOperationOptions.h"
@@ -54,6 +55,9 @@ std::shared_ptr<WdcGetFileStatusInnerCall> wdcStatusLookup(const WdcMetaCallFram
 std::shared_ptr<WdcGetFileStatusInnerResponse> wdcLookUpStatus(WdcMetaCallFrame& frame,
                                                                const std::shared_ptr<std::string>& path,
                                                                const WdcStatusKeys& keys, const std::string& word);
+// The same lookup awaited in a coroutine.
+fluxcoro::coro::Lazy<std::shared_ptr<WdcGetFileStatusInnerResponse>> wdcLazyLookUpStatus(
+    WdcMetaCallFrame& frame, std::shared_ptr<std::string> path, WdcStatusKeys keys, std::string word);
 
 // The meta info of a path the lookup found, into `meta`: the status's own; else, for a
 // directory other than the root, its marker's (a HEAD of "<key>/": a directory found by its

@@ -9,5 +9,7 @@
 class WdcRestoreObjectCall : public WdoRestoreObjectCall {
 public:
     using WdoRestoreObjectCall::WdoRestoreObjectCall;
+    // The exchange is awaited in a coroutine; execute waits for it on the calling thread.
     void execute(std::shared_ptr<WdoStoreHandleCtx> ctx) override;
+    fluxcoro::coro::Lazy<void> lazyExecute(std::shared_ptr<WdoStoreHandleCtx> ctx) override;
 };

@@ -160,6 +160,15 @@ bool WdcObjectHttpBaseCall::runExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx,
     return runExchange(ctx, request, response, Exchange{.what = describe, .failureVerbosity = failureVerbosity}, timer);
 }
 
+fluxcoro::coro::Lazy<bool> WdcObjectHttpBaseCall::lazyRunExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                                                  std::shared_ptr<WdcObjectHttpRequest> request,
+                                                                  std::shared_ptr<WdcObjectHttpResponse> response,
+                                                                  Describe describe, int failureVerbosity,
+                                                                  CommonTimer& timer) {
+    const Exchange exchange{.what = std::move(describe), .failureVerbosity = failureVerbosity};
+    co_return co_await lazyRunExchange(ctx, std::move(request), std::move(response), exchange, timer);
+}
+
 bool WdcObjectHttpBaseCall::finishExchange(const std::shared_ptr<WdcObjectHttpResponse>& response,
                                            const Exchange& exchange, const CommonTimer& timer) {
     if (response->getStatus()->code != 0) {

@@ -107,6 +107,10 @@ protected:
     bool runExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx, const std::shared_ptr<WdcObjectHttpRequest>& request,
                      const std::shared_ptr<WdcObjectHttpResponse>& response, const Describe& describe,
                      int failureVerbosity, CommonTimer& timer);
+    fluxcoro::coro::Lazy<bool> lazyRunExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                               std::shared_ptr<WdcObjectHttpRequest> request,
+                                               std::shared_ptr<WdcObjectHttpResponse> response, Describe describe,
+                                               int failureVerbosity, CommonTimer& timer);
     // After reading: the failure line when reading failed the status (and false), otherwise
     // the success line (verbosity above 2) and true.
     static bool finishExchange(const std::shared_ptr<WdcObjectHttpResponse>& response, const Exchange& exchange,

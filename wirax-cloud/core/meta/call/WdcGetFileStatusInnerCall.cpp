@@ -1,5 +1,9 @@
 #include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerCall.h"
 
+#include <type_traits>
+#include <utility>
+
+#include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
@@ -49,13 +53,14 @@ Probe failedProbe(std::shared_ptr<WdcStoreHandleCtx>& ctx, bool absent) {
 
 // One probe exchange of a key: the inner call's response, or null with the failure on ctx.
 template <class Inner>
-auto sendProbe(const std::shared_ptr<WdcObjectHttpOptions>& options, const StringPtr& bucket, const StringPtr& key,
-               std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+fluxcoro::coro::Lazy<std::decay_t<decltype(std::declval<Inner&>().getResponse())>> sendProbe(
+    const std::shared_ptr<WdcObjectHttpOptions>& options, const StringPtr& bucket, const StringPtr& key,
+    std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     Inner inner(options);
     inner.setBucket(bucket);
     inner.setObject(key);
-    inner.execute(ctx);
-    return ctx->isOk() ? inner.getResponse() : nullptr;
+    co_await inner.lazyExecute(ctx);
+    co_return ctx->isOk() ? inner.getResponse() : nullptr;
 }
 
 }  // namespace
@@ -78,10 +83,14 @@ void WdcGetFileStatusInnerCall::setSkipListCheck(bool skipListCheck) { request->
 void WdcGetFileStatusInnerCall::setListType(int32_t listType) { request->setListType(listType); }
 
 void WdcGetFileStatusInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+    coro_io::sync_call(lazyExecute(ctx));
+}
+
+fluxcoro::coro::Lazy<void> WdcGetFileStatusInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     if (!httpClientService) {
         ctx->setError(WdoCode::InvalidParameter,
                       "Failed to get WdcObjectClientService, please check your configuration.");
-        return;
+        co_return;
     }
     const auto& path = request->getPath();
     if (!path || path->empty() || *path == "/") {
@@ -89,52 +98,52 @@ void WdcGetFileStatusInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx)
         response->setIsFolder(true);
         response->setSize(0);
         ctx->clear();
-        return;
+        co_return;
     }
     const auto key = WdcUtils::pathToKvyPath(path);
     if (!WdcUtils::hasTrailingSlash(key)) {
-        const Probe object = probeObject(ctx, key, false);
+        const Probe object = co_await probeObject(ctx, key, false);
         if (object != Probe::Absent) {
-            return;
+            co_return;
         }
     }
     const auto dirKey = WdcUtils::maybeAddTrailingSlash(key);
     std::shared_ptr<WdoStatus> folderFailure;
     if (options->getObjectType() == WDC_OBJECT_TYPE_S3) {
-        const Probe folder = probeS3Folder(ctx, key);
+        const Probe folder = co_await probeS3Folder(ctx, key);
         if (folder == Probe::Found) {
-            return;
+            co_return;
         }
         if (folder == Probe::Failed) {
             // The listing decides; the folder probe's failure is kept for when it finds nothing.
             folderFailure = ctx->getStatus();
             ctx->clear();
         }
-    } else if (probeObject(ctx, dirKey, true) != Probe::Absent) {
-        return;
+    } else if (co_await probeObject(ctx, dirKey, true) != Probe::Absent) {
+        co_return;
     }
     if (!request->isSkipListCheck()) {
-        const Probe listed = probeListing(ctx, key, dirKey);
+        const Probe listed = co_await probeListing(ctx, key, dirKey);
         if (listed != Probe::Absent) {
-            return;
+            co_return;
         }
     }
     if (folderFailure) {
         // The folder object could not be read: its absence is not known.
         ctx->setStatus(folderFailure);
-        return;
+        co_return;
     }
     ctx->setObjectStatus(std::make_shared<WdcObjectStatus>(
         WdoCode::FileNotFound, text("File not found: " + *key + " in bucket " + wcomOrNull(request->getBucket()))));
 }
 
-WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeObject(std::shared_ptr<WdcStoreHandleCtx>& ctx,
-                                                                        const StringPtr& key, bool asMarker) {
+fluxcoro::coro::Lazy<WdcGetFileStatusInnerCall::Probe> WdcGetFileStatusInnerCall::probeObject(
+    std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& key, bool asMarker) {
     const bool objectMeta = options->getObjectType() == WDC_OBJECT_TYPE_KVY && !request->isLsExtended();
     if (objectMeta) {
-        auto answer = sendProbe<WdcKvyGetObjectMetaCall>(options, request->getBucket(), key, ctx);
+        auto answer = co_await sendProbe<WdcKvyGetObjectMetaCall>(options, request->getBucket(), key, ctx);
         if (!answer) {
-            return failedProbe<Probe>(ctx, notThisForm(ctx->getStatus()->code));
+            co_return failedProbe<Probe>(ctx, notThisForm(ctx->getStatus()->code));
         }
         const auto& meta = *answer;
         response->setName(key);
@@ -147,11 +156,11 @@ WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeObject(std::sha
             response->setVersionId(WdoStrUtil::toPtr(meta.getVersionId()));
             response->setStorageClass(WdoStrUtil::toPtr(meta.getStorageClass()));
         }
-        return Probe::Found;
+        co_return Probe::Found;
     }
-    auto answer = sendProbe<WdcHeadObjectInnerCall>(options, request->getBucket(), key, ctx);
+    auto answer = co_await sendProbe<WdcHeadObjectInnerCall>(options, request->getBucket(), key, ctx);
     if (!answer) {
-        return failedProbe<Probe>(ctx, notThisForm(ctx->getStatus()->code));
+        co_return failedProbe<Probe>(ctx, notThisForm(ctx->getStatus()->code));
     }
     const auto& head = *answer;
     response->setName(key);
@@ -161,7 +170,7 @@ WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeObject(std::sha
     response->setMetaInfo(head.getMetaInfo());
     if (asMarker) {
         response->setSize(0);
-        return Probe::Found;
+        co_return Probe::Found;
     }
     response->setSize(head.getSize());
     response->setRequestId(head.getRequestId());
@@ -174,15 +183,15 @@ WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeObject(std::sha
     response->setRestoreStatus(head.getRestoreState());
     response->setRestoreExpires(head.getExpires());
     response->objectType = head.getObjectTypeCode();
-    return Probe::Found;
+    co_return Probe::Found;
 }
 
-WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeS3Folder(std::shared_ptr<WdcStoreHandleCtx>& ctx,
-                                                                          const StringPtr& key) {
-    auto answer = sendProbe<WdcHeadObjectInnerCall>(options, request->getBucket(),
-                                                    WdcUtils::maybeAddS3FolderTrailingSlash(key), ctx);
+fluxcoro::coro::Lazy<WdcGetFileStatusInnerCall::Probe> WdcGetFileStatusInnerCall::probeS3Folder(
+    std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& key) {
+    auto answer = co_await sendProbe<WdcHeadObjectInnerCall>(options, request->getBucket(),
+                                                             WdcUtils::maybeAddS3FolderTrailingSlash(key), ctx);
     if (!answer) {
-        return failedProbe<Probe>(ctx, notThisForm(ctx->getStatus()->code));
+        co_return failedProbe<Probe>(ctx, notThisForm(ctx->getStatus()->code));
     }
     const auto& head = *answer;
     response->setName(key);
@@ -190,24 +199,11 @@ WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeS3Folder(std::s
     response->setSize(0);
     response->setModifyTime(head.getLastModifyTime());
     response->setRequestId(head.getRequestId());
-    return Probe::Found;
+    co_return Probe::Found;
 }
 
-namespace {
-
-// One listing page as the probe reads it, whatever request listed it.
-struct ProbePage {
-    int64_t entries = 0;
-    bool truncated = false;
-    bool wayOn = false;
-    StringPtr requestId;
-};
-
-}  // namespace
-
-WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeListing(std::shared_ptr<WdcStoreHandleCtx>& ctx,
-                                                                         const StringPtr& key,
-                                                                         const StringPtr& dirKey) {
+fluxcoro::coro::Lazy<WdcGetFileStatusInnerCall::Probe> WdcGetFileStatusInnerCall::probeListing(
+    std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& key, const StringPtr& dirKey) {
     const bool versions = request->isVersions();
     const bool v2 = !versions && request->getListType() == 2;
     const auto& bucket = request->getBucket();
@@ -224,7 +220,7 @@ WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeListing(std::sh
             inner.setDelimiter(empty);
             inner.setKeyMarker(marker);
             inner.setVersionIdMarker(versionIdMarker);
-            inner.execute(ctx);
+            co_await inner.lazyExecute(ctx);
             if (ctx->isOk()) {
                 const auto& got = *inner.getResponse();
                 page = {got.getSize(), got.isTruncated(), false, got.getRequestId()};
@@ -240,7 +236,7 @@ WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeListing(std::sh
             inner.setStartAfter(empty);
             inner.setContinuationToken(marker);
             inner.setMaxKeys(maxKeys);
-            inner.execute(ctx);
+            co_await inner.lazyExecute(ctx);
             if (ctx->isOk()) {
                 const auto& got = *inner.getResponse();
                 page = {got.getSize(), got.isTruncated(), false, got.getRequestId()};
@@ -254,7 +250,7 @@ WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeListing(std::sh
             inner.setDelimter(empty);
             inner.setMarker(marker);
             inner.setMaxKeys(maxKeys);
-            inner.execute(ctx);
+            co_await inner.lazyExecute(ctx);
             if (ctx->isOk()) {
                 const auto& got = *inner.getResponse();
                 page = {got.getSize(), got.isTruncated(), false, got.getRequestId()};
@@ -268,7 +264,7 @@ WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeListing(std::sh
             const auto status = ctx->getStatus();
             const bool prefixLink = status->code == kHttpBadRequest && status->message &&
                                     status->message->find("ObjectDoesNotMatchPrefixLink") != std::string::npos;
-            return failedProbe<Probe>(ctx, status->code == kHttpNotFound || prefixLink);
+            co_return failedProbe<Probe>(ctx, status->code == kHttpNotFound || prefixLink);
         }
         response->setRequestId(WdoStrUtil::toPtr(page.requestId));
         if (page.entries > 0) {
@@ -276,16 +272,16 @@ WdcGetFileStatusInnerCall::Probe WdcGetFileStatusInnerCall::probeListing(std::sh
             response->setName(key);
             response->setIsFolder(true);
             response->setSize(0);
-            return Probe::Found;
+            co_return Probe::Found;
         }
         if (!page.truncated) {
-            return Probe::Absent;
+            co_return Probe::Absent;
         }
         if (!page.wayOn) {
             // Listing the same page again would never end.
             ctx->setError(WdoCode::InternalError, text("truncated empty listing page without a next position, prefix " +
                                                        *dirKey + " in bucket " + wcomOrNull(bucket)));
-            return Probe::Failed;
+            co_return Probe::Failed;
         }
     }
 }

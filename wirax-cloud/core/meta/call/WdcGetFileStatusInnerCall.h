@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "coroutine/fluxcoro/Lazy.h"
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 
 class WdcGetFileStatusInnerRequest;
@@ -38,15 +39,26 @@ public:
     void setListType(int32_t listType);
 
     // The outcome is the context's status: OK (found), 3001 (not found) or the failure.
+    // The probes are awaited in a coroutine; execute waits for them on the calling thread.
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
+    fluxcoro::coro::Lazy<void> lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
     const std::shared_ptr<WdcGetFileStatusInnerResponse>& getResponse() const { return response; }
 
 private:
     enum class Probe { Found, Absent, Failed };
+    // One listing page as the listing probe reads it, whatever request listed it.
+    struct ProbePage {
+        int64_t entries = 0;
+        bool truncated = false;
+        bool wayOn = false;
+        StringPtr requestId;
+    };
 
-    Probe probeObject(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& key, bool asMarker);
-    Probe probeS3Folder(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& key);
-    Probe probeListing(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& key, const StringPtr& dirKey);
+    fluxcoro::coro::Lazy<Probe> probeObject(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& key,
+                                            bool asMarker);
+    fluxcoro::coro::Lazy<Probe> probeS3Folder(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& key);
+    fluxcoro::coro::Lazy<Probe> probeListing(std::shared_ptr<WdcStoreHandleCtx>& ctx, const StringPtr& key,
+                                             const StringPtr& dirKey);
 
     std::shared_ptr<WdcGetFileStatusInnerRequest> request;
     std::shared_ptr<WdcGetFileStatusInnerResponse> response;

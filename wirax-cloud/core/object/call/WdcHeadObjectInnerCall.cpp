@@ -1,5 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcHeadObjectInnerCall.h"
 
+#include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/request/WdcKvyHeadObjectRequest.h"
@@ -32,15 +33,17 @@ void WdcHeadObjectInnerCall::setBucket(StringPtr bucket) { request->setBucket(st
 void WdcHeadObjectInnerCall::setObject(StringPtr object) { request->setObject(std::move(object)); }
 void WdcHeadObjectInnerCall::setVersionId(StringPtr versionId) { request->setVersionId(std::move(versionId)); }
 
-void WdcHeadObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+void WdcHeadObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) { coro_io::sync_call(lazyExecute(ctx)); }
+
+fluxcoro::coro::Lazy<void> WdcHeadObjectInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto object = request->getObject();
     const auto bucket = request->getBucket();
     const Describe describe = [&] { return "HeadObject " + shown(object) + " from bucket " + shown(bucket); };
     CommonTimer timer;
     request->prepareRequest();
-    if (!runExchange(ctx, request, response, describe, 2, timer)) {
+    if (!co_await lazyRunExchange(ctx, request, response, describe, 2, timer)) {
         auto status = ctx->getStatus();
-        if (status->code != WdoCode::HttpStatusBase + 404) return;
+        if (status->code != WdoCode::HttpStatusBase + 404) co_return;
         std::string message = "NoSuchKey. The specified key does not exist.";
         const std::string said = status->message ? *status->message : std::string();
         if (said.find("NoSuchKey") != std::string::npos || said.find("SymlinkTargetNotExist") != std::string::npos) {
@@ -51,10 +54,10 @@ void WdcHeadObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
             status->code = WdoCode::FileNotFound;
         }
         status->message = std::make_shared<std::string>(message + said);
-        return;
+        co_return;
     }
     response->parseXml(response->getHeaders());
-    if (!finishExchange(response, describe, 2, timer)) return;
+    if (!finishExchange(response, describe, 2, timer)) co_return;
     auto service = metrics();
     const int level = service->getMetricsLevel();
     if (level > 0) service->incCounter(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::HeadObjectCount), {}, 1);

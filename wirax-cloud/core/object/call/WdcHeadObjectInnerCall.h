@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "coroutine/fluxcoro/Lazy.h"
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 
 class WdcHeadObjectInnerRequest;
@@ -20,7 +21,9 @@ public:
     void setBucket(StringPtr bucket);
     void setObject(StringPtr object);
     void setVersionId(StringPtr versionId);
+    // The exchange, awaited in a coroutine; execute waits for it on the calling thread.
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
+    fluxcoro::coro::Lazy<void> lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
     std::shared_ptr<WdcHeadObjectInnerResponse> getResponse() const { return response; }
 
 private:

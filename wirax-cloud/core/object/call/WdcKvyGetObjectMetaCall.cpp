@@ -1,5 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcKvyGetObjectMetaCall.h"
 
+#include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/request/WdcKvyGetObjectMetaRequest.h"
@@ -25,13 +26,15 @@ void WdcKvyGetObjectMetaCall::setBucket(StringPtr bucket) { request->setBucket(s
 void WdcKvyGetObjectMetaCall::setObject(StringPtr object) { request->setObject(std::move(object)); }
 void WdcKvyGetObjectMetaCall::setVersionId(StringPtr versionId) { request->setVersionId(std::move(versionId)); }
 
-void WdcKvyGetObjectMetaCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+void WdcKvyGetObjectMetaCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) { coro_io::sync_call(lazyExecute(ctx)); }
+
+fluxcoro::coro::Lazy<void> WdcKvyGetObjectMetaCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto object = request->getObject();
     const auto bucket = request->getBucket();
     const Describe describe = [&] { return "GetObjectMeta object " + shown(object) + " from bucket " + shown(bucket); };
     CommonTimer timer;
     request->prepareRequest();
-    if (!runExchange(ctx, request, response, describe, 2, timer)) {
+    if (!co_await lazyRunExchange(ctx, request, response, describe, 2, timer)) {
         auto status = ctx->getStatus();
         const std::string said = status->message ? *status->message : std::string();
         if (status->code == WdoCode::HttpStatusBase + 404) {
@@ -40,10 +43,10 @@ void WdcKvyGetObjectMetaCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
         } else if (status->code == WdoCode::HttpStatusBase + 400) {
             status->message = std::make_shared<std::string>("Original ErrorCode is 400." + said);
         }
-        return;
+        co_return;
     }
     response->parseXml(response->getHeaders());
-    if (!finishExchange(response, describe, 2, timer)) return;
+    if (!finishExchange(response, describe, 2, timer)) co_return;
     auto service = metrics();
     const int level = service->getMetricsLevel();
     if (level > 0) service->incCounter(WDO_METRICS_STATIC, wdoMetricName(WdoMetric::GetObjectMetaCount), {}, 1);

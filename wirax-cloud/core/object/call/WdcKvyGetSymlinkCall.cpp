@@ -1,5 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcKvyGetSymlinkCall.h"
 
+#include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/request/WdcKvyGetSymlinkRequest.h"
@@ -22,7 +23,9 @@ void WdcKvyGetSymlinkCall::setBucket(StringPtr bucket) { request->setBucket(std:
 void WdcKvyGetSymlinkCall::setObject(StringPtr key) { request->setObject(std::move(key)); }
 void WdcKvyGetSymlinkCall::setVersionId(StringPtr versionId) { request->setVersionId(std::move(versionId)); }
 
-void WdcKvyGetSymlinkCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+void WdcKvyGetSymlinkCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) { coro_io::sync_call(lazyExecute(ctx)); }
+
+fluxcoro::coro::Lazy<void> WdcKvyGetSymlinkCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto object = shown(request->getObject());
     const auto bucket = shown(request->getBucket());
     const Exchange exchange{
@@ -42,7 +45,7 @@ void WdcKvyGetSymlinkCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
             },
     };
     CommonTimer timer;
-    if (!runExchange(ctx, request, response, exchange, timer)) return;
+    if (!co_await lazyRunExchange(ctx, request, response, exchange, timer)) co_return;
     response->parseXml(response->getHeaders());
     logSuccess(response, exchange, timer);
 }

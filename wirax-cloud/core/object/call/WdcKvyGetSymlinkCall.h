@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "coroutine/fluxcoro/Lazy.h"
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 
 class WdcKvyGetSymlinkRequest;
@@ -21,7 +22,9 @@ public:
     void setObject(StringPtr key);
     void setVersionId(StringPtr versionId);
 
+    // The exchange, awaited in a coroutine; execute waits for it on the calling thread.
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
+    fluxcoro::coro::Lazy<void> lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
 
     const std::shared_ptr<WdcKvyGetSymlinkResponse>& getResponse() const { return response; }
 

@@ -1,5 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcListObjectVersionsInnerCall.h"
 
+#include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
@@ -40,6 +41,10 @@ void WdcListObjectVersionsInnerCall::setEncodingType(StringPtr type) {
 }
 
 void WdcListObjectVersionsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+    coro_io::sync_call(lazyExecute(ctx));
+}
+
+fluxcoro::coro::Lazy<void> WdcListObjectVersionsInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto bucket = request->getBucket();
     const auto prefix = request->getPrefix();
     const auto delimiter = request->getDelimiter();
@@ -68,8 +73,8 @@ void WdcListObjectVersionsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>&
         .compactRequestId = true,
     };
     CommonTimer timer;
-    if (!runExchange(ctx, request, response, exchange, timer)) return;
+    if (!co_await lazyRunExchange(ctx, request, response, exchange, timer)) co_return;
     response->parseXml(*response->getBody());
-    if (!finishExchange(response, exchange, timer)) return;
+    if (!finishExchange(response, exchange, timer)) co_return;
     WdcListingMetrics::record(kListObjectsVersionsMetrics, bucket, timer);
 }

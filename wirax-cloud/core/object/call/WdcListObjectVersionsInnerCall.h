@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "coroutine/fluxcoro/Lazy.h"
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 
 class WdcListObjectVersionsInnerRequest;
@@ -25,7 +26,9 @@ public:
     void setMaxKeys(int32_t maxKeys);
     // Passed on only when non-empty.
     void setEncodingType(StringPtr type);
+    // The exchange, awaited in a coroutine; execute waits for it on the calling thread.
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
+    fluxcoro::coro::Lazy<void> lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
     std::shared_ptr<WdcListObjectVersionsInnerResponse> getResponse() const { return response; }
 
 private:

@@ -1,5 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcListObjectsInnerCall.h"
 
+#include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/call/WdcListingMetrics.h"
@@ -41,7 +42,9 @@ void WdcListObjectsInnerCall::setVersions() {
 }
 void WdcListObjectsInnerCall::resetResponse() { response = std::make_shared<WdcListObjectsInnerResponse>(); }
 
-void WdcListObjectsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+void WdcListObjectsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) { coro_io::sync_call(lazyExecute(ctx)); }
+
+fluxcoro::coro::Lazy<void> WdcListObjectsInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto bucket = request->getBucket();
     const auto prefix = request->getPrefix();
     const auto delimiter = request->getDelimiter();
@@ -61,7 +64,7 @@ void WdcListObjectsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
         .prepare = preparing(request),
     };
     CommonTimer timer;
-    if (!runExchange(ctx, request, response, exchange, timer)) return;
+    if (!co_await lazyRunExchange(ctx, request, response, exchange, timer)) co_return;
     const std::string& body = *response->getBody();
     const bool parsed = versions ? response->parseVersionsXml(body) : response->parseXml(body);
     if (parsed && !response->resolveNextMarker()) {
@@ -72,6 +75,6 @@ void WdcListObjectsInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     // The record replaces its status object when the body cannot be read: the context takes
     // the current one.
     adoptStatus(ctx, response);
-    if (!finishExchange(response, exchange, timer)) return;
+    if (!finishExchange(response, exchange, timer)) co_return;
     WdcListingMetrics::record(kListObjectsMetrics, bucket, timer);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "coroutine/fluxcoro/Lazy.h"
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 
 class WdcListObjectsInnerRequest;
@@ -29,7 +30,9 @@ public:
     void setVersions();
     // A new, empty record in place of the response.
     void resetResponse();
+    // The exchange, awaited in a coroutine; execute waits for it on the calling thread.
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
+    fluxcoro::coro::Lazy<void> lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
     std::shared_ptr<WdcListObjectsInnerResponse> getResponse() const { return response; }
 
 private:

@@ -1,5 +1,9 @@
 #include "wirax-cloud/core/object/call/WdcListObjectsV2InnerCall.h"
 
+#include <functional>
+#include <string>
+
+#include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/call/WdcListingMetrics.h"
@@ -40,11 +44,16 @@ void WdcListObjectsV2InnerCall::setEncodingType(StringPtr type) {
 }
 
 void WdcListObjectsV2InnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+    coro_io::sync_call(lazyExecute(ctx));
+}
+
+fluxcoro::coro::Lazy<void> WdcListObjectsV2InnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto bucket = request->getBucket();
     const auto prefix = request->getPrefix();
     const auto delimiter = request->getDelimiter();
     const int32_t maxKeys = request->getMaxKeys();
-    const auto arguments = [&] {
+    // A named function, not a lambda object: the coroutine frame keeps it across the send.
+    const std::function<std::string()> arguments = [&] {
         return shown(bucket) + " prefix " + shown(prefix) + " delimiter " + shown(delimiter) + " maxListLen " +
                std::to_string(maxKeys);
     };
@@ -55,8 +64,8 @@ void WdcListObjectsV2InnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx)
         .prepare = preparing(request),
     };
     CommonTimer timer;
-    if (!runExchange(ctx, request, response, exchange, timer)) return;
+    if (!co_await lazyRunExchange(ctx, request, response, exchange, timer)) co_return;
     response->parseXml(*response->getBody());
-    if (!finishExchange(response, exchange, timer)) return;
+    if (!finishExchange(response, exchange, timer)) co_return;
     WdcListingMetrics::record(kListObjectsV2Metrics, bucket, timer);
 }

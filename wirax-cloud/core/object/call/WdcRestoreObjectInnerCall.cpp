@@ -1,5 +1,6 @@
 #include "wirax-cloud/core/object/call/WdcRestoreObjectInnerCall.h"
 
+#include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/request/WdcKvyRestoreObjectRequest.h"
@@ -31,6 +32,10 @@ void WdcRestoreObjectInnerCall::setDays(int days) { request->setDays(days); }
 void WdcRestoreObjectInnerCall::setTier(StringPtr tier) { request->setTier(std::move(tier)); }
 
 void WdcRestoreObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
+    coro_io::sync_call(lazyExecute(ctx));
+}
+
+fluxcoro::coro::Lazy<void> WdcRestoreObjectInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto object = request->getObject();
     const auto bucket = request->getBucket();
     const int days = request->getDays();
@@ -47,7 +52,7 @@ void WdcRestoreObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx)
         .prepare = preparing(request),
     };
     CommonTimer timer;
-    if (!runExchange(ctx, request, response, exchange, timer)) return;
+    if (!co_await lazyRunExchange(ctx, request, response, exchange, timer)) co_return;
     response->parseXml(response->getHeaders());
     logSuccess(response, exchange, timer);
 }

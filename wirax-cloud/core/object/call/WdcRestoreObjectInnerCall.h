@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "coroutine/fluxcoro/Lazy.h"
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 
 class WdcRestoreObjectInnerRequest;
@@ -21,7 +22,9 @@ public:
     void setObject(StringPtr object);
     void setDays(int days);
     void setTier(StringPtr tier);
+    // The exchange, awaited in a coroutine; execute waits for it on the calling thread.
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
+    fluxcoro::coro::Lazy<void> lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
     std::shared_ptr<WdcRestoreObjectInnerResponse> getResponse() const { return response; }
 
 private:
