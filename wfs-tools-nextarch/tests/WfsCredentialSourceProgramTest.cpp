@@ -112,30 +112,18 @@ Awaited runUntilStandardErrorSays(const std::vector<std::string>& words, const s
     return result;
 }
 
-class WfsCredentialSourceProgramTest : public wfs_tools_testing::FsckProgramSuite {
+class WfsCredentialSourceProgramTest : public wfs_tools_testing::CredentialSourceProgramSuite {
 protected:
-    static void SetUpTestSuite() {
-        FsckProgramSuite::SetUpTestSuite();
-        source_ = std::make_unique<wirax::testing::EmulatorProcess>("url_credentials.py");
-        sourceError_ = source_->start();
-    }
-    static void TearDownTestSuite() {
-        source_.reset();
-        FsckProgramSuite::TearDownTestSuite();
-    }
     void SetUp() override {
-        FsckProgramSuite::SetUp();
-        ASSERT_TRUE(sourceError_.empty()) << "credential source did not start: " << sourceError_;
-        ASSERT_TRUE(source_->reset());
+        CredentialSourceProgramSuite::SetUp();
+        if (HasFatalFailure()) return;
         // The source hands out the keys the namespace service knows.
-        ASSERT_TRUE(source_->configure(
+        ASSERT_TRUE(source().configure(
             R"({"fixed": {"AccessKeyId": "test-ak", "AccessKeySecret": "test-sk", "SecurityToken": ""}})"));
         inodes(R"([{"path": "/m", "length": 9, "storagePolicy": 67, "fileId": 500}])");
     }
 
-    static std::string sourceUrl() { return "http://" + source_->endpoint() + "/creds"; }
-    static int sourceRequests() { return static_cast<int>(source_->journal().size()); }
-    static wirax::testing::EmulatorProcess& source() { return *source_; }
+    static int sourceRequests() { return static_cast<int>(source().journal().size()); }
 
     ProgramRun getInfo() const { return run({"-getMigFileInfo", "-path", uriOf("/m")}); }
     std::vector<std::string> getInfoWords() const { return {"-getMigFileInfo", "-path", uriOf("/m")}; }
@@ -150,10 +138,6 @@ protected:
         }
         return all;
     }
-
-private:
-    static inline std::unique_ptr<wirax::testing::EmulatorProcess> source_;
-    static inline std::string sourceError_;
 };
 
 // The source the runs below break: answering, it gives the command its keys.

@@ -177,4 +177,34 @@ private:
     std::filesystem::path configDir_;
 };
 
+// The program suite with a credential source beside the services: the URL credential
+// emulator, started once for the test suite and reset before each test.
+class CredentialSourceProgramSuite : public FsckProgramSuite {
+protected:
+    static void SetUpTestSuite() {
+        FsckProgramSuite::SetUpTestSuite();
+        source_ = std::make_unique<wirax::testing::EmulatorProcess>("url_credentials.py");
+        sourceError_ = source_->start();
+    }
+    static void TearDownTestSuite() {
+        source_.reset();
+        FsckProgramSuite::TearDownTestSuite();
+    }
+    void SetUp() override {
+        FsckProgramSuite::SetUp();
+        ASSERT_TRUE(sourceError_.empty()) << "credential source did not start: " << sourceError_;
+        ASSERT_TRUE(source_->reset());
+    }
+
+    static wirax::testing::EmulatorProcess& source() { return *source_; }
+    // The source's URL with `query` (empty, or "?...") after its path.
+    static std::string sourceUrl(const std::string& query = "") {
+        return "http://" + source_->endpoint() + "/creds" + query;
+    }
+
+private:
+    static inline std::unique_ptr<wirax::testing::EmulatorProcess> source_;
+    static inline std::string sourceError_;
+};
+
 }  // namespace wfs_tools_testing

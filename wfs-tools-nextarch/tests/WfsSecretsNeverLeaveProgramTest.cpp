@@ -94,29 +94,15 @@ std::string lineAround(const std::string& text, size_t at) {
     return text.substr(first, (end == std::string::npos ? text.size() : end) - first);
 }
 
-class WfsSecretsNeverLeaveProgramTest : public wfs_tools_testing::FsckProgramSuite {
+class WfsSecretsNeverLeaveProgramTest : public wfs_tools_testing::CredentialSourceProgramSuite {
 protected:
-    static void SetUpTestSuite() {
-        FsckProgramSuite::SetUpTestSuite();
-        source_ = std::make_unique<wirax::testing::EmulatorProcess>("url_credentials.py");
-        sourceError_ = source_->start();
-    }
-    static void TearDownTestSuite() {
-        source_.reset();
-        FsckProgramSuite::TearDownTestSuite();
-    }
-    void SetUp() override {
-        FsckProgramSuite::SetUp();
-        ASSERT_TRUE(sourceError_.empty()) << "credential source did not start: " << sourceError_;
-    }
-
     // Both services and the credential source as a run starts: `known` says whether the
     // services hold the canary keys as they are, or under other tokens (every request refused).
     void seed(bool known) {
         ASSERT_EQ(namespaceService().request("POST", "/__control/reset").status, 200);
         ASSERT_TRUE(objectStore().reset());
-        ASSERT_TRUE(source_->reset());
-        ASSERT_TRUE(source_->configure(std::string(R"({"fixed": {"AccessKeyId": ")") + kConfKeyId +
+        ASSERT_TRUE(source().reset());
+        ASSERT_TRUE(source().configure(std::string(R"({"fixed": {"AccessKeyId": ")") + kConfKeyId +
                                        R"(", "AccessKeySecret": ")" + kConfSecret + R"(", "SecurityToken": ")" +
                                        kConfToken + R"("}})"));
         const std::string conf = known ? kConfToken : "another-token";
@@ -165,8 +151,7 @@ protected:
             {"accessKeyId", kConfKeyId},
             {"accessKeySecret", kConfSecret},
             {"securityToken", kConfToken},
-            {"provider.endpoint",
-             "http://" + source_->endpoint() + "/creds?SecurityToken=" + kQueryToken + "&role=fsck"},
+            {"provider.endpoint", sourceUrl(std::string("?SecurityToken=") + kQueryToken + "&role=fsck")},
             {"second.level.domain.enable", "true"},
             {"region", "cn-test"},
             {"retry.count", "1"},
@@ -211,10 +196,6 @@ protected:
         return wfs_tools_testing::runWiraxfsck(
             words, {{"WIRAXSDK_CONF_DIR", configDir().string()}, {"TMPDIR", (configDir() / "tmp").string()}});
     }
-
-private:
-    static inline std::unique_ptr<wirax::testing::EmulatorProcess> source_;
-    static inline std::string sourceError_;
 };
 
 TEST_F(WfsSecretsNeverLeaveProgramTest, NoRunOfAnyCommandShowsACredential) {
