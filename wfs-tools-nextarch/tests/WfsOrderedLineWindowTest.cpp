@@ -220,6 +220,11 @@ TEST(WfsOrderedLineWindowTest, KeysOverlap) {
         {"kvy://b/d1", "kvy://b/d2", false},
         {"", "kvy://b/d", true},
         {"a", "b", false},
+        // Same last shared byte, different head; different last shared byte, same head.
+        {"kvy://a/d", "kvy://b/d/1", false},
+        {"kvy://b/x", "kvy://b/d/1", false},
+        {"kvy://b/d", "kvy://b/d/", true},
+        {"a", "a", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WfsOrderedLineWindow::keysOverlap(c.a, c.b), c.overlap) << c.a << " | " << c.b;

@@ -46,6 +46,11 @@ WfsOrderedLineWindow::~WfsOrderedLineWindow() {
 bool WfsOrderedLineWindow::keysOverlap(const std::string& a, const std::string& b) {
     const std::string& shorter = a.size() <= b.size() ? a : b;
     const std::string& longer = a.size() <= b.size() ? b : a;
+    // Keys in one walk mostly share a long head and differ near their ends: the last byte
+    // the two would share tells most of them apart before the whole head is compared.
+    if (!shorter.empty() && longer[shorter.size() - 1] != shorter.back()) {
+        return false;
+    }
     if (longer.compare(0, shorter.size(), shorter) != 0) {
         return false;
     }
