@@ -1127,15 +1127,16 @@ using Crc32cShortRoundSse = Crc32cShortRound<Crc32cBackSse, 16, 4>;
 using Crc32cShortRoundAvx2 = Crc32cShortRound<Crc32cShortBackAvx2, 12, 7>;
 static_assert(Crc32cShortRoundSse::kBytes == 512 && Crc32cShortRoundAvx2::kBytes == 512);
 
-// The register after the round's kBytes at p, reg moved over them by one multiply, as in the
-// other rounds, so that a caller chaining calls waits for a multiply and two instructions.
+// The register after the round's kBytes at p. reg starts the first stream: at this length a
+// multiply moving it over the round costs more than the wait for the stream, which runs
+// beside the back's longer chain of folds anyway.
 #define WCOM_CRC32C_SHORT_ROUND_BODY                                                                               \
     using Back = typename Round::Back;                                                                             \
     constexpr size_t kEach = Round::kEach;                                                                         \
     constexpr size_t kBlocks = Round::kBlocks;                                                                     \
     const uint8_t* back = p + 8 * Round::kFrontWords;                                                              \
     Back b = Back::start(kCrc32cKeys, back);                                                                       \
-    uint64_t r[kCrc32cShortStreams] = {};                                                                          \
+    uint64_t r[kCrc32cShortStreams] = {reg};                                                                       \
     size_t folded = 1;                                                                                             \
     _Pragma("GCC unroll 64") for (size_t w = 0; w < kEach; ++w) {                                                  \
         _Pragma("GCC unroll 8") for (int s = 0; s < kCrc32cShortStreams; ++s) {                                    \
@@ -1145,7 +1146,7 @@ static_assert(Crc32cShortRoundSse::kBytes == 512 && Crc32cShortRoundAvx2::kBytes
             b.fold(back + 8 * Back::kBlockWords * folded);                                                         \
         }                                                                                                          \
     }                                                                                                              \
-    __m128i product = crc32cShiftProduct(reg, Round::kFrontWords + Round::kBackWords);                             \
+    __m128i product = _mm_setzero_si128();                                                                         \
     _Pragma("GCC unroll 8") for (int s = 0; s < kCrc32cShortStreams; ++s) {                                        \
         product =                                                                                                  \
             _mm_xor_si128(product, crc32cShiftProduct(static_cast<uint32_t>(r[s]),                                 \
@@ -1153,38 +1154,18 @@ static_assert(Crc32cShortRoundSse::kBytes == 512 && Crc32cShortRoundAvx2::kBytes
     }                                                                                                              \
     return crc32cFinishRound(b.lane(kCrc32cKeys), product)
 
+// Apart, as a leaf with no frame: a run of exactly the round's length jumps straight to it.
 template <class Round>
-WCOM_FOLD_SSE_VEX_TARGET __attribute__((always_inline)) inline uint32_t crc32cShortRoundSse(uint32_t reg,
-                                                                                            const uint8_t* p) {
+WCOM_FOLD_SSE_VEX_TARGET __attribute__((noinline)) uint32_t crc32cShortRoundSse(uint32_t reg, const uint8_t* p) {
     WCOM_CRC32C_SHORT_ROUND_BODY;
 }
 
 template <class Round>
-WCOM_FOLD_AVX2_TARGET __attribute__((always_inline)) inline uint32_t crc32cShortRoundAvx2(uint32_t reg,
-                                                                                          const uint8_t* p) {
+WCOM_FOLD_AVX2_TARGET __attribute__((noinline)) uint32_t crc32cShortRoundAvx2(uint32_t reg, const uint8_t* p) {
     WCOM_CRC32C_SHORT_ROUND_BODY;
 }
 
 #undef WCOM_CRC32C_SHORT_ROUND_BODY
-
-// Runs of a short round's length to twice as long: the streams over what comes before the
-// round's bytes at the end (this, inline, in the caller's encoding), then the round, which
-// waits for the streams' register only in its join, so that the two overlap.
-WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline uint32_t crc32cHeadStreams(uint32_t reg,
-                                                                                         const uint8_t* data,
-                                                                                         size_t length) {
-    const size_t words = length / 8;
-    if (length < WcomCrcFold::kMin32cLength) {
-        uint64_t r = reg;
-        for (size_t w = 0; w < words; ++w) {
-            r = _mm_crc32_u64(r, crc32cWord(data + 8 * w));
-        }
-        reg = static_cast<uint32_t>(r);
-    } else {
-        reg = crc32cStreams<4, 2>(reg, data, words);
-    }
-    return crc32cTail(reg, data + 8 * words, length & 7);
-}
 
 // From kBytes of the short rounds on, a short round beats the streams alone; from these
 // lengths on the rounds laid out at run time beat a short round after streams (measured).
@@ -1230,11 +1211,13 @@ WCOM_FOLD_SSE_VEX_TARGET uint32_t WcomCrcFold::update32cSse(uint32_t reg, const 
     if (length >= kCrc32cRoundsFromSse) {
         return crc32cLongRoundsSse(reg, data, length);
     }
+    // Streams over what comes before the round's bytes at the end: the round waits for their
+    // register only in its join, so the two overlap.
     const size_t head = length - Round::kBytes;
-    if (head != 0) {
-        reg = update32cStreams(reg, data, head);
+    if (head == 0) {
+        return crc32cShortRoundSse<Round>(reg, data);
     }
-    return crc32cShortRoundSse<Round>(reg, data + head);
+    return crc32cShortRoundSse<Round>(update32cStreams(reg, data, head), data + head);
 }
 
 WCOM_FOLD_AVX2_TARGET uint32_t WcomCrcFold::update32cAvx2(uint32_t reg, const uint8_t* data, size_t length) {
@@ -1245,11 +1228,13 @@ WCOM_FOLD_AVX2_TARGET uint32_t WcomCrcFold::update32cAvx2(uint32_t reg, const ui
     if (length >= kCrc32cRoundsFromAvx2) {
         return crc32cLongRoundsAvx2(reg, data, length);
     }
+    // Streams over what comes before the round's bytes at the end: the round waits for their
+    // register only in its join, so the two overlap.
     const size_t head = length - Round::kBytes;
-    if (head != 0) {
-        reg = update32cStreams(reg, data, head);
+    if (head == 0) {
+        return crc32cShortRoundAvx2<Round>(reg, data);
     }
-    return crc32cShortRoundAvx2<Round>(reg, data + head);
+    return crc32cShortRoundAvx2<Round>(update32cStreams(reg, data, head), data + head);
 }
 
 WcomCrcFold::Level WcomCrcFold::level() {
