@@ -788,21 +788,27 @@ WCOM_FOLD_CRC32C_TARGET __attribute__((noinline)) uint32_t crc32cLongStreams(uin
     return reg;
 }
 
+// Runs too short for the joins to pay (below kMin32cLength): one stream, then the odd bytes.
+WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline uint32_t crc32cOneStream(uint32_t reg,
+                                                                                       const uint8_t* data,
+                                                                                       size_t length) {
+    const size_t words = length / 8;
+    uint64_t r = reg;
+    for (size_t w = 0; w < words; ++w) {
+        r = _mm_crc32_u64(r, crc32cWord(data + 8 * w));
+    }
+    return crc32cTail(static_cast<uint32_t>(r), data + 8 * words, length & 7);
+}
+
 }  // namespace
 
 WCOM_FOLD_CRC32C_TARGET uint32_t WcomCrcFold::update32cStreams(uint32_t reg, const uint8_t* data, size_t length) {
-    const size_t words = length / 8;
     if (length < kMin32cLength) {
-        // Too short for the joins to pay: one stream.
-        uint64_t r = reg;
-        for (size_t w = 0; w < words; ++w) {
-            r = _mm_crc32_u64(r, crc32cWord(data + 8 * w));
-        }
-        reg = static_cast<uint32_t>(r);
-    } else {
-        reg = words >= kCrc32cEightStreamsWords ? crc32cLongStreams(reg, data, words)
-                                                : crc32cStreams<4, 2>(reg, data, words);
+        return crc32cOneStream(reg, data, length);
     }
+    const size_t words = length / 8;
+    reg =
+        words >= kCrc32cEightStreamsWords ? crc32cLongStreams(reg, data, words) : crc32cStreams<4, 2>(reg, data, words);
     return crc32cTail(reg, data + 8 * words, length & 7);
 }
 
@@ -1127,16 +1133,18 @@ using Crc32cShortRoundSse = Crc32cShortRound<Crc32cBackSse, 16, 4>;
 using Crc32cShortRoundAvx2 = Crc32cShortRound<Crc32cShortBackAvx2, 12, 7>;
 static_assert(Crc32cShortRoundSse::kBytes == 512 && Crc32cShortRoundAvx2::kBytes == 512);
 
-// The register after the round's kBytes at p. reg starts the first stream: at this length a
-// multiply moving it over the round costs more than the wait for the stream, which runs
-// beside the back's longer chain of folds anyway.
+// The register after the round's kBytes at p. Where reg is at hand when the round starts
+// (kRegFirst), it starts the first stream: at this length a multiply moving it over the round
+// costs more than the wait for the stream, which runs beside the back's longer chain of folds
+// anyway. Where it comes from streams over a head, it comes late, and is moved over the round
+// by one multiply, so that the round does not wait for the head.
 #define WCOM_CRC32C_SHORT_ROUND_BODY                                                                               \
     using Back = typename Round::Back;                                                                             \
     constexpr size_t kEach = Round::kEach;                                                                         \
     constexpr size_t kBlocks = Round::kBlocks;                                                                     \
     const uint8_t* back = p + 8 * Round::kFrontWords;                                                              \
     Back b = Back::start(kCrc32cKeys, back);                                                                       \
-    uint64_t r[kCrc32cShortStreams] = {reg};                                                                       \
+    uint64_t r[kCrc32cShortStreams] = {kRegFirst ? reg : 0};                                                       \
     size_t folded = 1;                                                                                             \
     _Pragma("GCC unroll 64") for (size_t w = 0; w < kEach; ++w) {                                                  \
         _Pragma("GCC unroll 8") for (int s = 0; s < kCrc32cShortStreams; ++s) {                                    \
@@ -1146,7 +1154,8 @@ static_assert(Crc32cShortRoundSse::kBytes == 512 && Crc32cShortRoundAvx2::kBytes
             b.fold(back + 8 * Back::kBlockWords * folded);                                                         \
         }                                                                                                          \
     }                                                                                                              \
-    __m128i product = _mm_setzero_si128();                                                                         \
+    __m128i product =                                                                                              \
+        kRegFirst ? _mm_setzero_si128() : crc32cShiftProduct(reg, Round::kFrontWords + Round::kBackWords);         \
     _Pragma("GCC unroll 8") for (int s = 0; s < kCrc32cShortStreams; ++s) {                                        \
         product =                                                                                                  \
             _mm_xor_si128(product, crc32cShiftProduct(static_cast<uint32_t>(r[s]),                                 \
@@ -1155,12 +1164,12 @@ static_assert(Crc32cShortRoundSse::kBytes == 512 && Crc32cShortRoundAvx2::kBytes
     return crc32cFinishRound(b.lane(kCrc32cKeys), product)
 
 // Apart, as a leaf with no frame: a run of exactly the round's length jumps straight to it.
-template <class Round>
+template <class Round, bool kRegFirst>
 WCOM_FOLD_SSE_VEX_TARGET __attribute__((noinline)) uint32_t crc32cShortRoundSse(uint32_t reg, const uint8_t* p) {
     WCOM_CRC32C_SHORT_ROUND_BODY;
 }
 
-template <class Round>
+template <class Round, bool kRegFirst>
 WCOM_FOLD_AVX2_TARGET __attribute__((noinline)) uint32_t crc32cShortRoundAvx2(uint32_t reg, const uint8_t* p) {
     WCOM_CRC32C_SHORT_ROUND_BODY;
 }
@@ -1168,8 +1177,11 @@ WCOM_FOLD_AVX2_TARGET __attribute__((noinline)) uint32_t crc32cShortRoundAvx2(ui
 #undef WCOM_CRC32C_SHORT_ROUND_BODY
 
 // From kBytes of the short rounds on, a short round beats the streams alone; from these
-// lengths on the rounds laid out at run time beat a short round after streams (measured).
-constexpr size_t kCrc32cRoundsFromSse = 768;
+// lengths on the rounds laid out at run time beat a short round after streams over the head
+// (measured). The 128-bit level takes a short round only after a head of one stream: with
+// its slower fold, the streams and join of a longer head cost more than the round saves, and
+// those runs go through the streams alone up to its rounds laid out at run time.
+constexpr size_t kCrc32cRoundsFromSse = 640;
 constexpr size_t kCrc32cRoundsFromAvx2 = 768;
 static_assert(kCrc32cRoundsFromSse <= 2 * Crc32cShortRoundSse::kBytes);
 static_assert(kCrc32cRoundsFromAvx2 <= 2 * Crc32cShortRoundAvx2::kBytes);
@@ -1205,19 +1217,17 @@ WCOM_FOLD_AVX2_TARGET __attribute__((noinline)) uint32_t crc32cLongRoundsAvx2(ui
 
 WCOM_FOLD_SSE_VEX_TARGET uint32_t WcomCrcFold::update32cSse(uint32_t reg, const uint8_t* data, size_t length) {
     using Round = Crc32cShortRoundSse;
-    if (length < Round::kBytes) {
+    static_assert(kCrc32cRoundsFromSse >= Round::kBytes + kMin32cLength);
+    if (length >= Round::kBytes && length < Round::kBytes + kMin32cLength) {
+        // The round after a head short enough for one stream, whose register the round's
+        // first stream takes up.
+        const size_t head = length - Round::kBytes;
+        return crc32cShortRoundSse<Round, true>(crc32cOneStream(reg, data, head), data + head);
+    }
+    if (length < kCrc32cRoundsFromSse) {
         return update32cStreams(reg, data, length);
     }
-    if (length >= kCrc32cRoundsFromSse) {
-        return crc32cLongRoundsSse(reg, data, length);
-    }
-    // Streams over what comes before the round's bytes at the end: the round waits for their
-    // register only in its join, so the two overlap.
-    const size_t head = length - Round::kBytes;
-    if (head == 0) {
-        return crc32cShortRoundSse<Round>(reg, data);
-    }
-    return crc32cShortRoundSse<Round>(update32cStreams(reg, data, head), data + head);
+    return crc32cLongRoundsSse(reg, data, length);
 }
 
 WCOM_FOLD_AVX2_TARGET uint32_t WcomCrcFold::update32cAvx2(uint32_t reg, const uint8_t* data, size_t length) {
@@ -1228,13 +1238,14 @@ WCOM_FOLD_AVX2_TARGET uint32_t WcomCrcFold::update32cAvx2(uint32_t reg, const ui
     if (length >= kCrc32cRoundsFromAvx2) {
         return crc32cLongRoundsAvx2(reg, data, length);
     }
-    // Streams over what comes before the round's bytes at the end: the round waits for their
-    // register only in its join, so the two overlap.
+    // What comes before the round's bytes at the end: a short head in one stream, whose
+    // register the round's first stream takes up; a longer one in streams whose register the
+    // round waits for only in its join, so that the two overlap.
     const size_t head = length - Round::kBytes;
-    if (head == 0) {
-        return crc32cShortRoundAvx2<Round>(reg, data);
+    if (head < kMin32cLength) {
+        return crc32cShortRoundAvx2<Round, true>(crc32cOneStream(reg, data, head), data + head);
     }
-    return crc32cShortRoundAvx2<Round>(update32cStreams(reg, data, head), data + head);
+    return crc32cShortRoundAvx2<Round, false>(update32cStreams(reg, data, head), data + head);
 }
 
 WcomCrcFold::Level WcomCrcFold::level() {
