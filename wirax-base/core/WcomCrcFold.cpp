@@ -1114,7 +1114,8 @@ struct Crc32cShortBackAvx2 {
 // hundred bytes is most of what the fold saves. Three streams (enough to keep the
 // instruction issuing every cycle, one join fewer than four) of kEach words each over the
 // front, kBlocks blocks of Back folded over the back, the folds spread evenly between the
-// streams' words.
+// streams' words from the first on: the back's chain of folds is the round's longest, and
+// the earlier its multiplies come in the instruction order, the sooner they issue.
 constexpr int kCrc32cShortStreams = 3;
 
 template <class BackT, size_t kEachT, size_t kBlocksT>
@@ -1150,7 +1151,7 @@ static_assert(Crc32cShortRoundSse::kBytes == 512 && Crc32cShortRoundAvx2::kBytes
         _Pragma("GCC unroll 8") for (int s = 0; s < kCrc32cShortStreams; ++s) {                                    \
             r[s] = _mm_crc32_u64(r[s], crc32cWord(p + 8 * (s * kEach + w)));                                       \
         }                                                                                                          \
-        for (; folded < 1 + (w + 1) * (kBlocks - 1) / kEach; ++folded) {                                           \
+        for (; folded < 2 + w * (kBlocks - 1) / kEach; ++folded) {                                                 \
             b.fold(back + 8 * Back::kBlockWords * folded);                                                         \
         }                                                                                                          \
     }                                                                                                              \
