@@ -1164,7 +1164,7 @@ static_assert(Crc32cShortRoundSse::kBytes == 512 && Crc32cShortRoundAvx2::kBytes
     }                                                                                                              \
     return crc32cFinishRound(b.lane(kCrc32cKeys), product)
 
-// Apart, as a leaf with no frame: a run of exactly the round's length jumps straight to it.
+// Apart, as leaves with no frame that the entries jump to.
 template <class Round, bool kRegFirst>
 WCOM_FOLD_SSE_VEX_TARGET __attribute__((noinline)) uint32_t crc32cShortRoundSse(uint32_t reg, const uint8_t* p) {
     WCOM_CRC32C_SHORT_ROUND_BODY;
@@ -1184,7 +1184,7 @@ WCOM_FOLD_AVX2_TARGET __attribute__((noinline)) uint32_t crc32cShortRoundAvx2(ui
 // those runs go through the streams alone up to its rounds laid out at run time.
 constexpr size_t kCrc32cRoundsFromSse = 640;
 constexpr size_t kCrc32cRoundsFromAvx2 = 768;
-static_assert(kCrc32cRoundsFromSse <= 2 * Crc32cShortRoundSse::kBytes);
+static_assert(kCrc32cRoundsFromSse >= Crc32cShortRoundSse::kBytes + WcomCrcFold::kMin32cLength);
 static_assert(kCrc32cRoundsFromAvx2 <= 2 * Crc32cShortRoundAvx2::kBytes);
 static_assert(kCrc32cRoundsFromSse / 8 >= Crc32cRoundSplit<Crc32cBackSse>::kMinWords);
 static_assert(kCrc32cRoundsFromAvx2 / 8 >= Crc32cRoundSplit<Crc32cBackAvx2>::kMinWords);
@@ -1218,7 +1218,6 @@ WCOM_FOLD_AVX2_TARGET __attribute__((noinline)) uint32_t crc32cLongRoundsAvx2(ui
 
 WCOM_FOLD_SSE_VEX_TARGET uint32_t WcomCrcFold::update32cSse(uint32_t reg, const uint8_t* data, size_t length) {
     using Round = Crc32cShortRoundSse;
-    static_assert(kCrc32cRoundsFromSse >= Round::kBytes + kMin32cLength);
     if (length >= Round::kBytes && length < Round::kBytes + kMin32cLength) {
         // The round after a head short enough for one stream, whose register the round's
         // first stream takes up.
