@@ -788,21 +788,27 @@ WCOM_FOLD_CRC32C_TARGET __attribute__((noinline)) uint32_t crc32cLongStreams(uin
     return reg;
 }
 
+// Runs too short for the joins to pay (below kMin32cLength): one stream, then the odd bytes.
+WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline uint32_t crc32cOneStream(uint32_t reg,
+                                                                                       const uint8_t* data,
+                                                                                       size_t length) {
+    const size_t words = length / 8;
+    uint64_t r = reg;
+    for (size_t w = 0; w < words; ++w) {
+        r = _mm_crc32_u64(r, crc32cWord(data + 8 * w));
+    }
+    return crc32cTail(static_cast<uint32_t>(r), data + 8 * words, length & 7);
+}
+
 }  // namespace
 
 WCOM_FOLD_CRC32C_TARGET uint32_t WcomCrcFold::update32cStreams(uint32_t reg, const uint8_t* data, size_t length) {
-    const size_t words = length / 8;
     if (length < kMin32cLength) {
-        // Too short for the joins to pay: one stream.
-        uint64_t r = reg;
-        for (size_t w = 0; w < words; ++w) {
-            r = _mm_crc32_u64(r, crc32cWord(data + 8 * w));
-        }
-        reg = static_cast<uint32_t>(r);
-    } else {
-        reg = words >= kCrc32cEightStreamsWords ? crc32cLongStreams(reg, data, words)
-                                                : crc32cStreams<4, 2>(reg, data, words);
+        return crc32cOneStream(reg, data, length);
     }
+    const size_t words = length / 8;
+    reg =
+        words >= kCrc32cEightStreamsWords ? crc32cLongStreams(reg, data, words) : crc32cStreams<4, 2>(reg, data, words);
     return crc32cTail(reg, data + 8 * words, length & 7);
 }
 
@@ -1011,6 +1017,16 @@ WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline void crc32cStreams
     }
 }
 
+// The folded lane reduced by the instruction with `product` (the other parts of a round,
+// moved over what follows them) in its second word: the instruction is linear in register
+// and data together, so a register can go into the data.
+WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline uint32_t crc32cFinishRound(__m128i lane,
+                                                                                         __m128i product) {
+    const uint64_t low = _mm_crc32_u64(0, static_cast<uint64_t>(_mm_cvtsi128_si64(lane)));
+    const auto high = static_cast<uint64_t>(_mm_extract_epi64(_mm_xor_si128(lane, _mm_slli_si128(product, 8)), 1));
+    return static_cast<uint32_t>(_mm_crc32_u64(0, high ^ low));
+}
+
 // The round's register. Every part started from zero: reg and the streams' registers are
 // moved over what follows them by one multiply each, XORed into one product, and the folded
 // lane is reduced by the instruction with that product in its second word (the instruction
@@ -1029,9 +1045,7 @@ WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline uint32_t crc32cJoi
         const size_t after = (kLast - s) * split.each + split.extra + split.backWords;
         product = _mm_xor_si128(product, crc32cShiftProduct(static_cast<uint32_t>(r[s]), after));
     }
-    const uint64_t low = _mm_crc32_u64(0, static_cast<uint64_t>(_mm_cvtsi128_si64(lane)));
-    const auto high = static_cast<uint64_t>(_mm_extract_epi64(_mm_xor_si128(lane, _mm_slli_si128(product, 8)), 1));
-    return static_cast<uint32_t>(_mm_crc32_u64(0, high ^ low));
+    return crc32cFinishRound(lane, product);
 }
 
 // The register after a round of `words` words (from Crc32cRoundSplit<Back>::kMinWords to
@@ -1071,19 +1085,115 @@ WCOM_FOLD_AVX2_TARGET __attribute__((always_inline)) inline uint32_t crc32cRound
 
 #undef WCOM_CRC32C_ROUND_BODY
 
-// From these lengths on the rounds beat the streams alone (measured): below them the joins
-// and the fold's latency cost more than the bytes the fold takes off the instruction.
+// The back of a short round at the 256-bit level: one 256-bit register (two lanes), 32
+// bytes a block, so that the short back still has blocks enough to keep the multiplier
+// busy beside the streams.
+struct Crc32cShortBackAvx2 {
+    static constexpr size_t kBlockWords = 4;
+    __m256i y;
+    __m256i k;
+
+    WCOM_FOLD_AVX2_TARGET __attribute__((always_inline)) static inline Crc32cShortBackAvx2 start(
+        const WcomCrcFold::Keys& keys, const uint8_t* p) {
+        return {crcFoldLoad256(p), crcFoldKeys256(keys.d256)};
+    }
+
+    WCOM_FOLD_AVX2_TARGET __attribute__((always_inline)) inline void fold(const uint8_t* p) {
+        y = crcFold256(y, k, crcFoldLoad256(p));
+    }
+
+    WCOM_FOLD_AVX2_TARGET __attribute__((always_inline)) inline __m128i lane(const WcomCrcFold::Keys& keys) const {
+        return _mm_xor_si128(_mm256_extracti128_si256(y, 1),
+                             crcFoldLane(_mm256_castsi256_si128(y), crcFoldKeyPair(keys.d128)));
+    }
+};
+
+// Short runs take one round of a fixed shape: its layout, loop counts and join keys known
+// when compiled. A round laid out at run time spends about as long on its set-up, its loop
+// bookkeeping and its spilled registers as on the half of the data it folds, which at a few
+// hundred bytes is most of what the fold saves. Three streams (enough to keep the
+// instruction issuing every cycle, one join fewer than four) of kEach words each over the
+// front, kBlocks blocks of Back folded over the back, the folds spread evenly between the
+// streams' words from the first on: the back's chain of folds is the round's longest, and
+// the earlier its multiplies come in the instruction order, the sooner they issue.
+constexpr int kCrc32cShortStreams = 3;
+
+template <class BackT, size_t kEachT, size_t kBlocksT>
+struct Crc32cShortRound {
+    using Back = BackT;
+    static constexpr size_t kEach = kEachT;
+    static constexpr size_t kBlocks = kBlocksT;
+    static constexpr size_t kFrontWords = kCrc32cShortStreams * kEach;
+    static constexpr size_t kBackWords = kBlocks * Back::kBlockWords;
+    static constexpr size_t kBytes = 8 * (kFrontWords + kBackWords);
+};
+
+// The shapes measured fastest: the 128-bit back takes a quarter of the round, the 256-bit
+// one (twice the bytes per multiply) seven sixteenths.
+using Crc32cShortRoundSse = Crc32cShortRound<Crc32cBackSse, 16, 4>;
+using Crc32cShortRoundAvx2 = Crc32cShortRound<Crc32cShortBackAvx2, 12, 7>;
+static_assert(Crc32cShortRoundSse::kBytes == 512 && Crc32cShortRoundAvx2::kBytes == 512);
+
+// The register after the round's kBytes at p. Where reg is at hand when the round starts
+// (kRegFirst), it starts the first stream: at this length a multiply moving it over the round
+// costs more than the wait for the stream, which runs beside the back's longer chain of folds
+// anyway. Where it comes from streams over a head, it comes late, and is moved over the round
+// by one multiply, so that the round does not wait for the head.
+#define WCOM_CRC32C_SHORT_ROUND_BODY                                                                               \
+    using Back = typename Round::Back;                                                                             \
+    constexpr size_t kEach = Round::kEach;                                                                         \
+    constexpr size_t kBlocks = Round::kBlocks;                                                                     \
+    const uint8_t* back = p + 8 * Round::kFrontWords;                                                              \
+    Back b = Back::start(kCrc32cKeys, back);                                                                       \
+    uint64_t r[kCrc32cShortStreams] = {kRegFirst ? reg : 0};                                                       \
+    size_t folded = 1;                                                                                             \
+    _Pragma("GCC unroll 64") for (size_t w = 0; w < kEach; ++w) {                                                  \
+        _Pragma("GCC unroll 8") for (int s = 0; s < kCrc32cShortStreams; ++s) {                                    \
+            r[s] = _mm_crc32_u64(r[s], crc32cWord(p + 8 * (s * kEach + w)));                                       \
+        }                                                                                                          \
+        for (; folded < 2 + w * (kBlocks - 1) / kEach; ++folded) {                                                 \
+            b.fold(back + 8 * Back::kBlockWords * folded);                                                         \
+        }                                                                                                          \
+    }                                                                                                              \
+    __m128i product =                                                                                              \
+        kRegFirst ? _mm_setzero_si128() : crc32cShiftProduct(reg, Round::kFrontWords + Round::kBackWords);         \
+    _Pragma("GCC unroll 8") for (int s = 0; s < kCrc32cShortStreams; ++s) {                                        \
+        product =                                                                                                  \
+            _mm_xor_si128(product, crc32cShiftProduct(static_cast<uint32_t>(r[s]),                                 \
+                                                      (kCrc32cShortStreams - 1 - s) * kEach + Round::kBackWords)); \
+    }                                                                                                              \
+    return crc32cFinishRound(b.lane(kCrc32cKeys), product)
+
+// Apart, as leaves with no frame that the entries jump to.
+template <class Round, bool kRegFirst>
+WCOM_FOLD_SSE_VEX_TARGET __attribute__((noinline)) uint32_t crc32cShortRoundSse(uint32_t reg, const uint8_t* p) {
+    WCOM_CRC32C_SHORT_ROUND_BODY;
+}
+
+template <class Round, bool kRegFirst>
+WCOM_FOLD_AVX2_TARGET __attribute__((noinline)) uint32_t crc32cShortRoundAvx2(uint32_t reg, const uint8_t* p) {
+    WCOM_CRC32C_SHORT_ROUND_BODY;
+}
+
+#undef WCOM_CRC32C_SHORT_ROUND_BODY
+
+// From kBytes of the short rounds on, a short round beats the streams alone; from these
+// lengths on the rounds laid out at run time beat a short round after streams over the head
+// (measured). The 128-bit level takes a short round only after a head of one stream: with
+// its slower fold, the streams and join of a longer head cost more than the round saves, and
+// those runs go through the streams alone up to its rounds laid out at run time.
 constexpr size_t kCrc32cRoundsFromSse = 640;
-constexpr size_t kCrc32cRoundsFromAvx2 = 512;
+constexpr size_t kCrc32cRoundsFromAvx2 = 768;
+static_assert(kCrc32cRoundsFromSse >= Crc32cShortRoundSse::kBytes + WcomCrcFold::kMin32cLength);
+static_assert(kCrc32cRoundsFromAvx2 <= 2 * Crc32cShortRoundAvx2::kBytes);
 static_assert(kCrc32cRoundsFromSse / 8 >= Crc32cRoundSplit<Crc32cBackSse>::kMinWords);
 static_assert(kCrc32cRoundsFromAvx2 / 8 >= Crc32cRoundSplit<Crc32cBackAvx2>::kMinWords);
 
-}  // namespace
-
-WCOM_FOLD_SSE_VEX_TARGET uint32_t WcomCrcFold::update32cSse(uint32_t reg, const uint8_t* data, size_t length) {
-    if (length < kCrc32cRoundsFromSse) {
-        return update32cStreams(reg, data, length);
-    }
+// The runs the rounds laid out at run time take, apart so that the entries, which short
+// runs go through, keep a small frame: these need most registers saved and the stack
+// aligned for the 256-bit registers.
+WCOM_FOLD_SSE_VEX_TARGET __attribute__((noinline)) uint32_t crc32cLongRoundsSse(uint32_t reg, const uint8_t* data,
+                                                                                size_t length) {
     for (size_t words = length / 8; words > 0;) {
         const size_t n = crc32cRoundLength(words);
         reg = crc32cRoundSse<Crc32cBackSse>(kCrc32cKeys, reg, data, n);
@@ -1093,10 +1203,8 @@ WCOM_FOLD_SSE_VEX_TARGET uint32_t WcomCrcFold::update32cSse(uint32_t reg, const 
     return crc32cTail(reg, data, length & 7);
 }
 
-WCOM_FOLD_AVX2_TARGET uint32_t WcomCrcFold::update32cAvx2(uint32_t reg, const uint8_t* data, size_t length) {
-    if (length < kCrc32cRoundsFromAvx2) {
-        return update32cStreams(reg, data, length);
-    }
+WCOM_FOLD_AVX2_TARGET __attribute__((noinline)) uint32_t crc32cLongRoundsAvx2(uint32_t reg, const uint8_t* data,
+                                                                              size_t length) {
     for (size_t words = length / 8; words > 0;) {
         const size_t n = crc32cRoundLength(words);
         reg = crc32cRoundAvx2<Crc32cBackAvx2>(kCrc32cKeys, reg, data, n);
@@ -1104,6 +1212,40 @@ WCOM_FOLD_AVX2_TARGET uint32_t WcomCrcFold::update32cAvx2(uint32_t reg, const ui
         words -= n;
     }
     return crc32cTail(reg, data, length & 7);
+}
+
+}  // namespace
+
+WCOM_FOLD_SSE_VEX_TARGET uint32_t WcomCrcFold::update32cSse(uint32_t reg, const uint8_t* data, size_t length) {
+    using Round = Crc32cShortRoundSse;
+    if (length >= Round::kBytes && length < Round::kBytes + kMin32cLength) {
+        // The round after a head short enough for one stream, whose register the round's
+        // first stream takes up.
+        const size_t head = length - Round::kBytes;
+        return crc32cShortRoundSse<Round, true>(crc32cOneStream(reg, data, head), data + head);
+    }
+    if (length < kCrc32cRoundsFromSse) {
+        return update32cStreams(reg, data, length);
+    }
+    return crc32cLongRoundsSse(reg, data, length);
+}
+
+WCOM_FOLD_AVX2_TARGET uint32_t WcomCrcFold::update32cAvx2(uint32_t reg, const uint8_t* data, size_t length) {
+    using Round = Crc32cShortRoundAvx2;
+    if (length < Round::kBytes) {
+        return update32cStreams(reg, data, length);
+    }
+    if (length >= kCrc32cRoundsFromAvx2) {
+        return crc32cLongRoundsAvx2(reg, data, length);
+    }
+    // What comes before the round's bytes at the end: a short head in one stream, whose
+    // register the round's first stream takes up; a longer one in streams whose register the
+    // round waits for only in its join, so that the two overlap.
+    const size_t head = length - Round::kBytes;
+    if (head < kMin32cLength) {
+        return crc32cShortRoundAvx2<Round, true>(crc32cOneStream(reg, data, head), data + head);
+    }
+    return crc32cShortRoundAvx2<Round, false>(update32cStreams(reg, data, head), data + head);
 }
 
 WcomCrcFold::Level WcomCrcFold::level() {

@@ -243,7 +243,10 @@ void WcomHwCrc32c::update(const void* data, int length) {
     if (data == nullptr || length <= 0) {
         return;
     }
-    crc_ = updateRegister(crc_, static_cast<const uint8_t*>(data), static_cast<size_t>(length));
+    // The update through the pointer here, not through updateRegister: one call fewer on
+    // every buffer a checksum object is fed.
+    crc_ = gCrc32cUpdate.load(std::memory_order_relaxed)(crc_, static_cast<const uint8_t*>(data),
+                                                         static_cast<size_t>(length));
 }
 
 bool WcomHwCrc32c::multiplyAvailable() { return available() && WcomCrcFold::level() != WcomCrcFold::Level::kNone; }

@@ -442,10 +442,12 @@ TEST(WcomChecksumTest, LongCrc32cUpdatesAgreeWithTheReference) {
 
 // Every CRC-32C kernel the processor can run, called directly (the entries pick one kernel per
 // processor): lengths on both sides of where the rounds that fold beside the instruction
-// streams take over (512 and 640 bytes) and of the round lengths (8 KiB, the two halves up to
-// 16 KiB, then whole rounds), short lengths around the streams' own thresholds, then random
-// lengths; each at a random start and from a random register, which the rounds move over the
-// whole run on their own, against the bit-wise reference.
+// streams take over (512 bytes: one round of a fixed shape after streams over the head; 576,
+// where the 128-bit level's head no longer fits one stream; 640 and 768: the rounds laid out
+// at run time at the 128- and 256-bit levels) and of the round lengths (8 KiB, the two halves
+// up to 16 KiB, then whole rounds), short lengths around the streams' own thresholds, then
+// random lengths; each at a random start and from a random register, which the rounds move
+// over the whole run on their own, against the bit-wise reference.
 TEST(WcomChecksumTest, Crc32cKernelsAgreeWithTheReferenceFromAnyRegister) {
     ASSERT_TRUE(WcomHwCrc32c::available()) << "no SSE4.2: the CRC-32C kernels cannot be checked";
     ASSERT_NE(WcomCrcFold::level(), WcomCrcFold::Level::kNone)
@@ -475,7 +477,8 @@ TEST(WcomChecksumTest, Crc32cKernelsAgreeWithTheReferenceFromAnyRegister) {
     for (size_t len = 0; len <= 136; ++len) {
         lengths.push_back(len);
     }
-    for (size_t base : {size_t{512}, size_t{640}, size_t{8192}, size_t{16384}, size_t{24576}}) {
+    for (size_t base :
+         {size_t{512}, size_t{576}, size_t{640}, size_t{768}, size_t{8192}, size_t{16384}, size_t{24576}}) {
         for (size_t delta : {1u, 7u, 8u, 9u, 31u, 32u, 33u, 63u, 64u, 65u}) {
             lengths.push_back(base - delta);
             lengths.push_back(base + delta);
