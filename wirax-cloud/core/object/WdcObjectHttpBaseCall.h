@@ -95,11 +95,13 @@ protected:
                                                std::shared_ptr<WdcObjectHttpRequest> request,
                                                std::shared_ptr<WdcObjectHttpResponse> response,
                                                const Exchange& exchange, CommonTimer& timer);
-    // The `prepare` of a request whose preparation cannot fail: its prepareRequest().
+    // The `prepare` of a request whose preparation cannot fail: its prepareRequest(). The
+    // exchange holds the request while it prepares it, so the step keeps a plain pointer
+    // (small enough for the function to hold without an allocation of its own).
     template <class Request>
     static std::function<bool()> preparing(const std::shared_ptr<Request>& request) {
-        return [request] {
-            request->prepareRequest();
+        return [target = request.get()] {
+            target->prepareRequest();
             return true;
         };
     }
