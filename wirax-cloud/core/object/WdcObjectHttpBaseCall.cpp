@@ -19,12 +19,23 @@
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
 
-WdcObjectHttpBaseCall::WdcObjectHttpBaseCall(std::shared_ptr<WdcObjectHttpOptions> opts)
-    : options(opts ? std::move(opts) : std::make_shared<WdcObjectHttpOptions>()) {
-    // The object client's kind must be known before the first request finds it by name.
-    WdcBuiltinKinds::registerAll();
-    httpClientService = WdoStoreCore::getInstance().getHttpClientService();
+namespace {
+
+// The store core makes its client service once and never replaces it, so every call takes
+// the one found by the first instead of asking the core (under its mutex) again.
+const std::shared_ptr<WdoHttpClientService>& clientService() {
+    static const std::shared_ptr<WdoHttpClientService> service = [] {
+        // The object client's kind must be known before the first request finds it by name.
+        WdcBuiltinKinds::registerAll();
+        return WdoStoreCore::getInstance().getHttpClientService();
+    }();
+    return service;
 }
+
+}  // namespace
+
+WdcObjectHttpBaseCall::WdcObjectHttpBaseCall(std::shared_ptr<WdcObjectHttpOptions> opts)
+    : options(opts ? std::move(opts) : std::make_shared<WdcObjectHttpOptions>()), httpClientService(clientService()) {}
 
 namespace {
 
