@@ -138,6 +138,13 @@ protected:
     std::shared_ptr<WdoHttpClientService> httpClientService;
 
 private:
+    // The body of both lazyRunExchange forms: ExchangeArg is a reference to the caller's
+    // exchange or an exchange the coroutine frame owns.
+    template <class ExchangeArg>
+    fluxcoro::coro::Lazy<bool> exchangeLazily(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                              std::shared_ptr<WdcObjectHttpRequest> request,
+                                              std::shared_ptr<WdcObjectHttpResponse> response, ExchangeArg exchange,
+                                              CommonTimer& timer);
     // The steps of an exchange before its send: the client (null when there is none or
     // `prepare` refused), the start line, the timer reset and `prepare`.
     std::shared_ptr<WdoHttpClient> beginExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx, const Exchange& exchange,
