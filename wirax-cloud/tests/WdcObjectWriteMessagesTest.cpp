@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "coroutine/fluxcoro/SyncAwait.h"
+#include "wirax-base/core/CommonTimer.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 #include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
@@ -46,6 +47,8 @@
 #include "wirax-store/core/WdoObjectPartInfo.h"
 #include "wirax-store/core/WdoObjectSummary.h"
 #include "wirax-store/core/http/WdoHttpClient.h"
+#include "wirax-store/core/http/WdoHttpClientRepository.h"
+#include "wirax-store/core/http/WdoHttpClientService.h"
 
 namespace {
 
@@ -469,11 +472,76 @@ public:
 };
 }  // namespace
 
+namespace {
+// A client that throws before it gives a coroutine back, and one that throws no exception
+// object of the standard kind.
+class EagerThrowingClient : public WdoHttpClient {
+public:
+    fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest>,
+                                                std::shared_ptr<WdoHttpResponse>) override {
+        throw std::runtime_error("no coroutine made");
+    }
+};
+class OddThrowingClient : public WdoHttpClient {
+public:
+    fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest>,
+                                                std::shared_ptr<WdoHttpResponse>) override {
+        throw 7;
+        co_return;
+    }
+};
+
+// An object call whose repository hands out the given client for every request.
+struct ExchangeProbe : WdcObjectHttpBaseCall {
+    explicit ExchangeProbe(std::shared_ptr<WdoHttpClient> client)
+        : WdcObjectHttpBaseCall(std::make_shared<WdcObjectHttpOptions>()) {
+        auto repository = std::make_shared<WdoHttpClientRepository>();
+        repository->registerIdentityFunc("WdcObjectHttpClient", [](auto, auto) { return std::string("probe"); });
+        repository->registerCreateFunc("WdcObjectHttpClient", [client](auto, auto) { return client; });
+        httpClientService = std::make_shared<WdoHttpClientService>(repository);
+    }
+    using WdcObjectHttpBaseCall::lazyRunExchange;
+};
+}  // namespace
+
 TEST(WdcObjectWriteMessagesTest, AnExceptionFromAnAwaitedSendBecomesAFailedStatus) {
-    auto request = std::make_shared<WdcKvyPutObjectRequest>("PUT");
-    auto response = std::make_shared<WdcKvyPutObjectResponse>();
-    fluxcoro::coro::syncAwait(
-        WdcInnerCallSteps::asyncSendGuarded(std::make_shared<ThrowingClient>(), request, response));
-    EXPECT_EQ(response->getStatus()->code, WdoCode::HttpFailure);
-    EXPECT_NE(response->getStatus()->message->find("transport exploded"), std::string::npos);
+    const struct Case {
+        std::shared_ptr<WdoHttpClient> client;
+        const char* message;
+    } cases[] = {
+        {std::make_shared<ThrowingClient>(), "the send failed with an exception: transport exploded"},
+        {std::make_shared<EagerThrowingClient>(), "the send failed with an exception: no coroutine made"},
+        {std::make_shared<OddThrowingClient>(), "the send failed with an exception"},
+    };
+    for (const auto& c : cases) {
+        auto request = std::make_shared<WdcKvyPutObjectRequest>("PUT");
+        auto response = std::make_shared<WdcKvyPutObjectResponse>();
+        fluxcoro::coro::syncAwait(WdcInnerCallSteps::asyncSendGuarded(c.client, request, response));
+        EXPECT_EQ(response->getStatus()->code, WdoCode::HttpFailure);
+        const std::string guarded = *response->getStatus()->message;
+        EXPECT_EQ(guarded.rfind(std::string(c.message) + " [", 0), 0u) << guarded;
+
+        // The exchange of an object call, in both its forms, ends the same way: not
+        // succeeded, the failed status on the context.
+        for (bool described : {false, true}) {
+            ExchangeProbe probe(c.client);
+            auto ctx = std::make_shared<WdcStoreHandleCtx>();
+            auto exchanged = std::make_shared<WdcKvyPutObjectResponse>();
+            CommonTimer timer;
+            int prepared = 0;
+            const auto what = [] { return std::string("PutObject k"); };
+            const bool ok =
+                described
+                    ? fluxcoro::coro::syncAwait(probe.lazyRunExchange(ctx, request, exchanged, what, 1, timer))
+                    : fluxcoro::coro::syncAwait(probe.lazyRunExchange(
+                          ctx, request, exchanged,
+                          WdcObjectHttpBaseCall::Exchange{.what = what, .prepare = [&prepared] { return ++prepared; }},
+                          timer));
+            EXPECT_FALSE(ok) << c.message;
+            EXPECT_EQ(prepared, described ? 0 : 1);
+            EXPECT_EQ(ctx->getStatus()->code, WdoCode::HttpFailure) << c.message;
+            ASSERT_TRUE(ctx->getStatus()->message);
+            EXPECT_EQ(*ctx->getStatus()->message, guarded);
+        }
+    }
 }

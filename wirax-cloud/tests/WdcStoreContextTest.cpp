@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "wirax-base/core/WcomTmpfileCleaner.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
@@ -257,6 +258,58 @@ TEST(WdcStoreContextTest, OnlyAllowlistedCleanOptionsBecomeHeaders) {
     EXPECT_EQ(got, expected);
     EXPECT_FALSE(WdcStoreContext::isPassThroughHeader("authorization", "x"));
     EXPECT_FALSE(WdcStoreContext::isPassThroughHeader("x-kvy-meta-", "x"));
+}
+
+namespace {
+
+std::map<std::string, std::string> ctxHeaderTexts(const std::shared_ptr<WdcStoreContext::HeaderMap>& headers) {
+    std::map<std::string, std::string> texts;
+    if (headers) {
+        for (const auto& [name, value] : *headers) texts[name] = value ? *value : "<null>";
+    }
+    return texts;
+}
+
+}  // namespace
+
+// The record of a request carries exactly the headers the full header building gives for
+// its operation options, whether the operation adds headers or not, and follows the
+// configured user agent of its own store when stores or their settings differ.
+TEST(WdcStoreContextTest, ObjectHttpOptionsCarryTheHeadersOfTheirOperation) {
+    auto a = ctxStart("kvy://b1/", ctxBasicWith({{"fs.wdo.user.agent.module", "module-a"},
+                                                 {"fs.wdo.user.agent.extended", "extended-a"}}));
+    auto b = ctxStart("kvy://b1/", ctxBasicWith({{"fs.wdo.user.agent.features", "features-b"}}));
+    auto none = ctxStart("kvy://b1/");
+    const std::vector<std::map<std::string, std::string>> operations = {
+        {},
+        {{"WDO_LIST_OPTS_TYPE", "2"}, {"x-kvy", "no dash"}, {"x-kvz-meta-a", "b"}},
+        {{"user-agent-module", ""}, {"x-kvy-meta-empty", ""}},
+        {{"user-agent-module", "op-module"}},
+        {{"user-agent-extended", "bad\x01value"}},
+        {{"x-kvy-meta-owner", "alice"}, {"zz", "last"}},
+        {{"x-kvy-date", "refused"}},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (auto* s : {&a, &b, &none, &a}) {
+            EXPECT_EQ(ctxHeaderTexts(s->context->getObjectHttpOptions(nullptr, false)->getRequestHeaders()),
+                      ctxHeaderTexts(s->context->getHttpRequestHeaders(nullptr)));
+            for (const auto& values : operations) {
+                auto opts = std::make_shared<WdoOperationOptions>();
+                for (const auto& [k, v] : values) opts->setString(k, v);
+                EXPECT_EQ(ctxHeaderTexts(s->context->getObjectHttpOptions(opts, true)->getRequestHeaders()),
+                          ctxHeaderTexts(s->context->getHttpRequestHeaders(opts)))
+                    << values.size();
+            }
+        }
+    }
+    EXPECT_EQ(
+        ctxHeaderTexts(a.context->getObjectHttpOptions(nullptr, false)->getRequestHeaders()),
+        (std::map<std::string, std::string>{{"user-agent-module", "module-a"}, {"user-agent-extended", "extended-a"}}));
+    // A setting changed after the start is what the next request carries.
+    a.context->getConfig()->userAgentModule = "module-a2";
+    a.context->getConfig()->userAgentExtended.clear();
+    EXPECT_EQ(ctxHeaderTexts(a.context->getObjectHttpOptions(nullptr, false)->getRequestHeaders()),
+              (std::map<std::string, std::string>{{"user-agent-module", "module-a2"}}));
 }
 
 TEST(WdcStoreContextTest, AtomicRenameSettings) {

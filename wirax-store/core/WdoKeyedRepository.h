@@ -94,18 +94,20 @@ protected:
         std::string key;
         {
             std::shared_lock<std::shared_mutex> lock(identityLock_);
-            IdentityFunc identify;
+            // A registration takes identityLock_ exclusively, so the function found stays in
+            // place while this shared lock is held: it is called where it is, not copied.
+            const IdentityFunc* identify = nullptr;
             {
                 std::lock_guard<std::mutex> guard(identityMutex_);
                 const auto it = identityFuncs_.find(options->type());
-                if (it != identityFuncs_.end()) {
-                    identify = it->second;
+                if (it != identityFuncs_.end() && it->second) {
+                    identify = &it->second;
                 }
             }
             if (!identify) {
                 return nullptr;
             }
-            key = identify(ctx, options);
+            key = (*identify)(ctx, options);
             if (!ctx->isOk()) {
                 return nullptr;
             }

@@ -1,6 +1,10 @@
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -10,6 +14,7 @@
 #include "wirax-store/core/WdoBuiltinKinds.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStoreCore.h"
+#include "wirax-store/core/http/WdoCacheKeyMemo.h"
 #include "wirax-store/core/http/WdoHttpClient.h"
 #include "wirax-store/core/http/WdoHttpClientRepository.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
@@ -348,3 +353,25 @@ TEST(WdoHttpClientRepositoryTest, TheStoreCoreRepositoryKnowsTheBaseKind) {
 }
 
 }  // namespace
+
+// The inputs text of a cache key: each field is a tag and a 64-bit little-endian length or
+// value, a text follows its frame, an absent text is "n" with length 0, and a map gives its
+// size and then its names and values; the expected bytes are written out by hand.
+TEST(WdoCacheKeyMemoTest, InputsFrameEveryField) {
+    const auto frame = [](char tag, uint64_t v) {
+        std::string bytes(1, tag);
+        for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+        return bytes;
+    };
+    std::string inputs = "x";
+    WdoCacheKeyMemo::add(inputs, std::string_view("ab"));
+    WdoCacheKeyMemo::add(inputs, std::shared_ptr<std::string>());
+    WdoCacheKeyMemo::add(inputs, std::make_shared<std::string>(""));
+    WdoCacheKeyMemo::add(inputs, int64_t{-2});
+    WdoCacheKeyMemo::add(inputs, int64_t{0x0102030405060708});
+    WdoCacheKeyMemo::add(inputs, std::map<std::string, std::string>{{"k", "v"}});
+    const std::string expected = "x" + frame('s', 2) + "ab" + frame('n', 0) + frame('s', 0) +
+                                 frame('i', 0xfffffffffffffffeULL) + frame('i', 0x0102030405060708ULL) + frame('m', 1) +
+                                 frame('s', 1) + "k" + frame('s', 1) + "v";
+    EXPECT_EQ(inputs, expected);
+}

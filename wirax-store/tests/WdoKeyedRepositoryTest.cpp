@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "wirax-base/core/WcomLruCache.h"
 #include "wirax-store/core/WdoHandleCtx.h"
@@ -132,6 +133,47 @@ TEST(WdoKeyedRepositoryTest, UnknownKindsAndFailedIdentitiesLeaveNothingBehind) 
     EXPECT_EQ(ctx->getStatus()->code, 4112);
     EXPECT_EQ(made.load(), 0);
     EXPECT_EQ(repository.getCacheSize(), 0u);
+}
+
+// A lookup calls the identity function registered for its kind where it is held: one that
+// replaces it while others look up is used by every lookup after the registration, no
+// lookup meanwhile fails, and an emptied function makes the kind unknown again.
+TEST(WdoKeyedRepositoryTest, AnIdentityReplacedWhileOthersLookUpTakesEffect) {
+    LruRepository repository;
+    std::atomic<int> made{0};
+    registerKind(repository, "K", Outcome::kMade, made);
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    const auto before = repository.get(ctx, "a");
+    ASSERT_TRUE(before);
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                auto own = std::make_shared<WdoHandleCtx>();
+                auto product = repository.get(own, "a");
+                if (!product || product->key != "a" || !own->isOk()) ++failures;
+            }
+        });
+    }
+    for (int round = 0; round < 50; ++round) {
+        repository.registerIdentityFunc("K", [round](std::shared_ptr<WdoHandleCtx>, std::shared_ptr<KeyedOptions> o) {
+            return std::to_string(round) + "#" + o->key;
+        });
+        std::this_thread::yield();
+    }
+    stop = true;
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(failures.load(), 0);
+    const auto after = repository.get(ctx, "a");
+    EXPECT_NE(after, before);
+    EXPECT_EQ(repository.get(ctx, "a"), after);
+    EXPECT_GE(made.load(), 2);
+
+    repository.registerIdentityFunc("K", nullptr);
+    EXPECT_EQ(repository.get(ctx, "a"), nullptr);
+    EXPECT_TRUE(ctx->isOk());
 }
 
 // The cache decides the eviction order: the least recently used goes from an LRU cache,

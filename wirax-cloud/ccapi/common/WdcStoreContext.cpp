@@ -362,6 +362,68 @@ bool WdcStoreContext::isKvy() const { return scheme_ && *scheme_ == "kvy"; }
 
 // Per-request options -------------------------------------------------------------------
 
+namespace {
+
+const std::string& userAgentModuleName() {
+    static const std::string name = "user-agent-module";
+    return name;
+}
+const std::string& userAgentFeaturesName() {
+    static const std::string name = "user-agent-features";
+    return name;
+}
+const std::string& userAgentExtendedName() {
+    static const std::string name = "user-agent-extended";
+    return name;
+}
+
+bool operationHeadersPassed(const std::shared_ptr<WdoOperationOptions>& opts) {
+    if (!opts) {
+        return false;
+    }
+    // Exactly the options getHttpRequestHeaders takes up or refuses (with a warning).
+    auto& values = opts->getAll();
+    for (const std::string* name : {&userAgentModuleName(), &userAgentFeaturesName(), &userAgentExtendedName()}) {
+        auto it = values.find(*name);
+        if (it != values.end() && !it->second.empty()) {
+            return true;
+        }
+    }
+    static constexpr std::string_view kHeaderPrefix = "x-kvy-";
+    for (auto it = values.lower_bound(std::string(kHeaderPrefix));
+         it != values.end() && std::string_view(it->first).substr(0, kHeaderPrefix.size()) == kHeaderPrefix; ++it) {
+        if (!it->second.empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<WdcStoreContext::HeaderMap> configuredHeaders(WdcStoreContext& context, const WdcStoreConfig& c) {
+    // The headers of a request whose operation adds none depend only on the three configured
+    // user-agent parts: each thread keeps the map it made for the parts it saw last and
+    // shares it, never changed again, with every such request (a request only reads the
+    // record's headers).
+    struct Last {
+        std::string module;
+        std::string features;
+        std::string extended;
+        std::shared_ptr<WdcStoreContext::HeaderMap> headers;
+    };
+    thread_local Last last;
+    if (!last.headers || last.module != c.userAgentModule || last.features != c.userAgentFeatures ||
+        last.extended != c.userAgentExtended) {
+        auto headers = context.getHttpRequestHeaders(nullptr);
+        last.module = c.userAgentModule;
+        last.features = c.userAgentFeatures;
+        last.extended = c.userAgentExtended;
+        last.headers = std::move(headers);
+    }
+    return last.headers;
+}
+
+}  // namespace
+
 std::shared_ptr<WdcObjectHttpOptions> WdcStoreContext::getObjectHttpOptions(
     const std::shared_ptr<WdoOperationOptions>& opts, bool dataTransfer) {
     const auto& c = *config_;
@@ -405,11 +467,13 @@ std::shared_ptr<WdcObjectHttpOptions> WdcStoreContext::getObjectHttpOptions(
     if (!c.proxyServices.empty()) {
         options->setProxyServices(copyOf(c.proxyServices));
     }
-    auto tenant = config_->find("WDO_KVY_HDFS_OPTS_TENANT");
+    static const std::string kTenantKey = "WDO_KVY_HDFS_OPTS_TENANT";
+    auto tenant = config_->find(kTenantKey);
     if (tenant != config_->getAll().end()) {
         options->setTenant(copyOf(tenant->second));
     }
-    options->setRequestHeaders(getHttpRequestHeaders(opts));
+    options->setRequestHeaders(operationHeadersPassed(opts) ? getHttpRequestHeaders(opts)
+                                                            : configuredHeaders(*this, c));
     return options;
 }
 
@@ -438,13 +502,10 @@ std::shared_ptr<WdcStoreContext::HeaderMap> WdcStoreContext::getHttpRequestHeade
     auto headers = std::make_shared<HeaderMap>();
     // Made once: each name is longer than a short string holds, so a name made per lookup
     // would be an allocation per request.
-    static const std::string kModule = "user-agent-module";
-    static const std::string kFeatures = "user-agent-features";
-    static const std::string kExtended = "user-agent-extended";
     const std::pair<const std::string*, const std::string*> userAgent[] = {
-        {&config_->userAgentModule, &kModule},
-        {&config_->userAgentFeatures, &kFeatures},
-        {&config_->userAgentExtended, &kExtended},
+        {&config_->userAgentModule, &userAgentModuleName()},
+        {&config_->userAgentFeatures, &userAgentFeaturesName()},
+        {&config_->userAgentExtended, &userAgentExtendedName()},
     };
     for (const auto& [setting, name] : userAgent) {
         if (!setting->empty() && !hasControlCharacter(*setting)) {

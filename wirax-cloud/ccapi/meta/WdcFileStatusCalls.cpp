@@ -106,8 +106,11 @@ std::shared_ptr<WdcUrl> targetUrl(const WdcMetaCallFrame& frame, const StringPtr
     return url;
 }
 
+// The lookup's answer is dropped once its fields are in the status, and nothing changes its
+// texts, so the status takes the etag over rather than a copy (an absent one becomes an
+// empty text, as before).
 void copyObjectFields(WdcMetaCallFrame& frame, const InnerResponse& from, WdoFileStatus& to) {
-    to.etag = WdoStrUtil::toPtr(from.getEtag());
+    to.etag = from.getEtag() ? from.getEtag() : std::make_shared<std::string>();
     to.versionId = from.getVersionId();
     to.mtime = from.getModifyTime();
     const auto& scheme = frame.scheme();

@@ -47,7 +47,9 @@ bool WdcMetaCallFrame::resolve(const StringPtr& optionPath) {
         LOG(WARNING) << shown(handle_->getErrMsg());
         return false;
     }
-    url_ = withoutUserInfo(url);
+    // The resolved URL is this frame's alone: without user info it is kept as it is rather
+    // than copied.
+    url_ = url->userInfo && !url->userInfo->empty() ? withoutUserInfo(url) : url;
     scheme_ = url->scheme;
     bucket_ = url->bucket;
     key_ = WdcUrl::pathToObjectPath(url->path);

@@ -44,8 +44,11 @@ public:
     template <class R>
     bool readOptions(R& record) {
         wdoApplyOptionKeys(ctxAsHandle(), record);
-        if (record.contains(std::string(kListTypeKey))) {
-            WdoOperationOptions::readIntoField(record, ctxAsHandle(), std::string(kListTypeKey), listType_);
+        // The key as a text made once: it is longer than a short string holds, and every
+        // call asks for it.
+        static const std::string listTypeKey(kListTypeKey);
+        if (record.contains(listTypeKey)) {
+            WdoOperationOptions::readIntoField(record, ctxAsHandle(), listTypeKey, listType_);
         }
         return ok();
     }

@@ -33,7 +33,9 @@ std::shared_ptr<WdcGetFileStatusInnerResponse> wdcLookUpStatus(WdcMetaCallFrame&
 fluxcoro::coro::Lazy<std::shared_ptr<WdcGetFileStatusInnerResponse>> wdcLazyLookUpStatus(
     WdcMetaCallFrame& frame, std::shared_ptr<std::string> path, WdcStatusKeys keys, std::string word) {
     auto lookup = wdcStatusLookup(frame, path, keys);
-    if (!co_await frame.lazyRun(*lookup, word)) {
+    // The steps of frame.lazyRun, awaited in this frame rather than in a coroutine of their own.
+    co_await lookup->lazyExecute(frame.handle());
+    if (!frame.checked(word)) {
         co_return nullptr;
     }
     co_return lookup->getResponse();

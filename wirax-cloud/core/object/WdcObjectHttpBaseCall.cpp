@@ -19,12 +19,23 @@
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
 
-WdcObjectHttpBaseCall::WdcObjectHttpBaseCall(std::shared_ptr<WdcObjectHttpOptions> opts)
-    : options(opts ? std::move(opts) : std::make_shared<WdcObjectHttpOptions>()) {
-    // The object client's kind must be known before the first request finds it by name.
-    WdcBuiltinKinds::registerAll();
-    httpClientService = WdoStoreCore::getInstance().getHttpClientService();
+namespace {
+
+// The store core makes its client service once and never replaces it, so every call takes
+// the one found by the first instead of asking the core (under its mutex) again.
+const std::shared_ptr<WdoHttpClientService>& clientService() {
+    static const std::shared_ptr<WdoHttpClientService> service = [] {
+        // The object client's kind must be known before the first request finds it by name.
+        WdcBuiltinKinds::registerAll();
+        return WdoStoreCore::getInstance().getHttpClientService();
+    }();
+    return service;
 }
+
+}  // namespace
+
+WdcObjectHttpBaseCall::WdcObjectHttpBaseCall(std::shared_ptr<WdcObjectHttpOptions> opts)
+    : options(opts ? std::move(opts) : std::make_shared<WdcObjectHttpOptions>()), httpClientService(clientService()) {}
 
 namespace {
 
@@ -143,14 +154,30 @@ bool WdcObjectHttpBaseCall::runExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx,
     return endExchange(ctx, response, exchange);
 }
 
+template <class ExchangeArg>
+fluxcoro::coro::Lazy<bool> WdcObjectHttpBaseCall::exchangeLazily(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                                                 std::shared_ptr<WdcObjectHttpRequest> request,
+                                                                 std::shared_ptr<WdcObjectHttpResponse> response,
+                                                                 ExchangeArg exchange, CommonTimer& timer) {
+    auto client = beginExchange(ctx, exchange, timer);
+    if (!client) co_return false;
+    // The guarded send of WdcInnerCallSteps::asyncSendGuarded, awaited in this frame rather
+    // than in a coroutine of its own.
+    std::exception_ptr thrown;
+    try {
+        co_await client->asyncSendRequest(request, response);
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    if (thrown) WdcInnerCallSteps::failSend(response, thrown);
+    co_return endExchange(ctx, response, exchange);
+}
+
 fluxcoro::coro::Lazy<bool> WdcObjectHttpBaseCall::lazyRunExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx,
                                                                   std::shared_ptr<WdcObjectHttpRequest> request,
                                                                   std::shared_ptr<WdcObjectHttpResponse> response,
                                                                   const Exchange& exchange, CommonTimer& timer) {
-    auto client = beginExchange(ctx, exchange, timer);
-    if (!client) co_return false;
-    co_await WdcInnerCallSteps::asyncSendGuarded(client, request, response);
-    co_return endExchange(ctx, response, exchange);
+    return exchangeLazily<const Exchange&>(ctx, std::move(request), std::move(response), exchange, timer);
 }
 
 bool WdcObjectHttpBaseCall::runExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx,
@@ -165,8 +192,9 @@ fluxcoro::coro::Lazy<bool> WdcObjectHttpBaseCall::lazyRunExchange(std::shared_pt
                                                                   std::shared_ptr<WdcObjectHttpResponse> response,
                                                                   Describe describe, int failureVerbosity,
                                                                   CommonTimer& timer) {
-    const Exchange exchange{.what = std::move(describe), .failureVerbosity = failureVerbosity};
-    co_return co_await lazyRunExchange(ctx, std::move(request), std::move(response), exchange, timer);
+    // The exchange lives in the one coroutine frame that runs it.
+    return exchangeLazily<Exchange>(ctx, std::move(request), std::move(response),
+                                    Exchange{.what = std::move(describe), .failureVerbosity = failureVerbosity}, timer);
 }
 
 bool WdcObjectHttpBaseCall::finishExchange(const std::shared_ptr<WdcObjectHttpResponse>& response,

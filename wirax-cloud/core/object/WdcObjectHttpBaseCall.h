@@ -95,11 +95,13 @@ protected:
                                                std::shared_ptr<WdcObjectHttpRequest> request,
                                                std::shared_ptr<WdcObjectHttpResponse> response,
                                                const Exchange& exchange, CommonTimer& timer);
-    // The `prepare` of a request whose preparation cannot fail: its prepareRequest().
+    // The `prepare` of a request whose preparation cannot fail: its prepareRequest(). The
+    // exchange holds the request while it prepares it, so the step keeps a plain pointer
+    // (small enough for the function to hold without an allocation of its own).
     template <class Request>
     static std::function<bool()> preparing(const std::shared_ptr<Request>& request) {
-        return [request] {
-            request->prepareRequest();
+        return [target = request.get()] {
+            target->prepareRequest();
             return true;
         };
     }
@@ -136,6 +138,13 @@ protected:
     std::shared_ptr<WdoHttpClientService> httpClientService;
 
 private:
+    // The body of both lazyRunExchange forms: ExchangeArg is a reference to the caller's
+    // exchange or an exchange the coroutine frame owns.
+    template <class ExchangeArg>
+    fluxcoro::coro::Lazy<bool> exchangeLazily(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                              std::shared_ptr<WdcObjectHttpRequest> request,
+                                              std::shared_ptr<WdcObjectHttpResponse> response, ExchangeArg exchange,
+                                              CommonTimer& timer);
     // The steps of an exchange before its send: the client (null when there is none or
     // `prepare` refused), the start line, the timer reset and `prepare`.
     std::shared_ptr<WdoHttpClient> beginExchange(std::shared_ptr<WdcStoreHandleCtx>& ctx, const Exchange& exchange,

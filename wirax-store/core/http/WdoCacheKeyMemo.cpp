@@ -30,9 +30,12 @@ KeyMemo& keyMemo() {
     return memo;
 }
 
+// Every request's key check writes some thirty frames: each goes in as one append.
 void keyMemoFrame(std::string& inputs, char tag, uint64_t size) {
-    inputs.push_back(tag);
-    inputs.append(reinterpret_cast<const char*>(&size), sizeof(size));
+    char frame[1 + sizeof(size)];
+    frame[0] = tag;
+    std::memcpy(frame + 1, &size, sizeof(size));
+    inputs.append(frame, sizeof(frame));
 }
 
 }  // namespace

@@ -37,6 +37,10 @@ StringPtr text(const std::string& value) { return std::make_shared<std::string>(
 
 bool nonEmpty(const StringPtr& value) { return value && !value->empty(); }
 
+// A text of a probe's answer, which nothing holds once the probe has been read and nothing
+// changes: taken over rather than copied, an absent one as an empty text as before.
+StringPtr takenOrEmpty(const StringPtr& value) { return value ? value : std::make_shared<std::string>(); }
+
 // A probe's failure that only says the probed form is not there.
 bool notThisForm(int code) { return code == WdoCode::FileNotFound || code == kHttpBadRequest; }
 
@@ -152,9 +156,9 @@ fluxcoro::coro::Lazy<WdcGetFileStatusInnerCall::Probe> WdcGetFileStatusInnerCall
         response->setModifyTime(meta.getModifyTime());
         response->setRequestId(meta.getRequestId());
         if (!asMarker) {
-            response->setEtag(WdoStrUtil::toPtr(meta.getEtag()));
-            response->setVersionId(WdoStrUtil::toPtr(meta.getVersionId()));
-            response->setStorageClass(WdoStrUtil::toPtr(meta.getStorageClass()));
+            response->setEtag(takenOrEmpty(meta.getEtag()));
+            response->setVersionId(takenOrEmpty(meta.getVersionId()));
+            response->setStorageClass(takenOrEmpty(meta.getStorageClass()));
         }
         co_return Probe::Found;
     }
@@ -174,9 +178,9 @@ fluxcoro::coro::Lazy<WdcGetFileStatusInnerCall::Probe> WdcGetFileStatusInnerCall
     }
     response->setSize(head.getSize());
     response->setRequestId(head.getRequestId());
-    response->setEtag(WdoStrUtil::toPtr(head.getEtag()));
+    response->setEtag(takenOrEmpty(head.getEtag()));
     response->setVersionId(head.getVersionId());
-    response->setStorageClass(WdoStrUtil::toPtr(head.getStorageClass()));
+    response->setStorageClass(takenOrEmpty(head.getStorageClass()));
     response->setChecksumCrc64(head.getChecksumCrc64());
     response->setChecksumCrc32(head.getChecksumCrc32());
     response->setChecksumMd5(head.getChecksumMd5());

@@ -17,17 +17,26 @@
 fluxcoro::coro::Lazy<void> WdcInnerCallSteps::asyncSendGuarded(std::shared_ptr<WdoHttpClient> client,
                                                                std::shared_ptr<WdcObjectHttpRequest> request,
                                                                std::shared_ptr<WdcObjectHttpResponse> response) {
-    std::string failure;
+    std::exception_ptr thrown;
     try {
         co_await client->asyncSendRequest(request, response);
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    if (thrown) failSend(response, thrown);
+}
+
+void WdcInnerCallSteps::failSend(const std::shared_ptr<WdcObjectHttpResponse>& response,
+                                 const std::exception_ptr& thrown) {
+    std::string failure;
+    try {
+        std::rethrow_exception(thrown);
     } catch (const std::exception& e) {
         failure = std::string("the send failed with an exception: ") + e.what();
     } catch (...) {
         failure = "the send failed with an exception";
     }
-    if (!failure.empty()) {
-        response->setStatus(WdoCode::HttpFailure, std::make_shared<std::string>(failure));
-    }
+    response->setStatus(WdoCode::HttpFailure, std::make_shared<std::string>(failure));
 }
 
 void WdcInnerCallSteps::handleQosDelay(const std::shared_ptr<WdcObjectHttpResponse>& response, const StringPtr& bucket,

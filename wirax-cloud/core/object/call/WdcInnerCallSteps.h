@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,9 @@ public:
     static fluxcoro::coro::Lazy<void> asyncSendGuarded(std::shared_ptr<WdoHttpClient> client,
                                                        std::shared_ptr<WdcObjectHttpRequest> request,
                                                        std::shared_ptr<WdcObjectHttpResponse> response);
+    // What asyncSendGuarded makes of an exception out of the send: the response's failed
+    // status, with the exception's text when it has one.
+    static void failSend(const std::shared_ptr<WdcObjectHttpResponse>& response, const std::exception_ptr& thrown);
 
     // The QoS delay of a successful answer ("x-kvy-qos-delay-time"): recorded in the QoS
     // metrics (text that is no number counts as 0) and reported in one WARNING line,

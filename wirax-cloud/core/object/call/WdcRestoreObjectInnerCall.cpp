@@ -36,16 +36,20 @@ void WdcRestoreObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx)
 }
 
 fluxcoro::coro::Lazy<void> WdcRestoreObjectInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    const auto object = request->getObject();
-    const auto bucket = request->getBucket();
-    const int days = request->getDays();
-    const auto tier = request->getTier();
+    // The line steps see the arguments through one pointer, which their functions hold
+    // without an allocation.
+    const struct {
+        StringPtr object;
+        StringPtr bucket;
+        int days;
+        StringPtr tier;
+    } words{request->getObject(), request->getBucket(), request->getDays(), request->getTier()};
     const Exchange exchange{
-        .what = [&] { return "RestoreObject " + shown(bucket) + "#" + shown(object); },
+        .what = [&words] { return "RestoreObject " + shown(words.bucket) + "#" + shown(words.object); },
         .start =
-            [&] {
-                return "RestoreObject " + shown(bucket) + "#" + shown(object) + " with " + std::to_string(days) +
-                       " days  and tier " + shown(tier);
+            [&words] {
+                return "RestoreObject " + shown(words.bucket) + "#" + shown(words.object) + " with " +
+                       std::to_string(words.days) + " days  and tier " + shown(words.tier);
             },
         // The success line sets the duration off with a comma.
         .result = [] { return std::string(","); },
