@@ -1,5 +1,6 @@
 #include "coroutine/coro_http/http_parser.h"
 
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -7,12 +8,20 @@ namespace marlode {
 
 namespace {
 
-bool parserIsTchar(unsigned char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-        return true;
+// The token characters of a header name: every byte of every answer's header names is
+// looked up here, so a table rather than a search of the punctuation list per byte.
+constexpr std::array<bool, 256> kParserTchars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     }
-    return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != '\0';
-}
+    for (const char c : std::string_view("!#$%&'*+-.^_`|~")) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
+
+bool parserIsTchar(unsigned char c) { return kParserTchars[c]; }
 
 char parserLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
