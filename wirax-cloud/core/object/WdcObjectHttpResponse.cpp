@@ -22,9 +22,27 @@ int responseHttpStatus(int code) {
     return 0;
 }
 
+// The names of the diagnostic headers, made once: a look-up by a literal would build the
+// key string (most of these are too long to stay inside it) on every call.
+const std::string kResponseRequestId = "x-kvy-request-id";
+const std::string kResponseServerTime = "x-kvy-server-time";
+const std::string kResponseServiceEc = "x-kvy-ec";
+const std::string kResponseServiceError = "x-kvy-err";
+const std::string kResponseQosDelayTime = "x-kvy-qos-delay-time";
+
 }  // namespace
 
 WdcObjectHttpResponse::WdcObjectHttpResponse() : WdoHttpResponse(std::make_shared<WdcObjectStatus>()) {}
+
+WdcObjectHttpResponse::StringPtr WdcObjectHttpResponse::getRequestId() const { return getHeader(kResponseRequestId); }
+WdcObjectHttpResponse::StringPtr WdcObjectHttpResponse::getServerTime() const { return getHeader(kResponseServerTime); }
+WdcObjectHttpResponse::StringPtr WdcObjectHttpResponse::getServiceEc() const { return getHeader(kResponseServiceEc); }
+WdcObjectHttpResponse::StringPtr WdcObjectHttpResponse::getServiceError() const {
+    return getHeader(kResponseServiceError);
+}
+WdcObjectHttpResponse::StringPtr WdcObjectHttpResponse::getQosDelayTime() const {
+    return getHeader(kResponseQosDelayTime);
+}
 
 std::shared_ptr<WdcObjectStatus> WdcObjectHttpResponse::current() {
     auto status = std::dynamic_pointer_cast<WdcObjectStatus>(WdoHttpResponse::getStatus());
