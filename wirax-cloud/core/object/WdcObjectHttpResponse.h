@@ -66,6 +66,10 @@ public:
 
 private:
     std::shared_ptr<WdcObjectStatus> current();
+    void replaceObjectStatus(std::shared_ptr<WdcObjectStatus> status);
 
     std::shared_ptr<WdcSigningContext> signingContext;
+    // The status this class made current last (held, so its address names no other object
+    // later): while it is still the current one, no type check is needed to read it.
+    std::shared_ptr<WdcObjectStatus> ownStatus;
 };
