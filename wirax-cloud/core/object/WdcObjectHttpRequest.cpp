@@ -10,6 +10,7 @@
 #include "wirax-base/core/WcomEmptyTexts.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/text/WcomPercentCoding.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/core/object/WdcObjectConstants.h"
@@ -143,16 +144,14 @@ void WdcObjectHttpRequest::fillSigningContext(const StringPtr& product, int64_t 
     signingContext->signTime = signTime;
 }
 
-bool WdcObjectHttpRequest::buildAddress(bool s3, const std::string& query) {
+bool WdcObjectHttpRequest::buildAddress(bool s3, std::string_view subResources, std::string_view others) {
     const std::string_view scheme = https ? "https://" : "http://";
     const auto entries = requestEndpoints(endpoint);
     if (entries.empty()) {
         LOG(WARNING) << "Not invalid endpoint " << WcomSecretMask::maskUrlSecrets(wcomOrNull(endpoint));
         return false;
     }
-    // Kvy keys are encoded whole (a "/" becomes %2F); S3 keys are stored encoded already.
-    const auto encoded = s3 ? nullptr : WdcKvyUtils::urlEncode(object, "");
-    const std::string_view key = s3 ? (object ? std::string_view(*object) : std::string_view()) : *encoded;
+    const std::string_view objectText = object ? std::string_view(*object) : std::string_view();
     const std::string_view bucketText = bucket ? std::string_view(*bucket) : std::string_view();
     // Path style: the bucket goes into the path, and the Host names the endpoint itself with
     // its port, which is what a server behind that address checks. Virtual host: every entry
@@ -168,10 +167,22 @@ bool WdcObjectHttpRequest::buildAddress(bool s3, const std::string& query) {
     host->reserve(hostBucket.size() + dot.size() + entries.front().size());
     host->append(hostBucket).append(dot).append(entries.front());
     auto url = std::make_shared<std::string>();
-    url->reserve(scheme.size() + host->size() + bucketText.size() + key.size() + query.size() + 2);
+    // A Kvy key may grow threefold in its encoding.
+    const size_t keyRoom = s3 ? objectText.size() : 3 * objectText.size();
+    url->reserve(scheme.size() + host->size() + bucketText.size() + keyRoom + subResources.size() + others.size() + 2);
     url->append(scheme).append(*host).append("/");
     if (secondLevelDomain) url->append(bucketText).append("/");
-    url->append(key).append(query);
+    if (s3) {
+        // S3 keys are stored encoded already.
+        url->append(objectText);
+    } else {
+        // Kvy keys are encoded whole (a "/" becomes %2F), straight into the URL
+        // (WdcKvyUtils::urlEncode with nothing kept).
+        const size_t start = url->size();
+        url->resize(start + 3 * objectText.size());
+        url->resize(static_cast<size_t>(WcomPercentCoding::encode(objectText, {}, url->data() + start) - url->data()));
+    }
+    url->append(subResources).append(others);
     setRootUrl(std::move(rootUrl));
     setHost(std::move(host));
     setUrl(std::move(url));
@@ -203,7 +214,7 @@ void WdcObjectHttpRequest::prepareKvy() {
     auto others = WdcKvyUtils::buildQueryParams(queryParams, false, subResources->empty() ? '?' : '&');
     const int64_t signTime = static_cast<int64_t>(std::time(nullptr));
     fillSigningContext(KVY_SERVICE_TYPE, signTime);
-    if (!buildAddress(false, *subResources + *others)) return;
+    if (!buildAddress(false, *subResources, *others)) return;
     auto self = shared_from_this();
     if (signerVersion == 1) {
         setHeader(KVY_DATE, WdcKvyUtils::getGmtStrTime(signTime));
@@ -227,7 +238,7 @@ void WdcObjectHttpRequest::prepareS3() {
     auto others = WdcS3Utils::buildQueryParams(queryParams, false, subResources->empty() ? '?' : '&');
     const int64_t signTime = static_cast<int64_t>(std::time(nullptr));
     fillSigningContext(S3_SERVICE_TYPE, signTime);
-    if (!buildAddress(true, *subResources + *others)) return;
+    if (!buildAddress(true, *subResources, *others)) return;
     auto self = shared_from_this();
     if (signerVersion == 2) {
         if (requestHeaderEmpty(*this, S3_DATE_V2)) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
@@ -118,8 +119,9 @@ private:
     void prepareS3();
     // The Content-MD5 of the body that goes out; false when a local file cannot be read.
     bool contentMd5Of(bool s3, StringPtr& value);
-    // URL, root URL and Host; false (with a warning) when the endpoint names no address.
-    bool buildAddress(bool s3, const std::string& query);
+    // URL, root URL and Host; false (with a warning) when the endpoint names no address. The
+    // query is the sub-resources followed by the other parameters.
+    bool buildAddress(bool s3, std::string_view subResources, std::string_view others);
     void fillSigningContext(const StringPtr& product, int64_t signTime);
     void failPrepare(const std::string& message);
 
