@@ -4,7 +4,6 @@
 
 #include <ctime>
 #include <string_view>
-#include <vector>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomEmptyTexts.h"
@@ -37,23 +36,23 @@ bool requestHeaderEmpty(WdoHttpRequest& request, const RequestStringPtr& name) {
     return it == request.getHeaders().end() || requestEmpty(it->second);
 }
 
-// The entries of an endpoint list: each piece between commas without its leading and
-// trailing spaces, kept when it holds more than spaces and tabs. Views into `endpoint`.
-std::vector<std::string_view> requestEndpoints(const RequestStringPtr& endpoint) {
-    std::vector<std::string_view> entries;
-    if (!endpoint) return entries;
+// Calls visit with each entry of an endpoint list, in order: each piece between commas
+// without its leading and trailing spaces, kept when it holds more than spaces and tabs.
+// Views into `endpoint`; nothing is collected (one endpoint is the usual case).
+template <typename Visit>
+void requestForEachEndpoint(const RequestStringPtr& endpoint, Visit&& visit) {
+    if (!endpoint) return;
     std::string_view rest(*endpoint);
     while (true) {
         const size_t comma = rest.find(',');
         std::string_view piece = rest.substr(0, comma);
         if (const size_t first = piece.find_first_not_of(' '); first != std::string_view::npos) {
             piece = piece.substr(first, piece.find_last_not_of(' ') - first + 1);
-            if (piece.find_first_not_of(" \t") != std::string_view::npos) entries.push_back(piece);
+            if (piece.find_first_not_of(" \t") != std::string_view::npos) visit(piece);
         }
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }
-    return entries;
 }
 
 bool requestSendsMd5(WdcObjectOperationType operation, bool s3) {
@@ -146,8 +145,13 @@ void WdcObjectHttpRequest::fillSigningContext(const StringPtr& product, int64_t 
 
 bool WdcObjectHttpRequest::buildAddress(bool s3, std::string_view subResources, std::string_view others) {
     const std::string_view scheme = https ? "https://" : "http://";
-    const auto entries = requestEndpoints(endpoint);
-    if (entries.empty()) {
+    std::string_view firstEntry;
+    bool anyEntry = false;
+    requestForEachEndpoint(endpoint, [&](std::string_view entry) {
+        if (!anyEntry) firstEntry = entry;
+        anyEntry = true;
+    });
+    if (!anyEntry) {
         LOG(WARNING) << "Not invalid endpoint " << WcomSecretMask::maskUrlSecrets(wcomOrNull(endpoint));
         return false;
     }
@@ -159,13 +163,13 @@ bool WdcObjectHttpRequest::buildAddress(bool s3, std::string_view subResources, 
     const std::string_view hostBucket = secondLevelDomain ? std::string_view() : bucketText;
     const std::string_view dot = secondLevelDomain ? std::string_view() : std::string_view(".");
     auto rootUrl = std::make_shared<std::string>();
-    for (const auto entry : entries) {
+    requestForEachEndpoint(endpoint, [&](std::string_view entry) {
         if (!rootUrl->empty()) *rootUrl += ',';
         rootUrl->append(scheme).append(hostBucket).append(dot).append(entry);
-    }
+    });
     auto host = std::make_shared<std::string>();
-    host->reserve(hostBucket.size() + dot.size() + entries.front().size());
-    host->append(hostBucket).append(dot).append(entries.front());
+    host->reserve(hostBucket.size() + dot.size() + firstEntry.size());
+    host->append(hostBucket).append(dot).append(firstEntry);
     auto url = std::make_shared<std::string>();
     // A Kvy key may grow threefold in its encoding.
     const size_t keyRoom = s3 ? objectText.size() : 3 * objectText.size();
