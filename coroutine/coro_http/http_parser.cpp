@@ -23,8 +23,6 @@ constexpr std::array<bool, 256> kParserTchars = [] {
 
 bool parserIsTchar(unsigned char c) { return kParserTchars[c]; }
 
-char parserLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string_view parserTrim(std::string_view v) {
     while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) {
         v.remove_prefix(1);
@@ -58,7 +56,14 @@ bool iequal(std::string_view a, std::string_view b) {
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (parserLower(a[i]) != parserLower(b[i])) {
+        // Equal bytes need no lowering; bytes that differ match only when they are one
+        // letter in its two cases (they differ in the 0x20 bit alone).
+        const auto x = static_cast<unsigned char>(a[i] ^ b[i]);
+        if (x == 0) {
+            continue;
+        }
+        const auto lower = static_cast<unsigned char>(a[i] | 0x20);
+        if (x != 0x20 || lower < 'a' || lower > 'z') {
             return false;
         }
     }
