@@ -1,6 +1,7 @@
 #include "coroutine/coro_http/http_parser.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -75,23 +76,32 @@ namespace detail {
 const char* get_token_to_eol(const char* begin, const char* end, const char** token, std::size_t* token_length,
                              int* result) {
     const char* p = begin;
-    // Eight bytes at a time while all of them are printable ASCII.
-    while (end - p >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        // Any byte below 0x20, at or above 0x80, or equal to 0x7f sends the scan to the
-        // byte loop (these tests never miss such a byte; a false alarm only costs speed).
-        uint64_t ctrl = (w - 0x2020202020202020ULL) & ~w & 0x8080808080808080ULL;
-        uint64_t v = w ^ 0x7f7f7f7f7f7f7f7fULL;
-        uint64_t del = (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL;
-        if ((ctrl | del | (w & 0x8080808080808080ULL)) != 0) {
+    while (true) {
+        // Eight bytes at a time while all of them are printable ASCII; a word that holds any
+        // other byte moves the scan straight to the first such byte. Each test flags every
+        // byte below 0x20, equal to 0x7f or at or above 0x80, and its lowest flag is always
+        // such a byte (a false flag needs a borrow from a flagged byte below it).
+        while (end - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            uint64_t ctrl = (w - 0x2020202020202020ULL) & ~w & 0x8080808080808080ULL;
+            uint64_t v = w ^ 0x7f7f7f7f7f7f7f7fULL;
+            uint64_t del = (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL;
+            const uint64_t flags = ctrl | del | (w & 0x8080808080808080ULL);
+            if (flags != 0) {
+                if constexpr (std::endian::native == std::endian::little) {
+                    p += static_cast<unsigned>(std::countr_zero(flags)) / 8;
+                }
+                break;
+            }
+            p += 8;
+        }
+        if (p >= end) {
             break;
         }
-        p += 8;
-    }
-    for (; p < end; ++p) {
         auto c = static_cast<unsigned char>(*p);
         if ((c >= 0x20 && c != 0x7f) || c == '\t') {
+            ++p;
             continue;
         }
         if (c == '\r') {
