@@ -100,7 +100,12 @@ void WdcObjectHttpRequest::failPrepare(const std::string& message) {
 }
 
 void WdcObjectHttpRequest::internalPrepareRequest() {
-    prepareStatus = std::make_shared<WdcObjectStatus>();
+    // A new status each time, so that a holder of an earlier one keeps its outcome; the one
+    // made with the request is still untouched when no one has seen it.
+    if (!prepareStatusUnseen.value) {
+        prepareStatus = std::make_shared<WdcObjectStatus>();
+    }
+    prepareStatusUnseen.value = false;
     if (objectType != WDC_OBJECT_TYPE_KVY && objectType != WDC_OBJECT_TYPE_S3) return;
     if (isBodyWithLocalFile() &&
         !WdcUtils::isReadableFileRange(getBodyWithLocalFile(), getBodySizeWithLocalFile(), getOffsetWithLocalFile())) {

@@ -112,7 +112,10 @@ public:
     bool isSecondLevelDomain() const { return secondLevelDomain; }
 
     // OK, or why the last preparation left the request unfit to send.
-    const std::shared_ptr<WdcObjectStatus>& getPrepareStatus() const { return prepareStatus; }
+    const std::shared_ptr<WdcObjectStatus>& getPrepareStatus() const {
+        prepareStatusUnseen.value = false;
+        return prepareStatus;
+    }
 
 private:
     void prepareKvy();
@@ -142,4 +145,17 @@ private:
     bool md5 = false;
     bool secondLevelDomain = false;
     std::shared_ptr<WdcObjectStatus> prepareStatus;
+    // The status is still the one made with the request and nobody has been handed it: the
+    // first preparation may take it as its fresh status instead of making another. A copy
+    // of the request shares the status, so it never counts as unseen there.
+    struct UnseenFlag {
+        bool value = true;
+        UnseenFlag() = default;
+        UnseenFlag(const UnseenFlag&) : value(false) {}
+        UnseenFlag& operator=(const UnseenFlag&) {
+            value = false;
+            return *this;
+        }
+    };
+    mutable UnseenFlag prepareStatusUnseen;
 };
