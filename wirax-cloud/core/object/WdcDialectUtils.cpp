@@ -192,31 +192,45 @@ typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::buildQueryParams(cons
                                                                             bool subResourcesOnly,
                                                                             char firstSeparator) {
     auto result = std::make_shared<std::string>();
-    if (params.empty()) return result;
+    appendQueryParams(*result, params, subResourcesOnly, firstSeparator);
+    return result;
+}
+
+template <WdcObjectType D>
+void WdcDialectUtils<D>::appendQueryParams(std::string& out, const QueryMap& params, bool subResourcesOnly,
+                                           char firstSeparator) {
+    if (params.empty()) return;
     if (subResourcesOnly && params.count(kDialectAppend) != 0) {
         if (const auto position = params.find(kDialectPosition); position != params.end()) {
             // The append form keeps the position exactly as it was given.
-            result->push_back(firstSeparator);
-            result->append("append&position=").append(dialectText(position->second));
-            return result;
+            out.push_back(firstSeparator);
+            out.append("append&position=").append(dialectText(position->second));
+            return;
         }
     }
-    std::vector<const QueryMap::value_type*> selected;
-    for (const auto& entry : params) {
-        if (isSubResources(entry.first) == subResourcesOnly) selected.push_back(&entry);
-    }
+    bool first = true;
+    const auto put = [&](const typename QueryMap::value_type& entry) {
+        out.push_back(first ? firstSeparator : '&');
+        first = false;
+        dialectAppendEncoded(out, entry.first, "");
+        if (entry.second && !entry.second->empty()) {
+            out.push_back('=');
+            dialectAppendEncoded(out, *entry.second, "");
+        }
+    };
     if (D == WDC_OBJECT_TYPE_S3) {
-        std::sort(selected.begin(), selected.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-    }
-    for (const auto* entry : selected) {
-        result->push_back(result->empty() ? firstSeparator : '&');
-        dialectAppendEncoded(*result, entry->first, "");
-        if (entry->second && !entry->second->empty()) {
-            result->push_back('=');
-            dialectAppendEncoded(*result, *entry->second, "");
+        std::vector<const typename QueryMap::value_type*> selected;
+        for (const auto& entry : params) {
+            if (isSubResources(entry.first) == subResourcesOnly) selected.push_back(&entry);
         }
+        std::sort(selected.begin(), selected.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+        for (const auto* entry : selected) put(*entry);
+        return;
     }
-    return result;
+    // Kvy parameters go in the map's order: nothing to collect.
+    for (const auto& entry : params) {
+        if (isSubResources(entry.first) == subResourcesOnly) put(entry);
+    }
 }
 
 template <WdcObjectType D>

@@ -219,15 +219,20 @@ void WdcObjectHttpRequest::prepareKvy() {
         if (!contentMd5Of(false, value)) return;
         setHeader(KVY_CONTENT_MD5, value);
     }
-    auto subResources = WdcKvyUtils::buildQueryParams(queryParams, true, '?');
-    auto others = WdcKvyUtils::buildQueryParams(queryParams, false, subResources->empty() ? '?' : '&');
+    // The sub-resources, then the other parameters, in one text (a short query stays inside
+    // the string itself); only the version-1 signer takes the sub-resources as a string.
+    std::string query;
+    WdcKvyUtils::appendQueryParams(query, queryParams, true, '?');
+    const size_t subResourcesEnd = query.size();
+    WdcKvyUtils::appendQueryParams(query, queryParams, false, subResourcesEnd == 0 ? '?' : '&');
+    const std::string_view queryText(query);
     const int64_t signTime = static_cast<int64_t>(std::time(nullptr));
     fillSigningContext(KVY_SERVICE_TYPE, signTime);
-    if (!buildAddress(false, *subResources, *others)) return;
+    if (!buildAddress(false, queryText.substr(0, subResourcesEnd), queryText.substr(subResourcesEnd))) return;
     auto self = shared_from_this();
     if (signerVersion == 1) {
         setHeader(KVY_DATE, WdcKvyUtils::getGmtStrTime(signTime));
-        WdcTavlonSignerV1::setAuthorizeHeader(self, subResources);
+        WdcTavlonSignerV1::setAuthorizeHeader(self, requestStr(query.substr(0, subResourcesEnd)));
         return;
     }
     if (signerVersion != 0 && signerVersion != 4) {
@@ -243,11 +248,15 @@ void WdcObjectHttpRequest::prepareS3() {
     if (credentials && !requestEmpty(credentials->securityToken)) {
         setHeader(S3_STS_SECURITY_TOKEN, credentials->securityToken);
     }
-    auto subResources = WdcS3Utils::buildQueryParams(queryParams, true, '?');
-    auto others = WdcS3Utils::buildQueryParams(queryParams, false, subResources->empty() ? '?' : '&');
+    // As for Kvy: one text; only the version-2 signer takes the sub-resources as a string.
+    std::string query;
+    WdcS3Utils::appendQueryParams(query, queryParams, true, '?');
+    const size_t subResourcesEnd = query.size();
+    WdcS3Utils::appendQueryParams(query, queryParams, false, subResourcesEnd == 0 ? '?' : '&');
+    const std::string_view queryText(query);
     const int64_t signTime = static_cast<int64_t>(std::time(nullptr));
     fillSigningContext(S3_SERVICE_TYPE, signTime);
-    if (!buildAddress(true, *subResources, *others)) return;
+    if (!buildAddress(true, queryText.substr(0, subResourcesEnd), queryText.substr(subResourcesEnd))) return;
     auto self = shared_from_this();
     if (signerVersion == 2) {
         if (requestHeaderEmpty(*this, S3_DATE_V2)) {
@@ -258,7 +267,7 @@ void WdcObjectHttpRequest::prepareS3() {
             if (!contentMd5Of(true, value)) return;
             setHeader(S3_CONTENT_MD5, value);
         }
-        WdcAwsSignerV2::setAuthorizeHeader(self, subResources);
+        WdcAwsSignerV2::setAuthorizeHeader(self, requestStr(query.substr(0, subResourcesEnd)));
         return;
     }
     if (signerVersion != 0 && signerVersion != 4) {
