@@ -626,13 +626,22 @@ public:
         if (auto type = content_type_str(ctx.content_type); !type.empty()) {
             request_headers_["Content-Type"] = std::string(type);
         }
+        // Whether the request names its own Connection and Content-Length (exact names, as
+        // the map's look-up would find them) is told on the way rather than looked up after.
+        bool has_connection = false;
+        bool has_content_length = false;
         for (const auto& [name, value] : request_headers_) {
             head += name;
             head += ": ";
             head += value;
             head += CRCF;
+            if (name.size() == 10 && name == "Connection") {
+                has_connection = true;
+            } else if (name.size() == 14 && name == "Content-Length") {
+                has_content_length = true;
+            }
         }
-        if (!request_headers_.contains("Connection")) {
+        if (!has_connection) {
             head += "Connection: keep-alive\r\n";
         }
         // Proxy credentials go only to the proxy: on requests it receives in absolute
@@ -643,7 +652,7 @@ public:
         if (!ctx.extra_headers.empty()) {
             head += ctx.extra_headers;
         }
-        if (!request_headers_.contains("Content-Length") && !is_chunked &&
+        if (!has_content_length && !is_chunked &&
             (!ctx.body.empty() || ((method == http_method::POST || method == http_method::PUT) &&
                                    ctx.content_type != req_content_type::multipart))) {
             head += "Content-Length: ";

@@ -1,5 +1,7 @@
 #include "coroutine/coro_http/http_parser.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -7,14 +9,20 @@ namespace marlode {
 
 namespace {
 
-bool parserIsTchar(unsigned char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-        return true;
+// The token characters of a header name: every byte of every answer's header names is
+// looked up here, so a table rather than a search of the punctuation list per byte.
+constexpr std::array<bool, 256> kParserTchars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     }
-    return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != '\0';
-}
+    for (const char c : std::string_view("!#$%&'*+-.^_`|~")) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
 
-char parserLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool parserIsTchar(unsigned char c) { return kParserTchars[c]; }
 
 std::string_view parserTrim(std::string_view v) {
     while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) {
@@ -49,7 +57,14 @@ bool iequal(std::string_view a, std::string_view b) {
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (parserLower(a[i]) != parserLower(b[i])) {
+        // Equal bytes need no lowering; bytes that differ match only when they are one
+        // letter in its two cases (they differ in the 0x20 bit alone).
+        const auto x = static_cast<unsigned char>(a[i] ^ b[i]);
+        if (x == 0) {
+            continue;
+        }
+        const auto lower = static_cast<unsigned char>(a[i] | 0x20);
+        if (x != 0x20 || lower < 'a' || lower > 'z') {
             return false;
         }
     }
@@ -61,23 +76,32 @@ namespace detail {
 const char* get_token_to_eol(const char* begin, const char* end, const char** token, std::size_t* token_length,
                              int* result) {
     const char* p = begin;
-    // Eight bytes at a time while all of them are printable ASCII.
-    while (end - p >= 8) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        // Any byte below 0x20, at or above 0x80, or equal to 0x7f sends the scan to the
-        // byte loop (these tests never miss such a byte; a false alarm only costs speed).
-        uint64_t ctrl = (w - 0x2020202020202020ULL) & ~w & 0x8080808080808080ULL;
-        uint64_t v = w ^ 0x7f7f7f7f7f7f7f7fULL;
-        uint64_t del = (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL;
-        if ((ctrl | del | (w & 0x8080808080808080ULL)) != 0) {
+    while (true) {
+        // Eight bytes at a time while all of them are printable ASCII; a word that holds any
+        // other byte moves the scan straight to the first such byte. Each test flags every
+        // byte below 0x20, equal to 0x7f or at or above 0x80, and its lowest flag is always
+        // such a byte (a false flag needs a borrow from a flagged byte below it).
+        while (end - p >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            uint64_t ctrl = (w - 0x2020202020202020ULL) & ~w & 0x8080808080808080ULL;
+            uint64_t v = w ^ 0x7f7f7f7f7f7f7f7fULL;
+            uint64_t del = (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL;
+            const uint64_t flags = ctrl | del | (w & 0x8080808080808080ULL);
+            if (flags != 0) {
+                if constexpr (std::endian::native == std::endian::little) {
+                    p += static_cast<unsigned>(std::countr_zero(flags)) / 8;
+                }
+                break;
+            }
+            p += 8;
+        }
+        if (p >= end) {
             break;
         }
-        p += 8;
-    }
-    for (; p < end; ++p) {
         auto c = static_cast<unsigned char>(*p);
         if ((c >= 0x20 && c != 0x7f) || c == '\t') {
+            ++p;
             continue;
         }
         if (c == '\r') {

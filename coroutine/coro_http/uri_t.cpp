@@ -1,25 +1,54 @@
 #include "coroutine/coro_http/uri_t.h"
 
-#include <cstring>
+#include <array>
+#include <cstddef>
 
 namespace marlode {
 
 namespace {
 
-bool uriIsAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool uriIsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool uriIsUnreserved(unsigned char c) {
+constexpr bool uriIsAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool uriIsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool uriIsUnreserved(unsigned char c) {
     return uriIsAlpha(c) || uriIsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 // Sub-delims, and '|' which is accepted wherever they are.
-bool uriIsSubDelim(unsigned char c) { return c != '\0' && std::strchr("!$&'()*+,;=|", c) != nullptr; }
-bool uriIsAuthorityByte(unsigned char c) {
-    return uriIsUnreserved(c) || uriIsSubDelim(c) || c == '%' || c == ':' || c == '@' || c == '[' || c == ']';
+constexpr bool uriIsSubDelim(unsigned char c) {
+    return c != '\0' && std::string_view("!$&'()*+,;=|").find(static_cast<char>(c)) != std::string_view::npos;
 }
-bool uriIsPathByte(unsigned char c) {
-    return uriIsUnreserved(c) || uriIsSubDelim(c) || c == '%' || c == '/' || c == ':' || c == '@';
-}
-bool uriIsQueryByte(unsigned char c) { return uriIsPathByte(c) || c == '?'; }
+
+// The byte classes below, one table look-up per byte of every URL (the classes are built
+// from the rules above once, at compile time).
+enum : unsigned char { kUriAuthority = 1, kUriHost = 2, kUriPath = 4, kUriQuery = 8 };
+
+constexpr std::array<unsigned char, 256> kUriClasses = [] {
+    std::array<unsigned char, 256> table{};
+    for (int i = 0; i < 256; ++i) {
+        const auto c = static_cast<unsigned char>(i);
+        const bool common = uriIsUnreserved(c) || uriIsSubDelim(c) || c == '%' || c == ':';
+        unsigned char classes = 0;
+        if (common || c == '@' || c == '[' || c == ']') {
+            classes |= kUriAuthority;
+        }
+        if (common) {
+            classes |= kUriHost;
+        }
+        if (common || c == '/' || c == '@') {
+            classes |= kUriPath | kUriQuery;
+        }
+        if (c == '?') {
+            classes |= kUriQuery;
+        }
+        table[static_cast<std::size_t>(i)] = classes;
+    }
+    return table;
+}();
+
+bool uriIsAuthorityByte(unsigned char c) { return (kUriClasses[c] & kUriAuthority) != 0; }
+// The bytes of a host part before a user-info '@'.
+bool uriIsHostByte(unsigned char c) { return (kUriClasses[c] & kUriHost) != 0; }
+bool uriIsPathByte(unsigned char c) { return (kUriClasses[c] & kUriPath) != 0; }
+bool uriIsQueryByte(unsigned char c) { return (kUriClasses[c] & kUriQuery) != 0; }
 
 }  // namespace
 
@@ -83,7 +112,7 @@ bool uri_t::parse_from(const char* url) {
             const char* u = start;
             while (u < host_end) {
                 auto c = static_cast<unsigned char>(*u);
-                if (!(uriIsUnreserved(c) || uriIsSubDelim(c) || c == '%' || c == ':')) {
+                if (!uriIsHostByte(c)) {
                     break;
                 }
                 ++u;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <unordered_set>
 #include <vector>
 
 #include "wfs-common-nextarch/core/util/WfsObjUtils.h"
+#include "wirax-base/text/WcomPercentCoding.h"
 #include "wirax-cloud/core/WdcUtils.h"
 
 namespace {
@@ -68,9 +68,22 @@ DialectStringPtr dialectEncode(const DialectStringPtr& text, const char* safe) {
     return WfsObjUtils::urlEncode(text, safe);
 }
 
-DialectStringPtr dialectEncode(const std::string& text, const char* safe) {
-    return WfsObjUtils::urlEncode(std::make_shared<std::string>(text), safe);
+// WfsObjUtils::urlEncode of the text appended to out: query strings are built from many
+// short pieces, and each would otherwise be copied into a string of its own and encoded
+// into another.
+void dialectAppendEncoded(std::string& out, std::string_view text, std::string_view keep) {
+    const size_t start = out.size();
+    out.resize(start + 3 * text.size());
+    char* const end = WcomPercentCoding::encode(text, keep, out.data() + start);
+    out.resize(static_cast<size_t>(end - out.data()));
 }
+
+std::string_view dialectText(const DialectStringPtr& text) {
+    return text ? std::string_view(*text) : std::string_view();
+}
+
+const std::string kDialectAppend = "append";
+const std::string kDialectPosition = "position";
 
 }  // namespace
 
@@ -179,43 +192,69 @@ typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::buildQueryParams(cons
                                                                             bool subResourcesOnly,
                                                                             char firstSeparator) {
     auto result = std::make_shared<std::string>();
-    if (subResourcesOnly && params.count("append") != 0 && params.count("position") != 0) {
-        // The append form keeps the position exactly as it was given.
-        const auto& position = params.at("position");
-        result->push_back(firstSeparator);
-        result->append("append&position=").append(position ? *position : std::string());
-        return result;
-    }
-    std::vector<const QueryMap::value_type*> selected;
-    for (const auto& entry : params) {
-        if (isSubResources(entry.first) == subResourcesOnly) selected.push_back(&entry);
-    }
-    if (D == WDC_OBJECT_TYPE_S3) {
-        std::sort(selected.begin(), selected.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-    }
-    for (const auto* entry : selected) {
-        result->push_back(result->empty() ? firstSeparator : '&');
-        result->append(*dialectEncode(entry->first, ""));
-        if (entry->second && !entry->second->empty()) {
-            result->push_back('=');
-            result->append(*dialectEncode(entry->second, ""));
+    appendQueryParams(*result, params, subResourcesOnly, firstSeparator);
+    return result;
+}
+
+template <WdcObjectType D>
+void WdcDialectUtils<D>::appendQueryParams(std::string& out, const QueryMap& params, bool subResourcesOnly,
+                                           char firstSeparator) {
+    if (params.empty()) return;
+    if (subResourcesOnly && params.count(kDialectAppend) != 0) {
+        if (const auto position = params.find(kDialectPosition); position != params.end()) {
+            // The append form keeps the position exactly as it was given.
+            out.push_back(firstSeparator);
+            out.append("append&position=").append(dialectText(position->second));
+            return;
         }
     }
-    return result;
+    bool first = true;
+    const auto put = [&](const typename QueryMap::value_type& entry) {
+        out.push_back(first ? firstSeparator : '&');
+        first = false;
+        dialectAppendEncoded(out, entry.first, "");
+        if (entry.second && !entry.second->empty()) {
+            out.push_back('=');
+            dialectAppendEncoded(out, *entry.second, "");
+        }
+    };
+    if (D == WDC_OBJECT_TYPE_S3) {
+        std::vector<const typename QueryMap::value_type*> selected;
+        for (const auto& entry : params) {
+            if (isSubResources(entry.first) == subResourcesOnly) selected.push_back(&entry);
+        }
+        std::sort(selected.begin(), selected.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+        for (const auto* entry : selected) put(*entry);
+        return;
+    }
+    // Kvy parameters go in the map's order: nothing to collect.
+    for (const auto& entry : params) {
+        if (isSubResources(entry.first) == subResourcesOnly) put(entry);
+    }
 }
 
 template <WdcObjectType D>
 typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::buildQueryParamsV4(const QueryMap& params) {
     auto result = std::make_shared<std::string>();
+    if (params.empty()) return result;
     if (D == WDC_OBJECT_TYPE_KVY) {
-        std::map<std::string, std::string> sorted;
+        // Sorted by the encoded names. Encoding is one to one ('%' itself is always
+        // encoded), so no two parameters share an encoded name.
+        std::vector<std::pair<std::string, const StringPtr*>> sorted;
+        sorted.reserve(params.size());
         for (const auto& [name, value] : params) {
-            sorted[*dialectEncode(name, "/")] = *dialectEncode(value, "");
+            std::string encoded;
+            dialectAppendEncoded(encoded, name, "/");
+            sorted.emplace_back(std::move(encoded), &value);
         }
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [name, value] : sorted) {
             if (!result->empty()) result->push_back('&');
             result->append(name);
-            if (!value.empty()) result->append("=").append(value);
+            if (*value && !(*value)->empty()) {
+                result->push_back('=');
+                dialectAppendEncoded(*result, **value, "");
+            }
         }
         return result;
     }
@@ -224,8 +263,9 @@ typename WdcDialectUtils<D>::StringPtr WdcDialectUtils<D>::buildQueryParamsV4(co
     std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     for (const auto* entry : sorted) {
         if (!result->empty()) result->push_back('&');
-        result->append(*dialectEncode(entry->first, "")).push_back('=');
-        if (entry->second && !entry->second->empty()) result->append(*dialectEncode(entry->second, ""));
+        dialectAppendEncoded(*result, entry->first, "");
+        result->push_back('=');
+        if (entry->second && !entry->second->empty()) dialectAppendEncoded(*result, *entry->second, "");
     }
     return result;
 }

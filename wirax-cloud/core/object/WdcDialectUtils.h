@@ -52,6 +52,9 @@ public:
     // The sub-resources (flag true) or the other parameters (flag false) as
     // separator + name[=value] joined by "&"; empty when none is selected.
     static StringPtr buildQueryParams(const QueryMap& params, bool subResourcesOnly, char firstSeparator);
+    // The same text appended to `out` (its first separator is firstSeparator whatever `out`
+    // holds already).
+    static void appendQueryParams(std::string& out, const QueryMap& params, bool subResourcesOnly, char firstSeparator);
     // The canonical query of the version-4 signatures, every parameter, sorted.
     static StringPtr buildQueryParamsV4(const QueryMap& params);
     // Trims the given string in place and collapses runs of blanks (then into a new string).

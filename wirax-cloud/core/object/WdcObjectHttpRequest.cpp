@@ -4,12 +4,12 @@
 
 #include <ctime>
 #include <string_view>
-#include <vector>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomEmptyTexts.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/text/WcomPercentCoding.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/core/object/WdcObjectConstants.h"
@@ -36,23 +36,23 @@ bool requestHeaderEmpty(WdoHttpRequest& request, const RequestStringPtr& name) {
     return it == request.getHeaders().end() || requestEmpty(it->second);
 }
 
-// The entries of an endpoint list: each piece between commas without its leading and
-// trailing spaces, kept when it holds more than spaces and tabs. Views into `endpoint`.
-std::vector<std::string_view> requestEndpoints(const RequestStringPtr& endpoint) {
-    std::vector<std::string_view> entries;
-    if (!endpoint) return entries;
+// Calls visit with each entry of an endpoint list, in order: each piece between commas
+// without its leading and trailing spaces, kept when it holds more than spaces and tabs.
+// Views into `endpoint`; nothing is collected (one endpoint is the usual case).
+template <typename Visit>
+void requestForEachEndpoint(const RequestStringPtr& endpoint, Visit&& visit) {
+    if (!endpoint) return;
     std::string_view rest(*endpoint);
     while (true) {
         const size_t comma = rest.find(',');
         std::string_view piece = rest.substr(0, comma);
         if (const size_t first = piece.find_first_not_of(' '); first != std::string_view::npos) {
             piece = piece.substr(first, piece.find_last_not_of(' ') - first + 1);
-            if (piece.find_first_not_of(" \t") != std::string_view::npos) entries.push_back(piece);
+            if (piece.find_first_not_of(" \t") != std::string_view::npos) visit(piece);
         }
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }
-    return entries;
 }
 
 bool requestSendsMd5(WdcObjectOperationType operation, bool s3) {
@@ -100,7 +100,12 @@ void WdcObjectHttpRequest::failPrepare(const std::string& message) {
 }
 
 void WdcObjectHttpRequest::internalPrepareRequest() {
-    prepareStatus = std::make_shared<WdcObjectStatus>();
+    // A new status each time, so that a holder of an earlier one keeps its outcome; the one
+    // made with the request is still untouched when no one has seen it.
+    if (!prepareStatusUnseen.value) {
+        prepareStatus = std::make_shared<WdcObjectStatus>();
+    }
+    prepareStatusUnseen.value = false;
     if (objectType != WDC_OBJECT_TYPE_KVY && objectType != WDC_OBJECT_TYPE_S3) return;
     if (isBodyWithLocalFile() &&
         !WdcUtils::isReadableFileRange(getBodyWithLocalFile(), getBodySizeWithLocalFile(), getOffsetWithLocalFile())) {
@@ -143,16 +148,19 @@ void WdcObjectHttpRequest::fillSigningContext(const StringPtr& product, int64_t 
     signingContext->signTime = signTime;
 }
 
-bool WdcObjectHttpRequest::buildAddress(bool s3, const std::string& query) {
+bool WdcObjectHttpRequest::buildAddress(bool s3, std::string_view subResources, std::string_view others) {
     const std::string_view scheme = https ? "https://" : "http://";
-    const auto entries = requestEndpoints(endpoint);
-    if (entries.empty()) {
+    std::string_view firstEntry;
+    bool anyEntry = false;
+    requestForEachEndpoint(endpoint, [&](std::string_view entry) {
+        if (!anyEntry) firstEntry = entry;
+        anyEntry = true;
+    });
+    if (!anyEntry) {
         LOG(WARNING) << "Not invalid endpoint " << WcomSecretMask::maskUrlSecrets(wcomOrNull(endpoint));
         return false;
     }
-    // Kvy keys are encoded whole (a "/" becomes %2F); S3 keys are stored encoded already.
-    const auto encoded = s3 ? nullptr : WdcKvyUtils::urlEncode(object, "");
-    const std::string_view key = s3 ? (object ? std::string_view(*object) : std::string_view()) : *encoded;
+    const std::string_view objectText = object ? std::string_view(*object) : std::string_view();
     const std::string_view bucketText = bucket ? std::string_view(*bucket) : std::string_view();
     // Path style: the bucket goes into the path, and the Host names the endpoint itself with
     // its port, which is what a server behind that address checks. Virtual host: every entry
@@ -160,18 +168,30 @@ bool WdcObjectHttpRequest::buildAddress(bool s3, const std::string& query) {
     const std::string_view hostBucket = secondLevelDomain ? std::string_view() : bucketText;
     const std::string_view dot = secondLevelDomain ? std::string_view() : std::string_view(".");
     auto rootUrl = std::make_shared<std::string>();
-    for (const auto entry : entries) {
+    requestForEachEndpoint(endpoint, [&](std::string_view entry) {
         if (!rootUrl->empty()) *rootUrl += ',';
         rootUrl->append(scheme).append(hostBucket).append(dot).append(entry);
-    }
+    });
     auto host = std::make_shared<std::string>();
-    host->reserve(hostBucket.size() + dot.size() + entries.front().size());
-    host->append(hostBucket).append(dot).append(entries.front());
+    host->reserve(hostBucket.size() + dot.size() + firstEntry.size());
+    host->append(hostBucket).append(dot).append(firstEntry);
     auto url = std::make_shared<std::string>();
-    url->reserve(scheme.size() + host->size() + bucketText.size() + key.size() + query.size() + 2);
+    // A Kvy key may grow threefold in its encoding.
+    const size_t keyRoom = s3 ? objectText.size() : 3 * objectText.size();
+    url->reserve(scheme.size() + host->size() + bucketText.size() + keyRoom + subResources.size() + others.size() + 2);
     url->append(scheme).append(*host).append("/");
     if (secondLevelDomain) url->append(bucketText).append("/");
-    url->append(key).append(query);
+    if (s3) {
+        // S3 keys are stored encoded already.
+        url->append(objectText);
+    } else {
+        // Kvy keys are encoded whole (a "/" becomes %2F), straight into the URL
+        // (WdcKvyUtils::urlEncode with nothing kept).
+        const size_t start = url->size();
+        url->resize(start + 3 * objectText.size());
+        url->resize(static_cast<size_t>(WcomPercentCoding::encode(objectText, {}, url->data() + start) - url->data()));
+    }
+    url->append(subResources).append(others);
     setRootUrl(std::move(rootUrl));
     setHost(std::move(host));
     setUrl(std::move(url));
@@ -199,15 +219,20 @@ void WdcObjectHttpRequest::prepareKvy() {
         if (!contentMd5Of(false, value)) return;
         setHeader(KVY_CONTENT_MD5, value);
     }
-    auto subResources = WdcKvyUtils::buildQueryParams(queryParams, true, '?');
-    auto others = WdcKvyUtils::buildQueryParams(queryParams, false, subResources->empty() ? '?' : '&');
+    // The sub-resources, then the other parameters, in one text (a short query stays inside
+    // the string itself); only the version-1 signer takes the sub-resources as a string.
+    std::string query;
+    WdcKvyUtils::appendQueryParams(query, queryParams, true, '?');
+    const size_t subResourcesEnd = query.size();
+    WdcKvyUtils::appendQueryParams(query, queryParams, false, subResourcesEnd == 0 ? '?' : '&');
+    const std::string_view queryText(query);
     const int64_t signTime = static_cast<int64_t>(std::time(nullptr));
     fillSigningContext(KVY_SERVICE_TYPE, signTime);
-    if (!buildAddress(false, *subResources + *others)) return;
+    if (!buildAddress(false, queryText.substr(0, subResourcesEnd), queryText.substr(subResourcesEnd))) return;
     auto self = shared_from_this();
     if (signerVersion == 1) {
         setHeader(KVY_DATE, WdcKvyUtils::getGmtStrTime(signTime));
-        WdcTavlonSignerV1::setAuthorizeHeader(self, subResources);
+        WdcTavlonSignerV1::setAuthorizeHeader(self, requestStr(query.substr(0, subResourcesEnd)));
         return;
     }
     if (signerVersion != 0 && signerVersion != 4) {
@@ -223,11 +248,15 @@ void WdcObjectHttpRequest::prepareS3() {
     if (credentials && !requestEmpty(credentials->securityToken)) {
         setHeader(S3_STS_SECURITY_TOKEN, credentials->securityToken);
     }
-    auto subResources = WdcS3Utils::buildQueryParams(queryParams, true, '?');
-    auto others = WdcS3Utils::buildQueryParams(queryParams, false, subResources->empty() ? '?' : '&');
+    // As for Kvy: one text; only the version-2 signer takes the sub-resources as a string.
+    std::string query;
+    WdcS3Utils::appendQueryParams(query, queryParams, true, '?');
+    const size_t subResourcesEnd = query.size();
+    WdcS3Utils::appendQueryParams(query, queryParams, false, subResourcesEnd == 0 ? '?' : '&');
+    const std::string_view queryText(query);
     const int64_t signTime = static_cast<int64_t>(std::time(nullptr));
     fillSigningContext(S3_SERVICE_TYPE, signTime);
-    if (!buildAddress(true, *subResources + *others)) return;
+    if (!buildAddress(true, queryText.substr(0, subResourcesEnd), queryText.substr(subResourcesEnd))) return;
     auto self = shared_from_this();
     if (signerVersion == 2) {
         if (requestHeaderEmpty(*this, S3_DATE_V2)) {
@@ -238,7 +267,7 @@ void WdcObjectHttpRequest::prepareS3() {
             if (!contentMd5Of(true, value)) return;
             setHeader(S3_CONTENT_MD5, value);
         }
-        WdcAwsSignerV2::setAuthorizeHeader(self, subResources);
+        WdcAwsSignerV2::setAuthorizeHeader(self, requestStr(query.substr(0, subResourcesEnd)));
         return;
     }
     if (signerVersion != 0 && signerVersion != 4) {

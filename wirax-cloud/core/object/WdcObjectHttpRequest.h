@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
@@ -111,15 +112,19 @@ public:
     bool isSecondLevelDomain() const { return secondLevelDomain; }
 
     // OK, or why the last preparation left the request unfit to send.
-    const std::shared_ptr<WdcObjectStatus>& getPrepareStatus() const { return prepareStatus; }
+    const std::shared_ptr<WdcObjectStatus>& getPrepareStatus() const {
+        prepareStatusUnseen.value = false;
+        return prepareStatus;
+    }
 
 private:
     void prepareKvy();
     void prepareS3();
     // The Content-MD5 of the body that goes out; false when a local file cannot be read.
     bool contentMd5Of(bool s3, StringPtr& value);
-    // URL, root URL and Host; false (with a warning) when the endpoint names no address.
-    bool buildAddress(bool s3, const std::string& query);
+    // URL, root URL and Host; false (with a warning) when the endpoint names no address. The
+    // query is the sub-resources followed by the other parameters.
+    bool buildAddress(bool s3, std::string_view subResources, std::string_view others);
     void fillSigningContext(const StringPtr& product, int64_t signTime);
     void failPrepare(const std::string& message);
 
@@ -140,4 +145,17 @@ private:
     bool md5 = false;
     bool secondLevelDomain = false;
     std::shared_ptr<WdcObjectStatus> prepareStatus;
+    // The status is still the one made with the request and nobody has been handed it: the
+    // first preparation may take it as its fresh status instead of making another. A copy
+    // of the request shares the status, so it never counts as unseen there.
+    struct UnseenFlag {
+        bool value = true;
+        UnseenFlag() = default;
+        UnseenFlag(const UnseenFlag&) : value(false) {}
+        UnseenFlag& operator=(const UnseenFlag&) {
+            value = false;
+            return *this;
+        }
+    };
+    mutable UnseenFlag prepareStatusUnseen;
 };

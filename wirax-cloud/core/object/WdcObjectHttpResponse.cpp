@@ -22,18 +22,46 @@ int responseHttpStatus(int code) {
     return 0;
 }
 
+// The names of the diagnostic headers, made once: a look-up by a literal would build the
+// key string (most of these are too long to stay inside it) on every call.
+const std::string kResponseRequestId = "x-kvy-request-id";
+const std::string kResponseServerTime = "x-kvy-server-time";
+const std::string kResponseServiceEc = "x-kvy-ec";
+const std::string kResponseServiceError = "x-kvy-err";
+const std::string kResponseQosDelayTime = "x-kvy-qos-delay-time";
+
 }  // namespace
 
-WdcObjectHttpResponse::WdcObjectHttpResponse() : WdoHttpResponse(std::make_shared<WdcObjectStatus>()) {}
+WdcObjectHttpResponse::WdcObjectHttpResponse() : WdoHttpResponse(std::make_shared<WdcObjectStatus>()) {
+    ownStatus = std::static_pointer_cast<WdcObjectStatus>(WdoHttpResponse::getStatus());
+}
+
+WdcObjectHttpResponse::StringPtr WdcObjectHttpResponse::getRequestId() const { return getHeader(kResponseRequestId); }
+WdcObjectHttpResponse::StringPtr WdcObjectHttpResponse::getServerTime() const { return getHeader(kResponseServerTime); }
+WdcObjectHttpResponse::StringPtr WdcObjectHttpResponse::getServiceEc() const { return getHeader(kResponseServiceEc); }
+WdcObjectHttpResponse::StringPtr WdcObjectHttpResponse::getServiceError() const {
+    return getHeader(kResponseServiceError);
+}
+WdcObjectHttpResponse::StringPtr WdcObjectHttpResponse::getQosDelayTime() const {
+    return getHeader(kResponseQosDelayTime);
+}
 
 std::shared_ptr<WdcObjectStatus> WdcObjectHttpResponse::current() {
-    auto status = std::dynamic_pointer_cast<WdcObjectStatus>(WdoHttpResponse::getStatus());
-    return status;
+    auto status = WdoHttpResponse::getStatus();
+    if (status && status == ownStatus) {
+        return ownStatus;
+    }
+    return std::dynamic_pointer_cast<WdcObjectStatus>(std::move(status));
+}
+
+void WdcObjectHttpResponse::replaceObjectStatus(std::shared_ptr<WdcObjectStatus> status) {
+    ownStatus = status;
+    replaceStatus(std::move(status));
 }
 
 void WdcObjectHttpResponse::setStatus(int code, StringPtr message) {
     // A new status object each time, so that a holder of an earlier one keeps its outcome.
-    replaceStatus(std::make_shared<WdcObjectStatus>(code, std::move(message)));
+    replaceObjectStatus(std::make_shared<WdcObjectStatus>(code, std::move(message)));
 }
 
 std::string WdcObjectHttpResponse::parseErrorCode(std::string_view body) {

@@ -36,11 +36,11 @@ public:
     const std::shared_ptr<WdcSigningContext>& getSigningContext() const { return signingContext; }
 
     // The store's diagnostic headers; a new empty string when absent.
-    StringPtr getRequestId() const { return getHeader("x-kvy-request-id"); }
-    StringPtr getServerTime() const { return getHeader("x-kvy-server-time"); }
-    StringPtr getServiceEc() const { return getHeader("x-kvy-ec"); }
-    StringPtr getServiceError() const { return getHeader("x-kvy-err"); }
-    StringPtr getQosDelayTime() const { return getHeader("x-kvy-qos-delay-time"); }
+    StringPtr getRequestId() const;
+    StringPtr getServerTime() const;
+    StringPtr getServiceEc() const;
+    StringPtr getServiceError() const;
+    StringPtr getQosDelayTime() const;
 
     // Reads a success answer's XML body in place (a UTF-8 byte-order mark and leading white
     // space skipped): the first top-level element, or null for a body without any (empty or
@@ -66,6 +66,10 @@ public:
 
 private:
     std::shared_ptr<WdcObjectStatus> current();
+    void replaceObjectStatus(std::shared_ptr<WdcObjectStatus> status);
 
     std::shared_ptr<WdcSigningContext> signingContext;
+    // The status this class made current last (held, so its address names no other object
+    // later): while it is still the current one, no type check is needed to read it.
+    std::shared_ptr<WdcObjectStatus> ownStatus;
 };

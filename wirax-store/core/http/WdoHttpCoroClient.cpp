@@ -148,39 +148,56 @@ std::pair<int, std::string> get_wirax_http_error(marlode::resp_data& resp, marlo
     return result;
 }
 
-std::unique_ptr<WdoHttpCoroClient::coro_http_cntl> prepare_cntl(WdoHttpCoroClient::load_balancer_config*,
-                                                                std::shared_ptr<WdoHttpRequest> request) {
-    auto cntl = std::make_unique<WdoHttpCoroClient::coro_http_cntl>();
+namespace {
+
+// Fills a new attempt description from the request (prepare_cntl without the allocation:
+// the transport keeps each attempt's description in its own frame).
+void wdoFillCntl(WdoHttpCoroClient::coro_http_cntl& cntl, WdoHttpRequest& request) {
+    const auto& headers = request.getHeaders();
     // Every header, the agent and Host (and perhaps Accept), without growing on the way.
-    cntl->headers.reserve(request->getHeaders().size() + 3);
+    cntl.headers.reserve(headers.size() + 3);
     WdoHttpTransportUtil::UserAgentParts userAgentParts;
-    for (const auto& [name, value] : request->getHeaders()) {
-        if (VLOG_IS_ON(99)) {
+    const bool logHeaders = VLOG_IS_ON(99);
+    for (const auto& [name, value] : headers) {
+        if (logHeaders) {
             VLOG(99) << "Request header [ " << name << " ] [ "
                      << WcomSecretMask::maskHeaderValue(name, wcomOrNull(value)) << " ]";
         }
         if (userAgentParts.take(name, value)) {
             continue;
         }
-        cntl->headers.emplace(name, value ? *value : std::string());
+        // Copied straight into the map's entry.
+        if (value) {
+            cntl.headers.emplace(name, *value);
+        } else {
+            cntl.headers.emplace(name, std::string());
+        }
     }
     // The parts are read where they are: the agent made from them is kept per thread.
     auto textOf = [](const std::shared_ptr<std::string>& part) {
         return part ? std::string_view(*part) : std::string_view();
     };
-    cntl->headers.emplace(
-        "user-agent", WdoHttpCoroClient::getUserAgent(textOf(userAgentParts.module), textOf(userAgentParts.features),
-                                                      textOf(userAgentParts.extended)));
-    cntl->headers.emplace("Host", *request->getHost());
-    cntl->url = *request->getUrl();
-    cntl->method = http_method_convert(request->getMethod());
-    VLOG(99) << "Send request to " << WcomSecretMask::maskUrlSecrets(cntl->url) << " method "
-             << WdoHttpTransportUtil::methodName(request->getMethod());
-    if (request->isBodyWithLocalFile()) {
-        cntl->headers.emplace("Accept", "*/*");
+    cntl.headers.emplace("user-agent",
+                         WdoHttpCoroClient::getUserAgent(textOf(userAgentParts.module), textOf(userAgentParts.features),
+                                                         textOf(userAgentParts.extended)));
+    cntl.headers.emplace("Host", *request.getHost());
+    cntl.url = *request.getUrl();
+    cntl.method = http_method_convert(request.getMethod());
+    VLOG(99) << "Send request to " << WcomSecretMask::maskUrlSecrets(cntl.url) << " method "
+             << WdoHttpTransportUtil::methodName(request.getMethod());
+    if (request.isBodyWithLocalFile()) {
+        cntl.headers.emplace("Accept", "*/*");
     } else {
-        cntl->body = request->getBodyView();
+        cntl.body = request.getBodyView();
     }
+}
+
+}  // namespace
+
+std::unique_ptr<WdoHttpCoroClient::coro_http_cntl> prepare_cntl(WdoHttpCoroClient::load_balancer_config*,
+                                                                std::shared_ptr<WdoHttpRequest> request) {
+    auto cntl = std::make_unique<WdoHttpCoroClient::coro_http_cntl>();
+    wdoFillCntl(*cntl, *request);
     return cntl;
 }
 
@@ -257,11 +274,13 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
         }
 
         for (int attempt = 0;; ++attempt) {
-            auto cntl = prepare_cntl(lbConfig.get(), request);
+            // Each attempt's own description (its headers are moved into the send).
+            WdoHttpCoroClient::coro_http_cntl cntl;
+            wdoFillCntl(cntl, *request);
             VLOG(99) << "Timeout: " << timeout << "ms"
                      << ", IsChunkedUpload: " << (request->isChunkedUpload() ? 1 : 0)
                      << ", Root Url: " << WcomSecretMask::maskUrlSecrets(rootUrl)
-                     << ", Request body: " << cntl->body.size();
+                     << ", Request body: " << cntl.body.size();
 
             auto step = [&](marlode::coro_http_client& client, std::string_view,
                             bool reused) -> fluxcoro::coro::Lazy<WdoCoroStep> {
@@ -273,22 +292,22 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
                     // added here would not be the one the request was signed with.
                     client.set_request_timeout(std::chrono::milliseconds(timeout));
                     data = co_await client.async_upload_chunked(
-                        cntl->url, marlode::http_method::PUT, *request->getBodyWithLocalFile(),
-                        marlode::req_content_type::none, std::move(cntl->headers));
+                        cntl.url, marlode::http_method::PUT, *request->getBodyWithLocalFile(),
+                        marlode::req_content_type::none, std::move(cntl.headers));
                 } else {
                     client.set_request_timeout(std::chrono::milliseconds(timeout));
                     if (request->isBodyWithLocalFile()) {
                         VLOG(99) << "upload file name:" << *request->getBodyWithLocalFile();
                         data =
-                            co_await client.async_upload(cntl->url, cntl->method, *request->getBodyWithLocalFile(),
+                            co_await client.async_upload(cntl.url, cntl.method, *request->getBodyWithLocalFile(),
                                                          static_cast<unsigned long>(request->getOffsetWithLocalFile()),
                                                          static_cast<long>(request->getBodySizeWithLocalFile()),
-                                                         marlode::req_content_type::none, std::move(cntl->headers));
+                                                         marlode::req_content_type::none, std::move(cntl.headers));
                     } else {
-                        marlode::req_context<std::string_view> ctx(marlode::req_content_type::none, "", cntl->body);
+                        marlode::req_context<std::string_view> ctx(marlode::req_content_type::none, "", cntl.body);
                         // The attempt's headers are its own, and sent once.
-                        data = co_await client.async_request(cntl->url, cntl->method, std::move(ctx),
-                                                             std::move(cntl->headers), target);
+                        data = co_await client.async_request(cntl.url, cntl.method, std::move(ctx),
+                                                             std::move(cntl.headers), target);
                     }
                 }
                 VLOG(99) << "Responding from " << loggedUrl << " "

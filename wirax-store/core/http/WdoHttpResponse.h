@@ -82,10 +82,12 @@ void WdoHttpResponse::setHeaders(const Headers& headers) {
         if (WcomSecretMask::isSecretHeader(header.name)) {
             value = std::make_shared<std::string>(header.value);
         } else {
+            // Built from the value and moved in: a construction and a move cost less than the
+            // general assignment into the block's empty string.
             std::string& text = values[i++];
-            text.assign(header.value);
+            text = std::string(header.value);
             value = StringPtr(values, &text);
         }
-        headers_[std::string(header.name)] = std::move(value);
+        headers_.insert_or_assign(std::string(header.name), std::move(value));
     }
 }

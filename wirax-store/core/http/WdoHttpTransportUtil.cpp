@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <array>
 #include <vector>
 
 #include "coroutine/coro_http/http_define.h"
@@ -109,15 +110,27 @@ const char* WdoHttpTransportUtil::methodName(WdoHttpMethod method) {
     return "UNKNOWN";
 }
 
-// Every request checks each of its headers: one pass over the bytes, each byte told by a
-// compare or two, instead of a search for each character of a set.
+namespace {
+
+// The bytes a header name must not hold: ':', blank, CR, LF, NUL and tab.
+constexpr std::array<bool, 256> kWdoHttpNameStops = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {':', ' ', '\r', '\n', '\0', '\t'}) {
+        table[c] = true;
+    }
+    return table;
+}();
+
+}  // namespace
+
+// Every request checks each of its headers: one pass over the bytes, each byte told by one
+// look-up, instead of a search for each character of a set.
 bool WdoHttpTransportUtil::isSafeHeader(std::string_view name, std::string_view value) {
     if (name.empty()) {
         return false;
     }
     for (const char c : name) {
-        if (c == ':' || c == ' ' ||
-            (static_cast<unsigned char>(c) <= '\r' && (c == '\r' || c == '\n' || c == '\0' || c == '\t'))) {
+        if (kWdoHttpNameStops[static_cast<unsigned char>(c)]) {
             return false;
         }
     }
