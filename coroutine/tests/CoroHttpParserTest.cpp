@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -132,6 +133,313 @@ TEST(CoroHttpParser, TokenToEolScansLongLinesInSteps) {
     EXPECT_EQ(37u, len);
 }
 
+// What the line scan does with one byte, wherever it falls in the first sixteen bytes of a
+// line: inside either eight-byte word, at a word's edge, or as the buffer's last byte.
+TEST(CoroHttpParser, LineScanMeetsEachByteAtEveryPosition) {
+    enum Outcome { kKept, kBad, kLineEnd, kCarriageReturn };
+    struct Case {
+        unsigned char byte;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {'\t', kKept},
+        {' ', kKept},
+        {'~', kKept},
+        {0x80, kKept},
+        {0x8a, kKept},
+        {0x8d, kKept},
+        {0xa0, kKept},
+        {0xc3, kKept},
+        {0xff, kKept},
+        {0x00, kBad},
+        {0x01, kBad},
+        {0x08, kBad},
+        {0x0b, kBad},
+        {0x0c, kBad},
+        {0x1b, kBad},
+        {0x1f, kBad},
+        {0x7f, kBad},
+        {'\n', kLineEnd},
+        {'\r', kCarriageReturn},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t at = 0; at < 16; ++at) {
+            const std::string where = "byte " + std::to_string(c.byte) + " at " + std::to_string(at);
+            // The line goes on past the byte: 21 bytes and CR LF.
+            std::string line = std::string(at, 'a') + static_cast<char>(c.byte) + std::string(20 - at, 'b') + "\r\n";
+            const char* token = nullptr;
+            std::size_t length = 0;
+            int result = 0;
+            const char* next =
+                marlode::detail::get_token_to_eol(line.data(), line.data() + line.size(), &token, &length, &result);
+            switch (c.outcome) {
+                case kKept:
+                    EXPECT_EQ(line.data() + 23, next) << where;
+                    EXPECT_EQ(21u, length) << where;
+                    break;
+                case kLineEnd:
+                    EXPECT_EQ(line.data() + at + 1, next) << where;
+                    EXPECT_EQ(at, length) << where;
+                    break;
+                case kBad:
+                case kCarriageReturn:  // not followed by LF
+                    EXPECT_EQ(nullptr, next) << where;
+                    EXPECT_EQ(-1, result) << where;
+                    break;
+            }
+            if (next != nullptr) {
+                EXPECT_EQ(line.data(), token) << where;
+            }
+
+            // The byte is the buffer's last.
+            line.resize(at + 1);
+            result = 0;
+            next = marlode::detail::get_token_to_eol(line.data(), line.data() + line.size(), &token, &length, &result);
+            switch (c.outcome) {
+                case kLineEnd:
+                    EXPECT_EQ(line.data() + at + 1, next) << where;
+                    EXPECT_EQ(at, length) << where;
+                    break;
+                case kBad:
+                    EXPECT_EQ(nullptr, next) << where;
+                    EXPECT_EQ(-1, result) << where;
+                    break;
+                case kKept:
+                case kCarriageReturn:  // the LF may still come
+                    EXPECT_EQ(nullptr, next) << where;
+                    EXPECT_EQ(-2, result) << where;
+                    break;
+            }
+        }
+    }
+}
+
+// Several bytes the word test flags in one word (its borrows mark bytes above a flagged
+// one too): the scan goes on from the first, past the kept ones, to the bad or final one.
+TEST(CoroHttpParser, LineScanPastSeveralFlaggedBytes) {
+    struct Case {
+        std::string line;
+        int result;  // > 0: the line's length without its end
+    };
+    const Case cases[] = {
+        {"\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\r\n", 16},
+        {"\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\x80\r\n", 16},
+        {"\x1f \x20!\t\x7f\r\n", -1},
+        {"a\t \x80\xff\x01\x20\x20\x20\r\n", -1},
+        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\t\xe6\x97\xa5\x7f\r\n", -1},
+        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\t\xe6\x97\xa5 z\r\n", 14},
+        {"abcdefg\t\x80hijklmn\x7f\r\n", -1},
+        {"abcdefg\t\x80hijklmno\r\n", 17},
+        {"abcdefgh\r\n", 8},
+        {"abcdefgh\n", 8},
+        {"abcdefghijklmnop\r\n", 16},
+        {"abcdefghijklmnop\rX", -1},
+        {"abcdefghijklmnop\r", -2},
+        {"abcdefghijklmnop", -2},
+        {"", -2},
+    };
+    for (const auto& c : cases) {
+        const char* token = nullptr;
+        std::size_t length = 0;
+        int result = 0;
+        const char* next =
+            marlode::detail::get_token_to_eol(c.line.data(), c.line.data() + c.line.size(), &token, &length, &result);
+        if (c.result > 0) {
+            ASSERT_NE(nullptr, next) << c.line;
+            EXPECT_EQ(static_cast<std::size_t>(c.result), length) << c.line;
+        } else {
+            EXPECT_EQ(nullptr, next) << c.line;
+            EXPECT_EQ(c.result, result) << c.line;
+        }
+    }
+}
+
+// Whole heads whose reason or header value holds such bytes; the reason starts at byte 13
+// and each value after the name's blanks, so the words fall differently in each.
+TEST(CoroHttpParser, HeadsWithControlAndHighBytes) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string head;
+        int result;
+        std::string reason;
+        std::string value;  // of the first header
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 200 O\tK\r\nA: b\r\n\r\n"s, 26, "O\tK", "b"},
+        {"HTTP/1.1 200 \xc3\x89t\xc3\xa9\r\nA: b\r\n\r\n"s, 28, "\xc3\x89t\xc3\xa9", "b"},
+        {"HTTP/1.1 200 OK\x7f\r\nA: b\r\n\r\n"s, -1, "", ""},
+        {"HTTP/1.1 200 OK\0\r\nA: b\r\n\r\n"s, -1, "", ""},
+        {"HTTP/1.1 200 OK\rA: b\r\n\r\n"s, -1, "", ""},
+        {"HTTP/1.1 200 OK\r"s, -2, "", ""},
+        {"HTTP/1.1 200 OK\nA: b\n\n"s, 22, "OK", "b"},
+        {"HTTP/1.1 200 OK\r\nA:\tb\tc\t\r\n\r\n"s, 28, "OK", "b\tc\t"},
+        {"HTTP/1.1 200 OK\r\nA: \t \t1234567\t\r\n\r\n"s, 35, "OK", "1234567\t"},
+        {"HTTP/1.1 200 OK\r\nA: 1234567\x80\r\n\r\n"s, 32, "OK", "1234567\x80"},
+        {"HTTP/1.1 200 OK\r\nA: 12345678\xff\xfe\r\n\r\n"s, 34, "OK", "12345678\xff\xfe"},
+        {"HTTP/1.1 200 OK\r\nA: 1234567\x7f\r\n\r\n"s, -1, "", ""},
+        {"HTTP/1.1 200 OK\r\nA: 12345678\x7f\r\n\r\n"s, -1, "", ""},
+        {"HTTP/1.1 200 OK\r\nA: 123456789012345\0\r\n\r\n"s, -1, "", ""},
+        {"HTTP/1.1 200 OK\r\nA: 1234567\r8\r\n\r\n"s, -1, "", ""},
+        {"HTTP/1.1 200 OK\r\nA: 12345678\nB: c\r\n\r\n"s, 37, "OK", "12345678"},
+        {"HTTP/1.1 200 OK\r\nA: 123456789012345\n\n"s, 37, "OK", "123456789012345"},
+        {"HTTP/1.1 200 OK\r\nA: 123456789012345\r"s, -2, "", ""},
+        {"HTTP/1.1 200 OK\r\nA: 123456789012345"s, -2, "", ""},
+        {"HTTP/1.1 200 OK\r\nA: \x1b[0m\r\n\r\n"s, -1, "", ""},
+    };
+    for (const auto& c : cases) {
+        http_parser p;
+        ASSERT_EQ(c.result, parseHead(p, c.head)) << c.head;
+        if (c.result > 0) {
+            EXPECT_EQ(c.reason, p.reason()) << c.head;
+            ASSERT_NE(0u, p.header_count()) << c.head;
+            EXPECT_EQ(c.value, p.headers()[0].value) << c.head;
+        }
+    }
+}
+
+// Header names: letters, digits and "!#$%&'*+-.^_`|~" only, first, inside and last.
+TEST(CoroHttpParser, HeaderNameBytes) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string name;  // before ": v"
+        bool valid;
+    };
+    const Case cases[] = {
+        {"!", true},
+        {"#", true},
+        {"$", true},
+        {"%", true},
+        {"&", true},
+        {"'", true},
+        {"*", true},
+        {"+", true},
+        {"-", true},
+        {".", true},
+        {"^", true},
+        {"_", true},
+        {"`", true},
+        {"|", true},
+        {"~", true},
+        {"!ab", true},
+        {"a~b", true},
+        {"ab`", true},
+        {"Az09", true},
+        {"a!#$%&'*+-.^_`|~z", true},
+        {" ab", false},
+        {"a b", false},
+        {"ab ", false},
+        {"(ab", false},
+        {"a)b", false},
+        {"ab\"", false},
+        {"\"ab", false},
+        {"a,b", false},
+        {"a/b", false},
+        {"a;b", false},
+        {"a<b", false},
+        {"a=b", false},
+        {"a>b", false},
+        {"a?b", false},
+        {"a@b", false},
+        {"a[b", false},
+        {"a\\b", false},
+        {"a]b", false},
+        {"a{b", false},
+        {"a}b", false},
+        {"a\x7f", false},
+        {"\x80"s, false},
+        {"a\x80"s, false},
+        {"a\xc3\xa9"s, false},
+        {"\xff"
+         "a"s,
+         false},
+        {"a\tb", false},
+        {"a\0b"s, false},
+        {"\x01"
+         "a"s,
+         false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        const std::string head = "HTTP/1.1 200 OK\r\n" + c.name + ": v\r\n\r\n";
+        http_parser p;
+        const int result = parseHead(p, head);
+        if (c.valid) {
+            EXPECT_EQ(static_cast<int>(head.size()), result) << c.name;
+            EXPECT_EQ(c.name, p.headers()[0].name) << c.name;
+        } else {
+            EXPECT_EQ(-1, result) << c.name;
+        }
+    }
+    // Every byte as the middle one of a name: the token set written out.
+    const std::string_view punctuation = "!#$%&'*+-.^_`|~";
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte == ':') {
+            continue;  // ends the name (below)
+        }
+        const bool token = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= 'a' && byte <= 'z') ||
+                           punctuation.find(static_cast<char>(byte)) != std::string_view::npos;
+        const std::string head = "HTTP/1.1 200 OK\r\nX" + std::string(1, static_cast<char>(byte)) + "Y: v\r\n\r\n";
+        http_parser p;
+        EXPECT_EQ(token ? static_cast<int>(head.size()) : -1, parseHead(p, head)) << "byte " << byte;
+    }
+    // A colon ends the name wherever it is; the rest, colons too, is the value.
+    http_parser p;
+    ASSERT_GT(parseHead(p, "HTTP/1.1 200 OK\r\nA:B: c\r\n\r\n"), 0);
+    EXPECT_EQ("A", p.headers()[0].name);
+    EXPECT_EQ("B: c", p.headers()[0].value);
+}
+
+// Only letters match in their other case: bytes that also differ by 0x20 alone ("@" and
+// "`", "[" and "{", digits and controls, non-ASCII bytes) do not.
+TEST(CoroHttpParser, CaseInsensitiveNamesMatchLettersOnly) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"", "", true},
+        {"a", "A", true},
+        {"A", "a", true},
+        {"z", "Z", true},
+        {"Z", "z", true},
+        {"Content-Length", "content-LENGTH", true},
+        {"x-Kvy-META-a", "X-kVY-meta-A", true},
+        {"a-b", "a-b", true},
+        {"@", "`", false},
+        {"`", "@", false},
+        {"[", "{", false},
+        {"{", "[", false},
+        {"\\", "|", false},
+        {"]", "}", false},
+        {"^", "~", false},
+        {"_", "\x7f", false},
+        {"0", "\x10", false},
+        {"9", "\x19", false},
+        {"!", "\x01", false},
+        {"-", "\x0d", false},
+        {"\xc1"s, "\xe1"s, false},
+        {"\xda"s, "\xfa"s, false},
+        {"x-[a", "X-{A", false},
+        {"a@", "A`", false},
+        {"a", "b", false},
+        {"a", "a ", false},
+        {"a", "\xe1"s, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.equal, marlode::iequal(c.a, c.b)) << c.a << " " << c.b;
+    }
+    http_parser p;
+    // Of these name bytes, '@', '\\' and '{' are no token bytes; '^' and '~' both are.
+    ASSERT_GT(parseHead(p, "HTTP/1.1 200 OK\r\nX-`|^: 1\r\nCONTENT-length: 3\r\n\r\n"), 0);
+    EXPECT_EQ("", p.get_header_value("x-@|^"));
+    EXPECT_EQ("", p.get_header_value("x-`\\^"));
+    EXPECT_EQ("", p.get_header_value("x-`|~"));
+    EXPECT_EQ("1", p.get_header_value("x-`|^"));
+    EXPECT_EQ(3, p.body_len());
+}
+
 TEST(CoroHttpUri, Parses) {
     std::string url = "http://user:pw@host1:8080/a/b?x=1&y#frag";
     uri_t u;
@@ -170,6 +478,113 @@ TEST(CoroHttpUri, Parses) {
     uri_t ipv6;
     ASSERT_TRUE(ipv6.parse_from("http://[::1]/"));
     EXPECT_EQ("::1", ipv6.bare_host());
+}
+
+// Each URL part with bytes of every class first, inside and last: the part's text, or a
+// refusal. The bytes that split a URL into parts have cases of their own below.
+TEST(CoroHttpUri, ByteClassesInEveryPart) {
+    // Letters, digits and these are the bytes every part past the scheme takes.
+    const std::string_view kept = "-._~!$&'()*+,;=|%";
+    struct Part {
+        const char* prefix;  // the URL around the part's text "aXb", "Xab" or "abX"
+        const char* suffix;
+        std::string_view uri_t::*field;
+    };
+    const Part parts[] = {
+        {"http://", "@h/p?q#f", &uri_t::user_info}, {"http://u@", "/p?q#f", &uri_t::host},
+        {"http://u@h/", "?q#f", &uri_t::path},      {"http://u@h/p?", "#f", &uri_t::query},
+        {"http://u@h/p?q#", "", &uri_t::fragment},
+    };
+    const char* const structural = ":/?#@[]";
+    for (int byte = 1; byte < 256; ++byte) {
+        if (std::strchr(structural, byte) != nullptr) {
+            continue;
+        }
+        const auto ch = static_cast<char>(byte);
+        const bool alnum = (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+        const bool expected = alnum || kept.find(ch) != std::string_view::npos;
+        for (const auto& part : parts) {
+            for (const std::string& text :
+                 {std::string(1, ch) + "ab", "a" + std::string(1, ch) + "b", "ab" + std::string(1, ch)}) {
+                const std::string url = part.prefix + text + part.suffix;
+                uri_t u;
+                EXPECT_EQ(expected, u.parse_from(url.c_str())) << "byte " << byte << " in " << url;
+                if (expected) {
+                    const std::string want = part.field == &uri_t::path ? "/" + text : text;
+                    EXPECT_EQ(want, u.*part.field) << url;
+                }
+            }
+        }
+        // The scheme: a letter first, then letters, digits, '+', '-' or '.'.
+        const bool schemeLater = alnum || byte == '+' || byte == '-' || byte == '.';
+        const bool schemeFirst = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+        const std::pair<std::string, bool> schemes[] = {
+            {std::string(1, ch) + "ab", schemeFirst},
+            {"a" + std::string(1, ch) + "b", schemeLater},
+            {"ab" + std::string(1, ch), schemeLater},
+        };
+        for (const auto& [scheme, ok] : schemes) {
+            const std::string url = scheme + "://h/";
+            uri_t u;
+            EXPECT_EQ(ok, u.parse_from(url.c_str())) << "byte " << byte << " in " << url;
+            if (ok) {
+                EXPECT_EQ(scheme, u.scheme) << url;
+                EXPECT_EQ("h", u.host) << url;
+            }
+        }
+    }
+}
+
+// The bytes that split a URL: where each ends a part, and where it is part of the text.
+TEST(CoroHttpUri, PartBoundaries) {
+    struct Case {
+        const char* url;
+        bool ok;
+        const char *scheme, *user_info, *host, *port, *path, *query, *fragment;
+    };
+    const Case cases[] = {
+        {"http://u:p@h:1/p", true, "http", "u:p", "h", "1", "/p", "", ""},
+        {"http://u@h@x/", true, "http", "u", "h@x", "", "/", "", ""},
+        {"http://u[@h/", true, "http", "", "u[@h", "", "/", "", ""},
+        {"http://u]@h/", true, "http", "", "u]@h", "", "/", "", ""},
+        {"http://[::1]:80/", true, "http", "", "[::1]", "80", "/", "", ""},
+        {"http://u@[::1]/", true, "http", "u", "[::1]", "", "/", "", ""},
+        {"http://h:/", true, "http", "", "h", "", "/", "", ""},
+        {"http://:80/", true, "http", "", "", "80", "/", "", ""},
+        {"http://h:0", true, "http", "", "h", "0", "", "", ""},
+        {"http://h:8a0/", true, "http", "", "h:8a0", "", "/", "", ""},
+        {"http://h:%80/", true, "http", "", "h:%80", "", "/", "", ""},
+        {"http://h:80%/", true, "http", "", "h:80%", "", "/", "", ""},
+        {"http://h:8 0/", false, "http", "", "", "", "", "", ""},
+        {"http://h:80\x80/", false, "http", "", "", "", "", "", ""},
+        {"http://h?q", true, "http", "", "h", "", "", "q", ""},
+        {"http://h#f", true, "http", "", "h", "", "", "", "f"},
+        {"http://h/p:@/q", true, "http", "", "h", "", "/p:@/q", "", ""},
+        {"http://h/p[", false, "http", "", "h", "", "", "", ""},
+        {"http://h/p?a?b/:@#c?d/:@", true, "http", "", "h", "", "/p", "a?b/:@", "c?d/:@"},
+        {"http://h/p?a]", false, "http", "", "h", "", "/p", "", ""},
+        {"http://h/p?#", true, "http", "", "h", "", "/p", "", ""},
+        {"http://h/p#a[", false, "http", "", "h", "", "/p", "", ""},
+        {"http://h/p?q#f#g", false, "http", "", "h", "", "/p", "q", ""},
+        {"h+t-t.p://h/", true, "h+t-t.p", "", "h", "", "/", "", ""},
+        {"1http://h/", false, "", "", "", "", "", "", ""},
+        {"a:b", true, "a", "", "", "", "b", "", ""},
+        {"mailto:x@y", true, "mailto", "", "", "", "x@y", "", ""},
+    };
+    for (const auto& c : cases) {
+        uri_t u;
+        ASSERT_EQ(c.ok, u.parse_from(c.url)) << c.url;
+        if (!c.ok) {
+            continue;
+        }
+        EXPECT_EQ(c.scheme, u.scheme) << c.url;
+        EXPECT_EQ(c.user_info, u.user_info) << c.url;
+        EXPECT_EQ(c.host, u.host) << c.url;
+        EXPECT_EQ(c.port, u.port) << c.url;
+        EXPECT_EQ(c.path, u.path) << c.url;
+        EXPECT_EQ(c.query, u.query) << c.url;
+        EXPECT_EQ(c.fragment, u.fragment) << c.url;
+    }
 }
 
 TEST(CoroHttpDefine, TextsAndEncodings) {

@@ -2,6 +2,7 @@
 #include <openssl/evp.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -182,6 +183,120 @@ TEST(WdcDialectUtilsTest, QueryStringsOfBothDialects) {
     EXPECT_EQ(*WdcKvyUtils::buildQueryParamsV4(utQuery({{"x/y", "1"}})), "x/y=1");
     EXPECT_EQ(*WdcS3Utils::buildQueryParamsV4(utQuery({{"x/y", "1"}})), "x%2Fy=1");
     EXPECT_EQ(*WdcS3Utils::buildQueryParamsV4({}), "");
+}
+
+// The query strings of both dialects, with names and values that need encoding: only
+// letters, digits and "-._~" stay as they are. Kvy parameters go in the map's order, so
+// its texts are compared as sets of "&"-joined pieces.
+TEST(WdcDialectUtilsTest, QueryStringsEncodeNamesAndValues) {
+    WdcKvyUtils::QueryMap nullValue;
+    nullValue["n"] = nullptr;
+    struct Case {
+        WdcKvyUtils::QueryMap params;
+        bool subResourcesOnly;
+        char separator;
+        const char* s3;
+        std::vector<std::string> kvy;  // the pieces after the separator; empty: ""
+    };
+    const Case cases[] = {
+        {{}, false, '?', "", {}},
+        {{}, true, '?', "", {}},
+        {utQuery({{"max-keys", "100"}}), false, '?', "?max-keys=100", {"max-keys=100"}},
+        {utQuery({{"prefix", "a b/c~d+e*f"}}),
+         false,
+         '?',
+         "?prefix=a%20b%2Fc~d%2Be%2Af",
+         {"prefix=a%20b%2Fc~d%2Be%2Af"}},
+        {utQuery({{"x y/z~+*", "1"}}), false, '&', "&x%20y%2Fz~%2B%2A=1", {"x%20y%2Fz~%2B%2A=1"}},
+        {utQuery({{"k", "\xc3\xa9\xe6\x97\xa5"}}), false, '?', "?k=%C3%A9%E6%97%A5", {"k=%C3%A9%E6%97%A5"}},
+        {utQuery({{"k", "100%"}}), false, '?', "?k=100%25", {"k=100%25"}},
+        {utQuery({{"empty", ""}}), false, '?', "?empty", {"empty"}},
+        {nullValue, false, '?', "?n", {"n"}},
+        {utQuery({{"c", "3"}, {"a", "1"}, {"b", ""}}), false, '&', "&a=1&b&c=3", {"a=1", "b", "c=3"}},
+        {utQuery({{"uploadId", "a/b c"}, {"max-keys", "1"}}), true, '?', "?uploadId=a%2Fb%20c", {"uploadId=a%2Fb%20c"}},
+        {utQuery({{"uploadId", "a/b c"}, {"max-keys", "1"}}), false, '&', "&max-keys=1", {"max-keys=1"}},
+        // The append form: the position goes in as given, whatever the dialect.
+        {utQuery({{"append", ""}, {"position", "1 /"}}), true, '?', "?append&position=1 /", {"append", "position=1 /"}},
+        {utQuery({{"append", ""}, {"position", "1 /"}}), false, '?', "?append&position=1%20%2F", {}},
+    };
+    for (const auto& c : cases) {
+        const std::string where = std::string(c.s3) + (c.subResourcesOnly ? " (sub-resources)" : "");
+        EXPECT_EQ(*WdcS3Utils::buildQueryParams(c.params, c.subResourcesOnly, c.separator), c.s3) << where;
+        const std::string kvy = *WdcKvyUtils::buildQueryParams(c.params, c.subResourcesOnly, c.separator);
+        if (c.kvy.empty()) {
+            EXPECT_EQ(kvy, "") << where;
+            continue;
+        }
+        ASSERT_FALSE(kvy.empty()) << where;
+        EXPECT_EQ(kvy[0], c.separator) << where;
+        std::vector<std::string> pieces;
+        for (size_t start = 1; start <= kvy.size();) {
+            const size_t amp = std::min(kvy.find('&', start), kvy.size());
+            pieces.push_back(kvy.substr(start, amp - start));
+            start = amp + 1;
+        }
+        std::sort(pieces.begin(), pieces.end());
+        EXPECT_EQ(pieces, c.kvy) << kvy;
+    }
+}
+
+// Appending to a text that holds a URL already: the parameters go after it with the
+// separator asked for, and nothing is added for an empty map.
+TEST(WdcDialectUtilsTest, QueryParametersAppendAfterAPrefix) {
+    struct Case {
+        const char* prefix;
+        WdcKvyUtils::QueryMap params;
+        bool subResourcesOnly;
+        char separator;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"https://h/k?uploads", utQuery({{"max-keys", "10"}}), false, '&', "https://h/k?uploads&max-keys=10"},
+        {"https://h/k", utQuery({{"uploadId", "u/1"}}), true, '?', "https://h/k?uploadId=u%2F1"},
+        {"https://h/k?x", {}, false, '&', "https://h/k?x"},
+        {"https://h/k?x", utQuery({{"acl", ""}}), false, '&', "https://h/k?x"},
+        {"https://h/k", utQuery({{"append", ""}, {"position", "7"}}), true, '?', "https://h/k?append&position=7"},
+        // The first separator is the one asked for even after a text with a query.
+        {"a?b=1", utQuery({{"c d", "\xc3\xa9"}}), false, '?', "a?b=1?c%20d=%C3%A9"},
+    };
+    for (const auto& c : cases) {
+        std::string kvy = c.prefix;
+        WdcKvyUtils::appendQueryParams(kvy, c.params, c.subResourcesOnly, c.separator);
+        EXPECT_EQ(kvy, c.expected);
+        std::string s3 = c.prefix;
+        WdcS3Utils::appendQueryParams(s3, c.params, c.subResourcesOnly, c.separator);
+        EXPECT_EQ(s3, c.expected);
+    }
+    std::string s3 = "u";
+    WdcS3Utils::appendQueryParams(s3, utQuery({{"b", "2"}, {"a", ""}, {"c", "3"}}), false, '?');
+    EXPECT_EQ(s3, "u?a&b=2&c=3");
+}
+
+// The version-4 canonical query: Kvy sorts by the encoded names (which keep "/"), S3 by the
+// names as given; Kvy leaves "=" out of an empty value, S3 does not.
+TEST(WdcDialectUtilsTest, VersionFourQueriesSortBytewise) {
+    WdcKvyUtils::QueryMap nullValue;
+    nullValue["n"] = nullptr;
+    struct Case {
+        WdcKvyUtils::QueryMap params;
+        const char* kvy;
+        const char* s3;
+    };
+    const Case cases[] = {
+        {{}, "", ""},
+        {nullValue, "n", "n="},
+        {utQuery({{"a", ""}, {"a-b", "2 2"}, {"aB", "/"}, {"A", "4"}}), "A=4&a&a-b=2%202&aB=%2F",
+         "A=4&a=&a-b=2%202&aB=%2F"},
+        {utQuery({{"ab", "1"}, {"a", "2"}, {"b", "3"}, {"B", "4"}}), "B=4&a=2&ab=1&b=3", "B=4&a=2&ab=1&b=3"},
+        // Encoded, ";" and a non-ASCII name sort before "." (a '%' is below it): Kvy only.
+        {utQuery({{".", "3"}, {";", "1"}, {"\xc3\xa9", "2"}, {"z", "4"}}), "%3B=1&%C3%A9=2&.=3&z=4",
+         ".=3&%3B=1&z=4&%C3%A9=2"},
+        {utQuery({{"a/b", "c/d"}, {"a b", "~*+"}}), "a%20b=~%2A%2B&a/b=c%2Fd", "a%20b=~%2A%2B&a%2Fb=c%2Fd"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(*WdcKvyUtils::buildQueryParamsV4(c.params), c.kvy);
+        EXPECT_EQ(*WdcS3Utils::buildQueryParamsV4(c.params), c.s3);
+    }
 }
 
 TEST(WdcDialectUtilsTest, StripExcessSpacesTrimsInPlaceAndCollapsesBlanksOnly) {

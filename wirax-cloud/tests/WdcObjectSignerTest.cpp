@@ -798,6 +798,39 @@ TEST(WdcObjectRequestPreparationTest, AddressesOfBothDialects) {
     EXPECT_TRUE(other->getHeaders().empty());
 }
 
+// A Kvy key is encoded whole into the URL: letters, digits and "-._~" stay, everything
+// else (the "/" too) becomes "%XX"; the sub-resources follow it, then the other parameters.
+// An S3 key was encoded when it was set ("/" kept) and goes in as it is then.
+TEST(WdcObjectRequestPreparationTest, KvyKeysAreEncodedIntoTheUrl) {
+    struct Case {
+        const char* key;
+        const char* subResource;  // a parameter name, or null
+        const char* other;
+        const char* url;
+    } cases[] = {
+        {"Az09-_.~", nullptr, nullptr, "http://127.0.0.1:9000/b/Az09-_.~"},
+        {"a/b/c", nullptr, nullptr, "http://127.0.0.1:9000/b/a%2Fb%2Fc"},
+        {" +*%", nullptr, nullptr, "http://127.0.0.1:9000/b/%20%2B%2A%25"},
+        {"a?b#c&d=e", nullptr, nullptr, "http://127.0.0.1:9000/b/a%3Fb%23c%26d%3De"},
+        {"!'();:@,$[]|", nullptr, nullptr, "http://127.0.0.1:9000/b/%21%27%28%29%3B%3A%40%2C%24%5B%5D%7C"},
+        {"\xc3\xa9\xe6\x97\xa5\x7f\x01", nullptr, nullptr, "http://127.0.0.1:9000/b/%C3%A9%E6%97%A5%7F%01"},
+        {"", nullptr, nullptr, "http://127.0.0.1:9000/b/"},
+        {"d/k k", "uploads", nullptr, "http://127.0.0.1:9000/b/d%2Fk%20k?uploads"},
+        {"d/k k", nullptr, "max-keys", "http://127.0.0.1:9000/b/d%2Fk%20k?max-keys=v%2F1"},
+        {"d/k k", "uploads", "max-keys", "http://127.0.0.1:9000/b/d%2Fk%20k?uploads&max-keys=v%2F1"},
+    };
+    for (const auto& c : cases) {
+        auto request = sigRequest(WDC_OBJECT_TYPE_KVY, "b", c.key);
+        if (c.subResource != nullptr) request->addQueryParam(sigStr(c.subResource), sigStr(""));
+        if (c.other != nullptr) request->addQueryParam(sigStr(c.other), sigStr("v/1"));
+        request->internalPrepareRequest();
+        EXPECT_EQ(*request->getUrl(), c.url) << "[" << c.key << "]";
+    }
+    auto s3 = sigRequest(WDC_OBJECT_TYPE_S3, "b", "a%2Fb/c d");
+    s3->internalPrepareRequest();
+    EXPECT_EQ(*s3->getUrl(), "http://127.0.0.1:9000/b/a%252Fb/c%20d");
+}
+
 TEST(WdcObjectRequestPreparationTest, EndpointListsAreSplitTrimmedAndFilteredInOrder) {
     struct Case {
         const char* endpoint;

@@ -90,6 +90,41 @@ TEST(WdoHttpTransportUtilTest, UnsafeHeadersAreRefused) {
     }
 }
 
+// Every byte first, inside and last in a name: only the six that could end the name or the
+// line early are refused; controls, DEL and non-ASCII bytes are no stop. In a value only
+// CR, LF and NUL are.
+TEST(WdoHttpTransportUtilTest, EachByteOfANameAndOfAValue) {
+    const std::string_view nameStops("\0\t\n\r :", 6);
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        const bool stop = nameStops.find(c) != std::string_view::npos;
+        for (const std::string& name :
+             {std::string(1, c), c + std::string("ab"), "a" + std::string(1, c) + "b", "ab" + std::string(1, c)}) {
+            EXPECT_EQ(WdoHttpTransportUtil::isSafeHeader(name, "v"), !stop) << "name byte " << byte;
+        }
+    }
+    struct Case {
+        std::string_view value;
+        bool safe;
+    };
+    using namespace std::string_view_literals;
+    const Case values[] = {
+        {"\x01\x02\x03\x04\x05\x06\x07\x08\x0b\x0c\x0e\x0f\x10\x1b\x1f"sv, true},
+        {"\x7f\x80\x8a\x8d\xff"sv, true},
+        {"\t"sv, true},
+        {"a b: c"sv, true},
+        {"\r"sv, false},
+        {"\n"sv, false},
+        {"\0"sv, false},
+        {"0123456789abcde\r"sv, false},
+        {"01234567\n89"sv, false},
+        {"\x0b\x0c\x0e\x0f\x8d\x8a\x80\0"sv, false},
+    };
+    for (const auto& c : values) {
+        EXPECT_EQ(WdoHttpTransportUtil::isSafeHeader("x", c.value), c.safe) << "[" << c.value << "]";
+    }
+}
+
 TEST(WdoHttpTransportUtilTest, ProxySourceMatchesItsHostAndSubdomainsOnAnyPortUnlessItNamesOne) {
     struct Case {
         const char* name;
