@@ -240,7 +240,7 @@ TEST(WdoHttpClientTest, IdentityNamesTheGroupAndEveryBehaviourSetting) {
 class RepoTestOptions : public WdoHttpClientOptions {
 public:
     explicit RepoTestOptions(std::string kind, std::string key) : kind_(std::move(kind)), key_(std::move(key)) {}
-    std::string type() override { return kind_; }
+    const std::string& type() override { return kind_; }
     std::string kind_;
     std::string key_;
 };
