@@ -18,8 +18,9 @@ void WdcUrl::init(std::shared_ptr<WdoHandleCtx> ctx) {
         return;
     }
     rawPath = std::make_shared<std::string>(path ? *path : std::string());
-    auto parsedBucket = std::make_shared<std::string>();
-    auto parsedEndpoint = std::make_shared<std::string>();
+    // parseAuthority gives both a text of their own (or the host) whatever it is handed.
+    StringPtr parsedBucket;
+    StringPtr parsedEndpoint;
     WdcUtils::parseAuthority(host, parsedBucket, parsedEndpoint);
     if (!bucket || bucket->empty()) {
         LOG(WARNING) << "Failed parse KVY path due to bucket is empty: " << WdcUtils::escapeControl(shown());
