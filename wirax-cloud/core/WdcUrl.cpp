@@ -29,8 +29,10 @@ void WdcUrl::init(std::shared_ptr<WdoHandleCtx> ctx) {
     bucket = parsedBucket;
     endpoint = parsedEndpoint;
 
-    const auto parts = WdoStrUtil::splitString(userInfo ? *userInfo : std::string(), ":");
-    if (parts->empty()) {
+    // Most URLs carry no user info: nothing is split for them, and it is split where it is.
+    std::shared_ptr<WdoStrUtil::StringList> parts;
+    if (userInfo && !userInfo->empty()) parts = WdoStrUtil::splitString(*userInfo, ":");
+    if (!parts || parts->empty()) {
         userInfoPart1 = std::make_shared<std::string>();
         userInfoPart2 = std::make_shared<std::string>();
         userInfoPart3 = std::make_shared<std::string>();
