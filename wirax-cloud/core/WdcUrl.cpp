@@ -18,8 +18,9 @@ void WdcUrl::init(std::shared_ptr<WdoHandleCtx> ctx) {
         return;
     }
     rawPath = std::make_shared<std::string>(path ? *path : std::string());
-    auto parsedBucket = std::make_shared<std::string>();
-    auto parsedEndpoint = std::make_shared<std::string>();
+    // parseAuthority gives both a text of their own (or the host) whatever it is handed.
+    StringPtr parsedBucket;
+    StringPtr parsedEndpoint;
     WdcUtils::parseAuthority(host, parsedBucket, parsedEndpoint);
     if (!bucket || bucket->empty()) {
         LOG(WARNING) << "Failed parse KVY path due to bucket is empty: " << WdcUtils::escapeControl(shown());
@@ -28,8 +29,10 @@ void WdcUrl::init(std::shared_ptr<WdoHandleCtx> ctx) {
     bucket = parsedBucket;
     endpoint = parsedEndpoint;
 
-    const auto parts = WdoStrUtil::splitString(userInfo ? *userInfo : std::string(), ":");
-    if (parts->empty()) {
+    // Most URLs carry no user info: nothing is split for them, and it is split where it is.
+    std::shared_ptr<WdoStrUtil::StringList> parts;
+    if (userInfo && !userInfo->empty()) parts = WdoStrUtil::splitString(*userInfo, ":");
+    if (!parts || parts->empty()) {
         userInfoPart1 = std::make_shared<std::string>();
         userInfoPart2 = std::make_shared<std::string>();
         userInfoPart3 = std::make_shared<std::string>();

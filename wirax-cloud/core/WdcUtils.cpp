@@ -30,6 +30,16 @@ using UtilsMdCtx = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
 bool utilsEmpty(const WdcUtils::StringPtr& text) { return !text || text->empty(); }
 
+// The endpoint tests run for every URL resolved: the names are compared where they are,
+// never copied into strings first. A suffix needs a character before it.
+bool utilsEndsWith(const std::string& text, std::string_view suffix) {
+    return text.size() > suffix.size() && std::string_view(text).substr(text.size() - suffix.size()) == suffix;
+}
+
+bool utilsContains(const std::string& text, std::string_view part) {
+    return std::string_view(text).find(part) != std::string_view::npos;
+}
+
 // Opens a body file for reading: only a regular file is read, so a FIFO or a device never
 // blocks or feeds endless data into a digest. -1 when it is anything else.
 int utilsOpenRegular(const std::string& path) {
@@ -158,24 +168,24 @@ int WdcUtils::urlDecode(const StringPtr& input, StringPtr& output) {
 }
 
 bool WdcUtils::isGoogleEndpoint(const StringPtr& endpoint) {
-    return !utilsEmpty(endpoint) && WdoStrUtil::isEndWith(*endpoint, WdcEndpointNames::kGoogle);
+    return !utilsEmpty(endpoint) && utilsEndsWith(*endpoint, WdcEndpointNames::kGoogle);
 }
 
 bool WdcUtils::isTavlonKvyEndpoint(const StringPtr& endpoint) {
-    return !utilsEmpty(endpoint) && (WdoStrUtil::isEndWith(*endpoint, WdcEndpointNames::kKvyPublicDomain) ||
-                                     WdoStrUtil::contains(*endpoint, WdcEndpointNames::kKvyInternalDomain));
+    return !utilsEmpty(endpoint) && (utilsEndsWith(*endpoint, WdcEndpointNames::kKvyPublicDomain) ||
+                                     utilsContains(*endpoint, WdcEndpointNames::kKvyInternalDomain));
 }
 
 bool WdcUtils::isTencentCosEndpoint(const StringPtr& endpoint) {
-    return !utilsEmpty(endpoint) && WdoStrUtil::isEndWith(*endpoint, WdcEndpointNames::kCosDomain);
+    return !utilsEmpty(endpoint) && utilsEndsWith(*endpoint, WdcEndpointNames::kCosDomain);
 }
 
 bool WdcUtils::isHuaweiObsEndpoint(const StringPtr& endpoint) {
-    return !utilsEmpty(endpoint) && WdoStrUtil::isEndWith(*endpoint, WdcEndpointNames::kObsDomain);
+    return !utilsEmpty(endpoint) && utilsEndsWith(*endpoint, WdcEndpointNames::kObsDomain);
 }
 
 bool WdcUtils::isAmazonEndpoint(const StringPtr& endpoint) {
-    return !utilsEmpty(endpoint) && WdoStrUtil::isEndWith(*endpoint, WdcEndpointNames::kS3Domain);
+    return !utilsEmpty(endpoint) && utilsEndsWith(*endpoint, WdcEndpointNames::kS3Domain);
 }
 
 WdcUtils::StringPtr WdcUtils::getHeaderStr(const HeaderMap& headers, const std::string& name,

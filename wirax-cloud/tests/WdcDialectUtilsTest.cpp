@@ -416,6 +416,68 @@ TEST(WdcDialectUtilsTest, EndpointVendorsAndRegions) {
     EXPECT_EQ(WOBJ_S3_ENDPOINT_LIST[16], ".s3.cn-north-1.amazonaws.com.cn");
 }
 
+// Which vendor a host belongs to and how its authority splits: suffixes need a character
+// before them and match case-sensitively; the internal Kvy domain may appear anywhere. An
+// authority of no vendor is the bucket itself, shared, with an empty endpoint; absent and
+// empty arguments to fill give the same split.
+TEST(WdcDialectUtilsTest, EndpointPredicatesAndAuthoritySplitTable) {
+    struct Row {
+        const char* host;
+        bool kvy, cos, obs, google, amazon;
+        const char* bucket;
+        const char* endpoint;
+    } rows[] = {
+        {"b.kvyobj.tavloncloud.com", true, false, false, false, false, "b", "kvyobj.tavloncloud.com"},
+        {".kvyobj.tavloncloud.com", false, false, false, false, false, ".kvyobj.tavloncloud.com", ""},
+        {".x.kvyobj.tavloncloud.com", true, false, false, false, false, ".x.kvyobj.tavloncloud.com",
+         "x.kvyobj.tavloncloud.com"},
+        {"B.KVYOBJ.TAVLONCLOUD.COM", false, false, false, false, false, "B.KVYOBJ.TAVLONCLOUD.COM", ""},
+        {"b.kvyobj.tavloncloud.com.x", false, false, false, false, false, "b.kvyobj.tavloncloud.com.x", ""},
+        {"x.kvy.tavloncloud-inc.com:80", true, false, false, false, false, "x", "kvy.tavloncloud-inc.com:80"},
+        {".tavloncloud-inc.com", true, false, false, false, false, ".tavloncloud-inc.com", "tavloncloud-inc.com"},
+        {"b.cos.ap-beijing.myqcloud.com", false, true, false, false, false, "b", "cos.ap-beijing.myqcloud.com"},
+        {".myqcloud.com", false, false, false, false, false, ".myqcloud.com", ""},
+        {"b.obs.cn-north-4.myhuaweicloud.com", false, false, true, false, false, "b",
+         "obs.cn-north-4.myhuaweicloud.com"},
+        {"b.storage.googleapis.com", false, false, false, true, false, "b", "storage.googleapis.com"},
+        {"storage.googleapis.com", false, false, false, false, false, "storage.googleapis.com", ""},
+        {"b.s3.us-east-2.amazonaws.com", false, false, false, false, true, "b", "s3.us-east-2.amazonaws.com"},
+        {"elb-1.us-east-1.amazonaws.com", false, false, false, false, true, "elb-1.us-east-1.amazonaws.com", ""},
+        {".amazonaws.com", false, false, false, false, false, ".amazonaws.com", ""},
+        {"127.0.0.1:8080", false, false, false, false, false, "127.0.0.1:8080", ""},
+        {"", false, false, false, false, false, "", ""},
+    };
+    for (const Row& row : rows) {
+        const auto host = utStr(row.host);
+        EXPECT_EQ(WdcUtils::isTavlonKvyEndpoint(host), row.kvy) << row.host;
+        EXPECT_EQ(WdcUtils::isTencentCosEndpoint(host), row.cos) << row.host;
+        EXPECT_EQ(WdcUtils::isHuaweiObsEndpoint(host), row.obs) << row.host;
+        EXPECT_EQ(WdcUtils::isGoogleEndpoint(host), row.google) << row.host;
+        EXPECT_EQ(WdcUtils::isAmazonEndpoint(host), row.amazon) << row.host;
+        std::shared_ptr<std::string> bucket;
+        std::shared_ptr<std::string> endpoint;
+        WdcUtils::parseAuthority(host, bucket, endpoint);
+        ASSERT_TRUE(bucket && endpoint) << row.host;
+        EXPECT_EQ(*bucket, row.bucket) << row.host;
+        EXPECT_EQ(*endpoint, row.endpoint) << row.host;
+        if (*bucket == row.host) {
+            EXPECT_EQ(bucket, host) << row.host;
+        }
+        auto filledBucket = utStr("");
+        auto filledEndpoint = utStr("");
+        WdcUtils::parseAuthority(host, filledBucket, filledEndpoint);
+        EXPECT_EQ(*filledBucket, row.bucket) << row.host;
+        EXPECT_EQ(*filledEndpoint, row.endpoint) << row.host;
+    }
+    EXPECT_FALSE(WdcUtils::isTavlonKvyEndpoint(nullptr));
+    std::shared_ptr<std::string> bucket;
+    std::shared_ptr<std::string> endpoint;
+    WdcUtils::parseAuthority(nullptr, bucket, endpoint);
+    ASSERT_TRUE(bucket && endpoint);
+    EXPECT_EQ(*bucket, "");
+    EXPECT_EQ(*endpoint, "");
+}
+
 TEST(WdcDialectUtilsTest, ControlCharactersOfPeerTextAreEscaped) {
     EXPECT_EQ(WdcUtils::escapeControl("ok\x1b[2J\r\nline\x7f"), "ok\\x1b[2J\\x0d\\x0aline\\x7f");
     EXPECT_EQ(WdcUtils::escapeControl("caf\xc3\xa9"), "caf\xc3\xa9");  // UTF-8 passes

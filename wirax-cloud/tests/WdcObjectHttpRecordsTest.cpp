@@ -129,6 +129,16 @@ TEST(WdcObjectHttpOptionsTest, CacheKeyIsBuiltOncePerInputsAndFollowsChangesBehi
         {none, [](Record& r) { r.options.setTenant(recStr("t")); }},
         {none, [](Record& r) { r.options.setEnableMd5(true); }},
         {none, [](Record& r) { r.options.setSignerVersion(1); }},
+        {none, [](Record& r) { r.options.setConnectionTimeout(7); }},
+        {none, [](Record& r) { r.options.setIdleTimeout(7); }},
+        {none, [](Record& r) { r.options.setRetryInterval(7); }},
+        {none, [](Record& r) { r.options.setMaxConnsPerHost(7); }},
+        {none, [](Record& r) { r.options.setObjectType(WDC_OBJECT_TYPE_S3); }},
+        {none, [](Record& r) { r.options.setEnableHttps(true); }},
+        {none, [](Record& r) { r.options.setEnableCrc64(false); }},
+        {none, [](Record& r) { r.options.setSecondLevelDomain(true); }},
+        {none, [](Record& r) { r.options.setUploadSendFileEnable(true); }},
+        {none, [](Record& r) { r.options.setCredentialProviderOptions(nullptr); }},
     };
     for (size_t i = 0; i < std::size(changes); ++i) {
         Record changed;

@@ -45,6 +45,8 @@ TEST(WdcUrlTest, SplitsBucketEndpointKeyAndUserInfo) {
              {"kvy://id:secret@b/k", "b", "", "k", "id", "secret", "<null>"},
              {"kvy://id:secret:token@b/k", "b", "", "k", "id", "secret", "token"},
              {"kvy://id::secret@b/k", "b", "", "k", "id", "secret", "<null>"},
+             {"kvy://@b/k", "b", "", "k", "", "", ""},
+             {"kvy://:@b/k", "b", "", "k", "", "", ""},
          }) {
         const auto [url, ctx] = urlParse(c.uri);
         EXPECT_TRUE(ctx->isOk()) << c.uri << ": " << urlText(ctx->getStatus()->message);

@@ -240,7 +240,7 @@ TEST(WdoHttpClientTest, IdentityNamesTheGroupAndEveryBehaviourSetting) {
 class RepoTestOptions : public WdoHttpClientOptions {
 public:
     explicit RepoTestOptions(std::string kind, std::string key) : kind_(std::move(kind)), key_(std::move(key)) {}
-    std::string type() override { return kind_; }
+    const std::string& type() override { return kind_; }
     std::string kind_;
     std::string key_;
 };
@@ -370,8 +370,18 @@ TEST(WdoCacheKeyMemoTest, InputsFrameEveryField) {
     WdoCacheKeyMemo::add(inputs, int64_t{-2});
     WdoCacheKeyMemo::add(inputs, int64_t{0x0102030405060708});
     WdoCacheKeyMemo::add(inputs, std::map<std::string, std::string>{{"k", "v"}});
-    const std::string expected = "x" + frame('s', 2) + "ab" + frame('n', 0) + frame('s', 0) +
-                                 frame('i', 0xfffffffffffffffeULL) + frame('i', 0x0102030405060708ULL) + frame('m', 1) +
-                                 frame('s', 1) + "k" + frame('s', 1) + "v";
+    WdoCacheKeyMemo::add(inputs, {int64_t{-2}, int64_t{0x0102030405060708}});
+    WdoCacheKeyMemo::add(inputs, std::initializer_list<int64_t>{});
+    const std::string expected =
+        "x" + frame('s', 2) + "ab" + frame('n', 0) + frame('s', 0) + frame('i', 0xfffffffffffffffeULL) +
+        frame('i', 0x0102030405060708ULL) + frame('m', 1) + frame('s', 1) + "k" + frame('s', 1) + "v" + frame('v', 2) +
+        "\xfe\xff\xff\xff\xff\xff\xff\xff" + "\x08\x07\x06\x05\x04\x03\x02\x01" + frame('v', 0);
     EXPECT_EQ(inputs, expected);
+
+    // More numbers than one frame holds go in one frame each.
+    std::string many;
+    WdoCacheKeyMemo::add(many, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17});
+    std::string each;
+    for (uint64_t v = 1; v <= 17; ++v) each += frame('i', v);
+    EXPECT_EQ(many, each);
 }

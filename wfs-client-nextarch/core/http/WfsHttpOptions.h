@@ -27,7 +27,10 @@ public:
     WfsHttpOptions(StringPtr endpoint, ProviderOptionsPtr credentialProviderOptions);
     ~WfsHttpOptions() override = default;
 
-    std::string type() override { return "WfsHttpClient"; }
+    const std::string& type() override {
+        static const std::string kind = "WfsHttpClient";
+        return kind;
+    }
     // Built once per distinct set of inputs on each thread (WdoCacheKeyMemo); callers only
     // read the key.
     StringPtr getCacheKey() override;

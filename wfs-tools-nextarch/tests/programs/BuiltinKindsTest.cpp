@@ -60,7 +60,7 @@ private:
 class NamedHttpOptions : public WdoHttpClientOptions {
 public:
     explicit NamedHttpOptions(std::string name) : name_(std::move(name)) {}
-    std::string type() override { return name_; }
+    const std::string& type() override { return name_; }
 
 private:
     std::string name_;

@@ -69,15 +69,12 @@ WdcObjectHttpOptions::StringPtr WdcObjectHttpOptions::getCacheKey() {
     add(in, getConnectionGroup());
     add(in, getProxySource());
     add(in, getProxyServices());
-    add(in, getTimeout());
-    add(in, getConnectionTimeout());
-    add(in, getIdleTimeout());
-    add(in, getRetryInterval());
-    add(in, (int64_t{getMaxConnsPerHost()} << 32) | static_cast<uint32_t>(getRetryCount()));
-    add(in, (int64_t{signerVersion} << 32) | static_cast<uint32_t>(objectType));
-    add(in, (int64_t{getHttpLib()} << 8) | (getEnableHttps() ? 1 : 0) | (enableCrc64 ? 2 : 0) | (enableMd5 ? 4 : 0) |
-                (secondLevelDomain ? 8 : 0) | (getUploadSendFileEnable() ? 16 : 0));
-    add(in, static_cast<int64_t>(providerOptions != nullptr));
+    add(in, {getTimeout(), getConnectionTimeout(), getIdleTimeout(), getRetryInterval(),
+             (int64_t{getMaxConnsPerHost()} << 32) | static_cast<uint32_t>(getRetryCount()),
+             (int64_t{signerVersion} << 32) | static_cast<uint32_t>(objectType),
+             (int64_t{getHttpLib()} << 8) | (getEnableHttps() ? 1 : 0) | (enableCrc64 ? 2 : 0) | (enableMd5 ? 4 : 0) |
+                 (secondLevelDomain ? 8 : 0) | (getUploadSendFileEnable() ? 16 : 0),
+             static_cast<int64_t>(providerOptions != nullptr)});
     if (providerOptions) providerOptions->appendKeyInputs(in);
     add(in, getAll());
     return WdoCacheKeyMemo::get(in, [this] { return buildCacheKey(); });

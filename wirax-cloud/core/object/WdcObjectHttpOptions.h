@@ -33,7 +33,10 @@ public:
     explicit WdcObjectHttpOptions(const std::shared_ptr<WdcObjectHttpOptions>& other);
     ~WdcObjectHttpOptions() override = default;
 
-    std::string type() override { return "WdcObjectHttpClient"; }
+    const std::string& type() override {
+        static const std::string kind = "WdcObjectHttpClient";
+        return kind;
+    }
     // Endpoint, timeout and flags, dialect and signer tag, path style, tenant and credentials
     // as the object layer spells them, then every other transport setting that changes how
     // the client behaves, then a hash of the raw option pairs.

@@ -15,7 +15,10 @@ public:
         : endpoint_(std::move(endpoint)), credentials_(std::move(credentials)) {}
     ~WdoAuthStsHttpOptions() override = default;
 
-    std::string type() override { return "WdoAuthStsHttpClientType"; }
+    const std::string& type() override {
+        static const std::string kind = "WdoAuthStsHttpClientType";
+        return kind;
+    }
     // "ENDPOINT:" + endpoint + (";HTTPS") + ";AK:" + id + ";SK-HASH:" + hash of secret and
     // token; "EMPTY_CREDENTIAL" without credentials. Never the secret itself.
     std::shared_ptr<std::string> getCacheKey() override;

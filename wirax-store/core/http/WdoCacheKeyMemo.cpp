@@ -57,6 +57,25 @@ void WdoCacheKeyMemo::add(std::string& inputs, int64_t value) {
     keyMemoFrame(inputs, 'i', static_cast<uint64_t>(value));
 }
 
+void WdoCacheKeyMemo::add(std::string& inputs, std::initializer_list<int64_t> values) {
+    constexpr size_t kMost = 16;
+    if (values.size() > kMost) {
+        // More than the frame holds: the numbers go in as frames of their own.
+        for (const int64_t value : values) add(inputs, value);
+        return;
+    }
+    char frame[1 + sizeof(uint64_t) * (1 + kMost)];
+    const uint64_t count = values.size();
+    frame[0] = 'v';
+    std::memcpy(frame + 1, &count, sizeof(count));
+    char* at = frame + 1 + sizeof(count);
+    for (const int64_t value : values) {
+        std::memcpy(at, &value, sizeof(value));
+        at += sizeof(value);
+    }
+    inputs.append(frame, static_cast<size_t>(at - frame));
+}
+
 void WdoCacheKeyMemo::add(std::string& inputs, const std::map<std::string, std::string>& values) {
     keyMemoFrame(inputs, 'm', values.size());
     for (const auto& [name, value] : values) {

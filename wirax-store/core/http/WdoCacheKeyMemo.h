@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +27,8 @@ namespace WdoCacheKeyMemo {
 void add(std::string& inputs, std::string_view text);
 void add(std::string& inputs, const std::shared_ptr<std::string>& text);
 void add(std::string& inputs, int64_t value);
+// Several numbers as one frame (their count, then each in eight bytes): one append for all.
+void add(std::string& inputs, std::initializer_list<int64_t> values);
 void add(std::string& inputs, const std::map<std::string, std::string>& values);
 
 // The thread's text to write the inputs of one call into (cleared by the caller). Not for

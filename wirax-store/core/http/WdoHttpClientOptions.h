@@ -32,7 +32,11 @@ public:
     ~WdoHttpClientOptions() override = default;
 
     // The options kind; the repository finds a kind's identity and creation functions by it.
-    virtual std::string type() { return "WdoHttpClient"; }
+    // Asked on every request: a text that lives as long as the record, never built per call.
+    virtual const std::string& type() {
+        static const std::string kind = "WdoHttpClient";
+        return kind;
+    }
     // Subclasses build richer keys from endpoints and credentials.
     virtual std::shared_ptr<std::string> getCacheKey() { return connectionGroup; }
 
