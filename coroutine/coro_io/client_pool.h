@@ -86,7 +86,7 @@ public:
     explicit client_queue(std::size_t = 0) {}
 
     // The oldest client of the receiving part (else of the other); with `loop`, the oldest
-    // one served by that loop when there is one.
+    // one served by that loop, or none.
     bool try_dequeue(std::unique_ptr<client_t>& client, const asio::io_context* loop = nullptr) {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto index = selected_index_ & 1;
@@ -102,6 +102,7 @@ public:
                     }
                 }
             }
+            return false;
         }
         for (const auto i : {index, index ^ 1}) {
             if (!parts_[i].empty()) {
@@ -219,9 +220,12 @@ public:
     // reused, when given, tells whether the client waited idle in the pool (its connection
     // is older than this request and the server may have closed it meanwhile).
     //
-    // A task running on one of the pool's loops gets a client of that loop when there is
-    // one, and a new client is made on it: the task then sends and reads its answer on its
-    // own thread, instead of handing both to another loop and being woken there.
+    // A task running on one of the pool's loops gets a client of that loop, a free one or
+    // else a new one made on it, never another loop's: the task then sends and reads its
+    // answer on its own thread, instead of handing both to another loop and being woken
+    // there (and a borrowed client of another loop, returned free, would be borrowed that
+    // way again and again). Another loop's idle clients wait for its own tasks or the
+    // collector. A caller on no loop of the pool takes any free client.
     fluxcoro::coro::Lazy<std::unique_ptr<client_t>> get_client(const client_config& config, bool* reused = nullptr) {
         std::unique_ptr<client_t> client;
         ExecutorWrapper* here = current_loop();

@@ -119,8 +119,9 @@ TEST_F(CoroHttpPool, BorrowedClientsComeBackAndAreReused) {
     EXPECT_EQ(0u, pool->free_client_count());
 }
 
-// A task running on one of the pool's loops is given clients of that loop: new ones are
-// made on it, and a free one of that loop is taken before the older clients of another.
+// A task running on one of the pool's loops is given clients of that loop only: a free one
+// of that loop, else a new one made on it, never another loop's (whose answers that loop
+// would read, waking the task there). A caller on no loop of the pool takes any free client.
 TEST_F(CoroHttpPool, TasksOnALoopKeepToThatLoopsClients) {
     ASSERT_TRUE(startError_.empty()) << startError_;
     pools_t registry({}, *pool_);
@@ -150,16 +151,36 @@ TEST_F(CoroHttpPool, TasksOnALoopKeepToThatLoopsClients) {
     };
     const asio::io_context* first = &loop(0)->context();
     const asio::io_context* second = &loop(1)->context();
-    EXPECT_EQ(borrow(loop(1), 4), (std::vector<const asio::io_context*>(4, second)));
-    // With none of its own loop free, a task takes another loop's rather than connecting,
-    // and only the clients it still lacks are made, on its own loop.
-    EXPECT_EQ(borrow(loop(0), 6), (std::vector<const asio::io_context*>{second, second, second, second, first, first}));
-    ASSERT_EQ(6u, pool->free_client_count());
-    // The free clients of the second loop are older, yet a task on the first takes its own.
-    EXPECT_EQ(borrow(loop(0), 2), (std::vector<const asio::io_context*>(2, first)));
-    EXPECT_EQ(6u, pool->free_client_count());
-    EXPECT_EQ(borrow(loop(0), 3), (std::vector<const asio::io_context*>{first, first, second}));
-    EXPECT_EQ(6u, pool->free_client_count());
+    struct Row {
+        int on;     // the loop the borrowing task runs on
+        int count;  // clients it holds at once
+        std::vector<const asio::io_context*> served;
+        size_t freeAfter;  // free clients once all are back
+    };
+    const Row rows[] = {
+        // An empty pool: every client is made on the task's loop.
+        {1, 4, std::vector<const asio::io_context*>(4, second), 4},
+        // The second loop's four are free, yet a task on the first makes its own.
+        {0, 6, std::vector<const asio::io_context*>(6, first), 10},
+        // Its own free ones are taken, and the second loop's are left alone.
+        {0, 2, std::vector<const asio::io_context*>(2, first), 10},
+        {0, 6, std::vector<const asio::io_context*>(6, first), 10},
+        // Beyond its own free clients a task makes more on its loop, not the other's.
+        {1, 5, std::vector<const asio::io_context*>(5, second), 11},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("on loop " + std::to_string(row.on) + ", " + std::to_string(row.count) + " at once");
+        EXPECT_EQ(borrow(loop(row.on), row.count), row.served);
+        EXPECT_EQ(row.freeAfter, pool->free_client_count());
+    }
+    // A caller on no loop of the pool takes a free client, whichever loop serves it.
+    auto any = syncAwait(pool->get_client({}));
+    ASSERT_TRUE(any);
+    const asio::io_context* served = &any->get_executor().context();
+    EXPECT_TRUE(served == first || served == second);
+    EXPECT_EQ(10u, pool->free_client_count());
+    pool->collect_free_client(std::move(any));
+    EXPECT_EQ(11u, pool->free_client_count());
 }
 
 TEST_F(CoroHttpPool, IdleClientsAreCollectedAndOverflowGoesShort) {
