@@ -4,11 +4,18 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <system_error>
 #include <thread>
 
 namespace coro_io {
@@ -34,34 +41,109 @@ io_context_pool::~io_context_pool() {
     if (!work_.empty()) {
         stop();
     }
+    // A pool shut down from one of its own loops may be destroyed before run() has joined
+    // that loop's thread: its stack then stays mapped.
+    if (stacks_ != nullptr && done_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        ::munmap(stacks_, stacks_bytes_);
+    }
 }
 
+namespace {
+
+void* run_loop(void* arg) {
+    std::shared_ptr<asio::io_context> context(std::move(*static_cast<std::shared_ptr<asio::io_context>*>(arg)));
+    delete static_cast<std::shared_ptr<asio::io_context>*>(arg);
+    try {
+        get_current() = context.get();
+        context->run();
+    } catch (...) {
+        std::terminate();  // as for an exception leaving a std::thread
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The loop threads run on stacks of one mapping made here, each above a guard page, with
+// the size and guard of the process's default thread attributes. The C library frees the
+// unused part of a stack it mapped itself when its thread ends (one madvise each), and with
+// the process's other threads running that makes every processor they ran on flush its
+// address translations, once per ending thread; a stack the program gave it is left alone,
+// and the mapping goes at once, with the pool.
 void io_context_pool::run() {
     bool expected = false;
     if (!has_run_or_stop_.compare_exchange_strong(expected, true)) {
         return;
     }
-    std::vector<std::shared_ptr<std::thread>> threads;
-    for (std::size_t i = 0; i < io_contexts_.size(); ++i) {
-        auto context = io_contexts_[i];
-        threads.push_back(std::make_shared<std::thread>([context] {
-            get_current() = context.get();
-            context->run();
-        }));
+    const std::size_t count = io_contexts_.size();
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::size_t stack_size = 8u << 20;
+    std::size_t guard_size = page;
+    pthread_attr_t defaults;
+    if (::pthread_getattr_default_np(&defaults) == 0) {
+        ::pthread_attr_getstacksize(&defaults, &stack_size);
+        ::pthread_attr_getguardsize(&defaults, &guard_size);
+        ::pthread_attr_destroy(&defaults);
+    }
+    const auto round_up = [page](std::size_t n) { return (n + page - 1) / page * page; };
+    stack_size = round_up(std::max<std::size_t>(stack_size, PTHREAD_STACK_MIN));
+    guard_size = round_up(guard_size);
+    const std::size_t slot = guard_size + stack_size;
+    void* stacks =
+        ::mmap(nullptr, slot * count, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stacks != MAP_FAILED) {
+        for (std::size_t i = 0; guard_size != 0 && i < count; ++i) {
+            if (::mprotect(static_cast<char*>(stacks) + i * slot, guard_size, PROT_NONE) != 0) {
+                ::munmap(stacks, slot * count);
+                stacks = MAP_FAILED;  // the threads get stacks of the C library instead
+                break;
+            }
+        }
+    }
+    if (stacks != MAP_FAILED) {
+        stacks_ = stacks;
+        stacks_bytes_ = slot * count;
+    }
+    std::vector<pthread_t> threads;
+    threads.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        pthread_attr_t attr;
+        pthread_attr_t* given = nullptr;
+        if (stacks_ != nullptr && ::pthread_attr_init(&attr) == 0) {
+            if (::pthread_attr_setstack(&attr, static_cast<char*>(stacks_) + i * slot + guard_size, stack_size) == 0) {
+                given = &attr;
+            } else {
+                ::pthread_attr_destroy(&attr);
+            }
+        }
+        auto* context = new std::shared_ptr<asio::io_context>(io_contexts_[i]);
+        pthread_t thread;
+        const int rc = ::pthread_create(&thread, given, run_loop, context);
+        if (given != nullptr) {
+            ::pthread_attr_destroy(given);
+        }
+        if (rc != 0) {
+            // As when a std::thread cannot start with others of the pool running: nothing
+            // could end or join those.
+            std::fprintf(stderr, "io_context_pool: cannot start a loop thread: %s\n",
+                         std::system_category().message(rc).c_str());
+            std::terminate();
+        }
+        threads.push_back(thread);
         if (cpu_affinity_) {
             cpu_set_t cpuset;
             CPU_ZERO(&cpuset);
             if (i < 1024) {
                 CPU_SET(i, &cpuset);
             }
-            int rc = pthread_setaffinity_np(threads.back()->native_handle(), sizeof(cpu_set_t), &cpuset);
-            if (rc != 0) {
-                std::fprintf(stderr, "Error calling pthread_setaffinity_np: %d\n", rc);
+            int affinity = pthread_setaffinity_np(thread, sizeof(cpu_set_t), &cpuset);
+            if (affinity != 0) {
+                std::fprintf(stderr, "Error calling pthread_setaffinity_np: %d\n", affinity);
             }
         }
     }
-    for (auto& t : threads) {
-        t->join();
+    for (auto thread : threads) {
+        ::pthread_join(thread, nullptr);
     }
     promise_.set_value();
 }

@@ -47,6 +47,10 @@ private:
     std::atomic<bool> has_run_or_stop_{false};
     std::once_flag flag_;
     bool cpu_affinity_;
+    // The stacks of the loop threads, mapped by run() (see there); unmapped with the pool
+    // once run() has joined the threads.
+    void* stacks_ = nullptr;
+    std::size_t stacks_bytes_ = 0;
     static std::atomic<std::size_t> total_thread_num_;
 };
 

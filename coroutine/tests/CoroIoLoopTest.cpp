@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <asio/post.hpp>
 #include <atomic>
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "coroutine/coro_io/async_io.h"
 #include "coroutine/coro_io/blocking_pool.h"
@@ -69,6 +75,85 @@ TEST(CoroIoPool, SizesRunStopAndRoundRobin) {
     pool.run();   // a second run returns at once
     pool.stop();  // returns once every pool thread has ended
     runner.join();
+}
+
+namespace {
+
+// The mapping of /proc/self/maps that holds `address`: its bounds and permissions, or an
+// empty permission text when none does.
+struct Mapping {
+    uintptr_t start = 0;
+    uintptr_t end = 0;
+    std::string permissions;
+};
+
+Mapping mappingOf(uintptr_t address) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        Mapping m;
+        char perms[8] = {};
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %7s", &m.start, &m.end, perms) == 3 &&
+            m.start <= address && address < m.end) {
+            m.permissions = perms;
+            return m;
+        }
+    }
+    return {};
+}
+
+// Uses about `bytes` of the calling thread's stack.
+__attribute__((noinline)) int deepCall(std::size_t bytes) {
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(bytes);
+    return bytes <= sizeof(frame) ? frame[0] : deepCall(bytes - sizeof(frame)) + frame[0];
+}
+
+}  // namespace
+
+// The loop threads run on stacks of the process's default thread size, each above a page no
+// thread may touch, and their stacks go with the pool.
+TEST(CoroIoPool, LoopThreadsHaveDefaultStacksAboveAGuardThatGoWithThePool) {
+    pthread_attr_t defaults;
+    ASSERT_EQ(0, pthread_getattr_default_np(&defaults));
+    std::size_t defaultSize = 0;
+    pthread_attr_getstacksize(&defaults, &defaultSize);
+    pthread_attr_destroy(&defaults);
+    struct Stack {
+        uintptr_t low = 0;
+        std::size_t size = 0;
+    };
+    std::vector<Stack> stacks;
+    {
+        coro_io::io_context_pool pool(3);
+        std::thread runner([&] { pool.run(); });
+        for (std::size_t i = 0; i < pool.pool_size(); ++i) {
+            stacks.push_back(onLoop(pool.executor(i), [] {
+                pthread_attr_t attr;
+                Stack stack;
+                void* low = nullptr;
+                if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+                    pthread_attr_getstack(&attr, &low, &stack.size);
+                    pthread_attr_destroy(&attr);
+                }
+                stack.low = reinterpret_cast<uintptr_t>(low);
+                deepCall(1 << 20);  // a megabyte of frames is room a loop must have
+                return stack;
+            }));
+        }
+        for (const auto& stack : stacks) {
+            EXPECT_GE(stack.size, defaultSize);
+            EXPECT_EQ("rw-p", mappingOf(stack.low).permissions);
+            EXPECT_EQ("---p", mappingOf(stack.low - 1).permissions) << "no guard page below a loop's stack";
+        }
+        pool.stop();
+        runner.join();
+    }
+    for (const auto& stack : stacks) {
+        const Mapping after = mappingOf(stack.low);
+        EXPECT_FALSE(after.permissions == "rw-p" && after.end == stack.low + stack.size)
+            << "a loop's stack outlived its pool";
+    }
 }
 
 TEST(CoroIoPool, ProcessWidePoolIsFixedByTheFirstCaller) {
