@@ -653,8 +653,14 @@ constexpr uint32_t kCrc32cReflectedPoly = 0x82F63B78u;
 constexpr uint32_t crc32cTimesX(uint32_t r) { return (r >> 1) ^ ((r & 1u) ? kCrc32cReflectedPoly : 0u); }
 
 // Longer runs are taken in rounds of at most this many 8-byte words, so that the distances
-// the streams are moved over stay within the key table.
-constexpr size_t kCrc32cRoundWords = 1024;
+// the streams are moved over stay within the key table. Each round starts its streams afresh
+// at new places, which the processor's prefetchers have to find again before they run ahead
+// of them: on runs beyond the second-level cache, 8 KiB rounds lost a tenth of the rate to
+// that wait, 32 KiB ones next to nothing (measured at the 128- and 256-bit levels and for
+// the streams alone).
+constexpr size_t kCrc32cRoundWords = 4096;
+// The 512-bit level's rounds keep their 8 KiB.
+constexpr size_t kCrc32cRoundWords512 = 1024;
 
 // k[w] = x^(64w - 33) mod P, reflected: the carry-less product of a register with it,
 // reduced by the CRC-32C instruction (which multiplies by x^32, and the reflected product
@@ -769,10 +775,13 @@ WCOM_FOLD_CRC32C_TARGET __attribute__((always_inline)) inline uint32_t crc32cStr
 // lost in the length.
 constexpr size_t kCrc32cEightStreamsWords = 128;
 
-// The words of the next round of a run of `words` words: whole rounds while more than two
-// are left, then two halves, so that no round is much shorter than the others.
+// The words of the next round of a run of `words` words, rounds of at most kMax words: whole
+// rounds while more than two are left, then two halves, so that no round is much shorter
+// than the others.
+template <size_t kMax = kCrc32cRoundWords>
 inline size_t crc32cRoundLength(size_t words) {
-    return words > 2 * kCrc32cRoundWords ? kCrc32cRoundWords : words > kCrc32cRoundWords ? words / 2 : words;
+    static_assert(kMax <= kCrc32cRoundWords, "the key table holds the distances of a round");
+    return words > 2 * kMax ? kMax : words > kMax ? words / 2 : words;
 }
 
 // Runs of kCrc32cEightStreamsWords words or more: rounds of eight streams. Apart, so that
@@ -820,7 +829,7 @@ namespace {
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-// The register after `words` words (at least 20, at most kCrc32cRoundWords): the front
+// The register after `words` words (at least 20, at most kCrc32cRoundWords512): the front
 // folded in two 512-bit registers, 128 bytes a step, while four instruction streams take a
 // word each a step from the rest, and then what the last step leaves. The folded front is
 // reduced by the instruction and moved forward like a stream. Both units work side by side,
@@ -888,7 +897,7 @@ WCOM_FOLD_AVX512_TARGET uint32_t WcomCrcFold::update32cAvx512(const Keys& keys, 
         return crc32cTail(static_cast<uint32_t>(r), data + done, length - done);
     }
     for (size_t words = length / 8; words > 0;) {
-        const size_t n = crc32cRoundLength(words);
+        const size_t n = crc32cRoundLength<kCrc32cRoundWords512>(words);
         reg = crc32cFoldAndStreamsAvx512(keys, reg, data, n);
         data += 8 * n;
         words -= n;
