@@ -184,6 +184,9 @@ TEST(CoroIoPoolDeathTest, StopEndsEveryProcessWideLoopBeforeExit) {
     // the stop leaves no thread of theirs behind; a second stop and exit() are harmless.
     EXPECT_EXIT(
         {
+            // A thread started and joined first, so that helper threads a runtime starts with
+            // the first one (ThreadSanitizer's) are in the count before the pools start.
+            std::thread([] {}).join();
             const std::size_t before = threadsOfThisProcess();
             auto& network = coro_io::g_io_context_pool(3);
             auto& files = coro_io::g_block_io_context_pool(2);
