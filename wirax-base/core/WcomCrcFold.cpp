@@ -659,7 +659,8 @@ constexpr uint32_t crc32cTimesX(uint32_t r) { return (r >> 1) ^ ((r & 1u) ? kCrc
 // that wait, 32 KiB ones next to nothing (measured at the 128- and 256-bit levels and for
 // the streams alone).
 constexpr size_t kCrc32cRoundWords = 4096;
-// The 512-bit level's rounds keep their 8 KiB.
+// The 512-bit level's rounds keep their 8 KiB: longer ones were not measured on a processor
+// that has it.
 constexpr size_t kCrc32cRoundWords512 = 1024;
 
 // k[w] = x^(64w - 33) mod P, reflected: the carry-less product of a register with it,
