@@ -656,9 +656,9 @@ constexpr uint32_t crc32cTimesX(uint32_t r) { return (r >> 1) ^ ((r & 1u) ? kCrc
 // the streams are moved over stay within the key table. Each round starts its streams afresh
 // at new places, which the processor's prefetchers have to find again before they run ahead
 // of them: on runs beyond the second-level cache, 8 KiB rounds lost a tenth of the rate to
-// that wait, 32 KiB ones next to nothing (measured at the 128- and 256-bit levels and for
-// the streams alone).
-constexpr size_t kCrc32cRoundWords = 4096;
+// that wait, 32 KiB ones a few hundredths, 64 KiB ones next to nothing (measured at the 128-
+// and 256-bit levels and for the streams alone).
+constexpr size_t kCrc32cRoundWords = 8192;
 // The 512-bit level's rounds keep their 8 KiB: longer ones were not measured on a processor
 // that has it.
 constexpr size_t kCrc32cRoundWords512 = 1024;

@@ -419,16 +419,17 @@ uint32_t refMultiply32c(uint32_t a, uint32_t b) {
 
 }  // namespace
 
-// Lengths of one round of streams and of several, around the round sizes (32 KiB, 8 KiB at
+// Lengths of one round of streams and of several, around the round sizes (64 KiB, 8 KiB at
 // the 512-bit level, and the 4 KiB, 512- and 128-byte rounds without carry-less multiply),
 // at odd starts, at every level: several rounds must join in the right order.
 TEST(WcomChecksumTest, LongCrc32cUpdatesAgreeWithTheReference) {
     // The hardware path is what production runs here; a machine without it must say so, not pass.
     ASSERT_TRUE(WcomHwCrc32c::available()) << "no SSE4.2: the hardware CRC-32C path cannot be checked";
-    const auto data = randomBytes(140000, 11);
-    for (size_t len : {4097u,  4223u,  4224u,  4735u,  6143u,  6144u,  6145u,  6168u,  8191u,   8192u,  8199u,
-                       8200u,  8215u,  12289u, 16383u, 16384u, 16385u, 16391u, 24583u, 32767u,  32768u, 32775u,
-                       39990u, 65535u, 65536u, 65543u, 65544u, 98311u, 98312u, 98320u, 131079u, 139990u}) {
+    const auto data = randomBytes(210000, 11);
+    for (size_t len :
+         {4097u,  4223u,  4224u,  4735u,   6143u,   6144u,   6145u,   6168u,   8191u,   8192u,   8199u,
+          8200u,  8215u,  12289u, 16383u,  16384u,  16385u,  16391u,  24583u,  39990u,  65535u,  65536u,
+          65543u, 65544u, 98311u, 131071u, 131072u, 131079u, 131080u, 196615u, 196616u, 196624u, 209990u}) {
         for (size_t align : {0u, 3u}) {
             SCOPED_TRACE(::testing::Message() << "length " << len << " align " << align);
             const uint32_t expected = refCrc32c(data.data() + align, len);
@@ -445,8 +446,8 @@ TEST(WcomChecksumTest, LongCrc32cUpdatesAgreeWithTheReference) {
 // processor): lengths on both sides of where the rounds that fold beside the instruction
 // streams take over (512 bytes: one round of a fixed shape after streams over the head; 576,
 // where the 128-bit level's head no longer fits one stream; 640 and 768: the rounds laid out
-// at run time at the 128- and 256-bit levels) and of the round lengths (32 KiB, the two
-// halves up to 64 KiB, then whole rounds; 8 KiB, 16 KiB and on at the 512-bit level), short
+// at run time at the 128- and 256-bit levels) and of the round lengths (64 KiB, the two
+// halves up to 128 KiB, then whole rounds; 8 KiB, 16 KiB and on at the 512-bit level), short
 // lengths around the streams' own thresholds, then random lengths; each at a random start
 // and from a random register, which the rounds move over the whole run on their own, against
 // the bit-wise reference.
@@ -480,7 +481,7 @@ TEST(WcomChecksumTest, Crc32cKernelsAgreeWithTheReferenceFromAnyRegister) {
         lengths.push_back(len);
     }
     for (size_t base : {size_t{512}, size_t{576}, size_t{640}, size_t{768}, size_t{8192}, size_t{16384}, size_t{24576},
-                        size_t{32768}, size_t{65536}, size_t{98304}}) {
+                        size_t{65536}, size_t{131072}, size_t{196608}}) {
         for (size_t delta : {1u, 7u, 8u, 9u, 31u, 32u, 33u, 63u, 64u, 65u}) {
             lengths.push_back(base - delta);
             lengths.push_back(base + delta);
@@ -491,7 +492,7 @@ TEST(WcomChecksumTest, Crc32cKernelsAgreeWithTheReferenceFromAnyRegister) {
     for (int i = 0; i < 300; ++i) {
         lengths.push_back(gen() % 20000);
     }
-    const auto data = randomBytes(98304 + 65 + 64, 68);
+    const auto data = randomBytes(196608 + 65 + 64, 68);
     for (size_t len : lengths) {
         const uint8_t* p = data.data() + gen() % 64;
         const uint32_t reg = gen();
