@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <unistd.h>
 #include <asio/post.hpp>
 #include <atomic>
 #include <chrono>
@@ -176,6 +177,18 @@ std::size_t threadsOfThisProcess() {
     return n;
 }
 
+// Starts and joins one thread, and waits until the process no longer lists it: a joined
+// thread can stay listed for a moment after the join returns.
+void startAndEndOneThread() {
+    pid_t tid = 0;
+    std::thread([&tid] { tid = gettid(); }).join();
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::filesystem::exists(task) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+}
+
 }  // namespace
 
 TEST(CoroIoPoolDeathTest, StopEndsEveryProcessWideLoopBeforeExit) {
@@ -184,9 +197,9 @@ TEST(CoroIoPoolDeathTest, StopEndsEveryProcessWideLoopBeforeExit) {
     // the stop leaves no thread of theirs behind; a second stop and exit() are harmless.
     EXPECT_EXIT(
         {
-            // A thread started and joined first, so that helper threads a runtime starts with
+            // A thread started and ended first, so that helper threads a runtime starts with
             // the first one (ThreadSanitizer's) are in the count before the pools start.
-            std::thread([] {}).join();
+            startAndEndOneThread();
             const std::size_t before = threadsOfThisProcess();
             auto& network = coro_io::g_io_context_pool(3);
             auto& files = coro_io::g_block_io_context_pool(2);
