@@ -9,6 +9,13 @@
 // processor lacks is skipped. The ISA-L side of the 256-bit level is its 128-bit function:
 // it has none wider short of AVX-512.
 //
+// Pair/<crc>/<level>/<bytes>/<reference>: the same level and the same reference in turns of
+// about 64 KiB each over the same buffer, so that both meet the same load. On a shared host
+// the processor's speed changes from one second to the next (another machine's thread on the
+// same core takes a share of its multipliers), and Level cases run a second apart each meet
+// a different share. Counters: each side's rate over the time it ran, and the median over
+// the turns of the reference's time over ours ("ratio", above 1 where ours is faster).
+//
 // Entry/<crc>/<bytes>/<side>: the public entries as callers use them (a checksum object
 // from WcomChecksum, WcomCrc64::CalcCrc), one call per buffer over consecutive buffers of
 // a 1 MiB region, beside ISA-L's dispatching functions chained the same way.
@@ -19,6 +26,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -249,6 +257,44 @@ std::vector<LevelCase> levelCases() {
     return cases;
 }
 
+// Ours and the reference in turns over the same buffer, the order swapped every other turn.
+void runPair(benchmark::State& state, bool available, const Kernel& ours, const Kernel& reference, size_t length) {
+    if (!available) {
+        state.SkipWithError("the processor has no such level");
+        return;
+    }
+    const uint8_t* p = benchBuffer(0);
+    const size_t calls = std::max<size_t>(1, (64 << 10) / length);
+    const auto turn = [&](const Kernel& kernel) {
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < calls; ++i) {
+            benchmark::DoNotOptimize(kernel(p, length));
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cleanVectorState();
+        return seconds;
+    };
+    cleanVectorState();
+    double oursTime = 0;
+    double referenceTime = 0;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const bool oursFirst = ratios.size() % 2 == 0;
+        const double first = turn(oursFirst ? ours : reference);
+        const double second = turn(oursFirst ? reference : ours);
+        const double o = oursFirst ? first : second;
+        const double r = oursFirst ? second : first;
+        oursTime += o;
+        referenceTime += r;
+        ratios.push_back(r / o);
+    }
+    const double bytes = static_cast<double>(state.iterations()) * static_cast<double>(calls * length);
+    state.counters["wcom_GBps"] = bytes / oursTime / 1e9;
+    state.counters["ref_GBps"] = bytes / referenceTime / 1e9;
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    state.counters["ratio"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+}
+
 // ---- The public entries over consecutive buffers.
 
 struct Consecutive {
@@ -315,6 +361,20 @@ const bool kRegistered = [] {
                     "Level/" + c.crc + "/" + c.level + "/" + std::to_string(bytes) + "/" + side.name;
                 benchmark::RegisterBenchmark(name.c_str(), [side, bytes](benchmark::State& state) {
                     runKernel(state, side.available, side.kernel, static_cast<size_t>(bytes));
+                });
+            }
+        }
+    }
+    for (const int64_t bytes : {512, 4096, 64 << 10, 1 << 20}) {
+        for (const LevelCase& c : levelCases()) {
+            const Side& ours = c.sides.front();
+            for (size_t i = 1; i < c.sides.size(); ++i) {
+                const Side& reference = c.sides[i];
+                const std::string name =
+                    "Pair/" + c.crc + "/" + c.level + "/" + std::to_string(bytes) + "/" + reference.name;
+                benchmark::RegisterBenchmark(name.c_str(), [ours, reference, bytes](benchmark::State& state) {
+                    runPair(state, ours.available && reference.available, ours.kernel, reference.kernel,
+                            static_cast<size_t>(bytes));
                 });
             }
         }
