@@ -15,6 +15,9 @@
 // same core takes a share of its multipliers), and Level cases run a second apart each meet
 // a different share. Counters: each side's rate over the time it ran, and the median over
 // the turns of the reference's time over ours ("ratio", above 1 where ours is faster).
+// Pair/<crc>/<level>/512/consecutive/<reference>: the same over consecutive 512-byte buffers
+// of the 1 MiB region, each turn taking the next 64 KiB, so that each side reads bytes that
+// have left the second-level cache.
 //
 // Entry/<crc>/<bytes>/<side>: the public entries as callers use them (a checksum object
 // from WcomChecksum, WcomCrc64::CalcCrc), one call per buffer over consecutive buffers of
@@ -257,21 +260,28 @@ std::vector<LevelCase> levelCases() {
     return cases;
 }
 
-// Ours and the reference in turns over the same buffer, the order swapped every other turn.
-void runPair(benchmark::State& state, bool available, const Kernel& ours, const Kernel& reference, size_t length) {
+// Ours and the reference in turns over the same buffer (or, consecutive, over the next
+// buffers of the region), the order swapped every other turn.
+void runPair(benchmark::State& state, bool available, const Kernel& ours, const Kernel& reference, size_t length,
+             bool consecutive) {
     if (!available) {
         state.SkipWithError("the processor has no such level");
         return;
     }
-    const uint8_t* p = benchBuffer(0);
     const size_t calls = std::max<size_t>(1, (64 << 10) / length);
+    size_t offset = 0;
     const auto turn = [&](const Kernel& kernel) {
+        const uint8_t* p = benchBuffer(offset);
+        const size_t step = consecutive ? length : 0;
         const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < calls; ++i) {
-            benchmark::DoNotOptimize(kernel(p, length));
+            benchmark::DoNotOptimize(kernel(p + i * step, length));
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cleanVectorState();
+        if (consecutive) {
+            offset = offset + 2 * calls * length > kRegion ? 0 : offset + calls * length;
+        }
         return seconds;
     };
     cleanVectorState();
@@ -370,12 +380,18 @@ const bool kRegistered = [] {
             const Side& ours = c.sides.front();
             for (size_t i = 1; i < c.sides.size(); ++i) {
                 const Side& reference = c.sides[i];
-                const std::string name =
-                    "Pair/" + c.crc + "/" + c.level + "/" + std::to_string(bytes) + "/" + reference.name;
-                benchmark::RegisterBenchmark(name.c_str(), [ours, reference, bytes](benchmark::State& state) {
-                    runPair(state, ours.available && reference.available, ours.kernel, reference.kernel,
-                            static_cast<size_t>(bytes));
-                });
+                for (const bool consecutive : {false, true}) {
+                    if (consecutive && bytes != 512) {
+                        continue;
+                    }
+                    const std::string name = "Pair/" + c.crc + "/" + c.level + "/" + std::to_string(bytes) +
+                                             (consecutive ? "/consecutive/" : "/") + reference.name;
+                    benchmark::RegisterBenchmark(name.c_str(),
+                                                 [ours, reference, bytes, consecutive](benchmark::State& state) {
+                                                     runPair(state, ours.available && reference.available, ours.kernel,
+                                                             reference.kernel, static_cast<size_t>(bytes), consecutive);
+                                                 });
+                }
             }
         }
     }
