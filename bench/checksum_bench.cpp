@@ -11,10 +11,11 @@
 //
 // Pair/<crc>/<level>/<bytes>/<reference>: the same level and the same reference in turns of
 // about 64 KiB each over the same buffer, so that both meet the same load. On a shared host
-// the processor's speed changes from one second to the next (another machine's thread on the
-// same core takes a share of its multipliers), and Level cases run a second apart each meet
-// a different share. Counters: each side's rate over the time it ran, and the median over
-// the turns of the reference's time over ours ("ratio", above 1 where ours is faster).
+// the processor's speed changes from one second to the next (here the carry-less multiply's
+// rate halves for seconds at a time, the CRC-32C instruction's falls by a quarter), and Level
+// cases run a second apart each meet a different speed. Counters: each side's rate over the
+// time it ran, and the median over the turns of the reference's time over ours ("ratio",
+// above 1 where ours is faster).
 // Pair/<crc>/<level>/512/consecutive/<reference>: the same over consecutive 512-byte buffers
 // of the 1 MiB region, each turn taking the next 64 KiB, so that each side reads bytes that
 // have left the second-level cache.
