@@ -163,8 +163,11 @@ bool heldByAWriter(int dirFd, const std::string& name, const struct stat& st) {
 class DirectoryLock {
 public:
     explicit DirectoryLock(int dirFd) {
+        if (dirFd < 0) {
+            return;  // nothing to write in, nothing to guard
+        }
         constexpr int kAttempts = 2000;
-        for (int attempt = 0; dirFd >= 0 && attempt < kAttempts; ++attempt) {
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
             if (::flock(dirFd, LOCK_EX | LOCK_NB) == 0) {
                 fd_ = dirFd;
                 return;
