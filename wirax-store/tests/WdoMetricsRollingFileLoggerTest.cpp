@@ -14,7 +14,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -418,6 +420,158 @@ TEST(MetricsRollingFiles, FilesOpenedInTheSameMillisecondGetNamesOfTheirOwn) {
     EXPECT_EQ(got, sent) << "no snapshot lost to a file of the same name";
 }
 
+// Rolling files of this process id in a folder, by writer: the token in the name ("" for the
+// plain name of a lone writer) and, for each file, its lines' texts.
+struct RollingFilesByToken {
+    std::map<std::string, std::vector<std::vector<std::string>>> files;
+    std::vector<std::string> others;  // entries not named as rolling files of this process id
+    explicit RollingFilesByToken(const std::string& dump) {
+        static const std::regex name(R"(^wiraxsdk_\d{8}_\d{6}_\d{1,3}_(?:([0-9a-f]{8})_)?)" + kPid + R"(\.metrics$)");
+        for (const auto& f : regularFiles(dump)) {
+            std::smatch m;
+            if (!std::regex_match(f, m, name)) {
+                others.push_back(f);
+                continue;
+            }
+            std::vector<std::string> texts;
+            for (const auto& line : lines(slurp(dump + "/" + f))) {
+                texts.push_back(snapshotOf(line));
+            }
+            files[m[1].str()].push_back(std::move(texts));
+        }
+    }
+};
+
+// Two writers with one process id share its folder (two loggers of one process, or processes
+// of two containers sharing the metrics directory). A slow writer that rolls now and then and
+// a fast one that rolls on every snapshot write at the same time: each rolls only its own
+// files, by its own limits, and never deletes the file the other has open. The writer that
+// starts first names its files as a lone writer does; the other's carry a token of its own.
+TEST(MetricsRollingFiles, WritersSharingAProcessIdRollOnlyTheirOwnFiles) {
+    for (const bool slowFirst : {true, false}) {
+        SCOPED_TRACE(slowFirst ? "the slow writer starts first" : "the fast writer starts first");
+        RollingDirs dirs;
+        // Slow: 30-byte snapshots, three to a file, room for all. Fast: one to a file, three files.
+        auto slow = dirs.logger(false, true, 150, 16);
+        auto fast = dirs.logger(false, true, 1, 3);
+        ASSERT_TRUE(slowFirst ? slow.init() : fast.init());
+        ASSERT_TRUE(slowFirst ? fast.init() : slow.init());
+        LogCapture capture;
+        std::atomic<int> fastWrites{0};
+        std::atomic<bool> slowDone{false};
+        std::vector<std::string> slowSent, fastSent;
+        std::thread slowThread([&] {
+            for (int i = 0; i < 9; ++i) {
+                // The fast writer rolls a few times between two snapshots of the slow one.
+                const int from = fastWrites.load();
+                while (fastWrites.load() < from + 5) {
+                    std::this_thread::yield();
+                }
+                std::string text = "{\"slow\":" + std::to_string(i) + ",\"pad\":\"";
+                text += std::string(30 - text.size() - 2, 's') + "\"}";
+                slowSent.push_back(text);
+                slow.log(text);
+            }
+            slowDone = true;
+        });
+        std::thread fastThread([&] {
+            for (int i = 0; !slowDone.load(); ++i) {
+                fastSent.push_back("{\"fast\":" + std::to_string(i) + "}");
+                fast.log(fastSent.back());
+                ++fastWrites;
+            }
+        });
+        slowThread.join();
+        fastThread.join();
+
+        const RollingFilesByToken found(dirs.metrics + "/" + kPid);
+        EXPECT_TRUE(found.others.empty()) << found.others.front();
+        // Whose a file is, by its lines; then the name tokens of each writer's files.
+        std::vector<std::string> slowGot, fastGot;
+        std::set<std::string> slowTokens, fastTokens;
+        int slowFiles = 0, fastFiles = 0;
+        for (const auto& [token, files] : found.files) {
+            for (const auto& texts : files) {
+                ASSERT_FALSE(texts.empty());
+                const bool isSlow = texts[0].starts_with("{\"slow\"");
+                ++(isSlow ? slowFiles : fastFiles);
+                (isSlow ? slowTokens : fastTokens).insert(token);
+                for (const auto& text : texts) {
+                    EXPECT_EQ(text.starts_with("{\"slow\""), isSlow) << "a file holds one writer's lines: " << text;
+                    (isSlow ? slowGot : fastGot).push_back(text);
+                }
+            }
+        }
+        std::sort(slowGot.begin(), slowGot.end());
+        std::sort(slowSent.begin(), slowSent.end());
+        EXPECT_EQ(slowGot, slowSent) << "the slow writer keeps every line";
+        EXPECT_EQ(slowFiles, 3);
+        ASSERT_GE(fastSent.size(), 45u);
+        std::vector<std::string> newest(fastSent.end() - 3, fastSent.end());
+        std::sort(fastGot.begin(), fastGot.end());
+        std::sort(newest.begin(), newest.end());
+        EXPECT_EQ(fastFiles, 3) << "the fast writer keeps its own count";
+        EXPECT_EQ(fastGot, newest);
+        EXPECT_FALSE(capture.contains("not exist, will create new file")) << "no open file was deleted";
+        EXPECT_FALSE(capture.contains("error|")) << capture.text();
+        ASSERT_EQ(slowTokens.size(), 1u);
+        ASSERT_EQ(fastTokens.size(), 1u);
+        EXPECT_NE(*slowTokens.begin(), *fastTokens.begin());
+        EXPECT_EQ(*(slowFirst ? slowTokens : fastTokens).begin(), "")
+            << "the first writer's names are those of a lone writer";
+    }
+}
+
+// Files that writers now gone left with this process id (a process that had this id before,
+// here or in another container) count against the limit of the writer that rolls next, the
+// oldest going first; a file some writer holds open is never deleted, whoever's it looks like.
+TEST(MetricsRollingFiles, FilesOfGoneWritersCountAgainstTheLimitAndAnOpenFileIsNeverDeleted) {
+    RollingDirs dirs;
+    const std::string dump = "wiraxsdk-root/" + kPid + "/";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    const std::string heldLine = WdoMetricsRollingFileLogger::currentDateTime() + " {\"held\":1}\n";
+    std::vector<std::string> gone;
+    for (const std::string token : {"", "0badf00d_"}) {
+        for (int i = 0; i < 3; ++i) {
+            gone.push_back(dirs.scratch.write(
+                dump + "wiraxsdk_20000101_00000" + std::to_string(i) + "_1_" + token + kPid + ".metrics", "gone\n"));
+            fs::last_write_time(gone.back(), old);
+        }
+    }
+    const std::string held =
+        dirs.scratch.write(dump + "wiraxsdk_20000101_000009_1_c0ffee00_" + kPid + ".metrics", heldLine);
+    fs::last_write_time(held, old - std::chrono::hours(1));
+    const int holder = ::open(held.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    auto logger = dirs.logger(false, true, 1, 3);
+    ASSERT_TRUE(logger.init());
+    std::vector<std::string> sent;
+    for (int i = 0; i < 5; ++i) {
+        sent.push_back("{\"new\":" + std::to_string(i) + "}");
+        logger.log(sent.back());
+    }
+    ::close(holder);
+
+    for (const auto& path : gone) {
+        EXPECT_FALSE(fs::exists(path)) << path;
+    }
+    EXPECT_EQ(slurp(held), heldLine);
+    const RollingFilesByToken found(dirs.metrics + "/" + kPid);
+    EXPECT_TRUE(found.others.empty());
+    ASSERT_EQ(found.files.size(), 2u);
+    // The plain names of the writer gone are free again: this writer takes them.
+    ASSERT_EQ(found.files.count(""), 1u);
+    std::vector<std::string> got;
+    for (const auto& texts : found.files.at("")) {
+        got.insert(got.end(), texts.begin(), texts.end());
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, std::vector<std::string>(sent.end() - 3, sent.end()));
+    EXPECT_EQ(found.files.at("").size(), 3u);
+}
+
 // The file size limit holds for every file the process writes, its standard output and
 // error too when they are redirected to regular files (a run saved to a file): a log line
 // written there while the limit is low would be cut short and raise SIGXFSZ, whatever the
@@ -664,6 +818,87 @@ TEST(MetricsFileWrites, TwoWritersSharingAProcessIdNeverShowAReaderABadFile) {
         << "no temporary file left beside it";
 }
 
+// Two writers of one service, each with a component of its own: when the service's folder is
+// removed, the first to write makes it again, and the other must then write into that new
+// folder, not into the removed one it had opened.
+TEST(MetricsFileWrites, WritersOfOneServiceWriteAgainAfterItsFolderIsRemovedAndMadeAgain) {
+    Dirs dirs;
+    const std::string otherConf = dirs.scratch.path() + "/conf-two";
+    fs::create_directories(otherConf);
+    dirs.mapping("server/svc/one/" + programName() + "\n");
+    std::ofstream(otherConf + "/process-mapping.txt") << "server/svc/two/" + programName() + "\n";
+    auto one = dirs.logger(false, false);
+    WdoMetricsRollingFileLogger two(dirs.metrics, "wiraxsdk", kBig, 16, otherConf, 86400, false, false);
+    ASSERT_TRUE(one.init());
+    ASSERT_TRUE(two.init());
+    LogCapture capture;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string tag = std::to_string(round);
+        one.log("{\"one\":" + tag + "}");
+        two.log("{\"two\":" + tag + "}");
+        for (const char* component : {"one", "two"}) {
+            const auto got = lines(slurp(dirs.metrics + "/svc/" + component + ".metrics"));
+            ASSERT_EQ(got.size(), 1u) << component;
+            EXPECT_EQ(snapshotOf(got[0]), "{\"" + std::string(component) + "\":" + tag + "}");
+        }
+        fs::remove_all(dirs.metrics + "/svc");
+    }
+    EXPECT_FALSE(capture.contains("error|")) << capture.text();
+}
+
+// A writer's folder made again by hand, or moved aside with another put in its place (with a
+// copy of the writer's file in it, for a rolling file): the next snapshot goes to the folder
+// that is at the writer's path now.
+TEST(MetricsFileWrites, AFolderReplacedByHandIsWrittenAgain) {
+    enum class Change { RemovedAndMadeAgain, MovedAsideAndMadeAgain, MovedAsideWithACopyInItsPlace };
+    const struct {
+        const char* name;
+        bool pidAppend;
+        Change change;
+    } cases[] = {
+        {"single file, folder removed and made again", false, Change::RemovedAndMadeAgain},
+        {"single file, folder moved aside and made again", false, Change::MovedAsideAndMadeAgain},
+        {"rolling file, folder removed and made again", true, Change::RemovedAndMadeAgain},
+        {"rolling file, folder moved aside, a copy in its place", true, Change::MovedAsideWithACopyInItsPlace},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dirs dirs;
+        dirs.mapping("server/svc/comp/" + programName() + "\n");
+        auto logger = dirs.logger(false, c.pidAppend);
+        ASSERT_TRUE(logger.init());
+        logger.log("{\"before\":1}");
+        const std::string folder = logger.dumpDirectory();
+        const std::string file = logger.currentFilePath();
+        const std::string aside = dirs.scratch.path() + "/aside";
+        ASSERT_NE(folder, dirs.metrics);
+        if (c.change == Change::RemovedAndMadeAgain) {
+            fs::remove_all(folder);
+        } else {
+            fs::rename(folder, aside);
+        }
+        fs::create_directory(folder);
+        if (c.change == Change::MovedAsideWithACopyInItsPlace) {
+            fs::copy_file(aside + "/" + fs::path(file).filename().string(), file);
+        }
+
+        LogCapture capture;
+        logger.log("{\"after\":2}");
+        EXPECT_TRUE(capture.contains("not exist, will create new file")) << capture.text();
+        EXPECT_FALSE(capture.contains("error|")) << capture.text();
+        EXPECT_EQ(fs::path(logger.currentFilePath()).parent_path().string(), folder);
+        const auto got = lines(slurp(logger.currentFilePath()));
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(snapshotOf(got.back()), "{\"after\":2}");
+        if (fs::exists(aside)) {
+            for (const auto& f : regularFiles(aside)) {
+                EXPECT_EQ(slurp(aside + "/" + f).find("after"), std::string::npos) << f;
+            }
+        }
+    }
+}
+
 // A component name may take the whole file-name limit but for ".metrics": the temporary file
 // of every snapshot must still fit, and a name beyond the limit is refused by init.
 TEST(MetricsFileLayout, ComponentNamesUpToTheFileNameLimitGetTheirFile) {
@@ -838,6 +1073,11 @@ TEST(MetricsDirectoryCleaner, RemovesOnlyThisUsersOldMetricsFilesAndEmptiedDirec
     fs::create_directory_symlink(outsideDir, m + "/link-to-outside");
     ASSERT_EQ(::mkfifo((m + "/fifo").c_str(), 0600), 0);
     dirs.scratch.write("metrics/top.metrics", "top\n");
+    // A writer that still holds its file open, however long since it changed.
+    const std::string held = dirs.scratch.write("metrics/old-held/wiraxsdk_1_2.metrics", "held\n");
+    const int holder = ::open(held.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(2200));
     dirs.scratch.write("metrics/fresh/c.metrics", "fresh\n");
 
@@ -846,8 +1086,10 @@ TEST(MetricsDirectoryCleaner, RemovesOnlyThisUsersOldMetricsFilesAndEmptiedDirec
     testing::internal::CaptureStdout();
     logger.clean_old_directories();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ::close(holder);
 
     EXPECT_FALSE(fs::exists(m + "/old-own"));
+    EXPECT_EQ(slurp(held), "held\n");
     EXPECT_TRUE(capture.contains("Removed metrics directory -> " + m + "/old-own( > 1s )"));
     EXPECT_FALSE(fs::exists(m + "/old-mixed/comp.metrics"));
     EXPECT_EQ(slurp(m + "/old-mixed/keep.txt"), "keep\n");

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -138,6 +139,133 @@ void removeIfStaleTemporary(int dirFd, const std::string& name, const struct sta
         }
     }
     ::close(fd);
+}
+
+// True when some writer holds the regular file `name` (of status `st`) open: a writer keeps
+// an exclusive lock on the file it writes for as long as it has it open. A file that cannot
+// be opened or changed in the meantime counts as held; only one gone counts as free.
+bool heldByAWriter(int dirFd, const std::string& name, const struct stat& st) {
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return errno != ENOENT;
+    }
+    struct stat opened {};
+    const bool held = ::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino ||
+                      ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+// Held while a writer of a rolling-file directory decides which files are whose, rolls them
+// and creates and locks its next file, so no other writer sees a file between its creation
+// and its lock. A holder keeps it for moments only; a writer that cannot have it within a
+// few seconds (the holder stopped) goes on without it rather than stop writing metrics.
+class DirectoryLock {
+public:
+    explicit DirectoryLock(int dirFd) {
+        if (dirFd < 0) {
+            return;  // nothing to write in, nothing to guard
+        }
+        constexpr int kAttempts = 2000;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            if (::flock(dirFd, LOCK_EX | LOCK_NB) == 0) {
+                fd_ = dirFd;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        LOG(ERROR) << "Metrics directory not locked, rolling files go on without it: " << errorText(errno);
+    }
+    ~DirectoryLock() {
+        if (fd_ >= 0) {
+            ::flock(fd_, LOCK_UN);
+        }
+    }
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+constexpr size_t kWriterTokenLength = 8;
+
+// The writer token in the name of a rolling file of process `pid`:
+// "<prefix>_<8 digits>_<6 digits>_<1 to 3 digits>_<pid>.metrics" (a lone writer's, token "")
+// or "<prefix>_<8 digits>_<6 digits>_<1 to 3 digits>_<8 hex>_<pid>.metrics". False for any
+// other name.
+bool rollingFileToken(const std::string& name, const std::string& prefix, const std::string& pid, std::string& token) {
+    const std::string head = prefix + "_";
+    const std::string tail = "_" + pid + kFileSuffix;
+    if (name.size() <= head.size() + tail.size() || !name.starts_with(head) || !endsWith(name, tail)) {
+        return false;
+    }
+    const std::string middle = name.substr(head.size(), name.size() - head.size() - tail.size());
+    std::vector<std::string> fields;
+    std::istringstream in(middle);
+    for (std::string field; std::getline(in, field, '_');) {
+        fields.push_back(field);
+    }
+    if (middle.back() == '_' || (fields.size() != 3 && fields.size() != 4) || fields[0].size() != 8 ||
+        !allDigits(fields[0], 0, 8) || fields[1].size() != 6 || !allDigits(fields[1], 0, 6) || fields[2].size() > 3 ||
+        !allDigits(fields[2], 0, fields[2].size())) {
+        return false;
+    }
+    token.clear();
+    if (fields.size() == 4) {
+        if (fields[3].size() != kWriterTokenLength || !std::all_of(fields[3].begin(), fields[3].end(), [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+            })) {
+            return false;
+        }
+        token = fields[3];
+    }
+    return true;
+}
+
+struct RollingFile {
+    std::string name;
+    std::string token;
+    struct stat st;
+};
+
+// The rolling files of process `pid` in the directory that are this user's regular files, and
+// the tokens of the writers that hold one of them open; the files of token `own` are not
+// probed (they are the caller's). A file gone before it is read was another writer's to
+// delete and is left out.
+bool listRollingFiles(int dirFd, const std::string& prefix, const std::string& pid, const std::string* own,
+                      std::vector<RollingFile>& files, std::set<std::string>& live, std::string& error) {
+    std::vector<std::string> names;
+    int err = 0;
+    if (!listNames(dirFd, names, err)) {
+        error = errorText(err);
+        return false;
+    }
+    for (auto& name : names) {
+        std::string token;
+        if (!rollingFileToken(name, prefix, pid, token)) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            error = name + ": " + errorText(errno);
+            return false;
+        }
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+            continue;
+        }
+        if ((own == nullptr || token != *own) && live.count(token) == 0 && heldByAWriter(dirFd, name, st)) {
+            live.insert(token);
+        }
+        files.push_back({std::move(name), std::move(token), st});
+    }
+    return true;
 }
 
 }  // namespace
@@ -296,7 +424,59 @@ bool WdoMetricsRollingFileLogger::init() {
     if (!resolveLayout() || !createDirectories()) {
         return false;
     }
-    return openNewLogFile();
+    if (!pidAppendEnable_) {
+        return openNewLogFile();
+    }
+    // Closed first: this writer's own lock must not make its token look taken.
+    DirectoryLock lock(dumpDirFd_);
+    closeFile();
+    return chooseWriterToken() && openNewLogFile();
+}
+
+// Writers that share a process id (two loggers of one process, or processes of containers
+// that share the metrics directory) share its directory; the token in their file names tells
+// their files apart. A writer keeps the token it had, unless another writer holds it now; the
+// first writer takes the plain names of a lone writer (token ""), as does one that comes
+// after a lone writer that is gone; any other draws a token no file here carries.
+bool WdoMetricsRollingFileLogger::chooseWriterToken() {
+    std::vector<RollingFile> files;
+    std::set<std::string> live;
+    std::string error;
+    if (listRollingFiles(dumpDirFd_, prefix_, std::to_string(::getpid()), nullptr, files, live, error)) {
+        if (tokenChosen_ && live.count(writerToken_) == 0) {
+            return true;
+        }
+        if (live.count("") == 0) {
+            writerToken_.clear();
+            tokenChosen_ = true;
+            return true;
+        }
+    } else {
+        LOG(ERROR) << "Error while reading metrics directory " << dumpDirectory_ << ": " << error;
+    }
+    std::set<std::string> taken;
+    for (const auto& f : files) {
+        taken.insert(f.token);
+    }
+    constexpr int kAttempts = 16;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        unsigned char random[kWriterTokenLength / 2];
+        if (RAND_bytes(random, sizeof random) != 1) {
+            break;
+        }
+        std::string token;
+        for (unsigned char b : random) {
+            token += kHexDigits[b >> 4];
+            token += kHexDigits[b & 0x0F];
+        }
+        if (taken.count(token) == 0) {
+            writerToken_ = std::move(token);
+            tokenChosen_ = true;
+            return true;
+        }
+    }
+    LOG(ERROR) << "Error opening metrics file in " << dumpDirectory_ << " (no name token of its own for this writer)";
+    return false;
 }
 
 bool WdoMetricsRollingFileLogger::createDirectories() {
@@ -364,7 +544,9 @@ bool WdoMetricsRollingFileLogger::openDumpDirectory() {
 std::string WdoMetricsRollingFileLogger::generateLogFilename() const {
     int millis = 0;
     const std::string stamp = localTimeNow("%Y%m%d_%H%M%S", millis);
-    return prefix_ + "_" + stamp + "_" + std::to_string(millis) + "_" + std::to_string(::getpid()) + kFileSuffix;
+    const std::string token = writerToken_.empty() ? std::string() : writerToken_ + "_";
+    return prefix_ + "_" + stamp + "_" + std::to_string(millis) + "_" + token + std::to_string(::getpid()) +
+           kFileSuffix;
 }
 
 // ".<stem>.metrics.<pid>.<16 hex>.tmp": every snapshot of every writer gets a name of its
@@ -440,6 +622,9 @@ bool WdoMetricsRollingFileLogger::openNewLogFile() {
         fd_ = ::openat(dumpDirFd_, currentFileName_.c_str(),
                        O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd_ >= 0) {
+            // Held as long as the file is open: other writers of the directory never take it.
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
             position_ = 0;
             return true;
         }
@@ -454,43 +639,40 @@ bool WdoMetricsRollingFileLogger::openNewLogFile() {
 }
 
 void WdoMetricsRollingFileLogger::rolloverFiles() {
-    std::vector<std::string> names;
-    int err = 0;
-    if (!listNames(dumpDirFd_, names, err)) {
-        LOG(ERROR) << "Error while rolloverFiles: " << errorText(err);
+    // This writer's own rolling files, and those of writers of this process id that are gone
+    // (no file of theirs held open), which count against this writer's limit; the files of a
+    // writer still there are that writer's to roll.
+    std::vector<RollingFile> listed;
+    std::set<std::string> live;
+    std::string error;
+    if (!listRollingFiles(dumpDirFd_, prefix_, std::to_string(::getpid()), &writerToken_, listed, live, error)) {
+        LOG(ERROR) << "Error while rolloverFiles: " << error;
         return;
     }
-    // Only this process's own rolling files: "<prefix>_..._<pid>.metrics", regular, this user's.
-    const std::string head = prefix_ + "_";
-    const std::string tail = "_" + std::to_string(::getpid()) + kFileSuffix;
-    std::vector<std::pair<struct timespec, std::string>> files;
-    for (auto& name : names) {
-        if (!name.starts_with(head) || !endsWith(name, tail)) {
-            continue;
-        }
-        struct stat st {};
-        if (::fstatat(dumpDirFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            LOG(ERROR) << "Error while rolloverFiles: " << name << ": " << errorText(errno);
-            return;
-        }
-        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
-            files.emplace_back(st.st_mtim, std::move(name));
+    std::vector<RollingFile> files;
+    for (auto& f : listed) {
+        if (f.token == writerToken_ || live.count(f.token) == 0) {
+            files.push_back(std::move(f));
         }
     }
-    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-        if (a.first.tv_sec != b.first.tv_sec) {
-            return a.first.tv_sec < b.first.tv_sec;
+    std::sort(files.begin(), files.end(), [](const RollingFile& a, const RollingFile& b) {
+        if (a.st.st_mtim.tv_sec != b.st.st_mtim.tv_sec) {
+            return a.st.st_mtim.tv_sec < b.st.st_mtim.tv_sec;
         }
-        if (a.first.tv_nsec != b.first.tv_nsec) {
-            return a.first.tv_nsec < b.first.tv_nsec;
+        if (a.st.st_mtim.tv_nsec != b.st.st_mtim.tv_nsec) {
+            return a.st.st_mtim.tv_nsec < b.st.st_mtim.tv_nsec;
         }
-        return a.second < b.second;
+        return a.name < b.name;
     });
     // The file opened next brings the count back to the maximum.
     size_t keep = static_cast<size_t>(maxFileCount_) - 1;
     for (size_t i = 0; files.size() - i > keep; ++i) {
-        if (::unlinkat(dumpDirFd_, files[i].second.c_str(), 0) != 0 && errno != ENOENT) {
-            LOG(ERROR) << "Error while rolloverFiles: " << files[i].second << ": " << errorText(errno);
+        // Another writer's file is looked at again: one opened since is never deleted.
+        if (files[i].token != writerToken_ && heldByAWriter(dumpDirFd_, files[i].name, files[i].st)) {
+            continue;
+        }
+        if (::unlinkat(dumpDirFd_, files[i].name.c_str(), 0) != 0 && errno != ENOENT) {
+            LOG(ERROR) << "Error while rolloverFiles: " << files[i].name << ": " << errorText(errno);
             return;
         }
     }
@@ -595,16 +777,40 @@ bool WdoMetricsRollingFileLogger::writeSnapshotFile(const std::string& text) {
     return ok;
 }
 
+// False when the file or its directory was removed, or the directory held is no longer the
+// one at its path (removed and made again, or moved aside and another put in its place), and
+// likewise the rolling file held open: writing on would go nowhere a reader looks. The
+// single file may not exist before its first snapshot: there the directory is what must
+// still be there. A path that cannot be looked at for another reason is written as before.
+bool WdoMetricsRollingFileLogger::placeIsCurrent() const {
+    if (currentFilePath_.empty() || dumpDirFd_ < 0) {
+        return false;
+    }
+    struct stat atPath {};
+    struct stat held {};
+    // Followed: the metrics directory may be reached through a link (its own subdirectory
+    // never is, as it is opened without following one).
+    if (::stat(dumpDirectory_.c_str(), &atPath) != 0) {
+        return errno != ENOENT && errno != ENOTDIR;
+    }
+    if (::fstat(dumpDirFd_, &held) != 0 || held.st_dev != atPath.st_dev || held.st_ino != atPath.st_ino) {
+        return false;
+    }
+    if (!pidAppendEnable_) {
+        return true;
+    }
+    if (::lstat(currentFilePath_.c_str(), &atPath) != 0) {
+        return errno != ENOENT;
+    }
+    return fd_ < 0 || (::fstat(fd_, &held) == 0 && held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino);
+}
+
 void WdoMetricsRollingFileLogger::log(const std::string& text) {
     if (text.find('\n') != std::string::npos) {
         LOG(ERROR) << "Metrics snapshot holding a line feed skipped";
         return;
     }
-    // The single file may not exist before its first snapshot: there the directory is
-    // what must still be there.
-    const std::string& watched = pidAppendEnable_ ? currentFilePath_ : dumpDirectory_;
-    struct stat st {};
-    if (currentFilePath_.empty() || dumpDirFd_ < 0 || (::lstat(watched.c_str(), &st) != 0 && errno == ENOENT)) {
+    if (!placeIsCurrent()) {
         LOG(INFO) << "Metrics file " << currentFilePath_ << " not exist, will create new file";
         if (!init()) {
             return;
@@ -613,6 +819,7 @@ void WdoMetricsRollingFileLogger::log(const std::string& text) {
     if (pidAppendEnable_) {
         // The size check counts the text only: a file may end slightly beyond the limit.
         if (fd_ < 0 || (position_ > 0 && position_ + text.size() > maxFileSize_)) {
+            DirectoryLock lock(dumpDirFd_);
             rolloverFiles();
             if (!openNewLogFile()) {
                 return;
@@ -701,7 +908,8 @@ void WdoMetricsRollingFileLogger::clean_old_directories() {
         VLOG(99) << "Cleaner resolve directory: " << path << " duration: " << duration << "s";
         const bool stale = !ownDirectory && duration > maxDirectoryAge_;
         for (const auto& [file, fst] : entries) {
-            if (stale && endsWith(file, kFileSuffix) && S_ISREG(fst.st_mode) && fst.st_uid == me) {
+            if (stale && endsWith(file, kFileSuffix) && S_ISREG(fst.st_mode) && fst.st_uid == me &&
+                !heldByAWriter(dir, file, fst)) {
                 ::unlinkat(dir, file.c_str(), 0);
             } else {
                 removeIfStaleTemporary(dir, file, fst, maxDirectoryAge_);

@@ -13,6 +13,10 @@
 // init: with pid append enabled, timestamped files in <metrics dir>/<pid> that roll by size
 // and count; otherwise one file holding the latest snapshot, named through the mapping file
 // "process-mapping.txt" (lines "type/service/component/processname") or after the process id.
+// Writers that share a process id (loggers of one process, processes in containers sharing
+// the metrics directory) share its directory: each rolls only its own files, told apart by
+// a token in their names ("<prefix>_<date>_<time>_<ms>_<token>_<pid>.metrics"; the first
+// writer's names carry none), and never deletes a file another writer holds open.
 //
 // Every name that becomes part of a path (service, component, an environment value, the
 // prefix) is a single name without "/" or ".."; the files live in a directory this user
@@ -74,6 +78,8 @@ private:
     bool resolveLayout();
     bool createDirectories();
     bool openDumpDirectory();
+    bool chooseWriterToken();
+    bool placeIsCurrent() const;
     bool openNewLogFile();
     std::string generateLogFilename() const;
     void rolloverFiles();
@@ -106,6 +112,10 @@ private:
     std::vector<MappingInfo> mappingInfos_;
     const bool pidEnable_;
     const bool pidAppendEnable_;
+    // The token that sets this writer's rolling files apart from those of other writers with
+    // this process id in its directory; empty for a lone writer's plain names.
+    std::string writerToken_;
+    bool tokenChosen_ = false;
     int dumpDirFd_ = -1;
     std::string dumpSubdirectory_;  // empty when the dump directory is the metrics directory
     // The device and inode of the dump directory once opened, which the clean pass (on
