@@ -120,6 +120,13 @@ size_t curlRecvHeaders(char* data, size_t size, size_t count, void* userdata) {
     auto* state = static_cast<CurlTransferState*>(userdata);
     const size_t len = size * count;
     std::string_view line(data, len);
+    // libcurl reads past interim answers (100 Continue, 103 Early Hints) itself but hands
+    // their head lines here too: a status line starts the head of another answer, and only
+    // the final answer's fields are its response's.
+    if (state != nullptr && state->response && line.starts_with("HTTP/")) {
+        state->response->getHeaders().clear();
+        return len;
+    }
     const auto colon = line.find(':');
     if (state != nullptr && state->response && colon != std::string_view::npos) {
         std::string_view name = line.substr(0, colon);
