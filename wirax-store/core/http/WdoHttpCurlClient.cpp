@@ -287,6 +287,9 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     }
 
     curl->easy_setopt(handle, CURLOPT_URL, url.c_str());
+    // The path goes out as it was signed: libcurl would otherwise remove "." and ".."
+    // segments of an object key and send the request for another key.
+    curl->easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
     // The body goes with its length (Content-Length) unless the request asks for chunks or
     // the length of a file body is not known.
     const bool withLength = !request->isChunkedUpload() && state.uploadLength >= 0;
