@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <asio/ip/tcp.hpp>
 #include <asio/ssl.hpp>
@@ -365,29 +366,40 @@ TEST_F(CoroHttpPool, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOnes) {
     const ScriptedHttpPeer::Tls tls{certs / "server.pem", certs / "server.key"};
     const std::string first = ScriptedHttpPeer::answer("first");
     const std::string unasked = ScriptedHttpPeer::answer("unasked");
+    const std::string proceed = ScriptedHttpPeer::interim("100 Continue");
+    const std::string hints =
+        ScriptedHttpPeer::interim("103 Early Hints", "Link: </a>; rel=preload\r\nx-interim: 1\r\n");
     // The default trust store is the test CA here.
     setenv("SSL_CERT_FILE", (certs / "ca.pem").c_str(), 1);
     // The server answers the first request twice; the unasked answer waits on the kept
     // connection, in what its client already read, or inside the TLS layer. Every later
     // request must get its own answer, and a connection with nothing waiting on it is
-    // still kept: three requests, two connections.
+    // still kept: three requests, two connections. An interim head before the first
+    // answer is no answer: the request gets the final one, with none of the interim head's
+    // fields, and the connection stays in step.
+    const auto get = marlode::http_method::GET;
     const struct {
         const char* name;
         bool tls;
         marlode::http_method method;
         ScriptedHttpPeer::Writes writes;
+        int connections;
     } cases[] = {
-        {"unasked answer arriving later", false, marlode::http_method::GET, {{first}, {unasked}}},
-        {"unasked answer in the same segment", false, marlode::http_method::GET, {{first, unasked}}},
+        {"unasked answer arriving later", false, get, {{first}, {unasked}}, 2},
+        {"unasked answer in the same segment", false, get, {{first, unasked}}, 2},
         {"unasked answer behind the head of a HEAD answer",
          false,
          marlode::http_method::HEAD,
-         {{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", unasked}}},
-        {"unasked answer arriving later, over TLS", true, marlode::http_method::GET, {{first}, {unasked}}},
-        {"unasked answer in a record of its own in the same segment, over TLS",
-         true,
-         marlode::http_method::GET,
-         {{first, unasked}}},
+         {{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", unasked}},
+         2},
+        {"unasked answer arriving later, over TLS", true, get, {{first}, {unasked}}, 2},
+        {"unasked answer in a record of its own in the same segment, over TLS", true, get, {{first, unasked}}, 2},
+        {"interim head alone, the answer in a later segment", false, get, {{proceed}, {first}}, 1},
+        {"interim heads in the same segment as the answer", false, get, {{proceed, hints, first}}, 1},
+        {"interim heads before a late answer", false, get, {{hints}, {proceed}, {}, {}, {}, {first}}, 1},
+        {"interim head before an answer and an unasked one", false, get, {{hints, first}, {unasked}}, 2},
+        {"interim head alone, the answer in a later segment, over TLS", true, get, {{hints}, {first}}, 1},
+        {"interim head in a record of its own in the answer's segment, over TLS", true, get, {{hints, first}}, 1},
     };
     for (const auto& k : cases) {
         ScriptedHttpPeer peer(
@@ -403,9 +415,14 @@ TEST_F(CoroHttpPool, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOnes) {
         config.use_tls = k.tls;
         for (int i = 0; i < 3; ++i) {
             const auto method = i == 0 ? k.method : marlode::http_method::GET;
+            bool interimFields = false;
             auto result = syncAwait(pool->send_request(
-                [method](coro_http_client& c, std::string_view) -> Lazy<std::pair<int, std::string>> {
+                [method, &interimFields](coro_http_client& c, std::string_view) -> Lazy<std::pair<int, std::string>> {
                     auto r = co_await c.async_request(std::string("/r"), method, marlode::req_context<std::string>{});
+                    for (const auto& header : r.headers) {
+                        interimFields = interimFields || strcasecmp(std::string(header.name).c_str(), "link") == 0 ||
+                                        strcasecmp(std::string(header.name).c_str(), "x-interim") == 0;
+                    }
                     co_return std::make_pair(r.net_error ? -1 : r.status, std::string(r.body));
                 },
                 config));
@@ -414,10 +431,11 @@ TEST_F(CoroHttpPool, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOnes) {
             const std::string expected =
                 i == 0 ? (method == marlode::http_method::HEAD ? "" : "first") : "answer-" + std::to_string(i);
             EXPECT_EQ(result->second, expected) << k.name << ", request " << i;
+            EXPECT_FALSE(interimFields) << k.name << ", request " << i;
             std::this_thread::sleep_for(std::chrono::milliseconds(150));  // lets the unasked answer arrive
         }
         EXPECT_EQ(peer.requests(), 3) << k.name;
-        EXPECT_EQ(peer.connections(), 2) << k.name;
+        EXPECT_EQ(peer.connections(), k.connections) << k.name;
     }
     unsetenv("SSL_CERT_FILE");
 }

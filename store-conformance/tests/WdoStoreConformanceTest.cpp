@@ -150,6 +150,7 @@ enum Served : unsigned {
     kArchive = 1u << 16,            // the meta table's archive of files and directories
     kContentSummary = 1u << 17,     // the meta table's content summary
     kSymlinkCalls = 1u << 18,       // the meta table's createSymlink and getLinkTarget
+    kDotSegmentKeys = 1u << 19,     // keys with "." and ".." segments are keys like any other
 };
 
 // A case of the suite that needs `needs` (Served bits, 0 for none) of its kind: a suite of
@@ -250,7 +251,7 @@ struct KvyEmulatorKind : OnEmulator<KvyEmulatorKind, kObjectStoreScript>, Object
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyCalls | kVersionListing | kPartCalls | kServerControl |
                                         kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir | kMkdir |
                                         kMknod | kRemove | kRename | kCopyPath | kSetOwner | kArchive |
-                                        kContentSummary | kSymlinkCalls;
+                                        kContentSummary | kSymlinkCalls | kDotSegmentKeys;
     static constexpr const char* kScheme = "kvy";
     static constexpr int kSignerIndex = 0;  // Kvy V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -271,7 +272,8 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
     static constexpr const char* kTestName = "S3Emulator";
     static constexpr unsigned kServes = kObjectCalls | kKvyOnlyRefusal | kVersionListing | kPartCalls | kServerControl |
                                         kImpliedDirectories | kFileStreams | kForbidOverwrite | kListDir | kMkdir |
-                                        kMknod | kRemove | kRename | kCopyPath | kSetOwner | kArchive | kContentSummary;
+                                        kMknod | kRemove | kRename | kCopyPath | kSetOwner | kArchive |
+                                        kContentSummary | kDotSegmentKeys;
     static constexpr const char* kScheme = "s3";
     static constexpr int kSignerIndex = 3;  // S3 V4
     static constexpr const char* kAccessKey = "test-ak";
@@ -290,7 +292,8 @@ struct S3EmulatorKind : OnEmulator<S3EmulatorKind, kObjectStoreScript>, ObjectSt
 // secret), so signing is verified by the emulator kinds only. It keeps no versions, answers
 // upload-part-copy with NotImplemented, serves neither the part nor the upload listing nor
 // the abort, overwrites when asked not to, counts only keys (no common prefixes) in a V2
-// listing's key count, and has no request journal or fault rules. Outside CI a missing s3rver skips
+// listing's key count, resolves "." and ".." segments of a key on its file tree (a delete of
+// "d/x/../v" removes "d/v"), and has no request journal or fault rules. Outside CI a missing s3rver skips
 // its cases, saying so; under CI setup has run, so a missing one fails them.
 struct S3rverKind : KindDefaults, ObjectStoreOn<S3rverKind> {
     static constexpr const char* kName = "S3 dialect on s3rver";
@@ -908,6 +911,53 @@ STORE_CASE(PutObjectsAreHeldByTheServerAsSent, kObjectCalls | kServerControl) {
         const std::string key = "ph/" + std::to_string(body.size());
         ASSERT_TRUE(this->perform(this->putCall(key, body))->isOk()) << key;
         EXPECT_TRUE(this->serverHolds(key, body.size())) << key;
+    }
+}
+
+// A key with "." or ".." segments names that key and no other, over every transport: the
+// path goes out as it was signed (with the segments removed, "dot/x/../victim" would reach
+// "dot/victim", or be refused by a store that checks the signature).
+STORE_CASE(KeysWithDotSegmentsArePutReadAndDeletedOverEveryTransport, kObjectCalls | kDotSegmentKeys) {
+    this->put("dot/victim", "another object");
+    const std::string keys[] = {"dot/x/../victim", "dot/./here", "dot/gone/..", "dot/a/./../b/."};
+    auto requestsFor = [this](const std::string& key) {
+        return this->server().journal().where([target = "/test-bucket/" + key](const auto& r) {
+            return wirax::testing::percentDecoded(r.target()) == target;
+        });
+    };
+    for (const char* transport : {"coro", "curl", "brpc"}) {
+        SCOPED_TRACE(transport);
+        // The fixture's calls go through a store on this transport.
+        this->store_ = TypeParam::makeStore({{"fs.wdo.http.impl", transport}});
+        ASSERT_TRUE(this->store_);
+        this->objects_ = this->store_->getObjectOperation();
+        size_t victimRequests = 0;
+        if constexpr ((TypeParam::kServes & kServerControl) != 0) victimRequests = requestsFor("dot/victim").size();
+        for (const std::string& key : keys) {
+            SCOPED_TRACE(key);
+            const std::string body = "under " + key + " over " + transport;
+            auto put = this->perform(this->putCall(key, body));
+            ASSERT_TRUE(put->isOk()) << put->getStatus()->toString();
+            EXPECT_EQ(this->readBack(key), body);
+            auto ctx = this->store_->createStoreHandleCtx(nullptr);
+            auto options = this->objects_->deleteObjectOptions(ctx);
+            options->bucket = callStr("test-bucket");
+            options->key = callStr(key);
+            auto removed = this->perform(this->objects_->deleteObjectCall(ctx, options));
+            EXPECT_TRUE(removed->isOk()) << removed->getStatus()->toString();
+            EXPECT_EQ(this->perform(this->status(key))->getStatus()->code, 3001);
+            if constexpr ((TypeParam::kServes & kServerControl) != 0) {
+                // The request lines the server saw name the key as signed.
+                const auto seen = requestsFor(key);
+                for (const char* method : {"PUT", "GET", "DELETE", "HEAD"}) {
+                    EXPECT_GE(seen.countMethod(method), 1u) << method << "\n" << this->server().journal().describe();
+                }
+            }
+        }
+        if constexpr ((TypeParam::kServes & kServerControl) != 0) {
+            EXPECT_EQ(requestsFor("dot/victim").size(), victimRequests) << this->server().journal().describe();
+        }
+        EXPECT_EQ(this->readBack("dot/victim"), "another object");
     }
 }
 

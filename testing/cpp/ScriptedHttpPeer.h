@@ -25,7 +25,8 @@ namespace wirax::testing {
 // write after the first. A server that answers twice, or answers late, is one script. Over
 // TLS each piece of a write is a record of its own, all of them sent at once. It serves any
 // number of connections from one thread and counts connections and requests; requests are
-// numbered from 0 over all connections, in the order they arrive.
+// numbered from 0 over all connections, in the order they arrive. A script may put interim
+// heads (interim()) before, or in the same write as, its answer.
 class ScriptedHttpPeer {
 public:
     // The writes for one request; each write is the concatenation of its pieces.
@@ -82,6 +83,12 @@ public:
     static std::string answer(const std::string& body, const std::string& status = "200 OK") {
         return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
                "\r\nConnection: keep-alive\r\n\r\n" + body;
+    }
+
+    // An interim head ("100 Continue", "103 Early Hints"), which has no body; `fields` are
+    // whole header lines, each ending in CRLF.
+    static std::string interim(const std::string& status, const std::string& fields = "") {
+        return "HTTP/1.1 " + status + "\r\n" + fields + "\r\n";
     }
 
 private:

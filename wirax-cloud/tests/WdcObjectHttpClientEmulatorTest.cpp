@@ -204,6 +204,34 @@ TEST_F(WdcObjectHttpClientEmulatorTest, WrongSecretsChangedHeadersAndChangedQuer
     }
 }
 
+// Sub-resource values with bytes the query must encode (a version id with '+' and '/', an
+// upload id with ' ', '=', '%' and '&') are signed as the store checks them: the store finds
+// no such version or upload, and no signature is refused.
+TEST_F(WdcObjectHttpClientEmulatorTest, SubResourceValuesWithEncodedBytesAreSignedAsTheStoreChecks) {
+    const std::string values[] = {"3HL4kqtJlcpXroDTDmJ+rmSpXd3dIbrHY+MTRCxf3vjVBH40Nr8X8gdRQBpUMLUo", "a b/c=d%e&f+g"};
+    for (const Signer& signer : kSigners) {
+        auto o = options(signer);
+        ASSERT_EQ(send(o, request(o, PUT, "vk", "body"))->getStatus()->code, 0) << signer.name;
+        for (const std::string& value : values) {
+            SCOPED_TRACE(std::string(signer.name) + " " + value);
+            for (const WdoHttpMethod method : {GET, HEAD, DELETE}) {
+                auto r = request(o, method, "vk");
+                if (method == DELETE) r->setOperation(WDC_OP_DELETE_OBJECT);
+                r->addQueryParam(e2eStr("versionId"), e2eStr(value));
+                auto response = send(o, r);
+                EXPECT_EQ(status(response)->httpStatus, 404) << method << " " << response->getStatus()->toString();
+            }
+            auto part = request(o, PUT, "vk", "part");
+            part->setOperation(WDC_OP_UPLOAD_PART);
+            part->addQueryParam(e2eStr("partNumber"), e2eStr("1"));
+            part->addQueryParam(e2eStr("uploadId"), e2eStr(value));
+            auto response = send(o, part);
+            EXPECT_EQ(status(response)->httpStatus, 404) << response->getStatus()->toString();
+            EXPECT_EQ(*status(response)->errorCode, "NoSuchUpload");
+        }
+    }
+}
+
 TEST_F(WdcObjectHttpClientEmulatorTest, RetriesFollowTheStoresErrorCode) {
     const Signer kvy = kSigners[0];
     struct Case {

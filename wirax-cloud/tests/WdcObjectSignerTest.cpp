@@ -634,6 +634,38 @@ TEST(WdcAwsSignerV2Test, StringToSignLayout) {
     }
 }
 
+// Sub-resource values go out percent-encoded in the query and are signed decoded, as the
+// scheme prescribes; '&', '=' and '%' inside a value come back as themselves. The strings to
+// sign and the signatures are botocore's (HmacV1Auth) for the URL this request sends.
+TEST(WdcAwsSignerV2Test, SignsSubResourceValuesDecoded) {
+    const std::string date = "Tue, 02 Jan 2024 03:04:05 GMT";
+    const struct {
+        std::vector<std::pair<std::string, std::string>> params;
+        const char* resource;
+        const char* signature;
+    } cases[] = {
+        {{{"versionId", "3HL4kqtJlcpXroDTDmJ+rmSpXd3dIbrHY+MTRCxf3vjVBH40Nr8X8gdRQBpUMLUo"}},
+         "/b/k?versionId=3HL4kqtJlcpXroDTDmJ+rmSpXd3dIbrHY+MTRCxf3vjVBH40Nr8X8gdRQBpUMLUo",
+         "8u3Y8Z+3ss7ONZ22wqo5uPnrFzI="},
+        {{{"uploadId", "a b/c=d%e+f&g"}, {"partNumber", "7"}},
+         "/b/k?partNumber=7&uploadId=a b/c=d%e+f&g",
+         "RHt3aZf/wcNCzNpZ2KwnDaypil8="},
+        {{{"versionId", "v=1"}, {"response-content-disposition", "attachment; filename=\"r&d 100%.txt\""}},
+         "/b/k?response-content-disposition=attachment; filename=\"r&d 100%.txt\"&versionId=v=1",
+         "vT9O26rRdXsJE5iPOErw4ie5+20="},
+        {{{"acl", ""}}, "/b/k?acl", "1kJi73gogP6cTY316LnwsVo3RW8="},
+    };
+    for (const auto& c : cases) {
+        auto request = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
+        request->setSignerVersion(2);
+        request->setHeader(sigStr("Date"), sigStr(date));
+        for (const auto& [name, value] : c.params) request->addQueryParam(sigStr(name), sigStr(value));
+        request->internalPrepareRequest();
+        EXPECT_EQ(*request->getSigningContext()->stringToSign, "GET\n\n\n" + date + "\n" + c.resource);
+        EXPECT_EQ(sigHeader(request, "Authorization"), std::string("AWS AKID:") + c.signature) << c.resource;
+    }
+}
+
 TEST(WdcAwsSignerV4Test, PayloadHashAndContentLength) {
     auto empty = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k");
     empty->setService(S3_SERVICE_TYPE);

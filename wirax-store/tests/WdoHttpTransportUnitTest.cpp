@@ -1,3 +1,4 @@
+#include <strings.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -519,18 +520,30 @@ TEST_P(WdoHttpTransportResendTest, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOn
     ASSERT_EQ(wirax::testing::makeTestCertificates(certs.path(), "IP:127.0.0.1"), "");
     const std::string first = ScriptedHttpPeer::answer("first");
     const std::string unasked = ScriptedHttpPeer::answer("unasked");
+    const std::string proceed = ScriptedHttpPeer::interim("100 Continue");
+    const std::string hints =
+        ScriptedHttpPeer::interim("103 Early Hints", "Link: </a>; rel=preload\r\nx-interim: 1\r\n");
     // The server answers the first request twice; the unasked answer waits on the kept
     // connection. Every later request must get its own answer, and a connection with
-    // nothing waiting on it is still kept: three requests, two connections.
+    // nothing waiting on it is still kept: three requests, two connections. An interim
+    // head before the first answer is no answer: the request gets the final one, with
+    // none of the interim head's fields, and the connection stays in step.
     const struct {
         const char* name;
         bool tls;  // only for the transports that speak TLS
         ScriptedHttpPeer::Writes writes;
+        int connections;
     } cases[] = {
-        {"unasked answer arriving later", false, {{first}, {unasked}}},
-        {"unasked answer in the same segment", false, {{first, unasked}}},
-        {"unasked answer arriving later, over TLS", true, {{first}, {unasked}}},
-        {"unasked answer in a record of its own in the same segment, over TLS", true, {{first, unasked}}},
+        {"unasked answer arriving later", false, {{first}, {unasked}}, 2},
+        {"unasked answer in the same segment", false, {{first, unasked}}, 2},
+        {"unasked answer arriving later, over TLS", true, {{first}, {unasked}}, 2},
+        {"unasked answer in a record of its own in the same segment, over TLS", true, {{first, unasked}}, 2},
+        {"interim head alone, the answer in a later segment", false, {{proceed}, {first}}, 1},
+        {"interim heads in the same segment as the answer", false, {{proceed, hints, first}}, 1},
+        {"interim heads before a late answer", false, {{hints}, {proceed}, {}, {}, {}, {first}}, 1},
+        {"interim head before an answer and an unasked one", false, {{hints, first}, {unasked}}, 2},
+        {"interim head alone, the answer in a later segment, over TLS", true, {{hints}, {first}}, 1},
+        {"interim head in a record of its own in the answer's segment, over TLS", true, {{hints, first}}, 1},
     };
     // The coroutine transport trusts the default store, which this names.
     setenv("SSL_CERT_FILE", (certs / "ca.pem").c_str(), 1);
@@ -562,10 +575,14 @@ TEST_P(WdoHttpTransportResendTest, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOn
             ASSERT_TRUE(response->isOk()) << k.name << ", request " << i << ": " << response->getStatus()->toString();
             EXPECT_EQ(*response->getBody(), i == 0 ? std::string("first") : "answer-" + std::to_string(i))
                 << k.name << ", request " << i;
+            for (const auto& [name, value] : response->getHeaders()) {
+                EXPECT_NE(strcasecmp(name.c_str(), "link"), 0) << k.name << ", request " << i;
+                EXPECT_NE(strcasecmp(name.c_str(), "x-interim"), 0) << k.name << ", request " << i;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(150));  // lets the unasked answer arrive
         }
         EXPECT_EQ(peer.requests(), 3) << k.name;
-        EXPECT_EQ(peer.connections(), 2) << k.name;
+        EXPECT_EQ(peer.connections(), k.connections) << k.name;
     }
     unsetenv("SSL_CERT_FILE");
 }

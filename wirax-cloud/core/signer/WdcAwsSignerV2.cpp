@@ -95,6 +95,35 @@ bool awsV2AppendCanonicalHeaders(std::string& out, const WdoHttpRequest::HeaderM
     return amzDated;
 }
 
+int awsV2HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The sub-resources as the scheme signs them: names and values decoded. They come as the
+// query goes out, where every byte outside the unreserved set is "%XX" ('%' itself too) and
+// '&' and '=' appear only between the parts, so the text decodes whole into the same
+// "?name=value&..." with each value as the caller gave it. A '%' without two hex digits
+// after it stays as it is.
+void awsV2AppendDecoded(std::string& out, std::string_view text) {
+    size_t at = 0;
+    for (size_t percent = text.find('%'); percent != std::string_view::npos; percent = text.find('%', at)) {
+        out.append(text.substr(at, percent - at));
+        const int high = percent + 2 < text.size() ? awsV2HexValue(text[percent + 1]) : -1;
+        const int low = high >= 0 ? awsV2HexValue(text[percent + 2]) : -1;
+        if (low >= 0) {
+            out.push_back(static_cast<char>(high * 16 + low));
+            at = percent + 3;
+        } else {
+            out.push_back('%');
+            at = percent + 1;
+        }
+    }
+    out.append(text.substr(at));
+}
+
 }  // namespace
 
 WdcAwsSignerV2::StringPtr WdcAwsSignerV2::getCanonicalHeader(const RequestPtr& request) {
@@ -124,7 +153,7 @@ void WdcAwsSignerV2::setAuthorizeHeader(const RequestPtr& request, const StringP
     if (bucket) toSign->append(*bucket);
     toSign->append("/");
     if (const auto& key = request->getObject()) toSign->append(*key);
-    if (subResources && !subResources->empty()) toSign->append(*subResources);
+    if (subResources && !subResources->empty()) awsV2AppendDecoded(*toSign, *subResources);
 
     if (VLOG_IS_ON(3)) {
         LOG(INFO) << "Signed Str " << WdcSignerUtil::loggable(*request, *toSign);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <limits>
 #include <mutex>
+#include <optional>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFastUrl.h"
@@ -157,23 +158,34 @@ WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
             result.errorText = "write failed: " + ec.message();
             return result;
         }
-        http::response_parser<http::string_body> parser;
-        parser.header_limit(64 * 1024);
-        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-        if (call.method == "HEAD") {
-            parser.skip(true);
-        }
+        // One parser per head: an interim answer (100 Continue, 103 Early Hints) is a whole
+        // message of its own, and the final answer follows it on the same connection.
+        std::optional<http::response_parser<http::string_body>> parser;
+        bool interimSeen = false;
         conn->buffer.clear();
-        ec = beastRun(*conn, [&](auto handler) { http::async_read(conn->stream, conn->buffer, parser, handler); });
+        while (true) {
+            parser.emplace();
+            parser->header_limit(64 * 1024);
+            parser->body_limit(std::numeric_limits<std::uint64_t>::max());
+            if (call.method == "HEAD") {
+                parser->skip(true);
+            }
+            ec = beastRun(*conn, [&](auto handler) { http::async_read(conn->stream, conn->buffer, *parser, handler); });
+            const unsigned code = ec ? 0 : parser->get().result_int();
+            if (code < 100 || code > 199 || code == 101) {
+                break;
+            }
+            interimSeen = true;
+        }
         if (ec) {
-            if (conn->reused && !parser.got_some() && beastIsStale(ec) && round == 0) {
+            if (conn->reused && !interimSeen && !parser->got_some() && beastIsStale(ec) && round == 0) {
                 continue;  // closed before answering: the stale-connection case again
             }
             result.failure = ec == beast::error::timeout ? Failure::TIMEOUT : Failure::OTHER;
             result.errorText = "read failed: " + ec.message();
             return result;
         }
-        auto& response = parser.get();
+        auto& response = parser->get();
         result.status = static_cast<int>(response.result_int());
         for (const auto& field : response) {
             result.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));

@@ -120,6 +120,13 @@ size_t curlRecvHeaders(char* data, size_t size, size_t count, void* userdata) {
     auto* state = static_cast<CurlTransferState*>(userdata);
     const size_t len = size * count;
     std::string_view line(data, len);
+    // libcurl reads past interim answers (100 Continue, 103 Early Hints) itself but hands
+    // their head lines here too: a status line starts the head of another answer, and only
+    // the final answer's fields are its response's.
+    if (state != nullptr && state->response && line.starts_with("HTTP/")) {
+        state->response->getHeaders().clear();
+        return len;
+    }
     const auto colon = line.find(':');
     if (state != nullptr && state->response && colon != std::string_view::npos) {
         std::string_view name = line.substr(0, colon);
@@ -280,6 +287,9 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     }
 
     curl->easy_setopt(handle, CURLOPT_URL, url.c_str());
+    // The path goes out as it was signed: libcurl would otherwise remove "." and ".."
+    // segments of an object key and send the request for another key.
+    curl->easy_setopt(handle, CURLOPT_PATH_AS_IS, 1L);
     // The body goes with its length (Content-Length) unless the request asks for chunks or
     // the length of a file body is not known.
     const bool withLength = !request->isChunkedUpload() && state.uploadLength >= 0;

@@ -325,23 +325,30 @@ int32_t HttpConnection::SendRequest() {
     request.body() = mRequestBody;
     request.prepare_payload();
 
-    http::response_parser<http::string_body> parser;
-    parser.header_limit(kMaxResponseHeaderBytes);
-    parser.body_limit(kMaxResponseBodyBytes);
+    // One parser per head: an interim answer (100 Continue, 103 Early Hints) is a whole
+    // message of its own, and the final answer follows it on the same socket.
+    std::optional<http::response_parser<http::string_body>> parser;
     transport.Lowest().expires_at(deadline);
     // The head is read first so that a declared body above the bound is refused before any
     // of it is read.
     auto exchange = [&](auto& stream) {
         error_code result = transport.Run([&](auto handler) { http::async_write(stream, request, handler); });
-        if (!result) {
+        while (!result) {
+            parser.emplace();
+            parser->header_limit(kMaxResponseHeaderBytes);
+            parser->body_limit(kMaxResponseBodyBytes);
             result = transport.Run(
-                [&](auto handler) { http::async_read_header(stream, transport.buffer, parser, handler); });
+                [&](auto handler) { http::async_read_header(stream, transport.buffer, *parser, handler); });
+            const unsigned code = result ? 0 : parser->get().result_int();
+            if (code < 100 || code > 199 || code == 101) {
+                break;
+            }
         }
-        if (!result && parser.content_length() && *parser.content_length() > kMaxResponseBodyBytes) {
+        if (!result && parser->content_length() && *parser->content_length() > kMaxResponseBodyBytes) {
             result = http::error::body_limit;
         }
-        if (!result && !parser.is_done()) {
-            result = transport.Run([&](auto handler) { http::async_read(stream, transport.buffer, parser, handler); });
+        if (!result && !parser->is_done()) {
+            result = transport.Run([&](auto handler) { http::async_read(stream, transport.buffer, *parser, handler); });
         }
         return result;
     };
@@ -360,7 +367,7 @@ int32_t HttpConnection::SendRequest() {
         return Fail(kStatusBadAnswer, "Exchange failed: " + ec.message());
     }
 
-    http::response<http::string_body> response = parser.release();
+    http::response<http::string_body> response = parser->release();
     if (!response.keep_alive()) {
         transport.Close();
     }
