@@ -155,9 +155,11 @@ enum Served : unsigned {
 
 // A case of the suite that needs `needs` (Served bits, 0 for none) of its kind: a suite of
 // its own, run on exactly the kinds that serve them (KindsServing, below the kinds).
-#define STORE_CASE(Name, needs)                                  \
+#define STORE_CASE(Name, needs) STORE_CASE_OF(WdoStoreConformanceTest, Name, needs)
+// The same on a fixture of its own (a template over the kind, derived from the suite's).
+#define STORE_CASE_OF(Fixture, Name, needs)                      \
     template <class Kind>                                        \
-    class Name : public WdoStoreConformanceTest<Kind> {};        \
+    class Name : public Fixture<Kind> {};                        \
     TYPED_TEST_SUITE(Name, KindsServing<(needs)>, KindTestName); \
     TYPED_TEST(Name, OnEveryServingKind)
 
@@ -2152,17 +2154,44 @@ STORE_CASE(AppendStreamAppendsADirectUpload, kKvyOnlyCalls) {
     EXPECT_EQ(this->readBack("ad/f"), "head|direct");
 }
 
-// A plain file opened for append is converted by its first write: its bytes are read, the
-// object deleted and the bytes with the write appended at 0. When a step fails the bucket
-// holds the file as it was (its old bytes, storage class, content type, user metadata and
-// tags) and nothing else, and the stream reports the failure from every later call, close
-// included.
-STORE_CASE(AFailedConversionForAppendLeavesTheFileAsItWas, kKvyOnlyCalls | kServerControl) {
-    auto store = TypeParam::makeStore({{"fs.wdo.retry.count", "0"}});
-    const std::string old = "0123456789";
-    const std::string prefix = TypeParam::kHeaderPrefix;
-    const std::map<std::string, std::string> tags = {{"team", "storage"}, {"tier", "warm"}};
-    auto tagsOf = [&](const std::string& key) {
+// The HTTP transports a store can be set to ("fs.wdo.http.impl"): store behaviours that
+// hang on what a transport sends, resends or reports run on each.
+constexpr const char* kHttpImpls[] = {"coro", "curl", "brpc"};
+
+// Another client's tag set put on an object as that client sends it: the Tagging document
+// in a signed PUT, outside the store under test (its tag calls drop a tag without a value).
+std::shared_ptr<WdoStatus> putTagsRaw(const std::shared_ptr<WdcObjectHttpOptions>& o, const std::string& key,
+                                      const std::map<std::string, std::string>& tags) {
+    std::string body = "<Tagging><TagSet>";
+    for (const auto& [name, value] : tags) body += "<Tag><Key>" + name + "</Key><Value>" + value + "</Value></Tag>";
+    body += "</TagSet></Tagging>";
+    auto r = std::make_shared<WdcObjectHttpRequest>();
+    r->setMethod(PUT);
+    r->setObjectType(o->getObjectType());
+    r->setOperation(WDC_OP_PUT_OBJECT_TAGGING);
+    WdcObjectHttpBaseCall(o).initRequestWithOptions(r);
+    r->setBucket(callStr("test-bucket"));
+    r->setObject(callStr(key));
+    r->addQueryParam(callStr("tagging"), callStr(""));
+    r->setBody(callStr(body));
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto client = WdoStoreCore::getInstance().getHttpClientService()->getHttpClient(ctx, o);
+    if (!client) return ctx->getStatus();
+    auto response = std::make_shared<WdcObjectHttpResponse>();
+    client->sendRequest(r, response);
+    return response->getStatus();
+}
+
+// What a conversion for append works on: a file with a non-Standard class, a content type,
+// user metadata and tags, one of them with an empty value, as another client stored them.
+template <class Kind>
+class ConversionForAppendTest : public WdoStoreConformanceTest<Kind> {
+protected:
+    const std::string old_ = "0123456789";
+    const std::string prefix_ = Kind::kHeaderPrefix;
+    const std::map<std::string, std::string> tags_ = {{"flag", ""}, {"team", "storage"}, {"tier", "warm"}};
+
+    std::map<std::string, std::string> tagsOf(const std::string& key) {
         auto ctx = this->store_->createStoreHandleCtx(nullptr);
         auto options = this->objects_->getObjectTaggingOptions(ctx);
         options->bucket = callStr("test-bucket");
@@ -2172,69 +2201,166 @@ STORE_CASE(AFailedConversionForAppendLeavesTheFileAsItWas, kKvyOnlyCalls | kServ
         if (!this->perform(call)->isOk() || !call->result || !call->result->tagPair) return found;
         for (const auto& [name, value] : *call->result->tagPair) found[*name] = *value;
         return found;
-    };
-    // The file: a non-Standard class, a content type, user metadata and tags.
-    auto seedFile = [&](const std::string& key) {
-        auto status = wirax::testing::rawPut(TypeParam::writer(), key, old,
-                                             {{prefix + "storage-class", "IA"},
-                                              {prefix + "meta-note", "kept"},
+    }
+    void seedFile(const std::string& key) {
+        auto status = wirax::testing::rawPut(Kind::writer(), key, old_,
+                                             {{prefix_ + "storage-class", "IA"},
+                                              {prefix_ + "meta-note", "kept"},
                                               {"Content-Type", "application/x-ledger"}});
         ASSERT_EQ(status->code, 0) << status->toString();
-        auto ctx = this->store_->createStoreHandleCtx(nullptr);
-        auto options = this->objects_->putObjectTaggingOptions(ctx);
-        options->bucket = callStr("test-bucket");
-        options->key = callStr(key);
-        for (const auto& [name, value] : tags) (*options->tags)[callStr(name)] = callStr(value);
-        auto done = this->perform(this->objects_->putObjectTaggingCall(ctx, options));
-        ASSERT_TRUE(done->isOk()) << done->getStatus()->toString();
-        ASSERT_EQ(tagsOf(key), tags);
-    };
+        status = putTagsRaw(Kind::writer(), key, tags_);
+        ASSERT_EQ(status->code, 0) << status->toString();
+        ASSERT_EQ(tagsOf(key), tags_);
+    }
+    // The key holds the file as it was: its bytes, class, content type, metadata and tags.
+    void expectAsItWas(const std::string& key) {
+        EXPECT_EQ(this->readBack(key), old_);
+        EXPECT_EQ(this->storedHeader(key, prefix_ + "meta-note"), "kept");
+        EXPECT_EQ(this->storedHeader(key, prefix_ + "storage-class"), "IA");
+        EXPECT_EQ(this->storedHeader(key, "Content-Type"), "application/x-ledger");
+        EXPECT_EQ(tagsOf(key), tags_);
+    }
+};
+
+// Every later call of a writer whose conversion failed reports the failure (4115).
+void expectLatched(const std::shared_ptr<WdoStore>& store, const std::shared_ptr<WdoWriter>& writer) {
+    using Step = std::function<void(const std::shared_ptr<WdoStoreHandleCtx>&)>;
+    for (const auto& [what, step] : std::vector<std::pair<const char*, Step>>{
+             {"write", [&](auto ctx) { writer->write(ctx, "CD", 2); }},
+             {"direct upload", [&](auto ctx) { writer->directUpload(ctx, "CD", 2); }},
+             {"flush", [&](auto ctx) { writer->flush(ctx); }},
+             {"close", [&](auto ctx) { writer->close(ctx, true); }}}) {
+        auto ctx = store->createStoreHandleCtx(nullptr);
+        step(ctx);
+        EXPECT_EQ(ctx->getStatus()->code, 4115) << what << ": " << ctx->getStatus()->toString();
+    }
+}
+
+// A plain file opened for append is converted by its first write: its bytes are read, the
+// object deleted and the bytes with the write appended at 0. When a step fails the bucket
+// holds the file as it was (its old bytes, storage class, content type, user metadata and
+// every tag, an empty-valued one too) and nothing else, and the stream reports the failure
+// from every later call, close included. A tag read that answers no tag set is a failed
+// step: the file is not deleted. On every transport.
+STORE_CASE_OF(ConversionForAppendTest, AFailedConversionForAppendLeavesTheFileAsItWas, kKvyOnlyCalls | kServerControl) {
     struct Case {
         const char* step;
         const char* fault;  // %s: the file's key
     } cases[] = {
-        {"read", R"({"method": "GET", "path_regex": "%s$", "status": 500})"},
-        {"delete", R"({"method": "DELETE", "path_regex": "%s$", "status": 500})"},
+        // Every fault lasts: a retry meets it again. (Every transport runs with one retry: the
+        // Beast channel is made within the retry count's attempts.)
+        {"read", R"({"method": "GET", "path_regex": "%s$", "status": 500, "count": -1})"},
+        // A success without a tag set says nothing of the tags: taken for "none", the
+        // conversion would go on and the tags be lost.
+        {"tag read answered without a tag set",
+         R"({"method": "GET", "path_regex": "%s\\?tagging", "status": 200, "count": -1})"},
+        {"delete", R"({"method": "DELETE", "path_regex": "%s$", "status": 500, "count": -1})"},
         // The delete took the object but no answer came.
         {"delete answer lost", R"({"method": "DELETE", "path_regex": "%s$", "drop_answer": true, "count": -1})"},
-        {"append", R"({"method": "POST", "path_regex": "%s\\?append", "status": 500})"},
+        {"append", R"({"method": "POST", "path_regex": "%s\\?append", "status": 500, "count": -1})"},
         // The append landed (the object now holds old bytes and the write) but no answer came.
         {"append answer lost", R"({"method": "POST", "path_regex": "%s\\?append", "drop_answer": true, "count": -1})"},
     };
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.step);
-        const std::string key = "cv/f" + std::to_string(n++);
-        seedFile(key);
-        if (::testing::Test::HasFatalFailure()) return;
-        auto opened = this->openOn(store, "/" + key, 0x4 | 0x2 | 0x1, {});
-        ASSERT_TRUE(opened.ctx->isOk()) << opened.ctx->getStatus()->toString();
-        ASSERT_TRUE(opened.io && opened.io->writer);
-        std::string fault = c.fault;
-        fault.replace(fault.find("%s"), 2, keyPattern(key));
-        ASSERT_TRUE(this->server().addFault(fault));
-        auto& writer = opened.io->writer;
-        auto written = store->createStoreHandleCtx(nullptr);
-        writer->write(written, "AB", 2);
-        EXPECT_FALSE(written->isOk());
-        EXPECT_EQ(this->bucketOnServer(), (std::map<std::string, int64_t>{{key, 10}}));
-        EXPECT_EQ(this->readBack(key), old);
-        EXPECT_EQ(this->storedHeader(key, prefix + "meta-note"), "kept");
-        EXPECT_EQ(this->storedHeader(key, prefix + "storage-class"), "IA");
-        EXPECT_EQ(this->storedHeader(key, "Content-Type"), "application/x-ledger");
-        EXPECT_EQ(tagsOf(key), tags);
-        using Step = std::function<void(const std::shared_ptr<WdoStoreHandleCtx>&)>;
-        for (const auto& [what, step] : std::vector<std::pair<const char*, Step>>{
-                 {"write", [&](auto ctx) { writer->write(ctx, "CD", 2); }},
-                 {"direct upload", [&](auto ctx) { writer->directUpload(ctx, "CD", 2); }},
-                 {"flush", [&](auto ctx) { writer->flush(ctx); }},
-                 {"close", [&](auto ctx) { writer->close(ctx, true); }}}) {
-            auto ctx = store->createStoreHandleCtx(nullptr);
-            step(ctx);
-            EXPECT_EQ(ctx->getStatus()->code, 4115) << what << ": " << ctx->getStatus()->toString();
+    for (const char* impl : kHttpImpls) {
+        auto store = TypeParam::makeStore({{"fs.wdo.retry.count", "1"}, {"fs.wdo.http.impl", impl}});
+        int n = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(impl) + ": " + c.step);
+            const std::string key = "cv/" + std::string(impl) + "/f" + std::to_string(n++);
+            this->seedFile(key);
+            if (::testing::Test::HasFatalFailure()) return;
+            auto opened = this->openOn(store, "/" + key, 0x4 | 0x2 | 0x1, {});
+            ASSERT_TRUE(opened.ctx->isOk()) << opened.ctx->getStatus()->toString();
+            ASSERT_TRUE(opened.io && opened.io->writer);
+            std::string fault = c.fault;
+            fault.replace(fault.find("%s"), 2, keyPattern(key));
+            ASSERT_TRUE(this->server().addFault(fault));
+            auto& writer = opened.io->writer;
+            auto written = store->createStoreHandleCtx(nullptr);
+            writer->write(written, "AB", 2);
+            EXPECT_FALSE(written->isOk());
+            ASSERT_EQ(this->server().request("DELETE", "/__control/fault").status, 200);
+            EXPECT_EQ(this->bucketOnServer(), (std::map<std::string, int64_t>{{key, 10}}));
+            this->expectAsItWas(key);
+            expectLatched(store, writer);
+            EXPECT_EQ(this->readBack(key), this->old_);
+            this->server().reset();  // the rules left and the bucket
         }
-        EXPECT_EQ(this->readBack(key), old);
-        this->server().reset();  // the rules left and the bucket
+    }
+}
+
+// The put-back of a failed conversion never replaces an object another writer stored at
+// the key after the conversion's delete: that object stays, untagged by this writer, and the
+// failure says the old content was not put back and why. A put-back whose own answer was
+// lost finds its object and counts as done. On every transport.
+STORE_CASE_OF(ConversionForAppendTest, AFailedConversionPutsNothingBackOverAnotherWritersObject,
+              kKvyOnlyCalls | kServerControl) {
+    const std::string theirs = "theirs, stored after the delete";
+    struct Case {
+        const char* name;
+        std::vector<std::string> faults;  // %s: the file's key
+        bool otherWriter;                 // another writer stores the key just before the append
+        const char* said;                 // in the failure message
+    } cases[] = {
+        // The append is refused at its only send: the key holds another writer's object.
+        {"another writer's object refuses the append",
+         {},
+         true,
+         "the old content was not put back because the key holds another writer's object"},
+        // The same, and the head of what the key holds has the old length but no CRC-64: it is
+        // not shown to be this writer's, and stays.
+        {"another writer's object of the old length, no CRC-64 answered",
+         {R"({"method": "HEAD", "path_regex": "%s$", "status": 200, "count": -1,
+              "reply_headers": {"Content-Length": "10"}})"},
+         true,
+         "not shown to be this writer's"},
+        // The append fails; the put-back is stored but its answer lost.
+        {"the put-back's answer lost",
+         {R"({"method": "POST", "path_regex": "%s\\?append", "status": 500, "count": -1})",
+          R"({"method": "PUT", "path_regex": "%s$", "drop_answer": true, "count": 1})"},
+         false,
+         "the object's content was put back"},
+    };
+    for (const char* impl : kHttpImpls) {
+        auto store = TypeParam::makeStore({{"fs.wdo.retry.count", "1"}, {"fs.wdo.http.impl", impl}});
+        int n = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(impl) + ": " + c.name);
+            const std::string key = "pb/" + std::string(impl) + "/f" + std::to_string(n++);
+            this->seedFile(key);
+            if (::testing::Test::HasFatalFailure()) return;
+            auto opened = this->openOn(store, "/" + key, 0x4 | 0x2 | 0x1, {});
+            ASSERT_TRUE(opened.ctx->isOk()) << opened.ctx->getStatus()->toString();
+            ASSERT_TRUE(opened.io && opened.io->writer);
+            for (std::string rule : c.faults) {
+                rule.replace(rule.find("%s"), 2, keyPattern(key));
+                ASSERT_TRUE(this->server().addFault(rule)) << rule;
+            }
+            if (c.otherWriter) {
+                const std::string race = R"({"another_writer": {"bucket": "test-bucket", "key": ")" + key +
+                                         R"(", "body": ")" + theirs + R"("}})";
+                ASSERT_TRUE(this->server().configure(race)) << race;
+            }
+            auto& writer = opened.io->writer;
+            auto written = store->createStoreHandleCtx(nullptr);
+            writer->write(written, "AB", 2);
+            EXPECT_FALSE(written->isOk());
+            ASSERT_EQ(this->server().request("DELETE", "/__control/fault").status, 200);
+            const std::string message = written->getStatus()->toString();
+            EXPECT_NE(message.find(c.said), std::string::npos) << message;
+            if (c.otherWriter) {
+                EXPECT_EQ(this->bucketOnServer(), (std::map<std::string, int64_t>{{key, int64_t(theirs.size())}}));
+                EXPECT_EQ(this->readBack(key), theirs);
+                EXPECT_EQ(this->storedHeader(key, this->prefix_ + "meta-note"), "<absent>");
+                EXPECT_TRUE(this->tagsOf(key).empty()) << "the old tags stay off another writer's object";
+                EXPECT_EQ(message.find("was put back"), std::string::npos) << message;
+            } else {
+                EXPECT_EQ(this->bucketOnServer(), (std::map<std::string, int64_t>{{key, 10}}));
+                this->expectAsItWas(key);
+            }
+            expectLatched(store, writer);
+            this->server().reset();  // the rules, the switches and the bucket
+        }
     }
 }
 

@@ -22,6 +22,8 @@ inject faults and to read what the emulator received:
                            "drop_answer": true serves the request as usual and then closes
                            the connection without sending the answer (the request took effect,
                            its answer was lost).
+  DELETE /__control/fault  remove every fault rule (journal and state stay): a test reads
+                           back what a change left once its faults have done their work
   POST /__control/reset    remove every fault rule, clear the request journal, reset_state()
   GET  /__control/requests the journal of received requests (method, path, headers, body size)
   GET  /__control/state    the emulator's state, as the subclass reports it
@@ -388,6 +390,10 @@ class Emulator:
             except (ValueError, TypeError, re.error) as err:
                 return Response(400, json.dumps({"error": str(err)}))
             return Response(200, json.dumps({"id": rule_id}))
+        if request.method == "DELETE" and what == "fault":
+            with self.lock:
+                self.faults.clear()
+            return Response(200, "{}")
         if request.method == "POST" and what == "reset":
             with self.lock:
                 self.faults.clear()

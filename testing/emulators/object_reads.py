@@ -37,7 +37,8 @@
                                 RESTORE_SECONDS of the store's clock it is restored, with
                                 'ongoing-request="false", expiry-date="<date>"', Days later.
                                 A restore of an object in no archive class: InvalidObjectState.
-  PUT/GET/DELETE ?tagging       the tag set, kept verbatim (Key and Value as sent)
+  PUT/GET/DELETE ?tagging       the tag set, kept verbatim (Key and Value as sent; a Tag
+                                without either is MalformedXML)
   PUT/GET /<b>?bucketArchiveDirectRead   ArchiveDirectReadConfiguration/Enabled
   GET  /<b>?bucketInfo          BucketInfo/Bucket with CreationDate, Versioning, endpoints,
                                 Location, StorageClass, ServerSideEncryptionRule/SSEAlgorithm
@@ -453,7 +454,11 @@ def tagging(store, request, headers, bucket, key):
             root = ElementTree.fromstring(request.body)
         except ElementTree.ParseError:
             raise store_error("MalformedXML", "The XML you provided was not well-formed")
-        pairs = [(tag.findtext("Key") or "", tag.findtext("Value") or "") for tag in root.iter("Tag")]
+        # A Tag needs its Key and its Value element; an empty value is a Value without text.
+        tags = list(root.iter("Tag"))
+        if any(tag.find("Key") is None or tag.find("Value") is None for tag in tags):
+            raise store_error("MalformedXML", "The XML you provided was not well-formed")
+        pairs = [(tag.findtext("Key") or "", tag.findtext("Value") or "") for tag in tags]
         store.tags[(bucket, key)] = pairs
         return listing.Response(200, b"", headers)
     if request.method == "DELETE":

@@ -41,7 +41,7 @@ POST /__control/config {"batch_copy_fail": [{"source": k, "count": n, "report_so
 times, -1 always), naming s and t in the answer when given.
 POST /__control/config {"another_writer": {"bucket": b, "key": k, "body": text}} has another client
 store an object with that body under k just before the next write of k (a PUT of any kind: a
-whole object, a copy, a link) is served, once; the write then finds the key taken.
+whole object, a copy, a link; or an append) is served, once; the write then finds the key taken.
 POST /__control/config {"qos_delay": "120"} adds "x-kvy-qos-delay-time" with that text to every
 successful answer of PUT, append and part upload ("" turns it off); {"crc64": false} leaves the
 CRC-64 headers out (for throughput runs, where the digest would dominate); {"lock": [bucket, key]}
@@ -219,10 +219,14 @@ def digest_part(request, split, query):
 
 def take_another_writer(store, request, bucket, key, query):
     """Stores the other client's object of the "another_writer" switch when this request is
-    the write of its key it waits for (a PUT, not of a part or a tag set); the switch is then
-    used up."""
+    the write of its key it waits for (a PUT, not of a part or a tag set, or an append); the
+    switch is then used up."""
     race = store.another_writer
-    if race is None or request.method != "PUT" or "uploadId" in query or "tagging" in query:
+    if race is None:
+        return
+    put = request.method == "PUT" and "uploadId" not in query and "tagging" not in query
+    append = request.method == "POST" and "append" in query
+    if not put and not append:
         return
     if (race["bucket"], race["key"]) != (bucket, key):
         return

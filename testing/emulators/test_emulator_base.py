@@ -26,6 +26,15 @@ class SwitchboardTest(EmulatorTestCase):
         self.assertEqual(self.call("GET", "/x").status, 503)
         self.assertEqual(self.call("GET", "/x").status, 200)
 
+    def test_lasting_faults_are_removed_together_and_the_journal_stays(self):
+        self.fault(path="/x", status=503, count=-1)
+        self.fault(path="/y", status=500, count=-1)
+        self.assertEqual(self.call("GET", "/x").status, 503)
+        self.assertEqual(self.call("DELETE", "/__control/fault").status, 200)
+        self.assertEqual(self.call("GET", "/x").status, 200)
+        self.assertEqual(self.call("GET", "/y").status, 200)
+        self.assertEqual([entry["path"] for entry in self.journal()], ["/x", "/x", "/y"])
+
     def test_matching_by_regex_method_and_header(self):
         self.fault(path_regex=r"^/bucket/.*\.delta", method="PUT", headers={"x-kvy-test": "1"}, status=500, count=-1)
         cases = [

@@ -131,6 +131,13 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
                 # Once only: the next write finds no other writer.
                 self.assertEqual(self.signed("DELETE", "/test-bucket/dst")[0], 204)
                 self.assertEqual(self.signed("PUT", "/test-bucket/dst", b"again", {"If-None-Match": "*"})[0], 200)
+        # An append is a write of its key too: it finds the other writer's plain object there.
+        self.assertEqual(self.call("POST", "/__control/reset").status, 200)
+        self.control("config", {"another_writer": {"bucket": "test-bucket", "key": "log", "body": "theirs"}})
+        status, _, answer = self.kvy_signed("POST", "/test-bucket/log?append&position=0", b"mine")
+        self.assertEqual(status, 409, answer)
+        self.assertIn(b"ObjectNotAppendable", answer)
+        self.assertEqual(self.signed("GET", "/test-bucket/log")[2], b"theirs")
 
     def test_a_put_keeps_its_content_type(self):
         self.assertEqual(self.signed("PUT", "/test-bucket/typed", b"{}", {"Content-Type": "application/json"})[0], 200)
@@ -477,6 +484,23 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
                 self.assertEqual(status, 200, body)
                 self.assertEqual(tags().get(target), want)
                 self.assertEqual(tags()["tagged"], {"owner": "ops"}, "the source keeps its own")
+
+    def test_a_tag_set_keeps_empty_values_and_refuses_a_tag_without_its_value(self):
+        self.assertEqual(self.signed("PUT", "/test-bucket/t", b"x")[0], 200)
+        tagging = "/test-bucket/t?tagging"
+        good = b"<Tagging><TagSet><Tag><Key>flag</Key><Value/></Tag><Tag><Key>k</Key><Value>v</Value></Tag></TagSet></Tagging>"
+        status, _, body = self.kvy_signed("PUT", tagging, good)
+        self.assertEqual(status, 200, body)
+        status, _, body = self.kvy_signed("GET", tagging)
+        self.assertEqual(status, 200, body)
+        self.assertIn(b"<Tag><Key>flag</Key><Value></Value></Tag><Tag><Key>k</Key><Value>v</Value></Tag>", body)
+        for broken in (b"<Tagging><TagSet><Tag><Key>flag</Key></Tag></TagSet></Tagging>",
+                       b"<Tagging><TagSet><Tag><Value>v</Value></Tag></TagSet></Tagging>"):
+            with self.subTest(broken):
+                status, _, body = self.kvy_signed("PUT", tagging, broken)
+                self.assertEqual(status, 400, body)
+                self.assertIn(b"MalformedXML", body)
+                self.assertIn(b"<Key>flag</Key><Value></Value>", self.kvy_signed("GET", tagging)[2], "unchanged")
 
     def test_a_copy_conditional_on_an_etag_and_a_restore_with_a_tier(self):
         spec = {"bucket": "test-bucket", "objects": [{"key": "src", "size": 3},

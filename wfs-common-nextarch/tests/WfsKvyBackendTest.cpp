@@ -209,7 +209,11 @@ TEST_F(WfsKvyBackendTest, StorageClassNamesAreMatchedWithoutRegardToCase) {
     listing->entries = &entries;
     ASSERT_TRUE(store->list(listing)->ok());
     std::map<std::string, std::string> listed;
-    for (const auto& entry : entries) listed[*entry->path] = entry->storageClass ? *entry->storageClass : "<null>";
+    std::map<std::string, std::string> listedUnknown;
+    for (const auto& entry : entries) {
+        listed[*entry->path] = entry->storageClass ? *entry->storageClass : "<null>";
+        listedUnknown[*entry->path] = entry->unknownClass ? *entry->unknownClass : "<null>";
+    }
 
     for (size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
@@ -225,6 +229,11 @@ TEST_F(WfsKvyBackendTest, StorageClassNamesAreMatchedWithoutRegardToCase) {
         EXPECT_EQ(*found.storageClass, c.named);
         EXPECT_EQ(found.length, 1);
         EXPECT_EQ(listed[*url], c.named);
+        // A class the tool does not name is kept as the header gave it, for the lines that
+        // print it; a known one is not.
+        const std::string unknown = c.named.empty() ? c.stored : "<null>";
+        EXPECT_EQ(found.unknownClass ? *found.unknownClass : "<null>", unknown);
+        EXPECT_EQ(listedUnknown[*url], unknown);
 
         auto head = std::make_shared<WfsBeHeadObjectRequest>();
         head->path = url;

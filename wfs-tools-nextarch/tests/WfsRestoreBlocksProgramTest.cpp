@@ -5,6 +5,7 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,10 @@ std::string quoted(const std::string& text) {
             out.push_back(c);
         } else if (c == '\n') {
             out += "\\n";
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
         } else {
             out.push_back(c);
         }
@@ -160,6 +165,27 @@ TEST_F(WfsRestoreBlocksProgramTest, RestoresTheArchivedBlocksNamedInRecentErrorM
     EXPECT_EQ(restores(), days);
     EXPECT_EQ(requestsNaming("blk/old"), 0);
     EXPECT_EQ(requestsNaming("blk/other"), 0);
+}
+
+// A class the tool does not know is printed as the store names it, escaped like every text
+// from a service; a directory inside a composed block's directory has none and prints
+// "<null>". Neither is restored.
+TEST_F(WfsRestoreBlocksProgramTest, AClassTheToolDoesNotKnowIsPrintedAsTheStoreNamesIt) {
+    blocks({{"data/blk/g", "Glacier", ""},
+            {"data/blk/e", "Deep\tFreeze", ""},
+            {"data/composed/7/0", "Archive", ""},
+            {"data/composed/7/sub/x", "Archive", ""}});
+    taskFiles({{"unarchiveCopy_errorManifest", "a|blk/g|c|d\na|blk/e|c|d\na|composed/7|c|d\n"}});
+    const auto result = restoreBlocks();
+    EXPECT_EQ(result.exit, 0) << result.out;
+    const std::vector<std::string> expected = {
+        restorePath("blk/g", " is in Glacier"),
+        restorePath("blk/e", " is in Deep\\tFreeze"),
+        restorePath("composed/7/0", " from Archive"),
+        restorePath("composed/7/sub", " is in <null>"),
+    };
+    EXPECT_EQ(result.lines(), expected);
+    EXPECT_EQ(restores(), (std::map<std::string, int>{{"blocks/data/composed/7/0", 7}}));
 }
 
 TEST_F(WfsRestoreBlocksProgramTest, DaysWindowAndRestoreDays) {

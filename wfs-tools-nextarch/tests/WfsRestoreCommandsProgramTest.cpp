@@ -243,6 +243,11 @@ TEST_F(RestoreProgramTest, RestoreBlockOfOneObjectByClassStateAndDays) {
         {"Standard", "", {}, 0, "path %s is in Standard"},
         {"IA", "", {"-restoreDays", "3"}, 0, "path %s is in IA"},
         {"DeepColdArchive", "", {}, 0, "path %s is in DeepColdArchive"},
+        // A class the tool does not know is printed as the store names it, escaped (the class
+        // is JSON text here: a tab, and the byte 0x9b, a terminal's one-byte CSI).
+        {"Glacier", "", {}, 0, "path %s is in Glacier"},
+        {"Deep\\tFreeze", "", {}, 0, "path %s is in Deep\\tFreeze"},
+        {"\\u009b2JFreeze", "", {}, 0, "path %s is in \\x9b2JFreeze"},
         {"Archive", "ongoing", {}, 0, "path %s is in restoring state "},
         {"ColdArchive", "restored", {}, 0, "restore path %s is in restored"},
     };
@@ -334,6 +339,21 @@ TEST_F(RestoreProgramTest, RestoreBlockReportsRefusedRestoresAndExitsOne) {
     EXPECT_EQ(asked.at(dir + "/0").days, 30);
     EXPECT_EQ(asked.at(dir + "/3").days, 30);
     EXPECT_EQ(sent().restores, 4);
+}
+
+// A directory below the block's directory has no class of its own: its line says "<null>",
+// and nothing is sent for it.
+TEST_F(RestoreProgramTest, RestoreBlockPrintsNullForASubdirectory) {
+    const std::string dir = std::string(kDataDir) + "/.tqrdata/66";
+    objects(R"([{"key": ")" + dir + R"(/0", "size": 3, "storage_class": "Archive"},
+                {"key": ")" +
+            dir + R"(/sub/1", "size": 3, "storage_class": "Archive"}])");
+    const auto result = restoreBlock(dir);
+    EXPECT_EQ(result.exit, 0) << result.out;
+    EXPECT_EQ(result.lines(), (std::vector<std::string>{"path " + url(dir + "/sub") + " is in <null>"}));
+    const auto asked = restores();
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked.contains(dir + "/0"));
 }
 
 TEST_F(RestoreProgramTest, RestoreBlockOfAMissingKeyFailsWithTheStoreMessage) {

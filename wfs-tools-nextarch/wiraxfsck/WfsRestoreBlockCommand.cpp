@@ -38,6 +38,14 @@ std::string textOf(const std::shared_ptr<std::string>& value) {
 
 bool isEmpty(const std::shared_ptr<std::string>& value) { return !value || value->empty(); }
 
+// An object's class as a line shows it: the known name, else the store's own text escaped
+// and cut, or "<null>" where the store names none (a directory).
+std::string shownClass(const WfsKvyFileStatus& status) {
+    if (!isEmpty(status.storageClass)) return *status.storageClass;
+    if (status.unknownClass) return WfsCommandBase::shownWord(*status.unknownClass);
+    return kWcomNullText;
+}
+
 // A URI as a line may show it: user info hidden, and one short line whatever it holds.
 std::string shownUri(const std::string& uri) { return WfsCommandBase::shownWord(WcomSecretMask::maskUrl(uri)); }
 
@@ -176,7 +184,7 @@ void WfsRestoreBlockCommand::restoreBlock(const std::shared_ptr<WfsKvyFileStatus
     const bool archive = storageClass && WdoStrUtil::equalsIgnoreCase(*storageClass, std::string("Archive"));
     const bool coldArchive = storageClass && WdoStrUtil::equalsIgnoreCase(*storageClass, std::string("ColdArchive"));
     if (!archive && !coldArchive) {
-        const std::string line = "path " + path + " is in " + textOf(storageClass);
+        const std::string line = "path " + path + " is in " + shownClass(*status);
         printLine(line);
         LOG(INFO) << line;
         return;

@@ -374,9 +374,11 @@ StringPtr WdcUtils::buildPutObjectTaggingXml(const std::shared_ptr<WdoStringPair
     Document doc;
     Node* tagSet = xmlAdd(doc, xmlAdd(doc, &doc, "Tagging"), "TagSet");
     for (const auto& [key, value] : *tags) {
+        // A tag with an empty value ("flag=") is a Value element without text: a Tag
+        // without its Value is no tag to the store, nor to the reader above.
         Node* tag = xmlAdd(doc, tagSet, "Tag");
-        xmlAddWhenPresent(doc, tag, "Key", key);
-        xmlAddWhenPresent(doc, tag, "Value", value);
+        if (key) xmlAdd(doc, tag, "Key", key);
+        if (value) xmlAdd(doc, tag, "Value", value);
     }
     return newXmlBuff(&doc);
 }

@@ -78,7 +78,8 @@ const std::vector<HaReader>& haReaders() {
         {"InitiateMultipartUpload", "InitiateMultipartUploadResult", false,
          haRead<WdcInitiateMultipartUploadInnerResponse>(parse)},
         {"BatchCopy", "BatchCopyResult", false, haRead<WdcKvyBatchCopyResponse>(parse)},
-        {"GetObjectTagging", "Tagging", false, haRead<WdcKvyGetObjectTaggingResponse>(parse)},
+        // A success that is no tag set would read as "no tags": a put-back would drop them.
+        {"GetObjectTagging", "Tagging", true, haRead<WdcKvyGetObjectTaggingResponse>(parse)},
         {"GetArchiveDirectRead", "ArchiveDirectReadConfiguration", false,
          haRead<WdcKvyGetArchiveDirectReadResponse>(parse)},
         {"GetBucketInfo", "BucketInfo", false, haRead<WdcKvyGetBucketInfoResponse>(parse)},

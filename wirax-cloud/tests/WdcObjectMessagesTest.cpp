@@ -176,6 +176,15 @@ TEST(WdcObjectMessagesTest, RestoreTaggingAndListingRequests) {
     EXPECT_EQ(*tags.getTagPair()->begin()->second, "1");
     tags.prepareRequest();
     EXPECT_EQ(*tags.getBody(), "<Tagging><TagSet><Tag><Key>a%20b</Key><Value>1</Value></Tag></TagSet></Tagging>");
+    // A tag set read back from the store goes back whole: an empty value is a Value element
+    // without text, so the store keeps the tag.
+    WdcKvyPutObjectTaggingRequest stored("PUT");
+    auto read = std::make_shared<WdoStringPairMap>();
+    read->emplace(msgStr("flag"), msgStr(""));
+    read->emplace(msgStr("no value"), nullptr);
+    stored.setStoredTagPair(read);
+    stored.prepareRequest();
+    EXPECT_EQ(*stored.getBody(), "<Tagging><TagSet><Tag><Key>flag</Key><Value/></Tag></TagSet></Tagging>");
 
     WdcKvyListObjectsRequest v1;
     EXPECT_TRUE(v1.getQueryParams().empty());

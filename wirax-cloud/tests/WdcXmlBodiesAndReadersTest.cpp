@@ -104,6 +104,8 @@ TEST(WdcXmlBodiesTest, RestoreTaggingCopyArchiveAndBucketBodies) {
               "<Tagging><TagSet><Tag><Key>k</Key><Value>v&amp;</Value></Tag></TagSet></Tagging>");
     EXPECT_EQ(*WdcUtils::buildPutObjectTaggingXml(std::make_shared<WdoStringPairMap>()),
               "<Tagging><TagSet/></Tagging>");
+    EXPECT_EQ(*WdcUtils::buildPutObjectTaggingXml(WdoStrUtil::asStringPairMapPtr({xmlStr("flag"), xmlStr("")})),
+              "<Tagging><TagSet><Tag><Key>flag</Key><Value/></Tag></TagSet></Tagging>");
     EXPECT_EQ(*WdcKvyUtils::buildBatchCopyObjectsXml(WdoStrUtil::asStringPairMapPtr({xmlStr("s"), xmlStr("t")})),
               "<Copy><Object><SourceKey>s</SourceKey><TargetKey>t</TargetKey></Object></Copy>");
     EXPECT_EQ(*WdcKvyUtils::buildBatchCopyObjectsXml(std::make_shared<WdoStringPairMap>()), "<Copy/>");

@@ -164,7 +164,8 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::getStatus(const std::shared_ptr<WfsBeG
     const auto& found = *call->result;
     const bool unknownClass = fillStatus(*request, found);
     if (unknownClass) {
-        request->fileStatus->storageClass = classOfObject(request->path, request->options, found.storageClass);
+        request->fileStatus->storageClass =
+            classOfObject(request->path, request->options, found.storageClass, request->fileStatus->unknownClass);
     }
     VLOG(99) << "Finish get kvy status " << WfsKvyBackendFrame::shownUrl(request->path) << " extend "
              << WfsKvyBackendFrame::flag(request->lsExtended) << " time " << timer.elapsed2();
@@ -189,10 +190,14 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncGetStatus(
         // A class the store layer does not name: the object's own header, read by the
         // blocking form (rare enough not to be worth a coroutine of its own).
         std::shared_ptr<std::string> name;
-        std::function<void()> read = [&] { name = classOfObject(request->path, request->options, found.storageClass); };
+        std::shared_ptr<std::string> unknown;
+        std::function<void()> read = [&] {
+            name = classOfObject(request->path, request->options, found.storageClass, unknown);
+        };
         auto done = co_await coro_io::run_blocking(std::move(read));
         if (done.hasError()) co_return WfsStatus::IOError("the object's storage class could not be read");
         request->fileStatus->storageClass = name;
+        request->fileStatus->unknownClass = unknown;
     }
     VLOG(99) << "Finish get kvy status " << WfsKvyBackendFrame::shownUrl(request->path) << " extend "
              << WfsKvyBackendFrame::flag(request->lsExtended) << " time " << timer.elapsed2();
@@ -217,6 +222,7 @@ bool WfsKvyBackend::fillStatus(const WfsBeGetStatusRequest& request, const WdoFi
     out->type = found.type == 1 ? 0 : 1;
     out->path = request.path;
     out->restoreState = found.restoreStatus;
+    out->unknownClass.reset();
     if (request.lsExtended && out->type == 1) {
         out->storageClass = storageClassName(found.storageClass);
         return out->storageClass->empty();
@@ -227,7 +233,8 @@ bool WfsKvyBackend::fillStatus(const WfsBeGetStatusRequest& request, const WdoFi
 
 std::shared_ptr<std::string> WfsKvyBackend::classOfObject(const std::shared_ptr<std::string>& path,
                                                           const std::shared_ptr<WdoOperationOptions>& options,
-                                                          int32_t code) {
+                                                          int32_t code, std::shared_ptr<std::string>& unknown) {
+    unknown.reset();
     auto name = storageClassName(code);
     if (!name->empty()) return name;
     // The store layer knows a class only by its exact name; the object's own header tells
@@ -235,7 +242,10 @@ std::shared_ptr<std::string> WfsKvyBackend::classOfObject(const std::shared_ptr<
     auto head = std::make_shared<WfsBeHeadObjectRequest>();
     head->path = path;
     head->options = options;
-    if (headObject(head)->ok()) name = storageClassName(head->fileStatus->storageClass);
+    if (!headObject(head)->ok()) return name;
+    const auto& named = head->fileStatus->storageClass;
+    name = storageClassName(named);
+    if (name->empty() && named && !named->empty()) unknown = named;
     return name;
 }
 
@@ -318,8 +328,9 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::list(const std::shared_ptr<WfsBeListRe
         entry->mtime = found->mtime;
         entry->restoreState = found->restoreStatus;
         entry->path = urlOf(url, key);
-        entry->storageClass = entry->type == 1 ? classOfObject(entry->path, request->options, found->storageClass)
-                                               : storageClassName(found->storageClass);
+        entry->storageClass =
+            entry->type == 1 ? classOfObject(entry->path, request->options, found->storageClass, entry->unknownClass)
+                             : storageClassName(found->storageClass);
         request->entries->push_back(entry);
     }
     request->marker = listed.nextMarker && !listed.nextMarker->empty() ? listed.nextMarker : nullptr;

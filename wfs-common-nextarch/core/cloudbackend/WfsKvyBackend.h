@@ -160,7 +160,9 @@ private:
     // layer does not name, which only the object's own header can tell.
     static bool fillStatus(const WfsBeGetStatusRequest& request, const WdoFileStatus& found);
     // The known class name of the object at path from the store layer's code, or from the
-    // object's own header when the code names none.
+    // object's own header when the code names none; a header naming no known class is
+    // kept in `unknown` as the store gave it.
     std::shared_ptr<std::string> classOfObject(const std::shared_ptr<std::string>& path,
-                                               const std::shared_ptr<WdoOperationOptions>& options, int32_t code);
+                                               const std::shared_ptr<WdoOperationOptions>& options, int32_t code,
+                                               std::shared_ptr<std::string>& unknown);
 };

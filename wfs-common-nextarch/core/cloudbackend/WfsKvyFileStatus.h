@@ -12,9 +12,13 @@ struct WfsKvyFileStatus {
     int64_t length = 0;
     std::shared_ptr<std::string> path;  // the full object URL
     int64_t mtime = 0;
-    int64_t accessTime = 0;    // never filled by the adapter
-    int32_t restoreState = 0;  // 0 none, 1 restoring, 2 restored
-    std::shared_ptr<std::string> storageClass;
+    int64_t accessTime = 0;                     // never filled by the adapter
+    int32_t restoreState = 0;                   // 0 none, 1 restoring, 2 restored
+    std::shared_ptr<std::string> storageClass;  // a known class's name; empty for any other class or none
+    // The class as the object's own header names it when that is no class the tool knows
+    // (storageClass is then empty); null for a known class, and where the store names none
+    // (a directory).
+    std::shared_ptr<std::string> unknownClass;
     std::shared_ptr<std::string> expires;  // never filled by the adapter
     std::shared_ptr<std::string> restoreExpires;
 };

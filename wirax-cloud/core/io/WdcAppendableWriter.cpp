@@ -12,11 +12,13 @@
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
 #include "wirax-cloud/core/object/call/WdcDeleteObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcGetObjectInnerCall.h"
+#include "wirax-cloud/core/object/call/WdcHeadObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcKvyAppendObjectCall.h"
 #include "wirax-cloud/core/object/call/WdcKvyGetObjectTaggingCall.h"
 #include "wirax-cloud/core/object/call/WdcKvyPutObjectTaggingCall.h"
 #include "wirax-cloud/core/object/call/WdcPutObjectInnerCall.h"
 #include "wirax-cloud/core/object/response/WdcGetObjectInnerResponse.h"
+#include "wirax-cloud/core/object/response/WdcHeadObjectInnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcKvyAppendObjectResponse.h"
 #include "wirax-cloud/core/object/response/WdcKvyGetObjectTaggingResponse.h"
 #include "wirax-store/core/WdoStatus.h"
@@ -127,7 +129,7 @@ bool WdcAppendableWriter::convert(const Ctx& ctx) {
     if (!removeCtx->isOk()) {
         // The delete may have happened all the same: the content goes back unless the
         // object is still there.
-        latch(ctx, removeCtx, putBack(*content, true));
+        latch(ctx, removeCtx, putBack(*content, true, {}));
         return false;
     }
     converted_ = std::move(content);
@@ -136,7 +138,44 @@ bool WdcAppendableWriter::convert(const Ctx& ctx) {
     return true;
 }
 
-std::string WdcAppendableWriter::putBack(const std::string& content, bool onlyIfGone) {
+std::string WdcAppendableWriter::putBack(const std::string& content, bool onlyIfGone, std::string_view appended) {
+    for (bool again = false;; again = true) {
+        std::string failure;
+        if (putOnce(content, failure)) return tagsBack("; the object's content was put back");
+        // Refused or unclear, the put leaves the key holding an object or nothing. The object
+        // may be the old one (its delete never happened), this put's own (stored, its answer
+        // lost) or, after an append whose outcome is unclear, this writer's append: the first
+        // two need nothing more; the append is removed and the old content put in its place,
+        // once. Anything else is another writer's and stays.
+        std::string unknown;
+        switch (objectAtKey(content, again ? std::string_view() : appended, unknown)) {
+            case Found::kNone:
+                return notPutBack(failure);
+            case Found::kOld:
+                return tagsBack(onlyIfGone && !again ? "" : "; the object's content was put back");
+            case Found::kOther:
+                LOG(ERROR) << "The content of " << awText(key_)
+                           << " was not put back after a failed conversion: the key holds another writer's object";
+                return "; the old content was not put back because the key holds another writer's object";
+            case Found::kUnknown:
+                return notPutBack(unknown);
+            case Found::kAppended:
+                break;
+        }
+        WdcDeleteObjectInnerCall remove(options_);
+        remove.setBucket(bucket_);
+        remove.setObject(key_);
+        auto removeCtx = std::make_shared<WdcStoreHandleCtx>();
+        remove.execute(removeCtx);
+        if (!removeCtx->isOk()) {
+            auto message = removeCtx->getErrMsg();
+            return notPutBack("the key holds this writer's failed append, which could not be removed: " +
+                              (message ? *message : std::string("<null>")));
+        }
+    }
+}
+
+bool WdcAppendableWriter::putOnce(const std::string& content, std::string& failure) {
     auto putOptions = options_;
     if ((convertedMeta_ && !convertedMeta_->empty()) || convertedType_) {
         putOptions = std::make_shared<WdcObjectHttpOptions>(options_);
@@ -154,28 +193,67 @@ std::string WdcAppendableWriter::putBack(const std::string& content, bool onlyIf
     put.setObject(key_);
     put.setBodyView(content);
     if (convertedClass_ && !convertedClass_->empty()) put.setStorageClass(convertedClass_);
-    put.setForbidOverwrite(onlyIfGone);
+    // An object another writer stored after the conversion's delete wins over the old one.
+    put.setForbidOverwrite(true);
     auto putCtx = std::make_shared<WdcStoreHandleCtx>();
     put.execute(putCtx);
-    if (!putCtx->isOk()) {
-        auto message = putCtx->getErrMsg();
-        const std::string text = message ? *message : std::string("<null>");
-        if (onlyIfGone && text.find("FileAlreadyExists") != std::string::npos) return "";
-        LOG(ERROR) << "Failed to put back the content of " << awText(key_) << " after a failed conversion: " << text;
-        return "; the object's content could not be put back: " + text;
+    if (putCtx->isOk()) return true;
+    auto message = putCtx->getErrMsg();
+    failure = message ? *message : std::string("<null>");
+    return false;
+}
+
+WdcAppendableWriter::Found WdcAppendableWriter::objectAtKey(const std::string& content, std::string_view appended,
+                                                            std::string& text) {
+    WdcHeadObjectInnerCall head(options_);
+    head.setBucket(bucket_);
+    head.setObject(key_);
+    auto headCtx = std::make_shared<WdcStoreHandleCtx>();
+    head.execute(headCtx);
+    if (headCtx->getStatus()->code == WdoCode::FileNotFound) return Found::kNone;
+    if (!headCtx->isOk() || !head.getResponse()) {
+        auto message = headCtx->getErrMsg();
+        text = "the object the key holds could not be read: " + (message ? *message : std::string("<null>"));
+        return Found::kUnknown;
     }
-    if (!convertedTags_ || convertedTags_->empty()) return "; the object's content was put back";
+    // The same length and CRC-64 as bytes this writer sent show an object to be its own; a
+    // length of neither shows it to be another's.
+    const auto& answer = *head.getResponse();
+    auto sized = [&](std::string_view bytes) { return answer.getSize() == static_cast<int64_t>(bytes.size()); };
+    if (!sized(content) && (appended.empty() || !sized(appended))) return Found::kOther;
+    const StringPtr crc = answer.getChecksumCrc64();
+    if (!crc || crc->empty()) {
+        text = "the key holds an object not shown to be this writer's (the store answered no CRC-64)";
+        return Found::kUnknown;
+    }
+    auto holds = [&](std::string_view bytes) {
+        return sized(bytes) && *crc == std::to_string(WcomCrc64::CalcCrc(0, bytes.data(), bytes.size()));
+    };
+    if (holds(content)) return Found::kOld;
+    if (!appended.empty() && holds(appended)) return Found::kAppended;
+    return Found::kOther;
+}
+
+std::string WdcAppendableWriter::notPutBack(const std::string& why) {
+    LOG(ERROR) << "Failed to put back the content of " << awText(key_) << " after a failed conversion: " << why;
+    return "; the object's content could not be put back: " + why;
+}
+
+std::string WdcAppendableWriter::tagsBack(const std::string& done) {
+    if (!convertedTags_ || convertedTags_->empty()) return done;
     WdcKvyPutObjectTaggingCall tagging(options_);
     tagging.setBucket(bucket_);
     tagging.setObject(key_);
-    tagging.setTagPair(convertedTags_);
+    // Every tag read goes back, one with an empty value too.
+    tagging.setStoredTagPair(convertedTags_);
     auto taggingCtx = std::make_shared<WdcStoreHandleCtx>();
     tagging.execute(taggingCtx);
-    if (taggingCtx->isOk()) return "; the object's content was put back";
+    if (taggingCtx->isOk()) return done;
     auto message = taggingCtx->getErrMsg();
     const std::string text = message ? *message : std::string("<null>");
     LOG(ERROR) << "Failed to put back the tags of " << awText(key_) << " after a failed conversion: " << text;
-    return "; the object's content was put back, its tags could not be: " + text;
+    return (done.empty() ? std::string("; the object's content is there") : done) +
+           ", its tags could not be put back: " + text;
 }
 
 void WdcAppendableWriter::latch(const Ctx& ctx, const std::shared_ptr<WdcStoreHandleCtx>& cause,
@@ -243,10 +321,11 @@ void WdcAppendableWriter::write(Ctx ctx, const char* data, int64_t length) {
         auto message = callCtx->getErrMsg();
         LOG(WARNING) << "Failed to append to " << awText(key_) << "," << awText(message);
         if (converted_) {
-            // The old object is deleted and the append may or may not have landed: the
-            // old content goes back over whatever is there, and the writer stays failed.
+            // The old object is deleted and the append may or may not have landed: the old
+            // content goes back where the key is free or holds this append, and the writer
+            // stays failed.
             auto content = std::move(converted_);
-            latch(ctx, callCtx, putBack(*content, false));
+            latch(ctx, callCtx, putBack(*content, false, body));
             return;
         }
         awCopyStatus(ctx, callCtx);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "wirax-cloud/core/io/WdcAbstractWriter.h"
@@ -17,7 +18,8 @@ class WdcStoreConfig;
 // appendable is converted by the first write: its content is read, the object deleted and
 // the content followed by the new bytes appended at 0. A conversion that fails after the
 // delete puts the old object back as it was (its bytes, storage class, content type, user
-// metadata and tags), and the writer stays failed:
+// metadata and tags), but never over an object another writer stored at the key meanwhile
+// (the failure then says so), and the writer stays failed:
 // every later call, close included, reports it. A CRC-64 mismatch latches the writer too
 // (the store holds an append the writer cannot vouch for). A direct upload is appended like
 // a write. One thread at a time.
@@ -44,9 +46,20 @@ private:
     // deletes it; false with ctx set on failure.
     bool convert(const Ctx& ctx);
     // Puts the object read for a conversion back at the key with its storage class, content
-    // type, user metadata and tags (only when the key is empty with onlyIfGone); what became
-    // of it, as a tail for the failure message.
-    std::string putBack(const std::string& content, bool onlyIfGone);
+    // type, user metadata and tags, never over another writer's object: only where the key is
+    // free, or holds this writer's `appended` bytes (an append whose outcome is unclear),
+    // which are removed first. With onlyIfGone (a delete that may not have happened) finding
+    // the old object in place says nothing. What became of it, as a tail for the failure
+    // message.
+    std::string putBack(const std::string& content, bool onlyIfGone, std::string_view appended);
+    enum class Found { kNone, kOld, kAppended, kOther, kUnknown };
+    // One put of the old object that forbids overwrite; false with the failure's text.
+    bool putOnce(const std::string& content, std::string& failure);
+    // What the key holds, told by length and CRC-64; why it cannot be told in `text`.
+    Found objectAtKey(const std::string& content, std::string_view appended, std::string& text);
+    std::string notPutBack(const std::string& why);
+    // Puts the old tags back after the content; `done`, or what failed.
+    std::string tagsBack(const std::string& done);
     // Keeps the failure of a conversion for every later call and sets it on ctx.
     void latch(const Ctx& ctx, const std::shared_ptr<WdcStoreHandleCtx>& cause, const std::string& aftermath);
     // Sets the kept failure on ctx; whether there was one.

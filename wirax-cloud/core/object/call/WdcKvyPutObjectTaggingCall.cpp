@@ -23,6 +23,9 @@ void WdcKvyPutObjectTaggingCall::setObject(StringPtr object) { request->setObjec
 void WdcKvyPutObjectTaggingCall::setTagPair(const std::shared_ptr<WdoStringPairMap>& tags) {
     request->setTagPair(tags);
 }
+void WdcKvyPutObjectTaggingCall::setStoredTagPair(const std::shared_ptr<WdoStringPairMap>& tags) {
+    request->setStoredTagPair(tags);
+}
 
 void WdcKvyPutObjectTaggingCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto object = request->getObject();

@@ -20,6 +20,8 @@ public:
     void setBucket(StringPtr bucket);
     void setObject(StringPtr object);
     void setTagPair(const std::shared_ptr<WdoStringPairMap>& tags);
+    // Every pair as the store answered it, empty values too (see the request).
+    void setStoredTagPair(const std::shared_ptr<WdoStringPairMap>& tags);
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
     std::shared_ptr<WdcKvyPutObjectTaggingResponse> getResponse() const { return response; }
 

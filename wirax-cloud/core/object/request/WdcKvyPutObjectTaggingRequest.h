@@ -9,8 +9,9 @@
 #include "wirax-store/core/WdoStrUtil.h"
 
 // PutObjectTagging (Kvy only): a PUT of the object's tag set. Keys and values travel
-// percent-encoded inside the Tagging body; pairs with an empty key or value are dropped, and
-// of equal keys the first stays.
+// percent-encoded inside the Tagging body. setTagPair drops pairs with an empty key or
+// value; setStoredTagPair keeps every pair (a tag set read from the store goes back whole,
+// a tag "flag=" included, as a Value element with no text). Of equal keys the first stays.
 class WdcKvyPutObjectTaggingRequest : public WdcObjectHttpRequest {
 public:
     explicit WdcKvyPutObjectTaggingRequest(std::string label) : label(std::move(label)) {
@@ -22,6 +23,13 @@ public:
         if (!pairs) return;
         for (const auto& [key, value] : *pairs) {
             if (!key || key->empty() || !value || value->empty()) continue;
+            tags->emplace(WdcKvyUtils::urlEncode(key, ""), WdcKvyUtils::urlEncode(value, ""));
+        }
+    }
+    void setStoredTagPair(const std::shared_ptr<WdoStringPairMap>& pairs) {
+        if (!pairs) return;
+        for (const auto& [key, value] : *pairs) {
+            if (!key || !value) continue;
             tags->emplace(WdcKvyUtils::urlEncode(key, ""), WdcKvyUtils::urlEncode(value, ""));
         }
     }

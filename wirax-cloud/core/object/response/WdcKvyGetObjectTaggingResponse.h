@@ -6,9 +6,9 @@
 #include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
-// GetObjectTagging (Kvy only): the decoded tag set. A body without any element gives no map
-// (null); a body that does not parse fails the status (an empty tag set would be taken for
-// the object's tags).
+// GetObjectTagging (Kvy only): the decoded tag set. A body that is no Tagging document (none,
+// blanks, another root) or does not parse fails the status: an empty tag set would be taken
+// for the object's tags.
 class WdcKvyGetObjectTaggingResponse : public WdcObjectHttpResponse {
 public:
     void parseXml(std::string& body);
