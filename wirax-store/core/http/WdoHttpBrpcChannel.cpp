@@ -167,7 +167,10 @@ WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
         ec = beastRun(*conn, [&](auto handler) { http::async_read(conn->stream, conn->buffer, parser, handler); });
         if (ec) {
             if (conn->reused && !parser.got_some() && beastIsStale(ec) && round == 0) {
-                continue;  // closed before answering: the stale-connection case again
+                // Closed before answering: the stale-connection case again, but the request
+                // was written in full and the server may have read it.
+                result.sentAgain = true;
+                continue;
             }
             result.failure = ec == beast::error::timeout ? Failure::TIMEOUT : Failure::OTHER;
             result.errorText = "read failed: " + ec.message();

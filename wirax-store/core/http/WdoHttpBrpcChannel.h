@@ -40,6 +40,10 @@ public:
         int status = 0;
         std::vector<std::pair<std::string, std::string>> headers;
         std::string body;
+        // Set when the request was written in full on a reused connection that closed with no
+        // answer and was sent again: the server may have acted on the first copy, and the
+        // answer may describe what that copy did.
+        bool sentAgain = false;
     };
 
     struct Impl;
