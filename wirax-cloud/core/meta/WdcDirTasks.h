@@ -16,7 +16,7 @@ class WdcStoreHandleCtx;
 // and no single key can be named), the store's code and its message, and what the failed
 // request left behind as far as its answer tells.
 struct WdcDirFailure {
-    // Unknown: the request may have taken effect (no answer came, a server error, or a
+    // Unknown: the request may have taken effect (no answer came, a server error, or another
     // refusal of a resend whose earlier send may have landed). NothingDone: the store refused
     // the request's only send. KeyTaken: the store refused the only send of a write because
     // another object holds the key. TakenWhenSentAgain: the store refused a write sent more

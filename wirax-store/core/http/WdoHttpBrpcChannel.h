@@ -13,7 +13,8 @@
 // connection with bytes waiting on it is closed, never reused. Calls are
 // synchronous on the calling thread, bounded by the connect and whole-request time-outs.
 // A request already written is sent again only when it went out on a reused connection
-// that closed before any response byte came back (a stale keep-alive connection).
+// that closed before any response byte came back (a stale keep-alive connection), and the
+// result says that it was (sentAgain).
 // The socket library stays inside the source file. Any thread.
 class WdoHttpBrpcChannel {
 public:
