@@ -3005,9 +3005,10 @@ STORE_CASE(RenameMovesFilesAndDirectories, kRename) {
 // A directory rename whose copy of one object fails leaves the destination as it was: the
 // copies it stored are deleted (every source stays). A copy that the store refused stored
 // nothing, and its key is never touched: refused because the key was present, it holds
-// another writer's object, which stays byte for byte. A copy whose answer was lost (or whose
-// resend was refused) may be stored all the same: it goes when the object there is the copy
-// of its source, and stays when it is another writer's. Running the same rename again then
+// another writer's object, which stays byte for byte. A copy whose answer was lost may be
+// stored all the same: it goes when the object there is the copy of its source, and stays
+// when it is another writer's (a resend refused is unclear too, whichever layer sent it
+// again: the retries or the transport on its own). Running the same rename again then
 // moves the directory to the destination itself, not into it. A removal answered "no such
 // key" finds the destination as wanted; a copy that cannot be deleted stays, and it and every
 // object of another writer below the destination are named in the status.
@@ -3051,7 +3052,7 @@ STORE_CASE(ARenameThatFailsPartWayLeavesTheDestinationAsItWas, kRename | kServer
     const std::string theirs = "zzzz";
     struct Case {
         const char* name;
-        const char* retries;              // fs.wdo.retry.count
+        const char* retries;              // fs.wdo.retry.count ("1": one attempt, no retry)
         std::vector<std::string> faults;  // emulator fault rules
         std::vector<std::string> left;    // copies that stay below the destination
         bool sentAgain = false;           // the copy to fr/e/b is sent more than once
@@ -3060,22 +3061,14 @@ STORE_CASE(ARenameThatFailsPartWayLeavesTheDestinationAsItWas, kRename | kServer
         bool otherWriter = false;         // another writer stores fr/e/b just before its copy
     };
     const std::vector<Case> cases = {
-        {"copy refused, copies deleted", "0", {refused}, {}},
+        {"copy refused, copies deleted", "1", {refused}, {}},
         // Every answer to the copy is lost, whatever sends it again.
         {"copy stored, its answer lost",
-         "0",
+         "1",
          {"{" + copyOfB + R"(, "drop_answer": true, "count": -1})"},
          {},
          false,
          true,
-         true},
-        // The copy is sent again and refused: its own first attempt holds the key.
-        {"copy stored, its answer lost, refused when sent again",
-         "5",
-         {"{" + copyOfB + R"(, "drop_answer": true, "count": 1})"},
-         {},
-         true,
-         false,
          true},
         // The copy is refused at its first send: the key holds another writer's object.
         {"another writer's key present before the copy", "5", {}, {"fr/e/b"}, false, false, false, true},
@@ -3089,62 +3082,226 @@ STORE_CASE(ARenameThatFailsPartWayLeavesTheDestinationAsItWas, kRename | kServer
          false,
          true},
         {"copy refused, its removal answered no such key",
-         "0",
+         "1",
          {refused, R"({"method": "DELETE", "path_regex": "fr(/|%2F)e(/|%2F)b$", "status": 404, "count": 1,
                        "body": "<Error><Code>NoSuchKey</Code><Message>gone</Message></Error>"})"},
          {}},
         {"a copy that cannot be deleted",
-         "0",
+         "1",
          {refused, R"({"method": "DELETE", "path_regex": "fr(/|%2F)e(/|%2F)a$", "status": 403, "count": 1})"},
          {"fr/e/a"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_TRUE(this->server().reset());
-        auto store = TypeParam::makeStore({{"fs.wdo.retry.count", c.retries}});
-        seedSources();
-        for (const auto& fault : c.faults) ASSERT_TRUE(this->server().addFault(fault)) << fault;
-        if (c.otherWriter) {
-            const std::string race =
-                R"({"another_writer": {"bucket": "test-bucket", "key": "fr/e/b", "body": ")" + theirs + R"("}})";
-            ASSERT_TRUE(this->server().configure(race)) << race;
-        }
-        auto [renamed, ctx] = rename(store, "/fr/d", "/fr/e");
-        EXPECT_FALSE(renamed);
-        EXPECT_FALSE(ctx->isOk());
-        EXPECT_EQ(keysBelow("fr/d"), sources);
-        EXPECT_EQ(keysBelow("fr/e"), c.left);
-        auto requestsOfB = [&](const std::string& method) {
-            return this->server()
-                .journal()
-                .where([&](const auto& r) {
-                    return r.method == method && (r.path.ends_with("e/b") || r.path.ends_with("e%2Fb"));
-                })
-                .size();
-        };
-        if (c.sentAgain) {
-            EXPECT_GT(requestsOfB("PUT"), 1u);
-        }
-        EXPECT_EQ(requestsOfB("DELETE") > 0, c.removesB);
-        if (c.otherWriter) {
-            EXPECT_EQ(this->readBack("fr/e/b"), theirs);
-        }
-        const std::string message = ctx->getStatus()->toString();
-        for (const auto& key : c.left) {
-            EXPECT_NE(message.find(key), std::string::npos) << message;
-        }
-        if (!c.left.empty()) continue;
-        EXPECT_EQ(message.find("could not all be removed"), std::string::npos) << message;
-        if (c.rulesOutlast) {
-            // The rules go with the bucket; the bucket is seeded again as the rename left it.
+    for (const char* transport : {"coro", "curl", "brpc"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + transport);
             ASSERT_TRUE(this->server().reset());
+            auto store = TypeParam::makeStore({{"fs.wdo.retry.count", c.retries}, {"fs.wdo.http.impl", transport}});
             seedSources();
+            for (const auto& fault : c.faults) ASSERT_TRUE(this->server().addFault(fault)) << fault;
+            if (c.otherWriter) {
+                const std::string race =
+                    R"({"another_writer": {"bucket": "test-bucket", "key": "fr/e/b", "body": ")" + theirs + R"("}})";
+                ASSERT_TRUE(this->server().configure(race)) << race;
+            }
+            auto [renamed, ctx] = rename(store, "/fr/d", "/fr/e");
+            EXPECT_FALSE(renamed);
+            EXPECT_FALSE(ctx->isOk());
+            EXPECT_EQ(keysBelow("fr/d"), sources);
+            EXPECT_EQ(keysBelow("fr/e"), c.left);
+            auto requestsOfB = [&](const std::string& method) {
+                return this->server()
+                    .journal()
+                    .where([&](const auto& r) {
+                        return r.method == method && (r.path.ends_with("e/b") || r.path.ends_with("e%2Fb"));
+                    })
+                    .size();
+            };
+            if (c.sentAgain) {
+                EXPECT_GT(requestsOfB("PUT"), 1u);
+            }
+            EXPECT_EQ(requestsOfB("DELETE") > 0, c.removesB);
+            if (c.otherWriter) {
+                EXPECT_EQ(this->readBack("fr/e/b"), theirs);
+            }
+            const std::string message = ctx->getStatus()->toString();
+            for (const auto& key : c.left) {
+                EXPECT_NE(message.find(key), std::string::npos) << message;
+            }
+            if (!c.left.empty()) continue;
+            EXPECT_EQ(message.find("could not all be removed"), std::string::npos) << message;
+            if (c.rulesOutlast) {
+                // The rules go with the bucket; the bucket is seeded again as the rename left it.
+                ASSERT_TRUE(this->server().reset());
+                seedSources();
+            }
+            // The same rename again moves the directory to the destination itself.
+            auto [again, againCtx] = rename(store, "/fr/d", "/fr/e");
+            ASSERT_TRUE(again) << againCtx->getStatus()->toString();
+            EXPECT_EQ(keysBelow("fr/e"), (std::vector<std::string>{"fr/e/", "fr/e/a", "fr/e/b", "fr/e/s/c"}));
+            EXPECT_TRUE(keysBelow("fr/d").empty());
         }
-        // The same rename again moves the directory to the destination itself.
-        auto [again, againCtx] = rename(store, "/fr/d", "/fr/e");
-        ASSERT_TRUE(again) << againCtx->getStatus()->toString();
-        EXPECT_EQ(keysBelow("fr/e"), (std::vector<std::string>{"fr/e/", "fr/e/a", "fr/e/b", "fr/e/s/c"}));
-        EXPECT_TRUE(keysBelow("fr/d").empty());
+    }
+}
+
+// A rename's copy that was stored, whose answer was lost, and that was sent again (by the
+// retries, or by the transport on its own when the kept connection closed with no answer) is
+// refused because the key is present. Every transport says that it sent the copy again, so the
+// refusal is taken as unclear and the rename looks at the object there: shown to be this copy
+// (the source's length and its ETag or CRC-64), the copy counts as done and the rename goes on
+// (a file rename deletes its source and succeeds, a directory rename too); another writer's
+// object stays, named as not this copy; an object that the heads cannot show either way (an S3
+// source stored in parts has an ETag no copy carries, and S3 answers no CRC-64) stays, named
+// as not shown to be this copy, never as another writer's.
+STORE_CASE(ARenameWhoseCopyWasRefusedWhenSentAgainGoesOnWhenTheCopyIsItsOwn,
+           kRename | kServerControl | kObjectCalls | kPartCalls) {
+    auto rename = [&](const std::shared_ptr<WdoStore>& store, const std::string& from, const std::string& to) {
+        auto ctx = store->createStoreHandleCtx(nullptr);
+        auto options = store->getMetaOperation()->renameOptions(ctx);
+        options->srcPath = callStr(this->uri(from));
+        options->dstPath = callStr(this->uri(to));
+        auto call = store->getMetaOperation()->renameCall(ctx, options);
+        EXPECT_TRUE(call);
+        if (call) store->perform(ctx, call);
+        return std::make_pair(call && call->result, ctx);
+    };
+    auto keysBelow = [&](const std::string& prefix) {
+        std::vector<std::string> keys;
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto options = this->objects_->listObjectsOptions(ctx);
+        options->bucket = callStr("test-bucket");
+        options->key = callStr(prefix);
+        auto call = this->objects_->listObjectsCall(ctx, options);
+        auto done = this->perform(call);
+        EXPECT_TRUE(done->isOk()) << done->getStatus()->toString();
+        if (call->result) {
+            for (const auto& object : *call->result->objectList) keys.push_back(*object->getKey());
+        }
+        return keys;
+    };
+    // An object stored in two parts, as an upload of a large file leaves it.
+    auto putInParts = [&](const std::string& key, const std::string& one, const std::string& two) {
+        auto ctx = this->store_->createStoreHandleCtx(nullptr);
+        auto initOptions = this->objects_->initiateMultipartUploadOptions(ctx);
+        initOptions->bucket = callStr("test-bucket");
+        initOptions->key = callStr(key);
+        auto initiate = this->objects_->initiateMultipartUploadCall(ctx, initOptions);
+        ASSERT_TRUE(this->perform(initiate)->isOk());
+        std::vector<std::shared_ptr<WdoObjectPartInfo>> infos;
+        int32_t number = 0;
+        for (const std::string* body : {&one, &two}) {
+            auto options = this->objects_->uploadPartOptions(ctx);
+            options->bucket = callStr("test-bucket");
+            options->key = callStr(key);
+            options->uploadId = initiate->result->uploadId;
+            options->partNumber = ++number;
+            options->buffer = body->data();
+            options->length = static_cast<int64_t>(body->size());
+            auto part = this->objects_->uploadPartCall(ctx, options);
+            ASSERT_TRUE(this->perform(part)->isOk());
+            auto info = std::make_shared<WdoObjectPartInfo>();
+            info->partNumber = number;
+            info->etag = part->result->etag;
+            infos.push_back(info);
+        }
+        auto completeOptions = this->objects_->completeMultipartUploadOptions(ctx);
+        completeOptions->bucket = callStr("test-bucket");
+        completeOptions->key = callStr(key);
+        completeOptions->uploadId = initiate->result->uploadId;
+        completeOptions->parts = std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>(infos);
+        ASSERT_TRUE(this->perform(this->objects_->completeMultipartUploadCall(ctx, completeOptions))->isOk());
+    };
+    // Only the S3 dialect answers no CRC-64, so only there can a copy of a source stored in
+    // parts not be shown to be the copy.
+    const bool crc64Answered = std::string_view(TypeParam::kHeaderPrefix) == "x-kvy-";
+    // Another writer's object of the length of the source, with other bytes.
+    const std::string theirs = "zzzz";
+    struct Case {
+        const char* name;
+        bool directory;    // rr/d (with a and b) to rr/e, or the file rr/f to rr/g
+        bool inParts;      // the moved file b (or f) was stored in parts
+        bool otherWriter;  // another writer stores the copy's key just before the copy
+    };
+    const Case cases[] = {
+        {"file, its own copy", false, false, false},
+        {"directory, its own copy", true, false, false},
+        {"file stored in parts, its own copy", false, true, false},
+        {"directory with a file stored in parts, its own copy", true, true, false},
+        {"file, another writer's object", false, false, true},
+        {"directory, another writer's object", true, false, true},
+        {"file stored in parts, another writer's object", false, true, true},
+    };
+    for (const char* transport : {"coro", "curl", "brpc"}) {
+        for (const char* retries : {"1", "3", "5"}) {
+            auto store = TypeParam::makeStore({{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", retries}});
+            for (const auto& c : cases) {
+                // A directory's copies go at once, and one of them may open a new connection,
+                // where a lost answer is not sent again by the transport: the retries send it.
+                if (c.directory && std::string_view(retries) == "1") continue;
+                SCOPED_TRACE(std::string(c.name) + ", " + transport + ", retry count " + retries);
+                ASSERT_TRUE(this->server().reset());
+                this->seed("/rr", 0, true);
+                const std::string moved = c.directory ? "rr/d/b" : "rr/f";
+                const std::string target = c.directory ? "rr/e/b" : "rr/g";
+                if (c.directory) {
+                    this->seed("/rr/d", 0, true);
+                    this->seed("/rr/d/a", 3);
+                }
+                if (c.inParts) {
+                    putInParts(moved, "xx", "xx");
+                } else {
+                    this->put(moved, "xxxx");
+                }
+                const std::string copyPath = c.directory ? "rr(/|%2F)e(/|%2F)b$" : "rr(/|%2F)g$";
+                // The first answer to the copy is lost, after the store acted on it.
+                ASSERT_TRUE(this->server().addFault(R"({"method": "PUT", "path_regex": ")" + copyPath +
+                                                    R"(", "drop_answer": true, "count": 1})"));
+                if (c.otherWriter) {
+                    ASSERT_TRUE(this->server().configure(R"({"another_writer": {"bucket": "test-bucket", "key": ")" +
+                                                         target + R"(", "body": ")" + theirs + R"("}})"));
+                }
+                const auto before = this->server().journal().mark();
+                auto [renamed, ctx] = rename(store, c.directory ? "/rr/d" : "/rr/f", c.directory ? "/rr/e" : "/rr/g");
+                const auto journal = this->server().journal().after(before);
+                const auto copies = journal.where(
+                    [&](const auto& r) { return r.method == "PUT" && r.decodedPath() == "/test-bucket/" + target; });
+                EXPECT_GE(copies.size(), 2u) << "the copy went out again";
+                ASSERT_GE(copies.size(), 1u);
+                // The copy went through the transport asked for.
+                EXPECT_NE(copies[0]
+                              .header("User-Agent")
+                              .value_or("")
+                              .find(std::string_view(transport) == "coro" ? "coro_http" : transport),
+                          std::string::npos)
+                    << copies[0].header("User-Agent").value_or("<none>");
+                const std::string message = ctx->getStatus()->toString();
+                const bool own = !c.otherWriter && (!c.inParts || crc64Answered);
+                if (own) {
+                    EXPECT_TRUE(renamed) << message;
+                    EXPECT_TRUE(ctx->isOk()) << message;
+                    EXPECT_EQ(this->readBack(target), "xxxx");
+                    EXPECT_EQ(this->readBack(moved), "<3001>");
+                    if (c.directory) {
+                        EXPECT_EQ(keysBelow("rr/e"), (std::vector<std::string>{"rr/e/", "rr/e/a", "rr/e/b"}));
+                        EXPECT_TRUE(keysBelow("rr/d").empty());
+                    }
+                    continue;
+                }
+                EXPECT_FALSE(renamed);
+                EXPECT_FALSE(ctx->isOk());
+                EXPECT_EQ(this->readBack(moved), "xxxx") << "the source stays";
+                EXPECT_EQ(this->readBack(target), c.otherWriter ? theirs : "xxxx") << "what is there stays";
+                if (c.directory) {
+                    EXPECT_EQ(keysBelow("rr/e"), (std::vector<std::string>{"rr/e/b"})) << "the other copies go";
+                }
+                EXPECT_NE(message.find(target), std::string::npos) << message;
+                // Shown to be another object only where the heads can compare them.
+                const bool shown = !c.inParts || crc64Answered;
+                EXPECT_NE(message.find(shown ? "(not this copy of " : "(not shown to be this copy of "),
+                          std::string::npos)
+                    << message;
+                EXPECT_EQ(message.find("another writer"), std::string::npos) << message;
+            }
+        }
     }
 }
 

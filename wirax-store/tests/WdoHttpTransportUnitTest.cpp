@@ -514,6 +514,58 @@ TEST_P(WdoHttpTransportResendTest, PooledConnectionResetWhileIdleIsSentAgain) {
     EXPECT_EQ(sends("/after-reset"), 1u);
 }
 
+// A kept connection that closes after the server read a request, with no answer, is one the
+// transport sends the request again on its own. The server may have acted on the first send,
+// so the request says that it went out again: a caller that reads a refusal of the resend
+// must not take it for the answer to its only send. A request answered at its first send
+// says nothing of the kind.
+TEST_P(WdoHttpTransportResendTest, ARequestSentAgainOnItsOwnSaysSo) {
+    const struct {
+        const char* path;
+        WdoHttpMethod method;
+    } cases[] = {
+        {"/lost-get", GET},
+        // A body-less write, such as a server-side copy.
+        {"/lost-put", PUT},
+    };
+    wirax::testing::EmulatorProcess own(kUnitEmulator);
+    ASSERT_EQ(own.start(), "");
+    auto c = client();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.path);
+        auto warm = request(own.endpoint(), "/warm", GET);
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(warm, response);  // leaves a kept connection in the pool
+        ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+        EXPECT_FALSE(warm->isAnswerLost());
+        ASSERT_TRUE(own.addFault(ControlBody().set("path", k.path).set("drop_answer", true)));
+        auto lost = request(own.endpoint(), k.path, k.method);
+        c->sendRequest(lost, response);
+        EXPECT_TRUE(response->isOk()) << response->getStatus()->toString();
+        EXPECT_EQ(own.journal().countPath(k.path), 2u);
+        EXPECT_TRUE(lost->isAnswerLost());
+    }
+}
+
+// A send leaves the request's headers as they were: a request signed again for a resend
+// signs what the caller set, not a header the transport added (a second host header would
+// break its signature).
+TEST_P(WdoHttpTransportResendTest, SendingLeavesTheRequestsHeadersAsTheyWere) {
+    auto c = client();
+    auto r = request("/headers-kept", PUT);
+    r->setHost(std::make_shared<std::string>(emulator().endpoint()));
+    r->setHeader(std::make_shared<std::string>("x-kvy-meta-kept"), std::make_shared<std::string>("1"));
+    auto response = std::make_shared<WdoHttpResponse>();
+    c->sendRequest(r, response);
+    ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+    std::vector<std::string> names;
+    for (const auto& [name, value] : r->getHeaders()) names.push_back(name + "=" + (value ? *value : "<null>"));
+    EXPECT_EQ(names, (std::vector<std::string>{"x-kvy-meta-kept=1"}));
+    const auto sent = emulator().journal().withPath("/headers-kept");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].header("Host").value_or(""), emulator().endpoint()) << "the host still goes on the wire";
+}
+
 TEST_P(WdoHttpTransportResendTest, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOnes) {
     using wirax::testing::ScriptedHttpPeer;
     wirax::testing::ScratchDir certs("wirax-unasked");

@@ -16,11 +16,13 @@ class WdcStoreHandleCtx;
 // and no single key can be named), the store's code and its message, and what the failed
 // request left behind as far as its answer tells.
 struct WdcDirFailure {
-    // Unknown: the request may have taken effect (no answer came, a server error, or a
+    // Unknown: the request may have taken effect (no answer came, a server error, or another
     // refusal of a resend whose earlier send may have landed). NothingDone: the store refused
     // the request's only send. KeyTaken: the store refused the only send of a write because
-    // another object holds the key.
-    enum class Outcome { Unknown, NothingDone, KeyTaken };
+    // another object holds the key. TakenWhenSentAgain: the store refused a write sent more
+    // than once (by the retries or by the transport) because an object holds the key, which
+    // may be what an earlier send stored.
+    enum class Outcome { Unknown, NothingDone, KeyTaken, TakenWhenSentAgain };
 
     std::string key;
     int code = 0;

@@ -179,7 +179,10 @@ WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
         }
         if (ec) {
             if (conn->reused && !interimSeen && !parser->got_some() && beastIsStale(ec) && round == 0) {
-                continue;  // closed before answering: the stale-connection case again
+                // Closed before answering: the stale-connection case again, but the request
+                // was written in full and the server may have read it.
+                result.sentAgain = true;
+                continue;
             }
             result.failure = ec == beast::error::timeout ? Failure::TIMEOUT : Failure::OTHER;
             result.errorText = "read failed: " + ec.message();

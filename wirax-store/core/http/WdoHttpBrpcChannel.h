@@ -13,7 +13,8 @@
 // connection with bytes waiting on it is closed, never reused. Calls are
 // synchronous on the calling thread, bounded by the connect and whole-request time-outs.
 // A request already written is sent again only when it went out on a reused connection
-// that closed before any response byte came back (a stale keep-alive connection).
+// that closed before any response byte came back (a stale keep-alive connection), and the
+// result says that it was (sentAgain).
 // The socket library stays inside the source file. Any thread.
 class WdoHttpBrpcChannel {
 public:
@@ -40,6 +41,10 @@ public:
         int status = 0;
         std::vector<std::pair<std::string, std::string>> headers;
         std::string body;
+        // Set when the request was written in full on a reused connection that closed with no
+        // answer and was sent again: the server may have acted on the first copy, and the
+        // answer may describe what that copy did.
+        bool sentAgain = false;
     };
 
     struct Impl;

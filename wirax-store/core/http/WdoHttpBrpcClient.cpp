@@ -162,6 +162,9 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     call.timeoutMs = request->getTimeoutMs() > 0 ? request->getTimeoutMs() : options_->getTimeout();
     call.maxIdlePerEndpoint = static_cast<size_t>(std::max(options_->getMaxConnsPerHost(), 0));
     WdoHttpBrpcChannel::Result result = channel->call(call);
+    if (result.sentAgain) {
+        request->noteAnswerLost();
+    }
 
     if (result.failure != WdoHttpBrpcChannel::Failure::NONE) {
         VLOG(99) << "Failed to send request to " << loggedUrl << ", Error " << result.errorText;

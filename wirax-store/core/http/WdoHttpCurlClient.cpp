@@ -1,5 +1,6 @@
 #include "wirax-store/core/http/WdoHttpCurlClient.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -28,7 +29,8 @@ struct CurlTransferState {
     int64_t uploadLength = -1;
     int64_t received = 0;
     bool firstWrite = true;
-    int fd = -1;  // the body file, opened once per transfer
+    int fd = -1;           // the body file, opened once per transfer
+    int requestsMade = 0;  // how often libcurl started the request on a connection
 };
 
 int32_t curlClamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); }
@@ -144,6 +146,13 @@ size_t curlRecvHeaders(char* data, size_t size, size_t count, void* userdata) {
     return len;
 }
 
+// Called each time libcurl is about to send the request on a connection: once, unless it
+// sends it again by itself on a new connection after a reused one closed with no answer.
+int curlBeforeRequest(void* userdata, char*, char*, int, int) {
+    ++static_cast<CurlTransferState*>(userdata)->requestsMade;
+    return CURL_PREREQFUNC_OK;
+}
+
 std::string curlStatusMessage(int httpCode, const std::string& body, int& status) {
     std::string_view prefix;
     bool inTable = false;
@@ -196,7 +205,9 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     const std::string url = request->getUrl() ? *request->getUrl() : std::string();
     const std::string urlText = request->getUrl() ? url : std::string(kWcomNullText);
     const WcomMaskedUrl loggedUrl(urlText);
-    request->setHeader(std::make_shared<std::string>("Host"), request->getHost());
+    // The request's host goes on the wire without being written into its headers: a request
+    // signed again for a resend would otherwise sign a second host header.
+    const auto host = request->getHost();
 
     if (WdoHttpTransportUtil::hasTwoFramings(*request)) {
         response->setStatus(WdoCode::InvalidParameter,
@@ -222,12 +233,23 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         if (userAgentParts.take(name, value)) {
             continue;
         }
+        if (host && strcasecmp(name.c_str(), "Host") == 0) {
+            continue;  // the request's host replaces a header of the same name
+        }
         if (!WdoHttpTransportUtil::isSafeHeader(name, text)) {
             response->setStatus(WdoCode::InvalidParameter,
                                 std::make_shared<std::string>("invalid HTTP header field: " + name));
             return;
         }
         lines = curl->slist_append(lines, (name + ": " + text).c_str());
+    }
+    if (host) {
+        if (!WdoHttpTransportUtil::isSafeHeader("Host", *host)) {
+            response->setStatus(WdoCode::InvalidParameter,
+                                std::make_shared<std::string>("invalid HTTP header field: Host"));
+            return;
+        }
+        lines = curl->slist_append(lines, ("Host: " + *host).c_str());
     }
     const std::string ua = getUserAgent(userAgentParts.module, userAgentParts.features, userAgentParts.extended);
     lines = curl->slist_append(lines, "Expect:");
@@ -323,11 +345,18 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     curl->easy_setopt(handle, CURLOPT_WRITEDATA, &state);
     curl->easy_setopt(handle, CURLOPT_READFUNCTION, &curlSendBody);
     curl->easy_setopt(handle, CURLOPT_READDATA, &state);
+    curl->easy_setopt(handle, CURLOPT_PREREQFUNCTION, &curlBeforeRequest);
+    curl->easy_setopt(handle, CURLOPT_PREREQDATA, &state);
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     curl->easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
     VLOG(99) << "Send request to " << loggedUrl << " method " << WdoHttpTransportUtil::methodName(request->getMethod());
 
     result = curl->easy_perform(handle);
+    if (state.requestsMade > 1) {
+        // The server may have acted on an earlier send: the answer may describe what that
+        // send did.
+        request->noteAnswerLost();
+    }
     long httpCode = 0;
     curl->easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &httpCode);
 

@@ -26,12 +26,15 @@ bool sameText(const StringPtr& a, const StringPtr& b) { return (!a && !b) || (a 
 // server error or a lost answer tells nothing.
 WdcDirFailure::Outcome copyOutcome(WdcStoreHandleCtx& ctx, const WdcCopyObjectInnerCall& call) {
     const auto status = ctx.getObjectStatus();
-    if (!status || call.wentOutAgain()) return WdcDirFailure::Outcome::Unknown;
+    if (!status) return WdcDirFailure::Outcome::Unknown;
     if (status->httpStatus < 400 || status->httpStatus >= 500) return WdcDirFailure::Outcome::Unknown;
     // Kvy refuses a forbidden overwrite with FileAlreadyExists, S3 "If-None-Match: *" with
     // PreconditionFailed.
     const bool taken =
         status->errorCode && (*status->errorCode == "FileAlreadyExists" || *status->errorCode == "PreconditionFailed");
+    if (call.wentOutAgain()) {
+        return taken ? WdcDirFailure::Outcome::TakenWhenSentAgain : WdcDirFailure::Outcome::Unknown;
+    }
     return taken ? WdcDirFailure::Outcome::KeyTaken : WdcDirFailure::Outcome::NothingDone;
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -82,11 +83,48 @@ std::shared_ptr<WdcHeadObjectInnerResponse> headOf(std::shared_ptr<WdcStoreHandl
 
 bool sameNonEmpty(const StringPtr& a, const StringPtr& b) { return a && b && !a->empty() && *a == *b; }
 
-// Whether `copy` holds the bytes of `source`: the same length and the same ETag or CRC-64.
-bool sameObject(const WdcHeadObjectInnerResponse& source, const WdcHeadObjectInnerResponse& copy) {
-    if (source.getSize() != copy.getSize()) return false;
-    return sameNonEmpty(source.getEtag(), copy.getEtag()) ||
-           sameNonEmpty(source.getChecksumCrc64(), copy.getChecksumCrc64());
+bool bothNonEmpty(const StringPtr& a, const StringPtr& b) { return a && b && !a->empty() && !b->empty(); }
+
+// What the object at a copy's destination is, as far as the heads of it and of its source
+// tell: the copy of the source (same length and the same ETag or CRC-64), another object
+// (another length, another CRC-64, or another ETag where the source's is the digest of its
+// bytes, which a copy keeps), not shown either way (a source stored in parts has an ETag that
+// no copy carries, and without CRC-64 nothing else compares), gone, or not read.
+enum class AtDestination { ThisCopy, Other, NotShown, Gone, Unread };
+
+AtDestination compareCopy(const WdcHeadObjectInnerResponse& source, const WdcHeadObjectInnerResponse& copy) {
+    if (source.getSize() != copy.getSize()) return AtDestination::Other;
+    if (sameNonEmpty(source.getEtag(), copy.getEtag()) ||
+        sameNonEmpty(source.getChecksumCrc64(), copy.getChecksumCrc64())) {
+        return AtDestination::ThisCopy;
+    }
+    if (bothNonEmpty(source.getChecksumCrc64(), copy.getChecksumCrc64())) return AtDestination::Other;
+    const auto& etag = source.getEtag();
+    const bool storedInParts = etag && etag->find('-') != std::string::npos;
+    if (!storedInParts && bothNonEmpty(etag, copy.getEtag())) return AtDestination::Other;
+    return AtDestination::NotShown;
+}
+
+// Looks at the object a copy of `from` to `to` may have stored. Unread leaves the failed
+// look-up on `failure`.
+AtDestination lookAtCopy(const std::shared_ptr<WdcObjectHttpOptions>& dstOptions, const StringPtr& dstBucket,
+                         const StringPtr& to, const std::shared_ptr<WdcObjectHttpOptions>& srcOptions,
+                         const StringPtr& srcBucket, const StringPtr& from,
+                         std::shared_ptr<WdcStoreHandleCtx>& failure) {
+    failure = std::make_shared<WdcStoreHandleCtx>();
+    const auto found = headOf(failure, dstOptions, dstBucket, to);
+    if (!failure->isOk()) {
+        return failure->getStatus()->code == WdoCode::FileNotFound ? AtDestination::Gone : AtDestination::Unread;
+    }
+    const auto original = headOf(failure, srcOptions, srcBucket, from);
+    if (!failure->isOk()) return AtDestination::Unread;
+    return compareCopy(*original, *found);
+}
+
+// How a copy left at its destination is named: what it was shown to be, and never another
+// writer's when nothing could show whose it is.
+std::string leftCopyReason(AtDestination verdict, const std::string& from) {
+    return verdict == AtDestination::NotShown ? "not shown to be this copy of " + from : "not this copy of " + from;
 }
 
 }  // namespace
@@ -291,7 +329,30 @@ bool WdcCopyPathInnerCall::copyFile(std::shared_ptr<WdcStoreHandleCtx>& ctx, con
     // replaced, whatever lock service guards an atomic rename.
     copy.setForbidOverwrite(true);
     copy.execute(ctx);
-    if (!ctx->isOk()) return false;
+    if (!ctx->isOk()) {
+        // Refused at its only send, the key holds another writer's object. A copy sent more
+        // than once may be refused because an earlier send stored it: when the object there
+        // is shown to be this copy, the copy is done.
+        if (!refusedAsPresentKey(ctx) || !copy.wentOutAgain()) return false;
+        std::shared_ptr<WdcStoreHandleCtx> look;
+        const auto verdict =
+            lookAtCopy(options, request->dstBucket, dst, sourceOptions(), request->srcBucket, src, look);
+        if (verdict != AtDestination::ThisCopy) {
+            const auto status = ctx->getStatus();
+            std::string message = status && status->message ? *status->message : std::string();
+            if (verdict == AtDestination::Other || verdict == AtDestination::NotShown) {
+                message += "; left in place: " + *dst + " (" + leftCopyReason(verdict, *src) + ")";
+            } else if (verdict == AtDestination::Unread) {
+                const auto why = look->getStatus();
+                message += "; " + *dst + " could not be checked (" + std::to_string(why->code) + " " +
+                           (why->message ? *why->message : std::string()) + ")";
+            }
+            refuseCopyPath(ctx, status ? status->code : WdoCode::IOError, message);
+            return false;
+        }
+        VLOG(1) << "The copy of " << *src << " to " << *dst << " was refused when sent again and is its own";
+        ctx->clear();
+    }
     copied->emplace(src, dst);
     return true;
 }
@@ -328,10 +389,11 @@ bool WdcCopyPathInnerCall::copyDirectory(std::shared_ptr<WdcStoreHandleCtx>& ctx
     // A failure without a failed copy stopped the call before any copy was sent.
     copied = std::make_shared<WdoStringPairMap>();
     unsettled = std::make_shared<WdoStringPairMap>();
-    takenKeys.clear();
+    leftInPlace.clear();
     std::map<std::string, WdcDirFailure::Outcome> failed;
     for (const auto& failure : copy.getResponse()->getFailures()) failed[failure.key] = failure.outcome;
     if (failed.empty()) return false;
+    std::set<std::string> settled;
     for (const auto& [from, to] : *plan) {
         const auto found = failed.find(*from);
         if (found == failed.end()) {
@@ -339,14 +401,40 @@ bool WdcCopyPathInnerCall::copyDirectory(std::shared_ptr<WdcStoreHandleCtx>& ctx
         } else if (found->second == WdcDirFailure::Outcome::Unknown) {
             unsettled->emplace(from, to);
         } else if (found->second == WdcDirFailure::Outcome::KeyTaken) {
-            takenKeys.push_back(*to);
+            leftInPlace.emplace_back(*to, "held by another writer");
+        } else if (found->second == WdcDirFailure::Outcome::TakenWhenSentAgain) {
+            // Refused when sent again: an earlier send may have stored it. Shown to be this
+            // copy, it is stored; otherwise it stays, named as what it was shown to be.
+            std::shared_ptr<WdcStoreHandleCtx> look;
+            const auto verdict =
+                lookAtCopy(options, request->dstBucket, to, sourceOptions(), request->srcBucket, from, look);
+            if (verdict == AtDestination::ThisCopy) {
+                copied->emplace(from, to);
+                settled.insert(*from);
+            } else if (verdict == AtDestination::Other || verdict == AtDestination::NotShown) {
+                leftInPlace.emplace_back(*to, leftCopyReason(verdict, *from));
+            } else if (verdict == AtDestination::Unread) {
+                unsettled->emplace(from, to);
+            }
         }
+    }
+    if (settled.empty()) return false;
+    WdcDirFailures left;
+    for (const auto& failure : copy.getResponse()->getFailures()) {
+        if (!settled.contains(failure.key)) left.add(failure.key, failure.code, failure.message);
+    }
+    if (!left.applyTo(ctx)) {
+        // Every failed copy was this copy, stored by an earlier send: the directory is copied.
+        ctx->clear();
+        copied = plan;
+        unsettled = std::make_shared<WdoStringPairMap>();
+        return true;
     }
     return false;
 }
 
 void WdcCopyPathInnerCall::removeCopies(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    if (copied->empty() && unsettled->empty() && takenKeys.empty()) return;
+    if (copied->empty() && unsettled->empty() && leftInPlace.empty()) return;
     WdcDirFailures failures;
     WdcDirFailures foreign;
     std::mutex keptMutex;
@@ -376,34 +464,31 @@ void WdcCopyPathInnerCall::removeCopies(std::shared_ptr<WdcStoreHandleCtx>& ctx)
         // shown to be this copy: what another writer stored there stays.
         for (const auto& [from, to] : *unsettled) {
             group.run([&, from = from, to = to] {
-                auto there = std::make_shared<WdcStoreHandleCtx>();
-                const auto found = headOf(there, deleteOptions, bucket, to);
-                if (!there->isOk()) {
-                    if (there->getStatus()->code == WdoCode::FileNotFound) return;
-                    failures.add(*to, *there);
-                    std::lock_guard lock(keptMutex);
-                    kept->emplace(from, to);
-                    return;
+                std::shared_ptr<WdcStoreHandleCtx> look;
+                const auto verdict = lookAtCopy(deleteOptions, bucket, to, headSourceOptions, srcBucket, from, look);
+                switch (verdict) {
+                    case AtDestination::ThisCopy:
+                        remove(from, to);
+                        return;
+                    case AtDestination::Gone:
+                        return;
+                    case AtDestination::Unread: {
+                        failures.add(*to, *look);
+                        std::lock_guard lock(keptMutex);
+                        kept->emplace(from, to);
+                        return;
+                    }
+                    case AtDestination::Other:
+                    case AtDestination::NotShown:
+                        foreign.add(*to, 0, leftCopyReason(verdict, *from));
+                        return;
                 }
-                auto source = std::make_shared<WdcStoreHandleCtx>();
-                const auto original = headOf(source, headSourceOptions, srcBucket, from);
-                if (!source->isOk()) {
-                    failures.add(*to, *source);
-                    std::lock_guard lock(keptMutex);
-                    kept->emplace(from, to);
-                    return;
-                }
-                if (!sameObject(*original, *found)) {
-                    foreign.add(*to, 0, "not this copy of " + *from);
-                    return;
-                }
-                remove(from, to);
             });
         }
         group.wait();
     }
     copied = kept;
-    for (const auto& key : takenKeys) foreign.add(key, 0, "held by another writer");
+    for (const auto& [key, why] : leftInPlace) foreign.add(key, 0, why);
     const auto left = failures.sorted();
     const auto others = foreign.sorted();
     if (left.empty() && others.empty()) return;

@@ -46,7 +46,11 @@ struct WdcCopyPathInnerRequest {
 //   stops the call with that failure, it is never taken for free;
 // - a directory is never copied into itself (4106);
 // - a file is one CopyObject that never overwrites, a directory a directory copy (or one
-//   Kvy prefix link with prefixMove; 4001 in the S3 dialect);
+//   Kvy prefix link with prefixMove; 4001 in the S3 dialect); a copy sent more than once (by
+//   the retries or by the transport) and refused because an object holds the key counts as
+//   done when that object is shown to be this copy (the source's length and its ETag or
+//   CRC-64), as an earlier send stored it; otherwise the call fails and names the object as
+//   not this copy, or as not shown to be this copy where nothing could compare them;
 // - atomic (files only, 4001 for a directory): the lock of the final destination is taken
 //   through the lock service of the rename settings before the copy and held to the end; a
 //   lock that is not taken fails the call (its code, 4000 for one that gives none, 3001 for
@@ -59,11 +63,10 @@ struct WdcCopyPathInnerRequest {
 // same rename can run again: every copy the store confirmed is deleted; a copy the store
 // refused at its only send stored nothing and its key is never touched (one refused because
 // the key was present holds another writer's object); a copy whose outcome is unclear (a
-// server error, a lost answer, a resend refused because the first send may have stored it)
-// is deleted only when the object at its destination has the source's length and its ETag
-// or CRC-64, and is otherwise left. A removal answered "no such key" counts as done; a copy
-// it could not delete or check, and every object it left below the destination, is named in
-// the status. The outcome is the context's status. One execution on the caller's thread.
+// server error, a lost answer) is deleted only when the object at its destination has the
+// source's length and its ETag or CRC-64, and is otherwise left. A removal answered "no such key" counts as done; a
+// copy it could not delete or check, and every object it left below the destination, is named in the status. The
+// outcome is the context's status. One execution on the caller's thread.
 class WdcCopyPathInnerCall : public WdcObjectHttpBaseCall {
 public:
     using LockServiceFactory =
@@ -141,8 +144,10 @@ private:
     bool srcIsFolder = false;
     std::shared_ptr<WdoStringPairMap> copied = std::make_shared<WdoStringPairMap>();
     // After a failed directory copy: the pairs whose copy had an unclear outcome, and the
-    // destinations whose copy was refused because another object held the key.
+    // destinations that hold an object not shown to be this call's copy, each with why it is
+    // left (refused at the copy's only send because another object held the key, or refused
+    // when sent again and not shown to be this copy).
     std::shared_ptr<WdoStringPairMap> unsettled = std::make_shared<WdoStringPairMap>();
-    std::vector<std::string> takenKeys;
+    std::vector<std::pair<std::string, std::string>> leftInPlace;
     LockServiceFactory lockServiceFactory;
 };
