@@ -595,12 +595,15 @@ TEST_F(WdoAuthMetaServerTest, GhxProviderRetriesWhileTheSameKeysComeBack) {
 }
 
 // A port that answers what asking again cannot change is asked once, and the walk goes on
-// to the next port; one that answers a passing failure gets its three requests.
+// to the next port; one that answers a passing failure gets its three requests. The walk's
+// first failure is said once, at once.
 TEST_F(WdoAuthMetaServerTest, PortsAnsweringWhatNoRetryCanChangeAreAskedOnce) {
     ASSERT_EQ(startAt(0), "");
     PausesHeard pauses;
     for (const int status : {404, 500}) {
         SCOPED_TRACE(status);
+        WcomWaitNotice::resetForTesting();
+        LogCapture capture;
         ASSERT_TRUE(emulator_->reset());
         ASSERT_TRUE(emulator_->addFault(R"({"path": "/cluster-region", "count": -1, "status": )" +
                                         std::to_string(status) + "}"));
@@ -609,7 +612,12 @@ TEST_F(WdoAuthMetaServerTest, PortsAnsweringWhatNoRetryCanChangeAreAskedOnce) {
             WdoTavlonMetaClient::instance("meta-final")->trySend(ctx, "/cluster-region", "dflt"));
         EXPECT_EQ(*value, "dflt");
         EXPECT_EQ(emulator_->journal().countPath("/cluster-region"), status == 500 ? 3u : 1u);
+        EXPECT_EQ(srcCount(capture.text(), "retrying"), 1) << capture.text();
+        EXPECT_TRUE(capture.contains("warning|cluster meta server http://127.0.0.1:" + std::to_string(firstPort_) +
+                                     "/cluster-region answered HTTP " + std::to_string(status) + "; retrying"))
+            << capture.text();
     }
+    WcomWaitNotice::resetForTesting();
 }
 
 TEST_F(WdoAuthMetaServerTest, NoServerGivesTheDefault) {

@@ -541,7 +541,10 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::trySen
                                                                                   std::string defaultValue) {
     const std::string host = getMetaServerHost();
     const int32_t firstPort = getMetaServerFirstPort();
-    for (int32_t port = firstPort; port < firstPort + kMetaServerPortCount; ++port) {
+    const int32_t endPort = firstPort + kMetaServerPortCount;
+    // The walk can take half a minute when nothing listens: its first failure is said at once.
+    const std::string server = "cluster meta server " + host;
+    for (int32_t port = firstPort; port < endPort; ++port) {
         const std::string url = "http://" + host + ":" + std::to_string(port) + path;
         auto options = metaClientHttpOptions(1);
         auto client = metaClientHttpClient(ctx, options);
@@ -549,13 +552,19 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::trySen
             LOG(ERROR) << "getHttpClient failed";
             co_return std::make_shared<std::string>(defaultValue);
         }
+        std::function<void(const std::string&)> notice = [&server, url](const std::string& failure) {
+            WcomWaitNotice::firstFailure(server, "cluster meta server " + url + " " + failure + "; retrying");
+        };
         // A port that answers what asking again cannot change is asked once; the walk goes on.
-        auto asked = co_await metaClientAsk(client, url, 3, options->getRetryInterval(), nullptr);
+        auto asked = co_await metaClientAsk(client, url, 3, options->getRetryInterval(), notice);
         if (asked.response->isOk()) {
             co_return asked.response->getBody();
         }
         LOG(WARNING) << "Failed to request " << url << " from MetaServer with error " << asked.failure << " ("
                      << metaClientRequestCount(asked.requests) << ")";
+        if (port + 1 < endPort) {
+            notice(asked.failure);
+        }
     }
     std::string message = "Failed to request " + path + " from MetaServer, using default value: " + defaultValue;
     LOG(WARNING) << message;
@@ -673,8 +682,9 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
         LOG(ERROR) << "getHttpClient failed";
         co_return nullptr;
     }
-    // One request per send, so that the first failure is said as it happens, and an answer
-    // that asking again cannot change ends the fetch.
+    // The client sends each request once and the schedule runs here, so that the first
+    // failure is said as it happens and an answer that asking again cannot change ends the
+    // fetch.
     const std::string source = "credential source " + shown;
     std::function<void(const std::string&)> notice = [source](const std::string& failure) {
         WcomWaitNotice::firstFailure(source, source + " " + failure + "; retrying");
