@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
+#include "wirax-base/core/WcomShownText.h"
 
 class WdoCompositeCrcFileChecksum;
 class WdoContentSummary;
@@ -63,7 +64,7 @@ public:
     // The text with C0 controls and DEL written as \n, \r, \t, \e or \xHH, and bytes that are
     // C1 controls or not well-formed UTF-8 as \xHH; other text, UTF-8 included, is unchanged.
     static std::string escapeControls(std::string_view text);
-    static constexpr size_t kMaxShownWordBytes = 256;
+    static constexpr size_t kMaxShownWordBytes = WcomShownText::kMaxShownWordBytes;
     // A message as an error line shows it: escaped as by escapeControls, and each word
     // (a run of bytes between spaces) longer than kMaxEchoedWordBytes cut as by shownWord,
     // so that a long path echoed by any step cannot make the line unbounded. The bound lies
@@ -72,7 +73,7 @@ public:
     // A [client] key may be written with or without "fs.tqr.": the spelling that is not this
     // one, or empty for keys of other prefixes.
     static std::string otherKeySpelling(std::string_view key);
-    static constexpr size_t kMaxEchoedWordBytes = 4 * kMaxShownWordBytes + 32;
+    static constexpr size_t kMaxEchoedWordBytes = WcomShownText::kMaxEchoedWordBytes;
     // A number given on the command line: the whole text must be an optional sign and decimal
     // digits within the signed 32-bit range ("5x", " 5", "5.0" and "" are refused). out is
     // set only when the text is accepted.

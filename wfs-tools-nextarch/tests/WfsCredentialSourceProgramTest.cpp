@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -112,6 +113,60 @@ Awaited runUntilStandardErrorSays(const std::vector<std::string>& words, const s
     return result;
 }
 
+// A run that is ended from outside when it takes longer than `limit`: what it wrote, its exit
+// status, and whether it ended by itself.
+struct BoundedRun {
+    bool ended = false;
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readWhole(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0) text.append(buffer, n);
+    return text;
+}
+
+BoundedRun runWithin(const std::vector<std::string>& words, const std::string& confDir, std::chrono::seconds limit) {
+    BoundedRun result;
+    std::FILE* outFile = std::tmpfile();
+    std::FILE* errFile = std::tmpfile();
+    if (outFile == nullptr || errFile == nullptr) return result;
+    std::vector<std::string> all{WIRAXFSCK_BINARY};
+    all.insert(all.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (auto& word : all) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(::fileno(outFile), STDOUT_FILENO);
+        ::dup2(::fileno(errFile), STDERR_FILENO);
+        ::setenv("WIRAXSDK_CONF_DIR", confDir.c_str(), 1);
+        ::execv(WIRAXFSCK_BINARY, argv.data());
+        _exit(127);
+    }
+    const auto deadline = Clock::now() + limit;
+    int status = 0;
+    while (!(result.ended = ::waitpid(pid, &status, WNOHANG) == pid) && Clock::now() < deadline) {
+        ::usleep(20 * 1000);
+    }
+    if (!result.ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    } else {
+        result.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    result.out = readWhole(outFile);
+    result.err = readWhole(errFile);
+    std::fclose(outFile);
+    std::fclose(errFile);
+    return result;
+}
+
 class WfsCredentialSourceProgramTest : public wfs_tools_testing::CredentialSourceProgramSuite {
 protected:
     void SetUp() override {
@@ -199,6 +254,88 @@ TEST_F(WfsCredentialSourceProgramTest, SourceThatDeniesAccessEndsTheCommandAtOnc
         EXPECT_NE(lines[0].find(sourceUrl()), std::string::npos) << lines[0];
         EXPECT_EQ(sourceRequests(), 1);
     }
+}
+
+// A source that answers what asking again cannot change (a redirect, which is never
+// followed, or a client error but 408 and 429) ends the command after its one request, with
+// no notice and one error line that says what the source answered and counts the request.
+TEST_F(WfsCredentialSourceProgramTest, SourceAnswerNoRetryCanChangeEndsTheCommandAtOnce) {
+    struct Case {
+        int status;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {302, "answered HTTP 302: moved"},
+        {404, "answered HTTP 404: moved"},
+        {400, "answered HTTP 400: moved"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        ASSERT_TRUE(source().reset());
+        ASSERT_TRUE(source().addFault(R"({"path_regex": "^/creds", "count": -1, "status": )" +
+                                      std::to_string(c.status) +
+                                      R"(, "body": "moved", "reply_headers": {"Location": "http://127.0.0.1:1/"}})"));
+        writeConfig({{"provider.endpoint", sourceUrl()}});
+        // Bounded only so that a run that waits fails here instead of holding the suite.
+        const auto run = runWithin(getInfoWords(), configDir().string(), std::chrono::seconds(60));
+        ASSERT_TRUE(run.ended) << run.err;
+        EXPECT_EQ(run.exit, 1);
+        EXPECT_EQ(run.out, "ERROR: code=1001, message=Credential source " + sourceUrl() + " " + c.shown +
+                               ", which asking again cannot change; gave up after 1 request.\n");
+        EXPECT_EQ(run.err.find("WARN:"), std::string::npos) << run.err;
+        EXPECT_EQ(sourceRequests(), 1);
+    }
+}
+
+// The notice quotes what the source answered as one escaped line: an error page's line
+// breaks forge no further lines, its escape and bell bytes never reach the terminal, and the
+// secret members of a credentials document in it are hidden.
+TEST_F(WfsCredentialSourceProgramTest, NoticeOfAnAnsweringSourceIsOneEscapedLine) {
+    const std::string page =
+        "<h1>busy</h1>\nWARN: forged line\r\n\x1b]0;title\x07\x1b[2J "
+        R"({"AccessKeyId": "id-page", "AccessKeySecret": "PAGE-SECRET", "SecurityToken": "PAGE-TOKEN"})";
+    std::string json;
+    for (const char ch : page) {
+        if (ch == '"' || ch == '\\') {
+            json += '\\';
+            json += ch;
+        } else if (static_cast<unsigned char>(ch) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\u%04x", ch);
+            json += escaped;
+        } else {
+            json += ch;
+        }
+    }
+    ASSERT_TRUE(
+        source().addFault(R"({"path_regex": "^/creds", "count": -1, "status": 500, "body": ")" + json + R"("})"));
+    writeConfig({{"provider.endpoint", sourceUrl()}});
+    const auto said =
+        runUntilStandardErrorSays(getInfoWords(), configDir().string(), "retrying", std::chrono::seconds(30),
+                                  [&] { return logs().find("retrying") != std::string::npos; });
+    ASSERT_TRUE(said.seen) << "standard error: " << said.err << "\nstandard output: " << said.out;
+    const std::string expected = "WARN: credential source " + sourceUrl() +
+                                 " answered HTTP 500: <h1>busy</h1>\\nWARN: forged line\\r\\n\\e]0;title\\x07\\e[2J "
+                                 R"({"AccessKeyId": "id-page", "AccessKeySecret": "******", "SecurityToken": "******"})"
+                                 "; retrying";
+    std::vector<std::string> warnings;
+    for (size_t at = 0; at < said.err.size();) {
+        const auto end = said.err.find('\n', at);
+        const std::string line = said.err.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.find("WARN:") != std::string::npos) warnings.push_back(line);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    EXPECT_EQ(warnings, std::vector<std::string>{expected}) << said.err;
+    EXPECT_EQ(said.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(said.err.find('\x07'), std::string::npos);
+    const std::string log = logs();
+    for (const char* secret : {"PAGE-SECRET", "PAGE-TOKEN"}) {
+        EXPECT_EQ(said.err.find(secret), std::string::npos) << said.err;
+        EXPECT_EQ(said.out.find(secret), std::string::npos) << said.out;
+        EXPECT_EQ(log.find(secret), std::string::npos);
+    }
+    EXPECT_EQ(log.find('\x1b'), std::string::npos);
 }
 
 // A source that does not answer is asked again on its schedule, but the first failed attempt

@@ -311,6 +311,26 @@ TEST_F(WfsRestoreBlocksProgramTest, StoreRefusalsAndUnreadableManifests) {
     EXPECT_EQ(restores(), (std::map<std::string, int>{{"blocks/data/c", 30}}));
 }
 
+// The store's text in a refusal line is shown as the error line shows text: its line breaks
+// forge no lines, its escape bytes never reach the terminal, and a very long word is cut.
+TEST_F(WfsRestoreBlocksProgramTest, RefusalTextIsShownOnOneEscapedLine) {
+    blocks({{"data/b", "Archive", ""}});
+    taskFiles({{"unarchiveCopy_1_errorManifest", "1|b|2|3\n"}});
+    const std::string word(2000, 'w');
+    ASSERT_TRUE(objectStore().addFault(
+        R"({"method": "POST", "path_regex": "^/blocks/data(/|%2F)b\\?restore", "status": 403, "count": 1, "body": "<Error><Code>AccessDenied</Code><Message>no\nrestore path forged\u001b[2J\u0007 )" +
+        word + R"(</Message></Error>", "reply_headers": {"x-kvy-ec": "AccessDenied"}})"));
+    const auto result = restoreBlocks();
+    EXPECT_EQ(result.exit, 1);
+    const auto lines = result.lines();
+    ASSERT_EQ(lines.size(), 3u) << result.out;
+    EXPECT_EQ(lines[1].rfind("Failed to restore " + dataUrl("b") + ", errCode:30005, errMsg: ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(" " + word.substr(0, 256) + "...("), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[1].find(word.substr(0, 257)), std::string::npos);
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(result.out.find('\x07'), std::string::npos);
+}
+
 // Lines of one manifest are worked on a few at a time, but the run prints and logs exactly
 // what a walk of one line at a time prints, in its order: here the first line's look-up is
 // the slowest, a missing object and an invalid line fail, a restore is refused, an object is

@@ -356,6 +356,27 @@ TEST_F(RestoreProgramTest, RestoreBlockPrintsNullForASubdirectory) {
     EXPECT_TRUE(asked.contains(dir + "/0"));
 }
 
+// The store's text in a refusal line is cut like the error line's: a very long word of it
+// does not make the line unbounded.
+TEST_F(RestoreProgramTest, RestoreBlockRefusalTextIsCutLikeTheErrorLine) {
+    blocks(R"([{"id": 89, "gs": 5, "size": 4, "slices": 1, "storage_class": "ColdArchive"}])");
+    const std::string dir = std::string(kDataDir) + "/.tqrdata/89";
+    const std::string word(2000, 'w');
+    fault(R"({"code": "InvalidObjectState", "message": "refused )" + word + R"(", "method": "POST",
+              "path_regex": "89%2F0\\?restore"})");
+    const auto result = restoreBlock(dir);
+    EXPECT_EQ(result.exit, 1);
+    const std::string failed = "Failed to restore " + url(dir + "/0") + ", errCode:30005, errMsg: ";
+    int failedLines = 0;
+    for (const auto& line : result.lines()) {
+        if (line.rfind(failed, 0) != 0) continue;
+        ++failedLines;
+        EXPECT_NE(line.find("refused " + word.substr(0, 256) + "...("), std::string::npos) << line;
+        EXPECT_EQ(line.find(word.substr(0, 257)), std::string::npos);
+    }
+    EXPECT_EQ(failedLines, 1) << result.out;
+}
+
 TEST_F(RestoreProgramTest, RestoreBlockOfAMissingKeyFailsWithTheStoreMessage) {
     const auto result = restoreBlock(std::string(kDataDir) + "/.tqrdata/404");
     EXPECT_EQ(result.exit, 1);

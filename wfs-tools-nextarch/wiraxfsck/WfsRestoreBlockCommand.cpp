@@ -218,7 +218,7 @@ void WfsRestoreBlockCommand::restoreBlock(const std::shared_ptr<WfsKvyFileStatus
     }
     ++restoresFailed;
     const std::string line = "Failed to restore " + path + ", errCode:" + std::to_string(result->code) +
-                             ", errMsg: " + textOf(result->message);
+                             ", errMsg: " + (result->message ? shownMessage(*result->message) : kWcomNullText);
     printLine(line);
     LOG(WARNING) << line;
 }

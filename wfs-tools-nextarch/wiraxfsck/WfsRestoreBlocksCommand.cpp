@@ -447,8 +447,10 @@ bool WfsRestoreBlocksCommand::restoreRefused(const std::shared_ptr<WfsStatus>& s
         report.print("restore path " + path + " is in restoring");
         return false;
     }
-    const std::string line = "Failed to restore " + path + ", errCode:" + std::to_string(status->code) +
-                             ", errMsg: " + (status->getMessage().empty() ? kWcomNullText : status->getMessage());
+    // The store's text, as every printed line shows it: one line, long words cut.
+    const std::string line =
+        "Failed to restore " + path + ", errCode:" + std::to_string(status->code) + ", errMsg: " +
+        (status->getMessage().empty() ? kWcomNullText : WfsCommandBase::shownMessage(status->getMessage()));
     report.print(line);
     report.warning(line);
     return true;

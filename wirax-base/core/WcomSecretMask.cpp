@@ -1,5 +1,6 @@
 #include "wirax-base/core/WcomSecretMask.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -182,6 +183,20 @@ bool wcomAnswerSecretElement(std::string_view name) {
     return wcomAnswerSecretName(name);
 }
 
+// Whether `out`, which ends with ':', ends with a JSON member name ("name" and blanks before
+// the colon) that names a credential.
+bool wcomAnswerJsonSecretName(std::string_view out) {
+    size_t end = out.size() - 1;
+    while (end > 0 && out[end - 1] == ' ') {
+        --end;
+    }
+    if (end < 2 || out[end - 1] != '"') {
+        return false;
+    }
+    const auto open = out.rfind('"', end - 2);
+    return open != std::string_view::npos && wcomAnswerSecretName(out.substr(open + 1, end - 2 - open));
+}
+
 }  // namespace
 
 std::string WcomSecretMask::maskAnswer(std::string_view text) {
@@ -219,6 +234,26 @@ std::string WcomSecretMask::maskAnswer(std::string_view text) {
         out.push_back(c);
         ++i;
         if (c != '=' && c != ':') {
+            continue;
+        }
+        if (c == ':' && wcomAnswerJsonSecretName(out)) {
+            // A JSON member of a credential's name: its string value goes, its quotes stay.
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) {
+                out.push_back(text[i++]);
+            }
+            if (i < text.size() && text[i] == '"') {
+                out.push_back('"');
+                ++i;
+                size_t end = i;
+                while (end < text.size() && text[end] != '"') {
+                    end += text[end] == '\\' ? 2 : 1;
+                }
+                end = std::min(end, text.size());
+                if (end > i) {
+                    out.append(kMasked);
+                }
+                i = end;
+            }
             continue;
         }
         size_t nameStart = out.size() - 1;

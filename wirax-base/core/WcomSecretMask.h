@@ -45,7 +45,8 @@ public:
     // request it refused (StringToSign, StringToSignBytes, CanonicalRequest,
     // CanonicalRequestBytes, SignatureProvided) and of elements whose names contain
     // "signature", "token", "credential", "secret" or "password"; the values of "name=value"
-    // pairs under such names (to the next '&', blank, quote, ',', ';' or '<'); and the rest
+    // pairs under such names (to the next '&', blank, quote, ',', ';' or '<'); the string
+    // values of JSON members under such names ("AccessKeySecret": "..."); and the rest
     // of the line after "name:" for a header that carries credentials (isSecretHeader). An
     // element cut off before its end tag is hidden to the end of the text.
     static std::string maskAnswer(std::string_view text);

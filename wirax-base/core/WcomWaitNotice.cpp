@@ -8,6 +8,7 @@
 #include <set>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomShownText.h"
 
 namespace {
 
@@ -48,13 +49,16 @@ bool WcomWaitNotice::firstFailure(const std::string& what, const std::string& li
             return false;
         }
     }
-    LOG(WARNING) << line;
+    // A quoted error page's line breaks would forge lines of their own, and its escape
+    // sequences would reach the terminal.
+    const std::string shown = WcomShownText::shownMessage(line);
+    LOG(WARNING) << shown;
     // The program may be stopped while it waits: the line must not stay in a queue.
     if (auto logger = spdlog::default_logger()) {
         logger->flush();
     }
     if (waitNoticeToStandardError.load()) {
-        waitNoticeWrite(line);
+        waitNoticeWrite(shown);
     }
     return true;
 }

@@ -6,7 +6,9 @@
 // first failed attempt of each thing waited for is logged at WARNING and, in a program
 // that asked for it, also written to standard error as it happens, so that an operator
 // sees why a command is silent instead of an empty screen for minutes. Callers pass text
-// already fit for a log line (no secrets). Every operation may be called from any thread.
+// with no secrets in it; what a service answered may be quoted as it came, since the line is
+// said as WcomShownText::shownMessage shows it (one line, no control byte, long words cut).
+// Every operation may be called from any thread.
 class WcomWaitNotice {
 public:
     // Standard error gets the notices from now on (a command-line program turns this on;

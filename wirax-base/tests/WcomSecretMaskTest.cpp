@@ -75,6 +75,11 @@ TEST(WcomSecretMaskTest, AnswersHideEchoedRequestsTokensAndSignatures) {
         {"sig Signature=\"q\" and token='v' then", "sig Signature=\"******\" and token='******' then"},
         {"x-kvy-security-token: tk\nHost: h\nAuthorization: KVY a:b<End>",
          "x-kvy-security-token:******\nHost: h\nAuthorization:******<End>"},
+        // A credentials document, answered where an error was expected.
+        {R"({"AccessKeyId": "id-1", "AccessKeySecret": "sk-1","SecurityToken" :"tk\"1", "Code": "x"})",
+         R"({"AccessKeyId": "id-1", "AccessKeySecret": "******","SecurityToken" :"******", "Code": "x"})"},
+        {R"({"SecurityToken": "cut off)", R"({"SecurityToken": "******)"},
+        {R"({"Token": 5, "SecretName": ""})", R"({"Token": 5, "SecretName": ""})"},
         // Nothing to hide: object keys, codes, empty values, words without values.
         {"<Key>key=v</Key><Code>NoSuchKey</Code> ERROR_CODE : 6404 https://h/p?key=1",
          "<Key>key=v</Key><Code>NoSuchKey</Code> ERROR_CODE : 6404 https://h/p?key=1"},

@@ -7,8 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <regex>
 #include <string>
@@ -19,6 +22,7 @@
 #include "testing/cpp/ScratchDir.h"
 #include "testing/cpp/TestCertificates.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomWaitNotice.h"
 #include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/WdoBuiltinKinds.h"
 #include "wirax-store/core/WdoStoreCore.h"
@@ -50,6 +54,26 @@ std::shared_ptr<WdoAuthCredentialsOptions> srcForced() {
     return options;
 }
 
+// Waits of the sources and providers heard instead of waited, while the object lives.
+class PausesHeard {
+public:
+    PausesHeard() {
+        WdoTavlonMetaClient::setPauseRecorderForTesting([this](int64_t millis) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            heard_.push_back(millis);
+        });
+    }
+    ~PausesHeard() { WdoTavlonMetaClient::setPauseRecorderForTesting(nullptr); }
+    std::vector<int64_t> heard() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return heard_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<int64_t> heard_;
+};
+
 int srcCount(const std::string& text, const std::string& part) {
     int n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
@@ -68,8 +92,197 @@ protected:
     void SetUp() override {
         EmulatorSuite::SetUp();
         WdoBuiltinKinds::registerAll();
+        WcomWaitNotice::resetForTesting();
+    }
+    void TearDown() override { WcomWaitNotice::resetForTesting(); }
+
+    std::string url() const { return "http://" + emulator().endpoint() + "/creds"; }
+    // Every request answered `status` with `body`.
+    void answerAll(int status, const std::string& body = "") {
+        ASSERT_TRUE(emulator().reset());
+        ASSERT_TRUE(emulator().addFault(R"({"count": -1, "status": )" + std::to_string(status) + R"(, "body": )" +
+                                        jsonText(body) + "}"));
+    }
+    static std::string jsonText(const std::string& text) {
+        std::string out = "\"";
+        for (const char c : text) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += c;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof(escaped), "\\u%04x", c);
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+        return out + "\"";
     }
 };
+
+// An answer that asking again cannot change (a redirect, which is never followed, or a
+// client error but 408 and 429) ends the fetch after its one request, with no wait and no
+// notice, and the end line says what the source answered and how many requests it took.
+TEST_F(WdoAuthUrlSourceTest, AnswersNoRetryCanChangeEndTheFetchAfterOneRequest) {
+    struct Case {
+        int status;
+        const char* body;
+        int code;
+        std::string message;
+    };
+    const std::string u = url();
+    const Case cases[] = {
+        {302, "", 1001,
+         "Credential source " + u +
+             " answered HTTP 302, which asking again cannot change; gave up "
+             "after 1 request."},
+        {301, "moved", 1001,
+         "Credential source " + u +
+             " answered HTTP 301: moved, which asking again cannot change; "
+             "gave up after 1 request."},
+        {307, "", 1001,
+         "Credential source " + u +
+             " answered HTTP 307, which asking again cannot change; gave up "
+             "after 1 request."},
+        {400, "bad", 1001,
+         "Credential source " + u +
+             " answered HTTP 400: bad, which asking again cannot change; gave "
+             "up after 1 request."},
+        {404, "no such path", 1001,
+         "Credential source " + u +
+             " answered HTTP 404: no such path, which asking again "
+             "cannot change; gave up after 1 request."},
+        {405, "", 1001,
+         "Credential source " + u +
+             " answered HTTP 405, which asking again cannot change; gave up "
+             "after 1 request."},
+        {410, "", 1001,
+         "Credential source " + u +
+             " answered HTTP 410, which asking again cannot change; gave up "
+             "after 1 request."},
+        {401, "", 5002, "Access denied by credential source " + u + ": it answered HTTP 401; gave up after 1 request."},
+        {403, "denied", 5002,
+         "Access denied by credential source " + u +
+             ": it answered HTTP 403: denied; gave up after "
+             "1 request."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        answerAll(c.status, c.body);
+        PausesHeard pauses;
+        LogCapture capture;
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        EXPECT_EQ(srcFetch(ctx, "OTHERS", srcOptions(u)), nullptr);
+        EXPECT_EQ(ctx->getStatus()->code, c.code);
+        EXPECT_EQ(*ctx->getStatus()->message, c.message);
+        EXPECT_EQ(emulator().journal().size(), 1u);
+        EXPECT_TRUE(pauses.heard().empty());
+        EXPECT_FALSE(capture.contains("retrying")) << capture.text();
+
+        // Through a provider: its first fetch ends at once too, with the same line.
+        answerAll(c.status, c.body);
+        auto first = std::make_shared<WdoHandleCtx>();
+        WdoAuthStsCredentialsProvider::create(first, srcOptions(u + "?provider=1"));
+        EXPECT_EQ(first->getStatus()->code, c.code);
+        EXPECT_EQ(*first->getStatus()->message, c.message);
+        EXPECT_EQ(emulator().journal().size(), 1u);
+        EXPECT_TRUE(pauses.heard().empty());
+        EXPECT_FALSE(capture.contains("retrying")) << capture.text();
+    }
+}
+
+// A failure that another request may not repeat (no answer, 408, 429, 5xx) is asked again
+// up to ten requests, with the growing back-off between them and none after the last; the
+// first failure is said once, before its wait, and the end line counts the requests and
+// says what the last one got. A provider fetches six times and says so.
+TEST_F(WdoAuthUrlSourceTest, PassingFailuresAreAskedTenTimesAndSaidOnce) {
+    const std::string u = url();
+    const std::vector<int64_t> backoff = {100, 200, 400, 800, 1600, 3200, 6400, 12800, 25600};
+    struct Case {
+        int status;
+        const char* body;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {500, "busy", "answered HTTP 500: busy"},
+        {503, "", "answered HTTP 503"},
+        {408, "slow", "answered HTTP 408: slow"},
+        {429, "", "answered HTTP 429"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        WcomWaitNotice::resetForTesting();
+        answerAll(c.status, c.body);
+        PausesHeard pauses;
+        LogCapture capture;
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        EXPECT_EQ(srcFetch(ctx, "OTHERS", srcOptions(u)), nullptr);
+        EXPECT_EQ(ctx->getStatus()->code, 23005);
+        EXPECT_EQ(*ctx->getStatus()->message,
+                  "Failed to get secret from server " + u + " after 10 requests; the last " + c.failure + ".");
+        EXPECT_EQ(emulator().journal().size(), 10u);
+        EXPECT_EQ(pauses.heard(), backoff);
+        EXPECT_EQ(srcCount(capture.text(), "retrying"), 1) << capture.text();
+        EXPECT_TRUE(capture.contains("warning|credential source " + u + " " + c.failure + "; retrying"))
+            << capture.text();
+    }
+
+    // A provider's first fetch: six fetches of ten requests, its pauses between them, and a
+    // line that counts the fetches.
+    WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1000);
+    answerAll(500, "busy");
+    PausesHeard pauses;
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    WdoAuthStsCredentialsProvider::create(ctx, srcOptions(u + "?provider=2"));
+    EXPECT_EQ(ctx->getStatus()->code, 23005);
+    EXPECT_EQ(*ctx->getStatus()->message, "Gave up after 6 fetches; the last: Failed to get secret from server " + u +
+                                              " after 10 requests; the last answered HTTP 500: busy.");
+    EXPECT_EQ(emulator().journal().size(), 60u);
+    const auto heard = pauses.heard();
+    ASSERT_EQ(heard.size(), 6 * 9 + 5u);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), 4000), 1);   // the provider's second pause
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), 25000), 1);  // and its last
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), 25600), 6);  // each fetch's last
+    ASSERT_TRUE(emulator().reset());
+    auto none = std::make_shared<WdoHandleCtx>();
+    EXPECT_EQ(srcFetch(none, "OTHERS", srcOptions("http://127.0.0.1:1/creds")), nullptr);
+    EXPECT_EQ(none->getStatus()->message->rfind("Failed to get secret from server http://127.0.0.1:1/creds after 10 "
+                                                "requests; the last did not answer (",
+                                                0),
+              0u)
+        << *none->getStatus()->message;
+}
+
+// What a source answered reaches the notice and the end line escaped for one line, and the
+// secret members of a credentials document it answered where an error belongs never reach a
+// notice, an end line or the log, at any verbosity.
+TEST_F(WdoAuthUrlSourceTest, AnswersTextNeverShowsItsSecrets) {
+    const std::string u = url();
+    const std::string body = R"({"AccessKeyId": "id-in-body", "AccessKeySecret": "SECRET-IN-BODY", )"
+                             R"("SecurityToken": "TOKEN-IN-BODY"} <SecurityToken>XML-TOKEN</SecurityToken>)";
+    const int saved = FLAGS_v;
+    for (const int level : {0, 99}) {
+        for (const int status : {500, 302, 403}) {
+            SCOPED_TRACE(std::to_string(status) + " at verbosity " + std::to_string(level));
+            WcomWaitNotice::resetForTesting();
+            answerAll(status, body);
+            PausesHeard pauses;
+            LogCapture capture;
+            FLAGS_v = level;
+            auto ctx = std::make_shared<WdoHandleCtx>();
+            WdoAuthStsCredentialsProvider::create(ctx, srcOptions(u + "?secrets=" + std::to_string(status)));
+            FLAGS_v = saved;
+            const std::string message = *ctx->getStatus()->message;
+            EXPECT_NE(message.find("id-in-body"), std::string::npos) << message;
+            for (const std::string& text : {message, capture.text()}) {
+                for (const char* secret : {"SECRET-IN-BODY", "TOKEN-IN-BODY", "XML-TOKEN"}) {
+                    EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
+                }
+            }
+        }
+    }
+}
 
 TEST_F(WdoAuthUrlSourceTest, FetchesAndRejectsIncompleteAnswers) {
     const std::string url = "http://" + emulator().endpoint() + "/creds";
@@ -162,11 +375,12 @@ TEST_F(WdoAuthUrlSourceTest, LoginInTheUrlNeverReachesLogsOrStatuses) {
     // The source fails: the warnings of the refresh and of a first fetch, and the statuses
     // handed to the callers, show the URL without its login.
     ASSERT_EQ(emulator().request("POST", "/__control/config", R"({"raw": "{}"})").status, 200);
+    const std::string failed = "Gave up after 6 fetches; the last: Failed to parse sts response from server " + shown;
     EXPECT_EQ(provider->getCredentials(ctx, srcForced()), nullptr);
-    EXPECT_EQ(*ctx->getStatus()->message, "Failed to parse sts response from server " + shown);
+    EXPECT_EQ(*ctx->getStatus()->message, failed);
     auto second = std::make_shared<WdoHandleCtx>();
     WdoAuthStsCredentialsProvider::create(second, srcOptions(url + "?again=1"));
-    EXPECT_EQ(*second->getStatus()->message, "Failed to parse sts response from server " + shown);
+    EXPECT_EQ(*second->getStatus()->message, failed);
     EXPECT_TRUE(capture.contains("warning|Failed to update token from provider: " + shown));
     EXPECT_TRUE(capture.contains("warning|failed to get token from provider: " + shown));
     for (const auto& status : {ctx->getStatus(), second->getStatus()}) {
@@ -220,6 +434,32 @@ TEST_F(WdoAuthInstanceRoleTest, EmptyRoleAndFailedDiscovery) {
     ctx->clear();
     EXPECT_TRUE(fluxcoro::coro::syncAwait(client->getCredentialsFromKmvService(ctx)));
     EXPECT_TRUE(ctx->isOk());
+}
+
+// The metadata service's answers that asking again cannot change, at discovery and for
+// the role's credentials, are asked once each: the discovery keeps the given name, and the
+// fetch ends at once with a line that says what the service answered.
+TEST_F(WdoAuthInstanceRoleTest, AnswersNoRetryCanChangeAreAskedOnce) {
+    auto client = WdoTavlonMetaClient::instance("imds-final");
+    const std::string list = "/latest/meta-data/zul/security-credentials/";
+    ASSERT_TRUE(emulator().addFault(R"({"path": ")" + list + R"(", "status": 404, "body": "no role", "count": -1})"));
+    ASSERT_TRUE(emulator().addFault(R"({"path": ")" + list + R"(test-role", "status": 302, "count": -1})"));
+    PausesHeard pauses;
+    LogCapture capture;
+    fluxcoro::coro::syncAwait(client->setKmvRoleName(srcText("test-role")));
+    EXPECT_TRUE(capture.contains("Tried 1 time, failed to request http://" + emulator().endpoint() + list +
+                                 ": it answered HTTP 404: no role, use default role test-role"))
+        << capture.text();
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    EXPECT_EQ(fluxcoro::coro::syncAwait(client->getCredentialsFromKmvService(ctx)), nullptr);
+    EXPECT_EQ(ctx->getStatus()->code, 1001);
+    EXPECT_EQ(*ctx->getStatus()->message, "Credential source http://" + emulator().endpoint() + list +
+                                              "test-role answered HTTP 302, which asking again cannot change; gave up "
+                                              "after 1 request.");
+    const auto seen = emulator().journal();
+    EXPECT_EQ(seen.countPath(list), 1u) << seen.describe();
+    EXPECT_EQ(seen.countPath(list + "test-role"), 1u) << seen.describe();
+    EXPECT_TRUE(pauses.heard().empty());
 }
 
 TEST_F(WdoAuthInstanceRoleTest, KmvProviderEndToEnd) {
@@ -352,6 +592,32 @@ TEST_F(WdoAuthMetaServerTest, GhxProviderRetriesWhileTheSameKeysComeBack) {
     EXPECT_EQ(*same->accessKeyId, "meta-id-1");
     EXPECT_EQ(srcCount(capture.text(), "is deprecated, please use the KMV_ROLE provider."), 6);
     EXPECT_TRUE(capture.contains("Auth not entirely updated"));
+}
+
+// A port that answers what asking again cannot change is asked once, and the walk goes on
+// to the next port; one that answers a passing failure gets its three requests. The walk's
+// first failure is said once, at once.
+TEST_F(WdoAuthMetaServerTest, PortsAnsweringWhatNoRetryCanChangeAreAskedOnce) {
+    ASSERT_EQ(startAt(0), "");
+    PausesHeard pauses;
+    for (const int status : {404, 500}) {
+        SCOPED_TRACE(status);
+        WcomWaitNotice::resetForTesting();
+        LogCapture capture;
+        ASSERT_TRUE(emulator_->reset());
+        ASSERT_TRUE(emulator_->addFault(R"({"path": "/cluster-region", "count": -1, "status": )" +
+                                        std::to_string(status) + "}"));
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        const auto value = fluxcoro::coro::syncAwait(
+            WdoTavlonMetaClient::instance("meta-final")->trySend(ctx, "/cluster-region", "dflt"));
+        EXPECT_EQ(*value, "dflt");
+        EXPECT_EQ(emulator_->journal().countPath("/cluster-region"), status == 500 ? 3u : 1u);
+        EXPECT_EQ(srcCount(capture.text(), "retrying"), 1) << capture.text();
+        EXPECT_TRUE(capture.contains("warning|cluster meta server http://127.0.0.1:" + std::to_string(firstPort_) +
+                                     "/cluster-region answered HTTP " + std::to_string(status) + "; retrying"))
+            << capture.text();
+    }
+    WcomWaitNotice::resetForTesting();
 }
 
 TEST_F(WdoAuthMetaServerTest, NoServerGivesTheDefault) {
@@ -503,6 +769,43 @@ TEST_F(WdoAuthStsServiceTest, RejectionsAreNotRetriedAndRetriesAreReSigned) {
     ASSERT_TRUE(first && second) << seen.describe();
     EXPECT_NE(*first, *second);
     EXPECT_NE(seen[0].queryValue("Signature"), seen[1].queryValue("Signature"));
+}
+
+// An answer that asking again cannot change (a redirect, a client error but 408 and 429) is
+// sent once; a passing one is retried, and its first failure is said once, before the wait,
+// naming the service.
+TEST_F(WdoAuthStsServiceTest, AnswersNoRetryCanChangeAreSentOnceAndRetriesAreSaid) {
+    for (const int status : {302, 401, 405, 409, 410}) {
+        SCOPED_TRACE(status);
+        ASSERT_TRUE(emulator_->reset());
+        ASSERT_TRUE(emulator_->addFault(R"({"path_regex": "Action=AssumeRole", "count": -1, "status": )" +
+                                        std::to_string(status) + R"(, "body": "no"})"));
+        WcomWaitNotice::resetForTesting();
+        LogCapture capture;
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        EXPECT_EQ(srcFetch(ctx, "ASSUME_ROLE", srcOptions("ASSUME_ROLE", properties())), nullptr);
+        EXPECT_EQ(ctx->getStatus()->code, 23005);
+        EXPECT_EQ(journal().countMethod("GET"), 1u);
+        EXPECT_FALSE(capture.contains("retrying")) << capture.text();
+    }
+    for (const int status : {429, 503}) {
+        SCOPED_TRACE(status);
+        ASSERT_TRUE(emulator_->reset());
+        ASSERT_TRUE(emulator_->addFault(R"({"path_regex": "Action=AssumeRole", "count": -1, "status": )" +
+                                        std::to_string(status) + R"(, "body": "busy"})"));
+        WcomWaitNotice::resetForTesting();
+        LogCapture capture;
+        auto props = properties();
+        props->setString(*WdoAuthConfigKeys::AR_STS_RETRY_COUNT, "3");
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        EXPECT_EQ(srcFetch(ctx, "ASSUME_ROLE", srcOptions("ASSUME_ROLE", props)), nullptr);
+        EXPECT_EQ(journal().countMethod("GET"), 3u);
+        EXPECT_EQ(srcCount(capture.text(), "retrying"), 1) << capture.text();
+        EXPECT_TRUE(capture.contains("warning|security-token service " + emulator_->endpoint() + " answered HTTP " +
+                                     std::to_string(status) + ": busy; retrying"))
+            << capture.text();
+    }
+    WcomWaitNotice::resetForTesting();
 }
 
 TEST_F(WdoAuthStsServiceTest, AssumeRoleProviderTriesOnce) {

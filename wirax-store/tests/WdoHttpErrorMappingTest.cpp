@@ -48,6 +48,44 @@ TEST(WdoHttpErrorMappingTest, OutcomesMapToStoreCodes) {
     }
 }
 
+// Which failed exchanges asking again cannot change, and how they are told, from the codes
+// and messages the transports write (the curl transport's 2000 with the status at the end
+// of its message for statuses outside the table).
+TEST(WdoHttpErrorMappingTest, AnswersNoRetryCanChangeAndTheirWords) {
+    struct Case {
+        int code;
+        const char* message;
+        int status;
+        bool final;
+        const char* words;
+    };
+    const Case cases[] = {
+        {50302, " ERROR_CODE : 50302", 302, true, "answered HTTP 302"},
+        {50301, "<a href=x>moved</a> ERROR_CODE : 50301", 301, true, "answered HTTP 301: <a href=x>moved</a>"},
+        {2000, "moved ERROR_CODE : 302", 302, true, "answered HTTP 302: moved"},
+        {6400, "400 Bad Request bad ERROR_CODE : 6400", 400, true, "answered HTTP 400: bad"},
+        {6404, "404 Not Found NoSuchKey ERROR_CODE : 404", 404, true, "answered HTTP 404: NoSuchKey"},
+        {50401, " ERROR_CODE : 50401", 401, true, "answered HTTP 401"},
+        {2000, "no ERROR_CODE : 410", 410, true, "answered HTTP 410: no"},
+        {50408, " ERROR_CODE : 50408", 408, false, "answered HTTP 408"},
+        {50429, "slow down ERROR_CODE : 50429", 429, false, "answered HTTP 429: slow down"},
+        {6500, "500 Internal Server Error  ERROR_CODE : 6500", 500, false, "answered HTTP 500"},
+        {6503, "503 Service Unavailable busy ERROR_CODE : 6503", 503, false, "answered HTTP 503: busy"},
+        {2001, "refused ERROR_CODE : 2001", 0, false, "did not answer (refused ERROR_CODE : 2001)"},
+        {2002, "Request timeout ERROR_CODE : 2002", 0, false, "did not answer (Request timeout ERROR_CODE : 2002)"},
+        {2000, "Couldn't connect. x ERROR_CODE : 0", 0, false, "failed (Couldn't connect. x ERROR_CODE : 0)"},
+        {3009, " ERROR_CODE : 3009. client expected size:20, got size:10", 0, false,
+         "failed ( ERROR_CODE : 3009. client expected size:20, got size:10)"},
+        {23005, "no keys", 0, false, "failed (no keys)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(WdoHttpErrorMapping::httpStatusOf(c.code, c.message), c.status);
+        EXPECT_EQ(WdoHttpErrorMapping::isFinalAnswer(c.code, c.message), c.final);
+        EXPECT_EQ(WdoHttpErrorMapping::describeFailure(c.code, c.message), c.words);
+    }
+}
+
 TEST(WdoHttpErrorMappingTest, ErrorDocumentsLoseEchoedTokensAndSignatures) {
     const std::string body =
         "<Error><Code>SignatureDoesNotMatch</Code><StringToSign>GET\nx-kvy-security-token:TOKEN-1</StringToSign>"

@@ -95,7 +95,8 @@ TEST(WdoTavlonMetaClientTest, SecretsPrefixFiles) {
 
 // Through a provider, counting the source's attempts: files others may read are used with
 // a warning, special files are refused without blocking, and no configuration error is
-// ever tried again; only a missing file gets the six attempts of a passing fault.
+// ever tried again; only a missing file gets the six attempts of a passing fault, and the
+// line says how many there were.
 TEST(WdoTavlonMetaClientTest, SecretsFilesThroughAProvider) {
     wirax::testing::ScratchDir dir;
     auto json = writePrivate(dir, "open.json", R"({"AccessKeyId":"id","AccessKeySecret":"FILE-SECRET"})", 0644);
@@ -124,7 +125,7 @@ TEST(WdoTavlonMetaClientTest, SecretsFilesThroughAProvider) {
         {"secrets://" + dir.path() + "/dir/", 1001, 1, false,
          "SecretFile is not a regular file: " + dir.path() + "/dir/AccessKeySecret"},
         {"secrets://" + dir.path() + "/none-", 23005, 6, false,
-         "SecretFile is not exist: " + dir.path() + "/none-AccessKeyId"},
+         "Gave up after 6 fetches; the last: SecretFile is not exist: " + dir.path() + "/none-AccessKeyId"},
     };
     WdoAuthStsCredentialsProvider::setRetryPauseUnitMillis(1);
     for (const auto& c : cases) {

@@ -1,10 +1,8 @@
 #include "wirax-store/core/auth/WdoAuthStsCredentialsProvider.h"
 
-#include <chrono>
 #include <cstdio>
 #include <mutex>
 
-#include "coroutine/coro_io/period_timer.h"
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
@@ -42,9 +40,20 @@ bool stsProviderUsable(const std::shared_ptr<WdoAuthCredentials>& credentials) {
     return credentials && !credentials->isEmpty();
 }
 
+// After `fetches` failed fetches: the source's own message says what its last fetch did, and
+// the line gets how many fetches there were, since the source's count (requests of one fetch)
+// is not the whole of what was done.
+void stsProviderCountFetches(const std::shared_ptr<WdoHandleCtx>& ctx, int fetches) {
+    if (fetches > 1 && !ctx->isOk()) {
+        const std::string message =
+            "Gave up after " + std::to_string(fetches) + " fetches; the last: " + stsProviderMessage(ctx);
+        ctx->setError(stsProviderCode(ctx), message.c_str());
+    }
+}
+
 fluxcoro::coro::Lazy<void> stsProviderPause(int count) {
     const int64_t unit = stsProviderPauseUnitMillis.load();
-    co_await coro_io::sleep_for(std::chrono::milliseconds(static_cast<int64_t>(count) * count * unit));
+    co_await WdoTavlonMetaClient::pause(static_cast<int64_t>(count) * count * unit);
 }
 
 // Before the pause that follows a failed attempt: the first one for each source is said on
@@ -134,6 +143,7 @@ fluxcoro::coro::Lazy<void> WdoAuthStsCredentialsProvider::asyncInternalInit(std:
         }
         ++count;
         if (count >= attempts) {
+            stsProviderCountFetches(ctx, count);
             break;
         }
         stsProviderNoteRetry(ctx, WdoAuthStsCredentialsProviderOptions::providerLogText(_providerOptions->provider));
@@ -260,6 +270,7 @@ fluxcoro::coro::Lazy<std::shared_ptr<WdoAuthCredentials>> WdoAuthStsCredentialsP
         }
         ++count;
         if (count >= attempts) {
+            stsProviderCountFetches(ctx, count);
             break;
         }
         stsProviderNoteRetry(ctx, providerText);

@@ -16,7 +16,9 @@
 // pause units between them. A forced refresh (the service rejected the held token) always
 // reaches the source; only a forced refresh of a record that a forced refresh itself
 // fetched less than one refresh interval ago is answered with the held record. Access
-// denied (5002) and configuration errors (1001) end the attempts at once.
+// denied (5002) and configuration errors (1001, which include a source's answer that no
+// retry can change) end the attempts at once; when the attempts run out, the error says
+// how many fetches were made.
 //
 // A fetch that yields nothing usable hands out no record: the caller gets null and the
 // reason in its context, never an empty record to sign with.

@@ -5,11 +5,15 @@
 
 #include "coroutine/fluxcoro/SyncAwait.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomNullText.h"
+#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomWaitNotice.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/auth/WdoAuthStsHttpOptions.h"
 #include "wirax-store/core/auth/WdoAuthStsHttpRequest.h"
 #include "wirax-store/core/http/WdoHttpClientRepository.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
+#include "wirax-store/core/http/WdoHttpErrorMapping.h"
 
 namespace {
 const std::vector<std::string>& stsIgnoreKeysNonRoleAK() {
@@ -101,6 +105,9 @@ fluxcoro::coro::Lazy<void> WdoAuthStsHttpClient::asyncSendRequest(std::shared_pt
 }
 
 bool WdoAuthStsHttpClient::shouldRetry(std::shared_ptr<WdoStatus> status) {
+    if (status && WdoHttpErrorMapping::isFinalAnswer(status->code, wcomOrNull(status->message))) {
+        return false;
+    }
     const std::string text = status ? status->toString() : std::string("null");
     for (const auto& key : stsIgnoreKeysNonRoleAK()) {
         if (text.find(key) != std::string::npos) {
@@ -108,6 +115,18 @@ bool WdoAuthStsHttpClient::shouldRetry(std::shared_ptr<WdoStatus> status) {
         }
     }
     return true;
+}
+
+void WdoAuthStsHttpClient::beforeRetryWait(const std::shared_ptr<WdoHttpRequest>& request,
+                                           const std::shared_ptr<WdoStatus>& status) {
+    auto stsRequest = std::dynamic_pointer_cast<WdoAuthStsHttpRequest>(request);
+    const auto endpoint = stsRequest ? stsRequest->getEndpoint() : nullptr;
+    const std::string service =
+        "security-token service " + WcomSecretMask::maskUrl(endpoint ? *endpoint : std::string(kWcomNullText));
+    // The transport's text may quote the signed URL: its signature is hidden.
+    const std::string failure = WcomSecretMask::maskAnswer(WcomSecretMask::maskUrlSecrets(
+        WdoHttpErrorMapping::describeFailure(status->code, wcomOrNull(status->message))));
+    WcomWaitNotice::firstFailure(service, service + " " + failure + "; retrying");
 }
 
 fluxcoro::coro::Lazy<void> WdoAuthStsHttpClient::asyncRefreshRequest(std::shared_ptr<WdoHttpRequest> request,

@@ -9,8 +9,11 @@
 
 // The HTTP client of the security-token service: fills the signing keys into each
 // request, signs it, and sends it through the facade's transport and retry loop. Every
-// retry is signed afresh (new nonce and timestamp), and credential, signature and
-// not-found answers are not retried. Registered under "WdoAuthStsHttpClientType".
+// retry is signed afresh (new nonce and timestamp); credential, signature and not-found
+// answers, and every answer that asking again cannot change (a redirect, a client error
+// other than 408 and 429), are not retried. The first failure that is retried is said at
+// once (WcomWaitNotice), naming the service's endpoint. Registered under
+// "WdoAuthStsHttpClientType".
 class WdoAuthStsHttpClient : public WdoHttpClient {
 public:
     ~WdoAuthStsHttpClient() override = default;
@@ -19,8 +22,11 @@ public:
     void sendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response) override;
     fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
                                                 std::shared_ptr<WdoHttpResponse> response) override;
-    // False when the status text contains an entry of the no-retry list.
+    // False for an answer asking again cannot change, and when the status text contains an
+    // entry of the no-retry list.
     bool shouldRetry(std::shared_ptr<WdoStatus> status) override;
+    void beforeRetryWait(const std::shared_ptr<WdoHttpRequest>& request,
+                         const std::shared_ptr<WdoStatus>& status) override;
     // Signs the request again before a retry: a replayed nonce would be refused.
     fluxcoro::coro::Lazy<void> asyncRefreshRequest(std::shared_ptr<WdoHttpRequest> request,
                                                    std::shared_ptr<WdoStatus> status) override;

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <functional>
 #include <optional>
 
 #include <vector>
@@ -35,6 +36,7 @@
 #include "wirax-store/core/auth/WdoAuthStsHttpOptions.h"
 #include "wirax-store/core/http/WdoHttpClient.h"
 #include "wirax-store/core/http/WdoHttpClientService.h"
+#include "wirax-store/core/http/WdoHttpErrorMapping.h"
 #include "wirax-store/core/http/WdoHttpRequest.h"
 #include "wirax-store/core/http/WdoHttpResponse.h"
 
@@ -60,6 +62,16 @@ struct MetaClientSettings {
 MetaClientSettings& metaClientSettings() {
     static MetaClientSettings settings;
     return settings;
+}
+
+struct MetaClientPauses {
+    std::mutex mutex;
+    WdoTavlonMetaClient::PauseRecorder recorder;
+};
+
+MetaClientPauses& metaClientPauses() {
+    static MetaClientPauses pauses;
+    return pauses;
 }
 
 // What became of reading one secrets file.
@@ -169,6 +181,24 @@ void WdoTavlonMetaClient::setMetaServerFirstPort(int32_t port) {
 int32_t WdoTavlonMetaClient::getMetaServerFirstPort() {
     std::lock_guard<std::mutex> lock(metaClientSettings().mutex);
     return metaClientSettings().metaServerFirstPort;
+}
+
+void WdoTavlonMetaClient::setPauseRecorderForTesting(PauseRecorder recorder) {
+    std::lock_guard<std::mutex> lock(metaClientPauses().mutex);
+    metaClientPauses().recorder = std::move(recorder);
+}
+
+fluxcoro::coro::Lazy<void> WdoTavlonMetaClient::pause(int64_t millis) {
+    PauseRecorder recorder;
+    {
+        std::lock_guard<std::mutex> lock(metaClientPauses().mutex);
+        recorder = metaClientPauses().recorder;
+    }
+    if (recorder) {
+        recorder(millis);
+        co_return;
+    }
+    co_await coro_io::sleep_for(std::chrono::milliseconds(millis));
 }
 
 std::string WdoTavlonMetaClient::metadataBaseUrl() {
@@ -435,13 +465,9 @@ bool metaClientSupportedUrl(const std::string& url) {
 }
 
 // An answer 401 or 403: the source refuses this caller, and asking again changes nothing.
-bool metaClientAccessDenied(int code) {
-    for (const int base : {static_cast<int>(WdoCode::HttpStatusBase), static_cast<int>(WdoCode::HttpOtherStatusBase)}) {
-        if (code == base + 401 || code == base + 403) {
-            return true;
-        }
-    }
-    return false;
+bool metaClientAccessDenied(const WdoStatus& failed) {
+    const int status = WdoHttpErrorMapping::httpStatusOf(failed.code, wcomOrNull(failed.message));
+    return status == 401 || status == 403;
 }
 
 // The facade's wait before retry `shift` + 1: the interval doubled `shift` times, saturated.
@@ -462,24 +488,83 @@ std::string metaClientFirstLine(const std::string& text) {
 
 }  // namespace
 
+// Named, not anonymous: coroutine frames of the client's own functions hold these.
+namespace wdo_meta_client {
+
+// What became of asking a source up to a number of times.
+struct MetaClientAsked {
+    std::shared_ptr<WdoHttpResponse> response;  // the last answer
+    int32_t requests = 0;                       // how many were sent
+    std::string failure;                        // the last failure in words, secrets hidden; "" on success
+};
+
+inline std::string metaClientRequestCount(int32_t requests) {
+    return std::to_string(requests) + (requests == 1 ? " request" : " requests");
+}
+
+// GET `url` until it succeeds, its answer is one that asking again cannot change (a redirect,
+// a client error but 408 and 429), or `attempts` requests were sent, waiting the facade's
+// growing back-off between them and never after the last. `beforeWait` hears each failure
+// that a wait follows, before that wait.
+fluxcoro::coro::Lazy<MetaClientAsked> metaClientAsk(std::shared_ptr<WdoHttpClient> client, std::string url,
+                                                    int32_t attempts, int64_t interval,
+                                                    std::function<void(const std::string&)> beforeWait) {
+    MetaClientAsked asked;
+    for (;;) {
+        asked.response = co_await metaClientGet(client, url);
+        ++asked.requests;
+        if (asked.response->isOk()) {
+            asked.failure.clear();
+            co_return asked;
+        }
+        const auto status = asked.response->getStatus();
+        asked.failure = WcomSecretMask::maskAnswer(WcomSecretMask::maskUrlSecrets(
+            WdoHttpErrorMapping::describeFailure(status->code, wcomOrNull(status->message))));
+        if (WdoHttpErrorMapping::isFinalAnswer(status->code, wcomOrNull(status->message)) ||
+            asked.requests >= attempts) {
+            co_return asked;
+        }
+        if (beforeWait) {
+            beforeWait(asked.failure);
+        }
+        co_await WdoTavlonMetaClient::pause(metaClientBackoffMs(interval, asked.requests - 1));
+    }
+}
+
+}  // namespace wdo_meta_client
+
+using wdo_meta_client::metaClientAsk;
+using wdo_meta_client::metaClientRequestCount;
+
 fluxcoro::coro::Lazy<WdoTavlonMetaClient::StringPtr> WdoTavlonMetaClient::trySend(std::shared_ptr<WdoHandleCtx> ctx,
                                                                                   std::string path,
                                                                                   std::string defaultValue) {
     const std::string host = getMetaServerHost();
     const int32_t firstPort = getMetaServerFirstPort();
-    for (int32_t port = firstPort; port < firstPort + kMetaServerPortCount; ++port) {
+    const int32_t endPort = firstPort + kMetaServerPortCount;
+    // The walk can take half a minute when nothing listens: its first failure is said at once.
+    const std::string server = "cluster meta server " + host;
+    for (int32_t port = firstPort; port < endPort; ++port) {
         const std::string url = "http://" + host + ":" + std::to_string(port) + path;
-        auto client = metaClientHttpClient(ctx, metaClientHttpOptions(3));
+        auto options = metaClientHttpOptions(1);
+        auto client = metaClientHttpClient(ctx, options);
         if (!client) {
             LOG(ERROR) << "getHttpClient failed";
             co_return std::make_shared<std::string>(defaultValue);
         }
-        auto response = co_await metaClientGet(client, url);
-        if (response->isOk()) {
-            co_return response->getBody();
+        std::function<void(const std::string&)> notice = [&server, url](const std::string& failure) {
+            WcomWaitNotice::firstFailure(server, "cluster meta server " + url + " " + failure + "; retrying");
+        };
+        // A port that answers what asking again cannot change is asked once; the walk goes on.
+        auto asked = co_await metaClientAsk(client, url, 3, options->getRetryInterval(), notice);
+        if (asked.response->isOk()) {
+            co_return asked.response->getBody();
         }
-        LOG(WARNING) << "Failed to request " << url << " from MetaServer with error "
-                     << WcomSecretMask::maskUrlSecrets(response->getStatus()->toString());
+        LOG(WARNING) << "Failed to request " << url << " from MetaServer with error " << asked.failure << " ("
+                     << metaClientRequestCount(asked.requests) << ")";
+        if (port + 1 < endPort) {
+            notice(asked.failure);
+        }
     }
     std::string message = "Failed to request " + path + " from MetaServer, using default value: " + defaultValue;
     LOG(WARNING) << message;
@@ -544,14 +629,15 @@ fluxcoro::coro::Lazy<void> WdoTavlonMetaClient::setKmvRoleName(StringPtr roleNam
         std::lock_guard<std::mutex> lock(roleMutex_);
         kmvRoleName_ = roleName;
     }
-    auto options = metaClientHttpOptions(3);
+    auto options = metaClientHttpOptions(1);
     auto client = metaClientHttpClient(std::make_shared<WdoHandleCtx>(), options);
     if (!client) {
         LOG(ERROR) << "getHttpClient failed";
         co_return;
     }
     const std::string url = metadataBaseUrl() + kRoleCredentialsPath;
-    auto response = co_await metaClientGet(client, url);
+    auto asked = co_await metaClientAsk(client, url, 3, options->getRetryInterval(), nullptr);
+    auto response = asked.response;
     if (response->isOk()) {
         // The role name is the answer's first line: a trailing line break must not become
         // part of the credentials URL.
@@ -561,9 +647,8 @@ fluxcoro::coro::Lazy<void> WdoTavlonMetaClient::setKmvRoleName(StringPtr roleNam
         co_return;
     }
     auto current = getKmvRoleName();
-    LOG(WARNING) << "Tried " << options->getRetryCount() << " times, failed to request " << url << " with error "
-                 << WcomSecretMask::maskUrlSecrets(response->getStatus()->toString()) << ", use default role "
-                 << wcomOrNull(current);
+    LOG(WARNING) << "Tried " << asked.requests << (asked.requests == 1 ? " time" : " times") << ", failed to request "
+                 << url << ": it " << asked.failure << ", use default role " << wcomOrNull(current);
 }
 
 fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::getCredentialsFromKmvService(
@@ -591,43 +676,40 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
         ctx->setError(WdoCode::InvalidParameter, message.c_str());
         co_return nullptr;
     }
-    auto options = metaClientHttpOptions(10);
-    const int32_t attempts = options->getRetryCount();
-    // The facade's schedule, one attempt per send, so that the first failure can be told as
-    // it happens and an answer that denies access ends the fetch.
-    options->setRetryCount(1);
+    auto options = metaClientHttpOptions(1);
     auto client = metaClientHttpClient(ctx, options);
     if (!client) {
         LOG(ERROR) << "getHttpClient failed";
         co_return nullptr;
     }
-    std::shared_ptr<WdoHttpResponse> response;
-    for (int32_t attempt = 1;; ++attempt) {
-        response = co_await metaClientGet(client, url);
-        if (response->isOk()) {
-            break;
-        }
-        const std::string failure =
-            WcomSecretMask::maskAnswer(WcomSecretMask::maskUrlSecrets(wcomOrNull(response->getStatus()->message)));
-        if (metaClientAccessDenied(response->getStatus()->code)) {
-            const std::string message = "Access denied by credential source " + shown + ": " + failure;
-            LOG(WARNING) << message;
-            ctx->setError(WdoCode::AccessDenied, message.c_str());
-            co_return nullptr;
-        }
-        if (attempt >= attempts) {
-            break;
-        }
-        WcomWaitNotice::firstFailure("credential source " + shown,
-                                     "credential source " + shown + " did not answer (" + failure + "); retrying");
-        co_await coro_io::sleep_for(
-            std::chrono::milliseconds(metaClientBackoffMs(options->getRetryInterval(), attempt - 1)));
-    }
+    // The client sends each request once and the schedule runs here, so that the first
+    // failure is said as it happens and an answer that asking again cannot change ends the
+    // fetch.
+    const std::string source = "credential source " + shown;
+    std::function<void(const std::string&)> notice = [source](const std::string& failure) {
+        WcomWaitNotice::firstFailure(source, source + " " + failure + "; retrying");
+    };
+    auto asked = co_await metaClientAsk(client, url, kUrlSourceAttempts, options->getRetryInterval(), notice);
+    auto response = asked.response;
     if (!response->isOk()) {
-        LOG(WARNING) << "Fail to get secret from server " << shown;
-        ctx->setError(
-            WdoCode::CredentialsUnavailable,
-            ("Failed to get secret from server " + shown + " after " + std::to_string(attempts) + " retries.").c_str());
+        const auto failed = response->getStatus();
+        const std::string count = metaClientRequestCount(asked.requests);
+        std::string message;
+        int outcome = WdoCode::CredentialsUnavailable;
+        if (metaClientAccessDenied(*failed)) {
+            message = "Access denied by credential source " + shown + ": it " + asked.failure + "; gave up after " +
+                      count + ".";
+            outcome = WdoCode::AccessDenied;
+        } else if (WdoHttpErrorMapping::isFinalAnswer(failed->code, wcomOrNull(failed->message))) {
+            message = "Credential source " + shown + " " + asked.failure +
+                      ", which asking again cannot change; gave up after " + count + ".";
+            outcome = WdoCode::InvalidParameter;
+        } else {
+            message =
+                "Failed to get secret from server " + shown + " after " + count + "; the last " + asked.failure + ".";
+        }
+        LOG(WARNING) << message;
+        ctx->setError(outcome, message.c_str());
         co_return nullptr;
     }
     auto body = response->getBody();

@@ -19,7 +19,11 @@
 // ("provider://<name>[?k=v&...]"), or, for any other text, a URL answering credentials
 // JSON. Failures are code 23005 in the caller's context with no record returned; errors of
 // configuration that no later attempt can mend (a provider string without a path or with
-// an unknown plugin, a secrets file that is not a readable regular file) are code 1001.
+// an unknown plugin, a secrets file that is not a readable regular file, a source that
+// answers a redirect or a client error other than 408 and 429) are code 1001, and a source
+// that answers 401 or 403 is code 5002 (access denied). An HTTP source is asked again only
+// after a failure that another request may not repeat (no answer, 408, 429, 5xx); the first
+// such failure of a URL source is said at once (WcomWaitNotice) before its wait.
 //
 // Instances are named (by provider type) and live until exit; providers of one type share
 // one instance with its role name and cluster caches.
@@ -96,10 +100,19 @@ public:
     static constexpr const char* kUnknown = "unknown";
     static constexpr const char* kRoleCredentialsPath = "zul/security-credentials/";
     static constexpr int64_t kConnectTimeoutMs = 1000;
+    // Requests of one fetch from a URL source at most.
+    static constexpr int32_t kUrlSourceAttempts = 10;
     static constexpr int64_t kRequestTimeoutMs = 5000;
 
     // "http://" + metadata address + "/latest/meta-data/".
     static std::string metadataBaseUrl();
+
+    // How the sources and the STS provider wait between attempts. A test may put a recorder
+    // in place of the waits: it hears each wait's length in milliseconds, and the wait ends
+    // at once. An empty recorder brings the real waits back.
+    using PauseRecorder = std::function<void(int64_t millis)>;
+    static void setPauseRecorderForTesting(PauseRecorder recorder);
+    static fluxcoro::coro::Lazy<void> pause(int64_t millis);
 
 private:
     // The cached value of a cluster path, else the server's answer (cached), lower-cased.

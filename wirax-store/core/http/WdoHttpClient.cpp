@@ -201,6 +201,7 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncTask(std::shared_ptr<WdoHttpAbstr
         }
         VLOG(2) << "errorCode: " << status->code << ", errorMessage: " << status->toString() << ", retry: " << attempt
                 << ", max retry count: " << retryCount << ", start to refresh the client.";
+        beforeRetryWait(request, status);
         co_await coro_io::sleep_for(
             std::chrono::milliseconds(wdoHttpBackoffMs(options->getRetryInterval(), attempt - 1)));
         co_await asyncRefreshRequest(request, status);
@@ -209,6 +210,8 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncTask(std::shared_ptr<WdoHttpAbstr
 }
 
 bool WdoHttpClient::shouldRetry(std::shared_ptr<WdoStatus>) { return true; }
+
+void WdoHttpClient::beforeRetryWait(const std::shared_ptr<WdoHttpRequest>&, const std::shared_ptr<WdoStatus>&) {}
 
 fluxcoro::coro::Lazy<void> WdoHttpClient::asyncRefreshRequest(std::shared_ptr<WdoHttpRequest>,
                                                               std::shared_ptr<WdoStatus>) {

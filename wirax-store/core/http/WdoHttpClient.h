@@ -41,6 +41,9 @@ public:
                                                  std::shared_ptr<WdoHttpResponse> response);
     // Whether a failed status may be retried; true for every status here.
     virtual bool shouldRetry(std::shared_ptr<WdoStatus> status);
+    // Runs when a failed attempt will be retried, before the back-off wait; nothing here.
+    virtual void beforeRetryWait(const std::shared_ptr<WdoHttpRequest>& request,
+                                 const std::shared_ptr<WdoStatus>& status);
     // Runs after the back-off wait, before the next attempt (re-sign, re-address).
     virtual fluxcoro::coro::Lazy<void> asyncRefreshRequest(std::shared_ptr<WdoHttpRequest> request,
                                                            std::shared_ptr<WdoStatus> status);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <string>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomSecretMask.h"
@@ -80,4 +81,69 @@ WdoHttpErrorMapping::Result WdoHttpErrorMapping::map(int netError, bool timedOut
                     ", got size:" + std::to_string(body.size())};
     }
     return {0, std::string()};
+}
+
+namespace {
+
+// The number after a trailing " ERROR_CODE : ", or -1.
+int wdoHttpTrailingCode(std::string_view message) {
+    static constexpr std::string_view kMark = " ERROR_CODE : ";
+    const auto at = message.rfind(kMark);
+    if (at == std::string_view::npos) {
+        return -1;
+    }
+    const std::string_view digits = message.substr(at + kMark.size());
+    if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return -1;
+    }
+    return std::stoi(std::string(digits));
+}
+
+}  // namespace
+
+int WdoHttpErrorMapping::httpStatusOf(int code, std::string_view message) {
+    for (const int base : {static_cast<int>(WdoCode::HttpStatusBase), static_cast<int>(WdoCode::HttpOtherStatusBase)}) {
+        if (code > base && isHttpError(code - base)) {
+            return code - base;
+        }
+    }
+    if (code == WdoCode::HttpFailure) {
+        const int status = wdoHttpTrailingCode(message);
+        if (status > 0 && isHttpError(status)) {
+            return status;
+        }
+    }
+    return 0;
+}
+
+bool WdoHttpErrorMapping::isFinalAnswer(int code, std::string_view message) {
+    const int status = httpStatusOf(code, message);
+    return (status >= 300 && status <= 399) || (status >= 400 && status <= 499 && status != 408 && status != 429);
+}
+
+std::string WdoHttpErrorMapping::describeFailure(int code, std::string_view message) {
+    const int status = httpStatusOf(code, message);
+    if (status == 0) {
+        const bool noAnswer = code == WdoCode::HttpConnectFailure || code == WdoCode::HttpTimeout;
+        return std::string(noAnswer ? "did not answer (" : "failed (").append(message).append(")");
+    }
+    std::string_view text = message;
+    const auto trailing = text.rfind(" ERROR_CODE : ");
+    if (trailing != std::string_view::npos && wdoHttpTrailingCode(text) >= 0) {
+        text = text.substr(0, trailing);
+    }
+    std::string_view prefix;
+    bool inTable = false;
+    statusCode(status, prefix, inTable);
+    if (!prefix.empty() && text.starts_with(prefix)) {
+        text.remove_prefix(prefix.size());
+    }
+    const auto first = text.find_first_not_of(' ');
+    text = first == std::string_view::npos ? std::string_view()
+                                           : text.substr(first, text.find_last_not_of(' ') - first + 1);
+    std::string out = "answered HTTP " + std::to_string(status);
+    if (!text.empty()) {
+        out.append(": ").append(text);
+    }
+    return out;
 }

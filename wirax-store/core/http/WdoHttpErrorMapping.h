@@ -22,6 +22,22 @@ public:
     static int statusCode(int httpStatus, std::string_view& prefix, bool& inTable);
     // Whether a status is an HTTP error at all: 203 or 300..599.
     static bool isHttpError(int httpStatus) { return httpStatus == 203 || (httpStatus >= 300 && httpStatus <= 599); }
+    // The HTTP error status of a failed exchange, from its store code and message: the status
+    // that a mapped code carries (6000 + status, 50000 + status), or, for the curl transport's
+    // 2000 with a status outside the table, the one its message ends with
+    // (" ERROR_CODE : <status>"); 0 when the exchange got no HTTP error answer.
+    static int httpStatusOf(int code, std::string_view message);
+    // Whether asking again cannot change such an answer: a redirect (no transport follows one)
+    // or a client error other than 408 (time-out) and 429 (too many requests). Answers of the
+    // service's own trouble (5xx), and exchanges that got no answer, may go another way next
+    // time.
+    static bool isFinalAnswer(int code, std::string_view message);
+    // A failed exchange in words: "answered HTTP <status>", followed by ": " and the answer's
+    // text when it has any (the table's prefix and the " ERROR_CODE : <n>" suffix left out);
+    // "did not answer (<message>)" when no connection was made or the time ran out; "failed
+    // (<message>)" otherwise. The text is as the transport left it: hidden credentials stay
+    // hidden, and what the service wrote is not escaped.
+    static std::string describeFailure(int code, std::string_view message);
 
     // The whole classification. netError is the system error value of a failed exchange
     // (0 when the exchange completed); timedOut marks a transport's own request time-out,

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Text from outside the program (a service's answer, an error page, a word of the command
+// line) as a printed line may show it: bytes a terminal would act on escaped, and very long
+// words cut, so that the text never splits its line, never forges a line of its own and never
+// reaches the terminal as controls. Stateless; every operation may be called from any thread.
+class WcomShownText {
+public:
+    // The text with C0 controls and DEL written as \n, \r, \t, \e or \xHH, and bytes that are
+    // C1 controls or not well-formed UTF-8 as \xHH; other text, UTF-8 included, is unchanged.
+    static std::string escapeControls(std::string_view text);
+
+    // A word escaped as by escapeControls, and cut at kMaxShownWordBytes when longer, with the
+    // marker "...(<n> bytes)" naming its whole length. Ordinary words are unchanged.
+    static std::string shownWord(std::string_view word);
+    static constexpr size_t kMaxShownWordBytes = 256;
+
+    // A message escaped as by escapeControls, each word (a run of bytes between spaces) longer
+    // than kMaxEchoedWordBytes cut as by shownWord, so that a long path or page quoted by any
+    // step cannot make the line unbounded. The bound lies above the longest word shownWord
+    // gives, so a word cut already is left as it is.
+    static std::string shownMessage(std::string_view text);
+    static constexpr size_t kMaxEchoedWordBytes = 4 * kMaxShownWordBytes + 32;
+};
