@@ -140,8 +140,8 @@ public:
     std::size_t response_bytes() const { return received_bytes_; }
 
     explicit coro_http_client(asio::io_context::executor_type executor)
-        : executor_wrapper_(asio::query(executor, asio::execution::context)),
-          timer_(&executor_wrapper_),
+        : executor_wrapper_(std::in_place, asio::query(executor, asio::execution::context)),
+          timer_(&*executor_wrapper_),
           socket_(std::make_shared<socket_t>(executor)),
           head_buffer_(socket_->head_buffer),
           body_buffer_(socket_->body_buffer),
@@ -190,7 +190,7 @@ public:
     }
 
     // --- accessors --------------------------------------------------------------
-    coro_io::ExecutorWrapper& get_executor() { return executor_wrapper_; }
+    coro_io::ExecutorWrapper& get_executor() { return *executor_wrapper_; }
     const config& get_config() const { return config_; }
     bool has_closed() const { return socket_->closed.load(); }
     // Whether bytes wait on an idle connection: in what the client read ahead, inside the
@@ -272,7 +272,7 @@ public:
         port_ = via_proxy ? proxy_port_ : uri.get_port();
         auto& sock = socket_->tcp_socket;
         if (list.empty()) {
-            auto [ec, it] = co_await coro_io::async_resolve(&executor_wrapper_, sock, host_, port_);
+            auto [ec, it] = co_await coro_io::async_resolve(&*executor_wrapper_, sock, host_, port_);
             if (ec) {
                 co_return fail(ec);
             }
@@ -361,7 +361,7 @@ public:
         auto& s = socket_->tcp_socket;
         std::error_code ec;
         s.close(ec);
-        s = coro_io::tcp_socket(asio::any_io_executor(executor_wrapper_.context().get_executor()));
+        s = coro_io::tcp_socket(asio::any_io_executor(executor_wrapper_->context().get_executor()));
         socket_->parked = false;
         socket_->closed = true;
         if (tls_initialized_) {
@@ -384,7 +384,7 @@ public:
             close_socket(*socket_);
             return;
         }
-        asio::dispatch(executor_wrapper_.context().get_executor(), [s = socket_]() { close_socket(*s); });
+        asio::dispatch(executor_wrapper_->context().get_executor(), [s = socket_]() { close_socket(*s); });
     }
 
     static void close_socket(socket_t& s) {
@@ -531,7 +531,7 @@ public:
         }
         socket_->parked = false;
         auto& s = socket_->tcp_socket;
-        const asio::any_io_executor loop(executor_wrapper_.context().get_executor());
+        const asio::any_io_executor loop(executor_wrapper_->context().get_executor());
         if (s.is_open() && !coro_io::move_socket(s, loop)) {
             return;
         }
@@ -541,6 +541,35 @@ public:
             s = coro_io::tcp_socket(loop);
             socket_->closed = true;
         }
+    }
+
+    // Hands an idle connection over to another event loop, so that the task running there
+    // that borrows it sends, reads its answer and is woken on its own thread: the socket's
+    // descriptor leaves the old loop's poller for the new one's (the connection itself is
+    // untouched), and the request timer and the executor become the new loop's. Only
+    // between requests, by the client's one holder, and only to a loop that lives as long
+    // as the old one (both of one pool). A parked socket stays parked and goes to the new
+    // loop when work first waits there. A TLS layer keeps the two timers it made on the old
+    // loop: they only order a read and a write running at once on the stream, which this
+    // client never starts, so nothing ever waits on them. False when the socket could not
+    // be moved; the connection is then closed.
+    bool move_to_loop(asio::io_context& loop) {
+        if (&executor_wrapper_->context() == &loop) {
+            return true;
+        }
+        const asio::any_io_executor to(loop.get_executor());
+        auto& s = socket_->tcp_socket;
+        if (!socket_->parked) {
+            if (!s.is_open()) {
+                s = coro_io::tcp_socket(to);
+            } else if (coro_io::move_socket(s, to) || !s.is_open()) {
+                close_socket(*socket_);
+                return false;
+            }
+        }
+        executor_wrapper_.emplace(loop);
+        timer_ = coro_io::period_timer(&*executor_wrapper_);
+        return true;
     }
 
     // Arms the event-loop timer of the current connect or request, for the time it has left,
@@ -1553,12 +1582,13 @@ private:
             },
             ex->context().get_executor());
         // Back to the client's loop before touching the connection.
-        co_await coro_io::post([] {}, executor_wrapper_.context().get_executor());
+        co_await coro_io::post([] {}, executor_wrapper_->context().get_executor());
         co_return std::move(r).value();
     }
 
     http_parser parser_;
-    coro_io::ExecutorWrapper executor_wrapper_;
+    // Always set; replaced only when an idle connection moves to another loop.
+    std::optional<coro_io::ExecutorWrapper> executor_wrapper_;
     coro_io::period_timer timer_;
     std::shared_ptr<socket_t> socket_;
     asio::streambuf& head_buffer_;

@@ -4,12 +4,14 @@
 #include <asio/ssl.hpp>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "coroutine/coro_http/coro_http_client.h"
 #include "coroutine/coro_io/client_pools.h"
+#include "coroutine/fluxcoro/CollectAll.h"
 #include "coroutine/tests/CoroHttpClientSupport.h"
 #include "coroutine/tests/NginxPeer.h"
 #include "testing/cpp/ScratchDir.h"
@@ -119,19 +121,23 @@ TEST_F(CoroHttpPool, BorrowedClientsComeBackAndAreReused) {
     EXPECT_EQ(0u, pool->free_client_count());
 }
 
-// A task running on one of the pool's loops is given clients of that loop only: a free one
-// of that loop, else a new one made on it, never another loop's (whose answers that loop
-// would read, waking the task there). A caller on no loop of the pool takes any free client.
-TEST_F(CoroHttpPool, TasksOnALoopKeepToThatLoopsClients) {
+// A task running on one of the pool's loops takes an idle client of that loop first, else
+// any other idle one, and a new one is made (on its loop) only when none is idle. Whatever
+// loop a client was idle on, the task gets it bound to the task's own loop. A caller on no
+// loop of the pool takes any idle client as it is.
+TEST_F(CoroHttpPool, TasksTakeTheirLoopsIdleClientsFirstThenAnyOther) {
     ASSERT_TRUE(startError_.empty()) << startError_;
     pools_t registry({}, *pool_);
     auto pool = registry.get_client_pool("127.0.0.1:" + std::to_string(nginx_->plainPort()));
-    // Clients borrowed at once from a task on `on`, all returned afterwards; the loops that
-    // serve them, in the order borrowed.
+    struct Borrowed {
+        const coro_http_client* client;
+        const asio::io_context* served;  // the loop the client is bound to when lent
+    };
+    // Clients borrowed at once from a task on `on`, all returned afterwards.
     const auto borrow = [&](coro_io::ExecutorWrapper* on, int count) {
-        return syncAwait([](pool_t& pool, int count) -> Lazy<std::vector<const asio::io_context*>> {
+        return syncAwait([](pool_t& pool, int count) -> Lazy<std::vector<Borrowed>> {
             std::vector<std::unique_ptr<coro_http_client>> held;
-            std::vector<const asio::io_context*> loops;
+            std::vector<Borrowed> borrowed;
             // A named config: a temporary one inside the awaited call is not kept safely.
             const coro_http_client::config config{};
             for (int i = 0; i < count; ++i) {
@@ -139,48 +145,132 @@ TEST_F(CoroHttpPool, TasksOnALoopKeepToThatLoopsClients) {
                 if (!client) {
                     break;
                 }
-                loops.push_back(&client->get_executor().context());
+                borrowed.push_back({client.get(), &client->get_executor().context()});
                 held.push_back(std::move(client));
             }
             for (auto& client : held) {
                 pool.collect_free_client(std::move(client));
             }
-            co_return loops;
+            co_return borrowed;
         }(*pool, count)
                                                             .via(on));
     };
-    const asio::io_context* first = &loop(0)->context();
-    const asio::io_context* second = &loop(1)->context();
+    // The loop each client was last lent on: -1 for a client made for the borrow.
+    std::map<const coro_http_client*, int> lastLoop;
     struct Row {
-        int on;     // the loop the borrowing task runs on
-        int count;  // clients it holds at once
-        std::vector<const asio::io_context*> served;
-        size_t freeAfter;  // free clients once all are back
+        int on;                 // the loop the borrowing task runs on
+        std::vector<int> from;  // for each client it holds at once, the loop it was idle on
+        size_t freeAfter;       // idle clients once all are back
     };
     const Row rows[] = {
         // An empty pool: every client is made on the task's loop.
-        {1, 4, std::vector<const asio::io_context*>(4, second), 4},
-        // The second loop's four are free, yet a task on the first makes its own.
-        {0, 6, std::vector<const asio::io_context*>(6, first), 10},
-        // Its own free ones are taken, and the second loop's are left alone.
-        {0, 2, std::vector<const asio::io_context*>(2, first), 10},
-        {0, 6, std::vector<const asio::io_context*>(6, first), 10},
-        // Beyond its own free clients a task makes more on its loop, not the other's.
-        {1, 5, std::vector<const asio::io_context*>(5, second), 11},
+        {1, {-1, -1, -1, -1}, 4},
+        // The second loop's four idle ones serve a task on the first before any is made.
+        {0, {1, 1, 1, 1, -1, -1}, 6},
+        {1, {0, 0}, 6},
+        // The first loop's are older, yet a task on the second takes its own first.
+        {1, {1}, 6},
+        {0, {0, 0, 0, 0, 1, 1, -1}, 7},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE("on loop " + std::to_string(row.on) + ", " + std::to_string(row.count) + " at once");
-        EXPECT_EQ(borrow(loop(row.on), row.count), row.served);
+        SCOPED_TRACE("on loop " + std::to_string(row.on) + ", " + std::to_string(row.from.size()) + " at once");
+        const auto borrowed = borrow(loop(row.on), static_cast<int>(row.from.size()));
+        std::vector<int> from;
+        for (const auto& b : borrowed) {
+            const auto it = lastLoop.find(b.client);
+            from.push_back(it == lastLoop.end() ? -1 : it->second);
+            EXPECT_EQ(b.served, &loop(row.on)->context());
+        }
+        EXPECT_EQ(from, row.from);
         EXPECT_EQ(row.freeAfter, pool->free_client_count());
+        for (const auto& b : borrowed) {
+            lastLoop[b.client] = row.on;
+        }
     }
-    // A caller on no loop of the pool takes a free client, whichever loop serves it.
+    // A caller on no loop of the pool takes an idle client and leaves it on its loop.
     auto any = syncAwait(pool->get_client({}));
     ASSERT_TRUE(any);
-    const asio::io_context* served = &any->get_executor().context();
-    EXPECT_TRUE(served == first || served == second);
-    EXPECT_EQ(10u, pool->free_client_count());
+    ASSERT_TRUE(lastLoop.contains(any.get()));
+    EXPECT_EQ(&any->get_executor().context(), &loop(lastLoop[any.get()])->context());
+    EXPECT_EQ(6u, pool->free_client_count());
     pool->collect_free_client(std::move(any));
-    EXPECT_EQ(11u, pool->free_client_count());
+    EXPECT_EQ(7u, pool->free_client_count());
+}
+
+// Loops taking turns, each turn a burst of requests at once (the pool keeping as many idle
+// clients): every turn after the first is served by the connections the earlier turns left
+// idle, on whatever loop, so the server accepts no more connections than requests run at
+// once, as from one loop. Every task is woken by its answer on its own loop, over TLS too.
+TEST_F(CoroHttpPool, LoopsTakingTurnsShareTheIdleConnections) {
+    using wirax::testing::ScriptedHttpPeer;
+    wirax::testing::ScratchDir certs("coro-turns");
+    ASSERT_EQ(wirax::testing::makeTestCertificates(certs.path(), "IP:127.0.0.1"), "");
+    const ScriptedHttpPeer::Tls tls{certs / "server.pem", certs / "server.key"};
+    // The default trust store is the test CA here.
+    setenv("SSL_CERT_FILE", (certs / "ca.pem").c_str(), 1);
+    constexpr int kAtOnce = 8;
+    constexpr int kTurns = 60;
+    const struct {
+        const char* name;
+        std::size_t loops;
+        bool tls;
+    } cases[] = {
+        {"four loops taking turns", 4, false},
+        {"four loops taking turns, over TLS", 4, true},
+        {"one loop", 1, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScriptedHttpPeer peer(
+            [](int n) { return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("answer-" + std::to_string(n))}}; },
+            k.tls ? tls : ScriptedHttpPeer::Tls{});
+        ASSERT_TRUE(peer.ok());
+        coro_io::io_context_pool loops(k.loops);
+        std::thread runner([&loops] { loops.run(); });
+        std::atomic<int> answered{0};
+        std::atomic<int> wokenElsewhere{0};
+        {
+            pools_t registry({}, loops);
+            pool_t::pool_config config;
+            config.max_connection = kAtOnce;
+            auto pool = registry.get_client_pool(peer.endpoint(), config);
+            coro_http_client::config client;
+            client.use_tls = k.tls;
+            const auto request = [&](const asio::io_context* own) -> Lazy<void> {
+                auto result = co_await pool->send_request(
+                    [&, own](coro_http_client& c, std::string_view) -> Lazy<bool> {
+                        auto r = co_await c.async_request(std::string("/r"), marlode::http_method::GET,
+                                                          marlode::req_context<std::string>{});
+                        if (coro_io::get_current() != own || &c.get_executor().context() != own) {
+                            ++wokenElsewhere;
+                        }
+                        co_return !r.net_error && r.status == 200 && std::string_view(r.body).starts_with("answer-");
+                    },
+                    client);
+                if (result && *result) {
+                    ++answered;
+                }
+                if (coro_io::get_current() != own) {
+                    ++wokenElsewhere;
+                }
+            };
+            for (int turn = 0; turn < kTurns; ++turn) {
+                auto* on = loops.executor(static_cast<std::size_t>(turn) % k.loops);
+                std::vector<Lazy<void>> burst;
+                for (int i = 0; i < kAtOnce; ++i) {
+                    burst.push_back(request(&on->context()));
+                }
+                syncAwait(fluxcoro::coro::collectAll(std::move(burst)).via(on));
+            }
+        }
+        loops.stop();
+        runner.join();
+        EXPECT_EQ(answered, kTurns * kAtOnce);
+        EXPECT_EQ(wokenElsewhere, 0);
+        EXPECT_EQ(peer.requests(), kTurns * kAtOnce);
+        EXPECT_EQ(peer.connections(), kAtOnce);
+    }
+    unsetenv("SSL_CERT_FILE");
 }
 
 TEST_F(CoroHttpPool, IdleClientsAreCollectedAndOverflowGoesShort) {
