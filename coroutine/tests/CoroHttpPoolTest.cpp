@@ -11,6 +11,7 @@
 
 #include "coroutine/coro_http/coro_http_client.h"
 #include "coroutine/coro_io/client_pools.h"
+#include "coroutine/coro_io/sync_call.h"
 #include "coroutine/fluxcoro/CollectAll.h"
 #include "coroutine/tests/CoroHttpClientSupport.h"
 #include "coroutine/tests/NginxPeer.h"
@@ -271,6 +272,53 @@ TEST_F(CoroHttpPool, LoopsTakingTurnsShareTheIdleConnections) {
         EXPECT_EQ(peer.connections(), kAtOnce);
     }
     unsetenv("SSL_CERT_FILE");
+}
+
+// A connection that a synchronous caller last used from its own thread (its socket out of
+// every loop's poller meanwhile) serves a task on the loop it was not made on: the task is
+// woken there, and the caller, asking again, is given the same connection.
+TEST_F(CoroHttpPool, ASynchronousCallersConnectionServesATaskOnAnotherLoop) {
+    using wirax::testing::ScriptedHttpPeer;
+    ScriptedHttpPeer peer(
+        [](int n) { return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("answer-" + std::to_string(n))}}; });
+    pools_t registry({}, *pool_);
+    auto pool = registry.get_client_pool(peer.endpoint());
+    const coro_http_client::config config{};
+    struct Seen {
+        bool answered = false;
+        const coro_http_client* client = nullptr;
+        const asio::io_context* bound = nullptr;  // the loop the client is bound to
+        const asio::io_context* woken = nullptr;  // the loop the answer woke the task on
+    };
+    const auto request = [&]() -> Lazy<Seen> {
+        auto result = co_await pool->send_request(
+            [](coro_http_client& c, std::string_view) -> Lazy<Seen> {
+                auto r = co_await c.async_request(std::string("/r"), marlode::http_method::GET,
+                                                  marlode::req_context<std::string>{});
+                co_return Seen{!r.net_error && r.status == 200 && std::string_view(r.body).starts_with("answer-"), &c,
+                               &c.get_executor().context(), coro_io::get_current()};
+            },
+            config);
+        co_return result ? *result : Seen{};
+    };
+    const Seen connected = coro_io::sync_call(request());
+    ASSERT_TRUE(connected.answered);
+    // Asked again, the caller reads its answer on its own thread.
+    const Seen kept = coro_io::sync_call(request());
+    EXPECT_TRUE(kept.answered);
+    EXPECT_EQ(kept.client, connected.client);
+    EXPECT_EQ(kept.woken, nullptr);
+    auto* other = &loop(0)->context() == connected.bound ? loop(1) : loop(0);
+    const Seen onLoop = syncAwait(request().via(other));
+    EXPECT_TRUE(onLoop.answered);
+    EXPECT_EQ(onLoop.client, connected.client);
+    EXPECT_EQ(onLoop.bound, &other->context());
+    EXPECT_EQ(onLoop.woken, &other->context());
+    const Seen again = coro_io::sync_call(request());
+    EXPECT_TRUE(again.answered);
+    EXPECT_EQ(again.client, connected.client);
+    EXPECT_EQ(peer.connections(), 1);
+    EXPECT_EQ(peer.requests(), 4);
 }
 
 TEST_F(CoroHttpPool, IdleClientsAreCollectedAndOverflowGoesShort) {
