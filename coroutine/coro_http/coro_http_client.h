@@ -106,6 +106,9 @@ public:
         coro_io::tcp_socket tcp_socket;
         std::atomic<bool> closed{true};
         std::atomic<bool> timed_out{false};
+        // Counts the connects and requests whose bound has ended: an expiry of an earlier one
+        // that was already on its way when it ended closes nothing.
+        std::atomic<uint64_t> bounds_ended{0};
         // On coro_io::parked_context while a synchronous caller works on it.
         bool parked = false;
         asio::streambuf head_buffer;
@@ -479,7 +482,10 @@ public:
         }
         ~timer_guard() {
             if (client_->timer_armed_ && duration_.count() > 0 && !client_->socket_->timed_out) {
-                std::error_code ec;
+                // An expiry that cancel no longer reaches (due in the same turn of the loop
+                // as the work's end) finds this count moved on and leaves the connection,
+                // which its next borrower, maybe on another loop, may be using by then.
+                client_->socket_->bounds_ended.fetch_add(1, std::memory_order_acq_rel);
                 client_->timer_.cancel();
             }
             client_->timer_wanted_ = false;
@@ -601,6 +607,7 @@ public:
     fluxcoro::coro::Lazy<bool> timeout(coro_io::period_timer& timer, std::chrono::steady_clock::duration duration,
                                        std::string /*name*/) {
         std::weak_ptr<socket_t> weak = socket_;
+        const uint64_t bound = socket_->bounds_ended.load(std::memory_order_acquire);
         auto now = std::chrono::steady_clock::now();
         auto limit = std::chrono::steady_clock::time_point::max() - now;
         timer.expires_at(duration > limit ? std::chrono::steady_clock::time_point::max() : now + duration);
@@ -608,10 +615,12 @@ public:
         if (!expired) {
             co_return false;
         }
-        if (auto s = weak.lock()) {
-            s->timed_out = true;
-            close_socket(*s);
+        auto s = weak.lock();
+        if (!s || s->bounds_ended.load(std::memory_order_acquire) != bound) {
+            co_return false;  // the connection is gone, or its work ended in time
         }
+        s->timed_out = true;
+        close_socket(*s);
         co_return true;
     }
 

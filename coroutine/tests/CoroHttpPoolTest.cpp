@@ -4,6 +4,7 @@
 #include <asio/ssl.hpp>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -319,6 +320,75 @@ TEST_F(CoroHttpPool, ASynchronousCallersConnectionServesATaskOnAnotherLoop) {
     EXPECT_EQ(again.client, connected.client);
     EXPECT_EQ(peer.connections(), 1);
     EXPECT_EQ(peer.requests(), 4);
+}
+
+// A request whose answer and time-out come due in one turn of its loop: the answer is read
+// first and the request ends, with the expiry already on its way. Once the request has
+// ended the expiry closes nothing: by the time it runs, the pool may have lent the connection
+// to a task on another loop, whose request must not lose it.
+TEST_F(CoroHttpPool, AnExpiryDueAsTheAnswerIsReadLeavesTheConnectionToItsNextBorrower) {
+    using wirax::testing::ScriptedHttpPeer;
+    // The second request is answered 50 ms late, once its client waits for the answer; the
+    // third (the other loop's) 200 ms late, after the expiry has run.
+    ScriptedHttpPeer peer(
+        [](int n) {
+            ScriptedHttpPeer::Writes writes(n == 1 ? 1 : n == 2 ? 4 : 0);
+            writes.push_back({ScriptedHttpPeer::answer("answer-" + std::to_string(n))});
+            return writes;
+        },
+        {}, std::chrono::milliseconds(50));
+    pools_t registry({}, *pool_);
+    auto pool = registry.get_client_pool(peer.endpoint());
+    const coro_http_client::config config{};
+    std::promise<void> returned;
+    std::promise<void> lentOn;
+    // The answer's body, or "" when the request failed.
+    const auto get = [](coro_http_client& c, std::chrono::milliseconds limit) -> Lazy<std::string> {
+        c.set_request_timeout(limit);
+        auto r =
+            co_await c.async_request(std::string("/r"), marlode::http_method::GET, marlode::req_context<std::string>{});
+        co_return r.net_error || r.status != 200 ? std::string() : std::string(r.body);
+    };
+    std::string first;
+    std::string timed;
+    std::thread onFirstLoop([&] {
+        syncAwait([&]() -> Lazy<void> {
+            auto warm = co_await pool->send_request(
+                [&](coro_http_client& c, std::string_view) { return get(c, std::chrono::seconds(5)); }, config);
+            first = warm ? *warm : std::string();
+            auto result = co_await pool->send_request(
+                [&](coro_http_client& c, std::string_view) -> Lazy<std::string> {
+                    // The loop is kept busy past the 30 ms limit while the answer arrives, so
+                    // that it finds both due at once when it next looks.
+                    asio::post(c.get_executor().context(),
+                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
+                    co_return co_await get(c, std::chrono::milliseconds(30));
+                },
+                config);
+            timed = result ? *result : std::string();
+            // The connection is back in the pool; this loop runs nothing else (the expiry
+            // included) until a task on the other loop has borrowed it.
+            returned.set_value();
+            lentOn.get_future().wait();
+        }()
+                               .via(loop(0)));
+    });
+    returned.get_future().wait();
+    auto other = syncAwait([&]() -> Lazy<std::string> {
+        auto result = co_await pool->send_request(
+            [&](coro_http_client& c, std::string_view) -> Lazy<std::string> {
+                lentOn.set_value();
+                co_return co_await get(c, std::chrono::seconds(5));
+            },
+            config);
+        co_return result ? *result : std::string();
+    }()
+                                        .via(loop(1)));
+    onFirstLoop.join();
+    EXPECT_EQ(first, "answer-0");
+    EXPECT_EQ(timed, "answer-1");
+    EXPECT_EQ(other, "answer-2");
+    EXPECT_EQ(peer.connections(), 1);
 }
 
 TEST_F(CoroHttpPool, IdleClientsAreCollectedAndOverflowGoesShort) {
