@@ -106,6 +106,9 @@ public:
         coro_io::tcp_socket tcp_socket;
         std::atomic<bool> closed{true};
         std::atomic<bool> timed_out{false};
+        // Counts the connects and requests whose bound has ended: an expiry of an earlier one
+        // that was already on its way when it ended closes nothing.
+        std::atomic<uint64_t> bounds_ended{0};
         // On coro_io::parked_context while a synchronous caller works on it.
         bool parked = false;
         asio::streambuf head_buffer;
@@ -140,8 +143,8 @@ public:
     std::size_t response_bytes() const { return received_bytes_; }
 
     explicit coro_http_client(asio::io_context::executor_type executor)
-        : executor_wrapper_(asio::query(executor, asio::execution::context)),
-          timer_(&executor_wrapper_),
+        : executor_wrapper_(std::in_place, asio::query(executor, asio::execution::context)),
+          timer_(&*executor_wrapper_),
           socket_(std::make_shared<socket_t>(executor)),
           head_buffer_(socket_->head_buffer),
           body_buffer_(socket_->body_buffer),
@@ -190,7 +193,7 @@ public:
     }
 
     // --- accessors --------------------------------------------------------------
-    coro_io::ExecutorWrapper& get_executor() { return executor_wrapper_; }
+    coro_io::ExecutorWrapper& get_executor() { return *executor_wrapper_; }
     const config& get_config() const { return config_; }
     bool has_closed() const { return socket_->closed.load(); }
     // Whether bytes wait on an idle connection: in what the client read ahead, inside the
@@ -272,7 +275,7 @@ public:
         port_ = via_proxy ? proxy_port_ : uri.get_port();
         auto& sock = socket_->tcp_socket;
         if (list.empty()) {
-            auto [ec, it] = co_await coro_io::async_resolve(&executor_wrapper_, sock, host_, port_);
+            auto [ec, it] = co_await coro_io::async_resolve(&*executor_wrapper_, sock, host_, port_);
             if (ec) {
                 co_return fail(ec);
             }
@@ -361,7 +364,7 @@ public:
         auto& s = socket_->tcp_socket;
         std::error_code ec;
         s.close(ec);
-        s = coro_io::tcp_socket(asio::any_io_executor(executor_wrapper_.context().get_executor()));
+        s = coro_io::tcp_socket(asio::any_io_executor(executor_wrapper_->context().get_executor()));
         socket_->parked = false;
         socket_->closed = true;
         if (tls_initialized_) {
@@ -384,7 +387,7 @@ public:
             close_socket(*socket_);
             return;
         }
-        asio::dispatch(executor_wrapper_.context().get_executor(), [s = socket_]() { close_socket(*s); });
+        asio::dispatch(executor_wrapper_->context().get_executor(), [s = socket_]() { close_socket(*s); });
     }
 
     static void close_socket(socket_t& s) {
@@ -479,7 +482,10 @@ public:
         }
         ~timer_guard() {
             if (client_->timer_armed_ && duration_.count() > 0 && !client_->socket_->timed_out) {
-                std::error_code ec;
+                // An expiry that cancel no longer reaches (due in the same turn of the loop
+                // as the work's end) finds this count moved on and leaves the connection,
+                // which its next borrower, maybe on another loop, may be using by then.
+                client_->socket_->bounds_ended.fetch_add(1, std::memory_order_acq_rel);
                 client_->timer_.cancel();
             }
             client_->timer_wanted_ = false;
@@ -531,7 +537,7 @@ public:
         }
         socket_->parked = false;
         auto& s = socket_->tcp_socket;
-        const asio::any_io_executor loop(executor_wrapper_.context().get_executor());
+        const asio::any_io_executor loop(executor_wrapper_->context().get_executor());
         if (s.is_open() && !coro_io::move_socket(s, loop)) {
             return;
         }
@@ -541,6 +547,35 @@ public:
             s = coro_io::tcp_socket(loop);
             socket_->closed = true;
         }
+    }
+
+    // Hands an idle connection over to another event loop, so that the task running there
+    // that borrows it sends, reads its answer and is woken on its own thread: the socket's
+    // descriptor leaves the old loop's poller for the new one's (the connection itself is
+    // untouched), and the request timer and the executor become the new loop's. Only
+    // between requests, by the client's one holder, and only to a loop that lives as long
+    // as the old one (both of one pool). A parked socket stays parked and goes to the new
+    // loop when work first waits there. A TLS layer keeps the two timers it made on the old
+    // loop: they only order a read and a write running at once on the stream, which this
+    // client never starts, so nothing ever waits on them. False when the socket could not
+    // be moved; the connection is then closed.
+    bool move_to_loop(asio::io_context& loop) {
+        if (&executor_wrapper_->context() == &loop) {
+            return true;
+        }
+        const asio::any_io_executor to(loop.get_executor());
+        auto& s = socket_->tcp_socket;
+        if (!socket_->parked) {
+            if (!s.is_open()) {
+                s = coro_io::tcp_socket(to);
+            } else if (coro_io::move_socket(s, to) || !s.is_open()) {
+                close_socket(*socket_);
+                return false;
+            }
+        }
+        executor_wrapper_.emplace(loop);
+        timer_ = coro_io::period_timer(&*executor_wrapper_);
+        return true;
     }
 
     // Arms the event-loop timer of the current connect or request, for the time it has left,
@@ -572,6 +607,7 @@ public:
     fluxcoro::coro::Lazy<bool> timeout(coro_io::period_timer& timer, std::chrono::steady_clock::duration duration,
                                        std::string /*name*/) {
         std::weak_ptr<socket_t> weak = socket_;
+        const uint64_t bound = socket_->bounds_ended.load(std::memory_order_acquire);
         auto now = std::chrono::steady_clock::now();
         auto limit = std::chrono::steady_clock::time_point::max() - now;
         timer.expires_at(duration > limit ? std::chrono::steady_clock::time_point::max() : now + duration);
@@ -579,10 +615,12 @@ public:
         if (!expired) {
             co_return false;
         }
-        if (auto s = weak.lock()) {
-            s->timed_out = true;
-            close_socket(*s);
+        auto s = weak.lock();
+        if (!s || s->bounds_ended.load(std::memory_order_acquire) != bound) {
+            co_return false;  // the connection is gone, or its work ended in time
         }
+        s->timed_out = true;
+        close_socket(*s);
         co_return true;
     }
 
@@ -1553,12 +1591,13 @@ private:
             },
             ex->context().get_executor());
         // Back to the client's loop before touching the connection.
-        co_await coro_io::post([] {}, executor_wrapper_.context().get_executor());
+        co_await coro_io::post([] {}, executor_wrapper_->context().get_executor());
         co_return std::move(r).value();
     }
 
     http_parser parser_;
-    coro_io::ExecutorWrapper executor_wrapper_;
+    // Always set; replaced only when an idle connection moves to another loop.
+    std::optional<coro_io::ExecutorWrapper> executor_wrapper_;
     coro_io::period_timer timer_;
     std::shared_ptr<socket_t> socket_;
     asio::streambuf& head_buffer_;

@@ -28,7 +28,8 @@
 
 // Connected clients of one host, kept for reuse. A request borrows a client, and the
 // client comes back afterwards unless its connection was closed; an idle client with bytes
-// waiting on its connection is closed instead of lent. Idle clients wait in two
+// waiting on its connection is closed instead of lent. An idle client serves a task on any
+// loop, those of the task's own loop first (see get_client). Idle clients wait in two
 // lock-free queues; a collector per queue destroys those idle for one to two periods. New
 // clients are connected with bounded, jittered retries through a cache of the host's
 // endpoints; when every try fails, a background probe marks the host unreachable until it
@@ -220,17 +221,18 @@ public:
     // reused, when given, tells whether the client waited idle in the pool (its connection
     // is older than this request and the server may have closed it meanwhile).
     //
-    // A task running on one of the pool's loops gets a client of that loop, a free one or
-    // else a new one made on it, never another loop's: the task then sends and reads its
-    // answer on its own thread, instead of handing both to another loop and being woken
-    // there (and a borrowed client of another loop, returned free, would be borrowed that
-    // way again and again). Another loop's idle clients wait for its own tasks or the
-    // collector. A caller on no loop of the pool takes any free client.
+    // Every idle client serves any task, so that the pool holds no more connections than
+    // requests run at once, however the tasks are spread over the loops. A task running on
+    // one of the pool's loops takes an idle client of that loop first, else any other idle
+    // one, which is then moved to the task's loop (see move_to_loop): the task sends, reads
+    // its answer and is woken on its own thread, and the client, returned, is that loop's.
+    // Only when no client is idle is a new one made, on the task's loop. A caller on no
+    // loop of the pool takes any idle client as it is, or a new one on the next loop.
     fluxcoro::coro::Lazy<std::unique_ptr<client_t>> get_client(const client_config& config, bool* reused = nullptr) {
         std::unique_ptr<client_t> client;
         ExecutorWrapper* here = current_loop();
         const asio::io_context* loop = here != nullptr ? &here->context() : nullptr;
-        while (free_clients_.try_dequeue(client, loop) || short_connect_clients_.try_dequeue(client, loop)) {
+        while (take_idle(client, loop)) {
             // Bytes waiting on an idle connection (an answer nobody asked for, or the peer's
             // close) would be read as the next request's answer: it is closed, another used.
             if constexpr (requires { client->has_unread_bytes(); }) {
@@ -238,6 +240,10 @@ public:
                     client.reset();
                     continue;
                 }
+            }
+            if (here != nullptr && !client->move_to_loop(here->context())) {
+                client.reset();
+                continue;
             }
             if (reused != nullptr) {
                 *reused = true;
@@ -305,6 +311,15 @@ public:
 
 private:
     using queue_t = detail::client_queue<client_t>;
+
+    // An idle client: with `loop`, one of that loop from either queue first, else any.
+    bool take_idle(std::unique_ptr<client_t>& client, const asio::io_context* loop) {
+        if (loop != nullptr &&
+            (free_clients_.try_dequeue(client, loop) || short_connect_clients_.try_dequeue(client, loop))) {
+            return true;
+        }
+        return free_clients_.try_dequeue(client) || short_connect_clients_.try_dequeue(client);
+    }
 
     // The pool's loop the calling thread runs, or null (a thread of no loop of this pool).
     ExecutorWrapper* current_loop() const {

@@ -5,12 +5,16 @@
 #include <asio/ssl.hpp>
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "coroutine/coro_http/coro_http_client.h"
 #include "coroutine/coro_io/client_pools.h"
+#include "coroutine/coro_io/sync_call.h"
+#include "coroutine/fluxcoro/CollectAll.h"
 #include "coroutine/tests/CoroHttpClientSupport.h"
 #include "coroutine/tests/NginxPeer.h"
 #include "testing/cpp/ScratchDir.h"
@@ -120,19 +124,23 @@ TEST_F(CoroHttpPool, BorrowedClientsComeBackAndAreReused) {
     EXPECT_EQ(0u, pool->free_client_count());
 }
 
-// A task running on one of the pool's loops is given clients of that loop only: a free one
-// of that loop, else a new one made on it, never another loop's (whose answers that loop
-// would read, waking the task there). A caller on no loop of the pool takes any free client.
-TEST_F(CoroHttpPool, TasksOnALoopKeepToThatLoopsClients) {
+// A task running on one of the pool's loops takes an idle client of that loop first, else
+// any other idle one, and a new one is made (on its loop) only when none is idle. Whatever
+// loop a client was idle on, the task gets it bound to the task's own loop. A caller on no
+// loop of the pool takes any idle client as it is.
+TEST_F(CoroHttpPool, TasksTakeTheirLoopsIdleClientsFirstThenAnyOther) {
     ASSERT_TRUE(startError_.empty()) << startError_;
     pools_t registry({}, *pool_);
     auto pool = registry.get_client_pool("127.0.0.1:" + std::to_string(nginx_->plainPort()));
-    // Clients borrowed at once from a task on `on`, all returned afterwards; the loops that
-    // serve them, in the order borrowed.
+    struct Borrowed {
+        const coro_http_client* client;
+        const asio::io_context* served;  // the loop the client is bound to when lent
+    };
+    // Clients borrowed at once from a task on `on`, all returned afterwards.
     const auto borrow = [&](coro_io::ExecutorWrapper* on, int count) {
-        return syncAwait([](pool_t& pool, int count) -> Lazy<std::vector<const asio::io_context*>> {
+        return syncAwait([](pool_t& pool, int count) -> Lazy<std::vector<Borrowed>> {
             std::vector<std::unique_ptr<coro_http_client>> held;
-            std::vector<const asio::io_context*> loops;
+            std::vector<Borrowed> borrowed;
             // A named config: a temporary one inside the awaited call is not kept safely.
             const coro_http_client::config config{};
             for (int i = 0; i < count; ++i) {
@@ -140,48 +148,248 @@ TEST_F(CoroHttpPool, TasksOnALoopKeepToThatLoopsClients) {
                 if (!client) {
                     break;
                 }
-                loops.push_back(&client->get_executor().context());
+                borrowed.push_back({client.get(), &client->get_executor().context()});
                 held.push_back(std::move(client));
             }
             for (auto& client : held) {
                 pool.collect_free_client(std::move(client));
             }
-            co_return loops;
+            co_return borrowed;
         }(*pool, count)
                                                             .via(on));
     };
-    const asio::io_context* first = &loop(0)->context();
-    const asio::io_context* second = &loop(1)->context();
+    // The loop each client was last lent on: -1 for a client made for the borrow.
+    std::map<const coro_http_client*, int> lastLoop;
     struct Row {
-        int on;     // the loop the borrowing task runs on
-        int count;  // clients it holds at once
-        std::vector<const asio::io_context*> served;
-        size_t freeAfter;  // free clients once all are back
+        int on;                 // the loop the borrowing task runs on
+        std::vector<int> from;  // for each client it holds at once, the loop it was idle on
+        size_t freeAfter;       // idle clients once all are back
     };
     const Row rows[] = {
         // An empty pool: every client is made on the task's loop.
-        {1, 4, std::vector<const asio::io_context*>(4, second), 4},
-        // The second loop's four are free, yet a task on the first makes its own.
-        {0, 6, std::vector<const asio::io_context*>(6, first), 10},
-        // Its own free ones are taken, and the second loop's are left alone.
-        {0, 2, std::vector<const asio::io_context*>(2, first), 10},
-        {0, 6, std::vector<const asio::io_context*>(6, first), 10},
-        // Beyond its own free clients a task makes more on its loop, not the other's.
-        {1, 5, std::vector<const asio::io_context*>(5, second), 11},
+        {1, {-1, -1, -1, -1}, 4},
+        // The second loop's four idle ones serve a task on the first before any is made.
+        {0, {1, 1, 1, 1, -1, -1}, 6},
+        {1, {0, 0}, 6},
+        // The first loop's are older, yet a task on the second takes its own first.
+        {1, {1}, 6},
+        {0, {0, 0, 0, 0, 1, 1, -1}, 7},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE("on loop " + std::to_string(row.on) + ", " + std::to_string(row.count) + " at once");
-        EXPECT_EQ(borrow(loop(row.on), row.count), row.served);
+        SCOPED_TRACE("on loop " + std::to_string(row.on) + ", " + std::to_string(row.from.size()) + " at once");
+        const auto borrowed = borrow(loop(row.on), static_cast<int>(row.from.size()));
+        std::vector<int> from;
+        for (const auto& b : borrowed) {
+            const auto it = lastLoop.find(b.client);
+            from.push_back(it == lastLoop.end() ? -1 : it->second);
+            EXPECT_EQ(b.served, &loop(row.on)->context());
+        }
+        EXPECT_EQ(from, row.from);
         EXPECT_EQ(row.freeAfter, pool->free_client_count());
+        for (const auto& b : borrowed) {
+            lastLoop[b.client] = row.on;
+        }
     }
-    // A caller on no loop of the pool takes a free client, whichever loop serves it.
+    // A caller on no loop of the pool takes an idle client and leaves it on its loop.
     auto any = syncAwait(pool->get_client({}));
     ASSERT_TRUE(any);
-    const asio::io_context* served = &any->get_executor().context();
-    EXPECT_TRUE(served == first || served == second);
-    EXPECT_EQ(10u, pool->free_client_count());
+    ASSERT_TRUE(lastLoop.contains(any.get()));
+    EXPECT_EQ(&any->get_executor().context(), &loop(lastLoop[any.get()])->context());
+    EXPECT_EQ(6u, pool->free_client_count());
     pool->collect_free_client(std::move(any));
-    EXPECT_EQ(11u, pool->free_client_count());
+    EXPECT_EQ(7u, pool->free_client_count());
+}
+
+// Loops taking turns, each turn a burst of requests at once (the pool keeping as many idle
+// clients): every turn after the first is served by the connections the earlier turns left
+// idle, on whatever loop, so the server accepts no more connections than requests run at
+// once, as from one loop. Every task is woken by its answer on its own loop, over TLS too.
+TEST_F(CoroHttpPool, LoopsTakingTurnsShareTheIdleConnections) {
+    using wirax::testing::ScriptedHttpPeer;
+    wirax::testing::ScratchDir certs("coro-turns");
+    ASSERT_EQ(wirax::testing::makeTestCertificates(certs.path(), "IP:127.0.0.1"), "");
+    const ScriptedHttpPeer::Tls tls{certs / "server.pem", certs / "server.key"};
+    // The default trust store is the test CA here.
+    setenv("SSL_CERT_FILE", (certs / "ca.pem").c_str(), 1);
+    constexpr int kAtOnce = 8;
+    constexpr int kTurns = 60;
+    const struct {
+        const char* name;
+        std::size_t loops;
+        bool tls;
+    } cases[] = {
+        {"four loops taking turns", 4, false},
+        {"four loops taking turns, over TLS", 4, true},
+        {"one loop", 1, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScriptedHttpPeer peer(
+            [](int n) { return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("answer-" + std::to_string(n))}}; },
+            k.tls ? tls : ScriptedHttpPeer::Tls{});
+        ASSERT_TRUE(peer.ok());
+        coro_io::io_context_pool loops(k.loops);
+        std::thread runner([&loops] { loops.run(); });
+        std::atomic<int> answered{0};
+        std::atomic<int> wokenElsewhere{0};
+        {
+            pools_t registry({}, loops);
+            pool_t::pool_config config;
+            config.max_connection = kAtOnce;
+            auto pool = registry.get_client_pool(peer.endpoint(), config);
+            coro_http_client::config client;
+            client.use_tls = k.tls;
+            const auto request = [&](const asio::io_context* own) -> Lazy<void> {
+                auto result = co_await pool->send_request(
+                    [&, own](coro_http_client& c, std::string_view) -> Lazy<bool> {
+                        auto r = co_await c.async_request(std::string("/r"), marlode::http_method::GET,
+                                                          marlode::req_context<std::string>{});
+                        if (coro_io::get_current() != own || &c.get_executor().context() != own) {
+                            ++wokenElsewhere;
+                        }
+                        co_return !r.net_error && r.status == 200 && std::string_view(r.body).starts_with("answer-");
+                    },
+                    client);
+                if (result && *result) {
+                    ++answered;
+                }
+                if (coro_io::get_current() != own) {
+                    ++wokenElsewhere;
+                }
+            };
+            for (int turn = 0; turn < kTurns; ++turn) {
+                auto* on = loops.executor(static_cast<std::size_t>(turn) % k.loops);
+                std::vector<Lazy<void>> burst;
+                for (int i = 0; i < kAtOnce; ++i) {
+                    burst.push_back(request(&on->context()));
+                }
+                syncAwait(fluxcoro::coro::collectAll(std::move(burst)).via(on));
+            }
+        }
+        loops.stop();
+        runner.join();
+        EXPECT_EQ(answered, kTurns * kAtOnce);
+        EXPECT_EQ(wokenElsewhere, 0);
+        EXPECT_EQ(peer.requests(), kTurns * kAtOnce);
+        EXPECT_EQ(peer.connections(), kAtOnce);
+    }
+    unsetenv("SSL_CERT_FILE");
+}
+
+// A connection that a synchronous caller last used from its own thread (its socket out of
+// every loop's poller meanwhile) serves a task on the loop it was not made on: the task is
+// woken there, and the caller, asking again, is given the same connection.
+TEST_F(CoroHttpPool, ASynchronousCallersConnectionServesATaskOnAnotherLoop) {
+    using wirax::testing::ScriptedHttpPeer;
+    ScriptedHttpPeer peer(
+        [](int n) { return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("answer-" + std::to_string(n))}}; });
+    pools_t registry({}, *pool_);
+    auto pool = registry.get_client_pool(peer.endpoint());
+    const coro_http_client::config config{};
+    struct Seen {
+        bool answered = false;
+        const coro_http_client* client = nullptr;
+        const asio::io_context* bound = nullptr;  // the loop the client is bound to
+        const asio::io_context* woken = nullptr;  // the loop the answer woke the task on
+    };
+    const auto request = [&]() -> Lazy<Seen> {
+        auto result = co_await pool->send_request(
+            [](coro_http_client& c, std::string_view) -> Lazy<Seen> {
+                auto r = co_await c.async_request(std::string("/r"), marlode::http_method::GET,
+                                                  marlode::req_context<std::string>{});
+                co_return Seen{!r.net_error && r.status == 200 && std::string_view(r.body).starts_with("answer-"), &c,
+                               &c.get_executor().context(), coro_io::get_current()};
+            },
+            config);
+        co_return result ? *result : Seen{};
+    };
+    const Seen connected = coro_io::sync_call(request());
+    ASSERT_TRUE(connected.answered);
+    // Asked again, the caller reads its answer on its own thread.
+    const Seen kept = coro_io::sync_call(request());
+    EXPECT_TRUE(kept.answered);
+    EXPECT_EQ(kept.client, connected.client);
+    EXPECT_EQ(kept.woken, nullptr);
+    auto* other = &loop(0)->context() == connected.bound ? loop(1) : loop(0);
+    const Seen onLoop = syncAwait(request().via(other));
+    EXPECT_TRUE(onLoop.answered);
+    EXPECT_EQ(onLoop.client, connected.client);
+    EXPECT_EQ(onLoop.bound, &other->context());
+    EXPECT_EQ(onLoop.woken, &other->context());
+    const Seen again = coro_io::sync_call(request());
+    EXPECT_TRUE(again.answered);
+    EXPECT_EQ(again.client, connected.client);
+    EXPECT_EQ(peer.connections(), 1);
+    EXPECT_EQ(peer.requests(), 4);
+}
+
+// A request whose answer and time-out come due in one turn of its loop: the answer is read
+// first and the request ends, with the expiry already on its way. Once the request has
+// ended the expiry closes nothing: by the time it runs, the pool may have lent the connection
+// to a task on another loop, whose request must not lose it.
+TEST_F(CoroHttpPool, AnExpiryDueAsTheAnswerIsReadLeavesTheConnectionToItsNextBorrower) {
+    using wirax::testing::ScriptedHttpPeer;
+    // The second request is answered 50 ms late, once its client waits for the answer; the
+    // third (the other loop's) 200 ms late, after the expiry has run.
+    ScriptedHttpPeer peer(
+        [](int n) {
+            ScriptedHttpPeer::Writes writes(n == 1 ? 1 : n == 2 ? 4 : 0);
+            writes.push_back({ScriptedHttpPeer::answer("answer-" + std::to_string(n))});
+            return writes;
+        },
+        {}, std::chrono::milliseconds(50));
+    pools_t registry({}, *pool_);
+    auto pool = registry.get_client_pool(peer.endpoint());
+    const coro_http_client::config config{};
+    std::promise<void> returned;
+    std::promise<void> lentOn;
+    // The answer's body, or "" when the request failed.
+    const auto get = [](coro_http_client& c, std::chrono::milliseconds limit) -> Lazy<std::string> {
+        c.set_request_timeout(limit);
+        auto r =
+            co_await c.async_request(std::string("/r"), marlode::http_method::GET, marlode::req_context<std::string>{});
+        co_return r.net_error || r.status != 200 ? std::string() : std::string(r.body);
+    };
+    std::string first;
+    std::string timed;
+    std::thread onFirstLoop([&] {
+        syncAwait([&]() -> Lazy<void> {
+            auto warm = co_await pool->send_request(
+                [&](coro_http_client& c, std::string_view) { return get(c, std::chrono::seconds(5)); }, config);
+            first = warm ? *warm : std::string();
+            auto result = co_await pool->send_request(
+                [&](coro_http_client& c, std::string_view) -> Lazy<std::string> {
+                    // The loop is kept busy past the 30 ms limit while the answer arrives, so
+                    // that it finds both due at once when it next looks.
+                    asio::post(c.get_executor().context(),
+                               [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
+                    co_return co_await get(c, std::chrono::milliseconds(30));
+                },
+                config);
+            timed = result ? *result : std::string();
+            // The connection is back in the pool; this loop runs nothing else (the expiry
+            // included) until a task on the other loop has borrowed it.
+            returned.set_value();
+            lentOn.get_future().wait();
+        }()
+                               .via(loop(0)));
+    });
+    returned.get_future().wait();
+    auto other = syncAwait([&]() -> Lazy<std::string> {
+        auto result = co_await pool->send_request(
+            [&](coro_http_client& c, std::string_view) -> Lazy<std::string> {
+                lentOn.set_value();
+                co_return co_await get(c, std::chrono::seconds(5));
+            },
+            config);
+        co_return result ? *result : std::string();
+    }()
+                                        .via(loop(1)));
+    onFirstLoop.join();
+    EXPECT_EQ(first, "answer-0");
+    EXPECT_EQ(timed, "answer-1");
+    EXPECT_EQ(other, "answer-2");
+    EXPECT_EQ(peer.connections(), 1);
 }
 
 TEST_F(CoroHttpPool, IdleClientsAreCollectedAndOverflowGoesShort) {

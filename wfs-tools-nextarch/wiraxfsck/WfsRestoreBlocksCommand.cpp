@@ -219,7 +219,8 @@ void WfsRestoreBlocksCommand::restoreTaskFile(const std::shared_ptr<WfsStoreSyst
         ++failures.manifests;
         return;
     }
-    // The lines of the manifest run on a few event loops, each with connections of its own:
+    // The lines of the manifest run on a few event loops, each line's requests on connections
+    // of its loop (the pool moves an idle one of another loop to it rather than connect anew):
     // a loop with many lines in flight reads the answers that are ready each time it wakes,
     // where lines spread over every loop would wake one for nearly every answer.
     for (auto& loop : lineLoops) {
