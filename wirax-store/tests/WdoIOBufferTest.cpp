@@ -1108,7 +1108,12 @@ TEST(WdoIOBufferServiceTest, WritersLoseNoByteWhilePagesAreSpilled) {
                 }
                 service->updateState(ctx, buffer, WdoPage::WRITTEN, nullptr);
             }
+            // The page stays listed as written, so the squeezer may spill it at any time, the
+            // read below included: then its bytes are in the spill file.
             results[w] = ioWritten(buffer);
+            if (results[w] == "<gone>") {
+                results[w] = ioFile(path);
+            }
         });
     }
     for (auto& writer : writers) {
@@ -1124,6 +1129,50 @@ TEST(WdoIOBufferServiceTest, WritersLoseNoByteWhilePagesAreSpilled) {
         EXPECT_EQ(results[w], expected) << "writer " << w;
     }
     EXPECT_GT(spills.load(), 0) << "the pool was small enough to make pages spill";
+}
+
+// Two first inits of one service at once: the first-init body runs once, with one caller's
+// settings (the one line that names them), and each caller finds the service ready when its
+// call returns.
+TEST(WdoIOBufferServiceTest, TwoFirstInitsAtOnceRunTheFirstInitOnce) {
+    IoPoolScope pool(1000);
+    constexpr int kServices = 200;
+    LogCapture log;
+    std::atomic<int> notReady{0};
+    for (int i = 0; i < kServices; ++i) {
+        auto service = std::make_shared<WdoIOBufferService>();
+        std::latch start(2);
+        std::vector<std::thread> callers;
+        for (int c = 0; c < 2; ++c) {
+            callers.emplace_back([&, i, c] {
+                WdoIOBufferServiceConf conf;
+                conf.acquireWaitTotalMs = 10 * i + 1 + c;  // which service, and which caller
+                auto ctx = ioCtx();
+                start.arrive_and_wait();
+                service->init(ctx, conf);
+                if (!service->isInited()) {
+                    ++notReady;
+                }
+            });
+        }
+        for (auto& caller : callers) {
+            caller.join();
+        }
+    }
+    std::map<int64_t, int> linesByService;
+    std::istringstream lines(log.text());
+    const std::string mark = "acquire wait total ms ";
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find(mark);
+        if (line.find("Memory pool capacity") != std::string::npos && at != std::string::npos) {
+            ++linesByService[(std::stoll(line.substr(at + mark.size())) - 1) / 10];
+        }
+    }
+    const auto again = std::count_if(linesByService.begin(), linesByService.end(),
+                                     [](const auto& entry) { return entry.second != 1; });
+    EXPECT_EQ(again, 0) << "services whose first init ran more than once";
+    EXPECT_EQ(linesByService.size(), static_cast<size_t>(kServices));
+    EXPECT_EQ(notReady.load(), 0) << "callers that came back before the service was ready";
 }
 
 // Records the gauges the service publishes.
