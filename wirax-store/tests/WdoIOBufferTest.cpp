@@ -1074,13 +1074,20 @@ TEST(WdoIOBufferServiceTest, WritersLoseNoByteWhilePagesAreSpilled) {
     std::vector<std::thread> writers;
     std::vector<std::string> results(kWriters);
     std::latch allHavePages(kWriters);
+    // The writers take their pages one at a time: the room check of acquire does not hold the
+    // service lock, so writers asking at once could all find room and none push another out.
+    std::mutex oneAtATime;
     for (int w = 0; w < kWriters; ++w) {
         writers.emplace_back([&, w] {
             const std::string path = dir / ("block-" + std::to_string(w));
             auto ctx = ioCtx();
-            auto buffer = service->acquire(ctx, kPage, ioOptions(WdoPage::WRITE_OPEN, path));
-            // Listed at once, so the other writers' pages push it out before anyone writes.
-            service->updateState(ctx, buffer, WdoPage::WRITTEN, nullptr);
+            std::shared_ptr<WdoIOBuffer> buffer;
+            {
+                std::lock_guard turn(oneAtATime);
+                buffer = service->acquire(ctx, kPage, ioOptions(WdoPage::WRITE_OPEN, path));
+                // Listed at once, so the other writers' pages push it out before anyone writes.
+                service->updateState(ctx, buffer, WdoPage::WRITTEN, nullptr);
+            }
             allHavePages.arrive_and_wait();
             for (int i = 0; i < kChunks && buffer; ++i) {
                 const std::string chunk = std::to_string(w) + ":" + std::to_string(i) + ";";
