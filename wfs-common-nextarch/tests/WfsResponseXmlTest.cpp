@@ -584,7 +584,7 @@ TEST(WfsResponseXmlFileStatus, ListingRecordsOutliveTheReaderAndAreDistinct) {
     reader.reset();
     ASSERT_EQ(list->size(), 3u);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(*list->at(i)->getPath(), "n" + std::to_string(i) + "+x");
+        EXPECT_EQ(*list->at(i)->getPath(), std::string("n").append(std::to_string(i)) + "+x");
         EXPECT_EQ(list->at(i)->getFileId(), static_cast<uint64_t>(i));
         EXPECT_EQ(*list->at(i)->getBackendLocation(), i == 1 ? "other" : ".tqrdata");
     }
