@@ -27,7 +27,8 @@ template <typename T>
 class Try {
 public:
     Try() = default;
-    Try(T value) : value_(std::in_place_index<1>, std::move(value)) {}
+    Try(const T& value) : value_(std::in_place_index<1>, value) {}
+    Try(T&& value) : value_(std::in_place_index<1>, std::move(value)) {}
     Try(std::exception_ptr e) : value_(std::in_place_index<2>, std::move(e)) {}
 
     Try(Try&&) = default;

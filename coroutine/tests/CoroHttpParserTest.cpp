@@ -505,7 +505,7 @@ TEST(CoroHttpUri, ByteClassesInEveryPart) {
         const bool expected = alnum || kept.find(ch) != std::string_view::npos;
         for (const auto& part : parts) {
             for (const std::string& text :
-                 {std::string(1, ch) + "ab", "a" + std::string(1, ch) + "b", "ab" + std::string(1, ch)}) {
+                 {std::string{ch, 'a', 'b'}, std::string{'a', ch, 'b'}, std::string{'a', 'b', ch}}) {
                 const std::string url = part.prefix + text + part.suffix;
                 uri_t u;
                 EXPECT_EQ(expected, u.parse_from(url.c_str())) << "byte " << byte << " in " << url;
@@ -519,9 +519,9 @@ TEST(CoroHttpUri, ByteClassesInEveryPart) {
         const bool schemeLater = alnum || byte == '+' || byte == '-' || byte == '.';
         const bool schemeFirst = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
         const std::pair<std::string, bool> schemes[] = {
-            {std::string(1, ch) + "ab", schemeFirst},
-            {"a" + std::string(1, ch) + "b", schemeLater},
-            {"ab" + std::string(1, ch), schemeLater},
+            {std::string{ch, 'a', 'b'}, schemeFirst},
+            {std::string{'a', ch, 'b'}, schemeLater},
+            {std::string{'a', 'b', ch}, schemeLater},
         };
         for (const auto& [scheme, ok] : schemes) {
             const std::string url = scheme + "://h/";

@@ -146,7 +146,7 @@ TEST(DynamicCounter, SeriesFromManyThreadsSumExactlyAndNegativeDeltasSubtract) {
     dynamic_counter_1t counter("d", "h", {"bucket"});
     onThreads(8, [&](int t) {
         for (int i = 0; i < 20000; ++i) {
-            counter.inc({"b" + std::to_string((t + i) % 4)}, 2);
+            counter.inc({std::string("b").append(std::to_string((t + i) % 4))}, 2);
         }
     });
     int64_t total = 0;

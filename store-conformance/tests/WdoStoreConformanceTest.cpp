@@ -484,7 +484,7 @@ protected:
     std::string readBack(const std::string& key) {
         auto call = get(key);
         auto ctx = perform(call);
-        if (!ctx->isOk() || !call->result) return "<" + std::to_string(ctx->getStatus()->code) + ">";
+        if (!ctx->isOk() || !call->result) return std::string("<").append(std::to_string(ctx->getStatus()->code)) + ">";
         return std::string(call->result->dataView.data(), call->result->dataView.size());
     }
 
@@ -1632,7 +1632,7 @@ STORE_CASE(MultiDeleteSendsOneRequestOrBatchesOfAtMost1000Keys, kObjectCalls | k
     for (int i = 0; i < 2001; ++i) many.push_back("ms/many/" + std::to_string(i));
     auto seed = std::string(R"({"bucket": "test-bucket", "objects": [)");
     for (size_t i = 0; i < many.size(); ++i)
-        seed += (i ? "," : "") + std::string(R"({"key": ")") + many[i] + R"(", "size": 1})";
+        seed.append(i ? "," : "").append(R"({"key": ")").append(many[i]).append(R"(", "size": 1})");
     seed += "]}";
     ASSERT_EQ(this->server().request("POST", "/__control/objects", seed).status, 200);
     auto batch = this->multiDelete(many, false, "true");

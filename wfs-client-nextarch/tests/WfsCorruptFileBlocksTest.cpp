@@ -54,8 +54,8 @@ protected:
         std::string json = std::string(R"({"bucket": ")") + kBucket + R"(", "objects": [)";
         bool first = true;
         for (const auto& [key, size] : sized) {
-            json += (first ? "" : ",") + std::string(R"({"key": "data/)") + key + R"(", "size": )" +
-                    std::to_string(size) + "}";
+            json.append(first ? "" : ",").append(R"({"key": "data/)").append(key).append(R"(", "size": )");
+            json += std::to_string(size) + "}";
             first = false;
         }
         json += "]}";

@@ -3,7 +3,8 @@
 // byte for byte sequentially, positionally, vectored and from several threads; block tokens
 // checked by the object store on ranged reads of block objects; the retries of a block
 // whose set-up fails, which pause without holding the stream; the reload of a delta file's
-// block map before reads once its sync interval has passed.
+// block map before reads once its sync interval has passed, with refused calls and a lazy
+// stream's first length beside the readers that reload it.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -13,8 +14,10 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <latch>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,6 +291,129 @@ TEST_F(WfsFileInputStreamDeltaTest, ConcurrentReadersOfADeltaFileAgree) {
     EXPECT_TRUE(own->isOk()) << describe(own);
     EXPECT_TRUE(got == expected_);
     EXPECT_EQ(bad.load(), 0);
+}
+
+// Calls refused beside readers that reload the block map (with the default sync interval of 0
+// a delta file's map is loaded afresh before every read): four threads share a stream, each
+// reading positionally and making the refused call in turn. Every call is refused with its own
+// code and message, which names the file's length where it gives one, and every read gets its
+// bytes.
+TEST_F(WfsFileInputStreamDeltaTest, RefusedCallsBesideReloadingReadersOfOneStream) {
+    seedDeltaFile();
+    struct Refusal {
+        const char* name;
+        std::function<void(WfsFileInputStream&, Ctx&)> call;
+        WfsCode code;
+        std::string message;  // a part of the message
+    };
+    const std::vector<Refusal> refusals = {
+        {"positional read of a negative size",
+         [](auto& s, auto& c) {
+             char byte = 0;
+             int64_t n = 0;
+             s.read(c, 10, &byte, -1, n);
+         },
+         WfsCode::InvalidArgument, "Read size -1 should not less than zero"},
+        {"sequential read of a negative size",
+         [](auto& s, auto& c) {
+             char byte = 0;
+             int64_t n = 0;
+             s.read(c, &byte, -1, n);
+         },
+         WfsCode::InvalidArgument, "Read size -1 should not less than zero"},
+        {"readFully past the end",
+         [](auto& s, auto& c) {
+             std::string buffer(4000, '\0');
+             s.readFully(c, buffer.data(), 4000);
+         },
+         WfsCode::EndOfFile, "fileLen 3200"},
+        {"seek past the end", [](auto& s, auto& c) { s.seek(c, 5000); }, WfsCode::EndOfFile, "size 3200"},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        Ctx ctx;
+        auto stream = open(ctx, "/d");
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        std::mutex mutex;
+        std::vector<std::string> faults;
+        const auto fault = [&](const std::string& what) {
+            std::lock_guard guard(mutex);
+            faults.push_back(what);
+        };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 20; ++i) {
+                    auto own = std::make_shared<WfsStoreHandleCtx>();
+                    const int64_t position = (t * 701 + i * 131) % 3100;
+                    std::string buffer(100, '\0');
+                    int64_t n = 0;
+                    stream->read(own, position, buffer.data(), 100, n);
+                    if (!own->isOk() || n != 100 || buffer != expected_.substr(position, 100)) {
+                        fault("read at " + std::to_string(position) + " gave " + std::to_string(n) + " bytes " +
+                              (own->isOk() ? "" : describe(own)));
+                    }
+                    own = std::make_shared<WfsStoreHandleCtx>();
+                    refusal.call(*stream, own);
+                    if (own->isOk()) {
+                        fault("not refused");
+                    } else if (own->getWfsStatus()->getCode() != refusal.code ||
+                               own->getWfsStatus()->getMessage().find(refusal.message) == std::string::npos) {
+                        fault("refused with " + describe(own));
+                    }
+                }
+            });
+        }
+        for (auto& thread : threads) {
+            thread.join();
+        }
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front();
+        stream->close(ctx);
+    }
+}
+
+// A stream opened without its block map loads it at the first length asked for, while
+// positional readers beside it load the windows they read: each length is the file's, and
+// every read gets its bytes. The lengths are asked for while the readers' loads are under way.
+TEST_F(WfsFileInputStreamDeltaTest, ALazyStreamsFirstLengthBesideReaders) {
+    seedDeltaFile();
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Ctx ctx;
+        auto stream = open(ctx, "/d",
+                           {{"test.nnbench.enable", "true"},
+                            {"test.nnbench.operation", "open"},
+                            {"test.nnbench.readFileAfterOpen", "false"}});
+        ASSERT_TRUE(ctx->isOk()) << describe(ctx);
+        std::atomic<int> bad{0};
+        std::latch start(4);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                auto own = std::make_shared<WfsStoreHandleCtx>();
+                const int64_t position = t * 977;
+                std::string buffer(100, '\0');
+                start.arrive_and_wait();
+                if (t % 2 == 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    if (stream->getFileLength(own) != 3200 || !own->isOk()) {
+                        ++bad;
+                    }
+                    return;
+                }
+                int64_t n = 0;
+                stream->read(own, position, buffer.data(), 100, n);
+                if (!own->isOk() || n != 100 || buffer != expected_.substr(position, 100)) {
+                    ++bad;
+                }
+            });
+        }
+        for (auto& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(bad.load(), 0);
+        stream->close(ctx);
+    }
 }
 
 TEST_F(WfsFileInputStreamDeltaTest, BlockReadsCarryTheirTokenOnTheirOwnOptions) {

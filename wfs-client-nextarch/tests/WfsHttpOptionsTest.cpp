@@ -100,7 +100,7 @@ TEST(WfsHttpOptionsTest, CacheKeyIsBuiltOncePerInputsAndFollowsChangesBehindTheS
     EXPECT_EQ(WdoCacheKeyMemo::builtOnThisThread(), built);
 
     const std::function<void(Record&)> changes[] = {
-        [](Record& r) { *r.endpoint = "f"; },
+        [](Record& r) { *r.endpoint = std::string("f"); },
         [](Record& r) { r.options.getAll()["WDO_CALLER_CONTEXT_OPTS_CONTEXT"] = "c1"; },
         [](Record& r) { *r.provider->credentials->accessKeySecret = "sk2"; },
         [](Record& r) { r.provider->credentials->securityToken = optStr("token"); },

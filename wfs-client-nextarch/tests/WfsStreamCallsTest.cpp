@@ -297,7 +297,7 @@ TEST(WfsStreamCallsTest, QueuedCallsReachTheStreamInOrder) {
     std::string content;
     std::vector<std::shared_ptr<WdoTellCall>> tells;
     for (int i = 0; i < 300; ++i) {
-        const std::string chunk = "c" + std::to_string(i) + ";";
+        const std::string chunk = std::string("c").append(std::to_string(i)) + ";";
         calls.push_back(writeCall(chunk));
         expected.push_back("out:append " + chunk);
         content += chunk;
@@ -422,7 +422,7 @@ TEST(WfsStreamCallsTest, ASynchronousCloseDrainsTheQueueFirst) {
     auto ctx = s.ctx();
     std::vector<std::shared_ptr<WdoWriteCall>> writes;
     for (int i = 0; i < 20; ++i) {
-        writes.push_back(writeCall("w" + std::to_string(i)));
+        writes.push_back(writeCall(std::string("w").append(std::to_string(i))));
         writes.back()->asyncExecute(ctx);
     }
     s.out->gate->entered.wait();

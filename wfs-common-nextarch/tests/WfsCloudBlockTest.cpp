@@ -211,7 +211,7 @@ TEST_F(WfsCloudBlockTest, RefusesSliceDirectoriesOutsideTheLayout) {
                                            {{"0", "99999999999"}, "99999999999"}}) {
         ++id;
         std::map<std::string, std::string> bodies;
-        for (const auto& name : c.names) bodies[std::to_string(id) + "/" + name] = "x";
+        for (const auto& name : c.names) bodies[std::to_string(id) + "/" + name] = std::string("x");
         seed(bodies);
         auto b = block(id, 1001, 2);
         auto status = b->init();

@@ -18,7 +18,7 @@ using wfs_backend_testing::text;
 
 // A request path with its escaped slashes as the store reads them.
 std::string decoded(std::string path) {
-    for (size_t at = path.find("%2F"); at != std::string::npos; at = path.find("%2F", at)) path.replace(at, 3, "/");
+    for (size_t at = path.find("%2F"); at != std::string::npos; at = path.find("%2F", at)) path.replace(at, 3, 1, '/');
     return path;
 }
 

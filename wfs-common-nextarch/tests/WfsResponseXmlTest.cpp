@@ -95,7 +95,7 @@ void dumpTree(const rapidxml::xml_node<char>* node, std::string& out) {
     out += std::to_string(node->type()) + "[" + std::string(node->name(), node->name_size()) + "=" +
            std::string(node->value(), node->value_size()) + "]{";
     for (auto* a = node->first_attribute(); a != nullptr; a = a->next_attribute()) {
-        out += "@" + std::string(a->name(), a->name_size()) + "=" + std::string(a->value(), a->value_size());
+        out.append("@").append(a->name(), a->name_size()).append("=").append(a->value(), a->value_size());
     }
     for (auto* child = node->first_node(); child != nullptr; child = child->next_sibling()) {
         if (child->parent() != node) out += "<bad parent>";
@@ -178,7 +178,7 @@ TEST(WfsResponseXmlParse, NamesAndTextsEndWhereTheParserEndsThem) {
         "=",     "\x01", "\xB0", "\x0B", "\x1F", "\x7F", "!"};
     for (const auto& stop : stops) {
         for (size_t length = 0; length <= 34; ++length) {
-            const std::string name = "n" + std::string(length, 'm');
+            const std::string name = std::string("n").append(length, 'm');
             const std::string value(length, 'v');
             expectParsedAsThePlainParserDoes("<response><" + name + stop + "x>" + value + "</" + name + stop +
                                              "x></response>");
@@ -307,14 +307,14 @@ TEST(WfsResponseXmlGetters, NumbersOfEveryLengthWithAStrayByteAnywhere) {
         const std::string text = digits.substr(0, length);
         int64_t value = 0;
         for (char c : text) value = value * 10 + (c - '0');
-        expects.push_back({"n" + std::to_string(length), text, true, value});
+        expects.push_back({std::string("n").append(std::to_string(length)), text, true, value});
         for (size_t at = 0; at < length; ++at) {
             for (char stray : strays) {
                 std::string bad = text;
                 bad[at] = stray;
                 // A sign in front is read as a sign.
                 if (at == 0 && (stray == '+' || stray == '-') && length > 1) continue;
-                expects.push_back({"b" + std::to_string(expects.size()), bad, false, 0});
+                expects.push_back({std::string("b").append(std::to_string(expects.size())), bad, false, 0});
             }
         }
     }
@@ -372,7 +372,7 @@ TEST(WfsResponseXmlGetters, OneSignAtMostAndADigitAfterIt) {
     auto root = reader->getResponseNode();
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        const std::string name = "n" + std::to_string(i);
+        const std::string name = std::string("n").append(std::to_string(i));
         int64_t l = 7;
         int32_t n = 7;
         int16_t h = 7;
@@ -584,7 +584,7 @@ TEST(WfsResponseXmlFileStatus, ListingRecordsOutliveTheReaderAndAreDistinct) {
     reader.reset();
     ASSERT_EQ(list->size(), 3u);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(*list->at(i)->getPath(), "n" + std::to_string(i) + "+x");
+        EXPECT_EQ(*list->at(i)->getPath(), std::string("n").append(std::to_string(i)) + "+x");
         EXPECT_EQ(list->at(i)->getFileId(), static_cast<uint64_t>(i));
         EXPECT_EQ(*list->at(i)->getBackendLocation(), i == 1 ? "other" : ".tqrdata");
     }

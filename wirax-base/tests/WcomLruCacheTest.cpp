@@ -23,7 +23,7 @@ bool lruHas(LruTestCache& cache, const std::string& key) {
 TEST(WcomLruCacheTest, EvictsTheLeastRecentlyUsed) {
     LruTestCache cache(10);
     for (int i = 1; i <= 10; ++i) {
-        lruPut(cache, "K" + std::to_string(i), i);
+        lruPut(cache, std::string("K").append(std::to_string(i)), i);
     }
     int value = 0;
     ASSERT_TRUE(cache.get("K1", value));

@@ -91,7 +91,7 @@ TEST(WdcTavlonSignerV1Test, HeaderLinesOfGrowingRequests) {
         std::string s3Lines;
         for (size_t i = 0; i < count; ++i) {
             // Names and values of 1 to 3 * count bytes, in order of their names.
-            const std::string tail = std::string(1, static_cast<char>('a' + i)) + std::string(i * 3, 'n');
+            const std::string tail = std::string(1, static_cast<char>('a' + i)).append(i * 3, 'n');
             const std::string value(1 + i * 3, 'v');
             kvy->setHeader(sigStr("x-kvy-" + tail), sigStr(value));
             s3->setHeader(sigStr("X-Amz-" + tail), sigStr(value));
@@ -302,7 +302,7 @@ TEST(WdcTavlonSignerV4Test, CanonicalUriEncodesEveryByteInEveryPlace) {
             for (int byte = 1; byte < 256; ++byte) {
                 std::string key(length, 'k');
                 key[at] = static_cast<char>(byte);
-                const std::string bucket = "b" + key.substr(0, at);
+                const std::string bucket = std::string("b").append(key, 0, at);
                 auto request = sigRequest(WDC_OBJECT_TYPE_KVY, bucket, key);
                 const std::string canonical =
                     *WdcTavlonSignerV4::getCanonicalRequest(request, sigStr("q=1"), KVY_UNSIGNED_PAYLOAD);

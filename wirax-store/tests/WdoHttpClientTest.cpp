@@ -274,7 +274,7 @@ TEST(WdoHttpClientRepositoryTest, SharesByKeyAndEvictsTheLeastRecentlyUsed) {
     auto k2 = repoGet(*repo, "k2");
     EXPECT_NE(k2.get(), k1.get());
     for (int i = 3; i <= 10; ++i) {
-        repoGet(*repo, "k" + std::to_string(i));
+        repoGet(*repo, std::string("k").append(std::to_string(i)));
     }
     EXPECT_EQ(repo->getCacheSize(), 10u);
     EXPECT_EQ(repoGet(*repo, "k1").get(), k1.get());  // used again: k2 is now the oldest
@@ -372,10 +372,11 @@ TEST(WdoCacheKeyMemoTest, InputsFrameEveryField) {
     WdoCacheKeyMemo::add(inputs, std::map<std::string, std::string>{{"k", "v"}});
     WdoCacheKeyMemo::add(inputs, {int64_t{-2}, int64_t{0x0102030405060708}});
     WdoCacheKeyMemo::add(inputs, std::initializer_list<int64_t>{});
-    const std::string expected =
-        "x" + frame('s', 2) + "ab" + frame('n', 0) + frame('s', 0) + frame('i', 0xfffffffffffffffeULL) +
-        frame('i', 0x0102030405060708ULL) + frame('m', 1) + frame('s', 1) + "k" + frame('s', 1) + "v" + frame('v', 2) +
-        "\xfe\xff\xff\xff\xff\xff\xff\xff" + "\x08\x07\x06\x05\x04\x03\x02\x01" + frame('v', 0);
+    const std::string expected = std::string("x").append(frame('s', 2)) + "ab" + frame('n', 0) + frame('s', 0) +
+                                 frame('i', 0xfffffffffffffffeULL) + frame('i', 0x0102030405060708ULL) + frame('m', 1) +
+                                 frame('s', 1) + "k" + frame('s', 1) + "v" + frame('v', 2) +
+                                 "\xfe\xff\xff\xff\xff\xff\xff\xff" + "\x08\x07\x06\x05\x04\x03\x02\x01" +
+                                 frame('v', 0);
     EXPECT_EQ(inputs, expected);
 
     // More numbers than one frame holds go in one frame each.

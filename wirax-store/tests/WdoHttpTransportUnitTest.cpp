@@ -100,7 +100,7 @@ TEST(WdoHttpTransportUtilTest, EachByteOfANameAndOfAValue) {
         const char c = static_cast<char>(byte);
         const bool stop = nameStops.find(c) != std::string_view::npos;
         for (const std::string& name :
-             {std::string(1, c), c + std::string("ab"), "a" + std::string(1, c) + "b", "ab" + std::string(1, c)}) {
+             {std::string(1, c), std::string{c, 'a', 'b'}, std::string{'a', c, 'b'}, std::string{'a', 'b', c}}) {
             EXPECT_EQ(WdoHttpTransportUtil::isSafeHeader(name, "v"), !stop) << "name byte " << byte;
         }
     }

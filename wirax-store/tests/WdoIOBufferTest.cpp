@@ -1074,13 +1074,20 @@ TEST(WdoIOBufferServiceTest, WritersLoseNoByteWhilePagesAreSpilled) {
     std::vector<std::thread> writers;
     std::vector<std::string> results(kWriters);
     std::latch allHavePages(kWriters);
+    // The writers take their pages one at a time: the room check of acquire does not hold the
+    // service lock, so writers asking at once could all find room and none push another out.
+    std::mutex oneAtATime;
     for (int w = 0; w < kWriters; ++w) {
         writers.emplace_back([&, w] {
             const std::string path = dir / ("block-" + std::to_string(w));
             auto ctx = ioCtx();
-            auto buffer = service->acquire(ctx, kPage, ioOptions(WdoPage::WRITE_OPEN, path));
-            // Listed at once, so the other writers' pages push it out before anyone writes.
-            service->updateState(ctx, buffer, WdoPage::WRITTEN, nullptr);
+            std::shared_ptr<WdoIOBuffer> buffer;
+            {
+                std::lock_guard turn(oneAtATime);
+                buffer = service->acquire(ctx, kPage, ioOptions(WdoPage::WRITE_OPEN, path));
+                // Listed at once, so the other writers' pages push it out before anyone writes.
+                service->updateState(ctx, buffer, WdoPage::WRITTEN, nullptr);
+            }
             allHavePages.arrive_and_wait();
             for (int i = 0; i < kChunks && buffer; ++i) {
                 const std::string chunk = std::to_string(w) + ":" + std::to_string(i) + ";";
@@ -1108,7 +1115,12 @@ TEST(WdoIOBufferServiceTest, WritersLoseNoByteWhilePagesAreSpilled) {
                 }
                 service->updateState(ctx, buffer, WdoPage::WRITTEN, nullptr);
             }
+            // The page stays listed as written, so the squeezer may spill it at any time, the
+            // read below included: then its bytes are in the spill file.
             results[w] = ioWritten(buffer);
+            if (results[w] == "<gone>") {
+                results[w] = ioFile(path);
+            }
         });
     }
     for (auto& writer : writers) {
@@ -1124,6 +1136,50 @@ TEST(WdoIOBufferServiceTest, WritersLoseNoByteWhilePagesAreSpilled) {
         EXPECT_EQ(results[w], expected) << "writer " << w;
     }
     EXPECT_GT(spills.load(), 0) << "the pool was small enough to make pages spill";
+}
+
+// Two first inits of one service at once: the first-init body runs once, with one caller's
+// settings (the one line that names them), and each caller finds the service ready when its
+// call returns.
+TEST(WdoIOBufferServiceTest, TwoFirstInitsAtOnceRunTheFirstInitOnce) {
+    IoPoolScope pool(1000);
+    constexpr int kServices = 200;
+    LogCapture log;
+    std::atomic<int> notReady{0};
+    for (int i = 0; i < kServices; ++i) {
+        auto service = std::make_shared<WdoIOBufferService>();
+        std::latch start(2);
+        std::vector<std::thread> callers;
+        for (int c = 0; c < 2; ++c) {
+            callers.emplace_back([&, i, c] {
+                WdoIOBufferServiceConf conf;
+                conf.acquireWaitTotalMs = 10 * i + 1 + c;  // which service, and which caller
+                auto ctx = ioCtx();
+                start.arrive_and_wait();
+                service->init(ctx, conf);
+                if (!service->isInited()) {
+                    ++notReady;
+                }
+            });
+        }
+        for (auto& caller : callers) {
+            caller.join();
+        }
+    }
+    std::map<int64_t, int> linesByService;
+    std::istringstream lines(log.text());
+    const std::string mark = "acquire wait total ms ";
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find(mark);
+        if (line.find("Memory pool capacity") != std::string::npos && at != std::string::npos) {
+            ++linesByService[(std::stoll(line.substr(at + mark.size())) - 1) / 10];
+        }
+    }
+    const auto again = std::count_if(linesByService.begin(), linesByService.end(),
+                                     [](const auto& entry) { return entry.second != 1; });
+    EXPECT_EQ(again, 0) << "services whose first init ran more than once";
+    EXPECT_EQ(linesByService.size(), static_cast<size_t>(kServices));
+    EXPECT_EQ(notReady.load(), 0) << "callers that came back before the service was ready";
 }
 
 // Records the gauges the service publishes.

@@ -81,7 +81,7 @@ TEST(WdoStoreRepositoryTest, TheEleventhIdentityEvictsTheLeastRecentlyUsed) {
     auto ctx = std::make_shared<WdoHandleCtx>();
     std::vector<std::shared_ptr<WdoStore>> stores;
     for (int i = 1; i <= 10; ++i) {
-        stores.push_back(fixture.repository->getStore(ctx, repoConfig("K" + std::to_string(i))));
+        stores.push_back(fixture.repository->getStore(ctx, repoConfig(std::string("K").append(std::to_string(i)))));
     }
     EXPECT_EQ(fixture.repository->getStore(ctx, repoConfig("K1")), stores[0]);
     fixture.repository->getStore(ctx, repoConfig("K11"));

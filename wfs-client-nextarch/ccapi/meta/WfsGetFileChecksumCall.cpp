@@ -39,8 +39,8 @@ void WfsGetFileChecksumCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
         inner->setPath(std::make_shared<std::string>(p ? *p : std::string()));
         if (mode == kMd5Md5Crc) inner->setBlockSize(blockSize);
         inner->setChecksumMode(mode);
-        if (!frame.send(name + (" " + WfsMetaCallFrame::shown(given)) + withBlockSize, *inner,
-                        frame.failedOn(name, p))) {
+        if (!frame.send(std::string(name).append(" ").append(WfsMetaCallFrame::shown(given)).append(withBlockSize),
+                        *inner, frame.failedOn(name, p))) {
             return checksum;
         }
         checksum = inner->getFileChecksum();

@@ -66,7 +66,7 @@ std::shared_ptr<WfsListDirBatchCall::Entries> WfsListDirBatchCall::getDirectoryL
         const auto name = entry->getPath();
         const bool named = name && !name->empty();
         if (inRoot) {
-            entry->setPath(std::make_shared<std::string>("/" + (named ? *name : std::string())));
+            entry->setPath(std::make_shared<std::string>(named ? "/" + *name : std::string("/")));
         } else {
             entry->setPath(std::make_shared<std::string>(named ? *dir + "/" + *name : *dir));
         }

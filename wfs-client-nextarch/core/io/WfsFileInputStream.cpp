@@ -142,7 +142,12 @@ void WfsFileInputStream::translateReaderFailure(const Ctx& ctx, int64_t position
     }
     const int code = ctx->getStatus()->code;
     const std::string message = wfs->getMessage();
-    const int64_t fileLength = getFileLengthInternal(ctx);
+    // Another reader of the stream may load the block map again meanwhile.
+    int64_t fileLength = 0;
+    {
+        std::lock_guard mapGuard(mapLock_);
+        fileLength = getFileLengthInternal(ctx);
+    }
     if (code == WdoCode::EndOfFile) {
         std::string text = seek ? "WfsInputStream: seek over EOF, current position:" + std::to_string(reader_->tell()) +
                                       ", seek target: " + std::to_string(position) + ", in file: " + wcomOrNull(path_) +
@@ -652,6 +657,8 @@ int64_t WfsFileInputStream::getFileLength(Ctx ctx) {
     if (!blockMapLoaded_.load() && requestOptions_) {
         std::unique_lock<std::shared_mutex> guard(lock_);
         if (!blockMapLoaded_.load()) {
+            // Positional readers load windows of the map under the map lock alone.
+            std::lock_guard mapGuard(mapLock_);
             updateBlockInfos(ctx);
         }
     }
@@ -723,6 +730,7 @@ void WfsFileInputStream::openInternal(Ctx ctx, const std::shared_ptr<WfsStoreSys
         if (!blockMapLoaded_.load()) {
             std::unique_lock<std::shared_mutex> guard(lock_);
             if (!blockMapLoaded_.load()) {
+                std::lock_guard mapGuard(mapLock_);
                 updateBlockInfos(ctx);
             }
         }

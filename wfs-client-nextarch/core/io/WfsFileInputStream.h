@@ -92,12 +92,13 @@ protected:
                       std::shared_ptr<std::string> uuid);
     // One block-location request for [start, start + length), merged into the block map,
     // and a new read map of that range cut at the file length (empty from a start past it).
-    // Callers hold the lock exclusively.
+    // Callers hold mapLock_.
     void updateBlockInfos(const Ctx& ctx, int64_t start, int64_t length);
     // The same for the window at the cursor; marks the block map loaded whatever the outcome.
     void updateBlockInfos(const Ctx& ctx);
     // The visible length, from what is loaded (0 when nothing is): the greater of the
-    // answer's file length and the end of a last block still being written.
+    // answer's file length and the end of a last block still being written. Callers hold
+    // mapLock_, as for the two below: any reader may load the map again and free the old one.
     int64_t getFileLengthInternal(const Ctx& ctx) const;
     // The slice under pos from the read map, loading the window at pos when it is missing.
     std::shared_ptr<WfsReadSlice> fetchLocatedBlockAt(const Ctx& ctx, int64_t pos);

@@ -406,7 +406,7 @@ std::shared_ptr<WfsStatus> WfsCloudBlock::truncate(int64_t newLength, int64_t ne
 WfsCloudBlock::StringPtr WfsCloudBlock::getNewCrcFilename(const StringPtr& oldPath, const StringPtr& oldGenerationStamp,
                                                           int64_t newGenerationStamp) {
     std::string name = oldPath ? *oldPath : std::string();
-    const std::string pattern = "_" + (oldGenerationStamp ? *oldGenerationStamp : std::string());
+    const std::string pattern = oldGenerationStamp ? "_" + *oldGenerationStamp : std::string("_");
     const auto at = oldGenerationStamp ? name.rfind(pattern) : std::string::npos;
     if (at == std::string::npos) {
         LOG(WARNING) << "Bug: Invalid crc filename " << shown(oldPath) << " with generation stamp "

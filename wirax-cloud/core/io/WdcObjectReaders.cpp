@@ -139,7 +139,7 @@ void WdcCommonReader::preadv(Ctx ctx, RangeList& ranges) {
     }
     for (const auto& range : ranges) {
         if (!range) continue;  // refused below
-        log += " " + rangeText(range->offset, range->length);
+        log.append(" ").append(rangeText(range->offset, range->length));
     }
     std::shared_ptr<WdoHandleCtx> handle = ctx;
     context_->setLength(length_);
@@ -160,7 +160,7 @@ void WdcCommonReader::preadv(Ctx ctx, RangeList& ranges) {
     std::vector<fluxcoro::coro::Lazy<void>> reads;
     for (const auto& group : groups) {
         mergedTotal += group.length;
-        log += " " + rangeText(group.start, group.length);
+        log.append(" ").append(rangeText(group.start, group.length));
         // Each group fails on its own context, so the first failure in group order is the one reported.
         groupCtx.push_back(std::make_shared<WdcStoreHandleCtx>());
         reads.push_back(context_->lazyPreadBackend(groupCtx.back(), group.start, group.length, group.ranges));

@@ -11,7 +11,9 @@
 
 namespace {
 
-std::string signingQuoted(const std::shared_ptr<std::string>& text) { return "\"" + wcomOrNull(text) + "\""; }
+std::string signingQuoted(const std::shared_ptr<std::string>& text) {
+    return std::string("\"").append(wcomOrNull(text)).append("\"");
+}
 
 // Every occurrence of the token in the text, masked.
 std::string signingHideToken(std::string text, const std::string& token) {

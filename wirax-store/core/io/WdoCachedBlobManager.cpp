@@ -1,6 +1,7 @@
 #include "wirax-store/core/io/WdoCachedBlobManager.h"
 
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
@@ -11,7 +12,9 @@
 
 namespace {
 
-std::atomic<std::shared_ptr<WdoCachedBlobManager>> cachedBlobManager;
+// The process's manager, read and set under the mutex. The library's atomic shared pointer
+// takes a lock as well, and its load leaves a later store unordered after it.
+std::shared_ptr<WdoCachedBlobManager> cachedBlobManager;
 std::mutex cachedBlobManagerInitMtx;
 
 }  // namespace
@@ -77,12 +80,9 @@ std::shared_ptr<WdoCachedBlobManager> WdoCachedBlobManager::getOrInit(int64_t ca
                                                                       std::optional<int64_t> idleSeconds,
                                                                       bool cleanFullyAccessed,
                                                                       int32_t secondChanceCapacity) {
-    if (auto existing = cachedBlobManager.load()) {
-        return existing;
-    }
     std::lock_guard<std::mutex> guard(cachedBlobManagerInitMtx);
-    if (auto existing = cachedBlobManager.load()) {
-        return existing;
+    if (cachedBlobManager) {
+        return cachedBlobManager;
     }
     if (auto fault = checkSettings(capacity, idleSeconds, secondChanceCapacity)) {
         LOG(ERROR) << "Refused to initialize CachedBlobManager: " << *fault;
@@ -90,14 +90,14 @@ std::shared_ptr<WdoCachedBlobManager> WdoCachedBlobManager::getOrInit(int64_t ca
     }
     auto manager =
         std::make_shared<WdoCachedBlobManager>(capacity, idleSeconds, cleanFullyAccessed, secondChanceCapacity);
-    cachedBlobManager.store(manager);
+    cachedBlobManager = manager;
     return manager;
 }
 
 std::shared_ptr<WdoCachedBlobManager> WdoCachedBlobManager::exchangeProcessManager(
     std::shared_ptr<WdoCachedBlobManager> manager) {
     std::lock_guard<std::mutex> guard(cachedBlobManagerInitMtx);
-    return cachedBlobManager.exchange(std::move(manager));
+    return std::exchange(cachedBlobManager, std::move(manager));
 }
 
 WdoCachedBlobManager::WdoCachedBlobManager(int64_t capacity, std::optional<int64_t> idleSeconds,

@@ -84,15 +84,18 @@ int64_t WdoIOBufferService::getTotalConsumedBytes() const {
 void WdoIOBufferService::init(std::shared_ptr<WdoHandleCtx>&, const WdoIOBufferServiceConf& conf) {
     // Each starting store has just written the pool record, perhaps lowering the capacity.
     dataPool_->setRoom(getBufferCapacity() - getTotalConsumedBytes());
-    std::unique_lock<std::mutex> guard(mutex_);
+    // Held to the end: a caller beside the first waits for it and then finds it done.
+    std::lock_guard<std::mutex> once(initMutex_);
     if (inited_) {
         return;
     }
-    conf_ = conf;
-    lastShrinkMs_ = lastStatsMs_ = getCurrentTimeMs();
-    allocatedBytes_ = 0;
-    releasedBytes_ = 0;
-    guard.unlock();
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        conf_ = conf;
+        lastShrinkMs_ = lastStatsMs_ = getCurrentTimeMs();
+        allocatedBytes_ = 0;
+        releasedBytes_ = 0;
+    }
     if (conf_.backgroundThreadEnable) {
         startBackgroundThread();
     }

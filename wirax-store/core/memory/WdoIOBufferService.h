@@ -43,9 +43,9 @@ public:
     WdoIOBufferService(const WdoIOBufferService&) = delete;
     WdoIOBufferService& operator=(const WdoIOBufferService&) = delete;
 
-    // The first call takes the settings and logs them; later calls change nothing. Every
-    // call fits the kept memory to the capacity now in the pool record, which each starting
-    // store writes just before.
+    // The first call takes the settings and logs them; a call beside it returns once it is
+    // done, and later calls change nothing. Every call fits the kept memory to the capacity
+    // now in the pool record, which each starting store writes just before.
     void init(std::shared_ptr<WdoHandleCtx>& ctx, const WdoIOBufferServiceConf& conf);
     // A buffer of `size` bytes, waiting and evicting for room. A size above the capacity
     // (or below 0): 1009 "memory not enough for acquire" and null. Page memory the system
@@ -115,6 +115,8 @@ private:
     void workerLoop();
 
     WdoIOBufferServiceConf conf_;
+    // Serialises init, so that its first-call body runs once; taken before mutex_.
+    std::mutex initMutex_;
     std::atomic<bool> inited_{false};
     std::atomic<bool> running_{false};
     std::thread worker_;

@@ -35,15 +35,18 @@ void WdcRestoreObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx)
     coro_io::sync_call(lazyExecute(ctx));
 }
 
+// The arguments of one restore. The line steps see them through one pointer, which their
+// functions hold without an allocation. Declared in the class, not in the function: the
+// coroutine's frame holds it, and the members of a frame want types with linkage.
+struct WdcRestoreObjectInnerCall::Words {
+    StringPtr object;
+    StringPtr bucket;
+    int days;
+    StringPtr tier;
+};
+
 fluxcoro::coro::Lazy<void> WdcRestoreObjectInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    // The line steps see the arguments through one pointer, which their functions hold
-    // without an allocation.
-    const struct {
-        StringPtr object;
-        StringPtr bucket;
-        int days;
-        StringPtr tier;
-    } words{request->getObject(), request->getBucket(), request->getDays(), request->getTier()};
+    const Words words{request->getObject(), request->getBucket(), request->getDays(), request->getTier()};
     const Exchange exchange{
         .what = [&words] { return "RestoreObject " + shown(words.bucket) + "#" + shown(words.object); },
         .start =

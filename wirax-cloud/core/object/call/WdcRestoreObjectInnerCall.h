@@ -28,6 +28,8 @@ public:
     std::shared_ptr<WdcRestoreObjectInnerResponse> getResponse() const { return response; }
 
 private:
+    struct Words;
+
     std::shared_ptr<WdcRestoreObjectInnerRequest> request;
     std::shared_ptr<WdcRestoreObjectInnerResponse> response;
 };

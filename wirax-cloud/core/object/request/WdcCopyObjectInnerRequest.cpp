@@ -50,7 +50,7 @@ WdcCopyObjectInnerRequest::StringPtr WdcCopyObjectInnerRequest::copySourceOf(Wdc
     const bool s3 = dialect == WDC_OBJECT_TYPE_S3;
     auto encoded = s3 ? WdcS3Utils::urlEncode(key ? key : std::make_shared<std::string>(), "/")
                       : WdcKvyUtils::encodeCopySource(key);
-    std::string text = "/" + (bucket ? *bucket : std::string()) + "/" + *encoded;
+    std::string text = (bucket ? "/" + *bucket : std::string("/")) + "/" + *encoded;
     if (versionId && !versionId->empty()) {
         text += "?versionId=" + *(s3 ? WdcS3Utils::urlEncode(versionId, "") : WdcKvyUtils::urlEncode(versionId, ""));
     }
