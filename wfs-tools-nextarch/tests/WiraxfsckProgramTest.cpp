@@ -184,7 +184,7 @@ TEST(WiraxfsckProgram, ASettingOutsideItsRangeIsRefusedBeforeAnythingIsContacted
         // Settings of the object store, read only once the namespace service has answered.
         {"fs.kvy.atomic.rename.timeout = 0",
          {},
-         "\"fs.kvy.atomic.rename.timeout\", value: 0, expected a value from 1 to 2147483647."},
+         "\"fs.kvy.atomic.rename.timeout\", value: 1, expected a value from 2 to 2147483647."},
         {"fs.kvy.bucket.blocks.timeout.millisecond = -5",
          {},
          "\"fs.kvy.bucket.blocks.timeout.millisecond\", value: -5, expected a value from 1 to 2147483647."},

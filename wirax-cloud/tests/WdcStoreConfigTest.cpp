@@ -181,7 +181,7 @@ TEST(WdcStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         {"io.buffer.acquire.wait.interval.milliseconds", 0},
         {"io.buffer.acquire.wait.total.milliseconds", 0},
         {"tmp.data.cleaner.min.hour", 1},
-        {"atomic.rename.timeout", 1},
+        {"atomic.rename.timeout", 2},
         {"metrics.summary.window.seconds", 1},
         {"read.readahead.max.buffer.count", 0},
         {"read.readahead.download.splits", 1},

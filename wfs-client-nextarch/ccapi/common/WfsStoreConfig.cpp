@@ -19,6 +19,7 @@ constexpr int32_t kDefaultConcurrency = WdoStoreConfig::kDefaultConcurrency;
 
 template <typename T>
 using KeyEntry = WdoConfigKey<WfsStoreConfig, T>;
+using StringKeyEntry = WdoConfigKey<WfsStoreConfig, std::string, const char*>;
 
 // The ranges of the time-out, interval and count settings. A time-out is at least 1 ms: no
 // value of a setting may reach a transport as "no time-out". Where -1 is allowed it means
@@ -29,7 +30,6 @@ constexpr auto kTimeout = WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>;
 constexpr auto kAtLeastOne = WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>;
 constexpr auto kAtLeastZero = WdoOptionCheckers::checkRange<int32_t, 0, kInt32Max>;
 constexpr auto kOffOrAtLeastZero = WdoOptionCheckers::checkRange<int32_t, -1, kInt32Max>;
-using StringKeyEntry = WdoConfigKey<WfsStoreConfig, std::string, const char*>;
 
 const KeyEntry<bool> kBoolKeys[] = {
     {"rpc.client.connect.tcpnodelay", &WfsStoreConfig::rpcClientConnectTcpnodelay, true, nullptr},

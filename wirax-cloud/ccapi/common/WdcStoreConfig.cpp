@@ -105,7 +105,10 @@ const Key<int64_t> kInt64Keys[] = {
     {"memory.pool.size.max.mb", &WdcStoreConfig::memoryPoolSizeMaxMb, 6144},
     {"tmp.data.cleaner.min.hour", &WdcStoreConfig::tmpDataCleanerMinHour, 24, kLongAtLeastOne},
     {"blocklet.size.mb", &WdcStoreConfig::blockletSizeMb, 8},
-    {"atomic.rename.timeout", &WdcStoreConfig::atomicRenameTimeout, 100000, kLongAtLeastOne},
+    // The wide-table lock's requests get half of it as their deadline, which must be 1 ms
+    // or more.
+    {"atomic.rename.timeout", &WdcStoreConfig::atomicRenameTimeout, 100000,
+     WdoOptionCheckers::checkRange<int64_t, 2, kInt32Max>},
     {"metrics.file.json.size", &WdcStoreConfig::metricsFileJsonSize, 2097152},
     {"metrics.dynamic.label.size", &WdcStoreConfig::metricsDynamicLabelSize, 100000},
     {"metrics.summary.window.seconds", &WdcStoreConfig::metricsSummaryWindowSeconds, 60, kLongAtLeastOne},
