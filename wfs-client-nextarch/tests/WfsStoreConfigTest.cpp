@@ -32,6 +32,12 @@ Loaded load(const std::map<std::string, std::string>& values, const std::string&
     return loaded;
 }
 
+// The load's error text, or "" when it has none.
+std::string messageOf(const Loaded& loaded) {
+    const auto message = loaded.ctx->getStatus()->message;
+    return message ? *message : std::string();
+}
+
 TEST(WfsStoreConfigTest, DefaultsOfEveryKind) {
     auto l = load({});
     ASSERT_TRUE(l.ctx->isOk());
@@ -211,10 +217,10 @@ TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
     }
     // The upper end of an int32 range is the type's, and past it the value does not parse.
     EXPECT_TRUE(load({{"fs.tqr.timeout.millisecond", "2147483647"}}, "tqr", "n1").ctx->isOk());
-    EXPECT_EQ(*load({{"fs.tqr.metrics.summary.window.seconds", "2147483648"}}, "tqr", "n1").ctx->getStatus()->message,
+    EXPECT_EQ(messageOf(load({{"fs.tqr.metrics.summary.window.seconds", "2147483648"}}, "tqr", "n1")),
               "Invalid configure item: \"fs.tqr.metrics.summary.window.seconds\", value: 2147483648, expected a value "
               "from 1 to 2147483647.");
-    EXPECT_EQ(*load({{"fs.tqr.timeout.millisecond", "-5"}}, "tqr", "n1").ctx->getStatus()->message,
+    EXPECT_EQ(messageOf(load({{"fs.tqr.timeout.millisecond", "-5"}}, "tqr", "n1")),
               "Invalid configure item: \"fs.tqr.timeout.millisecond\", value: -5, expected a value from 1 to "
               "2147483647.");
 }
@@ -241,7 +247,7 @@ TEST(WfsStoreConfigTest, AValueThatDoesNotParseNamesItsKey) {
         auto l = load({{c.key, c.value}}, "tqr", "n1");
         ASSERT_FALSE(l.ctx->isOk()) << c.key;
         EXPECT_EQ(l.ctx->getStatus()->code, 1008);
-        EXPECT_EQ(*l.ctx->getStatus()->message, c.message);
+        EXPECT_EQ(messageOf(l), c.message);
     }
 }
 
@@ -263,9 +269,8 @@ TEST(WfsStoreConfigTest, OperationTimeoutsAreMinusOneOrAtLeastOneMillisecond) {
         auto l = load({{c.key, c.value}}, "tqr", "n1");
         EXPECT_EQ(l.ctx->isOk(), c.accepted) << c.key << "=" << c.value;
         if (!c.accepted) {
-            EXPECT_EQ(*l.ctx->getStatus()->message, std::string("Invalid configure item: \"") + c.key +
-                                                        "\", value: " + c.value +
-                                                        ", expected -1 (unset) or a value from 1 to 2147483647.");
+            EXPECT_EQ(messageOf(l), std::string("Invalid configure item: \"") + c.key + "\", value: " + c.value +
+                                        ", expected -1 (unset) or a value from 1 to 2147483647.");
         }
     }
 }
@@ -298,6 +303,9 @@ TEST(WfsStoreConfigTest, OperationTimeoutFallsBackThroughTheForms) {
                      {"fs.kvy.mkdirs.timeout", "oops"},
                      {"mkdirs.timeout", "7000"},
                      {"timeout.millisecond", "9000"}});
+    // The load refuses "oops" (see OperationTimeoutsAreMinusOneOrAtLeastOneMillisecond); the
+    // lookup itself still passes over a form that is no time-out.
+    EXPECT_FALSE(set.ctx->isOk());
     EXPECT_EQ(set.config->getOperationTimeout(cfgStr("getFileInfo")), 5000);
     EXPECT_EQ(set.config->getOperationTimeout(cfgStr("mkdirs")), 7000);
     EXPECT_EQ(set.config->getOperationTimeout(cfgStr("rename")), 9000);

@@ -149,17 +149,6 @@ TEST(WiraxfsckProgram, ALongWordEchoedByAnyStepIsCutInTheLine) {
 // the namespace service here is a listener that never accepts, so a negative time-out that
 // meant "wait for ever" would hang the command, and any connection would wait in its queue.
 TEST(WiraxfsckProgram, ASettingOutsideItsRangeIsRefusedBeforeAnythingIsContacted) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(::listen(listener, 16), 0);
-    socklen_t length = sizeof(address);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string authority = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-
     const auto dir = std::filesystem::temp_directory_path() / ("wiraxfsck-ranges-" + std::to_string(::getpid()));
     struct Case {
         std::string line;                // the [client] line with the bad value
@@ -182,7 +171,7 @@ TEST(WiraxfsckProgram, ASettingOutsideItsRangeIsRefusedBeforeAnythingIsContacted
          {},
          "\"fs.tqr.getFileInfo.timeout\", value: -5, expected -1 (unset) or a value from 1 to 2147483647."},
         // Settings of the object store, read only once the namespace service has answered.
-        {"fs.kvy.atomic.rename.timeout = 0",
+        {"fs.kvy.atomic.rename.timeout = 1",
          {},
          "\"fs.kvy.atomic.rename.timeout\", value: 1, expected a value from 2 to 2147483647."},
         {"fs.kvy.bucket.blocks.timeout.millisecond = -5",
@@ -194,6 +183,18 @@ TEST(WiraxfsckProgram, ASettingOutsideItsRangeIsRefusedBeforeAnythingIsContacted
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line + ::testing::PrintToString(c.extra));
+        // A listener of its own for each case, so that a connection left by one case is
+        // never counted against the next.
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ASSERT_EQ(::listen(listener, 16), 0);
+        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        const std::string authority = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "wiraxfs.cfg") << "[common]\nlogger.dir = " << (dir / "logs").string()
                                            << "\n[client]\nfs.tqr.accessKeyId = ak\nfs.tqr.accessKeySecret = sk\n"
@@ -214,8 +215,8 @@ TEST(WiraxfsckProgram, ASettingOutsideItsRangeIsRefusedBeforeAnythingIsContacted
         EXPECT_NE(run.out.find("Invalid configure item: " + c.message + "\n"), std::string::npos) << run.out;
         pollfd waiting{listener, POLLIN, 0};
         EXPECT_EQ(::poll(&waiting, 1, 0), 0) << "the namespace service was contacted";
+        ::close(listener);
     }
-    ::close(listener);
 }
 
 // A command started without a configuration file it can use says so in its one line, naming

@@ -211,7 +211,9 @@ TEST(WdcStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
     }
     // The 64-bit hour, lock and window settings stay within what their users convert.
     EXPECT_TRUE(cfgLoad(cfgWith({{"fs.kvy.atomic.rename.timeout", "2147483647"}})).ctx->isOk());
-    EXPECT_EQ(*cfgLoad(cfgWith({{"fs.kvy.tmp.data.cleaner.min.hour", "2147483648"}})).ctx->getStatus()->message,
+    const auto wide = cfgLoad(cfgWith({{"fs.kvy.tmp.data.cleaner.min.hour", "2147483648"}}));
+    ASSERT_FALSE(wide.ctx->isOk());
+    EXPECT_EQ(*wide.ctx->getStatus()->message,
               "Invalid configure item: \"fs.kvy.tmp.data.cleaner.min.hour\", value: 2147483648, expected a value from "
               "1 to 2147483647.");
 }
