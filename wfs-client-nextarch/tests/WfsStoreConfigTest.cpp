@@ -32,6 +32,12 @@ Loaded load(const std::map<std::string, std::string>& values, const std::string&
     return loaded;
 }
 
+// The load's error text, or "" when it has none.
+std::string messageOf(const Loaded& loaded) {
+    const auto message = loaded.ctx->getStatus()->message;
+    return message ? *message : std::string();
+}
+
 TEST(WfsStoreConfigTest, DefaultsOfEveryKind) {
     auto l = load({});
     ASSERT_TRUE(l.ctx->isOk());
@@ -92,24 +98,25 @@ TEST(WfsStoreConfigTest, CheckersRefuseWithTheirMessages) {
     };
     const Case cases[] = {
         {"output.default.chunksize", "1000",
-         "Invalid configure item: \"output.default.chunksize\", value: 1000, expected value should be larger than 0 "
+         "Invalid configure item: \"fs.kvy.output.default.chunksize\", value: 1000, expected value should be larger "
+         "than 0 "
          "and be the multiple of 512."},
         {"output.default.chunksize", "0",
-         "Invalid configure item: \"output.default.chunksize\", value: 0, expected "
+         "Invalid configure item: \"fs.kvy.output.default.chunksize\", value: 0, expected "
          "value should be larger than 0 and be the multiple of 512."},
         {"output.default.chunksize", "-512",
-         "Invalid configure item: \"output.default.chunksize\", value: -512, "
+         "Invalid configure item: \"fs.kvy.output.default.chunksize\", value: -512, "
          "expected value should be larger than 0 and be the multiple of 512."},
         {"output.default.chunksize", "1536", ""},
         {"default.blocksize", "511",
-         "Invalid configure item: \"default.blocksize\", value: 511, expected value should be larger than 512."},
+         "Invalid configure item: \"fs.kvy.default.blocksize\", value: 511, expected value should be larger than 512."},
         {"default.blocksize", "512", ""},
         {"client.failover.max.attempts", "-1",
-         "Invalid configure item: \"client.failover.max.attempts\", value: -1, "
+         "Invalid configure item: \"fs.kvy.client.failover.max.attempts\", value: -1, "
          "expected value should be larger than 0."},
         {"client.failover.max.attempts", "0", ""},
         {"rpc.client.max.idle", "0",
-         "Invalid configure item: \"rpc.client.max.idle\", value: 0, expected value should be larger than 1."},
+         "Invalid configure item: \"fs.kvy.rpc.client.max.idle\", value: 0, expected value should be larger than 1."},
     };
     for (const auto& c : cases) {
         auto l = load({{std::string("fs.kvy.") + c.key, c.value}});
@@ -120,6 +127,151 @@ TEST(WfsStoreConfigTest, CheckersRefuseWithTheirMessages) {
         ASSERT_FALSE(l.ctx->isOk()) << c.key << "=" << c.value;
         EXPECT_EQ(l.ctx->getStatus()->code, 1008);
         EXPECT_EQ(*l.ctx->getStatus()->message, c.message);
+    }
+}
+
+// Every time-out, interval and count setting has a range: its lowest value loads, the one
+// below it is refused with a line that names the key as written and the value. Time-outs
+// start at 1 ms, so that none can mean "no time-out"; -1 is "off" only where it always was.
+TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused) {
+    struct Case {
+        const char* key;
+        long long lowest;
+    };
+    const Case cases[] = {
+        {"rpc.client.ping.interval", 1},
+        {"rpc.client.connect.timeout", 1},
+        {"rpc.client.read.timeout", 1},
+        {"rpc.client.write.timeout", 1},
+        {"rpc.client.socket.linger.timeout", -1},
+        {"rpc.client.timeout", 1},
+        {"input.connect.timeout", 1},
+        {"input.read.timeout", 1},
+        {"input.write.timeout", 1},
+        {"output.connect.timeout", 1},
+        {"output.read.timeout", 1},
+        {"output.write.timeout", 1},
+        {"output.close.timeout", 1},
+        {"output.heartbeat.interval", 1},
+        {"read.readahead.buffer.count", 0},
+        {"metrics.file.interval.sec", 1},
+        {"metrics.file.number", 1},
+        {"async.executor.number", 1},
+        {"max.connections.per.host", 0},
+        {"retry.count", 0},
+        {"retry.interval.millisecond", 0},
+        {"timeout.millisecond", 1},
+        {"io.timeout.millisecond", 1},
+        {"connection.timeout.millisecond", 1},
+        {"idle.timeout.millisecond", 1},
+        {"tmp.data.cleaner.min.hour", 1},
+        {"secondary.max.connections.per.host", 0},
+        {"secondary.retry.count", 0},
+        {"secondary.retry.interval.millisecond", 0},
+        {"secondary.timeout.millisecond", 1},
+        {"secondary.connection.timeout.millisecond", 1},
+        {"secondary.idle.timeout.millisecond", 1},
+        {"flush.interval.millisecond", -1},
+        {"io.buffer.background.interval.milliseconds", 1},
+        {"io.buffer.shrink.interval.milliseconds", 1},
+        {"io.buffer.acquire.wait.interval.milliseconds", 0},
+        {"io.buffer.acquire.wait.total.milliseconds", 0},
+        {"randomwrite.sync.interval.millisecond", -1},
+        {"server-defaults.validity.period.ms", 0},
+        {"metrics.summary.window.seconds", 1},
+        {"read.readahead.max.buffer.count", 0},
+        {"read.readahead.download.splits", 1},
+        {"read.readahead.clean.idle.block.seconds", 1},
+        {"read.profile.columnar.readahead.max.buffer.count", 0},
+        {"read.profile.columnar.readahead.download.splits", 1},
+        {"read.profile.columnar.readahead.clean.idle.block.seconds", 1},
+        // Already checked before: their ranges hold in every lookup form too.
+        {"rpc.client.max.idle", 1},
+        {"rpc.client.connect.retry", 1},
+        {"prefetchsize", 1},
+        {"input.read.getblockinfo.retry", 1},
+        {"input.read.max.retry", 1},
+        {"output.default.write.retry", 1},
+        {"client.failover.max.attempts", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string lowest = std::to_string(c.lowest);
+        const std::string below = std::to_string(c.lowest - 1);
+        for (const std::string& form :
+             {std::string("fs.tqr.") + c.key, std::string("fs.tqr.namespace.n1.") + c.key, std::string(c.key)}) {
+            auto accepted = load({{form, lowest}}, "tqr", "n1");
+            EXPECT_TRUE(accepted.ctx->isOk()) << form << "=" << lowest << ": " << *accepted.ctx->getStatus()->message;
+
+            auto refused = load({{form, below}}, "tqr", "n1");
+            ASSERT_FALSE(refused.ctx->isOk()) << form << "=" << below;
+            EXPECT_EQ(refused.ctx->getStatus()->code, 1008);
+            const std::string& message = *refused.ctx->getStatus()->message;
+            EXPECT_NE(message.find("Invalid configure item: \"" + form + "\", value: " + below + ","),
+                      std::string::npos)
+                << message;
+        }
+        // A negative time-out is refused above all: it must never mean "wait for ever".
+        auto negative = load({{std::string("fs.tqr.") + c.key, "-5"}}, "tqr", "n1");
+        EXPECT_FALSE(negative.ctx->isOk());
+    }
+    // The upper end of an int32 range is the type's, and past it the value does not parse.
+    EXPECT_TRUE(load({{"fs.tqr.timeout.millisecond", "2147483647"}}, "tqr", "n1").ctx->isOk());
+    EXPECT_EQ(messageOf(load({{"fs.tqr.metrics.summary.window.seconds", "2147483648"}}, "tqr", "n1")),
+              "Invalid configure item: \"fs.tqr.metrics.summary.window.seconds\", value: 2147483648, expected a value "
+              "from 1 to 2147483647.");
+    EXPECT_EQ(messageOf(load({{"fs.tqr.timeout.millisecond", "-5"}}, "tqr", "n1")),
+              "Invalid configure item: \"fs.tqr.timeout.millisecond\", value: -5, expected a value from 1 to "
+              "2147483647.");
+}
+
+// A value that is no number names its key, as written, beside the reason.
+TEST(WfsStoreConfigTest, AValueThatDoesNotParseNamesItsKey) {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"fs.tqr.retry.count", "abc", "Invalid configure item: \"fs.tqr.retry.count\": Invalid int64_t type: abc"},
+        {"fs.tqr.namespace.n1.timeout.millisecond", "3000000000",
+         "Invalid configure item: \"fs.tqr.namespace.n1.timeout.millisecond\": Underflow/Overflow int64_t type: "
+         "3000000000"},
+        {"retry.interval.millisecond", "",
+         "Invalid configure item: \"retry.interval.millisecond\": Invalid int64_t type: "},
+        {"fs.tqr.https.enable", "maybe", "Invalid configure item: \"fs.tqr.https.enable\": Invalid bool type: maybe"},
+        {"fs.tqr.default.blocksize", "1x",
+         "Invalid configure item: \"fs.tqr.default.blocksize\": Invalid int64_t type: 1x"},
+    };
+    for (const auto& c : cases) {
+        auto l = load({{c.key, c.value}}, "tqr", "n1");
+        ASSERT_FALSE(l.ctx->isOk()) << c.key;
+        EXPECT_EQ(l.ctx->getStatus()->code, 1008);
+        EXPECT_EQ(messageOf(l), c.message);
+    }
+}
+
+// "<op>.timeout" keys, in any form: -1 is unset, 1 and more a time-out; anything else is
+// refused at load, so that no operation runs without a time-out.
+TEST(WfsStoreConfigTest, OperationTimeoutsAreMinusOneOrAtLeastOneMillisecond) {
+    struct Case {
+        const char* key;
+        const char* value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"fs.tqr.getFileInfo.timeout", "1", true},           {"fs.tqr.getFileInfo.timeout", "-1", true},
+        {"fs.tqr.getFileInfo.timeout", "0", false},          {"fs.tqr.getFileInfo.timeout", "-5", false},
+        {"fs.tqr.namespace.n1.mkdirs.timeout", "-2", false}, {"fs.wdo.rename.timeout", "oops", false},
+        {"getContentSummary.timeout", "3000000000", false},  {"getContentSummary.timeout", "2147483647", true},
+    };
+    for (const auto& c : cases) {
+        auto l = load({{c.key, c.value}}, "tqr", "n1");
+        EXPECT_EQ(l.ctx->isOk(), c.accepted) << c.key << "=" << c.value;
+        if (!c.accepted) {
+            EXPECT_EQ(messageOf(l), std::string("Invalid configure item: \"") + c.key + "\", value: " + c.value +
+                                        ", expected -1 (unset) or a value from 1 to 2147483647.");
+        }
     }
 }
 
@@ -151,6 +303,9 @@ TEST(WfsStoreConfigTest, OperationTimeoutFallsBackThroughTheForms) {
                      {"fs.kvy.mkdirs.timeout", "oops"},
                      {"mkdirs.timeout", "7000"},
                      {"timeout.millisecond", "9000"}});
+    // The load refuses "oops" (see OperationTimeoutsAreMinusOneOrAtLeastOneMillisecond); the
+    // lookup itself still passes over a form that is no time-out.
+    EXPECT_FALSE(set.ctx->isOk());
     EXPECT_EQ(set.config->getOperationTimeout(cfgStr("getFileInfo")), 5000);
     EXPECT_EQ(set.config->getOperationTimeout(cfgStr("mkdirs")), 7000);
     EXPECT_EQ(set.config->getOperationTimeout(cfgStr("rename")), 9000);

@@ -38,10 +38,11 @@ struct ProgramRun {
 };
 
 // Runs the program with `words` after argv[0] and the extra environment `env`, and collects
-// its standard output and exit status (-1 when it did not exit normally).
+// its standard output and exit status (-1 when it did not exit normally). With a limit, a
+// program still running after that many seconds is ended by SIGALRM (exit -1).
 inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
-                               const std::map<std::string, std::string>& env = {},
-                               const char* argv0 = WIRAXFSCK_BINARY) {
+                               const std::map<std::string, std::string>& env = {}, const char* argv0 = WIRAXFSCK_BINARY,
+                               unsigned limitSeconds = 0) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
     // Standard error goes to a file, read once the program has ended: two pipes read one
@@ -63,6 +64,7 @@ inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
         ::dup2(pipeFds[1], STDOUT_FILENO);
         ::dup2(::fileno(errFile), STDERR_FILENO);
         for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+        if (limitSeconds > 0) ::alarm(limitSeconds);  // kept across execv
         ::execv(WIRAXFSCK_BINARY, argv.data());
         _exit(127);
     }

@@ -1,6 +1,10 @@
 // End-to-end cases of the built program: its standard output and exit status.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,6 +142,81 @@ TEST(WiraxfsckProgram, ALongWordEchoedByAnyStepIsCutInTheLine) {
     EXPECT_EQ(run.exit, 1);
     EXPECT_EQ(run.out, error(30004, "Invalid argument: Init real path is invalid: " + path.substr(0, 256) +
                                         "...(100000 bytes)"));
+}
+
+// A time-out, interval or count setting outside its range ends the command at start-up, in
+// its one line that names the key as written and the value, before anything is contacted:
+// the namespace service here is a listener that never accepts, so a negative time-out that
+// meant "wait for ever" would hang the command, and any connection would wait in its queue.
+TEST(WiraxfsckProgram, ASettingOutsideItsRangeIsRefusedBeforeAnythingIsContacted) {
+    const auto dir = std::filesystem::temp_directory_path() / ("wiraxfsck-ranges-" + std::to_string(::getpid()));
+    struct Case {
+        std::string line;                // the [client] line with the bad value
+        std::vector<std::string> extra;  // --extraConf pairs
+        std::string message;
+    };
+    const Case cases[] = {
+        {"fs.tqr.timeout.millisecond = -5",
+         {},
+         "\"fs.tqr.timeout.millisecond\", value: -5, expected a value from 1 to 2147483647."},
+        {"fs.tqr.connection.timeout.millisecond = -1",
+         {},
+         "\"fs.tqr.connection.timeout.millisecond\", value: -1, expected a value from 1 to 2147483647."},
+        {"io.timeout.millisecond = 0",
+         {},
+         "\"io.timeout.millisecond\", value: 0, expected a value from 1 to 2147483647."},
+        {"fs.tqr.retry.count = -1", {}, "\"fs.tqr.retry.count\", value: -1, expected a value from 0 to 2147483647."},
+        {"fs.tqr.retry.count = abc", {}, "\"fs.tqr.retry.count\": Invalid int64_t type: abc"},
+        {"fs.tqr.getFileInfo.timeout = -5",
+         {},
+         "\"fs.tqr.getFileInfo.timeout\", value: -5, expected -1 (unset) or a value from 1 to 2147483647."},
+        // Settings of the object store, read only once the namespace service has answered.
+        {"fs.kvy.atomic.rename.timeout = 1",
+         {},
+         "\"fs.kvy.atomic.rename.timeout\", value: 1, expected a value from 2 to 2147483647."},
+        {"fs.kvy.bucket.blocks.timeout.millisecond = -5",
+         {},
+         "\"fs.kvy.bucket.blocks.timeout.millisecond\", value: -5, expected a value from 1 to 2147483647."},
+        {"",
+         {"timeout.millisecond=-5"},
+         "\"fs.tqr.timeout.millisecond\", value: -5, expected a value from 1 to 2147483647."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line + ::testing::PrintToString(c.extra));
+        // A listener of its own for each case, so that a connection left by one case is
+        // never counted against the next.
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ASSERT_EQ(::listen(listener, 16), 0);
+        ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        const std::string authority = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "wiraxfs.cfg") << "[common]\nlogger.dir = " << (dir / "logs").string()
+                                           << "\n[client]\nfs.tqr.accessKeyId = ak\nfs.tqr.accessKeySecret = sk\n"
+                                           << "fs.tqr.second.level.domain.enable = true\nfs.tqr.region = cn-test\n"
+                                           << "fs.tqr.data.endpoint = " << authority << "\n"
+                                           << c.line << "\n";
+        std::vector<std::string> words{"-getMigFileInfo", "-path", "tqr://ns1." + authority + "/a"};
+        for (const auto& pair : c.extra) {
+            words.push_back("--extraConf");
+            words.push_back(pair);
+        }
+        const auto run =
+            wfs_tools_testing::runWiraxfsck(words, {{"WIRAXSDK_CONF_DIR", dir.string()}}, WIRAXFSCK_BINARY, 60);
+        std::filesystem::remove_all(dir);
+        EXPECT_EQ(run.exit, 1);
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+        EXPECT_TRUE(run.out.starts_with("ERROR: code=")) << run.out;
+        EXPECT_NE(run.out.find("Invalid configure item: " + c.message + "\n"), std::string::npos) << run.out;
+        pollfd waiting{listener, POLLIN, 0};
+        EXPECT_EQ(::poll(&waiting, 1, 0), 0) << "the namespace service was contacted";
+        ::close(listener);
+    }
 }
 
 // A command started without a configuration file it can use says so in its one line, naming

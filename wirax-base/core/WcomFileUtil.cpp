@@ -291,10 +291,22 @@ bool WcomFileUtil::mkdirIfNotExists(const char* path, uint32_t mode) {
     if (fs::exists(fs::status(path))) {
         return true;
     }
+    // Each missing folder, parents included, is made by mkdir with `mode`, so that the
+    // umask applies to every one of them; a folder already there keeps its mode.
     std::error_code ec;
-    fs::create_directories(path, ec);
-    if (!ec) {
-        fs::permissions(path, static_cast<fs::perms>(mode), fs::perm_options::replace, ec);
+    fs::path made;
+    for (const auto& part : fs::path(path)) {
+        made /= part;
+        if (::mkdir(made.c_str(), static_cast<mode_t>(mode)) == 0) {
+            continue;
+        }
+        const int failure = errno;
+        struct stat st {};
+        if (failure == EEXIST && ::stat(made.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            continue;
+        }
+        ec.assign(failure == EEXIST ? ENOTDIR : failure, std::generic_category());
+        break;
     }
     if (ec) {
         LOG(WARNING) << "Failed to mkdir for " << path << ", err=" << ec.category().name() << ":" << ec.value()

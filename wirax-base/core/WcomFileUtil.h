@@ -43,8 +43,8 @@ public:
     static bool deleteFile(const char* path);
     // One directory with bits 0755; no parents.
     static bool makeDir(const char* path);
-    // True when something exists at the path; otherwise creates the directory with its
-    // parents and gives the last one exactly `mode`.
+    // True when something exists at the path; otherwise creates the directory and each
+    // missing parent with `mode` less the umask. Folders already there are not changed.
     static bool mkdirIfNotExists(const char* path, uint32_t mode);
     // Removes a directory tree without following links; 0 unless the top cannot be opened.
     static int removeDir(const char* path);

@@ -102,7 +102,7 @@ TEST(WcomFileUtilTest, FailedPathOperationsAreLoggedWithTheirTexts) {
     EXPECT_EQ(readWhole(b), "x");
 }
 
-TEST(WcomFileUtilTest, MkdirIfNotExistsSetsTheLastDirectorysModeOnly) {
+TEST(WcomFileUtilTest, MkdirIfNotExistsGivesEveryFolderItMakesTheModeLessTheUmask) {
     TempDir dir;
     const std::string file = dir / "file";
     writeWhole(file, "");
@@ -110,15 +110,36 @@ TEST(WcomFileUtilTest, MkdirIfNotExistsSetsTheLastDirectorysModeOnly) {
     EXPECT_TRUE(WcomFileUtil::checkFile(file.c_str()));
     EXPECT_FALSE(WcomFileUtil::mkdirIfNotExists("", 0700));
 
-    const std::string deep = dir / "b/c";
-    ASSERT_TRUE(WcomFileUtil::mkdirIfNotExists(deep.c_str(), 0700));
+    struct Case {
+        mode_t umask;
+        const char* made;
+        mode_t expected;
+    };
+    const Case cases[] = {{0, "u0/p1/p2/leaf", 0755},
+                          {022, "u022/p1/p2/leaf/", 0755},
+                          {027, "u027/p1/leaf", 0750},
+                          {077, "u077/p1/leaf", 0700}};
+    // An existing parent keeps its mode, whatever the umask.
+    ASSERT_EQ(::mkdir((dir / "u0").c_str(), 0700), 0);
+    const mode_t saved = ::umask(0);
+    for (const auto& c : cases) {
+        ::umask(c.umask);
+        const bool made = WcomFileUtil::mkdirIfNotExists((dir / c.made).c_str(), 0755);
+        ::umask(0);
+        ASSERT_TRUE(made) << c.made;
+        // Every folder below the case's top one was made by this call.
+        std::filesystem::path folder = dir / c.made;
+        if (folder.filename().empty()) folder = folder.parent_path();
+        for (; folder.parent_path() != std::filesystem::path(dir.path()); folder = folder.parent_path()) {
+            struct stat st {};
+            ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+            EXPECT_EQ(st.st_mode & 07777, c.expected) << folder << " umask " << std::oct << c.umask;
+        }
+    }
+    ::umask(saved);
     struct stat st {};
-    ASSERT_EQ(::stat(deep.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    ASSERT_EQ(::stat((dir / "b").c_str(), &st), 0);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    EXPECT_EQ(st.st_mode & 0777, 0777u & ~static_cast<unsigned>(mask));
+    ASSERT_EQ(::stat((dir / "u0").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
 
     CapturedLog log;
     EXPECT_FALSE(WcomFileUtil::mkdirIfNotExists((file + "/sub").c_str(), 0700));

@@ -83,7 +83,7 @@ TEST(WcomFileLoggingTest, StartsOnceWithNamedFileLinkPatternAndStartLines) {
     EXPECT_EQ(text(4), "hello file");
 }
 
-TEST(WcomFileLoggingTest, TheDirectoryAndTheFileGetTheirModesLessTheUmask) {
+TEST(WcomFileLoggingTest, TheDirectoryItsParentsAndTheFileGetTheirModesLessTheUmask) {
     struct Case {
         mode_t umask;
         mode_t dirMode;
@@ -92,15 +92,17 @@ TEST(WcomFileLoggingTest, TheDirectoryAndTheFileGetTheirModesLessTheUmask) {
     const Case cases[] = {{022, 0755, 0644}, {077, 0700, 0600}, {027, 0750, 0640}, {0, 0755, 0644}};
     for (const auto& c : cases) {
         TempDir scratch;
-        const std::string dir = scratch / "logs";
+        const std::string dir = scratch / "p1/p2/logs";
         const auto run = runInChild(scratch.path(), [&] {
             ::umask(c.umask);
             return WcomLogging::initWith(loggingTestConf(dir, true), fileLoggingFactory) ? 0 : 1;
         });
         ASSERT_TRUE(run.exitedWith(0)) << describe(run);
         struct stat st {};
-        ASSERT_EQ(::stat(dir.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, c.dirMode) << "umask " << std::oct << c.umask;
+        for (const std::string& made : {scratch / "p1", scratch / "p1/p2", dir}) {
+            ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+            EXPECT_EQ(st.st_mode & 07777, c.dirMode) << made << " umask " << std::oct << c.umask;
+        }
         const std::string file = loggingOnlyLogFile(dir);
         ASSERT_FALSE(file.empty());
         ASSERT_EQ(::stat(file.c_str(), &st), 0);

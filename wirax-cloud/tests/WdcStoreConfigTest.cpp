@@ -155,6 +155,69 @@ TEST(WdcStoreConfigTest, NumberThatDoesNotParseFailsTheLoad) {
     EXPECT_EQ(wide.ctx->getStatus()->code, 1008);
 }
 
+// Every time-out, interval and count setting has a range: its lowest value loads, the one
+// below it is refused with a line that names the key as written and the value. Time-outs
+// start at 1 ms, so that none can mean "no time-out"; -1 is "off" only for the flush interval.
+TEST(WdcStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused) {
+    struct Case {
+        const char* key;
+        long long lowest;
+    };
+    const Case cases[] = {
+        {"max.connections.per.host", 0},
+        {"retry.count", 0},
+        {"retry.interval.millisecond", 0},
+        {"timeout.millisecond", 1},
+        {"io.timeout.millisecond", 1},
+        {"connection.timeout.millisecond", 1},
+        {"idle.timeout.millisecond", 1},
+        {"read.readahead.buffer.count", 0},
+        {"async.executor.number", 1},
+        {"flush.interval.millisecond", -1},
+        {"metrics.file.interval.sec", 1},
+        {"metrics.file.number", 1},
+        {"io.buffer.background.interval.milliseconds", 1},
+        {"io.buffer.shrink.interval.milliseconds", 1},
+        {"io.buffer.acquire.wait.interval.milliseconds", 0},
+        {"io.buffer.acquire.wait.total.milliseconds", 0},
+        {"tmp.data.cleaner.min.hour", 1},
+        {"atomic.rename.timeout", 2},
+        {"metrics.summary.window.seconds", 1},
+        {"read.readahead.max.buffer.count", 0},
+        {"read.readahead.download.splits", 1},
+        {"read.readahead.clean.idle.block.seconds", 1},
+        {"read.profile.columnar.readahead.max.buffer.count", 0},
+        {"read.profile.columnar.readahead.download.splits", 1},
+        {"read.profile.columnar.readahead.clean.idle.block.seconds", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string lowest = std::to_string(c.lowest);
+        const std::string below = std::to_string(c.lowest - 1);
+        for (const std::string& form : {std::string("fs.kvy.") + c.key, std::string("fs.kvy.bucket.b1.") + c.key,
+                                        std::string("fs.wdo.") + c.key}) {
+            auto accepted = cfgLoad(cfgWith({{form, lowest}}));
+            EXPECT_TRUE(accepted.ctx->isOk()) << form << "=" << lowest << ": " << *accepted.ctx->getStatus()->message;
+
+            auto refused = cfgLoad(cfgWith({{form, below}}));
+            ASSERT_FALSE(refused.ctx->isOk()) << form << "=" << below;
+            EXPECT_EQ(refused.ctx->getStatus()->code, 1008);
+            const std::string& message = *refused.ctx->getStatus()->message;
+            EXPECT_NE(message.find("Invalid configure item: \"" + form + "\", value: " + below + ","),
+                      std::string::npos)
+                << message;
+        }
+        EXPECT_FALSE(cfgLoad(cfgWith({{std::string("fs.kvy.") + c.key, "-5"}})).ctx->isOk());
+    }
+    // The 64-bit hour, lock and window settings stay within what their users convert.
+    EXPECT_TRUE(cfgLoad(cfgWith({{"fs.kvy.atomic.rename.timeout", "2147483647"}})).ctx->isOk());
+    const auto wide = cfgLoad(cfgWith({{"fs.kvy.tmp.data.cleaner.min.hour", "2147483648"}}));
+    ASSERT_FALSE(wide.ctx->isOk());
+    EXPECT_EQ(*wide.ctx->getStatus()->message,
+              "Invalid configure item: \"fs.kvy.tmp.data.cleaner.min.hour\", value: 2147483648, expected a value from "
+              "1 to 2147483647.");
+}
+
 TEST(WdcStoreConfigTest, AliasGroupsTakeTheirLastPresentKey) {
     struct Case {
         std::map<std::string, std::string> values;

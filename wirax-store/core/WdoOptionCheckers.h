@@ -7,7 +7,8 @@
 #include "wirax-store/core/WdoHandleCtx.h"
 
 // Checkers of configuration values. Each refuses a value with code 1008 and a message that
-// names the (relative) key and the value; a value it accepts leaves the context untouched.
+// names the key (as the configuration spells it when it is set there) and the value; a
+// value it accepts leaves the context untouched.
 class WdoOptionCheckers {
 public:
     // Accepts value >= N.
@@ -18,6 +19,18 @@ public:
         }
         std::ostringstream text;
         text << head(key) << value << ", expected value should be larger than " << N << ".";
+        ctx->setError(WdoCode::OptionParseError, std::make_shared<std::string>(text.str()));
+    }
+
+    // Accepts Lo <= value <= Hi: the range of a time-out, interval or count setting.
+    template <typename T, long long Lo, long long Hi>
+    static void checkRange(std::shared_ptr<WdoHandleCtx>& ctx, std::string key, T value) {
+        static_assert(Lo <= Hi, "an empty range");
+        if (value >= static_cast<T>(Lo) && value <= static_cast<T>(Hi)) {
+            return;
+        }
+        std::ostringstream text;
+        text << head(key) << value << ", expected a value from " << Lo << " to " << Hi << ".";
         ctx->setError(WdoCode::OptionParseError, std::make_shared<std::string>(text.str()));
     }
 

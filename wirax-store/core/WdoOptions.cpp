@@ -278,20 +278,35 @@ void WdoOptions::setupDoubleOption(double* member, std::string key, double defau
 namespace {
 
 // Reads one descriptor of value type T into its member and runs its checker; false when
-// the walk must stop. Returns std::nullopt-like "not this type" through `matched`.
+// the walk must stop. Sets `matched` when the descriptor is of type T. Errors name the key
+// as the configuration spells it ("fs.tqr.timeout.millisecond"), or the descriptor's own
+// key when the configuration does not set it, so that the one line a command prints says
+// which setting to mend.
 template <typename T, typename Read>
-bool wdoApplyDescriptor(const std::shared_ptr<WdoOptionConfig>& base, std::shared_ptr<WdoHandleCtx>& ctx, bool& matched,
-                        Read read) {
+bool wdoApplyDescriptor(WdoOptions& options, const std::shared_ptr<WdoOptionConfig>& base,
+                        std::shared_ptr<WdoHandleCtx>& ctx, bool& matched, Read read) {
     auto descriptor = std::dynamic_pointer_cast<WdoOptionConfigTemplate<T>>(base);
     if (!descriptor) {
         return true;
     }
     matched = true;
-    *descriptor->member = read(descriptor->key, descriptor->defaultValue);
+    const auto found = options.find(descriptor->key);
+    const std::string shown = found != options.getAll().end() ? found->first : descriptor->key;
+    auto parsed = std::make_shared<WdoHandleCtx>();
+    *descriptor->member = read(parsed, descriptor->key, descriptor->defaultValue);
+    if (!parsed->isOk()) {
+        if (ctx) {
+            const auto status = parsed->getStatus();
+            ctx->setError(status->code, std::make_shared<std::string>("Invalid configure item: \"" + shown + "\": " +
+                                                                      (status->message ? *status->message : "")));
+        }
+        // A checker would judge the stand-in value, not the text that was refused.
+        return !descriptor->checker;
+    }
     if (!descriptor->checker) {
         return true;
     }
-    descriptor->checker(ctx, descriptor->key, *descriptor->member);
+    descriptor->checker(ctx, shown, *descriptor->member);
     return !ctx || ctx->isOk();
 }
 
@@ -306,23 +321,27 @@ void WdoOptions::load(std::shared_ptr<WdoHandleCtx>& ctx) {
         }
         bool matched = false;
         bool goOn = wdoApplyDescriptor<std::string>(
-            descriptor, ctx, matched,
-            [&](const std::string& key, const std::string& def) { return getString(key, def); });
+            *this, descriptor, ctx, matched,
+            [&](auto&, const std::string& key, const std::string& def) { return getString(key, def); });
         if (!matched) {
             goOn = wdoApplyDescriptor<int32_t>(
-                descriptor, ctx, matched, [&](const std::string& key, int32_t def) { return getInt32(ctx, key, def); });
+                *this, descriptor, ctx, matched,
+                [&](auto& parsed, const std::string& key, int32_t def) { return getInt32(parsed, key, def); });
         }
         if (!matched) {
             goOn = wdoApplyDescriptor<int64_t>(
-                descriptor, ctx, matched, [&](const std::string& key, int64_t def) { return getInt64(ctx, key, def); });
+                *this, descriptor, ctx, matched,
+                [&](auto& parsed, const std::string& key, int64_t def) { return getInt64(parsed, key, def); });
         }
         if (!matched) {
-            goOn = wdoApplyDescriptor<bool>(descriptor, ctx, matched,
-                                            [&](const std::string& key, bool def) { return getBool(ctx, key, def); });
+            goOn = wdoApplyDescriptor<bool>(
+                *this, descriptor, ctx, matched,
+                [&](auto& parsed, const std::string& key, bool def) { return getBool(parsed, key, def); });
         }
         if (!matched) {
             goOn = wdoApplyDescriptor<double>(
-                descriptor, ctx, matched, [&](const std::string& key, double def) { return getDouble(ctx, key, def); });
+                *this, descriptor, ctx, matched,
+                [&](auto& parsed, const std::string& key, double def) { return getDouble(parsed, key, def); });
         }
         if (!goOn) {
             return;

@@ -82,7 +82,10 @@ public:
     void setupDoubleOption(double* member, std::string key, double defaultValue);
 
     // Applies the descriptors in registration order. A descriptor with a checker runs it
-    // and stops the walk when the context is no longer OK afterwards.
+    // and stops the walk when the context is no longer OK afterwards; a value that does not
+    // parse stops it too when its descriptor has a checker (which never sees the stand-in).
+    // Errors name the key as the configuration spells it (the key find() answered with):
+    // 'Invalid configure item: "<key>": <reason>' for a value that does not parse.
     void load(std::shared_ptr<WdoHandleCtx>& ctx);
 
     const Descriptors& getDescriptors() const { return descriptors_; }

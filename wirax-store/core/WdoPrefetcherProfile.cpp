@@ -2,9 +2,14 @@
 
 #include <cstdio>
 
+#include <limits>
+
+#include "wirax-store/core/WdoOptionCheckers.h"
 #include "wirax-store/core/WdoOptions.h"
 
 namespace {
+constexpr long long kInt32Max = std::numeric_limits<int32_t>::max();
+
 std::string profileDouble(double value) {
     char buffer[64];
     std::snprintf(buffer, sizeof(buffer), "%f", value);
@@ -54,7 +59,8 @@ void WdoPrefetcherProfile::setup(WdoOptions& o, WdoPrefetcherProfile& p, const s
     o.setupStringOption(&p.prefetcherVersion, key("readahead.prefetcher.version"), d.prefetcherVersion);
     o.setupInt64Option(&p.sequenceAmbiguityRange, key("sequence.ambiguity.range"), d.sequenceAmbiguityRange);
     o.setupInt32Option(&p.bufferSize, key("buffer.size"), d.bufferSize);
-    o.setupInt32Option(&p.maxBufferCount, key("readahead.max.buffer.count"), d.maxBufferCount);
+    o.setupInt32Option(&p.maxBufferCount, key("readahead.max.buffer.count"), d.maxBufferCount,
+                       WdoOptionCheckers::checkRange<int32_t, 0, kInt32Max>);
     o.setupBoolOption(&p.coldStart, key("readahead.cold.start"), d.coldStart);
     o.setupInt32Option(&p.prefetchSizeMin, key("readahead.prefetch.size.min"), d.prefetchSizeMin);
     o.setupInt32Option(&p.prefetchSizeMax, key("readahead.prefetch.size.max"), d.prefetchSizeMax);
@@ -62,7 +68,8 @@ void WdoPrefetcherProfile::setup(WdoOptions& o, WdoPrefetcherProfile& p, const s
     o.setupDoubleOption(&p.prefetchDecreaseRate, key("readahead.prefetch.decrease.rate"), d.prefetchDecreaseRate);
     o.setupInt32Option(&p.distanceMin, key("readahead.distance.min"), d.distanceMin);
     o.setupDoubleOption(&p.distanceRatio, key("readahead.distance.ratio"), d.distanceRatio);
-    o.setupInt32Option(&p.downloadSplits, key("readahead.download.splits"), d.downloadSplits);
+    o.setupInt32Option(&p.downloadSplits, key("readahead.download.splits"), d.downloadSplits,
+                       WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>);
     o.setupInt32Option(&p.downloadBlockSizeMin, key("readahead.download.block.size.min"), d.downloadBlockSizeMin);
     o.setupInt32Option(&p.downloadBlockSizeMax, key("readahead.download.block.size.max"), d.downloadBlockSizeMax);
     o.setupBoolOption(&p.giveupOnMemoryFull, key("readahead.giveup.on.memory.full"), d.giveupOnMemoryFull);
@@ -71,7 +78,8 @@ void WdoPrefetcherProfile::setup(WdoOptions& o, WdoPrefetcherProfile& p, const s
                       d.cleanFullyAccessedBlockEnable);
     o.setupInt32Option(&p.secondChanceCapacity, key("readahead.second.chance.capacity"), d.secondChanceCapacity);
     o.setupBoolOption(&p.cleanIdleBlockEnable, key("readahead.clean.idle.block.enable"), d.cleanIdleBlockEnable);
-    o.setupInt32Option(&p.cleanIdleBlockSeconds, key("readahead.clean.idle.block.seconds"), d.cleanIdleBlockSeconds);
+    o.setupInt32Option(&p.cleanIdleBlockSeconds, key("readahead.clean.idle.block.seconds"), d.cleanIdleBlockSeconds,
+                       WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>);
 }
 
 std::unordered_map<std::string, std::string> WdoPrefetcherProfile::controllerOptions(

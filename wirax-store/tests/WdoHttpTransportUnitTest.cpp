@@ -152,6 +152,24 @@ TEST(WdoHttpTransportUtilTest, ProxySourceMatchesItsHostAndSubdomainsOnAnyPortUn
         {"objects.example.test:8081", "objects.example.test:8080", false},
         {"objects.example.test", "objects.example.test:8080", false},
         {"[::1]:8081", "[::1]:8080", false},
+        // An IPv6 literal names one host with or without its brackets, with or without a port.
+        {"[::1]:8080", "::1", true},
+        {"[::1]", "::1", true},
+        {"::1", "[::1]", true},
+        {"[::1]:8080", "[::1]:8080", true},
+        {"[2001:db8::1]:443", "2001:db8::1", true},
+        {"[2001:db8::1]:443", "[2001:db8::1]:443", true},
+        {"[::2]:8080", "::1", false},
+        {"[::1]:8080", "[::2]", false},
+        {"[::1]:8080", "[::1]:8081", false},
+        {"[::1]", "[::1]:8080", false},
+        {"[2001:db8::1]:443", "db8::1", false},
+        {"[::ffff:10.0.0.1]:80", "0.0.1", false},
+        // IPv4 literals keep the host and port rules of names.
+        {"127.0.0.1:9000", "127.0.0.1", true},
+        {"127.0.0.1:9000", "127.0.0.1:9000", true},
+        {"127.0.0.1:9001", "127.0.0.1:9000", false},
+        {"127.0.0.2:9000", "127.0.0.1", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WdoHttpTransportUtil::proxyMatches(c.name, c.source), c.matches) << c.name << " against " << c.source;

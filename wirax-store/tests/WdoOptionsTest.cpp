@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/WdoHandleCtx.h"
+#include "wirax-store/core/WdoOptionCheckers.h"
 #include "wirax-store/core/WdoOptions.h"
 
 namespace {
@@ -221,7 +224,52 @@ TEST(WdoOptionsTest, LoadStopsAfterTheNextChecker) {
     EXPECT_EQ(options.b, 5);
     EXPECT_FALSE(options.c);  // not reached
     EXPECT_EQ(outcomeOf(ctx).code, 1008);
-    EXPECT_EQ(outcomeOf(ctx).message, "Invalid int64_t type: abc");
+    EXPECT_EQ(outcomeOf(ctx).message, "Invalid configure item: \"a\": Invalid int64_t type: abc");
+}
+
+// A configuration that looks keys up under other names: the errors of a load name the key
+// as the configuration spells it, and a checker never judges the stand-in of a value that
+// did not parse.
+TEST(WdoOptionsTest, LoadErrorsNameTheKeyAsTheConfigurationSpellsIt) {
+    class Prefixed : public WdoOptions {
+    public:
+        ValueMap::iterator find(const std::string& key) override {
+            auto it = getAll().find("fs.x." + key);
+            return it != getAll().end() ? it : getAll().find(key);
+        }
+        void configure() override {
+            setupInt32Option(&limit, "limit", 5, WdoOptionCheckers::checkRange<int32_t, 1, 10>);
+            setupInt64Option(&wide, "wide", 5, WdoOptionCheckers::checkRange<int64_t, -1, 10>);
+        }
+        int32_t limit = 0;
+        int64_t wide = 0;
+    };
+    struct Case {
+        std::map<std::string, std::string> values;
+        std::string message;  // empty: loads
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{{"fs.x.limit", "1"}, {"fs.x.wide", "-1"}}, ""},
+        {{{"fs.x.limit", "10"}, {"wide", "10"}}, ""},
+        {{{"fs.x.limit", "0"}}, "Invalid configure item: \"fs.x.limit\", value: 0, expected a value from 1 to 10."},
+        {{{"limit", "11"}}, "Invalid configure item: \"limit\", value: 11, expected a value from 1 to 10."},
+        {{{"fs.x.limit", "-5"}, {"limit", "3"}},
+         "Invalid configure item: \"fs.x.limit\", value: -5, expected a value from 1 to 10."},
+        {{{"fs.x.wide", "-2"}}, "Invalid configure item: \"fs.x.wide\", value: -2, expected a value from -1 to 10."},
+        {{{"fs.x.limit", "abc"}}, "Invalid configure item: \"fs.x.limit\": Invalid int64_t type: abc"},
+        {{{"fs.x.wide", "99999999999999999999"}},
+         "Invalid configure item: \"fs.x.wide\": Underflow/Overflow int64_t type: 99999999999999999999"},
+    };
+    for (const auto& c : cases) {
+        Prefixed options;
+        for (const auto& [key, value] : c.values) options.setString(key, value);
+        options.configure();
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        options.load(ctx);
+        EXPECT_EQ(outcomeOf(ctx).message, c.message) << ::testing::PrintToString(c.values);
+        EXPECT_EQ(outcomeOf(ctx).code, c.message.empty() ? 0 : 1008);
+    }
 }
 
 TEST(WdoOptionsTest, LoadFillsEveryMemberWhenAllIsWell) {

@@ -1,8 +1,12 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string_view>
 
+#include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoLoginUser.h"
 #include "wirax-store/core/WdoOptionCheckers.h"
@@ -16,6 +20,16 @@ constexpr int32_t kDefaultConcurrency = WdoStoreConfig::kDefaultConcurrency;
 template <typename T>
 using KeyEntry = WdoConfigKey<WfsStoreConfig, T>;
 using StringKeyEntry = WdoConfigKey<WfsStoreConfig, std::string, const char*>;
+
+// The ranges of the time-out, interval and count settings. A time-out is at least 1 ms: no
+// value of a setting may reach a transport as "no time-out". Where -1 is allowed it means
+// "off" (no linger, no periodic flush, no forced refresh), never "wait for ever".
+constexpr long long kInt32Max = std::numeric_limits<int32_t>::max();
+constexpr long long kInt64Max = std::numeric_limits<int64_t>::max();
+constexpr auto kTimeout = WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>;
+constexpr auto kAtLeastOne = WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>;
+constexpr auto kAtLeastZero = WdoOptionCheckers::checkRange<int32_t, 0, kInt32Max>;
+constexpr auto kOffOrAtLeastZero = WdoOptionCheckers::checkRange<int32_t, -1, kInt32Max>;
 
 const KeyEntry<bool> kBoolKeys[] = {
     {"rpc.client.connect.tcpnodelay", &WfsStoreConfig::rpcClientConnectTcpnodelay, true, nullptr},
@@ -52,17 +66,17 @@ const KeyEntry<bool> kBoolKeys[] = {
 
 const KeyEntry<int32_t> kInt32Keys[] = {
     {"rpc.client.max.idle", &WfsStoreConfig::rpcClientMaxIdle, 10000, WdoOptionCheckers::checkRangeGE<int32_t, 1>},
-    {"rpc.client.ping.interval", &WfsStoreConfig::rpcClientPingInterval, 10000, nullptr},
-    {"rpc.client.connect.timeout", &WfsStoreConfig::rpcClientConnectTimeout, 600000, nullptr},
-    {"rpc.client.read.timeout", &WfsStoreConfig::rpcClientReadTimeout, 3600000, nullptr},
-    {"rpc.client.write.timeout", &WfsStoreConfig::rpcClientWriteTimeout, 3600000, nullptr},
-    {"rpc.client.socket.linger.timeout", &WfsStoreConfig::rpcClientSocketLingerTimeout, -1, nullptr},
+    {"rpc.client.ping.interval", &WfsStoreConfig::rpcClientPingInterval, 10000, kAtLeastOne},
+    {"rpc.client.connect.timeout", &WfsStoreConfig::rpcClientConnectTimeout, 600000, kTimeout},
+    {"rpc.client.read.timeout", &WfsStoreConfig::rpcClientReadTimeout, 3600000, kTimeout},
+    {"rpc.client.write.timeout", &WfsStoreConfig::rpcClientWriteTimeout, 3600000, kTimeout},
+    {"rpc.client.socket.linger.timeout", &WfsStoreConfig::rpcClientSocketLingerTimeout, -1, kOffOrAtLeastZero},
     {"rpc.client.connect.retry", &WfsStoreConfig::rpcClientConnectRetry, 10,
      WdoOptionCheckers::checkRangeGE<int32_t, 1>},
-    {"rpc.client.timeout", &WfsStoreConfig::rpcClientTimeout, 3600000, nullptr},
-    {"input.connect.timeout", &WfsStoreConfig::inputConnectTimeout, 600000, nullptr},
-    {"input.read.timeout", &WfsStoreConfig::inputReadTimeout, 3600000, nullptr},
-    {"input.write.timeout", &WfsStoreConfig::inputWriteTimeout, 3600000, nullptr},
+    {"rpc.client.timeout", &WfsStoreConfig::rpcClientTimeout, 3600000, kTimeout},
+    {"input.connect.timeout", &WfsStoreConfig::inputConnectTimeout, 600000, kTimeout},
+    {"input.read.timeout", &WfsStoreConfig::inputReadTimeout, 3600000, kTimeout},
+    {"input.write.timeout", &WfsStoreConfig::inputWriteTimeout, 3600000, kTimeout},
     {"prefetchsize", &WfsStoreConfig::prefetchsize, 10, WdoOptionCheckers::checkRangeGE<int32_t, 1>},
     {"input.read.getblockinfo.retry", &WfsStoreConfig::inputReadGetblockinfoRetry, 3,
      WdoOptionCheckers::checkRangeGE<int32_t, 1>},
@@ -72,20 +86,20 @@ const KeyEntry<int32_t> kInt32Keys[] = {
     {"output.default.packetsize", &WfsStoreConfig::outputDefaultPacketsize, 65536, nullptr},
     {"output.default.write.retry", &WfsStoreConfig::outputDefaultWriteRetry, 5,
      WdoOptionCheckers::checkRangeGE<int32_t, 1>},
-    {"output.connect.timeout", &WfsStoreConfig::outputConnectTimeout, 600000, nullptr},
-    {"output.read.timeout", &WfsStoreConfig::outputReadTimeout, 3600000, nullptr},
-    {"output.write.timeout", &WfsStoreConfig::outputWriteTimeout, 3600000, nullptr},
-    {"output.close.timeout", &WfsStoreConfig::outputCloseTimeout, 3600000, nullptr},
+    {"output.connect.timeout", &WfsStoreConfig::outputConnectTimeout, 600000, kTimeout},
+    {"output.read.timeout", &WfsStoreConfig::outputReadTimeout, 3600000, kTimeout},
+    {"output.write.timeout", &WfsStoreConfig::outputWriteTimeout, 3600000, kTimeout},
+    {"output.close.timeout", &WfsStoreConfig::outputCloseTimeout, 3600000, kTimeout},
     {"output.packetpool.size", &WfsStoreConfig::outputPacketpoolSize, 64, nullptr},
-    {"output.heartbeat.interval", &WfsStoreConfig::outputHeartbeatInterval, 10000, nullptr},
+    {"output.heartbeat.interval", &WfsStoreConfig::outputHeartbeatInterval, 10000, kAtLeastOne},
     {"client.failover.max.attempts", &WfsStoreConfig::clientFailoverMaxAttempts, 15,
      WdoOptionCheckers::checkRangeGE<int32_t, 0>},
     {"read.readahead.buffer.size", &WfsStoreConfig::readReadaheadBufferSize, 1048576, nullptr},
-    {"read.readahead.buffer.count", &WfsStoreConfig::readReadaheadBufferCount, 4, nullptr},
+    {"read.readahead.buffer.count", &WfsStoreConfig::readReadaheadBufferCount, 4, kAtLeastZero},
     {"metrics.level", &WfsStoreConfig::metricsLevel, 1, nullptr},
-    {"metrics.file.interval.sec", &WfsStoreConfig::metricsFileIntervalSec, 15, nullptr},
-    {"metrics.file.number", &WfsStoreConfig::metricsFileNumber, 16, nullptr},
-    {"async.executor.number", &WfsStoreConfig::asyncExecutorNumber, kDefaultCpus, nullptr},
+    {"metrics.file.interval.sec", &WfsStoreConfig::metricsFileIntervalSec, 15, kAtLeastOne},
+    {"metrics.file.number", &WfsStoreConfig::metricsFileNumber, 16, kAtLeastOne},
+    {"async.executor.number", &WfsStoreConfig::asyncExecutorNumber, kDefaultCpus, kAtLeastOne},
     {"download.async.concurrency", &WfsStoreConfig::downloadAsyncConcurrency, kDefaultConcurrency, nullptr},
     {"upload.async.concurrency", &WfsStoreConfig::uploadAsyncConcurrency, kDefaultConcurrency, nullptr},
     {"upload.max.pending.tasks.per.stream", &WfsStoreConfig::uploadMaxPendingTasksPerStream, 10, nullptr},
@@ -95,41 +109,45 @@ const KeyEntry<int32_t> kInt32Keys[] = {
     {"download.queue.size", &WfsStoreConfig::downloadQueueSize, kDefaultConcurrency, nullptr},
     {"vectored.read.min.seek.size", &WfsStoreConfig::vectoredReadMinSeekSize, 16384, nullptr},
     {"vectored.read.max.merged.size", &WfsStoreConfig::vectoredReadMaxMergedSize, 2097152, nullptr},
-    {"max.connections.per.host", &WfsStoreConfig::maxConnectionsPerHost, 100, nullptr},
-    {"retry.count", &WfsStoreConfig::retryCount, 5, nullptr},
-    {"retry.interval.millisecond", &WfsStoreConfig::retryIntervalMillisecond, 500, nullptr},
-    {"timeout.millisecond", &WfsStoreConfig::timeoutMillisecond, 31000, nullptr},
-    {"io.timeout.millisecond", &WfsStoreConfig::ioTimeoutMillisecond, 91000, nullptr},
-    {"connection.timeout.millisecond", &WfsStoreConfig::connectionTimeoutMillisecond, 3100, nullptr},
-    {"idle.timeout.millisecond", &WfsStoreConfig::idleTimeoutMillisecond, 31000, nullptr},
-    {"tmp.data.cleaner.min.hour", &WfsStoreConfig::tmpDataCleanerMinHour, 24, nullptr},
-    {"secondary.max.connections.per.host", &WfsStoreConfig::secondaryMaxConnectionsPerHost, 100, nullptr},
-    {"secondary.retry.count", &WfsStoreConfig::secondaryRetryCount, 5, nullptr},
-    {"secondary.retry.interval.millisecond", &WfsStoreConfig::secondaryRetryIntervalMillisecond, 500, nullptr},
-    {"secondary.timeout.millisecond", &WfsStoreConfig::secondaryTimeoutMillisecond, 31000, nullptr},
-    {"secondary.connection.timeout.millisecond", &WfsStoreConfig::secondaryConnectionTimeoutMillisecond, 3100, nullptr},
-    {"secondary.idle.timeout.millisecond", &WfsStoreConfig::secondaryIdleTimeoutMillisecond, 31000, nullptr},
-    {"flush.interval.millisecond", &WfsStoreConfig::flushIntervalMillisecond, -1, nullptr},
+    {"max.connections.per.host", &WfsStoreConfig::maxConnectionsPerHost, 100, kAtLeastZero},
+    {"retry.count", &WfsStoreConfig::retryCount, 5, kAtLeastZero},
+    {"retry.interval.millisecond", &WfsStoreConfig::retryIntervalMillisecond, 500, kAtLeastZero},
+    {"timeout.millisecond", &WfsStoreConfig::timeoutMillisecond, 31000, kTimeout},
+    {"io.timeout.millisecond", &WfsStoreConfig::ioTimeoutMillisecond, 91000, kTimeout},
+    {"connection.timeout.millisecond", &WfsStoreConfig::connectionTimeoutMillisecond, 3100, kTimeout},
+    {"idle.timeout.millisecond", &WfsStoreConfig::idleTimeoutMillisecond, 31000, kTimeout},
+    {"tmp.data.cleaner.min.hour", &WfsStoreConfig::tmpDataCleanerMinHour, 24, kAtLeastOne},
+    {"secondary.max.connections.per.host", &WfsStoreConfig::secondaryMaxConnectionsPerHost, 100, kAtLeastZero},
+    {"secondary.retry.count", &WfsStoreConfig::secondaryRetryCount, 5, kAtLeastZero},
+    {"secondary.retry.interval.millisecond", &WfsStoreConfig::secondaryRetryIntervalMillisecond, 500, kAtLeastZero},
+    {"secondary.timeout.millisecond", &WfsStoreConfig::secondaryTimeoutMillisecond, 31000, kTimeout},
+    {"secondary.connection.timeout.millisecond", &WfsStoreConfig::secondaryConnectionTimeoutMillisecond, 3100,
+     kTimeout},
+    {"secondary.idle.timeout.millisecond", &WfsStoreConfig::secondaryIdleTimeoutMillisecond, 31000, kTimeout},
+    {"flush.interval.millisecond", &WfsStoreConfig::flushIntervalMillisecond, -1, kOffOrAtLeastZero},
     {"rpc.thread.concurrency", &WfsStoreConfig::rpcThreadConcurrency, kDefaultConcurrency, nullptr},
     {"signer.version", &WfsStoreConfig::signerVersion, 0, nullptr},
     {"io.buffer.background.interval.milliseconds", &WfsStoreConfig::ioBufferBackgroundIntervalMilliseconds, 5000,
-     nullptr},
-    {"io.buffer.shrink.interval.milliseconds", &WfsStoreConfig::ioBufferShrinkIntervalMilliseconds, 10000, nullptr},
+     kAtLeastOne},
+    {"io.buffer.shrink.interval.milliseconds", &WfsStoreConfig::ioBufferShrinkIntervalMilliseconds, 10000, kAtLeastOne},
     {"io.buffer.acquire.wait.interval.milliseconds", &WfsStoreConfig::ioBufferAcquireWaitIntervalMilliseconds, 1000,
-     nullptr},
+     kAtLeastZero},
     {"io.buffer.acquire.wait.total.milliseconds", &WfsStoreConfig::ioBufferAcquireWaitTotalMilliseconds, 90000,
-     nullptr},
+     kAtLeastZero},
 };
 
 const KeyEntry<int64_t> kInt64Keys[] = {
     {"default.blocksize", &WfsStoreConfig::defaultBlocksize, 67108864, WdoOptionCheckers::checkRangeGE<int64_t, 512>},
-    {"randomwrite.sync.interval.millisecond", &WfsStoreConfig::randomwriteSyncIntervalMillisecond, 0, nullptr},
+    {"randomwrite.sync.interval.millisecond", &WfsStoreConfig::randomwriteSyncIntervalMillisecond, 0,
+     (WdoOptionCheckers::checkRange<int64_t, -1, kInt64Max>)},
     {"memory.buffer.size.max.mb", &WfsStoreConfig::memoryBufferSizeMaxMb, 6144, nullptr},
     {"memory.pool.size.max.mb", &WfsStoreConfig::memoryPoolSizeMaxMb, 6144, nullptr},
-    {"server-defaults.validity.period.ms", &WfsStoreConfig::serverDefaultsValidityPeriodMs, 3600000, nullptr},
+    {"server-defaults.validity.period.ms", &WfsStoreConfig::serverDefaultsValidityPeriodMs, 3600000,
+     (WdoOptionCheckers::checkRange<int64_t, 0, kInt64Max>)},
     {"metrics.file.json.size", &WfsStoreConfig::metricsFileJsonSize, 2097152, nullptr},
     {"metrics.dynamic.label.size", &WfsStoreConfig::metricsDynamicLabelSize, 100000, nullptr},
-    {"metrics.summary.window.seconds", &WfsStoreConfig::metricsSummaryWindowSeconds, 60, nullptr},
+    {"metrics.summary.window.seconds", &WfsStoreConfig::metricsSummaryWindowSeconds, 60,
+     (WdoOptionCheckers::checkRange<int64_t, 1, kInt32Max>)},
     {"append.threshold.size", &WfsStoreConfig::appendThresholdSize, 0, WdoOptionCheckers::checkRangeGE<int64_t, 0>},
     {"flush.merge.threshold.size", &WfsStoreConfig::flushMergeThresholdSize, 1048576,
      WdoOptionCheckers::checkRangeGE<int64_t, 0>},
@@ -207,6 +225,50 @@ void WfsStoreConfig::loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shar
     }
     configure();
     load(ctx);
+    if (ctx->isOk()) {
+        checkOperationTimeouts(ctx);
+    }
+}
+
+// "<op>.timeout" keys are in no key table: whatever operation a key names, in whichever
+// form, it must be -1 (unset) or a time-out of at least 1 ms, so that no value reaches a
+// request as "no time-out". Keys that end like a key of this store's tables or of the
+// object store's (which copies "fs.kvy" and "fs.wdo" keys) are those tables' to check.
+void WfsStoreConfig::checkOperationTimeouts(const std::shared_ptr<WdoHandleCtx>& ctx) {
+    static constexpr std::string_view kSuffix = ".timeout";
+    static const std::vector<std::string> tableKeys = [] {
+        std::vector<std::string> keys;
+        WfsStoreConfig own;
+        own.configure();
+        WdcStoreConfig objects;
+        objects.configure();
+        for (const auto* config : {static_cast<const WdoOptions*>(&own), static_cast<const WdoOptions*>(&objects)}) {
+            for (const auto& descriptor : config->getDescriptors()) {
+                if (descriptor->key.ends_with(kSuffix)) keys.push_back(descriptor->key);
+            }
+        }
+        return keys;
+    }();
+    for (const auto& [key, value] : getAll()) {
+        if (!key.ends_with(kSuffix)) {
+            continue;
+        }
+        const bool tableKey = std::any_of(tableKeys.begin(), tableKeys.end(), [&key](const std::string& name) {
+            return key.ends_with(name) && (key.size() == name.size() || key[key.size() - name.size() - 1] == '.');
+        });
+        if (tableKey) {
+            continue;
+        }
+        auto parsed = std::make_shared<WdoHandleCtx>();
+        const int32_t timeout = toInt32(parsed, value.c_str());
+        if (parsed->isOk() && (timeout == -1 || timeout >= 1)) {
+            continue;
+        }
+        ctx->setError(WdoCode::OptionParseError,
+                      std::make_shared<std::string>("Invalid configure item: \"" + key + "\", value: " + value +
+                                                    ", expected -1 (unset) or a value from 1 to 2147483647."));
+        return;
+    }
 }
 
 WdoOptions::ValueMap::iterator WfsStoreConfig::find(const std::string& key) {
@@ -280,7 +342,7 @@ int32_t WfsStoreConfig::getOperationTimeout(const std::shared_ptr<std::string>& 
         }
         std::shared_ptr<WdoHandleCtx> probe = std::make_shared<WdoHandleCtx>();
         const int32_t value = toInt32(probe, it->second.c_str());
-        if (probe->isOk() && value != -1) {
+        if (probe->isOk() && value >= 1) {
             return value;
         }
     }

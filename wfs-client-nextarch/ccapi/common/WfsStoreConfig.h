@@ -28,7 +28,8 @@ public:
     // Fixes the key prefixes for the scheme and the bucket or namespace name, copies the
     // generic configuration's keys, registers every setting and loads them. An empty name
     // fails with 4120 "namespace or bucket is empty" and changes nothing; a value that does
-    // not parse or that a checker refuses leaves 1008 in ctx.
+    // not parse or that a checker refuses (a time-out, interval or count outside its range,
+    // "<op>.timeout" included) leaves 1008 in ctx, with a message that names the key.
     void loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shared_ptr<WdoStoreConfig>& generic,
                   const std::shared_ptr<std::string>& scheme, const std::shared_ptr<std::string>& name);
 
@@ -38,8 +39,9 @@ public:
     // "URI:" uri [";USER:" name] ";HASH:" 64-bit hash of every configured key and value.
     std::shared_ptr<std::string> getCacheKey() override;
 
-    // The time-out of one request type: "<op>.timeout" in any lookup form (-1 or a bad value
-    // counts as unset), else 180000 for "getContentSummary", else "timeout.millisecond".
+    // The time-out of one request type: "<op>.timeout" in any lookup form (-1 counts as
+    // unset; loadFrom refuses any other value below 1 and any text that is no number), else
+    // 180000 for "getContentSummary", else "timeout.millisecond".
     int32_t getOperationTimeout(const std::shared_ptr<std::string>& op);
     std::shared_ptr<std::vector<std::shared_ptr<std::string>>> getTmpDataDirs() const;
     WfsBackendType getDefaultFileBackendType() const;
@@ -210,6 +212,8 @@ public:
     int64_t getMemoryPoolSizeMb();
 
 private:
+    void checkOperationTimeouts(const std::shared_ptr<WdoHandleCtx>& ctx);
+
     std::string name_;
     std::string bareScheme_;
     std::string schemePrefix_;

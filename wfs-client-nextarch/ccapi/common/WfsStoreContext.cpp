@@ -219,6 +219,10 @@ void WfsStoreContext::init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_p
     if (!ctx->isOk()) {
         return;
     }
+    checkObjectStoreSettings(ctx);
+    if (!ctx->isOk()) {
+        return;
+    }
     if (ctxPresent(url->endpoint)) {
         bucket_ = url->bucket;
         // The endpoint is the rest of the authority, port included.

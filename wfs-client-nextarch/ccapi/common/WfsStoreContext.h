@@ -20,6 +20,7 @@ class WdcStoreConfig;
 class WdoAuthCredentialsProviderOptions;
 class WdoAuthStsCredentialsProviderOptions;
 class WdoOperationOptions;
+class WdoOptions;
 class WdoServerDefaults;
 class WfsCloudBackendService;
 class WfsHttpOptions;
@@ -62,6 +63,9 @@ public:
     std::shared_ptr<WfsNamespaceInfo> getWfsNamespaceInfo(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
                                                           const StringPtr& dataEndpoint);
     void initBackendService(const std::shared_ptr<WdoStoreHandleCtx>& ctx);
+    // Refuses, before anything is contacted, an object-store setting that the object store's
+    // configuration would refuse once the namespace service has named the data bucket.
+    void checkObjectStoreSettings(const std::shared_ptr<WdoStoreHandleCtx>& ctx);
     void initWorkingDir(const std::shared_ptr<WdoStoreHandleCtx>& ctx);
 
     // The namespace options of one operation (endpointOnly only on the data-credential
@@ -153,6 +157,8 @@ public:
     static void stopCleanerService();
 
 private:
+    // The keys the object store's configuration takes from this store's ("fs.kvy*", "fs.wdo*").
+    void copyObjectStoreKeys(WdoOptions& target) const;
     void failWith(const std::shared_ptr<WdoStoreHandleCtx>& ctx, WfsCode code, const std::string& message);
     StringPtr resolvePrefix(const std::shared_ptr<WfsStoreHandleCtx>& ctx, const std::string& prefix,
                             std::map<std::string, std::string>& table,

@@ -1,5 +1,8 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 
+#include <set>
+#include <string_view>
+
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContextText.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
@@ -227,15 +230,51 @@ WfsStoreContext::StringPtr WfsStoreContext::getWdcObjectEndpoint() {
     return endpoint_;
 }
 
+void WfsStoreContext::copyObjectStoreKeys(WdoOptions& target) const {
+    for (const auto& [key, value] : config_->getAll()) {
+        if (key.rfind("fs.kvy", 0) == 0 || key.rfind("fs.wdo", 0) == 0) {
+            target.setString(key, value);
+        }
+    }
+}
+
+void WfsStoreContext::checkObjectStoreSettings(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
+    static constexpr std::string_view kBucketPrefix = "fs.kvy.bucket.";
+    // The data bucket is known only from the namespace service's answer: check the keys of
+    // every bucket that a bucket-scoped key names, and once more with a bucket no key can
+    // name ("/"), for the other forms.
+    WdcStoreConfig tables;
+    tables.configure();
+    std::set<std::string> buckets{"/"};
+    for (const auto& [key, value] : config_->getAll()) {
+        if (!key.starts_with(kBucketPrefix)) {
+            continue;
+        }
+        for (const auto& descriptor : tables.getDescriptors()) {
+            const std::string tail = "." + descriptor->key;
+            if (key.size() > kBucketPrefix.size() + tail.size() && key.ends_with(tail)) {
+                buckets.insert(key.substr(kBucketPrefix.size(), key.size() - kBucketPrefix.size() - tail.size()));
+            }
+        }
+    }
+    for (const auto& bucket : buckets) {
+        auto values = std::make_shared<WdoStoreConfig>();
+        copyObjectStoreKeys(*values);
+        // The endpoint comes from the namespace service's answer; any name stands in for it.
+        values->setString(std::string(kBucketPrefix) + bucket + ".endpoint", "settings-check");
+        WdcStoreConfig probe;
+        probe.loadFrom(ctx, values, ctxText("kvy"), ctxText(bucket));
+        if (!ctx->isOk()) {
+            return;
+        }
+    }
+}
+
 std::shared_ptr<WdcStoreConfig> WfsStoreContext::getWdcStoreConfig(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
                                                                    const std::shared_ptr<WfsHttpOptions>& options) {
     const auto& c = *config_;
     auto wdc = std::make_shared<WdcStoreConfig>();
-    for (const auto& [key, value] : config_->getAll()) {
-        if (key.rfind("fs.kvy", 0) == 0 || key.rfind("fs.wdo", 0) == 0) {
-            wdc->setString(key, value);
-        }
-    }
+    copyObjectStoreKeys(*wdc);
     wdc->setString("fs.kvy.endpoint",
                    namespaceInfo_ && namespaceInfo_->dataEndpoint ? *namespaceInfo_->dataEndpoint : std::string());
     if (isWdofsHasUid()) {

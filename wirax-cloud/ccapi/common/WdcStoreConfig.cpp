@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 
 #include "wfs-common-nextarch/core/util/WfsObjUtils.h"
@@ -20,10 +21,21 @@ constexpr int32_t kDefaultConcurrency = WdoStoreConfig::kDefaultConcurrency;
 
 template <typename T>
 using Key = WdoConfigKey<WdcStoreConfig, T>;
+
+// The ranges of the time-out, interval and count settings. A time-out is at least 1 ms: no
+// value of a setting may reach a transport as "no time-out". -1, where allowed, means "no
+// periodic flush".
+constexpr long long kInt32Max = std::numeric_limits<int32_t>::max();
+constexpr auto kTimeout = WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>;
+constexpr auto kAtLeastOne = WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>;
+constexpr auto kAtLeastZero = WdoOptionCheckers::checkRange<int32_t, 0, kInt32Max>;
+constexpr auto kOffOrAtLeastZero = WdoOptionCheckers::checkRange<int32_t, -1, kInt32Max>;
+constexpr auto kLongAtLeastOne = WdoOptionCheckers::checkRange<int64_t, 1, kInt32Max>;
 using StringKey = WdoConfigKey<WdcStoreConfig, std::string, const char*>;
 
-// Registration order matters: loading stops at the endpoint check, and every setting
-// registered after it keeps its initial value when it fails.
+// Registration order matters: loading stops at the first setting a checker refuses (a
+// range below, or the endpoint check), and every setting registered after it keeps its
+// initial value.
 const Key<bool> kBoolKeys[] = {
     {"https.enable", &WdcStoreConfig::httpsEnable, false},
     {"second.level.domain.enable", &WdcStoreConfig::secondLevelDomainEnable, false},
@@ -52,16 +64,16 @@ const Key<bool> kBoolKeys[] = {
 };
 
 const Key<int32_t> kInt32Keys[] = {
-    {"max.connections.per.host", &WdcStoreConfig::maxConnectionsPerHost, 100},
-    {"retry.count", &WdcStoreConfig::retryCount, 5},
-    {"retry.interval.millisecond", &WdcStoreConfig::retryIntervalMillisecond, 500},
-    {"timeout.millisecond", &WdcStoreConfig::timeoutMillisecond, 30000},
-    {"io.timeout.millisecond", &WdcStoreConfig::ioTimeoutMillisecond, 90000},
-    {"connection.timeout.millisecond", &WdcStoreConfig::connectionTimeoutMillisecond, 3000},
-    {"idle.timeout.millisecond", &WdcStoreConfig::idleTimeoutMillisecond, 30000},
-    {"read.readahead.buffer.count", &WdcStoreConfig::readReadaheadBufferCount, 16},
+    {"max.connections.per.host", &WdcStoreConfig::maxConnectionsPerHost, 100, kAtLeastZero},
+    {"retry.count", &WdcStoreConfig::retryCount, 5, kAtLeastZero},
+    {"retry.interval.millisecond", &WdcStoreConfig::retryIntervalMillisecond, 500, kAtLeastZero},
+    {"timeout.millisecond", &WdcStoreConfig::timeoutMillisecond, 30000, kTimeout},
+    {"io.timeout.millisecond", &WdcStoreConfig::ioTimeoutMillisecond, 90000, kTimeout},
+    {"connection.timeout.millisecond", &WdcStoreConfig::connectionTimeoutMillisecond, 3000, kTimeout},
+    {"idle.timeout.millisecond", &WdcStoreConfig::idleTimeoutMillisecond, 30000, kTimeout},
+    {"read.readahead.buffer.count", &WdcStoreConfig::readReadaheadBufferCount, 16, kAtLeastZero},
     {"read.readahead.buffer.size", &WdcStoreConfig::readReadaheadBufferSize, 1048576},
-    {"async.executor.number", &WdcStoreConfig::asyncExecutorNumber, kDefaultCpus},
+    {"async.executor.number", &WdcStoreConfig::asyncExecutorNumber, kDefaultCpus, kAtLeastOne},
     {"download.async.concurrency", &WdcStoreConfig::downloadAsyncConcurrency, kDefaultConcurrency},
     {"upload.async.concurrency", &WdcStoreConfig::uploadAsyncConcurrency, kDefaultConcurrency},
     {"download.thread.concurrency", &WdcStoreConfig::downloadThreadConcurrency, kDefaultConcurrency},
@@ -72,28 +84,34 @@ const Key<int32_t> kInt32Keys[] = {
     {"vectored.read.min.seek.size", &WdcStoreConfig::vectoredReadMinSeekSize, 16384},
     {"vectored.read.max.merged.size", &WdcStoreConfig::vectoredReadMaxMergedSize, 2097152},
     {"write.buffer.size", &WdcStoreConfig::writeBufferSize, 1048576},
-    {"flush.interval.millisecond", &WdcStoreConfig::flushIntervalMillisecond, -1},
+    {"flush.interval.millisecond", &WdcStoreConfig::flushIntervalMillisecond, -1, kOffOrAtLeastZero},
     {"rpc.thread.concurrency", &WdcStoreConfig::rpcThreadConcurrency, kDefaultConcurrency},
     {"list.type", &WdcStoreConfig::listType, 1},
     {"signer.version", &WdcStoreConfig::signerVersion, 0},
     {"metrics.level", &WdcStoreConfig::metricsLevel, 1},
-    {"metrics.file.interval.sec", &WdcStoreConfig::metricsFileIntervalSec, 15},
-    {"metrics.file.number", &WdcStoreConfig::metricsFileNumber, 16},
-    {"io.buffer.background.interval.milliseconds", &WdcStoreConfig::ioBufferBackgroundIntervalMilliseconds, 5000},
-    {"io.buffer.shrink.interval.milliseconds", &WdcStoreConfig::ioBufferShrinkIntervalMilliseconds, 10000},
-    {"io.buffer.acquire.wait.interval.milliseconds", &WdcStoreConfig::ioBufferAcquireWaitIntervalMilliseconds, 1000},
-    {"io.buffer.acquire.wait.total.milliseconds", &WdcStoreConfig::ioBufferAcquireWaitTotalMilliseconds, 90000},
+    {"metrics.file.interval.sec", &WdcStoreConfig::metricsFileIntervalSec, 15, kAtLeastOne},
+    {"metrics.file.number", &WdcStoreConfig::metricsFileNumber, 16, kAtLeastOne},
+    {"io.buffer.background.interval.milliseconds", &WdcStoreConfig::ioBufferBackgroundIntervalMilliseconds, 5000,
+     kAtLeastOne},
+    {"io.buffer.shrink.interval.milliseconds", &WdcStoreConfig::ioBufferShrinkIntervalMilliseconds, 10000, kAtLeastOne},
+    {"io.buffer.acquire.wait.interval.milliseconds", &WdcStoreConfig::ioBufferAcquireWaitIntervalMilliseconds, 1000,
+     kAtLeastZero},
+    {"io.buffer.acquire.wait.total.milliseconds", &WdcStoreConfig::ioBufferAcquireWaitTotalMilliseconds, 90000,
+     kAtLeastZero},
 };
 
 const Key<int64_t> kInt64Keys[] = {
     // Alias group: "memory.buffer.size.max.mb" first, "memory.pool.size.max.mb" wins.
     {"memory.pool.size.max.mb", &WdcStoreConfig::memoryPoolSizeMaxMb, 6144},
-    {"tmp.data.cleaner.min.hour", &WdcStoreConfig::tmpDataCleanerMinHour, 24},
+    {"tmp.data.cleaner.min.hour", &WdcStoreConfig::tmpDataCleanerMinHour, 24, kLongAtLeastOne},
     {"blocklet.size.mb", &WdcStoreConfig::blockletSizeMb, 8},
-    {"atomic.rename.timeout", &WdcStoreConfig::atomicRenameTimeout, 100000},
+    // The wide-table lock's requests get half of it as their deadline, which must be 1 ms
+    // or more.
+    {"atomic.rename.timeout", &WdcStoreConfig::atomicRenameTimeout, 100000,
+     WdoOptionCheckers::checkRange<int64_t, 2, kInt32Max>},
     {"metrics.file.json.size", &WdcStoreConfig::metricsFileJsonSize, 2097152},
     {"metrics.dynamic.label.size", &WdcStoreConfig::metricsDynamicLabelSize, 100000},
-    {"metrics.summary.window.seconds", &WdcStoreConfig::metricsSummaryWindowSeconds, 60},
+    {"metrics.summary.window.seconds", &WdcStoreConfig::metricsSummaryWindowSeconds, 60, kLongAtLeastOne},
 };
 
 const Key<double> kDoubleKeys[] = {

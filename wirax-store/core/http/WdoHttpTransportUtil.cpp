@@ -154,33 +154,65 @@ std::string WdoHttpTransportUtil::proxyName(const std::string& rootUrl, const st
 
 namespace {
 
-// Where the port begins in "host:port" or "[v6]:port", or npos when the text names no port
-// (a bare IPv6 address has colons but no port).
-size_t proxyPortStart(std::string_view authority) {
-    const size_t colon = authority.rfind(':');
+// A host and its port as a proxy rule compares them: an IPv6 literal without its brackets,
+// so that "::1", "[::1]" and "[::1]:8080" all name the host "::1". A text with more than one
+// colon and no brackets is a bare IPv6 address: it names no port.
+struct ProxyAuthority {
+    std::string_view host;
+    std::string_view port;
+    bool literalV6 = false;
+};
+
+ProxyAuthority proxyAuthority(std::string_view authority) {
+    ProxyAuthority parsed;
+    if (authority.starts_with('[')) {
+        const size_t close = authority.find(']');
+        if (close == std::string_view::npos) {
+            parsed.host = authority;
+            return parsed;
+        }
+        parsed.host = authority.substr(1, close - 1);
+        parsed.literalV6 = true;
+        const std::string_view rest = authority.substr(close + 1);
+        if (rest.starts_with(':')) {
+            parsed.port = rest.substr(1);
+        }
+        return parsed;
+    }
+    const size_t colon = authority.find(':');
     if (colon == std::string_view::npos) {
-        return colon;
+        parsed.host = authority;
+    } else if (authority.find(':', colon + 1) != std::string_view::npos) {
+        parsed.host = authority;
+        parsed.literalV6 = true;
+    } else {
+        parsed.host = authority.substr(0, colon);
+        parsed.port = authority.substr(colon + 1);
     }
-    if (authority.front() == '[') {
-        return colon > 0 && authority[colon - 1] == ']' ? colon : std::string_view::npos;
-    }
-    return authority.find(':') == colon ? colon : std::string_view::npos;
+    return parsed;
 }
 
 }  // namespace
 
 // A source without a port names the host whatever port a request uses; a source with one
-// names that host and port only.
+// names that host and port only. An IPv6 literal names that address alone, never a suffix.
 bool WdoHttpTransportUtil::proxyMatches(const std::string& name, const std::string& source) {
     if (source == "*" || name == source) {
         return true;
     }
-    std::string_view candidate = name;
-    if (proxyPortStart(source) == std::string_view::npos) {
-        candidate = candidate.substr(0, proxyPortStart(candidate));
+    const ProxyAuthority wanted = proxyAuthority(source);
+    const ProxyAuthority candidate = proxyAuthority(name);
+    if (!wanted.port.empty() && candidate.port != wanted.port) {
+        return false;
     }
-    return candidate == source || (candidate.size() > source.size() && candidate.ends_with(source) &&
-                                   candidate[candidate.size() - source.size() - 1] == '.');
+    if (candidate.host == wanted.host) {
+        return true;
+    }
+    if (wanted.literalV6 || candidate.literalV6) {
+        return false;
+    }
+    return candidate.host.size() > wanted.host.size() && candidate.host.ends_with(wanted.host) &&
+           candidate.host[candidate.host.size() - wanted.host.size() - 1] == '.';
 }
 
 std::string WdoHttpTransportUtil::requestTarget(std::string_view url) {

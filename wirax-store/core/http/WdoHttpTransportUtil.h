@@ -48,6 +48,7 @@ public:
     static std::string proxyName(const std::string& rootUrl, const std::string& host);
     // Whether a name goes through the proxy: equal to the source, ending in "." + source,
     // or the source is "*". A source without a port compares with the name's host alone.
+    // An IPv6 literal is the same host with or without its brackets ("::1", "[::1]").
     static bool proxyMatches(const std::string& name, const std::string& source);
 
     // The origin-form target of a URL: its path and query ("/" when it has no path).
