@@ -3151,8 +3151,12 @@ STORE_CASE(ARenameThatFailsPartWayLeavesTheDestinationAsItWas, kRename | kServer
 // (a file rename deletes its source and succeeds, a directory rename too); another writer's
 // object stays, named as not this copy; an object that the heads cannot show either way (an S3
 // source stored in parts has an ETag no copy carries, and S3 answers no CRC-64) stays, named
-// as not shown to be this copy, never as another writer's.
-STORE_CASE(ARenameWhoseCopyWasRefusedWhenSentAgainGoesOnWhenTheCopyIsItsOwn,
+// as not shown to be this copy, never as another writer's. A file rename whose copy never gets
+// an answer, however often it is sent, looks at the object there in the same way; one whose
+// every send met a server error before the store acted finds nothing there, and fails with the
+// source as it was. (A directory rename whose copy's answers are all lost fails and removes
+// its copies: see ARenameThatFailsPartWayLeavesTheDestinationAsItWas.)
+STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
            kRename | kServerControl | kObjectCalls | kPartCalls) {
     auto rename = [&](const std::shared_ptr<WdoStore>& store, const std::string& from, const std::string& to) {
         auto ctx = store->createStoreHandleCtx(nullptr);
@@ -3215,11 +3219,17 @@ STORE_CASE(ARenameWhoseCopyWasRefusedWhenSentAgainGoesOnWhenTheCopyIsItsOwn,
     const bool crc64Answered = std::string_view(TypeParam::kHeaderPrefix) == "x-kvy-";
     // Another writer's object of the length of the source, with other bytes.
     const std::string theirs = "zzzz";
+    // What becomes of the copy's sends: the first answer is lost after the store acted on it,
+    // and the copy is sent again and refused; every answer is lost after the store acted on
+    // the send, so that no answer ever comes, whatever sends it again; or every send is
+    // answered with a server error before the store acts on it.
+    enum class Answers { FirstLost, AllLost, ServerError };
     struct Case {
         const char* name;
         bool directory;    // rr/d (with a and b) to rr/e, or the file rr/f to rr/g
         bool inParts;      // the moved file b (or f) was stored in parts
         bool otherWriter;  // another writer stores the copy's key just before the copy
+        Answers answers = Answers::FirstLost;
     };
     const Case cases[] = {
         {"file, its own copy", false, false, false},
@@ -3229,6 +3239,11 @@ STORE_CASE(ARenameWhoseCopyWasRefusedWhenSentAgainGoesOnWhenTheCopyIsItsOwn,
         {"file, another writer's object", false, false, true},
         {"directory, another writer's object", true, false, true},
         {"file stored in parts, another writer's object", false, true, true},
+        {"file, its own copy, no answer ever", false, false, false, Answers::AllLost},
+        {"file stored in parts, its own copy, no answer ever", false, true, false, Answers::AllLost},
+        {"file, another writer's object, no answer ever", false, false, true, Answers::AllLost},
+        {"file stored in parts, another writer's object, no answer ever", false, true, true, Answers::AllLost},
+        {"file, a server error at every send", false, false, false, Answers::ServerError},
     };
     for (const char* transport : {"coro", "curl", "brpc"}) {
         for (const char* retries : {"1", "3", "5"}) {
@@ -3252,9 +3267,11 @@ STORE_CASE(ARenameWhoseCopyWasRefusedWhenSentAgainGoesOnWhenTheCopyIsItsOwn,
                     this->put(moved, "xxxx");
                 }
                 const std::string copyPath = c.directory ? "rr(/|%2F)e(/|%2F)b$" : "rr(/|%2F)g$";
-                // The first answer to the copy is lost, after the store acted on it.
-                ASSERT_TRUE(this->server().addFault(R"({"method": "PUT", "path_regex": ")" + copyPath +
-                                                    R"(", "drop_answer": true, "count": 1})"));
+                const char* action = c.answers == Answers::FirstLost ? R"("drop_answer": true, "count": 1)"
+                                     : c.answers == Answers::AllLost ? R"("drop_answer": true, "count": -1)"
+                                                                     : R"("status": 503, "count": -1)";
+                ASSERT_TRUE(this->server().addFault(R"({"method": "PUT", "path_regex": ")" + copyPath + R"(", )" +
+                                                    action + "}"));
                 if (c.otherWriter) {
                     ASSERT_TRUE(this->server().configure(R"({"another_writer": {"bucket": "test-bucket", "key": ")" +
                                                          target + R"(", "body": ")" + theirs + R"("}})"));
@@ -3264,7 +3281,9 @@ STORE_CASE(ARenameWhoseCopyWasRefusedWhenSentAgainGoesOnWhenTheCopyIsItsOwn,
                 const auto journal = this->server().journal().after(before);
                 const auto copies = journal.where(
                     [&](const auto& r) { return r.method == "PUT" && r.decodedPath() == "/test-bucket/" + target; });
-                EXPECT_GE(copies.size(), 2u) << "the copy went out again";
+                if (c.answers == Answers::FirstLost) {
+                    EXPECT_GE(copies.size(), 2u) << "the copy went out again";
+                }
                 ASSERT_GE(copies.size(), 1u);
                 // The copy went through the transport asked for.
                 EXPECT_NE(copies[0]
@@ -3274,6 +3293,15 @@ STORE_CASE(ARenameWhoseCopyWasRefusedWhenSentAgainGoesOnWhenTheCopyIsItsOwn,
                           std::string::npos)
                     << copies[0].header("User-Agent").value_or("<none>");
                 const std::string message = ctx->getStatus()->toString();
+                if (c.answers == Answers::ServerError) {
+                    // Nothing was stored: nothing is there to count as the copy, or to leave.
+                    EXPECT_FALSE(renamed);
+                    EXPECT_FALSE(ctx->isOk());
+                    EXPECT_EQ(this->readBack(moved), "xxxx") << "the source stays";
+                    EXPECT_EQ(this->readBack(target), "<3001>") << message;
+                    EXPECT_EQ(message.find("left in place"), std::string::npos) << message;
+                    continue;
+                }
                 const bool own = !c.otherWriter && (!c.inParts || crc64Answered);
                 if (own) {
                     EXPECT_TRUE(renamed) << message;
