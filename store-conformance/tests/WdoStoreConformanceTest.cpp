@@ -3151,8 +3151,13 @@ STORE_CASE(ARenameThatFailsPartWayLeavesTheDestinationAsItWas, kRename | kServer
 // (a file rename deletes its source and succeeds, a directory rename too); another writer's
 // object stays, named as not this copy; an object that the heads cannot show either way (an S3
 // source stored in parts has an ETag no copy carries, and S3 answers no CRC-64) stays, named
-// as not shown to be this copy, never as another writer's.
-STORE_CASE(ARenameWhoseCopyWasRefusedWhenSentAgainGoesOnWhenTheCopyIsItsOwn,
+// as not shown to be this copy, never as another writer's. A file rename whose copy's outcome
+// stays unclear however often it is sent (no answer ever, a server error after the store
+// acted, every answer after the time-out) looks at the object there in the same way; one whose
+// every send met a server error before the store acted finds nothing there, and fails with the
+// source as it was. (A directory rename whose copy's answers are all lost fails and removes
+// its copies: see ARenameThatFailsPartWayLeavesTheDestinationAsItWas.)
+STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
            kRename | kServerControl | kObjectCalls | kPartCalls) {
     auto rename = [&](const std::shared_ptr<WdoStore>& store, const std::string& from, const std::string& to) {
         auto ctx = store->createStoreHandleCtx(nullptr);
@@ -3215,11 +3220,19 @@ STORE_CASE(ARenameWhoseCopyWasRefusedWhenSentAgainGoesOnWhenTheCopyIsItsOwn,
     const bool crc64Answered = std::string_view(TypeParam::kHeaderPrefix) == "x-kvy-";
     // Another writer's object of the length of the source, with other bytes.
     const std::string theirs = "zzzz";
+    // What becomes of the copy's sends: the first answer is lost after the store acted on it,
+    // and the copy is sent again and refused; every answer is lost after the store acted on
+    // the send, so that no answer ever comes, whatever sends it again; every send is answered
+    // with a server error after the store acted on it; every answer comes after the time-out,
+    // the store having acted on the send; or every send is answered with a server error
+    // before the store acts on it.
+    enum class Answers { FirstLost, AllLost, ErrorAfterServing, TooLate, ServerError };
     struct Case {
         const char* name;
         bool directory;    // rr/d (with a and b) to rr/e, or the file rr/f to rr/g
         bool inParts;      // the moved file b (or f) was stored in parts
         bool otherWriter;  // another writer stores the copy's key just before the copy
+        Answers answers = Answers::FirstLost;
     };
     const Case cases[] = {
         {"file, its own copy", false, false, false},
@@ -3229,14 +3242,31 @@ STORE_CASE(ARenameWhoseCopyWasRefusedWhenSentAgainGoesOnWhenTheCopyIsItsOwn,
         {"file, another writer's object", false, false, true},
         {"directory, another writer's object", true, false, true},
         {"file stored in parts, another writer's object", false, true, true},
+        {"file, its own copy, no answer ever", false, false, false, Answers::AllLost},
+        {"file stored in parts, its own copy, no answer ever", false, true, false, Answers::AllLost},
+        {"file, another writer's object, no answer ever", false, false, true, Answers::AllLost},
+        {"file stored in parts, another writer's object, no answer ever", false, true, true, Answers::AllLost},
+        {"file, its own copy, a server error after the store acted", false, false, false, Answers::ErrorAfterServing},
+        {"file, another writer's object, a server error after the store acted", false, false, true,
+         Answers::ErrorAfterServing},
+        {"file, its own copy, every answer after the time-out", false, false, false, Answers::TooLate},
+        {"file, another writer's object, every answer after the time-out", false, false, true, Answers::TooLate},
+        {"file, a server error at every send", false, false, false, Answers::ServerError},
     };
     for (const char* transport : {"coro", "curl", "brpc"}) {
         for (const char* retries : {"1", "3", "5"}) {
             auto store = TypeParam::makeStore({{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", retries}});
+            // A store that gives up on an answer well before the store under the late rule sends it.
+            auto impatient = TypeParam::makeStore({{"fs.wdo.http.impl", transport},
+                                                   {"fs.wdo.retry.count", retries},
+                                                   {"fs.wdo.timeout.millisecond", "400"}});
             for (const auto& c : cases) {
                 // A directory's copies go at once, and one of them may open a new connection,
                 // where a lost answer is not sent again by the transport: the retries send it.
                 if (c.directory && std::string_view(retries) == "1") continue;
+                // Each send waits out the time-out: one send shows the late answer, and the rows
+                // whose every answer is lost show the sends after it.
+                if (c.answers == Answers::TooLate && std::string_view(retries) != "1") continue;
                 SCOPED_TRACE(std::string(c.name) + ", " + transport + ", retry count " + retries);
                 ASSERT_TRUE(this->server().reset());
                 this->seed("/rr", 0, true);
@@ -3252,19 +3282,29 @@ STORE_CASE(ARenameWhoseCopyWasRefusedWhenSentAgainGoesOnWhenTheCopyIsItsOwn,
                     this->put(moved, "xxxx");
                 }
                 const std::string copyPath = c.directory ? "rr(/|%2F)e(/|%2F)b$" : "rr(/|%2F)g$";
-                // The first answer to the copy is lost, after the store acted on it.
-                ASSERT_TRUE(this->server().addFault(R"({"method": "PUT", "path_regex": ")" + copyPath +
-                                                    R"(", "drop_answer": true, "count": 1})"));
+                const std::map<Answers, const char*> actions = {
+                    {Answers::FirstLost, R"("drop_answer": true, "count": 1)"},
+                    {Answers::AllLost, R"("drop_answer": true, "count": -1)"},
+                    {Answers::ErrorAfterServing, R"("serve_first": true, "status": 503, "count": -1)"},
+                    {Answers::TooLate, R"("serve_first": true, "delay": 1.2, "count": -1)"},
+                    {Answers::ServerError, R"("status": 503, "count": -1)"},
+                };
+                const char* action = actions.at(c.answers);
+                ASSERT_TRUE(this->server().addFault(R"({"method": "PUT", "path_regex": ")" + copyPath + R"(", )" +
+                                                    action + "}"));
                 if (c.otherWriter) {
                     ASSERT_TRUE(this->server().configure(R"({"another_writer": {"bucket": "test-bucket", "key": ")" +
                                                          target + R"(", "body": ")" + theirs + R"("}})"));
                 }
                 const auto before = this->server().journal().mark();
-                auto [renamed, ctx] = rename(store, c.directory ? "/rr/d" : "/rr/f", c.directory ? "/rr/e" : "/rr/g");
+                auto [renamed, ctx] = rename(c.answers == Answers::TooLate ? impatient : store,
+                                             c.directory ? "/rr/d" : "/rr/f", c.directory ? "/rr/e" : "/rr/g");
                 const auto journal = this->server().journal().after(before);
                 const auto copies = journal.where(
                     [&](const auto& r) { return r.method == "PUT" && r.decodedPath() == "/test-bucket/" + target; });
-                EXPECT_GE(copies.size(), 2u) << "the copy went out again";
+                if (c.answers == Answers::FirstLost) {
+                    EXPECT_GE(copies.size(), 2u) << "the copy went out again";
+                }
                 ASSERT_GE(copies.size(), 1u);
                 // The copy went through the transport asked for.
                 EXPECT_NE(copies[0]
@@ -3274,6 +3314,15 @@ STORE_CASE(ARenameWhoseCopyWasRefusedWhenSentAgainGoesOnWhenTheCopyIsItsOwn,
                           std::string::npos)
                     << copies[0].header("User-Agent").value_or("<none>");
                 const std::string message = ctx->getStatus()->toString();
+                if (c.answers == Answers::ServerError) {
+                    // Nothing was stored: nothing is there to count as the copy, or to leave.
+                    EXPECT_FALSE(renamed);
+                    EXPECT_FALSE(ctx->isOk());
+                    EXPECT_EQ(this->readBack(moved), "xxxx") << "the source stays";
+                    EXPECT_EQ(this->readBack(target), "<3001>") << message;
+                    EXPECT_EQ(message.find("left in place"), std::string::npos) << message;
+                    continue;
+                }
                 const bool own = !c.otherWriter && (!c.inParts || crc64Answered);
                 if (own) {
                     EXPECT_TRUE(renamed) << message;

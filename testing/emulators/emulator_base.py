@@ -21,7 +21,10 @@ inject faults and to read what the emulator received:
                            close: before any answer with "drop", after the answer otherwise.
                            "drop_answer": true serves the request as usual and then closes
                            the connection without sending the answer (the request took effect,
-                           its answer was lost).
+                           its answer was lost). "serve_first": true serves the request as
+                           usual before the rule's action, which then comes in place of the
+                           answer: a delay sends the answer late (a time-out after the request
+                           took effect), a status answers a request that took effect.
   DELETE /__control/fault  remove every fault rule (journal and state stay): a test reads
                            back what a change left once its faults have done their work
   POST /__control/reset    remove every fault rule, clear the request journal, reset_state()
@@ -262,6 +265,7 @@ class FaultRule:
         self.delay = float(spec.get("delay", 0))
         self.drop = bool(spec.get("drop", False))
         self.drop_answer = bool(spec.get("drop_answer", False))
+        self.serve_first = bool(spec.get("serve_first", False))
         self.status = spec.get("status")
         self.body = spec.get("body", "")
         self.reply_headers = spec.get("reply_headers") or {}
@@ -541,6 +545,9 @@ class EmulatorHandler(BaseHTTPRequestHandler):
             return
         service.record(request)
         rule = service.take_fault(self.command, self.path, self.headers)
+        response = None
+        if rule is not None and rule.serve_first:
+            response = self._serve(service, request)
         if rule is not None:
             if rule.delay > 0:
                 time.sleep(rule.delay)
@@ -558,14 +565,19 @@ class EmulatorHandler(BaseHTTPRequestHandler):
                     self.wfile.flush()
                     self._close(True)
                 return
-        try:
-            response = service.handle(request)
-        except Exception as err:  # an emulator bug must show, not hang the client
-            response = Response(500, "emulator error: %r" % (err,))
+        if response is None:
+            response = self._serve(service, request)
         if rule is not None and rule.drop_answer:
             self._close(rule.reset)
             return
         self._send(response, self.command == "HEAD")
+
+    @staticmethod
+    def _serve(service, request):
+        try:
+            return service.handle(request)
+        except Exception as err:  # an emulator bug must show, not hang the client
+            return Response(500, "emulator error: %r" % (err,))
 
     do_GET = do_PUT = do_POST = do_DELETE = do_HEAD = do_PATCH = _dispatch
 

@@ -188,6 +188,24 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
         self.assertEqual(self.writes_state()["buckets"]["test-bucket"]["served"]["size"], 3)
         self.assertEqual(self.signed("PUT", "/test-bucket/served", b"abcd")[0], 200)  # once only
 
+    def test_a_rule_served_first_answers_in_place_of_the_request_it_applied(self):
+        self.fault(method="PUT", serve_first=True, status=503)
+        self.assertEqual(self.signed("PUT", "/test-bucket/erred", b"abc")[0], 503)
+        self.assertEqual(self.writes_state()["buckets"]["test-bucket"]["erred"]["size"], 3)
+        # A delay after serving: the object is there while its answer is still to come.
+        self.fault(method="PUT", serve_first=True, delay=1.0)
+        answers = []
+        late = threading.Thread(target=lambda: answers.append(self.signed("PUT", "/test-bucket/late", b"abcd")[0]))
+        late.start()
+        deadline = time.monotonic() + 0.8
+        while "late" not in self.writes_state()["buckets"]["test-bucket"] and time.monotonic() < deadline:
+            time.sleep(0.02)
+        stored = self.writes_state()["buckets"]["test-bucket"].get("late", {}).get("size")
+        answered_meanwhile = bool(answers)
+        late.join(10)
+        self.assertEqual((stored, answered_meanwhile), (4, False))
+        self.assertEqual(answers, [200])
+
     def test_multipart_object_keeps_the_multipart_etag(self):
         _, _, body = self.signed("POST", "/test-bucket/mp?uploads")
         upload_id = body.decode().split("<UploadId>")[1].split("</UploadId>")[0]

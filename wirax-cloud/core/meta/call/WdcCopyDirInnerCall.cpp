@@ -20,11 +20,9 @@ using StringPtr = std::shared_ptr<std::string>;
 
 bool sameText(const StringPtr& a, const StringPtr& b) { return (!a && !b) || (a && b && *a == *b); }
 
-// What a failed copy left at its destination, as far as its answer tells. A refusal (4xx)
-// of a request that went out once stored nothing; a refusal of a resend (by the retries or
-// by the transport after a lost answer) may answer the earlier send's own write, and a
-// server error or a lost answer tells nothing.
-WdcDirFailure::Outcome copyOutcome(WdcStoreHandleCtx& ctx, const WdcCopyObjectInnerCall& call) {
+}  // namespace
+
+WdcDirFailure::Outcome WdcCopyDirInnerCall::copyOutcome(WdcStoreHandleCtx& ctx, const WdcCopyObjectInnerCall& call) {
     const auto status = ctx.getObjectStatus();
     if (!status) return WdcDirFailure::Outcome::Unknown;
     if (status->httpStatus < 400 || status->httpStatus >= 500) return WdcDirFailure::Outcome::Unknown;
@@ -37,6 +35,8 @@ WdcDirFailure::Outcome copyOutcome(WdcStoreHandleCtx& ctx, const WdcCopyObjectIn
     }
     return taken ? WdcDirFailure::Outcome::KeyTaken : WdcDirFailure::Outcome::NothingDone;
 }
+
+namespace {
 
 void copyOne(const std::shared_ptr<WdcObjectHttpOptions>& options, const StringPtr& bucket, const StringPtr& srcKey,
              const StringPtr& dstKey, WdcDirFailures& failures) {
@@ -53,7 +53,7 @@ void copyOne(const std::shared_ptr<WdcObjectHttpOptions>& options, const StringP
     call.setForbidOverwrite(true);
     auto ctx = std::make_shared<WdcStoreHandleCtx>();
     call.execute(ctx);
-    if (!ctx->isOk()) failures.add(*srcKey, *ctx, copyOutcome(*ctx, call));
+    if (!ctx->isOk()) failures.add(*srcKey, *ctx, WdcCopyDirInnerCall::copyOutcome(*ctx, call));
 }
 
 // One batch copy; the pairs of the batch that the answer does not confirm are retried one

@@ -9,6 +9,7 @@
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
+class WdcCopyObjectInnerCall;
 class WdcStoreHandleCtx;
 
 // Which directory to copy where, inside one bucket; a batch size above 0 copies in Kvy
@@ -78,6 +79,14 @@ public:
     void setListType(int32_t v) { request->setListType(v); }
 
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
+
+    // What a failed copy left at its destination, as far as its answer tells. A refusal (4xx)
+    // of a copy that went out once stored nothing (KeyTaken when an object held the key); a
+    // refusal of a resend (by the retries or by the transport after a lost answer) may answer
+    // the earlier send's own write (TakenWhenSentAgain when an object holds the key), and a
+    // server error or a lost answer tells nothing (Unknown).
+    static WdcDirFailure::Outcome copyOutcome(WdcStoreHandleCtx& ctx, const WdcCopyObjectInnerCall& call);
+
     const std::shared_ptr<WdcCopyDirInnerResponse>& getResponse() const { return response; }
 
     // Cuts a map into maps of at most `size` entries (size >= 1); `out` is cleared first.

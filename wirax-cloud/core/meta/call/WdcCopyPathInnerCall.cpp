@@ -330,10 +330,15 @@ bool WdcCopyPathInnerCall::copyFile(std::shared_ptr<WdcStoreHandleCtx>& ctx, con
     copy.setForbidOverwrite(true);
     copy.execute(ctx);
     if (!ctx->isOk()) {
-        // Refused at its only send, the key holds another writer's object. A copy sent more
-        // than once may be refused because an earlier send stored it: when the object there
-        // is shown to be this copy, the copy is done.
-        if (!refusedAsPresentKey(ctx) || !copy.wentOutAgain()) return false;
+        // A refusal of the copy's only send stored nothing (refused because the key was
+        // present, the key holds another writer's object). Any other failure may have stored
+        // the copy: no answer came, a server error, or a refusal of a resend that answers what
+        // an earlier send stored. When the object there is shown to be this copy, the copy is
+        // done.
+        const auto outcome = WdcCopyDirInnerCall::copyOutcome(*ctx, copy);
+        if (outcome == WdcDirFailure::Outcome::NothingDone || outcome == WdcDirFailure::Outcome::KeyTaken) {
+            return false;
+        }
         std::shared_ptr<WdcStoreHandleCtx> look;
         const auto verdict =
             lookAtCopy(options, request->dstBucket, dst, sourceOptions(), request->srcBucket, src, look);
@@ -350,7 +355,7 @@ bool WdcCopyPathInnerCall::copyFile(std::shared_ptr<WdcStoreHandleCtx>& ctx, con
             refuseCopyPath(ctx, status ? status->code : WdoCode::IOError, message);
             return false;
         }
-        VLOG(1) << "The copy of " << *src << " to " << *dst << " was refused when sent again and is its own";
+        VLOG(1) << "The copy of " << *src << " to " << *dst << " had an unclear outcome and is its own";
         ctx->clear();
     }
     copied->emplace(src, dst);

@@ -46,11 +46,13 @@ struct WdcCopyPathInnerRequest {
 //   stops the call with that failure, it is never taken for free;
 // - a directory is never copied into itself (4106);
 // - a file is one CopyObject that never overwrites, a directory a directory copy (or one
-//   Kvy prefix link with prefixMove; 4001 in the S3 dialect); a copy sent more than once (by
-//   the retries or by the transport) and refused because an object holds the key counts as
-//   done when that object is shown to be this copy (the source's length and its ETag or
-//   CRC-64), as an earlier send stored it; otherwise the call fails and names the object as
-//   not this copy, or as not shown to be this copy where nothing could compare them;
+//   Kvy prefix link with prefixMove; 4001 in the S3 dialect); a file's copy whose outcome is
+//   unclear (no answer came, a server error, or a refusal of a copy sent more than once, by
+//   the retries or by the transport) counts as done when the object at its destination is
+//   shown to be this copy (the source's length and its ETag or CRC-64), as a send stored it;
+//   otherwise the call fails and names the object there as not this copy, or as not shown to
+//   be this copy where nothing could compare them; a directory's copy sent more than once and
+//   refused because an object holds the key counts as done in the same way;
 // - atomic (files only, 4001 for a directory): the lock of the final destination is taken
 //   through the lock service of the rename settings before the copy and held to the end; a
 //   lock that is not taken fails the call (its code, 4000 for one that gives none, 3001 for
