@@ -554,14 +554,15 @@ WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline __m128i crcTableRound
 // to end within 8 bytes of the run (it needs at least 17 * 16 words).
 static_assert(WcomCrcFold::kMinTableRoundLength >= 8 * 17 * 16);
 
-// The 128-bit level's update, inlined into each encoding's function.
+// The 128-bit level's update of kMinTableRoundLength bytes or more, in table rounds; inlined
+// into a function of each encoding's own.
 template <bool gHasX0, class Reg>
-WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline Reg crcUpdateSse(const WcomCrcFold::Keys& keys, Reg reg,
+WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline Reg crcRoundsSse(const WcomCrcFold::Keys& keys, Reg reg,
                                                                             const uint8_t* data, size_t length,
                                                                             const uint64_t muPoly[2],
                                                                             const Reg byteTable[256]) {
     const __m128i mp = crcMuPoly(muPoly);
-    if (length >= WcomCrcFold::kMinTableRoundLength) {
+    {
         constexpr size_t kStep = WcomCrcFold::kTableRoundBytes;
         constexpr size_t kMaxSteps = WcomCrcFold::kMaxTableRoundSteps;
         uint64_t r = reg;
@@ -598,8 +599,54 @@ WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline Reg crcUpdateSse(cons
         const auto last = static_cast<Reg>(crcFoldReduce<gHasX0>(keys, acc, mp));
         return crcByteSteps(last, data + done, length - done, byteTable);
     }
+}
+
+template <class Reg>
+using CrcRoundsSse = Reg (*)(const WcomCrcFold::Keys&, Reg, const uint8_t*, size_t, const uint64_t*, const Reg*);
+
+// The rounds in functions of their own, so that shorter runs do not pay for the registers
+// the rounds save and restore.
+WCOM_FOLD_SSE_TARGET __attribute__((noinline)) uint64_t crcRounds64Sse(const WcomCrcFold::Keys& keys, uint64_t reg,
+                                                                       const uint8_t* data, size_t length,
+                                                                       const uint64_t* muPoly,
+                                                                       const uint64_t* byteTable) {
+    return crcRoundsSse<true>(keys, reg, data, length, muPoly, byteTable);
+}
+
+WCOM_FOLD_SSE_VEX_TARGET __attribute__((noinline)) uint64_t crcRounds64SseVex(const WcomCrcFold::Keys& keys,
+                                                                              uint64_t reg, const uint8_t* data,
+                                                                              size_t length, const uint64_t* muPoly,
+                                                                              const uint64_t* byteTable) {
+    return crcRoundsSse<true>(keys, reg, data, length, muPoly, byteTable);
+}
+
+WCOM_FOLD_SSE_TARGET __attribute__((noinline)) uint32_t crcRounds32Sse(const WcomCrcFold::Keys& keys, uint32_t reg,
+                                                                       const uint8_t* data, size_t length,
+                                                                       const uint64_t* muPoly,
+                                                                       const uint32_t* byteTable) {
+    return crcRoundsSse<false>(keys, reg, data, length, muPoly, byteTable);
+}
+
+WCOM_FOLD_SSE_VEX_TARGET __attribute__((noinline)) uint32_t crcRounds32SseVex(const WcomCrcFold::Keys& keys,
+                                                                              uint32_t reg, const uint8_t* data,
+                                                                              size_t length, const uint64_t* muPoly,
+                                                                              const uint32_t* byteTable) {
+    return crcRoundsSse<false>(keys, reg, data, length, muPoly, byteTable);
+}
+
+// The 128-bit level's update, inlined into each encoding's function: the plain fold, or
+// kRounds (that encoding's) from kMinTableRoundLength bytes on.
+template <bool gHasX0, class Reg, CrcRoundsSse<Reg> kRounds>
+WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline Reg crcUpdateSse(const WcomCrcFold::Keys& keys, Reg reg,
+                                                                            const uint8_t* data, size_t length,
+                                                                            const uint64_t muPoly[2],
+                                                                            const Reg byteTable[256]) {
+    if (length >= WcomCrcFold::kMinTableRoundLength) {
+        return kRounds(keys, reg, data, length, muPoly, byteTable);
+    }
     size_t done = 0;
-    const auto r = static_cast<Reg>(crcFoldReduce<gHasX0>(keys, crcFoldSse(keys, reg, data, length, done), mp));
+    const auto r =
+        static_cast<Reg>(crcFoldReduce<gHasX0>(keys, crcFoldSse(keys, reg, data, length, done), crcMuPoly(muPoly)));
     return crcByteSteps(r, data + done, length - done, byteTable);
 }
 
@@ -609,14 +656,14 @@ WCOM_FOLD_SSE_TARGET uint64_t WcomCrcFold::updateComplemented64Sse(const Keys& k
                                                                    const uint8_t* data, size_t length,
                                                                    const uint64_t muPoly[2],
                                                                    const uint64_t byteTable[256]) {
-    return ~crcUpdateSse<true>(keys, ~value, data, length, muPoly, byteTable);
+    return ~crcUpdateSse<true, uint64_t, crcRounds64Sse>(keys, ~value, data, length, muPoly, byteTable);
 }
 
 WCOM_FOLD_SSE_VEX_TARGET uint64_t WcomCrcFold::updateComplemented64SseVex(const Keys& keys, uint64_t value,
                                                                           const uint8_t* data, size_t length,
                                                                           const uint64_t muPoly[2],
                                                                           const uint64_t byteTable[256]) {
-    return ~crcUpdateSse<true>(keys, ~value, data, length, muPoly, byteTable);
+    return ~crcUpdateSse<true, uint64_t, crcRounds64SseVex>(keys, ~value, data, length, muPoly, byteTable);
 }
 
 WCOM_FOLD_AVX2_TARGET uint64_t WcomCrcFold::updateComplemented64Avx2(const Keys& keys, uint64_t value,
@@ -640,13 +687,13 @@ WCOM_FOLD_AVX512_TARGET uint64_t WcomCrcFold::updateComplemented64Avx512(const K
 WCOM_FOLD_SSE_TARGET uint32_t WcomCrcFold::updateWide32Sse(const Keys& keys, uint32_t reg, const uint8_t* data,
                                                            size_t length, const uint64_t muPoly[2],
                                                            const uint32_t byteTable[256]) {
-    return crcUpdateSse<false>(keys, reg, data, length, muPoly, byteTable);
+    return crcUpdateSse<false, uint32_t, crcRounds32Sse>(keys, reg, data, length, muPoly, byteTable);
 }
 
 WCOM_FOLD_SSE_VEX_TARGET uint32_t WcomCrcFold::updateWide32SseVex(const Keys& keys, uint32_t reg, const uint8_t* data,
                                                                   size_t length, const uint64_t muPoly[2],
                                                                   const uint32_t byteTable[256]) {
-    return crcUpdateSse<false>(keys, reg, data, length, muPoly, byteTable);
+    return crcUpdateSse<false, uint32_t, crcRounds32SseVex>(keys, reg, data, length, muPoly, byteTable);
 }
 
 WCOM_FOLD_AVX2_TARGET uint32_t WcomCrcFold::updateWide32Avx2(const Keys& keys, uint32_t reg, const uint8_t* data,
