@@ -562,43 +562,42 @@ WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline Reg crcRoundsSse(cons
                                                                             const uint64_t muPoly[2],
                                                                             const Reg byteTable[256]) {
     const __m128i mp = crcMuPoly(muPoly);
-    {
-        constexpr size_t kStep = WcomCrcFold::kTableRoundBytes;
-        constexpr size_t kMaxSteps = WcomCrcFold::kMaxTableRoundSteps;
-        uint64_t r = reg;
-        // Whole rounds while more than one is left, then half of what is left, so that the
-        // last round is never much shorter than the one before it.
-        while (length >= kStep * kMaxSteps) {
-            const size_t steps = length >= 2 * kStep * kMaxSteps ? kMaxSteps : length / kStep / 2;
-            r = crcFoldReduce<gHasX0>(keys, crcTableRoundSse(keys, r, data, steps, steps, byteTable), mp);
-            data += kStep * steps;
-            length -= kStep * steps;
-        }
-        // The last round in one of two layouts, whichever leaves less to the serial steps
-        // after it (about 4 cycles a 16-byte block folded on, 5 a byte step, 2 a block
-        // folded beside no stream step):
-        // - whole steps, then the 16-byte blocks and the bytes after them, one at a time;
-        // - all but the fewer than 8 bytes after the last whole word of the run: 8 w + 128
-        //   (w + e) = 8 m for m words, with w = m mod 16 (as 17 = 1 mod 16) raised by 16 as
-        //   far as 17 w <= m allows, which leaves e = (m - 17 w) / 16 <= 16 blocks folded
-        //   beside no stream step.
-        size_t words = length / kStep;
-        size_t blocks = words;
-        const size_t rest = length - kStep * words;
-        const size_t m = length / 8;
-        size_t fitWords = m % 16;
-        fitWords += 16 * ((m - 17 * fitWords) / (17 * 16));
-        const size_t extraBlocks = (m - 17 * fitWords) / 16;
-        if (2 * extraBlocks + 5 * (length % 8) < 4 * (rest / 16) + 5 * (rest % 16)) {
-            words = fitWords;
-            blocks = fitWords + extraBlocks;
-        }
-        __m128i acc = crcTableRoundSse(keys, r, data, words, blocks, byteTable);
-        size_t done = 8 * words + 128 * blocks;
-        done += crcFoldSingle(keys, acc, data + done, length - done);
-        const auto last = static_cast<Reg>(crcFoldReduce<gHasX0>(keys, acc, mp));
-        return crcByteSteps(last, data + done, length - done, byteTable);
+    constexpr size_t kStep = WcomCrcFold::kTableRoundBytes;
+    constexpr size_t kMaxSteps = WcomCrcFold::kMaxTableRoundSteps;
+    uint64_t r = reg;
+    // Whole rounds while more than one is left, then half of what is left, so that the
+    // last round is never much shorter than the one before it.
+    while (length >= kStep * kMaxSteps) {
+        const size_t steps = length >= 2 * kStep * kMaxSteps ? kMaxSteps : length / kStep / 2;
+        r = crcFoldReduce<gHasX0>(keys, crcTableRoundSse(keys, r, data, steps, steps, byteTable), mp);
+        data += kStep * steps;
+        length -= kStep * steps;
     }
+    // The last round in one of two layouts, whichever leaves less to the serial steps
+    // after it (about 4 cycles a 16-byte block folded on, 5 a byte step, 2 a block
+    // folded beside no stream step):
+    // - whole steps, then the 16-byte blocks and the bytes after them, one at a time;
+    // - all but the fewer than 8 bytes after the last whole word of the run: 8 w + 128
+    //   (w + e) = 8 m for m words, with w = m mod 16 (as 17 = 1 mod 16) raised by 16 as
+    //   far as 17 w <= m allows, which leaves e = (m - 17 w) / 16 <= 16 blocks folded
+    //   beside no stream step.
+    // Shorter than a whole round, the last one folds at most 63 + 16 < kMaxTableRoundBlocks.
+    size_t words = length / kStep;
+    size_t blocks = words;
+    const size_t rest = length - kStep * words;
+    const size_t m = length / 8;
+    size_t fitWords = m % 16;
+    fitWords += 16 * ((m - 17 * fitWords) / (17 * 16));
+    const size_t extraBlocks = (m - 17 * fitWords) / 16;
+    if (2 * extraBlocks + 5 * (length % 8) < 4 * (rest / 16) + 5 * (rest % 16)) {
+        words = fitWords;
+        blocks = fitWords + extraBlocks;
+    }
+    __m128i acc = crcTableRoundSse(keys, r, data, words, blocks, byteTable);
+    size_t done = 8 * words + 128 * blocks;
+    done += crcFoldSingle(keys, acc, data + done, length - done);
+    const auto last = static_cast<Reg>(crcFoldReduce<gHasX0>(keys, acc, mp));
+    return crcByteSteps(last, data + done, length - done, byteTable);
 }
 
 template <class Reg>
