@@ -1269,7 +1269,7 @@ static_assert(kCrc32cRoundsFromAvx2 / 8 >= Crc32cRoundSplit<Crc32cBackAvx2>::kMi
 // The runs the rounds laid out at run time take, apart so that the entries, which short
 // runs go through, keep a small frame: these need most registers saved and the stack
 // aligned for the 256-bit registers. The 128-bit one starts on a 64-byte line, so that changes
-// to the code before it do not move its loops: moved by 48 bytes it ran up to a tenth slower
+// to the code before it do not move its loops: moved by 48 bytes it ran up to 8 % slower
 // at 4 KiB in some runs of the benchmark.
 WCOM_FOLD_SSE_VEX_TARGET __attribute__((noinline, aligned(64))) uint32_t crc32cLongRoundsSse(uint32_t reg,
                                                                                              const uint8_t* data,
