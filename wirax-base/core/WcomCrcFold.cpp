@@ -519,66 +519,133 @@ inline uint64_t crcTableStep(uint64_t r, const uint8_t* p, const Reg* t) {
            t[1 * 256 + ((a >> 48) & 0xFF)] ^ t[a >> 56];
 }
 
-// The register after a round of `steps` steps (2 to kMaxTableRoundSteps) of
-// kTableRoundBytes: two table streams over the first 8 * steps bytes (continuing reg) and
-// the next 8 * steps (from zero), and the last 128 * steps bytes folded in eight lanes from
-// zero. Each step folds 128 bytes and moves each stream 8 bytes, so the integer units run
-// beside the carry-less multiplier instead of idling; the streams' registers are then moved
-// onto the folded lane by one multiply each (keys tableRound).
+// The lane after a round: a table stream over the first 8 * words bytes (continuing reg)
+// and the next 128 * blocks bytes folded in eight lanes from zero (1 <= words <= blocks <=
+// kMaxTableRoundBlocks). Each of the first `words` blocks is folded beside one 8-byte step
+// of the stream, so that the integer units run beside the carry-less multiplier instead of
+// idling; the stream's register is then moved onto the folded lane by one multiply (keys
+// tableRound). One stream: with two, the round measured slower than the plain fold, the
+// integer work no longer hiding behind the multiplies.
 template <class Reg>
 WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline __m128i crcTableRoundSse(const WcomCrcFold::Keys& keys,
                                                                                     uint64_t reg, const uint8_t* p,
-                                                                                    size_t steps, const Reg* t) {
-    const uint8_t* s1 = p;
-    const uint8_t* s2 = p + 8 * steps;
-    const uint8_t* f = p + 16 * steps;
-    uint64_t r1 = crcTableStep(reg, s1, t);
-    uint64_t r2 = crcTableStep(0, s2, t);
+                                                                                    size_t words, size_t blocks,
+                                                                                    const Reg* t) {
+    const uint8_t* f = p + 8 * words;
+    uint64_t r = crcTableStep(reg, p, t);
     CrcLanes8 lanes = crcLoad8(f, _mm_setzero_si128());
     const __m128i k1024 = crcFoldKeyPair(keys.d1024);
-    for (size_t i = 1; i < steps; ++i) {
+    size_t i = 1;
+    for (; i < words; ++i) {
         crcFold8(lanes, k1024, f + 128 * i);
-        r1 = crcTableStep(r1, s1 + 8 * i, t);
-        r2 = crcTableStep(r2, s2 + 8 * i, t);
+        r = crcTableStep(r, p + 8 * i, t);
     }
-    const __m128i streams = crcFoldLane(_mm_set_epi64x(static_cast<long long>(r2), static_cast<long long>(r1)),
-                                        crcFoldKeyPair(keys.tableRound[steps]));
-    return _mm_xor_si128(crcJoin8(keys, lanes), streams);
+    for (; i < blocks; ++i) {
+        crcFold8(lanes, k1024, f + 128 * i);
+    }
+    const __m128i stream =
+        _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(r)),
+                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&keys.tableRound[blocks])), 0x00);
+    return _mm_xor_si128(crcJoin8(keys, lanes), stream);
 }
 
-// From this length on, the 128-bit level goes in table rounds: shorter runs lose to the
-// joins and to what a round leaves over for the plain fold.
-constexpr size_t kTableRoundsFrom = 1024;
+// Below kMinTableRoundLength the plain fold measured faster: the stream's start and the
+// joins cost more than the stream gains. From there on every last round can also be laid out
+// to end within 8 bytes of the run (it needs at least 17 * 16 words).
+static_assert(WcomCrcFold::kMinTableRoundLength >= 8 * 17 * 16);
 
-// The 128-bit level's update, inlined into each encoding's function.
+// The 128-bit level's update of kMinTableRoundLength bytes or more, in table rounds; inlined
+// into a function of each encoding's own.
 template <bool gHasX0, class Reg>
-WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline Reg crcUpdateSse(const WcomCrcFold::Keys& keys, Reg reg,
+WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline Reg crcRoundsSse(const WcomCrcFold::Keys& keys, Reg reg,
                                                                             const uint8_t* data, size_t length,
                                                                             const uint64_t muPoly[2],
                                                                             const Reg byteTable[256]) {
     const __m128i mp = crcMuPoly(muPoly);
-    if (length >= kTableRoundsFrom) {
-        constexpr size_t kStep = WcomCrcFold::kTableRoundBytes;
-        constexpr size_t kMaxSteps = WcomCrcFold::kMaxTableRoundSteps;
-        uint64_t r = reg;
-        // Whole rounds while more than one is left, then the rest in one round.
-        while (length >= kStep * kMaxSteps) {
-            const size_t steps = length >= 2 * kStep * kMaxSteps ? kMaxSteps : length / kStep / 2;
-            r = crcFoldReduce<gHasX0>(keys, crcTableRoundSse(keys, r, data, steps, byteTable), mp);
-            data += kStep * steps;
-            length -= kStep * steps;
-        }
-        // The last round's lane goes on over the whole 16-byte blocks after it (fewer than
-        // kStep bytes), and only then is reduced.
-        const size_t steps = length / kStep;
-        __m128i acc = crcTableRoundSse(keys, r, data, steps, byteTable);
-        size_t done = kStep * steps;
-        done += crcFoldSingle(keys, acc, data + done, length - done);
-        const auto last = static_cast<Reg>(crcFoldReduce<gHasX0>(keys, acc, mp));
-        return crcByteSteps(last, data + done, length - done, byteTable);
+    constexpr size_t kStep = WcomCrcFold::kTableRoundBytes;
+    constexpr size_t kMaxSteps = WcomCrcFold::kMaxTableRoundSteps;
+    uint64_t r = reg;
+    // Whole rounds while more than one is left, then half of what is left, so that the
+    // last round is never much shorter than the one before it.
+    while (length >= kStep * kMaxSteps) {
+        const size_t steps = length >= 2 * kStep * kMaxSteps ? kMaxSteps : length / kStep / 2;
+        r = crcFoldReduce<gHasX0>(keys, crcTableRoundSse(keys, r, data, steps, steps, byteTable), mp);
+        data += kStep * steps;
+        length -= kStep * steps;
+    }
+    // The last round in one of two layouts, whichever leaves less to the serial steps
+    // after it (about 4 cycles a 16-byte block folded on, 5 a byte step, 2 a block
+    // folded beside no stream step):
+    // - whole steps, then the 16-byte blocks and the bytes after them, one at a time;
+    // - all but the fewer than 8 bytes after the last whole word of the run: 8 w + 128
+    //   (w + e) = 8 m for m words, with w = m mod 16 (as 17 = 1 mod 16) raised by 16 as
+    //   far as 17 w <= m allows, which leaves e = (m - 17 w) / 16 <= 16 blocks folded
+    //   beside no stream step.
+    // Shorter than a whole round, the last one folds at most 63 + 16 < kMaxTableRoundBlocks.
+    size_t words = length / kStep;
+    size_t blocks = words;
+    const size_t rest = length - kStep * words;
+    const size_t m = length / 8;
+    size_t fitWords = m % 16;
+    fitWords += 16 * ((m - 17 * fitWords) / (17 * 16));
+    const size_t extraBlocks = (m - 17 * fitWords) / 16;
+    if (2 * extraBlocks + 5 * (length % 8) < 4 * (rest / 16) + 5 * (rest % 16)) {
+        words = fitWords;
+        blocks = fitWords + extraBlocks;
+    }
+    __m128i acc = crcTableRoundSse(keys, r, data, words, blocks, byteTable);
+    size_t done = 8 * words + 128 * blocks;
+    done += crcFoldSingle(keys, acc, data + done, length - done);
+    const auto last = static_cast<Reg>(crcFoldReduce<gHasX0>(keys, acc, mp));
+    return crcByteSteps(last, data + done, length - done, byteTable);
+}
+
+template <class Reg>
+using CrcRoundsSse = Reg (*)(const WcomCrcFold::Keys&, Reg, const uint8_t*, size_t, const uint64_t*, const Reg*);
+
+// The rounds in functions of their own, so that shorter runs do not pay for the registers
+// the rounds save and restore.
+WCOM_FOLD_SSE_TARGET __attribute__((noinline)) uint64_t crcRounds64Sse(const WcomCrcFold::Keys& keys, uint64_t reg,
+                                                                       const uint8_t* data, size_t length,
+                                                                       const uint64_t* muPoly,
+                                                                       const uint64_t* byteTable) {
+    return crcRoundsSse<true>(keys, reg, data, length, muPoly, byteTable);
+}
+
+WCOM_FOLD_SSE_VEX_TARGET __attribute__((noinline)) uint64_t crcRounds64SseVex(const WcomCrcFold::Keys& keys,
+                                                                              uint64_t reg, const uint8_t* data,
+                                                                              size_t length, const uint64_t* muPoly,
+                                                                              const uint64_t* byteTable) {
+    return crcRoundsSse<true>(keys, reg, data, length, muPoly, byteTable);
+}
+
+WCOM_FOLD_SSE_TARGET __attribute__((noinline)) uint32_t crcRounds32Sse(const WcomCrcFold::Keys& keys, uint32_t reg,
+                                                                       const uint8_t* data, size_t length,
+                                                                       const uint64_t* muPoly,
+                                                                       const uint32_t* byteTable) {
+    return crcRoundsSse<false>(keys, reg, data, length, muPoly, byteTable);
+}
+
+WCOM_FOLD_SSE_VEX_TARGET __attribute__((noinline)) uint32_t crcRounds32SseVex(const WcomCrcFold::Keys& keys,
+                                                                              uint32_t reg, const uint8_t* data,
+                                                                              size_t length, const uint64_t* muPoly,
+                                                                              const uint32_t* byteTable) {
+    return crcRoundsSse<false>(keys, reg, data, length, muPoly, byteTable);
+}
+
+// The 128-bit level's update, inlined into each encoding's function: the plain fold, or
+// kRounds (that encoding's) from kMinTableRoundLength bytes on.
+template <bool gHasX0, class Reg, CrcRoundsSse<Reg> kRounds>
+WCOM_FOLD_SSE_TARGET __attribute__((always_inline)) inline Reg crcUpdateSse(const WcomCrcFold::Keys& keys, Reg reg,
+                                                                            const uint8_t* data, size_t length,
+                                                                            const uint64_t muPoly[2],
+                                                                            const Reg byteTable[256]) {
+    if (length >= WcomCrcFold::kMinTableRoundLength) {
+        return kRounds(keys, reg, data, length, muPoly, byteTable);
     }
     size_t done = 0;
-    const auto r = static_cast<Reg>(crcFoldReduce<gHasX0>(keys, crcFoldSse(keys, reg, data, length, done), mp));
+    const auto r =
+        static_cast<Reg>(crcFoldReduce<gHasX0>(keys, crcFoldSse(keys, reg, data, length, done), crcMuPoly(muPoly)));
     return crcByteSteps(r, data + done, length - done, byteTable);
 }
 
@@ -588,14 +655,14 @@ WCOM_FOLD_SSE_TARGET uint64_t WcomCrcFold::updateComplemented64Sse(const Keys& k
                                                                    const uint8_t* data, size_t length,
                                                                    const uint64_t muPoly[2],
                                                                    const uint64_t byteTable[256]) {
-    return ~crcUpdateSse<true>(keys, ~value, data, length, muPoly, byteTable);
+    return ~crcUpdateSse<true, uint64_t, crcRounds64Sse>(keys, ~value, data, length, muPoly, byteTable);
 }
 
 WCOM_FOLD_SSE_VEX_TARGET uint64_t WcomCrcFold::updateComplemented64SseVex(const Keys& keys, uint64_t value,
                                                                           const uint8_t* data, size_t length,
                                                                           const uint64_t muPoly[2],
                                                                           const uint64_t byteTable[256]) {
-    return ~crcUpdateSse<true>(keys, ~value, data, length, muPoly, byteTable);
+    return ~crcUpdateSse<true, uint64_t, crcRounds64SseVex>(keys, ~value, data, length, muPoly, byteTable);
 }
 
 WCOM_FOLD_AVX2_TARGET uint64_t WcomCrcFold::updateComplemented64Avx2(const Keys& keys, uint64_t value,
@@ -619,13 +686,13 @@ WCOM_FOLD_AVX512_TARGET uint64_t WcomCrcFold::updateComplemented64Avx512(const K
 WCOM_FOLD_SSE_TARGET uint32_t WcomCrcFold::updateWide32Sse(const Keys& keys, uint32_t reg, const uint8_t* data,
                                                            size_t length, const uint64_t muPoly[2],
                                                            const uint32_t byteTable[256]) {
-    return crcUpdateSse<false>(keys, reg, data, length, muPoly, byteTable);
+    return crcUpdateSse<false, uint32_t, crcRounds32Sse>(keys, reg, data, length, muPoly, byteTable);
 }
 
 WCOM_FOLD_SSE_VEX_TARGET uint32_t WcomCrcFold::updateWide32SseVex(const Keys& keys, uint32_t reg, const uint8_t* data,
                                                                   size_t length, const uint64_t muPoly[2],
                                                                   const uint32_t byteTable[256]) {
-    return crcUpdateSse<false>(keys, reg, data, length, muPoly, byteTable);
+    return crcUpdateSse<false, uint32_t, crcRounds32SseVex>(keys, reg, data, length, muPoly, byteTable);
 }
 
 WCOM_FOLD_AVX2_TARGET uint32_t WcomCrcFold::updateWide32Avx2(const Keys& keys, uint32_t reg, const uint8_t* data,
@@ -1201,9 +1268,12 @@ static_assert(kCrc32cRoundsFromAvx2 / 8 >= Crc32cRoundSplit<Crc32cBackAvx2>::kMi
 
 // The runs the rounds laid out at run time take, apart so that the entries, which short
 // runs go through, keep a small frame: these need most registers saved and the stack
-// aligned for the 256-bit registers.
-WCOM_FOLD_SSE_VEX_TARGET __attribute__((noinline)) uint32_t crc32cLongRoundsSse(uint32_t reg, const uint8_t* data,
-                                                                                size_t length) {
+// aligned for the 256-bit registers. The 128-bit one starts on a 64-byte line, so that changes
+// to the code before it do not move its loops: moved by 48 bytes it ran up to 8 % slower
+// at 4 KiB in some runs of the benchmark.
+WCOM_FOLD_SSE_VEX_TARGET __attribute__((noinline, aligned(64))) uint32_t crc32cLongRoundsSse(uint32_t reg,
+                                                                                             const uint8_t* data,
+                                                                                             size_t length) {
     for (size_t words = length / 8; words > 0;) {
         const size_t n = crc32cRoundLength(words);
         reg = crc32cRoundSse<Crc32cBackSse>(kCrc32cKeys, reg, data, n);

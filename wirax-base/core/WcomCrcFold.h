@@ -13,11 +13,18 @@ public:
     // kAvx2: 256-bit carry-less multiply (two lanes per instruction) without AVX-512.
     enum class Level { kNone, kSse, kAvx2, kAvx512 };
 
-    // The 128-bit level's long runs go in rounds: each step folds 128 bytes while two table
-    // streams take 8 bytes each from the front of the round, so that the integer units work
-    // beside the carry-less multiplier (a step is kTableRoundBytes). At most this many steps.
+    // The 128-bit level's runs of kMinTableRoundLength bytes or more go in rounds: a round
+    // folds 128-byte blocks in eight lanes while one table stream takes 8 bytes of the
+    // round's front beside each block but the last few, so that the integer units work beside
+    // the carry-less multiplier. A whole round is kMaxTableRoundSteps such steps
+    // (kTableRoundBytes each); the last round of a run, shorter than a whole one, may fold up
+    // to kMaxTableRoundTail blocks more beside no stream step, so as to end fewer than 8 bytes
+    // before the run does.
+    static constexpr size_t kMinTableRoundLength = 2176;
     static constexpr size_t kMaxTableRoundSteps = 64;
-    static constexpr size_t kTableRoundBytes = 144;
+    static constexpr size_t kTableRoundBytes = 136;
+    static constexpr size_t kMaxTableRoundTail = 16;
+    static constexpr size_t kMaxTableRoundBlocks = kMaxTableRoundSteps + kMaxTableRoundTail;
 
     // Folding constants of one reflected CRC. Each pair folds a 128-bit lane forward by
     // a distance D bits: the low half is multiplied by x^(D+63) mod P and the high half by
@@ -40,10 +47,9 @@ public:
         // Lanes 0 to 3 of a 512-bit register moved by 48, 32, 16 and 0 bytes and then 64
         // bits: straight onto the value the Barrett reduction of a 64-bit register takes.
         uint64_t ontoReduced[8];
-        // Table rounds of n steps (kTableRoundBytes each): the registers of the two table
-        // streams, ending 136 n and 128 n bytes before the round's end, moved onto the
-        // folded lane there: x^(1088 n - 65) and x^(1024 n - 65), reflected.
-        uint64_t tableRound[kMaxTableRoundSteps + 1][2];
+        // Table rounds that fold n blocks: the table stream's register, ending 128 n bytes
+        // before the round's end, moved onto the folded lane there: x^(1024 n - 65), reflected.
+        uint64_t tableRound[kMaxTableRoundBlocks + 1];
     };
 
     // Keys for the polynomial given in normal form (without its top bit) of `width` bits.
@@ -52,15 +58,11 @@ public:
         // One pass over the powers of x, picking out those the table rounds take.
         const uint64_t top = uint64_t{1} << (width - 1);
         const uint64_t mask = width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
-        keys.tableRound[0][0] = 0;
-        keys.tableRound[0][1] = 0;
+        keys.tableRound[0] = 0;
         uint64_t r = 1;
-        for (size_t e = 0; e + 65 <= 1088 * kMaxTableRoundSteps; ++e) {
-            if ((e + 65) % 1088 == 0) {
-                keys.tableRound[(e + 65) / 1088][0] = reflect64(r);
-            }
-            if ((e + 65) % 1024 == 0 && (e + 65) / 1024 <= kMaxTableRoundSteps) {
-                keys.tableRound[(e + 65) / 1024][1] = reflect64(r);
+        for (size_t e = 0; e + 65 <= 1024 * kMaxTableRoundBlocks; ++e) {
+            if ((e + 65) % 1024 == 0) {
+                keys.tableRound[(e + 65) / 1024] = reflect64(r);
             }
             const bool carry = (r & top) != 0;
             r = (r << 1) & mask;

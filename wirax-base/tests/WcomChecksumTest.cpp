@@ -284,30 +284,42 @@ TEST(WcomChecksumTest, WholeUpdateKernelsMatchTheReference) {
     }
 }
 
-// Long runs at the 128-bit level go in rounds of steps that fold and run table streams side
-// by side: lengths on both sides of the first round length, of a whole round, of two rounds
-// and of the split of the last two, each with the leftovers the plain fold and the byte steps
-// take, at an aligned and an odd start, in both encodings and through every level's entry.
+// Long runs at the 128-bit level go in rounds of steps that fold and run a table stream side
+// by side, the last round in one of two layouts chosen by the length: every length around the
+// first round length (every residue of words and of steps, so both layouts and every count of
+// blocks folded beside no stream step), lengths on both sides of a whole round, of two rounds
+// and of the split of the last two, and random ones, each with the leftovers the single-block
+// fold and the byte steps take, at an aligned and two odd starts, in both encodings and
+// through every level's entry.
 TEST(WcomChecksumTest, TableRoundsJoinAtEveryRoundBoundary) {
     constexpr size_t kStep = WcomCrcFold::kTableRoundBytes;
     constexpr size_t kRound = kStep * WcomCrcFold::kMaxTableRoundSteps;
+    constexpr size_t kFirst = WcomCrcFold::kMinTableRoundLength;
     std::vector<size_t> lengths;
-    for (size_t base : {size_t{1024}, 7 * kStep, kRound - kStep, kRound, 2 * kRound, 3 * kRound - 5 * kStep}) {
-        for (size_t delta : {0u, 1u, 15u, 16u, 17u, 143u, 144u, 145u}) {
+    for (size_t len = kFirst - 200; len < kFirst + 1200; ++len) {
+        lengths.push_back(len);
+    }
+    for (size_t base : {size_t{4096}, kRound - kStep, kRound, 2 * kRound, 3 * kRound - 5 * kStep}) {
+        for (size_t delta : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 127u, 128u, 129u, 135u, 136u, 137u}) {
             lengths.push_back(base + delta);
             lengths.push_back(base - delta);
         }
     }
+    std::mt19937_64 rng(23);
+    std::uniform_int_distribution<size_t> anyLength(kFirst, 3 * kRound);
+    for (int i = 0; i < 16; ++i) {
+        lengths.push_back(anyLength(rng));
+    }
     std::sort(lengths.begin(), lengths.end());
     const size_t maxLength = lengths.back();
-    const auto data = randomBytes(maxLength + 8, 17);
+    const auto data = randomBytes(maxLength + 16, 17);
     const WcomCrcFold::Keys keys64 = WcomCrcFold::makeKeys(0x42F0E1EBA9EA3693ULL, 64);
     const WcomCrcFold::Keys keys32wide = WcomCrcFold::makeKeys(0x04C11DB700000000ULL, 64);
     alignas(16) const uint64_t muPoly64[2] = {0x9C3E466C172963D5ULL, 0x92D8AF2BAF0E1E85ULL};
     alignas(16) const uint64_t muPoly32[2] = {0xB4E5B025F7011641ULL, 0x00000001DB710641ULL};
     ASSERT_NE(WcomCrcFold::level(), WcomCrcFold::Level::kNone)
         << "no carry-less multiply: the rounds cannot be checked";
-    for (size_t align : {0u, 3u}) {
+    for (size_t align : {0u, 3u, 13u}) {
         const uint8_t* p = data.data() + align;
         uint32_t ref32 = 0xFFFFFFFFu;
         uint64_t ref64 = ~0ULL;
