@@ -830,6 +830,12 @@ TEST_F(WdoAuthStsServiceTest, BadSettingsSendNothing) {
         {"assume.role.roleArn", "", "because roleArn is empty."},
         {"assume.role.sts.accessKeySecret", "", "Failed to get STS AK for ASSUME_ROLE."},
         {"assume.role.retry.count", "three", "Invalid number in credential provider property assume.role.retry.count"},
+        {"assume.role.retry.count", "-1",
+         "Invalid number in credential provider property assume.role.retry.count: -1, expected a value from 0 to "
+         "2147483647"},
+        {"assume.role.retry.interval.mills", "-5",
+         "Invalid number in credential provider property assume.role.retry.interval.mills: -5, expected a value from 0 "
+         "to 9223372036854775807"},
         {"assume.role.durationSeconds", "1h", "Invalid number in credential provider property"},
     };
     for (const auto& c : cases) {

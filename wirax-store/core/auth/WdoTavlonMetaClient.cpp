@@ -11,6 +11,7 @@
 #include <chrono>
 #include <climits>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include <vector>
@@ -738,7 +739,7 @@ const char* const kHttpsCaFileOption = "https.ca.file";
 // replaced by a default).
 template <typename T>
 bool metaClientNumberProperty(const std::shared_ptr<WdoHandleCtx>& ctx, const std::string& key, const std::string& text,
-                              std::optional<T>& out) {
+                              std::optional<T>& out, T lowest = std::numeric_limits<T>::min()) {
     if (text.empty()) {
         return true;
     }
@@ -747,6 +748,13 @@ bool metaClientNumberProperty(const std::shared_ptr<WdoHandleCtx>& ctx, const st
     if (ec != std::errc() || end != text.data() + text.size()) {
         ctx->setError(WdoCode::CredentialsUnavailable,
                       ("Invalid number in credential provider property " + key + ": " + text).c_str());
+        return false;
+    }
+    if (value < lowest) {
+        ctx->setError(WdoCode::CredentialsUnavailable, ("Invalid number in credential provider property " + key + ": " +
+                                                        text + ", expected a value from " + std::to_string(lowest) +
+                                                        " to " + std::to_string(std::numeric_limits<T>::max()))
+                                                           .c_str());
         return false;
     }
     out = value;
@@ -810,8 +818,10 @@ fluxcoro::coro::Lazy<WdoTavlonMetaClient::CredentialsPtr> WdoTavlonMetaClient::g
     std::optional<int32_t> retries;
     std::optional<int64_t> interval;
     std::optional<int64_t> seconds;
-    if (!metaClientNumberProperty(ctx, *WdoAuthConfigKeys::AR_STS_RETRY_COUNT, *retryCount, retries) ||
-        !metaClientNumberProperty(ctx, *WdoAuthConfigKeys::AR_STS_RETRY_INTERVAL_MILLIS, *retryInterval, interval) ||
+    // A count or a wait below zero means nothing: it is refused as a word is.
+    if (!metaClientNumberProperty(ctx, *WdoAuthConfigKeys::AR_STS_RETRY_COUNT, *retryCount, retries, int32_t{0}) ||
+        !metaClientNumberProperty(ctx, *WdoAuthConfigKeys::AR_STS_RETRY_INTERVAL_MILLIS, *retryInterval, interval,
+                                  int64_t{0}) ||
         !metaClientNumberProperty(ctx, *WdoAuthConfigKeys::AR_DURATION_SECONDS, *duration, seconds)) {
         co_return nullptr;
     }
