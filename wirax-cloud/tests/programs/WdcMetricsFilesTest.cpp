@@ -52,11 +52,14 @@ TEST(WdcMetricsFilesTest, AStoreStartsTheServiceThatWritesReadableMetricsFiles) 
                                                      {"fs.wdo.accessKeySecret", "SK"},
                                                      {"fs.wdo.tmp.data.cleaner.enable", "false"}};
 
-    // A store whose metrics settings are out of range fails and starts nothing.
+    // A store whose metrics settings are out of range fails, naming the setting, and starts
+    // nothing.
     auto refusedValues = base;
     refusedValues["fs.wdo.metrics.file.interval.sec"] = "0";
     auto refused = startStore(refusedValues);
-    EXPECT_EQ(refused->getStatus()->code, WdoCode::InvalidParameter);
+    EXPECT_EQ(refused->getStatus()->code, WdoCode::OptionParseError);
+    EXPECT_NE(refused->getStatus()->message->find("\"fs.wdo.metrics.file.interval.sec\", value: 0"), std::string::npos)
+        << *refused->getStatus()->message;
     auto service = WdoStoreCore::getInstance().getMetricsService();
     EXPECT_EQ(service->getMetricsLevel(), 0);
 
