@@ -113,18 +113,22 @@ TEST(WcomFileUtilTest, MkdirIfNotExistsGivesEveryFolderItMakesTheModeLessTheUmas
     struct Case {
         mode_t umask;
         const char* made;
+        mode_t mode;  // asked for
         mode_t expected;
     };
-    const Case cases[] = {{0, "u0/p1/p2/leaf", 0755},
-                          {022, "u022/p1/p2/leaf/", 0755},
-                          {027, "u027/p1/leaf", 0750},
-                          {077, "u077/p1/leaf", 0700}};
+    const Case cases[] = {{0, "u0/p1/p2/leaf", 0755, 0755},
+                          {022, "u022/p1/p2/leaf/", 0755, 0755},
+                          {027, "u027/p1/leaf", 0755, 0750},
+                          {077, "u077/p1/leaf", 0755, 0700},
+                          // A narrower mode asked for is every made folder's, the umask still applied.
+                          {022, "m0700/p1/leaf", 0700, 0700},
+                          {027, "m0770/p1/leaf", 0770, 0750}};
     // An existing parent keeps its mode, whatever the umask.
     ASSERT_EQ(::mkdir((dir / "u0").c_str(), 0700), 0);
     const mode_t saved = ::umask(0);
     for (const auto& c : cases) {
         ::umask(c.umask);
-        const bool made = WcomFileUtil::mkdirIfNotExists((dir / c.made).c_str(), 0755);
+        const bool made = WcomFileUtil::mkdirIfNotExists((dir / c.made).c_str(), c.mode);
         ::umask(0);
         ASSERT_TRUE(made) << c.made;
         // Every folder below the case's top one was made by this call.

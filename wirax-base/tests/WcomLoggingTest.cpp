@@ -4,7 +4,9 @@
 
 #include <ctime>
 #include <regex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFileLogging.h"
@@ -83,30 +85,39 @@ TEST(WcomFileLoggingTest, StartsOnceWithNamedFileLinkPatternAndStartLines) {
     EXPECT_EQ(text(4), "hello file");
 }
 
-TEST(WcomFileLoggingTest, TheDirectoryItsParentsAndTheFileGetTheirModesLessTheUmask) {
+// The log directory and every parent the logging makes for it get 0755 less the umask; a
+// parent that was there keeps its own mode.
+TEST(WcomFileLoggingTest, TheDirectoryAndTheFileGetTheirModesLessTheUmask) {
     struct Case {
         mode_t umask;
         mode_t dirMode;
         mode_t fileMode;
     };
     const Case cases[] = {{022, 0755, 0644}, {077, 0700, 0600}, {027, 0750, 0640}, {0, 0755, 0644}};
+    // The log directory alone below a folder that was there, and with two parents made for it.
+    const std::vector<std::vector<std::string>> layouts = {{"logs"}, {"p1", "p1/p2", "p1/p2/logs"}};
     for (const auto& c : cases) {
-        TempDir scratch;
-        const std::string dir = scratch / "p1/p2/logs";
-        const auto run = runInChild(scratch.path(), [&] {
-            ::umask(c.umask);
-            return WcomLogging::initWith(loggingTestConf(dir, true), fileLoggingFactory) ? 0 : 1;
-        });
-        ASSERT_TRUE(run.exitedWith(0)) << describe(run);
-        struct stat st {};
-        for (const std::string& made : {scratch / "p1", scratch / "p1/p2", dir}) {
-            ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
-            EXPECT_EQ(st.st_mode & 07777, c.dirMode) << made << " umask " << std::oct << c.umask;
+        for (const auto& made : layouts) {
+            TempDir scratch;
+            const std::string dir = scratch / made.back();
+            const auto run = runInChild(scratch.path(), [&] {
+                ::umask(c.umask);
+                return WcomLogging::initWith(loggingTestConf(dir, true), fileLoggingFactory) ? 0 : 1;
+            });
+            ASSERT_TRUE(run.exitedWith(0)) << describe(run);
+            struct stat st {};
+            ASSERT_EQ(::stat(scratch.path().c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << "the scratch folder was there before";
+            for (const auto& folder : made) {
+                const std::string path = scratch / folder;
+                ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+                EXPECT_EQ(st.st_mode & 07777, c.dirMode) << path << " umask " << std::oct << c.umask;
+            }
+            const std::string file = loggingOnlyLogFile(dir);
+            ASSERT_FALSE(file.empty());
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.fileMode) << "umask " << std::oct << c.umask;
         }
-        const std::string file = loggingOnlyLogFile(dir);
-        ASSERT_FALSE(file.empty());
-        ASSERT_EQ(::stat(file.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, c.fileMode) << "umask " << std::oct << c.umask;
     }
 }
 
