@@ -38,14 +38,6 @@ std::string textOf(const std::shared_ptr<std::string>& value) {
 
 bool isEmpty(const std::shared_ptr<std::string>& value) { return !value || value->empty(); }
 
-// An object's class as a line shows it: the known name, else the store's own text escaped
-// and cut, or "<null>" where the store names none (a directory).
-std::string shownClass(const WfsKvyFileStatus& status) {
-    if (!isEmpty(status.storageClass)) return *status.storageClass;
-    if (status.unknownClass) return WfsCommandBase::shownWord(*status.unknownClass);
-    return kWcomNullText;
-}
-
 // A URI as a line may show it: user info hidden, and one short line whatever it holds.
 std::string shownUri(const std::string& uri) { return WfsCommandBase::shownWord(WcomSecretMask::maskUrl(uri)); }
 
@@ -64,6 +56,12 @@ std::shared_ptr<WfsCommandBase::WordList> WfsRestoreBlockCommand::getParams() {
 bool WfsRestoreBlockCommand::isRestoreInProgress(const std::shared_ptr<WfsStatus>& result) {
     return result && !result->ok() && result->message &&
            result->message->find("RestoreAlreadyInProgress") != std::string::npos;
+}
+
+std::string WfsRestoreBlockCommand::shownClass(const WfsKvyFileStatus& status) {
+    if (!isEmpty(status.storageClass)) return *status.storageClass;
+    if (status.unknownClass) return shownWord(*status.unknownClass);
+    return kWcomNullText;
 }
 
 std::shared_ptr<WfsStatus> WfsRestoreBlockCommand::doRun() {

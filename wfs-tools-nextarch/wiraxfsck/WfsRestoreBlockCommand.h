@@ -26,6 +26,9 @@ public:
     // True for a refused restore whose reason is a restore of the object already under way:
     // the object will be readable, so the request did what it was for.
     static bool isRestoreInProgress(const std::shared_ptr<WfsStatus>& result);
+    // An object's class as a line shows it: the known name, else the store's own text escaped
+    // and cut, or "<null>" where the store names none (a directory).
+    static std::string shownClass(const WfsKvyFileStatus& status);
 
 private:
     // Handles one object whose status is known; counts what it asked and what failed.

@@ -47,14 +47,6 @@ std::string shown(const std::shared_ptr<std::string>& url) {
 
 void printLine(const std::string& line) { std::cout << line << std::endl; }
 
-// An object's class as a line shows it: the known name, else the store's own text escaped
-// and cut, or "<null>" where the store names none (a directory).
-std::string shownClass(const WfsKvyFileStatus& status) {
-    if (status.storageClass && !status.storageClass->empty()) return *status.storageClass;
-    if (status.unknownClass) return WfsCommandBase::shownWord(*status.unknownClass);
-    return kWcomNullText;
-}
-
 }  // namespace
 
 WfsRestoreBlocksCommand::WfsRestoreBlocksCommand() : WfsCommandBase(0) {}
@@ -415,7 +407,7 @@ std::shared_ptr<WfsBeRestoreRequest> WfsRestoreBlocksCommand::restoreRequestFor(
     const bool archive = WdoStrUtil::equalsIgnoreCase(objectStatus.storageClass, "Archive");
     const bool coldArchive = WdoStrUtil::equalsIgnoreCase(objectStatus.storageClass, "ColdArchive");
     if (!archive && !coldArchive) {
-        const std::string line = "restore path " + path + " is in " + shownClass(objectStatus);
+        const std::string line = "restore path " + path + " is in " + WfsRestoreBlockCommand::shownClass(objectStatus);
         report.print(line);
         report.info(line);
         return nullptr;

@@ -121,11 +121,7 @@ bool WdcAppendableWriter::convert(const Ctx& ctx) {
         return false;
     }
     convertedTags_ = tagging.getResponse() ? tagging.getResponse()->getTagPair() : nullptr;
-    WdcDeleteObjectInnerCall remove(options_);
-    remove.setBucket(bucket_);
-    remove.setObject(key_);
-    auto removeCtx = std::make_shared<WdcStoreHandleCtx>();
-    remove.execute(removeCtx);
+    auto removeCtx = removeObject();
     if (!removeCtx->isOk()) {
         // The delete may have happened all the same: the content goes back unless the
         // object is still there.
@@ -162,17 +158,22 @@ std::string WdcAppendableWriter::putBack(const std::string& content, bool onlyIf
             case Found::kAppended:
                 break;
         }
-        WdcDeleteObjectInnerCall remove(options_);
-        remove.setBucket(bucket_);
-        remove.setObject(key_);
-        auto removeCtx = std::make_shared<WdcStoreHandleCtx>();
-        remove.execute(removeCtx);
+        auto removeCtx = removeObject();
         if (!removeCtx->isOk()) {
             auto message = removeCtx->getErrMsg();
             return notPutBack("the key holds this writer's failed append, which could not be removed: " +
                               (message ? *message : std::string("<null>")));
         }
     }
+}
+
+std::shared_ptr<WdcStoreHandleCtx> WdcAppendableWriter::removeObject() {
+    WdcDeleteObjectInnerCall remove(options_);
+    remove.setBucket(bucket_);
+    remove.setObject(key_);
+    auto removeCtx = std::make_shared<WdcStoreHandleCtx>();
+    remove.execute(removeCtx);
+    return removeCtx;
 }
 
 bool WdcAppendableWriter::putOnce(const std::string& content, std::string& failure) {

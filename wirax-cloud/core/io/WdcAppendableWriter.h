@@ -53,6 +53,8 @@ private:
     // message.
     std::string putBack(const std::string& content, bool onlyIfGone, std::string_view appended);
     enum class Found { kNone, kOld, kAppended, kOther, kUnknown };
+    // One delete of the key; its outcome.
+    std::shared_ptr<WdcStoreHandleCtx> removeObject();
     // One put of the old object that forbids overwrite; false with the failure's text.
     bool putOnce(const std::string& content, std::string& failure);
     // What the key holds, told by length and CRC-64; why it cannot be told in `text`.

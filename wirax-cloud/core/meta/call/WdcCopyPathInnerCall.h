@@ -66,9 +66,10 @@ struct WdcCopyPathInnerRequest {
 // refused at its only send stored nothing and its key is never touched (one refused because
 // the key was present holds another writer's object); a copy whose outcome is unclear (a
 // server error, a lost answer) is deleted only when the object at its destination has the
-// source's length and its ETag or CRC-64, and is otherwise left. A removal answered "no such key" counts as done; a
-// copy it could not delete or check, and every object it left below the destination, is named in the status. The
-// outcome is the context's status. One execution on the caller's thread.
+// source's length and its ETag or CRC-64, and is otherwise left. A removal answered "no such
+// key" counts as done; a copy it could not delete or check, and every object it left below
+// the destination, is named in the status. The outcome is the context's status. One
+// execution on the caller's thread.
 class WdcCopyPathInnerCall : public WdcObjectHttpBaseCall {
 public:
     using LockServiceFactory =

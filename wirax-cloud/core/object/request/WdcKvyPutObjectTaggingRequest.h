@@ -19,24 +19,20 @@ public:
         setObjectType(WDC_OBJECT_TYPE_KVY);
         addQueryParam(std::make_shared<std::string>("tagging"), std::make_shared<std::string>());
     }
-    void setTagPair(const std::shared_ptr<WdoStringPairMap>& pairs) {
-        if (!pairs) return;
-        for (const auto& [key, value] : *pairs) {
-            if (!key || key->empty() || !value || value->empty()) continue;
-            tags->emplace(WdcKvyUtils::urlEncode(key, ""), WdcKvyUtils::urlEncode(value, ""));
-        }
-    }
-    void setStoredTagPair(const std::shared_ptr<WdoStringPairMap>& pairs) {
-        if (!pairs) return;
-        for (const auto& [key, value] : *pairs) {
-            if (!key || !value) continue;
-            tags->emplace(WdcKvyUtils::urlEncode(key, ""), WdcKvyUtils::urlEncode(value, ""));
-        }
-    }
+    void setTagPair(const std::shared_ptr<WdoStringPairMap>& pairs) { addPairs(pairs, false); }
+    void setStoredTagPair(const std::shared_ptr<WdoStringPairMap>& pairs) { addPairs(pairs, true); }
     std::shared_ptr<WdoStringPairMap> getTagPair() const { return tags; }
     void prepareRequest() { setBody(WdcUtils::buildPutObjectTaggingXml(tags)); }
 
 private:
+    void addPairs(const std::shared_ptr<WdoStringPairMap>& pairs, bool keepEmpty) {
+        if (!pairs) return;
+        for (const auto& [key, value] : *pairs) {
+            if (!key || !value || (!keepEmpty && (key->empty() || value->empty()))) continue;
+            tags->emplace(WdcKvyUtils::urlEncode(key, ""), WdcKvyUtils::urlEncode(value, ""));
+        }
+    }
+
     std::shared_ptr<WdoStringPairMap> tags = std::make_shared<WdoStringPairMap>();
     std::string label;
 };
