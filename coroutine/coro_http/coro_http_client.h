@@ -1462,18 +1462,31 @@ private:
         if (ec) {
             co_return ec;
         }
-        // The proxy's answer comes in clear, before any TLS.
-        tunnel_setup_ = true;
-        std::tie(ec, n) = co_await read_until_bounded(head_buffer_, TWO_CRCF, kMaxHeadSize);
-        tunnel_setup_ = false;
-        if (ec) {
-            co_return ec;
-        }
+        // The proxy's answer comes in clear, before any TLS; interim answers before it are
+        // skipped, as on any request.
         http_parser p;
-        int len = p.parse_response(static_cast<const char*>(head_buffer_.data().data()), n, 0);
+        while (true) {
+            tunnel_setup_ = true;
+            std::tie(ec, n) = co_await read_until_bounded(head_buffer_, TWO_CRCF, kMaxHeadSize);
+            tunnel_setup_ = false;
+            if (ec) {
+                co_return ec;
+            }
+            p = http_parser{};
+            if (p.parse_response(static_cast<const char*>(head_buffer_.data().data()), n, 0) < 0) {
+                head_buffer_.consume(head_buffer_.size());
+                co_return std::make_error_code(std::errc::protocol_error);
+            }
+            if (p.status() >= 100 && p.status() < 200 && p.status() != 101) {
+                head_buffer_.consume(n);
+                continue;
+            }
+            break;
+        }
+        // Nothing may follow the answer before the tunnel's own bytes begin.
         bool extra = head_buffer_.size() != n;
         head_buffer_.consume(head_buffer_.size());
-        if (len < 0 || extra) {
+        if (extra) {
             co_return std::make_error_code(std::errc::protocol_error);
         }
         if (p.status() < 200 || p.status() > 299) {

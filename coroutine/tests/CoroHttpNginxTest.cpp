@@ -235,11 +235,14 @@ TEST_F(CoroHttpNginx, UploadRefusalsSendNothing) {
 
 namespace {
 
-// A proxy that answers one CONNECT for the expected authority and then relays bytes both
-// ways to the target port until either side closes.
+const std::string kTunnelEstablished = "HTTP/1.1 200 Connection established\r\n\r\n";
+
+// A proxy that answers one CONNECT for the expected authority (each of `answers` in a write
+// of its own) and then relays bytes both ways to the target port until either side closes.
 class TunnelProxy {
 public:
-    explicit TunnelProxy(int targetPort) : targetPort_(targetPort) {
+    explicit TunnelProxy(int targetPort, std::vector<std::string> answers = {kTunnelEstablished})
+        : targetPort_(targetPort), answers_(std::move(answers)) {
         peer_.serve([this](asio::ip::tcp::socket& client) {
             asio::streambuf head;
             std::error_code ec;
@@ -248,7 +251,9 @@ public:
             asio::io_context io;
             asio::ip::tcp::socket upstream(io);
             upstream.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(targetPort_)}, ec);
-            asio::write(client, asio::buffer(std::string("HTTP/1.1 200 Connection established\r\n\r\n")), ec);
+            for (const std::string& answer : answers_) {
+                asio::write(client, asio::buffer(answer), ec);
+            }
             auto pump = [](asio::ip::tcp::socket& from, asio::ip::tcp::socket& to) {
                 char buf[16384];
                 std::error_code e;
@@ -271,6 +276,7 @@ public:
 
 private:
     int targetPort_;
+    std::vector<std::string> answers_;
     coro_test::LoopbackPeer peer_;
     std::string request_;
 };
@@ -295,6 +301,47 @@ TEST_F(CoroHttpNginx, HttpsThroughAProxyUsesATunnel) {
     EXPECT_EQ(0u, proxy.request().find("CONNECT " + authority + " HTTP/1.1\r\n")) << proxy.request();
     // The proxy's credentials go to the proxy with the CONNECT, never into the tunnel.
     EXPECT_NE(std::string::npos, proxy.request().find("Proxy-Authorization: Bearer tok\r\n"));
+}
+
+// Interim answers to the CONNECT, in writes of their own or in one with the final answer,
+// are skipped like those to any request; 101 is no interim answer, and a tunnel that is not
+// granted fails the request.
+TEST_F(CoroHttpNginx, ATunnelSkipsInterimAnswersBeforeItsOwn) {
+    const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    const std::string kHints = "HTTP/1.1 103 Early Hints\r\nLink: </small.bin>; rel=preload\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> answers;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"100 in its own write", {kContinue, kTunnelEstablished}, true},
+        {"100 and 103 in the final answer's write", {kContinue + kHints + kTunnelEstablished}, true},
+        {"103 twice, then the final answer", {kHints, kHints, kTunnelEstablished}, true},
+        {"101 is final", {"HTTP/1.1 101 Switching Protocols\r\n\r\n"}, false},
+        {"100, then a refusal", {kContinue, "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TunnelProxy proxy(nginx_->tlsPort(), c.answers);
+        auto client = newTlsClient();
+        coro_http_client::config conf;
+        conf.proxy_host = "127.0.0.1";
+        conf.proxy_port = std::to_string(proxy.port());
+        ASSERT_TRUE(client->init_config(conf));
+        auto r = get(*client, nginx_->tlsUrl("/small.bin"));
+        if (c.opens) {
+            EXPECT_FALSE(r.net_error) << r.net_error.message();
+            EXPECT_EQ(200, r.status);
+            EXPECT_EQ(small_, r.body);
+        } else {
+            EXPECT_TRUE(r.net_error);
+            EXPECT_EQ(404, r.status);
+        }
+        client->close();
+        client.reset();
+        proxy.join();
+    }
 }
 
 TEST_F(CoroHttpNginx, ConnectTimerCoversTheTlsHandshake) {
