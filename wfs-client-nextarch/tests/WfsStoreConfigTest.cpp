@@ -193,6 +193,12 @@ TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         {"input.read.max.retry", 1},
         {"output.default.write.retry", 1},
         {"client.failover.max.attempts", 0},
+        {"upload.thread.concurrency", 1},
+        {"download.thread.concurrency", 1},
+        {"upload.async.concurrency", 1},
+        {"download.async.concurrency", 1},
+        {"rpc.thread.concurrency", 1},
+        {"upload.max.pending.tasks.per.stream", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -214,6 +220,13 @@ TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         // A negative time-out is refused above all: it must never mean "wait for ever".
         auto negative = load({{std::string("fs.tqr.") + c.key, "-5"}}, "tqr", "n1");
         EXPECT_FALSE(negative.ctx->isOk());
+    }
+    // A queue size keeps its meaning at 0 (each task on the thread that gives it) and below
+    // (no bound): both load.
+    for (const char* key : {"fs.tqr.upload.queue.size", "fs.tqr.download.queue.size"}) {
+        for (const char* value : {"0", "-1"}) {
+            EXPECT_TRUE(load({{key, value}}, "tqr", "n1").ctx->isOk()) << key << "=" << value;
+        }
     }
     // The upper end of an int32 range is the type's, and past it the value does not parse.
     EXPECT_TRUE(load({{"fs.tqr.timeout.millisecond", "2147483647"}}, "tqr", "n1").ctx->isOk());

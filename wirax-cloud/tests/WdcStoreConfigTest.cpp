@@ -189,6 +189,12 @@ TEST(WdcStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         {"read.profile.columnar.readahead.max.buffer.count", 0},
         {"read.profile.columnar.readahead.download.splits", 1},
         {"read.profile.columnar.readahead.clean.idle.block.seconds", 1},
+        {"upload.thread.concurrency", 1},
+        {"download.thread.concurrency", 1},
+        {"upload.async.concurrency", 1},
+        {"download.async.concurrency", 1},
+        {"rpc.thread.concurrency", 1},
+        {"upload.max.pending.tasks.per.stream", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -208,6 +214,13 @@ TEST(WdcStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
                 << message;
         }
         EXPECT_FALSE(cfgLoad(cfgWith({{std::string("fs.kvy.") + c.key, "-5"}})).ctx->isOk());
+    }
+    // A queue size keeps its meaning at 0 (each task on the thread that gives it) and below
+    // (no bound): both load.
+    for (const char* key : {"fs.kvy.upload.queue.size", "fs.kvy.download.queue.size"}) {
+        for (const char* value : {"0", "-1"}) {
+            EXPECT_TRUE(cfgLoad(cfgWith({{key, value}})).ctx->isOk()) << key << "=" << value;
+        }
     }
     // The 64-bit hour, lock and window settings stay within what their users convert.
     EXPECT_TRUE(cfgLoad(cfgWith({{"fs.kvy.atomic.rename.timeout", "2147483647"}})).ctx->isOk());
