@@ -7,6 +7,7 @@
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
+#include "wirax-cloud/core/object/WdcObjectIdentity.h"
 #include "wirax-cloud/core/object/call/WdcCopyObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcKvyBatchCopyCall.h"
 #include "wirax-cloud/core/object/response/WdcKvyBatchCopyResponse.h"
@@ -23,17 +24,17 @@ bool sameText(const StringPtr& a, const StringPtr& b) { return (!a && !b) || (a 
 }  // namespace
 
 WdcDirFailure::Outcome WdcCopyDirInnerCall::copyOutcome(WdcStoreHandleCtx& ctx, const WdcCopyObjectInnerCall& call) {
-    const auto status = ctx.getObjectStatus();
-    if (!status) return WdcDirFailure::Outcome::Unknown;
-    if (status->httpStatus < 400 || status->httpStatus >= 500) return WdcDirFailure::Outcome::Unknown;
-    // Kvy refuses a forbidden overwrite with FileAlreadyExists, S3 "If-None-Match: *" with
-    // PreconditionFailed.
-    const bool taken =
-        status->errorCode && (*status->errorCode == "FileAlreadyExists" || *status->errorCode == "PreconditionFailed");
-    if (call.wentOutAgain()) {
-        return taken ? WdcDirFailure::Outcome::TakenWhenSentAgain : WdcDirFailure::Outcome::Unknown;
+    switch (wdcReadRefusal(ctx, call.wentOutAgain())) {
+        case WdcWriteRefusal::NothingStored:
+            return WdcDirFailure::Outcome::NothingDone;
+        case WdcWriteRefusal::KeyTaken:
+            return WdcDirFailure::Outcome::KeyTaken;
+        case WdcWriteRefusal::TakenWhenSentAgain:
+            return WdcDirFailure::Outcome::TakenWhenSentAgain;
+        case WdcWriteRefusal::Unclear:
+            break;
     }
-    return taken ? WdcDirFailure::Outcome::KeyTaken : WdcDirFailure::Outcome::NothingDone;
+    return WdcDirFailure::Outcome::Unknown;
 }
 
 namespace {

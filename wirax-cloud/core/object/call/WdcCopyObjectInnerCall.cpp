@@ -2,6 +2,7 @@
 
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/object/WdcObjectIdentity.h"
 #include "wirax-cloud/core/object/request/WdcKvyCopyObjectRequest.h"
 #include "wirax-cloud/core/object/request/WdcS3CopyObjectRequest.h"
 #include "wirax-cloud/core/object/response/WdcKvyCopyObjectResponse.h"
@@ -46,7 +47,7 @@ void WdcCopyObjectInnerCall::setUserMeta(const std::string& header, StringPtr va
     request->setUserMeta(header, value);
 }
 
-bool WdcCopyObjectInnerCall::wentOutAgain() const { return response->getRetryCnt() > 0 || request->isAnswerLost(); }
+bool WdcCopyObjectInnerCall::wentOutAgain() const { return wdcWentOutAgain(*request, *response); }
 
 void WdcCopyObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto srcBucket = request->getSrcBucket();
