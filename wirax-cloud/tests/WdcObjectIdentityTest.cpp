@@ -10,9 +10,7 @@
 
 namespace {
 
-std::shared_ptr<std::string> text(const char* value) {
-    return value ? std::make_shared<std::string>(value) : nullptr;
-}
+std::shared_ptr<std::string> text(const char* value) { return value ? std::make_shared<std::string>(value) : nullptr; }
 
 WdcObjectPrint print(int64_t size, const char* etag, const char* crc64) {
     return WdcObjectPrint{size, text(etag), text(crc64)};

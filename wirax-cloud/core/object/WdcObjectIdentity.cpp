@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "wirax-base/core/WcomCrc64.h"
-#include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/object/response/WdcHeadObjectInnerResponse.h"
 #include "wirax-store/core/http/WdoHttpRequest.h"
 #include "wirax-store/core/http/WdoHttpResponse.h"
