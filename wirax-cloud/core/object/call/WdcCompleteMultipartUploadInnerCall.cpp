@@ -4,6 +4,8 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUtils.h"
+#include "wirax-cloud/core/object/WdcConditionalWrite.h"
+#include "wirax-cloud/core/object/WdcObjectIdentity.h"
 #include "wirax-cloud/core/object/call/WdcHeadObjectInnerCall.h"
 #include "wirax-cloud/core/object/request/WdcKvyCompleteMultipartUploadRequest.h"
 #include "wirax-cloud/core/object/request/WdcS3CompleteMultipartUploadRequest.h"
@@ -97,12 +99,16 @@ void WdcCompleteMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandle
                 return ctx->isOk();
             },
         // An attempt sent again after a lost answer may be told NoSuchUpload because the lost
-        // one completed the upload.
+        // one completed the upload; a complete that forbids overwriting may be refused after a
+        // resend because an earlier send stored these parts, or fail without a clear refusal.
         .settle =
             [&] {
                 const auto said = std::dynamic_pointer_cast<WdcObjectStatus>(response->getStatus());
-                adopted = request->isAnswerLost() && said && said->errorCode && *said->errorCode == "NoSuchUpload" &&
-                          adoptCompletedObject();
+                const bool gone =
+                    request->isAnswerLost() && said && said->errorCode && *said->errorCode == "NoSuchUpload";
+                const bool unsettled = request->isForbidOverwrite() &&
+                                       wdcConditionalWriteNeedsReading(*ctx, wdcWentOutAgain(*request, *response));
+                adopted = (gone || unsettled) && adoptCompletedObject();
                 if (adopted && FLAGS_v >= 2) {
                     LOG(INFO) << requestIdPrefix(response) << "CompleteMultipartUpload " << where() << " uploadId "
                               << shown(uploadId)

@@ -16,7 +16,10 @@ class WdoObjectPartInfo;
 // attempt's answer was lost and the attempt sent again is told NoSuchUpload, the lost one
 // may have completed the upload: a HEAD of the object decides, and an object whose ETag is
 // the multipart ETag of exactly these parts counts as completed, its ETag, version id and
-// CRC-64 read from the HEAD. One thread; one execution.
+// CRC-64 read from the HEAD. The same HEAD settles a complete that forbids overwriting and
+// was refused after a resend, or failed without a clear refusal (wdcConditionalWriteNeedsReading):
+// an object of these parts is this complete's; anything else leaves the failure as it came.
+// One thread; one execution.
 class WdcCompleteMultipartUploadInnerCall : public WdcObjectHttpBaseCall {
 public:
     using PartList = std::vector<std::shared_ptr<WdoObjectPartInfo>>;
