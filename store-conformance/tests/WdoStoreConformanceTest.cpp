@@ -2896,6 +2896,9 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
         Write write;
         bool otherWriter;  // another writer stores the key just before the write is served
         bool firstLost;    // the first answer is lost after the store acted on the send
+        // The resend is refused as a write onto a present key before the store looks at the
+        // upload (as a store that checks the precondition first does), not told NoSuchUpload.
+        bool resendRefused = false;
     };
     const Case cases[] = {
         {"mknod, its own object", Write::Mknod, false, true},
@@ -2905,6 +2908,7 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
         {"one put, another writer's object, sent again", Write::OnePut, true, true},
         {"one put, another writer's object, the only send", Write::OnePut, true, false},
         {"in parts, its own object", Write::InParts, false, true},
+        {"in parts, its own object, the resend refused as present", Write::InParts, false, true, true},
         {"in parts, another writer's object, sent again", Write::InParts, true, true},
         {"in parts, another writer's object, the only send", Write::InParts, true, false},
     };
@@ -2934,6 +2938,13 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
                                           ? R"({"method": "POST", "path_regex": "cw(/|%2F)f\\?uploadId=", )"
                                           : R"({"method": "PUT", "path_regex": "cw(/|%2F)f$", )";
             if (c.firstLost) ASSERT_TRUE(this->server().addFault(fault + R"("drop_answer": true, "count": 1})"));
+            if (c.resendRefused) {
+                const std::string refusal =
+                    kvy ? R"("status": 409, "body": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Error><Code>FileAlreadyExists</Code><Message>taken</Message></Error>")"
+                        : R"("status": 412, "body": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Error><Code>PreconditionFailed</Code><Message>taken</Message></Error>")";
+                ASSERT_TRUE(this->server().addFault(
+                    fault + refusal + R"(, "reply_headers": {"Content-Type": "application/xml"}, "count": 1})"));
+            }
             if (c.otherWriter && c.write != Write::InParts) {
                 ASSERT_TRUE(this->server().configure(R"({"another_writer": {"bucket": "test-bucket", "key": ")" + key +
                                                      R"(", "body": ")" + theirs + R"("}})"));
