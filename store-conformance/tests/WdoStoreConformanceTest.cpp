@@ -2789,9 +2789,12 @@ STORE_CASE(ACreateSymlinkSentAgainSucceedsWhenTheKeyHoldsItsLink, kSymlinkCalls 
         const char* name;
         bool otherWriter;  // another writer stores the link's key just before the link is served
         bool firstLost;    // the first answer is lost after the store acted on the send
+        // Every read of the key's link fails with a server error: nothing shows whose it is.
+        bool keyUnread = false;
     };
     const Case cases[] = {
         {"its own link", false, true},
+        {"its own link, the key cannot be read", false, true, true},
         {"another writer's object, sent again", true, true},
         {"another writer's object, the only send", true, false},
     };
@@ -2810,6 +2813,10 @@ STORE_CASE(ACreateSymlinkSentAgainSucceedsWhenTheKeyHoldsItsLink, kSymlinkCalls 
             if (c.otherWriter) {
                 ASSERT_TRUE(this->server().configure(
                     R"({"another_writer": {"bucket": "test-bucket", "key": "sl/link", "body": "theirs"}})"));
+            }
+            if (c.keyUnread) {
+                ASSERT_TRUE(this->server().addFault(
+                    R"({"method": "GET", "path_regex": "sl(/|%2F)link\\?symlink", "status": 503, "count": -1})"));
             }
             const auto before = this->server().journal().mark();
             auto ctx = store->createStoreHandleCtx(nullptr);
@@ -2834,6 +2841,13 @@ STORE_CASE(ACreateSymlinkSentAgainSucceedsWhenTheKeyHoldsItsLink, kSymlinkCalls 
                 EXPECT_FALSE(call->result);
                 EXPECT_EQ(ctx->getStatus()->code, 4111) << message;
                 EXPECT_EQ(this->readBack("sl/link"), "theirs") << "the other writer's object stays";
+                continue;
+            }
+            if (c.keyUnread) {
+                // Its own link may be there: the outcome is unknown, never "already exists".
+                EXPECT_FALSE(call->result);
+                EXPECT_EQ(ctx->getStatus()->code, 3005) << message;
+                EXPECT_NE(message.find("outcome unknown"), std::string::npos) << message;
                 continue;
             }
             EXPECT_TRUE(call->result) << message;
@@ -2899,16 +2913,22 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
         // The resend is refused as a write onto a present key before the store looks at the
         // upload (as a store that checks the precondition first does), not told NoSuchUpload.
         bool resendRefused = false;
+        // Every HEAD of the key fails with a server error: nothing shows whose object it holds.
+        bool keyUnread = false;
     };
     const Case cases[] = {
         {"mknod, its own object", Write::Mknod, false, true},
+        {"mknod, its own object, the key cannot be read", Write::Mknod, false, true, false, true},
         {"mknod, another writer's object, sent again", Write::Mknod, true, true},
         {"mknod, another writer's object, the only send", Write::Mknod, true, false},
         {"one put, its own object", Write::OnePut, false, true},
+        {"one put, its own object, the key cannot be read", Write::OnePut, false, true, false, true},
         {"one put, another writer's object, sent again", Write::OnePut, true, true},
         {"one put, another writer's object, the only send", Write::OnePut, true, false},
         {"in parts, its own object", Write::InParts, false, true},
         {"in parts, its own object, the resend refused as present", Write::InParts, false, true, true},
+        {"in parts, its own object, the resend refused as present, the key cannot be read", Write::InParts, false, true,
+         true, true},
         {"in parts, another writer's object, sent again", Write::InParts, true, true},
         {"in parts, another writer's object, the only send", Write::InParts, true, false},
     };
@@ -2950,9 +2970,15 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
                                                      R"(", "body": ")" + theirs + R"("}})"));
             }
             const auto before = this->server().journal().mark();
+            auto unreadKey = [&] {
+                if (!c.keyUnread) return true;
+                return this->server().addFault(
+                    R"({"method": "HEAD", "path_regex": "cw(/|%2F)f$", "status": 503, "count": -1})");
+            };
             std::shared_ptr<WdoStoreHandleCtx> ctx;
             bool result = false;
             if (c.write == Write::Mknod) {
+                ASSERT_TRUE(unreadKey());
                 ctx = store->createStoreHandleCtx(nullptr);
                 auto options = store->getMetaOperation()->mknodOptions(ctx);
                 options->path = callStr(this->uri("/" + key));
@@ -2970,6 +2996,7 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
                 ASSERT_TRUE(written->isOk()) << written->getStatus()->toString();
                 // The parts are up; another writer's object comes before the complete.
                 if (c.otherWriter && c.write == Write::InParts) this->put(key, theirs);
+                ASSERT_TRUE(unreadKey());
                 ctx = store->createStoreHandleCtx(nullptr);
                 opened.io->writer->close(ctx, true);
                 result = ctx->isOk();
@@ -2986,6 +3013,15 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
                 EXPECT_EQ(writes.size(), 1u) << journal.describe();
             }
             const std::string message = ctx->getStatus()->toString();
+            if (c.keyUnread) {
+                // Its own object may be there: the outcome is unknown, never "already exists".
+                EXPECT_FALSE(result);
+                EXPECT_EQ(ctx->getStatus()->code, 3005) << message;
+                EXPECT_NE(message.find("outcome unknown"), std::string::npos) << message;
+                ASSERT_EQ(this->server().request("DELETE", "/__control/fault").status, 200);
+                EXPECT_EQ(this->readBack(key), body) << "the object stays";
+                continue;
+            }
             if (!c.otherWriter) {
                 EXPECT_TRUE(result) << message;
                 EXPECT_TRUE(ctx->isOk()) << message;

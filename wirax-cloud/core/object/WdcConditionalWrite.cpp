@@ -1,6 +1,7 @@
 #include "wirax-cloud/core/object/WdcConditionalWrite.h"
 
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
+#include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/WdcObjectIdentity.h"
 #include "wirax-store/core/WdoStatus.h"
 
@@ -19,4 +20,9 @@ bool wdcConditionalWriteNeedsReading(WdcStoreHandleCtx& ctx, bool wentOutAgain) 
 std::shared_ptr<WdcObjectStatus> wdcUnsettledWriteStatus(const std::string& what, const std::string& why) {
     return std::make_shared<WdcObjectStatus>(WdoCode::IOError,
                                              std::make_shared<std::string>(what + ": outcome unknown, " + why));
+}
+
+void wdcLeaveUnsettled(WdcStoreHandleCtx& ctx, bool wentOutAgain, const std::string& what, const std::string& why) {
+    if (wdcReadRefusal(ctx, wentOutAgain) != WdcWriteRefusal::TakenWhenSentAgain) return;
+    ctx.setStatus(wdcUnsettledWriteStatus(what, why));
 }

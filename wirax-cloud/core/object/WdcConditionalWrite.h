@@ -20,3 +20,10 @@ bool wdcConditionalWriteNeedsReading(WdcStoreHandleCtx& ctx, bool wentOutAgain);
 // another's: 3005, "<what>: outcome unknown, <why>". It carries no store error code, so no
 // caller takes it for a refusal of a present key.
 std::shared_ptr<WdcObjectStatus> wdcUnsettledWriteStatus(const std::string& what, const std::string& why);
+
+// A key that could not be read, or an object there that cannot be shown to be this write's
+// or another's: a refusal as present after a resend becomes the unknown-outcome status (it
+// may be this write's own object), and the refusal's code no longer says "already exists";
+// any other failure stands as it came (a server error or a lost answer names no other
+// writer, and a failure before anything was sent keeps its own code).
+void wdcLeaveUnsettled(WdcStoreHandleCtx& ctx, bool wentOutAgain, const std::string& what, const std::string& why);

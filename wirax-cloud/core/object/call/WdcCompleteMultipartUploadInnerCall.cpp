@@ -13,6 +13,7 @@
 #include "wirax-cloud/core/object/response/WdcKvyCompleteMultipartUploadResponse.h"
 #include "wirax-cloud/core/object/response/WdcS3CompleteMultipartUploadResponse.h"
 #include "wirax-store/core/WdoObjectPartInfo.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 namespace {
@@ -108,7 +109,16 @@ void WdcCompleteMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandle
                     request->isAnswerLost() && said && said->errorCode && *said->errorCode == "NoSuchUpload";
                 const bool unsettled = request->isForbidOverwrite() &&
                                        wdcConditionalWriteNeedsReading(*ctx, wdcWentOutAgain(*request, *response));
-                adopted = (gone || unsettled) && adoptCompletedObject();
+                bool unread = false;
+                adopted = (gone || unsettled) && adoptCompletedObject(unread);
+                if (!adopted && unsettled && unread) {
+                    wdcLeaveUnsettled(*ctx, wdcWentOutAgain(*request, *response), "CompleteMultipartUpload " + where(),
+                                      "the object its key holds could not be read");
+                    if (ctx->getStatus() != response->getStatus()) {
+                        response->setStatus(ctx->getStatus()->code, ctx->getStatus()->message);
+                        return true;
+                    }
+                }
                 if (adopted && FLAGS_v >= 2) {
                     LOG(INFO) << requestIdPrefix(response) << "CompleteMultipartUpload " << where() << " uploadId "
                               << shown(uploadId)
@@ -128,7 +138,7 @@ void WdcCompleteMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandle
     logSuccess(response, exchange, timer);
 }
 
-bool WdcCompleteMultipartUploadInnerCall::adoptCompletedObject() {
+bool WdcCompleteMultipartUploadInnerCall::adoptCompletedObject(bool& unread) {
     const std::string expected = completeMultipartEtag(request->getParts().get());
     if (expected.empty()) return false;
     WdcHeadObjectInnerCall head(options);
@@ -137,7 +147,10 @@ bool WdcCompleteMultipartUploadInnerCall::adoptCompletedObject() {
     auto headCtx = std::make_shared<WdcStoreHandleCtx>();
     head.execute(headCtx);
     const auto answer = head.getResponse();
-    if (!headCtx->isOk() || !answer || !answer->getEtag()) return false;
+    if (!headCtx->isOk() || !answer || !answer->getEtag()) {
+        unread = headCtx->getStatus()->code != WdoCode::FileNotFound;
+        return false;
+    }
     const std::string etag(completeUnquoted(*answer->getEtag()));
     if (!WdoStrUtil::equalsIgnoreCase(etag, expected)) return false;
     response->adoptObject(request->getBucket(), request->getObject(), std::make_shared<std::string>(etag),

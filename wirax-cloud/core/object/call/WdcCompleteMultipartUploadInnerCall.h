@@ -18,7 +18,9 @@ class WdoObjectPartInfo;
 // the multipart ETag of exactly these parts counts as completed, its ETag, version id and
 // CRC-64 read from the HEAD. The same HEAD settles a complete that forbids overwriting and
 // was refused after a resend, or failed without a clear refusal (wdcConditionalWriteNeedsReading):
-// an object of these parts is this complete's; anything else leaves the failure as it came.
+// an object of these parts is this complete's; a key that cannot be read leaves a refusal
+// after a resend as an unknown outcome (wdcLeaveUnsettled); anything else leaves the failure
+// as it came.
 // One thread; one execution.
 class WdcCompleteMultipartUploadInnerCall : public WdcObjectHttpBaseCall {
 public:
@@ -39,8 +41,9 @@ public:
     const std::shared_ptr<WdcCompleteMultipartUploadInnerResponse>& getResponse() const { return response; }
 
 private:
-    // True, with the response filled from a HEAD, when the object holds exactly these parts.
-    bool adoptCompletedObject();
+    // True, with the response filled from a HEAD, when the object holds exactly these parts;
+    // `unread` tells a key that could not be read (not a missing object) from another object.
+    bool adoptCompletedObject(bool& unread);
 
     std::shared_ptr<WdcCompleteMultipartUploadInnerRequest> request;
     std::shared_ptr<WdcCompleteMultipartUploadInnerResponse> response;

@@ -81,8 +81,8 @@ void WdcKvyPutSymlinkCall::settleFromKey(std::shared_ptr<WdcStoreHandleCtx>& ctx
     const auto answer = get.getResponse();
     if (!getCtx->isOk() || !answer) {
         const auto message = getCtx->getErrMsg();
-        ctx->setStatus(wdcUnsettledWriteStatus(
-            what, "the link its key holds could not be read: " + (message ? *message : std::string("<null>"))));
+        wdcLeaveUnsettled(*ctx, wentOutAgain(), what,
+                          "the link its key holds could not be read: " + (message ? *message : std::string("<null>")));
         return;
     }
     const auto& target = answer->getTarget();

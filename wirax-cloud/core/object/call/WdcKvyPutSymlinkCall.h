@@ -15,9 +15,9 @@ class WdoFileMetaInfo;
 // store says FileAlreadyExists. A link that forbids overwriting and fails where the answer
 // cannot tell whether it was stored (refused after a resend, or no clear refusal) reads the
 // key's link (GET ?symlink): a link to this target is this call's, and the call succeeds
-// with its ETag and version id; another object leaves the failure as it came; a key that
-// cannot be read fails as an unknown outcome (wdcUnsettledWriteStatus). One thread; one
-// execution.
+// with its ETag and version id; another object, or none, leaves the failure as it came; a
+// key that cannot be read leaves a refusal after a resend as an unknown outcome
+// (wdcLeaveUnsettled). One thread; one execution.
 class WdcKvyPutSymlinkCall : public WdcObjectHttpBaseCall {
 public:
     explicit WdcKvyPutSymlinkCall(std::shared_ptr<WdcObjectHttpOptions> options);

@@ -111,7 +111,7 @@ fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::settleFromKey(std::shared_ptr<
                                             bytes.size());
         if (fd >= 0) WcomFileUtil::closeFile(fd);
         if (got != static_cast<ssize_t>(bytes.size())) {
-            ctx->setStatus(wdcUnsettledWriteStatus(what, "the body sent could not be read again from " + path));
+            wdcLeaveUnsettled(*ctx, wentOutAgain(), what, "the body sent could not be read again from " + path);
             co_return;
         }
         body = bytes;
@@ -126,15 +126,16 @@ fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::settleFromKey(std::shared_ptr<
     const auto answer = head.getResponse();
     if (!headCtx->isOk() || !answer) {
         const auto message = headCtx->getErrMsg();
-        ctx->setStatus(wdcUnsettledWriteStatus(
-            what, "the object its key holds could not be read: " + (message ? *message : std::string("<null>"))));
+        wdcLeaveUnsettled(
+            *ctx, wentOutAgain(), what,
+            "the object its key holds could not be read: " + (message ? *message : std::string("<null>")));
         co_return;
     }
     switch (wdcCompareObjects(wdcPrintOfBytes(body), wdcPrintOfHead(*answer))) {
         case WdcObjectIdentity::Other:
             co_return;
         case WdcObjectIdentity::NotShown:
-            ctx->setStatus(wdcUnsettledWriteStatus(what, "its key holds an object not shown to be this put's"));
+            wdcLeaveUnsettled(*ctx, wentOutAgain(), what, "its key holds an object not shown to be this put's");
             co_return;
         case WdcObjectIdentity::Same:
             break;

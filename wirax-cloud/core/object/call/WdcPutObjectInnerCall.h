@@ -23,8 +23,9 @@ class WdoFileMetaInfo;
 // A put that forbids overwriting and fails where the answer cannot tell whether it stored
 // its body (refused after a resend, or no clear refusal) reads the key: an object shown to
 // be this body (wdcCompareObjects) is this put's, and the put succeeds with that object's
-// ETag, version id and CRC-64; one shown to be another leaves the failure as it came; one
-// that cannot be shown either way fails as an unknown outcome (wdcUnsettledWriteStatus).
+// ETag, version id and CRC-64; one shown to be another, or no object, leaves the failure as
+// it came; a key that cannot be read or shown either way leaves a refusal after a resend as
+// an unknown outcome (wdcLeaveUnsettled).
 class WdcPutObjectInnerCall : public WdcObjectHttpBaseCall {
 public:
     explicit WdcPutObjectInnerCall(std::shared_ptr<WdcObjectHttpOptions> options);
