@@ -990,6 +990,27 @@ STORE_CASE(PutWithForbidOverwriteKeepsAPresentObject, kObjectCalls | kForbidOver
     EXPECT_EQ(this->readBack("pw/obj"), second);
 }
 
+// A refusal of a write onto a present key is the store's last word: a resend meets the same
+// precondition, so the put goes out once, in either dialect, over every transport.
+STORE_CASE(ARefusalOfAPresentKeyIsSentOnce, kObjectCalls | kForbidOverwrite | kServerControl) {
+    this->put("pw/once", "the first object");
+    for (const char* transport : {"coro", "curl", "brpc"}) {
+        SCOPED_TRACE(transport);
+        this->store_ = TypeParam::makeStore({{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", "3"}});
+        ASSERT_TRUE(this->store_);
+        this->objects_ = this->store_->getObjectOperation();
+        const auto before = this->server().journal().mark();
+        auto again = this->putCall("pw/once", "another object");
+        again->options->setString("WDO_PUT_OBJECT_OPTS_FORBID_OVERWRITE", "true");
+        EXPECT_FALSE(this->perform(again)->isOk());
+        const auto puts = this->server().journal().after(before).where([](const auto& r) {
+            return r.method == "PUT" && wirax::testing::percentDecoded(r.target()) == "/test-bucket/pw/once";
+        });
+        EXPECT_EQ(puts.size(), 1u) << this->server().journal().describe();
+        EXPECT_EQ(this->readBack("pw/once"), "the first object");
+    }
+}
+
 STORE_CASE(PutFromALocalFileSendsOnlyRegularFiles, kObjectCalls | kServerControl) {
     char dir[] = "/tmp/wdc-put-XXXXXX";
     ASSERT_TRUE(::mkdtemp(dir));
@@ -2759,6 +2780,90 @@ STORE_CASE(SymlinkCallsMakeALinkOnceAndReadItsTarget, kSymlinkCalls) {
     EXPECT_TRUE(target.ends_with("/ln/data")) << target;
 }
 
+// A link sent again after its first answer was lost may be refused because that first send
+// stored it: the call reads the key's link then, and succeeds when it names this target; it
+// still fails as "already exists" when another writer's object holds the key, at the only
+// send as after a resend.
+STORE_CASE(ACreateSymlinkSentAgainSucceedsWhenTheKeyHoldsItsLink, kSymlinkCalls | kKvyOnlyCalls | kServerControl) {
+    struct Case {
+        const char* name;
+        bool otherWriter;  // another writer stores the link's key just before the link is served
+        bool firstLost;    // the first answer is lost after the store acted on the send
+        // Every read of the key's link fails with a server error: nothing shows whose it is.
+        bool keyUnread = false;
+    };
+    const Case cases[] = {
+        {"its own link", false, true},
+        {"its own link, the key cannot be read", false, true, true},
+        {"another writer's object, sent again", true, true},
+        {"another writer's object, the only send", true, false},
+    };
+    for (const char* transport : {"coro", "curl", "brpc"}) {
+        auto store = TypeParam::makeStore({{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", "3"}});
+        ASSERT_TRUE(store);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + transport);
+            ASSERT_TRUE(this->server().reset());
+            this->seed("/sl", 0, true);
+            this->seed("/sl/data", 4);
+            if (c.firstLost) {
+                ASSERT_TRUE(this->server().addFault(
+                    R"({"method": "PUT", "path_regex": "sl(/|%2F)link\\?symlink", "drop_answer": true, "count": 1})"));
+            }
+            if (c.otherWriter) {
+                ASSERT_TRUE(this->server().configure(
+                    R"({"another_writer": {"bucket": "test-bucket", "key": "sl/link", "body": "theirs"}})"));
+            }
+            if (c.keyUnread) {
+                ASSERT_TRUE(this->server().addFault(
+                    R"({"method": "GET", "path_regex": "sl(/|%2F)link\\?symlink", "status": 503, "count": -1})"));
+            }
+            const auto before = this->server().journal().mark();
+            auto ctx = store->createStoreHandleCtx(nullptr);
+            auto options = store->getMetaOperation()->createSymlinkOptions(ctx);
+            options->linkPath = callStr(this->uri("/sl/link"));
+            options->targetPath = callStr(this->uri("/sl/data"));
+            auto call = store->getMetaOperation()->createSymlinkCall(ctx, options);
+            ASSERT_TRUE(call);
+            store->perform(ctx, call);
+            const auto journal = this->server().journal().after(before);
+            const auto puts = journal.where([](const auto& r) {
+                return r.method == "PUT" && wirax::testing::percentDecoded(r.target()) == "/test-bucket/sl/link" &&
+                       r.queryValue("symlink").has_value();
+            });
+            if (c.firstLost) {
+                EXPECT_GE(puts.size(), 2u) << "the link went out again\n" << journal.describe();
+            } else {
+                EXPECT_EQ(puts.size(), 1u) << journal.describe();
+            }
+            const std::string message = ctx->getStatus()->toString();
+            if (c.otherWriter) {
+                EXPECT_FALSE(call->result);
+                EXPECT_EQ(ctx->getStatus()->code, 4111) << message;
+                EXPECT_EQ(this->readBack("sl/link"), "theirs") << "the other writer's object stays";
+                continue;
+            }
+            if (c.keyUnread) {
+                // Its own link may be there: the outcome is unknown, never "already exists".
+                EXPECT_FALSE(call->result);
+                EXPECT_EQ(ctx->getStatus()->code, 3005) << message;
+                EXPECT_NE(message.find("outcome unknown"), std::string::npos) << message;
+                continue;
+            }
+            EXPECT_TRUE(call->result) << message;
+            EXPECT_TRUE(ctx->isOk()) << message;
+            auto readCtx = store->createStoreHandleCtx(nullptr);
+            auto readOptions = store->getMetaOperation()->getLinkTargetOptions(readCtx);
+            readOptions->path = callStr(this->uri("/sl/link"));
+            auto read = store->getMetaOperation()->getLinkTargetCall(readCtx, readOptions);
+            store->perform(readCtx, read);
+            ASSERT_TRUE(readCtx->isOk()) << readCtx->getStatus()->toString();
+            ASSERT_TRUE(read->result);
+            EXPECT_TRUE(read->result->ends_with("/sl/data")) << *read->result;
+        }
+    }
+}
+
 // mknod makes an empty file that status sees; where the server refuses overwriting, it never
 // replaces a file that is there.
 STORE_CASE(MknodMakesAnEmptyFile, kMknod) {
@@ -2789,6 +2894,146 @@ STORE_CASE(MknodNeverOverwritesAFile, kMknod | kForbidOverwrite) {
     auto status = this->pathStatus("/mn/f");
     ASSERT_TRUE(this->perform(status)->isOk());
     EXPECT_EQ(status->result->size, 7);
+}
+
+// A write that forbids overwriting and went out again after its first answer was lost may be
+// refused by the store because that first send stored it: mknod and a forbid-overwrite
+// writer's close (one put, or a multipart upload completed with the protection) read the key
+// then, succeed when it holds their own object, and still fail as "already exists" when it
+// holds another writer's, at the only send as after a resend.
+STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
+           kMknod | kForbidOverwrite | kServerControl | kFileStreams | kObjectCalls | kPartCalls) {
+    const bool kvy = std::string_view(TypeParam::kHeaderPrefix) == "x-kvy-";
+    enum class Write { Mknod, OnePut, InParts };
+    struct Case {
+        const char* name;
+        Write write;
+        bool otherWriter;  // another writer stores the key just before the write is served
+        bool firstLost;    // the first answer is lost after the store acted on the send
+        // The resend is refused as a write onto a present key before the store looks at the
+        // upload (as a store that checks the precondition first does), not told NoSuchUpload.
+        bool resendRefused = false;
+        // Every HEAD of the key fails with a server error: nothing shows whose object it holds.
+        bool keyUnread = false;
+    };
+    const Case cases[] = {
+        {"mknod, its own object", Write::Mknod, false, true},
+        {"mknod, its own object, the key cannot be read", Write::Mknod, false, true, false, true},
+        {"mknod, another writer's object, sent again", Write::Mknod, true, true},
+        {"mknod, another writer's object, the only send", Write::Mknod, true, false},
+        {"one put, its own object", Write::OnePut, false, true},
+        {"one put, its own object, the key cannot be read", Write::OnePut, false, true, false, true},
+        {"one put, another writer's object, sent again", Write::OnePut, true, true},
+        {"one put, another writer's object, the only send", Write::OnePut, true, false},
+        {"in parts, its own object", Write::InParts, false, true},
+        {"in parts, its own object, the resend refused as present", Write::InParts, false, true, true},
+        {"in parts, its own object, the resend refused as present, the key cannot be read", Write::InParts, false, true,
+         true, true},
+        {"in parts, another writer's object, sent again", Write::InParts, true, true},
+        {"in parts, another writer's object, the only send", Write::InParts, true, false},
+    };
+    const std::string theirs = "theirs";
+    // Three parts of 1 MiB at most; a few bytes go in one put.
+    std::string large((5 << 19) + 7, '\0');
+    uint32_t x = 11;
+    for (auto& c : large) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    const std::string small = "a few bytes";
+    for (const char* transport : {"coro", "curl", "brpc"}) {
+        auto store = TypeParam::makeStore(
+            {{"fs.wdo.http.impl", transport}, {"fs.wdo.retry.count", "3"}, {"fs.wdo.blocklet.size.mb", "1"}});
+        ASSERT_TRUE(store);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + transport);
+            ASSERT_TRUE(this->server().reset());
+            this->seed("/cw", 0, true);
+            const std::string key = "cw/f";
+            const std::string& body = c.write == Write::Mknod    ? std::string()
+                                      : c.write == Write::OnePut ? small
+                                                                 : large;
+            // The write whose answer is lost: the put of the key, or the complete of its upload.
+            const std::string fault = c.write == Write::InParts
+                                          ? R"({"method": "POST", "path_regex": "cw(/|%2F)f\\?uploadId=", )"
+                                          : R"({"method": "PUT", "path_regex": "cw(/|%2F)f$", )";
+            if (c.firstLost) ASSERT_TRUE(this->server().addFault(fault + R"("drop_answer": true, "count": 1})"));
+            if (c.resendRefused) {
+                const std::string refusal =
+                    kvy ? R"("status": 409, "body": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Error><Code>FileAlreadyExists</Code><Message>taken</Message></Error>")"
+                        : R"("status": 412, "body": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Error><Code>PreconditionFailed</Code><Message>taken</Message></Error>")";
+                ASSERT_TRUE(this->server().addFault(
+                    fault + refusal + R"(, "reply_headers": {"Content-Type": "application/xml"}, "count": 1})"));
+            }
+            if (c.otherWriter && c.write != Write::InParts) {
+                ASSERT_TRUE(this->server().configure(R"({"another_writer": {"bucket": "test-bucket", "key": ")" + key +
+                                                     R"(", "body": ")" + theirs + R"("}})"));
+            }
+            const auto before = this->server().journal().mark();
+            auto unreadKey = [&] {
+                if (!c.keyUnread) return true;
+                return this->server().addFault(
+                    R"({"method": "HEAD", "path_regex": "cw(/|%2F)f$", "status": 503, "count": -1})");
+            };
+            std::shared_ptr<WdoStoreHandleCtx> ctx;
+            bool result = false;
+            if (c.write == Write::Mknod) {
+                ASSERT_TRUE(unreadKey());
+                ctx = store->createStoreHandleCtx(nullptr);
+                auto options = store->getMetaOperation()->mknodOptions(ctx);
+                options->path = callStr(this->uri("/" + key));
+                auto call = store->getMetaOperation()->mknodCall(ctx, options);
+                ASSERT_TRUE(call);
+                store->perform(ctx, call);
+                result = call->result;
+            } else {
+                auto opened =
+                    this->openOn(store, "/" + key, 0x2 | 0x1, {{"WDO_CREATE_OPTS_IS_FORBID_OVERWRITE", "true"}});
+                ASSERT_TRUE(opened.ctx->isOk()) << opened.ctx->getStatus()->toString();
+                ASSERT_TRUE(opened.io && opened.io->writer);
+                auto written = store->createStoreHandleCtx(nullptr);
+                opened.io->writer->write(written, body.data(), static_cast<int64_t>(body.size()));
+                ASSERT_TRUE(written->isOk()) << written->getStatus()->toString();
+                // The parts are up; another writer's object comes before the complete.
+                if (c.otherWriter && c.write == Write::InParts) this->put(key, theirs);
+                ASSERT_TRUE(unreadKey());
+                ctx = store->createStoreHandleCtx(nullptr);
+                opened.io->writer->close(ctx, true);
+                result = ctx->isOk();
+            }
+            const auto journal = this->server().journal().after(before);
+            const auto writes = journal.where([&](const auto& r) {
+                if (wirax::testing::percentDecoded(r.target()) != "/test-bucket/" + key) return false;
+                if (c.write == Write::InParts) return r.method == "POST" && r.queryValue("uploadId").has_value();
+                return r.method == "PUT" && r.query().empty();
+            });
+            if (c.firstLost) {
+                EXPECT_GE(writes.size(), 2u) << "the write went out again\n" << journal.describe();
+            } else {
+                EXPECT_EQ(writes.size(), 1u) << journal.describe();
+            }
+            const std::string message = ctx->getStatus()->toString();
+            if (c.keyUnread) {
+                // Its own object may be there: the outcome is unknown, never "already exists".
+                EXPECT_FALSE(result);
+                EXPECT_EQ(ctx->getStatus()->code, 3005) << message;
+                EXPECT_NE(message.find("outcome unknown"), std::string::npos) << message;
+                ASSERT_EQ(this->server().request("DELETE", "/__control/fault").status, 200);
+                EXPECT_EQ(this->readBack(key), body) << "the object stays";
+                continue;
+            }
+            if (!c.otherWriter) {
+                EXPECT_TRUE(result) << message;
+                EXPECT_TRUE(ctx->isOk()) << message;
+                EXPECT_EQ(this->readBack(key), body);
+                continue;
+            }
+            EXPECT_FALSE(result);
+            const int taken = c.write == Write::Mknod ? 4111 : kvy ? 6409 : 6412;
+            EXPECT_EQ(ctx->getStatus()->code, taken) << message;
+            EXPECT_EQ(this->readBack(key), theirs) << "the other writer's object stays";
+        }
+    }
 }
 
 // remove deletes a file, and a directory tree only when asked to recurse; the root and a

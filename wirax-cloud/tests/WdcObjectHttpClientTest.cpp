@@ -83,6 +83,9 @@ TEST_F(WdcObjectHttpClientTest, RetryDecisionByCredentialKind) {
                                            {"InvalidObjectState", 409, false, false},
                                            {"RestoreAlreadyInProgress", 409, false, false},
                                            {"FileAlreadyExists", 409, false, false},
+                                           // A resend meets the same precondition, in either dialect.
+                                           {"PreconditionFailed", 412, false, false},
+                                           {"InternalError", 412, false, false},  // "412 Precondition Failed"
                                            {"InternalError", 400, false, false},  // "Bad Request"
                                            {"InternalError", 500, true, true}}) {
         EXPECT_EQ(roleKeys.shouldRetry(cliStoreSays(c.code, c.httpStatus)), c.retriedWithRoles) << c.code;

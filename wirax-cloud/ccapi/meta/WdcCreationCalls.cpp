@@ -7,20 +7,9 @@
 #include "wirax-cloud/ccapi/meta/WdcMknodCall.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/meta/call/WdcCreateDirInnerCall.h"
+#include "wirax-cloud/core/object/WdcObjectIdentity.h"
 #include "wirax-cloud/core/object/call/WdcPutObjectInnerCall.h"
 #include "wirax-store/core/WdoStatus.h"
-
-namespace {
-
-// The store's refusal of a write onto a present key: Kvy answers FileAlreadyExists to
-// forbid-overwrite, S3 PreconditionFailed to "If-None-Match: *".
-bool refusedAsPresent(const std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto status = std::dynamic_pointer_cast<WdcObjectStatus>(ctx->getStatus());
-    return status && status->errorCode &&
-           (*status->errorCode == "FileAlreadyExists" || *status->errorCode == "PreconditionFailed");
-}
-
-}  // namespace
 
 void WdcMkdirCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     result = false;
@@ -59,9 +48,11 @@ void WdcMknodCall::execute(std::shared_ptr<WdoStoreHandleCtx> ctx) {
     inner->setBucket(frame.bucket());
     inner->setObject(frame.key());
     inner->setBody(std::make_shared<std::string>());
+    // A refusal the put could not settle by reading the key (its own object stored by an
+    // earlier send succeeds there) means another writer's object holds the key.
     inner->setForbidOverwrite(true);
     inner->execute(frame.handle());
-    if (!frame.handle()->isOk() && refusedAsPresent(frame.handle())) {
+    if (!frame.handle()->isOk() && wdcRefusedAsPresent(*frame.handle())) {
         frame.handle()->setObjectStatus(std::make_shared<WdcObjectStatus>(
             WdoCode::FileAlreadyExists, std::make_shared<std::string>("File already exists: " + *frame.key())));
     }

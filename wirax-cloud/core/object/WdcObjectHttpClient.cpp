@@ -15,42 +15,38 @@
 
 namespace {
 
-// Store answers after which another attempt cannot help. With temporary role credentials
-// a rejected signature or key may be cured by fresh credentials, so those are retried; a
-// disabled user may be a role that is not yet usable.
-const std::vector<std::string>& clientIgnoreKeysRoleAK() {
-    static const std::vector<std::string> words = {"404 Not Found",
-                                                   "NoSuchKey",
-                                                   "NoSuchInventory",
-                                                   "NoSuchLifecycle",
-                                                   "FileAlreadyExists",
-                                                   "Bad Request",
-                                                   "ObjectDoesNotMatchPrefixLink",
-                                                   "InvalidObjectState",
-                                                   "InvalidRange",
-                                                   "UserDisable",
-                                                   "OperationNotSupported",
-                                                   "RestoreAlreadyInProgress"};
-    return words;
-}
+// Which credentials an answer in kClientFinalAnswers ends the retries for.
+enum class ClientKeys { Any, RoleOnly, StaticOnly };
 
-const std::vector<std::string>& clientIgnoreKeysNonRoleAK() {
-    static const std::vector<std::string> words = {"404 Not Found",
-                                                   "NoSuchKey",
-                                                   "NoSuchInventory",
-                                                   "NoSuchLifecycle",
-                                                   "FileAlreadyExists",
-                                                   "Bad Request",
-                                                   "ObjectDoesNotMatchPrefixLink",
-                                                   "SignatureDoesNotMatch",
-                                                   "InvalidAccessKeyId",
-                                                   "403 Forbidden",
-                                                   "InvalidObjectState",
-                                                   "InvalidRange",
-                                                   "OperationNotSupported",
-                                                   "RestoreAlreadyInProgress"};
-    return words;
-}
+// Store answers after which another attempt cannot help, in either dialect: the same
+// request meets the same answer. A refusal of a write onto a present key is one (Kvy
+// FileAlreadyExists to forbid-overwrite, a 412 to the S3 "If-None-Match: *" or any other
+// precondition). With temporary role credentials a rejected signature or key (or any 403)
+// may be cured by fresh credentials, so those end the retries with static keys only; a
+// disabled user ends them with role keys (with static keys its 403 ends them).
+struct ClientFinalAnswer {
+    const char* word;
+    ClientKeys keys;
+};
+
+constexpr ClientFinalAnswer kClientFinalAnswers[] = {
+    {"404 Not Found", ClientKeys::Any},
+    {"NoSuchKey", ClientKeys::Any},
+    {"NoSuchInventory", ClientKeys::Any},
+    {"NoSuchLifecycle", ClientKeys::Any},
+    {"FileAlreadyExists", ClientKeys::Any},
+    {"412 Precondition Failed", ClientKeys::Any},
+    {"Bad Request", ClientKeys::Any},
+    {"ObjectDoesNotMatchPrefixLink", ClientKeys::Any},
+    {"SignatureDoesNotMatch", ClientKeys::StaticOnly},
+    {"InvalidAccessKeyId", ClientKeys::StaticOnly},
+    {"403 Forbidden", ClientKeys::StaticOnly},
+    {"InvalidObjectState", ClientKeys::Any},
+    {"InvalidRange", ClientKeys::Any},
+    {"UserDisable", ClientKeys::RoleOnly},
+    {"OperationNotSupported", ClientKeys::Any},
+    {"RestoreAlreadyInProgress", ClientKeys::Any},
+};
 
 const std::vector<std::string>& clientForceUpdateKeys() {
     static const std::vector<std::string> words = {"SecurityTokenExpired", "SignatureDoesNotMatch",
@@ -64,6 +60,7 @@ bool clientStoreSays(const WdcObjectStatus& status, const std::string& word) {
     if (word == "404 Not Found") return status.httpStatus == 404;
     if (word == "403 Forbidden") return status.httpStatus == 403;
     if (word == "Bad Request") return status.httpStatus == 400;
+    if (word == "412 Precondition Failed") return status.httpStatus == 412;
     return status.errorCode && *status.errorCode == word;
 }
 
@@ -184,7 +181,13 @@ fluxcoro::coro::Lazy<void> WdcObjectHttpClient::asyncSendRequest(std::shared_ptr
 
 bool WdcObjectHttpClient::shouldRetry(std::shared_ptr<WdoStatus> status) {
     const bool roleKeys = !credentialProvider || credentialProvider->isSts();
-    return !clientStoreSaysAny(status, roleKeys ? clientIgnoreKeysRoleAK() : clientIgnoreKeysNonRoleAK());
+    auto objectStatus = std::dynamic_pointer_cast<WdcObjectStatus>(status);
+    if (!objectStatus || !objectStatus->completed) return true;
+    for (const auto& answer : kClientFinalAnswers) {
+        if (answer.keys == (roleKeys ? ClientKeys::StaticOnly : ClientKeys::RoleOnly)) continue;
+        if (clientStoreSays(*objectStatus, answer.word)) return false;
+    }
+    return true;
 }
 
 fluxcoro::coro::Lazy<void> WdcObjectHttpClient::asyncRefreshRequest(std::shared_ptr<WdoHttpRequest> request,

@@ -4,6 +4,8 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUtils.h"
+#include "wirax-cloud/core/object/WdcConditionalWrite.h"
+#include "wirax-cloud/core/object/WdcObjectIdentity.h"
 #include "wirax-cloud/core/object/call/WdcHeadObjectInnerCall.h"
 #include "wirax-cloud/core/object/request/WdcKvyCompleteMultipartUploadRequest.h"
 #include "wirax-cloud/core/object/request/WdcS3CompleteMultipartUploadRequest.h"
@@ -11,6 +13,7 @@
 #include "wirax-cloud/core/object/response/WdcKvyCompleteMultipartUploadResponse.h"
 #include "wirax-cloud/core/object/response/WdcS3CompleteMultipartUploadResponse.h"
 #include "wirax-store/core/WdoObjectPartInfo.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 namespace {
@@ -97,12 +100,25 @@ void WdcCompleteMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandle
                 return ctx->isOk();
             },
         // An attempt sent again after a lost answer may be told NoSuchUpload because the lost
-        // one completed the upload.
+        // one completed the upload; a complete that forbids overwriting may be refused after a
+        // resend because an earlier send stored these parts, or fail without a clear refusal.
         .settle =
             [&] {
                 const auto said = std::dynamic_pointer_cast<WdcObjectStatus>(response->getStatus());
-                adopted = request->isAnswerLost() && said && said->errorCode && *said->errorCode == "NoSuchUpload" &&
-                          adoptCompletedObject();
+                const bool gone =
+                    request->isAnswerLost() && said && said->errorCode && *said->errorCode == "NoSuchUpload";
+                const bool unsettled = request->isForbidOverwrite() &&
+                                       wdcConditionalWriteNeedsReading(*ctx, wdcWentOutAgain(*request, *response));
+                bool unread = false;
+                adopted = (gone || unsettled) && adoptCompletedObject(unread);
+                if (!adopted && unsettled && unread) {
+                    wdcLeaveUnsettled(*ctx, wdcWentOutAgain(*request, *response), "CompleteMultipartUpload " + where(),
+                                      "the object its key holds could not be read");
+                    if (ctx->getStatus() != response->getStatus()) {
+                        response->setStatus(ctx->getStatus()->code, ctx->getStatus()->message);
+                        return true;
+                    }
+                }
                 if (adopted && FLAGS_v >= 2) {
                     LOG(INFO) << requestIdPrefix(response) << "CompleteMultipartUpload " << where() << " uploadId "
                               << shown(uploadId)
@@ -122,7 +138,7 @@ void WdcCompleteMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandle
     logSuccess(response, exchange, timer);
 }
 
-bool WdcCompleteMultipartUploadInnerCall::adoptCompletedObject() {
+bool WdcCompleteMultipartUploadInnerCall::adoptCompletedObject(bool& unread) {
     const std::string expected = completeMultipartEtag(request->getParts().get());
     if (expected.empty()) return false;
     WdcHeadObjectInnerCall head(options);
@@ -131,7 +147,10 @@ bool WdcCompleteMultipartUploadInnerCall::adoptCompletedObject() {
     auto headCtx = std::make_shared<WdcStoreHandleCtx>();
     head.execute(headCtx);
     const auto answer = head.getResponse();
-    if (!headCtx->isOk() || !answer || !answer->getEtag()) return false;
+    if (!headCtx->isOk() || !answer || !answer->getEtag()) {
+        unread = headCtx->getStatus()->code != WdoCode::FileNotFound;
+        return false;
+    }
     const std::string etag(completeUnquoted(*answer->getEtag()));
     if (!WdoStrUtil::equalsIgnoreCase(etag, expected)) return false;
     response->adoptObject(request->getBucket(), request->getObject(), std::make_shared<std::string>(etag),

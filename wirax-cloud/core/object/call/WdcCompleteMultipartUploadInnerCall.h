@@ -16,7 +16,12 @@ class WdoObjectPartInfo;
 // attempt's answer was lost and the attempt sent again is told NoSuchUpload, the lost one
 // may have completed the upload: a HEAD of the object decides, and an object whose ETag is
 // the multipart ETag of exactly these parts counts as completed, its ETag, version id and
-// CRC-64 read from the HEAD. One thread; one execution.
+// CRC-64 read from the HEAD. The same HEAD settles a complete that forbids overwriting and
+// was refused after a resend, or failed without a clear refusal (wdcConditionalWriteNeedsReading):
+// an object of these parts is this complete's; a key that cannot be read leaves a refusal
+// after a resend as an unknown outcome (wdcLeaveUnsettled); anything else leaves the failure
+// as it came.
+// One thread; one execution.
 class WdcCompleteMultipartUploadInnerCall : public WdcObjectHttpBaseCall {
 public:
     using PartList = std::vector<std::shared_ptr<WdoObjectPartInfo>>;
@@ -36,8 +41,9 @@ public:
     const std::shared_ptr<WdcCompleteMultipartUploadInnerResponse>& getResponse() const { return response; }
 
 private:
-    // True, with the response filled from a HEAD, when the object holds exactly these parts.
-    bool adoptCompletedObject();
+    // True, with the response filled from a HEAD, when the object holds exactly these parts;
+    // `unread` tells a key that could not be read (not a missing object) from another object.
+    bool adoptCompletedObject(bool& unread);
 
     std::shared_ptr<WdcCompleteMultipartUploadInnerRequest> request;
     std::shared_ptr<WdcCompleteMultipartUploadInnerResponse> response;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 
@@ -11,7 +12,12 @@ class WdoFileMetaInfo;
 
 // Writes a symbolic-link object (Kvy only). A 409 answer is rewritten after the failure
 // line: "Original ErrorCode is 409. " + the message, with code 4111 (file exists) when the
-// store says FileAlreadyExists. One thread; one execution.
+// store says FileAlreadyExists. A link that forbids overwriting and fails where the answer
+// cannot tell whether it was stored (refused after a resend, or no clear refusal) reads the
+// key's link (GET ?symlink): a link to this target is this call's, and the call succeeds
+// with its ETag and version id; another object, or none, leaves the failure as it came; a
+// key that cannot be read leaves a refusal after a resend as an unknown outcome
+// (wdcLeaveUnsettled). One thread; one execution.
 class WdcKvyPutSymlinkCall : public WdcObjectHttpBaseCall {
 public:
     explicit WdcKvyPutSymlinkCall(std::shared_ptr<WdcObjectHttpOptions> options);
@@ -27,8 +33,12 @@ public:
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
 
     const std::shared_ptr<WdcKvyPutSymlinkResponse>& getResponse() const { return response; }
+    // Whether the request went out more than once, at any layer (wdcWentOutAgain).
+    bool wentOutAgain() const;
 
 private:
+    void settleFromKey(std::shared_ptr<WdcStoreHandleCtx>& ctx, const std::string& what);
+
     std::shared_ptr<WdcKvyPutSymlinkRequest> request;
     std::shared_ptr<WdcKvyPutSymlinkResponse> response;
 };

@@ -1,11 +1,20 @@
 #include "wirax-cloud/core/object/call/WdcPutObjectInnerCall.h"
 
+#include <fcntl.h>
+
 #include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/CommonTimer.h"
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomFileUtil.h"
+#include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/object/WdcConditionalWrite.h"
+#include "wirax-cloud/core/object/WdcObjectIdentity.h"
+#include "wirax-cloud/core/object/call/WdcHeadObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
 #include "wirax-cloud/core/object/request/WdcKvyPutObjectRequest.h"
 #include "wirax-cloud/core/object/request/WdcS3PutObjectRequest.h"
+#include "wirax-cloud/core/object/response/WdcHeadObjectInnerResponse.h"
 #include "wirax-cloud/core/object/response/WdcKvyPutObjectResponse.h"
 #include "wirax-cloud/core/object/response/WdcS3PutObjectResponse.h"
 
@@ -48,6 +57,8 @@ void WdcPutObjectInnerCall::setForbidOverwrite(bool forbidOverwrite) { request->
 
 void WdcPutObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) { coro_io::sync_call(lazyExecute(ctx)); }
 
+bool WdcPutObjectInnerCall::wentOutAgain() const { return wdcWentOutAgain(*request, *response); }
+
 fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto bucket = request->getBucket();
     const int64_t size = request->isBodyWithLocalFile() ? request->getBodySizeWithLocalFile()
@@ -70,7 +81,12 @@ fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::lazyExecute(std::shared_ptr<Wd
         .blankServerTime = true,
     };
     CommonTimer timer;
-    if (!co_await lazyRunExchange(ctx, request, response, exchange, timer)) co_return;
+    if (!co_await lazyRunExchange(ctx, request, response, exchange, timer)) {
+        if (request->isForbidOverwrite() && wdcConditionalWriteNeedsReading(*ctx, wentOutAgain())) {
+            co_await settleFromKey(ctx, what);
+        }
+        co_return;
+    }
     WdcInnerCallSteps::handleQosDelay(response, bucket, "Qos to " + what);
     if (!response->checkBody()) {
         logFailure(response, exchange);
@@ -79,4 +95,56 @@ fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::lazyExecute(std::shared_ptr<Wd
     response->parseXml(response->getHeaders());
     logSuccess(response, exchange, timer);
     WdcInnerCallSteps::recordUploadMetrics(kPutObjectMetrics, bucket, size, timer.elapsedMilli());
+}
+
+fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::settleFromKey(std::shared_ptr<WdcStoreHandleCtx>& ctx,
+                                                                const std::string& what) {
+    std::string bytes;
+    std::string_view body = request->getBodyBytes();
+    if (request->isBodyWithLocalFile()) {
+        const auto& path = *request->getBodyWithLocalFile();
+        bytes.resize(static_cast<size_t>(request->getBodySizeWithLocalFile()));
+        const int fd = WcomFileUtil::openRegularFile(path.c_str(), O_RDONLY);
+        const ssize_t got =
+            fd < 0 ? -1
+                   : WcomFileUtil::readFile(fd, bytes.data(), static_cast<int64_t>(request->getOffsetWithLocalFile()),
+                                            bytes.size());
+        if (fd >= 0) WcomFileUtil::closeFile(fd);
+        if (got != static_cast<ssize_t>(bytes.size())) {
+            wdcLeaveUnsettled(*ctx, wentOutAgain(), what, "the body sent could not be read again from " + path);
+            co_return;
+        }
+        body = bytes;
+    }
+    WdcHeadObjectInnerCall head(options);
+    head.setBucket(request->getBucket());
+    head.setObject(request->getObject());
+    auto headCtx = std::make_shared<WdcStoreHandleCtx>();
+    co_await head.lazyExecute(headCtx);
+    // Nothing at the key: no send stored anything, and the failure stands.
+    if (headCtx->getStatus()->code == WdoCode::FileNotFound) co_return;
+    const auto answer = head.getResponse();
+    if (!headCtx->isOk() || !answer) {
+        const auto message = headCtx->getErrMsg();
+        wdcLeaveUnsettled(
+            *ctx, wentOutAgain(), what,
+            "the object its key holds could not be read: " + (message ? *message : std::string("<null>")));
+        co_return;
+    }
+    switch (wdcCompareObjects(wdcPrintOfBytes(body), wdcPrintOfHead(*answer))) {
+        case WdcObjectIdentity::Other:
+            co_return;
+        case WdcObjectIdentity::NotShown:
+            wdcLeaveUnsettled(*ctx, wentOutAgain(), what, "its key holds an object not shown to be this put's");
+            co_return;
+        case WdcObjectIdentity::Same:
+            break;
+    }
+    // An earlier send stored this body: the put took place.
+    response->setStatus(0, std::make_shared<std::string>());
+    response->setEtag(answer->getEtag());
+    response->setVersionId(answer->getVersionId());
+    response->setChecksumCrc64(answer->getChecksumCrc64());
+    ctx->setStatus(response->getStatus());
+    LOG(INFO) << what << ": the key holds this put's object, stored by an earlier send";
 }

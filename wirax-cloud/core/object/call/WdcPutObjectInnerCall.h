@@ -19,6 +19,13 @@ class WdoFileMetaInfo;
 // for it. A store's 404 becomes 3001 (file not found); an exception out of the send
 // becomes a failed status. After success: QoS delay, ETag, version id, CRC-64, metrics.
 // The coroutine may resume on another thread; the call and ctx must outlive the task.
+//
+// A put that forbids overwriting and fails where the answer cannot tell whether it stored
+// its body (refused after a resend, or no clear refusal) reads the key: an object shown to
+// be this body (wdcCompareObjects) is this put's, and the put succeeds with that object's
+// ETag, version id and CRC-64; one shown to be another, or no object, leaves the failure as
+// it came; a key that cannot be read or shown either way leaves a refusal after a resend as
+// an unknown outcome (wdcLeaveUnsettled).
 class WdcPutObjectInnerCall : public WdcObjectHttpBaseCall {
 public:
     explicit WdcPutObjectInnerCall(std::shared_ptr<WdcObjectHttpOptions> options);
@@ -40,8 +47,13 @@ public:
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
 
     const std::shared_ptr<WdcPutObjectInnerResponse>& getResponse() const { return response; }
+    // Whether the request went out more than once, at any layer (wdcWentOutAgain).
+    bool wentOutAgain() const;
 
 private:
+    // After a failed forbid-overwrite put: reads the key and settles the status in ctx.
+    fluxcoro::coro::Lazy<void> settleFromKey(std::shared_ptr<WdcStoreHandleCtx>& ctx, const std::string& what);
+
     std::shared_ptr<WdcPutObjectInnerRequest> request;
     std::shared_ptr<WdcPutObjectInnerResponse> response;
 };
