@@ -44,7 +44,8 @@ int firstErrorLineScenario(const Case& c) {
     const std::string expected = c.run(metrics, conf);
     const std::string out = testing::internal::GetCapturedStdout();
     const auto error = out.find("[error]");
-    const std::string first = error == std::string::npos ? std::string() : out.substr(error, out.find('\n', error) - error);
+    const std::string first =
+        error == std::string::npos ? std::string() : out.substr(error, out.find('\n', error) - error);
     if (first.find(expected) == std::string::npos) {
         std::fprintf(stderr, "FAULT: the first error line does not hold \"%s\"; the log:\n%s\n", expected.c_str(),
                      out.c_str());
