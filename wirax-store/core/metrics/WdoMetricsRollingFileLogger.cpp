@@ -992,10 +992,14 @@ bool WdoMetricsRollingFileLogger::writeLine(const std::string& text) {
         const bool known = ::fstat(fd_, &st) == 0;
         closeFile();
         // A file without a single whole line is no snapshot at all: it goes, so it never
-        // counts against the complete ones.
-        int ignored = 0;
+        // counts against the complete ones (without the directory lock, the next writer to
+        // roll takes it).
         if (position_ == 0 && known) {
-            removeUnheld(dumpDirFd_, currentFileName_, &st, false, ignored);
+            DirectoryLock lock(dumpDirFd_);
+            int ignored = 0;
+            if (lock.held()) {
+                removeUnheld(dumpDirFd_, currentFileName_, &st, false, ignored);
+            }
         }
     }
     return false;

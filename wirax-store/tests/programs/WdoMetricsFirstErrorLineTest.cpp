@@ -82,9 +82,7 @@ const Case kCases[] = {
          const int holder = ::open((metrics + "/" + kPid).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
          ::flock(holder, LOCK_EX);
          WdoMetricsRollingFileLogger logger(metrics, "wiraxsdk", 1, 4, conf, 86400, false, true);
-         logger.init();
-         logger.log("{\"a\":1}");
-         logger.log("{\"b\":2}");  // rolls, which needs the folder lock
+         logger.init();  // takes the folder lock to tidy the files it takes over
          ::close(holder);
          return "Metrics directory not locked, old rolling files stay: Resource temporarily unavailable";
      }},
