@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -557,7 +556,7 @@ TEST(MetricsRollingFiles, AWriterStoppedBetweenTwoFilesKeepsItsTokenItsFilesAndI
         }
     });
     reached.get_future().wait();  // its first file closed, the directory lock held
-    ASSERT_TRUE(second.init());
+    EXPECT_TRUE(second.init());   // never ASSERT here: the stopped writer must be let go
     second.log("{\"second\":0}");
     second.log("{\"second\":1}");  // rolls without the directory lock
     resume.set_value();
@@ -907,7 +906,7 @@ TEST(MetricsFileWrites, TwoWritersSharingAProcessIdNeverShowAReaderABadFile) {
     auto second = dirs.logger(false, false);
     LogCapture capture;
     ASSERT_TRUE(first.init());
-    ASSERT_TRUE(second.init());
+    EXPECT_TRUE(second.init());  // never ASSERT here: the stopped writer must be let go
     const std::string path = dirs.metrics + "/svc/comp.metrics";
     ASSERT_EQ(first.currentFilePath(), path);
     ASSERT_EQ(second.currentFilePath(), path);
