@@ -54,10 +54,12 @@ public:
     bool init();
     // Writes one line for one snapshot; a text holding a line break is refused (logged).
     void log(const std::string& text);
-    // Removes this user's metrics files from the directories directly under the metrics
-    // directory in which nothing (neither the directory nor an entry in it) changed status
-    // for more than the maximum directory age, and then the directories themselves when
-    // nothing else is left in them. This process's own dump directory always stays. In the
+    // Removes this user's metrics files and the token locks of writers that are gone from the
+    // directories directly under the metrics directory in which nothing (neither the
+    // directory nor an entry in it) changed status for more than the maximum directory age,
+    // and then the directories themselves when nothing else is left in them. A file or lock
+    // some writer holds stays, and so does a directory a writer is rolling files in at that
+    // moment (its lock held). This process's own dump directory always stays. In the
     // metrics directory and in every directory under it, the temporary snapshot files of
     // writers that are gone go too: unchanged for longer than the maximum age, of a process
     // id not alive on this host, and not held by any writer.
