@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <regex>
 #include <set>
@@ -522,6 +523,142 @@ TEST(MetricsRollingFiles, WritersSharingAProcessIdRollOnlyTheirOwnFiles) {
     }
 }
 
+// A writer stopped inside its locked section, its file closed and the next not yet made,
+// while a second writer with its process id starts and rolls: the second writer waits for
+// the directory lock in vain, then deletes nothing while it goes on writing; it never takes
+// the stopped writer's token, and once the lock is free again it rolls its own files only.
+// The stopped writer keeps every line and its open file, and sees no file vanish.
+TEST(MetricsRollingFiles, AWriterStoppedBetweenTwoFilesKeepsItsTokenItsFilesAndItsLines) {
+    RollingDirs dirs;
+    // Every snapshot after a file's first rolls: the stopped writer keeps all its files, the
+    // second one its newest only.
+    auto stopped = dirs.logger(false, true, 1, 100);
+    auto second = dirs.logger(false, true, 1, 1);
+    LogCapture capture;
+    ASSERT_TRUE(stopped.init());
+    std::promise<void> reached;
+    std::promise<void> resume;
+    std::shared_future<void> resumed = resume.get_future().share();
+    std::atomic<int> gaps{0};
+    stopped.setBetweenFilesHookForTesting([&] {
+        if (gaps++ == 0) {
+            reached.set_value();
+            resumed.wait();
+        }
+    });
+    std::vector<std::string> stoppedSent;
+    std::atomic<int> stoppedWritten{0};
+    std::thread writer([&] {
+        for (int i = 0; i < 7; ++i) {
+            stoppedSent.push_back("{\"stopped\":" + std::to_string(i) + "}");
+            stopped.log(stoppedSent.back());
+            ++stoppedWritten;
+        }
+    });
+    reached.get_future().wait();  // its first file closed, the directory lock held
+    EXPECT_TRUE(second.init());   // never ASSERT here: the stopped writer must be let go
+    second.log("{\"second\":0}");
+    second.log("{\"second\":1}");  // rolls without the directory lock
+    resume.set_value();
+    while (stoppedWritten.load() < 2) {  // its next file made and written
+        std::this_thread::yield();
+    }
+    second.log("{\"second\":2}");  // rolls with the lock
+    writer.join();
+    second.log("{\"second\":3}");
+
+    const RollingFilesByToken found(dirs.metrics + "/" + kPid);
+    EXPECT_TRUE(found.others.empty());
+    // Whose a file is, by its lines; then the name tokens of each writer's files.
+    std::vector<std::string> stoppedGot, secondGot;
+    std::set<std::string> stoppedTokens, secondTokens;
+    for (const auto& [token, files] : found.files) {
+        for (const auto& texts : files) {
+            for (const auto& text : texts) {
+                const bool isStopped = text.starts_with("{\"stopped\"");
+                (isStopped ? stoppedGot : secondGot).push_back(text);
+                (isStopped ? stoppedTokens : secondTokens).insert(token);
+            }
+        }
+    }
+    std::sort(stoppedGot.begin(), stoppedGot.end());
+    std::sort(stoppedSent.begin(), stoppedSent.end());
+    EXPECT_EQ(stoppedGot, stoppedSent) << "the stopped writer keeps every line";
+    EXPECT_EQ(stoppedTokens, std::set<std::string>{""}) << "the first writer keeps the names of a lone writer";
+    EXPECT_EQ(secondTokens.size(), 1u);
+    EXPECT_EQ(secondTokens.count(""), 0u) << "the stopped writer's token is not taken";
+    EXPECT_EQ(secondGot, std::vector<std::string>{"{\"second\":3}"}) << "the second writer keeps its own count";
+    EXPECT_TRUE(fs::exists(stopped.currentFilePath()));
+    EXPECT_FALSE(capture.contains("not exist, will create new file")) << "no open file was deleted";
+    EXPECT_TRUE(
+        capture.contains("Metrics directory not locked, old rolling files stay: Resource temporarily unavailable"))
+        << capture.text();
+}
+
+// A writer killed in the middle of a line leaves it cut; the writer that takes over its names
+// (at its start) or rolls its files (a writer gone since) cuts each such file back to its last
+// whole line, and removes one holding none, keeping each file's age. A file that a writer
+// holds may be in the middle of a line being written and is left as it is.
+TEST(MetricsRollingFiles, CutLinesOfWritersThatAreGoneAreCutBack) {
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "found when taking over" : "found when rolling");
+        RollingDirs dirs;
+        const std::string dump = "wiraxsdk-root/" + kPid + "/";
+        fs::create_directories(dirs.metrics + "/" + kPid);
+        const std::string whole = WdoMetricsRollingFileLogger::currentDateTime() + " {\"whole\":1}\n";
+        const std::string cut = WdoMetricsRollingFileLogger::currentDateTime() + " {\"cut\":";
+        const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+        auto logger = dirs.logger(false, true, 1, 100);
+        if (!atStart) {
+            ASSERT_TRUE(logger.init());
+            logger.log("{\"new\":0}");
+        }
+        // The gone writers: a lone writer's names (taken over at a start) and a token's.
+        struct Planted {
+            std::string path;
+            std::string expected;  // empty: removed
+        };
+        std::vector<Planted> planted;
+        for (const std::string token : {"", "0badf00d_"}) {
+            const std::string stem = dump + "wiraxsdk_20000101_00000";
+            planted.push_back(
+                {dirs.scratch.write(stem + "1_1_" + token + kPid + ".metrics", whole + whole + cut), whole + whole});
+            planted.push_back({dirs.scratch.write(stem + "2_1_" + token + kPid + ".metrics", cut), ""});
+            planted.push_back({dirs.scratch.write(stem + "3_1_" + token + kPid + ".metrics", whole), whole});
+        }
+        ASSERT_TRUE(fs::create_directory(dirs.metrics + "/" + kPid + "/.wiraxsdk_0badf00d_" + kPid + ".lock"));
+        for (const auto& p : planted) {
+            fs::last_write_time(p.path, old);
+        }
+        // A live writer's file, in the middle of a line.
+        const std::string held =
+            dirs.scratch.write(dump + "wiraxsdk_20000101_000009_1_c0ffee00_" + kPid + ".metrics", whole + cut);
+        const int holder = ::open(held.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+        if (atStart) {
+            ASSERT_TRUE(logger.init());
+            logger.log("{\"new\":0}");
+        } else {
+            logger.log("{\"new\":1}");
+        }
+        ::close(holder);
+        for (const auto& p : planted) {
+            SCOPED_TRACE(p.path);
+            if (p.expected.empty()) {
+                EXPECT_FALSE(fs::exists(p.path));
+                continue;
+            }
+            EXPECT_EQ(slurp(p.path), p.expected);
+            EXPECT_EQ(fs::last_write_time(p.path), old);
+        }
+        EXPECT_EQ(slurp(held), whole + cut);
+        EXPECT_FALSE(fs::exists(dirs.metrics + "/" + kPid + "/.wiraxsdk_0badf00d_" + kPid + ".lock"))
+            << "the lock of a token nobody holds goes";
+    }
+}
+
 // Files that writers now gone left with this process id (a process that had this id before,
 // here or in another container) count against the limit of the writer that rolls next, the
 // oldest going first; a file some writer holds open is never deleted, whoever's it looks like.
@@ -769,7 +906,7 @@ TEST(MetricsFileWrites, TwoWritersSharingAProcessIdNeverShowAReaderABadFile) {
     auto second = dirs.logger(false, false);
     LogCapture capture;
     ASSERT_TRUE(first.init());
-    ASSERT_TRUE(second.init());
+    EXPECT_TRUE(second.init());  // never ASSERT here: the stopped writer must be let go
     const std::string path = dirs.metrics + "/svc/comp.metrics";
     ASSERT_EQ(first.currentFilePath(), path);
     ASSERT_EQ(second.currentFilePath(), path);

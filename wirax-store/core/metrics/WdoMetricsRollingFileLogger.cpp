@@ -32,6 +32,7 @@ constexpr size_t kMaxMappingFileBytes = 1024 * 1024;
 constexpr size_t kMaxCmdlineBytes = 4 * 1024 * 1024;
 constexpr const char* kFileSuffix = ".metrics";
 constexpr const char* kTempSuffix = ".tmp";
+constexpr const char* kLockSuffix = ".lock";
 constexpr const char* kHexDigits = "0123456789abcdef";
 
 std::string errorText(int err) { return std::strerror(err); }
@@ -113,6 +114,44 @@ pid_t temporaryFileWriter(const std::string& name) {
     return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
 }
 
+// How removeUnheld ended.
+enum class Removal { Removed, Held, Gone, Refused, Failed };
+
+// Removes `name` from the directory when it is this user's regular file (or, with
+// `lockDirectory`, a token's empty lock directory) that no writer holds locked. It is locked
+// for the removal itself: no writer can hold it at the moment it goes, and writers only ever
+// lock files they have just created (a token's lock they find gone from its name they make
+// again), so none holds it later. `expected`, when given, is the entry the caller decided on:
+// another one in its place stays. `err` holds the reason of a failure.
+Removal removeUnheld(int dirFd, const std::string& name, const struct stat* expected, bool lockDirectory, int& err) {
+    err = 0;
+    const int fd = ::openat(dirFd, name.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (lockDirectory ? O_DIRECTORY : 0));
+    if (fd < 0) {
+        err = errno;
+        return err == ENOENT ? Removal::Gone : Removal::Failed;
+    }
+    struct stat opened {};
+    Removal result = Removal::Refused;
+    if (::fstat(fd, &opened) != 0) {
+        err = errno;
+        result = Removal::Failed;
+    } else if ((lockDirectory ? !S_ISDIR(opened.st_mode) : !S_ISREG(opened.st_mode)) || opened.st_uid != ::geteuid() ||
+               (expected != nullptr && (opened.st_dev != expected->st_dev || opened.st_ino != expected->st_ino))) {
+        result = Removal::Refused;
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        err = errno;
+        result = err == EWOULDBLOCK ? Removal::Held : Removal::Failed;
+    } else if (::unlinkat(dirFd, name.c_str(), lockDirectory ? AT_REMOVEDIR : 0) != 0) {
+        err = errno;
+        result = err == ENOENT ? Removal::Gone : Removal::Failed;
+    } else {
+        result = Removal::Removed;
+    }
+    ::close(fd);
+    return result;
+}
+
 // Removes the temporary snapshot file `name` when its writer is gone: it is this user's
 // regular file named as writers name theirs, unchanged for longer than `maxAge` seconds, no
 // process of its id is alive on this host, and no writer holds it locked. The lock settles
@@ -127,23 +166,16 @@ void removeIfStaleTemporary(int dirFd, const std::string& name, const struct sta
     if (::kill(writer, 0) == 0 || errno == EPERM) {
         return;  // alive, or another user's process
     }
-    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return;
+    int err = 0;
+    if (removeUnheld(dirFd, name, &st, false, err) == Removal::Removed) {
+        LOG(INFO) << "Removed metrics temporary file of a writer that is gone -> " << name;
     }
-    struct stat opened {};
-    if (::fstat(fd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        if (::unlinkat(dirFd, name.c_str(), 0) == 0) {
-            LOG(INFO) << "Removed metrics temporary file of a writer that is gone -> " << name;
-        }
-    }
-    ::close(fd);
 }
 
-// True when some writer holds the regular file `name` (of status `st`) open: a writer keeps
-// an exclusive lock on the file it writes for as long as it has it open. A file that cannot
-// be opened or changed in the meantime counts as held; only one gone counts as free.
+// True when some writer holds the entry `name` (of status `st`) locked: a writer keeps an
+// exclusive lock on the file it writes for as long as it has it open, and on its token's lock
+// directory for as long as it lives. A file that cannot be opened or changed in the meantime
+// counts as held; only one gone counts as free.
 bool heldByAWriter(int dirFd, const std::string& name, const struct stat& st) {
     const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -156,10 +188,11 @@ bool heldByAWriter(int dirFd, const std::string& name, const struct stat& st) {
     return held;
 }
 
-// Held while a writer of a rolling-file directory decides which files are whose, rolls them
-// and creates and locks its next file, so no other writer sees a file between its creation
-// and its lock. A holder keeps it for moments only; a writer that cannot have it within a
-// few seconds (the holder stopped) goes on without it rather than stop writing metrics.
+// Held while a writer of a rolling-file directory decides which files are whose, deletes
+// the ones past its count, cuts back the cut lines of writers that are gone and creates its
+// next file. A holder keeps it for moments only; a writer that cannot have it within a few
+// seconds (the holder stopped) deletes and changes nothing that is not its own, and goes on
+// writing its own lines.
 class DirectoryLock {
 public:
     explicit DirectoryLock(int dirFd) {
@@ -167,17 +200,19 @@ public:
             return;  // nothing to write in, nothing to guard
         }
         constexpr int kAttempts = 2000;
+        int err = 0;
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             if (::flock(dirFd, LOCK_EX | LOCK_NB) == 0) {
                 fd_ = dirFd;
                 return;
             }
-            if (errno != EWOULDBLOCK && errno != EINTR) {
+            err = errno;
+            if (err != EWOULDBLOCK && err != EINTR) {
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        LOG(ERROR) << "Metrics directory not locked, rolling files go on without it: " << errorText(errno);
+        LOG(ERROR) << "Metrics directory not locked, old rolling files stay: " << errorText(err);
     }
     ~DirectoryLock() {
         if (fd_ >= 0) {
@@ -187,11 +222,19 @@ public:
     DirectoryLock(const DirectoryLock&) = delete;
     DirectoryLock& operator=(const DirectoryLock&) = delete;
 
+    bool held() const { return fd_ >= 0; }
+
 private:
     int fd_ = -1;
 };
 
 constexpr size_t kWriterTokenLength = 8;
+
+bool isWriterToken(const std::string& text) {
+    return text.size() == kWriterTokenLength && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
 
 // The writer token in the name of a rolling file of process `pid`:
 // "<prefix>_<8 digits>_<6 digits>_<1 to 3 digits>_<pid>.metrics" (a lone writer's, token "")
@@ -216,14 +259,40 @@ bool rollingFileToken(const std::string& name, const std::string& prefix, const 
     }
     token.clear();
     if (fields.size() == 4) {
-        if (fields[3].size() != kWriterTokenLength || !std::all_of(fields[3].begin(), fields[3].end(), [](char c) {
-                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-            })) {
+        if (!isWriterToken(fields[3])) {
             return false;
         }
         token = fields[3];
     }
     return true;
+}
+
+// The lock a writer holds for its whole life, which makes its token its own: an empty
+// directory "." + prefix + "_" + pid + ".lock" for a lone writer (token ""), else
+// "." + prefix + "_" + token + "_" + pid + ".lock". Readers of the rolling files never meet it
+// among them: a hidden name, and not a file.
+std::string tokenLockName(const std::string& prefix, const std::string& token, const std::string& pid) {
+    return "." + prefix + "_" + (token.empty() ? std::string() : token + "_") + pid + kLockSuffix;
+}
+
+// The writer token in the name of a token lock of process `pid` (of any process when `pid`
+// is empty); false for any other name.
+bool tokenLockToken(const std::string& name, const std::string& prefix, const std::string& pid, std::string& token) {
+    const std::string head = "." + prefix + "_";
+    if (!name.starts_with(head) || !endsWith(name, kLockSuffix)) {
+        return false;
+    }
+    std::string middle = name.substr(head.size(), name.size() - head.size() - std::strlen(kLockSuffix));
+    std::string tail = middle;
+    token.clear();
+    if (middle.size() > kWriterTokenLength + 1 && middle[kWriterTokenLength] == '_') {
+        token = middle.substr(0, kWriterTokenLength);
+        tail = middle.substr(kWriterTokenLength + 1);
+        if (!isWriterToken(token)) {
+            return false;
+        }
+    }
+    return pid.empty() ? (tail.size() <= 10 && allDigits(tail, 0, tail.size())) : tail == pid;
 }
 
 struct RollingFile {
@@ -232,12 +301,19 @@ struct RollingFile {
     struct stat st;
 };
 
-// The rolling files of process `pid` in the directory that are this user's regular files, and
-// the tokens of the writers that hold one of them open; the files of token `own` are not
-// probed (they are the caller's). A file gone before it is read was another writer's to
-// delete and is left out.
+// What a writer finds in its directory: the rolling files (this user's regular files) and
+// the token locks (this user's directories) of process `pid`, and the tokens that a writer
+// other than the caller holds (its token lock or one of its rolling files locked). The files of token
+// `own` are not probed (they are the caller's). A file gone before it is read was another
+// writer's to delete and is left out.
+struct RollingListing {
+    std::vector<RollingFile> files;
+    std::vector<RollingFile> locks;
+    std::set<std::string> live;
+};
+
 bool listRollingFiles(int dirFd, const std::string& prefix, const std::string& pid, const std::string* own,
-                      std::vector<RollingFile>& files, std::set<std::string>& live, std::string& error) {
+                      RollingListing& out, std::string& error) {
     std::vector<std::string> names;
     int err = 0;
     if (!listNames(dirFd, names, err)) {
@@ -246,26 +322,135 @@ bool listRollingFiles(int dirFd, const std::string& prefix, const std::string& p
     }
     for (auto& name : names) {
         std::string token;
-        if (!rollingFileToken(name, prefix, pid, token)) {
+        const bool isLock = tokenLockToken(name, prefix, pid, token);
+        if (!isLock && !rollingFileToken(name, prefix, pid, token)) {
             continue;
         }
         struct stat st {};
         if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) {
+            err = errno;
+            if (err == ENOENT) {
                 continue;
             }
-            error = name + ": " + errorText(errno);
+            error = name + ": " + errorText(err);
             return false;
         }
-        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        if ((isLock ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) || st.st_uid != ::geteuid()) {
+            // A token lock that is not this user's directory cannot be taken: its token is
+            // nobody's to use, and the files of that token nobody's to roll.
+            if (isLock) {
+                out.live.insert(token);
+            }
             continue;
         }
-        if ((own == nullptr || token != *own) && live.count(token) == 0 && heldByAWriter(dirFd, name, st)) {
-            live.insert(token);
+        if ((own == nullptr || token != *own) && out.live.count(token) == 0 && heldByAWriter(dirFd, name, st)) {
+            out.live.insert(token);
         }
-        files.push_back({std::move(name), std::move(token), st});
+        (isLock ? out.locks : out.files).push_back({std::move(name), std::move(token), st});
     }
     return true;
+}
+
+// How taking a token's lock ended.
+enum class TokenLock { Taken, Held, Failed };
+
+// Takes the lock of a token: its directory made when missing, opened without following a
+// link and locked without waiting. Taken only when the directory locked is still the one at
+// the name (a writer may have removed it in the meantime, a new one standing there since).
+TokenLock takeTokenLock(int dirFd, const std::string& name, int& fd, int& err) {
+    fd = -1;
+    err = 0;
+    constexpr int kAttempts = 8;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (::mkdirat(dirFd, name.c_str(), 0700) != 0 && errno != EEXIST) {
+            err = errno;
+            return TokenLock::Failed;
+        }
+        const int lock = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (lock < 0) {
+            err = errno;
+            if (err == ENOENT) {
+                continue;  // removed since it was made
+            }
+            return err == ELOOP || err == ENOTDIR ? TokenLock::Held : TokenLock::Failed;
+        }
+        struct stat opened {};
+        struct stat atName {};
+        if (::fstat(lock, &opened) != 0 || opened.st_uid != ::geteuid()) {
+            ::close(lock);
+            return TokenLock::Held;  // not this user's: that token is not to be had
+        }
+        if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+            err = errno;
+            ::close(lock);
+            return err == EWOULDBLOCK ? TokenLock::Held : TokenLock::Failed;
+        }
+        if (::fstatat(dirFd, name.c_str(), &atName, AT_SYMLINK_NOFOLLOW) == 0 && atName.st_dev == opened.st_dev &&
+            atName.st_ino == opened.st_ino) {
+            fd = lock;
+            return TokenLock::Taken;
+        }
+        ::close(lock);
+    }
+    err = EAGAIN;
+    return TokenLock::Failed;
+}
+
+// A writer killed in the middle of a line leaves it cut: the file is cut back to its last
+// whole line, or removed when it holds none (no snapshot at all). Only a file no writer holds
+// is touched, and its modification time is kept, so it keeps its place among the files
+// rolled by age.
+void keepWholeLinesOnly(int dirFd, const RollingFile& file) {
+    if (file.st.st_size == 0) {
+        return;
+    }
+    const int fd = ::openat(dirFd, file.name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid() ||
+        opened.st_dev != file.st.st_dev || opened.st_ino != file.st.st_ino || opened.st_size == 0 ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    char last = 0;
+    if (::pread(fd, &last, 1, opened.st_size - 1) != 1 || last == '\n') {
+        ::close(fd);
+        return;  // whole lines only, or unreadable: left as it is
+    }
+    // The last line feed, read backwards a block at a time; none: no whole line.
+    constexpr off_t kBlock = 65536;
+    std::vector<char> buffer(kBlock);
+    off_t keep = 0;
+    for (off_t end = opened.st_size; end > 0 && keep == 0;) {
+        const off_t from = end > kBlock ? end - kBlock : 0;
+        if (::pread(fd, buffer.data(), static_cast<size_t>(end - from), from) != end - from) {
+            ::close(fd);
+            return;
+        }
+        for (off_t i = end - from; i > 0; --i) {
+            if (buffer[i - 1] == '\n') {
+                keep = from + i;
+                break;
+            }
+        }
+        end = from;
+    }
+    if (keep <= 0) {
+        if (::unlinkat(dirFd, file.name.c_str(), 0) == 0) {
+            LOG(INFO) << "Removed metrics file holding no whole line -> " << file.name;
+        }
+    } else if (::ftruncate(fd, keep) == 0) {
+        const struct timespec times[2] = {opened.st_atim, opened.st_mtim};
+        ::futimens(fd, times);
+        LOG(INFO) << "Cut line removed from the end of metrics file -> " << file.name;
+    } else {
+        const int err = errno;
+        LOG(ERROR) << "Error cutting back metrics file: " << file.name << " with error: " << errorText(err);
+    }
+    ::close(fd);
 }
 
 }  // namespace
@@ -285,6 +470,7 @@ WdoMetricsRollingFileLogger::WdoMetricsRollingFileLogger(std::string metricsDire
 
 WdoMetricsRollingFileLogger::~WdoMetricsRollingFileLogger() {
     closeFile();
+    releaseTokenLock();
     closeDumpDirectory();
 }
 
@@ -326,8 +512,9 @@ void WdoMetricsRollingFileLogger::loadMappingFile() {
     mappingInfos_.clear();
     std::string text;
     if (!WcomFileUtil::readRegularFile(path.c_str(), text, kMaxMappingFileBytes)) {
-        if (errno != ENOENT) {
-            LOG(ERROR) << "Error while parsing file: " << path << " with error: " << errorText(errno);
+        const int err = errno;
+        if (err != ENOENT) {
+            LOG(ERROR) << "Error while parsing file: " << path << " with error: " << errorText(err);
         }
         return;
     }
@@ -427,39 +614,85 @@ bool WdoMetricsRollingFileLogger::init() {
     if (!pidAppendEnable_) {
         return openNewLogFile();
     }
-    // Closed first: this writer's own lock must not make its token look taken.
+    if (!chooseWriterToken()) {
+        closeFile();
+        return false;
+    }
+    // Taking over the names of a writer that is gone: a line it was killed in the middle of
+    // is cut back before this writer's lines join its files.
     DirectoryLock lock(dumpDirFd_);
-    closeFile();
-    return chooseWriterToken() && openNewLogFile();
+    if (lock.held()) {
+        rolloverFiles(false);
+    }
+    return openNewLogFile();
+}
+
+bool WdoMetricsRollingFileLogger::holdsTokenLock() const {
+    if (tokenLockFd_ < 0 || dumpDirFd_ < 0) {
+        return false;
+    }
+    struct stat held {};
+    struct stat atName {};
+    return ::fstat(tokenLockFd_, &held) == 0 &&
+           ::fstatat(dumpDirFd_, tokenLockName_.c_str(), &atName, AT_SYMLINK_NOFOLLOW) == 0 &&
+           held.st_dev == atName.st_dev && held.st_ino == atName.st_ino;
+}
+
+void WdoMetricsRollingFileLogger::releaseTokenLock() {
+    if (tokenLockFd_ < 0) {
+        return;
+    }
+    // Removed while still locked: a writer that opened it meanwhile finds, once it has the
+    // lock, that the name is no longer this lock's, and makes a new one.
+    if (holdsTokenLock()) {
+        ::unlinkat(dumpDirFd_, tokenLockName_.c_str(), AT_REMOVEDIR);
+    }
+    ::close(tokenLockFd_);
+    tokenLockFd_ = -1;
+    tokenLockName_.clear();
 }
 
 // Writers that share a process id (two loggers of one process, or processes of containers
 // that share the metrics directory) share its directory; the token in their file names tells
-// their files apart. A writer keeps the token it had, unless another writer holds it now; the
-// first writer takes the plain names of a lone writer (token ""), as does one that comes
-// after a lone writer that is gone; any other draws a token no file here carries.
+// their files apart. A token is a writer's while it holds the token's lock, which
+// it does from the moment it takes the token until it leaves, so no other writer ever takes
+// it, between two files of its writer or at any other time. A writer keeps the token it had,
+// unless another writer holds it now; the first writer takes the plain names of a lone writer
+// (token ""), as does one that comes after a lone writer that is gone; any other draws a
+// token no file here carries.
 bool WdoMetricsRollingFileLogger::chooseWriterToken() {
-    std::vector<RollingFile> files;
-    std::set<std::string> live;
-    std::string error;
-    if (listRollingFiles(dumpDirFd_, prefix_, std::to_string(::getpid()), nullptr, files, live, error)) {
-        if (tokenChosen_ && live.count(writerToken_) == 0) {
-            return true;
-        }
-        if (live.count("") == 0) {
-            writerToken_.clear();
-            tokenChosen_ = true;
-            return true;
-        }
-    } else {
-        LOG(ERROR) << "Error while reading metrics directory " << dumpDirectory_ << ": " << error;
+    if (tokenChosen_ && holdsTokenLock()) {
+        return true;
     }
-    std::set<std::string> taken;
-    for (const auto& f : files) {
+    // The lock held, if any, is in a directory that is no longer this writer's.
+    if (tokenLockFd_ >= 0) {
+        ::close(tokenLockFd_);
+        tokenLockFd_ = -1;
+        tokenLockName_.clear();
+    }
+    const std::string pid = std::to_string(::getpid());
+    RollingListing found;
+    std::string error;
+    if (!listRollingFiles(dumpDirFd_, prefix_, pid, tokenChosen_ ? &writerToken_ : nullptr, found, error)) {
+        LOG(ERROR) << "Error while reading metrics directory " << dumpDirectory_ << ": " << error;
+        found = {};
+    }
+    std::set<std::string> taken = found.live;
+    for (const auto& f : found.files) {
         taken.insert(f.token);
     }
-    constexpr int kAttempts = 16;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    for (const auto& f : found.locks) {
+        taken.insert(f.token);
+    }
+    std::vector<std::string> candidates;
+    if (tokenChosen_) {
+        candidates.push_back(writerToken_);
+    }
+    if (!tokenChosen_ || !writerToken_.empty()) {
+        candidates.push_back("");
+    }
+    constexpr int kDraws = 16;
+    for (int draw = 0; draw < kDraws; ++draw) {
         unsigned char random[kWriterTokenLength / 2];
         if (RAND_bytes(random, sizeof random) != 1) {
             break;
@@ -470,9 +703,28 @@ bool WdoMetricsRollingFileLogger::chooseWriterToken() {
             token += kHexDigits[b & 0x0F];
         }
         if (taken.count(token) == 0) {
-            writerToken_ = std::move(token);
+            candidates.push_back(std::move(token));
+        }
+    }
+    for (const auto& token : candidates) {
+        if (found.live.count(token) != 0) {
+            continue;
+        }
+        const std::string name = tokenLockName(prefix_, token, pid);
+        int fd = -1;
+        int err = 0;
+        const TokenLock result = takeTokenLock(dumpDirFd_, name, fd, err);
+        if (result == TokenLock::Taken) {
+            tokenLockFd_ = fd;
+            tokenLockName_ = name;
+            writerToken_ = token;
             tokenChosen_ = true;
             return true;
+        }
+        if (result == TokenLock::Failed) {
+            LOG(ERROR) << "Error opening metrics file in " << dumpDirectory_ << ": token lock " << name
+                       << " with error: " << errorText(err);
+            return false;
         }
     }
     LOG(ERROR) << "Error opening metrics file in " << dumpDirectory_ << " (no name token of its own for this writer)";
@@ -494,7 +746,8 @@ bool WdoMetricsRollingFileLogger::createDirectories() {
     if (!dumpSubdirectory_.empty()) {
         const int top = ::open(metricsDirectory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (top < 0) {
-            LOG(ERROR) << "Error while create MetricsFileDump directory: " << errorText(errno);
+            const int err = errno;
+            LOG(ERROR) << "Error while create MetricsFileDump directory: " << errorText(err);
         } else {
             const int rc = ::mkdirat(top, dumpSubdirectory_.c_str(), 0755);
             const int err = errno;
@@ -516,15 +769,15 @@ bool WdoMetricsRollingFileLogger::createDirectories() {
 bool WdoMetricsRollingFileLogger::openDumpDirectory() {
     closeDumpDirectory();
     int fd = ::open(metricsDirectory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int err = errno;
     if (fd >= 0 && !dumpSubdirectory_.empty()) {
         const int sub = ::openat(fd, dumpSubdirectory_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int err = errno;
+        err = errno;
         ::close(fd);
         fd = sub;
-        errno = err;
     }
     if (fd < 0) {
-        LOG(ERROR) << "Error opening metrics directory: " << dumpDirectory_ << " with error: " << errorText(errno);
+        LOG(ERROR) << "Error opening metrics directory: " << dumpDirectory_ << " with error: " << errorText(err);
         return false;
     }
     struct stat st {};
@@ -605,8 +858,9 @@ bool WdoMetricsRollingFileLogger::openNewLogFile() {
         currentFilePath_ = dumpDirectory_ + "/" + currentFileName_;
         bool existed = false;
         if (dumpDirFd_ < 0 || !replaceable(currentFileName_, existed)) {
+            const int err = dumpDirFd_ < 0 ? EBADF : errno;
             LOG(ERROR) << "Error opening metrics file: " << currentFilePath_ << " ("
-                       << (existed ? "something other than this user's regular file is in its place" : errorText(errno))
+                       << (existed ? "something other than this user's regular file is in its place" : errorText(err))
                        << ")";
             return false;
         }
@@ -615,43 +869,49 @@ bool WdoMetricsRollingFileLogger::openNewLogFile() {
     // Each rolled file gets a name of its own: when the name of this millisecond is taken
     // (a file opened in the same millisecond, or anything planted there), the next
     // millisecond's name is tried. O_EXCL: an existing file is never reused or replaced.
+    if (betweenFilesHook_) {
+        betweenFilesHook_();
+    }
     constexpr int kMaxAttempts = 2000;
+    int err = 0;
     for (int attempt = 0; dumpDirFd_ >= 0 && attempt < kMaxAttempts; ++attempt) {
         currentFileName_ = generateLogFilename();
         currentFilePath_ = dumpDirectory_ + "/" + currentFileName_;
         fd_ = ::openat(dumpDirFd_, currentFileName_.c_str(),
                        O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd_ >= 0) {
-            // Held as long as the file is open: other writers of the directory never take it.
+            // Held as long as the file is open: no writer deletes or changes it meanwhile.
             while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
             }
             position_ = 0;
             return true;
         }
-        if (errno != EEXIST) {
+        err = errno;
+        if (err != EEXIST) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     LOG(ERROR) << "Error opening metrics file: " << currentFilePath_ << " ("
-               << (dumpDirFd_ < 0 ? std::string("no metrics directory") : errorText(errno)) << ")";
+               << (dumpDirFd_ < 0 ? std::string("no metrics directory") : errorText(err)) << ")";
     return false;
 }
 
-void WdoMetricsRollingFileLogger::rolloverFiles() {
-    // This writer's own rolling files, and those of writers of this process id that are gone
-    // (no file of theirs held open), which count against this writer's limit; the files of a
-    // writer still there are that writer's to roll.
-    std::vector<RollingFile> listed;
-    std::set<std::string> live;
+// Run with the directory lock held. This writer's own rolling files, and those of writers of
+// this process id that are gone (neither their token's lock nor a file of theirs held),
+// count against this writer's limit: with `deletePastCount`, the oldest beyond it go; the files
+// that stay are cut back to whole lines. The files of a writer still there are that
+// writer's to roll; a file some writer holds is never deleted or changed, whatever its name.
+void WdoMetricsRollingFileLogger::rolloverFiles(bool deletePastCount) {
+    RollingListing found;
     std::string error;
-    if (!listRollingFiles(dumpDirFd_, prefix_, std::to_string(::getpid()), &writerToken_, listed, live, error)) {
+    if (!listRollingFiles(dumpDirFd_, prefix_, std::to_string(::getpid()), &writerToken_, found, error)) {
         LOG(ERROR) << "Error while rolloverFiles: " << error;
         return;
     }
     std::vector<RollingFile> files;
-    for (auto& f : listed) {
-        if (f.token == writerToken_ || live.count(f.token) == 0) {
+    for (auto& f : found.files) {
+        if (f.token == writerToken_ || found.live.count(f.token) == 0) {
             files.push_back(std::move(f));
         }
     }
@@ -665,15 +925,23 @@ void WdoMetricsRollingFileLogger::rolloverFiles() {
         return a.name < b.name;
     });
     // The file opened next brings the count back to the maximum.
-    size_t keep = static_cast<size_t>(maxFileCount_) - 1;
-    for (size_t i = 0; files.size() - i > keep; ++i) {
-        // Another writer's file is looked at again: one opened since is never deleted.
-        if (files[i].token != writerToken_ && heldByAWriter(dumpDirFd_, files[i].name, files[i].st)) {
-            continue;
-        }
-        if (::unlinkat(dumpDirFd_, files[i].name.c_str(), 0) != 0 && errno != ENOENT) {
-            LOG(ERROR) << "Error while rolloverFiles: " << files[i].name << ": " << errorText(errno);
+    const size_t keep = deletePastCount ? static_cast<size_t>(maxFileCount_) - 1 : files.size();
+    size_t i = 0;
+    for (; files.size() - i > keep; ++i) {
+        int err = 0;
+        if (removeUnheld(dumpDirFd_, files[i].name, &files[i].st, false, err) == Removal::Failed) {
+            LOG(ERROR) << "Error while rolloverFiles: " << files[i].name << ": " << errorText(err);
             return;
+        }
+    }
+    for (; i < files.size(); ++i) {
+        keepWholeLinesOnly(dumpDirFd_, files[i]);
+    }
+    // The locks of tokens that nobody holds any more.
+    for (const auto& lock : found.locks) {
+        if (lock.token != writerToken_ && found.live.count(lock.token) == 0) {
+            int err = 0;
+            removeUnheld(dumpDirFd_, lock.name, &lock.st, true, err);
         }
     }
 }
@@ -690,20 +958,23 @@ bool WdoMetricsRollingFileLogger::writeAll(int fd, const std::string& line, cons
             return false;
         }
     }
-    size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
+    // The whole line in one write: a writer stopped or killed between two writes of one line
+    // would leave it cut. A write that takes only part of it fails the line (the caller cuts
+    // the part back).
+    for (;;) {
+        const ssize_t n = ::write(fd, line.data(), line.size());
+        const int err = errno;
+        if (n < 0 && err == EINTR) {
+            continue;  // nothing written yet
         }
-        if (n <= 0) {
-            LOG(ERROR) << "Error writing metrics file: " << path
-                       << " with error: " << (n < 0 ? errorText(errno) : std::string("nothing written"));
-            return false;
+        if (n == static_cast<ssize_t>(line.size())) {
+            return true;
         }
-        done += static_cast<size_t>(n);
+        LOG(ERROR) << "Error writing metrics file: " << path << " with error: "
+                   << (n < 0 ? errorText(err)
+                             : std::to_string(n) + " of the line's " + std::to_string(line.size()) + " bytes written");
+        return false;
     }
-    return true;
 }
 
 bool WdoMetricsRollingFileLogger::writeLine(const std::string& text) {
@@ -715,13 +986,20 @@ bool WdoMetricsRollingFileLogger::writeLine(const std::string& text) {
     // A write cut short (a full disk, the file size limit) leaves part of a line: it is cut
     // back, so the file keeps whole lines only and the next snapshot goes to the same file.
     if (::ftruncate(fd_, static_cast<off_t>(position_)) != 0) {
-        LOG(ERROR) << "Error cutting back metrics file: " << currentFilePath_ << " with error: " << errorText(errno);
+        const int err = errno;
+        LOG(ERROR) << "Error cutting back metrics file: " << currentFilePath_ << " with error: " << errorText(err);
+        struct stat st {};
+        const bool known = ::fstat(fd_, &st) == 0;
         closeFile();
         // A file without a single whole line is no snapshot at all: it goes, so it never
-        // counts against the complete ones.
-        bool existed = false;
-        if (position_ == 0 && replaceable(currentFileName_, existed) && existed) {
-            ::unlinkat(dumpDirFd_, currentFileName_.c_str(), 0);
+        // counts against the complete ones (without the directory lock, the next writer to
+        // roll takes it).
+        if (position_ == 0 && known) {
+            DirectoryLock lock(dumpDirFd_);
+            int ignored = 0;
+            if (lock.held()) {
+                removeUnheld(dumpDirFd_, currentFileName_, &st, false, ignored);
+            }
         }
     }
     return false;
@@ -733,6 +1011,7 @@ bool WdoMetricsRollingFileLogger::writeSnapshotFile(const std::string& text) {
     constexpr int kMaxAttempts = 4;
     std::string temp;
     int fd = -1;
+    int err = 0;
     for (int attempt = 0; fd < 0 && attempt < kMaxAttempts; ++attempt) {
         temp = snapshotTempName();
         if (temp.empty()) {
@@ -741,13 +1020,13 @@ bool WdoMetricsRollingFileLogger::writeSnapshotFile(const std::string& text) {
             return false;
         }
         fd = ::openat(dumpDirFd_, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) {
+        err = errno;
+        if (fd < 0 && err != EEXIST) {
             break;
         }
     }
     if (fd < 0) {
-        LOG(ERROR) << "Error opening metrics file: " << dumpDirectory_ << "/" << temp << " (" << errorText(errno)
-                   << ")";
+        LOG(ERROR) << "Error opening metrics file: " << dumpDirectory_ << "/" << temp << " (" << errorText(err) << ")";
         return false;
     }
     // Held while the file is written: the clean pass never takes a temporary file that a
@@ -757,7 +1036,8 @@ bool WdoMetricsRollingFileLogger::writeSnapshotFile(const std::string& text) {
     const std::string line = currentDateTime() + " " + text + "\n";
     bool ok = writeAll(fd, line, currentFilePath_.c_str());
     if (::close(fd) != 0 && ok) {
-        LOG(ERROR) << "Error writing metrics file: " << currentFilePath_ << " with error: " << errorText(errno);
+        err = errno;
+        LOG(ERROR) << "Error writing metrics file: " << currentFilePath_ << " with error: " << errorText(err);
         ok = false;
     }
     // The rename replaces the file in one step; until then readers keep the previous
@@ -768,7 +1048,8 @@ bool WdoMetricsRollingFileLogger::writeSnapshotFile(const std::string& text) {
         ok = false;
     }
     if (ok && ::renameat(dumpDirFd_, temp.c_str(), dumpDirFd_, currentFileName_.c_str()) != 0) {
-        LOG(ERROR) << "Error writing metrics file: " << currentFilePath_ << " with error: " << errorText(errno);
+        err = errno;
+        LOG(ERROR) << "Error writing metrics file: " << currentFilePath_ << " with error: " << errorText(err);
         ok = false;
     }
     if (!ok) {
@@ -819,8 +1100,13 @@ void WdoMetricsRollingFileLogger::log(const std::string& text) {
     if (pidAppendEnable_) {
         // The size check counts the text only: a file may end slightly beyond the limit.
         if (fd_ < 0 || (position_ > 0 && position_ + text.size() > maxFileSize_)) {
+            // Closed first, so this writer's files are all looked at alike; its token stays
+            // locked meanwhile.
+            closeFile();
             DirectoryLock lock(dumpDirFd_);
-            rolloverFiles();
+            if (lock.held()) {
+                rolloverFiles(true);
+            }
             if (!openNewLogFile()) {
                 return;
             }
@@ -906,11 +1192,15 @@ void WdoMetricsRollingFileLogger::clean_old_directories() {
         }
         const int64_t duration = static_cast<int64_t>(std::time(nullptr)) - newest;
         VLOG(99) << "Cleaner resolve directory: " << path << " duration: " << duration << "s";
-        const bool stale = !ownDirectory && duration > maxDirectoryAge_;
+        // A writer rolling its files in there right now holds the directory's lock: the
+        // directory is not stale after all.
+        const bool stale = !ownDirectory && duration > maxDirectoryAge_ && ::flock(dir, LOCK_EX | LOCK_NB) == 0;
         for (const auto& [file, fst] : entries) {
-            if (stale && endsWith(file, kFileSuffix) && S_ISREG(fst.st_mode) && fst.st_uid == me &&
-                !heldByAWriter(dir, file, fst)) {
-                ::unlinkat(dir, file.c_str(), 0);
+            std::string token;
+            const bool lock = tokenLockToken(file, prefix_, "", token);
+            if (stale && (endsWith(file, kFileSuffix) || lock)) {
+                int ignored = 0;
+                removeUnheld(dir, file, &fst, lock, ignored);
             } else {
                 removeIfStaleTemporary(dir, file, fst, maxDirectoryAge_);
             }
@@ -920,7 +1210,8 @@ void WdoMetricsRollingFileLogger::clean_old_directories() {
             continue;
         }
         if (::unlinkat(top, name.c_str(), AT_REMOVEDIR) != 0) {
-            LOG(ERROR) << "Failed to remove directory ->" << path << " result: " << errorText(errno);
+            const int failure = errno;
+            LOG(ERROR) << "Failed to remove directory ->" << path << " result: " << errorText(failure);
         } else {
             LOG(INFO) << "Removed metrics directory -> " << path << "( > " << maxDirectoryAge_ << "s )";
         }

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -16,7 +17,9 @@
 // Writers that share a process id (loggers of one process, processes in containers sharing
 // the metrics directory) share its directory: each rolls only its own files, told apart by
 // a token in their names ("<prefix>_<date>_<time>_<ms>_<token>_<pid>.metrics"; the first
-// writer's names carry none), and never deletes a file another writer holds open.
+// writer's names carry none), and never deletes a file another writer holds open. A writer's
+// token is its own for its whole life: it holds the token's lock, an empty directory
+// ".<prefix>_<token>_<pid>.lock" (".<prefix>_<pid>.lock" for none), locked until it leaves.
 //
 // Every name that becomes part of a path (service, component, an environment value, the
 // prefix) is a single name without "/" or ".."; the files live in a directory this user
@@ -24,7 +27,9 @@
 // replaced or deleted. The single file is replaced whole by every snapshot (written beside
 // it under a temporary name of that snapshot's own, then renamed), so readers never find it
 // missing, empty or half written, even with several writers sharing it; a rolling
-// file keeps whole lines only, a write cut short being cut back. init and log run on one
+// file keeps whole lines only: each line goes in one write, a write cut short is cut back,
+// and the cut last line of a writer killed mid-line is cut back by the writer that rolls
+// or takes over its files next. init and log run on one
 // thread at a time; clean_old_directories may run on another thread at the same time.
 class WdoMetricsRollingFileLogger {
 public:
@@ -49,10 +54,12 @@ public:
     bool init();
     // Writes one line for one snapshot; a text holding a line break is refused (logged).
     void log(const std::string& text);
-    // Removes this user's metrics files from the directories directly under the metrics
-    // directory in which nothing (neither the directory nor an entry in it) changed status
-    // for more than the maximum directory age, and then the directories themselves when
-    // nothing else is left in them. This process's own dump directory always stays. In the
+    // Removes this user's metrics files and the token locks of writers that are gone from the
+    // directories directly under the metrics directory in which nothing (neither the
+    // directory nor an entry in it) changed status for more than the maximum directory age,
+    // and then the directories themselves when nothing else is left in them. A file or lock
+    // some writer holds stays, and so does a directory a writer is rolling files in at that
+    // moment (its lock held). This process's own dump directory always stays. In the
     // metrics directory and in every directory under it, the temporary snapshot files of
     // writers that are gone go too: unchanged for longer than the maximum age, of a process
     // id not alive on this host, and not held by any writer.
@@ -71,6 +78,10 @@ public:
     const std::string& dumpDirectory() const { return dumpDirectory_; }
     const std::vector<MappingInfo>& mappingEntries() const { return mappingInfos_; }
 
+    // For tests: run on the writing thread each time a rolling writer has closed its file
+    // and not yet made the next one, with the directory lock held (a writer stopped there).
+    void setBetweenFilesHookForTesting(std::function<void()> hook) { betweenFilesHook_ = std::move(hook); }
+
     static constexpr const char* kMappingFileName = "process-mapping.txt";
 
 private:
@@ -79,10 +90,14 @@ private:
     bool createDirectories();
     bool openDumpDirectory();
     bool chooseWriterToken();
+    // True when this writer holds its token's lock and that lock is still the one at its name
+    // in the dump directory.
+    bool holdsTokenLock() const;
+    void releaseTokenLock();
     bool placeIsCurrent() const;
     bool openNewLogFile();
     std::string generateLogFilename() const;
-    void rolloverFiles();
+    void rolloverFiles(bool deletePastCount);
     // True when nothing or a regular file of this user is at `name` in the dump directory;
     // false (errno EPERM, existed set) for anything else there (a link, a FIFO, another
     // user's file), or when it cannot be read.
@@ -116,6 +131,9 @@ private:
     // this process id in its directory; empty for a lone writer's plain names.
     std::string writerToken_;
     bool tokenChosen_ = false;
+    int tokenLockFd_ = -1;  // the token's lock directory, locked while this writer has the token
+    std::string tokenLockName_;
+    std::function<void()> betweenFilesHook_;
     int dumpDirFd_ = -1;
     std::string dumpSubdirectory_;  // empty when the dump directory is the metrics directory
     // The device and inode of the dump directory once opened, which the clean pass (on
