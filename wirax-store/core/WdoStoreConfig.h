@@ -71,6 +71,12 @@ public:
     // The larger of the usable processor count and 16.
     static int32_t getDefaultConcurrency();
 
+    // Whether `key` is a key of another namespace or bucket than this configuration's: under
+    // `root` ("fs.tqr.namespace.", "fs.kvy.bucket.") but not under `ownPrefix` (the root
+    // followed by this configuration's own name and a dot). Such a key is never this
+    // configuration's to refuse.
+    static bool isOtherScope(const std::string& key, const std::string& root, const std::string& ownPrefix);
+
     // The URI of the store to open and the user to open it for; either may be absent.
     std::shared_ptr<std::string> storeUri;
     std::shared_ptr<WdoLoginUser> loginUser;
@@ -100,12 +106,6 @@ protected:
             }
         }
     }
-
-    // Whether `key` is a key of another namespace or bucket than this configuration's: under
-    // `root` ("fs.tqr.namespace.", "fs.kvy.bucket.") but not under `ownPrefix` (the root
-    // followed by this configuration's own name and a dot). Such a key is never this
-    // configuration's to refuse.
-    static bool isOtherScope(const std::string& key, const std::string& root, const std::string& ownPrefix);
 
     // What a configuration of the same kind, loaded for `scope` with `key` = `value` as its
     // only setting, says of it: its refusal ("Invalid configure item: ..."), or empty.
