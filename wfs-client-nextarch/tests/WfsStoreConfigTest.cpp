@@ -196,10 +196,11 @@ TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         // 0 or less: fetched defaults are never kept.
         {"server-defaults.validity.period.ms", kMin64, kMax64, true},
         {"metrics.summary.window.seconds", 1, kMax32, true},
-        {"read.readahead.max.buffer.count", 0},
+        // 0 or less: no read-ahead.
+        {"read.readahead.max.buffer.count", kMin32},
         {"read.readahead.download.splits", 1},
         {"read.readahead.clean.idle.block.seconds", 1},
-        {"read.profile.columnar.readahead.max.buffer.count", 0},
+        {"read.profile.columnar.readahead.max.buffer.count", kMin32},
         {"read.profile.columnar.readahead.download.splits", 1},
         {"read.profile.columnar.readahead.clean.idle.block.seconds", 1},
         {"rpc.client.max.idle", 1},

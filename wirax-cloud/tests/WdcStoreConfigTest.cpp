@@ -199,10 +199,11 @@ TEST(WdcStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         {"tmp.data.cleaner.min.hour", kMin64, kMax32, true},
         {"atomic.rename.timeout", 2, kMax32, true},
         {"metrics.summary.window.seconds", 1, kMax32, true},
-        {"read.readahead.max.buffer.count", 0},
+        // 0 or less: no read-ahead.
+        {"read.readahead.max.buffer.count", kMin32},
         {"read.readahead.download.splits", 1},
         {"read.readahead.clean.idle.block.seconds", 1},
-        {"read.profile.columnar.readahead.max.buffer.count", 0},
+        {"read.profile.columnar.readahead.max.buffer.count", kMin32},
         {"read.profile.columnar.readahead.download.splits", 1},
         {"read.profile.columnar.readahead.clean.idle.block.seconds", 1},
         {"upload.thread.concurrency", 1},
