@@ -328,6 +328,8 @@ TEST(WfsStoreConfigTest, OperationTimeoutsAreMinusOneOrAtLeastOneMillisecond) {
         {"fs.tqr.namespace.other.getFileInfo.timeout", "5", true},
         // A namespace whose name begins like this one's is another.
         {"fs.tqr.namespace.n10.mkdirs.timeout", "0", true, true},
+        // A bucket's key is the object store's to judge, never a namespace store's.
+        {"fs.kvy.bucket.b2.mkdirs.timeout", "0", true},
     };
     for (const auto& c : cases) {
         LogCapture log;

@@ -258,6 +258,7 @@ void WfsStoreConfig::loadScope(const std::shared_ptr<WdoHandleCtx>& ctx, const s
 // another namespace's or bucket's keys are its own (see loadFrom).
 void WfsStoreConfig::checkOperationTimeouts(const std::shared_ptr<WdoHandleCtx>& ctx) {
     static constexpr std::string_view kSuffix = ".timeout";
+    static const std::string kBucketRoot = "fs.kvy.bucket.";
     static const std::vector<std::string> tableKeys = [] {
         std::vector<std::string> keys;
         WfsStoreConfig own;
@@ -272,7 +273,10 @@ void WfsStoreConfig::checkOperationTimeouts(const std::shared_ptr<WdoHandleCtx>&
         return keys;
     }();
     for (const auto& [key, value] : getAll()) {
-        if (!key.ends_with(kSuffix) || isOtherScope(key, scopeRoot_, scopedPrefix_)) {
+        // A namespace store never refuses a bucket's key either: buckets are the object
+        // store's, whose configuration judges its own and reports the others'.
+        if (!key.ends_with(kSuffix) || isOtherScope(key, scopeRoot_, scopedPrefix_) ||
+            isOtherScope(key, kBucketRoot, scopedPrefix_)) {
             continue;
         }
         const bool tableKey = std::any_of(tableKeys.begin(), tableKeys.end(), [&key](const std::string& name) {
