@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "wirax-base/core/WcomUtil.h"
+#include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoLoginUser.h"
 
@@ -130,13 +133,23 @@ TEST(WfsStoreConfigTest, CheckersRefuseWithTheirMessages) {
     }
 }
 
-// Every time-out, interval and count setting has a range: its lowest value loads, the one
-// below it is refused with a line that names the key as written and the value. Time-outs
-// start at 1 ms, so that none can mean "no time-out"; -1 is "off" only where it always was.
+// Every time-out, interval and count setting has a range: each value inside it loads, each
+// outside it is refused with 1008 and a line that names the key as written, in every form
+// that speaks for this store. Time-outs start at 1 ms, so that none can mean "no time-out";
+// a value a setting gives a meaning stays valid (a negative flush or refresh interval: none;
+// a cleaner's age or a validity of 0 or less). The same key scoped to another namespace or
+// bucket never refuses a load here: it is checked by the same range and, outside it,
+// reported as a warning that names it.
 TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused) {
+    constexpr long long kMin32 = std::numeric_limits<int32_t>::min();
+    constexpr long long kMax32 = std::numeric_limits<int32_t>::max();
+    constexpr long long kMin64 = std::numeric_limits<int64_t>::min();
+    constexpr long long kMax64 = std::numeric_limits<int64_t>::max();
     struct Case {
         const char* key;
         long long lowest;
+        long long highest = kMax32;
+        bool wide = false;  // a 64-bit setting
     };
     const Case cases[] = {
         {"rpc.client.ping.interval", 1},
@@ -164,28 +177,32 @@ TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         {"io.timeout.millisecond", 1},
         {"connection.timeout.millisecond", 1},
         {"idle.timeout.millisecond", 1},
-        {"tmp.data.cleaner.min.hour", 1},
+        // 0 or less is the cleaner's one hour.
+        {"tmp.data.cleaner.min.hour", kMin32},
         {"secondary.max.connections.per.host", 0},
         {"secondary.retry.count", 0},
         {"secondary.retry.interval.millisecond", 0},
         {"secondary.timeout.millisecond", 1},
         {"secondary.connection.timeout.millisecond", 1},
         {"secondary.idle.timeout.millisecond", 1},
-        {"flush.interval.millisecond", -1},
+        // Negative: no periodic flush; 0: a flush after every write.
+        {"flush.interval.millisecond", kMin32},
         {"io.buffer.background.interval.milliseconds", 1},
         {"io.buffer.shrink.interval.milliseconds", 1},
         {"io.buffer.acquire.wait.interval.milliseconds", 0},
         {"io.buffer.acquire.wait.total.milliseconds", 0},
-        {"randomwrite.sync.interval.millisecond", -1},
-        {"server-defaults.validity.period.ms", 0},
-        {"metrics.summary.window.seconds", 1},
-        {"read.readahead.max.buffer.count", 0},
+        // Negative: no forced refresh of a delta file's blocks; 0: before every read.
+        {"randomwrite.sync.interval.millisecond", kMin64, kMax64, true},
+        // 0 or less: fetched defaults are never kept.
+        {"server-defaults.validity.period.ms", kMin64, kMax64, true},
+        {"metrics.summary.window.seconds", 1, kMax32, true},
+        // 0 or less: no read-ahead.
+        {"read.readahead.max.buffer.count", kMin32},
         {"read.readahead.download.splits", 1},
         {"read.readahead.clean.idle.block.seconds", 1},
-        {"read.profile.columnar.readahead.max.buffer.count", 0},
+        {"read.profile.columnar.readahead.max.buffer.count", kMin32},
         {"read.profile.columnar.readahead.download.splits", 1},
         {"read.profile.columnar.readahead.clean.idle.block.seconds", 1},
-        // Already checked before: their ranges hold in every lookup form too.
         {"rpc.client.max.idle", 1},
         {"rpc.client.connect.retry", 1},
         {"prefetchsize", 1},
@@ -199,37 +216,58 @@ TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         {"download.async.concurrency", 1},
         {"rpc.thread.concurrency", 1},
         {"upload.max.pending.tasks.per.stream", 1},
+        // A queue size keeps its meaning at 0 (each task on the thread that gives it) and
+        // below (no bound).
+        {"upload.queue.size", kMin32},
+        {"download.queue.size", kMin32},
+    };
+    // The forms that speak for a store on namespace n1 or bucket b1, each with its scheme,
+    // and the scoped forms of another namespace or bucket.
+    struct Store {
+        const char* scheme;
+        const char* name;
+        std::vector<std::string> prefixes;
+        const char* otherPrefix;
+    };
+    const Store stores[] = {
+        {"tqr", "n1", {"fs.tqr.", "tqr.", "fs.wdo.", "", "fs.tqr.namespace.n1."}, "fs.tqr.namespace.other."},
+        {"kvy", "b1", {"fs.kvy.", "fs.kvy.bucket.b1."}, "fs.kvy.bucket.b2."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        const std::string lowest = std::to_string(c.lowest);
-        const std::string below = std::to_string(c.lowest - 1);
-        for (const std::string& form :
-             {std::string("fs.tqr.") + c.key, std::string("fs.tqr.namespace.n1.") + c.key, std::string(c.key)}) {
-            auto accepted = load({{form, lowest}}, "tqr", "n1");
-            EXPECT_TRUE(accepted.ctx->isOk()) << form << "=" << lowest << ": " << *accepted.ctx->getStatus()->message;
-
-            auto refused = load({{form, below}}, "tqr", "n1");
-            ASSERT_FALSE(refused.ctx->isOk()) << form << "=" << below;
-            EXPECT_EQ(refused.ctx->getStatus()->code, 1008);
-            const std::string& message = *refused.ctx->getStatus()->message;
-            EXPECT_NE(message.find("Invalid configure item: \"" + form + "\", value: " + below + ","),
-                      std::string::npos)
-                << message;
+        const long long typeLowest = c.wide ? kMin64 : kMin32;
+        const long long typeHighest = c.wide ? kMax64 : kMax32;
+        std::vector<long long> values = {c.lowest, -2, -1, 0, 1, c.highest};
+        if (c.lowest > typeLowest) values.push_back(c.lowest - 1);
+        if (c.highest < typeHighest) values.push_back(c.highest + 1);
+        for (const long long value : values) {
+            const std::string text = std::to_string(value);
+            const bool inside = value >= c.lowest && value <= c.highest;
+            for (const auto& store : stores) {
+                for (const auto& prefix : store.prefixes) {
+                    const std::string form = prefix + c.key;
+                    auto l = load({{form, text}}, store.scheme, store.name);
+                    if (inside) {
+                        EXPECT_TRUE(l.ctx->isOk()) << form << "=" << text << ": " << messageOf(l);
+                        continue;
+                    }
+                    ASSERT_FALSE(l.ctx->isOk()) << form << "=" << text;
+                    EXPECT_EQ(l.ctx->getStatus()->code, 1008);
+                    EXPECT_EQ(messageOf(l).rfind("Invalid configure item: \"" + form + "\", value: " + text + ",", 0),
+                              0u)
+                        << messageOf(l);
+                }
+                const std::string other = store.otherPrefix + std::string(c.key);
+                LogCapture log;
+                auto l = load({{other, text}}, store.scheme, store.name);
+                EXPECT_TRUE(l.ctx->isOk()) << other << "=" << text << ": " << messageOf(l);
+                EXPECT_EQ(log.contains("warning|Invalid configure item: \"" + other + "\", value: " + text + ","),
+                          !inside)
+                    << other << "=" << text << ": " << log.text();
+            }
         }
-        // A negative time-out is refused above all: it must never mean "wait for ever".
-        auto negative = load({{std::string("fs.tqr.") + c.key, "-5"}}, "tqr", "n1");
-        EXPECT_FALSE(negative.ctx->isOk());
     }
-    // A queue size keeps its meaning at 0 (each task on the thread that gives it) and below
-    // (no bound): both load.
-    for (const char* key : {"fs.tqr.upload.queue.size", "fs.tqr.download.queue.size"}) {
-        for (const char* value : {"0", "-1"}) {
-            EXPECT_TRUE(load({{key, value}}, "tqr", "n1").ctx->isOk()) << key << "=" << value;
-        }
-    }
-    // The upper end of an int32 range is the type's, and past it the value does not parse.
-    EXPECT_TRUE(load({{"fs.tqr.timeout.millisecond", "2147483647"}}, "tqr", "n1").ctx->isOk());
+    // The refusal's whole line: a 64-bit setting past its 32-bit users' range, a negative time-out.
     EXPECT_EQ(messageOf(load({{"fs.tqr.metrics.summary.window.seconds", "2147483648"}}, "tqr", "n1")),
               "Invalid configure item: \"fs.tqr.metrics.summary.window.seconds\", value: 2147483648, expected a value "
               "from 1 to 2147483647.");
@@ -265,26 +303,44 @@ TEST(WfsStoreConfigTest, AValueThatDoesNotParseNamesItsKey) {
 }
 
 // "<op>.timeout" keys, in any form: -1 is unset, 1 and more a time-out; anything else is
-// refused at load, so that no operation runs without a time-out.
+// refused at load, so that no operation runs without a time-out. Another namespace's or
+// bucket's key is checked by the same rule and only reported: a warning naming it.
 TEST(WfsStoreConfigTest, OperationTimeoutsAreMinusOneOrAtLeastOneMillisecond) {
     struct Case {
         const char* key;
         const char* value;
         bool accepted;
+        bool warned = false;  // a warning names the key
     };
     const Case cases[] = {
-        {"fs.tqr.getFileInfo.timeout", "1", true},           {"fs.tqr.getFileInfo.timeout", "-1", true},
-        {"fs.tqr.getFileInfo.timeout", "0", false},          {"fs.tqr.getFileInfo.timeout", "-5", false},
-        {"fs.tqr.namespace.n1.mkdirs.timeout", "-2", false}, {"fs.wdo.rename.timeout", "oops", false},
-        {"getContentSummary.timeout", "3000000000", false},  {"getContentSummary.timeout", "2147483647", true},
+        {"fs.tqr.getFileInfo.timeout", "1", true},
+        {"fs.tqr.getFileInfo.timeout", "-1", true},
+        {"fs.tqr.getFileInfo.timeout", "0", false},
+        {"fs.tqr.getFileInfo.timeout", "-5", false},
+        {"fs.tqr.namespace.n1.mkdirs.timeout", "-2", false},
+        {"fs.wdo.rename.timeout", "oops", false},
+        {"getContentSummary.timeout", "3000000000", false},
+        {"getContentSummary.timeout", "2147483647", true},
+        {"fs.tqr.namespace.other.getFileInfo.timeout", "0", true, true},
+        {"fs.tqr.namespace.other.getFileInfo.timeout", "-5", true, true},
+        {"fs.tqr.namespace.other.getFileInfo.timeout", "oops", true, true},
+        {"fs.tqr.namespace.other.getFileInfo.timeout", "-1", true},
+        {"fs.tqr.namespace.other.getFileInfo.timeout", "5", true},
+        // A namespace whose name begins like this one's is another.
+        {"fs.tqr.namespace.n10.mkdirs.timeout", "0", true, true},
+        // A bucket's key is the object store's to judge, never a namespace store's.
+        {"fs.kvy.bucket.b2.mkdirs.timeout", "0", true},
     };
     for (const auto& c : cases) {
+        LogCapture log;
         auto l = load({{c.key, c.value}}, "tqr", "n1");
         EXPECT_EQ(l.ctx->isOk(), c.accepted) << c.key << "=" << c.value;
+        const std::string line = std::string("Invalid configure item: \"") + c.key + "\", value: " + c.value +
+                                 ", expected -1 (unset) or a value from 1 to 2147483647.";
         if (!c.accepted) {
-            EXPECT_EQ(messageOf(l), std::string("Invalid configure item: \"") + c.key + "\", value: " + c.value +
-                                        ", expected -1 (unset) or a value from 1 to 2147483647.");
+            EXPECT_EQ(messageOf(l), line);
         }
+        EXPECT_EQ(log.contains("warning|" + line), c.warned) << c.key << "=" << c.value << ": " << log.text();
     }
 }
 

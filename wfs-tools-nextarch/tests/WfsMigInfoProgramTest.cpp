@@ -1,5 +1,8 @@
 // The four migration-info commands run as the built program against the namespace
 // emulator: their output line by line, their exit status, and the records they leave.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -89,6 +92,54 @@ TEST_F(WfsMigInfoProgramTest, GetPrintsTheRecordAsTwoLines) {
     const auto lines = missing.lines();
     ASSERT_EQ(lines.size(), 1u) << missing.out;
     EXPECT_EQ(lines[0].rfind("ERROR: code=30001, ", 0), 0u) << lines[0];
+}
+
+// A setting scoped to another namespace or bucket is checked by the same range as this
+// one's and, outside it, reported in the log as a warning that names it; it never refuses a
+// command on ns1, whether it is an "<op>.timeout" key or a key of the tables. The same
+// setting scoped to ns1 or to its data bucket refuses the command at start-up.
+TEST_F(WfsMigInfoProgramTest, AnotherScopesBadSettingIsReportedAndRefusesNothingHere) {
+    inodes(R"([{"path": "/m", "length": 9, "storagePolicy": 67, "fileId": 500}])");
+    struct Case {
+        std::string key, value;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"fs.tqr.namespace.other.getFileInfo.timeout", "0", false},
+        {"fs.tqr.namespace.other.timeout.millisecond", "-5", false},
+        {"fs.kvy.bucket.otherbucket.timeout.millisecond", "-5", false},
+        {"fs.tqr.namespace.ns1.getFileInfo.timeout", "0", true},
+        {"fs.tqr.namespace.ns1.timeout.millisecond", "-5", true},
+        {"fs.kvy.bucket.blocks.timeout.millisecond", "-5", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key + " = " + c.value);
+        const auto logs = configDir() / "logs";
+        std::filesystem::remove_all(logs);
+        std::filesystem::create_directories(logs);
+        writeConfig({});
+        std::ofstream(configDir() / "wiraxfs.cfg", std::ios::app) << c.key << " = " << c.value << "\n";
+        const auto run = this->run({"-getMigFileInfo", "-path", uriOf("/m")});
+        const std::string named = "Invalid configure item: \"" + c.key + "\", value: " + c.value + ", expected ";
+        const auto lines = run.lines();
+        if (c.refused) {
+            EXPECT_EQ(run.exit, 1);
+            ASSERT_EQ(lines.size(), 1u) << run.out;
+            EXPECT_NE(lines[0].find(named), std::string::npos) << lines[0];
+            continue;
+        }
+        EXPECT_EQ(run.exit, 0) << run.out;
+        ASSERT_EQ(lines.size(), 2u) << run.out;
+        EXPECT_EQ(lines[0], "Get info on " + uriOf("/m") + " succeeded.");
+        std::string logged;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(logs)) {
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path());
+                logged += std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        EXPECT_NE(logged.find(named), std::string::npos) << logged;
+    }
 }
 
 TEST_F(WfsMigInfoProgramTest, CreateWritesPolicyAndStateAndKeepsTheRest) {

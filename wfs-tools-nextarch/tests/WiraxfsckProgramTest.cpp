@@ -174,9 +174,9 @@ TEST(WiraxfsckProgram, ASettingOutsideItsRangeIsRefusedBeforeAnythingIsContacted
         {"fs.kvy.atomic.rename.timeout = 1",
          {},
          "\"fs.kvy.atomic.rename.timeout\", value: 1, expected a value from 2 to 2147483647."},
-        {"fs.kvy.bucket.blocks.timeout.millisecond = -5",
-         {},
-         "\"fs.kvy.bucket.blocks.timeout.millisecond\", value: -5, expected a value from 1 to 2147483647."},
+        // A bucket-scoped key waits for the namespace service to name the data bucket, which
+        // this listener never does: another bucket's key refuses nothing (see
+        // WfsMigInfoProgramTest.AnotherScopesBadSettingIsReportedAndRefusesNothingHere).
         {"",
          {"timeout.millisecond=-5"},
          "\"fs.tqr.timeout.millisecond\", value: -5, expected a value from 1 to 2147483647."},

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "wirax-base/core/WcomUtil.h"
+#include "wirax-base/tests/LogCapture.h"
 #include "wirax-store/core/WdoHandleCtx.h"
 #include "wirax-store/core/WdoLoginUser.h"
 
@@ -155,13 +159,23 @@ TEST(WdcStoreConfigTest, NumberThatDoesNotParseFailsTheLoad) {
     EXPECT_EQ(wide.ctx->getStatus()->code, 1008);
 }
 
-// Every time-out, interval and count setting has a range: its lowest value loads, the one
-// below it is refused with a line that names the key as written and the value. Time-outs
-// start at 1 ms, so that none can mean "no time-out"; -1 is "off" only for the flush interval.
+// Every time-out, interval and count setting has a range: each value inside it loads, each
+// outside it is refused with 1008 and a line that names the key as written, in every form
+// that speaks for this bucket. Time-outs start at 1 ms, so that none can mean "no
+// time-out"; a value a setting gives a meaning stays valid (a negative flush interval: no
+// periodic flush; a cleaner's age of 0 or less: one hour). The same key scoped to another
+// bucket never refuses a load here: it is checked by the same range and, outside it,
+// reported as a warning that names it.
 TEST(WdcStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused) {
+    constexpr long long kMin32 = std::numeric_limits<int32_t>::min();
+    constexpr long long kMax32 = std::numeric_limits<int32_t>::max();
+    constexpr long long kMin64 = std::numeric_limits<int64_t>::min();
+    constexpr long long kMax64 = std::numeric_limits<int64_t>::max();
     struct Case {
         const char* key;
         long long lowest;
+        long long highest = kMax32;
+        bool wide = false;  // a 64-bit setting
     };
     const Case cases[] = {
         {"max.connections.per.host", 0},
@@ -173,20 +187,23 @@ TEST(WdcStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         {"idle.timeout.millisecond", 1},
         {"read.readahead.buffer.count", 0},
         {"async.executor.number", 1},
-        {"flush.interval.millisecond", -1},
+        // Negative: no periodic flush; 0: a flush after every write.
+        {"flush.interval.millisecond", kMin32},
         {"metrics.file.interval.sec", 1},
         {"metrics.file.number", 1},
         {"io.buffer.background.interval.milliseconds", 1},
         {"io.buffer.shrink.interval.milliseconds", 1},
         {"io.buffer.acquire.wait.interval.milliseconds", 0},
         {"io.buffer.acquire.wait.total.milliseconds", 0},
-        {"tmp.data.cleaner.min.hour", 1},
-        {"atomic.rename.timeout", 2},
-        {"metrics.summary.window.seconds", 1},
-        {"read.readahead.max.buffer.count", 0},
+        // 0 or less is the cleaner's one hour; the cleaner takes 32 bits.
+        {"tmp.data.cleaner.min.hour", kMin64, kMax32, true},
+        {"atomic.rename.timeout", 2, kMax32, true},
+        {"metrics.summary.window.seconds", 1, kMax32, true},
+        // 0 or less: no read-ahead.
+        {"read.readahead.max.buffer.count", kMin32},
         {"read.readahead.download.splits", 1},
         {"read.readahead.clean.idle.block.seconds", 1},
-        {"read.profile.columnar.readahead.max.buffer.count", 0},
+        {"read.profile.columnar.readahead.max.buffer.count", kMin32},
         {"read.profile.columnar.readahead.download.splits", 1},
         {"read.profile.columnar.readahead.clean.idle.block.seconds", 1},
         {"upload.thread.concurrency", 1},
@@ -195,40 +212,64 @@ TEST(WdcStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         {"download.async.concurrency", 1},
         {"rpc.thread.concurrency", 1},
         {"upload.max.pending.tasks.per.stream", 1},
+        // A queue size keeps its meaning at 0 (each task on the thread that gives it) and
+        // below (no bound).
+        {"upload.queue.size", kMin32},
+        {"download.queue.size", kMin32},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        const std::string lowest = std::to_string(c.lowest);
-        const std::string below = std::to_string(c.lowest - 1);
-        for (const std::string& form : {std::string("fs.kvy.") + c.key, std::string("fs.kvy.bucket.b1.") + c.key,
-                                        std::string("fs.wdo.") + c.key}) {
-            auto accepted = cfgLoad(cfgWith({{form, lowest}}));
-            EXPECT_TRUE(accepted.ctx->isOk()) << form << "=" << lowest << ": " << *accepted.ctx->getStatus()->message;
-
-            auto refused = cfgLoad(cfgWith({{form, below}}));
-            ASSERT_FALSE(refused.ctx->isOk()) << form << "=" << below;
-            EXPECT_EQ(refused.ctx->getStatus()->code, 1008);
-            const std::string& message = *refused.ctx->getStatus()->message;
-            EXPECT_NE(message.find("Invalid configure item: \"" + form + "\", value: " + below + ","),
-                      std::string::npos)
-                << message;
+        const long long typeLowest = c.wide ? kMin64 : kMin32;
+        const long long typeHighest = c.wide ? kMax64 : kMax32;
+        std::vector<long long> values = {c.lowest, -2, -1, 0, 1, c.highest};
+        if (c.lowest > typeLowest) values.push_back(c.lowest - 1);
+        if (c.highest < typeHighest) values.push_back(c.highest + 1);
+        for (const long long value : values) {
+            const std::string text = std::to_string(value);
+            const bool inside = value >= c.lowest && value <= c.highest;
+            for (const std::string& form : {std::string("fs.kvy.") + c.key, std::string("fs.kvy.bucket.b1.") + c.key,
+                                            std::string("fs.wdo.") + c.key}) {
+                auto l = cfgLoad(cfgWith({{form, text}}));
+                if (inside) {
+                    EXPECT_TRUE(l.ctx->isOk()) << form << "=" << text << ": " << *l.ctx->getStatus()->message;
+                    continue;
+                }
+                ASSERT_FALSE(l.ctx->isOk()) << form << "=" << text;
+                EXPECT_EQ(l.ctx->getStatus()->code, 1008);
+                EXPECT_EQ(l.ctx->getStatus()->message->rfind(
+                              "Invalid configure item: \"" + form + "\", value: " + text + ",", 0),
+                          0u)
+                    << *l.ctx->getStatus()->message;
+            }
+            // Another bucket's key, of this flavour and of another one on its own flavour.
+            for (const auto& [scheme, other] :
+                 {std::pair<std::string, std::string>{"kvy", "fs.kvy.bucket.b2."}, {"s3a", "fs.s3.bucket.b2."}}) {
+                const std::string key = other + c.key;
+                LogCapture log;
+                auto l = cfgLoad({{"fs.wdo.endpoint", "e0"}, {key, text}}, scheme);
+                EXPECT_TRUE(l.ctx->isOk()) << key << "=" << text << ": " << *l.ctx->getStatus()->message;
+                EXPECT_EQ(log.contains("warning|Invalid configure item: \"" + key + "\", value: " + text + ","),
+                          !inside)
+                    << key << "=" << text << ": " << log.text();
+            }
         }
-        EXPECT_FALSE(cfgLoad(cfgWith({{std::string("fs.kvy.") + c.key, "-5"}})).ctx->isOk());
     }
-    // A queue size keeps its meaning at 0 (each task on the thread that gives it) and below
-    // (no bound): both load.
-    for (const char* key : {"fs.kvy.upload.queue.size", "fs.kvy.download.queue.size"}) {
-        for (const char* value : {"0", "-1"}) {
-            EXPECT_TRUE(cfgLoad(cfgWith({{key, value}})).ctx->isOk()) << key << "=" << value;
-        }
-    }
-    // The 64-bit hour, lock and window settings stay within what their users convert.
-    EXPECT_TRUE(cfgLoad(cfgWith({{"fs.kvy.atomic.rename.timeout", "2147483647"}})).ctx->isOk());
-    const auto wide = cfgLoad(cfgWith({{"fs.kvy.tmp.data.cleaner.min.hour", "2147483648"}}));
+    // A fine key of another bucket is not reported for the endpoint its bucket lacks here,
+    // and a bad one names itself even when it is the endpoint.
+    LogCapture log;
+    EXPECT_TRUE(
+        cfgLoad(cfgWith({{"fs.kvy.bucket.b2.retry.count", "3"}, {"fs.kvy.bucket.b3.endpoint", ""}})).ctx->isOk());
+    EXPECT_FALSE(log.contains("\"endpoint\"")) << log.text();
+    EXPECT_TRUE(
+        log.contains("warning|Invalid configure item: \"fs.kvy.bucket.b3.endpoint\", value: , expected value "
+                     "should be non-empty."))
+        << log.text();
+    // The 64-bit lock and window settings stay within what their users convert.
+    const auto wide = cfgLoad(cfgWith({{"fs.kvy.atomic.rename.timeout", "2147483648"}}));
     ASSERT_FALSE(wide.ctx->isOk());
     EXPECT_EQ(*wide.ctx->getStatus()->message,
-              "Invalid configure item: \"fs.kvy.tmp.data.cleaner.min.hour\", value: 2147483648, expected a value from "
-              "1 to 2147483647.");
+              "Invalid configure item: \"fs.kvy.atomic.rename.timeout\", value: 2147483648, expected a value from 2 "
+              "to 2147483647.");
 }
 
 TEST(WdcStoreConfigTest, AliasGroupsTakeTheirLastPresentKey) {

@@ -59,8 +59,8 @@ void WdoPrefetcherProfile::setup(WdoOptions& o, WdoPrefetcherProfile& p, const s
     o.setupStringOption(&p.prefetcherVersion, key("readahead.prefetcher.version"), d.prefetcherVersion);
     o.setupInt64Option(&p.sequenceAmbiguityRange, key("sequence.ambiguity.range"), d.sequenceAmbiguityRange);
     o.setupInt32Option(&p.bufferSize, key("buffer.size"), d.bufferSize);
-    o.setupInt32Option(&p.maxBufferCount, key("readahead.max.buffer.count"), d.maxBufferCount,
-                       WdoOptionCheckers::checkRange<int32_t, 0, kInt32Max>);
+    // Any count: 0 or less is no read-ahead.
+    o.setupInt32Option(&p.maxBufferCount, key("readahead.max.buffer.count"), d.maxBufferCount);
     o.setupBoolOption(&p.coldStart, key("readahead.cold.start"), d.coldStart);
     o.setupInt32Option(&p.prefetchSizeMin, key("readahead.prefetch.size.min"), d.prefetchSizeMin);
     o.setupInt32Option(&p.prefetchSizeMax, key("readahead.prefetch.size.max"), d.prefetchSizeMax);

@@ -1,5 +1,6 @@
 #include "wirax-store/core/WdoStoreConfig.h"
 
+#include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomUtil.h"
 
 uint64_t WdoStoreConfig::hashText(const std::string& text) {
@@ -45,4 +46,25 @@ int32_t WdoStoreConfig::resolveDefault(int32_t value) {
         return static_cast<int32_t>(WcomUtil::getAvailableCpus());
     }
     return value == kDefaultConcurrency ? getDefaultConcurrency() : value;
+}
+
+bool WdoStoreConfig::isOtherScope(const std::string& key, const std::string& root, const std::string& ownPrefix) {
+    return !root.empty() && key.starts_with(root) && !key.starts_with(ownPrefix);
+}
+
+void WdoStoreConfig::warnOtherScopes(const std::string& root, const std::string& ownPrefix, const ScopeCheck& check) {
+    for (const auto& [key, value] : getAll()) {
+        if (!isOtherScope(key, root, ownPrefix)) {
+            continue;
+        }
+        const std::string named = "\"" + key + "\"";
+        for (size_t dot = key.find('.', root.size()); dot != std::string::npos && dot + 1 < key.size();
+             dot = key.find('.', dot + 1)) {
+            const std::string refusal = check(key.substr(root.size(), dot - root.size()), key, value);
+            if (refusal.find(named) != std::string::npos) {
+                LOG(WARNING) << refusal << " This setting of another namespace or bucket is not used here.";
+                break;
+            }
+        }
+    }
 }

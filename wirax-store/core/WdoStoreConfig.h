@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -70,6 +71,12 @@ public:
     // The larger of the usable processor count and 16.
     static int32_t getDefaultConcurrency();
 
+    // Whether `key` is a key of another namespace or bucket than this configuration's: under
+    // `root` ("fs.tqr.namespace.", "fs.kvy.bucket.") but not under `ownPrefix` (the root
+    // followed by this configuration's own name and a dot). Such a key is never this
+    // configuration's to refuse.
+    static bool isOtherScope(const std::string& key, const std::string& root, const std::string& ownPrefix);
+
     // The URI of the store to open and the user to open it for; either may be absent.
     std::shared_ptr<std::string> storeUri;
     std::shared_ptr<WdoLoginUser> loginUser;
@@ -99,6 +106,17 @@ protected:
             }
         }
     }
+
+    // What a configuration of the same kind, loaded for `scope` with `key` = `value` as its
+    // only setting, says of it: its refusal ("Invalid configure item: ..."), or empty.
+    using ScopeCheck =
+        std::function<std::string(const std::string& scope, const std::string& key, const std::string& value)>;
+    // Checks every key of another scope (isOtherScope) by the rule of that scope, which is
+    // this one's rule, and logs each refused key as a warning that names it: a bad value of
+    // another namespace or bucket is reported, never fails the load of this one. A scope name
+    // may hold dots, so each way of reading the key as scope and setting is tried, shortest
+    // scope first, and the first refusal that names the key is the one reported.
+    void warnOtherScopes(const std::string& root, const std::string& ownPrefix, const ScopeCheck& check);
 
     std::shared_ptr<std::string> cacheKey_;
 

@@ -23,9 +23,11 @@ using StringKeyEntry = WdoConfigKey<WfsStoreConfig, std::string, const char*>;
 
 // The ranges of the time-out, interval and count settings. A time-out is at least 1 ms: no
 // value of a setting may reach a transport as "no time-out". Where -1 is allowed it means
-// "off" (no linger, no periodic flush, no forced refresh), never "wait for ever".
+// "off" (no linger), never "wait for ever". The flush and refresh intervals, the cleaner's
+// minimum age and the server defaults' validity take any value: each gives every value a
+// meaning (a negative interval: no periodic flush or refresh; an age of 0 or less: one
+// hour; a validity of 0 or less: never kept), none of which waits.
 constexpr long long kInt32Max = std::numeric_limits<int32_t>::max();
-constexpr long long kInt64Max = std::numeric_limits<int64_t>::max();
 constexpr auto kTimeout = WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>;
 constexpr auto kAtLeastOne = WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>;
 constexpr auto kAtLeastZero = WdoOptionCheckers::checkRange<int32_t, 0, kInt32Max>;
@@ -118,7 +120,7 @@ const KeyEntry<int32_t> kInt32Keys[] = {
     {"io.timeout.millisecond", &WfsStoreConfig::ioTimeoutMillisecond, 91000, kTimeout},
     {"connection.timeout.millisecond", &WfsStoreConfig::connectionTimeoutMillisecond, 3100, kTimeout},
     {"idle.timeout.millisecond", &WfsStoreConfig::idleTimeoutMillisecond, 31000, kTimeout},
-    {"tmp.data.cleaner.min.hour", &WfsStoreConfig::tmpDataCleanerMinHour, 24, kAtLeastOne},
+    {"tmp.data.cleaner.min.hour", &WfsStoreConfig::tmpDataCleanerMinHour, 24, nullptr},
     {"secondary.max.connections.per.host", &WfsStoreConfig::secondaryMaxConnectionsPerHost, 100, kAtLeastZero},
     {"secondary.retry.count", &WfsStoreConfig::secondaryRetryCount, 5, kAtLeastZero},
     {"secondary.retry.interval.millisecond", &WfsStoreConfig::secondaryRetryIntervalMillisecond, 500, kAtLeastZero},
@@ -126,7 +128,7 @@ const KeyEntry<int32_t> kInt32Keys[] = {
     {"secondary.connection.timeout.millisecond", &WfsStoreConfig::secondaryConnectionTimeoutMillisecond, 3100,
      kTimeout},
     {"secondary.idle.timeout.millisecond", &WfsStoreConfig::secondaryIdleTimeoutMillisecond, 31000, kTimeout},
-    {"flush.interval.millisecond", &WfsStoreConfig::flushIntervalMillisecond, -1, kOffOrAtLeastZero},
+    {"flush.interval.millisecond", &WfsStoreConfig::flushIntervalMillisecond, -1, nullptr},
     {"rpc.thread.concurrency", &WfsStoreConfig::rpcThreadConcurrency, kDefaultConcurrency, kAtLeastOne},
     {"signer.version", &WfsStoreConfig::signerVersion, 0, nullptr},
     {"io.buffer.background.interval.milliseconds", &WfsStoreConfig::ioBufferBackgroundIntervalMilliseconds, 5000,
@@ -140,12 +142,10 @@ const KeyEntry<int32_t> kInt32Keys[] = {
 
 const KeyEntry<int64_t> kInt64Keys[] = {
     {"default.blocksize", &WfsStoreConfig::defaultBlocksize, 67108864, WdoOptionCheckers::checkRangeGE<int64_t, 512>},
-    {"randomwrite.sync.interval.millisecond", &WfsStoreConfig::randomwriteSyncIntervalMillisecond, 0,
-     (WdoOptionCheckers::checkRange<int64_t, -1, kInt64Max>)},
+    {"randomwrite.sync.interval.millisecond", &WfsStoreConfig::randomwriteSyncIntervalMillisecond, 0, nullptr},
     {"memory.buffer.size.max.mb", &WfsStoreConfig::memoryBufferSizeMaxMb, 6144, nullptr},
     {"memory.pool.size.max.mb", &WfsStoreConfig::memoryPoolSizeMaxMb, 6144, nullptr},
-    {"server-defaults.validity.period.ms", &WfsStoreConfig::serverDefaultsValidityPeriodMs, 3600000,
-     (WdoOptionCheckers::checkRange<int64_t, 0, kInt64Max>)},
+    {"server-defaults.validity.period.ms", &WfsStoreConfig::serverDefaultsValidityPeriodMs, 3600000, nullptr},
     {"metrics.file.json.size", &WfsStoreConfig::metricsFileJsonSize, 2097152, nullptr},
     {"metrics.dynamic.label.size", &WfsStoreConfig::metricsDynamicLabelSize, 100000, nullptr},
     {"metrics.summary.window.seconds", &WfsStoreConfig::metricsSummaryWindowSeconds, 60,
@@ -211,22 +211,41 @@ void WfsStoreConfig::loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shar
         ctx->setError(WdoCode::InvalidArgument, "namespace or bucket is empty");
         return;
     }
-    name_ = *name;
+    loadScope(ctx, generic, scheme, *name);
+    // Another namespace's or bucket's keys are checked by the rule of their own scope, by a
+    // configuration loaded for that scope, and only reported here.
+    warnOtherScopes(scopeRoot_, scopedPrefix_,
+                    [&scheme](const std::string& scope, const std::string& key, const std::string& value) {
+                        auto alone = std::make_shared<WdoStoreConfig>();
+                        alone->setString(key, value);
+                        auto checked = std::make_shared<WdoHandleCtx>();
+                        WfsStoreConfig other;
+                        other.loadScope(checked, alone, scheme, scope);
+                        const auto message = checked->getStatus()->message;
+                        return checked->isOk() || !message ? std::string() : *message;
+                    });
+}
+
+void WfsStoreConfig::loadScope(const std::shared_ptr<WdoHandleCtx>& ctx, const std::shared_ptr<WdoStoreConfig>& generic,
+                               const std::shared_ptr<std::string>& scheme, const std::string& name) {
+    name_ = name;
     if (scheme && scheme->rfind("tqr", 0) == 0) {
         bareScheme_ = "tqr";
         schemePrefix_ = "fs.tqr.";
-        scopedPrefix_ = "fs.tqr.namespace." + name_ + ".";
+        scopeRoot_ = "fs.tqr.namespace.";
     } else {
         bareScheme_ = "kvy";
         schemePrefix_ = "fs.kvy.";
-        scopedPrefix_ = "fs.kvy.bucket." + name_ + ".";
+        scopeRoot_ = "fs.kvy.bucket.";
     }
+    scopedPrefix_ = scopeRoot_ + name_ + ".";
     generalPrefix_ = "fs.wdo.";
     if (generic && generic.get() != this) {
         getAll() = generic->getAll();
     }
     configure();
-    load(ctx);
+    auto loading = ctx;
+    load(loading);
     if (ctx->isOk()) {
         checkOperationTimeouts(ctx);
     }
@@ -235,9 +254,11 @@ void WfsStoreConfig::loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shar
 // "<op>.timeout" keys are in no key table: whatever operation a key names, in whichever
 // form, it must be -1 (unset) or a time-out of at least 1 ms, so that no value reaches a
 // request as "no time-out". Keys that end like a key of this store's tables or of the
-// object store's (which copies "fs.kvy" and "fs.wdo" keys) are those tables' to check.
+// object store's (which copies "fs.kvy" and "fs.wdo" keys) are those tables' to check;
+// another namespace's or bucket's keys are its own (see loadFrom).
 void WfsStoreConfig::checkOperationTimeouts(const std::shared_ptr<WdoHandleCtx>& ctx) {
     static constexpr std::string_view kSuffix = ".timeout";
+    static const std::string kBucketRoot = "fs.kvy.bucket.";
     static const std::vector<std::string> tableKeys = [] {
         std::vector<std::string> keys;
         WfsStoreConfig own;
@@ -252,7 +273,10 @@ void WfsStoreConfig::checkOperationTimeouts(const std::shared_ptr<WdoHandleCtx>&
         return keys;
     }();
     for (const auto& [key, value] : getAll()) {
-        if (!key.ends_with(kSuffix)) {
+        // A namespace store never refuses a bucket's key either: buckets are the object
+        // store's, whose configuration judges its own and reports the others'.
+        if (!key.ends_with(kSuffix) || isOtherScope(key, scopeRoot_, scopedPrefix_) ||
+            isOtherScope(key, kBucketRoot, scopedPrefix_)) {
             continue;
         }
         const bool tableKey = std::any_of(tableKeys.begin(), tableKeys.end(), [&key](const std::string& name) {

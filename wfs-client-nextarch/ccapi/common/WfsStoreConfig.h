@@ -29,7 +29,9 @@ public:
     // generic configuration's keys, registers every setting and loads them. An empty name
     // fails with 4120 "namespace or bucket is empty" and changes nothing; a value that does
     // not parse or that a checker refuses (a time-out, interval or count outside its range,
-    // "<op>.timeout" included) leaves 1008 in ctx, with a message that names the key.
+    // "<op>.timeout" included) leaves 1008 in ctx, with a message that names the key. A key
+    // scoped to another namespace or bucket is checked by the same rule as this one's; a
+    // refused one is logged as a warning naming it, and never fails this load.
     void loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shared_ptr<WdoStoreConfig>& generic,
                   const std::shared_ptr<std::string>& scheme, const std::shared_ptr<std::string>& name);
 
@@ -212,9 +214,14 @@ public:
     int64_t getMemoryPoolSizeMb();
 
 private:
+    // loadFrom for the scope `name` without the check of other scopes' keys.
+    void loadScope(const std::shared_ptr<WdoHandleCtx>& ctx, const std::shared_ptr<WdoStoreConfig>& generic,
+                   const std::shared_ptr<std::string>& scheme, const std::string& name);
     void checkOperationTimeouts(const std::shared_ptr<WdoHandleCtx>& ctx);
 
     std::string name_;
+    std::string scopeRoot_;  // "fs.tqr.namespace." or "fs.kvy.bucket."
+
     std::string bareScheme_;
     std::string schemePrefix_;
     std::string scopedPrefix_;

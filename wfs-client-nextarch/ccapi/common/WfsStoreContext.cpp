@@ -22,6 +22,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
 #include "wfs-common-nextarch/core/util/WfsUrl.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomFastUrl.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomPrivateTmpDirs.h"
 #include "wirax-base/core/WcomRandom.h"
@@ -219,7 +220,7 @@ void WfsStoreContext::init(std::shared_ptr<WdoStoreHandleCtx> ctx, std::shared_p
     if (!ctx->isOk()) {
         return;
     }
-    checkObjectStoreSettings(ctx);
+    checkObjectStoreSettings(ctx, "/");
     if (!ctx->isOk()) {
         return;
     }
@@ -446,6 +447,12 @@ void WfsStoreContext::initBackendService(const std::shared_ptr<WdoStoreHandleCtx
     if (backendService_) {
         failWith(ctx, WfsCode::Corruption, "Cloud backend has been initialized");
         return;
+    }
+    if (WcomFastUrl data(*namespaceInfo_->dataUri); data.isValid() && !data.getBucket().empty()) {
+        checkObjectStoreSettings(ctx, data.getBucket());
+        if (!ctx->isOk()) {
+            return;
+        }
     }
     WfsBackendConf conf;
     conf.backendUri = namespaceInfo_->dataUri;

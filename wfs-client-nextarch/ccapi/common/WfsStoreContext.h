@@ -63,9 +63,12 @@ public:
     std::shared_ptr<WfsNamespaceInfo> getWfsNamespaceInfo(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
                                                           const StringPtr& dataEndpoint);
     void initBackendService(const std::shared_ptr<WdoStoreHandleCtx>& ctx);
-    // Refuses, before anything is contacted, an object-store setting that the object store's
-    // configuration would refuse once the namespace service has named the data bucket.
-    void checkObjectStoreSettings(const std::shared_ptr<WdoStoreHandleCtx>& ctx);
+    // Refuses an object-store setting that the configuration of `bucket` would refuse, with
+    // the line that names it, before the object store is contacted: at start-up, before
+    // anything is contacted, with a bucket no key names ("/"), for the forms that speak for
+    // every bucket; once the namespace service has named the data bucket, for that bucket's
+    // own keys too. Another bucket's keys never refuse anything here.
+    void checkObjectStoreSettings(const std::shared_ptr<WdoStoreHandleCtx>& ctx, const std::string& bucket);
     void initWorkingDir(const std::shared_ptr<WdoStoreHandleCtx>& ctx);
 
     // The namespace options of one operation (endpointOnly only on the data-credential

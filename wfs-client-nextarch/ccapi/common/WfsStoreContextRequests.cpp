@@ -1,6 +1,5 @@
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContext.h"
 
-#include <set>
 #include <string_view>
 
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
@@ -238,36 +237,20 @@ void WfsStoreContext::copyObjectStoreKeys(WdoOptions& target) const {
     }
 }
 
-void WfsStoreContext::checkObjectStoreSettings(const std::shared_ptr<WdoStoreHandleCtx>& ctx) {
-    static constexpr std::string_view kBucketPrefix = "fs.kvy.bucket.";
-    // The data bucket is known only from the namespace service's answer: check the keys of
-    // every bucket that a bucket-scoped key names, and once more with a bucket no key can
-    // name ("/"), for the other forms.
-    WdcStoreConfig tables;
-    tables.configure();
-    std::set<std::string> buckets{"/"};
-    for (const auto& [key, value] : config_->getAll()) {
-        if (!key.starts_with(kBucketPrefix)) {
-            continue;
-        }
-        for (const auto& descriptor : tables.getDescriptors()) {
-            const std::string tail = "." + descriptor->key;
-            if (key.size() > kBucketPrefix.size() + tail.size() && key.ends_with(tail)) {
-                buckets.insert(key.substr(kBucketPrefix.size(), key.size() - kBucketPrefix.size() - tail.size()));
-            }
-        }
-    }
-    for (const auto& bucket : buckets) {
-        auto values = std::make_shared<WdoStoreConfig>();
-        copyObjectStoreKeys(*values);
-        // The endpoint comes from the namespace service's answer; any name stands in for it.
-        values->setString(std::string(kBucketPrefix) + bucket + ".endpoint", "settings-check");
-        WdcStoreConfig probe;
-        probe.loadFrom(ctx, values, ctxText("kvy"), ctxText(bucket));
-        if (!ctx->isOk()) {
-            return;
-        }
-    }
+void WfsStoreContext::checkObjectStoreSettings(const std::shared_ptr<WdoStoreHandleCtx>& ctx,
+                                               const std::string& bucket) {
+    // Another bucket's keys are that bucket's: its own configuration reports them, and they
+    // never refuse anything here, so the check leaves them out.
+    const std::string root = "fs.kvy.bucket.";
+    const std::string own = root + bucket + ".";
+    auto values = std::make_shared<WdoStoreConfig>();
+    copyObjectStoreKeys(*values);
+    std::erase_if(values->getAll(),
+                  [&](const auto& entry) { return WdoStoreConfig::isOtherScope(entry.first, root, own); });
+    // The endpoint comes from the namespace service's answer; any name stands in for it.
+    values->setString(own + "endpoint", "settings-check");
+    WdcStoreConfig probe;
+    probe.loadFrom(ctx, values, ctxText("kvy"), ctxText(bucket));
 }
 
 std::shared_ptr<WdcStoreConfig> WfsStoreContext::getWdcStoreConfig(const std::shared_ptr<WdoStoreHandleCtx>& ctx,

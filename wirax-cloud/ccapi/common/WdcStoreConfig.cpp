@@ -23,14 +23,15 @@ template <typename T>
 using Key = WdoConfigKey<WdcStoreConfig, T>;
 
 // The ranges of the time-out, interval and count settings. A time-out is at least 1 ms: no
-// value of a setting may reach a transport as "no time-out". -1, where allowed, means "no
-// periodic flush".
+// value of a setting may reach a transport as "no time-out". The flush interval takes any
+// value (negative: no periodic flush, 0: a flush after every write), and the cleaner's
+// minimum age any up to the 32 bits the cleaner takes (0 or less: one hour): none waits.
 constexpr long long kInt32Max = std::numeric_limits<int32_t>::max();
 constexpr auto kTimeout = WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>;
 constexpr auto kAtLeastOne = WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>;
 constexpr auto kAtLeastZero = WdoOptionCheckers::checkRange<int32_t, 0, kInt32Max>;
-constexpr auto kOffOrAtLeastZero = WdoOptionCheckers::checkRange<int32_t, -1, kInt32Max>;
 constexpr auto kLongAtLeastOne = WdoOptionCheckers::checkRange<int64_t, 1, kInt32Max>;
+constexpr auto kLongUpTo32Bits = WdoOptionCheckers::checkRange<int64_t, std::numeric_limits<int64_t>::min(), kInt32Max>;
 using StringKey = WdoConfigKey<WdcStoreConfig, std::string, const char*>;
 
 // Registration order matters: loading stops at the first setting a checker refuses (a
@@ -86,7 +87,7 @@ const Key<int32_t> kInt32Keys[] = {
     {"vectored.read.min.seek.size", &WdcStoreConfig::vectoredReadMinSeekSize, 16384},
     {"vectored.read.max.merged.size", &WdcStoreConfig::vectoredReadMaxMergedSize, 2097152},
     {"write.buffer.size", &WdcStoreConfig::writeBufferSize, 1048576},
-    {"flush.interval.millisecond", &WdcStoreConfig::flushIntervalMillisecond, -1, kOffOrAtLeastZero},
+    {"flush.interval.millisecond", &WdcStoreConfig::flushIntervalMillisecond, -1},
     {"rpc.thread.concurrency", &WdcStoreConfig::rpcThreadConcurrency, kDefaultConcurrency, kAtLeastOne},
     {"list.type", &WdcStoreConfig::listType, 1},
     {"signer.version", &WdcStoreConfig::signerVersion, 0},
@@ -105,7 +106,7 @@ const Key<int32_t> kInt32Keys[] = {
 const Key<int64_t> kInt64Keys[] = {
     // Alias group: "memory.buffer.size.max.mb" first, "memory.pool.size.max.mb" wins.
     {"memory.pool.size.max.mb", &WdcStoreConfig::memoryPoolSizeMaxMb, 6144},
-    {"tmp.data.cleaner.min.hour", &WdcStoreConfig::tmpDataCleanerMinHour, 24, kLongAtLeastOne},
+    {"tmp.data.cleaner.min.hour", &WdcStoreConfig::tmpDataCleanerMinHour, 24, kLongUpTo32Bits},
     {"blocklet.size.mb", &WdcStoreConfig::blockletSizeMb, 8},
     // The wide-table lock's requests get half of it as their deadline, which must be 1 ms
     // or more.
@@ -201,7 +202,27 @@ void WdcStoreConfig::loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shar
         ctx->setError(WdoCode::InvalidArgument, "bucket is empty");
         return;
     }
-    bucket_ = *bucket;
+    loadScope(ctx, base, *bucket);
+    // Another bucket's keys are checked by the rule of their own bucket, by a configuration
+    // loaded for it, and only reported here. The stand-in endpoint keeps the one required
+    // setting from speaking for a key that is fine.
+    warnOtherScopes(schemePrefix_ + "bucket.", bucketPrefix_,
+                    [this](const std::string& scope, const std::string& key, const std::string& value) {
+                        auto alone = std::make_shared<WdoStoreConfig>();
+                        alone->setString(commonPrefix_ + "endpoint", "endpoint");
+                        alone->setString(key, value);
+                        auto checked = std::make_shared<WdoHandleCtx>();
+                        WdcStoreConfig other;
+                        other.scheme_ = scheme_;
+                        other.loadScope(checked, alone, scope);
+                        const auto message = checked->getStatus()->message;
+                        return checked->isOk() || !message ? std::string() : *message;
+                    });
+}
+
+void WdcStoreConfig::loadScope(std::shared_ptr<WdoHandleCtx> ctx, const std::shared_ptr<WdoStoreConfig>& base,
+                               const std::string& bucket) {
+    bucket_ = bucket;
     schemePrefix_.clear();
     for (const char* flavour : {"kvy", "s3", "cos", "obs"}) {
         if (scheme_.rfind(flavour, 0) == 0) {

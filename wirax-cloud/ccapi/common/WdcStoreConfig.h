@@ -29,7 +29,9 @@ public:
     // registers every setting and loads them. An absent scheme or bucket fails with 4120
     // ("scheme is empty" / "bucket is empty"); a value that does not parse leaves 1008 and
     // loading goes on up to the endpoint check, where an empty endpoint or any earlier
-    // failure stops it (later settings keep their initial values).
+    // failure stops it (later settings keep their initial values). A key scoped to another
+    // bucket is checked by the same rule as this bucket's; a refused one is logged as a
+    // warning naming it, and never fails this load.
     void loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shared_ptr<WdoStoreConfig>& base,
                   const std::shared_ptr<std::string>& scheme, const std::shared_ptr<std::string>& bucket);
 
@@ -170,6 +172,9 @@ public:
 
 private:
     ValueMap::iterator findPrefixed(const std::string& key);
+    // loadFrom for `bucket`, the scheme set, without the check of other buckets' keys.
+    void loadScope(std::shared_ptr<WdoHandleCtx> ctx, const std::shared_ptr<WdoStoreConfig>& base,
+                   const std::string& bucket);
 
     std::string scheme_;
     std::string bucket_;
