@@ -778,6 +778,11 @@ TEST_P(WdoHttpTransportResendTest, AFinalStatusOutsideTheAnswersFailsAndClosesTh
         if (k.code != 0) {
             EXPECT_EQ(response->getStatus()->code, k.code) << response->getStatus()->toString();
         }
+        if (k.code == WdoCode::HttpFailure) {
+            // Named as what it was, not as a time-out while waiting for more.
+            EXPECT_NE(response->getStatus()->toString().find("HTTP status " + status.substr(0, 3)), std::string::npos)
+                << response->getStatus()->toString();
+        }
         auto next = request(peer.endpoint(), "/next", GET);
         c->sendRequest(next, response);
         ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
