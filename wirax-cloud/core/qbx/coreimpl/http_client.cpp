@@ -393,7 +393,7 @@ int32_t HttpConnection::SendRequest() {
     mResponseBody = std::move(response.body());
     const int code = static_cast<int>(response.result_int());
     int32_t status = 200;
-    if (code < 200 || code > 299) {
+    if (marlode::status_kind_of(code) != marlode::status_kind::success) {
         status = code;
         mErrorText = "HTTP/1.1 " + std::to_string(code) + " " + std::string(response.reason());
         LOG(WARNING) << " Failed to send request to " << WcomSecretMask::maskUrlSecrets(mUrl) << " Error " << mErrorText
