@@ -360,6 +360,28 @@ TEST(QbxHttpPoolTest, AFinalStatusOutsideTheAnswersFailsAndClosesTheSocket) {
     }
 }
 
+// A request goes out with the headers the pipeline set (what it signed) and only the
+// transport's framing besides: Host, the agent, the body's length, Connection.
+TEST(QbxHttpPoolTest, ARequestGoesWithExactlyTheHeadersItCarries) {
+    wirax::testing::EmulatorProcess peer("emulator_base.py");
+    ASSERT_EQ(peer.start(), "");
+    HttpConnection connection(2000, 5000, false);
+    connection.SetURL("http://" + peer.endpoint() + "/PutRow");
+    connection.AddRequestHeader("x-qbx-date", "Tue, 29 Dec 2026 01:00:00 GMT");
+    connection.AddRequestHeader("x-qbx-contentmd5", "bWQ1");
+    connection.SetRequestBody("payload");
+    ASSERT_EQ(connection.SendRequest(), 200) << connection.GetCurlMessage();
+    const auto sent = peer.journal().withPath("/PutRow");
+    ASSERT_EQ(sent.size(), 1u);
+    std::set<std::string> names;
+    for (const auto& [name, value] : sent[0].headers) {
+        if (name != "connection") {  // hop by hop: the connection's, not the request's
+            names.insert(name);
+        }
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"content-length", "host", "user-agent", "x-qbx-contentmd5", "x-qbx-date"}));
+}
+
 TEST(QbxHttpPoolTest, RequestHeadersWithLineBreaksAreNeverSent) {
     CannedServer server(Answer("200 OK", "", "ok"));
     HttpConnection connection(2000, 2000, false);
