@@ -772,6 +772,8 @@ public:
     fluxcoro::coro::Lazy<resp_data> handle_read(std::error_code& ec, std::size_t& size, bool& keep_alive,
                                                 req_context<Body> ctx, http_method method) {
         resp_data data;
+        const bool upgrade_asked = request_headers_.contains("Upgrade");
+        status_kind kind = status_kind::success;
         while (true) {
             std::tie(ec, size) = co_await read_until_bounded(head_buffer_, TWO_CRCF, kMaxHeadSize);
             if (ec) {
@@ -782,13 +784,20 @@ public:
                 co_return data;
             }
             // Interim answers precede the real one on the same connection.
-            if (data.status >= 100 && data.status < 200 && data.status != 101) {
-                continue;
+            kind = status_kind_of(data.status, upgrade_asked);
+            if (kind != status_kind::interim) {
+                break;
             }
-            break;
+        }
+        if (kind == status_kind::protocol_error) {
+            // No answer to this request: what follows on the connection cannot be framed,
+            // and it is closed rather than read as the next request's answer.
+            head_buffer_.consume(head_buffer_.size());
+            keep_alive = false;
+            co_return data;
         }
         keep_alive = parser_.keep_alive();
-        if (method == http_method::HEAD || data.status == 204 || data.status == 304 || data.status == 101) {
+        if (method == http_method::HEAD || data.status == 204 || data.status == 304 || kind == status_kind::upgrade) {
             co_return data;
         }
         // A ranges response may go to the body sink; it does not keep a connection the
@@ -1477,7 +1486,7 @@ private:
                 head_buffer_.consume(head_buffer_.size());
                 co_return std::make_error_code(std::errc::protocol_error);
             }
-            if (p.status() >= 100 && p.status() < 200 && p.status() != 101) {
+            if (status_kind_of(p.status()) == status_kind::interim) {
                 head_buffer_.consume(n);
                 continue;
             }
@@ -1489,7 +1498,7 @@ private:
         if (extra) {
             co_return std::make_error_code(std::errc::protocol_error);
         }
-        if (p.status() < 200 || p.status() > 299) {
+        if (status_kind_of(p.status()) != status_kind::success) {
             co_return std::make_error_code(std::errc::connection_refused);
         }
         co_return std::error_code{};

@@ -37,6 +37,22 @@ constexpr std::array<bool, 256> kTchars = [] {
 
 }  // namespace
 
+status_kind status_kind_of(int status, bool upgrade_asked) {
+    if (status == 101) {
+        return upgrade_asked ? status_kind::upgrade : status_kind::protocol_error;
+    }
+    if (status >= 100 && status <= 199) {
+        return status_kind::interim;
+    }
+    if (status >= 200 && status <= 299) {
+        return status_kind::success;
+    }
+    if (status >= 300 && status <= 599) {
+        return status_kind::error;
+    }
+    return status_kind::protocol_error;
+}
+
 std::string_view method_name(http_method method) {
     switch (method) {
         case http_method::GET:

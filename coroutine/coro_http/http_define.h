@@ -44,6 +44,19 @@ bool is_valid_header_field(std::string_view name, std::string_view value);
 // Whether text holds a CR, an LF or a NUL.
 bool has_line_break_or_nul(std::string_view text);
 
+// What the status of an answer's head means for the request it came to. Every HTTP
+// transport of the project decides through status_kind_of, so that each reads a status
+// the same way.
+enum class status_kind {
+    interim,         // 1xx other than 101: a head without a body; the request's own answer follows
+    upgrade,         // 101 to a request that asked for an upgrade: the connection changes protocol
+    success,         // 200-299
+    error,           // 300-599: the service refused or failed the request
+    protocol_error,  // 101 unasked for, below 100, 600 and above: no answer to this request; the
+                     // connection is out of step and must be closed
+};
+status_kind status_kind_of(int status, bool upgrade_asked = false);
+
 namespace detail {
 // Makes s exactly n characters long without filling the added ones. The length is n, not
 // the size handed to the callback: this standard library hands it the capacity it grew the

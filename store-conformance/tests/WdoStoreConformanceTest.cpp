@@ -979,6 +979,35 @@ STORE_CASE(APutAnsweredWithAnErrorDocumentFails, kObjectCalls | kServerControl) 
     EXPECT_EQ(this->readBack("pe/obj"), "stored");
 }
 
+// A put the server stored but answered with a head that answers nothing (a 101 nobody asked
+// for, a status outside 100..599) fails on every transport: nothing says the object is the
+// put's, and the call leaves no result. The next put of the key goes through.
+STORE_CASE(APutAnsweredByAHeadThatAnswersNothingFailsOnEveryTransport, kObjectCalls | kServerControl) {
+    const char* heads[] = {
+        R"(HTTP/1.1 600 Beyond\r\nContent-Length: 0\r\n\r\n)",
+        R"(HTTP/1.1 999 Beyond\r\nContent-Length: 0\r\n\r\n)",
+        R"(HTTP/1.1 101 Switching Protocols\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n)",
+    };
+    for (const char* transport : {"coro", "curl", "brpc"}) {
+        auto store = TypeParam::makeStore({{"fs.wdo.retry.count", "1"}, {"fs.wdo.http.impl", transport}});
+        ASSERT_TRUE(store);
+        this->store_ = store;
+        this->objects_ = store->getObjectOperation();
+        for (const char* head : heads) {
+            SCOPED_TRACE(std::string(transport) + ": " + std::string(head).substr(0, 20));
+            ASSERT_TRUE(this->server().addFault(
+                std::string(R"({"method": "PUT", "path_regex": "pn(/|%2F)obj", "serve_first": true, "raw": ")") + head +
+                R"("})"));
+            auto call = this->putCall("pn/obj", "stored, answered with nothing");
+            auto done = this->perform(call);
+            EXPECT_FALSE(done->isOk());
+            EXPECT_FALSE(call->result);
+            EXPECT_TRUE(this->perform(this->putCall("pn/obj", "stored"))->isOk());
+            EXPECT_EQ(this->readBack("pn/obj"), "stored");
+        }
+    }
+}
+
 // Forbid-overwrite through the option key refuses a second put onto the key.
 STORE_CASE(PutWithForbidOverwriteKeepsAPresentObject, kObjectCalls | kForbidOverwrite) {
     const std::string second = "second body";

@@ -26,7 +26,8 @@ namespace wirax::testing {
 // TLS each piece of a write is a record of its own, all of them sent at once. It serves any
 // number of connections from one thread and counts connections and requests; requests are
 // numbered from 0 over all connections, in the order they arrive. A script may put interim
-// heads (interim()) before, or in the same write as, its answer.
+// heads (interim()) before, or in the same write as, its answer. It listens on 127.0.0.1, or
+// on ::1 when asked.
 class ScriptedHttpPeer {
 public:
     // The writes for one request; each write is the concatenation of its pieces.
@@ -38,9 +39,13 @@ public:
         std::string keyFile;
     };
 
+    // The loopback address the peer listens on: 127.0.0.1, or ::1.
+    enum class Loopback { V4, V6 };
+
     explicit ScriptedHttpPeer(Script script, const Tls& tls = {},
-                              std::chrono::milliseconds pause = std::chrono::milliseconds(50))
-        : script_(std::move(script)), pause_(pause) {
+                              std::chrono::milliseconds pause = std::chrono::milliseconds(50),
+                              Loopback loopback = Loopback::V4)
+        : script_(std::move(script)), pause_(pause), v6_(loopback == Loopback::V6) {
         if (!tls.certFile.empty()) {
             tls_ = SSL_CTX_new(TLS_server_method());
             if (tls_ == nullptr || SSL_CTX_use_certificate_chain_file(tls_, tls.certFile.c_str()) != 1 ||
@@ -48,17 +53,28 @@ public:
                 ok_ = false;
             }
         }
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        listener_ = ::socket(v6_ ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
         int one = 1;
         ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        ::listen(listener_, 16);
-        socklen_t length = sizeof(address);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        if (v6_) {
+            sockaddr_in6 address{};
+            address.sin6_family = AF_INET6;
+            address.sin6_addr = in6addr_loopback;
+            ok_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && ok_;
+            ::listen(listener_, 16);
+            socklen_t length = sizeof(address);
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+            port_ = ntohs(address.sin6_port);
+        } else {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+            ::listen(listener_, 16);
+            socklen_t length = sizeof(address);
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+            port_ = ntohs(address.sin_port);
+        }
         thread_ = std::thread([this] { serve(); });
     }
     ~ScriptedHttpPeer() {
@@ -75,7 +91,7 @@ public:
     // False when the TLS certificate or key could not be loaded.
     bool ok() const { return ok_; }
     int port() const { return port_; }
-    std::string endpoint() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string endpoint() const { return (v6_ ? "[::1]:" : "127.0.0.1:") + std::to_string(port_); }
     int connections() const { return connections_; }
     int requests() const { return requests_; }
 
@@ -219,6 +235,7 @@ private:
 
     Script script_;
     std::chrono::milliseconds pause_;
+    bool v6_;
     SSL_CTX* tls_ = nullptr;
     bool ok_ = true;
     int listener_ = -1;

@@ -772,6 +772,68 @@ TEST_F(WdcObjectWriteCallsEmulatorTest, MultiDeleteReportsEveryObjectLeftInPlace
     }
 }
 
+// The POSTs of the object calls (initiate and complete a multipart upload, a multi-object
+// delete) go with only the headers they were signed with on every transport: an S3 V2
+// signature covers Content-Type, and a type a library adds on its own makes the store refuse
+// the request.
+TEST_F(WdcObjectWriteCallsEmulatorTest, PostsAreTakenOnEveryTransportInEverySigningScheme) {
+    const struct {
+        WdoHttpLibType lib;
+        const char* name;
+    } transports[] = {{WDO_HTTP_LIB_CORO, "coro"}, {WDO_HTTP_LIB_CURL, "curl"}, {WDO_HTTP_LIB_BRPC, "beast"}};
+    for (const auto& transport : transports) {
+        for (const WriteSigner& signer : kWriteSigners) {
+            SCOPED_TRACE(std::string(transport.name) + " " + signer.name);
+            emulator().reset();
+            auto o = options(signer);
+            o->setHttpLib(transport.lib);
+            const std::string key = "posted/object";
+            auto initiate = std::make_shared<WdcInitiateMultipartUploadInnerCall>(o);
+            initiate->setBucket(wrStr("test-bucket"));
+            initiate->setObject(wrStr(key));
+            auto ctx = context();
+            initiate->execute(ctx);
+            ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+            const auto uploadId = initiate->getResponse()->getUploadId();
+            auto part = std::make_shared<WdcUploadPartInnerCall>(o);
+            part->setBucket(wrStr("test-bucket"));
+            part->setObject(wrStr(key));
+            part->setUploadId(uploadId);
+            part->setPartNum(1);
+            part->setBody(wrStr("part-one"));
+            auto partCtx = context();
+            part->execute(partCtx);
+            ASSERT_TRUE(partCtx->isOk()) << partCtx->getStatus()->toString();
+            auto parts = std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>();
+            auto info = std::make_shared<WdoObjectPartInfo>();
+            info->partNumber = 1;
+            info->etag = part->getResponse()->getEtag();
+            parts->push_back(info);
+            auto complete = std::make_shared<WdcCompleteMultipartUploadInnerCall>(o);
+            complete->setBucket(wrStr("test-bucket"));
+            complete->setObject(wrStr(key));
+            complete->setUploadId(uploadId);
+            complete->setParts(parts);
+            auto completeCtx = context();
+            complete->execute(completeCtx);
+            ASSERT_TRUE(completeCtx->isOk()) << completeCtx->getStatus()->toString();
+            EXPECT_EQ(storedSize(key), 8);
+
+            put(o, "posted/other", "2");
+            auto objects = std::make_shared<std::vector<std::shared_ptr<WdoObjectSummary>>>();
+            for (const std::string name : {key, std::string("posted/other")}) objects->push_back(wrSummary(name));
+            auto remove = std::make_shared<WdcDeleteMultipleObjectsInnerCall>(o);
+            remove->setBucket(wrStr("test-bucket"));
+            remove->setObjects(objects);
+            auto deleteCtx = context();
+            remove->execute(deleteCtx);
+            ASSERT_TRUE(deleteCtx->isOk()) << deleteCtx->getStatus()->toString();
+            EXPECT_FALSE(stored(key));
+            EXPECT_FALSE(stored("posted/other"));
+        }
+    }
+}
+
 TEST_F(WdcObjectWriteCallsEmulatorTest, BatchCopyCopiesAndFailsForThePairsTheStoreCouldNotCopy) {
     auto o = options(kWriteSigners[0]);
     put(o, "src/a", "alpha");

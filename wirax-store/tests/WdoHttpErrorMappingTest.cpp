@@ -33,8 +33,18 @@ TEST(WdoHttpErrorMappingTest, OutcomesMapToStoreCodes) {
         {0, false, 203, "", 0, 6203, "203 Non-Authoritative Informational  ERROR_CODE : 6203", false},
         {0, false, 204, "", 0, 0, "", false},
         {0, false, 206, "", 0, 0, "", false},
-        {0, false, 600, "", 0, 0, "", false},
-        {0, false, 199, "0123456789", 0, 0, "", false},
+        // A final head that answers nothing: the request failed, the connection is closed.
+        {0, false, 600, "", 0, 2000,
+         "answer with HTTP status 600, which is no final answer to the request ERROR_CODE : 2000", true},
+        {0, false, 999, "x", 0, 2000,
+         "answer with HTTP status 999, which is no final answer to the request ERROR_CODE : 2000", true},
+        {0, false, 101, "", 0, 2000,
+         "answer with HTTP status 101, which is no final answer to the request ERROR_CODE : 2000", true},
+        {0, false, 199, "0123456789", 0, 2000,
+         "answer with HTTP status 199, which is no final answer to the request ERROR_CODE : 2000", true},
+        {0, false, 99, "", 0, 2000,
+         "answer with HTTP status 99, which is no final answer to the request ERROR_CODE : 2000", true},
+        {0, false, 299, "", 0, 0, "", false},
         {0, false, 200, "0123456789", 20, 3009, " ERROR_CODE : 3009. client expected size:20, got size:10", false},
         {0, false, 200, "0123456789", 10, 0, "", false},
     };
@@ -77,6 +87,9 @@ TEST(WdoHttpErrorMappingTest, AnswersNoRetryCanChangeAndTheirWords) {
         {3009, " ERROR_CODE : 3009. client expected size:20, got size:10", 0, false,
          "failed ( ERROR_CODE : 3009. client expected size:20, got size:10)"},
         {23005, "no keys", 0, false, "failed (no keys)"},
+        // A head that answered nothing carries no HTTP error of the service's.
+        {2000, "answer with HTTP status 600, which is no final answer to the request ERROR_CODE : 2000", 0, false,
+         "failed (answer with HTTP status 600, which is no final answer to the request ERROR_CODE : 2000)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -1,10 +1,12 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "testing/cpp/TestCertificates.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/tests/LogCapture.h"
+#include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/http/WdoHttpBrpcChannelPool.h"
 #include "wirax-store/core/http/WdoHttpBrpcClient.h"
 #include "wirax-store/core/http/WdoHttpClient.h"
@@ -655,6 +658,219 @@ TEST_P(WdoHttpTransportResendTest, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOn
         EXPECT_EQ(peer.connections(), k.connections) << k.name;
     }
     unsetenv("SSL_CERT_FILE");
+}
+
+// A request goes out with the headers it carries (what it was signed with) and only the
+// transport's framing besides: Host, the agent, the body's length, Connection. No Accept,
+// no Content-Type and no Expect of a library's own: a signature over Content-Type (S3 V2
+// signs it, empty when absent) would not match. The three POSTs are those of a multipart
+// upload and a multi-object delete.
+TEST_P(WdoHttpTransportResendTest, ARequestGoesWithExactlyTheHeadersItCarries) {
+    const std::string large(4096, 'x');  // large enough for libcurl to ask for a 100-continue
+    const struct {
+        const char* path;
+        WdoHttpMethod method;
+        std::string body;
+        std::vector<std::pair<std::string, std::string>> headers;
+        bool fromFile = false;
+    } cases[] = {
+        {"/exact/initiate?uploads", POST, "", {{"Date", "Tue, 29 Dec 2026 01:00:00 GMT"}, {"Authorization", "x"}}},
+        {"/exact/complete?uploadId=u1",
+         POST,
+         "<CompleteMultipartUpload></CompleteMultipartUpload>",
+         {{"Date", "Tue, 29 Dec 2026 01:00:00 GMT"}, {"Authorization", "x"}}},
+        {"/exact/bucket?delete",
+         POST,
+         "<Delete><Object><Key>k</Key></Object></Delete>",
+         {{"Content-MD5", "bWQ1"}, {"Content-Type", "application/xml"}, {"Authorization", "x"}}},
+        {"/exact/large-post", POST, large, {{"Authorization", "x"}}},
+        {"/exact/large-put", PUT, large, {{"Authorization", "x"}}},
+        {"/exact/empty-put", PUT, "", {{"x-kvy-meta-a", "1"}}},
+        {"/exact/get", GET, "", {{"Range", "bytes=0-1"}}},
+        {"/exact/head", HEAD, "", {}},
+        {"/exact/delete", DELETE, "", {{"Authorization", "x"}}},
+        // Last: the channel hands file bodies, and every later request, to curl.
+        {"/exact/file-put", PUT, "file-body", {{"Authorization", "x"}}, true},
+    };
+    wirax::testing::ScratchDir dir("wirax-exact-headers");
+    const std::string file = dir / "body";
+    std::ofstream(file) << "file-body";
+    auto c = client();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.path);
+        auto r = request(k.path, k.method);
+        r->setHost(std::make_shared<std::string>(emulator().endpoint()));
+        std::set<std::string> expected = {"host", "user-agent"};
+        for (const auto& [name, value] : k.headers) {
+            r->setHeader(std::make_shared<std::string>(name), std::make_shared<std::string>(value));
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+            expected.insert(lower);
+        }
+        if (!k.body.empty() || k.method == PUT || k.method == POST) {
+            expected.insert("content-length");
+        }
+        if (k.fromFile) {
+            r->setBodyWithLocalFile(std::make_shared<std::string>(file), static_cast<int64_t>(k.body.size()), 0);
+        } else {
+            r->setBodyView(k.body);
+        }
+        const uint64_t mark = emulator().journal().mark();
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(r, response);
+        ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+        const auto sent = emulator().journal().after(mark).withPath(k.path);
+        ASSERT_EQ(sent.size(), 1u);
+        std::set<std::string> names;
+        for (const auto& [name, value] : sent[0].headers) {
+            if (name != "connection") {  // hop by hop: the connection's, not the request's
+                names.insert(name);
+            }
+        }
+        EXPECT_EQ(names, expected);
+    }
+}
+
+// A final head that answers nothing (a 101 to a request that asked for no upgrade, a status
+// outside 100..599) fails the request, and the connection it came on is closed: bytes behind
+// it (here an answer nobody asked for) are never the next request's answer. Statuses in range
+// keep their meaning, and the next request gets its own answer either way.
+TEST_P(WdoHttpTransportResendTest, AFinalStatusOutsideTheAnswersFailsAndClosesTheConnection) {
+    using wirax::testing::ScriptedHttpPeer;
+    const std::string stale = ScriptedHttpPeer::answer("stale");
+    const struct {
+        const char* statusLine;
+        bool ok;
+        int code;  // the store code, or 0 when only the failure is checked
+        bool protocolError;
+    } cases[] = {
+        {"101 Switching Protocols", false, WdoCode::HttpFailure, true},
+        {"600 Beyond", false, WdoCode::HttpFailure, true},
+        {"999 Beyond", false, WdoCode::HttpFailure, true},
+        {"099 Below", false, 0, true},
+        {"000 Zero", false, 0, true},
+        {"204 No Content", true, 0, false},
+        {"299 Unknown Success", true, 0, false},
+        {"300 Multiple Choices", false, 0, false},
+        {"404 Not Found", false, 6404, false},
+        {"503 Service Unavailable", false, 6503, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.statusLine);
+        const std::string status = k.statusLine;
+        const bool bodyless = status.starts_with("101") || status.starts_with("204");
+        const std::string head = "HTTP/1.1 " + status + "\r\n" + (bodyless ? std::string() : "Content-Length: 4\r\n") +
+                                 "Connection: keep-alive\r\n\r\n" + (bodyless ? "" : "body");
+        ScriptedHttpPeer peer([&](int n) {
+            if (n == 0) {
+                // Behind a head that answers nothing, an answer nobody asked for.
+                return ScriptedHttpPeer::Writes{{k.protocolError ? head + stale : head}};
+            }
+            return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("answer-" + std::to_string(n))}};
+        });
+        auto c = client();
+        auto put = request(peer.endpoint(), "/written", PUT);
+        const std::string body = "payload";
+        put->setBodyView(body);
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(put, response);
+        EXPECT_EQ(response->isOk(), k.ok) << response->getStatus()->toString();
+        if (k.code != 0) {
+            EXPECT_EQ(response->getStatus()->code, k.code) << response->getStatus()->toString();
+        }
+        if (k.code == WdoCode::HttpFailure) {
+            // Named as what it was, not as a time-out while waiting for more.
+            EXPECT_NE(response->getStatus()->toString().find("HTTP status " + status.substr(0, 3)), std::string::npos)
+                << response->getStatus()->toString();
+        }
+        auto next = request(peer.endpoint(), "/next", GET);
+        c->sendRequest(next, response);
+        ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+        EXPECT_EQ(*response->getBody(), "answer-1");
+        EXPECT_EQ(peer.requests(), 2);
+        if (k.protocolError) {
+            EXPECT_EQ(peer.connections(), 2) << "the connection of the head that answered nothing was kept";
+        }
+    }
+}
+
+// An IPv6 literal endpoint, named in brackets as a URL writes it, is reached directly and as
+// a proxy service.
+TEST_P(WdoHttpTransportResendTest, AnIpv6LiteralIsReachedDirectlyAndAsAProxyService) {
+    using wirax::testing::ScriptedHttpPeer;
+    ScriptedHttpPeer peer(
+        [](int n) { return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("v6-" + std::to_string(n))}}; }, {},
+        std::chrono::milliseconds(50), ScriptedHttpPeer::Loopback::V6);
+    ASSERT_TRUE(peer.ok());
+    const struct {
+        const char* name;
+        bool proxied;
+    } cases[] = {{"direct", false}, {"through a proxy service", true}};
+    int sent = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (k.proxied && GetParam() == WDO_HTTP_LIB_CURL) {
+            continue;  // the curl transport has no proxy rule of its own
+        }
+        auto options = std::make_shared<WdoHttpClientOptions>();
+        options->setHttpLib(GetParam());
+        options->setRetryCount(1);
+        options->setTimeout(3000);
+        if (k.proxied) {
+            options->setProxySource(std::make_shared<std::string>("*"));
+            options->setProxyServices(std::make_shared<std::string>(peer.endpoint()));
+        }
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        auto c = WdoHttpClient::create(ctx, options);
+        ASSERT_TRUE(ctx->isOk());
+        for (int i = 0; i < 2; ++i, ++sent) {
+            // Through the proxy the URL names a host nobody could reach.
+            auto r = request(k.proxied ? "unresolvable.invalid" : peer.endpoint(), "/v6", GET);
+            auto response = std::make_shared<WdoHttpResponse>();
+            c->sendRequest(r, response);
+            ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+            EXPECT_EQ(*response->getBody(), "v6-" + std::to_string(sent));
+        }
+    }
+}
+
+// A connection that ends after an interim head leaves the failed response none of that
+// head's fields: they never belonged to an answer.
+TEST_P(WdoHttpTransportResendTest, AnInterimHeadsFieldsStayOffAFailedResponse) {
+    wirax::testing::EmulatorProcess own(kUnitEmulator);
+    ASSERT_EQ(own.start(), "");
+    ASSERT_TRUE(own.addFault(ControlBody()
+                                 .set("path", "/hints-then-close")
+                                 .set("raw", "HTTP/1.1 103 Early Hints\r\nx-interim: 1\r\nLink: </a>\r\n\r\n")));
+    auto response = std::make_shared<WdoHttpResponse>();
+    client()->sendRequest(request(own.endpoint(), "/hints-then-close", GET), response);
+    EXPECT_FALSE(response->isOk());
+    for (const auto& [name, value] : response->getHeaders()) {
+        EXPECT_NE(strcasecmp(name.c_str(), "x-interim"), 0);
+        EXPECT_NE(strcasecmp(name.c_str(), "link"), 0);
+    }
+}
+
+// No connection kept per host (0, within the setting's range) still sends every request,
+// each on a connection of its own, on every transport.
+TEST_P(WdoHttpTransportResendTest, NoConnectionKeptStillSendsEachRequest) {
+    using wirax::testing::ScriptedHttpPeer;
+    ScriptedHttpPeer peer(
+        [](int n) { return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("r" + std::to_string(n))}}; });
+    auto options = std::make_shared<WdoHttpClientOptions>();
+    options->setHttpLib(GetParam());
+    options->setRetryCount(1);
+    options->setTimeout(3000);
+    options->setMaxConnsPerHost(0);
+    auto ctx = std::make_shared<WdoHandleCtx>();
+    auto c = WdoHttpClient::create(ctx, options);
+    ASSERT_TRUE(ctx->isOk());
+    for (int i = 0; i < 3; ++i) {
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(request(peer.endpoint(), "/r", GET), response);
+        ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+        EXPECT_EQ(*response->getBody(), "r" + std::to_string(i));
+    }
 }
 
 TEST_P(WdoHttpTransportResendTest, StatusTextsAndLogsCarryNoQuerySecrets) {

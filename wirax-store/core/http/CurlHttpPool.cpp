@@ -141,6 +141,17 @@ void* CurlHttpPool::Acquire() {
     if (lent != nullptr) {
         return inStep(lent);
     }
+    if (maxHandles_.load() <= 0) {
+        // No connection is kept (release closes it): each transfer has a handle of its own,
+        // as the other transports open a connection of its own for each request.
+        CURL* handle = curl->easy_init();
+        if (handle == nullptr) {
+            return nullptr;
+        }
+        applyDefaults(handle);
+        ++created_;
+        return handle;
+    }
     {
         std::lock_guard<std::mutex> guard(createMutex_);
         const int64_t max = maxHandles_.load();
@@ -174,6 +185,14 @@ void* CurlHttpPool::Acquire() {
 void CurlHttpPool::release(void* h, bool failed) {
     const CurlLibrary* curl = CurlLibrary::get();
     CURL* handle = static_cast<CURL*>(h);
+    if (maxHandles_.load() <= 0) {
+        curl->easy_cleanup(handle);  // closes its connections through the callback
+        --created_;
+        std::lock_guard<std::mutex> guard(poolMutex_);
+        sockets_.erase(handle);
+        available_.notify_one();
+        return;
+    }
     curl->easy_reset(handle);
     if (failed) {
         handle = static_cast<CURL*>(renew(handle));

@@ -11,7 +11,9 @@
 // The process-wide pool of curl easy handles. Handles keep their connections between
 // transfers; the pool grows 2, 4, 8 ... handles at a time up to maxHandles, and a sender
 // waits while every handle is lent. A handle is lent only when no bytes wait on any of its
-// kept connections. Never destroyed, so no exit path waits for a lent handle. Any thread.
+// kept connections. With maxHandles 0 no connection is kept: each transfer gets a handle of
+// its own, cleaned up (its connection closed) when it comes back. Never destroyed, so no
+// exit path waits for a lent handle. Any thread.
 class CurlHttpPool {
 public:
     static CurlHttpPool& getInstance();

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 
+#include "coroutine/coro_http/http_define.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFastUrl.h"
 
@@ -85,7 +86,13 @@ std::shared_ptr<WdoHttpBrpcChannel> WdoHttpBrpcChannel::create(const std::vector
             boost::asio::io_context ioc;
             tcp::resolver resolver(ioc);
             auto endpoint = std::make_unique<BeastEndpoint>();
-            endpoint->addresses = resolver.resolve(url.getHost(), std::to_string(port));
+            // An IPv6 literal is written in brackets in a URL; the resolver takes the address
+            // alone.
+            std::string address = url.getHost();
+            if (address.size() > 2 && address.front() == '[' && address.back() == ']') {
+                address = address.substr(1, address.size() - 2);
+            }
+            endpoint->addresses = resolver.resolve(address, std::to_string(port));
             endpoint->host = url.getHost();
             impl->endpoints.push_back(std::move(endpoint));
             VLOG(99) << "Successfully add sub channel for " << piece;
@@ -171,8 +178,8 @@ WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
                 parser->skip(true);
             }
             ec = beastRun(*conn, [&](auto handler) { http::async_read(conn->stream, conn->buffer, *parser, handler); });
-            const unsigned code = ec ? 0 : parser->get().result_int();
-            if (code < 100 || code > 199 || code == 101) {
+            if (ec || marlode::status_kind_of(static_cast<int>(parser->get().result_int())) !=
+                          marlode::status_kind::interim) {
                 break;
             }
             interimSeen = true;
@@ -194,7 +201,10 @@ WdoHttpBrpcChannel::Result WdoHttpBrpcChannel::call(const Call& call) {
             result.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
         }
         result.body = std::move(response.body());
-        if (response.keep_alive() && conn->buffer.size() == 0) {
+        // After a head that answers nothing (a 101 unasked for, a status outside 100..599)
+        // the connection is out of step: it is closed, never kept for the next request.
+        const bool inStep = marlode::status_kind_of(result.status) != marlode::status_kind::protocol_error;
+        if (inStep && response.keep_alive() && conn->buffer.size() == 0) {
             conn->reused = true;
             std::lock_guard<std::mutex> guard(endpoint.mutex);
             if (endpoint.idle.size() < call.maxIdlePerEndpoint) {

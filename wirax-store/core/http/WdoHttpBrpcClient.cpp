@@ -188,7 +188,12 @@ void WdoHttpBrpcClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
             code, std::make_shared<std::string>(result.errorText + " [ErrorCode]: " + std::to_string(errorCode)));
         return;
     }
-    if (WdoHttpErrorMapping::isHttpError(result.status)) {
+    if (WdoHttpErrorMapping::isProtocolError(result.status)) {
+        // The channel closed the connection; the answer is no answer to this request.
+        auto [code, message] = WdoHttpErrorMapping::protocolError(result.status);
+        VLOG(99) << "Failed to send request to " << loggedUrl << ", Error " << message;
+        response->setStatus(code, std::make_shared<std::string>(std::move(message)));
+    } else if (WdoHttpErrorMapping::isHttpError(result.status)) {
         const int code = httpCodeToWdoErrorCode(result.status);
         VLOG(99) << "Failed to send request to " << loggedUrl << ", Error HTTP " << result.status;
         std::string message = "[" + loggedUrl + "] HTTP/1.1 " + std::to_string(result.status) + " " +

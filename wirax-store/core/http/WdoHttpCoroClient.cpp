@@ -154,8 +154,8 @@ namespace {
 // the transport keeps each attempt's description in its own frame).
 void wdoFillCntl(WdoHttpCoroClient::coro_http_cntl& cntl, WdoHttpRequest& request) {
     const auto& headers = request.getHeaders();
-    // Every header, the agent and Host (and perhaps Accept), without growing on the way.
-    cntl.headers.reserve(headers.size() + 3);
+    // Every header, the agent and Host, without growing on the way.
+    cntl.headers.reserve(headers.size() + 2);
     WdoHttpTransportUtil::UserAgentParts userAgentParts;
     const bool logHeaders = VLOG_IS_ON(99);
     for (const auto& [name, value] : headers) {
@@ -185,9 +185,9 @@ void wdoFillCntl(WdoHttpCoroClient::coro_http_cntl& cntl, WdoHttpRequest& reques
     cntl.method = http_method_convert(request.getMethod());
     VLOG(99) << "Send request to " << WcomSecretMask::maskUrlSecrets(cntl.url) << " method "
              << WdoHttpTransportUtil::methodName(request.getMethod());
-    if (request.isBodyWithLocalFile()) {
-        cntl.headers.emplace("Accept", "*/*");
-    } else {
+    // Only the request's own headers go out (no Accept of the transport's): they are what
+    // it was signed with.
+    if (!request.isBodyWithLocalFile()) {
         cntl.body = request.getBodyView();
     }
 }

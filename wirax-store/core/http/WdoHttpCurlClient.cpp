@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <tuple>
 
+#include "coroutine/coro_http/http_define.h"
 #include "coroutine/coro_io/blocking_pool.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomFileUtil.h"
@@ -29,9 +31,23 @@ struct CurlTransferState {
     int64_t uploadLength = -1;
     int64_t received = 0;
     bool firstWrite = true;
-    int fd = -1;           // the body file, opened once per transfer
-    int requestsMade = 0;  // how often libcurl started the request on a connection
+    int fd = -1;               // the body file, opened once per transfer
+    int requestsMade = 0;      // how often libcurl started the request on a connection
+    bool interimHead = false;  // the head being read is an interim one (100, 103)
+    int protocolError = -1;    // the status of a head that answers nothing, which ended the transfer
 };
+
+// The status of a status line ("HTTP/1.1 200 OK"), or -1 when it has none.
+int curlStatusOfLine(std::string_view line) {
+    const auto blank = line.find(' ');
+    if (blank == std::string_view::npos || line.size() < blank + 4) {
+        return -1;
+    }
+    int value = 0;
+    const char* first = line.data() + blank + 1;
+    auto [ptr, ec] = std::from_chars(first, first + 3, value);
+    return ec != std::errc() || ptr != first + 3 ? -1 : value;
+}
 
 int32_t curlClamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); }
 
@@ -124,13 +140,22 @@ size_t curlRecvHeaders(char* data, size_t size, size_t count, void* userdata) {
     std::string_view line(data, len);
     // libcurl reads past interim answers (100 Continue, 103 Early Hints) itself but hands
     // their head lines here too: a status line starts the head of another answer, and only
-    // the final answer's fields are its response's.
+    // the final answer's fields are its response's, whether or not the transfer completes.
     if (state != nullptr && state->response && line.starts_with("HTTP/")) {
         state->response->getHeaders().clear();
+        const int status = curlStatusOfLine(line);
+        state->interimHead = marlode::status_kind_of(status) == marlode::status_kind::interim;
+        if (!state->interimHead && status >= 0 && WdoHttpErrorMapping::isProtocolError(status)) {
+            // libcurl would read on after a 101 as if the protocol had changed, and after a
+            // status above 599 as after any other: this head answers nothing, and the
+            // transfer ends here with its connection.
+            state->protocolError = status;
+            return 0;
+        }
         return len;
     }
     const auto colon = line.find(':');
-    if (state != nullptr && state->response && colon != std::string_view::npos) {
+    if (state != nullptr && state->response && !state->interimHead && colon != std::string_view::npos) {
         std::string_view name = line.substr(0, colon);
         std::string_view value = line.substr(colon + 1);
         const auto cr = value.rfind('\r');
@@ -227,11 +252,21 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         curl_slist*& list;
         ~SlistGuard() { curl->slist_free_all(list); }
     } slistGuard{curl, lines};
+    // The headers libcurl adds on its own (Accept on every request, Content-Type on a POST,
+    // Expect on a large body): the request was signed without them, so each that the request
+    // does not carry goes in the list without a value, which tells libcurl to send none.
+    struct OwnHeader {
+        const char* name;
+        bool carried;
+    } ownHeaders[] = {{"Accept", false}, {"Content-Type", false}, {"Expect", false}};
     for (const auto& [name, value] : request->getHeaders()) {
         const std::string text = value ? *value : std::string();
         VLOG(99) << "Request header " << name << ", value " << WcomSecretMask::maskHeaderValue(name, text);
         if (userAgentParts.take(name, value)) {
             continue;
+        }
+        for (auto& own : ownHeaders) {
+            own.carried = own.carried || strcasecmp(name.c_str(), own.name) == 0;
         }
         if (host && strcasecmp(name.c_str(), "Host") == 0) {
             continue;  // the request's host replaces a header of the same name
@@ -241,7 +276,8 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
                                 std::make_shared<std::string>("invalid HTTP header field: " + name));
             return;
         }
-        lines = curl->slist_append(lines, (name + ": " + text).c_str());
+        // "Name;" is libcurl's form of a header with an empty value ("Name:" would remove it).
+        lines = curl->slist_append(lines, (text.empty() ? name + ";" : name + ": " + text).c_str());
     }
     if (host) {
         if (!WdoHttpTransportUtil::isSafeHeader("Host", *host)) {
@@ -252,7 +288,11 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         lines = curl->slist_append(lines, ("Host: " + *host).c_str());
     }
     const std::string ua = getUserAgent(userAgentParts.module, userAgentParts.features, userAgentParts.extended);
-    lines = curl->slist_append(lines, "Expect:");
+    for (const auto& own : ownHeaders) {
+        if (!own.carried) {
+            lines = curl->slist_append(lines, (std::string(own.name) + ":").c_str());
+        }
+    }
     if (!WdoHttpTransportUtil::isSafeHeader("User-Agent", ua)) {
         response->setStatus(WdoCode::InvalidParameter,
                             std::make_shared<std::string>("invalid HTTP header field: User-Agent"));
@@ -360,14 +400,20 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     long httpCode = 0;
     curl->easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &httpCode);
 
-    if (result == CURLE_OK && httpCode >= 200 && httpCode <= 299) {
+    if (result == CURLE_OK && marlode::status_kind_of(static_cast<int>(httpCode)) == marlode::status_kind::success) {
         response->getBody();
         VLOG(99) << "Successful send request to " << loggedUrl;
         return;
     }
     int status = WdoCode::HttpFailure;
     std::string message;
-    if (WdoHttpErrorMapping::isHttpError(static_cast<int>(httpCode))) {
+    if (state.protocolError >= 0 || (result == CURLE_OK && WdoHttpErrorMapping::isProtocolError(httpCode))) {
+        // The aborted transfer (result is not OK) leaves the handle for a fresh one, which
+        // closes the connection.
+        std::tie(status, message) = WdoHttpErrorMapping::protocolError(
+            state.protocolError >= 0 ? state.protocolError : static_cast<int>(httpCode));
+        result = result == CURLE_OK ? CURLE_WEIRD_SERVER_REPLY : result;
+    } else if (WdoHttpErrorMapping::isHttpError(static_cast<int>(httpCode))) {
         const std::string body = response->getBodyView().data() != nullptr ? *response->getBody() : std::string();
         message = curlStatusMessage(static_cast<int>(httpCode), body, status);
     } else {

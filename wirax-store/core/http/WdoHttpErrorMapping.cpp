@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "coroutine/coro_http/http_define.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStatus.h"
@@ -33,6 +34,24 @@ constexpr std::array<WdoHttpStatusRow, 13> kWdoHttpStatusRows = {{
 }};
 
 }  // namespace
+
+bool WdoHttpErrorMapping::isHttpError(int httpStatus) {
+    // 203 is the store's one 2xx refusal; otherwise what the transports' shared reading of a
+    // status calls an error.
+    return httpStatus == 203 || marlode::status_kind_of(httpStatus) == marlode::status_kind::error;
+}
+
+bool WdoHttpErrorMapping::isProtocolError(int httpStatus) {
+    // An interim status is skipped before the final answer: as a final answer it is none.
+    const auto kind = marlode::status_kind_of(httpStatus);
+    return kind == marlode::status_kind::protocol_error || kind == marlode::status_kind::interim;
+}
+
+WdoHttpErrorMapping::Result WdoHttpErrorMapping::protocolError(int httpStatus) {
+    return {WdoCode::HttpFailure,
+            "answer with HTTP status " + std::to_string(httpStatus) +
+                ", which is no final answer to the request ERROR_CODE : " + std::to_string(WdoCode::HttpFailure)};
+}
 
 int WdoHttpErrorMapping::statusCode(int httpStatus, std::string_view& prefix, bool& inTable) {
     auto it = std::lower_bound(kWdoHttpStatusRows.begin(), kWdoHttpStatusRows.end(), httpStatus,
@@ -63,6 +82,11 @@ WdoHttpErrorMapping::Result WdoHttpErrorMapping::map(int netError, bool timedOut
         }
         message.append(" ERROR_CODE : ").append(std::to_string(code));
         return {code, std::move(message)};
+    }
+    if (isProtocolError(httpStatus)) {
+        VLOG(99) << "HTTP protocol error, status: " << httpStatus;
+        closeConnection = true;
+        return protocolError(httpStatus);
     }
     if (isHttpError(httpStatus)) {
         VLOG(99) << "HTTP Error Code: " << httpStatus;

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <optional>
 
+#include "coroutine/coro_http/http_define.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_exception.h"
@@ -339,10 +340,14 @@ int32_t HttpConnection::SendRequest() {
             parser->body_limit(kMaxResponseBodyBytes);
             result = transport.Run(
                 [&](auto handler) { http::async_read_header(stream, transport.buffer, *parser, handler); });
-            const unsigned code = result ? 0 : parser->get().result_int();
-            if (code < 100 || code > 199 || code == 101) {
+            if (result || marlode::status_kind_of(static_cast<int>(parser->get().result_int())) !=
+                              marlode::status_kind::interim) {
                 break;
             }
+        }
+        if (!result && marlode::status_kind_of(static_cast<int>(parser->get().result_int())) ==
+                           marlode::status_kind::protocol_error) {
+            return result;  // no answer to read: the caller closes the connection
         }
         if (!result && parser->content_length() && *parser->content_length() > kMaxResponseBodyBytes) {
             result = http::error::body_limit;
@@ -367,6 +372,13 @@ int32_t HttpConnection::SendRequest() {
         return Fail(kStatusBadAnswer, "Exchange failed: " + ec.message());
     }
 
+    if (const unsigned code = parser->get().result_int();
+        marlode::status_kind_of(static_cast<int>(code)) == marlode::status_kind::protocol_error) {
+        // A 101 unasked for, or a status outside 100..599, answers nothing: whether the
+        // service acted on the request is unknown, and the connection is out of step.
+        return Fail(kStatusBadAnswer,
+                    "Answer with HTTP status " + std::to_string(code) + ", which is no final answer to the request.");
+    }
     http::response<http::string_body> response = parser->release();
     if (!response.keep_alive()) {
         transport.Close();
@@ -381,7 +393,7 @@ int32_t HttpConnection::SendRequest() {
     mResponseBody = std::move(response.body());
     const int code = static_cast<int>(response.result_int());
     int32_t status = 200;
-    if (code < 200 || code > 299) {
+    if (marlode::status_kind_of(code) != marlode::status_kind::success) {
         status = code;
         mErrorText = "HTTP/1.1 " + std::to_string(code) + " " + std::string(response.reason());
         LOG(WARNING) << " Failed to send request to " << WcomSecretMask::maskUrlSecrets(mUrl) << " Error " << mErrorText

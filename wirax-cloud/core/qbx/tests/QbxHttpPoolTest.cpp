@@ -306,6 +306,82 @@ TEST(QbxHttpPoolTest, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOnes) {
     unsetenv("SSL_CERT_FILE");
 }
 
+// A final head that answers nothing (a 101 to a request that asked for no upgrade, a status
+// outside 100..599) fails the exchange as a bad answer, whose outcome is unknown, and the
+// socket is closed: the answer nobody asked for behind it is never the next request's.
+// Statuses in range keep their meaning, and the next request gets its own answer either way.
+TEST(QbxHttpPoolTest, AFinalStatusOutsideTheAnswersFailsAndClosesTheSocket) {
+    using wirax::testing::ScriptedHttpPeer;
+    const std::string stale = ScriptedHttpPeer::answer("stale");
+    const struct {
+        const char* statusLine;
+        int expected;
+        bool protocolError;
+    } cases[] = {
+        {"101 Switching Protocols", HttpConnection::kStatusBadAnswer, true},
+        {"600 Beyond", HttpConnection::kStatusBadAnswer, true},
+        {"999 Beyond", HttpConnection::kStatusBadAnswer, true},
+        {"099 Below", HttpConnection::kStatusBadAnswer, true},
+        {"000 Zero", HttpConnection::kStatusBadAnswer, true},
+        {"204 No Content", 200, false},
+        {"299 Unknown Success", 200, false},
+        {"300 Multiple Choices", 300, false},
+        {"404 Not Found", 404, false},
+        {"503 Service Unavailable", 503, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.statusLine);
+        const std::string status = k.statusLine;
+        const bool bodyless = status.starts_with("101") || status.starts_with("204");
+        const std::string head = "HTTP/1.1 " + status + "\r\n" + (bodyless ? std::string() : "Content-Length: 4\r\n") +
+                                 "Connection: keep-alive\r\n\r\n" + (bodyless ? "" : "body");
+        ScriptedHttpPeer peer([&](int n) {
+            if (n == 0) {
+                return ScriptedHttpPeer::Writes{{k.protocolError ? head + stale : head}};
+            }
+            return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("answer-" + std::to_string(n))}};
+        });
+        HttpClient pool(Config(4));
+        HttpConnection* connection = pool.GetConnection();
+        ASSERT_NE(connection, nullptr);
+        connection->SetURL("http://" + peer.endpoint() + "/PutRow");
+        connection->SetRequestBody("payload");
+        EXPECT_EQ(connection->SendRequest(), k.expected);
+        pool.AddConnection(connection);
+        connection = pool.GetConnection();
+        connection->SetURL("http://" + peer.endpoint() + "/PutRow");
+        EXPECT_EQ(connection->SendRequest(), 200);
+        EXPECT_EQ(connection->GetResponseBody(), "answer-1");
+        pool.AddConnection(connection);
+        EXPECT_EQ(peer.requests(), 2);
+        if (k.protocolError) {
+            EXPECT_EQ(peer.connections(), 2) << "the socket of the head that answered nothing was kept";
+        }
+    }
+}
+
+// A request goes out with the headers the pipeline set (what it signed) and only the
+// transport's framing besides: Host, the agent, the body's length, Connection.
+TEST(QbxHttpPoolTest, ARequestGoesWithExactlyTheHeadersItCarries) {
+    wirax::testing::EmulatorProcess peer("emulator_base.py");
+    ASSERT_EQ(peer.start(), "");
+    HttpConnection connection(2000, 5000, false);
+    connection.SetURL("http://" + peer.endpoint() + "/PutRow");
+    connection.AddRequestHeader("x-qbx-date", "Tue, 29 Dec 2026 01:00:00 GMT");
+    connection.AddRequestHeader("x-qbx-contentmd5", "bWQ1");
+    connection.SetRequestBody("payload");
+    ASSERT_EQ(connection.SendRequest(), 200) << connection.GetCurlMessage();
+    const auto sent = peer.journal().withPath("/PutRow");
+    ASSERT_EQ(sent.size(), 1u);
+    std::set<std::string> names;
+    for (const auto& [name, value] : sent[0].headers) {
+        if (name != "connection") {  // hop by hop: the connection's, not the request's
+            names.insert(name);
+        }
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"content-length", "host", "user-agent", "x-qbx-contentmd5", "x-qbx-date"}));
+}
+
 TEST(QbxHttpPoolTest, RequestHeadersWithLineBreaksAreNeverSent) {
     CannedServer server(Answer("200 OK", "", "ok"));
     HttpConnection connection(2000, 2000, false);
