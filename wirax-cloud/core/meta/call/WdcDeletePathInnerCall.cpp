@@ -12,6 +12,7 @@
 #include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerCall.h"
 #include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerResponse.h"
 #include "wirax-cloud/core/meta/call/WdcListDirInnerCall.h"
+#include "wirax-cloud/core/object/WdcObjectIdentity.h"
 #include "wirax-cloud/core/object/call/WdcDeleteFilesInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcDeleteObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcPutObjectInnerCall.h"
@@ -28,14 +29,6 @@ constexpr int kNotEmpty = 4109;
 constexpr int32_t kEmptinessPageKeys = 2;
 
 StringPtr deleteText(std::string text) { return std::make_shared<std::string>(std::move(text)); }
-
-// The store's refusal of a write onto a present key: Kvy answers FileAlreadyExists to
-// forbid-overwrite, S3 PreconditionFailed to "If-None-Match: *".
-bool refusedAsPresent(const std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto status = std::dynamic_pointer_cast<WdcObjectStatus>(ctx->getStatus());
-    return status && status->errorCode &&
-           (*status->errorCode == "FileAlreadyExists" || *status->errorCode == "PreconditionFailed");
-}
 
 }  // namespace
 
@@ -108,7 +101,7 @@ bool WdcDeletePathInnerCall::keepParent(std::shared_ptr<WdcStoreHandleCtx>& ctx,
     put.setForbidOverwrite(true);
     put.execute(ctx);
     if (ctx->isOk()) return true;
-    if (refusedAsPresent(ctx)) {
+    if (wdcRefusedAsPresent(*ctx)) {
         // The marker is there: it stays as it is, meta info and all.
         ctx->clear();
         return true;
