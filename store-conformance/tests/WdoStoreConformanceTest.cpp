@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <sys/stat.h>
+#include <tbb/task_arena.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -3335,9 +3336,6 @@ STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
                                                    {"fs.wdo.retry.count", retries},
                                                    {"fs.wdo.timeout.millisecond", "400"}});
             for (const auto& c : cases) {
-                // A directory's copies go at once, and one of them may open a new connection,
-                // where a lost answer is not sent again by the transport: the retries send it.
-                if (c.directory && std::string_view(retries) == "1") continue;
                 // Each send waits out the time-out: one send shows the late answer, and the rows
                 // whose every answer is lost show the sends after it.
                 if (c.answers == Answers::TooLate && std::string_view(retries) != "1") continue;
@@ -3375,8 +3373,18 @@ STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
                                                          target + R"(", "body": ")" + other + R"("}})"));
                 }
                 const auto before = this->server().journal().mark();
-                auto [renamed, ctx] = rename(c.answers == Answers::TooLate ? impatient : store,
-                                             c.directory ? "/rr/d" : "/rr/f", c.directory ? "/rr/e" : "/rr/g");
+                // The copies of a directory go one at a time, each on the connection the one before
+                // it kept: the lost answer is then on a reused connection, which the transport
+                // itself sends again, whatever the retry count (copies at once would open new
+                // connections, where only the retries send a copy again, and a transport's own
+                // resend would go unchecked).
+                std::pair<bool, std::shared_ptr<WdoStoreHandleCtx>> done;
+                tbb::task_arena oneAtATime(1);
+                oneAtATime.execute([&] {
+                    done = rename(c.answers == Answers::TooLate ? impatient : store, c.directory ? "/rr/d" : "/rr/f",
+                                  c.directory ? "/rr/e" : "/rr/g");
+                });
+                auto [renamed, ctx] = done;
                 const auto journal = this->server().journal().after(before);
                 const auto copies = journal.where(
                     [&](const auto& r) { return r.method == "PUT" && r.decodedPath() == "/test-bucket/" + target; });
