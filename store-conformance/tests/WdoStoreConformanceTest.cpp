@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <sys/stat.h>
+#include <tbb/task_arena.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -2233,13 +2234,31 @@ std::shared_ptr<WdoStatus> putTagsRaw(const std::shared_ptr<WdcObjectHttpOptions
 }
 
 // What a conversion for append works on: a file with a non-Standard class, a content type,
-// user metadata and tags, one of them with an empty value, as another client stored them.
+// user metadata and tags, one of them with an empty value and one whose text does not
+// percent-decode, as another client stored them.
 template <class Kind>
 class ConversionForAppendTest : public WdoStoreConformanceTest<Kind> {
 protected:
     const std::string old_ = "0123456789";
     const std::string prefix_ = Kind::kHeaderPrefix;
+    // The tags as the store's tag read hands them on (decoded)...
     const std::map<std::string, std::string> tags_ = {{"flag", ""}, {"team", "storage"}, {"tier", "warm"}};
+    // ...and every tag as the store keeps it, the one the read cannot decode too.
+    const std::map<std::string, std::string> storedTags_ = {
+        {"flag", ""}, {"rate", "100%"}, {"team", "storage"}, {"tier", "warm"}};
+
+    // The tag set the emulator keeps for key, its texts as they were sent.
+    std::map<std::string, std::string> tagsOnServer(const std::string& key) {
+        rapidjson::Document document;
+        document.Parse(this->state().c_str());
+        std::map<std::string, std::string> found;
+        const std::string name = "test-bucket/" + key;
+        if (document.HasParseError() || !document.HasMember("reads")) return found;
+        const auto& tags = document["reads"]["tags"];
+        if (!tags.HasMember(name.c_str())) return found;
+        for (const auto& pair : tags[name.c_str()].GetArray()) found[pair[0].GetString()] = pair[1].GetString();
+        return found;
+    }
 
     std::map<std::string, std::string> tagsOf(const std::string& key) {
         auto ctx = this->store_->createStoreHandleCtx(nullptr);
@@ -2258,9 +2277,10 @@ protected:
                                               {prefix_ + "meta-note", "kept"},
                                               {"Content-Type", "application/x-ledger"}});
         ASSERT_EQ(status->code, 0) << status->toString();
-        status = putTagsRaw(Kind::writer(), key, tags_);
+        status = putTagsRaw(Kind::writer(), key, storedTags_);
         ASSERT_EQ(status->code, 0) << status->toString();
         ASSERT_EQ(tagsOf(key), tags_);
+        ASSERT_EQ(tagsOnServer(key), storedTags_);
     }
     // The key holds the file as it was: its bytes, class, content type, metadata and tags.
     void expectAsItWas(const std::string& key) {
@@ -2269,6 +2289,7 @@ protected:
         EXPECT_EQ(this->storedHeader(key, prefix_ + "storage-class"), "IA");
         EXPECT_EQ(this->storedHeader(key, "Content-Type"), "application/x-ledger");
         EXPECT_EQ(tagsOf(key), tags_);
+        EXPECT_EQ(tagsOnServer(key), storedTags_) << "every tag goes back as it was stored";
     }
 };
 
@@ -2341,22 +2362,62 @@ STORE_CASE_OF(ConversionForAppendTest, AFailedConversionForAppendLeavesTheFileAs
 
 // The put-back of a failed conversion never replaces an object another writer stored at
 // the key after the conversion's delete: that object stays, untagged by this writer, and the
-// failure says the old content was not put back and why. A put-back whose own answer was
-// lost finds its object and counts as done. On every transport.
+// failure says the old content was not put back and why. An append refused at its only send
+// stored nothing, so no object at the key is its own, whatever its bytes; after an append
+// whose answer was lost, only an object shown to be its bytes (their MD5 where the store
+// answers a plain MD5 ETag, not only their length and CRC-64) is removed as its own. A
+// put-back whose own answer was lost finds its object and counts as done. On every transport.
 STORE_CASE_OF(ConversionForAppendTest, AFailedConversionPutsNothingBackOverAnotherWritersObject,
               kKvyOnlyCalls | kServerControl) {
     const std::string theirs = "theirs, stored after the delete";
+    // A write long enough that another object of the converted file's length and CRC-64 can
+    // be made from it (crc64Twin).
+    const std::string longWrite = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const std::string twin = wirax::testing::crc64Twin(this->old_ + longWrite, "theirs");
+    ASSERT_FALSE(twin.empty());
     struct Case {
         const char* name;
         std::vector<std::string> faults;  // %s: the file's key
         bool otherWriter;                 // another writer stores the key just before the append
         const char* said;                 // in the failure message
+        std::string body = "";            // the other writer's object (theirs when empty)
+        std::string write = "AB";         // what the writer writes
+        bool gone = false;                // the key is left free
     } cases[] = {
         // The append is refused at its only send: the key holds another writer's object.
         {"another writer's object refuses the append",
          {},
          true,
          "the old content was not put back because the key holds another writer's object"},
+        // Another writer appended the same bytes first (the old content and "AB", as this
+        // writer's append would have left it): this append is refused at its only send, and
+        // the other writer's acknowledged object stays.
+        {"another writer's object of this append's very bytes refuses the append",
+         {},
+         true,
+         "the old content was not put back because the key holds another writer's object",
+         this->old_ + "AB"},
+        // Every answer of the append is lost; the key holds another writer's object of the
+        // length and CRC-64 the append would have left, with another MD5.
+        {"every append answer lost, another writer's object of the append's length and CRC-64",
+         {R"({"method": "POST", "path_regex": "%s\\?append", "drop_answer": true, "count": -1})"},
+         true,
+         "the old content was not put back because the key holds another writer's object",
+         twin,
+         longWrite},
+        // The append fails; the put-back is refused because the key holds an object, which
+        // another client removes before the put-back looks at the key: it finds the key free,
+        // and says so rather than blame the refusal.
+        {"the put-back refused for an object another client then removed",
+         {R"({"method": "POST", "path_regex": "%s\\?append", "status": 500, "count": -1})",
+          R"({"method": "PUT", "path_regex": "%s$", "status": 409, "count": 1,
+              "reply_headers": {"x-kvy-ec": "FileAlreadyExists", "Content-Type": "application/xml"},
+              "body": "<Error><Code>FileAlreadyExists</Code><Message>present</Message></Error>"})"},
+         false,
+         "the key was found free right after: another client removed it",
+         "",
+         "AB",
+         true},
         // The same, and the head of what the key holds has the old length but no CRC-64: it is
         // not shown to be this writer's, and stays.
         {"another writer's object of the old length, no CRC-64 answered",
@@ -2386,23 +2447,27 @@ STORE_CASE_OF(ConversionForAppendTest, AFailedConversionPutsNothingBackOverAnoth
                 rule.replace(rule.find("%s"), 2, keyPattern(key));
                 ASSERT_TRUE(this->server().addFault(rule)) << rule;
             }
+            const std::string& other = c.body.empty() ? theirs : c.body;
             if (c.otherWriter) {
                 const std::string race = R"({"another_writer": {"bucket": "test-bucket", "key": ")" + key +
-                                         R"(", "body": ")" + theirs + R"("}})";
+                                         R"(", "body": ")" + other + R"("}})";
                 ASSERT_TRUE(this->server().configure(race)) << race;
             }
             auto& writer = opened.io->writer;
             auto written = store->createStoreHandleCtx(nullptr);
-            writer->write(written, "AB", 2);
+            writer->write(written, c.write.data(), static_cast<int64_t>(c.write.size()));
             EXPECT_FALSE(written->isOk());
             ASSERT_EQ(this->server().request("DELETE", "/__control/fault").status, 200);
             const std::string message = written->getStatus()->toString();
             EXPECT_NE(message.find(c.said), std::string::npos) << message;
             if (c.otherWriter) {
-                EXPECT_EQ(this->bucketOnServer(), (std::map<std::string, int64_t>{{key, int64_t(theirs.size())}}));
-                EXPECT_EQ(this->readBack(key), theirs);
+                EXPECT_EQ(this->bucketOnServer(), (std::map<std::string, int64_t>{{key, int64_t(other.size())}}));
+                EXPECT_EQ(this->readBack(key), other);
                 EXPECT_EQ(this->storedHeader(key, this->prefix_ + "meta-note"), "<absent>");
                 EXPECT_TRUE(this->tagsOf(key).empty()) << "the old tags stay off another writer's object";
+                EXPECT_EQ(message.find("was put back"), std::string::npos) << message;
+            } else if (c.gone) {
+                EXPECT_TRUE(this->bucketOnServer().empty());
                 EXPECT_EQ(message.find("was put back"), std::string::npos) << message;
             } else {
                 EXPECT_EQ(this->bucketOnServer(), (std::map<std::string, int64_t>{{key, 10}}));
@@ -3494,6 +3559,11 @@ STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
     const bool crc64Answered = std::string_view(TypeParam::kHeaderPrefix) == "x-kvy-";
     // Another writer's object of the length of the source, with other bytes.
     const std::string theirs = "zzzz";
+    // A source long enough for another writer's object of its length and CRC-64 with another
+    // MD5 (crc64Twin): only the MD5 ETags tell that object from the copy.
+    const std::string longSource = "a source long enough to have a CRC-64 twin";
+    const std::string twin = wirax::testing::crc64Twin(longSource, "theirs");
+    ASSERT_FALSE(twin.empty());
     // What becomes of the copy's sends: the first answer is lost after the store acted on it,
     // and the copy is sent again and refused; every answer is lost after the store acted on
     // the send, so that no answer ever comes, whatever sends it again; every send is answered
@@ -3507,6 +3577,7 @@ STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
         bool inParts;      // the moved file b (or f) was stored in parts
         bool otherWriter;  // another writer stores the copy's key just before the copy
         Answers answers = Answers::FirstLost;
+        bool twin = false;  // the source is longSource, the other writer's object its twin
     };
     const Case cases[] = {
         {"file, its own copy", false, false, false},
@@ -3526,6 +3597,10 @@ STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
         {"file, its own copy, every answer after the time-out", false, false, false, Answers::TooLate},
         {"file, another writer's object, every answer after the time-out", false, false, true, Answers::TooLate},
         {"file, a server error at every send", false, false, false, Answers::ServerError},
+        {"file, another writer's object of the source's length and CRC-64", false, false, true, Answers::FirstLost,
+         true},
+        {"file, another writer's object of the source's length and CRC-64, no answer ever", false, false, true,
+         Answers::AllLost, true},
     };
     for (const char* transport : {"coro", "curl", "brpc"}) {
         for (const char* retries : {"1", "3", "5"}) {
@@ -3535,12 +3610,11 @@ STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
                                                    {"fs.wdo.retry.count", retries},
                                                    {"fs.wdo.timeout.millisecond", "400"}});
             for (const auto& c : cases) {
-                // A directory's copies go at once, and one of them may open a new connection,
-                // where a lost answer is not sent again by the transport: the retries send it.
-                if (c.directory && std::string_view(retries) == "1") continue;
                 // Each send waits out the time-out: one send shows the late answer, and the rows
                 // whose every answer is lost show the sends after it.
                 if (c.answers == Answers::TooLate && std::string_view(retries) != "1") continue;
+                // Without a CRC-64 in the heads (S3) nothing but the ETags ever compared the twin.
+                if (c.twin && !crc64Answered) continue;
                 SCOPED_TRACE(std::string(c.name) + ", " + transport + ", retry count " + retries);
                 ASSERT_TRUE(this->server().reset());
                 this->seed("/rr", 0, true);
@@ -3550,10 +3624,12 @@ STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
                     this->seed("/rr/d", 0, true);
                     this->seed("/rr/d/a", 3);
                 }
+                const std::string source = c.twin ? longSource : "xxxx";
+                const std::string& other = c.twin ? twin : theirs;
                 if (c.inParts) {
                     putInParts(moved, "xx", "xx");
                 } else {
-                    this->put(moved, "xxxx");
+                    this->put(moved, source);
                 }
                 const std::string copyPath = c.directory ? "rr(/|%2F)e(/|%2F)b$" : "rr(/|%2F)g$";
                 const std::map<Answers, const char*> actions = {
@@ -3568,11 +3644,21 @@ STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
                                                     action + "}"));
                 if (c.otherWriter) {
                     ASSERT_TRUE(this->server().configure(R"({"another_writer": {"bucket": "test-bucket", "key": ")" +
-                                                         target + R"(", "body": ")" + theirs + R"("}})"));
+                                                         target + R"(", "body": ")" + other + R"("}})"));
                 }
                 const auto before = this->server().journal().mark();
-                auto [renamed, ctx] = rename(c.answers == Answers::TooLate ? impatient : store,
-                                             c.directory ? "/rr/d" : "/rr/f", c.directory ? "/rr/e" : "/rr/g");
+                // The copies of a directory go one at a time, each on the connection the one before
+                // it kept: the lost answer is then on a reused connection, which the transport
+                // itself sends again, whatever the retry count (copies at once would open new
+                // connections, where only the retries send a copy again, and a transport's own
+                // resend would go unchecked).
+                std::pair<bool, std::shared_ptr<WdoStoreHandleCtx>> done;
+                tbb::task_arena oneAtATime(1);
+                oneAtATime.execute([&] {
+                    done = rename(c.answers == Answers::TooLate ? impatient : store, c.directory ? "/rr/d" : "/rr/f",
+                                  c.directory ? "/rr/e" : "/rr/g");
+                });
+                auto [renamed, ctx] = done;
                 const auto journal = this->server().journal().after(before);
                 const auto copies = journal.where(
                     [&](const auto& r) { return r.method == "PUT" && r.decodedPath() == "/test-bucket/" + target; });
@@ -3592,7 +3678,7 @@ STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
                     // Nothing was stored: nothing is there to count as the copy, or to leave.
                     EXPECT_FALSE(renamed);
                     EXPECT_FALSE(ctx->isOk());
-                    EXPECT_EQ(this->readBack(moved), "xxxx") << "the source stays";
+                    EXPECT_EQ(this->readBack(moved), source) << "the source stays";
                     EXPECT_EQ(this->readBack(target), "<3001>") << message;
                     EXPECT_EQ(message.find("left in place"), std::string::npos) << message;
                     continue;
@@ -3601,7 +3687,7 @@ STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
                 if (own) {
                     EXPECT_TRUE(renamed) << message;
                     EXPECT_TRUE(ctx->isOk()) << message;
-                    EXPECT_EQ(this->readBack(target), "xxxx");
+                    EXPECT_EQ(this->readBack(target), source);
                     EXPECT_EQ(this->readBack(moved), "<3001>");
                     if (c.directory) {
                         EXPECT_EQ(keysBelow("rr/e"), (std::vector<std::string>{"rr/e/", "rr/e/a", "rr/e/b"}));
@@ -3611,8 +3697,8 @@ STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
                 }
                 EXPECT_FALSE(renamed);
                 EXPECT_FALSE(ctx->isOk());
-                EXPECT_EQ(this->readBack(moved), "xxxx") << "the source stays";
-                EXPECT_EQ(this->readBack(target), c.otherWriter ? theirs : "xxxx") << "what is there stays";
+                EXPECT_EQ(this->readBack(moved), source) << "the source stays";
+                EXPECT_EQ(this->readBack(target), c.otherWriter ? other : source) << "what is there stays";
                 if (c.directory) {
                     EXPECT_EQ(keysBelow("rr/e"), (std::vector<std::string>{"rr/e/b"})) << "the other copies go";
                 }

@@ -163,6 +163,9 @@ public:
                                    bool success);
     // Tag pairs, percent-decoded; the first of equal keys wins; null without a node.
     static std::shared_ptr<WdoStringPairMap> getObjectTaggingList(XmlNode* node);
+    // Tag pairs with their texts as the store keeps them (not decoded, so a text that does
+    // not percent-decode is there too); the first of equal keys wins; null without a node.
+    static std::shared_ptr<WdoStringPairMap> getObjectTaggingAsStored(XmlNode* node);
     static void getBucketLoggingStatus(XmlNode* node, StringPtr& targetBucket, StringPtr& targetPrefix);
     static std::shared_ptr<WdoBucketInventoryConfiguration> getInventoryConfiguration(XmlNode* node);
     // The requested objects a multi-delete did not delete, in the requested order: those

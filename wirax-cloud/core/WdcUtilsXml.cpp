@@ -257,6 +257,19 @@ std::shared_ptr<WdoStringPairMap> WdcUtils::getObjectTaggingList(XmlNode* node) 
     return tags;
 }
 
+std::shared_ptr<WdoStringPairMap> WdcUtils::getObjectTaggingAsStored(XmlNode* node) {
+    if (node == nullptr) return nullptr;
+    auto tags = std::make_shared<WdoStringPairMap>();
+    Node* tagSet = node->first_node("TagSet");
+    for (Node* tag = xmlChild(tagSet, "Tag"); tag != nullptr; tag = tag->next_sibling("Tag")) {
+        Node* key = tag->first_node("Key");
+        Node* value = tag->first_node("Value");
+        if (key == nullptr || value == nullptr) continue;
+        tags->emplace(xmlText(key), xmlText(value));  // the first of equal keys stays
+    }
+    return tags;
+}
+
 void WdcUtils::getBucketLoggingStatus(XmlNode* node, StringPtr& targetBucket, StringPtr& targetPrefix) {
     targetBucket = nullptr;
     targetPrefix = nullptr;

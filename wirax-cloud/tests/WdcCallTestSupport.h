@@ -3,11 +3,14 @@
 // What the inner-call tests share: the four signers, options against a store, and a plain
 // signed PUT to store objects without the put call; and the object store of the store-level
 // tests on a server.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "wirax-base/core/WcomCrc64.h"
 
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
@@ -95,6 +98,64 @@ inline std::shared_ptr<WdoStore> objectStore(const std::string& scheme, const st
     auto store = WdoStoreService::getInstance()->getRepository()->getStore(ctx, config);
     EXPECT_TRUE(store) << ctx->getStatus()->toString();
     return store;
+}
+
+// Other bytes of the same length and CRC-64 as `original`, as another writer could make
+// them: `prefix`, then letters from '`' to 'o' (printable, safe in JSON and XML). At a fixed
+// length CRC-64 is affine over GF(2): flipping one bit of the text changes the CRC by a fixed
+// vector whatever the other bits, so the four low bits of each byte after the prefix are
+// solved for the wanted CRC. Empty when no solution is found (too few bytes after the prefix)
+// or the result is `original` itself; the result is checked against WcomCrc64.
+inline std::string crc64Twin(const std::string& original, const std::string& prefix) {
+    if (prefix.size() > original.size()) return {};
+    auto crcOf = [](const std::string& text) { return WcomCrc64::CalcCrc(0, text.data(), text.size()); };
+    std::string twin = prefix + std::string(original.size() - prefix.size(), '`');
+    const uint64_t base = crcOf(twin);
+    struct Flip {
+        size_t at;
+        char bit;
+        uint64_t change;
+    };
+    std::vector<Flip> flips;
+    for (size_t at = prefix.size(); at < twin.size(); ++at) {
+        for (int bit = 0; bit < 4; ++bit) {
+            std::string flipped = twin;
+            flipped[at] = static_cast<char>(flipped[at] ^ (1 << bit));
+            flips.push_back({at, static_cast<char>(1 << bit), crcOf(flipped) ^ base});
+        }
+    }
+    // Elimination: basis[b] is a change with highest bit b, and the flips that make it.
+    struct Row {
+        uint64_t change = 0;
+        std::vector<bool> flips;
+    };
+    std::vector<Row> basis(64);
+    for (size_t k = 0; k < flips.size(); ++k) {
+        Row row{flips[k].change, std::vector<bool>(flips.size())};
+        row.flips[k] = true;
+        for (int b = 63; b >= 0 && row.change != 0; --b) {
+            if (((row.change >> b) & 1u) == 0) continue;
+            if (basis[b].change == 0) {
+                basis[b] = row;
+                break;
+            }
+            row.change ^= basis[b].change;
+            for (size_t j = 0; j < flips.size(); ++j) row.flips[j] = row.flips[j] != basis[b].flips[j];
+        }
+    }
+    uint64_t wanted = base ^ crcOf(original);
+    std::vector<bool> chosen(flips.size());
+    for (int b = 63; b >= 0; --b) {
+        if (((wanted >> b) & 1u) == 0) continue;
+        if (basis[b].change == 0) return {};
+        wanted ^= basis[b].change;
+        for (size_t j = 0; j < flips.size(); ++j) chosen[j] = chosen[j] != basis[b].flips[j];
+    }
+    for (size_t j = 0; j < flips.size(); ++j) {
+        if (chosen[j]) twin[flips[j].at] = static_cast<char>(twin[flips[j].at] ^ flips[j].bit);
+    }
+    if (twin == original || crcOf(twin) != crcOf(original)) return {};
+    return twin;
 }
 
 }  // namespace wirax::testing

@@ -185,6 +185,13 @@ TEST(WdcObjectMessagesTest, RestoreTaggingAndListingRequests) {
     stored.setStoredTagPair(read);
     stored.prepareRequest();
     EXPECT_EQ(*stored.getBody(), "<Tagging><TagSet><Tag><Key>flag</Key><Value/></Tag></TagSet></Tagging>");
+    // Texts as the store keeps them go back as they are: neither encoded again nor dropped.
+    WdcKvyPutObjectTaggingRequest asStored("PUT");
+    auto kept = std::make_shared<WdoStringPairMap>();
+    kept->emplace(msgStr("rate"), msgStr("100%"));
+    asStored.setTagPairAsStored(kept);
+    asStored.prepareRequest();
+    EXPECT_EQ(*asStored.getBody(), "<Tagging><TagSet><Tag><Key>rate</Key><Value>100%</Value></Tag></TagSet></Tagging>");
 
     WdcKvyListObjectsRequest v1;
     EXPECT_TRUE(v1.getQueryParams().empty());

@@ -337,6 +337,13 @@ TEST(WdcXmlReadersTest, PartsUploadsBatchCopyTagsAndLogging) {
     EXPECT_EQ(*tagMap->at(xmlStr("a+b")), "1 2");
     EXPECT_EQ(*tagMap->at(xmlStr("z")), "last");
     EXPECT_FALSE(WdcUtils::getObjectTaggingList(nullptr));
+    // As the store keeps them: nothing decoded, the text that does not decode kept too.
+    const auto asStored = WdcUtils::getObjectTaggingAsStored(tags.root());
+    ASSERT_EQ(asStored->size(), 3u);
+    EXPECT_EQ(*asStored->at(xmlStr("a%2Bb")), "1+2");
+    EXPECT_EQ(*asStored->at(xmlStr("100%")), "v");
+    EXPECT_EQ(*asStored->at(xmlStr("z")), "last");
+    EXPECT_FALSE(WdcUtils::getObjectTaggingAsStored(nullptr));
 
     XmlUtDoc logging(
         "<R><BucketLoggingStatus><LoggingEnabled><TargetBucket>tb</TargetBucket></LoggingEnabled>"

@@ -10,6 +10,7 @@
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUrl.h"
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
+#include "wirax-cloud/core/object/WdcObjectIdentity.h"
 #include "wirax-cloud/core/object/call/WdcDeleteObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcGetObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcHeadObjectInnerCall.h"
@@ -120,7 +121,8 @@ bool WdcAppendableWriter::convert(const Ctx& ctx) {
         latch(ctx, taggingCtx, "");
         return false;
     }
-    convertedTags_ = tagging.getResponse() ? tagging.getResponse()->getTagPair() : nullptr;
+    // The tags go back as the store keeps them, a text that does not percent-decode too.
+    convertedTags_ = tagging.getResponse() ? tagging.getResponse()->getTagPairAsStored() : nullptr;
     auto removeCtx = removeObject();
     if (!removeCtx->isOk()) {
         // The delete may have happened all the same: the content goes back unless the
@@ -137,7 +139,8 @@ bool WdcAppendableWriter::convert(const Ctx& ctx) {
 std::string WdcAppendableWriter::putBack(const std::string& content, bool onlyIfGone, std::string_view appended) {
     for (bool again = false;; again = true) {
         std::string failure;
-        if (putOnce(content, failure)) return tagsBack("; the object's content was put back");
+        bool taken = false;
+        if (putOnce(content, failure, taken)) return tagsBack("; the object's content was put back");
         // Refused or unclear, the put leaves the key holding an object or nothing. The object
         // may be the old one (its delete never happened), this put's own (stored, its answer
         // lost) or, after an append whose outcome is unclear, this writer's append: the first
@@ -146,6 +149,12 @@ std::string WdcAppendableWriter::putBack(const std::string& content, bool onlyIf
         std::string unknown;
         switch (objectAtKey(content, again ? std::string_view() : appended, unknown)) {
             case Found::kNone:
+                // Refused because the key held an object, and found free right after: another
+                // client removed that object in between.
+                if (taken) {
+                    return notPutBack("the put was refused because the key held an object (" + failure +
+                                      "), and the key was found free right after: another client removed it");
+                }
                 return notPutBack(failure);
             case Found::kOld:
                 return tagsBack(onlyIfGone && !again ? "" : "; the object's content was put back");
@@ -176,7 +185,7 @@ std::shared_ptr<WdcStoreHandleCtx> WdcAppendableWriter::removeObject() {
     return removeCtx;
 }
 
-bool WdcAppendableWriter::putOnce(const std::string& content, std::string& failure) {
+bool WdcAppendableWriter::putOnce(const std::string& content, std::string& failure, bool& taken) {
     auto putOptions = options_;
     if ((convertedMeta_ && !convertedMeta_->empty()) || convertedType_) {
         putOptions = std::make_shared<WdcObjectHttpOptions>(options_);
@@ -201,6 +210,7 @@ bool WdcAppendableWriter::putOnce(const std::string& content, std::string& failu
     if (putCtx->isOk()) return true;
     auto message = putCtx->getErrMsg();
     failure = message ? *message : std::string("<null>");
+    taken = wdcRefusedAsPresent(*putCtx);
     return false;
 }
 
@@ -217,21 +227,16 @@ WdcAppendableWriter::Found WdcAppendableWriter::objectAtKey(const std::string& c
         text = "the object the key holds could not be read: " + (message ? *message : std::string("<null>"));
         return Found::kUnknown;
     }
-    // The same length and CRC-64 as bytes this writer sent show an object to be its own; a
-    // length of neither shows it to be another's.
-    const auto& answer = *head.getResponse();
-    auto sized = [&](std::string_view bytes) { return answer.getSize() == static_cast<int64_t>(bytes.size()); };
-    if (!sized(content) && (appended.empty() || !sized(appended))) return Found::kOther;
-    const StringPtr crc = answer.getChecksumCrc64();
-    if (!crc || crc->empty()) {
-        text = "the key holds an object not shown to be this writer's (the store answered no CRC-64)";
+    // Whether the object is bytes this writer sent is the identity rule's to say.
+    const auto found = wdcPrintOfHead(*head.getResponse());
+    const auto old = wdcCompareObjects(wdcPrintOfBytes(content), found);
+    if (old == WdcObjectIdentity::Same) return Found::kOld;
+    const auto own = appended.empty() ? WdcObjectIdentity::Other : wdcCompareObjects(wdcPrintOfBytes(appended), found);
+    if (own == WdcObjectIdentity::Same) return Found::kAppended;
+    if (old == WdcObjectIdentity::NotShown || own == WdcObjectIdentity::NotShown) {
+        text = "the key holds an object not shown to be this writer's (neither its ETag nor its CRC-64 compares)";
         return Found::kUnknown;
     }
-    auto holds = [&](std::string_view bytes) {
-        return sized(bytes) && *crc == std::to_string(WcomCrc64::CalcCrc(0, bytes.data(), bytes.size()));
-    };
-    if (holds(content)) return Found::kOld;
-    if (!appended.empty() && holds(appended)) return Found::kAppended;
     return Found::kOther;
 }
 
@@ -246,7 +251,7 @@ std::string WdcAppendableWriter::tagsBack(const std::string& done) {
     tagging.setBucket(bucket_);
     tagging.setObject(key_);
     // Every tag read goes back, one with an empty value too.
-    tagging.setStoredTagPair(convertedTags_);
+    tagging.setTagPairAsStored(convertedTags_);
     auto taggingCtx = std::make_shared<WdcStoreHandleCtx>();
     tagging.execute(taggingCtx);
     if (taggingCtx->isOk()) return done;
@@ -322,11 +327,15 @@ void WdcAppendableWriter::write(Ctx ctx, const char* data, int64_t length) {
         auto message = callCtx->getErrMsg();
         LOG(WARNING) << "Failed to append to " << awText(key_) << "," << awText(message);
         if (converted_) {
-            // The old object is deleted and the append may or may not have landed: the old
-            // content goes back where the key is free or holds this append, and the writer
-            // stays failed.
+            // The old object is deleted: the old content goes back where the key is free, or
+            // holds this append when it may have landed, and the writer stays failed. A
+            // refusal at the append's only send stored nothing of it: no object at the key is
+            // this append, whatever its bytes.
             auto content = std::move(converted_);
-            latch(ctx, callCtx, putBack(*content, false, body));
+            const auto refusal = wdcReadRefusal(*callCtx, call.wentOutAgain());
+            const bool mayHaveLanded =
+                refusal != WdcWriteRefusal::NothingStored && refusal != WdcWriteRefusal::KeyTaken;
+            latch(ctx, callCtx, putBack(*content, false, mayHaveLanded ? body : std::string_view()));
             return;
         }
         awCopyStatus(ctx, callCtx);

@@ -47,17 +47,19 @@ private:
     bool convert(const Ctx& ctx);
     // Puts the object read for a conversion back at the key with its storage class, content
     // type, user metadata and tags, never over another writer's object: only where the key is
-    // free, or holds this writer's `appended` bytes (an append whose outcome is unclear),
-    // which are removed first. With onlyIfGone (a delete that may not have happened) finding
-    // the old object in place says nothing. What became of it, as a tail for the failure
+    // free, or holds this writer's `appended` bytes (an append whose outcome is unclear; empty
+    // when the store refused the append at its only send), which are removed first. With onlyIfGone (a delete that may
+    // not have happened) finding the old object in place says nothing. What became of it, as a tail for the failure
     // message.
     std::string putBack(const std::string& content, bool onlyIfGone, std::string_view appended);
     enum class Found { kNone, kOld, kAppended, kOther, kUnknown };
     // One delete of the key; its outcome.
     std::shared_ptr<WdcStoreHandleCtx> removeObject();
-    // One put of the old object that forbids overwrite; false with the failure's text.
-    bool putOnce(const std::string& content, std::string& failure);
-    // What the key holds, told by length and CRC-64; why it cannot be told in `text`.
+    // One put of the old object that forbids overwrite; false with the failure's text, and
+    // `taken` when the store refused it because the key held an object.
+    bool putOnce(const std::string& content, std::string& failure, bool& taken);
+    // What the key holds, told by the identity rule (wdcCompareObjects) against the old
+    // content and `appended` (none when empty); why it cannot be told in `text`.
     Found objectAtKey(const std::string& content, std::string_view appended, std::string& text);
     std::string notPutBack(const std::string& why);
     // Puts the old tags back after the content; `done`, or what failed.
@@ -84,7 +86,8 @@ private:
     // The old content of a converted object, until an append has taken it.
     std::shared_ptr<std::string> converted_;
     // The old object's user-metadata headers (lower-case names), storage class (absent for
-    // the default class), content type and tags, read with its content.
+    // the default class), content type and tags (their texts as the store keeps them), read
+    // with its content.
     std::shared_ptr<std::unordered_map<std::string, StringPtr>> convertedMeta_;
     StringPtr convertedClass_;
     StringPtr convertedType_;

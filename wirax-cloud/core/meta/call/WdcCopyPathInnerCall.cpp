@@ -19,6 +19,7 @@
 #include "wirax-cloud/core/meta/call/WdcCopyDirInnerCall.h"
 #include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerCall.h"
 #include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerResponse.h"
+#include "wirax-cloud/core/object/WdcObjectIdentity.h"
 #include "wirax-cloud/core/object/call/WdcCopyObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcDeleteFilesInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcDeleteObjectInnerCall.h"
@@ -54,14 +55,6 @@ std::shared_ptr<WdcObjectHttpOptions> prefixLinkOptions(const std::shared_ptr<Wd
     return clone;
 }
 
-// The store's refusal of a write onto a present key: Kvy answers FileAlreadyExists to
-// forbid-overwrite, S3 PreconditionFailed to "If-None-Match: *".
-bool refusedAsPresentKey(const std::shared_ptr<WdcStoreHandleCtx>& ctx) {
-    auto status = ctx->getObjectStatus();
-    return status && status->errorCode &&
-           (*status->errorCode == "FileAlreadyExists" || *status->errorCode == "PreconditionFailed");
-}
-
 // A removal the store answered with "no such key" found the key gone: a copy that was never
 // stored, or one removed already.
 bool answeredNoSuchKey(WdcStoreHandleCtx& ctx) {
@@ -81,27 +74,21 @@ std::shared_ptr<WdcHeadObjectInnerResponse> headOf(std::shared_ptr<WdcStoreHandl
     return head.getResponse();
 }
 
-bool sameNonEmpty(const StringPtr& a, const StringPtr& b) { return a && b && !a->empty() && *a == *b; }
-
-bool bothNonEmpty(const StringPtr& a, const StringPtr& b) { return a && b && !a->empty() && !b->empty(); }
-
 // What the object at a copy's destination is, as far as the heads of it and of its source
-// tell: the copy of the source (same length and the same ETag or CRC-64), another object
-// (another length, another CRC-64, or another ETag where the source's is the digest of its
-// bytes, which a copy keeps), not shown either way (a source stored in parts has an ETag that
-// no copy carries, and without CRC-64 nothing else compares), gone, or not read.
+// tell (wdcCompareObjects, the one rule for it): the copy of the source, another object, not
+// shown either way (a source stored in parts has an ETag that no copy carries, and without
+// CRC-64 nothing else compares), gone, or not read.
 enum class AtDestination { ThisCopy, Other, NotShown, Gone, Unread };
 
 AtDestination compareCopy(const WdcHeadObjectInnerResponse& source, const WdcHeadObjectInnerResponse& copy) {
-    if (source.getSize() != copy.getSize()) return AtDestination::Other;
-    if (sameNonEmpty(source.getEtag(), copy.getEtag()) ||
-        sameNonEmpty(source.getChecksumCrc64(), copy.getChecksumCrc64())) {
-        return AtDestination::ThisCopy;
+    switch (wdcCompareObjects(wdcPrintOfHead(source), wdcPrintOfHead(copy))) {
+        case WdcObjectIdentity::Same:
+            return AtDestination::ThisCopy;
+        case WdcObjectIdentity::Other:
+            return AtDestination::Other;
+        case WdcObjectIdentity::NotShown:
+            break;
     }
-    if (bothNonEmpty(source.getChecksumCrc64(), copy.getChecksumCrc64())) return AtDestination::Other;
-    const auto& etag = source.getEtag();
-    const bool storedInParts = etag && etag->find('-') != std::string::npos;
-    if (!storedInParts && bothNonEmpty(etag, copy.getEtag())) return AtDestination::Other;
     return AtDestination::NotShown;
 }
 
@@ -561,7 +548,7 @@ void WdcCopyPathInnerCall::keepParentMarker(std::shared_ptr<WdcStoreHandleCtx>& 
     marker.execute(ctx);
     if (ctx->isOk()) return;
     // Written by someone else in the meantime: the parent is a directory, as wanted.
-    if (refusedAsPresentKey(ctx)) {
+    if (wdcRefusedAsPresent(*ctx)) {
         ctx->clear();
         return;
     }

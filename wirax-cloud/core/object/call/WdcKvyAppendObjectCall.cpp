@@ -2,6 +2,7 @@
 
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/object/WdcObjectIdentity.h"
 #include "wirax-cloud/core/object/call/WdcInnerCallSteps.h"
 #include "wirax-cloud/core/object/request/WdcKvyAppendObjectRequest.h"
 #include "wirax-cloud/core/object/response/WdcKvyAppendObjectResponse.h"
@@ -26,6 +27,8 @@ void WdcKvyAppendObjectCall::setBody(const char* data, size_t length) {
     request->setBodyView(std::string_view(data, length));
 }
 void WdcKvyAppendObjectCall::setBodyView(std::string_view view) { request->setBodyView(view); }
+
+bool WdcKvyAppendObjectCall::wentOutAgain() const { return wdcWentOutAgain(*request, *response); }
 void WdcKvyAppendObjectCall::setChecksum(StringPtr checksum) { request->setChecksum(std::move(checksum)); }
 void WdcKvyAppendObjectCall::setStorageClass(StringPtr storageClass) {
     request->setStorageClass(std::move(storageClass));

@@ -26,6 +26,9 @@ void WdcKvyPutObjectTaggingCall::setTagPair(const std::shared_ptr<WdoStringPairM
 void WdcKvyPutObjectTaggingCall::setStoredTagPair(const std::shared_ptr<WdoStringPairMap>& tags) {
     request->setStoredTagPair(tags);
 }
+void WdcKvyPutObjectTaggingCall::setTagPairAsStored(const std::shared_ptr<WdoStringPairMap>& tags) {
+    request->setTagPairAsStored(tags);
+}
 
 void WdcKvyPutObjectTaggingCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto object = request->getObject();

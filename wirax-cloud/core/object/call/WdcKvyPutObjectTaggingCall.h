@@ -22,6 +22,8 @@ public:
     void setTagPair(const std::shared_ptr<WdoStringPairMap>& tags);
     // Every pair as the store answered it, empty values too (see the request).
     void setStoredTagPair(const std::shared_ptr<WdoStringPairMap>& tags);
+    // Every pair with its texts as the store keeps them, sent as they are (see the request).
+    void setTagPairAsStored(const std::shared_ptr<WdoStringPairMap>& tags);
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
     std::shared_ptr<WdcKvyPutObjectTaggingResponse> getResponse() const { return response; }
 

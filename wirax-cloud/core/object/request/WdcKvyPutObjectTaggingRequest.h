@@ -21,6 +21,14 @@ public:
     }
     void setTagPair(const std::shared_ptr<WdoStringPairMap>& pairs) { addPairs(pairs, false); }
     void setStoredTagPair(const std::shared_ptr<WdoStringPairMap>& pairs) { addPairs(pairs, true); }
+    // Every pair with its texts as the store keeps them (already in the stored form, so not
+    // encoded again), empty values too: the tag set goes back exactly as it was read.
+    void setTagPairAsStored(const std::shared_ptr<WdoStringPairMap>& pairs) {
+        if (!pairs) return;
+        for (const auto& [key, value] : *pairs) {
+            if (key && value) tags->emplace(key, value);
+        }
+    }
     std::shared_ptr<WdoStringPairMap> getTagPair() const { return tags; }
     void prepareRequest() { setBody(WdcUtils::buildPutObjectTaggingXml(tags)); }
 

@@ -11,4 +11,5 @@ void WdcKvyGetObjectTaggingResponse::parseXml(std::string& body) {
     // about the tags: read as "no tags", a put-back would drop them.
     if (!expectRoot(root, "GetObjectTagging", "Tagging")) return;
     tags = WdcUtils::getObjectTaggingList(root);
+    storedTags = WdcUtils::getObjectTaggingAsStored(root);
 }

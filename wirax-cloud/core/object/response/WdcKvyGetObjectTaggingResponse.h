@@ -14,7 +14,11 @@ public:
     void parseXml(std::string& body);
     std::shared_ptr<WdoStringPairMap> getTagPair() const { return tags; }
     void setTagPair(std::shared_ptr<WdoStringPairMap> v) { tags = std::move(v); }
+    // The same tag set with its texts as the store keeps them, not decoded: what goes back
+    // to restore the tags exactly (WdcKvyPutObjectTaggingRequest::setTagPairAsStored).
+    std::shared_ptr<WdoStringPairMap> getTagPairAsStored() const { return storedTags; }
 
 private:
     std::shared_ptr<WdoStringPairMap> tags = std::make_shared<WdoStringPairMap>();
+    std::shared_ptr<WdoStringPairMap> storedTags = std::make_shared<WdoStringPairMap>();
 };
