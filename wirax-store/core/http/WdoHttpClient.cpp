@@ -7,6 +7,8 @@
 #include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
+#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomWaitNotice.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
@@ -14,6 +16,7 @@
 #include "wirax-store/core/http/WdoHttpClientService.h"
 #include "wirax-store/core/http/WdoHttpCoroClient.h"
 #include "wirax-store/core/http/WdoHttpCurlClient.h"
+#include "wirax-store/core/http/WdoHttpErrorMapping.h"
 #include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 namespace {
@@ -189,13 +192,15 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncTask(std::shared_ptr<WdoHttpAbstr
     for (int attempt = 1;; ++attempt) {
         co_await transport->asyncSendRequest(request, response);
         std::shared_ptr<WdoStatus> status = response->getStatus();
-        if (status->code == 0 || !shouldRetry(status)) {
+        if (status->code == 0) {
+            co_return;
+        }
+        if (!shouldRetry(status) || attempt >= options->getRetryCount()) {
+            // The last attempt: no wait and no refresh after it.
+            nameUnansweredService(request, response, status);
             co_return;
         }
         const int32_t retryCount = options->getRetryCount();
-        if (attempt >= retryCount) {
-            co_return;  // the last attempt: no wait and no refresh after it
-        }
         if (wdoHttpNoAnswer(status->code)) {
             request->noteAnswerLost();
         }
@@ -211,7 +216,42 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncTask(std::shared_ptr<WdoHttpAbstr
 
 bool WdoHttpClient::shouldRetry(std::shared_ptr<WdoStatus>) { return true; }
 
-void WdoHttpClient::beforeRetryWait(const std::shared_ptr<WdoHttpRequest>&, const std::shared_ptr<WdoStatus>&) {}
+void WdoHttpClient::beforeRetryWait(const std::shared_ptr<WdoHttpRequest>& request,
+                                    const std::shared_ptr<WdoStatus>& status) {
+    announceRetry(request, status);
+}
+
+std::string WdoHttpClient::waitedService(const std::shared_ptr<WdoHttpRequest>&) { return std::string(); }
+
+void WdoHttpClient::nameUnansweredService(const std::shared_ptr<WdoHttpRequest>& request,
+                                          const std::shared_ptr<WdoHttpResponse>& response,
+                                          const std::shared_ptr<WdoStatus>& status) {
+    if (!wdoHttpNoAnswer(status->code)) {
+        return;
+    }
+    std::string service = waitedService(request);
+    if (service.empty()) {
+        const auto root = request->getRootUrl();
+        service = "HTTP service " + WcomSecretMask::maskUrlSecrets(root ? *root : std::string(kWcomNullText));
+    }
+    const std::string message = status->message ? *status->message : std::string();
+    if (message.starts_with(service)) {
+        return;
+    }
+    response->setStatus(status->code, std::make_shared<std::string>(service + " did not answer: " + message));
+}
+
+void WdoHttpClient::announceRetry(const std::shared_ptr<WdoHttpRequest>& request,
+                                  const std::shared_ptr<WdoStatus>& status) {
+    const std::string service = waitedService(request);
+    if (service.empty() || !status) {
+        return;
+    }
+    // The transport's text may quote the signed URL or an answer that echoes the request.
+    const std::string failure = WcomSecretMask::maskAnswer(WcomSecretMask::maskUrlSecrets(
+        WdoHttpErrorMapping::describeFailure(status->code, wcomOrNull(status->message))));
+    WcomWaitNotice::firstFailure(service, service + " " + failure + "; retrying");
+}
 
 fluxcoro::coro::Lazy<void> WdoHttpClient::asyncRefreshRequest(std::shared_ptr<WdoHttpRequest>,
                                                               std::shared_ptr<WdoStatus>) {

@@ -41,9 +41,23 @@ public:
                                                  std::shared_ptr<WdoHttpResponse> response);
     // Whether a failed status may be retried; true for every status here.
     virtual bool shouldRetry(std::shared_ptr<WdoStatus> status);
-    // Runs when a failed attempt will be retried, before the back-off wait; nothing here.
+    // Runs when a failed attempt will be retried, before the back-off wait: announceRetry.
     virtual void beforeRetryWait(const std::shared_ptr<WdoHttpRequest>& request,
                                  const std::shared_ptr<WdoStatus>& status);
+    // The service a request goes to as a wait notice names it, with its address and never a
+    // secret ("namespace service 10.0.0.7:8020"); empty, here, for a client whose waits are
+    // not announced.
+    virtual std::string waitedService(const std::shared_ptr<WdoHttpRequest>& request);
+    // Says that the service (waitedService) failed an attempt that will be retried, with the
+    // failure, its secrets hidden: once per service in a process (WcomWaitNotice), so that a
+    // command that waits for it is not silent.
+    void announceRetry(const std::shared_ptr<WdoHttpRequest>& request, const std::shared_ptr<WdoStatus>& status);
+    // A last failed attempt that got no answer (a time-out, a refused connection) names the
+    // service and its address in the response's message ("<service> did not answer: ..."), so
+    // that the error line says what did not answer; other failures are left as they are.
+    void nameUnansweredService(const std::shared_ptr<WdoHttpRequest>& request,
+                               const std::shared_ptr<WdoHttpResponse>& response,
+                               const std::shared_ptr<WdoStatus>& status);
     // Runs after the back-off wait, before the next attempt (re-sign, re-address).
     virtual fluxcoro::coro::Lazy<void> asyncRefreshRequest(std::shared_ptr<WdoHttpRequest> request,
                                                            std::shared_ptr<WdoStatus> status);
