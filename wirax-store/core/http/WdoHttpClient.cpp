@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 
 #include "coroutine/coro_io/period_timer.h"
 #include "coroutine/coro_io/sync_call.h"
@@ -223,10 +224,29 @@ void WdoHttpClient::beforeRetryWait(const std::shared_ptr<WdoHttpRequest>& reque
 
 std::string WdoHttpClient::waitedService(const std::shared_ptr<WdoHttpRequest>&) { return std::string(); }
 
+std::string WdoHttpClient::tlsFailureText(std::string_view reason, bool certificate, std::string_view trust) {
+    std::string text = "; TLS failed: ";
+    text.append(reason);
+    if (certificate) {
+        text.append(" (the service's certificate is not trusted by ").append(trust).append(")");
+    }
+    return text;
+}
+
+std::string WdoHttpClient::defaultTrustText() {
+    const char* file = std::getenv("SSL_CERT_FILE");
+    return file != nullptr && *file != '\0'
+               ? "SSL_CERT_FILE=" + std::string(file)
+               : std::string("the system trust store; SSL_CERT_FILE, which names another, is not set");
+}
+
 void WdoHttpClient::nameUnansweredService(const std::shared_ptr<WdoHttpRequest>& request,
                                           const std::shared_ptr<WdoHttpResponse>& response,
                                           const std::shared_ptr<WdoStatus>& status) {
-    if (!wdoHttpNoAnswer(status->code)) {
+    // Only an exchange with no HTTP answer: a message that ends with the status curl got must
+    // keep ending with it.
+    if (!wdoHttpNoAnswer(status->code) ||
+        WdoHttpErrorMapping::httpStatusOf(status->code, wcomOrNull(status->message)) != 0) {
         return;
     }
     std::string service = waitedService(request);
@@ -234,11 +254,20 @@ void WdoHttpClient::nameUnansweredService(const std::shared_ptr<WdoHttpRequest>&
         const auto root = request->getRootUrl();
         service = "HTTP service " + WcomSecretMask::maskUrlSecrets(root ? *root : std::string(kWcomNullText));
     }
-    const std::string message = status->message ? *status->message : std::string();
-    if (message.starts_with(service)) {
+    std::string message = status->message ? *status->message : std::string();
+    const std::string said = " (" + service + " did not answer)";
+    if (message.find(said) != std::string::npos) {
         return;
     }
-    response->setStatus(status->code, std::make_shared<std::string>(service + " did not answer: " + message));
+    // Before the code a message ends with, which stays last.
+    static constexpr std::string_view kCodeMark = " ERROR_CODE : ";
+    size_t at = message.rfind(kCodeMark);
+    if (at == std::string::npos ||
+        message.find_first_not_of("0123456789", at + kCodeMark.size()) != std::string::npos) {
+        at = message.size();
+    }
+    message.insert(at, said);
+    response->setStatus(status->code, std::make_shared<std::string>(std::move(message)));
 }
 
 void WdoHttpClient::announceRetry(const std::shared_ptr<WdoHttpRequest>& request,

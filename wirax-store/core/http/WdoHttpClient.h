@@ -53,7 +53,8 @@ public:
     // command that waits for it is not silent.
     void announceRetry(const std::shared_ptr<WdoHttpRequest>& request, const std::shared_ptr<WdoStatus>& status);
     // A last failed attempt that got no answer (a time-out, a refused connection) names the
-    // service and its address in the response's message ("<service> did not answer: ..."), so
+    // service and its address in the response's message ("... (<service> did not answer)",
+    // before the " ERROR_CODE : <n>" the message may end with), so
     // that the error line says what did not answer; other failures are left as they are.
     void nameUnansweredService(const std::shared_ptr<WdoHttpRequest>& request,
                                const std::shared_ptr<WdoHttpResponse>& response,
@@ -76,6 +77,14 @@ public:
                                     const std::shared_ptr<WdoHttpClientOptions>& options);
     // The behaviour settings of an options record as one text, for identity functions.
     static std::string behaviourKey(const WdoHttpClientOptions& options);
+    // What a transport adds to the message of a connection whose TLS failed: "; TLS failed:
+    // <reason>", and, when the peer's certificate was not accepted, the trust it was checked
+    // against (`trust`, e.g. "SSL_CERT_FILE=/etc/ca.pem"), so that an operator sees what to
+    // change. Every transport that speaks TLS says it in these words.
+    static std::string tlsFailureText(std::string_view reason, bool certificate, std::string_view trust);
+    // The trust of a transport that verifies against OpenSSL's default store: the
+    // SSL_CERT_FILE setting, or that it is not set.
+    static std::string defaultTrustText();
 
     // The transport of kind 0, 1 or 2 (possibly empty); empty for any other kind.
     std::shared_ptr<WdoHttpAbstractClient> getClient(WdoHttpLibType kind);
