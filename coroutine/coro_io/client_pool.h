@@ -414,6 +414,7 @@ public:
             if (ok) {
                 co_return;
             }
+            self->note_connect_failure(error);
             if (is_lasting_failure(error)) {
                 client.reset();
                 co_return;
@@ -539,6 +540,22 @@ private:
     zdq::util::atomic_shared_ptr<std::vector<asio::ip::tcp::endpoint>> endpoint_cache_;
     fluxcoro::coro::Mutex endpoint_cache_mutex_;
     typename detail::tls_slot_of<client_t>::type tls_context_slot_ = detail::tls_slot_of<client_t>::make();
+    mutable std::mutex connect_failure_mutex_;
+    std::error_code last_connect_failure_;
+
+    void note_connect_failure(const std::error_code& error) {
+        std::lock_guard<std::mutex> lock(connect_failure_mutex_);
+        last_connect_failure_ = error;
+    }
+
+public:
+    // Why the latest failed connect of this pool failed (a refused connection, a TLS
+    // handshake the peer's certificate failed): for the message of a request that got no
+    // connection. Empty before any connect failed.
+    std::error_code last_connect_failure() const {
+        std::lock_guard<std::mutex> lock(connect_failure_mutex_);
+        return last_connect_failure_;
+    }
 };
 
 }  // namespace coro_io

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <utility>
+
 namespace {
 
 using StringPtr = std::shared_ptr<std::string>;
@@ -44,6 +48,63 @@ TEST(WfsHttpResponseStatus, ErrorBodies) {
         if (c.code != 0) {
             EXPECT_EQ(status->getMessage(), c.message) << c.body;
         }
+    }
+}
+
+// The service's words are masked whichever field carries them: an error text that echoes the
+// request (a credentials document, a query, a header line), and the header values the status
+// quotes (the request id, the error code, the Base64 error).
+TEST(WfsHttpResponseStatus, SecretsInEveryFieldOfTheAnswerAreMasked) {
+    struct Case {
+        const char* field;
+        std::string errMsg;  // percent-encoded, as the service sends it; empty for a header case
+        std::map<std::string, std::string> headers;
+        std::string message;
+    } cases[] = {
+        {"JSON error text",
+         "%7B%22AccessKeySecret%22%3A%22SeCrEt1%22%2C%22SecurityToken%22%3A%22ToKeN1%22%7D",
+         {},
+         R"({"AccessKeySecret":"******","SecurityToken":"******"} [RequestId]: R )"},
+        {"query in the error text",
+         "GET+%2Fb%3FSecurityToken%3DToKeN2%26x%3D1",
+         {},
+         "GET /b?SecurityToken=******&x=1 [RequestId]: R "},
+        {"header line in the error text",
+         "x-kvy-security-token%3A+ToKeN3%0AHost%3A+h",
+         {},
+         "x-kvy-security-token:******\nHost: h [RequestId]: R "},
+        {"request id header",
+         "refused",
+         {{"x-kvy-request-id", "r token=ToKeN4"}},
+         "refused [RequestId]: r token=****** "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        WfsHttpResponse response;
+        response.getHeaders()["x-kvy-request-id"] = rsStr("R");
+        for (const auto& [name, value] : c.headers) response.getHeaders()[name] = rsStr(value);
+        auto status = response.parseErrorXml(
+            rsStr("<response><errCode>30001</errCode><errMsg>" + c.errMsg + "</errMsg></response>"));
+        EXPECT_EQ(status->code, 30001);
+        EXPECT_EQ(status->getMessage(), c.message);
+    }
+    // The decoration of an answer that has no error document of its own.
+    const std::pair<const char*, std::string> headers[] = {
+        {"x-kvy-ec", "NoSuchKey Signature=SiGn5"},
+        {"x-kvy-request-id", "id SecurityToken=ToKeN6"},
+        // Base64 of "x-kvy-security-token: ToKeN7".
+        {"x-kvy-err", "eC1rdnktc2VjdXJpdHktdG9rZW46IFRvS2VONw=="},
+    };
+    for (const auto& [name, value] : headers) {
+        SCOPED_TRACE(name);
+        WfsHttpResponse response;
+        response.setStatus(6403, rsStr("denied"));
+        response.getHeaders()[name] = rsStr(value);
+        const std::string message = *response.getStatus()->message;
+        for (const char* secret : {"SiGn5", "ToKeN6", "ToKeN7"}) {
+            EXPECT_EQ(message.find(secret), std::string::npos) << message;
+        }
+        EXPECT_NE(message.find("******"), std::string::npos) << message;
     }
 }
 

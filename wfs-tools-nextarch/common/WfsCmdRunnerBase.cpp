@@ -46,6 +46,7 @@ int WfsCmdRunnerBase::run() {
 // One line whatever the status says: a message that carries outside text (a service's
 // answer, an echoed word) never splits the line or reaches the terminal as controls.
 void WfsCmdRunnerBase::printError(const WfsStatus& status) {
-    std::cout << "ERROR: code=" << static_cast<unsigned>(status.getCode())
-              << ", message=" << WfsCommandBase::shownMessage(status.toString()) << std::endl;
+    std::cout << WfsCommandBase::shownMessage("ERROR: code=" + std::to_string(static_cast<unsigned>(status.getCode())) +
+                                              ", message=" + status.toString())
+              << std::endl;
 }

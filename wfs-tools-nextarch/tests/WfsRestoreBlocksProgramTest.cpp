@@ -188,6 +188,29 @@ TEST_F(WfsRestoreBlocksProgramTest, AClassTheToolDoesNotKnowIsPrintedAsTheStoreN
     EXPECT_EQ(restores(), (std::map<std::string, int>{{"blocks/data/composed/7/0", 7}}));
 }
 
+// A class only the object's own header can tell (one the tool does not know, or a known one in
+// another letter case) is never guessed when that HEAD fails: the line of a slice found by a
+// listing names the failure, nothing is restored, and the run fails. An empty class would print
+// as a directory's.
+TEST_F(WfsRestoreBlocksProgramTest, AClassWhoseHeadFailsFailsItsLineAndTheRun) {
+    blocks({{"data/blk/g", "Glacier", ""}, {"data/composed/8/0", "ARCHIVE", ""}});
+    taskFiles({{"unarchiveCopy_errorManifest", "a|blk/g|c|d\na|composed/8|c|d\n"}});
+    ASSERT_TRUE(objectStore().addFault(
+        R"({"method": "HEAD", "path_regex": "(blk(/|%2F)g|composed(/|%2F)8(/|%2F)0)$", "status": 503, "count": -1})"));
+    const auto result = restoreBlocks();
+    EXPECT_EQ(result.exit, 1) << result.out;
+    const auto lines = result.lines();
+    for (const auto& line : lines) EXPECT_EQ(line.find("<null>"), std::string::npos) << line;
+    const std::string failed = "Failed to restore " + dataUrl("composed/8/0") + ", the storage class of " +
+                               dataUrl("composed/8/0") + " could not be read: ";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const auto& line) { return line.rfind(failed, 0) == 0; }),
+              1)
+        << result.out;
+    // The object named by itself fails at its status, whose HEAD is refused too.
+    EXPECT_NE(logs().find("Failed to restore path " + dataUrl("blk/g") + ", errMsg: "), std::string::npos);
+    EXPECT_TRUE(restores().empty());
+}
+
 TEST_F(WfsRestoreBlocksProgramTest, DaysWindowAndRestoreDays) {
     struct Case {
         std::vector<std::string> words;

@@ -356,6 +356,36 @@ TEST_F(RestoreProgramTest, RestoreBlockPrintsNullForASubdirectory) {
     EXPECT_TRUE(asked.contains(dir + "/0"));
 }
 
+// A class only the object's own HEAD can tell is never guessed when that HEAD fails: each such
+// object's line names the failure, nothing is restored for it, and the run fails.
+TEST_F(RestoreProgramTest, RestoreBlockFailsTheLineOfAnObjectWhoseClassCannotBeRead) {
+    const std::string dir = std::string(kDataDir) + "/.tqrdata/67";
+    objects(R"([{"key": ")" + dir + R"(/0", "size": 3, "storage_class": "Glacier"},
+                {"key": ")" +
+            dir + R"(/1", "size": 3, "storage_class": "ARCHIVE"},
+                {"key": ")" +
+            dir + R"(/2", "size": 3, "storage_class": "Archive"}])");
+    fault(R"({"status": 503, "code": "ServiceUnavailable", "message": "busy", "method": "HEAD", "count": -1,
+              "path_regex": "67(/|%2F)[01]$"})");
+    const auto result = restoreBlock(dir);
+    EXPECT_EQ(result.exit, 1) << result.out;
+    auto lines = result.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), error(30005, "IO error: Failed to restore 2 of 3 objects of " + dir));
+    lines.pop_back();
+    for (const auto& line : lines) EXPECT_EQ(line.find("<null>"), std::string::npos) << line;
+    for (const char* key : {"/0", "/1"}) {
+        const std::string failed =
+            "Failed to restore " + url(dir + key) + ", the storage class of " + url(dir + key) + " could not be read: ";
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(), [&](const auto& line) { return line.rfind(failed, 0) == 0; }), 1)
+            << result.out;
+    }
+    const auto asked = restores();
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked.contains(dir + "/2"));
+}
+
 // The store's text in a refusal line is cut like the error line's: a very long word of it
 // does not make the line unbounded.
 TEST_F(RestoreProgramTest, RestoreBlockRefusalTextIsCutLikeTheErrorLine) {

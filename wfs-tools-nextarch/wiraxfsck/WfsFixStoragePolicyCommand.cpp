@@ -76,6 +76,7 @@ public:
 
     std::shared_ptr<WfsStatus> operator()(const std::shared_ptr<WfsKvyFileStatus>& object) const {
         if (!object->path || object->path->empty()) return WfsStatus::IOError("Object path is empty");
+        if (auto unread = WfsKvyBackend::unreadClass(*object)) return unread;
         const auto& current = object->storageClass;
         if (!current || current->empty()) return WfsStatus::IOError("Current storage class info is empty");
         if (WdoStrUtil::equalsIgnoreCase(*target, std::string(kRestore))) return restore(object);

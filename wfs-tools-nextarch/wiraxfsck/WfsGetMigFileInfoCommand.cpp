@@ -22,6 +22,6 @@ std::shared_ptr<WfsStatus> WfsGetMigFileInfoCommand::doRun() {
     if (!status->ok()) return status;
     // The path as typed, but never a credential it carries.
     std::cout << "Get info on " << shownWord(WcomSecretMask::maskUrlSecrets(*path)) << " succeeded." << std::endl;
-    if (info) std::cout << "Info: " << escapeControls(info->toString()) << std::endl;
+    if (info) std::cout << shownMessage("Info: " + info->toString()) << std::endl;
     return WfsStatus::OK();
 }

@@ -41,7 +41,8 @@ bool isEmpty(const std::shared_ptr<std::string>& value) { return !value || value
 // A URI as a line may show it: user info hidden, and one short line whatever it holds.
 std::string shownUri(const std::string& uri) { return WfsCommandBase::shownWord(WcomSecretMask::maskUrl(uri)); }
 
-void printLine(const std::string& line) { std::cout << line << std::endl; }
+// Paths and messages of the store in every line: one bounded line each.
+void printLine(const std::string& line) { std::cout << WfsCommandBase::shownMessage(line) << std::endl; }
 
 }  // namespace
 
@@ -62,6 +63,11 @@ std::string WfsRestoreBlockCommand::shownClass(const WfsKvyFileStatus& status) {
     if (!isEmpty(status.storageClass)) return *status.storageClass;
     if (status.unknownClass) return shownWord(*status.unknownClass);
     return kWcomNullText;
+}
+
+std::string WfsRestoreBlockCommand::unreadClassLine(const WfsKvyFileStatus& status, const std::string& path) {
+    const auto unread = WfsKvyBackend::unreadClass(status);
+    return unread ? "Failed to restore " + path + ", " + unread->getMessage() : std::string();
 }
 
 std::shared_ptr<WfsStatus> WfsRestoreBlockCommand::doRun() {
@@ -178,6 +184,13 @@ void WfsRestoreBlockCommand::restoreBlock(const std::shared_ptr<WfsKvyFileStatus
     ++objectsSeen;
     const std::string path = textOf(status->path);
     LOG(INFO) << "restore " << path;
+    // An empty class would print as a directory's: the object's line fails instead.
+    if (const auto unread = unreadClassLine(*status, path); !unread.empty()) {
+        ++restoresFailed;
+        printLine(unread);
+        LOG(WARNING) << shownMessage(unread);
+        return;
+    }
     const auto& storageClass = status->storageClass;
     const bool archive = storageClass && WdoStrUtil::equalsIgnoreCase(*storageClass, std::string("Archive"));
     const bool coldArchive = storageClass && WdoStrUtil::equalsIgnoreCase(*storageClass, std::string("ColdArchive"));
@@ -215,8 +228,8 @@ void WfsRestoreBlockCommand::restoreBlock(const std::shared_ptr<WfsKvyFileStatus
         return;
     }
     ++restoresFailed;
-    const std::string line = "Failed to restore " + path + ", errCode:" + std::to_string(result->code) +
-                             ", errMsg: " + (result->message ? shownMessage(*result->message) : kWcomNullText);
+    const std::string line = shownMessage("Failed to restore " + path + ", errCode:" + std::to_string(result->code) +
+                                          ", errMsg: " + (result->message ? *result->message : kWcomNullText));
     printLine(line);
     LOG(WARNING) << line;
 }

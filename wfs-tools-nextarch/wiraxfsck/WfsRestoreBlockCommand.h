@@ -29,6 +29,9 @@ public:
     // An object's class as a line shows it: the known name, else the store's own text escaped
     // and cut, or "<null>" where the store names none (a directory).
     static std::string shownClass(const WfsKvyFileStatus& status);
+    // The line of an object whose class could not be read (its HEAD failed), which fails the
+    // run; empty when the class was read. `path` is the object as the line shows it.
+    static std::string unreadClassLine(const WfsKvyFileStatus& status, const std::string& path);
 
 private:
     // Handles one object whose status is known; counts what it asked and what failed.

@@ -47,6 +47,18 @@ std::string shown(const std::shared_ptr<std::string>& url) {
 
 void printLine(const std::string& line) { std::cout << line << std::endl; }
 
+// True when the object's class could not be read: its line then says why, and it counts
+// as a failed restore (an empty class would print as a directory's).
+bool classUnread(const WfsKvyFileStatus& objectStatus, WfsRestoreBlocksCommand::LineReport& report) {
+    const std::string line = WfsRestoreBlockCommand::unreadClassLine(objectStatus, shown(objectStatus.path));
+    if (line.empty()) {
+        return false;
+    }
+    report.print(line);
+    report.warning(line);
+    return true;
+}
+
 }  // namespace
 
 WfsRestoreBlocksCommand::WfsRestoreBlocksCommand() : WfsCommandBase(0) {}
@@ -56,6 +68,8 @@ void WfsRestoreBlocksCommand::LineReport::say(Kind kind, std::string line) {
         said.emplace_back(kind, std::move(line));
         return;
     }
+    // Paths and messages of the store in every line: one bounded line each.
+    line = WfsCommandBase::shownMessage(line);
     switch (kind) {
         case Kind::kOut:
             printLine(line);
@@ -383,6 +397,9 @@ bool WfsRestoreBlocksCommand::restoreBlock(const std::shared_ptr<WfsStoreSystem>
 
 bool WfsRestoreBlocksCommand::restoreBlock(const std::shared_ptr<WfsCloudBackendService>& backendService,
                                            const WfsKvyFileStatus& objectStatus, LineReport& report) {
+    if (classUnread(objectStatus, report)) {
+        return true;
+    }
     const auto request = restoreRequestFor(objectStatus, report);
     if (!request) {
         return false;
@@ -392,6 +409,9 @@ bool WfsRestoreBlocksCommand::restoreBlock(const std::shared_ptr<WfsCloudBackend
 
 fluxcoro::coro::Lazy<bool> WfsRestoreBlocksCommand::restoreBlockTask(
     std::shared_ptr<WfsCloudBackendService> backendService, const WfsKvyFileStatus& objectStatus, LineReport& report) {
+    if (classUnread(objectStatus, report)) {
+        co_return true;
+    }
     const auto request = restoreRequestFor(objectStatus, report);
     if (!request) {
         co_return false;
@@ -440,10 +460,9 @@ bool WfsRestoreBlocksCommand::restoreRefused(const std::shared_ptr<WfsStatus>& s
         report.print("restore path " + path + " is in restoring");
         return false;
     }
-    // The store's text, as every printed line shows it: one line, long words cut.
-    const std::string line =
-        "Failed to restore " + path + ", errCode:" + std::to_string(status->code) + ", errMsg: " +
-        (status->getMessage().empty() ? kWcomNullText : WfsCommandBase::shownMessage(status->getMessage()));
+    // The store's text, as every printed line shows it (LineReport::say): one bounded line.
+    const std::string line = "Failed to restore " + path + ", errCode:" + std::to_string(status->code) + ", errMsg: " +
+                             (status->getMessage().empty() ? std::string(kWcomNullText) : status->getMessage());
     report.print(line);
     report.warning(line);
     return true;

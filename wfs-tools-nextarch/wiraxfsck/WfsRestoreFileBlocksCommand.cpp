@@ -51,6 +51,9 @@ public:
         if (isEmpty(status->path)) {
             return WfsStatus::IOError("Object path is empty");
         }
+        if (auto unread = WfsKvyBackend::unreadClass(*status)) {
+            return unread;
+        }
         if (isEmpty(status->storageClass)) {
             return WfsStatus::IOError("Current storage class info is empty");
         }

@@ -115,5 +115,20 @@ std::string WcomShownText::shownMessage(std::string_view text) {
         out.push_back(' ');
         start = end + 1;
     }
-    return out;
+    if (out.size() <= kMaxShownLineBytes) {
+        return out;
+    }
+    // The marker names the length of the escaped text, so that it fits in the bound.
+    const std::string marker = "...(" + std::to_string(out.size()) + " bytes)";
+    size_t cut = kMaxShownLineBytes - marker.size();
+    // Never inside a character, nor inside an escape written above.
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    const size_t escape = out.rfind('\\', cut);
+    if (escape != std::string::npos && cut - escape < 4) {
+        cut = escape;
+    }
+    out.resize(cut);
+    return out + marker;
 }

@@ -20,9 +20,12 @@ public:
     static constexpr size_t kMaxShownWordBytes = 256;
 
     // A message escaped as by escapeControls, each word (a run of bytes between spaces) longer
-    // than kMaxEchoedWordBytes cut as by shownWord, so that a long path or page quoted by any
-    // step cannot make the line unbounded. The bound lies above the longest word shownWord
-    // gives, so a word cut already is left as it is.
+    // than kMaxEchoedWordBytes cut as by shownWord, and the whole of it cut so that it holds
+    // at most kMaxShownLineBytes bytes, the marker "...(<n> bytes)" included, however its
+    // words are spaced: a long path or page quoted by any step cannot make the line
+    // unbounded. The word bound lies above the longest word shownWord gives, so a word cut
+    // already is left as it is; a message shown already is shown unchanged.
     static std::string shownMessage(std::string_view text);
     static constexpr size_t kMaxEchoedWordBytes = 4 * kMaxShownWordBytes + 32;
+    static constexpr size_t kMaxShownLineBytes = 4 * kMaxEchoedWordBytes;
 };

@@ -873,6 +873,60 @@ TEST_P(WdoHttpTransportResendTest, NoConnectionKeptStillSendsEachRequest) {
     }
 }
 
+// A connection whose TLS fails says why: a certificate the client does not trust names the
+// trust it was checked against (SSL_CERT_FILE for the transport that uses the default store,
+// the CA file for curl), and https to a port that speaks in clear says TLS failed. The channel
+// transport speaks in clear only: its https requests go to curl, and say it as curl does.
+TEST_P(WdoHttpTransportResendTest, TlsFailuresSayWhyAndWhichTrustWasUsed) {
+    const bool curl = GetParam() != WDO_HTTP_LIB_CORO;
+    using wirax::testing::ScriptedHttpPeer;
+    wirax::testing::ScratchDir certs("wirax-untrusted");
+    ASSERT_EQ(wirax::testing::makeTestCertificates(certs.path(), "IP:127.0.0.1"), "");
+    // Another CA than the one that signed the server's certificate.
+    wirax::testing::ScratchDir other("wirax-other-ca");
+    ASSERT_EQ(wirax::testing::makeTestCertificates(other.path(), "IP:127.0.0.1"), "");
+    const std::string trusted = other / "ca.pem";
+    setenv("SSL_CERT_FILE", trusted.c_str(), 1);
+    const struct {
+        const char* name;
+        bool tls;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"untrusted certificate",
+         true,
+         {"TLS failed: ", "not trusted by ", curl ? "https.ca.file " + trusted : "SSL_CERT_FILE=" + trusted}},
+        {"https to a port in clear", false, {"TLS failed: "}},
+    };
+    for (const auto& k : cases) {
+        ScriptedHttpPeer peer(
+            [](int) { return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("x")}}; },
+            k.tls ? ScriptedHttpPeer::Tls{certs / "server.pem", certs / "server.key"} : ScriptedHttpPeer::Tls{});
+        ASSERT_TRUE(peer.ok()) << k.name;
+        auto options = std::make_shared<WdoHttpClientOptions>();
+        options->setHttpLib(GetParam());
+        options->setRetryCount(1);
+        options->setTimeout(3000);
+        options->setString("https.ca.file", trusted);
+        options->setEnableHttps(true);
+        auto ctx = std::make_shared<WdoHandleCtx>();
+        auto c = WdoHttpClient::create(ctx, options);
+        ASSERT_TRUE(ctx->isOk());
+        auto r = std::make_shared<WdoHttpRequest>();
+        // The emulator speaks HTTP in clear and answers the TLS greeting as a bad request.
+        const std::string endpoint = k.tls ? peer.endpoint() : emulator().endpoint();
+        r->setUrl(std::make_shared<std::string>("https://" + endpoint + "/r"));
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(r, response);
+        const std::string message = response->getStatus()->toString();
+        EXPECT_FALSE(response->isOk()) << k.name;
+        for (const auto& words : k.said) EXPECT_NE(message.find(words), std::string::npos) << k.name << ": " << message;
+        if (!k.tls) {
+            EXPECT_EQ(message.find("not trusted by"), std::string::npos) << k.name << ": " << message;
+        }
+    }
+    unsetenv("SSL_CERT_FILE");
+}
+
 TEST_P(WdoHttpTransportResendTest, StatusTextsAndLogsCarryNoQuerySecrets) {
     // The coroutine transport cannot connect (nothing listens on port 1); the channel
     // transport cannot even resolve its host; curl reports its own text.

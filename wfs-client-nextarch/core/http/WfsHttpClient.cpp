@@ -14,6 +14,7 @@
 #include "wfs-common-nextarch/core/util/WfsUtil.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
 #include "wirax-store/core/WdoStrUtil.h"
@@ -258,6 +259,12 @@ bool WfsHttpClient::isHostDownError(const std::shared_ptr<WfsHttpResponse>& resp
     return status && haIsHostDown(status->code);
 }
 
+std::string WfsHttpClient::waitedService(const std::shared_ptr<WdoHttpRequest>& request) {
+    auto wfsRequest = std::dynamic_pointer_cast<WfsHttpRequest>(request);
+    const auto endpoint = wfsRequest ? wfsRequest->getEndpoint() : nullptr;
+    return "namespace service " + WcomSecretMask::maskUrl(endpoint ? *endpoint : std::string(kWcomNullText));
+}
+
 void WfsHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response) {
     auto wfsRequest = std::dynamic_pointer_cast<WfsHttpRequest>(request);
     auto wfsResponse = std::dynamic_pointer_cast<WfsHttpResponse>(response);
@@ -305,7 +312,10 @@ void WfsHttpClient::sendRequest(std::shared_ptr<WdoHttpRequest> request, std::sh
                 continue;
             }
         } else {
-            if (!last) waitRetryInterval();
+            if (!last) {
+                announceRetry(request, wfsResponse->getStatus());
+                waitRetryInterval();
+            }
             allStandby = false;
         }
         address = nextAddress(excluded, !last);

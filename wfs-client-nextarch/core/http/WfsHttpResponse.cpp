@@ -6,6 +6,15 @@
 #include "wfs-common-nextarch/core/xml/WfsResponseXml.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomBase64Util.h"
+#include "wirax-base/core/WcomSecretMask.h"
+
+namespace {
+
+// The service's words as a status may carry them: an error text, a header value or a decoded
+// error may echo the request it refused, and its credentials never travel on.
+std::string serviceText(std::string_view text) { return WcomSecretMask::maskAnswer(text); }
+
+}  // namespace
 
 WfsHttpResponse::WfsHttpResponse()
     : responseXml(std::make_shared<WfsResponseXml>()), status_(std::make_shared<WfsStatus>(0, "")) {}
@@ -42,17 +51,19 @@ std::shared_ptr<WdoStatus> WfsHttpResponse::getStatus() {
     std::string message = wfsStatus ? wfsStatus->getMessage() : status_->message ? *status_->message : std::string();
     if (message.find("[RequestId]") == std::string::npos) {
         auto id = getRequestId();
-        message += " [RequestId]: " + (id ? *id : std::string());
+        message += " [RequestId]: " + (id ? serviceText(*id) : std::string());
     }
     auto ec = getServiceEc();
-    if (message.find("[EC]") == std::string::npos && ec && !ec->empty()) message += " [EC]: " + *ec;
+    if (message.find("[EC]") == std::string::npos && ec && !ec->empty()) message += " [EC]: " + serviceText(*ec);
     auto error = getServiceError();
     auto body = getBody();
     if (message.find("[Error]") == std::string::npos && (!body || body->empty()) && error && !error->empty()) {
         std::vector<unsigned char> decoded(error->size() + 1, 0);
         int n = WcomBase64Util::base64Decode(decoded.data(), error->c_str(), static_cast<int>(error->size()),
                                              static_cast<int>(decoded.size()));
-        if (n > 0) message += " [Error]: " + std::string(reinterpret_cast<const char*>(decoded.data()), n);
+        if (n > 0) {
+            message += " [Error]: " + serviceText(std::string_view(reinterpret_cast<const char*>(decoded.data()), n));
+        }
     }
     if (auto wfs = std::dynamic_pointer_cast<WfsStatus>(status_)) {
         // The file-system status prints its own message: the decoration belongs there too,
@@ -84,15 +95,15 @@ std::shared_ptr<WfsStatus> WfsHttpResponse::parseErrorXml(const StringPtr& body)
     if (errMsg && !errMsg->empty()) {
         std::vector<char> decoded(errMsg->size() + 1, '\0');
         if (WfsUtil::decode(errMsg->c_str(), decoded.data()) != 0) {
-            LOG(WARNING) << "Failed to decode error message: " << *errMsg;
+            LOG(WARNING) << "Failed to decode error message: " << serviceText(*errMsg);
             return WfsStatus::Corruption("Failed to decode error message");
         }
-        message = decoded.data();
+        message = serviceText(decoded.data());
     }
     // The code decides: an error without a text is still an error.
     if (message.empty()) message = "namespace service error " + std::to_string(errCode);
     auto id = getRequestId();
-    if (id && !id->empty()) message += " [RequestId]: " + *id + " ";
+    if (id && !id->empty()) message += " [RequestId]: " + serviceText(*id) + " ";
     return std::make_shared<WfsStatus>(static_cast<WfsCode>(errCode), message);
 }
 

@@ -164,8 +164,10 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::getStatus(const std::shared_ptr<WfsBeG
     const auto& found = *call->result;
     const bool unknownClass = fillStatus(*request, found);
     if (unknownClass) {
-        request->fileStatus->storageClass =
-            classOfObject(request->path, request->options, found.storageClass, request->fileStatus->unknownClass);
+        auto& out = *request->fileStatus;
+        out.storageClass =
+            classOfObject(request->path, request->options, found.storageClass, out.unknownClass, out.classFailure);
+        if (auto failure = unreadClass(out)) return failure;
     }
     VLOG(99) << "Finish get kvy status " << WfsKvyBackendFrame::shownUrl(request->path) << " extend "
              << WfsKvyBackendFrame::flag(request->lsExtended) << " time " << timer.elapsed2();
@@ -191,13 +193,16 @@ fluxcoro::coro::Lazy<std::shared_ptr<WfsStatus>> WfsKvyBackend::asyncGetStatus(
         // blocking form (rare enough not to be worth a coroutine of its own).
         std::shared_ptr<std::string> name;
         std::shared_ptr<std::string> unknown;
+        std::shared_ptr<std::string> failure;
         std::function<void()> read = [&] {
-            name = classOfObject(request->path, request->options, found.storageClass, unknown);
+            name = classOfObject(request->path, request->options, found.storageClass, unknown, failure);
         };
         auto done = co_await coro_io::run_blocking(std::move(read));
         if (done.hasError()) co_return WfsStatus::IOError("the object's storage class could not be read");
         request->fileStatus->storageClass = name;
         request->fileStatus->unknownClass = unknown;
+        request->fileStatus->classFailure = failure;
+        if (auto unread = unreadClass(*request->fileStatus)) co_return unread;
     }
     VLOG(99) << "Finish get kvy status " << WfsKvyBackendFrame::shownUrl(request->path) << " extend "
              << WfsKvyBackendFrame::flag(request->lsExtended) << " time " << timer.elapsed2();
@@ -223,6 +228,7 @@ bool WfsKvyBackend::fillStatus(const WfsBeGetStatusRequest& request, const WdoFi
     out->path = request.path;
     out->restoreState = found.restoreStatus;
     out->unknownClass.reset();
+    out->classFailure.reset();
     if (request.lsExtended && out->type == 1) {
         out->storageClass = storageClassName(found.storageClass);
         return out->storageClass->empty();
@@ -233,8 +239,10 @@ bool WfsKvyBackend::fillStatus(const WfsBeGetStatusRequest& request, const WdoFi
 
 std::shared_ptr<std::string> WfsKvyBackend::classOfObject(const std::shared_ptr<std::string>& path,
                                                           const std::shared_ptr<WdoOperationOptions>& options,
-                                                          int32_t code, std::shared_ptr<std::string>& unknown) {
+                                                          int32_t code, std::shared_ptr<std::string>& unknown,
+                                                          std::shared_ptr<std::string>& failure) {
     unknown.reset();
+    failure.reset();
     auto name = storageClassName(code);
     if (!name->empty()) return name;
     // The store layer knows a class only by its exact name; the object's own header tells
@@ -242,11 +250,23 @@ std::shared_ptr<std::string> WfsKvyBackend::classOfObject(const std::shared_ptr<
     auto head = std::make_shared<WfsBeHeadObjectRequest>();
     head->path = path;
     head->options = options;
-    if (!headObject(head)->ok()) return name;
+    const auto headed = headObject(head);
+    if (!headed->ok()) {
+        // No class is known: an empty name would mean a directory, or none at all.
+        failure = std::make_shared<std::string>(headed->getMessage().empty() ? std::string("the HEAD request failed")
+                                                                             : headed->getMessage());
+        return name;
+    }
     const auto& named = head->fileStatus->storageClass;
     name = storageClassName(named);
     if (name->empty() && named && !named->empty()) unknown = named;
     return name;
+}
+
+std::shared_ptr<WfsStatus> WfsKvyBackend::unreadClass(const WfsKvyFileStatus& status) {
+    if (!status.classFailure) return nullptr;
+    return WfsStatus::IOError("the storage class of " + WfsKvyBackendFrame::shownUrl(status.path) +
+                              " could not be read: " + *status.classFailure);
 }
 
 std::shared_ptr<WfsStatus> WfsKvyBackend::headObject(const std::shared_ptr<WfsBeHeadObjectRequest>& request) {
@@ -328,9 +348,9 @@ std::shared_ptr<WfsStatus> WfsKvyBackend::list(const std::shared_ptr<WfsBeListRe
         entry->mtime = found->mtime;
         entry->restoreState = found->restoreStatus;
         entry->path = urlOf(url, key);
-        entry->storageClass =
-            entry->type == 1 ? classOfObject(entry->path, request->options, found->storageClass, entry->unknownClass)
-                             : storageClassName(found->storageClass);
+        entry->storageClass = entry->type == 1 ? classOfObject(entry->path, request->options, found->storageClass,
+                                                               entry->unknownClass, entry->classFailure)
+                                               : storageClassName(found->storageClass);
         request->entries->push_back(entry);
     }
     request->marker = listed.nextMarker && !listed.nextMarker->empty() ? listed.nextMarker : nullptr;

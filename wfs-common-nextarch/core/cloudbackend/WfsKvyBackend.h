@@ -135,6 +135,10 @@ public:
     // regard to case ("archive" is "Archive"); empty (present) for any other text or none.
     static std::shared_ptr<std::string> storageClassName(const std::shared_ptr<std::string>& name);
 
+    // Null when the entry's class was read; otherwise the failure that a line printing or
+    // deciding on the class reports instead, naming the object and why its class is unknown.
+    static std::shared_ptr<WfsStatus> unreadClass(const WfsKvyFileStatus& status);
+
 private:
     std::shared_ptr<WdoStore> store;
     std::shared_ptr<WdoStoreContext> storeContext;
@@ -161,8 +165,10 @@ private:
     static bool fillStatus(const WfsBeGetStatusRequest& request, const WdoFileStatus& found);
     // The known class name of the object at path from the store layer's code, or from the
     // object's own header when the code names none; a header naming no known class is
-    // kept in `unknown` as the store gave it.
+    // kept in `unknown` as the store gave it. A header that cannot be read leaves the name
+    // empty and its error in `failure` (null otherwise).
     std::shared_ptr<std::string> classOfObject(const std::shared_ptr<std::string>& path,
                                                const std::shared_ptr<WdoOperationOptions>& options, int32_t code,
-                                               std::shared_ptr<std::string>& unknown);
+                                               std::shared_ptr<std::string>& unknown,
+                                               std::shared_ptr<std::string>& failure);
 };

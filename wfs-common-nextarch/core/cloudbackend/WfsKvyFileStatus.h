@@ -19,6 +19,10 @@ struct WfsKvyFileStatus {
     // (storageClass is then empty); null for a known class, and where the store names none
     // (a directory).
     std::shared_ptr<std::string> unknownClass;
+    // Why the class could not be read, when only the object's own header could tell it and
+    // reading that header failed (storageClass is then empty, and means no class); null
+    // when the class was read.
+    std::shared_ptr<std::string> classFailure;
     std::shared_ptr<std::string> expires;  // never filled by the adapter
     std::shared_ptr<std::string> restoreExpires;
 };

@@ -5,6 +5,7 @@
 #include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
 #include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/object/WdcObjectHttpResponse.h"
@@ -177,6 +178,12 @@ fluxcoro::coro::Lazy<void> WdcObjectHttpClient::asyncSendRequest(std::shared_ptr
         status->endPoint = objectRequest->getEndpoint();
         status->requestId = objectResponse->getRequestId();
     }
+}
+
+std::string WdcObjectHttpClient::waitedService(const std::shared_ptr<WdoHttpRequest>& request) {
+    auto objectRequest = std::dynamic_pointer_cast<WdcObjectHttpRequest>(request);
+    const auto endpoint = objectRequest ? objectRequest->getEndpoint() : nullptr;
+    return "object store " + WcomSecretMask::maskUrl(endpoint ? *endpoint : std::string(kWcomNullText));
 }
 
 bool WdcObjectHttpClient::shouldRetry(std::shared_ptr<WdoStatus> status) {

@@ -93,7 +93,8 @@ std::shared_ptr<WdoStatus> WdcObjectHttpResponse::getStatus() {
         status->httpStatus = responseHttpStatus(status->code);
         std::string errorCode = parseErrorCode(getBody() ? std::string_view(*getBody()) : std::string_view());
         if (errorCode.empty()) errorCode = *getServiceEc();
-        status->errorCode = std::make_shared<std::string>(WdcUtils::escapeControl(errorCode));
+        status->errorCode =
+            std::make_shared<std::string>(WdcUtils::escapeControl(WcomSecretMask::maskAnswer(errorCode)));
     }
     if (message.find("[signingContext]") == std::string::npos &&
         (message.find("SignatureDoesNotMatch") != std::string::npos || *status->errorCode == "SignatureDoesNotMatch") &&
@@ -101,11 +102,11 @@ std::shared_ptr<WdoStatus> WdcObjectHttpResponse::getStatus() {
         message = "[signingContext]: " + *signingContext->toString() + message;
     }
     if (message.find("[RequestId]") == std::string::npos) {
-        message += " [RequestId]: " + WdcUtils::escapeControl(*getRequestId());
+        message += " [RequestId]: " + WdcUtils::escapeControl(WcomSecretMask::maskAnswer(*getRequestId()));
     }
     auto ec = getServiceEc();
     if (message.find("[EC]") == std::string::npos && !ec->empty()) {
-        message += " [EC]: " + WdcUtils::escapeControl(*ec);
+        message += " [EC]: " + WdcUtils::escapeControl(WcomSecretMask::maskAnswer(*ec));
     }
     auto err = getServiceError();
     auto body = getBody();

@@ -7,7 +7,6 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
-#include "wirax-base/core/WcomWaitNotice.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/auth/WdoAuthStsHttpOptions.h"
 #include "wirax-store/core/auth/WdoAuthStsHttpRequest.h"
@@ -117,16 +116,10 @@ bool WdoAuthStsHttpClient::shouldRetry(std::shared_ptr<WdoStatus> status) {
     return true;
 }
 
-void WdoAuthStsHttpClient::beforeRetryWait(const std::shared_ptr<WdoHttpRequest>& request,
-                                           const std::shared_ptr<WdoStatus>& status) {
+std::string WdoAuthStsHttpClient::waitedService(const std::shared_ptr<WdoHttpRequest>& request) {
     auto stsRequest = std::dynamic_pointer_cast<WdoAuthStsHttpRequest>(request);
     const auto endpoint = stsRequest ? stsRequest->getEndpoint() : nullptr;
-    const std::string service =
-        "security-token service " + WcomSecretMask::maskUrl(endpoint ? *endpoint : std::string(kWcomNullText));
-    // The transport's text may quote the signed URL: its signature is hidden.
-    const std::string failure = WcomSecretMask::maskAnswer(WcomSecretMask::maskUrlSecrets(
-        WdoHttpErrorMapping::describeFailure(status->code, wcomOrNull(status->message))));
-    WcomWaitNotice::firstFailure(service, service + " " + failure + "; retrying");
+    return "security-token service " + WcomSecretMask::maskUrl(endpoint ? *endpoint : std::string(kWcomNullText));
 }
 
 fluxcoro::coro::Lazy<void> WdoAuthStsHttpClient::asyncRefreshRequest(std::shared_ptr<WdoHttpRequest> request,

@@ -25,8 +25,8 @@ public:
     // False for an answer asking again cannot change, and when the status text contains an
     // entry of the no-retry list.
     bool shouldRetry(std::shared_ptr<WdoStatus> status) override;
-    void beforeRetryWait(const std::shared_ptr<WdoHttpRequest>& request,
-                         const std::shared_ptr<WdoStatus>& status) override;
+    // "security-token service <endpoint>", its user info hidden.
+    std::string waitedService(const std::shared_ptr<WdoHttpRequest>& request) override;
     // Signs the request again before a retry: a replayed nonce would be refused.
     fluxcoro::coro::Lazy<void> asyncRefreshRequest(std::shared_ptr<WdoHttpRequest> request,
                                                    std::shared_ptr<WdoStatus> status) override;

@@ -2,11 +2,14 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 
 #include "coroutine/coro_io/period_timer.h"
 #include "coroutine/coro_io/sync_call.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
+#include "wirax-base/core/WcomSecretMask.h"
+#include "wirax-base/core/WcomWaitNotice.h"
 #include "wirax-store/core/WdoMetricsService.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/WdoStoreCore.h"
@@ -14,6 +17,7 @@
 #include "wirax-store/core/http/WdoHttpClientService.h"
 #include "wirax-store/core/http/WdoHttpCoroClient.h"
 #include "wirax-store/core/http/WdoHttpCurlClient.h"
+#include "wirax-store/core/http/WdoHttpErrorMapping.h"
 #include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
 namespace {
@@ -189,13 +193,15 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncTask(std::shared_ptr<WdoHttpAbstr
     for (int attempt = 1;; ++attempt) {
         co_await transport->asyncSendRequest(request, response);
         std::shared_ptr<WdoStatus> status = response->getStatus();
-        if (status->code == 0 || !shouldRetry(status)) {
+        if (status->code == 0) {
+            co_return;
+        }
+        if (!shouldRetry(status) || attempt >= options->getRetryCount()) {
+            // The last attempt: no wait and no refresh after it.
+            nameUnansweredService(request, response, status);
             co_return;
         }
         const int32_t retryCount = options->getRetryCount();
-        if (attempt >= retryCount) {
-            co_return;  // the last attempt: no wait and no refresh after it
-        }
         if (wdoHttpNoAnswer(status->code)) {
             request->noteAnswerLost();
         }
@@ -211,7 +217,70 @@ fluxcoro::coro::Lazy<void> WdoHttpClient::asyncTask(std::shared_ptr<WdoHttpAbstr
 
 bool WdoHttpClient::shouldRetry(std::shared_ptr<WdoStatus>) { return true; }
 
-void WdoHttpClient::beforeRetryWait(const std::shared_ptr<WdoHttpRequest>&, const std::shared_ptr<WdoStatus>&) {}
+void WdoHttpClient::beforeRetryWait(const std::shared_ptr<WdoHttpRequest>& request,
+                                    const std::shared_ptr<WdoStatus>& status) {
+    announceRetry(request, status);
+}
+
+std::string WdoHttpClient::waitedService(const std::shared_ptr<WdoHttpRequest>&) { return std::string(); }
+
+std::string WdoHttpClient::tlsFailureText(std::string_view reason, bool certificate, std::string_view trust) {
+    std::string text = "; TLS failed: ";
+    text.append(reason);
+    if (certificate) {
+        text.append(" (the service's certificate is not trusted by ").append(trust).append(")");
+    }
+    return text;
+}
+
+std::string WdoHttpClient::defaultTrustText() {
+    const char* file = std::getenv("SSL_CERT_FILE");
+    return file != nullptr && *file != '\0'
+               ? "SSL_CERT_FILE=" + std::string(file)
+               : std::string("the system trust store; SSL_CERT_FILE, which names another, is not set");
+}
+
+void WdoHttpClient::nameUnansweredService(const std::shared_ptr<WdoHttpRequest>& request,
+                                          const std::shared_ptr<WdoHttpResponse>& response,
+                                          const std::shared_ptr<WdoStatus>& status) {
+    // Only an exchange with no HTTP answer: a message that ends with the status curl got must
+    // keep ending with it.
+    if (!wdoHttpNoAnswer(status->code) ||
+        WdoHttpErrorMapping::httpStatusOf(status->code, wcomOrNull(status->message)) != 0) {
+        return;
+    }
+    std::string service = waitedService(request);
+    if (service.empty()) {
+        const auto root = request->getRootUrl();
+        service = "HTTP service " + WcomSecretMask::maskUrlSecrets(root ? *root : std::string(kWcomNullText));
+    }
+    std::string message = status->message ? *status->message : std::string();
+    const std::string said = " (" + service + " did not answer)";
+    if (message.find(said) != std::string::npos) {
+        return;
+    }
+    // Before the code a message ends with, which stays last.
+    static constexpr std::string_view kCodeMark = " ERROR_CODE : ";
+    size_t at = message.rfind(kCodeMark);
+    if (at == std::string::npos ||
+        message.find_first_not_of("0123456789", at + kCodeMark.size()) != std::string::npos) {
+        at = message.size();
+    }
+    message.insert(at, said);
+    response->setStatus(status->code, std::make_shared<std::string>(std::move(message)));
+}
+
+void WdoHttpClient::announceRetry(const std::shared_ptr<WdoHttpRequest>& request,
+                                  const std::shared_ptr<WdoStatus>& status) {
+    const std::string service = waitedService(request);
+    if (service.empty() || !status) {
+        return;
+    }
+    // The transport's text may quote the signed URL or an answer that echoes the request.
+    const std::string failure = WcomSecretMask::maskAnswer(WcomSecretMask::maskUrlSecrets(
+        WdoHttpErrorMapping::describeFailure(status->code, wcomOrNull(status->message))));
+    WcomWaitNotice::firstFailure(service, service + " " + failure + "; retrying");
+}
 
 fluxcoro::coro::Lazy<void> WdoHttpClient::asyncRefreshRequest(std::shared_ptr<WdoHttpRequest>,
                                                               std::shared_ptr<WdoStatus>) {

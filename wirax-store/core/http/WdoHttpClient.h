@@ -41,9 +41,24 @@ public:
                                                  std::shared_ptr<WdoHttpResponse> response);
     // Whether a failed status may be retried; true for every status here.
     virtual bool shouldRetry(std::shared_ptr<WdoStatus> status);
-    // Runs when a failed attempt will be retried, before the back-off wait; nothing here.
+    // Runs when a failed attempt will be retried, before the back-off wait: announceRetry.
     virtual void beforeRetryWait(const std::shared_ptr<WdoHttpRequest>& request,
                                  const std::shared_ptr<WdoStatus>& status);
+    // The service a request goes to as a wait notice names it, with its address and never a
+    // secret ("namespace service 10.0.0.7:8020"); empty, here, for a client whose waits are
+    // not announced.
+    virtual std::string waitedService(const std::shared_ptr<WdoHttpRequest>& request);
+    // Says that the service (waitedService) failed an attempt that will be retried, with the
+    // failure, its secrets hidden: once per service in a process (WcomWaitNotice), so that a
+    // command that waits for it is not silent.
+    void announceRetry(const std::shared_ptr<WdoHttpRequest>& request, const std::shared_ptr<WdoStatus>& status);
+    // A last failed attempt that got no answer (a time-out, a refused connection) names the
+    // service and its address in the response's message ("... (<service> did not answer)",
+    // before the " ERROR_CODE : <n>" the message may end with), so
+    // that the error line says what did not answer; other failures are left as they are.
+    void nameUnansweredService(const std::shared_ptr<WdoHttpRequest>& request,
+                               const std::shared_ptr<WdoHttpResponse>& response,
+                               const std::shared_ptr<WdoStatus>& status);
     // Runs after the back-off wait, before the next attempt (re-sign, re-address).
     virtual fluxcoro::coro::Lazy<void> asyncRefreshRequest(std::shared_ptr<WdoHttpRequest> request,
                                                            std::shared_ptr<WdoStatus> status);
@@ -62,6 +77,14 @@ public:
                                     const std::shared_ptr<WdoHttpClientOptions>& options);
     // The behaviour settings of an options record as one text, for identity functions.
     static std::string behaviourKey(const WdoHttpClientOptions& options);
+    // What a transport adds to the message of a connection whose TLS failed: "; TLS failed:
+    // <reason>", and, when the peer's certificate was not accepted, the trust it was checked
+    // against (`trust`, e.g. "SSL_CERT_FILE=/etc/ca.pem"), so that an operator sees what to
+    // change. Every transport that speaks TLS says it in these words.
+    static std::string tlsFailureText(std::string_view reason, bool certificate, std::string_view trust);
+    // The trust of a transport that verifies against OpenSSL's default store: the
+    // SSL_CERT_FILE setting, or that it is not set.
+    static std::string defaultTrustText();
 
     // The transport of kind 0, 1 or 2 (possibly empty); empty for any other kind.
     std::shared_ptr<WdoHttpAbstractClient> getClient(WdoHttpLibType kind);

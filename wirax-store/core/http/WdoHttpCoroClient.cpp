@@ -19,6 +19,7 @@
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStatus.h"
+#include "wirax-store/core/http/WdoHttpClient.h"
 #include "wirax-store/core/http/WdoHttpErrorMapping.h"
 #include "wirax-store/core/http/WdoHttpRequest.h"
 #include "wirax-store/core/http/WdoHttpResponse.h"
@@ -369,8 +370,14 @@ fluxcoro::coro::Lazy<void> WdoHttpCoroClient::asyncSendRequest(std::shared_ptr<W
             auto result = co_await pool->send_request(step, lbConfig->pool_config.client_config);
             if (!result) {
                 VLOG(2) << "load_balancer connected failed " << loggedUrl;
-                response->setStatus(WdoCode::HttpConnectFailure,
-                                    std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
+                std::string message = "Failed to connect Http service: " + loggedUrl;
+                const std::error_code why = pool->last_connect_failure();
+                if (why && why.category() == asio::error::get_ssl_category()) {
+                    message += WdoHttpClient::tlsFailureText(why.message(),
+                                                             marlode::coro_http_client::is_certificate_error(why),
+                                                             WdoHttpClient::defaultTrustText());
+                }
+                response->setStatus(WdoCode::HttpConnectFailure, std::make_shared<std::string>(message));
                 co_return;
             }
             if (*result == WdoCoroStep::DONE) {

@@ -15,6 +15,7 @@
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/http/CurlHttpPool.h"
 #include "wirax-store/core/http/CurlLibrary.h"
+#include "wirax-store/core/http/WdoHttpClient.h"
 #include "wirax-store/core/http/WdoHttpErrorMapping.h"
 #include "wirax-store/core/http/WdoHttpRequest.h"
 #include "wirax-store/core/http/WdoHttpResponse.h"
@@ -420,6 +421,15 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         message = curl->easy_strerror(result);
         if (result != CURLE_OK) {
             message.append(".").append(errorBuffer);
+        }
+        if (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CONNECT_ERROR ||
+            result == CURLE_SSL_CACERT_BADFILE) {
+            // The transfer is checked against the CA file set above.
+            const char* trusted = caFile.empty() ? curl->version_info(CURLVERSION_NOW)->cainfo : caFile.c_str();
+            message.append(WdoHttpClient::tlsFailureText(
+                errorBuffer[0] != '\0' ? std::string_view(errorBuffer) : std::string_view(curl->easy_strerror(result)),
+                result != CURLE_SSL_CONNECT_ERROR,
+                std::string(caFile.empty() ? "the built-in CA file " : "https.ca.file ") + wcomOrNull(trusted)));
         }
         message.append(" ERROR_CODE : ").append(std::to_string(httpCode));
     }

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_exception.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_helper.h"
 #include "wirax-cloud/core/qbx/coreimpl/qbx_range_iterator.h"
@@ -113,7 +114,7 @@ InnerError ParseRequestId(Context& context, const ResponseHeaderMap& headers) {
         WarnMissing(context, kMessage);
         return {2, kMessage};
     }
-    context.responseInfo.requestId = found->second;
+    context.responseInfo.requestId = WcomSecretMask::maskAnswer(found->second);
     return {};
 }
 
@@ -502,8 +503,10 @@ void QBXClientImpl::ProcessInternal(RequestContext<Request, Result>& context) {
         LogTraceInfo(context, headers);
         Error error;
         QBXProtocolBuilder::ParseErrorResponse(connection.GetResponseBody(), &error, &context.responseMessage);
-        info.errorCode = error.GetCode();
-        info.errorMessage = error.GetMessage();
+        // The service's words may echo the request: its credentials are hidden before the
+        // text reaches a log line or an exception.
+        info.errorCode = WcomSecretMask::maskAnswer(error.GetCode());
+        info.errorMessage = WcomSecretMask::maskAnswer(error.GetMessage());
         LOG(WARNING) << "Response Info ## [Action]: " << context.action << " [Status]: " << info.httpStatus
                      << " [RetryCount]: " << context.retryCount << " [RequestId]: " << info.requestId
                      << " [TraceId]: " << info.traceId << " [ErrorCode]: " << info.errorCode

@@ -1,0 +1,260 @@
+// What the built program prints of what the services said or did not say: secrets a service
+// echoes are masked in every field at every verbosity, every line that quotes a service is
+// bounded however its words are spaced, and a service that does not answer is named, both while
+// the command waits for it and in the error line it ends with.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "wfs-tools-nextarch/tests/WfsFsckProgramSuite.h"
+#include "wirax-base/core/WcomShownText.h"
+
+namespace wfs_service_text_program_test {
+
+using wfs_tools_testing::ProgramRun;
+
+// Every byte but letters and digits as %XX, as the namespace service encodes an error text.
+std::string percentEncoded(const std::string& text) {
+    std::string out;
+    for (const unsigned char c : text) {
+        if (std::isalnum(c)) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof(hex), "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// The text as a JSON string's contents.
+std::string jsonText(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+// The lines of `text` that start with `prefix`.
+std::vector<std::string> linesStartingWith(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> found;
+    for (size_t at = 0; at < text.size();) {
+        auto end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind(prefix, 0) == 0) found.push_back(line);
+        at = end + 1;
+    }
+    return found;
+}
+
+// A local port nothing listens on.
+int closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+class WfsServiceTextProgramTest : public wfs_tools_testing::FsckProgramSuite {
+protected:
+    // The suite's configuration with `keys`, and the log written at `verbosity`.
+    void configure(const std::map<std::string, std::string>& keys, int verbosity = 0) {
+        writeConfig(keys);
+        const auto path = configDir() / "wiraxfs.cfg";
+        std::ifstream in(path);
+        std::string text(std::istreambuf_iterator<char>(in), {});
+        in.close();
+        text.insert(text.find("[client]"), "logger.verbose = " + std::to_string(verbosity) + "\n");
+        std::ofstream(path) << text;
+    }
+
+    // The namespace service answers every getMigFileInfo with errCode 30001 and `errMsg`.
+    static void namespaceRefuses(const std::string& errMsg) {
+        ASSERT_TRUE(namespaceService().addFault(
+            R"({"method": "POST", "headers": {"x-kvy-hdfs-extend-field": "getMigFileInfo"}, "count": -1,
+                "status": 200, "reply_headers": {"x-kvy-request-id": "rq-1"},
+                "body": "<response><errCode>30001</errCode><errMsg>)" +
+            percentEncoded(errMsg) + R"(</errMsg></response>"})"));
+    }
+
+    std::string logs() const {
+        std::string all;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(configDir() / "logs")) {
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path());
+                all += std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        return all;
+    }
+
+    ProgramRun getInfo() const { return run({"-getMigFileInfo", "-path", uriOf("/m")}); }
+};
+
+// An error text of the namespace service that echoes the request's credentials, in any of
+// the forms a service may echo them, shows none of them on standard output, standard error or
+// in the log, at every verbosity; the error line still says what was refused.
+TEST_F(WfsServiceTextProgramTest, SecretsEchoedInTheNamespaceErrorTextAreMaskedAtEveryVerbosity) {
+    struct Case {
+        const char* field;
+        std::string errMsg;
+        std::vector<std::string> secrets;
+    };
+    const Case cases[] = {
+        {"JSON error text", R"({"AccessKeySecret":"SeCrEt1x","SecurityToken":"ToKeN1x"})", {"SeCrEt1x", "ToKeN1x"}},
+        {"query string", "GET /m?SecurityToken=ToKeN2x&Signature=SiGn2x&x=1", {"ToKeN2x", "SiGn2x"}},
+        {"header line", "refused x-kvy-security-token: ToKeN3x", {"ToKeN3x"}},
+    };
+    inodes(R"([{"path": "/m", "length": 9, "storagePolicy": 67, "fileId": 500}])");
+    for (const auto& c : cases) {
+        for (const int verbosity : {0, 1, 9, 99}) {
+            SCOPED_TRACE(std::string(c.field) + " at verbosity " + std::to_string(verbosity));
+            ASSERT_EQ(namespaceService().request("DELETE", "/__control/fault").status, 200);
+            namespaceRefuses(c.errMsg);
+            std::filesystem::remove_all(configDir() / "logs");
+            std::filesystem::create_directories(configDir() / "logs");
+            configure({}, verbosity);
+            const auto result = getInfo();
+            EXPECT_EQ(result.exit, 1) << result.out;
+            const auto errors = linesStartingWith(result.out, "ERROR: code=30001, message=");
+            ASSERT_EQ(errors.size(), 1u) << result.out;
+            EXPECT_NE(errors[0].find("******"), std::string::npos) << errors[0];
+            const std::string log = logs();
+            for (const auto& secret : c.secrets) {
+                EXPECT_EQ(result.out.find(secret), std::string::npos) << result.out;
+                EXPECT_EQ(result.err.find(secret), std::string::npos) << result.err;
+                EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in the log";
+            }
+        }
+    }
+}
+
+// Every kind of line that quotes a service stays within one bound when the service's text is
+// 100 kB of short words, which no cut of long words shortens.
+TEST_F(WfsServiceTextProgramTest, EveryLineQuotingAServiceIsBoundedHoweverItsWordsAreSpaced) {
+    std::string words;
+    while (words.size() < 100000) words += "ab ";
+    // The printed line, the marker of its cut included, and the "WARN: " a notice starts with.
+    const size_t bound = WcomShownText::kMaxShownLineBytes + 6;
+    struct Case {
+        const char* kind;
+        std::string prefix;  // of the line looked for
+        bool standardError;
+    };
+    const std::string block = std::string(kDataDir) + "/.tqrdata/70";
+    const Case cases[] = {
+        {"ERROR", "ERROR: code=30001, message=", false},
+        {"Info", "Info: ", false},
+        {"Failed to restore", "Failed to restore kvy://", false},
+        {"WARN", "WARN: namespace service ", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_EQ(namespaceService().request("POST", "/__control/reset").status, 200);
+        ASSERT_EQ(namespaceService()
+                      .request("POST", "/__control/access",
+                               std::string(R"({"accessInfo": {"dataUri": "kvy://)") + kBucket + "/" + kDataDir +
+                                   R"(", "dataEndpoint": ")" + objectStore().endpoint() + R"("}})")
+                      .status,
+                  200);
+        configure({{"retry.count", "2"}});
+        ProgramRun result;
+        const std::string kind = c.kind;
+        if (kind == "ERROR") {
+            inodes(R"([{"path": "/m", "length": 9, "fileId": 500}])");
+            namespaceRefuses(words);
+            result = getInfo();
+        } else if (kind == "Info") {
+            inodes(R"([{"path": "/m", "length": 9, "fileId": 500, "owner": ")" + words + R"("}])");
+            result = getInfo();
+        } else if (kind == "Failed to restore") {
+            objects(R"([{"key": ")" + block + R"(/0", "size": 3, "storage_class": "Archive"}])");
+            // In the error document only: a header of 100 kB is no answer a transport takes.
+            ASSERT_TRUE(objectStore().addFault(
+                R"({"method": "POST", "path_regex": "\\?restore", "status": 409, "count": 1,
+                    "body": "<Error><Code>InvalidObjectState</Code><Message>)" +
+                words + R"(</Message></Error>"})"));
+            result = run({"-restoreBlock", "-tqrUri", rootUri(), "-block", block});
+        } else {
+            inodes(R"([{"path": "/m", "length": 9, "fileId": 500}])");
+            ASSERT_TRUE(namespaceService().addFault(
+                R"({"method": "POST", "headers": {"x-kvy-hdfs-extend-field": "getMigFileInfo"}, "count": 1,
+                    "status": 503, "body": ")" +
+                jsonText(words) + R"("})"));
+            result = getInfo();
+        }
+        const auto lines = linesStartingWith(c.standardError ? result.err : result.out, c.prefix);
+        ASSERT_EQ(lines.size(), 1u) << result.out.substr(0, 2000) << "\n" << result.err.substr(0, 2000);
+        EXPECT_LE(lines[0].size(), bound);
+        EXPECT_EQ(lines[0].substr(lines[0].size() - 6), "bytes)") << lines[0].substr(lines[0].size() - 100);
+    }
+}
+
+// A namespace service that does not answer in time: the command says at its first failed
+// attempt, on standard error and once, that it waits for the service at its address; its
+// error line names the service and the address, with the time-out's code.
+TEST_F(WfsServiceTextProgramTest, ANamespaceServiceThatDoesNotAnswerIsNamedWhileWaitedForAndInTheError) {
+    inodes(R"([{"path": "/m", "length": 9, "fileId": 500}])");
+    ASSERT_TRUE(namespaceService().addFault(
+        R"({"method": "POST", "headers": {"x-kvy-hdfs-extend-field": "getMigFileInfo"}, "count": -1, "delay": 2})"));
+    configure({{"retry.count", "3"}, {"timeout.millisecond", "300"}});
+    const auto result = getInfo();
+    EXPECT_EQ(result.exit, 1) << result.out;
+    const std::string service = "namespace service ";
+    const auto notices = linesStartingWith(result.err, "WARN: " + service);
+    ASSERT_EQ(notices.size(), 1u) << result.err;
+    EXPECT_NE(notices[0].find(namespaceService().endpoint()), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("did not answer"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find("retrying"), std::string::npos) << notices[0];
+    const auto errors = linesStartingWith(result.out, "ERROR: code=2002, message=");
+    ASSERT_EQ(errors.size(), 1u) << result.out;
+    EXPECT_NE(errors[0].find(service), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(namespaceService().endpoint()), std::string::npos) << errors[0];
+}
+
+// An object store that refuses connections is named the same way, by its endpoint.
+TEST_F(WfsServiceTextProgramTest, AnObjectStoreThatRefusesConnectionsIsNamedWhileWaitedForAndInTheError) {
+    const int port = closedPort();
+    ASSERT_GT(port, 0);
+    const std::string dead = "127.0.0.1:" + std::to_string(port);
+    ASSERT_EQ(namespaceService()
+                  .request("POST", "/__control/access",
+                           std::string(R"({"accessInfo": {"dataUri": "kvy://)") + kBucket + "/" + kDataDir +
+                               R"(", "dataEndpoint": ")" + dead + R"("}})")
+                  .status,
+              200);
+    configure({{"retry.count", "3"}, {"data.endpoint", dead}});
+    const auto result = run({"-restoreBlock", "-tqrUri", rootUri(), "-block", std::string(kDataDir) + "/.tqrdata/1"});
+    EXPECT_EQ(result.exit, 1) << result.out;
+    const auto notices = linesStartingWith(result.err, "WARN: object store ");
+    ASSERT_EQ(notices.size(), 1u) << result.err;
+    EXPECT_NE(notices[0].find(dead), std::string::npos) << notices[0];
+    const auto errors = linesStartingWith(result.out, "ERROR: ");
+    ASSERT_EQ(errors.size(), 1u) << result.out;
+    EXPECT_NE(errors[0].find("object store "), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(dead), std::string::npos) << errors[0];
+}
+
+}  // namespace wfs_service_text_program_test
