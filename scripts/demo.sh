@@ -41,12 +41,12 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# fg <command>...: runs a command and waits for it, with its exit status. The shell acts on
-# a Ctrl-C during a foreground command only when that command dies of it, and a Python
-# helper (or a tool that handles SIGINT) may survive it with a traceback or go on; so the
-# command runs in the background, where it does not see SIGINT, and the wait for it is cut
-# short by the signal: the demo ends with 130 at once and cleanup stops the command.
-fg() {
+# wait_for <command>...: runs a command and waits for it, with its exit status. In the
+# foreground it would get a Ctrl-C too, which the Python helpers answer with a traceback,
+# and the demo would act on it only once the command ended. In the background it does not
+# see SIGINT, and the wait is cut short by the signal: the demo ends with 130 at once and
+# cleanup stops the command.
+wait_for() {
   "$@" &
   child=$!
   local rc=0
@@ -78,8 +78,8 @@ ns_port=$(cat "$workdir/namespace.port")
 store_port=$(cat "$workdir/object-store.port")
 
 # A key pair made for this run only; both emulators learn it, the configuration holds it.
-fg python3 -c 'import secrets; print("demo-" + secrets.token_hex(4)); print(secrets.token_hex(16))' >"$workdir/key"
-fg python3 scripts/demo_emulators.py seed "$ns_port" "$store_port" "$workdir/key"
+wait_for python3 -c 'import secrets; print("demo-" + secrets.token_hex(4)); print(secrets.token_hex(16))' >"$workdir/key"
+wait_for python3 scripts/demo_emulators.py seed "$ns_port" "$store_port" "$workdir/key"
 
 # The tool's configuration: the keys under "fs.tqr.", the block data on the object store.
 {
@@ -105,11 +105,11 @@ run() {
   echo
   echo "\$ wiraxfsck $*"
   local rc=0
-  fg "$tool" "$@" || rc=$?
+  wait_for "$tool" "$@" || rc=$?
   echo "(exit status $rc)"
   [ "$rc" -eq 0 ] || failed=1
 }
-show() { fg python3 scripts/demo_emulators.py show "$ns_port" "$store_port" "$@"; }
+show() { wait_for python3 scripts/demo_emulators.py show "$ns_port" "$store_port" "$@"; }
 
 # step <what> <argument> <words>...: runs the tool and shows the part of the emulators'
 # state that the command changes, before and after it ran (see demo_emulators.py show).
