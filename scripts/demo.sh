@@ -30,7 +30,9 @@ tool=$WIRAXFSCK
 umask 077  # the configuration below holds a secret key
 workdir=$(mktemp -d "${TMPDIR:-/tmp}/wiraxfsck-demo.XXXXXX")
 pids=()
+child=
 cleanup() {
+  [ -z "$child" ] || kill "$child" 2>/dev/null || true
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$workdir"
@@ -39,11 +41,27 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+# wait_for <command>...: runs a command and waits for it, with its exit status. In the
+# foreground it would get a Ctrl-C too, which the Python helpers answer with a traceback,
+# and the demo would act on it only once the command ended. In the background it does not
+# see SIGINT, and the wait is cut short by the signal: the demo ends with 130 at once and
+# cleanup stops the command.
+wait_for() {
+  "$@" &
+  child=$!
+  local rc=0
+  wait "$child" || rc=$?
+  child=
+  return "$rc"
+}
+
 # start_emulator <script> <name>: starts one emulator and waits for its port (as long as
-# the tests wait for theirs: WIRAX_TEST_START_SECONDS, 120 s by default).
+# the tests wait for theirs: WIRAX_TEST_START_SECONDS, 120 s by default). An emulator runs
+# in a session of its own: it stops on SIGINT, so a Ctrl-C at the terminal would end it
+# under the commands still running; cleanup stops it instead.
 start_emulator() {
   local port_file="$workdir/$2.port"
-  python3 "testing/emulators/$1" --port-file "$port_file" >/dev/null &
+  setsid python3 "testing/emulators/$1" --port-file "$port_file" >/dev/null &
   pids+=($!)
   for _ in $(seq 1 $(( ${WIRAX_TEST_START_SECONDS:-120} * 10 ))); do
     [ -s "$port_file" ] && break
@@ -60,8 +78,8 @@ ns_port=$(cat "$workdir/namespace.port")
 store_port=$(cat "$workdir/object-store.port")
 
 # A key pair made for this run only; both emulators learn it, the configuration holds it.
-python3 -c 'import secrets; print("demo-" + secrets.token_hex(4)); print(secrets.token_hex(16))' >"$workdir/key"
-python3 scripts/demo_emulators.py seed "$ns_port" "$store_port" "$workdir/key"
+wait_for python3 -c 'import secrets; print("demo-" + secrets.token_hex(4)); print(secrets.token_hex(16))' >"$workdir/key"
+wait_for python3 scripts/demo_emulators.py seed "$ns_port" "$store_port" "$workdir/key"
 
 # The tool's configuration: the keys under "fs.tqr.", the block data on the object store.
 {
@@ -87,21 +105,21 @@ run() {
   echo
   echo "\$ wiraxfsck $*"
   local rc=0
-  "$tool" "$@" || rc=$?
+  wait_for "$tool" "$@" || rc=$?
   echo "(exit status $rc)"
   [ "$rc" -eq 0 ] || failed=1
 }
-show() { python3 scripts/demo_emulators.py show "$ns_port" "$store_port" "$@"; }
+show() { wait_for python3 scripts/demo_emulators.py show "$ns_port" "$store_port" "$@"; }
 
 # step <what> <argument> <words>...: runs the tool and shows the part of the emulators'
 # state that the command changes, before and after it ran (see demo_emulators.py show).
 step() {
-  local what=$1 argument=$2 before
+  local what=$1 argument=$2
   shift 2
-  before=$(show "$what" "$argument")
+  show "$what" "$argument" >"$workdir/before"
   run "$@"
   echo " before:"
-  echo "$before"
+  cat "$workdir/before"
   echo " after:"
   show "$what" "$argument"
 }

@@ -48,8 +48,10 @@
 // response allows it. A proxy is used in absolute form for http and through a CONNECT
 // tunnel for https. Response heads and bodies held in memory are bounded.
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsubobject-linkage"
+#endif
 
 namespace marlode {
 
@@ -1738,4 +1740,6 @@ private:
 
 }  // namespace marlode
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif

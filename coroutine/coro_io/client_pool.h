@@ -36,8 +36,10 @@
 // answers again. Pools are made only by the registry (client_pools) and held by shared
 // pointers; background work holds weak ones.
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsubobject-linkage"
+#endif
 
 namespace coro_io {
 
@@ -560,4 +562,6 @@ public:
 
 }  // namespace coro_io
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif

@@ -21,8 +21,10 @@
 // caller for a host fixes its configuration) and a load balancer that spreads requests
 // over the pools of several hosts by round robin, weighted round robin or random choice.
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsubobject-linkage"
+#endif
 
 namespace coro_io {
 
@@ -205,4 +207,6 @@ private:
 
 }  // namespace coro_io
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif

@@ -20,8 +20,10 @@
 
 // Coroutine frames instantiated with callers' local lambdas trip GCC's linkage check;
 // the frames never leave the caller's translation unit.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsubobject-linkage"
+#endif
 
 namespace coro_io {
 
@@ -111,4 +113,6 @@ using coro_file = basic_seq_coro_file<execution_type::thread_pool>;
 
 }  // namespace coro_io
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif

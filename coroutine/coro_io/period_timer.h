@@ -14,8 +14,10 @@
 
 // Coroutine frames instantiated with callers' local lambdas trip GCC's linkage check;
 // the frames never leave the caller's translation unit.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsubobject-linkage"
+#endif
 
 namespace coro_io {
 
@@ -59,4 +61,6 @@ inline fluxcoro::coro::Lazy<bool> sleep_for(std::chrono::milliseconds d) {
 
 }  // namespace coro_io
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif

@@ -13,8 +13,10 @@
 
 // Coroutine frames instantiated with callers' local lambdas trip GCC's linkage check;
 // the frames never leave the caller's translation unit.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsubobject-linkage"
+#endif
 
 namespace coro_io {
 
@@ -71,4 +73,6 @@ inline fluxcoro::coro::Lazy<std::pair<std::error_code, std::size_t>> async_sendf
 
 }  // namespace coro_io
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif

@@ -32,8 +32,10 @@
 
 // Coroutine frames instantiated with callers' local lambdas trip GCC's linkage check;
 // the frames never leave the caller's translation unit.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsubobject-linkage"
+#endif
 
 namespace coro_io {
 
@@ -274,4 +276,6 @@ requires std::is_same_v<Buffers, asio::const_buffers_1> || std::is_same_v<Buffer
 
 }  // namespace coro_io
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif

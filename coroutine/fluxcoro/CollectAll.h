@@ -14,8 +14,10 @@
 
 // Coroutine frames instantiated with callers' local lambdas trip GCC's linkage check;
 // the frames never leave the caller's translation unit.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsubobject-linkage"
+#endif
 
 namespace fluxcoro::coro {
 
@@ -101,4 +103,6 @@ Lazy<std::vector<Try<T>>> collectAll(std::vector<Lazy<T>> tasks) {
 
 }  // namespace fluxcoro::coro
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif

@@ -429,13 +429,17 @@ public:
 protected:
 // The frame of a starter holds the caller's callback, often a local lambda; GCC flags
 // such frames although they never leave this translation unit.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wsubobject-linkage"
+#endif
     template <typename F>
     static DetachedCoroutine launch(TryAwaiter<T, Reschedule> awaiter, F callback) {
         callback(co_await std::move(awaiter));
     }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
     void reset() noexcept {
         if (handle_) {

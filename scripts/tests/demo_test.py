@@ -46,6 +46,16 @@ EFFECTS = [
 NEVER = ["7009", "Traceback"]
 
 
+# A fake tool's body: it exits 0 at once and leaves a watcher that sends SIGINT to the demo's
+# process group, as a Ctrl-C does, once the Python helper of the next "show" runs its script.
+CTRL_C_DURING_SHOW = """group=$(ps -o pgid= -p $$ | tr -d ' ')
+(for _ in $(seq 1 1000); do
+   if pgrep -g "$group" -f '^[^ ]*python3[^ ]* scripts/demo_emulators.py show' >/dev/null; then kill -INT 0; exit; fi
+   sleep 0.01
+ done) &
+exit 0"""
+
+
 def alive(pid):
     try:
         os.kill(pid, 0)
@@ -68,8 +78,11 @@ class DemoTest(unittest.TestCase):
     def run_demo(self, tool):
         with tempfile.TemporaryDirectory() as tmp:
             env = dict(os.environ, TMPDIR=tmp, WIRAXFSCK=tool)
+            # SIGINT at its default, as a terminal starts the demo: a shell that starts with it
+            # ignored (a background job of a script) cannot trap it.
             done = subprocess.run(["bash", DEMO], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                  text=True, timeout=120, start_new_session=True)
+                                  text=True, timeout=120, start_new_session=True,
+                                  preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
             left = os.listdir(tmp)
         out = done.stdout
         emulators = [(int(port), int(pid)) for port, pid in
@@ -115,6 +128,9 @@ class DemoTest(unittest.TestCase):
             # Interrupted while the first command runs (the tool signals the script).
             ("terminated", "kill -TERM $PPID; exit 0", 143, 1),
             ("interrupted", "kill -INT $PPID; exit 0", 130, 1),
+            # A Ctrl-C, which reaches the whole process group, while the helper reads the
+            # emulators' state after the first command: no traceback, and still 130.
+            ("Ctrl-C while the state is read", CTRL_C_DURING_SHOW, 130, 1),
         ]
         with tempfile.TemporaryDirectory() as bin_dir:
             for name, body, want_code, want_runs in cases:
@@ -123,6 +139,7 @@ class DemoTest(unittest.TestCase):
                     self.assertEqual(code, want_code, out)
                     self.assertEqual(len(re.findall(r"^\$ wiraxfsck ", out, re.M)), want_runs, out)
                     self.assertNotIn("every command exited 0", out)
+                    self.assertNotIn("Traceback", out)
 
 
 if __name__ == "__main__":

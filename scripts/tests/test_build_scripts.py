@@ -159,6 +159,29 @@ class TestScriptJobsTest(ScriptTree):
         self.assertEqual(calls, [])
 
 
+class ClangCheckTest(ScriptTree):
+    """The clang check builds each fuzz target (they link every library) and fails with the build."""
+
+    def setUp(self):
+        super().setUp()
+        self.copy_script("clang-check.sh")
+        os.makedirs(os.path.join(self.tree, "fuzz", "compat"))
+        for name in ["url_fuzzer.cpp", "base64_fuzzer.cpp", "compat/expected", "CMakeLists.txt"]:
+            open(os.path.join(self.tree, "fuzz", name), "w").close()
+
+    def test_every_fuzz_target_is_built_and_a_failed_build_fails_it(self):
+        for build_exit, want in [("0", 0), ("1", 1)]:
+            with self.subTest(build_exit=build_exit):
+                open(self.log, "w").close()
+                done, calls = self.run_script("clang-check.sh", {"WIRAX_JOBS": "3", "FAKE_BUILD_EXIT": build_exit})
+                self.assertEqual(done.returncode, want, done.stdout + done.stderr)
+                self.assertIn("cmake --build build-clang -j 3 --target base64_fuzzer url_fuzzer", calls)
+                configure = [c for c in calls if c.startswith("cmake -S")]
+                self.assertEqual(len(configure), 1, calls)
+                self.assertIn("-DWIRAX_FUZZ=ON", configure[0])
+                self.assertIn("-Werror=mismatched-tags -Werror=unknown-warning-option", configure[0])
+
+
 class SetupTest(ScriptTree):
     def setUp(self):
         super().setUp()

@@ -7,7 +7,7 @@
 #include "wfs-common-nextarch/ccapi/WfsStatus.h"
 #include "wirax-base/core/WcomPageMarkerGuard.h"
 
-class WdoFileStatus;
+struct WdoFileStatus;
 class WdoListDirResult;
 class WdoMetaOperation;
 class WfsStoreSystem;

@@ -15,8 +15,8 @@
 #include "wirax-base/core/WcomShownText.h"
 
 class WdoCompositeCrcFileChecksum;
-class WdoContentSummary;
-class WdoFileStatus;
+struct WdoContentSummary;
+struct WdoFileStatus;
 class WdoIOContext;
 class WdoListAccessPolicyResult;
 class WdoListDirResult;

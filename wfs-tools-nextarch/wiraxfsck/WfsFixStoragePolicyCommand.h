@@ -7,7 +7,7 @@
 
 #include "wfs-tools-nextarch/common/WfsCommandBase.h"
 
-class WdoFileStatus;
+struct WdoFileStatus;
 
 // "-fixStoragePolicy": brings the block objects of one file, or of every file of a tree
 // with "-recursively", into the storage class of a storage policy: each object is copied

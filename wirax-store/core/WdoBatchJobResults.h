@@ -8,7 +8,7 @@
 #include "wirax-store/core/WdoContentSummary.h"
 #include "wirax-store/core/WdoStatus.h"
 
-class WdoFileStatus;
+struct WdoFileStatus;
 
 // The outcome of one task of a batch job. status is code 0 for a task that succeeded.
 struct WdoRenameBatchResultDetail {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-class WdoFileStatus;
+struct WdoFileStatus;
 class WdoStatus;
 
 // One entry of a corrupt-file-block listing. An entry is corrupt only when the store showed

@@ -5,7 +5,7 @@
 #include "wirax-store/core/WdoAsyncCall.h"
 #include "wirax-store/core/WdoMetaOptionRecords.h"
 
-class WdoFileStatus;
+struct WdoFileStatus;
 
 class WdoGetFileLinkStatusCall
     : public WdoAsyncCall<WdoGetFileLinkStatusCall, WdoGetFileLinkStatusOptions, std::shared_ptr<WdoFileStatus>> {

@@ -5,7 +5,7 @@
 #include "wirax-store/core/WdoAsyncCall.h"
 #include "wirax-store/core/WdoMetaOptionRecords.h"
 
-class WdoFileStatus;
+struct WdoFileStatus;
 
 class WdoGetFileStatusCall
     : public WdoAsyncCall<WdoGetFileStatusCall, WdoGetFileStatusOptions, std::shared_ptr<WdoFileStatus>> {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-class WdoFileStatus;
+struct WdoFileStatus;
 
 // One listing of a directory: its entries, whether more follow and where the next page
 // starts. The continuation token and version marker belong to object-store listings and

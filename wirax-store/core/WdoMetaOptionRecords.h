@@ -20,13 +20,13 @@
 
 class WdoAclEntry;
 class WdoAtomicRenameInfo;
-class WdoConcatSource;
+struct WdoConcatSource;
 class WdoFileMetaInfo;
-class WdoGetContentSummaryBatchTask;
-class WdoGetFileStatusBatchTask;
-class WdoListDirBatchTask;
-class WdoRemoveBatchTask;
-class WdoRenameBatchTask;
+struct WdoGetContentSummaryBatchTask;
+struct WdoGetFileStatusBatchTask;
+struct WdoListDirBatchTask;
+struct WdoRemoveBatchTask;
+struct WdoRenameBatchTask;
 class WdoXAttr;
 
 template <class T>

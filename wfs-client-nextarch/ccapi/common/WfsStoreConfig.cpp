@@ -279,7 +279,7 @@ void WfsStoreConfig::checkOperationTimeouts(const std::shared_ptr<WdoHandleCtx>&
             isOtherScope(key, kBucketRoot, scopedPrefix_)) {
             continue;
         }
-        const bool tableKey = std::any_of(tableKeys.begin(), tableKeys.end(), [&key](const std::string& name) {
+        const bool tableKey = std::any_of(tableKeys.begin(), tableKeys.end(), [&key = key](const std::string& name) {
             return key.ends_with(name) && (key.size() == name.size() || key[key.size() - name.size() - 1] == '.');
         });
         if (tableKey) {

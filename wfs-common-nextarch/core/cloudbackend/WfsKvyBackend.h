@@ -28,7 +28,7 @@ class WdcStoreConfig;
 class WdoIOOperation;
 class WdoMetaOperation;
 class WdoObjectOperation;
-class WdoFileStatus;
+struct WdoFileStatus;
 class WdoGetFileStatusCall;
 class WdoRestoreObjectCall;
 class CommonTimer;
