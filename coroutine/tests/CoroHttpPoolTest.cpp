@@ -460,13 +460,39 @@ TEST_F(CoroHttpPool, RefusingHostFailsAfterBoundedTriesThenAliveDetectionFindsIt
     EXPECT_EQ(1u, pool->free_client_count());
 }
 
+// The band is half-open: a wait of base - cost = 800 ms lies in [800, 960). On a thread of
+// its own the generator starts from its seed, so the draws are the same on every run; the
+// 1,311th is one of the top draws whose factor rounds to 1.2 in single precision.
 TEST(CoroHttpPoolJitter, WaitsStayWithinTheJitterBand) {
-    for (int i = 0; i < 100; ++i) {
-        auto w = coro_io::detail::pool_jittered_wait(std::chrono::milliseconds(1000), 200);
-        EXPECT_GE(w.count(), 800);
-        EXPECT_LT(w.count(), 960);
-    }
+    std::thread([] {
+        for (int i = 0; i < 3000; ++i) {
+            auto w = coro_io::detail::pool_jittered_wait(std::chrono::milliseconds(1000), 200);
+            ASSERT_GE(w.count(), 800) << "draw " << i + 1;
+            ASSERT_LT(w.count(), 960) << "draw " << i + 1;
+        }
+    }).join();
     EXPECT_EQ(0, coro_io::detail::pool_jittered_wait(std::chrono::milliseconds(100), 500).count());
+}
+
+TEST(CoroHttpPoolJitter, TheTopDrawsStayBelowTheBandsEnd) {
+    using coro_io::detail::pool_jittered_wait_of;
+    const std::chrono::milliseconds base(1000);
+    const struct {
+        uint32_t x;
+        int64_t wait;
+    } cases[] = {
+        {1, 800},           // the least draw: no stretch
+        {2147482945, 959},  // the last draw whose factor stays below 1.2 unaided
+        {2147482946, 959},  // the first whose factor rounds to 1.2
+        {2147483531, 959},  // the 1,311th draw of a thread
+        {2147483646, 959},  // the greatest draw
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(pool_jittered_wait_of(base, 200, k.x).count(), k.wait) << "x = " << k.x;
+    }
+    for (uint32_t x = 2147481000; x <= 2147483646; ++x) {
+        ASSERT_LT(pool_jittered_wait_of(base, 200, x).count(), 960) << "x = " << x;
+    }
 }
 
 namespace {
