@@ -15,6 +15,7 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -28,6 +29,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <openssl/x509.h>
 
 #include "coroutine/coro_http/body_codec.h"
 #include "coroutine/coro_http/http_define.h"
@@ -116,15 +119,25 @@ public:
         std::unique_ptr<coro_io::tls_stream> tls_stream;
     };
 
-    // A TLS context for clients that verify peers against the default trust store, made
-    // once on first use and then shared (a client pool hands one to all its clients).
+    // A TLS context for clients that verify peers against the default trust store, made on
+    // first use and then shared (a client pool hands one to all its clients). The default
+    // store is the one the environment names when a context is made; a connect after those
+    // names changed gets a context made anew, so no new connection is verified against a
+    // store the process no longer names. Connections already made keep the context they
+    // were verified with.
     struct tls_context_slot {
         std::shared_ptr<asio::ssl::context> get() {
-            std::call_once(once, [this] { context = make_tls_context(""); });
+            auto names = default_trust_names();
+            std::lock_guard<std::mutex> guard(mutex);
+            if (!context || names != made_for) {
+                context = make_tls_context("");
+                made_for = std::move(names);
+            }
             return context;
         }
-        std::once_flag once;
+        std::mutex mutex;
         std::shared_ptr<asio::ssl::context> context;
+        std::string made_for;
     };
 
     void share_tls_context(std::shared_ptr<tls_context_slot> slot) { tls_slot_ = std::move(slot); }
@@ -1549,6 +1562,18 @@ private:
             h += uri.port;
         }
         return h;
+    }
+
+    // The file and the folder the environment names as the default trust store (OpenSSL's
+    // own variables), as one text; a name that is not set differs from one set empty.
+    static std::string default_trust_names() {
+        std::string names;
+        for (const char* variable : {X509_get_default_cert_file_env(), X509_get_default_cert_dir_env()}) {
+            const char* value = std::getenv(variable);
+            names += value != nullptr ? '=' + std::string(value) : std::string();
+            names += '\0';
+        }
+        return names;
     }
 
     // A client context with the protocol floor of this library, trusting ca_file or, when

@@ -674,6 +674,43 @@ TEST_F(CoroHttpPool, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOnes) {
     unsetenv("SSL_CERT_FILE");
 }
 
+// A pool outlives changes of the default trust store (a process that names another CA file,
+// or a later peer on a port an earlier one had): a new connection is verified against the
+// store named when it is made, not the one of the pool's first connection.
+TEST_F(CoroHttpPool, ANewTlsConnectionTrustsTheDefaultStoreNamedAtItsConnect) {
+    using wirax::testing::ScriptedHttpPeer;
+    wirax::testing::ScratchDir trusted("coro-trust-peer");
+    wirax::testing::ScratchDir other("coro-trust-other");
+    ASSERT_EQ(wirax::testing::makeTestCertificates(trusted.path(), "IP:127.0.0.1"), "");
+    ASSERT_EQ(wirax::testing::makeTestCertificates(other.path(), "IP:127.0.0.1"), "");
+    ScriptedHttpPeer peer([](int) { return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("ok")}}; },
+                          ScriptedHttpPeer::Tls{trusted / "server.pem", trusted / "server.key"});
+    ASSERT_TRUE(peer.ok());
+    pools_t registry({}, *pool_);
+    auto pool = registry.get_client_pool(peer.endpoint());
+    coro_http_client::config tls;
+    tls.use_tls = true;
+    const struct {
+        const char* name;
+        std::string caFile;  // empty: the variable unset
+        bool connects;
+    } steps[] = {
+        {"another CA", other / "ca.pem", false},           {"the peer's CA", trusted / "ca.pem", true},
+        {"another CA again", other / "ca.pem", false},     {"no CA named", "", false},
+        {"the peer's CA again", trusted / "ca.pem", true},
+    };
+    for (const auto& k : steps) {
+        if (k.caFile.empty()) {
+            unsetenv("SSL_CERT_FILE");
+        } else {
+            setenv("SSL_CERT_FILE", k.caFile.c_str(), 1);
+        }
+        auto client = syncAwait(pool->get_client(tls));
+        EXPECT_EQ(static_cast<bool>(client), k.connects) << k.name;
+    }
+    unsetenv("SSL_CERT_FILE");
+}
+
 TEST_F(CoroHttpPool, ClientsOfAPoolShareOneTlsContext) {
     ASSERT_TRUE(startError_.empty()) << startError_;
     // The default trust store is the test CA here.
