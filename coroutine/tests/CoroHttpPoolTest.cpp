@@ -276,6 +276,54 @@ TEST_F(CoroHttpPool, LoopsTakingTurnsShareTheIdleConnections) {
     unsetenv("SSL_CERT_FILE");
 }
 
+// A TLS connection handed from one loop to another, in a pool freed after its loops
+// stopped: the close queued on the second loop frees the connection when that loop is torn
+// down, after the first loop is gone. Nothing of the connection may still belong to the
+// first loop by then (the address checker sees any part that does).
+TEST_F(CoroHttpPool, ATlsConnectionMovedToAnotherLoopOutlivesTheLoopItWasMadeOn) {
+    using wirax::testing::ScriptedHttpPeer;
+    wirax::testing::ScratchDir certs("coro-moved-tls");
+    ASSERT_EQ(wirax::testing::makeTestCertificates(certs.path(), "IP:127.0.0.1"), "");
+    ScriptedHttpPeer peer(
+        [](int n) { return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("answer-" + std::to_string(n))}}; },
+        ScriptedHttpPeer::Tls{certs / "server.pem", certs / "server.key"});
+    ASSERT_TRUE(peer.ok());
+    setenv("SSL_CERT_FILE", (certs / "ca.pem").c_str(), 1);
+    std::vector<const coro_http_client*> served;
+    {
+        auto loops = std::make_unique<coro_io::io_context_pool>(2);
+        std::thread runner([&loops] { loops->run(); });
+        auto registry = std::make_unique<pools_t>(pools_t::pool_config{}, *loops);
+        auto pool = registry->get_client_pool(peer.endpoint());
+        coro_http_client::config tls;
+        tls.use_tls = true;
+        const auto request = [&]() -> Lazy<void> {
+            auto result = co_await pool->send_request(
+                [](coro_http_client& c, std::string_view) -> Lazy<const coro_http_client*> {
+                    auto r = co_await c.async_request(std::string("/r"), marlode::http_method::GET,
+                                                      marlode::req_context<std::string>{});
+                    co_return !r.net_error && r.status == 200 ? &c : nullptr;
+                },
+                tls);
+            served.push_back(result ? *result : nullptr);
+        };
+        for (std::size_t turn = 0; turn < 4; ++turn) {
+            syncAwait(request().via(loops->executor(turn % 2)));
+        }
+        loops->stop();
+        runner.join();
+        pool.reset();
+        registry.reset();  // the idle connection's close is queued on the stopped second loop
+        loops.reset();
+    }
+    unsetenv("SSL_CERT_FILE");
+    ASSERT_EQ(served.size(), 4u);
+    for (const auto* client : served) {
+        EXPECT_EQ(client, served[0]) << "one connection serves every turn, on either loop";
+    }
+    EXPECT_EQ(peer.connections(), 1);
+}
+
 // A connection that a synchronous caller last used from its own thread (its socket out of
 // every loop's poller meanwhile) serves a task on the loop it was not made on: the task is
 // woken there, and the caller, asking again, is given the same connection.
