@@ -29,11 +29,11 @@ elif [ "${1:-}" = "--thread" ]; then
   shift
   build_dir=build-tsan
   cmake_args+=(-DWIRAX_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo)
-  # A race fails its test at once, with both stacks of a lock-order inversion. The tests of a
-  # process of its own fork one from a process whose loops already run and start threads in
-  # it, which the checker refuses unless told to go on. The task scheduler library is not
-  # built with the checker: scripts/tsan.supp says why its reports are left out.
-  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$PWD/scripts/tsan.supp}
+  # A race fails its test at once, with both stacks of a lock-order inversion. The task
+  # scheduler library is not built with the checker: scripts/tsan.supp says why its reports
+  # are left out. Each test runs in a process of its own: the checker refuses a test that
+  # forks and starts threads in the child after other tests started threads in the parent.
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
 fi
 
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
