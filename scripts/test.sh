@@ -2,6 +2,8 @@
 # Set-up, configure, build and run every test. Exits non-zero when anything fails.
 #   scripts/test.sh                 the normal build, in build/
 #   scripts/test.sh --sanitize      the same tests under ASan/UBSan, in build-asan/
+#   scripts/test.sh --thread        the same tests under ThreadSanitizer, in build-tsan/ (all of
+#                                   them: any test may share an object between threads)
 # Extra arguments after the options go to ctest (e.g. -R WfsStatus).
 # WIRAX_JOBS=<n> builds and tests with n jobs (default: the number of processors).
 set -euo pipefail
@@ -23,6 +25,15 @@ if [ "${1:-}" = "--sanitize" ]; then
   cmake_args+=(-DWIRAX_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug)
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+elif [ "${1:-}" = "--thread" ]; then
+  shift
+  build_dir=build-tsan
+  cmake_args+=(-DWIRAX_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  # A race fails its test at once, with both stacks of a lock-order inversion. The task
+  # scheduler library is not built with the checker: scripts/tsan.supp says why its reports
+  # are left out. Each test runs in a process of its own: the checker refuses a test that
+  # forks and starts threads in the child after other tests started threads in the parent.
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
 fi
 
 export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}

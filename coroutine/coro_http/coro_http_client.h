@@ -15,6 +15,7 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -28,6 +29,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <openssl/x509.h>
 
 #include "coroutine/coro_http/body_codec.h"
 #include "coroutine/coro_http/http_define.h"
@@ -116,17 +119,30 @@ public:
         asio::streambuf head_buffer;
         asio::streambuf body_buffer;
         std::unique_ptr<coro_io::tls_stream> tls_stream;
+        // The loop the TLS layer's own two timers belong to: the socket's when the layer was
+        // made (see rehome_tls_layer).
+        const asio::execution_context* tls_home = nullptr;
     };
 
-    // A TLS context for clients that verify peers against the default trust store, made
-    // once on first use and then shared (a client pool hands one to all its clients).
+    // A TLS context for clients that verify peers against the default trust store, made on
+    // first use and then shared (a client pool hands one to all its clients). The default
+    // store is the one the environment names when a context is made; a connect after those
+    // names changed gets a context made anew, so no new connection is verified against a
+    // store the process no longer names. Connections already made keep the context they
+    // were verified with.
     struct tls_context_slot {
         std::shared_ptr<asio::ssl::context> get() {
-            std::call_once(once, [this] { context = make_tls_context(""); });
+            auto names = default_trust_names();
+            std::lock_guard<std::mutex> guard(mutex);
+            if (!context || names != made_for) {
+                context = make_tls_context("");
+                made_for = std::move(names);
+            }
             return context;
         }
-        std::once_flag once;
+        std::mutex mutex;
         std::shared_ptr<asio::ssl::context> context;
+        std::string made_for;
     };
 
     void share_tls_context(std::shared_ptr<tls_context_slot> slot) { tls_slot_ = std::move(slot); }
@@ -423,6 +439,7 @@ public:
                 tls_context_->set_verify_mode(verify_mode);
             }
             socket_->tls_stream = std::make_unique<coro_io::tls_stream>(socket_->tcp_socket, *tls_context_);
+            socket_->tls_home = &loop_of(socket_->tcp_socket);
             if (!sni_hostname.empty()) {
                 coro_io::verify_tls_host(*socket_->tls_stream, sni_hostname);
                 socket_->tls_stream->set_verify_mode(verify_mode);
@@ -557,10 +574,9 @@ public:
     // untouched), and the request timer and the executor become the new loop's. Only
     // between requests, by the client's one holder, and only to a loop that lives as long
     // as the old one (both of one pool). A parked socket stays parked and goes to the new
-    // loop when work first waits there. A TLS layer keeps the two timers it made on the old
-    // loop: they only order a read and a write running at once on the stream, which this
-    // client never starts, so nothing ever waits on them. False when the socket could not
-    // be moved; the connection is then closed.
+    // loop when work first waits there. The TLS layer is made again over the moved socket
+    // (see rehome_tls_layer). False when the socket or its TLS layer could not be moved;
+    // the connection is then closed.
     bool move_to_loop(asio::io_context& loop) {
         if (&executor_wrapper_->context() == &loop) {
             return true;
@@ -575,8 +591,50 @@ public:
                 return false;
             }
         }
+        if (!rehome_tls_layer()) {
+            close_socket(*socket_);
+            return false;
+        }
         executor_wrapper_.emplace(loop);
         timer_ = coro_io::period_timer(&*executor_wrapper_);
+        return true;
+    }
+
+    static const asio::execution_context& loop_of(coro_io::tcp_socket& s) {
+        return asio::query(s.get_executor(), asio::execution::context_as<asio::execution_context&>);
+    }
+
+    // A TLS layer makes two timers on the loop its socket had when it was made (they only
+    // order a read and a write running at once, which this client never starts). They must
+    // not outlive that loop: a connection moved to another loop is freed by that loop, which
+    // may be torn down after the first. So the layer is made again over the socket where it
+    // is now, taking over the session itself (the SSL object), whose handshake is done; the
+    // host check, needed only by a handshake, goes with the old layer (a later handshake is
+    // refused). The parked loop is never torn down: a layer whose timers are there stays.
+    // Only between requests, with nothing read or to be written waiting inside the layer
+    // (bytes there would be lost): false otherwise.
+    bool rehome_tls_layer() {
+        auto& layer = socket_->tls_stream;
+        if (!layer) {
+            return true;
+        }
+        const asio::execution_context* here = &loop_of(socket_->tcp_socket);
+        if (socket_->tls_home == here || socket_->tls_home == &coro_io::parked_context()) {
+            return true;
+        }
+        SSL* ssl = layer->native_handle();
+        BIO* bio = SSL_get_rbio(ssl);
+        if (SSL_has_pending(ssl) == 1 ||
+            (bio != nullptr && (BIO_ctrl_pending(bio) != 0 || BIO_ctrl_wpending(bio) != 0))) {
+            return false;
+        }
+        if (SSL_up_ref(ssl) != 1) {
+            return false;
+        }
+        // The new layer takes the reference and gives the session a pipe of its own; the old
+        // one then frees its pipe and drops its reference.
+        layer = std::make_unique<coro_io::tls_stream>(socket_->tcp_socket, ssl);
+        socket_->tls_home = here;
         return true;
     }
 
@@ -1560,6 +1618,18 @@ private:
             h += uri.port;
         }
         return h;
+    }
+
+    // The file and the folder the environment names as the default trust store (OpenSSL's
+    // own variables), as one text; a name that is not set differs from one set empty.
+    static std::string default_trust_names() {
+        std::string names;
+        for (const char* variable : {X509_get_default_cert_file_env(), X509_get_default_cert_dir_env()}) {
+            const char* value = std::getenv(variable);
+            names += value != nullptr ? '=' + std::string(value) : std::string();
+            names += '\0';
+        }
+        return names;
     }
 
     // A client context with the protocol floor of this library, trusting ca_file or, when

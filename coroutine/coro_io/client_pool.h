@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <expected>
@@ -55,16 +56,25 @@ inline uint32_t pool_jitter_next() {
     return static_cast<uint32_t>(state);
 }
 
-// base - cost, stretched by a factor in [1.0, 1.2); below 1 ms means no wait.
-inline std::chrono::milliseconds pool_jittered_wait(std::chrono::milliseconds base, int64_t cost_ms) {
+// base - cost, stretched by a factor in [1.0, 1.2) drawn from the generator's value x
+// (1 to 2^31 - 2); below 1 ms means no wait.
+inline std::chrono::milliseconds pool_jittered_wait_of(std::chrono::milliseconds base, int64_t cost_ms, uint32_t x) {
     int64_t d = base.count() - cost_ms;
-    float u = static_cast<float>(pool_jitter_next() - 1) * 0x1p-31f;
+    float u = static_cast<float>(x - 1) * 0x1p-31f;
     if (!(u < 1.0f)) {
         u = 0x1.fffffep-1f;
     }
     float f = 1.0f + u * (1.2f - 1.0f);
+    // The sum rounds to 1.2 itself for the top draws; the band excludes it.
+    if (!(f < 1.2f)) {
+        f = std::nextafter(1.2f, 1.0f);
+    }
     auto wait = static_cast<int64_t>(f * static_cast<float>(d));
     return std::chrono::milliseconds(wait < 1 ? 0 : wait);
+}
+
+inline std::chrono::milliseconds pool_jittered_wait(std::chrono::milliseconds base, int64_t cost_ms) {
+    return pool_jittered_wait_of(base, cost_ms, pool_jitter_next());
 }
 
 // The TLS context a pool shares among its clients, for clients that can share one.

@@ -276,6 +276,54 @@ TEST_F(CoroHttpPool, LoopsTakingTurnsShareTheIdleConnections) {
     unsetenv("SSL_CERT_FILE");
 }
 
+// A TLS connection handed from one loop to another, in a pool freed after its loops
+// stopped: the close queued on the second loop frees the connection when that loop is torn
+// down, after the first loop is gone. Nothing of the connection may still belong to the
+// first loop by then (the address checker sees any part that does).
+TEST_F(CoroHttpPool, ATlsConnectionMovedToAnotherLoopOutlivesTheLoopItWasMadeOn) {
+    using wirax::testing::ScriptedHttpPeer;
+    wirax::testing::ScratchDir certs("coro-moved-tls");
+    ASSERT_EQ(wirax::testing::makeTestCertificates(certs.path(), "IP:127.0.0.1"), "");
+    ScriptedHttpPeer peer(
+        [](int n) { return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("answer-" + std::to_string(n))}}; },
+        ScriptedHttpPeer::Tls{certs / "server.pem", certs / "server.key"});
+    ASSERT_TRUE(peer.ok());
+    setenv("SSL_CERT_FILE", (certs / "ca.pem").c_str(), 1);
+    std::vector<const coro_http_client*> served;
+    {
+        auto loops = std::make_unique<coro_io::io_context_pool>(2);
+        std::thread runner([&loops] { loops->run(); });
+        auto registry = std::make_unique<pools_t>(pools_t::pool_config{}, *loops);
+        auto pool = registry->get_client_pool(peer.endpoint());
+        coro_http_client::config tls;
+        tls.use_tls = true;
+        const auto request = [&]() -> Lazy<void> {
+            auto result = co_await pool->send_request(
+                [](coro_http_client& c, std::string_view) -> Lazy<const coro_http_client*> {
+                    auto r = co_await c.async_request(std::string("/r"), marlode::http_method::GET,
+                                                      marlode::req_context<std::string>{});
+                    co_return !r.net_error && r.status == 200 ? &c : nullptr;
+                },
+                tls);
+            served.push_back(result ? *result : nullptr);
+        };
+        for (std::size_t turn = 0; turn < 4; ++turn) {
+            syncAwait(request().via(loops->executor(turn % 2)));
+        }
+        loops->stop();
+        runner.join();
+        pool.reset();
+        registry.reset();  // the idle connection's close is queued on the stopped second loop
+        loops.reset();
+    }
+    unsetenv("SSL_CERT_FILE");
+    ASSERT_EQ(served.size(), 4u);
+    for (const auto* client : served) {
+        EXPECT_EQ(client, served[0]) << "one connection serves every turn, on either loop";
+    }
+    EXPECT_EQ(peer.connections(), 1);
+}
+
 // A connection that a synchronous caller last used from its own thread (its socket out of
 // every loop's poller meanwhile) serves a task on the loop it was not made on: the task is
 // woken there, and the caller, asking again, is given the same connection.
@@ -460,13 +508,39 @@ TEST_F(CoroHttpPool, RefusingHostFailsAfterBoundedTriesThenAliveDetectionFindsIt
     EXPECT_EQ(1u, pool->free_client_count());
 }
 
+// The band is half-open: a wait of base - cost = 800 ms lies in [800, 960). On a thread of
+// its own the generator starts from its seed, so the draws are the same on every run; the
+// 1,311th is one of the top draws whose factor rounds to 1.2 in single precision.
 TEST(CoroHttpPoolJitter, WaitsStayWithinTheJitterBand) {
-    for (int i = 0; i < 100; ++i) {
-        auto w = coro_io::detail::pool_jittered_wait(std::chrono::milliseconds(1000), 200);
-        EXPECT_GE(w.count(), 800);
-        EXPECT_LT(w.count(), 960);
-    }
+    std::thread([] {
+        for (int i = 0; i < 3000; ++i) {
+            auto w = coro_io::detail::pool_jittered_wait(std::chrono::milliseconds(1000), 200);
+            ASSERT_GE(w.count(), 800) << "draw " << i + 1;
+            ASSERT_LT(w.count(), 960) << "draw " << i + 1;
+        }
+    }).join();
     EXPECT_EQ(0, coro_io::detail::pool_jittered_wait(std::chrono::milliseconds(100), 500).count());
+}
+
+TEST(CoroHttpPoolJitter, TheTopDrawsStayBelowTheBandsEnd) {
+    using coro_io::detail::pool_jittered_wait_of;
+    const std::chrono::milliseconds base(1000);
+    const struct {
+        uint32_t x;
+        int64_t wait;
+    } cases[] = {
+        {1, 800},           // the least draw: no stretch
+        {2147482945, 959},  // the last draw whose factor stays below 1.2 unaided
+        {2147482946, 959},  // the first whose factor rounds to 1.2
+        {2147483531, 959},  // the 1,311th draw of a thread
+        {2147483646, 959},  // the greatest draw
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(pool_jittered_wait_of(base, 200, k.x).count(), k.wait) << "x = " << k.x;
+    }
+    for (uint32_t x = 2147481000; x <= 2147483646; ++x) {
+        ASSERT_LT(pool_jittered_wait_of(base, 200, x).count(), 960) << "x = " << x;
+    }
 }
 
 namespace {
@@ -644,6 +718,43 @@ TEST_F(CoroHttpPool, AnAnswerNobodyAskedForIsNeverTakenAsTheNextOnes) {
         }
         EXPECT_EQ(peer.requests(), 3) << k.name;
         EXPECT_EQ(peer.connections(), k.connections) << k.name;
+    }
+    unsetenv("SSL_CERT_FILE");
+}
+
+// A pool outlives changes of the default trust store (a process that names another CA file,
+// or a later peer on a port an earlier one had): a new connection is verified against the
+// store named when it is made, not the one of the pool's first connection.
+TEST_F(CoroHttpPool, ANewTlsConnectionTrustsTheDefaultStoreNamedAtItsConnect) {
+    using wirax::testing::ScriptedHttpPeer;
+    wirax::testing::ScratchDir trusted("coro-trust-peer");
+    wirax::testing::ScratchDir other("coro-trust-other");
+    ASSERT_EQ(wirax::testing::makeTestCertificates(trusted.path(), "IP:127.0.0.1"), "");
+    ASSERT_EQ(wirax::testing::makeTestCertificates(other.path(), "IP:127.0.0.1"), "");
+    ScriptedHttpPeer peer([](int) { return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("ok")}}; },
+                          ScriptedHttpPeer::Tls{trusted / "server.pem", trusted / "server.key"});
+    ASSERT_TRUE(peer.ok());
+    pools_t registry({}, *pool_);
+    auto pool = registry.get_client_pool(peer.endpoint());
+    coro_http_client::config tls;
+    tls.use_tls = true;
+    const struct {
+        const char* name;
+        std::string caFile;  // empty: the variable unset
+        bool connects;
+    } steps[] = {
+        {"another CA", other / "ca.pem", false},           {"the peer's CA", trusted / "ca.pem", true},
+        {"another CA again", other / "ca.pem", false},     {"no CA named", "", false},
+        {"the peer's CA again", trusted / "ca.pem", true},
+    };
+    for (const auto& k : steps) {
+        if (k.caFile.empty()) {
+            unsetenv("SSL_CERT_FILE");
+        } else {
+            setenv("SSL_CERT_FILE", k.caFile.c_str(), 1);
+        }
+        auto client = syncAwait(pool->get_client(tls));
+        EXPECT_EQ(static_cast<bool>(client), k.connects) << k.name;
     }
     unsetenv("SSL_CERT_FILE");
 }

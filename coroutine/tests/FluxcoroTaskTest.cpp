@@ -154,8 +154,10 @@ TEST(FluxcoroLazy, DeepAwaitChainsDoNotGrowTheStack) {
             co_return 1 + co_await run(n - 1);
         }
     };
-#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
-    constexpr int depth = 100000;  // symmetric transfer keeps this flat only when optimised
+    // Symmetric transfer keeps this flat only when optimised, and not under the thread
+    // checker, whose records of the chain's frames grew past 12 GB at this depth.
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    constexpr int depth = 100000;
 #else
     constexpr int depth = 1000;
 #endif

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "wfs-client-nextarch/ccapi/common/WfsStoreConfig.h"
 #include "wfs-client-nextarch/ccapi/common/WfsStoreContextText.h"
@@ -516,19 +517,27 @@ int64_t WfsStoreContext::serverDefaultsClockMs() {
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+std::shared_ptr<const WfsStoreContext::ServerDefaultsEntry> WfsStoreContext::getServerDefaultsEntry() const {
+    std::lock_guard<std::mutex> guard(serverDefaultsMutex_);
+    return serverDefaults_;
+}
+
 std::shared_ptr<WdoServerDefaults> WfsStoreContext::getServerDefaults() const {
-    auto entry = serverDefaults_.load();
+    auto entry = getServerDefaultsEntry();
     return entry ? entry->defaults : nullptr;
 }
 
 int64_t WfsStoreContext::getServerDefaultsLastUpdateMs() const {
-    auto entry = serverDefaults_.load();
+    auto entry = getServerDefaultsEntry();
     return entry ? entry->storedMs : 0;
 }
 
 void WfsStoreContext::setServerDefaults(std::shared_ptr<WdoServerDefaults> defaults) {
-    serverDefaults_.store(
-        std::make_shared<const ServerDefaultsEntry>(ServerDefaultsEntry{std::move(defaults), serverDefaultsClockMs()}));
+    auto entry =
+        std::make_shared<const ServerDefaultsEntry>(ServerDefaultsEntry{std::move(defaults), serverDefaultsClockMs()});
+    std::lock_guard<std::mutex> guard(serverDefaultsMutex_);
+    // The record replaced is freed once the lock is let go, not while readers wait on it.
+    std::swap(serverDefaults_, entry);
 }
 
 bool WfsStoreContext::unregisterOpenedOutputStream() {

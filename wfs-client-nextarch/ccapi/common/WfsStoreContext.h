@@ -117,7 +117,7 @@ public:
         std::shared_ptr<WdoServerDefaults> defaults;
         int64_t storedMs = 0;
     };
-    std::shared_ptr<const ServerDefaultsEntry> getServerDefaultsEntry() const { return serverDefaults_.load(); }
+    std::shared_ptr<const ServerDefaultsEntry> getServerDefaultsEntry() const;
     // The clock of storedMs: monotonic milliseconds.
     static int64_t serverDefaultsClockMs();
     std::shared_ptr<WdoServerDefaults> getServerDefaults() const;
@@ -190,7 +190,10 @@ private:
     // Changed under the lease renewer's lock; read by renewLease outside it.
     std::atomic<int32_t> openedOutputStream_{0};
     std::shared_ptr<WfsCloudBackendService> backendService_;
-    std::atomic<std::shared_ptr<const ServerDefaultsEntry>> serverDefaults_;
+    // Read and replaced under the mutex: the library's atomic shared pointer takes a lock of
+    // its own that the thread checker does not see, so every reader would be reported.
+    std::shared_ptr<const ServerDefaultsEntry> serverDefaults_;
+    mutable std::mutex serverDefaultsMutex_;
     std::atomic<int64_t> lastDataTokenExpiration_{0};
     std::shared_ptr<std::vector<StringPtr>> tmpDirs_;
 };
