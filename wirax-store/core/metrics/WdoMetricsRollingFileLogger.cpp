@@ -684,6 +684,8 @@ bool WdoMetricsRollingFileLogger::chooseWriterToken() {
     for (const auto& f : found.locks) {
         taken.insert(f.token);
     }
+    // The writer's own token and the plain names first; random tokens are drawn only when
+    // neither is free, so a writer that needs none never asks for random bytes.
     std::vector<std::string> candidates;
     if (tokenChosen_) {
         candidates.push_back(writerToken_);
@@ -692,21 +694,32 @@ bool WdoMetricsRollingFileLogger::chooseWriterToken() {
         candidates.push_back("");
     }
     constexpr int kDraws = 16;
-    for (int draw = 0; draw < kDraws; ++draw) {
-        unsigned char random[kWriterTokenLength / 2];
-        if (RAND_bytes(random, sizeof random) != 1) {
-            break;
+    const size_t fixed = candidates.size();
+    for (size_t next = 0;; ++next) {
+        if (next == candidates.size()) {
+            if (next >= fixed + kDraws) {
+                break;
+            }
+            unsigned char random[kWriterTokenLength / 2];
+            if (RAND_bytes(random, sizeof random) != 1) {
+                break;
+            }
+            std::string drawn;
+            for (unsigned char b : random) {
+                drawn += kHexDigits[b >> 4];
+                drawn += kHexDigits[b & 0x0F];
+            }
+            if (taken.count(drawn) != 0) {
+                // A draw that is taken still counts against the bound.
+                candidates.push_back({});
+                continue;
+            }
+            candidates.push_back(std::move(drawn));
         }
-        std::string token;
-        for (unsigned char b : random) {
-            token += kHexDigits[b >> 4];
-            token += kHexDigits[b & 0x0F];
+        const std::string token = candidates[next];
+        if (next >= fixed && token.empty()) {
+            continue;
         }
-        if (taken.count(token) == 0) {
-            candidates.push_back(std::move(token));
-        }
-    }
-    for (const auto& token : candidates) {
         if (found.live.count(token) != 0) {
             continue;
         }
