@@ -55,11 +55,12 @@ public:
         auto result = fluxcoro::coro::syncAwait(post(
             [this, open_mode]() -> bool {
                 frw_seq_file_.open(file_path_, open_mode);
+                const int err = errno;
                 if (frw_seq_file_.is_open()) {
                     frw_seq_file_.clear();
                 } else {
                     frw_seq_file_.setstate(std::ios::failbit);
-                    std::fprintf(stderr, "Error: %s", std::strerror(errno));
+                    std::fprintf(stderr, "Error: %s", std::strerror(err));
                 }
                 return frw_seq_file_.is_open();
             },

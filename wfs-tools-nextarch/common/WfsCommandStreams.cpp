@@ -250,8 +250,9 @@ std::shared_ptr<WfsStatus> WfsCommandBase::readFile(Store store, const Path& sou
                 continue;
             }
             if (n <= 0) {
+                const int err = errno;
                 return localCopyFailure(WdoCode::IOError, "Failed to write the local destination file " + dest + ": " +
-                                                              (n < 0 ? systemError(errno) : "nothing written"));
+                                                              (n < 0 ? systemError(err) : "nothing written"));
             }
             done += static_cast<size_t>(n);
         }

@@ -192,6 +192,7 @@ int WcomFileUtil::openFile(const char* path, bool create, bool append) {
     if (fd < 0) {
         const int err = errno;
         LOG(WARNING) << "Failed to open " << path << ", errno " << err;
+        errno = err;
         return -1;
     }
     if (append) {
@@ -204,6 +205,7 @@ int WcomFileUtil::closeFile(int fd) {
     if (::close(fd) != 0) {
         const int err = errno;
         LOG(WARNING) << "Failed to close " << fd << ", errno " << err;
+        errno = err;
         return -1;
     }
     return 0;
@@ -214,6 +216,7 @@ ssize_t WcomFileUtil::readFile(int fd, char* buffer, int64_t offset, size_t leng
     if (n < 0) {
         const int err = errno;
         LOG(WARNING) << "Failed to pread from " << fd << ", errno " << err;
+        errno = err;
     }
     return n;
 }
@@ -223,6 +226,7 @@ ssize_t WcomFileUtil::writeFile(int fd, const char* data, size_t length) {
     if (n < 0) {
         const int err = errno;
         LOG(WARNING) << "Failed to pwrite to " << fd << ", errno " << err;
+        errno = err;
     }
     return n;
 }
@@ -232,6 +236,7 @@ ssize_t WcomFileUtil::writeFile(int fd, const char* data, int64_t offset, size_t
     if (n < 0) {
         const int err = errno;
         LOG(WARNING) << "Failed to pwrite to " << fd << ", errno " << err;
+        errno = err;
     }
     return n;
 }
@@ -240,6 +245,7 @@ int WcomFileUtil::syncFile(int fd) {
     if (::fsync(fd) != 0) {
         const int err = errno;
         LOG(WARNING) << "Failed to sync " << fd << ", error " << err;
+        errno = err;
         return -1;
     }
     return 0;
@@ -249,6 +255,7 @@ int WcomFileUtil::rename(const char* from, const char* to) {
     if (::rename(from, to) != 0) {
         const int err = errno;
         LOG(WARNING) << "Failed to rename " << from << " to " << to << ", errno " << err;
+        errno = err;
         return -1;
     }
     return 0;
@@ -258,6 +265,7 @@ int WcomFileUtil::unlinkFile(const char* path) {
     if (::unlink(path) != 0) {
         const int err = errno;
         LOG(WARNING) << "Failed to unlink " << path << ", errno " << err;
+        errno = err;
         return -1;
     }
     return 0;
@@ -267,6 +275,7 @@ int WcomFileUtil::linkFile(const char* from, const char* to) {
     if (::link(from, to) != 0) {
         const int err = errno;
         LOG(WARNING) << "Failed to link " << to << " to " << from << ", errno " << err;
+        errno = err;
         return -1;
     }
     return 0;

@@ -8,7 +8,8 @@
 #include <vector>
 
 // Class-level operations on the local file system: descriptor IO whose failures are
-// logged as WARNING lines, path operations, existence and type queries, directory sizes
+// logged as WARNING lines (errno is left as the failing call set it, for the caller to
+// read or retry on EINTR), path operations, existence and type queries, directory sizes
 // and listings, and the expansion of ${NAME} references. No state; any thread may call.
 // Files this class creates are private to the user (0600) and are never created through
 // a symbolic link.

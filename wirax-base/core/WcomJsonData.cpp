@@ -241,7 +241,8 @@ bool WcomJsonData::toFile(const std::shared_ptr<std::string>& path) const {
     }
     const int fd = WcomFileUtil::openRegularFile(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
     if (fd < 0) {
-        LOG(WARNING) << "Failed to write json to " << *path << ", due to " << std::strerror(errno);
+        const int err = errno;
+        LOG(WARNING) << "Failed to write json to " << *path << ", due to " << std::strerror(err);
         return false;
     }
     size_t written = 0;
@@ -251,14 +252,16 @@ bool WcomJsonData::toFile(const std::shared_ptr<std::string>& path) const {
             continue;
         }
         if (n <= 0) {
-            LOG(WARNING) << "Failed to write json to " << *path << ", due to " << std::strerror(errno);
+            const int err = errno;
+            LOG(WARNING) << "Failed to write json to " << *path << ", due to " << std::strerror(err);
             ::close(fd);
             return false;
         }
         written += static_cast<size_t>(n);
     }
     if (::close(fd) != 0) {
-        LOG(WARNING) << "Failed to write json to " << *path << ", due to " << std::strerror(errno);
+        const int err = errno;
+        LOG(WARNING) << "Failed to write json to " << *path << ", due to " << std::strerror(err);
         return false;
     }
     return true;

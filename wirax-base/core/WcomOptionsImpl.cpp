@@ -137,8 +137,9 @@ bool WcomOptionsImpl::loadConfigFromFile(const std::shared_ptr<std::string>& pat
     }
     struct stat st {};
     if (::stat(path->c_str(), &st) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) {
-            WCOM_CONF_ERROR("Failed to find config due to: " + *path + ": " + std::strerror(errno));
+        const int err = errno;
+        if (err != ENOENT && err != ENOTDIR) {
+            WCOM_CONF_ERROR("Failed to find config due to: " + *path + ": " + std::strerror(err));
         }
         return false;
     }

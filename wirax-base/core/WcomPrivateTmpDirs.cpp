@@ -10,7 +10,8 @@
 
 WcomPrivateTmpDirs::StringPtr WcomPrivateTmpDirs::privateDir(const std::string& dir) {
     if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        LOG(WARNING) << "Cannot create private directory " << dir << ": " << std::strerror(errno);
+        const int err = errno;
+        LOG(WARNING) << "Cannot create private directory " << dir << ": " << std::strerror(err);
         return nullptr;
     }
     struct stat st {};
@@ -19,7 +20,8 @@ WcomPrivateTmpDirs::StringPtr WcomPrivateTmpDirs::privateDir(const std::string& 
         return nullptr;
     }
     if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0) {
-        LOG(WARNING) << "Cannot make directory " << dir << " private: " << std::strerror(errno);
+        const int err = errno;
+        LOG(WARNING) << "Cannot make directory " << dir << " private: " << std::strerror(err);
         return nullptr;
     }
     return std::make_shared<std::string>(dir);

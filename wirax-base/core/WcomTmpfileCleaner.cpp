@@ -141,10 +141,11 @@ void WcomTmpfileCleaner::processDir(const std::shared_ptr<std::string>& dir, int
                 .count();
         const int fd = open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
-            if (errno == ENOENT || errno == ENOTDIR) {
+            const int err = errno;
+            if (err == ENOENT || err == ENOTDIR) {
                 VLOG(99) << *dir << " is not a valid directory!";
             } else {
-                VLOG(99) << *dir << " " << tmpCleanerErrorText(errno);
+                VLOG(99) << *dir << " " << tmpCleanerErrorText(err);
             }
             return;
         }
@@ -168,7 +169,8 @@ void WcomTmpfileCleaner::processDir(const std::shared_ptr<std::string>& dir, int
             // links, so a link or a renamed directory never leads the cleaner elsewhere.
             struct stat st;
             if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                VLOG(1) << path.string() << " " << tmpCleanerErrorText(errno);
+                const int err = errno;
+                VLOG(1) << path.string() << " " << tmpCleanerErrorText(err);
                 continue;
             }
             if (!S_ISREG(st.st_mode) || st.st_uid != owner) {
@@ -183,7 +185,8 @@ void WcomTmpfileCleaner::processDir(const std::shared_ptr<std::string>& dir, int
                           << " hours ago. ";
                 // unlinkat without AT_REMOVEDIR removes a name, never a link's target.
                 if (unlinkat(fd, name, 0) != 0) {
-                    VLOG(1) << path.string() << " " << tmpCleanerErrorText(errno);
+                    const int err = errno;
+                    VLOG(1) << path.string() << " " << tmpCleanerErrorText(err);
                 }
             } else {
                 VLOG(99) << "skip clean to tmpfile # " << path.string() << " hoursDiff " << hours << '\n';

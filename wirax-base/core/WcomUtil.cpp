@@ -155,7 +155,8 @@ std::shared_ptr<std::string> doGetRealExecutable() {
     char buffer[4096];
     const ssize_t size = ::readlink("/proc/self/exe", buffer, sizeof(buffer));
     if (size < 0) {
-        std::cerr << "readlink() call for self path failed due to: " << std::strerror(errno);
+        const int err = errno;
+        std::cerr << "readlink() call for self path failed due to: " << std::strerror(err);
         return nullptr;
     }
     return std::make_shared<std::string>(buffer, static_cast<size_t>(size));
@@ -306,7 +307,8 @@ bool WcomUtil::killPid(int pid, int sig) {
 
 bool WcomUtil::killPg(int pgid, int sig) {
     if (::killpg(pgid, sig) != 0) {
-        LOG(WARNING) << "Could not kill the process group " << pgid << " sig " << sig << " ret " << errno;
+        const int err = errno;
+        LOG(WARNING) << "Could not kill the process group " << pgid << " sig " << sig << " ret " << err;
         return false;
     }
     return true;
@@ -325,7 +327,8 @@ bool WcomUtil::checkPortAvailable(int port) {
     address.sin_port = htons(static_cast<uint16_t>(port));
     bool available = true;
     if (port < 0 || port > 65535 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        LOG(WARNING) << "Error: bind " << std::strerror(port < 0 || port > 65535 ? EINVAL : errno);
+        const int err = port < 0 || port > 65535 ? EINVAL : errno;
+        LOG(WARNING) << "Error: bind " << std::strerror(err);
         available = false;
     }
     ::close(fd);

@@ -45,7 +45,8 @@ bool utilsContains(const std::string& text, std::string_view part) {
 int utilsOpenRegular(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        LOG(WARNING) << "Failed to open " << path << ", errno " << errno;
+        const int err = errno;
+        LOG(WARNING) << "Failed to open " << path << ", errno " << err;
         return -1;
     }
     struct stat st {};
@@ -97,7 +98,8 @@ WdcUtils::StringPtr WdcUtils::digestFile(Digest kind, const char* label, const S
         const ssize_t got = ::pread(fd, buffer.data(), chunk, static_cast<off_t>(position));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            if (got < 0) LOG(WARNING) << "Failed to pread from " << fd << ", errno " << errno;
+            const int err = errno;
+            if (got < 0) LOG(WARNING) << "Failed to pread from " << fd << ", errno " << err;
             break;
         }
         ok = EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<size_t>(got)) == 1;

@@ -167,7 +167,8 @@ bool WfsFileWriter::Impl::initTempWriter() {
             partFill = 0;
             return true;
         }
-        LOG(INFO) << "Failed to open local path " << *localPath << ", error code " << errno;
+        const int err = errno;
+        LOG(INFO) << "Failed to open local path " << *localPath << ", error code " << err;
     }
     localPath.reset();
     return false;
@@ -213,8 +214,8 @@ void WfsFileWriter::Impl::doWrite(const std::shared_ptr<WfsStoreHandleCtx>& ctx,
     const bool written =
         arrayPart ? arrayPart->write(data, static_cast<uint64_t>(n)) == 0 : writeFully(fd, data, n, partFill);
     if (!written) {
-        const std::string message =
-            "Failed to write local path " + *localPath + ", error code " + std::to_string(arrayPart ? -1 : errno);
+        const int err = arrayPart ? -1 : errno;
+        const std::string message = "Failed to write local path " + *localPath + ", error code " + std::to_string(err);
         LOG(WARNING) << message;
         fail(ctx, message);
         return;
@@ -239,9 +240,9 @@ void WfsFileWriter::Impl::submitTask(const std::shared_ptr<WfsStoreHandleCtx>& c
         arrayPart->close();
         arrayPart.reset();
     } else if (WcomFileUtil::closeFile(fd) != 0) {
+        const int err = errno;
         fd = -1;
-        const std::string message =
-            "Failed to close local path " + *localPath + ", error code " + std::to_string(errno);
+        const std::string message = "Failed to close local path " + *localPath + ", error code " + std::to_string(err);
         LOG(WARNING) << message;
         failed = true;
         ctx->setStatus(std::make_shared<WfsStatus>(WfsCode::IOError, message, ""));
@@ -308,9 +309,10 @@ void WfsFileWriter::Impl::simpleUpload(const std::shared_ptr<WfsStoreHandleCtx>&
         return;
     }
     if (WcomFileUtil::closeFile(fd) != 0) {
+        const int err = errno;
         fd = -1;
         const std::string message =
-            "Failed to close local path " + *localPath + ", maybe disk error" + ", error code " + std::to_string(errno);
+            "Failed to close local path " + *localPath + ", maybe disk error" + ", error code " + std::to_string(err);
         LOG(WARNING) << message;
         fail(ctx, message);
         return;
@@ -494,7 +496,8 @@ void WfsFileWriter::Impl::reOpen(const std::shared_ptr<WfsStoreHandleCtx>& ctx, 
     }
     fd = localPath ? WcomFileUtil::openRegularFile(localPath->c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (fd < 0) {
-        LOG(ERROR) << "Failed to open existed local file " << wcomOrNull(localPath) << ", error code " << errno;
+        const int err = errno;
+        LOG(ERROR) << "Failed to open existed local file " << wcomOrNull(localPath) << ", error code " << err;
         ctx->setStatus(std::make_shared<WfsStatus>(WfsCode::IOError, "Failed to open existed local temp file", ""));
         return;
     }

@@ -61,7 +61,8 @@ WfsLocalFileOutputStream::Impl::~Impl() {
     if (!closed) {
         if (!arrayFlag) {
             if (file != nullptr && ::fclose(file) != 0) {
-                LOG(WARNING) << "Failed to close stream " << outputPathText(path) << ", error " << errno;
+                const int err = errno;
+                LOG(WARNING) << "Failed to close stream " << outputPathText(path) << ", error " << err;
             }
             file = nullptr;
         } else if (!_bufferRef) {
@@ -303,7 +304,8 @@ int WfsLocalFileOutputStream::closeFile() {
         FILE* file = impl_->file;
         impl_->file = nullptr;
         if (::fclose(file) != 0) {
-            LOG(WARNING) << "Failed to close stream " << outputPathText(impl_->path) << ", error " << errno;
+            const int err = errno;
+            LOG(WARNING) << "Failed to close stream " << outputPathText(impl_->path) << ", error " << err;
             impl_->closed = true;
             return -1;
         }

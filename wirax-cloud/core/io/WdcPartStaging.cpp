@@ -131,7 +131,8 @@ int32_t WdcBlockletWriter::open(std::shared_ptr<std::string> path, int64_t size)
     // A new file of our own: never an existing one, never through a link.
     fd_ = WcomFileUtil::openRegularFile(path_->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd_ < 0) {
-        LOG(WARNING) << "Cannot open " << *path_ << ": " << std::strerror(errno);
+        const int err = errno;
+        LOG(WARNING) << "Cannot open " << *path_ << ": " << std::strerror(err);
         return -1;
     }
     closed_ = false;
@@ -341,11 +342,14 @@ int32_t WdcBlockletReader::open(std::shared_ptr<std::string> path) {
     close();
     if (!path) {
         LOG(WARNING) << "open cannot find file on local disk";
+        errno = EINVAL;
         return -1;
     }
     fd_ = WcomFileUtil::openRegularFile(path->c_str(), O_RDONLY | O_NOFOLLOW);
     if (fd_ < 0) {
+        const int err = errno;
         LOG(WARNING) << "open cannot open file " << *path;
+        errno = err;
         return -1;
     }
     path_ = std::move(path);

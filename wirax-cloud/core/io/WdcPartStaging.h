@@ -87,6 +87,7 @@ public:
     WdcBlockletReader(const WdcBlockletReader&) = delete;
     WdcBlockletReader& operator=(const WdcBlockletReader&) = delete;
 
+    // -1 with errno set when the file cannot be opened (EINVAL without a path).
     int32_t open(std::shared_ptr<std::string> path);
     int64_t read(char* buf, uint64_t size) { return read(buf, 0, size); }
     int64_t read(char* buf, int64_t offset, uint64_t size);

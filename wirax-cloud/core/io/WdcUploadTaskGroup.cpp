@@ -46,9 +46,10 @@ WdoPartSendResult readUploadPart(const WdcUploadTask& task, StringPtr& data) {
     const auto& file = task.getLocalPartFile();
     WdcBlockletReader reader;
     if (reader.open(file) != 0) {
+        const int err = errno;
         const std::string text = "Failed to open local file " + uploadText(file) + " for upload";
         LOG(WARNING) << text;
-        return uploadFailure(4116, text + ". " + std::strerror(errno));
+        return uploadFailure(4116, text + ". " + std::strerror(err));
     }
     data = std::make_shared<std::string>(static_cast<size_t>(task.getLength()), '\0');
     const int64_t count = reader.read(data->data(), task.getLocalFileOffset(), static_cast<uint64_t>(task.getLength()));
