@@ -34,6 +34,7 @@
 #include "wfs-client-nextarch/tests/WfsNamespaceStoreSuite.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
+#include "wirax-cloud/core/object/WdcObjectIdentity.h"
 #include "wirax-cloud/tests/WdcCallTestSupport.h"
 #include "wirax-store/core/WdoAbortMultipartUploadCall.h"
 #include "wirax-store/core/WdoAclStatus.h"
@@ -2375,6 +2376,13 @@ STORE_CASE_OF(ConversionForAppendTest, AFailedConversionPutsNothingBackOverAnoth
     const std::string longWrite = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     const std::string twin = wirax::testing::crc64Twin(this->old_ + longWrite, "theirs");
     ASSERT_FALSE(twin.empty());
+    // The twin's head as a store that spells its field names in lower case answers it (names
+    // are case-insensitive): its MD5 ETag still tells it from the append.
+    const auto twinPrint = wdcPrintOfBytes(twin);
+    const std::string lowerCaseHead = R"({"method": "HEAD", "path_regex": "%s$", "status": 200, "count": -1,
+        "reply_headers": {"Content-Length": ")" +
+                                      std::to_string(twin.size()) + R"(", "etag": "\")" + *twinPrint.etag +
+                                      R"(\"", "x-kvy-hash-crc64ecma": ")" + *twinPrint.crc64 + R"("}})";
     struct Case {
         const char* name;
         std::vector<std::string> faults;  // %s: the file's key
@@ -2397,10 +2405,25 @@ STORE_CASE_OF(ConversionForAppendTest, AFailedConversionPutsNothingBackOverAnoth
          true,
          "the old content was not put back because the key holds another writer's object",
          this->old_ + "AB"},
+        // The append fails; another writer stores the old content's very bytes before the
+        // put-back, which is refused at its only send: the object is that writer's, not the
+        // put-back's, and the old tags stay off it.
+        {"another writer's object of the old content's very bytes refuses the put-back",
+         {R"({"method": "POST", "path_regex": "%s\\?append", "status": 500, "count": -1})"},
+         true,
+         "the old content was not put back because the key holds another writer's object",
+         this->old_},
         // Every answer of the append is lost; the key holds another writer's object of the
         // length and CRC-64 the append would have left, with another MD5.
         {"every append answer lost, another writer's object of the append's length and CRC-64",
          {R"({"method": "POST", "path_regex": "%s\\?append", "drop_answer": true, "count": -1})"},
+         true,
+         "the old content was not put back because the key holds another writer's object",
+         twin,
+         longWrite},
+        // The same, from a store whose answers name the ETag field "etag".
+        {"every append answer lost, the twin's ETag field named in lower case",
+         {R"({"method": "POST", "path_regex": "%s\\?append", "drop_answer": true, "count": -1})", lowerCaseHead},
          true,
          "the old content was not put back because the key holds another writer's object",
          twin,
