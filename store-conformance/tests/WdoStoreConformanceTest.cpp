@@ -2441,11 +2441,21 @@ STORE_CASE_OF(ConversionForAppendTest, AFailedConversionPutsNothingBackOverAnoth
          "",
          "AB",
          true},
-        // The same, and the head of what the key holds has the old length but no CRC-64: it is
-        // not shown to be this writer's, and stays.
+        // Another writer's object refuses the append, and the head of what the key holds has
+        // the old length but neither ETag nor CRC-64: the put-back, refused at its only send,
+        // stored nothing, so the object is another writer's whatever its head shows, and stays.
         {"another writer's object of the old length, no CRC-64 answered",
          {R"({"method": "HEAD", "path_regex": "%s$", "status": 200, "count": -1,
               "reply_headers": {"Content-Length": "10"}})"},
+         true,
+         "the old content was not put back because the key holds another writer's object"},
+        // The append fails, so the key may hold it; the head of what the key holds has the
+        // append's length but neither ETag nor CRC-64: it is not shown to be this writer's
+        // append, and stays.
+        {"the append failed, an object of its length, no CRC-64 answered",
+         {R"({"method": "POST", "path_regex": "%s\\?append", "status": 500, "count": -1})",
+          R"({"method": "HEAD", "path_regex": "%s$", "status": 200, "count": -1,
+              "reply_headers": {"Content-Length": "12"}})"},
          true,
          "not shown to be this writer's"},
         // The append fails; the put-back is stored but its answer lost.

@@ -139,15 +139,27 @@ bool WdcAppendableWriter::convert(const Ctx& ctx) {
 std::string WdcAppendableWriter::putBack(const std::string& content, bool onlyIfGone, std::string_view appended) {
     for (bool again = false;; again = true) {
         std::string failure;
-        bool taken = false;
-        if (putOnce(content, failure, taken)) return tagsBack("; the object's content was put back");
+        WdcWriteRefusal refusal = WdcWriteRefusal::Unclear;
+        if (putOnce(content, failure, refusal)) return tagsBack("; the object's content was put back");
         // Refused or unclear, the put leaves the key holding an object or nothing. The object
         // may be the old one (its delete never happened), this put's own (stored, its answer
         // lost) or, after an append whose outcome is unclear, this writer's append: the first
         // two need nothing more; the append is removed and the old content put in its place,
-        // once. Anything else is another writer's and stays.
+        // once. Anything else is another writer's and stays. A refusal at the put's only send
+        // stored nothing: no object at the key is this put's, whatever its bytes, and one of
+        // the old bytes is the old object only where its delete may not have happened.
+        const bool storedNothing = refusal == WdcWriteRefusal::NothingStored || refusal == WdcWriteRefusal::KeyTaken;
+        const bool taken = refusal == WdcWriteRefusal::KeyTaken || refusal == WdcWriteRefusal::TakenWhenSentAgain;
+        const std::string_view ownOld = storedNothing && !onlyIfGone ? std::string_view() : content;
+        const std::string_view ownAppend = again ? std::string_view() : appended;
         std::string unknown;
-        switch (objectAtKey(content, again ? std::string_view() : appended, unknown)) {
+        auto found = objectAtKey(ownOld, ownAppend, unknown);
+        // Refused at its only send because the key held an object, when nothing of this
+        // writer's can be there: that object is another writer's, read or not.
+        if (found == Found::kUnknown && refusal == WdcWriteRefusal::KeyTaken && ownOld.empty() && ownAppend.empty()) {
+            found = Found::kOther;
+        }
+        switch (found) {
             case Found::kNone:
                 // Refused because the key held an object, and found free right after: another
                 // client removed that object in between.
@@ -157,8 +169,14 @@ std::string WdcAppendableWriter::putBack(const std::string& content, bool onlyIf
                 }
                 return notPutBack(failure);
             case Found::kOld:
+                // The old object left in place by a delete that did not happen, or another
+                // writer's of its bytes: the put stored nothing, so no tags go on it.
+                if (storedNothing) return "";
                 return tagsBack(onlyIfGone && !again ? "" : "; the object's content was put back");
             case Found::kOther:
+                // Refused at its only send for another reason than the object: that reason is
+                // why nothing was put back.
+                if (refusal == WdcWriteRefusal::NothingStored) return notPutBack(failure);
                 LOG(ERROR) << "The content of " << awText(key_)
                            << " was not put back after a failed conversion: the key holds another writer's object";
                 return "; the old content was not put back because the key holds another writer's object";
@@ -185,7 +203,7 @@ std::shared_ptr<WdcStoreHandleCtx> WdcAppendableWriter::removeObject() {
     return removeCtx;
 }
 
-bool WdcAppendableWriter::putOnce(const std::string& content, std::string& failure, bool& taken) {
+bool WdcAppendableWriter::putOnce(const std::string& content, std::string& failure, WdcWriteRefusal& refusal) {
     auto putOptions = options_;
     if ((convertedMeta_ && !convertedMeta_->empty()) || convertedType_) {
         putOptions = std::make_shared<WdcObjectHttpOptions>(options_);
@@ -210,11 +228,11 @@ bool WdcAppendableWriter::putOnce(const std::string& content, std::string& failu
     if (putCtx->isOk()) return true;
     auto message = putCtx->getErrMsg();
     failure = message ? *message : std::string("<null>");
-    taken = wdcRefusedAsPresent(*putCtx);
+    refusal = wdcReadRefusal(*putCtx, put.wentOutAgain());
     return false;
 }
 
-WdcAppendableWriter::Found WdcAppendableWriter::objectAtKey(const std::string& content, std::string_view appended,
+WdcAppendableWriter::Found WdcAppendableWriter::objectAtKey(std::string_view old, std::string_view appended,
                                                             std::string& text) {
     WdcHeadObjectInnerCall head(options_);
     head.setBucket(bucket_);
@@ -229,11 +247,11 @@ WdcAppendableWriter::Found WdcAppendableWriter::objectAtKey(const std::string& c
     }
     // Whether the object is bytes this writer sent is the identity rule's to say.
     const auto found = wdcPrintOfHead(*head.getResponse());
-    const auto old = wdcCompareObjects(wdcPrintOfBytes(content), found);
-    if (old == WdcObjectIdentity::Same) return Found::kOld;
+    const auto asOld = old.empty() ? WdcObjectIdentity::Other : wdcCompareObjects(wdcPrintOfBytes(old), found);
+    if (asOld == WdcObjectIdentity::Same) return Found::kOld;
     const auto own = appended.empty() ? WdcObjectIdentity::Other : wdcCompareObjects(wdcPrintOfBytes(appended), found);
     if (own == WdcObjectIdentity::Same) return Found::kAppended;
-    if (old == WdcObjectIdentity::NotShown || own == WdcObjectIdentity::NotShown) {
+    if (asOld == WdcObjectIdentity::NotShown || own == WdcObjectIdentity::NotShown) {
         text = "the key holds an object not shown to be this writer's (neither its ETag nor its CRC-64 compares)";
         return Found::kUnknown;
     }

@@ -12,6 +12,7 @@
 class WdcObjectHttpOptions;
 class WdcStoreHandleCtx;
 class WdcStoreConfig;
+enum class WdcWriteRefusal;
 
 // Appends every write to an appendable object (Kvy AppendObject) at the writer's position,
 // so the bytes are in the store when write returns. An existing object that is not
@@ -48,19 +49,21 @@ private:
     // Puts the object read for a conversion back at the key with its storage class, content
     // type, user metadata and tags, never over another writer's object: only where the key is
     // free, or holds this writer's `appended` bytes (an append whose outcome is unclear; empty
-    // when the store refused the append at its only send), which are removed first. With onlyIfGone (a delete that may
-    // not have happened) finding the old object in place says nothing. What became of it, as a tail for the failure
-    // message.
+    // when the store refused the append at its only send), which are removed first. A put
+    // refused at its only send stored nothing: no object at the key is its own, whatever its
+    // bytes, and none gets the old tags. With onlyIfGone (a delete that may not have happened)
+    // finding the old object in place says nothing. What became of it, as a tail for the
+    // failure message.
     std::string putBack(const std::string& content, bool onlyIfGone, std::string_view appended);
     enum class Found { kNone, kOld, kAppended, kOther, kUnknown };
     // One delete of the key; its outcome.
     std::shared_ptr<WdcStoreHandleCtx> removeObject();
-    // One put of the old object that forbids overwrite; false with the failure's text, and
-    // `taken` when the store refused it because the key held an object.
-    bool putOnce(const std::string& content, std::string& failure, bool& taken);
-    // What the key holds, told by the identity rule (wdcCompareObjects) against the old
-    // content and `appended` (none when empty); why it cannot be told in `text`.
-    Found objectAtKey(const std::string& content, std::string_view appended, std::string& text);
+    // One put of the old object that forbids overwrite; false with the failure's text and what
+    // the refusal tells of the key (wdcReadRefusal).
+    bool putOnce(const std::string& content, std::string& failure, WdcWriteRefusal& refusal);
+    // What the key holds, told by the identity rule (wdcCompareObjects) against the `old`
+    // content and `appended` (either none when empty); why it cannot be told in `text`.
+    Found objectAtKey(std::string_view old, std::string_view appended, std::string& text);
     std::string notPutBack(const std::string& why);
     // Puts the old tags back after the content; `done`, or what failed.
     std::string tagsBack(const std::string& done);
