@@ -277,7 +277,8 @@ TEST(WfsObjUtilsHeaders, Readers) {
     EXPECT_EQ(WfsObjUtils::getHeaderInt64(headers, "absent"), 0);
     EXPECT_EQ(WfsObjUtils::getHeaderInt64(headers, "huge"), 0);
     EXPECT_TRUE(WfsObjUtils::getHeaderBool(headers, "flag"));
-    EXPECT_FALSE(WfsObjUtils::getHeaderBool(headers, "Flag"));
+    // Field names are case-insensitive: a peer may spell any of them in capitals.
+    EXPECT_TRUE(WfsObjUtils::getHeaderBool(headers, "Flag"));
     EXPECT_FALSE(WfsObjUtils::getHeaderBool(headers, "absent"));
     EXPECT_EQ(WfsObjUtils::getHeaderTimeStamp(headers, "mtime"), 60000);
     EXPECT_EQ(WfsObjUtils::getHeaderTimeStamp(headers, "absent"), 0);

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "wirax-base/core/WcomHeaderMap.h"
 #include "wirax-store/core/WdoStrUtil.h"
 
 class WdoHandleCtx;
@@ -31,7 +32,7 @@ class xml_document;
 class WdcUtils {
 public:
     using StringPtr = std::shared_ptr<std::string>;
-    using HeaderMap = std::unordered_map<std::string, StringPtr>;
+    using HeaderMap = WcomHeaderMap;
 
     enum class Digest { MD5, SHA256 };
 

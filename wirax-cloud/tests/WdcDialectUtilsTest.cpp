@@ -333,7 +333,8 @@ TEST(WdcDialectUtilsTest, ResponseHeadersAndTimes) {
     EXPECT_EQ(WdcS3Utils::getHeaderInt64(headers, "partial"), 0);  // refused, never read as 12
     EXPECT_TRUE(log.contains("parse header value failed 12abc"));
     EXPECT_TRUE(WdcKvyUtils::getHeaderBool(headers, "t"));
-    EXPECT_FALSE(WdcKvyUtils::getHeaderBool(headers, "T"));
+    // Field names are case-insensitive: a peer may spell any of them in capitals.
+    EXPECT_TRUE(WdcKvyUtils::getHeaderBool(headers, "T"));
     EXPECT_FALSE(WdcS3Utils::getHeaderBool(headers, "u"));
 
     const int64_t instant = 1704164645;  // 2024-01-02 03:04:05 UTC

@@ -146,7 +146,9 @@ TEST(WdoHttpResponseTest, AnAnswersHeadersAreSetInOrderEachValueAStringOfItsOwn)
         ASSERT_TRUE(headers.count(name) && headers.at(name)) << name;
         EXPECT_EQ(*headers.at(name), value) << name;
     }
-    EXPECT_EQ(*response.getHeader("x-odd-case"), "");  // names are kept as the answer spelled them
+    // A name is kept as the answer spelled it, and found however a reader spells it.
+    EXPECT_EQ(*response.getHeader("x-odd-case"), "kept as sent");
+    EXPECT_EQ(headers.find("X-ODD-CASE")->first, "x-OdD-CaSe");
 
     // Text written through one value shows in no other; a value kept outlives the response.
     auto etag = response.getHeader("ETag");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wirax-base/core/WcomHeaderMap.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,7 +23,7 @@ class xml_document;
 class WfsObjUtils {
 public:
     using StringPtr = std::shared_ptr<std::string>;
-    using HeaderMap = std::unordered_map<std::string, StringPtr>;
+    using HeaderMap = WcomHeaderMap;
 
     // The HTTP date of a response header, and the same without the weekday (the form parsed).
     static const StringPtr S3_HEAD_MTIME_FORMAT;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "wirax-base/core/WcomHeaderMap.h"
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
 
 // The helpers that the two dialect classes WdcKvyUtils and WdcS3Utils both carry: digests
@@ -18,7 +19,7 @@ class WdcDialectUtils {
 public:
     using StringPtr = std::shared_ptr<std::string>;
     using QueryMap = std::unordered_map<std::string, StringPtr>;
-    using HeaderMap = std::unordered_map<std::string, StringPtr>;
+    using HeaderMap = WcomHeaderMap;
 
     // Digests and encodings.
     static int base64EncodeMaxLength(int n);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "wirax-base/core/WcomHeaderMap.h"
 #include "wirax-base/core/WcomSecretMask.h"
 #include "wirax-store/core/WdoStatus.h"
 
@@ -19,7 +20,7 @@
 class WdoHttpResponse {
 public:
     using StringPtr = std::shared_ptr<std::string>;
-    using HeaderMap = std::unordered_map<std::string, StringPtr>;
+    using HeaderMap = WcomHeaderMap;
 
     WdoHttpResponse();
     virtual ~WdoHttpResponse() = default;
