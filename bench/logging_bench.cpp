@@ -84,7 +84,7 @@ void BM_DirectLibraryCall(benchmark::State& state) {
 }
 
 void BM_VlogAboveVerbosity(benchmark::State& state) {
-    FLAGS_v = 0;
+    wcomlog::setVerbosity(0);
     int64_t i = 0;
     for (auto _ : state) {
         VLOG(99) << "trace of block " << i;

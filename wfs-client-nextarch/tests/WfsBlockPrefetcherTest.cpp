@@ -225,8 +225,8 @@ TEST(WfsBlockPrefetcherTest, BadRangesAreRefusedNotRun) {
 }
 
 TEST(WfsBlockPrefetcherTest, NormalPrefetcherNamesItsTasksByBlockId) {
-    const int verbosity = FLAGS_v;
-    FLAGS_v = 99;
+    const int verbosity = wcomlog::verbosity();
+    wcomlog::setVerbosity(99);
     LogCapture log;
     auto block = std::make_shared<MemoryBlock>(bytesOf(8192, 7));
     WfsNormalBlockPrefetcher prefetcher(configWith(false), locatedBlock(1001), block);
@@ -234,7 +234,7 @@ TEST(WfsBlockPrefetcherTest, NormalPrefetcherNamesItsTasksByBlockId) {
     auto task = prefetcher.doSubmitTask(ctx, bufferOf(4096), 512, 4096, nullptr);
     ASSERT_TRUE(task) << messageOf(ctx);
     auto buffer = task->getBuffer(ctx, nullptr);
-    FLAGS_v = verbosity;
+    wcomlog::setVerbosity(verbosity);
     ASSERT_TRUE(buffer) << messageOf(ctx);
     EXPECT_EQ(pageOf(buffer, 4096), block->data().substr(512, 4096));
     EXPECT_TRUE(log.contains("Submit cloud block download task Kvy Read Task 1001 range [512~4096]")) << log.text();

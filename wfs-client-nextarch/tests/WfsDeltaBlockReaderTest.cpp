@@ -251,11 +251,11 @@ TEST(WfsPrereadMetricsTest, ReportsReachTheServiceByLevelLabelledWithTheStream) 
     EXPECT_EQ(recorder->counter(prefetch), 5) << "a report above the service's level is dropped";
     EXPECT_EQ(recorder->counter(stream), 11) << "an unknown type is ignored";
 
-    const int verbosity = FLAGS_v;
-    FLAGS_v = 99;
+    const int verbosity = wcomlog::verbosity();
+    wcomlog::setVerbosity(99);
     LogCapture log;
     sink.incCounter(WDO_METRICS_DYNAMIC, stream, 3, 1);
-    FLAGS_v = verbosity;
+    wcomlog::setVerbosity(verbosity);
     EXPECT_TRUE(
         log.contains("WfsPrereadMetrics incCounter type: 1 ,name: " + stream + " ,value: 3 ,level: 1 ,uuid: stream-9"))
         << log.text();

@@ -365,15 +365,15 @@ TEST_F(WfsMetaCallsTest, ContentSummaryOptionsAreHonouredOrRefused) {
 
 TEST_F(WfsMetaCallsTest, UnknownOptionsAreLoggedByKeyOnly) {
     inodes(kTree);
-    const int saved = FLAGS_v;
-    FLAGS_v = 99;
+    const int saved = wcomlog::verbosity();
+    wcomlog::setVerbosity(99);
     LogCapture log;
     auto call = summaryCall("/d", [](WdoGetContentSummaryOptions& o) {
         o.getAll()["fs.tqr.accessKeySecret"] = "s3cr3t-value";
         o.getAll()["WDO_GET_CONTENT_SUMMARY_OPTS_SERVER_MODE"] = "true";
     });
     auto ctx = perform(call, Mode::Caller);
-    FLAGS_v = saved;
+    wcomlog::setVerbosity(saved);
     EXPECT_TRUE(ctx->isOk()) << message(ctx);
     EXPECT_TRUE(log.contains("unknown options fs.tqr.accessKeySecret")) << log.text();
     EXPECT_FALSE(log.contains("unknown options WDO_GET_CONTENT_SUMMARY_OPTS_SERVER_MODE"));
@@ -1280,8 +1280,8 @@ TEST_F(WfsMetaCallsTest, EachCallWritesItsStartAndOutcomeLines) {
         for (const auto& line : lines) all += line + "\n";
         return all;
     };
-    const int saved = FLAGS_v;
-    FLAGS_v = 3;
+    const int saved = wcomlog::verbosity();
+    wcomlog::setVerbosity(3);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> written;
@@ -1307,7 +1307,7 @@ TEST_F(WfsMetaCallsTest, EachCallWritesItsStartAndOutcomeLines) {
             ++next;
         }
     }
-    FLAGS_v = saved;
+    wcomlog::setVerbosity(saved);
 }
 
 TEST(WfsListDirBatchConvertTest, EntriesJoinTheListedDirectory) {

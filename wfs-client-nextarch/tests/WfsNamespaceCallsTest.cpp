@@ -254,7 +254,7 @@ TEST_F(NamespaceCalls, LinksInThePathComeBackAsUnresolvedAndFailuresCarryTheServ
          },
          30001, 3001},
     };
-    FLAGS_v = 0;
+    wcomlog::setVerbosity(0);
     for (auto& c : cases) {
         auto h = ctx();
         c.run(h);

@@ -448,8 +448,8 @@ TEST_F(WfsNamespaceUpdateCallsTest, ListingSettingsThatCannotHoldAreRefused) {
 
 TEST_F(WfsNamespaceUpdateCallsTest, ServerDefaultsComeFromTheCacheWhileValid) {
     LogCapture log;
-    const int saved = FLAGS_v;
-    FLAGS_v = 3;
+    const int saved = wcomlog::verbosity();
+    wcomlog::setVerbosity(3);
     auto first = serverDefaults();
     auto ctx = perform(first, Mode::Caller);
     ASSERT_TRUE(ctx->isOk()) << message(ctx);
@@ -461,7 +461,7 @@ TEST_F(WfsNamespaceUpdateCallsTest, ServerDefaultsComeFromTheCacheWhileValid) {
         EXPECT_TRUE(ctx->isOk());
         EXPECT_EQ(again->result, first->result) << "the same record, from the cache";
     }
-    FLAGS_v = saved;
+    wcomlog::setVerbosity(saved);
     EXPECT_EQ(sent("getServerDefaults"), 1);
     EXPECT_TRUE(log.contains("Sucessfully get cached serverDefaults")) << log.text();
     EXPECT_FALSE(log.contains("0x")) << "no addresses in the log: " << log.text();
@@ -1009,8 +1009,8 @@ TEST_F(WfsNamespaceUpdateCallsTest, XAttrsAreSetReadAndRemovedAndTheirValuesNeve
     inodes(R"([{"path": "/f", "length": 1}, {"path": "/lf", "symlink": "/f"}])");
     const std::string secret = "tok-5ecret-value";
     LogCapture log;
-    const int saved = FLAGS_v;
-    FLAGS_v = 3;
+    const int saved = wcomlog::verbosity();
+    wcomlog::setVerbosity(3);
     auto set = make(&WdoMetaOperation::setXAttrOptions, &WdoMetaOperation::setXAttrCall,
                     std::function([&](WdoSetXAttrOptions& o) {
                         o.path = text("/lf");
@@ -1018,7 +1018,7 @@ TEST_F(WfsNamespaceUpdateCallsTest, XAttrsAreSetReadAndRemovedAndTheirValuesNeve
                         o.flag = 1;  // create
                     }));
     auto ctx = perform(set, Mode::Background);
-    FLAGS_v = saved;
+    wcomlog::setVerbosity(saved);
     ASSERT_TRUE(ctx->isOk()) << message(ctx);
     EXPECT_TRUE(set->result);
     EXPECT_EQ(inodeField("/f", "xattrs"), R"({"user.token":[1,"tok-5ecret-value"]})");

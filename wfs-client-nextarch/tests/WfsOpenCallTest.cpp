@@ -136,9 +136,9 @@ TEST_F(WfsOpenCallTest, WhatTheWriterIsOpenedWith) {
     keyed->options->setString("WDO_CREATE_OPTS_BLOCKSIZE", "1048576");
     keyed->options->setString("x.secret.token", "s3cr3t-value");
     LogCapture log;
-    FLAGS_v = 99;
+    wcomlog::setVerbosity(99);
     store_->perform(newCtx(), keyed);
-    FLAGS_v = 0;
+    wcomlog::setVerbosity(0);
     EXPECT_EQ(keyed->journal->entries(),
               std::vector<std::string>{
                   "out:open /w flag=4 permission=493 createParent=1 replication=3 blockSize=1048576 uuid=u"});

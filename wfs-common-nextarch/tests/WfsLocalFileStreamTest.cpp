@@ -296,10 +296,10 @@ TEST(WfsLocalFileOutputStreamTest, ArrayModeKeepsBytesInMemoryAndRefusesWhatDoes
     EXPECT_EQ(out.closeDelete(), 0);
     EXPECT_FALSE(out.getLocalFileOutputStreamBuffer());
     {
-        FLAGS_v = 99;
+        wcomlog::setVerbosity(99);
         LogCapture log;
         EXPECT_EQ(out.close(), -1);
-        FLAGS_v = 0;
+        wcomlog::setVerbosity(0);
         EXPECT_TRUE(log.contains("No _bufferRef for ArrayBlock " + path)) << log.text();
     }
     // Once in array mode, any path goes to memory.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <ostream>
@@ -18,9 +19,16 @@
 // This header is the logging front of the whole system: include it, never glog's own.
 // Any thread may log; VLOG(n) above the verbosity costs one comparison.
 
-extern int FLAGS_v;  // process verbosity; VLOG(n) runs only when FLAGS_v >= n
+// Process verbosity: VLOG(n) runs only when it is at least n. It stays a plain glog-named int
+// so a flag parser can fill it before any thread starts; after that any thread may read or
+// change it while others log, so every access goes through verbosity() and setVerbosity().
+extern int FLAGS_v;
 
 namespace wcomlog {
+// A relaxed atomic access: a change only has to be seen eventually, and orders nothing else.
+inline int verbosity() { return std::atomic_ref<int>(FLAGS_v).load(std::memory_order_relaxed); }
+inline void setVerbosity(int level) { std::atomic_ref<int>(FLAGS_v).store(level, std::memory_order_relaxed); }
+
 enum Severity : int { INFO = 0, WARNING = 1, ERROR = 2, FATAL = 3 };
 
 // Set once the process began to exit; from then on statements are dropped.
@@ -176,7 +184,7 @@ T checkNotNull(const char* file, int line, const char* names, T&& p);
 
 #define LOG(severity) ::Spd2GlogLogMessage(__FILE__, __LINE__, WCOM_LOG_SEVERITY_##severity).stream()
 #define LOG_IF(severity, condition) !(condition) ? (void)0 : ::Spd2GlogVoidify() & LOG(severity)
-#define VLOG_IS_ON(n) (FLAGS_v >= (n))
+#define VLOG_IS_ON(n) (::wcomlog::verbosity() >= (n))
 #define VLOG(n) LOG_IF(INFO, VLOG_IS_ON(n))
 
 #define CHECK(condition) LOG_IF(FATAL, !(condition)) << "Check failed: " #condition " "

@@ -138,7 +138,7 @@ void WcomConsoleLogging::doLogInit(WcomLoggingConf conf) {
     const int level = conf.logLevel < 0 ? 0 : (conf.logLevel > 6 ? 6 : conf.logLevel);
     console->set_level(static_cast<spdlog::level::level_enum>(level));
     if (conf.verboseLevel > 0) {
-        FLAGS_v = conf.verboseLevel;
+        wcomlog::setVerbosity(conf.verboseLevel);
         console->set_level(spdlog::level::debug);
     }
     const std::string startTime = *CommonTimer::currentTime("%Y%m%d-%H%M%S");

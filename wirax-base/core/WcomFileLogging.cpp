@@ -163,7 +163,7 @@ bool WcomFileLogging::doLogInitInternal(const WcomLoggingConf& conf) {
                         spdlog::pattern_time_type::local);
     logger->set_level(conf.logLevel < 2 ? spdlog::level::warn : spdlog::level::info);
     if (conf.verboseLevel > 0) {
-        FLAGS_v = conf.verboseLevel;
+        wcomlog::setVerbosity(conf.verboseLevel);
         logger->set_level(spdlog::level::debug);
     }
     coreFileName = coreFileNameFor(conf, startTime, pid);

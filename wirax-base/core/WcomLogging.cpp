@@ -133,7 +133,7 @@ void WcomLogging::writeStartLines(const WcomLoggingConf& conf) {
     LOG(INFO) << "Git Revision " << wcomOrNull(conf.gitRevision);
     LOG(INFO) << "The pid=" << ::getpid();
     LOG(INFO) << (conf.syncFlush ? "Sync flush log is ON" : "Sync flush log is OFF");
-    if (FLAGS_v > 0) {
+    if (wcomlog::verbosity() > 0) {
         LOG(INFO) << "VLOG is enabled.";
     }
 }

@@ -68,8 +68,8 @@ private:
 // Sets the process verbosity (VLOG level) for the life of the object.
 class VerbosityScope {
 public:
-    explicit VerbosityScope(int v) : saved_(FLAGS_v) { FLAGS_v = v; }
-    ~VerbosityScope() { FLAGS_v = saved_; }
+    explicit VerbosityScope(int v) : saved_(wcomlog::verbosity()) { wcomlog::setVerbosity(v); }
+    ~VerbosityScope() { wcomlog::setVerbosity(saved_); }
     VerbosityScope(const VerbosityScope&) = delete;
     VerbosityScope& operator=(const VerbosityScope&) = delete;
 

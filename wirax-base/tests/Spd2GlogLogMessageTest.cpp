@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
 #include <thread>
 
@@ -165,6 +166,31 @@ TEST(Spd2GlogLogMessageTest, ThreadsWriteTheirOwnStatements) {
     for (const auto& line : lines) {
         ASSERT_TRUE(std::regex_match(line, shape)) << line;
     }
+}
+
+// The verbosity is changed while another thread keeps logging verbose statements (as the
+// process-wide cleaner thread does while a test or the logging set-up changes it): the thread
+// sees each change, and under the thread checker the two threads never race on it.
+TEST(Spd2GlogLogMessageTest, AThreadThatLogsSeesEachVerbosityChange) {
+    CapturedLog log;
+    VerbosityScope v(0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> seen{-1};  // the gate the logging thread last saw: 0 off, 1 on
+    std::thread logger([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            seen.store(VLOG_IS_ON(1) ? 1 : 0, std::memory_order_relaxed);
+            VLOG(1) << "verbose line";
+        }
+    });
+    for (int want : {1, 0, 1, 0}) {
+        wcomlog::setVerbosity(want);
+        while (seen.load(std::memory_order_relaxed) != want) {
+            std::this_thread::yield();
+        }
+    }
+    stop.store(true, std::memory_order_relaxed);
+    logger.join();
+    EXPECT_NE(log.text().find("] verbose line"), std::string::npos);
 }
 
 // A statement made while the thread's own objects are being destroyed still works.

@@ -188,7 +188,7 @@ TEST(WcomFileLoggingTest, LevelAndVerbosity) {
             LOG(WARNING) << "warning line";
             VLOG(3) << "verbose 3";
             VLOG(4) << "verbose 4";
-            return FLAGS_v == c.verbose ? 0 : 2;
+            return wcomlog::verbosity() == c.verbose ? 0 : 2;
         });
         ASSERT_TRUE(run.exitedWith(0)) << describe(run);
         const std::string content = readWhole(loggingOnlyLogFile(scratch / "logs"));

@@ -163,9 +163,9 @@ TEST_F(WcomTmpfileCleanerTest, RejectsInvalidDirectoriesAndKeepsOneEntryPerText)
     cleaner->addDirs(dirs);
     cleaner->addDirs(nullptr);
     // A missing directory only gives the verbose line.
-    FLAGS_v = 99;
+    wcomlog::setVerbosity(99);
     cleaner->processDir(std::make_shared<std::string>("/does/not/exist"));
-    FLAGS_v = 0;
+    wcomlog::setVerbosity(0);
     EXPECT_NE(log.text().find("/does/not/exist is not a valid directory!"), std::string::npos);
 }
 

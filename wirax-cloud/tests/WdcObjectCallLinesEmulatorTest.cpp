@@ -634,8 +634,8 @@ TEST_F(WdcObjectCallLinesEmulatorTest, EachCallWritesItsStartAndOutcomeLinesAndK
                 text.replace(at, token.size(), by);
             return text;
         };
-        const int saved = FLAGS_v;
-        FLAGS_v = 3;
+        const int saved = wcomlog::verbosity();
+        wcomlog::setVerbosity(3);
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             if (!c.fault.empty()) {
@@ -687,7 +687,7 @@ TEST_F(WdcObjectCallLinesEmulatorTest, EachCallWritesItsStartAndOutcomeLinesAndK
                 ++next;
             }
         }
-        FLAGS_v = saved;
+        wcomlog::setVerbosity(saved);
         ASSERT_TRUE(emulator().reset());
     }
 }

@@ -400,14 +400,14 @@ TEST_F(WdcObjectHttpClientEmulatorTest, RejectedSignatureMessageHidesTheToken) {
                              std::make_shared<WdoAuthSimpleCredentialsProviderOptions>(
                                  e2eStr("tok-ak"), e2eStr("wrong-sk"), e2eStr(token)));
             o->setHttpLib(transport.lib);
-            const int verbosity = FLAGS_v;
+            const int verbosity = wcomlog::verbosity();
             std::string message;
             std::string logged;
             {
                 LogCapture log;
-                FLAGS_v = 99;
+                wcomlog::setVerbosity(99);
                 auto response = send(o, request(o, PUT, "k", "body"));
-                FLAGS_v = verbosity;
+                wcomlog::setVerbosity(verbosity);
                 message = *response->getStatus()->message;
                 logged = log.text();
                 EXPECT_EQ(*status(response)->errorCode, "SignatureDoesNotMatch");

@@ -519,13 +519,13 @@ namespace {
 // The default logger's lines while it lives, at the given verbosity.
 class CallLogCapture {
 public:
-    explicit CallLogCapture(int verbosity) : previous_(spdlog::default_logger()), verbosity_(FLAGS_v) {
+    explicit CallLogCapture(int verbosity) : previous_(spdlog::default_logger()), verbosity_(wcomlog::verbosity()) {
         spdlog::set_default_logger(
             std::make_shared<spdlog::logger>("call-test", std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)));
-        FLAGS_v = verbosity;
+        wcomlog::setVerbosity(verbosity);
     }
     ~CallLogCapture() {
-        FLAGS_v = verbosity_;
+        wcomlog::setVerbosity(verbosity_);
         spdlog::set_default_logger(previous_);
     }
     std::string text() const { return stream_.str(); }

@@ -968,11 +968,11 @@ TEST(WdcObjectRequestPreparationTest, UserHeadersAreAppliedAndLoggedWithoutSecre
     (*headers)["x-kvy-security-token"] = sigStr("override-token-value");
     auto request = sigRequest(WDC_OBJECT_TYPE_KVY, "b", "k", "token-from-credentials");
     request->setUserRequestHeaders(headers);
-    const int previous = FLAGS_v;
-    FLAGS_v = 99;
+    const int previous = wcomlog::verbosity();
+    wcomlog::setVerbosity(99);
     LogCapture log;
     request->internalPrepareRequest();
-    FLAGS_v = previous;
+    wcomlog::setVerbosity(previous);
     EXPECT_EQ(sigHeader(request, "x-kvy-meta-user"), "u1");
     EXPECT_EQ(sigHeader(request, "x-kvy-security-token"), "override-token-value");
     EXPECT_TRUE(log.contains("userRequestHeader x-kvy-meta-user@u1"));
@@ -986,15 +986,15 @@ TEST(WdcObjectRequestPreparationTest, UserHeadersAreAppliedAndLoggedWithoutSecre
 }
 
 TEST(WdcObjectRequestPreparationTest, SignedStrLogLinesMaskTheToken) {
-    const int previous = FLAGS_v;
-    FLAGS_v = 99;
+    const int previous = wcomlog::verbosity();
+    wcomlog::setVerbosity(99);
     LogCapture log;
     for (auto [dialect, version] : {std::pair{WDC_OBJECT_TYPE_KVY, 1}, std::pair{WDC_OBJECT_TYPE_S3, 2}}) {
         auto request = sigRequest(dialect, "b", "k", "secret-session-token");
         request->setSignerVersion(version);
         request->internalPrepareRequest();
     }
-    FLAGS_v = previous;
+    wcomlog::setVerbosity(previous);
     EXPECT_TRUE(log.contains("Signed Str GET"));
     EXPECT_FALSE(log.contains("secret-session-token"));
     EXPECT_FALSE(log.contains("SECRET"));

@@ -64,8 +64,8 @@ std::string expected(const MemorySource& src, int64_t offset, int64_t length) {
 
 class VerboseLog {
 public:
-    explicit VerboseLog(int level) : previous_(FLAGS_v) { FLAGS_v = level; }
-    ~VerboseLog() { FLAGS_v = previous_; }
+    explicit VerboseLog(int level) : previous_(wcomlog::verbosity()) { wcomlog::setVerbosity(level); }
+    ~VerboseLog() { wcomlog::setVerbosity(previous_); }
 
 private:
     int previous_;

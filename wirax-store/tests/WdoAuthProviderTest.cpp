@@ -366,13 +366,13 @@ TEST_F(WdoAuthProviderTest, NoSecretInLogsAtHighestVerbosity) {
     auto source = scriptedSource("prov-logs");
     source->set({{0, "AKID-visible", "SECRET-never-logged", "TOKEN-never-logged", 0}});
     LogCapture capture;
-    const int saved = FLAGS_v;
-    FLAGS_v = 99;
+    const int saved = wcomlog::verbosity();
+    wcomlog::setVerbosity(99);
     auto ctx = std::make_shared<WdoHandleCtx>();
     auto provider = makeProvider(source->provider("?assume.role.sts.accessKeySecret=QUERY-SECRET"), ctx);
     provider->getCredentials(ctx, nullptr);
     provider->getCredentials(ctx, forced(0));
-    FLAGS_v = saved;
+    wcomlog::setVerbosity(saved);
     const std::string text = capture.text();
     EXPECT_NE(text.find("AKID-visible"), std::string::npos);
     for (const char* secret : {"SECRET-never-logged", "TOKEN-never-logged", "QUERY-SECRET"}) {

@@ -261,7 +261,7 @@ TEST_F(WdoAuthUrlSourceTest, AnswersTextNeverShowsItsSecrets) {
     const std::string u = url();
     const std::string body = R"({"AccessKeyId": "id-in-body", "AccessKeySecret": "SECRET-IN-BODY", )"
                              R"("SecurityToken": "TOKEN-IN-BODY"} <SecurityToken>XML-TOKEN</SecurityToken>)";
-    const int saved = FLAGS_v;
+    const int saved = wcomlog::verbosity();
     for (const int level : {0, 99}) {
         for (const int status : {500, 302, 403}) {
             SCOPED_TRACE(std::to_string(status) + " at verbosity " + std::to_string(level));
@@ -269,10 +269,10 @@ TEST_F(WdoAuthUrlSourceTest, AnswersTextNeverShowsItsSecrets) {
             answerAll(status, body);
             PausesHeard pauses;
             LogCapture capture;
-            FLAGS_v = level;
+            wcomlog::setVerbosity(level);
             auto ctx = std::make_shared<WdoHandleCtx>();
             WdoAuthStsCredentialsProvider::create(ctx, srcOptions(u + "?secrets=" + std::to_string(status)));
-            FLAGS_v = saved;
+            wcomlog::setVerbosity(saved);
             const std::string message = *ctx->getStatus()->message;
             EXPECT_NE(message.find("id-in-body"), std::string::npos) << message;
             for (const std::string& text : {message, capture.text()}) {
@@ -686,14 +686,14 @@ TEST_F(WdoAuthStsServiceTest, AssumeRoleEndToEndWithoutLeakingKeys) {
     auto props = properties();
     props->setString(*WdoAuthConfigKeys::AR_DURATION_SECONDS, "7200");
     LogCapture capture;
-    const int saved = FLAGS_v;
-    FLAGS_v = 99;
+    const int saved = wcomlog::verbosity();
+    wcomlog::setVerbosity(99);
     auto ctx = std::make_shared<WdoHandleCtx>();
     auto provider = WdoAuthStsCredentialsProvider::create(ctx, srcOptions("ASSUME_ROLE", props));
     ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
     auto creds = provider->getCredentials(ctx, nullptr);
     auto fresh = provider->getCredentials(ctx, srcForced());
-    FLAGS_v = saved;
+    wcomlog::setVerbosity(saved);
     ASSERT_TRUE(creds);
     ASSERT_TRUE(fresh);
     EXPECT_EQ(creds->accessKeyId->rfind("sts-id-", 0), 0u);

@@ -434,13 +434,13 @@ TEST_P(WdoHttpTransportBehaviourTest, UserAgentPseudoHeadersAreFoldedAndNeverSen
 // Collects the default logger's lines while it lives.
 class TransportLogCapture {
 public:
-    TransportLogCapture() : previous_(spdlog::default_logger()), verbosity_(FLAGS_v) {
+    TransportLogCapture() : previous_(spdlog::default_logger()), verbosity_(wcomlog::verbosity()) {
         auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_);
         spdlog::set_default_logger(std::make_shared<spdlog::logger>("transport-test", sink));
-        FLAGS_v = 99;
+        wcomlog::setVerbosity(99);
     }
     ~TransportLogCapture() {
-        FLAGS_v = verbosity_;
+        wcomlog::setVerbosity(verbosity_);
         spdlog::set_default_logger(previous_);
     }
     std::string text() const { return stream_.str(); }

@@ -934,13 +934,13 @@ TEST_P(WdoHttpTransportResendTest, StatusTextsAndLogsCarryNoQuerySecrets) {
     const std::string url =
         GetParam() == WDO_HTTP_LIB_BRPC ? "http://unresolvable.invalid/x" + query : "http://127.0.0.1:1/x" + query;
     LogCapture capture;
-    const int saved = FLAGS_v;
-    FLAGS_v = 99;
+    const int saved = wcomlog::verbosity();
+    wcomlog::setVerbosity(99);
     auto r = std::make_shared<WdoHttpRequest>();
     r->setUrl(std::make_shared<std::string>(url));
     auto response = std::make_shared<WdoHttpResponse>();
     client()->sendRequest(r, response);
-    FLAGS_v = saved;
+    wcomlog::setVerbosity(saved);
     const std::string text = response->getStatus()->toString();
     EXPECT_FALSE(response->isOk());
     if (GetParam() != WDO_HTTP_LIB_CURL) {

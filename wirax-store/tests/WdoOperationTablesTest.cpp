@@ -669,13 +669,13 @@ TEST(WdoOperationTablesTest, MapValuesThatDoNotFitAreRefusedAndSoAreBadBools) {
 
 class TablesLogCapture {
 public:
-    TablesLogCapture() : previous_(spdlog::default_logger()), previousV_(FLAGS_v) {
+    TablesLogCapture() : previous_(spdlog::default_logger()), previousV_(wcomlog::verbosity()) {
         auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_);
         spdlog::set_default_logger(std::make_shared<spdlog::logger>("tables-test", sink));
-        FLAGS_v = 99;
+        wcomlog::setVerbosity(99);
     }
     ~TablesLogCapture() {
-        FLAGS_v = previousV_;
+        wcomlog::setVerbosity(previousV_);
         spdlog::set_default_logger(previous_);
     }
     std::string text() const { return stream_.str(); }

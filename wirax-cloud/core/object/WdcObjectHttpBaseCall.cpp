@@ -218,7 +218,7 @@ bool WdcObjectHttpBaseCall::finishExchange(const std::shared_ptr<WdcObjectHttpRe
 }
 
 void WdcObjectHttpBaseCall::logAnnouncement(const Describe& describe) {
-    if (FLAGS_v > 2) LOG(INFO) << describe();
+    if (wcomlog::verbosity() > 2) LOG(INFO) << describe();
 }
 
 void WdcObjectHttpBaseCall::logFailure(const std::shared_ptr<WdcObjectHttpResponse>& response,
@@ -243,7 +243,7 @@ void WdcObjectHttpBaseCall::logSuccess(const std::shared_ptr<WdcObjectHttpRespon
 
 void WdcObjectHttpBaseCall::writeFailure(const std::shared_ptr<WdcObjectHttpResponse>& response, const Describe& what,
                                          int failureVerbosity, bool compactRequestId) {
-    if (FLAGS_v <= failureVerbosity) return;
+    if (wcomlog::verbosity() <= failureVerbosity) return;
     auto status = response->getStatus();
     LOG(INFO) << requestIdPrefix(response, compactRequestId) << "Failed to " << what()
               << ", errorCode: " << status->code << ", errorMessage: " << shown(status->message);
@@ -252,7 +252,7 @@ void WdcObjectHttpBaseCall::writeFailure(const std::shared_ptr<WdcObjectHttpResp
 void WdcObjectHttpBaseCall::writeSuccess(const std::shared_ptr<WdcObjectHttpResponse>& response, const Describe& what,
                                          const Describe& result, const CommonTimer& timer, bool compactRequestId,
                                          bool blankServerTime) {
-    if (FLAGS_v <= 2) return;
+    if (wcomlog::verbosity() <= 2) return;
     auto& headers = response->getHeaders();
     auto serverTime = headers.find("x-kvy-server-time");
     LOG(INFO) << requestIdPrefix(response, compactRequestId) << "Successfully " << what()

@@ -119,7 +119,7 @@ void WdcCompleteMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandle
                         return true;
                     }
                 }
-                if (adopted && FLAGS_v >= 2) {
+                if (adopted && wcomlog::verbosity() >= 2) {
                     LOG(INFO) << requestIdPrefix(response) << "CompleteMultipartUpload " << where() << " uploadId "
                               << shown(uploadId)
                               << ": the upload is gone after a lost answer and the object holds its parts, etag "

@@ -52,7 +52,7 @@ void WdcDeleteMultipleObjectsInnerCall::execute(std::shared_ptr<WdcStoreHandleCt
     if (!objects || objects->empty()) {
         // Nothing to send; the client is still asked for, so a store without one fails alike.
         if (!acquireClient(ctx)) return;
-        if (FLAGS_v > 1) {
+        if (wcomlog::verbosity() > 1) {
             LOG(INFO) << "DeleteMultipleObjects from bucket " << shown(bucket) << " with objects empty";
         }
         return;

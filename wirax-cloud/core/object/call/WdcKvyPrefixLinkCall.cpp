@@ -12,7 +12,7 @@ WdcKvyPrefixLinkCall::WdcKvyPrefixLinkCall(std::shared_ptr<WdcObjectHttpOptions>
       response(std::make_shared<WdcKvyPrefixLinkResponse>()) {
     request->setOperation(WDC_OP_PREFIX_LINK);
     initRequestWithOptions(request);
-    if (FLAGS_v > 4) LOG(INFO) << "PrefixLinkCall()" << (options->getRequestHeaders() ? 1 : 0);
+    if (wcomlog::verbosity() > 4) LOG(INFO) << "PrefixLinkCall()" << (options->getRequestHeaders() ? 1 : 0);
 }
 
 WdcKvyPrefixLinkCall::~WdcKvyPrefixLinkCall() {

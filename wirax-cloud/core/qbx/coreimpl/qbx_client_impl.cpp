@@ -32,7 +32,7 @@ std::string Trim(const std::string& text) {
 
 bool HoldsLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
-bool DebugEnabled() { return FLAGS_v > 98; }
+bool DebugEnabled() { return wcomlog::verbosity() > 98; }
 
 // Secrets never reach a log line in any form, not even in part.
 std::string Redacted(const std::string& secret) { return secret.empty() ? "" : "<redacted>"; }

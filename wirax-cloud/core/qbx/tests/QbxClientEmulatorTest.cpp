@@ -357,9 +357,9 @@ TEST_F(QbxClientEmulatorTest, RetriesSendTheSameBodyDigestAndTraceIdWithAFreshDa
 }
 
 TEST_F(QbxClientEmulatorTest, NeitherTokenNorSignatureIsLoggedAtAnyVerbosity) {
-    const int verbosity = FLAGS_v;
+    const int verbosity = wcomlog::verbosity();
     for (int level : {0, 99, 200}) {
-        FLAGS_v = level;
+        wcomlog::setVerbosity(level);
         ResetWithKeys();
         LogCapture log;
         auto client = Client(FastRetries(), Credential("sts-ak", "sts-sk", "sts-token-0123456789"));
@@ -375,7 +375,7 @@ TEST_F(QbxClientEmulatorTest, NeitherTokenNorSignatureIsLoggedAtAnyVerbosity) {
         // The token crosses the network in clear here, which the client warns about.
         EXPECT_TRUE(log.contains("security token will be sent in clear over http")) << level;
     }
-    FLAGS_v = verbosity;
+    wcomlog::setVerbosity(verbosity);
 }
 
 TEST_F(QbxClientEmulatorTest, BatchWriteRetriesOnlyTheFailedRowsAndFilesResultsByKind) {
