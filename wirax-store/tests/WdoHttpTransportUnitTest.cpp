@@ -794,6 +794,77 @@ TEST_P(WdoHttpTransportResendTest, AFinalStatusOutsideTheAnswersFailsAndClosesTh
     }
 }
 
+// The same reading of a head holds whatever surrounds it: a 101 that names a protocol to
+// switch to, a 101 or a status above 599 behind an interim head, on a HEAD, or with a chunked
+// body, fails the request and closes its connection; interim heads in a row are all skipped.
+TEST_P(WdoHttpTransportResendTest, AHeadThatAnswersNothingFailsWhateverSurroundsIt) {
+    using wirax::testing::ScriptedHttpPeer;
+    const std::string stale = ScriptedHttpPeer::answer("stale");
+    const struct {
+        const char* name;
+        WdoHttpMethod method;
+        std::string head;  // what the peer writes for the first request
+        bool ok;
+        const char* body;  // the answer's body when ok
+    } cases[] = {
+        {"101 naming an upgrade", PUT,
+         "HTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\nConnection: Upgrade\r\n\r\n", false, ""},
+        {"101 after a 100", PUT,
+         ScriptedHttpPeer::interim("100 Continue") +
+             "HTTP/1.1 101 Switching Protocols\r\nConnection: keep-alive\r\n\r\n",
+         false, ""},
+        {"600 after a 103", PUT,
+         ScriptedHttpPeer::interim("103 Early Hints", "Link: </a>\r\n") +
+             "HTTP/1.1 600 Beyond\r\nContent-Length: 4\r\nConnection: keep-alive\r\n\r\nbody",
+         false, ""},
+        {"101 to a HEAD", HEAD, "HTTP/1.1 101 Switching Protocols\r\nConnection: keep-alive\r\n\r\n", false, ""},
+        {"600 to a HEAD", HEAD, "HTTP/1.1 600 Beyond\r\nContent-Length: 4\r\nConnection: keep-alive\r\n\r\n", false,
+         ""},
+        {"600 with a chunked body", PUT,
+         "HTTP/1.1 600 Beyond\r\nTransfer-Encoding: chunked\r\nConnection: keep-alive\r\n\r\n4\r\nbody\r\n0\r\n\r\n",
+         false, ""},
+        {"interim heads in a row", PUT,
+         ScriptedHttpPeer::interim("100 Continue") + ScriptedHttpPeer::interim("102 Processing") +
+             ScriptedHttpPeer::interim("103 Early Hints") + ScriptedHttpPeer::answer("final"),
+         true, "final"},
+        {"a chunked success", PUT,
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: keep-alive\r\n\r\n5\r\nfinal\r\n0\r\n\r\n", true,
+         "final"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScriptedHttpPeer peer([&](int n) {
+            if (n == 0) {
+                // Behind a head that answers nothing, an answer nobody asked for.
+                return ScriptedHttpPeer::Writes{{k.ok ? k.head : k.head + stale}};
+            }
+            return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("answer-" + std::to_string(n))}};
+        });
+        auto c = client();
+        auto first = request(peer.endpoint(), "/first", k.method);
+        const std::string body = "payload";
+        if (k.method == PUT) {
+            first->setBodyView(body);
+        }
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(first, response);
+        EXPECT_EQ(response->isOk(), k.ok) << response->getStatus()->toString();
+        if (k.ok) {
+            EXPECT_EQ(*response->getBody(), k.body);
+        } else {
+            EXPECT_EQ(response->getStatus()->code, WdoCode::HttpFailure) << response->getStatus()->toString();
+        }
+        auto next = request(peer.endpoint(), "/next", GET);
+        c->sendRequest(next, response);
+        ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+        EXPECT_EQ(*response->getBody(), "answer-1");
+        EXPECT_EQ(peer.requests(), 2);
+        if (!k.ok) {
+            EXPECT_EQ(peer.connections(), 2) << "the connection of the head that answered nothing was kept";
+        }
+    }
+}
+
 // An IPv6 literal endpoint, named in brackets as a URL writes it, is reached directly and as
 // a proxy service.
 TEST_P(WdoHttpTransportResendTest, AnIpv6LiteralIsReachedDirectlyAndAsAProxyService) {

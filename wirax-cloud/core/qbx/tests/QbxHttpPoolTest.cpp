@@ -360,6 +360,66 @@ TEST(QbxHttpPoolTest, AFinalStatusOutsideTheAnswersFailsAndClosesTheSocket) {
     }
 }
 
+// The same reading of a head holds whatever surrounds it: a 101 that names a protocol, a 101
+// or a status above 599 behind an interim head, or one with a chunked body, is a bad answer
+// and closes the socket; interim heads in a row are all skipped.
+TEST(QbxHttpPoolTest, AHeadThatAnswersNothingFailsWhateverSurroundsIt) {
+    using wirax::testing::ScriptedHttpPeer;
+    const std::string stale = ScriptedHttpPeer::answer("stale");
+    const struct {
+        const char* name;
+        std::string head;
+        int expected;
+    } cases[] = {
+        {"101 naming an upgrade", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\nConnection: Upgrade\r\n\r\n",
+         HttpConnection::kStatusBadAnswer},
+        {"101 after a 100",
+         ScriptedHttpPeer::interim("100 Continue") +
+             "HTTP/1.1 101 Switching Protocols\r\nConnection: keep-alive\r\n\r\n",
+         HttpConnection::kStatusBadAnswer},
+        {"600 after a 103",
+         ScriptedHttpPeer::interim("103 Early Hints", "Link: </a>\r\n") +
+             "HTTP/1.1 600 Beyond\r\nContent-Length: 4\r\nConnection: keep-alive\r\n\r\nbody",
+         HttpConnection::kStatusBadAnswer},
+        {"600 with a chunked body",
+         "HTTP/1.1 600 Beyond\r\nTransfer-Encoding: chunked\r\nConnection: keep-alive\r\n\r\n4\r\nbody\r\n0\r\n\r\n",
+         HttpConnection::kStatusBadAnswer},
+        {"interim heads in a row",
+         ScriptedHttpPeer::interim("100 Continue") + ScriptedHttpPeer::interim("102 Processing") +
+             ScriptedHttpPeer::interim("103 Early Hints") + ScriptedHttpPeer::answer("final"),
+         200},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const bool bad = k.expected != 200;
+        ScriptedHttpPeer peer([&](int n) {
+            if (n == 0) {
+                return ScriptedHttpPeer::Writes{{bad ? k.head + stale : k.head}};
+            }
+            return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("answer-" + std::to_string(n))}};
+        });
+        HttpClient pool(Config(4));
+        HttpConnection* connection = pool.GetConnection();
+        ASSERT_NE(connection, nullptr);
+        connection->SetURL("http://" + peer.endpoint() + "/PutRow");
+        connection->SetRequestBody("payload");
+        EXPECT_EQ(connection->SendRequest(), k.expected);
+        if (!bad) {
+            EXPECT_EQ(connection->GetResponseBody(), "final");
+        }
+        pool.AddConnection(connection);
+        connection = pool.GetConnection();
+        connection->SetURL("http://" + peer.endpoint() + "/PutRow");
+        EXPECT_EQ(connection->SendRequest(), 200);
+        EXPECT_EQ(connection->GetResponseBody(), "answer-1");
+        pool.AddConnection(connection);
+        EXPECT_EQ(peer.requests(), 2);
+        if (bad) {
+            EXPECT_EQ(peer.connections(), 2) << "the socket of the head that answered nothing was kept";
+        }
+    }
+}
+
 // A request goes out with the headers the pipeline set (what it signed) and only the
 // transport's framing besides: Host, the agent, the body's length, Connection.
 TEST(QbxHttpPoolTest, ARequestGoesWithExactlyTheHeadersItCarries) {
