@@ -5,6 +5,8 @@
 #include <rapidjson/document.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -830,6 +832,75 @@ TEST_F(WdcObjectWriteCallsEmulatorTest, PostsAreTakenOnEveryTransportInEverySign
             ASSERT_TRUE(deleteCtx->isOk()) << deleteCtx->getStatus()->toString();
             EXPECT_FALSE(stored(key));
             EXPECT_FALSE(stored("posted/other"));
+        }
+    }
+}
+
+// The same S3 requests, signed by this client, are signed alike by botocore, a signer this
+// project did not write: from the headers and path as they arrived, V2 and V4 signatures
+// match, and a V4 request carries no header it was not signed with besides the framing.
+TEST_F(WdcObjectWriteCallsEmulatorTest, S3SignaturesAgreeWithAnIndependentSignerOnEveryTransport) {
+    const struct {
+        WdoHttpLibType lib;
+        const char* name;
+    } transports[] = {{WDO_HTTP_LIB_CORO, "coro"}, {WDO_HTTP_LIB_CURL, "curl"}, {WDO_HTTP_LIB_BRPC, "beast"}};
+    wirax::testing::ScratchDir dir("wirax-s3-signatures");
+    for (const auto& transport : transports) {
+        for (const WriteSigner& signer : kWriteSigners) {
+            if (signer.dialect != WDC_OBJECT_TYPE_S3) continue;
+            SCOPED_TRACE(std::string(transport.name) + " " + signer.name);
+            emulator().reset();
+            auto o = options(signer);
+            o->setHttpLib(transport.lib);
+            const std::string key = "signed/object";
+            auto initiate = std::make_shared<WdcInitiateMultipartUploadInnerCall>(o);
+            initiate->setBucket(wrStr("test-bucket"));
+            initiate->setObject(wrStr(key));
+            auto ctx = context();
+            initiate->execute(ctx);
+            ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+            auto part = std::make_shared<WdcUploadPartInnerCall>(o);
+            part->setBucket(wrStr("test-bucket"));
+            part->setObject(wrStr(key));
+            part->setUploadId(initiate->getResponse()->getUploadId());
+            part->setPartNum(1);
+            part->setBody(wrStr("part-one"));
+            auto partCtx = context();
+            part->execute(partCtx);
+            ASSERT_TRUE(partCtx->isOk()) << partCtx->getStatus()->toString();
+            auto parts = std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>();
+            auto info = std::make_shared<WdoObjectPartInfo>();
+            info->partNumber = 1;
+            info->etag = part->getResponse()->getEtag();
+            parts->push_back(info);
+            auto complete = std::make_shared<WdcCompleteMultipartUploadInnerCall>(o);
+            complete->setBucket(wrStr("test-bucket"));
+            complete->setObject(wrStr(key));
+            complete->setUploadId(initiate->getResponse()->getUploadId());
+            complete->setParts(parts);
+            auto completeCtx = context();
+            complete->execute(completeCtx);
+            ASSERT_TRUE(completeCtx->isOk()) << completeCtx->getStatus()->toString();
+            put(o, "signed/other", "2");
+            auto objects = std::make_shared<std::vector<std::shared_ptr<WdoObjectSummary>>>();
+            for (const std::string name : {key, std::string("signed/other")}) objects->push_back(wrSummary(name));
+            auto remove = std::make_shared<WdcDeleteMultipleObjectsInnerCall>(o);
+            remove->setBucket(wrStr("test-bucket"));
+            remove->setObjects(objects);
+            auto deleteCtx = context();
+            remove->execute(deleteCtx);
+            ASSERT_TRUE(deleteCtx->isOk()) << deleteCtx->getStatus()->toString();
+
+            const std::string journal = dir / (std::string(transport.name) + "-" + std::to_string(signer.version));
+            std::ofstream(journal) << emulator().request("GET", "/__control/requests").body;
+            const std::string command = std::string("python3 ") + WIRAX_EMULATOR_DIR + "/s3_signature_check.py " +
+                                        journal + " test-ak test-sk 2>&1";
+            std::string said;
+            FILE* pipe = ::popen(command.c_str(), "r");
+            ASSERT_NE(pipe, nullptr);
+            char buffer[512];
+            while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) said += buffer;
+            EXPECT_EQ(::pclose(pipe), 0) << said;
         }
     }
 }
