@@ -568,6 +568,36 @@ TEST_P(WdoHttpTransportResendTest, ARequestSentAgainOnItsOwnSaysSo) {
     }
 }
 
+// The same holds for writes with a body (a put-back's put, an append's or a complete's POST):
+// a transport that sends one again on its own after its kept connection closed says so, and
+// one that cannot send the body again fails the request rather than answer for it.
+TEST_P(WdoHttpTransportResendTest, AWriteWithABodySentAgainOnItsOwnSaysSo) {
+    const struct {
+        const char* path;
+        WdoHttpMethod method;
+    } cases[] = {{"/lost-put-body", PUT}, {"/lost-post-body", POST}};
+    wirax::testing::EmulatorProcess own(kUnitEmulator);
+    ASSERT_EQ(own.start(), "");
+    auto c = client();
+    const std::string body = "the body of a write";
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.path);
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(request(own.endpoint(), "/warm", GET), response);  // leaves a kept connection
+        ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+        ASSERT_TRUE(own.addFault(ControlBody().set("path", k.path).set("drop_answer", true)));
+        auto lost = request(own.endpoint(), k.path, k.method);
+        lost->setBodyView(body);
+        c->sendRequest(lost, response);
+        const size_t sent = own.journal().countPath(k.path);
+        if (sent > 1) {
+            EXPECT_TRUE(lost->isAnswerLost()) << "sent " << sent << " times";
+        } else {
+            EXPECT_FALSE(response->isOk()) << "an answer nobody sent";
+        }
+    }
+}
+
 // A send leaves the request's headers as they were: a request signed again for a resend
 // signs what the caller set, not a header the transport added (a second host header would
 // break its signature).
