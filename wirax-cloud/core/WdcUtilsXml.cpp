@@ -242,7 +242,11 @@ void WdcUtils::parseBatchCopyList(XmlNode* node,
     }
 }
 
-std::shared_ptr<WdoStringPairMap> WdcUtils::getObjectTaggingList(XmlNode* node) {
+namespace {
+
+// The Tag pairs of a tagging document, the first of equal keys kept; `decode` percent-decodes
+// each key and value and drops a pair that does not decode.
+std::shared_ptr<WdoStringPairMap> tagPairs(Node* node, bool decode) {
     if (node == nullptr) return nullptr;
     auto tags = std::make_shared<WdoStringPairMap>();
     Node* tagSet = node->first_node("TagSet");
@@ -250,25 +254,25 @@ std::shared_ptr<WdoStringPairMap> WdcUtils::getObjectTaggingList(XmlNode* node) 
         Node* key = tag->first_node("Key");
         Node* value = tag->first_node("Value");
         if (key == nullptr || value == nullptr) continue;
-        StringPtr decodedKeyText, decodedValue;
-        if (urlDecode(xmlText(key), decodedKeyText) != 0 || urlDecode(xmlText(value), decodedValue) != 0) continue;
-        tags->emplace(decodedKeyText, decodedValue);  // the first of equal keys stays
+        if (!decode) {
+            tags->emplace(xmlText(key), xmlText(value));
+            continue;
+        }
+        WdcUtils::StringPtr decodedKeyText, decodedValue;
+        if (WdcUtils::urlDecode(xmlText(key), decodedKeyText) != 0 ||
+            WdcUtils::urlDecode(xmlText(value), decodedValue) != 0) {
+            continue;
+        }
+        tags->emplace(decodedKeyText, decodedValue);
     }
     return tags;
 }
 
-std::shared_ptr<WdoStringPairMap> WdcUtils::getObjectTaggingAsStored(XmlNode* node) {
-    if (node == nullptr) return nullptr;
-    auto tags = std::make_shared<WdoStringPairMap>();
-    Node* tagSet = node->first_node("TagSet");
-    for (Node* tag = xmlChild(tagSet, "Tag"); tag != nullptr; tag = tag->next_sibling("Tag")) {
-        Node* key = tag->first_node("Key");
-        Node* value = tag->first_node("Value");
-        if (key == nullptr || value == nullptr) continue;
-        tags->emplace(xmlText(key), xmlText(value));  // the first of equal keys stays
-    }
-    return tags;
-}
+}  // namespace
+
+std::shared_ptr<WdoStringPairMap> WdcUtils::getObjectTaggingList(XmlNode* node) { return tagPairs(node, true); }
+
+std::shared_ptr<WdoStringPairMap> WdcUtils::getObjectTaggingAsStored(XmlNode* node) { return tagPairs(node, false); }
 
 void WdcUtils::getBucketLoggingStatus(XmlNode* node, StringPtr& targetBucket, StringPtr& targetPrefix) {
     targetBucket = nullptr;
