@@ -3084,7 +3084,9 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
             const std::string fault = c.write == Write::InParts
                                           ? R"({"method": "POST", "path_regex": "cw(/|%2F)f\\?uploadId=", )"
                                           : R"({"method": "PUT", "path_regex": "cw(/|%2F)f$", )";
-            if (c.firstLost) ASSERT_TRUE(this->server().addFault(fault + R"("drop_answer": true, "count": 1})"));
+            if (c.firstLost) {
+                ASSERT_TRUE(this->server().addFault(fault + R"("drop_answer": true, "count": 1})"));
+            }
             if (c.resendRefused) {
                 const std::string refusal =
                     kvy ? R"("status": 409, "body": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Error><Code>FileAlreadyExists</Code><Message>taken</Message></Error>")"
