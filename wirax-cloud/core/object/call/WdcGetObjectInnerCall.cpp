@@ -127,8 +127,7 @@ bool WdcGetObjectInnerCall::checkRange() {
         }
     }
     auto& headers = response->getHeaders();
-    auto found = headers.find("Content-Range");
-    if (found == headers.end()) found = headers.find("content-range");
+    const auto found = headers.find("Content-Range");  // found in any spelling
     const std::string answered = found != headers.end() && found->second ? *found->second : std::string();
     bool ok = answered.starts_with("bytes ");
     if (ok && first >= 0) {
