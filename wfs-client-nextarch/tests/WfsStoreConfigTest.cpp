@@ -169,8 +169,10 @@ TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         {"read.readahead.buffer.count", 0},
         {"metrics.file.interval.sec", 1},
         {"metrics.file.number", 1},
-        {"async.executor.number", 1},
-        {"max.connections.per.host", 0},
+        // Threads: each reserves its stack.
+        {"async.executor.number", 1, 1024},
+        // A connection is a file descriptor: a process has some tens of thousands.
+        {"max.connections.per.host", 0, 65536},
         {"retry.count", 0},
         {"retry.interval.millisecond", 0},
         {"timeout.millisecond", 1},
@@ -179,20 +181,22 @@ TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         {"idle.timeout.millisecond", 1},
         // 0 or less is the cleaner's one hour.
         {"tmp.data.cleaner.min.hour", kMin32},
-        {"secondary.max.connections.per.host", 0},
+        {"secondary.max.connections.per.host", 0, 65536},
         {"secondary.retry.count", 0},
         {"secondary.retry.interval.millisecond", 0},
         {"secondary.timeout.millisecond", 1},
         {"secondary.connection.timeout.millisecond", 1},
         {"secondary.idle.timeout.millisecond", 1},
-        // Negative: no periodic flush; 0: a flush after every write.
-        {"flush.interval.millisecond", kMin32},
+        // Any negative value: no periodic flush; 0: a flush after every write; above 0 a
+        // wait a timer can take.
+        {"flush.interval.millisecond", kMin64, kMax32, true},
         {"io.buffer.background.interval.milliseconds", 1},
         {"io.buffer.shrink.interval.milliseconds", 1},
         {"io.buffer.acquire.wait.interval.milliseconds", 0},
         {"io.buffer.acquire.wait.total.milliseconds", 0},
-        // Negative: no forced refresh of a delta file's blocks; 0: before every read.
-        {"randomwrite.sync.interval.millisecond", kMin64, kMax64, true},
+        // Any negative value: no forced refresh of a delta file's blocks; 0: before every
+        // read; above 0 the same waits as the flush interval.
+        {"randomwrite.sync.interval.millisecond", kMin64, kMax32, true},
         // 0 or less: fetched defaults are never kept.
         {"server-defaults.validity.period.ms", kMin64, kMax64, true},
         {"metrics.summary.window.seconds", 1, kMax32, true},
@@ -210,12 +214,14 @@ TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         {"input.read.max.retry", 1},
         {"output.default.write.retry", 1},
         {"client.failover.max.attempts", 0},
-        {"upload.thread.concurrency", 1},
-        {"download.thread.concurrency", 1},
-        {"upload.async.concurrency", 1},
-        {"download.async.concurrency", 1},
-        {"rpc.thread.concurrency", 1},
-        {"upload.max.pending.tasks.per.stream", 1},
+        {"upload.thread.concurrency", 1, 1024},
+        {"download.thread.concurrency", 1, 1024},
+        // Tasks in flight, each with its connection.
+        {"upload.async.concurrency", 1, 65536},
+        {"download.async.concurrency", 1, 65536},
+        {"rpc.thread.concurrency", 1, 1024},
+        // Each pending task holds its part's buffer.
+        {"upload.max.pending.tasks.per.stream", 1, 1024},
         // A queue size keeps its meaning at 0 (each task on the thread that gives it) and
         // below (no bound).
         {"upload.queue.size", kMin32},
@@ -227,11 +233,15 @@ TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         const char* scheme;
         const char* name;
         std::vector<std::string> prefixes;
-        const char* otherPrefix;
+        std::vector<std::string> otherPrefixes;
     };
+    // A namespace's keys, scoped ones too, may be written without "fs.tqr.".
     const Store stores[] = {
-        {"tqr", "n1", {"fs.tqr.", "tqr.", "fs.wdo.", "", "fs.tqr.namespace.n1."}, "fs.tqr.namespace.other."},
-        {"kvy", "b1", {"fs.kvy.", "fs.kvy.bucket.b1."}, "fs.kvy.bucket.b2."},
+        {"tqr",
+         "n1",
+         {"fs.tqr.", "tqr.", "fs.wdo.", "", "fs.tqr.namespace.n1.", "namespace.n1."},
+         {"fs.tqr.namespace.other.", "namespace.other."}},
+        {"kvy", "b1", {"fs.kvy.", "fs.kvy.bucket.b1."}, {"fs.kvy.bucket.b2."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -257,13 +267,15 @@ TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
                               0u)
                         << messageOf(l);
                 }
-                const std::string other = store.otherPrefix + std::string(c.key);
-                LogCapture log;
-                auto l = load({{other, text}}, store.scheme, store.name);
-                EXPECT_TRUE(l.ctx->isOk()) << other << "=" << text << ": " << messageOf(l);
-                EXPECT_EQ(log.contains("warning|Invalid configure item: \"" + other + "\", value: " + text + ","),
-                          !inside)
-                    << other << "=" << text << ": " << log.text();
+                for (const auto& otherPrefix : store.otherPrefixes) {
+                    const std::string other = otherPrefix + c.key;
+                    LogCapture log;
+                    auto l = load({{other, text}}, store.scheme, store.name);
+                    EXPECT_TRUE(l.ctx->isOk()) << other << "=" << text << ": " << messageOf(l);
+                    EXPECT_EQ(log.contains("warning|Invalid configure item: \"" + other + "\", value: " + text + ","),
+                              !inside)
+                        << other << "=" << text << ": " << log.text();
+                }
             }
         }
     }
@@ -274,6 +286,28 @@ TEST(WfsStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
     EXPECT_EQ(messageOf(load({{"fs.tqr.timeout.millisecond", "-5"}}, "tqr", "n1")),
               "Invalid configure item: \"fs.tqr.timeout.millisecond\", value: -5, expected a value from 1 to "
               "2147483647.");
+    // The top of a count's 32 bits, and an interval past what a timer takes, name the real limit.
+    struct Line {
+        const char* key;
+        const char* value;
+        const char* limit;
+    };
+    const Line lines[] = {
+        {"fs.tqr.async.executor.number", "2147483647", "from 1 to 1024"},
+        {"async.executor.number", "100000", "from 1 to 1024"},
+        {"fs.tqr.upload.thread.concurrency", "2147483647", "from 1 to 1024"},
+        {"fs.tqr.max.connections.per.host", "2147483647", "from 0 to 65536"},
+        {"fs.tqr.download.async.concurrency", "65537", "from 1 to 65536"},
+        {"fs.tqr.upload.max.pending.tasks.per.stream", "1025", "from 1 to 1024"},
+        {"fs.tqr.flush.interval.millisecond", "2147483648", "from -9223372036854775808 to 2147483647"},
+        {"fs.tqr.randomwrite.sync.interval.millisecond", "9223372036854775807",
+         "from -9223372036854775808 to 2147483647"},
+    };
+    for (const auto& line : lines) {
+        EXPECT_EQ(messageOf(load({{line.key, line.value}}, "tqr", "n1")), std::string("Invalid configure item: \"") +
+                                                                              line.key + "\", value: " + line.value +
+                                                                              ", expected a value " + line.limit + ".");
+    }
 }
 
 // A value that is no number names its key, as written, beside the reason.
@@ -330,6 +364,11 @@ TEST(WfsStoreConfigTest, OperationTimeoutsAreMinusOneOrAtLeastOneMillisecond) {
         {"fs.tqr.namespace.n10.mkdirs.timeout", "0", true, true},
         // A bucket's key is the object store's to judge, never a namespace store's.
         {"fs.kvy.bucket.b2.mkdirs.timeout", "0", true},
+        // Without the "fs.tqr." prefix: the same rule.
+        {"namespace.n1.mkdirs.timeout", "0", false},
+        {"namespace.other.getFileInfo.timeout", "0", true, true},
+        {"namespace.other.getFileInfo.timeout", "-1", true},
+        {"namespace.n10.mkdirs.timeout", "-5", true, true},
     };
     for (const auto& c : cases) {
         LogCapture log;
@@ -341,6 +380,45 @@ TEST(WfsStoreConfigTest, OperationTimeoutsAreMinusOneOrAtLeastOneMillisecond) {
             EXPECT_EQ(messageOf(l), line);
         }
         EXPECT_EQ(log.contains("warning|" + line), c.warned) << c.key << "=" << c.value << ": " << log.text();
+    }
+}
+
+// A key set under both its spellings (as a command-line key is) is judged once and named in
+// the spelling it was given, by the table checks, the "<op>.timeout" check and the report
+// of another namespace's keys.
+TEST(WfsStoreConfigTest, AKeySetInBothSpellingsIsNamedAsGiven) {
+    struct Case {
+        const char* given;
+        const char* other;
+        const char* value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"timeout.millisecond", "fs.tqr.timeout.millisecond", "-5", false},
+        {"fs.tqr.timeout.millisecond", "timeout.millisecond", "-5", false},
+        {"abc.timeout", "fs.tqr.abc.timeout", "0", false},
+        {"fs.tqr.abc.timeout", "abc.timeout", "0", false},
+        {"namespace.other.timeout.millisecond", "fs.tqr.namespace.other.timeout.millisecond", "-5", true},
+        {"fs.tqr.namespace.other.getFileInfo.timeout", "namespace.other.getFileInfo.timeout", "0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        auto generic = std::make_shared<WdoStoreConfig>();
+        generic->setString(c.given, c.value);
+        generic->setString(c.other, c.value);
+        generic->setWrittenAs(c.other, c.given);
+        LogCapture log;
+        Loaded l;
+        l.config->loadFrom(l.ctx, generic, cfgStr("tqr"), cfgStr("n1"));
+        const std::string named = std::string("Invalid configure item: \"") + c.given + "\", value: " + c.value;
+        const std::string echoed = std::string("Invalid configure item: \"") + c.other + "\"";
+        EXPECT_EQ(l.ctx->isOk(), c.accepted) << messageOf(l);
+        if (!c.accepted) {
+            EXPECT_EQ(messageOf(l).rfind(named, 0), 0u) << messageOf(l);
+        } else {
+            EXPECT_TRUE(log.contains("warning|" + named)) << log.text();
+        }
+        EXPECT_FALSE(log.contains(echoed)) << log.text();
     }
 }
 

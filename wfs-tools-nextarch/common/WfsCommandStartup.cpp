@@ -52,6 +52,7 @@ std::shared_ptr<WfsStoreConfig> copyOf(const std::shared_ptr<WfsStoreConfig>& co
     for (const auto& [key, value] : config->getAll()) {
         copy->setString(key, value);
     }
+    copy->setSpellings(config->getSpellings());
     return copy;
 }
 
@@ -117,11 +118,13 @@ std::shared_ptr<WfsStatus> WfsCommandBase::initFileSystem(const std::shared_ptr<
         storeConfig->setString(key, value);
     }
     if (extraConf) {
-        // Both spellings take the value, so that neither spelling in the file is read first.
+        // Both spellings take the value, so that neither spelling in the file is read first;
+        // what the checks say of it names the spelling given.
         for (const auto& [key, value] : *extraConf) {
             storeConfig->setString(key, value);
             if (const std::string other = otherKeySpelling(key); !other.empty()) {
                 storeConfig->setString(other, value);
+                storeConfig->setWrittenAs(other, key);
             }
         }
     }

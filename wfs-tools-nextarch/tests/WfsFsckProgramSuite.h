@@ -5,6 +5,7 @@
 // Both start once for the suite and are reset before each case; each case gets its own
 // configuration directory, which the program finds through WIRAXSDK_CONF_DIR.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,10 +40,11 @@ struct ProgramRun {
 
 // Runs the program with `words` after argv[0] and the extra environment `env`, and collects
 // its standard output and exit status (-1 when it did not exit normally). With a limit, a
-// program still running after that many seconds is ended by SIGALRM (exit -1).
+// program still running after that many seconds is ended by SIGALRM (exit -1). With an
+// address-space limit, a program that tries to take more memory fails its allocation.
 inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
                                const std::map<std::string, std::string>& env = {}, const char* argv0 = WIRAXFSCK_BINARY,
-                               unsigned limitSeconds = 0) {
+                               unsigned limitSeconds = 0, rlim_t addressSpaceBytes = 0) {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
     // Standard error goes to a file, read once the program has ended: two pipes read one
@@ -65,6 +67,10 @@ inline ProgramRun runWiraxfsck(const std::vector<std::string>& words,
         ::dup2(::fileno(errFile), STDERR_FILENO);
         for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
         if (limitSeconds > 0) ::alarm(limitSeconds);  // kept across execv
+        if (addressSpaceBytes > 0) {
+            const rlimit limit{addressSpaceBytes, addressSpaceBytes};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
         ::execv(WIRAXFSCK_BINARY, argv.data());
         _exit(127);
     }

@@ -103,6 +103,8 @@ TEST_F(WfsMigInfoProgramTest, AnotherScopesBadSettingIsReportedAndRefusesNothing
     struct Case {
         std::string key, value;
         bool refused;
+        bool extra = false;  // given through --extraConf instead of the file
+        std::string echo{};  // the key's other spelling, which no line may name
     };
     const Case cases[] = {
         {"fs.tqr.namespace.other.getFileInfo.timeout", "0", false},
@@ -111,17 +113,51 @@ TEST_F(WfsMigInfoProgramTest, AnotherScopesBadSettingIsReportedAndRefusesNothing
         {"fs.tqr.namespace.ns1.getFileInfo.timeout", "0", true},
         {"fs.tqr.namespace.ns1.timeout.millisecond", "-5", true},
         {"fs.kvy.bucket.blocks.timeout.millisecond", "-5", true},
+        // A [client] key without its prefix, in the file.
+        {"namespace.other.getFileInfo.timeout", "0", false},
+        {"namespace.other.timeout.millisecond", "-5", false},
+        {"namespace.other.async.executor.number", "2147483647", false},
+        {"namespace.ns1.getFileInfo.timeout", "0", true},
+        {"namespace.ns1.timeout.millisecond", "-5", true},
+        // Through --extraConf, which sets both spellings: the one given is the one named.
+        {"fs.tqr.namespace.other.getFileInfo.timeout", "0", false, true, "namespace.other.getFileInfo.timeout"},
+        {"namespace.other.getFileInfo.timeout", "0", false, true, "fs.tqr.namespace.other.getFileInfo.timeout"},
+        {"fs.tqr.namespace.other.timeout.millisecond", "-5", false, true, "namespace.other.timeout.millisecond"},
+        {"namespace.other.timeout.millisecond", "-5", false, true, "fs.tqr.namespace.other.timeout.millisecond"},
+        {"fs.kvy.bucket.otherbucket.timeout.millisecond", "-5", false, true},
+        {"fs.tqr.namespace.ns1.getFileInfo.timeout", "0", true, true, "namespace.ns1.getFileInfo.timeout"},
+        {"namespace.ns1.timeout.millisecond", "-5", true, true, "fs.tqr.namespace.ns1.timeout.millisecond"},
+        {"fs.tqr.abc.timeout", "0", true, true, "abc.timeout"},
+        {"timeout.millisecond", "-5", true, true, "fs.tqr.timeout.millisecond"},
+        {"fs.kvy.bucket.blocks.timeout.millisecond", "-5", true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.key + " = " + c.value);
+        SCOPED_TRACE(c.key + " = " + c.value + (c.extra ? " (--extraConf)" : " (file)"));
         const auto logs = configDir() / "logs";
         std::filesystem::remove_all(logs);
         std::filesystem::create_directories(logs);
         writeConfig({});
-        std::ofstream(configDir() / "wiraxfs.cfg", std::ios::app) << c.key << " = " << c.value << "\n";
-        const auto run = this->run({"-getMigFileInfo", "-path", uriOf("/m")});
+        std::vector<std::string> words{"-getMigFileInfo", "-path", uriOf("/m")};
+        if (c.extra) {
+            words.insert(words.end(), {"--extraConf", c.key + "=" + c.value});
+        } else {
+            std::ofstream(configDir() / "wiraxfs.cfg", std::ios::app) << c.key << " = " << c.value << "\n";
+        }
+        const auto run = this->run(words);
         const std::string named = "Invalid configure item: \"" + c.key + "\", value: " + c.value + ", expected ";
+        const std::string echoed = "Invalid configure item: \"" + c.echo + "\"";
         const auto lines = run.lines();
+        std::string logged;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(logs)) {
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path());
+                logged += std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        }
+        if (!c.echo.empty()) {
+            EXPECT_EQ(run.out.find(echoed), std::string::npos) << run.out;
+            EXPECT_EQ(logged.find(echoed), std::string::npos) << logged;
+        }
         if (c.refused) {
             EXPECT_EQ(run.exit, 1);
             ASSERT_EQ(lines.size(), 1u) << run.out;
@@ -131,14 +167,33 @@ TEST_F(WfsMigInfoProgramTest, AnotherScopesBadSettingIsReportedAndRefusesNothing
         EXPECT_EQ(run.exit, 0) << run.out;
         ASSERT_EQ(lines.size(), 2u) << run.out;
         EXPECT_EQ(lines[0], "Get info on " + uriOf("/m") + " succeeded.");
-        std::string logged;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(logs)) {
-            if (entry.is_regular_file()) {
-                std::ifstream in(entry.path());
-                logged += std::string(std::istreambuf_iterator<char>(in), {});
-            }
-        }
         EXPECT_NE(logged.find(named), std::string::npos) << logged;
+    }
+}
+
+// Every count at the top of its range is one the machine meets: the command runs, on every
+// transport, with each thread pool, connection limit and pending-task limit at its bound
+// and the intervals at theirs.
+TEST_F(WfsMigInfoProgramTest, EveryCountAtItsBoundRuns) {
+    inodes(R"([{"path": "/m", "length": 9, "storagePolicy": 67, "fileId": 500}])");
+    for (const char* transport : {"coro", "curl", "brpc"}) {
+        SCOPED_TRACE(transport);
+        writeConfig({{"http.impl", transport},
+                     {"async.executor.number", "1024"},
+                     {"upload.thread.concurrency", "1024"},
+                     {"download.thread.concurrency", "1024"},
+                     {"rpc.thread.concurrency", "1024"},
+                     {"upload.async.concurrency", "65536"},
+                     {"download.async.concurrency", "65536"},
+                     {"upload.max.pending.tasks.per.stream", "1024"},
+                     {"max.connections.per.host", "65536"},
+                     {"secondary.max.connections.per.host", "65536"},
+                     {"flush.interval.millisecond", "2147483647"},
+                     {"randomwrite.sync.interval.millisecond", "2147483647"}});
+        const auto run = this->run({"-getMigFileInfo", "-path", uriOf("/m")});
+        EXPECT_EQ(run.exit, 0) << run.out << run.err;
+        ASSERT_EQ(run.lines().size(), 2u) << run.out;
+        EXPECT_EQ(run.lines()[0], "Get info on " + uriOf("/m") + " succeeded.");
     }
 }
 

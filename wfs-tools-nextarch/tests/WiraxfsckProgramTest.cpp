@@ -177,9 +177,49 @@ TEST(WiraxfsckProgram, ASettingOutsideItsRangeIsRefusedBeforeAnythingIsContacted
         // A bucket-scoped key waits for the namespace service to name the data bucket, which
         // this listener never does: another bucket's key refuses nothing (see
         // WfsMigInfoProgramTest.AnotherScopesBadSettingIsReportedAndRefusesNothingHere).
+        // The key as given on the command line, in either spelling.
+        {"", {"timeout.millisecond=-5"}, "\"timeout.millisecond\", value: -5, expected a value from 1 to 2147483647."},
         {"",
-         {"timeout.millisecond=-5"},
-         "\"fs.tqr.timeout.millisecond\", value: -5, expected a value from 1 to 2147483647."},
+         {"fs.tqr.abc.timeout=0"},
+         "\"fs.tqr.abc.timeout\", value: 0, expected -1 (unset) or a value from 1 to 2147483647."},
+        // The top of a count's 32 bits is refused at the count's real bound, before any
+        // thread or connection is made (the run is held to 1 GiB of address space).
+        {"fs.tqr.async.executor.number = 2147483647",
+         {},
+         "\"fs.tqr.async.executor.number\", value: 2147483647, expected a value from 1 to 1024."},
+        {"async.executor.number = 100000",
+         {},
+         "\"async.executor.number\", value: 100000, expected a value from 1 to 1024."},
+        {"",
+         {"async.executor.number=1025"},
+         "\"async.executor.number\", value: 1025, expected a value from 1 to 1024."},
+        {"fs.tqr.upload.thread.concurrency = 2147483647",
+         {},
+         "\"fs.tqr.upload.thread.concurrency\", value: 2147483647, expected a value from 1 to 1024."},
+        {"fs.tqr.download.thread.concurrency = 2147483647",
+         {},
+         "\"fs.tqr.download.thread.concurrency\", value: 2147483647, expected a value from 1 to 1024."},
+        {"fs.tqr.max.connections.per.host = 2147483647",
+         {},
+         "\"fs.tqr.max.connections.per.host\", value: 2147483647, expected a value from 0 to 65536."},
+        {"fs.tqr.download.async.concurrency = 2147483647",
+         {},
+         "\"fs.tqr.download.async.concurrency\", value: 2147483647, expected a value from 1 to 65536."},
+        {"fs.tqr.upload.max.pending.tasks.per.stream = 2147483647",
+         {},
+         "\"fs.tqr.upload.max.pending.tasks.per.stream\", value: 2147483647, expected a value from 1 to 1024."},
+        {"fs.kvy.async.executor.number = 2147483647",
+         {},
+         "\"fs.kvy.async.executor.number\", value: 2147483647, expected a value from 1 to 1024."},
+        // An interval past what a timer takes names the real limit.
+        {"fs.tqr.flush.interval.millisecond = 2147483648",
+         {},
+         "\"fs.tqr.flush.interval.millisecond\", value: 2147483648, expected a value from -9223372036854775808 to "
+         "2147483647."},
+        {"fs.tqr.randomwrite.sync.interval.millisecond = 9223372036854775807",
+         {},
+         "\"fs.tqr.randomwrite.sync.interval.millisecond\", value: 9223372036854775807, expected a value from "
+         "-9223372036854775808 to 2147483647."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line + ::testing::PrintToString(c.extra));
@@ -206,8 +246,8 @@ TEST(WiraxfsckProgram, ASettingOutsideItsRangeIsRefusedBeforeAnythingIsContacted
             words.push_back("--extraConf");
             words.push_back(pair);
         }
-        const auto run =
-            wfs_tools_testing::runWiraxfsck(words, {{"WIRAXSDK_CONF_DIR", dir.string()}}, WIRAXFSCK_BINARY, 60);
+        const auto run = wfs_tools_testing::runWiraxfsck(words, {{"WIRAXSDK_CONF_DIR", dir.string()}}, WIRAXFSCK_BINARY,
+                                                         60, rlim_t{1} << 30);
         std::filesystem::remove_all(dir);
         EXPECT_EQ(run.exit, 1);
         EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;

@@ -178,7 +178,8 @@ TEST(WdcStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         bool wide = false;  // a 64-bit setting
     };
     const Case cases[] = {
-        {"max.connections.per.host", 0},
+        // A connection is a file descriptor: a process has some tens of thousands.
+        {"max.connections.per.host", 0, 65536},
         {"retry.count", 0},
         {"retry.interval.millisecond", 0},
         {"timeout.millisecond", 1},
@@ -186,9 +187,11 @@ TEST(WdcStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         {"connection.timeout.millisecond", 1},
         {"idle.timeout.millisecond", 1},
         {"read.readahead.buffer.count", 0},
-        {"async.executor.number", 1},
-        // Negative: no periodic flush; 0: a flush after every write.
-        {"flush.interval.millisecond", kMin32},
+        // Threads: each reserves its stack.
+        {"async.executor.number", 1, 1024},
+        // Any negative value: no periodic flush; 0: a flush after every write; above 0 a
+        // wait a timer can take.
+        {"flush.interval.millisecond", kMin64, kMax32, true},
         {"metrics.file.interval.sec", 1},
         {"metrics.file.number", 1},
         {"io.buffer.background.interval.milliseconds", 1},
@@ -206,12 +209,14 @@ TEST(WdcStoreConfigTest, TimeoutsIntervalsAndCountsOutsideTheirRangesAreRefused)
         {"read.profile.columnar.readahead.max.buffer.count", kMin32},
         {"read.profile.columnar.readahead.download.splits", 1},
         {"read.profile.columnar.readahead.clean.idle.block.seconds", 1},
-        {"upload.thread.concurrency", 1},
-        {"download.thread.concurrency", 1},
-        {"upload.async.concurrency", 1},
-        {"download.async.concurrency", 1},
-        {"rpc.thread.concurrency", 1},
-        {"upload.max.pending.tasks.per.stream", 1},
+        {"upload.thread.concurrency", 1, 1024},
+        {"download.thread.concurrency", 1, 1024},
+        // Tasks in flight, each with its connection.
+        {"upload.async.concurrency", 1, 65536},
+        {"download.async.concurrency", 1, 65536},
+        {"rpc.thread.concurrency", 1, 1024},
+        // Each pending task holds its part's buffer.
+        {"upload.max.pending.tasks.per.stream", 1, 1024},
         // A queue size keeps its meaning at 0 (each task on the thread that gives it) and
         // below (no bound).
         {"upload.queue.size", kMin32},

@@ -11,6 +11,18 @@
 // value it accepts leaves the context untouched.
 class WdoOptionCheckers {
 public:
+    // The upper bounds of the counts the client turns into threads, connections or memory,
+    // each one a machine meets. Every thread of a pool (a coroutine loop, an upload or a
+    // download worker) reserves its stack and takes a task of the process's own: three
+    // pools of 1024 stay far below the threads a process may start, and in a few GiB of
+    // address space. A connection is a file descriptor, as is each task in flight (it holds
+    // one), and a process has at most a few tens of thousands of them. A pending upload of
+    // a stream holds the buffer of its part (1 MiB by default): 1024 of them are 1 GiB.
+    static constexpr long long kMaxThreads = 1024;
+    static constexpr long long kMaxConnectionsPerHost = 65536;
+    static constexpr long long kMaxTasksInFlight = 65536;
+    static constexpr long long kMaxPendingTasksPerStream = 1024;
+
     // Accepts value >= N.
     template <typename T, long long N>
     static void checkRangeGE(std::shared_ptr<WdoHandleCtx>& ctx, std::string key, T value) {

@@ -122,20 +122,38 @@ WdoOptions::WdoOptions() = default;
 WdoOptions::WdoOptions(const std::shared_ptr<WdoOptions>& source) {
     if (source) {
         values_ = source->values_;
+        spellings_ = source->spellings_;
     }
 }
 
-WdoOptions::WdoOptions(const WdoOptions& other) : values_(other.values_) {}
+WdoOptions::WdoOptions(const WdoOptions& other) : values_(other.values_), spellings_(other.spellings_) {}
 
 WdoOptions& WdoOptions::operator=(const WdoOptions& other) {
     if (this != &other) {
         values_ = other.values_;
+        spellings_ = other.spellings_;
         changed();
     }
     return *this;
 }
 
 WdoOptions::~WdoOptions() = default;
+
+void WdoOptions::setWrittenAs(const std::string& key, const std::string& written) {
+    if (key != written) {
+        spellings_[key] = written;
+    }
+}
+
+const std::string& WdoOptions::writtenAs(const std::string& key) const {
+    const auto it = spellings_.find(key);
+    return it == spellings_.end() ? key : it->second;
+}
+
+bool WdoOptions::repeatsAnotherSpelling(const std::string& key) const {
+    const auto it = spellings_.find(key);
+    return it != spellings_.end() && values_.contains(it->second);
+}
 
 WdoOptions::ValueMap::iterator WdoOptions::find(const std::string& key) { return values_.find(key); }
 
@@ -291,7 +309,7 @@ bool wdoApplyDescriptor(WdoOptions& options, const std::shared_ptr<WdoOptionConf
     }
     matched = true;
     const auto found = options.find(descriptor->key);
-    const std::string shown = found != options.getAll().end() ? found->first : descriptor->key;
+    const std::string shown = found != options.getAll().end() ? options.writtenAs(found->first) : descriptor->key;
     auto parsed = std::make_shared<WdoHandleCtx>();
     *descriptor->member = read(parsed, descriptor->key, descriptor->defaultValue);
     if (!parsed->isOk()) {

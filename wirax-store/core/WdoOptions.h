@@ -41,6 +41,16 @@ public:
 
     // Changes made through this map or through find() are not counted in getRevision().
     ValueMap& getAll() { return values_; }
+    // A key set under a spelling other than the one it was written in (a command-line key
+    // is set under both its spellings) keeps that spelling, which errors and warnings name.
+    // Copies of the options carry it; a copy of getAll() alone does not (see getSpellings).
+    void setWrittenAs(const std::string& key, const std::string& written);
+    const std::string& writtenAs(const std::string& key) const;
+    // Whether `key` only repeats the value of a key written in another spelling that is set
+    // too: a check of every key judges and names the written one alone.
+    bool repeatsAnotherSpelling(const std::string& key) const;
+    const ValueMap& getSpellings() const { return spellings_; }
+    void setSpellings(const ValueMap& spellings) { spellings_ = spellings; }
     bool contains(const std::string& key);
 
     std::string getString(std::shared_ptr<WdoHandleCtx>& ctx, std::string key, std::string defaultValue);
@@ -101,5 +111,6 @@ private:
 
     Descriptors descriptors_;
     ValueMap values_;
+    ValueMap spellings_;  // key -> the spelling it was written in, where they differ
     std::atomic<uint64_t> revision_{0};
 };

@@ -54,7 +54,8 @@ bool WdoStoreConfig::isOtherScope(const std::string& key, const std::string& roo
 
 void WdoStoreConfig::warnOtherScopes(const std::string& root, const std::string& ownPrefix, const ScopeCheck& check) {
     for (const auto& [key, value] : getAll()) {
-        if (!isOtherScope(key, root, ownPrefix)) {
+        // A key that repeats one written in another spelling is judged, and named, as written.
+        if (!isOtherScope(key, root, ownPrefix) || repeatsAnotherSpelling(key)) {
             continue;
         }
         const std::string named = "\"" + key + "\"";

@@ -23,15 +23,22 @@ using StringKeyEntry = WdoConfigKey<WfsStoreConfig, std::string, const char*>;
 
 // The ranges of the time-out, interval and count settings. A time-out is at least 1 ms: no
 // value of a setting may reach a transport as "no time-out". Where -1 is allowed it means
-// "off" (no linger), never "wait for ever". The flush and refresh intervals, the cleaner's
-// minimum age and the server defaults' validity take any value: each gives every value a
-// meaning (a negative interval: no periodic flush or refresh; an age of 0 or less: one
-// hour; a validity of 0 or less: never kept), none of which waits.
+// "off" (no linger), never "wait for ever". The flush and refresh intervals take any
+// negative value (no periodic flush or refresh) and a wait up to 2147483647 ms; the
+// cleaner's minimum age and the server defaults' validity take any value (an age of 0 or
+// less: one hour; a validity of 0 or less: never kept), none of which waits.
 constexpr long long kInt32Max = std::numeric_limits<int32_t>::max();
 constexpr auto kTimeout = WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>;
 constexpr auto kAtLeastOne = WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>;
 constexpr auto kAtLeastZero = WdoOptionCheckers::checkRange<int32_t, 0, kInt32Max>;
 constexpr auto kOffOrAtLeastZero = WdoOptionCheckers::checkRange<int32_t, -1, kInt32Max>;
+// Counts that become threads, connections or memory stop at what a machine can give.
+constexpr auto kThreads = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxThreads>;
+constexpr auto kTasksInFlight = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxTasksInFlight>;
+constexpr auto kConnections = WdoOptionCheckers::checkRange<int32_t, 0, WdoOptionCheckers::kMaxConnectionsPerHost>;
+constexpr auto kPendingTasks = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxPendingTasksPerStream>;
+// An interval in ms: any negative value is "none", the rest is a wait a timer can take.
+constexpr auto kInterval = WdoOptionCheckers::checkRange<int64_t, std::numeric_limits<int64_t>::min(), kInt32Max>;
 
 const KeyEntry<bool> kBoolKeys[] = {
     {"rpc.client.connect.tcpnodelay", &WfsStoreConfig::rpcClientConnectTcpnodelay, true, nullptr},
@@ -101,19 +108,19 @@ const KeyEntry<int32_t> kInt32Keys[] = {
     {"metrics.level", &WfsStoreConfig::metricsLevel, 1, nullptr},
     {"metrics.file.interval.sec", &WfsStoreConfig::metricsFileIntervalSec, 15, kAtLeastOne},
     {"metrics.file.number", &WfsStoreConfig::metricsFileNumber, 16, kAtLeastOne},
-    {"async.executor.number", &WfsStoreConfig::asyncExecutorNumber, kDefaultCpus, kAtLeastOne},
-    {"download.async.concurrency", &WfsStoreConfig::downloadAsyncConcurrency, kDefaultConcurrency, kAtLeastOne},
-    {"upload.async.concurrency", &WfsStoreConfig::uploadAsyncConcurrency, kDefaultConcurrency, kAtLeastOne},
-    {"upload.max.pending.tasks.per.stream", &WfsStoreConfig::uploadMaxPendingTasksPerStream, 10, kAtLeastOne},
-    {"upload.thread.concurrency", &WfsStoreConfig::uploadThreadConcurrency, kDefaultConcurrency, kAtLeastOne},
+    {"async.executor.number", &WfsStoreConfig::asyncExecutorNumber, kDefaultCpus, kThreads},
+    {"download.async.concurrency", &WfsStoreConfig::downloadAsyncConcurrency, kDefaultConcurrency, kTasksInFlight},
+    {"upload.async.concurrency", &WfsStoreConfig::uploadAsyncConcurrency, kDefaultConcurrency, kTasksInFlight},
+    {"upload.max.pending.tasks.per.stream", &WfsStoreConfig::uploadMaxPendingTasksPerStream, 10, kPendingTasks},
+    {"upload.thread.concurrency", &WfsStoreConfig::uploadThreadConcurrency, kDefaultConcurrency, kThreads},
     // A queue size takes any value: 0 runs each task on the thread that gives it, a negative
     // one leaves the queue unbounded.
     {"upload.queue.size", &WfsStoreConfig::uploadQueueSize, kDefaultConcurrency, nullptr},
-    {"download.thread.concurrency", &WfsStoreConfig::downloadThreadConcurrency, kDefaultConcurrency, kAtLeastOne},
+    {"download.thread.concurrency", &WfsStoreConfig::downloadThreadConcurrency, kDefaultConcurrency, kThreads},
     {"download.queue.size", &WfsStoreConfig::downloadQueueSize, kDefaultConcurrency, nullptr},
     {"vectored.read.min.seek.size", &WfsStoreConfig::vectoredReadMinSeekSize, 16384, nullptr},
     {"vectored.read.max.merged.size", &WfsStoreConfig::vectoredReadMaxMergedSize, 2097152, nullptr},
-    {"max.connections.per.host", &WfsStoreConfig::maxConnectionsPerHost, 100, kAtLeastZero},
+    {"max.connections.per.host", &WfsStoreConfig::maxConnectionsPerHost, 100, kConnections},
     {"retry.count", &WfsStoreConfig::retryCount, 5, kAtLeastZero},
     {"retry.interval.millisecond", &WfsStoreConfig::retryIntervalMillisecond, 500, kAtLeastZero},
     {"timeout.millisecond", &WfsStoreConfig::timeoutMillisecond, 31000, kTimeout},
@@ -121,15 +128,14 @@ const KeyEntry<int32_t> kInt32Keys[] = {
     {"connection.timeout.millisecond", &WfsStoreConfig::connectionTimeoutMillisecond, 3100, kTimeout},
     {"idle.timeout.millisecond", &WfsStoreConfig::idleTimeoutMillisecond, 31000, kTimeout},
     {"tmp.data.cleaner.min.hour", &WfsStoreConfig::tmpDataCleanerMinHour, 24, nullptr},
-    {"secondary.max.connections.per.host", &WfsStoreConfig::secondaryMaxConnectionsPerHost, 100, kAtLeastZero},
+    {"secondary.max.connections.per.host", &WfsStoreConfig::secondaryMaxConnectionsPerHost, 100, kConnections},
     {"secondary.retry.count", &WfsStoreConfig::secondaryRetryCount, 5, kAtLeastZero},
     {"secondary.retry.interval.millisecond", &WfsStoreConfig::secondaryRetryIntervalMillisecond, 500, kAtLeastZero},
     {"secondary.timeout.millisecond", &WfsStoreConfig::secondaryTimeoutMillisecond, 31000, kTimeout},
     {"secondary.connection.timeout.millisecond", &WfsStoreConfig::secondaryConnectionTimeoutMillisecond, 3100,
      kTimeout},
     {"secondary.idle.timeout.millisecond", &WfsStoreConfig::secondaryIdleTimeoutMillisecond, 31000, kTimeout},
-    {"flush.interval.millisecond", &WfsStoreConfig::flushIntervalMillisecond, -1, nullptr},
-    {"rpc.thread.concurrency", &WfsStoreConfig::rpcThreadConcurrency, kDefaultConcurrency, kAtLeastOne},
+    {"rpc.thread.concurrency", &WfsStoreConfig::rpcThreadConcurrency, kDefaultConcurrency, kThreads},
     {"signer.version", &WfsStoreConfig::signerVersion, 0, nullptr},
     {"io.buffer.background.interval.milliseconds", &WfsStoreConfig::ioBufferBackgroundIntervalMilliseconds, 5000,
      kAtLeastOne},
@@ -142,7 +148,8 @@ const KeyEntry<int32_t> kInt32Keys[] = {
 
 const KeyEntry<int64_t> kInt64Keys[] = {
     {"default.blocksize", &WfsStoreConfig::defaultBlocksize, 67108864, WdoOptionCheckers::checkRangeGE<int64_t, 512>},
-    {"randomwrite.sync.interval.millisecond", &WfsStoreConfig::randomwriteSyncIntervalMillisecond, 0, nullptr},
+    {"flush.interval.millisecond", &WfsStoreConfig::flushIntervalMillisecond, -1, kInterval},
+    {"randomwrite.sync.interval.millisecond", &WfsStoreConfig::randomwriteSyncIntervalMillisecond, 0, kInterval},
     {"memory.buffer.size.max.mb", &WfsStoreConfig::memoryBufferSizeMaxMb, 6144, nullptr},
     {"memory.pool.size.max.mb", &WfsStoreConfig::memoryPoolSizeMaxMb, 6144, nullptr},
     {"server-defaults.validity.period.ms", &WfsStoreConfig::serverDefaultsValidityPeriodMs, 3600000, nullptr},
@@ -213,17 +220,33 @@ void WfsStoreConfig::loadFrom(std::shared_ptr<WdoHandleCtx> ctx, const std::shar
     }
     loadScope(ctx, generic, scheme, *name);
     // Another namespace's or bucket's keys are checked by the rule of their own scope, by a
-    // configuration loaded for that scope, and only reported here.
-    warnOtherScopes(scopeRoot_, scopedPrefix_,
-                    [&scheme](const std::string& scope, const std::string& key, const std::string& value) {
-                        auto alone = std::make_shared<WdoStoreConfig>();
-                        alone->setString(key, value);
-                        auto checked = std::make_shared<WdoHandleCtx>();
-                        WfsStoreConfig other;
-                        other.loadScope(checked, alone, scheme, scope);
-                        const auto message = checked->getStatus()->message;
-                        return checked->isOk() || !message ? std::string() : *message;
-                    });
+    // configuration loaded for that scope, and only reported here, in either spelling.
+    const auto check = [&scheme](const std::string& scope, const std::string& key, const std::string& value) {
+        auto alone = std::make_shared<WdoStoreConfig>();
+        alone->setString(key, value);
+        auto checked = std::make_shared<WdoHandleCtx>();
+        WfsStoreConfig other;
+        other.loadScope(checked, alone, scheme, scope);
+        const auto message = checked->getStatus()->message;
+        return checked->isOk() || !message ? std::string() : *message;
+    };
+    warnOtherScopes(scopeRoot_, scopedPrefix_, check);
+    if (!bareScopeRoot_.empty()) {
+        warnOtherScopes(bareScopeRoot_, bareScopedPrefix_, check);
+    }
+}
+
+bool WfsStoreConfig::isOtherScopeKey(const std::string& key) const {
+    // A namespace store never refuses a bucket's key either: buckets are the object store's,
+    // whose configuration judges its own and reports the others'.
+    static const std::string kRoots[] = {"fs.tqr.namespace.", "namespace.", "fs.kvy.bucket."};
+    for (const auto& root : kRoots) {
+        if (isOtherScope(key, root, scopedPrefix_) &&
+            (bareScopedPrefix_.empty() || !key.starts_with(bareScopedPrefix_))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void WfsStoreConfig::loadScope(const std::shared_ptr<WdoHandleCtx>& ctx, const std::shared_ptr<WdoStoreConfig>& generic,
@@ -233,15 +256,20 @@ void WfsStoreConfig::loadScope(const std::shared_ptr<WdoHandleCtx>& ctx, const s
         bareScheme_ = "tqr";
         schemePrefix_ = "fs.tqr.";
         scopeRoot_ = "fs.tqr.namespace.";
+        bareScopeRoot_ = "namespace.";
+        bareScopedPrefix_ = bareScopeRoot_ + name_ + ".";
     } else {
         bareScheme_ = "kvy";
         schemePrefix_ = "fs.kvy.";
         scopeRoot_ = "fs.kvy.bucket.";
+        bareScopeRoot_.clear();
+        bareScopedPrefix_.clear();
     }
     scopedPrefix_ = scopeRoot_ + name_ + ".";
     generalPrefix_ = "fs.wdo.";
     if (generic && generic.get() != this) {
         getAll() = generic->getAll();
+        setSpellings(generic->getSpellings());
     }
     configure();
     auto loading = ctx;
@@ -255,10 +283,9 @@ void WfsStoreConfig::loadScope(const std::shared_ptr<WdoHandleCtx>& ctx, const s
 // form, it must be -1 (unset) or a time-out of at least 1 ms, so that no value reaches a
 // request as "no time-out". Keys that end like a key of this store's tables or of the
 // object store's (which copies "fs.kvy" and "fs.wdo" keys) are those tables' to check;
-// another namespace's or bucket's keys are its own (see loadFrom).
+// another namespace's or bucket's keys are its own (see loadFrom), in every spelling.
 void WfsStoreConfig::checkOperationTimeouts(const std::shared_ptr<WdoHandleCtx>& ctx) {
     static constexpr std::string_view kSuffix = ".timeout";
-    static const std::string kBucketRoot = "fs.kvy.bucket.";
     static const std::vector<std::string> tableKeys = [] {
         std::vector<std::string> keys;
         WfsStoreConfig own;
@@ -273,10 +300,7 @@ void WfsStoreConfig::checkOperationTimeouts(const std::shared_ptr<WdoHandleCtx>&
         return keys;
     }();
     for (const auto& [key, value] : getAll()) {
-        // A namespace store never refuses a bucket's key either: buckets are the object
-        // store's, whose configuration judges its own and reports the others'.
-        if (!key.ends_with(kSuffix) || isOtherScope(key, scopeRoot_, scopedPrefix_) ||
-            isOtherScope(key, kBucketRoot, scopedPrefix_)) {
+        if (!key.ends_with(kSuffix) || isOtherScopeKey(key) || repeatsAnotherSpelling(key)) {
             continue;
         }
         const bool tableKey = std::any_of(tableKeys.begin(), tableKeys.end(), [&key = key](const std::string& name) {
@@ -305,7 +329,7 @@ WdoOptions::ValueMap::iterator WfsStoreConfig::find(const std::string& key) {
     // Reads are frequent (every typed read of every request's options): build the candidate
     // names in one per-thread buffer instead of allocating five strings.
     thread_local std::string candidate;
-    const std::string* prefixes[] = {&scopedPrefix_, &schemePrefix_, &bareScheme_, &generalPrefix_};
+    const std::string* prefixes[] = {&scopedPrefix_, &bareScopedPrefix_, &schemePrefix_, &bareScheme_, &generalPrefix_};
     for (const std::string* prefix : prefixes) {
         if (prefix->empty()) {
             continue;
@@ -357,7 +381,9 @@ std::shared_ptr<std::string> WfsStoreConfig::getCacheKey() {
 
 int32_t WfsStoreConfig::getOperationTimeout(const std::shared_ptr<std::string>& op) {
     const std::string k = (op ? *op : std::string()) + ".timeout";
-    const std::string forms[] = {scopedPrefix_ + k, schemePrefix_ + k, bareScheme_ + "." + k, generalPrefix_ + k, k};
+    const std::string forms[] = {scopedPrefix_ + k,  bareScopedPrefix_.empty() ? k : bareScopedPrefix_ + k,
+                                 schemePrefix_ + k,  bareScheme_ + "." + k,
+                                 generalPrefix_ + k, k};
     // Each form is looked up as written (not through find, which would try the scoped form
     // again first), so a form that is unset, -1 or no number lets the next one speak.
     auto& values = getAll();

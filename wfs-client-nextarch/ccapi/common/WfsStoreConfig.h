@@ -146,7 +146,7 @@ public:
     int32_t secondaryTimeoutMillisecond{};                // "secondary.timeout.millisecond"
     int32_t secondaryConnectionTimeoutMillisecond{};      // "secondary.connection.timeout.millisecond"
     int32_t secondaryIdleTimeoutMillisecond{};            // "secondary.idle.timeout.millisecond"
-    int32_t flushIntervalMillisecond{};                   // "flush.interval.millisecond"
+    int64_t flushIntervalMillisecond{};                   // "flush.interval.millisecond"
     int32_t rpcThreadConcurrency{};                       // "rpc.thread.concurrency"
     int32_t signerVersion{};                              // "signer.version"
     int32_t ioBufferBackgroundIntervalMilliseconds{};     // "io.buffer.background.interval.milliseconds"
@@ -218,9 +218,15 @@ private:
     void loadScope(const std::shared_ptr<WdoHandleCtx>& ctx, const std::shared_ptr<WdoStoreConfig>& generic,
                    const std::shared_ptr<std::string>& scheme, const std::string& name);
     void checkOperationTimeouts(const std::shared_ptr<WdoHandleCtx>& ctx);
+    // Whether `key` belongs to another namespace or bucket, in any spelling.
+    bool isOtherScopeKey(const std::string& key) const;
 
     std::string name_;
     std::string scopeRoot_;  // "fs.tqr.namespace." or "fs.kvy.bucket."
+    // A namespace's keys may be written without "fs.tqr." too: "namespace." and
+    // "namespace.<name>."; empty for a bucket.
+    std::string bareScopeRoot_;
+    std::string bareScopedPrefix_;
 
     std::string bareScheme_;
     std::string schemePrefix_;

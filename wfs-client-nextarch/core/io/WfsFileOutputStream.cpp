@@ -44,7 +44,7 @@ struct WfsFileOutputStream::Impl {
     std::shared_ptr<WfsHttpOptions> httpOptions;
     std::shared_ptr<WfsStoreConfig> config;
     int64_t lastFlushTime = 0;
-    int32_t flushInterval = -1;
+    int64_t flushInterval = -1;
     int32_t flag = 0;
     bool appendPrepared = false;
     std::shared_ptr<WfsLocatedBlock> lastBlock;

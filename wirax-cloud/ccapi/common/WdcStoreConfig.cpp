@@ -24,14 +24,20 @@ using Key = WdoConfigKey<WdcStoreConfig, T>;
 
 // The ranges of the time-out, interval and count settings. A time-out is at least 1 ms: no
 // value of a setting may reach a transport as "no time-out". The flush interval takes any
-// value (negative: no periodic flush, 0: a flush after every write), and the cleaner's
-// minimum age any up to the 32 bits the cleaner takes (0 or less: one hour): none waits.
+// negative value (no periodic flush), 0 (a flush after every write) or a wait up to
+// 2147483647 ms, and the cleaner's minimum age any up to the 32 bits the cleaner takes (0
+// or less: one hour): none waits.
 constexpr long long kInt32Max = std::numeric_limits<int32_t>::max();
 constexpr auto kTimeout = WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>;
 constexpr auto kAtLeastOne = WdoOptionCheckers::checkRange<int32_t, 1, kInt32Max>;
 constexpr auto kAtLeastZero = WdoOptionCheckers::checkRange<int32_t, 0, kInt32Max>;
 constexpr auto kLongAtLeastOne = WdoOptionCheckers::checkRange<int64_t, 1, kInt32Max>;
 constexpr auto kLongUpTo32Bits = WdoOptionCheckers::checkRange<int64_t, std::numeric_limits<int64_t>::min(), kInt32Max>;
+// Counts that become threads, connections or memory stop at what a machine can give.
+constexpr auto kThreads = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxThreads>;
+constexpr auto kTasksInFlight = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxTasksInFlight>;
+constexpr auto kConnections = WdoOptionCheckers::checkRange<int32_t, 0, WdoOptionCheckers::kMaxConnectionsPerHost>;
+constexpr auto kPendingTasks = WdoOptionCheckers::checkRange<int32_t, 1, WdoOptionCheckers::kMaxPendingTasksPerStream>;
 using StringKey = WdoConfigKey<WdcStoreConfig, std::string, const char*>;
 
 // Registration order matters: loading stops at the first setting a checker refuses (a
@@ -65,7 +71,7 @@ const Key<bool> kBoolKeys[] = {
 };
 
 const Key<int32_t> kInt32Keys[] = {
-    {"max.connections.per.host", &WdcStoreConfig::maxConnectionsPerHost, 100, kAtLeastZero},
+    {"max.connections.per.host", &WdcStoreConfig::maxConnectionsPerHost, 100, kConnections},
     {"retry.count", &WdcStoreConfig::retryCount, 5, kAtLeastZero},
     {"retry.interval.millisecond", &WdcStoreConfig::retryIntervalMillisecond, 500, kAtLeastZero},
     {"timeout.millisecond", &WdcStoreConfig::timeoutMillisecond, 30000, kTimeout},
@@ -74,21 +80,20 @@ const Key<int32_t> kInt32Keys[] = {
     {"idle.timeout.millisecond", &WdcStoreConfig::idleTimeoutMillisecond, 30000, kTimeout},
     {"read.readahead.buffer.count", &WdcStoreConfig::readReadaheadBufferCount, 16, kAtLeastZero},
     {"read.readahead.buffer.size", &WdcStoreConfig::readReadaheadBufferSize, 1048576},
-    {"async.executor.number", &WdcStoreConfig::asyncExecutorNumber, kDefaultCpus, kAtLeastOne},
-    {"download.async.concurrency", &WdcStoreConfig::downloadAsyncConcurrency, kDefaultConcurrency, kAtLeastOne},
-    {"upload.async.concurrency", &WdcStoreConfig::uploadAsyncConcurrency, kDefaultConcurrency, kAtLeastOne},
-    {"download.thread.concurrency", &WdcStoreConfig::downloadThreadConcurrency, kDefaultConcurrency, kAtLeastOne},
+    {"async.executor.number", &WdcStoreConfig::asyncExecutorNumber, kDefaultCpus, kThreads},
+    {"download.async.concurrency", &WdcStoreConfig::downloadAsyncConcurrency, kDefaultConcurrency, kTasksInFlight},
+    {"upload.async.concurrency", &WdcStoreConfig::uploadAsyncConcurrency, kDefaultConcurrency, kTasksInFlight},
+    {"download.thread.concurrency", &WdcStoreConfig::downloadThreadConcurrency, kDefaultConcurrency, kThreads},
     // A queue size takes any value: 0 runs each task on the thread that gives it, a negative
     // one leaves the queue unbounded.
     {"download.queue.size", &WdcStoreConfig::downloadQueueSize, kDefaultConcurrency},
-    {"upload.max.pending.tasks.per.stream", &WdcStoreConfig::uploadMaxPendingTasksPerStream, 10, kAtLeastOne},
-    {"upload.thread.concurrency", &WdcStoreConfig::uploadThreadConcurrency, kDefaultConcurrency, kAtLeastOne},
+    {"upload.max.pending.tasks.per.stream", &WdcStoreConfig::uploadMaxPendingTasksPerStream, 10, kPendingTasks},
+    {"upload.thread.concurrency", &WdcStoreConfig::uploadThreadConcurrency, kDefaultConcurrency, kThreads},
     {"upload.queue.size", &WdcStoreConfig::uploadQueueSize, kDefaultConcurrency},
     {"vectored.read.min.seek.size", &WdcStoreConfig::vectoredReadMinSeekSize, 16384},
     {"vectored.read.max.merged.size", &WdcStoreConfig::vectoredReadMaxMergedSize, 2097152},
     {"write.buffer.size", &WdcStoreConfig::writeBufferSize, 1048576},
-    {"flush.interval.millisecond", &WdcStoreConfig::flushIntervalMillisecond, -1},
-    {"rpc.thread.concurrency", &WdcStoreConfig::rpcThreadConcurrency, kDefaultConcurrency, kAtLeastOne},
+    {"rpc.thread.concurrency", &WdcStoreConfig::rpcThreadConcurrency, kDefaultConcurrency, kThreads},
     {"list.type", &WdcStoreConfig::listType, 1},
     {"signer.version", &WdcStoreConfig::signerVersion, 0},
     {"metrics.level", &WdcStoreConfig::metricsLevel, 1},
@@ -107,6 +112,8 @@ const Key<int64_t> kInt64Keys[] = {
     // Alias group: "memory.buffer.size.max.mb" first, "memory.pool.size.max.mb" wins.
     {"memory.pool.size.max.mb", &WdcStoreConfig::memoryPoolSizeMaxMb, 6144},
     {"tmp.data.cleaner.min.hour", &WdcStoreConfig::tmpDataCleanerMinHour, 24, kLongUpTo32Bits},
+    // Any negative value: no periodic flush.
+    {"flush.interval.millisecond", &WdcStoreConfig::flushIntervalMillisecond, -1, kLongUpTo32Bits},
     {"blocklet.size.mb", &WdcStoreConfig::blockletSizeMb, 8},
     // The wide-table lock's requests get half of it as their deadline, which must be 1 ms
     // or more.

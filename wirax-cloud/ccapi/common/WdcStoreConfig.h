@@ -104,7 +104,7 @@ public:
     bool flushEnable = false;                    // "flush.enable"
     bool fuseFlushEnable = false;                // "fuse.flush.enable"
     // A writer flushes when this much time has passed since its last flush; -1 never.
-    int32_t flushIntervalMillisecond = -1;  // "flush.interval.millisecond"
+    int64_t flushIntervalMillisecond = -1;  // "flush.interval.millisecond"
     std::string flushStagingPath;           // "flush.staging.path"
     bool appendEnable = false;              // "append.enable"
     // Magic commit changes where data lands: off unless configured.

@@ -17,7 +17,7 @@ std::function<int64_t()>& WdcWriter::clock() {
     return now;
 }
 
-WdcWriterImpl::WdcWriterImpl(int32_t flushInterval, int64_t position, std::shared_ptr<WdcAbstractWriter> writer)
+WdcWriterImpl::WdcWriterImpl(int64_t flushInterval, int64_t position, std::shared_ptr<WdcAbstractWriter> writer)
     : lastFlushTime(WdcWriter::clock()()),
       flushInterval(flushInterval),
       position(position),
@@ -56,7 +56,7 @@ WdcWriter::WdcWriter(Options opts) : options(std::move(opts)) {
         stream = factory.magicWriter(o.objectHttpOptions, o.storeConfig, o.largePartThreshold, o.estimatedMaxFileLength,
                                      o.magicRealPath, o.magicDestinationKey, o.magicUri);
     }
-    const int32_t interval = o.storeConfig ? o.storeConfig->flushIntervalMillisecond : -1;
+    const int64_t interval = o.storeConfig ? o.storeConfig->flushIntervalMillisecond : -1;
     impl = std::make_shared<WdcWriterImpl>(interval, o.startPosition, std::move(stream));
 }
 

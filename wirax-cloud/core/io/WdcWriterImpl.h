@@ -12,13 +12,13 @@ public:
     using Ctx = WdcAbstractWriter::Ctx;
     using StringPtr = WdcAbstractWriter::StringPtr;
 
-    WdcWriterImpl(int32_t flushInterval, int64_t position, std::shared_ptr<WdcAbstractWriter> writer);
+    WdcWriterImpl(int64_t flushInterval, int64_t position, std::shared_ptr<WdcAbstractWriter> writer);
     ~WdcWriterImpl();
 
     void init(Ctx ctx, StringPtr path, StringPtr storageClass, StringPtr checksum, bool createParent, StringPtr uuid);
 
     int64_t lastFlushTime;  // milliseconds since the epoch
-    int32_t flushInterval;  // milliseconds; below 0 no periodic flush
+    int64_t flushInterval;  // milliseconds; below 0 no periodic flush
     int64_t position;
     std::shared_ptr<WdcAbstractWriter> writer;
 };
