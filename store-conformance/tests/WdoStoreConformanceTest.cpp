@@ -2209,6 +2209,9 @@ STORE_CASE(AppendStreamAppendsADirectUpload, kKvyOnlyCalls) {
 // The HTTP transports a store can be set to ("fs.wdo.http.impl"): store behaviours that
 // hang on what a transport sends, resends or reports run on each.
 constexpr const char* kHttpImpls[] = {"coro", "curl", "brpc"};
+// Every transport at the default retry count (5) and with one attempt.
+constexpr std::pair<const char*, const char*> kHttpImplsAndRetries[] = {{"coro", "5"}, {"curl", "5"}, {"brpc", "5"},
+                                                                        {"coro", "1"}, {"curl", "1"}, {"brpc", "1"}};
 
 // Another client's tag set put on an object as that client sends it: the Tagging document
 // in a signed PUT, outside the store under test (its tag calls drop a tag without a value).
@@ -2232,6 +2235,102 @@ std::shared_ptr<WdoStatus> putTagsRaw(const std::shared_ptr<WdcObjectHttpOptions
     auto response = std::make_shared<WdcObjectHttpResponse>();
     client->sendRequest(r, response);
     return response->getStatus();
+}
+
+// A complete the store served although its answer was lost or a server error, and that was
+// sent again and told NoSuchUpload, holds its object: the key's object is the one assembled
+// from its parts, and the complete succeeds with it. A head of the key that answers no ETag
+// shows nothing either way: the outcome is unknown (3005), never NoSuchUpload. With one
+// attempt a server error is not sent again, and the failure stands as it came. On every
+// transport, at the default retry count and with one attempt.
+STORE_CASE(ACompleteTheStoreServedHoldsItsObject, kObjectCalls | kPartCalls | kServerControl) {
+    struct Case {
+        const char* name;
+        const char* firstAnswer;  // the rule of the complete's first send
+        bool headWithoutEtag;     // every head of the key leaves its ETag off
+    } cases[] = {
+        {"the answer lost", R"("drop_answer": true)", false},
+        {"a server error after the store served it", R"("serve_first": true, "status": 500)", false},
+        {"a server error after the store served it, a head without ETag", R"("serve_first": true, "status": 500)",
+         true},
+    };
+    const std::string one = "part one, ";
+    const std::string two = "part two";
+    for (const auto& [impl, retries] : kHttpImplsAndRetries) {
+        auto store = TypeParam::makeStore({{"fs.wdo.retry.count", retries}, {"fs.wdo.http.impl", impl}});
+        auto objects = store->getObjectOperation();
+        int n = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(impl) + ", retry count " + retries + ": " + c.name);
+            const std::string key = "cs/" + std::string(impl) + "/" + retries + "/f" + std::to_string(n++);
+            auto ctx = store->createStoreHandleCtx(nullptr);
+            auto initOptions = objects->initiateMultipartUploadOptions(ctx);
+            initOptions->bucket = callStr("test-bucket");
+            initOptions->key = callStr(key);
+            auto initiate = objects->initiateMultipartUploadCall(ctx, initOptions);
+            store->perform(ctx, initiate);
+            ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+            std::vector<std::shared_ptr<WdoObjectPartInfo>> infos;
+            int32_t number = 0;
+            for (const std::string* body : {&one, &two}) {
+                auto options = objects->uploadPartOptions(ctx);
+                options->bucket = callStr("test-bucket");
+                options->key = callStr(key);
+                options->uploadId = initiate->result->uploadId;
+                options->partNumber = ++number;
+                options->buffer = body->data();
+                options->length = static_cast<int64_t>(body->size());
+                auto part = objects->uploadPartCall(ctx, options);
+                store->perform(ctx, part);
+                ASSERT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+                auto info = std::make_shared<WdoObjectPartInfo>();
+                info->partNumber = number;
+                info->etag = part->result->etag;
+                infos.push_back(info);
+            }
+            ASSERT_TRUE(this->server().addFault(R"({"method": "POST", "path_regex": ")" + keyPattern(key) +
+                                                R"(\\?uploadId=", "count": 1, )" + c.firstAnswer + "}"));
+            if (c.headWithoutEtag) {
+                ASSERT_TRUE(this->server().addFault(R"({"method": "HEAD", "path_regex": ")" + keyPattern(key) +
+                                                    R"($", "count": -1, "omit_headers": ["ETag"]})"));
+            }
+            auto completeOptions = objects->completeMultipartUploadOptions(ctx);
+            completeOptions->bucket = callStr("test-bucket");
+            completeOptions->key = callStr(key);
+            completeOptions->uploadId = initiate->result->uploadId;
+            completeOptions->parts = std::make_shared<std::vector<std::shared_ptr<WdoObjectPartInfo>>>(infos);
+            auto complete = objects->completeMultipartUploadCall(ctx, completeOptions);
+            const auto before = this->server().journal().mark();
+            auto done = store->createStoreHandleCtx(nullptr);
+            store->perform(done, complete);
+            const auto journal = this->server().journal().after(before);
+            const auto completes =
+                journal.where([](const auto& r) { return r.method == "POST" && r.queryValue("uploadId").has_value(); });
+            ASSERT_EQ(this->server().request("DELETE", "/__control/fault").status, 200);
+            const std::string message = done->getStatus()->toString();
+            EXPECT_EQ(this->readBack(key), one + two) << "the store served the complete";
+            // With one attempt only a transport's own resend of a lost answer on a kept
+            // connection sends the complete again; a server error is never sent again then.
+            const bool oneAttempt = std::string_view(retries) == "1";
+            const bool sentAgain = completes.size() == 2;
+            ASSERT_LE(completes.size(), 2u) << journal.describe();
+            if (!oneAttempt || std::string_view(c.firstAnswer).find("500") != std::string_view::npos) {
+                EXPECT_EQ(sentAgain, !oneAttempt) << journal.describe();
+            }
+            if (!sentAgain) {
+                EXPECT_FALSE(done->isOk()) << message;
+                EXPECT_NE(done->getStatus()->code, 6404) << message;
+            } else if (c.headWithoutEtag) {
+                EXPECT_EQ(done->getStatus()->code, 3005) << message;
+                EXPECT_NE(message.find("outcome unknown"), std::string::npos) << message;
+            } else {
+                EXPECT_TRUE(done->isOk()) << message;
+                ASSERT_TRUE(complete->result);
+                EXPECT_NE(complete->result->etag->find("-2"), std::string::npos) << *complete->result->etag;
+            }
+        }
+        this->server().reset();
+    }
 }
 
 // What a conversion for append works on: a file with a non-Standard class, a content type,
@@ -2363,11 +2462,13 @@ STORE_CASE_OF(ConversionForAppendTest, AFailedConversionForAppendLeavesTheFileAs
 
 // The put-back of a failed conversion never replaces an object another writer stored at
 // the key after the conversion's delete: that object stays, untagged by this writer, and the
-// failure says the old content was not put back and why. An append refused at its only send
-// stored nothing, so no object at the key is its own, whatever its bytes; after an append
-// whose answer was lost, only an object shown to be its bytes (their MD5 where the store
-// answers a plain MD5 ETag, not only their length and CRC-64) is removed as its own. A
-// put-back whose own answer was lost finds its object and counts as done. On every transport.
+// failure says the old content was not put back and why. An append refused with no earlier
+// send that may have been stored stored nothing, so no object at the key is its own, whatever
+// its bytes, and the refusal is not sent again; after an append whose answer was lost, only an
+// object shown to be its bytes (their MD5 where the store answers a plain MD5 ETag, not only
+// their length and CRC-64; never an object stored in parts) is removed as its own. A put-back
+// whose own answer was lost finds its object and counts as done. On every transport, at the
+// default retry count and with one attempt.
 STORE_CASE_OF(ConversionForAppendTest, AFailedConversionPutsNothingBackOverAnotherWritersObject,
               kKvyOnlyCalls | kServerControl) {
     const std::string theirs = "theirs, stored after the delete";
@@ -2391,20 +2492,58 @@ STORE_CASE_OF(ConversionForAppendTest, AFailedConversionPutsNothingBackOverAnoth
         std::string body = "";            // the other writer's object (theirs when empty)
         std::string write = "AB";         // what the writer writes
         bool gone = false;                // the key is left free
+        int parts = 0;                    // the other writer uploaded its object in this many parts
+        bool appendable = false;          // the other writer appended its object
+        size_t appendSends = 0;           // the appends the store receives (0: not counted)
     } cases[] = {
-        // The append is refused at its only send: the key holds another writer's object.
+        // The append is refused: the key holds another writer's object. The refusal is final
+        // and goes out once.
         {"another writer's object refuses the append",
          {},
          true,
-         "the old content was not put back because the key holds another writer's object"},
+         "the old content was not put back because the key holds another writer's object",
+         "",
+         "AB",
+         false,
+         0,
+         false,
+         1},
         // Another writer appended the same bytes first (the old content and "AB", as this
-        // writer's append would have left it): this append is refused at its only send, and
-        // the other writer's acknowledged object stays.
+        // writer's append would have left it): this append is refused, and the other
+        // writer's acknowledged object stays.
         {"another writer's object of this append's very bytes refuses the append",
          {},
          true,
          "the old content was not put back because the key holds another writer's object",
-         this->old_ + "AB"},
+         this->old_ + "AB",
+         "AB",
+         false,
+         0,
+         false,
+         1},
+        // Two writers append "AB" to the 10-byte object; the other's append lands first, so
+        // this one's position is refused (PositionNotEqualToLength), once.
+        {"another writer's append of the same bytes refuses this append's position",
+         {},
+         true,
+         "the old content was not put back because the key holds another writer's object",
+         this->old_ + "AB",
+         "AB",
+         false,
+         0,
+         true,
+         1},
+        // Every answer of the append is lost; the key holds another writer's object of the
+        // append's length and CRC-64, uploaded in parts: this append went out whole, so that
+        // object is not its own.
+        {"every append answer lost, another writer's object of the append's length and CRC-64 in parts",
+         {R"({"method": "POST", "path_regex": "%s\\?append", "drop_answer": true, "count": -1})"},
+         true,
+         "the old content was not put back because the key holds another writer's object",
+         twin,
+         longWrite,
+         false,
+         2},
         // The append fails; another writer stores the old content's very bytes before the
         // put-back, which is refused at its only send: the object is that writer's, not the
         // put-back's, and the old tags stay off it.
@@ -2465,12 +2604,12 @@ STORE_CASE_OF(ConversionForAppendTest, AFailedConversionPutsNothingBackOverAnoth
          false,
          "the object's content was put back"},
     };
-    for (const char* impl : kHttpImpls) {
-        auto store = TypeParam::makeStore({{"fs.wdo.retry.count", "1"}, {"fs.wdo.http.impl", impl}});
+    for (const auto& [impl, retries] : kHttpImplsAndRetries) {
+        auto store = TypeParam::makeStore({{"fs.wdo.retry.count", retries}, {"fs.wdo.http.impl", impl}});
         int n = 0;
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(impl) + ": " + c.name);
-            const std::string key = "pb/" + std::string(impl) + "/f" + std::to_string(n++);
+            SCOPED_TRACE(std::string(impl) + ", retry count " + retries + ": " + c.name);
+            const std::string key = "pb/" + std::string(impl) + "/" + retries + "/f" + std::to_string(n++);
             this->seedFile(key);
             if (::testing::Test::HasFatalFailure()) return;
             auto opened = this->openOn(store, "/" + key, 0x4 | 0x2 | 0x1, {});
@@ -2483,14 +2622,21 @@ STORE_CASE_OF(ConversionForAppendTest, AFailedConversionPutsNothingBackOverAnoth
             const std::string& other = c.body.empty() ? theirs : c.body;
             if (c.otherWriter) {
                 const std::string race = R"({"another_writer": {"bucket": "test-bucket", "key": ")" + key +
-                                         R"(", "body": ")" + other + R"("}})";
+                                         R"(", "body": ")" + other + R"(", "parts": )" + std::to_string(c.parts) +
+                                         R"(, "appendable": )" + (c.appendable ? "true" : "false") + "}}";
                 ASSERT_TRUE(this->server().configure(race)) << race;
             }
             auto& writer = opened.io->writer;
+            const auto before = this->server().journal().mark();
             auto written = store->createStoreHandleCtx(nullptr);
             writer->write(written, c.write.data(), static_cast<int64_t>(c.write.size()));
             EXPECT_FALSE(written->isOk());
             ASSERT_EQ(this->server().request("DELETE", "/__control/fault").status, 200);
+            if (c.appendSends > 0) {
+                const auto journal = this->server().journal().after(before);
+                const auto appends = journal.where([](const auto& r) { return r.queryValue("append").has_value(); });
+                EXPECT_EQ(appends.size(), c.appendSends) << journal.describe();
+            }
             const std::string message = written->getStatus()->toString();
             EXPECT_NE(message.find(c.said), std::string::npos) << message;
             if (c.otherWriter) {
@@ -3042,6 +3188,14 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
         bool resendRefused = false;
         // Every HEAD of the key fails with a server error: nothing shows whose object it holds.
         bool keyUnread = false;
+        // The other writer's object has this write's length and CRC-64 and was uploaded in two
+        // parts (a write of one put only).
+        bool twinInParts = false;
+        // Every HEAD of the key answers the object without its Content-Length (which a HEAD
+        // may leave off), or without its ETag: what is unknown shows nothing, so the outcome
+        // is unknown.
+        bool headWithoutLength = false;
+        bool headWithoutEtag = false;
     };
     const Case cases[] = {
         {"mknod, its own object", Write::Mknod, false, true},
@@ -3058,8 +3212,19 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
          true, true},
         {"in parts, another writer's object, sent again", Write::InParts, true, true},
         {"in parts, another writer's object, the only send", Write::InParts, true, false},
+        {"one put, another writer's object of its length and CRC-64 in parts, sent again", Write::OnePut, true, true,
+         false, false, true},
+        {"one put, its own object, a head without its length", Write::OnePut, false, true, false, false, false, true},
+        {"in parts, its own object, the resend refused as present, a head without ETag", Write::InParts, false, true,
+         true, false, false, false, true},
+        {"in parts, its own object, the upload gone at the resend, a head without ETag", Write::InParts, false, true,
+         false, false, false, false, true},
     };
     const std::string theirs = "theirs";
+    // A put long enough for another object of its length and CRC-64 (crc64Twin).
+    const std::string twinned = "a put long enough to have a CRC-64 twin of its own";
+    const std::string twin = wirax::testing::crc64Twin(twinned, "theirs");
+    ASSERT_FALSE(twin.empty());
     // Three parts of 1 MiB at most; a few bytes go in one put.
     std::string large((5 << 19) + 7, '\0');
     uint32_t x = 11;
@@ -3078,8 +3243,10 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
             this->seed("/cw", 0, true);
             const std::string key = "cw/f";
             const std::string& body = c.write == Write::Mknod    ? std::string()
+                                      : c.twinInParts            ? twinned
                                       : c.write == Write::OnePut ? small
                                                                  : large;
+            const std::string& other = c.twinInParts ? twin : theirs;
             // The write whose answer is lost: the put of the key, or the complete of its upload.
             const std::string fault = c.write == Write::InParts
                                           ? R"({"method": "POST", "path_regex": "cw(/|%2F)f\\?uploadId=", )"
@@ -3096,10 +3263,16 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
             }
             if (c.otherWriter && c.write != Write::InParts) {
                 ASSERT_TRUE(this->server().configure(R"({"another_writer": {"bucket": "test-bucket", "key": ")" + key +
-                                                     R"(", "body": ")" + theirs + R"("}})"));
+                                                     R"(", "body": ")" + other + R"(", "parts": )" +
+                                                     (c.twinInParts ? "2" : "0") + "}}"));
             }
             const auto before = this->server().journal().mark();
             auto unreadKey = [&] {
+                if (c.headWithoutLength || c.headWithoutEtag) {
+                    return this->server().addFault(
+                        R"({"method": "HEAD", "path_regex": "cw(/|%2F)f$", "count": -1, "omit_headers": [")" +
+                        std::string(c.headWithoutLength ? "Content-Length" : "ETag") + R"("]})");
+                }
                 if (!c.keyUnread) return true;
                 return this->server().addFault(
                     R"({"method": "HEAD", "path_regex": "cw(/|%2F)f$", "status": 503, "count": -1})");
@@ -3142,7 +3315,7 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
                 EXPECT_EQ(writes.size(), 1u) << journal.describe();
             }
             const std::string message = ctx->getStatus()->toString();
-            if (c.keyUnread) {
+            if (c.keyUnread || c.headWithoutLength || c.headWithoutEtag) {
                 // Its own object may be there: the outcome is unknown, never "already exists".
                 EXPECT_FALSE(result);
                 EXPECT_EQ(ctx->getStatus()->code, 3005) << message;
@@ -3160,7 +3333,7 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
             EXPECT_FALSE(result);
             const int taken = c.write == Write::Mknod ? 4111 : kvy ? 6409 : 6412;
             EXPECT_EQ(ctx->getStatus()->code, taken) << message;
-            EXPECT_EQ(this->readBack(key), theirs) << "the other writer's object stays";
+            EXPECT_EQ(this->readBack(key), other) << "the other writer's object stays";
         }
     }
 }
@@ -3612,7 +3785,8 @@ STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
         bool inParts;      // the moved file b (or f) was stored in parts
         bool otherWriter;  // another writer stores the copy's key just before the copy
         Answers answers = Answers::FirstLost;
-        bool twin = false;  // the source is longSource, the other writer's object its twin
+        bool twin = false;   // the source is longSource, the other writer's object its twin
+        int otherParts = 0;  // the other writer uploaded its object in this many parts
     };
     const Case cases[] = {
         {"file, its own copy", false, false, false},
@@ -3636,6 +3810,12 @@ STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
          true},
         {"file, another writer's object of the source's length and CRC-64, no answer ever", false, false, true,
          Answers::AllLost, true},
+        // The copy is one request that stores no parts: an object at its key stored in parts
+        // is another, whatever its length and CRC-64.
+        {"file, another writer's object of the source's length and CRC-64 in parts", false, false, true,
+         Answers::FirstLost, true, 2},
+        {"file, another writer's object of the source's length and CRC-64 in parts, no answer ever", false, false, true,
+         Answers::AllLost, true, 2},
     };
     for (const char* transport : {"coro", "curl", "brpc"}) {
         for (const char* retries : {"1", "3", "5"}) {
@@ -3648,8 +3828,9 @@ STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
                 // Each send waits out the time-out: one send shows the late answer, and the rows
                 // whose every answer is lost show the sends after it.
                 if (c.answers == Answers::TooLate && std::string_view(retries) != "1") continue;
-                // Without a CRC-64 in the heads (S3) nothing but the ETags ever compared the twin.
-                if (c.twin && !crc64Answered) continue;
+                // Without a CRC-64 in the heads (S3) nothing but the ETags ever compared the twin
+                // stored whole.
+                if (c.twin && c.otherParts == 0 && !crc64Answered) continue;
                 SCOPED_TRACE(std::string(c.name) + ", " + transport + ", retry count " + retries);
                 ASSERT_TRUE(this->server().reset());
                 this->seed("/rr", 0, true);
@@ -3679,7 +3860,8 @@ STORE_CASE(ARenameWhoseCopyMayHaveBeenStoredGoesOnWhenTheCopyIsItsOwn,
                                                     action + "}"));
                 if (c.otherWriter) {
                     ASSERT_TRUE(this->server().configure(R"({"another_writer": {"bucket": "test-bucket", "key": ")" +
-                                                         target + R"(", "body": ")" + other + R"("}})"));
+                                                         target + R"(", "body": ")" + other + R"(", "parts": )" +
+                                                         std::to_string(c.otherParts) + "}}"));
                 }
                 const auto before = this->server().journal().mark();
                 // The copies of a directory go one at a time, each on the connection the one before

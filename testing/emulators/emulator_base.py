@@ -25,6 +25,9 @@ inject faults and to read what the emulator received:
                            usual before the rule's action, which then comes in place of the
                            answer: a delay sends the answer late (a time-out after the request
                            took effect), a status answers a request that took effect.
+                           "omit_headers": [names] leaves those fields (any case) out of the
+                           answer, the Content-Length the server adds too: a HEAD answered
+                           without its length or ETag.
   DELETE /__control/fault  remove every fault rule (journal and state stay): a test reads
                            back what a change left once its faults have done their work
   POST /__control/reset    remove every fault rule, clear the request journal, reset_state()
@@ -269,6 +272,7 @@ class FaultRule:
         self.status = spec.get("status")
         self.body = spec.get("body", "")
         self.reply_headers = spec.get("reply_headers") or {}
+        self.omit_headers = {str(name).lower() for name in spec.get("omit_headers") or ()}
         self.raw = spec.get("raw")
         if self.raw is not None and not isinstance(self.raw, str):
             raise ValueError("raw must be a string")
@@ -493,9 +497,11 @@ class EmulatorHandler(BaseHTTPRequestHandler):
             self._headers_buffer = []
         return head
 
-    def _send(self, response, head_only=False):
+    def _send(self, response, head_only=False, omit=()):
         headers = dict(response.headers)
         headers.setdefault("Content-Length", str(len(response.body)))
+        if omit:
+            headers = {name: value for name, value in headers.items() if name.lower() not in omit}
         if self.request_version != "HTTP/0.9":
             head = self._head(response.status, headers)
         else:
@@ -560,7 +566,8 @@ class EmulatorHandler(BaseHTTPRequestHandler):
                 self._close(rule.reset)
                 return
             if rule.status is not None:
-                self._send(Response(rule.status, rule.body, rule.reply_headers), self.command == "HEAD")
+                self._send(Response(rule.status, rule.body, rule.reply_headers), self.command == "HEAD",
+                           rule.omit_headers)
                 if rule.reset:
                     self.wfile.flush()
                     self._close(True)
@@ -570,7 +577,7 @@ class EmulatorHandler(BaseHTTPRequestHandler):
         if rule is not None and rule.drop_answer:
             self._close(rule.reset)
             return
-        self._send(response, self.command == "HEAD")
+        self._send(response, self.command == "HEAD", rule.omit_headers if rule is not None else ())
 
     @staticmethod
     def _serve(service, request):

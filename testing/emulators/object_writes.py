@@ -42,6 +42,10 @@ times, -1 always), naming s and t in the answer when given.
 POST /__control/config {"another_writer": {"bucket": b, "key": k, "body": text}} has another client
 store an object with that body under k just before the next write of k (a PUT of any kind: a
 whole object, a copy, a link; or an append) is served, once; the write then finds the key taken.
+With "parts": n (2 or more) the other client uploaded the body in n parts of about equal size, so
+the object has the multipart ETag "<MD5 of the parts' MD5s>-<n>"; with "appendable": true it
+appended the body, so the object is appendable (an append at another position is refused
+PositionNotEqualToLength).
 POST /__control/config {"qos_delay": "120"} adds "x-kvy-qos-delay-time" with that text to every
 successful answer of PUT, append and part upload ("" turns it off); {"crc64": false} leaves the
 CRC-64 headers out (for throughput runs, where the digest would dominate); {"lock": [bucket, key]}
@@ -231,7 +235,16 @@ def take_another_writer(store, request, bucket, key, query):
     if (race["bucket"], race["key"]) != (bucket, key):
         return
     store.another_writer = None
-    stored(store, bucket, key, race.get("body", "").encode("utf-8"), {}, "Normal")
+    body = race.get("body", "").encode("utf-8")
+    count = int(race.get("parts", 0))
+    if count >= 2:
+        size = -(-len(body) // count)
+        bodies = [body[i * size:(i + 1) * size] for i in range(count)]
+        obj = stored(store, bucket, key, None, {}, "Multipart", bodies)
+        digest = hashlib.md5(b"".join(hashlib.md5(part).digest() for part in bodies)).hexdigest()
+        obj.etag = "%s-%d" % (digest, count)
+    else:
+        stored(store, bucket, key, body, {}, "Appendable" if race.get("appendable") else "Normal")
     store.tags.pop((bucket, key), None)
 
 

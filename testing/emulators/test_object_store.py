@@ -223,6 +223,50 @@ class ObjectStoreEmulatorTest(EmulatorTestCase):
         stored = self.writes_state()["buckets"]["test-bucket"]["mp"]
         self.assertEqual(stored["md5"], hashlib.md5(b"".join(parts)).hexdigest())
 
+    def test_a_head_answered_without_the_fields_a_rule_omits(self):
+        self.assertEqual(self.signed("PUT", "/test-bucket/k", b"hello")[0], 200)
+        cases = [
+            # (the fields left out, in any case, and the fields the answer still carries)
+            (["Content-Length"], {"etag": '"%s"' % hashlib.md5(b"hello").hexdigest()}),
+            (["etag"], {"content-length": "5"}),
+        ]
+        for omitted, kept in cases:
+            with self.subTest(omitted=omitted):
+                self.fault(method="HEAD", path="/test-bucket/k", omit_headers=omitted, count=1)
+                status, headers, _ = self.signed("HEAD", "/test-bucket/k")
+                self.assertEqual(status, 200)
+                for name in omitted:
+                    self.assertNotIn(name.lower(), headers)
+                for name, value in kept.items():
+                    self.assertEqual(headers.get(name), value)
+                # The rule is used up: the next HEAD carries every field.
+                status, headers, _ = self.signed("HEAD", "/test-bucket/k")
+                self.assertEqual((headers.get("content-length"), "etag" in headers), ("5", True))
+
+    def test_another_writer_stores_in_parts_or_appendable_when_asked(self):
+        body = "0123456789AB"
+        halves = (body[:6].encode(), body[6:].encode())
+        in_parts = hashlib.md5(b"".join(hashlib.md5(half).digest() for half in halves)).hexdigest() + "-2"
+        cases = [
+            # (the switch's extra fields, the ETag a HEAD answers, the answer of an append at 0)
+            ({}, '"%s"' % hashlib.md5(body.encode()).hexdigest(), b"ObjectNotAppendable"),
+            ({"parts": 2}, '"%s"' % in_parts, b"ObjectNotAppendable"),
+            ({"appendable": True}, '"%s"' % hashlib.md5(body.encode()).hexdigest(), b"PositionNotEqualToLength"),
+        ]
+        for extra, etag, refusal in cases:
+            with self.subTest(extra=extra):
+                self.assertEqual(self.call("POST", "/__control/reset").status, 200)
+                race = {"bucket": "test-bucket", "key": "log", "body": body}
+                race.update(extra)
+                self.control("config", {"another_writer": race})
+                status, _, answer = self.kvy_signed("POST", "/test-bucket/log?append&position=0", b"AB")
+                self.assertEqual(status, 409, answer)
+                self.assertIn(refusal, answer)
+                status, headers, _ = self.kvy_signed("HEAD", "/test-bucket/log")
+                self.assertEqual((status, headers["etag"], headers["content-length"]), (200, etag, "12"))
+                self.assertEqual(headers["x-kvy-hash-crc64ecma"], str(CRC64(body.encode())))
+                self.assertEqual(self.signed("GET", "/test-bucket/log")[2], body.encode())
+
     @staticmethod
     def kvy_headers(method, path):
         """The headers of a Kvy V1 signing (the sub-resources of the query are signed in their order)."""

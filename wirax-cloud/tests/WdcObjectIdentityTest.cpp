@@ -4,9 +4,13 @@
 
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/object/response/WdcKvyHeadObjectResponse.h"
+#include "wirax-cloud/core/object/response/WdcS3HeadObjectResponse.h"
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -64,6 +68,82 @@ TEST(WdcObjectIdentityTest, PlainMd5EtagsDecideAndCrc64OnlyWhereNoEtagCompares) 
     }
 }
 
+WdcObjectPrint whole(int64_t size, const char* etag, const char* crc64) {
+    auto stored = print(size, etag, crc64);
+    stored.storedWhole = true;
+    return stored;
+}
+
+TEST(WdcObjectIdentityTest, BytesStoredWholeAreNeverAnObjectStoredInParts) {
+    struct Case {
+        const char* name;
+        WdcObjectPrint expected;
+        WdcObjectPrint found;
+        WdcObjectIdentity verdict;
+    } cases[] = {
+        // The twin another writer uploaded in parts: same length and CRC-64.
+        {"stored whole, found in parts, same CRC-64", whole(5, kMd5A, "7"), print(5, kParts, "7"),
+         WdcObjectIdentity::Other},
+        {"stored whole, found in parts, unknown length", whole(5, kMd5A, "7"), print(-1, kParts, "7"),
+         WdcObjectIdentity::Other},
+        {"stored whole, found with a plain MD5", whole(5, kMd5A, "7"), print(5, kMd5A, "8"), WdcObjectIdentity::Same},
+        // A copy of a source stored in parts is itself stored whole: its plain MD5 does not
+        // compare with the source's ETag, the CRC-64 does.
+        {"a copy of a source in parts", whole(5, kParts, "7"), print(5, kMd5A, "7"), WdcObjectIdentity::Same},
+        {"a copy of a source in parts, no CRC-64", whole(5, kParts, nullptr), print(5, kMd5A, nullptr),
+         WdcObjectIdentity::NotShown},
+        {"stored whole, found without ETag, same CRC-64", whole(5, kMd5A, "7"), print(5, nullptr, "7"),
+         WdcObjectIdentity::Same},
+        {"stored whole, found with an unknown length", whole(5, kMd5A, "7"), print(-1, kMd5A, "7"),
+         WdcObjectIdentity::NotShown},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(wdcCompareObjects(c.expected, c.found), c.verdict) << c.name;
+        EXPECT_EQ(wdcCompareObjects(c.found, c.expected), c.verdict) << c.name << " (swapped)";
+    }
+    EXPECT_TRUE(wdcPrintOfBytes("hello").storedWhole);
+}
+
+TEST(WdcObjectIdentityTest, AMultipartEtagIsHexDigitsADashAndTheNumberOfParts) {
+    for (const char* etag : {kParts, "ABCDEF0123-12", "0-1"}) EXPECT_TRUE(wdcIsMultipartEtag(text(etag))) << etag;
+    for (const char* etag : {kMd5A, "", "-3", "abc-", "abc-x", "abg-2", "abc-2-3", "abc- 2"}) {
+        EXPECT_FALSE(wdcIsMultipartEtag(text(etag))) << etag;
+    }
+    EXPECT_FALSE(wdcIsMultipartEtag(nullptr));
+}
+
+TEST(WdcObjectIdentityTest, AHeadWithoutALengthOrAnEtagLeavesThemUnknown) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> fields;
+        int64_t size;
+        bool etag;
+    } cases[] = {
+        {"every field", {{"Content-Length", "5"}, {"ETag", std::string("\"") + kMd5A + "\""}}, 5, true},
+        {"no Content-Length", {{"ETag", std::string("\"") + kMd5A + "\""}}, -1, true},
+        {"a length of 0", {{"Content-Length", "0"}}, 0, false},
+        {"a length that is no number", {{"Content-Length", "5x"}}, -1, false},
+        {"a negative length", {{"Content-Length", "-5"}}, -1, false},
+    };
+    for (const auto& c : cases) {
+        for (bool kvy : {true, false}) {
+            std::unique_ptr<WdcHeadObjectInnerResponse> head;
+            if (kvy) {
+                head = std::make_unique<WdcKvyHeadObjectResponse>();
+            } else {
+                head = std::make_unique<WdcS3HeadObjectResponse>();
+            }
+            WcomHeaderMap headers;
+            for (const auto& [name, value] : c.fields)
+                headers.insert_or_assign(name, std::make_shared<std::string>(value));
+            head->parseXml(headers);
+            const auto found = wdcPrintOfHead(*head);
+            EXPECT_EQ(found.size, c.size) << c.name << (kvy ? " (Kvy)" : " (S3)");
+            EXPECT_EQ(found.etag != nullptr, c.etag) << c.name << (kvy ? " (Kvy)" : " (S3)");
+        }
+    }
+}
+
 TEST(WdcObjectIdentityTest, APlainMd5EtagIsThirtyTwoHexDigits) {
     EXPECT_TRUE(wdcIsPlainMd5Etag(text(kMd5A)));
     EXPECT_FALSE(wdcIsPlainMd5Etag(text(kParts)));
@@ -76,7 +156,7 @@ TEST(WdcObjectIdentityTest, OnlyARefusalAtTheOnlySendSaysWhatTheKeyHolds) {
     struct Case {
         int httpStatus;
         const char* errorCode;
-        bool wentOutAgain;
+        bool storedBefore;  // an earlier send may have been stored
         WdcWriteRefusal meaning;
     } cases[] = {
         {409, "FileAlreadyExists", false, WdcWriteRefusal::KeyTaken},
@@ -96,8 +176,9 @@ TEST(WdcObjectIdentityTest, OnlyARefusalAtTheOnlySendSaysWhatTheKeyHolds) {
         status->httpStatus = c.httpStatus;
         status->errorCode = text(c.errorCode);
         ctx.setObjectStatus(status);
-        EXPECT_EQ(wdcReadRefusal(ctx, c.wentOutAgain), c.meaning)
-            << c.httpStatus << " " << c.errorCode << (c.wentOutAgain ? " after a resend" : " at the only send");
+        EXPECT_EQ(wdcReadRefusal(ctx, c.storedBefore), c.meaning)
+            << c.httpStatus << " " << c.errorCode
+            << (c.storedBefore ? " after a send that may have been stored" : " with no such send");
     }
 }
 

@@ -153,7 +153,7 @@ std::string WdcAppendableWriter::putBack(const std::string& content, bool onlyIf
         const std::string_view ownOld = storedNothing && !onlyIfGone ? std::string_view() : content;
         const std::string_view ownAppend = again ? std::string_view() : appended;
         std::string unknown;
-        auto found = objectAtKey(ownOld, ownAppend, unknown);
+        auto found = objectAtKey(ownOld, onlyIfGone, ownAppend, unknown);
         // Refused at its only send because the key held an object, when nothing of this
         // writer's can be there: that object is another writer's, read or not.
         if (found == Found::kUnknown && refusal == WdcWriteRefusal::KeyTaken && ownOld.empty() && ownAppend.empty()) {
@@ -228,12 +228,12 @@ bool WdcAppendableWriter::putOnce(const std::string& content, std::string& failu
     if (putCtx->isOk()) return true;
     auto message = putCtx->getErrMsg();
     failure = message ? *message : std::string("<null>");
-    refusal = wdcReadRefusal(*putCtx, put.wentOutAgain());
+    refusal = wdcReadRefusal(*putCtx, put.mayHaveStoredBefore());
     return false;
 }
 
-WdcAppendableWriter::Found WdcAppendableWriter::objectAtKey(std::string_view old, std::string_view appended,
-                                                            std::string& text) {
+WdcAppendableWriter::Found WdcAppendableWriter::objectAtKey(std::string_view old, bool oldMayBeInPlace,
+                                                            std::string_view appended, std::string& text) {
     WdcHeadObjectInnerCall head(options_);
     head.setBucket(bucket_);
     head.setObject(key_);
@@ -247,7 +247,9 @@ WdcAppendableWriter::Found WdcAppendableWriter::objectAtKey(std::string_view old
     }
     // Whether the object is bytes this writer sent is the identity rule's to say.
     const auto found = wdcPrintOfHead(*head.getResponse());
-    const auto asOld = old.empty() ? WdcObjectIdentity::Other : wdcCompareObjects(wdcPrintOfBytes(old), found);
+    auto oldPrint = wdcPrintOfBytes(old);
+    oldPrint.storedWhole = !oldMayBeInPlace;
+    const auto asOld = old.empty() ? WdcObjectIdentity::Other : wdcCompareObjects(oldPrint, found);
     if (asOld == WdcObjectIdentity::Same) return Found::kOld;
     const auto own = appended.empty() ? WdcObjectIdentity::Other : wdcCompareObjects(wdcPrintOfBytes(appended), found);
     if (own == WdcObjectIdentity::Same) return Found::kAppended;
@@ -350,7 +352,7 @@ void WdcAppendableWriter::write(Ctx ctx, const char* data, int64_t length) {
             // refusal at the append's only send stored nothing of it: no object at the key is
             // this append, whatever its bytes.
             auto content = std::move(converted_);
-            const auto refusal = wdcReadRefusal(*callCtx, call.wentOutAgain());
+            const auto refusal = wdcReadRefusal(*callCtx, call.mayHaveStoredBefore());
             const bool mayHaveLanded =
                 refusal != WdcWriteRefusal::NothingStored && refusal != WdcWriteRefusal::KeyTaken;
             latch(ctx, callCtx, putBack(*content, false, mayHaveLanded ? body : std::string_view()));

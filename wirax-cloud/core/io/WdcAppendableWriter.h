@@ -62,8 +62,10 @@ private:
     // the refusal tells of the key (wdcReadRefusal).
     bool putOnce(const std::string& content, std::string& failure, WdcWriteRefusal& refusal);
     // What the key holds, told by the identity rule (wdcCompareObjects) against the `old`
-    // content and `appended` (either none when empty); why it cannot be told in `text`.
-    Found objectAtKey(std::string_view old, std::string_view appended, std::string& text);
+    // content and `appended` (either none when empty); why it cannot be told in `text`. Both
+    // went out whole (one put, one append), except an old object that may still be the one
+    // read (`oldMayBeInPlace`: its delete may not have happened), which may be in parts.
+    Found objectAtKey(std::string_view old, bool oldMayBeInPlace, std::string_view appended, std::string& text);
     std::string notPutBack(const std::string& why);
     // Puts the old tags back after the content; `done`, or what failed.
     std::string tagsBack(const std::string& done);

@@ -5,8 +5,8 @@
 #include "wirax-cloud/core/object/WdcObjectIdentity.h"
 #include "wirax-store/core/WdoStatus.h"
 
-bool wdcConditionalWriteNeedsReading(WdcStoreHandleCtx& ctx, bool wentOutAgain) {
-    switch (wdcReadRefusal(ctx, wentOutAgain)) {
+bool wdcConditionalWriteNeedsReading(WdcStoreHandleCtx& ctx, bool storedBefore) {
+    switch (wdcReadRefusal(ctx, storedBefore)) {
         case WdcWriteRefusal::NothingStored:
         case WdcWriteRefusal::KeyTaken:
             return false;
@@ -22,7 +22,7 @@ std::shared_ptr<WdcObjectStatus> wdcUnsettledWriteStatus(const std::string& what
                                              std::make_shared<std::string>(what + ": outcome unknown, " + why));
 }
 
-void wdcLeaveUnsettled(WdcStoreHandleCtx& ctx, bool wentOutAgain, const std::string& what, const std::string& why) {
-    if (wdcReadRefusal(ctx, wentOutAgain) != WdcWriteRefusal::TakenWhenSentAgain) return;
+void wdcLeaveUnsettled(WdcStoreHandleCtx& ctx, bool storedBefore, const std::string& what, const std::string& why) {
+    if (wdcReadRefusal(ctx, storedBefore) != WdcWriteRefusal::TakenWhenSentAgain) return;
     ctx.setStatus(wdcUnsettledWriteStatus(what, why));
 }

@@ -12,9 +12,9 @@ class WdcStoreHandleCtx;
 // it is wdcReadRefusal's; this only says what a conditional write does with it.
 
 // True when the failure in ctx leaves open whether the key holds this write's object: the
-// refusal came after a resend (an earlier send may have stored it), or there was no clear
-// refusal at all. The write then reads its key, and succeeds when the object there is its own.
-bool wdcConditionalWriteNeedsReading(WdcStoreHandleCtx& ctx, bool wentOutAgain);
+// refusal came after a send that may have been stored (`storedBefore`), or there was no
+// clear refusal at all. The write then reads its key, and succeeds when the object there is its own.
+bool wdcConditionalWriteNeedsReading(WdcStoreHandleCtx& ctx, bool storedBefore);
 
 // The failure of a conditional write whose key could not be shown to hold its object or
 // another's: 3005, "<what>: outcome unknown, <why>". It carries no store error code, so no
@@ -22,8 +22,8 @@ bool wdcConditionalWriteNeedsReading(WdcStoreHandleCtx& ctx, bool wentOutAgain);
 std::shared_ptr<WdcObjectStatus> wdcUnsettledWriteStatus(const std::string& what, const std::string& why);
 
 // A key that could not be read, or an object there that cannot be shown to be this write's
-// or another's: a refusal as present after a resend becomes the unknown-outcome status (it
-// may be this write's own object), and the refusal's code no longer says "already exists";
+// or another's: a refusal as present after a send that may have been stored becomes the
+// unknown-outcome status (it may be this write's own object), and the refusal's code no longer says "already exists";
 // any other failure stands as it came (a server error or a lost answer names no other
 // writer, and a failure before anything was sent keeps its own code).
-void wdcLeaveUnsettled(WdcStoreHandleCtx& ctx, bool wentOutAgain, const std::string& what, const std::string& why);
+void wdcLeaveUnsettled(WdcStoreHandleCtx& ctx, bool storedBefore, const std::string& what, const std::string& why);

@@ -22,9 +22,10 @@ enum class ClientKeys { Any, RoleOnly, StaticOnly };
 // Store answers after which another attempt cannot help, in either dialect: the same
 // request meets the same answer. A refusal of a write onto a present key is one (Kvy
 // FileAlreadyExists to forbid-overwrite, a 412 to the S3 "If-None-Match: *" or any other
-// precondition). With temporary role credentials a rejected signature or key (or any 403)
-// may be cured by fresh credentials, so those end the retries with static keys only; a
-// disabled user ends them with role keys (with static keys its 403 ends them).
+// precondition), and so is an append's refusal of its position or of the object (the
+// position the store holds does not move for a resend). With temporary role credentials a rejected signature or key (or
+// any 403) may be cured by fresh credentials, so those end the retries with static keys only; a disabled user ends them
+// with role keys (with static keys its 403 ends them).
 struct ClientFinalAnswer {
     const char* word;
     ClientKeys keys;
@@ -36,6 +37,8 @@ constexpr ClientFinalAnswer kClientFinalAnswers[] = {
     {"NoSuchInventory", ClientKeys::Any},
     {"NoSuchLifecycle", ClientKeys::Any},
     {"FileAlreadyExists", ClientKeys::Any},
+    {"PositionNotEqualToLength", ClientKeys::Any},
+    {"ObjectNotAppendable", ClientKeys::Any},
     {"412 Precondition Failed", ClientKeys::Any},
     {"Bad Request", ClientKeys::Any},
     {"ObjectDoesNotMatchPrefixLink", ClientKeys::Any},
@@ -195,6 +198,17 @@ bool WdcObjectHttpClient::shouldRetry(std::shared_ptr<WdoStatus> status) {
         if (clientStoreSays(*objectStatus, answer.word)) return false;
     }
     return true;
+}
+
+void WdcObjectHttpClient::beforeRetryWait(const std::shared_ptr<WdoHttpRequest>& request,
+                                          const std::shared_ptr<WdoStatus>& status) {
+    if (auto objectRequest = std::dynamic_pointer_cast<WdcObjectHttpRequest>(request)) {
+        auto objectStatus = std::dynamic_pointer_cast<WdcObjectStatus>(status);
+        const bool refused = objectStatus && objectStatus->completed && objectStatus->httpStatus >= 400 &&
+                             objectStatus->httpStatus < 500;
+        if (!refused) objectRequest->noteSendMayHaveStored();
+    }
+    WdoHttpClient::beforeRetryWait(request, status);
 }
 
 fluxcoro::coro::Lazy<void> WdcObjectHttpClient::asyncRefreshRequest(std::shared_ptr<WdoHttpRequest> request,

@@ -25,6 +25,10 @@ public:
     fluxcoro::coro::Lazy<void> asyncSendRequest(std::shared_ptr<WdoHttpRequest> request,
                                                 std::shared_ptr<WdoHttpResponse> response) override;
     bool shouldRetry(std::shared_ptr<WdoStatus> status) override;
+    // Before a resend: an attempt whose answer was not a refusal (4xx) may have been stored
+    // (WdcObjectHttpRequest::noteSendMayHaveStored).
+    void beforeRetryWait(const std::shared_ptr<WdoHttpRequest>& request,
+                         const std::shared_ptr<WdoStatus>& status) override;
     // "object store <endpoint>": the endpoint the request was sent to.
     std::string waitedService(const std::shared_ptr<WdoHttpRequest>& request) override;
     fluxcoro::coro::Lazy<void> asyncRefreshRequest(std::shared_ptr<WdoHttpRequest> request,

@@ -111,6 +111,15 @@ public:
     void setSecondLevelDomain(bool v) { secondLevelDomain = v; }
     bool isSecondLevelDomain() const { return secondLevelDomain; }
 
+    // Set by the object client when it sends the request again after an attempt whose
+    // answer was not a refusal (a server error, no answer, a cut answer): the store may have
+    // acted on that attempt. A received 4xx stored nothing and does not set it.
+    void noteSendMayHaveStored() { sendMayHaveStored = true; }
+    // Whether an earlier send of this request may have been stored, at any layer: one the
+    // object client sent again after a server error or a lost answer, or one the transport
+    // sent again on its own after its answer never came (isAnswerLost).
+    bool mayHaveStoredBefore() const { return sendMayHaveStored || isAnswerLost(); }
+
     // OK, or why the last preparation left the request unfit to send.
     const std::shared_ptr<WdcObjectStatus>& getPrepareStatus() const {
         prepareStatusUnseen.value = false;
@@ -144,6 +153,7 @@ private:
     bool https = false;
     bool md5 = false;
     bool secondLevelDomain = false;
+    bool sendMayHaveStored = false;
     std::shared_ptr<WdcObjectStatus> prepareStatus;
     // The status is still the one made with the request and nobody has been handed it: the
     // first preparation may take it as its fresh status instead of making another. A copy

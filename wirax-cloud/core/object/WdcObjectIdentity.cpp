@@ -6,9 +6,8 @@
 #include "wirax-base/core/WcomCrc64.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
 #include "wirax-cloud/core/WdcUtils.h"
+#include "wirax-cloud/core/object/WdcObjectHttpRequest.h"
 #include "wirax-cloud/core/object/response/WdcHeadObjectInnerResponse.h"
-#include "wirax-store/core/http/WdoHttpRequest.h"
-#include "wirax-store/core/http/WdoHttpResponse.h"
 
 namespace {
 
@@ -27,20 +26,37 @@ bool wdcIsPlainMd5Etag(const std::shared_ptr<std::string>& etag) {
            std::all_of(etag->begin(), etag->end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
+bool wdcIsMultipartEtag(const std::shared_ptr<std::string>& etag) {
+    if (!etag) return false;
+    const auto dash = etag->find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == etag->size()) return false;
+    const auto hex = std::string_view(*etag).substr(0, dash);
+    const auto parts = std::string_view(*etag).substr(dash + 1);
+    return std::all_of(hex.begin(), hex.end(), [](unsigned char c) { return std::isxdigit(c) != 0; }) &&
+           std::all_of(parts.begin(), parts.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
 WdcObjectPrint wdcPrintOfBytes(std::string_view bytes) {
     WdcObjectPrint print;
     print.size = static_cast<int64_t>(bytes.size());
     const auto digest = WdcUtils::digest(WdcUtils::Digest::MD5, bytes);
     if (digest && digest->size() == 16) print.etag = WdcUtils::toHex(*digest, false);
     print.crc64 = std::make_shared<std::string>(std::to_string(WcomCrc64::CalcCrc(0, bytes.data(), bytes.size())));
+    print.storedWhole = true;
     return print;
 }
 
 WdcObjectPrint wdcPrintOfHead(const WdcHeadObjectInnerResponse& head) {
-    return WdcObjectPrint{head.getSize(), head.getEtag(), head.getChecksumCrc64()};
+    return WdcObjectPrint{head.isSizeKnown() ? head.getSize() : -1, known(head.getEtag()) ? head.getEtag() : nullptr,
+                          known(head.getChecksumCrc64()) ? head.getChecksumCrc64() : nullptr};
 }
 
 WdcObjectIdentity wdcCompareObjects(const WdcObjectPrint& expected, const WdcObjectPrint& found) {
+    // The form alone tells: bytes stored whole never carry the ETag of an object stored in parts.
+    if ((expected.storedWhole && wdcIsMultipartEtag(found.etag)) ||
+        (found.storedWhole && wdcIsMultipartEtag(expected.etag))) {
+        return WdcObjectIdentity::Other;
+    }
     if (expected.size < 0 || found.size < 0) return WdcObjectIdentity::NotShown;
     if (expected.size != found.size) return WdcObjectIdentity::Other;
     if (wdcIsPlainMd5Etag(expected.etag) && wdcIsPlainMd5Etag(found.etag)) {
@@ -52,9 +68,7 @@ WdcObjectIdentity wdcCompareObjects(const WdcObjectPrint& expected, const WdcObj
     return WdcObjectIdentity::NotShown;
 }
 
-bool wdcWentOutAgain(const WdoHttpRequest& request, const WdoHttpResponse& response) {
-    return response.getRetryCnt() > 0 || request.isAnswerLost();
-}
+bool wdcMayHaveStoredBefore(const WdcObjectHttpRequest& request) { return request.mayHaveStoredBefore(); }
 
 bool wdcRefusedAsPresent(WdcStoreHandleCtx& ctx) {
     const auto status = ctx.getObjectStatus();
@@ -62,10 +76,10 @@ bool wdcRefusedAsPresent(WdcStoreHandleCtx& ctx) {
            (*status->errorCode == "FileAlreadyExists" || *status->errorCode == "PreconditionFailed");
 }
 
-WdcWriteRefusal wdcReadRefusal(WdcStoreHandleCtx& ctx, bool wentOutAgain) {
+WdcWriteRefusal wdcReadRefusal(WdcStoreHandleCtx& ctx, bool storedBefore) {
     const auto status = ctx.getObjectStatus();
     if (!status || status->httpStatus < 400 || status->httpStatus >= 500) return WdcWriteRefusal::Unclear;
     const bool taken = wdcRefusedAsPresent(ctx);
-    if (wentOutAgain) return taken ? WdcWriteRefusal::TakenWhenSentAgain : WdcWriteRefusal::Unclear;
+    if (storedBefore) return taken ? WdcWriteRefusal::TakenWhenSentAgain : WdcWriteRefusal::Unclear;
     return taken ? WdcWriteRefusal::KeyTaken : WdcWriteRefusal::NothingStored;
 }

@@ -24,7 +24,7 @@ bool sameText(const StringPtr& a, const StringPtr& b) { return (!a && !b) || (a 
 }  // namespace
 
 WdcDirFailure::Outcome WdcCopyDirInnerCall::copyOutcome(WdcStoreHandleCtx& ctx, const WdcCopyObjectInnerCall& call) {
-    switch (wdcReadRefusal(ctx, call.wentOutAgain())) {
+    switch (wdcReadRefusal(ctx, call.mayHaveStoredBefore())) {
         case WdcWriteRefusal::NothingStored:
             return WdcDirFailure::Outcome::NothingDone;
         case WdcWriteRefusal::KeyTaken:

@@ -77,11 +77,15 @@ std::shared_ptr<WdcHeadObjectInnerResponse> headOf(std::shared_ptr<WdcStoreHandl
 // What the object at a copy's destination is, as far as the heads of it and of its source
 // tell (wdcCompareObjects, the one rule for it): the copy of the source, another object, not
 // shown either way (a source stored in parts has an ETag that no copy carries, and without
-// CRC-64 nothing else compares), gone, or not read.
+// CRC-64 nothing else compares), gone, or not read. The copy is one request that makes no
+// part copies, so this copy is stored whole whatever the source's form: an object at the
+// destination stored in parts is another.
 enum class AtDestination { ThisCopy, Other, NotShown, Gone, Unread };
 
 AtDestination compareCopy(const WdcHeadObjectInnerResponse& source, const WdcHeadObjectInnerResponse& copy) {
-    switch (wdcCompareObjects(wdcPrintOfHead(source), wdcPrintOfHead(copy))) {
+    auto expected = wdcPrintOfHead(source);
+    expected.storedWhole = true;
+    switch (wdcCompareObjects(expected, wdcPrintOfHead(copy))) {
         case WdcObjectIdentity::Same:
             return AtDestination::ThisCopy;
         case WdcObjectIdentity::Other:

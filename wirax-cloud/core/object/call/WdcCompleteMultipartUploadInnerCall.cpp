@@ -99,21 +99,29 @@ void WdcCompleteMultipartUploadInnerCall::execute(std::shared_ptr<WdcStoreHandle
                 request->prepareRequest(ctx);
                 return ctx->isOk();
             },
-        // An attempt sent again after a lost answer may be told NoSuchUpload because the lost
-        // one completed the upload; a complete that forbids overwriting may be refused after a
-        // resend because an earlier send stored these parts, or fail without a clear refusal.
+        // An attempt sent again after one that may have been stored (a lost answer, a server
+        // error) may be told NoSuchUpload because that one completed the upload; a complete
+        // that forbids overwriting may be refused after such a send because it stored these
+        // parts, or fail without a clear refusal. The key then tells: the object assembled from
+        // these parts is this complete's; a key whose object cannot be read, or whose ETag is
+        // not answered, leaves the outcome unknown.
         .settle =
             [&] {
                 const auto said = std::dynamic_pointer_cast<WdcObjectStatus>(response->getStatus());
-                const bool gone =
-                    request->isAnswerLost() && said && said->errorCode && *said->errorCode == "NoSuchUpload";
-                const bool unsettled = request->isForbidOverwrite() &&
-                                       wdcConditionalWriteNeedsReading(*ctx, wdcWentOutAgain(*request, *response));
+                const bool storedBefore = wdcMayHaveStoredBefore(*request);
+                const bool gone = storedBefore && said && said->errorCode && *said->errorCode == "NoSuchUpload";
+                const bool unsettled =
+                    request->isForbidOverwrite() && wdcConditionalWriteNeedsReading(*ctx, storedBefore);
                 bool unread = false;
                 adopted = (gone || unsettled) && adoptCompletedObject(unread);
-                if (!adopted && unsettled && unread) {
-                    wdcLeaveUnsettled(*ctx, wdcWentOutAgain(*request, *response), "CompleteMultipartUpload " + where(),
-                                      "the object its key holds could not be read");
+                if (!adopted && unread && (gone || unsettled)) {
+                    const std::string what = "CompleteMultipartUpload " + where();
+                    const std::string why = "the object its key holds could not be read or shows no ETag";
+                    if (gone) {
+                        ctx->setStatus(wdcUnsettledWriteStatus(what, why));
+                    } else {
+                        wdcLeaveUnsettled(*ctx, storedBefore, what, why);
+                    }
                     if (ctx->getStatus() != response->getStatus()) {
                         response->setStatus(ctx->getStatus()->code, ctx->getStatus()->message);
                         return true;
@@ -147,11 +155,18 @@ bool WdcCompleteMultipartUploadInnerCall::adoptCompletedObject(bool& unread) {
     auto headCtx = std::make_shared<WdcStoreHandleCtx>();
     head.execute(headCtx);
     const auto answer = head.getResponse();
-    if (!headCtx->isOk() || !answer || !answer->getEtag()) {
+    if (!headCtx->isOk() || !answer) {
         unread = headCtx->getStatus()->code != WdoCode::FileNotFound;
         return false;
     }
-    const std::string etag(completeUnquoted(*answer->getEtag()));
+    // An ETag the answer did not carry (or carried twice with different values) is unknown:
+    // it shows neither this object nor another.
+    const auto print = wdcPrintOfHead(*answer);
+    if (!print.etag) {
+        unread = true;
+        return false;
+    }
+    const std::string etag(completeUnquoted(*print.etag));
     if (!WdoStrUtil::equalsIgnoreCase(etag, expected)) return false;
     response->adoptObject(request->getBucket(), request->getObject(), std::make_shared<std::string>(etag),
                           answer->getVersionId(), answer->getChecksumCrc64());

@@ -47,7 +47,7 @@ void WdcCopyObjectInnerCall::setUserMeta(const std::string& header, StringPtr va
     request->setUserMeta(header, value);
 }
 
-bool WdcCopyObjectInnerCall::wentOutAgain() const { return wdcWentOutAgain(*request, *response); }
+bool WdcCopyObjectInnerCall::mayHaveStoredBefore() const { return wdcMayHaveStoredBefore(*request); }
 
 void WdcCopyObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto srcBucket = request->getSrcBucket();

@@ -38,9 +38,9 @@ public:
     void setUserMeta(const std::string& header, StringPtr value);
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
     std::shared_ptr<WdcCopyObjectInnerResponse> getResponse() const { return response; }
-    // Whether the request went out more than once (a retry, or a resend after an answer that
-    // never came): its answer may then describe what an earlier send did.
-    bool wentOutAgain() const;
+    // Whether an earlier send may have been stored (wdcMayHaveStoredBefore): its answer may
+    // then describe what that send did.
+    bool mayHaveStoredBefore() const;
 
 private:
     std::shared_ptr<WdcCopyObjectInnerRequest> request;

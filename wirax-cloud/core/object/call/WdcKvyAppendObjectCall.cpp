@@ -28,7 +28,7 @@ void WdcKvyAppendObjectCall::setBody(const char* data, size_t length) {
 }
 void WdcKvyAppendObjectCall::setBodyView(std::string_view view) { request->setBodyView(view); }
 
-bool WdcKvyAppendObjectCall::wentOutAgain() const { return wdcWentOutAgain(*request, *response); }
+bool WdcKvyAppendObjectCall::mayHaveStoredBefore() const { return wdcMayHaveStoredBefore(*request); }
 void WdcKvyAppendObjectCall::setChecksum(StringPtr checksum) { request->setChecksum(std::move(checksum)); }
 void WdcKvyAppendObjectCall::setStorageClass(StringPtr storageClass) {
     request->setStorageClass(std::move(storageClass));

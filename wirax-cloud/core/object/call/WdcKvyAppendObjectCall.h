@@ -30,9 +30,9 @@ public:
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
 
     const std::shared_ptr<WdcKvyAppendObjectResponse>& getResponse() const { return response; }
-    // Whether the request went out more than once, at any layer (wdcWentOutAgain): a refusal
-    // may then answer what an earlier send appended.
-    bool wentOutAgain() const;
+    // Whether an earlier send may have been stored, at any layer (wdcMayHaveStoredBefore): a
+    // refusal may then answer what that send appended.
+    bool mayHaveStoredBefore() const;
 
 private:
     std::shared_ptr<WdcKvyAppendObjectRequest> request;

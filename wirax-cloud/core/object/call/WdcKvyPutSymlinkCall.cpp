@@ -35,7 +35,7 @@ void WdcKvyPutSymlinkCall::setMetaInfo(std::shared_ptr<WdoFileMetaInfo> metaInfo
 }
 void WdcKvyPutSymlinkCall::setForbidOverwrite(bool forbidOverwrite) { request->setForbidOverwrite(forbidOverwrite); }
 
-bool WdcKvyPutSymlinkCall::wentOutAgain() const { return wdcWentOutAgain(*request, *response); }
+bool WdcKvyPutSymlinkCall::mayHaveStoredBefore() const { return wdcMayHaveStoredBefore(*request); }
 
 void WdcKvyPutSymlinkCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto object = shown(request->getObject());
@@ -57,7 +57,7 @@ void WdcKvyPutSymlinkCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     };
     CommonTimer timer;
     if (!runExchange(ctx, request, response, exchange, timer)) {
-        if (request->isForbidOverwrite() && wdcConditionalWriteNeedsReading(*ctx, wentOutAgain())) {
+        if (request->isForbidOverwrite() && wdcConditionalWriteNeedsReading(*ctx, mayHaveStoredBefore())) {
             settleFromKey(ctx, exchange.what());
         }
         return;
@@ -81,7 +81,7 @@ void WdcKvyPutSymlinkCall::settleFromKey(std::shared_ptr<WdcStoreHandleCtx>& ctx
     const auto answer = get.getResponse();
     if (!getCtx->isOk() || !answer) {
         const auto message = getCtx->getErrMsg();
-        wdcLeaveUnsettled(*ctx, wentOutAgain(), what,
+        wdcLeaveUnsettled(*ctx, mayHaveStoredBefore(), what,
                           "the link its key holds could not be read: " + (message ? *message : std::string("<null>")));
         return;
     }

@@ -57,7 +57,7 @@ void WdcPutObjectInnerCall::setForbidOverwrite(bool forbidOverwrite) { request->
 
 void WdcPutObjectInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) { coro_io::sync_call(lazyExecute(ctx)); }
 
-bool WdcPutObjectInnerCall::wentOutAgain() const { return wdcWentOutAgain(*request, *response); }
+bool WdcPutObjectInnerCall::mayHaveStoredBefore() const { return wdcMayHaveStoredBefore(*request); }
 
 fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::lazyExecute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     const auto bucket = request->getBucket();
@@ -82,7 +82,7 @@ fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::lazyExecute(std::shared_ptr<Wd
     };
     CommonTimer timer;
     if (!co_await lazyRunExchange(ctx, request, response, exchange, timer)) {
-        if (request->isForbidOverwrite() && wdcConditionalWriteNeedsReading(*ctx, wentOutAgain())) {
+        if (request->isForbidOverwrite() && wdcConditionalWriteNeedsReading(*ctx, mayHaveStoredBefore())) {
             co_await settleFromKey(ctx, what);
         }
         co_return;
@@ -111,7 +111,7 @@ fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::settleFromKey(std::shared_ptr<
                                             bytes.size());
         if (fd >= 0) WcomFileUtil::closeFile(fd);
         if (got != static_cast<ssize_t>(bytes.size())) {
-            wdcLeaveUnsettled(*ctx, wentOutAgain(), what, "the body sent could not be read again from " + path);
+            wdcLeaveUnsettled(*ctx, mayHaveStoredBefore(), what, "the body sent could not be read again from " + path);
             co_return;
         }
         body = bytes;
@@ -127,7 +127,7 @@ fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::settleFromKey(std::shared_ptr<
     if (!headCtx->isOk() || !answer) {
         const auto message = headCtx->getErrMsg();
         wdcLeaveUnsettled(
-            *ctx, wentOutAgain(), what,
+            *ctx, mayHaveStoredBefore(), what,
             "the object its key holds could not be read: " + (message ? *message : std::string("<null>")));
         co_return;
     }
@@ -135,7 +135,7 @@ fluxcoro::coro::Lazy<void> WdcPutObjectInnerCall::settleFromKey(std::shared_ptr<
         case WdcObjectIdentity::Other:
             co_return;
         case WdcObjectIdentity::NotShown:
-            wdcLeaveUnsettled(*ctx, wentOutAgain(), what, "its key holds an object not shown to be this put's");
+            wdcLeaveUnsettled(*ctx, mayHaveStoredBefore(), what, "its key holds an object not shown to be this put's");
             co_return;
         case WdcObjectIdentity::Same:
             break;

@@ -47,8 +47,8 @@ public:
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
 
     const std::shared_ptr<WdcPutObjectInnerResponse>& getResponse() const { return response; }
-    // Whether the request went out more than once, at any layer (wdcWentOutAgain).
-    bool wentOutAgain() const;
+    // Whether an earlier send may have been stored, at any layer (wdcMayHaveStoredBefore).
+    bool mayHaveStoredBefore() const;
 
 private:
     // After a failed forbid-overwrite put: reads the key and settles the status in ctx.

@@ -1,5 +1,30 @@
 #include "wirax-cloud/core/object/response/WdcHeadObjectInnerResponse.h"
 
+#include <charconv>
+#include <string_view>
+
+#include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-cloud/core/WdcUtils.h"
+
+void WdcHeadObjectInnerResponse::readLength(const HeaderMap& headers, const std::string& name) {
+    size = 0;
+    sizeKnown = false;
+    const auto found = headers.find(name);
+    if (found == headers.end() || !found->second) return;
+    std::string_view text = *found->second;
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return;
+    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.front() < '0' || text.front() > '9') {
+        LOG(ERROR) << "parse header value failed " << WdcUtils::escapeControl(text);
+        return;
+    }
+    size = value;
+    sizeKnown = true;
+}
+
 void WdcHeadObjectInnerResponse::readRestoreHeader(const StringPtr& value, bool withExpiry) {
     if (!value || value->empty()) return;
     if (value->find("true") != std::string::npos) {

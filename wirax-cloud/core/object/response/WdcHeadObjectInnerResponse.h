@@ -30,8 +30,14 @@ public:
 
     int64_t getLastModifyTime() const { return lastModifyTime; }
     void setLastModifyTime(int64_t v) { lastModifyTime = v; }
+    // The length; 0 when the answer carried none (isSizeKnown tells).
     int64_t getSize() const { return size; }
-    void setSize(int64_t v) { size = v; }
+    void setSize(int64_t v) {
+        size = v;
+        sizeKnown = true;
+    }
+    // Whether the answer carried the object's length (a HEAD may leave Content-Length off).
+    bool isSizeKnown() const { return sizeKnown; }
     int getRestoreState() const { return restoreState; }
     void setRestoreState(int v) { restoreState = v; }
     StringPtr getEtag() const { return etag; }
@@ -58,12 +64,16 @@ public:
     // "true" anywhere gives 1, else "false" gives 2; the expiry is the text after
     // "expiry-date=" without its quotes. An absent or empty header leaves both unchanged.
     void readRestoreHeader(const StringPtr& value, bool withExpiry);
+    // The length from the field `name` of the answer: known only when the field is there and
+    // reads as a length; absent (a HEAD may leave it off) it stays unknown, never 0.
+    void readLength(const HeaderMap& headers, const std::string& name);
 
 protected:
     bool classIs(const char* name) const { return storageClass && *storageClass == name; }
 
     int64_t lastModifyTime = 0;
     int64_t size = 0;
+    bool sizeKnown = false;
     int restoreState = 0;
     StringPtr etag;
     StringPtr storageClass;

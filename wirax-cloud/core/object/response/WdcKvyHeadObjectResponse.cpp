@@ -27,7 +27,7 @@ void WdcKvyHeadObjectResponse::parseXml(HeaderMap& headers) {
         if (emptyUsed == 0) empty = wcomEmptyTexts<6>();
         return std::move(empty[emptyUsed++]);
     };
-    size = WdcKvyUtils::getHeaderInt64(headers, kContentLength);
+    readLength(headers, kContentLength);
     etag = header(kEtag);
     lastModifyTime = WdcKvyUtils::getHeaderTimeStamp(headers, kLastModified);
     auto restore = headers.find(kRestore);

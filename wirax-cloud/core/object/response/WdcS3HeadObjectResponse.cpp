@@ -7,7 +7,7 @@
 #include "wirax-cloud/core/object/WdcS3Utils.h"
 
 void WdcS3HeadObjectResponse::parseXml(HeaderMap& headers) {
-    size = WdcS3Utils::getHeaderInt64(headers, "Content-Length");
+    readLength(headers, "Content-Length");
     etag = WdcS3Utils::getHeaderStr(headers, "ETag", std::make_shared<std::string>());
     versionId = WdcS3Utils::getHeaderStr(headers, "x-amz-version-id", std::make_shared<std::string>());
     lastModifyTime = WdcS3Utils::getHeaderTimeStamp(headers, "Last-Modified");
