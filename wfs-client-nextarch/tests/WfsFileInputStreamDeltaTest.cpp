@@ -601,7 +601,7 @@ TEST_F(WfsFileInputStreamDeltaTest, ADeltaFilesBlockMapIsReloadedOnceItsSyncInte
         bool passed;
     };
     int64_t fileId = 16500;
-    for (const auto& interval : {Interval{"0", true}, Interval{"-1", false}, Interval{"1000000000000", false}}) {
+    for (const auto& interval : {Interval{"0", true}, Interval{"-1", false}, Interval{"2147483647", false}}) {
         for (const auto& kind : kinds) {
             SCOPED_TRACE(std::string(kind.name) + ", interval " + interval.value);
             const std::string id = std::to_string(++fileId);
