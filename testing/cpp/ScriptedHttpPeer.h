@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,8 +27,9 @@ namespace wirax::testing {
 // TLS each piece of a write is a record of its own, all of them sent at once. It serves any
 // number of connections from one thread and counts connections and requests; requests are
 // numbered from 0 over all connections, in the order they arrive. A script may put interim
-// heads (interim()) before, or in the same write as, its answer. It listens on 127.0.0.1, or
-// on ::1 when asked.
+// heads (interim()) before, or in the same write as, its answer, and may end the connection
+// (hangUp()) at any point of its writes. It listens on 127.0.0.1, or on ::1 when asked, and
+// keeps every request it read, whole, in the order they arrived.
 class ScriptedHttpPeer {
 public:
     // The writes for one request; each write is the concatenation of its pieces.
@@ -94,6 +96,18 @@ public:
     std::string endpoint() const { return (v6_ ? "[::1]:" : "127.0.0.1:") + std::to_string(port_); }
     int connections() const { return connections_; }
     int requests() const { return requests_; }
+    // Every request read so far, head and body, numbered as the script sees them.
+    std::vector<std::string> received() const {
+        std::lock_guard<std::mutex> guard(receivedMutex_);
+        return received_;
+    }
+
+    // A piece that closes the connection where it stands in the writes, with nothing after it
+    // written and whatever else the connection brought left unread.
+    static const std::string& hangUp() {
+        static const std::string marker("\0hang up\0", 9);
+        return marker;
+    }
 
     // A complete keep-alive answer with a Content-Length body.
     static std::string answer(const std::string& body, const std::string& status = "200 OK") {
@@ -130,26 +144,39 @@ private:
         return data.size() >= headEnd + 4 + body ? headEnd + 4 + body : 0;
     }
 
-    void answerOne(const Connection& c) {
+    // Writes the script's answer to one request; false when the script hung up.
+    bool answerOne(const Connection& c, std::string request) {
+        {
+            std::lock_guard<std::mutex> guard(receivedMutex_);
+            received_.push_back(std::move(request));
+        }
         const Writes writes = script_(requests_++);
         for (size_t i = 0; i < writes.size() && !stop_; ++i) {
             if (i != 0) {
                 std::this_thread::sleep_for(pause_);
             }
+            size_t pieces = 0;
+            while (pieces < writes[i].size() && writes[i][pieces] != hangUp()) {
+                ++pieces;
+            }
             if (c.tls == nullptr) {
                 std::string bytes;
-                for (const auto& piece : writes[i]) {
-                    bytes += piece;
+                for (size_t p = 0; p < pieces; ++p) {
+                    bytes += writes[i][p];
                 }
                 ::send(c.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-                continue;
+            } else {
+                // The records gather in the buffering layer and leave in one write.
+                for (size_t p = 0; p < pieces; ++p) {
+                    SSL_write(c.tls, writes[i][p].data(), static_cast<int>(writes[i][p].size()));
+                }
+                BIO_flush(SSL_get_wbio(c.tls));
             }
-            // The records gather in the buffering layer and leave in one write.
-            for (const auto& piece : writes[i]) {
-                SSL_write(c.tls, piece.data(), static_cast<int>(piece.size()));
+            if (pieces < writes[i].size()) {
+                return false;
             }
-            BIO_flush(SSL_get_wbio(c.tls));
         }
+        return true;
     }
 
     // A connection over TLS: blocking, with a bounded handshake; null when it failed.
@@ -222,8 +249,12 @@ private:
                     continue;
                 }
                 for (size_t n = requestLength(c.data); n != 0; n = requestLength(c.data)) {
+                    std::string request = c.data.substr(0, n);
                     c.data.erase(0, n);
-                    answerOne(c);
+                    if (!answerOne(c, std::move(request))) {
+                        closeConnection(c);
+                        break;
+                    }
                 }
             }
             std::erase_if(open, [](const Connection& c) { return c.fd < 0; });
@@ -243,6 +274,8 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> connections_{0};
     std::atomic<int> requests_{0};
+    mutable std::mutex receivedMutex_;
+    std::vector<std::string> received_;
     std::thread thread_;
 };
 

@@ -151,6 +151,34 @@ TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, CopiesMoveStorageClassRewriteMetad
     }
 }
 
+// User metadata whose value is blanks alone is sent and signed alike, in every dialect and
+// signature version and on every transport: the store takes the write and copies the object.
+TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, MetadataOfBlanksAloneIsSignedAsItIsSent) {
+    const struct {
+        WdoHttpLibType lib;
+        const char* name;
+    } transports[] = {{WDO_HTTP_LIB_CORO, "coro"}, {WDO_HTTP_LIB_CURL, "curl"}, {WDO_HTTP_LIB_BRPC, "brpc"}};
+    for (const auto& transport : transports) {
+        for (const Signer& signer : wirax::testing::kCallSigners) {
+            SCOPED_TRACE(std::string(transport.name) + ", " + signer.name);
+            const std::string p = signer.dialect == WDC_OBJECT_TYPE_KVY ? "x-kvy-" : "x-amz-";
+            auto o = options(signer);
+            o->setHttpLib(transport.lib);
+            const std::string key = std::string("blank/") + transport.name + "/" + std::to_string(signer.version);
+            auto status = wirax::testing::rawPut(o, key, "body", {{p + "meta-blank", "  "}, {p + "meta-tab", " \t"}});
+            EXPECT_EQ(status->code, 0) << status->toString();
+            WdcCopyObjectInnerCall call(o);
+            call.setSrcBucket(callStr("test-bucket"));
+            call.setSrcObject(callStr(key));
+            call.setDstBucket(callStr("test-bucket"));
+            call.setDstObject(callStr(key + "-copy"));
+            auto ctx = std::make_shared<WdcStoreHandleCtx>();
+            call.execute(ctx);
+            EXPECT_TRUE(ctx->isOk()) << ctx->getStatus()->toString();
+        }
+    }
+}
+
 TEST_F(WdcObjectCopyRestoreCallsEmulatorTest, UploadPartCopyCopiesTheAskedRangeOfTheAskedVersion) {
     for (const Signer& signer : wirax::testing::kCallSigners) {
         SCOPED_TRACE(signer.name);

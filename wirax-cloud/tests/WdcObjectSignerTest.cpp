@@ -593,6 +593,38 @@ TEST(WdcObjectSignerTest, RepeatedNamesSignTheirNonEmptyValuesOnly) {
     EXPECT_TRUE(block.starts_with("content-type:text/plain\n")) << block;
 }
 
+// A header value of blanks alone reaches the service as an empty value (curl sends it so; any
+// receiver drops the blanks around a value): V1 and V2 sign it empty, in the x- headers and in
+// the three fixed lines, and the request still carries the value it was given.
+TEST(WdcAwsSignerV2Test, AValueOfBlanksAloneIsSignedEmpty) {
+    const struct {
+        const char* name;
+        WdcObjectType dialect;
+        int version;
+        const char* meta;
+        std::string expected;
+    } cases[] = {
+        {"Kvy V1", WDC_OBJECT_TYPE_KVY, 1, "x-kvy-meta-w", "x-kvy-meta-t:\nx-kvy-meta-w:\nx-kvy-meta-x: x\n"},
+        {"S3 V2", WDC_OBJECT_TYPE_S3, 2, "x-amz-meta-w", "x-amz-meta-t:\nx-amz-meta-w:\nx-amz-meta-x: x\n"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto request = sigRequest(k.dialect, "b", "k");
+        request->setSignerVersion(k.version);
+        const std::string prefix = std::string(k.meta).substr(0, 11);
+        request->setHeader(sigStr(k.meta), sigStr("  "));
+        request->setHeader(sigStr(prefix + "t"), sigStr(" \t "));
+        request->setHeader(sigStr(prefix + "x"), sigStr(" x"));  // a value with text keeps its form
+        request->setHeader(sigStr("Content-Type"), sigStr(" "));
+        request->internalPrepareRequest();
+        const std::string toSign = *request->getSigningContext()->stringToSign;
+        EXPECT_EQ(toSign.rfind("GET\n\n\n", 0), 0u) << toSign;
+        EXPECT_NE(toSign.find(k.expected), std::string::npos) << toSign;
+        EXPECT_EQ(sigHeader(request, k.meta), "  ");
+        EXPECT_EQ(sigHeader(request, "Content-Type"), " ");
+    }
+}
+
 TEST(WdcAwsSignerV2Test, StringToSignLayout) {
     auto request = sigRequest(WDC_OBJECT_TYPE_S3, "b", "k", "tok");
     request->setSignerVersion(2);

@@ -716,6 +716,8 @@ TEST_P(WdoHttpTransportResendTest, ARequestGoesWithExactlyTheHeadersItCarries) {
         {"/exact/large-post", POST, large, {{"Authorization", "x"}}},
         {"/exact/large-put", PUT, large, {{"Authorization", "x"}}},
         {"/exact/empty-put", PUT, "", {{"x-kvy-meta-a", "1"}}},
+        // A value of blanks alone is still a header the request was signed with.
+        {"/exact/blank-meta", PUT, "", {{"x-kvy-meta-blank", "  "}, {"x-amz-meta-tab", "\t"}}},
         {"/exact/get", GET, "", {{"Range", "bytes=0-1"}}},
         {"/exact/head", HEAD, "", {}},
         {"/exact/delete", DELETE, "", {{"Authorization", "x"}}},
@@ -779,6 +781,11 @@ TEST_P(WdoHttpTransportResendTest, AFinalStatusOutsideTheAnswersFailsAndClosesTh
         {"999 Beyond", false, WdoCode::HttpFailure, true},
         {"099 Below", false, 0, true},
         {"000 Zero", false, 0, true},
+        // A status is exactly three digits.
+        {"200x OK", false, 0, true},
+        {"2000 OK", false, 0, true},
+        {"20 OK", false, 0, true},
+        {"+20 OK", false, 0, true},
         {"204 No Content", true, 0, false},
         {"299 Unknown Success", true, 0, false},
         {"300 Multiple Choices", false, 0, false},
@@ -820,6 +827,118 @@ TEST_P(WdoHttpTransportResendTest, AFinalStatusOutsideTheAnswersFailsAndClosesTh
         EXPECT_EQ(peer.requests(), 2);
         if (k.protocolError) {
             EXPECT_EQ(peer.connections(), 2) << "the connection of the head that answered nothing was kept";
+        }
+    }
+}
+
+// An answer whose body length cannot be known for sure (two lengths that disagree, a length
+// that is not plain decimal digits) fails the request, and its connection is closed: the
+// bytes read up to a guessed end are no body, and the rest no next answer. The same length
+// given twice is one length.
+TEST_P(WdoHttpTransportResendTest, AnAnswerWhoseBodyLengthIsUncertainFailsAndClosesTheConnection) {
+    using wirax::testing::ScriptedHttpPeer;
+    const std::string stale = ScriptedHttpPeer::answer("stale");
+    const struct {
+        const char* name;
+        std::string lengths;  // the Content-Length lines of the answer
+        std::string body;
+        bool ok;
+    } cases[] = {
+        {"two lengths, the second larger", "Content-Length: 5\r\nContent-Length: 12\r\n", "hello-WRONG-", false},
+        {"two lengths, the second smaller", "Content-Length: 12\r\nContent-Length: 5\r\n", "hello-WRONG-", false},
+        {"two lengths in other spellings", "Content-Length: 5\r\ncontent-length: 12\r\n", "hello-WRONG-", false},
+        {"a signed length", "Content-Length: +5\r\n", "hello", false},
+        {"two numbers in one field", "Content-Length: 5 5\r\n", "hello", false},
+        {"a hexadecimal length", "Content-Length: 0x5\r\n", "hello", false},
+        {"a negative length", "Content-Length: -5\r\n", "hello", false},
+        {"the same length twice", "Content-Length: 5\r\nContent-Length: 5\r\n", "hello", true},
+        {"one length with blanks around it", "Content-Length:  5 \r\n", "hello", true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string head = "HTTP/1.1 200 OK\r\n" + k.lengths + "Connection: keep-alive\r\n\r\n" + k.body;
+        ScriptedHttpPeer peer([&](int n) {
+            if (n == 0) {
+                // Behind an answer whose end is uncertain, an answer nobody asked for.
+                return ScriptedHttpPeer::Writes{{k.ok ? head : head + stale}};
+            }
+            return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("answer-" + std::to_string(n))}};
+        });
+        auto c = client();
+        auto response = std::make_shared<WdoHttpResponse>();
+        c->sendRequest(request(peer.endpoint(), "/whole-object", GET), response);
+        EXPECT_EQ(response->isOk(), k.ok) << response->getStatus()->toString();
+        if (k.ok) {
+            EXPECT_EQ(*response->getBody(), k.body);
+        }
+        auto next = request(peer.endpoint(), "/next", GET);
+        c->sendRequest(next, response);
+        ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+        EXPECT_EQ(*response->getBody(), "answer-1");
+        EXPECT_EQ(peer.requests(), 2);
+        EXPECT_EQ(peer.connections(), k.ok ? 1 : 2) << "the connection of the uncertain answer was kept";
+    }
+}
+
+// A kept connection the server closes after it read a write, with no byte of an answer, is
+// one a transport may send the write again on, whole, on a new connection; a write sent again
+// says so. curl sends it again, from the start of its body, whatever holds the body.
+TEST_P(WdoHttpTransportResendTest, AWriteOnAKeptConnectionTheServerClosedGoesOutAgainWhole) {
+    using wirax::testing::ScriptedHttpPeer;
+    wirax::testing::ScratchDir dir("wirax-closed-kept");
+    const std::string file = dir / "body";
+    std::ofstream(file) << "skipped|the body of a file write";
+    const struct {
+        const char* name;
+        WdoHttpMethod method;
+        bool fromFile;
+        std::string body;
+    } cases[] = {
+        {"a put of bytes", PUT, false, "the body of a write"},
+        {"a post of bytes", POST, false, "<CompleteMultipartUpload></CompleteMultipartUpload>"},
+        {"a put of a file range", PUT, true, "the body of a file write"},
+        {"a put of a large body", PUT, false, std::string(256 * 1024, 'b')},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScriptedHttpPeer peer([](int n) {
+            if (n == 1) {
+                return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::hangUp()}};
+            }
+            return ScriptedHttpPeer::Writes{{ScriptedHttpPeer::answer("answer-" + std::to_string(n))}};
+        });
+        auto c = client();
+        auto response = std::make_shared<WdoHttpResponse>();
+        auto warm = request(peer.endpoint(), "/warm", GET);
+        c->sendRequest(warm, response);  // leaves a kept connection
+        ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+        auto write = request(peer.endpoint(), "/write", k.method);
+        if (k.fromFile) {
+            write->setBodyWithLocalFile(std::make_shared<std::string>(file), static_cast<int64_t>(k.body.size()),
+                                        static_cast<int64_t>(std::string("skipped|").size()));
+        } else {
+            write->setBodyView(k.body);
+        }
+        c->sendRequest(write, response);
+        if (GetParam() == WDO_HTTP_LIB_CURL) {
+            EXPECT_EQ(peer.requests(), 3) << response->getStatus()->toString();
+        }
+        if (peer.requests() < 3) {
+            EXPECT_FALSE(response->isOk()) << "an answer nobody sent";
+            continue;
+        }
+        ASSERT_TRUE(response->isOk()) << response->getStatus()->toString();
+        EXPECT_EQ(*response->getBody(), "answer-2");
+        EXPECT_TRUE(write->isAnswerLost()) << "sent again without saying so";
+        EXPECT_FALSE(warm->isAnswerLost());
+        EXPECT_EQ(peer.connections(), 2);
+        const auto received = peer.received();
+        ASSERT_EQ(received.size(), 3u);
+        for (size_t i : {1u, 2u}) {
+            const size_t headEnd = received[i].find("\r\n\r\n");
+            ASSERT_NE(headEnd, std::string::npos);
+            EXPECT_TRUE(received[i].substr(headEnd + 4) == k.body)
+                << "send " << i << " of " << received[i].size() << " bytes";
         }
     }
 }

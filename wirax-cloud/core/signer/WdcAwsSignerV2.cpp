@@ -87,7 +87,7 @@ bool awsV2AppendCanonicalHeaders(std::string& out, const WdoHttpRequest::HeaderM
             }
             put(lowerOf(selected[i]));
             *to++ = ':';
-            if (selected[i].entry->second) put(*selected[i].entry->second);
+            if (selected[i].entry->second) put(WdcSignerUtil::v1SignedValue(*selected[i].entry->second));
             *to++ = '\n';
         }
         return static_cast<size_t>(to - text);

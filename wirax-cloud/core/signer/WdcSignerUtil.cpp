@@ -330,7 +330,7 @@ void signerAppendKvyV1(std::string& out, const WdoHttpRequest::HeaderMap& header
         return a.order != b.order ? a.order < b.order : a.entry->first < b.entry->first;
     };
     WdcSignerUtil::sortFew(selected, before);
-    // Written through a pointer into room made at the exact length.
+    // Written through a pointer into room made for every header at its full length.
     size_t room = 0;
     if (fixed) room += fixed[0].size() + fixed[1].size() + fixed[2].size() + 3;
     for (const auto& header : selected) {
@@ -353,7 +353,7 @@ void signerAppendKvyV1(std::string& out, const WdoHttpRequest::HeaderMap& header
         for (const auto& header : selected) {
             put(header.entry->first);
             *to++ = ':';
-            if (header.entry->second) put(*header.entry->second);
+            if (header.entry->second) put(WdcSignerUtil::v1SignedValue(*header.entry->second));
             *to++ = '\n';
         }
         return static_cast<size_t>(to - text);
@@ -365,11 +365,11 @@ void signerAppendKvyV1(std::string& out, const WdoHttpRequest::HeaderMap& header
 void WdcSignerUtil::takeV1FixedField(const std::string& name, const std::string& value, std::string_view* fixed) {
     const std::string_view text(name);
     if (text == "Content-MD5") {
-        fixed[0] = value;
+        fixed[0] = v1SignedValue(value);
     } else if (text == "Content-Type") {
-        fixed[1] = value;
+        fixed[1] = v1SignedValue(value);
     } else if (text == "Date") {
-        fixed[2] = value;
+        fixed[2] = v1SignedValue(value);
     }
 }
 

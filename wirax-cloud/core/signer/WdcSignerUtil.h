@@ -37,8 +37,14 @@ public:
             records[j] = moving;
         }
     }
-    // When `name` is exactly Content-MD5, Content-Type or Date, its value goes into fixed[0],
-    // fixed[1] or fixed[2]: the three lines a V1 or V2 string to sign starts with.
+    // The value a V1 or V2 signature signs for a header value: the value itself, or nothing
+    // for a value of blanks alone, which every receiver reads as empty (and which goes out as
+    // an empty value).
+    static std::string_view v1SignedValue(std::string_view value) {
+        return value.find_first_not_of(" \t") == std::string_view::npos ? std::string_view() : value;
+    }
+    // When `name` is exactly Content-MD5, Content-Type or Date, its signed value goes into
+    // fixed[0], fixed[1] or fixed[2]: the three lines a V1 or V2 string to sign starts with.
     static void takeV1FixedField(const std::string& name, const std::string& value, std::string_view* fixed);
     // Empty texts when the request has no credentials.
     static std::string accessKeyId(const WdcObjectHttpRequest& request);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "wirax-store/core/http/CurlLibrary.h"
 
@@ -39,26 +40,31 @@ bool curlBytesWait(const CurlHttpPool::HandleSockets& sockets) {
 
 }  // namespace
 
-CurlHttpPool& CurlHttpPool::getInstance() {
-    static CurlHttpPool* pool = new CurlHttpPool();
-    return *pool;
-}
-
-CurlHttpPool::CurlHttpPool() {
+CurlHttpPool::CurlHttpPool(int32_t maxHandles, int32_t timeoutMs, int32_t connectTimeoutMs, int32_t idleTimeoutMs)
+    : maxHandles_(maxHandles),
+      timeoutMs_(timeoutMs),
+      connectTimeoutMs_(connectTimeoutMs),
+      idleTimeoutMs_(idleTimeoutMs) {
     // A peer closing a connection must not end the process. Handles run with
     // CURLOPT_NOSIGNAL; ignoring SIGPIPE covers the TLS library's own writes. An existing
     // handler of the program is kept.
-    struct sigaction current {};
-    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-        signal(SIGPIPE, SIG_IGN);
-    }
+    static std::once_flag pipeIgnored;
+    std::call_once(pipeIgnored, [] {
+        struct sigaction current {};
+        if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            signal(SIGPIPE, SIG_IGN);
+        }
+    });
 }
 
-void CurlHttpPool::setLimits(int32_t maxHandles, int32_t timeoutMs, int32_t connectTimeoutMs, int32_t idleTimeoutMs) {
-    maxHandles_ = maxHandles;
-    timeoutMs_ = timeoutMs;
-    connectTimeoutMs_ = connectTimeoutMs;
-    idleTimeoutMs_ = idleTimeoutMs;
+CurlHttpPool::~CurlHttpPool() {
+    const CurlLibrary* curl = CurlLibrary::get();
+    if (curl == nullptr) {
+        return;  // no handle exists without the library
+    }
+    for (void* handle : idle_) {
+        curl->easy_cleanup(static_cast<CURL*>(handle));  // closes its connections through the callback
+    }
 }
 
 void CurlHttpPool::applyDefaults(void* h) {
@@ -70,10 +76,10 @@ void CurlHttpPool::applyDefaults(void* h) {
     curl->easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl->easy_setopt(handle, CURLOPT_TCP_NODELAY, 1L);
     curl->easy_setopt(handle, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-    curl->easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs_.load()));
-    curl->easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs_.load()));
+    curl->easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs_));
+    curl->easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeoutMs_));
     curl->easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl->easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(idleTimeoutMs_.load() / 1000));
+    curl->easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(idleTimeoutMs_ / 1000));
     curl->easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl->easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     // A connection keeps the close callback it was opened with, through resets of its handle.
@@ -120,15 +126,54 @@ void* CurlHttpPool::renew(void* handle) {
     return fresh;
 }
 
+uint32_t CurlHttpPool::created() {
+    std::lock_guard<std::mutex> guard(poolMutex_);
+    return created_;
+}
+
 size_t CurlHttpPool::idleCount() {
     std::lock_guard<std::mutex> guard(poolMutex_);
     return idle_.size();
 }
 
-void* CurlHttpPool::Acquire() {
+void CurlHttpPool::grow() {
+    const CurlLibrary* curl = CurlLibrary::get();
+    std::lock_guard<std::mutex> guard(createMutex_);
+    const int64_t max = maxHandles_;
+    const int64_t made = created();
+    if (made >= max) {
+        return;
+    }
+    const int64_t n = std::min<int64_t>(max - made, 2 * std::max<int64_t>(made, 1));
+    for (int64_t i = 0; i < n; ++i) {
+        CURL* handle = curl->easy_init();
+        if (handle == nullptr) {
+            break;
+        }
+        applyDefaults(handle);
+        std::lock_guard<std::mutex> lock(poolMutex_);
+        ++created_;
+        idle_.push_back(handle);
+        available_.notify_one();
+    }
+}
+
+CurlHttpPool::Lending CurlHttpPool::Acquire(std::chrono::milliseconds wait) {
     const CurlLibrary* curl = CurlLibrary::get();
     if (curl == nullptr) {
-        return nullptr;
+        return {};
+    }
+    if (maxHandles_ <= 0) {
+        // No connection is kept (release closes it): each transfer has a handle of its own,
+        // as the other transports open a connection of its own for each request.
+        CURL* handle = curl->easy_init();
+        if (handle == nullptr) {
+            return {};
+        }
+        applyDefaults(handle);
+        std::lock_guard<std::mutex> guard(poolMutex_);
+        ++created_;
+        return {handle, Outcome::Lent};
     }
     void* lent = nullptr;
     {
@@ -139,58 +184,37 @@ void* CurlHttpPool::Acquire() {
         }
     }
     if (lent != nullptr) {
-        return inStep(lent);
+        return {inStep(lent), Outcome::Lent};
     }
-    if (maxHandles_.load() <= 0) {
-        // No connection is kept (release closes it): each transfer has a handle of its own,
-        // as the other transports open a connection of its own for each request.
-        CURL* handle = curl->easy_init();
-        if (handle == nullptr) {
-            return nullptr;
-        }
-        applyDefaults(handle);
-        ++created_;
-        return handle;
-    }
-    {
-        std::lock_guard<std::mutex> guard(createMutex_);
-        const int64_t max = maxHandles_.load();
-        const int64_t made = created_.load();
-        if (made < max) {
-            const int64_t n = std::min<int64_t>(max - made, 2 * std::max<int64_t>(made, 1));
-            for (int64_t i = 0; i < n; ++i) {
-                CURL* handle = curl->easy_init();
-                if (handle == nullptr) {
-                    break;
-                }
-                applyDefaults(handle);
-                ++created_;
-                std::lock_guard<std::mutex> guard(poolMutex_);
-                idle_.push_back(handle);
-                available_.notify_one();
-            }
-        }
-    }
+    grow();
     std::unique_lock<std::mutex> lock(poolMutex_);
-    if (created_.load() == 0 && idle_.empty()) {
-        return nullptr;  // the library could not make a single handle
+    if (created_ == 0 && idle_.empty()) {
+        return {};  // the library could not make a single handle
     }
-    available_.wait(lock, [this] { return !idle_.empty(); });
+    // The limit is this pool's own and fixed: every handle lent comes back to this list, and
+    // each return wakes one waiter for it.
+    const auto ready = [this] { return !idle_.empty(); };
+    if (wait.count() > 0) {
+        if (!available_.wait_for(lock, wait, ready)) {
+            return {nullptr, Outcome::TimedOut};
+        }
+    } else {
+        available_.wait(lock, ready);
+    }
     lent = idle_.back();
     idle_.pop_back();
     lock.unlock();
-    return inStep(lent);
+    return {inStep(lent), Outcome::Lent};
 }
 
 void CurlHttpPool::release(void* h, bool failed) {
     const CurlLibrary* curl = CurlLibrary::get();
     CURL* handle = static_cast<CURL*>(h);
-    if (maxHandles_.load() <= 0) {
+    if (maxHandles_ <= 0) {
         curl->easy_cleanup(handle);  // closes its connections through the callback
-        --created_;
         std::lock_guard<std::mutex> guard(poolMutex_);
+        --created_;
         sockets_.erase(handle);
-        available_.notify_one();
         return;
     }
     curl->easy_reset(handle);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -8,29 +8,42 @@
 #include <unordered_map>
 #include <vector>
 
-// The process-wide pool of curl easy handles. Handles keep their connections between
-// transfers; the pool grows 2, 4, 8 ... handles at a time up to maxHandles, and a sender
-// waits while every handle is lent. A handle is lent only when no bytes wait on any of its
-// kept connections. With maxHandles 0 no connection is kept: each transfer gets a handle of
-// its own, cleaned up (its connection closed) when it comes back. Never destroyed, so no
-// exit path waits for a lent handle. Any thread.
+// One curl transport's pool of curl easy handles, under that transport's own limits: no
+// other client's setting changes what this pool lends or what its senders wait on. Handles
+// keep their connections between transfers; the pool grows 2, 4, 8 ... handles at a time up
+// to maxHandles, and a sender waits while every handle is lent, no longer than its time-out.
+// A handle is lent only when no bytes wait on any of its kept connections. With maxHandles
+// 0 (or less) no connection is kept: each transfer gets a handle of its own, cleaned up (its
+// connection closed) when it comes back, and nobody waits. The pool outlives every transfer
+// of its owner, which destroys it with its idle handles. Any thread.
 class CurlHttpPool {
 public:
-    static CurlHttpPool& getInstance();
+    CurlHttpPool(int32_t maxHandles, int32_t timeoutMs, int32_t connectTimeoutMs, int32_t idleTimeoutMs);
+    ~CurlHttpPool();
+    CurlHttpPool(const CurlHttpPool&) = delete;
+    CurlHttpPool& operator=(const CurlHttpPool&) = delete;
 
-    // A handle for one transfer, or nullptr when none can be made.
-    void* Acquire();
+    // What Acquire found.
+    enum class Outcome { Lent, TimedOut, NoHandle };
+    struct Lending {
+        void* handle = nullptr;  // set when lent
+        Outcome outcome = Outcome::NoHandle;
+    };
+    // A handle for one transfer. While every handle is lent the caller waits for one to come
+    // back, at most `wait` when it is positive (TimedOut after it); NoHandle when none can
+    // be made.
+    Lending Acquire(std::chrono::milliseconds wait);
     // Takes a handle back after its transfer; failed says the transfer ended in an error,
     // after which the handle (and its connections) is replaced by a fresh one.
     void release(void* handle, bool failed);
 
-    void setLimits(int32_t maxHandles, int32_t timeoutMs, int32_t connectTimeoutMs, int32_t idleTimeoutMs);
     // Applies the handle defaults: no signals, TCP_NODELAY, no netrc, time-outs, low-speed
     // window, TLS peer and host verification, and the socket callbacks that let the pool
     // see the handle's connections.
     void applyDefaults(void* handle);
 
-    uint32_t created() const { return created_.load(); }
+    int32_t maxHandles() const { return maxHandles_; }
+    uint32_t created();
     size_t idleCount();
 
     // The sockets of one handle's connections, kept by curl's open and close callbacks.
@@ -41,8 +54,6 @@ public:
     };
 
 private:
-    CurlHttpPool();
-
     HandleSockets* socketsOf(void* handle);
     // The handle itself when no bytes wait on its connections; else a fresh handle in its
     // place (its connections closed), or, when none can be made, the handle told to
@@ -51,16 +62,18 @@ private:
     // A fresh handle in place of handle, whose connections are closed; handle itself when
     // none can be made. The caller applies the defaults.
     void* renew(void* handle);
+    // Makes handles up to the limit, 2, 4, 8 ... at a time, into the idle list.
+    void grow();
 
+    const int32_t maxHandles_;
+    const int32_t timeoutMs_;
+    const int32_t connectTimeoutMs_;
+    const int32_t idleTimeoutMs_;
     std::vector<void*> idle_;
     // Every handle's sockets; the map is guarded by poolMutex_, an entry by its handle.
     std::unordered_map<void*, std::unique_ptr<HandleSockets>> sockets_;
     std::mutex poolMutex_;
     std::condition_variable available_;
-    std::atomic<int32_t> maxHandles_{16};
-    std::atomic<int32_t> timeoutMs_{30000};
-    std::atomic<int32_t> connectTimeoutMs_{30000};
-    std::atomic<int32_t> idleTimeoutMs_{30000};
-    std::atomic<uint32_t> created_{0};
+    uint32_t created_ = 0;  // guarded by poolMutex_
     std::mutex createMutex_;
 };

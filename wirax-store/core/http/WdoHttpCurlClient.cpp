@@ -3,7 +3,10 @@
 #include <strings.h>
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <tuple>
 
 #include "coroutine/coro_http/http_define.h"
@@ -36,18 +39,46 @@ struct CurlTransferState {
     int requestsMade = 0;      // how often libcurl started the request on a connection
     bool interimHead = false;  // the head being read is an interim one (100, 103)
     int protocolError = -1;    // the status of a head that answers nothing, which ended the transfer
+    // Why the framing of the head being read cannot be trusted (a status that is not three
+    // digits, a body length given twice or not as a number), which ended the transfer.
+    const char* unreadableHead = nullptr;
+    std::optional<uint64_t> contentLength;  // the body length the head being read gives
 };
 
-// The status of a status line ("HTTP/1.1 200 OK"), or -1 when it has none.
+// The status of a status line ("HTTP/1.1 200 OK"): exactly three digits after the version,
+// then a blank or the end of the line; -1 otherwise.
 int curlStatusOfLine(std::string_view line) {
     const auto blank = line.find(' ');
     if (blank == std::string_view::npos || line.size() < blank + 4) {
         return -1;
     }
     int value = 0;
-    const char* first = line.data() + blank + 1;
-    auto [ptr, ec] = std::from_chars(first, first + 3, value);
-    return ec != std::errc() || ptr != first + 3 ? -1 : value;
+    for (size_t i = blank + 1; i < blank + 4; ++i) {
+        if (line[i] < '0' || line[i] > '9') {
+            return -1;
+        }
+        value = value * 10 + (line[i] - '0');
+    }
+    if (line.size() > blank + 4 && line[blank + 4] != ' ' && line[blank + 4] != '\r' && line[blank + 4] != '\n') {
+        return -1;
+    }
+    return value;
+}
+
+// The body length of a Content-Length value: plain decimal digits, nothing else; empty when
+// the value is anything else (a sign, a list, blanks inside, a number too large).
+std::optional<uint64_t> curlLengthOfValue(std::string_view value) {
+    uint64_t length = 0;
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    for (const char c : value) {
+        if (c < '0' || c > '9' || length > (UINT64_MAX - static_cast<uint64_t>(c - '0')) / 10) {
+            return std::nullopt;
+        }
+        length = length * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return length;
 }
 
 int32_t curlClamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, INT32_MAX)); }
@@ -104,6 +135,19 @@ size_t curlSendBody(char* buffer, size_t size, size_t count, void* userdata) {
     return static_cast<size_t>(want);
 }
 
+// Moves the body back for libcurl, which sends a request again on a fresh connection when a
+// kept one closed before any byte of its answer: the body is read in place, so any offset
+// within it can be read again.
+int curlSeekBody(void* userdata, curl_off_t offset, int origin) {
+    auto* state = static_cast<CurlTransferState*>(userdata);
+    if (state == nullptr || !state->request || origin != SEEK_SET || offset < 0 ||
+        (state->uploadLength >= 0 && offset > state->uploadLength)) {
+        return CURL_SEEKFUNC_CANTSEEK;
+    }
+    state->sent = static_cast<int64_t>(offset);
+    return CURL_SEEKFUNC_OK;
+}
+
 size_t curlRecvBody(char* data, size_t size, size_t count, void* userdata) {
     auto* state = static_cast<CurlTransferState*>(userdata);
     const size_t len = size * count;
@@ -144,7 +188,14 @@ size_t curlRecvHeaders(char* data, size_t size, size_t count, void* userdata) {
     // the final answer's fields are its response's, whether or not the transfer completes.
     if (state != nullptr && state->response && line.starts_with("HTTP/")) {
         state->response->getHeaders().clear();
+        state->contentLength.reset();
         const int status = curlStatusOfLine(line);
+        if (status < 0) {
+            // libcurl reads a status from what starts with digits ("200x"): a head whose
+            // status is no number of three digits is not read as any answer.
+            state->unreadableHead = "a status line without a three-digit status";
+            return 0;
+        }
         state->interimHead = marlode::status_kind_of(status) == marlode::status_kind::interim;
         if (!state->interimHead && status >= 0 && WdoHttpErrorMapping::isProtocolError(status)) {
             // libcurl would read on after a 101 as if the protocol had changed, and after a
@@ -165,6 +216,25 @@ size_t curlRecvHeaders(char* data, size_t size, size_t count, void* userdata) {
         }
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
             value.remove_prefix(1);
+        }
+        if (name.size() == 14 && strncasecmp(name.data(), "Content-Length", 14) == 0) {
+            // libcurl keeps the last of two lengths and reads "+5" as 5: the body's end would
+            // be a guess, and the bytes read up to it someone else's. Such a head ends the
+            // transfer with its connection.
+            std::string_view digits = value;
+            while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t' || digits.back() == '\n')) {
+                digits.remove_suffix(1);
+            }
+            const auto length = curlLengthOfValue(digits);
+            if (!length) {
+                state->unreadableHead = "a Content-Length that is not a decimal number";
+                return 0;
+            }
+            if (state->contentLength && *state->contentLength != *length) {
+                state->unreadableHead = "two Content-Length fields of different values";
+                return 0;
+            }
+            state->contentLength = length;
         }
         state->response->setHeader(name, value);
         VLOG(99) << "Response header " << name << ", value " << WcomSecretMask::maskHeaderValue(name, value);
@@ -191,11 +261,13 @@ std::string curlStatusMessage(int httpCode, const std::string& body, int& status
 
 }  // namespace
 
-WdoHttpCurlClient::WdoHttpCurlClient(std::shared_ptr<WdoHttpClientOptions> options) : options_(std::move(options)) {
-    CurlHttpPool::getInstance().setLimits(options_->getMaxConnsPerHost(), curlClamp32(options_->getTimeout()),
-                                          curlClamp32(options_->getConnectionTimeout()),
-                                          curlClamp32(options_->getIdleTimeout()));
-}
+WdoHttpCurlClient::WdoHttpCurlClient(std::shared_ptr<WdoHttpClientOptions> options)
+    : options_(std::move(options)),
+      pool_(std::make_unique<CurlHttpPool>(options_->getMaxConnsPerHost(), curlClamp32(options_->getTimeout()),
+                                           curlClamp32(options_->getConnectionTimeout()),
+                                           curlClamp32(options_->getIdleTimeout()))) {}
+
+WdoHttpCurlClient::~WdoHttpCurlClient() = default;
 
 std::string WdoHttpCurlClient::getUserAgent(std::shared_ptr<std::string> module, std::shared_ptr<std::string> features,
                                             std::shared_ptr<std::string> extended) {
@@ -277,8 +349,10 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
                                 std::make_shared<std::string>("invalid HTTP header field: " + name));
             return;
         }
-        // "Name;" is libcurl's form of a header with an empty value ("Name:" would remove it).
-        lines = curl->slist_append(lines, (text.empty() ? name + ";" : name + ": " + text).c_str());
+        // "Name;" is libcurl's form of a header with an empty value: "Name:" followed by blanks
+        // alone would remove it. A value of blanks alone reads as empty at the other end too.
+        const bool blank = text.find_first_not_of(" \t") == std::string::npos;
+        lines = curl->slist_append(lines, (blank ? name + ";" : name + ": " + text).c_str());
     }
     if (host) {
         if (!WdoHttpTransportUtil::isSafeHeader("Host", *host)) {
@@ -300,8 +374,18 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
         return;
     }
 
-    CurlHttpPool& pool = CurlHttpPool::getInstance();
-    CURL* handle = static_cast<CURL*>(pool.Acquire());
+    // A sender waits for one of this client's handles no longer than the request may take.
+    const int64_t timeout = request->getTimeoutMs() > 0 ? request->getTimeoutMs() : options_->getTimeout();
+    CurlHttpPool& pool = *pool_;
+    const CurlHttpPool::Lending lending = pool.Acquire(std::chrono::milliseconds(timeout));
+    CURL* handle = static_cast<CURL*>(lending.handle);
+    if (lending.outcome == CurlHttpPool::Outcome::TimedOut) {
+        response->setStatus(WdoCode::HttpTimeout,
+                            std::make_shared<std::string>(
+                                "Timed out after " + std::to_string(timeout) + " ms waiting for one of the " +
+                                std::to_string(pool.maxHandles()) + " connections of this client to " + loggedUrl));
+        return;
+    }
     if (handle == nullptr) {
         response->setStatus(WdoCode::NotSupported,
                             std::make_shared<std::string>("Failed to connect Http service: " + loggedUrl));
@@ -335,7 +419,6 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     // Every transfer takes its time-outs from this client's options (the overall one from the
     // request when it carries its own); a file upload has no
     // overall limit, only the low-speed window.
-    const int64_t timeout = request->getTimeoutMs() > 0 ? request->getTimeoutMs() : options_->getTimeout();
     curl->easy_setopt(handle, CURLOPT_TIMEOUT_MS, fileBody ? 0L : static_cast<long>(timeout));
     curl->easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_->getConnectionTimeout()));
     curl->easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_->getIdleTimeout() / 1000));
@@ -386,6 +469,8 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     curl->easy_setopt(handle, CURLOPT_WRITEDATA, &state);
     curl->easy_setopt(handle, CURLOPT_READFUNCTION, &curlSendBody);
     curl->easy_setopt(handle, CURLOPT_READDATA, &state);
+    curl->easy_setopt(handle, CURLOPT_SEEKFUNCTION, &curlSeekBody);
+    curl->easy_setopt(handle, CURLOPT_SEEKDATA, &state);
     curl->easy_setopt(handle, CURLOPT_PREREQFUNCTION, &curlBeforeRequest);
     curl->easy_setopt(handle, CURLOPT_PREREQDATA, &state);
     char errorBuffer[CURL_ERROR_SIZE] = {0};
@@ -408,7 +493,12 @@ void WdoHttpCurlClient::sendRequest(std::shared_ptr<WdoHttpRequest> request,
     }
     int status = WdoCode::HttpFailure;
     std::string message;
-    if (state.protocolError >= 0 || (result == CURLE_OK && WdoHttpErrorMapping::isProtocolError(httpCode))) {
+    if (state.unreadableHead != nullptr) {
+        // The aborted transfer leaves the handle for a fresh one, which closes the connection.
+        status = WdoCode::HttpFailure;
+        message = std::string("answer that cannot be read, with ") + state.unreadableHead +
+                  " ERROR_CODE : " + std::to_string(WdoCode::HttpFailure);
+    } else if (state.protocolError >= 0 || (result == CURLE_OK && WdoHttpErrorMapping::isProtocolError(httpCode))) {
         // The aborted transfer (result is not OK) leaves the handle for a fresh one, which
         // closes the connection.
         std::tie(status, message) = WdoHttpErrorMapping::protocolError(

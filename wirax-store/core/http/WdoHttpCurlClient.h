@@ -6,15 +6,17 @@
 #include "wirax-store/core/http/WdoHttpAbstractClient.h"
 #include "wirax-store/core/http/WdoHttpClientOptions.h"
 
+class CurlHttpPool;
+
 // The transport over libcurl's easy interface: one blocking exchange on the calling
-// thread, with handles from the process-wide CurlHttpPool. Request bodies are read in
-// place (string, view or file range) and sent with their length; the response body goes
-// into the caller's buffer or string when the request names one. Time-outs come from this
+// thread, with handles from this client's own CurlHttpPool, under this client's limits.
+// Request bodies are read in place (string, view or file range) and sent with their length;
+// the response body goes into the caller's buffer or string when the request names one. Time-outs come from this
 // client's own options on every transfer. curl headers stay out of this header.
 class WdoHttpCurlClient : public WdoHttpAbstractClient {
 public:
     explicit WdoHttpCurlClient(std::shared_ptr<WdoHttpClientOptions> options);
-    ~WdoHttpCurlClient() override = default;
+    ~WdoHttpCurlClient() override;
 
     void reset() override {}
     void sendRequest(std::shared_ptr<WdoHttpRequest> request, std::shared_ptr<WdoHttpResponse> response) override;
@@ -30,4 +32,5 @@ public:
 
 private:
     std::shared_ptr<WdoHttpClientOptions> options_;
+    std::unique_ptr<CurlHttpPool> pool_;
 };
