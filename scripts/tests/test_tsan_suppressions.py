@@ -1,7 +1,9 @@
 """The thread checker's suppression file (scripts/tsan.supp) and the task group every task runs
 in: a race in code run on a task is reported with the file in force, and a task's hand-off from
-its spawner and back at wait() is not. Small programs are built with the checker against the
-task scheduler library and the project's task group header, and run with the file.
+its spawner and back at wait() is not, nor is the regular-expression library's reuse of its
+working memory between threads. Small programs are built with the checker against the task
+scheduler and regular-expression libraries, the project's task group header and the base
+layer's block functions, and run with the file.
 
 Every source of the project spawns its tasks through the group, which is where the hand-off
 is shown to the checker: no other file names tbb::task_group.
@@ -17,6 +19,7 @@ import unittest
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SUPPRESSIONS = os.path.join(ROOT, "scripts", "tsan.supp")
 RACE = "WARNING: ThreadSanitizer: data race"
+REGEX_BLOCKS = os.path.join(ROOT, "wirax-base", "core", "WcomRegexMatchBlocks.cpp")
 
 PROGRAM = r"""
 #include <atomic>
@@ -25,6 +28,8 @@ PROGRAM = r"""
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <boost/regex.hpp>
 
 #include "wirax-cloud/core/WdcTaskGroup.h"
 
@@ -70,6 +75,23 @@ int main(int argc, char** argv) {
         while (!begun.load(std::memory_order_relaxed)) {
         }
         group.wait();
+    } else if (kind == "regex-in-turns") {
+        // Two threads match in turn (the flag orders nothing): the second match works in
+        // the block the first put back into the library's cache.
+        static const boost::regex pattern("(.*?)\\.example\\.com");
+        std::atomic<int> turn{0};
+        auto match = [&turn](int mine) {
+            while (turn.load(std::memory_order_relaxed) != mine) {
+            }
+            boost::smatch found;
+            const std::string text = "region-" + std::to_string(mine) + ".example.com";
+            std::printf("%d", boost::regex_match(text, found, pattern) ? 1 : 0);
+            turn.store(mine + 1, std::memory_order_relaxed);
+        };
+        std::thread first(match, 0);
+        std::thread second(match, 1);
+        first.join();
+        second.join();
     } else if (kind == "hand-off") {
         // What the spawner wrote before run() is the task's; what the tasks wrote is the
         // spawner's after wait(); tasks spawning tasks hand over the same way.
@@ -112,8 +134,10 @@ class TaskRaces(unittest.TestCase):
         cxx = compiler()
         if cxx is None:
             raise AssertionError("no C++ compiler on PATH")
-        subprocess.run([cxx, "-std=c++20", "-g", "-O1", "-fsanitize=thread", "-I", ROOT, source, "-o", cls.program,
-                        "-ltbb", "-pthread"], check=True)
+        # Every program of the project links the base layer, and with it the block functions
+        # it gives the regular-expression library under the checker.
+        subprocess.run([cxx, "-std=c++20", "-g", "-O1", "-fsanitize=thread", "-I", ROOT, source, REGEX_BLOCKS, "-o",
+                        cls.program, "-ltbb", "-lboost_regex", "-pthread"], check=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -131,11 +155,19 @@ class TaskRaces(unittest.TestCase):
                 self.assertIn(RACE, done.stderr)
                 self.assertNotEqual(done.returncode, 0)
 
-    def test_a_task_handed_over_and_waited_for_is_no_race(self):
-        done = self.run_case("hand-off")
-        self.assertNotIn("ThreadSanitizer", done.stderr)
-        self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(done.stdout.strip(), str(sum(2 * t for t in range(64)) + 8))
+    def test_what_is_handed_over_is_no_race(self):
+        # (case, what it prints)
+        cases = {
+            "hand-off": str(sum(2 * t for t in range(64)) + 8),
+            # The library's matcher reusing its working memory between threads.
+            "regex-in-turns": "11",
+        }
+        for kind, printed in cases.items():
+            with self.subTest(kind):
+                done = self.run_case(kind)
+                self.assertNotIn("ThreadSanitizer", done.stderr)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertEqual(done.stdout.strip(), printed)
 
 
 class OneTaskGroup(unittest.TestCase):
