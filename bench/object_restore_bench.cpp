@@ -18,7 +18,6 @@
 #include <malloc.h>
 
 #include <benchmark/benchmark.h>
-#include <tbb/task_group.h>
 
 #include <atomic>
 #include <cstdio>
@@ -32,6 +31,7 @@
 #include "testing/cpp/EmulatorProcess.h"
 #include "wirax-cloud/core/WdcBuiltinKinds.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcTaskGroup.h"
 #include "wirax-cloud/core/meta/WdcDirTasks.h"
 #include "wirax-cloud/core/meta/call/WdcStorageClassInnerCalls.h"
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
@@ -180,7 +180,7 @@ bool restoreSixtyFourInFlight(const std::shared_ptr<WdcObjectHttpOptions>& optio
     }
     std::counting_semaphore<64> slots(64);
     std::atomic<int64_t> failed{0};
-    tbb::task_group group;
+    WdcTaskGroup group;
     for (const auto& key : keys) {
         slots.acquire();
         group.run([&options, &bucket, key, &slots, &failed] {

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks that every tracked C++ file is formatted with the project's .clang-format.
-#   scripts/check-format.sh              lists the files clang-format would change; exits 1 when there are any
-#   scripts/check-format.sh --fix        formats those files in place
-#   scripts/check-format.sh --long-lines also lists, as file:line:columns, the lines still wider than the
-#                                        column limit (clang-format cannot break every one of them)
-# Every run ends with the count of lines wider than the column limit; they do not fail the check.
+#   scripts/check-format.sh              lists the files clang-format would change and, as file:line:columns,
+#                                        the lines wider than the column limit; exits 1 when there are any
+#   scripts/check-format.sh --fix        formats those files in place (exit 0); a wide line clang-format
+#                                        cannot break (a long string) is left to be broken by hand
+#   scripts/check-format.sh --long-lines lists the wide lines with --fix too
+# Every run ends with the count of lines wider than the column limit.
 # CLANG_FORMAT names the binary to use; by default clang-format-14, the version the layout is kept with.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +17,7 @@ for arg in "$@"; do
     --fix) mode=fix ;;
     --long-lines) list_long=true ;;
     -h | --help)
-      sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     *)
@@ -94,10 +95,12 @@ else
 fi
 
 # Lines wider than the column limit, counted as clang-format counts columns: a character
-# (not a byte) is one column, a tab reaches the next multiple of the tab width.
+# (not a byte) is one column, a tab reaches the next multiple of the tab width. Any fails the
+# check; --fix only lists them.
+[ "$mode" = check ] && list_long=true
 limit=$(printf '%s\n' "$config" | sed -n 's/^ColumnLimit: *\([0-9][0-9]*\).*/\1/p')
 tab_width=$(printf '%s\n' "$config" | sed -n 's/^TabWidth: *\([0-9][0-9]*\).*/\1/p')
-python3 - "${limit:-120}" "${tab_width:-8}" "$list_long" "$files" <<'EOF'
+if ! python3 - "${limit:-120}" "${tab_width:-8}" "$list_long" "$files" <<'EOF'
 import sys
 
 limit, tab_width, list_long, listing = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3] == "true", sys.argv[4]
@@ -115,5 +118,9 @@ if list_long:
         print(f"{name}:{number}:{width}")
 files = len({name for name, _, _ in wide})
 print(f"check-format: {len(wide)} lines in {files} files are wider than {limit} columns")
+sys.exit(1 if wide else 0)
 EOF
+then
+  [ "$mode" = check ] && status=1
+fi
 exit "$status"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds every fuzz target with clang, in build-clang/; they link every library, so each
-# library source is compiled by clang too. The normal build uses GCC, and code that only GCC
+# Builds every fuzz target and the tool itself with clang, in build-clang/; the fuzz targets
+# link every library, so each library source is compiled by clang too, and the tool adds its
+# own main.cpp, which belongs to no library. The normal build uses GCC, and code that only GCC
 # accepts would otherwise reach the fuzz build unseen. Unoptimised and without debug
 # information: the cheapest clang build that still compiles and links everything, and with
 # ccache a run over unchanged sources is mostly links.
@@ -20,9 +21,10 @@ export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_fi
 CC=clang CXX=clang++ cmake -S . -B build-clang -G Ninja -DWIRAX_FUZZ=ON -DWIRAX_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-O0 -DCMAKE_CXX_FLAGS_DEBUG=-O0 \
   "-DCMAKE_CXX_FLAGS=-Werror=mismatched-tags -Werror=unknown-warning-option" >/dev/null
-# One target per fuzz/*_fuzzer.cpp, as fuzz/CMakeLists.txt makes them.
+# One target per fuzz/*_fuzzer.cpp, as fuzz/CMakeLists.txt makes them, and the tool.
 targets=()
 for source in fuzz/*_fuzzer.cpp; do
   targets+=("$(basename "$source" .cpp)")
 done
+targets+=(wiraxfsck)
 cmake --build build-clang -j "$jobs" --target "${targets[@]}"

@@ -31,11 +31,27 @@ umask 077  # the configuration below holds a secret key
 workdir=$(mktemp -d "${TMPDIR:-/tmp}/wiraxfsck-demo.XXXXXX")
 pids=()
 child=
+# The clean-up runs to its end whatever signal comes while it runs (a second Ctrl-C among
+# them): the work folder holds the run's key. A signal taken there ends the demo after it,
+# with the signal's status.
+signalled=
 cleanup() {
+  trap 'signalled=130' INT
+  trap 'signalled=${signalled:-143}' TERM
   [ -z "$child" ] || kill "$child" 2>/dev/null || true
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  # A signal cuts a wait short: each process is waited for until it is gone.
+  for pid in "${pids[@]}"; do
+    while kill -0 "$pid" 2>/dev/null; do wait "$pid" 2>/dev/null || true; done
+  done
+  # WIRAX_DEMO_CLEANUP_PAUSE=<file> (for the tests): the clean-up makes the file and waits
+  # here, before the work folder goes, until the file is gone.
+  if [ -n "${WIRAX_DEMO_CLEANUP_PAUSE:-}" ]; then
+    : >"$WIRAX_DEMO_CLEANUP_PAUSE"
+    while [ -e "$WIRAX_DEMO_CLEANUP_PAUSE" ]; do sleep 0.05 || true; done
+  fi
   rm -rf "$workdir"
+  [ -z "$signalled" ] || exit "$signalled"
 }
 trap cleanup EXIT
 trap 'exit 130' INT

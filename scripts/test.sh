@@ -30,8 +30,9 @@ elif [ "${1:-}" = "--thread" ]; then
   build_dir=build-tsan
   cmake_args+=(-DWIRAX_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo)
   # A race fails its test at once, with both stacks of a lock-order inversion. The task
-  # scheduler library is not built with the checker: scripts/tsan.supp says why its reports
-  # are left out. Each test runs in a process of its own: the checker refuses a test that
+  # scheduler library is not built with the checker: scripts/tsan.supp leaves out its own
+  # frames only, so a race in the project's code is always reported, on a task too. Each
+  # test runs in a process of its own: the checker refuses a test that
   # forks and starts threads in the child after other tests started threads in the parent.
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp}
 fi

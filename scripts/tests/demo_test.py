@@ -12,6 +12,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import time
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -140,6 +141,44 @@ class DemoTest(unittest.TestCase):
                     self.assertEqual(len(re.findall(r"^\$ wiraxfsck ", out, re.M)), want_runs, out)
                     self.assertNotIn("every command exited 0", out)
                     self.assertNotIn("Traceback", out)
+
+    def test_a_ctrl_c_during_the_clean_up_leaves_nothing_behind(self):
+        # The clean-up pauses, with the emulators stopped and the work folder (key and
+        # configuration) still there, until the test has sent its Ctrl-Cs; it then goes on.
+        # However the run was ending, it ends with the Ctrl-C's 130.
+        cases = [
+            ("after every command", "exit 0", 1),
+            ("after every command, two Ctrl-Cs", "exit 0", 2),
+            ("after an interruption", "kill -INT $PPID; exit 0", 1),
+            ("after a termination", "kill -TERM $PPID; exit 0", 1),
+        ]
+        with tempfile.TemporaryDirectory() as bin_dir, tempfile.TemporaryDirectory() as hook_dir:
+            pause = os.path.join(hook_dir, "pause")
+            for name, body, ctrl_cs in cases:
+                with self.subTest(name), tempfile.TemporaryDirectory() as tmp:
+                    env = dict(os.environ, TMPDIR=tmp, WIRAXFSCK=self.fake_tool(bin_dir, body),
+                               WIRAX_DEMO_CLEANUP_PAUSE=pause)
+                    demo = subprocess.Popen(["bash", DEMO], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                            text=True, start_new_session=True,
+                                            preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+                    try:
+                        while not os.path.exists(pause):
+                            self.assertIsNone(demo.poll(), "the demo ended before its clean-up paused")
+                            time.sleep(0.02)
+                        self.assertNotEqual(os.listdir(tmp), [], "the work folder is there while paused")
+                        for _ in range(ctrl_cs):
+                            os.killpg(demo.pid, signal.SIGINT)  # a Ctrl-C reaches the whole group
+                            time.sleep(0.2)
+                        os.remove(pause)
+                        out, _ = demo.communicate(timeout=60)
+                    finally:
+                        if demo.poll() is None:
+                            os.killpg(demo.pid, signal.SIGKILL)
+                            demo.wait()
+                        if os.path.exists(pause):
+                            os.remove(pause)
+                    self.assertEqual(demo.returncode, 130, out)
+                    self.assertEqual(os.listdir(tmp), [], "files left behind\n" + out)
 
 
 if __name__ == "__main__":

@@ -160,7 +160,8 @@ class TestScriptJobsTest(ScriptTree):
 
 
 class ClangCheckTest(ScriptTree):
-    """The clang check builds each fuzz target (they link every library) and fails with the build."""
+    """The clang check builds each fuzz target (they link every library) and the tool (its main.cpp
+    is in no library), and fails with the build."""
 
     def setUp(self):
         super().setUp()
@@ -169,13 +170,13 @@ class ClangCheckTest(ScriptTree):
         for name in ["url_fuzzer.cpp", "base64_fuzzer.cpp", "compat/expected", "CMakeLists.txt"]:
             open(os.path.join(self.tree, "fuzz", name), "w").close()
 
-    def test_every_fuzz_target_is_built_and_a_failed_build_fails_it(self):
+    def test_every_fuzz_target_and_the_tool_are_built_and_a_failed_build_fails_it(self):
         for build_exit, want in [("0", 0), ("1", 1)]:
             with self.subTest(build_exit=build_exit):
                 open(self.log, "w").close()
                 done, calls = self.run_script("clang-check.sh", {"WIRAX_JOBS": "3", "FAKE_BUILD_EXIT": build_exit})
                 self.assertEqual(done.returncode, want, done.stdout + done.stderr)
-                self.assertIn("cmake --build build-clang -j 3 --target base64_fuzzer url_fuzzer", calls)
+                self.assertIn("cmake --build build-clang -j 3 --target base64_fuzzer url_fuzzer wiraxfsck", calls)
                 configure = [c for c in calls if c.startswith("cmake -S")]
                 self.assertEqual(len(configure), 1, calls)
                 self.assertIn("-DWIRAX_FUZZ=ON", configure[0])

@@ -13,6 +13,7 @@ FORMATTED = 'int x;\n'
 UNFORMATTED = 'int  x;\n'
 # Formatted, yet wider than the column limit: clang-format never breaks a raw string.
 WIDE_LITERAL = 'const char* k =\n    R"(' + 'a' * 130 + ')";\n'
+WIDE_LINE = 'core/Wide.cpp:2:%d' % len(WIDE_LITERAL.splitlines()[1])
 
 FILES = {
     'core/Formatted.cpp': FORMATTED,
@@ -65,7 +66,7 @@ class CheckFormatTest(unittest.TestCase):
         self.assertEqual(lines[0], 'check-format: 3 of 5 C++ files are not formatted '
                                    '(scripts/check-format.sh --fix formats them):')
         self.assertEqual(lines[1:4], ['core/Other.hpp', 'core/Unformatted.h', 'core/a name with spaces.cc'])
-        self.assertEqual(lines[4], 'check-format: 1 lines in 1 files are wider than 120 columns')
+        self.assertEqual(lines[4:], [WIDE_LINE, 'check-format: 1 lines in 1 files are wider than 120 columns'])
         self.assertEqual(self.read('core/Unformatted.h'), UNFORMATTED)
 
     def test_fix_formats_them_and_the_check_then_passes(self):
@@ -76,13 +77,39 @@ class CheckFormatTest(unittest.TestCase):
             self.assertEqual(self.read(name), FORMATTED, name)
         for name in ('third_party/lib/Vendored.cpp', 'testing/node_modules/pkg/Addon.cc', 'core/Untracked.cpp'):
             self.assertEqual(self.read(name), UNFORMATTED, name)
-        again = self.check('--long-lines')
+        self.assertEqual(result.stdout.splitlines()[-1], 'check-format: 1 lines in 1 files are wider than 120 columns')
+        self.assertNotIn(WIDE_LINE, result.stdout)
+        again = self.check('--fix', '--long-lines')
         self.assertEqual(again.returncode, 0, again.stderr)
         self.assertEqual(again.stdout.splitlines(), [
             'check-format: all 5 C++ files are formatted',
-            'core/Wide.cpp:2:%d' % len(WIDE_LITERAL.splitlines()[1]),
+            WIDE_LINE,
             'check-format: 1 lines in 1 files are wider than 120 columns',
         ])
+        self.write('core/Wide.cpp', FORMATTED)
+        self.assertEqual(self.check().returncode, 0)
+
+    def test_a_line_wider_than_the_limit_fails_the_check_and_is_named(self):
+        self.write('core/Unformatted.h', FORMATTED)
+        self.write('core/a name with spaces.cc', FORMATTED)
+        self.write('core/Other.hpp', FORMATTED)
+        # (text of core/Wide.cpp, exit status, the wide lines named)
+        cases = {
+            'a raw string too long': (WIDE_LITERAL, 1, [WIDE_LINE]),
+            'a tab that reaches past the limit': ('int x;\n//\t' + 'b' * 113 + '\n', 1, ['core/Wide.cpp:2:121']),
+            'a line just at the limit': ('// ' + 'c' * 117 + '\n', 0, []),
+            'one column per character, not per byte': ('// ' + '\u00e9' * 117 + '\n', 0, []),
+        }
+        for name, (text, status, named) in cases.items():
+            with self.subTest(name):
+                self.write('core/Wide.cpp', text)
+                result = self.check()
+                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+                lines = result.stdout.splitlines()
+                self.assertEqual(lines[0], 'check-format: all 5 C++ files are formatted')
+                self.assertEqual(lines[1:-1], named)
+                self.assertEqual(lines[-1], 'check-format: %d lines in %d files are wider than 120 columns' %
+                                 (len(named), len(named)))
 
     def test_a_tracked_file_deleted_from_the_tree_is_skipped(self):
         os.remove(os.path.join(self.tree, 'core/Other.hpp'))

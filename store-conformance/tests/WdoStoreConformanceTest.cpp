@@ -3256,8 +3256,10 @@ STORE_CASE(AConditionalWriteSentAgainSucceedsWhenTheKeyHoldsItsOwnObject,
             }
             if (c.resendRefused) {
                 const std::string refusal =
-                    kvy ? R"("status": 409, "body": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Error><Code>FileAlreadyExists</Code><Message>taken</Message></Error>")"
-                        : R"("status": 412, "body": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Error><Code>PreconditionFailed</Code><Message>taken</Message></Error>")";
+                    kvy ? R"("status": 409, "body": "<?xml version=\"1.0\" encoding=\"UTF-8\"?>)"
+                          R"(<Error><Code>FileAlreadyExists</Code><Message>taken</Message></Error>")"
+                        : R"("status": 412, "body": "<?xml version=\"1.0\" encoding=\"UTF-8\"?>)"
+                          R"(<Error><Code>PreconditionFailed</Code><Message>taken</Message></Error>")";
                 ASSERT_TRUE(this->server().addFault(
                     fault + refusal + R"(, "reply_headers": {"Content-Type": "application/xml"}, "count": 1})"));
             }

@@ -32,7 +32,8 @@ class SecondPartRpcs:
     summaries and batch jobs with paged results.
 
     Settings (POST /__control/config): "delays" {requestType: seconds} holds every request of
-    that type back before it is answered (outside the state lock, so the others go on);
+    that type back before it is answered (outside the state lock, so the others go on), and
+    counts the most held back at once;
     "batchPageSize" is how many result details one batch answer carries (the rest come from
     getBatchJobResult with the continuation token); "batchListPageSize" how many entries one
     listing detail holds (a longer listing gives several details with the same taskNo).
@@ -42,6 +43,10 @@ class SecondPartRpcs:
 
     def reset_second_part(self):
         self.delays = {}
+        # Per request type: how many are held back now (live, so a reset leaves it), and the
+        # most held back at once since the reset: whether a client's requests overlap.
+        self.held_now = getattr(self, "held_now", {})
+        self.most_held = {}
         self.paged_batch_jobs = {}
         self.batch_tokens = {}
         self.batch_page_size = 1000
@@ -57,6 +62,17 @@ class SecondPartRpcs:
         else:
             return False
         return True
+
+    def hold(self, request_type, seconds):
+        with self.lock:
+            held = self.held_now.get(request_type, 0) + 1
+            self.held_now[request_type] = held
+            self.most_held[request_type] = max(self.most_held.get(request_type, 0), held)
+        try:
+            time.sleep(seconds)
+        finally:
+            with self.lock:
+                self.held_now[request_type] -= 1
 
     def second(self, inode, name):
         return getattr(inode, name, SECOND_PART_FIELDS[name])

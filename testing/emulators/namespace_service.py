@@ -33,7 +33,8 @@ namespace's access info and access policies are set with POST /__control/access
 {"accessInfo": {...}, "policies": [{"policyType": 1, "policyStr": "..."}]}.
 GET /__control/state shows all of it; GET /__control/rpcs lists the RPCs answered, each
 with its sub-resource, request-type header, parameter texts and parameters element as
-sent ("xml"), and the count per type.
+sent ("xml"), the count per type, and per delayed type the most requests held back at
+once ("mostHeldAtOnce").
 POST /__control/config {"defaultMaxKeys": n} sets the page size of a listing that asks for
 none. POST /__control/config {"listingMarkers": {"path": "/d", "markers": ["a", "b"],
 "pages": n}} makes the next n getListing pages of /d say they are truncated and name the
@@ -150,7 +151,8 @@ class NamespaceService(ReadRpcs, WriteRpcs, SecondPartRpcs, Emulator):
         what = request.path[len(emulator_base.CONTROL_PREFIX):]
         if request.method == "GET" and what == "rpcs":
             with self.lock:
-                return Response(200, json.dumps({"rpcs": self.rpc_log, "counts": self.rpc_counts}))
+                return Response(200, json.dumps({"rpcs": self.rpc_log, "counts": self.rpc_counts,
+                                                 "mostHeldAtOnce": self.most_held}))
         if request.method == "POST" and what == "snapshotDiff":
             try:
                 with self.lock:
@@ -325,7 +327,7 @@ class NamespaceService(ReadRpcs, WriteRpcs, SecondPartRpcs, Emulator):
         handler = getattr(self, "rpc_" + request_type, None)
         delay = self.delays.get(request_type, 0)
         if delay > 0:
-            time.sleep(delay)
+            self.hold(request_type, delay)
         if handler is None:
             return self.error(request_id, 200, 30003, "NotImplemented", "unknown request " + request_type)
         with self.lock:

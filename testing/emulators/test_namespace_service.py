@@ -362,6 +362,30 @@ class NamespaceEmulatorTest(EmulatorTestCase):
         self.rpc("echo")
         self.assertLess(time.monotonic() - began, 0.3)
 
+    def test_the_most_requests_held_back_at_once_are_counted_per_type(self):
+        import threading
+        self.control("config", {"delays": {"echo": 0.3, "getFileInfo": 0.3}})
+        # Two echoes sent together (each held back while the other is), getFileInfo one after
+        # the other.
+        gate = threading.Barrier(2)
+
+        def echo():
+            gate.wait()
+            self.rpc("echo")
+
+        together = [threading.Thread(target=echo) for _ in range(2)]
+        for thread in together:
+            thread.start()
+        for thread in together:
+            thread.join()
+        self.rpc("getFileInfo", self.path("/"))
+        self.rpc("getFileInfo", self.path("/"))
+        _, _, body = self.call("GET", "/__control/rpcs")
+        self.assertEqual(json.loads(body)["mostHeldAtOnce"], {"echo": 2, "getFileInfo": 1})
+        self.call("POST", "/__control/reset")
+        _, _, body = self.call("GET", "/__control/rpcs")
+        self.assertEqual(json.loads(body)["mostHeldAtOnce"], {})
+
 
 if __name__ == "__main__":
     unittest.main()

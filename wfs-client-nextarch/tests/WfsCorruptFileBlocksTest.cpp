@@ -105,7 +105,8 @@ protected:
 
 TEST_F(WfsCorruptFileBlocksTest, EachEntryIsJudgedByItsBlockObjects) {
     inodes(R"([{"path": "/x", "isDir": true}, {"path": "/x/d", "isDir": true},
-               {"path": "/x/d/a", "length": 30, "blocks": [{"blockId": 11, "numBytes": 10}, {"blockId": 12, "numBytes": 20}]},
+               {"path": "/x/d/a", "length": 30, "blocks": [{"blockId": 11, "numBytes": 10},
+                                                           {"blockId": 12, "numBytes": 20}]},
                {"path": "/x/d/b", "length": 10, "blocks": [{"blockId": 21, "numBytes": 10}]},
                {"path": "/x/d/c", "length": 10, "blocks": [{"blockId": 31, "numBytes": 10}]},
                {"path": "/x/d/e", "length": 0},
@@ -172,7 +173,8 @@ TEST_F(WfsCorruptFileBlocksTest, FailedRequestsLeaveEntriesUncheckedNotCorrupt) 
 TEST_F(WfsCorruptFileBlocksTest, BlockLocationsAreAskedForInRanges) {
     // 1,500 bytes in blocks of 512: ranges of 512 bytes take three requests.
     inodes(R"([{"path": "/d", "isDir": true},
-               {"path": "/d/f", "length": 1500, "blocks": [{"blockId": 1, "numBytes": 512}, {"blockId": 2, "numBytes": 512},
+               {"path": "/d/f", "length": 1500, "blocks": [{"blockId": 1, "numBytes": 512},
+                                                           {"blockId": 2, "numBytes": 512},
                                                            {"blockId": 3, "numBytes": 476}]}])");
     blockObjects({{".tqrdata/1", 512}, {".tqrdata/2", 512}, {".tqrdata/3", 476}});
     auto s = store(512);

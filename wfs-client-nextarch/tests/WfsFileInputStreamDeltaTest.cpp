@@ -660,7 +660,8 @@ TEST_F(WfsFileInputStreamDeltaTest, AReloadKeepsTheReadersOfSlicesThatDidNotChan
          {"B", "delta/3/0"}},
         {"zeros over block A",
          R"("numBytes": 1000)",
-         R"(, {"generationStamp": 3, "blocks": [{"fileOffset": 500, "numBytes": 100, "backendType": 1, "dataType": 1}]})",
+         R"(, {"generationStamp": 3, "blocks": [{"fileOffset": 500, "numBytes": 100, )"
+         R"("backendType": 1, "dataType": 1}]})",
          "",
          {"A"}},
         // The same id at a new generation: a rewritten block.

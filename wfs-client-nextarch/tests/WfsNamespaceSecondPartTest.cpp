@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -998,9 +997,9 @@ TEST_F(SecondPartTree, ACountWhoseListingDoesNotMoveOnFailsInsteadOfLooping) {
     }
 }
 
-// Subdirectories found on a page are counted at once: eight directories whose listings
-// each take 0.4 s are done in about the time of two listings (five on two cores), not of
-// nine.
+// Subdirectories found on a page are counted at once: the listings of eight directories,
+// each held back by the service, are under way together (one after the other, the service
+// never holds more than one).
 TEST_F(SecondPartTree, SubdirectoriesAreCountedInParallel) {
     std::string tree = R"([{"path": "/par", "isDir": true})";
     for (int d = 0; d < 8; ++d) {
@@ -1012,13 +1011,13 @@ TEST_F(SecondPartTree, SubdirectoriesAreCountedInParallel) {
     WfsGetContentSummaryInnerCall call(options());
     call.setPath(sp("/par"));
     auto c = ctx();
-    const auto began = std::chrono::steady_clock::now();
     call.execute(c);
-    const auto took = std::chrono::steady_clock::now() - began;
     ASSERT_TRUE(c->isOk()) << c->getStatus()->toString();
     EXPECT_EQ(call.getResponse()->getFileCount(), 8);
     EXPECT_EQ(sent("getListing"), 9);
-    EXPECT_LT(took, std::chrono::milliseconds(2800));  // one after the other: 3.6 s
+    const auto doc = json("/__control/rpcs");
+    ASSERT_TRUE(doc["mostHeldAtOnce"].HasMember("getListing"));
+    EXPECT_GE(doc["mostHeldAtOnce"]["getListing"].GetInt(), 2);
 }
 
 // Each request type has its own time-out in the store's settings: a type held back longer

@@ -340,7 +340,8 @@ TEST_F(WfsNamespaceUpdateCallsTest, FileStatusIsAFullUrlStatusOfTheRightType) {
 
 TEST_F(WfsNamespaceUpdateCallsTest, LinkTargetsAreFullUrlsAndRelativeOnesStartAtTheLinksDirectory) {
     inodes(R"([{"path": "/d", "isDir": true}, {"path": "/d/s", "isDir": true}, {"path": "/d/abs", "symlink": "/d/s"},
-               {"path": "/d/rel", "symlink": "s/t"}, {"path": "/d/up", "symlink": "../top"}, {"path": "/top", "isDir": true},
+               {"path": "/d/rel", "symlink": "s/t"}, {"path": "/d/up", "symlink": "../top"},
+               {"path": "/top", "isDir": true},
                {"path": "/d/f", "length": 1}])");
     const std::pair<const char*, const char*> cases[] = {
         {"/d/abs", "/d/s"},
@@ -515,13 +516,12 @@ TEST_F(WfsNamespaceUpdateCallsTest, TheServerDefaultsCacheIsReplacedWhileRead) {
 }
 
 TEST_F(WfsNamespaceUpdateCallsTest, AccessPoliciesAreListed) {
-    ASSERT_EQ(
-        emulator()
-            .request(
-                "POST", "/__control/access",
-                R"({"policies": [{"policyType": 1, "policyStr": "kvy://a/"}, {"policyType": 2, "policyStr": "kvy://b/"}]})")
-            .status,
-        200);
+    ASSERT_EQ(emulator()
+                  .request("POST", "/__control/access",
+                           R"({"policies": [{"policyType": 1, "policyStr": "kvy://a/"}, )"
+                           R"({"policyType": 2, "policyStr": "kvy://b/"}]})")
+                  .status,
+              200);
     for (Mode mode : kModes) {
         auto call = make(&WdoMetaOperation::listAccessPolicyOptions, &WdoMetaOperation::listAccessPolicyCall,
                          std::function([](WdoListAccessPolicyOptions&) {}));
@@ -1112,8 +1112,8 @@ TEST_F(WfsNamespaceUpdateCallsTest, ByteRangeLocksAreSetAndQueried) {
 }
 
 TEST_F(WfsNamespaceUpdateCallsTest, SnapshotsAreRenamedAndCompared) {
-    inodes(
-        R"([{"path": "/s", "isDir": true, "snapshottable": true, "snapshots": ["s1", "s2"]}, {"path": "/ls", "symlink": "/s"}])");
+    inodes(R"([{"path": "/s", "isDir": true, "snapshottable": true, "snapshots": ["s1", "s2"]},)"
+           R"( {"path": "/ls", "symlink": "/s"}])");
     ASSERT_EQ(
         emulator()
             .request(

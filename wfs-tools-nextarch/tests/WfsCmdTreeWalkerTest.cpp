@@ -203,7 +203,8 @@ TEST_F(WfsCmdTreeWalkerTest, ATruncatedPageWithoutANewMarkerEndsItsDirectoryWith
     // Every page claims more and names no place to go on from: asked again, it would be the
     // same page for ever.
     fault(R"({"method": "POST", "headers": {"x-kvy-hdfs-extend-field": "getListing"}, "count": -1, "status": 200,
-              "body": "<response><nextMarker></nextMarker><isTruncated>true</isTruncated><fileStatuses/></response>"})");
+              "body": "<response><nextMarker></nextMarker>)"
+          R"(<isTruncated>true</isTruncated><fileStatuses/></response>"})");
     WfsCmdTreeWalker walker(store_, text("/r"));
     ASSERT_TRUE(walker.init()->isOk());
     std::shared_ptr<WfsStatus> last;

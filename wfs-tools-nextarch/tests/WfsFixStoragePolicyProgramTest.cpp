@@ -148,8 +148,10 @@ TEST_F(WfsFixStoragePolicyProgramTest, TreeModeCountsFilesAndBlocksAndFailsAfter
                {"path": "/t/empty", "length": 0},
                {"path": "/t/sub", "isDir": true}, {"path": "/t/sub/deeper", "isDir": true},
                {"path": "/t/sub/b", "fileId": 700, "length": 20, "blocks": [{"blockId": 12, "numBytes": 10},
-                   {"blockId": 13, "numBytes": 10}], "deltas": [{"generationStamp": 4, "deltaOpType": 0, "blocks": [{}]}]},
-               {"path": "/ok", "isDir": true}, {"path": "/ok/c", "length": 5, "blocks": [{"blockId": 14, "numBytes": 5}]},
+                   {"blockId": 13, "numBytes": 10}],
+                   "deltas": [{"generationStamp": 4, "deltaOpType": 0, "blocks": [{}]}]},
+               {"path": "/ok", "isDir": true},
+               {"path": "/ok/c", "length": 5, "blocks": [{"blockId": 14, "numBytes": 5}]},
                {"path": "/ok/void", "isDir": true}])");
     // Block 12 is missing from the bucket.
     objects(R"([{"key": "data/.tqrdata/11", "size": 10}, {"key": "data/.tqrdata/13", "size": 10},

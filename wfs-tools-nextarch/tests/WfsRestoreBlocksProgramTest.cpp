@@ -312,12 +312,21 @@ TEST_F(WfsRestoreBlocksProgramTest, StoreRefusalsAndUnreadableManifests) {
     blocks({{"data/a", "Archive", ""}, {"data/b", "Archive", ""}, {"data/c", "ColdArchive", ""}});
     taskFiles({{"unarchiveCopy_1_errorManifest", "1|a|2|3\n1|b|2|3\n1|c|2|3\n1|missing|2|3\n"},
                {"unarchiveCopy_2_errorManifest", "1|c|2|3\n"}});
+    ASSERT_TRUE(
+        objectStore().addFault(R"({"method": "POST", "path_regex": "^/blocks/data(/|%2F)a\\?restore",)"
+                               R"( "status": 409, "count": 1, "body": "<Error><Code>RestoreAlreadyInProgress</Code>)"
+                               R"(<Message>Object restore is already in progress</Message></Error>",)"
+                               R"( "reply_headers": {"x-kvy-ec": "RestoreAlreadyInProgress"}})"));
     ASSERT_TRUE(objectStore().addFault(
-        R"({"method": "POST", "path_regex": "^/blocks/data(/|%2F)a\\?restore", "status": 409, "count": 1, "body": "<Error><Code>RestoreAlreadyInProgress</Code><Message>Object restore is already in progress</Message></Error>", "reply_headers": {"x-kvy-ec": "RestoreAlreadyInProgress"}})"));
-    ASSERT_TRUE(objectStore().addFault(
-        R"({"method": "POST", "path_regex": "^/blocks/data(/|%2F)b\\?restore", "status": 403, "count": 1, "body": "<Error><Code>AccessDenied</Code><Message>no restores today</Message></Error>", "reply_headers": {"x-kvy-ec": "AccessDenied"}})"));
-    ASSERT_TRUE(objectStore().addFault(
-        R"({"method": "GET", "path_regex": "unarchiveCopy_2_errorManifest", "status": 500, "count": 5, "body": "<Error><Code>InternalError</Code><Message>disk on fire</Message></Error>", "reply_headers": {"x-kvy-ec": "InternalError"}})"));
+        R"({"method": "POST", "path_regex": "^/blocks/data(/|%2F)b\\?restore",)"
+        R"( "status": 403, "count": 1,)"
+        R"( "body": "<Error><Code>AccessDenied</Code><Message>no restores today</Message></Error>",)"
+        R"( "reply_headers": {"x-kvy-ec": "AccessDenied"}})"));
+    ASSERT_TRUE(
+        objectStore().addFault(R"({"method": "GET", "path_regex": "unarchiveCopy_2_errorManifest",)"
+                               R"( "status": 500, "count": 5,)"
+                               R"( "body": "<Error><Code>InternalError</Code><Message>disk on fire</Message></Error>",)"
+                               R"( "reply_headers": {"x-kvy-ec": "InternalError"}})"));
     const auto result = restoreBlocks();
     EXPECT_EQ(result.exit, 1);
     const auto lines = result.lines();
@@ -340,9 +349,11 @@ TEST_F(WfsRestoreBlocksProgramTest, RefusalTextIsShownOnOneEscapedLine) {
     blocks({{"data/b", "Archive", ""}});
     taskFiles({{"unarchiveCopy_1_errorManifest", "1|b|2|3\n"}});
     const std::string word(2000, 'w');
-    ASSERT_TRUE(objectStore().addFault(
-        R"({"method": "POST", "path_regex": "^/blocks/data(/|%2F)b\\?restore", "status": 403, "count": 1, "body": "<Error><Code>AccessDenied</Code><Message>no\nrestore path forged\u001b[2J\u0007 )" +
-        word + R"(</Message></Error>", "reply_headers": {"x-kvy-ec": "AccessDenied"}})"));
+    ASSERT_TRUE(objectStore().addFault(R"({"method": "POST", "path_regex": "^/blocks/data(/|%2F)b\\?restore",)"
+                                       R"( "status": 403, "count": 1, "body": "<Error><Code>AccessDenied</Code>)"
+                                       R"(<Message>no\nrestore path forged\u001b[2J\u0007 )" +
+                                       word +
+                                       R"(</Message></Error>", "reply_headers": {"x-kvy-ec": "AccessDenied"}})"));
     const auto result = restoreBlocks();
     EXPECT_EQ(result.exit, 1);
     const auto lines = result.lines();
@@ -375,7 +386,10 @@ TEST_F(WfsRestoreBlocksProgramTest, LinesWorkedAtOnceShowInManifestOrder) {
     ASSERT_TRUE(
         objectStore().addFault(R"j({"method": "HEAD", "path_regex": "^/blocks/data(/|%2F)c($|\\?)", "delay": 0.3})j"));
     ASSERT_TRUE(objectStore().addFault(
-        R"({"method": "POST", "path_regex": "^/blocks/data(/|%2F)e\\?restore", "status": 403, "count": 1, "body": "<Error><Code>AccessDenied</Code><Message>no restores today</Message></Error>", "reply_headers": {"x-kvy-ec": "AccessDenied"}})"));
+        R"({"method": "POST", "path_regex": "^/blocks/data(/|%2F)e\\?restore",)"
+        R"( "status": 403, "count": 1,)"
+        R"( "body": "<Error><Code>AccessDenied</Code><Message>no restores today</Message></Error>",)"
+        R"( "reply_headers": {"x-kvy-ec": "AccessDenied"}})"));
     const auto result = restoreBlocks();
     EXPECT_EQ(result.exit, 1);
     auto lines = result.lines();
@@ -556,7 +570,9 @@ TEST_F(WfsRestoreBlocksProgramTest, MissingOrUnlistableQueue) {
     EXPECT_EQ(result.out, "");
     taskFiles({{"unarchiveCopy_errorManifest", "1|a|2|3\n"}});
     ASSERT_TRUE(objectStore().addFault(
-        R"({"method": "GET", "path_regex": "^/blocks/?\\?", "status": 403, "count": 5, "body": "<Error><Code>AccessDenied</Code><Message>not yours</Message></Error>", "reply_headers": {"x-kvy-ec": "AccessDenied"}})"));
+        R"({"method": "GET", "path_regex": "^/blocks/?\\?",)"
+        R"( "status": 403, "count": 5, "body": "<Error><Code>AccessDenied</Code><Message>not yours</Message></Error>",)"
+        R"( "reply_headers": {"x-kvy-ec": "AccessDenied"}})"));
     result = restoreBlocks();
     EXPECT_EQ(result.exit, 1);
     ASSERT_EQ(result.lines().size(), 1u) << result.out;

@@ -212,8 +212,8 @@ TEST_F(RestoreProgramTest, RestoreBlockRefusesBadArgumentsBeforeAnythingIsSent) 
             // Logged before the command's logging starts, so on standard error.
             EXPECT_TRUE(std::regex_search(
                 result.err,
-                std::regex(
-                    R"(\[warning\] .*Invalid block (kvy://\*\*\*\*\*\*@blocks/data/k|/data/\.tqrdata/1), should be \.tqrdata/hosts \n)")))
+                std::regex(R"(\[warning\] .*Invalid block (kvy://\*\*\*\*\*\*@blocks/data/k|/data/\.tqrdata/1))"
+                           R"(, should be \.tqrdata/hosts \n)")))
                 << result.err;
         }
         EXPECT_EQ(result.out.find("s3cr3t"), std::string::npos);
@@ -601,15 +601,16 @@ TEST_F(RestoreProgramTest, RestoreFileBlocksStopsAtTheFirstFailure) {
                {"path": "/empty", "length": 0},
                {"path": "/gap", "length": 3, "blocks": [{"blockId": 11, "numBytes": 1}, {"blockId": 12, "numBytes": 1},
                                                           {"blockId": 13, "numBytes": 1}]},
-               {"path": "/busy", "length": 2, "blocks": [{"blockId": 21, "numBytes": 1}, {"blockId": 22, "numBytes": 1}]},
+               {"path": "/busy", "length": 2, "blocks": [{"blockId": 21, "numBytes": 1},
+                                                         {"blockId": 22, "numBytes": 1}]},
                {"path": "/refused", "length": 2, "blocks": [{"blockId": 31, "numBytes": 1},
                                                              {"blockId": 32, "numBytes": 1}]}])");
     blocks(R"([{"id": 11, "size": 1, "storage_class": "Archive"}, {"id": 13, "size": 1, "storage_class": "Archive"},
                {"id": 21, "size": 1, "storage_class": "Archive"}, {"id": 22, "size": 1, "storage_class": "Archive"},
                {"id": 31, "size": 1, "storage_class": "Archive"}, {"id": 32, "size": 1, "storage_class": "Archive"}])");
     const std::string loc = std::string(kDataDir) + "/.tqrdata/";
-    fault(
-        R"({"code": "RestoreAlreadyInProgress", "message": "already", "method": "POST", "path_regex": "%2F21\\?restore"})");
+    fault(R"({"code": "RestoreAlreadyInProgress", "message": "already",)"
+          R"( "method": "POST", "path_regex": "%2F21\\?restore"})");
     fault(R"({"code": "InvalidObjectState", "message": "refused for the test", "method": "POST",
               "path_regex": "%2F31\\?restore"})");
 

@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <shared_mutex>
+#include <thread>
+#include <vector>
 
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
 #include <asio/post.hpp>
-#include <asio/thread_pool.hpp>
 
 #include "wirax-base/core/WcomBackgroundTask.h"
 
@@ -40,12 +43,35 @@ void runGuarded(const std::function<void()>& job) {
 }  // namespace
 
 struct WcomTaskRuntime::Pool {
-    explicit Pool(int workers) : threads(static_cast<std::size_t>(workers)) {}
+    explicit Pool(int workers) : queue(workers), keepRunning(asio::make_work_guard(queue)) {
+        threads.reserve(static_cast<std::size_t>(workers));
+        for (int i = 0; i < workers; ++i) {
+            threads.emplace_back([this] { queue.run(); });
+        }
+    }
+    // Every job accepted runs before the workers end (run() returns once no job is left).
+    void drainAndJoin() {
+        keepRunning.reset();
+        for (auto& thread : threads) {
+            thread.join();
+        }
+    }
+    // The workers end after the job in hand; nobody waits for them, and none is left for the
+    // process to join, since the thread ending the process may be one of them and another
+    // may be busy for good.
+    void stopAndLetGo() {
+        queue.stop();
+        for (auto& thread : threads) {
+            thread.detach();
+        }
+    }
     // A child forked from the process has none of the workers, and their queue, locks and
     // thread handles are copies of the parent's in whatever state its threads left them.
     bool inMakingProcess() const { return forkGeneration() == madeIn; }
     const unsigned madeIn = forkGeneration();
-    asio::thread_pool threads;
+    asio::io_context queue;
+    asio::executor_work_guard<asio::io_context::executor_type> keepRunning;
+    std::vector<std::thread> threads;
     // Posting takes it shared; shutdown takes it exclusively, so no post slips in after the
     // pool started to join.
     std::shared_mutex gate;
@@ -84,13 +110,13 @@ WcomTaskRuntime::~WcomTaskRuntime() {
         return;
     }
     // A task called exit(): the process is ending on this worker, which can never wait for
-    // itself. New work is refused, the other workers stop after the job in hand, and none is
-    // joined: the pool is let go with the process.
+    // itself. New work is refused, the other workers stop after the job in hand and are
+    // detached: the pool is let go with the process.
     {
         std::unique_lock<std::shared_mutex> gate(pool_->gate);
         shutdown_.store(true, std::memory_order_release);
     }
-    pool_->threads.stop();
+    pool_->stopAndLetGo();
     static_cast<void>(pool_.release());
 }
 
@@ -104,7 +130,7 @@ bool WcomTaskRuntime::post(std::function<void()> job) {
     if (shutdown_.load(std::memory_order_acquire)) {
         return false;
     }
-    asio::post(pool_->threads, [this, job = std::move(job)]() {
+    asio::post(pool_->queue, [this, job = std::move(job)]() {
         const WcomTaskRuntime* const outer = tlsRunningFor;
         tlsRunningFor = this;
         runGuarded(job);
@@ -156,7 +182,6 @@ bool WcomTaskRuntime::shutdown() {
             return true;
         }
     }
-    // join() without stop(): every handler already posted runs before the workers exit.
-    pool_->threads.join();
+    pool_->drainAndJoin();
     return true;
 }

@@ -263,8 +263,8 @@ TEST_F(WdcObjectReadCallsEmulatorTest, GetFailsOnEveryAnswerItCannotTrust) {
     fault(R"({"method": "GET", "status": 206, "body": "012", "reply_headers": {"Content-Range": "bytes 0-2/10"}})");
     EXPECT_EQ(read(s3, 2, 3, 3)->code, 2000);
     // More bytes than the span holds: refused by the transport, nothing written past it.
-    fault(
-        R"({"method": "GET", "count": 4, "status": 206, "body": "0123456789", "reply_headers": {"Content-Range": "bytes 2-4/10"}})");
+    fault(R"({"method": "GET", "count": 4, "status": 206, "body": "0123456789",)"
+          R"( "reply_headers": {"Content-Range": "bytes 2-4/10"}})");
     EXPECT_NE(read(kvy, 2, 3, 3)->code, 0);
     emulator().reset();
     put(kvy, "g/obj", "0123456789");
@@ -316,9 +316,9 @@ TEST_F(WdcObjectReadCallsEmulatorTest, QosDelayAndDownloadBytesReachTheMetricsAs
             saved = core.metricsService;
             core.metricsService = recorder;
         }
-        fault(
-            R"({"method": "GET", "status": 200, "body": "qqqq", "reply_headers": {"x-kvy-qos-delay-time": "soon", "x-kvy-hash-crc64ecma": ")" +
-            std::to_string(WcomCrc64::CalcCrc(0, "qqqq", 4)) + R"("}})");
+        fault(R"({"method": "GET", "status": 200, "body": "qqqq",)"
+              R"( "reply_headers": {"x-kvy-qos-delay-time": "soon", "x-kvy-hash-crc64ecma": ")" +
+              std::to_string(WcomCrc64::CalcCrc(0, "qqqq", 4)) + R"("}})");
         // The span holds what the answer brings (the transport refuses any other length).
         std::vector<char> memory(4);
         WdcGetObjectInnerCall get(options(kvy));

@@ -823,7 +823,7 @@ TEST_F(WdcObjectWriteCallsEmulatorTest, PostsAreTakenOnEveryTransportInEverySign
 
             put(o, "posted/other", "2");
             auto objects = std::make_shared<std::vector<std::shared_ptr<WdoObjectSummary>>>();
-            for (const std::string name : {key, std::string("posted/other")}) objects->push_back(wrSummary(name));
+            for (const std::string& name : {key, std::string("posted/other")}) objects->push_back(wrSummary(name));
             auto remove = std::make_shared<WdcDeleteMultipleObjectsInnerCall>(o);
             remove->setBucket(wrStr("test-bucket"));
             remove->setObjects(objects);
@@ -883,7 +883,7 @@ TEST_F(WdcObjectWriteCallsEmulatorTest, S3SignaturesAgreeWithAnIndependentSigner
             ASSERT_TRUE(completeCtx->isOk()) << completeCtx->getStatus()->toString();
             put(o, "signed/other", "2");
             auto objects = std::make_shared<std::vector<std::shared_ptr<WdoObjectSummary>>>();
-            for (const std::string name : {key, std::string("signed/other")}) objects->push_back(wrSummary(name));
+            for (const std::string& name : {key, std::string("signed/other")}) objects->push_back(wrSummary(name));
             auto remove = std::make_shared<WdcDeleteMultipleObjectsInnerCall>(o);
             remove->setBucket(wrStr("test-bucket"));
             remove->setObjects(objects);

@@ -39,7 +39,9 @@ constexpr char kTransportNginxServer[] = R"(
     location = /status/500 { return 500 "oops"; }
     location = /status/502 { return 502 "gw"; }
     location = /echo {
-        return 200 "user-agent: $http_user_agent\nuser-agent-features: $http_user_agent_features\nuser-agent-extended: $http_user_agent_extended\n";
+        return 200 "user-agent: $http_user_agent\n)"
+                                         R"(user-agent-features: $http_user_agent_features\n)"
+                                         R"(user-agent-extended: $http_user_agent_extended\n";
     }
 )";
 

@@ -1,7 +1,5 @@
 #include "wfs-client-nextarch/core/meta/call/WfsContentSummaryTask.h"
 
-#include <tbb/task_group.h>
-
 #include <vector>
 
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
@@ -11,6 +9,7 @@
 #include "wfs-common-nextarch/ccapi/WfsSummary.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomPageMarkerGuard.h"
+#include "wirax-cloud/core/WdcTaskGroup.h"
 
 WfsContentSummaryTask::WfsContentSummaryTask(std::shared_ptr<WfsSummary> summary, std::shared_ptr<std::string> path,
                                              std::shared_ptr<std::string> startAfter,
@@ -103,7 +102,7 @@ void WfsContentSummaryTask::execute() {
         summary->fileCount.fetch_add(files, std::memory_order_relaxed);
         summary->length.fetch_add(bytes, std::memory_order_relaxed);
         if (!subdirectories.empty()) {
-            tbb::task_group children;
+            WdcTaskGroup children;
             for (const auto& directory : subdirectories) {
                 children.run([this, directory]() {
                     WfsContentSummaryTask(summary, directory, std::make_shared<std::string>(), options, errors)

@@ -1,7 +1,5 @@
 #include "wfs-client-nextarch/core/meta/call/WfsGetContentSummaryInnerCall.h"
 
-#include <tbb/task_group.h>
-
 #include <exception>
 
 #include "wfs-client-nextarch/ccapi/common/WfsStoreHandleCtx.h"
@@ -10,6 +8,7 @@
 #include "wfs-common-nextarch/ccapi/WfsFileStatus.h"
 #include "wfs-common-nextarch/ccapi/WfsSummary.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-cloud/core/WdcTaskGroup.h"
 
 void WfsGetContentSummaryInnerCall::execute(std::shared_ptr<WfsStoreHandleCtx>& ctx) {
     if (!serverMode) {
@@ -41,7 +40,7 @@ void WfsGetContentSummaryInnerCall::getContentSummaryWithTbb(std::shared_ptr<Wfs
         summary->directoryCount.fetch_add(1);
         auto root = request->getPath();
         try {
-            tbb::task_group group;
+            WdcTaskGroup group;
             group.run([&]() {
                 WfsContentSummaryTask(summary, root, std::make_shared<std::string>(), callOptions, errors).execute();
             });

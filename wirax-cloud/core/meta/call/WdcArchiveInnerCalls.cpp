@@ -1,7 +1,5 @@
 #include "wirax-cloud/core/meta/call/WdcArchiveInnerCalls.h"
 
-#include <tbb/task_group.h>
-
 #include <array>
 #include <set>
 #include <string_view>
@@ -10,6 +8,7 @@
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcTaskGroup.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
 #include "wirax-cloud/core/object/call/WdcCopyObjectInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcHeadObjectInnerCall.h"
@@ -223,7 +222,7 @@ void WdcArchiveDirInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
 
     WdcDirFailures failures;
     {
-        tbb::task_group group;
+        WdcTaskGroup group;
         const auto& copyOptions = options;
         for (const auto& path : archived) {
             group.run([&copyOptions, &bucket, path, &target, &failures] {

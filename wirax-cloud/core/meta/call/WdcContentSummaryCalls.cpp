@@ -1,7 +1,6 @@
 #include "wirax-cloud/core/meta/call/WdcContentSummaryCalls.h"
 
 #include <tbb/task_arena.h>
-#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +16,7 @@
 #include "wirax-base/core/WcomPageMarkerGuard.h"
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcTaskGroup.h"
 #include "wirax-cloud/core/meta/WdcDirTasks.h"
 #include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerCall.h"
 #include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerResponse.h"
@@ -206,7 +206,7 @@ void WdcGetContentSummaryInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& 
     const auto dir = start(ctx, "GetSummary");
     if (dir) {
         WdcDirFailures failures;
-        tbb::task_group group;
+        WdcTaskGroup group;
         const auto opts = options;
         const auto req = request;
         const auto sums = response;
@@ -361,7 +361,7 @@ struct ParallelSum {
     std::shared_ptr<WdcContentSummaryRequest> request;
     std::shared_ptr<WdcContentSummaryResponse> sums;
     WdcDirFailures failures;
-    tbb::task_group group;
+    WdcTaskGroup group;
     // Ranges listed at once. Every range ends in a page that is partly past its end or
     // empty, so each cut costs about one request more; past enough ranges to keep every
     // thread busy, a range goes on page by page instead of being cut again.

@@ -1,11 +1,10 @@
 #include "wirax-cloud/core/meta/call/WdcCopyDirInnerCall.h"
 
-#include <tbb/task_group.h>
-
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcTaskGroup.h"
 #include "wirax-cloud/core/object/WdcObjectHttpOptions.h"
 #include "wirax-cloud/core/object/WdcObjectIdentity.h"
 #include "wirax-cloud/core/object/call/WdcCopyObjectInnerCall.h"
@@ -61,7 +60,7 @@ void copyOne(const std::shared_ptr<WdcObjectHttpOptions>& options, const StringP
 // by one in the same group. A request that failed without an answer naming its pairs may
 // have copied any of them: every pair is reported failed, none is retried.
 void copyBatch(const std::shared_ptr<WdcObjectHttpOptions>& options, const StringPtr& bucket,
-               const std::shared_ptr<WdoStringPairMap>& batch, WdcDirFailures& failures, tbb::task_group& group) {
+               const std::shared_ptr<WdoStringPairMap>& batch, WdcDirFailures& failures, WdcTaskGroup& group) {
     WdcKvyBatchCopyCall call(options);
     call.setBucket(bucket);
     call.setBatchCopyObjects(batch);
@@ -176,7 +175,7 @@ void WdcCopyDirInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     }
     if (plan.empty()) return;
     WdcDirFailures failures;
-    tbb::task_group group;
+    WdcTaskGroup group;
     const auto& copyOptions = options;
     if (batchSize > 0) {
         std::vector<std::shared_ptr<WdoStringPairMap>> batches;

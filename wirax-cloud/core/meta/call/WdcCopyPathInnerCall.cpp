@@ -1,7 +1,5 @@
 #include "wirax-cloud/core/meta/call/WdcCopyPathInnerCall.h"
 
-#include <tbb/task_group.h>
-
 #include <map>
 #include <mutex>
 #include <optional>
@@ -12,6 +10,7 @@
 #include "wirax-base/core/Spd2GlogLogMessage.h"
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcTaskGroup.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/meta/AtomicRenameGuardLock.h"
 #include "wirax-cloud/core/meta/WdcDirTasks.h"
@@ -436,7 +435,7 @@ void WdcCopyPathInnerCall::removeCopies(std::shared_ptr<WdcStoreHandleCtx>& ctx)
     std::mutex keptMutex;
     auto kept = std::make_shared<WdoStringPairMap>();
     {
-        tbb::task_group group;
+        WdcTaskGroup group;
         const auto& deleteOptions = options;
         const auto headSourceOptions = sourceOptions();
         const auto& bucket = request->dstBucket;

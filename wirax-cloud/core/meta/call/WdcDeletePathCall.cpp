@@ -1,7 +1,5 @@
 #include "wirax-cloud/core/meta/call/WdcDeletePathCall.h"
 
-#include <tbb/task_group.h>
-
 #include <string>
 
 #include "wirax-base/core/CommonTimer.h"
@@ -9,6 +7,7 @@
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcTaskGroup.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/meta/call/WdcListPathCall.h"
 #include "wirax-cloud/core/object/call/WdcDeleteFilesInnerCall.h"
@@ -117,7 +116,7 @@ void WdcDeletePathCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
             return;
         }
         auto failures = std::make_shared<WdcDeleteFailures>();
-        tbb::task_group group;
+        WdcTaskGroup group;
         for (const auto& match : *resolved) {
             VLOG(5) << "Resolved path " << *match << " parent " << wcomOrNull(parent);
             if (parent && (*match == *parent || *match == *parent + "/")) continue;

@@ -7,6 +7,7 @@
 #include "wirax-base/core/WcomPageMarkerGuard.h"
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcTaskGroup.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/meta/call/WdcDeleteDirInnerCall.h"
 #include "wirax-cloud/core/meta/call/WdcGetFileStatusInnerCall.h"
@@ -110,7 +111,7 @@ bool WdcDeletePathInnerCall::keepParent(std::shared_ptr<WdcStoreHandleCtx>& ctx,
     return false;
 }
 
-void WdcDeletePathInnerCall::spawnInto(std::shared_ptr<WdcStoreHandleCtx>& ctx, tbb::task_group& group,
+void WdcDeletePathInnerCall::spawnInto(std::shared_ptr<WdcStoreHandleCtx>& ctx, WdcTaskGroup& group,
                                        const std::shared_ptr<WdcDeleteFailures>& failures) {
     static_cast<void>(group);
     static_cast<void>(failures);
@@ -157,7 +158,7 @@ void WdcDeletePathInnerCall::spawnInto(std::shared_ptr<WdcStoreHandleCtx>& ctx, 
 
 void WdcDeletePathInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     auto failures = std::make_shared<WdcDeleteFailures>();
-    tbb::task_group group;
+    WdcTaskGroup group;
     spawnInto(ctx, group, failures);
     group.wait();
     if (!ctx->isOk() || failures->empty()) return;

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <tbb/task_group.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "wirax-cloud/core/WdcTaskGroup.h"
 #include "wirax-cloud/core/object/WdcObjectHttpBaseCall.h"
 
 class WdcDeleteFailures;
@@ -67,7 +66,7 @@ public:
     // The same steps for a caller that runs a task group of its own: the directory deletion
     // runs its own group in place and leaves its failure on ctx, like the steps before it.
     // `group` and `failures` stay for callers that spawn more work beside it.
-    void spawnInto(std::shared_ptr<WdcStoreHandleCtx>& ctx, tbb::task_group& group,
+    void spawnInto(std::shared_ptr<WdcStoreHandleCtx>& ctx, WdcTaskGroup& group,
                    const std::shared_ptr<WdcDeleteFailures>& failures);
 
 private:

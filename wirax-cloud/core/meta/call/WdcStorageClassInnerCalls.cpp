@@ -1,7 +1,5 @@
 #include "wirax-cloud/core/meta/call/WdcStorageClassInnerCalls.h"
 
-#include <tbb/task_group.h>
-
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -13,6 +11,7 @@
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcTaskGroup.h"
 #include "wirax-cloud/core/WdcUtils.h"
 #include "wirax-cloud/core/meta/WdcDirTasks.h"
 #include "wirax-cloud/core/object/WdcKvyUtils.h"
@@ -79,7 +78,7 @@ std::vector<WdcDirFailure> runAll(const std::vector<Item>& items, std::shared_pt
                                   const char* what, const std::function<void(const Item&, WdcDirFailures&)>& task) {
     if (items.empty()) return {};
     WdcDirFailures failures;
-    tbb::task_group group;
+    WdcTaskGroup group;
     for (const auto& item : items) {
         group.run([&task, &item, &failures] { task(item, failures); });
     }

@@ -6,6 +6,7 @@
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-cloud/ccapi/common/WdcObjectStatus.h"
 #include "wirax-cloud/core/WdcStoreHandleCtx.h"
+#include "wirax-cloud/core/WdcTaskGroup.h"
 #include "wirax-cloud/core/object/call/WdcDeleteMultipleObjectsInnerCall.h"
 #include "wirax-cloud/core/object/call/WdcDeleteObjectInnerCall.h"
 #include "wirax-store/core/WdoObjectSummary.h"
@@ -55,7 +56,7 @@ void deleteOne(const std::shared_ptr<const DeletionShare>& share, const std::sha
 }
 
 void deleteChunk(const std::shared_ptr<const DeletionShare>& share, const std::shared_ptr<SummaryList>& chunk,
-                 tbb::task_group& group) {
+                 WdcTaskGroup& group) {
     auto ctx = std::make_shared<WdcStoreHandleCtx>();
     WdcDeleteMultipleObjectsInnerCall batch(share->options);
     batch.setBucket(share->bucket);
@@ -121,8 +122,7 @@ std::shared_ptr<WdoStatus> WdcDeleteFailures::folded() const {
 WdcDeleteFilesInnerCall::WdcDeleteFilesInnerCall(std::shared_ptr<WdcObjectHttpOptions> options)
     : options_(std::move(options)) {}
 
-void WdcDeleteFilesInnerCall::spawnInto(tbb::task_group& group,
-                                        const std::shared_ptr<WdcDeleteFailures>& failures) const {
+void WdcDeleteFilesInnerCall::spawnInto(WdcTaskGroup& group, const std::shared_ptr<WdcDeleteFailures>& failures) const {
     if (!objects_ || objects_->empty()) return;
     auto share = std::make_shared<DeletionShare>(
         DeletionShare{options_, bucket_, encodingType_, deleteVersions_, quiet_, failures});
@@ -139,7 +139,7 @@ void WdcDeleteFilesInnerCall::spawnInto(tbb::task_group& group,
 void WdcDeleteFilesInnerCall::execute(std::shared_ptr<WdcStoreHandleCtx>& ctx) {
     if (!objects_ || objects_->empty()) return;
     auto failures = std::make_shared<WdcDeleteFailures>();
-    tbb::task_group group;
+    WdcTaskGroup group;
     spawnInto(group, failures);
     group.wait();
     if (failures->empty()) return;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <tbb/task_group.h>
-
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "wirax-cloud/core/WdcTaskGroup.h"
 
 class WdcObjectHttpOptions;
 class WdcStoreHandleCtx;
@@ -57,7 +57,7 @@ public:
     void execute(std::shared_ptr<WdcStoreHandleCtx>& ctx);
     // Spawns the chunks into `group` and returns at once; failures go to `failures`. The
     // tasks hold what they need themselves, so this call object may go before they finish.
-    void spawnInto(tbb::task_group& group, const std::shared_ptr<WdcDeleteFailures>& failures) const;
+    void spawnInto(WdcTaskGroup& group, const std::shared_ptr<WdcDeleteFailures>& failures) const;
 
 private:
     std::shared_ptr<WdcObjectHttpOptions> options_;
