@@ -39,6 +39,12 @@ if(WIRAX_SANITIZE)
     add_compile_options(-fno-sanitize=function)
   endif()
   add_link_options(-fno-sanitize-recover=all)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND "thread" IN_LIST _wirax_sanitizers)
+    # asio's headers use atomic_thread_fence, which GCC's thread checker does not model, and
+    # GCC warns at each use (-Wtsan). The fences are asio's own; the checker still sees its
+    # mutexes and atomics, and a warning about them says nothing of the project's code.
+    add_compile_options(-Wno-tsan)
+  endif()
 endif()
 
 # Unity batches: a batch is one compiler run, so its size sets both the work saved (headers
