@@ -49,46 +49,51 @@ TEST_F(WfsMetricsAtExitProgramTest, ACommandThatSucceedsExitsZeroAndLeavesWholeL
          R"(\d+\.metrics)"},
         {"the rolling files of a process-id folder", "", true, true, R"(\d+/wiraxsdk_\d{8}_\d{6}_\d+_\d+\.metrics)"},
     };
-    // The default interval (only the last dump, at exit, is written) and one of a second.
-    for (const char* interval : {"15", "1"}) {
-        for (const auto& c : cases) {
-            // A fault at exit may show in some runs only.
-            for (int round = 0; round < 3; ++round) {
-                SCOPED_TRACE(std::string(c.layout) + ", interval " + interval + ", round " + std::to_string(round));
-                const fs::path metrics = configDir() / "metrics";
-                const fs::path conf = configDir() / "metrics-conf";
-                fs::remove_all(metrics);
-                fs::remove_all(conf);
-                fs::create_directories(metrics);
-                fs::create_directories(conf);
-                if (!c.mapping.empty()) std::ofstream(conf / "process-mapping.txt") << c.mapping;
-                writeConfig({{"metrics.level", "3"},
-                             {"metrics.file.enable", "true"},
-                             {"metrics.file.interval.sec", interval},
-                             {"metrics.file.pid.enable", c.pidEnable ? "true" : "false"},
-                             {"metrics.file.pid.append.enable", c.pidAppend ? "true" : "false"},
-                             {"metrics.file.dir", metrics.string()},
-                             {"metrics.file.conf.dir", conf.string()}});
+    // The default interval (only the last dump, at exit, is written) and one of a second, on
+    // every transport.
+    for (const char* transport : {"coro", "curl", "brpc"}) {
+        for (const char* interval : {"15", "1"}) {
+            for (const auto& c : cases) {
+                // A fault at exit may show in some runs only.
+                for (int round = 0; round < 3; ++round) {
+                    SCOPED_TRACE(std::string(c.layout) + ", interval " + interval + ", " + transport + ", round " +
+                                 std::to_string(round));
+                    const fs::path metrics = configDir() / "metrics";
+                    const fs::path conf = configDir() / "metrics-conf";
+                    fs::remove_all(metrics);
+                    fs::remove_all(conf);
+                    fs::create_directories(metrics);
+                    fs::create_directories(conf);
+                    if (!c.mapping.empty()) std::ofstream(conf / "process-mapping.txt") << c.mapping;
+                    writeConfig({{"metrics.level", "3"},
+                                 {"metrics.file.enable", "true"},
+                                 {"metrics.file.interval.sec", interval},
+                                 {"metrics.file.pid.enable", c.pidEnable ? "true" : "false"},
+                                 {"metrics.file.pid.append.enable", c.pidAppend ? "true" : "false"},
+                                 {"metrics.file.dir", metrics.string()},
+                                 {"metrics.file.conf.dir", conf.string()},
+                                 {"http.impl", transport}});
 
-                const auto run = this->run({"-getMigFileInfo", "-path", uriOf("/m")});
-                EXPECT_EQ(run.exit, 0) << run.out << run.err;
-                const auto lines = run.lines();
-                ASSERT_EQ(lines.size(), 2u) << run.out;
-                EXPECT_EQ(lines[0], "Get info on " + uriOf("/m") + " succeeded.");
-                EXPECT_EQ(run.err.find("signal"), std::string::npos) << run.err;
+                    const auto run = this->run({"-getMigFileInfo", "-path", uriOf("/m")});
+                    EXPECT_EQ(run.exit, 0) << run.out << run.err;
+                    const auto lines = run.lines();
+                    ASSERT_EQ(lines.size(), 2u) << run.out;
+                    EXPECT_EQ(lines[0], "Get info on " + uriOf("/m") + " succeeded.");
+                    EXPECT_EQ(run.err.find("signal"), std::string::npos) << run.err;
 
-                const auto files = metricsFiles(metrics);
-                ASSERT_FALSE(files.empty()) << "no metrics file written";
-                for (const auto& file : files) {
-                    EXPECT_TRUE(std::regex_match(file, std::regex(c.where))) << file;
-                    std::ifstream in(metrics / file, std::ios::binary);
-                    const std::string text(std::istreambuf_iterator<char>(in), {});
-                    ASSERT_FALSE(text.empty()) << file;
-                    EXPECT_EQ(text.back(), '\n') << file;
-                    std::istringstream each(text);
-                    for (std::string line; std::getline(each, line);) {
-                        EXPECT_NO_THROW(metric_test::JsonReader::parse(metric_test::metricsLineText(line)))
-                            << file << ": " << line;
+                    const auto files = metricsFiles(metrics);
+                    ASSERT_FALSE(files.empty()) << "no metrics file written";
+                    for (const auto& file : files) {
+                        EXPECT_TRUE(std::regex_match(file, std::regex(c.where))) << file;
+                        std::ifstream in(metrics / file, std::ios::binary);
+                        const std::string text(std::istreambuf_iterator<char>(in), {});
+                        ASSERT_FALSE(text.empty()) << file;
+                        EXPECT_EQ(text.back(), '\n') << file;
+                        std::istringstream each(text);
+                        for (std::string line; std::getline(each, line);) {
+                            EXPECT_NO_THROW(metric_test::JsonReader::parse(metric_test::metricsLineText(line)))
+                                << file << ": " << line;
+                        }
                     }
                 }
             }
