@@ -403,20 +403,34 @@ inline void start_stat(std::shared_ptr<coro_io::period_timer> timer, std::shared
     });
 }
 
-// The sampling thread and its timer; destroyed at exit, which stops the sampling first.
+// The sampling thread and its timer; stopped by stop_system_metric, at the latest when
+// destroyed at exit.
 struct system_timer_state {
     std::shared_ptr<coro_io::io_context_pool> pool = coro_io::create_io_context_pool(1);
     std::shared_ptr<coro_io::period_timer> timer = std::make_shared<coro_io::period_timer>(pool->next_executor());
+    std::once_flag stopped;
 
-    ~system_timer_state() {
-        // The timer is only touched on its own thread: cancel there, then let the loop end.
-        pool->executor(0)->schedule([t = timer] {
-            g_timer_has_cancel.store(true);
-            t->cancel();
+    // Waits until the sampling thread has ended; once only.
+    void stop() {
+        std::call_once(stopped, [this] {
+            // The timer is only touched on its own thread: cancel there, then let the loop end.
+            pool->executor(0)->schedule([t = timer] {
+                g_timer_has_cancel.store(true);
+                t->cancel();
+            });
+            pool->stop();
         });
-        pool->stop();
     }
+    ~system_timer_state();
 };
+
+// The started sampling, if any.
+inline std::atomic<system_timer_state*> g_system_timer{nullptr};
+
+inline system_timer_state::~system_timer_state() {
+    g_system_timer.store(nullptr);
+    stop();
+}
 
 }  // namespace detail
 
@@ -433,7 +447,16 @@ inline void start_system_metric() {
         detail::process_sampler();
         static detail::system_timer_state state;
         detail::start_stat(state.timer, manager, dynamic_metric::g_user_metric_label_count());
+        detail::g_system_timer.store(&state);
     });
+}
+
+// Ends the sampling for good, waiting for its thread (a program ends it before main
+// returns); the gauges keep their last values. Nothing when it never started.
+inline void stop_system_metric() {
+    if (auto* state = detail::g_system_timer.load()) {
+        state->stop();
+    }
 }
 
 }  // namespace zdq::metric

@@ -3,15 +3,16 @@
 
 #include <memory>
 
-#include "coroutine/coro_io/io_context_pool.h"
 #include "wfs-client-nextarch/core/WfsBuiltinKinds.h"
 #include "wfs-tools-nextarch/common/WfsCmdMain.h"
 #include "wfs-tools-nextarch/wiraxfsck/WfsFsckCmdRunner.h"
+#include "wirax-base/core/WcomBackgroundServices.h"
 #include "wirax-base/core/WcomWaitNotice.h"
 
 int main(int argc, char** argv) {
-    // The event loops end before main returns, ahead of static teardown.
-    coro_io::process_pools_scope pools;
+    // Every background service (the metrics dump, the cleaners, the workers) and then the
+    // event loops end before main returns, ahead of static teardown; so they do on exit().
+    WcomBackgroundServices::Scope services;
     // Standard output carries the result lines and the one error line only: a log line
     // written before a command has started its file log goes to standard error.
     spdlog::set_default_logger(spdlog::stderr_color_mt("wiraxfsck-start"));

@@ -16,6 +16,7 @@
 
 #include "wirax-base/core/CommonTimer.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomBackgroundServices.h"
 #include "wirax-base/core/WcomFatalSignalHandler.h"
 #include "wirax-base/core/WcomFileUtil.h"
 #include "wirax-base/core/WcomLogCleaner.h"
@@ -176,7 +177,11 @@ bool WcomFileLogging::doLogInitInternal(const WcomLoggingConf& conf) {
     writeStartLines(conf);
     if (conf.enableCleaner) {
         logCleaner = new WcomLogCleaner(dir, program);
-        logCleaner->start();
+        // Never freed, so its stop may be entered: it ends with the program's other
+        // background services, before main returns.
+        if (WcomBackgroundServices::add([cleaner = logCleaner] { cleaner->stop(); }) != 0) {
+            logCleaner->start();
+        }
     }
     return true;
 }

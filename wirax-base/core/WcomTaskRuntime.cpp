@@ -11,6 +11,7 @@
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
+#include "wirax-base/core/WcomBackgroundServices.h"
 #include "wirax-base/core/WcomBackgroundTask.h"
 
 namespace {
@@ -95,6 +96,11 @@ int WcomTaskRuntime::getConcurrency() { return gConcurrency.load(std::memory_ord
 WcomTaskRuntime::WcomTaskRuntime() {
     gPoolMade.store(true, std::memory_order_release);
     pool_ = std::make_unique<Pool>(gConcurrency.load(std::memory_order_acquire));
+    // Ended with the program's other background services, before main returns; made after
+    // they ended, it takes no work at all. The runtime lives until exit.
+    if (WcomBackgroundServices::add([this] { shutdown(); }) == 0) {
+        shutdown_.store(true, std::memory_order_release);
+    }
 }
 
 WcomTaskRuntime::~WcomTaskRuntime() {

@@ -15,6 +15,7 @@
 #include "metric/summary.h"
 #include "metric/system_metric.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomBackgroundServices.h"
 #include "wirax-store/core/metrics/WdoMetricsRollingFileLogger.h"
 
 namespace {
@@ -64,7 +65,10 @@ WdoMetricsService::WdoMetricsService() {
     }
 }
 
-WdoMetricsService::~WdoMetricsService() { stop(); }
+WdoMetricsService::~WdoMetricsService() {
+    WcomBackgroundServices::remove(stopEntry_);
+    stop();
+}
 
 WdoStatus WdoMetricsService::init(int32_t level) {
     WdoMetricsSettings settings;
@@ -84,6 +88,16 @@ WdoStatus WdoMetricsService::init(const WdoMetricsSettings& s) {
     if (auto why = refusal(s); !why.empty()) {
         LOG(ERROR) << "WdoMetricsService not started: " << why;
         return WdoStatus(WdoCode::InvalidParameter, why);
+    }
+    // The program ends the service with its other background services, before main returns
+    // and the libraries the last dump uses are torn down; once those are ended, nothing starts.
+    stopEntry_ = WcomBackgroundServices::add([this] {
+        stop();
+        zdq::metric::stop_system_metric();
+    });
+    if (stopEntry_ == 0) {
+        LOG(INFO) << "WdoMetricsService not started: the process is ending";
+        return {};
     }
     started_.store(true);
     {
@@ -367,6 +381,9 @@ std::string WdoMetricsService::dumpJson(WdoMetricsDumperType dumper, const metri
 }
 
 void WdoMetricsService::dumpJsonOnce() {
+    if (closed_.load()) {
+        return;  // stopped: the last dump is behind, and nothing is written any more
+    }
     const int32_t level = level_.load(std::memory_order_acquire);
     std::string text;
     if (level == 1) {
@@ -446,7 +463,9 @@ void WdoMetricsService::cleanLoop() {
 }
 
 void WdoMetricsService::stop() {
-    if (!started_.exchange(false)) return;
+    // Stopped for good, started or not: a start that comes later is refused. Under the
+    // start's lock, so no thread is started behind the stop.
+    std::lock_guard<std::mutex> initLock(initMutex_);
     {
         std::lock_guard<std::mutex> lock(wakeMutex_);
         dumpRunning_.store(false);
@@ -455,6 +474,8 @@ void WdoMetricsService::stop() {
     wake_.notify_all();
     if (dumpThread_.joinable()) dumpThread_.join();
     if (cleanThread_.joinable()) cleanThread_.join();
+    closed_.store(true);
+    started_.store(false);
     std::lock_guard<std::mutex> lock(filesMutex_);
     files_.reset();
 }

@@ -129,7 +129,9 @@ public:
     // One level-dependent JSON dump, handed to the metrics files when they are open.
     void dumpJsonOnce();
 
-    // Ends the dump thread (after one last dump) and the clean thread, and closes the files.
+    // Ends the dump thread (after one last dump) and the clean thread, and closes the files,
+    // for good: a later init starts nothing and a later dumpJsonOnce writes nothing. A program
+    // ends it before main returns (WcomBackgroundServices), with the system gauges' sampling.
     void stop();
 
     // The settings of the start; the defaults until then.
@@ -184,6 +186,8 @@ private:
     std::condition_variable wake_;
     std::atomic<bool> dumpRunning_{true};
     std::atomic<bool> cleanRunning_{true};
+    std::atomic<bool> closed_{false};  // stopped, the last dump written
+    uint64_t stopEntry_ = 0;           // the stop entered with the program's background services
     std::thread dumpThread_;
     std::thread cleanThread_;
 };

@@ -1,13 +1,17 @@
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <algorithm>
 #include <chrono>
@@ -1255,6 +1259,116 @@ TEST(MetricsDirectoryCleaner, RefusesANonPositiveAgeAndReportsAMissingDirectoryT
     missing.clean_old_directories();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(capture.contains("Cannot open directory " + dirs.scratch.path() + "/none"));
+}
+
+// A writer killed in the middle of a line, in a process-id folder of its own, has no writer
+// after it in that folder: the clean pass cuts each of its files back to the last whole
+// line (or removes one holding none), keeping the file's age. A file some writer holds, and
+// every file of a folder whose lock a rolling writer holds, stay as they are; so do the
+// folder and the whole files.
+TEST(MetricsDirectoryCleaner, CutsBackTheCutLinesOfWritersThatAreGoneInFoldersOfTheirOwn) {
+    RollingDirs dirs;
+    // Process ids of writers that are gone: children that have ended.
+    std::vector<std::string> gone;
+    for (int i = 0; i < 3; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        gone.push_back(std::to_string(child));
+    }
+    const std::string whole = WdoMetricsRollingFileLogger::currentDateTime() + " {\"whole\":1}\n";
+    const std::string cut = WdoMetricsRollingFileLogger::currentDateTime() + " {\"cut\":";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    struct Planted {
+        std::string folder;
+        std::string name;
+        std::string text;
+        std::string expected;  // empty: removed
+    };
+    const std::string stem = "wiraxsdk_20000101_00000";
+    const Planted planted[] = {
+        {gone[0], stem + "1_1_" + gone[0] + ".metrics", whole + whole + cut, whole + whole},
+        {gone[0], stem + "2_1_" + gone[0] + ".metrics", cut, ""},
+        {gone[0], stem + "3_1_0badf00d_" + gone[0] + ".metrics", whole + cut, whole},
+        {gone[0], stem + "4_1_" + gone[0] + ".metrics", whole, whole},
+        {gone[0], "notes.txt", whole + cut, whole + cut},
+        // A live writer holds this one: it may be in the middle of writing that line.
+        {gone[1], stem + "5_1_" + gone[1] + ".metrics", whole + cut, whole + cut},
+        // A writer rolling files in this folder holds its lock.
+        {gone[2], stem + "6_1_" + gone[2] + ".metrics", whole + cut, whole + cut},
+    };
+    for (const auto& p : planted) {
+        const std::string path = dirs.scratch.write("wiraxsdk-root/" + p.folder + "/" + p.name, p.text);
+        fs::last_write_time(path, old);
+    }
+    const auto pathOf = [&](const Planted& p) { return dirs.metrics + "/" + p.folder + "/" + p.name; };
+    const int holder = ::open(pathOf(planted[5]).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const int rolling = ::open((dirs.metrics + "/" + gone[2]).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(rolling, 0);
+    ASSERT_EQ(::flock(rolling, LOCK_EX), 0);
+
+    // At the default age: none of these folders is old enough to go.
+    auto logger = dirs.logger(false, true);
+    logger.clean_old_directories();
+    ::close(holder);
+    ::close(rolling);
+    for (const auto& p : planted) {
+        SCOPED_TRACE(p.folder + "/" + p.name);
+        if (p.expected.empty()) {
+            EXPECT_FALSE(fs::exists(pathOf(p)));
+            continue;
+        }
+        EXPECT_EQ(slurp(pathOf(p)), p.expected);
+        EXPECT_EQ(fs::last_write_time(pathOf(p)), old);
+    }
+}
+
+// A metrics folder in which the process-id folder cannot be made (a read-only mount, a folder
+// that takes no new entries): no metrics files, and an error line that names the folder and
+// the reason.
+TEST(MetricsFileLayout, AProcessIdFolderThatCannotBeMadeIsAnErrorWithItsReason) {
+    RollingDirs dirs;
+    // A folder that takes no entries, for this user or for root alike: without write
+    // permission, and (for root, whom permissions do not stop) marked immutable.
+    struct Unwritable {
+        std::string path;
+        bool immutable = false;
+        explicit Unwritable(std::string p) : path(std::move(p)) {
+            fs::permissions(path, fs::perms::owner_read | fs::perms::owner_exec);
+            const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags |= FS_IMMUTABLE_FL;
+                immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            }
+            if (fd >= 0) ::close(fd);
+        }
+        ~Unwritable() {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            int flags = 0;
+            if (immutable && fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0) ::close(fd);
+            fs::permissions(path, fs::perms::owner_all);
+        }
+    } unwritable(dirs.metrics);
+    ASSERT_NE(::mkdir((dirs.metrics + "/probe").c_str(), 0755), 0) << "the folder still takes entries";
+    const std::string reason = std::strerror(errno);
+
+    LogCapture capture;
+    auto logger = dirs.logger(false, true);
+    EXPECT_FALSE(logger.init());
+    const std::string expected =
+        "error|Create metricsDirectory subPath " + dirs.metrics + "/" + kPid + " failed: " + reason;
+    EXPECT_TRUE(capture.contains(expected)) << capture.text();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <rapidjson/error/en.h>
 
 #include <cctype>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "metric/summary.h"
 #include "testing/cpp/MetricParsers.h"
 #include "testing/cpp/ScratchDir.h"
+#include "wirax-base/core/WcomBackgroundServices.h"
 #include "wirax-store/core/WdoStatus.h"
 #include "wirax-store/core/metrics/WdoMetricCatalogue.h"
 
@@ -427,6 +429,59 @@ TEST(WdoMetricsServiceTest, AFullDumpBeyondTheJsonLimitFallsBackToTheBucketDump)
         EXPECT_NO_THROW(metric_test::JsonReader::parse(metric_test::metricsLineText(lines[1])));
         service->removeDynamicMetricsByLable("uuid", "fallback-uuid");
     }
+}
+
+// Stopping is for good: a dump asked for after the stop writes nothing, and a start after it
+// (or after the program has ended its background services) starts nothing, whenever the
+// stop came.
+TEST(WdoMetricsServiceTest, AStoppedServiceNeverRunsAgain) {
+    const auto settingsIn = [](const wirax::testing::ScratchDir& scratch) {
+        WdoMetricsSettings settings;
+        settings.level = 3;
+        settings.fileEnable = true;
+        settings.pidAppendEnable = true;
+        settings.interval = 3600;  // no dump of its own while the test runs
+        settings.fileDir = scratch / "metrics";
+        settings.fileMappingDir = scratch / "conf";
+        return settings;
+    };
+    for (const bool startedFirst : {true, false}) {
+        SCOPED_TRACE(startedFirst ? "stopped once started" : "stopped before its start");
+        wirax::testing::ScratchDir scratch("metrics-service");
+        const auto settings = settingsIn(scratch);
+        auto service = std::make_shared<WdoMetricsService>();
+        if (startedFirst) {
+            ASSERT_TRUE(service->init(settings).isOk());
+        }
+        service->stop();
+        const auto before = metric_test::ownMetricsFileLines(settings.fileDir).size();
+        EXPECT_EQ(before, startedFirst ? 1u : 0u);  // the last dump at the stop
+        EXPECT_TRUE(service->init(settings).isOk());
+        EXPECT_EQ(service->getMetricsLevel(), startedFirst ? 3 : 0);
+        service->dumpJsonOnce();
+        EXPECT_EQ(metric_test::ownMetricsFileLines(settings.fileDir).size(), before);
+    }
+
+    // The program's end of its background services stops a started service, its last dump
+    // written, and refuses the start of another. For good: in a child process.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    wirax::testing::ScratchDir scratch("metrics-service");
+    const auto settings = settingsIn(scratch);
+    EXPECT_EXIT(
+        {
+            auto running = std::make_shared<WdoMetricsService>();
+            const bool started = running->init(settings).isOk();
+            WcomBackgroundServices::stopAll();
+            const auto lines = metric_test::ownMetricsFileLines(settings.fileDir).size();
+            running->dumpJsonOnce();
+            const bool quiet = metric_test::ownMetricsFileLines(settings.fileDir).size() == lines;
+            auto late = std::make_shared<WdoMetricsService>();
+            const bool lateOk = late->init(settings).isOk();
+            std::fprintf(stderr, "started=%d lines=%zu quiet=%d late=%d/%d\n", started, lines, quiet, lateOk,
+                         late->getMetricsLevel());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "started=1 lines=1 quiet=1 late=1/0");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "wfs-common-nextarch/core/cloudbackend/WfsCloudBackendService.h"
 #include "wfs-common-nextarch/core/util/WfsUrl.h"
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomBackgroundServices.h"
 #include "wirax-base/core/WcomFastUrl.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-base/core/WcomPrivateTmpDirs.h"
@@ -375,6 +376,11 @@ void WfsStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCt
     {
         std::lock_guard<std::mutex> guard(service.mutex);
         if (!service.cleaner) {
+            // Ended with the program's other background services, before main returns
+            // (the service itself lives until exit, so its entry is never withdrawn).
+            if (WcomBackgroundServices::add([] { cleanerService().stop(); }) == 0) {
+                return;  // the process is ending
+            }
             VLOG(99) << "Tmp file cleaner enabled, start cleaner with min clean hour " << c.tmpDataCleanerMinHour;
             service.cleaner = std::make_shared<WcomTmpfileCleaner>(c.tmpDataCleanerMinHour, ctxText(kTmpFilePrefix));
             service.worker = std::thread([started = service.cleaner] { started->workThread(); });

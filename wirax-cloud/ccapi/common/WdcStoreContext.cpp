@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomBackgroundServices.h"
 #include "wirax-base/core/WcomPrivateTmpDirs.h"
 #include "wirax-base/core/WcomTmpfileCleaner.h"
 #include "wirax-cloud/ccapi/common/WdcStoreConfig.h"
@@ -30,15 +31,29 @@ using StringPtr = std::shared_ptr<std::string>;
 StringPtr copyOf(const std::string& value) { return std::make_shared<std::string>(value); }
 
 // The temporary-file cleaner every object store shares: started by the first context that
-// enables it; each context hands it its directories with its own minimum age.
+// enables it; each context hands it its directories with its own minimum age. Stopped and
+// joined with the program's other background services, at the latest at exit.
 struct CleanerService {
     std::mutex mutex;
     std::shared_ptr<WcomTmpfileCleaner> cleaner;
-    ~CleanerService() {
-        if (cleaner) {
-            cleaner->stop();
+    std::thread worker;
+
+    void stop() {
+        std::shared_ptr<WcomTmpfileCleaner> stopping;
+        std::thread joining;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            stopping = cleaner;  // kept: the stores still hand it their directories
+            joining = std::move(worker);
+        }
+        if (stopping) {
+            stopping->stop();
+        }
+        if (joining.joinable()) {
+            joining.join();
         }
     }
+    ~CleanerService() { stop(); }
 };
 
 CleanerService& cleanerService() {
@@ -280,9 +295,13 @@ void WdcStoreContext::startCleanerService(const std::shared_ptr<WdoStoreHandleCt
         if (!service.cleaner) {
             VLOG(99) << "Tmp file cleaner enabled, start cleaner with min clean hour " << c.tmpDataCleanerMinHour;
             const int64_t hours = std::clamp<int64_t>(c.tmpDataCleanerMinHour, 1, INT32_MAX);
+            // The service lives until exit, so its entry is never withdrawn.
+            if (WcomBackgroundServices::add([] { cleanerService().stop(); }) == 0) {
+                return;  // the process is ending
+            }
             service.cleaner =
                 std::make_shared<WcomTmpfileCleaner>(static_cast<int32_t>(hours), OBJECT_WRITER_TMP_FILE_PREFIX);
-            service.cleaner->start();
+            service.worker = std::thread([started = service.cleaner] { started->workThread(); });
         }
         cleaner = service.cleaner;
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "wirax-base/core/Spd2GlogLogMessage.h"
+#include "wirax-base/core/WcomBackgroundServices.h"
 #include "wirax-base/core/WcomFileUtil.h"
 #include "wirax-base/core/WcomNullText.h"
 #include "wirax-store/core/WdoHandleCtx.h"
@@ -63,6 +64,7 @@ int64_t residentBytes() {
 
 WdoIOBufferService::~WdoIOBufferService() {
     inited_ = false;
+    WcomBackgroundServices::remove(stopEntry_.load());
     stopBackgroundThread();
 }
 
@@ -491,6 +493,12 @@ void WdoIOBufferService::startBackgroundThread() {
     if (running_) {
         return;
     }
+    // Ended with the program's other background services, before main returns.
+    const auto entry = WcomBackgroundServices::add([this] { stopBackgroundThread(); });
+    if (entry == 0) {
+        return;  // the process is ending
+    }
+    stopEntry_.store(entry);
     running_ = true;
     worker_ = std::thread([this] { workerLoop(); });
 }
@@ -526,6 +534,7 @@ void WdoIOBufferService::stopBackgroundThread() {
     if (worker_.joinable()) {
         worker_.join();
     }
+    WcomBackgroundServices::remove(stopEntry_.exchange(0));
 }
 
 void WdoIOBufferService::destroy(std::shared_ptr<WdoHandleCtx>&) {

@@ -120,6 +120,7 @@ private:
     std::atomic<bool> inited_{false};
     std::atomic<bool> running_{false};
     std::thread worker_;
+    std::atomic<uint64_t> stopEntry_{0};  // the stop entered with the program's background services
     std::mutex mutex_;
     std::condition_variable wakeUp_;
     std::atomic<uint64_t> nextPageId_{0};

@@ -2,8 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <openssl/rand.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +36,23 @@ constexpr const char* kLockSuffix = ".lock";
 constexpr const char* kHexDigits = "0123456789abcdef";
 
 std::string errorText(int err) { return std::strerror(err); }
+
+// Random bytes from the kernel's cryptographic source. Not from the TLS library: a writer
+// may run while the process ends, after that library's state is gone.
+bool randomBytes(unsigned char* out, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::getrandom(out, size, 0);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        out += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
 
 // The entry names of an open directory, other than "." and "..".
 bool listNames(int dirFd, std::vector<std::string>& names, int& err) {
@@ -265,6 +282,19 @@ bool rollingFileToken(const std::string& name, const std::string& prefix, const 
         token = fields[3];
     }
     return true;
+}
+
+// The same for a rolling file of any process id.
+bool rollingFileOfAnyWriter(const std::string& name, const std::string& prefix, std::string& token) {
+    if (!endsWith(name, kFileSuffix)) {
+        return false;
+    }
+    const size_t end = name.size() - std::strlen(kFileSuffix);
+    const size_t underscore = name.rfind('_', end);
+    if (underscore == std::string::npos || end - underscore - 1 > 10 || !allDigits(name, underscore + 1, end)) {
+        return false;
+    }
+    return rollingFileToken(name, prefix, name.substr(underscore + 1, end - underscore - 1), token);
 }
 
 // The lock a writer holds for its whole life, which makes its token its own: an empty
@@ -701,7 +731,7 @@ bool WdoMetricsRollingFileLogger::chooseWriterToken() {
                 break;
             }
             unsigned char random[kWriterTokenLength / 2];
-            if (RAND_bytes(random, sizeof random) != 1) {
+            if (!randomBytes(random, sizeof random)) {
                 break;
             }
             std::string drawn;
@@ -760,13 +790,15 @@ bool WdoMetricsRollingFileLogger::createDirectories() {
         const int top = ::open(metricsDirectory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (top < 0) {
             const int err = errno;
-            LOG(ERROR) << "Error while create MetricsFileDump directory: " << errorText(err);
+            LOG(ERROR) << "Error while create MetricsFileDump directory " << dumpDirectory_ << ": cannot open "
+                       << metricsDirectory_ << ": " << errorText(err);
         } else {
             const int rc = ::mkdirat(top, dumpSubdirectory_.c_str(), 0755);
             const int err = errno;
             ::close(top);
             if (rc != 0 && err != EEXIST) {
-                LOG(INFO) << "Create metricsDirectory subPath " << dumpDirectory_ << " failed";
+                LOG(ERROR) << "Create metricsDirectory subPath " << dumpDirectory_ << " failed: " << errorText(err)
+                           << ", no metrics files";
                 return false;
             }
             if (rc == 0) {
@@ -822,7 +854,7 @@ std::string WdoMetricsRollingFileLogger::generateLogFilename() const {
 // ".metrics.<pid>." part is kept whole, which is what the clean pass knows it by.
 std::string WdoMetricsRollingFileLogger::snapshotTempName() const {
     unsigned char random[8];
-    if (RAND_bytes(random, sizeof random) != 1) {
+    if (!randomBytes(random, sizeof random)) {
         return {};
     }
     std::string tail = std::string(kFileSuffix) + "." + std::to_string(::getpid()) + ".";
@@ -1206,16 +1238,22 @@ void WdoMetricsRollingFileLogger::clean_old_directories() {
         const int64_t duration = static_cast<int64_t>(std::time(nullptr)) - newest;
         VLOG(99) << "Cleaner resolve directory: " << path << " duration: " << duration << "s";
         // A writer rolling its files in there right now holds the directory's lock: the
-        // directory is not stale after all.
-        const bool stale = !ownDirectory && duration > maxDirectoryAge_ && ::flock(dir, LOCK_EX | LOCK_NB) == 0;
+        // directory is not stale after all, and its files are that writer's to cut back.
+        const bool locked = ::flock(dir, LOCK_EX | LOCK_NB) == 0;
+        const bool stale = !ownDirectory && duration > maxDirectoryAge_ && locked;
         for (const auto& [file, fst] : entries) {
             std::string token;
             const bool lock = tokenLockToken(file, prefix_, "", token);
             if (stale && (endsWith(file, kFileSuffix) || lock)) {
                 int ignored = 0;
                 removeUnheld(dir, file, &fst, lock, ignored);
-            } else {
-                removeIfStaleTemporary(dir, file, fst, maxDirectoryAge_);
+                continue;
+            }
+            removeIfStaleTemporary(dir, file, fst, maxDirectoryAge_);
+            // The cut last line of a writer killed mid-line: in a directory of its own no
+            // other writer ever rolls its files. A file some writer holds is left alone.
+            if (locked && S_ISREG(fst.st_mode) && rollingFileOfAnyWriter(file, prefix_, token)) {
+                keepWholeLinesOnly(dir, RollingFile{file, token, fst});
             }
         }
         ::close(dir);

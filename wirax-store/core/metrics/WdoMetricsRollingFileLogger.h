@@ -29,7 +29,7 @@
 // missing, empty or half written, even with several writers sharing it; a rolling
 // file keeps whole lines only: each line goes in one write, a write cut short is cut back,
 // and the cut last line of a writer killed mid-line is cut back by the writer that rolls
-// or takes over its files next. init and log run on one
+// or takes over its files next, or by the clean pass. init and log run on one
 // thread at a time; clean_old_directories may run on another thread at the same time.
 class WdoMetricsRollingFileLogger {
 public:
@@ -62,7 +62,10 @@ public:
     // moment (its lock held). This process's own dump directory always stays. In the
     // metrics directory and in every directory under it, the temporary snapshot files of
     // writers that are gone go too: unchanged for longer than the maximum age, of a process
-    // id not alive on this host, and not held by any writer.
+    // id not alive on this host, and not held by any writer. In the directories that stay,
+    // the rolling files no writer holds are cut back to their last whole line (a writer
+    // killed mid-line, in a directory of its own, has no other writer to do it), unless a
+    // writer is rolling files there at that moment.
     void clean_old_directories();
 
     // "%Y-%m-%d %H:%M:%S.mmm" in local time.
